@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fs = boost::filesystem;
+
+namespace ZT_Test {
+
+TempDir::TempDir() {
+    m_path = fs::temp_directory_path() / fs::unique_path("zt-test-%%%%-%%%%-%%%%");
+    fs::create_directories(m_path);
+}
+
+TempDir::~TempDir() {
+    boost::system::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+fs::path TempDir::write(const std::string& relative, const std::string& content) const {
+    fs::path p = m_path / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p.string(), std::ios::binary);
+    out << content;
+    return p;
+}
+
+static const char* const kHomeVariables[5] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                              "XDG_CACHE_HOME", "XDG_DESKTOP_DIR"};
+
+ScopedHome::ScopedHome() {
+    for (int i = 0; i < 5; ++i) {
+        const char* v = std::getenv(kHomeVariables[i]);
+        m_saved[i] = Saved{kHomeVariables[i], v != nullptr, v ? v : ""};
+        unsetenv(kHomeVariables[i]);
+    }
+    setenv("HOME", m_dir.path().c_str(), 1);
+}
+
+ScopedHome::~ScopedHome() {
+    for (const Saved& s : m_saved) {
+        if (s.had)
+            setenv(s.name, s.value.c_str(), 1);
+        else
+            unsetenv(s.name);
+    }
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p.string(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path sourceDir() {
+    const char* dir = std::getenv("ZT_SOURCE_DIR");
+    return dir ? fs::path(dir) : fs::current_path();
+}
+
+::testing::AssertionResult matchesGolden(const std::string& relative, const std::string& actual) {
+    fs::path golden = sourceDir() / "tests" / relative;
+    const char* update = std::getenv("ZT_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") {
+        fs::create_directories(golden.parent_path());
+        std::ofstream out(golden.string(), std::ios::binary);
+        out << actual;
+        return ::testing::AssertionSuccess() << "rewrote " << golden;
+    }
+    if (!fs::exists(golden))
+        return ::testing::AssertionFailure()
+               << "golden " << golden << " missing; run with ZT_UPDATE_GOLDENS=1 to create it";
+    std::string expected = readFile(golden);
+    if (expected == actual) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "differs from golden " << golden << " (" << actual.size()
+                                         << " bytes against " << expected.size() << ")";
+}
+
+}  // namespace ZT_Test

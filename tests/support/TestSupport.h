@@ -1,0 +1,55 @@
+// Helpers shared by the test programs: a private temporary folder, an
+// isolated HOME, and golden files that one switch can rewrite.
+#pragma once
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace ZT_Test {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const boost::filesystem::path& path() const { return m_path; }
+    // Writes a file below the folder (creating its folders) and returns its path.
+    boost::filesystem::path write(const std::string& relative, const std::string& content) const;
+
+private:
+    boost::filesystem::path m_path;
+};
+
+// Points HOME and the XDG variables at a temporary folder for the lifetime
+// of the object, so that nothing a test does touches the real home folder.
+class ScopedHome {
+public:
+    ScopedHome();
+    ~ScopedHome();
+    const boost::filesystem::path& home() const { return m_dir.path(); }
+
+private:
+    TempDir m_dir;
+    struct Saved {
+        const char* name;
+        bool had;
+        std::string value;
+    };
+    Saved m_saved[5];
+};
+
+std::string readFile(const boost::filesystem::path& p);
+
+// The project's source folder (for test data checked in under tests/).
+boost::filesystem::path sourceDir();
+
+// Compares `actual` with the golden file tests/<relative>. With the
+// environment variable ZT_UPDATE_GOLDENS=1 the golden is rewritten instead
+// and the comparison passes.
+::testing::AssertionResult matchesGolden(const std::string& relative, const std::string& actual);
+
+}  // namespace ZT_Test

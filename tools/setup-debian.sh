@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, every Debian package the project needs and that is
+# not installed yet. Safe to run again; does nothing when all are present.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # engine and file layers
+  libsqlite3-dev libzip-dev zlib1g-dev
+  libboost-filesystem-dev libboost-system-dev libboost-thread-dev
+  libboost-iostreams-dev libboost-date-time-dev
+  libfmt-dev nlohmann-json3-dev libmsgpack-cxx-dev libutfcpp-dev libutf8proc-dev
+  libgig-dev libfftw3-dev libsndfile1-dev libsmf-dev libplist-dev
+  # drawing and the editor's window layer
+  libcairo2-dev libx11-dev libpng-dev libfreetype-dev xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
