@@ -9,6 +9,8 @@ void* trackedAlloc(size_t size, const char*, int) {
     return std::aligned_alloc(16, (size + 15) & ~size_t(15));
 }
 
-void trackedFree(void* block) { std::free(block); }
+void trackedFree(void* block) {
+    std::free(block);
+}
 
 }  // namespace ZT_STD

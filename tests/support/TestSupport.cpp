@@ -75,8 +75,9 @@ fs::path sourceDir() {
                << "golden " << golden << " missing; run with ZT_UPDATE_GOLDENS=1 to create it";
     std::string expected = readFile(golden);
     if (expected == actual) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "differs from golden " << golden << " (" << actual.size()
-                                         << " bytes against " << expected.size() << ")";
+    return ::testing::AssertionFailure()
+           << "differs from golden " << golden << " (" << actual.size() << " bytes against "
+           << expected.size() << ")";
 }
 
 }  // namespace ZT_Test
