@@ -1,8 +1,141 @@
 #include <gtest/gtest.h>
 
 #include "ZentrixFrame/ZT_Log.h"
+#include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/TestSupport.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <latch>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace fs = boost::filesystem;
+using ZT_STD::printv;
 
 TEST(DebugLog, FailedAssertionNamesFileLineAndConditionThenStops) {
     EXPECT_DEATH(ZT_ASSERT(1 + 1 == 3),
                  "Assert failed at .*LogTest.cpp line [0-9]+: \"1 \\+ 1 == 3\"");
+}
+
+// Where the first message sends the log, with a temporary HOME each time.
+TEST(DebugLog, TargetIsDesktopFileThenVornLogFolderThenStandardError) {
+    {  // a file on the desktop: emptied, then written
+        ZT_Test::ScopedHome home;
+        const fs::path file = home.home() / "Desktop/Pulsemire.log";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file.string()) << "old run\n";
+        ZT_STD::detail::resetLogForTesting();
+        printv("to the desktop %d", 1);
+        EXPECT_EQ(ZT_Test::readFile(file), "to the desktop 1\n");
+    }
+    {  // a "Vorn-log" folder and no desktop file: the file inside the folder
+        ZT_Test::ScopedHome home;
+        const fs::path folder = home.home() / "Desktop/Vorn-log";
+        fs::create_directories(folder);
+        ZT_STD::detail::resetLogForTesting();
+        printv("into the folder");
+        EXPECT_EQ(ZT_Test::readFile(folder / "Pulsemire.log"), "into the folder\n");
+        EXPECT_FALSE(fs::exists(home.home() / "Desktop/Pulsemire.log"));
+    }
+    {  // neither: nothing is created, the message goes to standard error
+        ZT_Test::ScopedHome home;
+        fs::create_directories(home.home() / "Desktop");
+        ZT_STD::detail::resetLogForTesting();
+        testing::internal::CaptureStderr();
+        printv("to stderr");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("to stderr\n"), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(home.home() / "Desktop"));
+    }
+    {  // the desktop named by user-dirs.dirs, not $HOME/Desktop
+        ZT_Test::ScopedHome home;
+        fs::create_directories(home.home() / ".config");
+        std::ofstream(fs::path(home.home() / ".config/user-dirs.dirs").string())
+            << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+        const fs::path file = home.home() / "Schreibtisch/Pulsemire.log";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file.string()) << "";
+        ZT_STD::detail::resetLogForTesting();
+        printv("localised desktop");
+        EXPECT_EQ(ZT_Test::readFile(file), "localised desktop\n");
+    }
+    ZT_STD::detail::resetLogForTesting();
+}
+
+TEST(DebugLog, TargetIsDecidedOnceWhenThreadsLogTheirFirstMessagesTogether) {
+    ZT_Test::LogCapture log;
+    constexpr int kThreads = 8;
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&start, i] {
+            start.arrive_and_wait();
+            printv("thread %d", i);
+        });
+    for (auto& t : threads) t.join();
+    // A second decision would have emptied the file again and lost lines.
+    const std::string text = log.text();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_NE(text.find("thread " + std::to_string(i) + "\n"), std::string::npos) << text;
+}
+
+TEST(DebugLog, MessagesAreShapedIntoLines) {
+    const float vector[4] = {1.0f, 2.5f, std::numeric_limits<float>::quiet_NaN(), 3.0f};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string s600(600, 'x'), s251(251, 'y'), s502(502, 'z');
+    struct Case {
+        const char* why;
+        std::function<void()> log;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"an empty message writes nothing", [] { printv(""); }, ""},
+        {"a line end is added", [] { printv("abc"); }, "abc\n"},
+        {"not a second one", [] { printv("abc\n"); }, "abc\n"},
+        {"nor after a carriage return", [] { printv("abc\r"); }, "abc\r"},
+        {"long texts go out in pieces that join up", [&] { printv("%s", s600.c_str()); },
+         s600 + "\n"},
+        {"a whole piece", [&] { printv(s251.c_str()); }, s251 + "\n"},
+        {"two whole pieces", [&] { printv(s502.c_str()); }, s502 + "\n"},
+        {"percent", [] { printv("100%%"); }, "100%\n"},
+        {"null text", [] { printv("%s and on", static_cast<const char*>(nullptr)); },
+         "NULL and on\n"},
+        {"unknown conversion drops %, letter and the next character", [] { printv("id %lld!"); },
+         "id d!\n"},
+        {"NaN is reported first, then printed as NaN", [&] { printv("v=%f", nan); },
+         "test_Float NaN at check printfdouble\nv=NaN\n"},
+        {"big values are reported", [] { printv("%f", 200000.0); },
+         "test_Float BIGZAHL at 200000.000000 - printfdouble\n200000.00\n"},
+        {"beyond float range is infinity", [] { printv("%f", 1e39); },
+         "test_Float infinity at check printfdouble\ninf\n"},
+        {"negative zero is plain", [] { printv("%f", -0.0); }, "0.00\n"},
+        {"denormals are reported, then printed", [] { printv("%.2f", 1e-40); },
+         "test_Float denormal at check printfdouble\n0.00\n"},
+        {"vectors check each float", [&] { printv("%v", vector); },
+         "test_Float NaN at check logging\n1.00 2.50 NaN 3.00\n"},
+        {"notes and hex", [] { printv("%M %X", 61, 0xBEEF); }, "C#5 BEEF\n"},
+    };
+    for (const Case& c : cases) {
+        ZT_Test::LogCapture log;
+        c.log();
+        EXPECT_EQ(log.text(), c.expected) << c.why;
+    }
+}
+
+TEST(DebugLog, WritesTheFirst100001MessagesAndDropsTheRest) {
+    ZT_Test::LogCapture log;
+    for (int i = 0; i < 100006; ++i) printv("m");
+    const std::string text = log.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100001);
+    EXPECT_EQ(text.size(), 2u * 100001);
+}
+
+TEST(DebugLog, AssertionReachesTheLogFileBeforeTheStop) {
+    ZT_Test::LogCapture log;
+    EXPECT_DEATH(ZT_STD::assertFailed("ZentrixFrame/Engine.cpp", 42, "ready"), "");
+    // The child process wrote into the same file before it stopped.
+    EXPECT_EQ(log.text(), "Assert failed at ZentrixFrame/Engine.cpp line 42: \"ready\"\n");
 }
