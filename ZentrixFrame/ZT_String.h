@@ -4,8 +4,8 @@
 //
 // The string owns one heap buffer of UTF-16 code units ending in a zero
 // unit. It can be left without a buffer only when appending failed to grow
-// it; such a string is "not valid" and every read of its text is an
-// assertion failure.
+// it, or by being moved from; such a string is "not valid" and every read
+// of its text is an assertion failure ("string not valid").
 //
 // Thread contract: one string is used by one thread at a time; className()
 // writes a per-thread buffer.

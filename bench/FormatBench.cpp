@@ -1,6 +1,8 @@
 // The formatter on the paths the editor's value displays and the patch
 // writer take many times per second: a percentage display, a value with a
-// unit, and one double.
+// unit, and one double. Release build on the 8-core development machine:
+// about 60 ns for the percentage display, 20 ns for formatDouble with 2
+// decimals and 37 ns with 10 (two fraction chunks).
 #include <benchmark/benchmark.h>
 
 #include "ZentrixFrame/ZT_Format.h"

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "ZentrixFrame/ZT_Memory.h"
+#include "tests/ZentrixFrame/LogCapture.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Every case starts from a freshly loaded record and leaves one behind.
+class TrackedAllocation : public testing::Test {
+protected:
+    void SetUp() override { ZT_STD::detail::resetMemoryRecordForTesting(); }
+    void TearDown() override { ZT_STD::detail::resetMemoryRecordForTesting(); }
+    ZT_Test::LogCapture log;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// "<n> late free <hex address> - <tag>"
+bool isLateFree(const std::string& line, int n, const std::string& tag) {
+    const std::string head = std::to_string(n) + " late free ";
+    const std::string tail = " - " + tag;
+    if (line.size() <= head.size() + tail.size()) return false;
+    if (line.compare(0, head.size(), head) != 0) return false;
+    if (line.compare(line.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const std::string hex = line.substr(head.size(), line.size() - head.size() - tail.size());
+    return hex.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(TrackedAllocation, ZeroBytesGiveNullAndOneLogLine) {
+    EXPECT_EQ(ZT_STD::trackedAlloc(0, "Engine.cpp", 12), nullptr);
+    EXPECT_EQ(log.text(), "Allocating 0 bytes in Engine.cpp - 12\n");
+    const auto stats = ZT_MemoryRecord::stats();
+    EXPECT_EQ(stats.allocations, 0u);
+    EXPECT_EQ(stats.balance, 0);
+    EXPECT_FALSE(stats.open);
+
+    ZT_STD::trackedFree(nullptr, "Engine.cpp", 13);
+    EXPECT_EQ(log.text(), "Allocating 0 bytes in Engine.cpp - 12\nfreeing NULL in Engine.cpp 13\n");
+}
+
+// The user area follows a tag whose length depends on the source path, so
+// the alignment must hold for every tag length. Writing the whole area lets
+// AddressSanitizer check that it lies inside the block.
+TEST_F(TrackedAllocation, BlocksAre16ByteAlignedWhateverTheTagLength) {
+    std::string path = "a";
+    for (int i = 0; i < 40; ++i, path += char('a' + i % 26)) {
+        for (const size_t size : {1, 15, 16, 17, 1000}) {
+            void* block = ZT_STD::trackedAlloc(size, path.c_str(), i * 997);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << path << " " << size;
+            std::memset(block, 0xAB, size);
+            ZT_STD::trackedFree(block, __FILE__, __LINE__);
+        }
+    }
+    EXPECT_EQ(ZT_MemoryRecord::stats().balance, 0);
+}
+
+TEST_F(TrackedAllocation, AllocateAndFreeBalance) {
+    void* block = ZT_TRACKED_ALLOC(64);
+    auto stats = ZT_MemoryRecord::stats();
+    EXPECT_TRUE(stats.open);
+    EXPECT_EQ(stats.allocations, 1u);
+    EXPECT_EQ(stats.recorded, 1);
+    EXPECT_EQ(stats.balance, 1);
+    ZT_TRACKED_FREE(block);
+    stats = ZT_MemoryRecord::stats();
+    EXPECT_EQ(stats.allocations, 1u);
+    EXPECT_EQ(stats.frees, 1u);
+    EXPECT_EQ(stats.recorded, 0);
+    EXPECT_EQ(stats.balance, 0);
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(TrackedAllocation, CloseDownReportsTheBalanceAndLateFrees) {
+    void* blocks[3];
+    for (void*& b : blocks) b = ZT_STD::trackedAlloc(32, "ZentrixFrame/Engine.cpp", 1234);
+    ZT_MemoryRecord::closeDown();
+    for (void* b : blocks) ZT_STD::trackedFree(b, __FILE__, __LINE__);
+
+    const auto out = lines(log.text());
+    ASSERT_EQ(out.size(), 4u) << log.text();
+    EXPECT_EQ(out[0], "ZT_MemoryRecord closing down with 3 allocations vs 0 freed");
+    EXPECT_TRUE(isLateFree(out[1], 2, "Engine.cpp-1234")) << out[1];
+    EXPECT_TRUE(isLateFree(out[2], 1, "Engine.cpp-1234")) << out[2];
+    EXPECT_EQ(out[3], "0 allocations left, all memory purged.");
+}
+
+TEST_F(TrackedAllocation, LongTailsOfLateFreesAreThinnedOut) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 250; ++i) blocks.push_back(ZT_TRACKED_ALLOC(8));
+    ZT_MemoryRecord::closeDown();
+    for (void* b : blocks) ZT_TRACKED_FREE(b);
+
+    std::vector<int> reported;
+    for (const std::string& line : lines(log.text()))
+        if (line.find(" late free ") != std::string::npos) reported.push_back(std::stoi(line));
+    const std::vector<int> expected = {200, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 4, 3, 2, 1};
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(lines(log.text()).back(), "0 allocations left, all memory purged.");
+}
+
+TEST_F(TrackedAllocation, BlocksBeyondTheTableWorkButAreNotRecorded) {
+    std::vector<void*> blocks;
+    for (int i = 0; i <= ZT_MemoryRecord::kSlots; ++i) blocks.push_back(ZT_TRACKED_ALLOC(4));
+    EXPECT_EQ(ZT_MemoryRecord::stats().recorded, ZT_MemoryRecord::kSlots);
+    EXPECT_EQ(ZT_MemoryRecord::stats().allocations, uint32_t(ZT_MemoryRecord::kSlots + 1));
+
+    ZT_STD::trackedFree(blocks.back(), "Last.cpp", 1);
+    EXPECT_EQ(log.text(), "free on non-existant memory block Last.cpp\n");
+    blocks.pop_back();
+    for (void* b : blocks) ZT_TRACKED_FREE(b);
+    EXPECT_EQ(ZT_MemoryRecord::stats().recorded, 0);
+    EXPECT_EQ(ZT_MemoryRecord::stats().balance, 0);
+    EXPECT_EQ(log.text(), "free on non-existant memory block Last.cpp\n");
+}
+
+// Engines on several host threads allocate at once; the record's mutex
+// keeps table, counts and balance consistent (without it slots are lost or
+// shared and frees go unfound).
+TEST_F(TrackedAllocation, ThreadsAllocatingAtOnceKeepTheRecordConsistent) {
+    constexpr int kThreads = 8, kRounds = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([] {
+            void* held[4] = {};
+            for (int i = 0; i < kRounds; ++i) {
+                void*& slot = held[i % 4];
+                if (slot) ZT_TRACKED_FREE(slot);
+                slot = ZT_TRACKED_ALLOC(size_t(16 + i % 64));
+            }
+            for (void* b : held) ZT_TRACKED_FREE(b);
+        });
+    for (auto& t : threads) t.join();
+    const auto stats = ZT_MemoryRecord::stats();
+    EXPECT_EQ(stats.allocations, uint32_t(kThreads * kRounds));
+    EXPECT_EQ(stats.frees, uint32_t(kThreads * kRounds));
+    EXPECT_EQ(stats.recorded, 0);
+    EXPECT_EQ(stats.balance, 0);
+    EXPECT_EQ(log.text(), "");
+}
