@@ -1,0 +1,266 @@
+// GUI-script tokenizer and attribute reader; the syntax is described in the
+// header.
+//
+// Design rules: one pass over the line, no allocation (tokens point into the
+// line record's own buffer, numbers are converted in place), and every read
+// of the input is bounded by endPosition: scripts and preference files come
+// from users, and a line handed in by a line reader need not be terminated.
+#include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
+
+#include <cstring>
+
+// clang-format off
+const ZT_ScriptAttribute scriptAttributeTable[kScriptAttributeCount] = {
+    {"type", 0, kScriptAttrText},         {"name", 1, kScriptAttrText},
+    {"bounds", 2, kScriptAttrFloat},      {"inset", 3, kScriptAttrFloat},
+    {"parent", 4, kScriptAttrText},       {"layerMask", 5, kScriptAttrHex},
+    {"prototype", 6, kScriptAttrText},    {"name", 7, kScriptAttrText},
+    {"path", 8, kScriptAttrSigned},       {"type", 9, kScriptAttrText},
+    {"filename", 10, kScriptAttrText},    {"control", 11, kScriptAttrText},
+    {"name", 12, kScriptAttrText},        {"id", 13, kScriptAttrSigned},
+    {"value", 14, kScriptAttrText},       {"graphic", 15, kScriptAttrText},
+    {"name", 16, kScriptAttrText},        {"id", 17, kScriptAttrSigned},
+    {"value", 18, kScriptAttrText},       {"name", 19, kScriptAttrText},
+    {"id", 20, kScriptAttrSigned},        {"value", 21, kScriptAttrText},
+    {"name", 22, kScriptAttrText},        {"rgba", 23, kScriptAttrHex},
+    {"location", 24, kScriptAttrFloat},   {"name", 25, kScriptAttrText},
+    {"parent", 26, kScriptAttrText},      {"rgba", 27, kScriptAttrHex},
+    {"location", 28, kScriptAttrFloat},   {"control", 29, kScriptAttrText},
+    {"port", 30, kScriptAttrText},        {"listento", 31, kScriptAttrText},
+    {"extport", 32, kScriptAttrText},     {"control", 33, kScriptAttrText},
+    {"port", 34, kScriptAttrText},        {"module", 35, kScriptAttrText},
+    {"parameter", 36, kScriptAttrText},   {"valuestring", 37, kScriptAttrText},
+    {"filename", 38, kScriptAttrText},    {"filename", 39, kScriptAttrText},
+    {"name", 40, kScriptAttrText},        {"name", 41, kScriptAttrText},
+    {"type", 42, kScriptAttrText},        {"property", 43, kScriptAttrText},
+    {"id", 44, kScriptAttrSigned},        {"value", 45, kScriptAttrText},
+};
+// clang-format on
+
+void ZT_ScriptLine::clear() {
+    std::memset(floatValues, 0, sizeof floatValues);
+    std::memset(intValues, 0, sizeof intValues);
+    std::memset(hexValues, 0, sizeof hexValues);
+    separatorCount = 0;
+    for (char*& token : tokens) token = nullptr;
+}
+
+namespace {
+
+bool isLineEnd(char c) {
+    return c == '\n' || c == '\r' || c == '\0';
+}
+bool isSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '=';
+}
+
+// Builds the token text of one line. Characters that do not fit (the text
+// holds 1023 characters with their terminators, and at most 32 tokens) are
+// dropped; the line is still read to its end.
+class LineBuilder {
+public:
+    explicit LineBuilder(ZT_ScriptLine& line) : m_line(line) {
+        line.clear();
+        line.text[0] = '\0';
+        line.tokens[0] = line.text;
+    }
+    bool empty() const { return m_length == 0; }
+
+    void store(char c) {
+        if (m_full) return;
+        if (m_length <= ZT_ScriptLine::kTextSize - 2) m_line.text[m_length++] = c;
+    }
+    void endToken() {
+        if (m_full) return;
+        if (m_length <= ZT_ScriptLine::kTextSize - 2) m_line.text[m_length++] = '\0';
+        if (m_line.separatorCount == ZT_ScriptLine::kMaxTokens - 1) {
+            // The 32nd token is complete; the rest of the line is dropped.
+            m_full = true;
+            return;
+        }
+        ++m_line.separatorCount;
+        m_line.tokens[m_line.separatorCount] = m_line.text + m_length;
+    }
+    void finish() { m_line.text[m_length] = '\0'; }
+
+private:
+    ZT_ScriptLine& m_line;
+    int m_length = 0;
+    bool m_full = false;
+};
+
+}  // namespace
+
+void tokenizeScript(int32_t& position, const char* text, int32_t endPosition, ZT_ScriptLine& line) {
+    LineBuilder out(line);
+    int32_t pos = position < 0 ? 0 : position;
+    if (text == nullptr || pos >= endPosition) {
+        out.finish();
+        return;
+    }
+    bool quoted = false;
+    bool afterSeparator = false;
+    while (pos < endPosition) {
+        const char c = text[pos];
+        const bool hasNext = pos + 1 < endPosition;
+        if (c == '/' && hasNext && text[pos + 1] == '*') {
+            // Block comment: it ends after the first "*/" whose '*' is not the
+            // opening one. A NUL inside it ends the line as well.
+            int32_t q = pos + 2;
+            bool lineEnded = false;
+            for (;;) {
+                if (q >= endPosition) break;
+                if (text[q] == '\0') {
+                    ++q;
+                    lineEnded = true;
+                    break;
+                }
+                if (text[q] == '*' && q + 1 < endPosition && text[q + 1] == '/') {
+                    q += 2;
+                    break;
+                }
+                ++q;
+            }
+            pos = q;
+            if (lineEnded) break;
+            continue;
+        }
+        if (c == '/' && hasNext && text[pos + 1] == '/') {
+            while (pos < endPosition && !isLineEnd(text[pos])) ++pos;
+            continue;  // the line end (or the text end) follows
+        }
+        ++pos;
+        if (isLineEnd(c)) break;
+        if (isSeparator(c)) {
+            if (out.empty()) continue;
+            if (quoted) {
+                out.store(' ');
+            } else if (!afterSeparator) {
+                out.endToken();
+                afterSeparator = true;
+            }
+        } else if (c == '\'') {
+            quoted = !quoted;
+        } else {
+            out.store(c);
+            afterSeparator = false;
+        }
+    }
+    out.finish();
+    position = pos;
+}
+
+namespace {
+
+// One item of a numeric value, by the rules of the framework's scanner for
+// "%d", "%u", "%x" and "%f": no '+', no exponent, no "0x"; '.' or ',' before
+// a fraction. Integers accumulate in 32 bits and wrap. Returns false (and
+// leaves the target alone) when the item holds nothing the conversion takes.
+bool scanSigned(const char* s, int32_t& out) {
+    bool negative = false, any = false;
+    if (*s == '-') negative = any = true, ++s;
+    uint32_t v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<uint32_t>(*s - '0'), any = true;
+    if (!any) return false;
+    out = static_cast<int32_t>(negative ? 0u - v : v);
+    return true;
+}
+
+bool scanUnsigned(const char* s, int32_t& out) {
+    if (!(*s >= '0' && *s <= '9')) return false;
+    uint32_t v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<uint32_t>(*s - '0');
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool scanHex(const char* s, uint32_t& out) {
+    if (hexDigit(*s) < 0) return false;
+    uint32_t v = 0;
+    for (int d; (d = hexDigit(*s)) >= 0; ++s) v = (v << 4) | static_cast<uint32_t>(d);
+    out = v;
+    return true;
+}
+
+// Always stores: no digits give 0, or -0 after a '-'.
+void scanFloat(const char* s, float& out) {
+    bool negative = false;
+    if (*s == '-') negative = true, ++s;
+    double v = 0.0;
+    for (; *s >= '0' && *s <= '9'; ++s) v = v * 10.0 + (*s - '0');
+    if (*s == '.' || *s == ',') {
+        ++s;
+        double scale = 1.0;
+        for (; *s >= '0' && *s <= '9'; ++s) v = v * 10.0 + (*s - '0'), scale *= 10.0;
+        v /= scale;
+    }
+    out = static_cast<float>(negative ? -v : v);
+}
+
+int32_t convertNumbers(ZT_ScriptLine& line, const char* value, int32_t type) {
+    // Work on a bounded copy: the value's first 127 characters.
+    size_t length = 0;
+    while (length < ZT_ScriptLine::kScratchSize - 1 && value[length] != '\0') ++length;
+    std::memcpy(line.scratch, value, length);
+    line.scratch[length] = '\0';
+
+    int32_t count = 0;
+    char* p = line.scratch;
+    while (count < ZT_ScriptLine::kMaxNumbers) {
+        while (*p == ' ') ++p;
+        if (*p == '\0') break;
+        char* item = p;
+        while (*p != '\0' && *p != ' ') ++p;
+        const bool more = *p != '\0';
+        *p = '\0';
+        switch (type) {
+            case kScriptAttrSigned:
+                if (!scanSigned(item, line.intValues[count])) line.intValues[count] = 0;
+                break;
+            case kScriptAttrUnsigned:
+                if (!scanUnsigned(item, line.intValues[count])) line.intValues[count] = 0;
+                break;
+            case kScriptAttrFloat:
+                scanFloat(item, line.floatValues[count]);
+                break;
+            case kScriptAttrHex:
+                if (!scanHex(item, line.hexValues[count])) line.hexValues[count] = 0;
+                break;
+        }
+        ++count;
+        if (!more) break;
+        ++p;
+    }
+    return count;
+}
+
+}  // namespace
+
+const char* getScriptAttribute(ZT_ScriptLine& line, int32_t row, int32_t* count) {
+    if (count) *count = 0;
+    if (row < 0 || row >= kScriptAttributeCount) return nullptr;
+    const ZT_ScriptAttribute& attribute = scriptAttributeTable[row];
+    int32_t separators = line.separatorCount;
+    if (separators < 0) separators = 0;
+    if (separators > ZT_ScriptLine::kMaxTokens - 1) separators = ZT_ScriptLine::kMaxTokens - 1;
+
+    const char* value = nullptr;
+    for (int32_t k = 0; k < separators; ++k) {
+        if (line.tokens[k] && std::strcmp(line.tokens[k], attribute.name) == 0) {
+            value = line.tokens[k + 1];
+            break;
+        }
+    }
+    if (value == nullptr) return nullptr;
+    const int32_t n =
+        attribute.type == kScriptAttrText ? 1 : convertNumbers(line, value, attribute.type);
+    if (count) *count = n;
+    return value;
+}
