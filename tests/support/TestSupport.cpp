@@ -28,16 +28,22 @@ fs::path TempDir::write(const std::string& relative, const std::string& content)
     return p;
 }
 
-static const char* const kHomeVariables[5] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                                              "XDG_CACHE_HOME", "XDG_DESKTOP_DIR"};
+static const char* const kHomeVariables[7] = {"HOME",
+                                              "XDG_DATA_HOME",
+                                              "XDG_CONFIG_HOME",
+                                              "XDG_CACHE_HOME",
+                                              "XDG_DESKTOP_DIR",
+                                              "XDG_DOWNLOAD_DIR",
+                                              "ZT_LOCAL_DOMAIN_ROOT"};
 
 ScopedHome::ScopedHome() {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 7; ++i) {
         const char* v = std::getenv(kHomeVariables[i]);
         m_saved[i] = Saved{kHomeVariables[i], v != nullptr, v ? v : ""};
         unsetenv(kHomeVariables[i]);
     }
     setenv("HOME", m_dir.path().c_str(), 1);
+    setenv("ZT_LOCAL_DOMAIN_ROOT", (m_dir.path() / "local-domain").c_str(), 1);
 }
 
 ScopedHome::~ScopedHome() {

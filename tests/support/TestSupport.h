@@ -25,7 +25,8 @@ private:
 };
 
 // Points HOME and the XDG variables at a temporary folder for the lifetime
-// of the object, so that nothing a test does touches the real home folder.
+// of the object, so that nothing a test does touches the real home folder;
+// the machine-wide folders (ZT_LOCAL_DOMAIN_ROOT) go to <home>/local-domain.
 class ScopedHome {
 public:
     ScopedHome();
@@ -39,7 +40,7 @@ private:
         bool had;
         std::string value;
     };
-    Saved m_saved[5];
+    Saved m_saved[7];
 };
 
 std::string readFile(const boost::filesystem::path& p);
