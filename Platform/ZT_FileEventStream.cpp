@@ -117,8 +117,9 @@ struct FileEventStream::Impl {
                 continue;
             }
             if (!visited.insert(wd).second) continue;
-            // An item reachable under two roots keeps its first name.
-            watchPath.emplace(wd, dir);
+            // The kernel hands out one watch per folder: a folder already
+            // watched under an older name now reports under this one.
+            watchPath[wd] = dir;
 
             boost::system::error_code ec;
             if (!fs::is_directory(fs::status(dir, ec))) continue;

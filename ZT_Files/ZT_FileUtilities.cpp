@@ -1,5 +1,6 @@
 #include "ZT_Files/ZT_FileUtilities.h"
 
+#include "Platform/ZT_CopyFile.h"
 #include "Platform/ZT_RenameNoReplace.h"
 #include "Platform/ZT_Spawn.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -11,11 +12,21 @@
 
 namespace fs = boost::filesystem;
 
+namespace {
+void copyFile(const fs::path& from, const fs::path& to) {
+    const int err = ZT_Platform::copyRegularFile(from.c_str(), to.c_str());
+    if (err != 0)
+        throw fs::filesystem_error(
+            "copy_file", from, to,
+            boost::system::error_code(err, boost::system::system_category()));
+}
+}  // namespace
+
 bool copyRecursively(const fs::path& source, const fs::path& destination) {
     try {
         if (!fs::exists(source) || fs::exists(fs::symlink_status(destination))) return false;
         if (!fs::is_directory(source)) {
-            fs::copy(source, destination);  // follows links; refuses non-regular files
+            copyFile(source, destination);  // follows links; refuses non-regular files
             return true;
         }
         if (!fs::create_directory(destination)) return false;
@@ -37,7 +48,7 @@ bool copyRecursively(const fs::path& source, const fs::path& destination) {
             }
         }
         for (const fs::path& f : folders) fs::create_directory(f);
-        for (const auto& [from, to] : files) fs::copy_file(from, to, fs::copy_options::none);
+        for (const auto& [from, to] : files) copyFile(from, to);
         return true;
     } catch (const std::exception& e) {
         ZT_STD::printv("%s", fmt::format("Could not copy {} to {} - {}.", source.string(),

@@ -133,7 +133,8 @@ std::string deletionDate() {
 std::string candidateName(const fs::path& name, int n) {
     constexpr size_t kMaxBytes = 255 - 10;  // NAME_MAX minus ".trashinfo"
     std::string stem = n == 1 ? name.string() : name.stem().string();
-    const std::string tail = n == 1 ? "" : "." + std::to_string(n) + name.extension().string();
+    std::string tail;
+    if (n > 1) tail = fmt::format(".{}{}", n, name.extension().string());
     size_t keep = tail.size() < kMaxBytes ? kMaxBytes - tail.size() : 0;
     if (stem.size() > keep) {
         while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;

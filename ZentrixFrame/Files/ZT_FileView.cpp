@@ -17,8 +17,7 @@ std::unique_ptr<Buffer::Impl> Impl::load(const std::string& path) {
         boost::system::error_code ec;
         const fs::file_status st = fs::status(path, ec);
         if (ec) throw fs::filesystem_error("boost::filesystem::status", path, ec);
-        if (!fs::is_regular_file(st))
-            throw std::runtime_error(fs::exists(st) ? "not a regular file" : "file does not exist");
+        if (!fs::is_regular_file(st)) throw std::runtime_error("not a regular file");
         view->m_mapping.open(path);
         if (!view->m_mapping.is_open() || view->m_mapping.data() == nullptr) {
             ZT_STD::printv(
