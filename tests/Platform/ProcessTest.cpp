@@ -34,20 +34,14 @@ TEST(ThreadName, NamesAreCutToWhatLinuxKeeps) {
     EXPECT_EQ(seen, "com.vorn.instal");
 }
 
-static bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
-}
-
 TEST(Spawn, ArgumentsReachTheProgramVerbatimWithoutAShell) {
     ZT_Test::TempDir dir;
     // A shell would run the substitution and split at the blanks.
     const fs::path odd = dir.path() / "a b $(touch pwned) 'q' \"d\";x";
     ASSERT_TRUE(ZT_Platform::spawnDetached({"touch", odd.string()}));
-    EXPECT_TRUE(waitFor([&] { return fs::exists(odd); }));
+    EXPECT_TRUE(ZT_Test::waitUntil([&] { return fs::exists(odd); }));
     EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
-    EXPECT_TRUE(waitFor([] { return ZT_Platform::reapSpawnedChildren() == 0; }));
+    EXPECT_TRUE(ZT_Test::waitUntil([] { return ZT_Platform::reapSpawnedChildren() == 0; }));
 }
 
 TEST(Spawn, MissingProgramIsAFailure) {

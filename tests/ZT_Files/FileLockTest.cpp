@@ -4,20 +4,14 @@
 #include "ZT_Files/ZT_FileLock.h"
 #include "tests/support/TestSupport.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = boost::filesystem;
-
-extern char** environ;
 
 namespace {
 unsigned modeOf(const fs::path& p) {
@@ -25,34 +19,8 @@ unsigned modeOf(const fs::path& p) {
     return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-// Starts a program in a process group of its own; -1 when it cannot start.
-pid_t start(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    return rc == 0 ? pid : -1;
-}
-
-int exitCodeOf(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int run(const std::vector<std::string>& argv) {
-    const pid_t pid = start(argv);
-    return pid < 0 ? -1 : exitCodeOf(pid);
-}
-
 bool haveFlockTool() {
-    return run({"flock", "--version"}) == 0;
+    return ZT_Test::runProgram({"flock", "--version"}) == 0;
 }
 }  // namespace
 
@@ -145,30 +113,22 @@ TEST(FileLock, AgreesWithTheFlockTool) {
     {
         ZT_FileLock ours(path);
         ASSERT_TRUE(ours.lock());
-        EXPECT_EQ(run({"flock", "-n", path, "true"}), 1);
+        EXPECT_EQ(ZT_Test::runProgram({"flock", "-n", path, "true"}), 1);
     }
-    EXPECT_EQ(run({"flock", "-n", path, "true"}), 0);
+    EXPECT_EQ(ZT_Test::runProgram({"flock", "-n", path, "true"}), 0);
 
     // flock holds the lock while its command sleeps (-o: the command itself
     // does not inherit the descriptor).
-    const pid_t holder = start({"flock", "-o", path, "sleep", "60"});
+    const pid_t holder = ZT_Test::startProgram({"flock", "-o", path, "sleep", "60"});
     ASSERT_GT(holder, 0);
-    bool held = false;
-    for (int i = 0; i < 2000 && !held; ++i) {
-        held = run({"flock", "-n", path, "true"}) == 1;
-        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(held);
+    ASSERT_TRUE(ZT_Test::waitUntil([&] {
+        return ZT_Test::runProgram({"flock", "-n", path, "true"}) == 1;
+    }));
     ZT_FileLock ours(path);
     EXPECT_FALSE(ours.lock());
     ::kill(-holder, SIGTERM);
-    exitCodeOf(holder);
+    ZT_Test::waitForProgram(holder);
     // flock's child may still hold a copy of the descriptor for a moment
     // (between its fork and closing it); it dies from the same signal.
-    bool taken = ours.lock();
-    for (int i = 0; i < 2000 && !taken; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        taken = ours.lock();
-    }
-    EXPECT_TRUE(taken);
+    EXPECT_TRUE(ZT_Test::waitUntil([&] { return ours.lock(); }));
 }

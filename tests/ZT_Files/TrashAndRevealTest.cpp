@@ -3,47 +3,30 @@
 #include "ZT_Files/ZT_FileUtilities.h"
 #include "tests/support/TestSupport.h"
 
-#include <chrono>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = boost::filesystem;
 
-extern char** environ;
-
 namespace {
-const std::regex kInfo(
-    "\\[Trash Info\\]\nPath=([^\n]*)\nDeletionDate=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:"
-    "[0-9]{2}\n");
-
-// The Path= line of an info file, or "" when the file is malformed.
+// The Path= value of an info file, or "" unless the file is exactly
+// "[Trash Info]", "Path=...", "DeletionDate=YYYY-MM-DDThh:mm:ss", one per line.
 std::string recordedPath(const fs::path& info) {
-    std::smatch m;
     const std::string text = ZT_Test::readFile(info);
-    return std::regex_match(text, m, kInfo) ? m[1].str() : "";
-}
-
-int run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 4000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
+    const std::string head = "[Trash Info]\nPath=", dateKey = "\nDeletionDate=";
+    const size_t date = text.find(dateKey);
+    if (text.rfind(head, 0) != 0 || date == std::string::npos) return "";
+    const std::string value = text.substr(date + dateKey.size());
+    const std::string shape = "dddd-dd-ddTdd:dd:dd\n";
+    if (value.size() != shape.size()) return "";
+    for (size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(value[i]))
+                            : value[i] != shape[i])
+            return "";
+    return text.substr(head.size(), date - head.size());
 }
 }  // namespace
 
@@ -93,12 +76,13 @@ TEST(Trash, WhatCannotBeTrashedIsAFailure) {
 // GLib's own trash (gio trash) is the outside party: our info file must
 // record the original path exactly as it does, escapes included.
 TEST(Trash, InfoFilesMatchGio) {
-    if (run({"gio", "version"}) != 0) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+    if (ZT_Test::runProgram({"gio", "version"}) != 0)
+        GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
     ZT_Test::ScopedHome home;
     const fs::path odd = home.home() / "a b%\xc3\xbc#?[1].vpt";
     const fs::path info = home.home() / ".local/share/Trash/info";
     std::ofstream(odd.string()) << "x";
-    ASSERT_EQ(run({"gio", "trash", odd.string()}), 0);
+    ASSERT_EQ(ZT_Test::runProgram({"gio", "trash", odd.string()}), 0);
     const std::string gioPath = recordedPath(info / (odd.filename().string() + ".trashinfo"));
     ASSERT_FALSE(gioPath.empty());
 
@@ -176,7 +160,7 @@ TEST(RevealInFinder, OpensTheRightFolderWithTheOpenerAndNoShell) {
         std::sort(lines.begin(), lines.end());
         return lines;
     };
-    EXPECT_TRUE(waitFor([&] { return calls().size() >= 4; }));
+    EXPECT_TRUE(ZT_Test::waitUntil([&] { return calls().size() >= 4; }));
     setenv("PATH", oldPath.c_str(), 1);
     std::vector<std::string> expected = {"1|" + odd.string(), "1|" + odd.string(),
                                          "1|" + odd.string(), "1|" + home.home().string()};
