@@ -73,11 +73,24 @@ std::optional<fs::path> xdgUserDir(std::string_view key) {
     return std::nullopt;
 }
 
-std::optional<fs::path> userDesktopFolder() {
-    if (auto d = xdgUserDir("DESKTOP")) return d;
+static std::optional<fs::path> userDirOrHomeChild(std::string_view key, const char* fallback) {
+    if (auto d = xdgUserDir(key)) return d;
     auto home = homeFolder();
     if (!home) return std::nullopt;
-    return *home / "Desktop";
+    return *home / fallback;
+}
+
+std::optional<fs::path> userDesktopFolder() {
+    return userDirOrHomeChild("DESKTOP", "Desktop");
+}
+
+std::optional<fs::path> userDownloadsFolder() {
+    return userDirOrHomeChild("DOWNLOAD", "Downloads");
+}
+
+fs::path localDomainRoot() {
+    if (auto v = env("ZT_LOCAL_DOMAIN_ROOT"); v && fs::path(*v).is_absolute()) return fs::path(*v);
+    return fs::path(kDefaultLocalDomainRoot);
 }
 
 }  // namespace ZT_Platform

@@ -29,4 +29,13 @@ std::optional<boost::filesystem::path> xdgUserDir(std::string_view key);
 // The desktop: xdgUserDir("DESKTOP"), else $HOME/Desktop.
 std::optional<boost::filesystem::path> userDesktopFolder();
 
+// The downloads folder: xdgUserDir("DOWNLOAD"), else $HOME/Downloads.
+std::optional<boost::filesystem::path> userDownloadsFolder();
+
+// The root of the machine-wide ("local domain") folders of the product:
+// $ZT_LOCAL_DOMAIN_ROOT when it is an absolute path, else kDefaultLocalDomainRoot.
+// Packagers and tests point it elsewhere; it is read anew at every call.
+inline constexpr const char* kDefaultLocalDomainRoot = "/usr/local/share";
+boost::filesystem::path localDomainRoot();
+
 }  // namespace ZT_Platform

@@ -2,9 +2,15 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
 
 namespace fs = boost::filesystem;
 
@@ -28,16 +34,22 @@ fs::path TempDir::write(const std::string& relative, const std::string& content)
     return p;
 }
 
-static const char* const kHomeVariables[5] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                                              "XDG_CACHE_HOME", "XDG_DESKTOP_DIR"};
+static const char* const kHomeVariables[7] = {"HOME",
+                                              "XDG_DATA_HOME",
+                                              "XDG_CONFIG_HOME",
+                                              "XDG_CACHE_HOME",
+                                              "XDG_DESKTOP_DIR",
+                                              "XDG_DOWNLOAD_DIR",
+                                              "ZT_LOCAL_DOMAIN_ROOT"};
 
 ScopedHome::ScopedHome() {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 7; ++i) {
         const char* v = std::getenv(kHomeVariables[i]);
         m_saved[i] = Saved{kHomeVariables[i], v != nullptr, v ? v : ""};
         unsetenv(kHomeVariables[i]);
     }
     setenv("HOME", m_dir.path().c_str(), 1);
+    setenv("ZT_LOCAL_DOMAIN_ROOT", (m_dir.path() / "local-domain").c_str(), 1);
 }
 
 ScopedHome::~ScopedHome() {
@@ -54,6 +66,42 @@ std::string readFile(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+pid_t startProgram(const std::vector<std::string>& argv) {
+    if (argv.empty()) return -1;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : -1;
+}
+
+int waitForProgram(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runProgram(const std::vector<std::string>& argv) {
+    return waitForProgram(startProgram(argv));
+}
+
+bool waitUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(timeoutSeconds));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 fs::path sourceDir() {

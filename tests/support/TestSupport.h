@@ -3,8 +3,11 @@
 #pragma once
 
 #include <boost/filesystem.hpp>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace ZT_Test {
 
@@ -25,7 +28,8 @@ private:
 };
 
 // Points HOME and the XDG variables at a temporary folder for the lifetime
-// of the object, so that nothing a test does touches the real home folder.
+// of the object, so that nothing a test does touches the real home folder;
+// the machine-wide folders (ZT_LOCAL_DOMAIN_ROOT) go to <home>/local-domain.
 class ScopedHome {
 public:
     ScopedHome();
@@ -39,10 +43,23 @@ private:
         bool had;
         std::string value;
     };
-    Saved m_saved[5];
+    Saved m_saved[7];
 };
 
 std::string readFile(const boost::filesystem::path& p);
+
+// Starts a program (looked up in PATH, no shell) in a process group of its
+// own, so that the group can be signalled; its pid, or -1.
+pid_t startProgram(const std::vector<std::string>& argv);
+// Waits for a started program; its exit code, -1 when it did not exit.
+int waitForProgram(pid_t pid);
+// startProgram and waitForProgram.
+int runProgram(const std::vector<std::string>& argv);
+
+// Checks `done` every 5 ms until it holds or `timeoutSeconds` pass; returns
+// done(). For waiting on other processes and the file system: generous
+// timeouts cost nothing when things go well.
+bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 20.0);
 
 // The project's source folder (for test data checked in under tests/).
 boost::filesystem::path sourceDir();

@@ -1,0 +1,200 @@
+#include "Platform/ZT_RunLoop.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ZT_Platform {
+
+namespace {
+using Ticks = std::chrono::nanoseconds;
+
+Ticks toTicks(double seconds) {
+    if (!(seconds > 0)) return Ticks{0};
+    // A year is far beyond any timer we use and keeps the arithmetic clear
+    // of overflow.
+    if (seconds > 3.2e7) seconds = 3.2e7;
+    return std::chrono::duration_cast<Ticks>(std::chrono::duration<double>(seconds));
+}
+
+double toSeconds(Ticks t) {
+    return std::chrono::duration<double>(t).count();
+}
+}  // namespace
+
+RunLoop::RunLoop(ClockMode mode) : m_mode(mode), m_epoch(std::chrono::steady_clock::now()) {}
+
+RunLoop::~RunLoop() = default;
+
+RunLoop& RunLoop::main() {
+    static RunLoop loop;
+    return loop;
+}
+
+RunLoop::Ticks RunLoop::clockNow() const {
+    return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now() - m_epoch);
+}
+
+RunLoop::Ticks RunLoop::nowLocked() const {
+    return m_mode == ClockMode::Manual ? m_manualNow : clockNow();
+}
+
+double RunLoop::now() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return toSeconds(nowLocked());
+}
+
+RunLoop::TimerId RunLoop::addTimer(double firstDelaySeconds, double intervalSeconds,
+                                   Callback callback) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const TimerId id = m_nextId++;
+    m_timers.emplace(id, Timer{nowLocked() + toTicks(firstDelaySeconds), toTicks(intervalSeconds),
+                               std::make_shared<Callback>(std::move(callback))});
+    m_changed.notify_all();
+    return id;
+}
+
+bool RunLoop::removeTimer(TimerId id) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool existed = m_timers.erase(id) > 0;
+    // Wait for a running callback of this timer unless we are that callback
+    // (or its thread), which would wait for itself.
+    if (std::this_thread::get_id() != m_owner) m_changed.wait(lock, [&] { return m_firing != id; });
+    return existed;
+}
+
+bool RunLoop::hasTimer(TimerId id) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_timers.count(id) > 0;
+}
+
+std::optional<double> RunLoop::secondsUntilNextTimer() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_timers.empty()) return std::nullopt;
+    Ticks earliest = Ticks::max();
+    for (const auto& [id, t] : m_timers) earliest = std::min(earliest, t.due);
+    const Ticks now = nowLocked();
+    return earliest <= now ? 0.0 : toSeconds(earliest - now);
+}
+
+void RunLoop::claimOwnership() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_owner == std::thread::id()) m_owner = std::this_thread::get_id();
+}
+
+bool RunLoop::isOwnerThread() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_owner == std::this_thread::get_id();
+}
+
+std::map<RunLoop::TimerId, RunLoop::Timer>::iterator RunLoop::earliestDue(Ticks limit) {
+    // Strictly earlier wins, so equal due times keep the order of the ids.
+    auto next = m_timers.end();
+    for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
+        if (it->second.due <= limit &&
+            (next == m_timers.end() || it->second.due < next->second.due))
+            next = it;
+    return next;
+}
+
+bool RunLoop::fireOneDue(std::unique_lock<std::mutex>& lock, Ticks limit) {
+    auto next = earliestDue(limit);
+    if (next == m_timers.end()) return false;
+
+    const TimerId id = next->first;
+    Timer& t = next->second;
+    std::shared_ptr<Callback> callback = t.callback;
+    if (t.interval.count() > 0) {
+        // Re-align to the timer's grid after the present moment.
+        const Ticks now = nowLocked();
+        const auto missed = (now - t.due) / t.interval;
+        t.due += (missed + 1) * t.interval;
+    } else {
+        m_timers.erase(next);
+    }
+    m_firing = id;
+    lock.unlock();
+    (*callback)();
+    lock.lock();
+    m_firing = 0;
+    m_changed.notify_all();
+    return true;
+}
+
+int RunLoop::runDue() {
+    claimOwnership();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Only what is due at the start fires, so a repeating timer whose
+    // callback takes longer than its interval cannot keep this call busy.
+    const Ticks limit = nowLocked();
+    int fired = 0;
+    while (fireOneDue(lock, limit)) ++fired;
+    return fired;
+}
+
+void RunLoop::advance(double seconds) {
+    claimOwnership();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_mode != ClockMode::Manual) return;
+    const Ticks target = m_manualNow + toTicks(seconds);
+    for (auto next = earliestDue(target); next != m_timers.end(); next = earliestDue(target)) {
+        if (next->second.due > m_manualNow) m_manualNow = next->second.due;
+        fireOneDue(lock, m_manualNow);
+    }
+    m_manualNow = target;
+}
+
+void RunLoop::stop() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopRequested = true;
+    m_changed.notify_all();
+}
+
+void RunLoop::runFor(double seconds) {
+    runUntil([] { return false; }, seconds);
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    claimOwnership();
+    if (m_mode == ClockMode::Manual) {
+        // Step the virtual clock timer by timer so `done` is checked after
+        // each one.
+        const double end = now() + std::max(0.0, timeoutSeconds);
+        while (!done()) {
+            const double left = end - now();
+            if (left <= 0) break;
+            const auto next = secondsUntilNextTimer();
+            advance(next ? std::min(*next, left) : left);
+            if (!next) break;
+        }
+        return done();
+    }
+
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(toTicks(timeoutSeconds));
+    for (;;) {
+        if (done()) break;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_stopRequested) break;
+            const Ticks limit = nowLocked();
+            if (fireOneDue(lock, limit)) continue;
+            // Sleep until the next timer is due, something changes, or the
+            // deadline passes.
+            auto wakeAt = deadline;
+            for (const auto& [id, t] : m_timers) {
+                const auto due =
+                    m_epoch +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(t.due);
+                if (due < wakeAt) wakeAt = due;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            m_changed.wait_until(lock, wakeAt);
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopRequested = false;
+    return done();
+}
+
+}  // namespace ZT_Platform

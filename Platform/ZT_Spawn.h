@@ -1,0 +1,25 @@
+// Starting helper programs (the desktop's opener, for example) without a
+// shell: the program is looked up in PATH and gets exactly the arguments of
+// the vector, so blanks, quotes and "$(...)" in a path stay plain text.
+//
+// The child gets standard input from /dev/null, the parent's standard output
+// and error, default signal handling, an empty signal mask and no other
+// descriptor of the parent. Ended children are reaped by waitpid on their own
+// pids only (never waitpid(-1), which would steal the host's children): at
+// the next spawn, and from a timer on the main run loop while any is left.
+//
+// Thread contract: any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ZT_Platform {
+
+// True when the program was started (argv[0] is the program name).
+bool spawnDetached(const std::vector<std::string>& argv);
+
+// Reaps the spawned children that have ended; returns how many still run.
+int reapSpawnedChildren();
+
+}  // namespace ZT_Platform

@@ -1,0 +1,58 @@
+// Small file operations shared by the preset layers, the engine and the
+// soundset receiver: copying trees, moving across file systems, naming
+// permission bits, splitting paths, moving items to the trash and showing
+// them in the file manager. Finder-order listing lives with the engine
+// (ZentrixFrame/Files/ZT_FinderOrder.h); owner-permission repair with the
+// folder locator.
+//
+// Every failure of a copy, move or trash is a false result.
+//
+// Thread contract: no shared state, any thread; revealInFinder on the main
+// thread.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <string>
+#include <utility>
+
+// Copies a file, or a folder with everything below it, to `destination`,
+// which must not exist yet (not even as a dangling link). Links inside the
+// tree are followed (a link to a folder becomes a folder). The whole source
+// tree is read before anything is written; nothing is overwritten. Failures
+// are logged ("Could not copy {} to {} - {}.") and give false; what was
+// written so far stays.
+bool copyRecursively(const boost::filesystem::path& source,
+                     const boost::filesystem::path& destination);
+
+// Renames `source` to `destination`; across file systems copies
+// (copyRecursively) and then removes the source. Never replaces an existing
+// destination, on one file system or across two. False on any failure, also
+// when the source could not be removed after the copy (both then exist).
+// Writes no log line.
+bool moveFile(const boost::filesystem::path& source, const boost::filesystem::path& destination);
+
+// The names of the set permission bits, each followed by a blank
+// ("owner_all group_read others_read "); "no_perms" for 0,
+// "perms_not_known" for 0xffff.
+std::string permissionsToText(unsigned bits);
+
+// (first element, the rest as a relative path), a trailing "/" dropped:
+// Local/Bank/Preset.vpt gives (Local, Bank/Preset.vpt); /Users/x gives
+// (/, Users/x).
+std::pair<boost::filesystem::path, boost::filesystem::path> splitFirstPathComponent(
+    const boost::filesystem::path& path);
+
+// Moves a file or folder to the user's trash after the freedesktop.org Trash
+// specification: on the home file system into $XDG_DATA_HOME/Trash, on
+// another into $topdir/.Trash/$uid or $topdir/.Trash-$uid, with an info file
+// holding the original path and the deletion time. Never copies across file
+// systems. False after one log line when the item could not be trashed.
+bool moveItemToTrash(const boost::filesystem::path& path);
+
+// Shows the item in the desktop's file manager (xdg-open, started without a
+// shell): a folder with `selectItem` false is opened itself; a file, or any
+// item with `selectItem`, opens its parent folder (xdg-open cannot select an
+// item); a missing item opens its parent when that exists; otherwise nothing
+// happens. Whether a window appeared is not known. Throws
+// boost::filesystem::filesystem_error when a status cannot be read.
+void revealInFinder(const boost::filesystem::path& path, bool selectItem);

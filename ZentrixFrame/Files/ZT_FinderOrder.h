@@ -1,0 +1,30 @@
+// The order in which the desktop's file manager lists names: case-, width-
+// and accent-insensitive first, digit runs compared by their value, so that
+// "Bank 2" < "bank 3" < "Bank 10".
+//
+// A name is compared on three levels, each only breaking ties of the one
+// before:
+//   1. its NFKD form, case-folded, without combining marks (utf8proc), with
+//      every run of ASCII digits standing for its value (leading zeros carry
+//      no weight; numbers of any length are compared exactly, never through
+//      an integer that could overflow);
+//   2. the same with the combining marks kept ("e" < "é" < "f");
+//   3. the bytes, so that different names never compare equal.
+// Texts that are not valid UTF-8 are compared by their bytes on levels 1
+// and 2 as well.
+//
+// Thread contract: any thread; no shared state.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <string_view>
+#include <vector>
+
+// True when `a` sorts before `b`.
+bool compareFinderOrder(std::string_view a, std::string_view b);
+
+// The entries of `folder` (full paths, files and folders) whose names do not
+// begin with ".", sorted with compareFinderOrder. Empty when the folder does
+// not exist or is no folder (links followed); a status or a folder that
+// cannot be read throws boost::filesystem::filesystem_error.
+std::vector<boost::filesystem::path> listDirectorySorted(const boost::filesystem::path& folder);

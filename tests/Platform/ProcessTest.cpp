@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "Platform/ZT_Spawn.h"
+#include "Platform/ZT_ThreadName.h"
+#include "tests/support/TestSupport.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace fs = boost::filesystem;
+
+TEST(ThreadName, NamesAreCutToWhatLinuxKeeps) {
+    struct Case {
+        const char* name;
+        const char* kept;
+    } cases[] = {
+        {"Vorn preset scan", "Vorn preset sca"},
+        {"short", "short"},
+        {"exactly15bytes!", "exactly15bytes!"},
+        // "ö" takes bytes 15 and 16: it is dropped whole, never split.
+        {"abcdefghijklmn\xc3\xb6", "abcdefghijklmn"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZT_Platform::threadNameForSystem(c.name), c.kept);
+
+    std::string seen;
+    bool set = false;
+    std::thread t([&] {
+        set = ZT_Platform::setCurrentThreadName("com.vorn.install-soundarchive");
+        seen = ZT_Platform::currentThreadName();
+    });
+    t.join();
+    EXPECT_TRUE(set);
+    EXPECT_EQ(seen, "com.vorn.instal");
+}
+
+TEST(Spawn, ArgumentsReachTheProgramVerbatimWithoutAShell) {
+    ZT_Test::TempDir dir;
+    // A shell would run the substitution and split at the blanks.
+    const fs::path odd = dir.path() / "a b $(touch pwned) 'q' \"d\";x";
+    ASSERT_TRUE(ZT_Platform::spawnDetached({"touch", odd.string()}));
+    EXPECT_TRUE(ZT_Test::waitUntil([&] { return fs::exists(odd); }));
+    EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
+    EXPECT_TRUE(ZT_Test::waitUntil([] { return ZT_Platform::reapSpawnedChildren() == 0; }));
+}
+
+TEST(Spawn, MissingProgramIsAFailure) {
+    EXPECT_FALSE(ZT_Platform::spawnDetached({"zt-no-such-program-here"}));
+    EXPECT_FALSE(ZT_Platform::spawnDetached({}));
+}

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "Platform/ZT_LockFile.h"
+#include "ZT_Files/ZT_FileLock.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+
+namespace {
+unsigned modeOf(const fs::path& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+bool haveFlockTool() {
+    return ZT_Test::runProgram({"flock", "--version"}) == 0;
+}
+}  // namespace
+
+TEST(FileLock, OneHolderPerPathUntilItIsDestroyed) {
+    ZT_Test::TempDir dir;
+    const std::string path = (dir.path() / "presets.presetsdb.lock").string();
+    const mode_t oldMask = ::umask(077);  // the bits must not depend on it
+    auto first = std::make_unique<ZT_FileLock>(path);
+    EXPECT_TRUE(first->lock());
+    ::umask(oldMask);
+    EXPECT_FALSE(first->lock()) << "a second lock on the holder fails and keeps the lock";
+    EXPECT_TRUE(first->isHeld());
+    EXPECT_EQ(modeOf(path), 0644u);
+    EXPECT_EQ(fs::file_size(path), 0u);
+
+    ZT_FileLock second(path);
+    EXPECT_FALSE(second.lock());
+    EXPECT_FALSE(second.isHeld());
+    first.reset();
+    EXPECT_TRUE(fs::exists(path)) << "the lock file stays after the lock ends";
+    EXPECT_TRUE(second.lock());
+}
+
+// Deleting the lock file when the lock ends made two owners possible: B
+// opens the file, A unlocks and deletes it, B locks the deleted file and C
+// creates and locks a new one.
+TEST(FileLock, EndingALockNeverLetsTwoOwnersIn) {
+    ZT_Test::TempDir dir;
+    const std::string path = (dir.path() / "db.lock").string();
+    auto a = std::make_unique<ZT_FileLock>(path);
+    ASSERT_TRUE(a->lock());
+    const int b = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // B has opened, not yet locked
+    ASSERT_GE(b, 0);
+    a.reset();
+    ASSERT_EQ(::flock(b, LOCK_EX | LOCK_NB), 0);  // B owns it now
+    ZT_FileLock c(path);
+    EXPECT_FALSE(c.lock()) << "C must see B's lock";
+    ::close(b);
+    EXPECT_TRUE(c.lock());
+}
+
+TEST(FileLock, NeverOpensThroughASymbolicLink) {
+    ZT_Test::TempDir dir;
+    const fs::path target = dir.write("precious.txt", "keep");
+    fs::permissions(target, fs::perms(0600));
+    const fs::path link = dir.path() / "db.lock";
+    fs::create_symlink(target, link);
+    ZT_FileLock lock(link.string());
+    EXPECT_FALSE(lock.lock());
+    EXPECT_EQ(modeOf(target), 0600u) << "the link's target is not touched";
+    EXPECT_EQ(ZT_Test::readFile(target), "keep");
+}
+
+TEST(FileLock, MissingFolderFails) {
+    ZT_Test::TempDir dir;
+    ZT_FileLock lock((dir.path() / "missing/db.lock").string());
+    EXPECT_FALSE(lock.lock());
+    EXPECT_FALSE(lock.isHeld());
+}
+
+TEST(FileLock, ReadOnlyLockFileStillTakesPartInTheElection) {
+    ZT_Test::TempDir dir;
+    const fs::path path = dir.write("db.lock", "");
+    if (::geteuid() != 0) {
+        // Our own file, read-only: opened read-only, its bits set back.
+        fs::permissions(path, fs::perms(0444));
+        ZT_FileLock lock(path.string());
+        EXPECT_TRUE(lock.lock());
+        EXPECT_EQ(modeOf(path), 0644u);
+        return;
+    }
+    // Running as root: another user's lock file, as seen by "nobody" in a
+    // child process. It cannot be written or have its bits set, and the lock
+    // is still taken.
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+            ZT_FileLock lock(path.string());
+            std::_Exit(lock.lock() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "could not set privileges to file .*db.lock error 1");
+}
+
+// util-linux's flock(1) is the outside party: it must see our lock, and we
+// must see its lock.
+TEST(FileLock, AgreesWithTheFlockTool) {
+    if (!haveFlockTool()) GTEST_SKIP() << "flock(1) from util-linux is not installed";
+    ZT_Test::TempDir dir;
+    const std::string path = (dir.path() / "db.lock").string();
+    {
+        ZT_FileLock ours(path);
+        ASSERT_TRUE(ours.lock());
+        EXPECT_EQ(ZT_Test::runProgram({"flock", "-n", path, "true"}), 1);
+    }
+    EXPECT_EQ(ZT_Test::runProgram({"flock", "-n", path, "true"}), 0);
+
+    // flock holds the lock while its command sleeps (-o: the command itself
+    // does not inherit the descriptor).
+    const pid_t holder = ZT_Test::startProgram({"flock", "-o", path, "sleep", "60"});
+    ASSERT_GT(holder, 0);
+    ASSERT_TRUE(ZT_Test::waitUntil([&] {
+        return ZT_Test::runProgram({"flock", "-n", path, "true"}) == 1;
+    }));
+    ZT_FileLock ours(path);
+    EXPECT_FALSE(ours.lock());
+    ::kill(-holder, SIGTERM);
+    ZT_Test::waitForProgram(holder);
+    // flock's child may still hold a copy of the descriptor for a moment
+    // (between its fork and closing it); it dies from the same signal.
+    EXPECT_TRUE(ZT_Test::waitUntil([&] { return ours.lock(); }));
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "ZT_Files/ZT_FileUtilities.h"
+#include "tests/support/TestSupport.h"
+
+#include <sys/stat.h>
+
+namespace fs = boost::filesystem;
+
+namespace {
+// A folder on another file system than the temporary folder (a tmpfs at
+// /dev/shm on most machines), or none.
+std::optional<fs::path> otherFileSystem(const fs::path& near) {
+    struct stat a, b;
+    if (::stat(near.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev ||
+        ::access("/dev/shm", W_OK) != 0)
+        return std::nullopt;
+    return fs::path("/dev/shm");
+}
+
+// A temporary folder below `root`, removed with the object.
+struct FolderBelow {
+    fs::path path;
+    explicit FolderBelow(const fs::path& root) : path(root / fs::unique_path("zt-test-%%%%-%%%%")) {
+        fs::create_directories(path);
+    }
+    ~FolderBelow() {
+        boost::system::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string tree(const fs::path& root) {
+    std::vector<std::string> lines;
+    for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+        const std::string rel = it->path().lexically_relative(root).string();
+        lines.push_back(fs::is_directory(it->symlink_status())
+                            ? rel + "/"
+                            : rel + "=" + ZT_Test::readFile(it->path()));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+}  // namespace
+
+TEST(CopyRecursively, CopiesTreesFollowingLinksAndOverwritesNothing) {
+    ZT_Test::TempDir dir;
+    dir.write("src/a.vpt", "A");
+    dir.write("src/Bank/b.vpt", "B");
+    dir.write("src/Bank/Deep/c.vpt", "C");
+    fs::create_directories(dir.path() / "src/Empty");
+    dir.write("elsewhere/linked.vpt", "L");
+    fs::create_symlink(dir.path() / "elsewhere", dir.path() / "src/Link");
+
+    ASSERT_TRUE(copyRecursively(dir.path() / "src", dir.path() / "dst"));
+    EXPECT_EQ(tree(dir.path() / "dst"),
+              "Bank/\nBank/Deep/\nBank/Deep/c.vpt=C\nBank/b.vpt=B\nEmpty/\nLink/\n"
+              "Link/linked.vpt=L\na.vpt=A\n");
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "dst/Link")) << "a link becomes a real folder";
+
+    // Onto something that exists (even a dangling link): false, unchanged.
+    EXPECT_FALSE(copyRecursively(dir.path() / "src", dir.path() / "dst"));
+    fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
+    EXPECT_FALSE(copyRecursively(dir.path() / "src/a.vpt", dir.path() / "dangling"));
+    EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+    EXPECT_FALSE(copyRecursively(dir.path() / "missing", dir.path() / "dst2"));
+
+    ASSERT_TRUE(copyRecursively(dir.path() / "src/a.vpt", dir.path() / "single.vpt"));
+    EXPECT_EQ(ZT_Test::readFile(dir.path() / "single.vpt"), "A");
+}
+
+TEST(CopyRecursively, AFailureInsideTheTreeIsAFailure) {
+    ZT_Test::TempDir dir;
+    dir.write("src/a.vpt", "A");
+    dir.write("src/Sub/b.vpt", "B");
+    fs::create_symlink(dir.path() / "gone", dir.path() / "src/Sub/broken.vpt");
+    EXPECT_FALSE(copyRecursively(dir.path() / "src", dir.path() / "dst"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "dst/Sub")) << "folders come first and stay";
+
+    // Only regular files are copied; a FIFO is refused at once instead of
+    // waiting for a writer.
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_FALSE(copyRecursively(fifo, dir.path() / "fifo-copy"));
+    EXPECT_FALSE(fs::exists(dir.path() / "fifo-copy"));
+}
+
+TEST(MoveFile, RenamesWithoutEverReplacing) {
+    ZT_Test::TempDir dir;
+    const fs::path a = dir.write("a.vpt", "A");
+    const fs::path b = dir.write("b.vpt", "B");
+    // A rename would have replaced b.vpt silently; across file systems the
+    // same call refused. Both refuse now.
+    EXPECT_FALSE(moveFile(a, b));
+    EXPECT_EQ(ZT_Test::readFile(a), "A");
+    EXPECT_EQ(ZT_Test::readFile(b), "B");
+
+    EXPECT_TRUE(moveFile(a, dir.path() / "c.vpt"));
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(ZT_Test::readFile(dir.path() / "c.vpt"), "A");
+    EXPECT_FALSE(moveFile(dir.path() / "missing", dir.path() / "d.vpt"));
+    fs::create_directories(dir.path() / "Empty");
+    EXPECT_FALSE(moveFile(dir.path() / "c.vpt", dir.path() / "Empty")) << "nor a folder";
+}
+
+TEST(MoveFile, AcrossFileSystemsCopiesThenRemovesTheSource) {
+    ZT_Test::TempDir dir;
+    const auto other = otherFileSystem(dir.path());
+    if (!other) GTEST_SKIP() << "no second writable file system at /dev/shm";
+    FolderBelow far(*other);
+    dir.write("Bank/a.vpt", "A");
+    dir.write("Bank/Sub/b.vpt", "B");
+    const std::string before = tree(dir.path() / "Bank");
+
+    EXPECT_FALSE(moveFile(dir.path() / "Bank", far.path)) << "destination exists";
+    ASSERT_TRUE(moveFile(dir.path() / "Bank", far.path / "Bank"));
+    EXPECT_FALSE(fs::exists(dir.path() / "Bank"));
+    EXPECT_EQ(tree(far.path / "Bank"), before);
+}
+
+TEST(PermissionsToText, NamesEachBitClass) {
+    const std::pair<unsigned, const char*> cases[] = {
+        {0x1ff, "owner_all group_all others_all "},
+        {0x1a4, "owner_read owner_write group_read others_read "},
+        {0, "no_perms"},
+        {0xffff, "perms_not_known"},
+        {0700 | 0x200 | 0x1000, "owner_all sticky_bit add_perms "},
+        {0x4000 | 0x800 | 0x400 | 0x2000 | 0111,
+         "owner_exe group_exe others_exe symlink_perms set_uid_on_exe set_gid_on_exe "
+         "remove_perms "},
+    };
+    for (const auto& [bits, text] : cases) EXPECT_EQ(permissionsToText(bits), text) << bits;
+}
+
+TEST(SplitFirstPathComponent, SplitsOffTheFirstElement) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"Local/Bank/Preset.vpt", "Local", "Bank/Preset.vpt"},
+        {"Local/", "Local", ""},
+        {"/Users/x", "/", "Users/x"},
+        {"/", "/", ""},
+        {"a", "a", ""},
+        {"", "", ""},
+    };
+    for (const auto& [in, first, rest] : cases) {
+        const auto [f, r] = splitFirstPathComponent(in);
+        EXPECT_EQ(f.string(), first) << in;
+        EXPECT_EQ(r.string(), rest) << in;
+        EXPECT_FALSE(r.is_absolute()) << in;
+    }
+}
