@@ -162,8 +162,9 @@ void MsgPackChunk::parseMap(const msgpack::object& map) {
         const int type = key->getType();
         switch (value->type) {
             case msgpack::type::BOOLEAN:
-                if (type == MsgPackKeyValuePairDefinition::Bool)
+                if (type == MsgPackKeyValuePairDefinition::Bool) {
                     setBoolValue(key, value->via.boolean);
+                }
                 break;
             case msgpack::type::POSITIVE_INTEGER:
                 if (value->via.u64 > uint64_t(std::numeric_limits<int32_t>::max())) {

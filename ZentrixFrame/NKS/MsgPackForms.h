@@ -1,14 +1,14 @@
 // The MessagePack forms that NKS chunk maps are written and read with.
 //
-// NKS readers in the wild were built on an early MessagePack library that
-// knew no byte arrays, no extension types and no 8-bit-length strings. So the
-// chunks use a fixed subset: written are fixed/16/32-bit maps and arrays,
-// fixed/16/32-bit strings (never 0xd9), the smallest integer form, bools and
-// 32-bit floats; accepted besides are nil, every integer form and 64-bit
-// floats. Today's msgpack-c writes 0xd9 strings and turns integral floats into
-// integers, and reads every form, so these functions put the forms around it:
-// msgpack-c's packer writes the forms that agree, and its unpacker only ever
-// sees bytes that acceptedObjectLength has walked.
+// The chunks use the MessagePack of before byte arrays, extension types and
+// 8-bit-length strings existed, which is what NKS files are read with.
+// Written are fixed/16/32-bit maps and arrays, fixed/16/32-bit strings (never
+// 0xd9), the smallest integer form, bools and 32-bit floats; accepted besides
+// are nil, every integer form and 64-bit floats. Today's msgpack-c writes 0xd9
+// strings and turns integral floats into integers, and reads every form, so
+// these functions put the forms around it: msgpack-c's packer writes the
+// forms that agree, and its unpacker only ever sees bytes that
+// acceptedObjectLength has walked.
 //
 // Thread contract: any thread but the audio thread (appends allocate).
 #pragma once

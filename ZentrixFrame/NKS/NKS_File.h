@@ -11,12 +11,13 @@
 //
 // RIFF access is libgig's RIFF module. These files are outside input, and
 // libgig trusts the sizes in them: a RIFF size beyond the end of the file
-// makes it walk phantom chunks until the announced end (hours and gigabytes
-// for 4 GB), and a lying chunk size makes it allocate that size. So before
-// libgig lists or loads anything, the sizes are checked against the file,
-// and such files fail with a FormatException. libgig's own RIFF::Exception
-// is not a std::exception; it never leaves this class (reading: becomes a
-// FormatException, writing: a ZT_Exception, each with libgig's message).
+// makes it list phantom chunks up to the announced end (a 40-byte file
+// claiming 2 GB still ran after 60 s, at 860 MB), and a lying chunk size
+// makes it allocate the claimed size. So before libgig lists or loads
+// anything, the sizes are checked against the file, and such files fail with
+// a FormatException. libgig's own RIFF::Exception is not a std::exception; it
+// never leaves this class (reading: becomes a FormatException, writing: a
+// ZT_Exception, each with libgig's message).
 //
 // Failures (all std::exception): NullPointerException, FormatException
 // ("Not a NKS file", "Broken NKS file (missing NISI chunk)" and the like),
