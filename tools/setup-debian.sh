@@ -16,6 +16,8 @@ packages=(
   libboost-iostreams-dev libboost-date-time-dev
   libfmt-dev nlohmann-json3-dev libmsgpack-cxx-dev libutfcpp-dev libutf8proc-dev
   libgig-dev libfftw3-dev libsndfile1-dev libsmf-dev libplist-dev
+  # independent reader of NKS files in the tests
+  python3 python3-msgpack
   # drawing and the editor's window layer
   libcairo2-dev libx11-dev libpng-dev libfreetype-dev xvfb xauth
 )

@@ -1,0 +1,687 @@
+#include "ZentrixFrame/NKS/NKS_NameTables.h"
+
+#include <array>
+#include <iterator>
+
+namespace {
+
+// The rows of each list in the order of the vocabulary's own documents; a
+// row with an empty sub-category makes the category valid on its own.
+
+constexpr NKS_TypeRow instrumentTypes10[] = {
+    // Bass
+    {"Bass", ""},
+    {"Bass", "Analog Bass"},
+    {"Bass", "Bass Line"},
+    {"Bass", "Digital Bass"},
+    {"Bass", "Distorted Bass"},
+    {"Bass", "Fingered Bass"},
+    {"Bass", "Fretless Bass"},
+    {"Bass", "Picked Bass"},
+    {"Bass", "Slapped Bass"},
+    {"Bass", "Sub Bass"},
+    {"Bass", "Upright Bass"},
+    // Bowed Strings
+    {"Bowed Strings", ""},
+    {"Bowed Strings", "Cello"},
+    {"Bowed Strings", "Double Bass"},
+    {"Bowed Strings", "String Ensemble"},
+    {"Bowed Strings", "Synth Strings"},
+    {"Bowed Strings", "Viola"},
+    {"Bowed Strings", "Violin"},
+    // Brass
+    {"Brass", "Brass Ensemble"},
+    {"Brass", "French Horn"},
+    {"Brass", "Synthetic Brass"},
+    {"Brass", "Trombone"},
+    {"Brass", "Trumpet"},
+    {"Brass", "Tuba"},
+    // Drums
+    {"Drums", ""},
+    {"Drums", "Acoustic Drum Kit"},
+    {"Drums", "Analog Drum Kit"},
+    {"Drums", "Closed Hihat"},
+    {"Drums", "Cymbal"},
+    {"Drums", "Digital Drum Kit"},
+    {"Drums", "Drum Pattern"},
+    {"Drums", "Kick Drum"},
+    {"Drums", "Open Hihat"},
+    {"Drums", "Ride"},
+    {"Drums", "Sliced Drum Loop"},
+    {"Drums", "Snare Drum"},
+    {"Drums", "Tom"},
+    {"Drums", "Urban Drum Kit"},
+    {"Drums", "Vinyl Drum Kit"},
+    // Flute
+    {"Flute", ""},
+    {"Flute", "Airy Flute"},
+    {"Flute", "Concert Flute"},
+    {"Flute", "Didgeridoo"},
+    {"Flute", "Pan Pipe"},
+    {"Flute", "Synthetic Flute"},
+    {"Flute", "Whistle"},
+    // Guitar
+    {"Guitar", ""},
+    {"Guitar", "Classical Guitar"},
+    {"Guitar", "Clean E-Guitar"},
+    {"Guitar", "Digital Guitar"},
+    {"Guitar", "Distorted E-Guitar"},
+    {"Guitar", "Jazz Guitar"},
+    // Mallet Instruments
+    {"Mallet Instruments", ""},
+    {"Mallet Instruments", "Bell"},
+    {"Mallet Instruments", "Celesta"},
+    {"Mallet Instruments", "Chime"},
+    {"Mallet Instruments", "Glockenspiel"},
+    {"Mallet Instruments", "Gong"},
+    {"Mallet Instruments", "Marimba"},
+    {"Mallet Instruments", "Other Mallet"},
+    {"Mallet Instruments", "Vibraphone"},
+    {"Mallet Instruments", "Xylophone"},
+    // Multitrack
+    {"Multitrack", ""},
+    {"Multitrack", "Ambient/Electronica"},
+    {"Multitrack", "Avantgarde"},
+    {"Multitrack", "Dance/Trance"},
+    {"Multitrack", "Drum&Bass/Breaks"},
+    {"Multitrack", "Ethnic/World"},
+    {"Multitrack", "Film Music"},
+    {"Multitrack", "Folk/Country"},
+    {"Multitrack", "Funk/Soul"},
+    {"Multitrack", "HipHop/Downbeat"},
+    {"Multitrack", "House"},
+    {"Multitrack", "Industrial"},
+    {"Multitrack", "Jazz"},
+    {"Multitrack", "Latin/Afro-Cuban"},
+    {"Multitrack", "Orchestral/Classical"},
+    {"Multitrack", "Pop"},
+    {"Multitrack", "Reggae/Dub"},
+    {"Multitrack", "Rock"},
+    {"Multitrack", "Techno/Electro"},
+    // Organ
+    {"Organ", ""},
+    {"Organ", "Accordion"},
+    {"Organ", "Digital Organ"},
+    {"Organ", "Electric Organ"},
+    {"Organ", "Other Organ"},
+    {"Organ", "Pipe Organ"},
+    {"Organ", "Reed Organ"},
+    // Percussion
+    {"Percussion", ""},
+    {"Percussion", "Acoustic Perc Kit"},
+    {"Percussion", "Bong"},
+    {"Percussion", "Clap"},
+    {"Percussion", "Conga"},
+    {"Percussion", "Cowbell"},
+    {"Percussion", "Other Percussion"},
+    {"Percussion", "Percussion Loop"},
+    {"Percussion", "Shaker"},
+    {"Percussion", "Small Metal"},
+    {"Percussion", "Synthetic Perc Kit"},
+    {"Percussion", "Timpani"},
+    {"Percussion", "Wooden"},
+    // Piano/Keys
+    {"Piano/Keys", ""},
+    {"Piano/Keys", "Clavinet"},
+    {"Piano/Keys", "Digital Piano"},
+    {"Piano/Keys", "Electric Piano"},
+    {"Piano/Keys", "Grand Piano"},
+    {"Piano/Keys", "Harpsichord"},
+    {"Piano/Keys", "Other Piano/Keys"},
+    {"Piano/Keys", "Upright Piano"},
+    // Plucked Strings
+    {"Plucked Strings", ""},
+    {"Plucked Strings", "Banjo"},
+    {"Plucked Strings", "Harp"},
+    {"Plucked Strings", "koto"},
+    {"Plucked Strings", "Mandolin"},
+    {"Plucked Strings", "Other Plucked Strings"},
+    {"Plucked Strings", "Sitar"},
+    // Reed Instruments
+    {"Reed Instruments", ""},
+    {"Reed Instruments", "Bag Pipe"},
+    {"Reed Instruments", "Bassoon"},
+    {"Reed Instruments", "Clarinet"},
+    {"Reed Instruments", "Harmonica"},
+    {"Reed Instruments", "Melodica"},
+    {"Reed Instruments", "Oboe"},
+    {"Reed Instruments", "Saxophone"},
+    {"Reed Instruments", "Synthetic Reed"},
+    {"Reed Instruments", "WindEnsemble"},
+    // Sound Effects
+    {"Sound Effects", ""},
+    {"Sound Effects", "Big & Bad"},
+    {"Sound Effects", "Machines"},
+    {"Sound Effects", "Metal"},
+    {"Sound Effects", "Nature"},
+    {"Sound Effects", "Noise"},
+    {"Sound Effects", "Orchestra"},
+    {"Sound Effects", "Other FX"},
+    {"Sound Effects", "Shots"},
+    {"Sound Effects", "Vinyl"},
+    {"Sound Effects", "Water"},
+    // Soundscapes
+    {"Soundscapes", ""},
+    {"Soundscapes", "Ambivalent"},
+    {"Soundscapes", "Destructive"},
+    {"Soundscapes", "Gloomy"},
+    {"Soundscapes", "Heavenly"},
+    {"Soundscapes", "Hypnotizing"},
+    {"Soundscapes", "Insanity"},
+    {"Soundscapes", "Peaceful"},
+    {"Soundscapes", "Wind & Noise"},
+    // Synth Lead
+    {"Synth Lead", ""},
+    {"Synth Lead", "Classic Mono Lead"},
+    {"Synth Lead", "Classic Poly Lead"},
+    {"Synth Lead", "Dirty Lead"},
+    {"Synth Lead", "Huge Lead"},
+    {"Synth Lead", "Other Lead"},
+    {"Synth Lead", "Soft Lead"},
+    {"Synth Lead", "Sync Lead"},
+    {"Synth Lead", "Vox Lead"},
+    // Synth Misc
+    {"Synth Misc", ""},
+    {"Synth Misc", "Classic Synth"},
+    {"Synth Misc", "FX Synth"},
+    {"Synth Misc", "Melodic Sequences"},
+    {"Synth Misc", "Other Sequences"},
+    {"Synth Misc", "Sweeps & Swells"},
+    {"Synth Misc", "Stabs & Hits"},
+    {"Synth Misc", "Percussive Synth"},
+    // Synth Pad
+    {"Synth Pad", ""},
+    {"Synth Pad", "Airy Pad"},
+    {"Synth Pad", "Basic Pad"},
+    {"Synth Pad", "Bright Pad"},
+    {"Synth Pad", "Chime Pad"},
+    {"Synth Pad", "Chord Pad"},
+    {"Synth Pad", "Deep Pad"},
+    {"Synth Pad", "Dirty Pad"},
+    {"Synth Pad", "Evolving Pad"},
+    {"Synth Pad", "Layered Pad"},
+    {"Synth Pad", "Other Pad"},
+    // Vocal
+    {"Vocal", ""},
+    {"Vocal", "Female Choir"},
+    {"Vocal", "Male Choir"},
+    {"Vocal", "Mixed Choir"},
+    {"Vocal", "Solo Voice"},
+    {"Vocal", "Synth Choir"},
+    {"Vocal", "Vocoded"},
+};
+
+constexpr NKS_TypeRow instrumentTypes15[] = {
+    // Bass
+    {"Bass", ""},
+    {"Bass", "Line"},
+    {"Bass", "Fingered"},
+    {"Bass", "Fretless"},
+    {"Bass", "Picked"},
+    {"Bass", "Slapped"},
+    {"Bass", "Synth"},
+    {"Bass", "Upright"},
+    // Bowed Strings
+    {"Bowed Strings", ""},
+    {"Bowed Strings", "Cello"},
+    {"Bowed Strings", "Double Bass"},
+    {"Bowed Strings", "Ensemble"},
+    {"Bowed Strings", "Synth"},
+    {"Bowed Strings", "Viola"},
+    {"Bowed Strings", "Violin"},
+    // Brass
+    {"Brass", ""},
+    {"Brass", "Ensemble"},
+    {"Brass", "Flugelhorn"},
+    {"Brass", "French Horn"},
+    {"Brass", "Synth"},
+    {"Brass", "Trombone"},
+    {"Brass", "Trumpet"},
+    {"Brass", "Tuba"},
+    // Drums
+    {"Drums", ""},
+    {"Drums", "Acoustic Kit"},
+    {"Drums", "Analog Kit"},
+    {"Drums", "Digital Kit"},
+    {"Drums", "Hip Hop / Trap Kit"},
+    {"Drums", "Vinyl Kit"},
+    {"Drums", "Clap"},
+    {"Drums", "Cymbal"},
+    {"Drums", "Hi-Hat"},
+    {"Drums", "Hi-Hat Pedal"},
+    {"Drums", "Hi-Hat Closed"},
+    {"Drums", "Hi-Hat Open"},
+    {"Drums", "Ride Cymbal"},
+    {"Drums", "Ride Bell"},
+    {"Drums", "Splash Cymbal"},
+    {"Drums", "China Cymbal"},
+    {"Drums", "Clash Cymbal"},
+    {"Drums", "Crash Cymbal"},
+    {"Drums", "Finger Cymbal"},
+    {"Drums", "Sizzle Cymbal"},
+    {"Drums", "Drum Pattern"},
+    {"Drums", "Kick"},
+    {"Drums", "Sliced Drum Loop"},
+    {"Drums", "Snare"},
+    {"Drums", "Snare Roll"},
+    {"Drums", "Snare Brush"},
+    {"Drums", "Snare Rimshot"},
+    {"Drums", "Snare Side Stick"},
+    {"Drums", "Tom"},
+    {"Drums", "Shaker"},
+    // Flute
+    {"Flute", ""},
+    {"Flute", "Concert"},
+    {"Flute", "Didgeridoo"},
+    {"Flute", "Ocarina"},
+    {"Flute", "Pan Pipe"},
+    {"Flute", "Piccolo"},
+    {"Flute", "Recorder"},
+    {"Flute", "Shakuhachi"},
+    {"Flute", "Synth"},
+    {"Flute", "Whistle"},
+    // Guitar
+    {"Guitar", ""},
+    {"Guitar", "Acoustic"},
+    {"Guitar", "Classical"},
+    {"Guitar", "Electric"},
+    {"Guitar", "Dobro"},
+    {"Guitar", "Jazz"},
+    {"Guitar", "Lap"},
+    {"Guitar", "Lute"},
+    {"Guitar", "Pedal Steel"},
+    {"Guitar", "Slide"},
+    // Mallet Instruments
+    {"Mallet Instruments", ""},
+    {"Mallet Instruments", "Bell"},
+    {"Mallet Instruments", "Chime"},
+    {"Mallet Instruments", "Glockenspiel"},
+    {"Mallet Instruments", "Gong"},
+    {"Mallet Instruments", "Marimba"},
+    {"Mallet Instruments", "Other"},
+    {"Mallet Instruments", "Vibraphone"},
+    {"Mallet Instruments", "Xylophone"},
+    // Multitrack
+    {"Multitrack", ""},
+    {"Multitrack", "Ambient / Electronica"},
+    {"Multitrack", "Avantgarde"},
+    {"Multitrack", "Dance / Trance"},
+    {"Multitrack", "Drum & Bass / Breaks"},
+    {"Multitrack", "Ethnic / World"},
+    {"Multitrack", "Film Music"},
+    {"Multitrack", "Folk / Country"},
+    {"Multitrack", "Funk / Soul"},
+    {"Multitrack", "HipHop / Downbeat"},
+    {"Multitrack", "House"},
+    {"Multitrack", "Industrial"},
+    {"Multitrack", "Jazz"},
+    {"Multitrack", "Latin / Afro-Cuban"},
+    {"Multitrack", "Orchestral / Classical"},
+    {"Multitrack", "Pop"},
+    {"Multitrack", "Reggae / Dub"},
+    {"Multitrack", "Rock"},
+    {"Multitrack", "Techno / Electro"},
+    // Organ
+    {"Organ", ""},
+    {"Organ", "Accordion"},
+    {"Organ", "Electric"},
+    {"Organ", "Other"},
+    {"Organ", "Pipe"},
+    {"Organ", "Reed"},
+    {"Organ", "Synth"},
+    // Percussion
+    {"Percussion", ""},
+    {"Percussion", "Acoustic Perc Kit"},
+    {"Percussion", "Agogo"},
+    {"Percussion", "Bell"},
+    {"Percussion", "Block"},
+    {"Percussion", "Bongo"},
+    {"Percussion", "Cajon"},
+    {"Percussion", "Castanets"},
+    {"Percussion", "Clave"},
+    {"Percussion", "Click"},
+    {"Percussion", "Conga"},
+    {"Percussion", "Cowbell"},
+    {"Percussion", "Darabuka"},
+    {"Percussion", "Djembe"},
+    {"Percussion", "Gong"},
+    {"Percussion", "Guiro"},
+    {"Percussion", "Hand Drum"},
+    {"Percussion", "Metal Drum"},
+    {"Percussion", "Other"},
+    {"Percussion", "Shaker"},
+    {"Percussion", "Small Metal"},
+    {"Percussion", "Snap"},
+    {"Percussion", "Steel Drum"},
+    {"Percussion", "Synth Perc Kit"},
+    {"Percussion", "Tabla"},
+    {"Percussion", "Taiko"},
+    {"Percussion", "Talking Drum"},
+    {"Percussion", "Tambourine"},
+    {"Percussion", "Timpani"},
+    {"Percussion", "Triangle"},
+    {"Percussion", "Udu"},
+    {"Percussion", "Wood"},
+    // Piano / Keys
+    {"Piano / Keys", ""},
+    {"Piano / Keys", "Clavinet"},
+    {"Piano / Keys", "Celesta"},
+    {"Piano / Keys", "Toy Piano"},
+    {"Piano / Keys", "Digital Piano"},
+    {"Piano / Keys", "Electric Piano"},
+    {"Piano / Keys", "Grand Piano"},
+    {"Piano / Keys", "Harpsichord"},
+    {"Piano / Keys", "Other Piano / Keys"},
+    {"Piano / Keys", "Upright Piano"},
+    // Plucked Strings
+    {"Plucked Strings", ""},
+    {"Plucked Strings", "Banjo"},
+    {"Plucked Strings", "Harp"},
+    {"Plucked Strings", "Koto"},
+    {"Plucked Strings", "Mandolin"},
+    {"Plucked Strings", "Other"},
+    {"Plucked Strings", "Oud"},
+    {"Plucked Strings", "Sitar"},
+    {"Plucked Strings", "Ukulele"},
+    // Reed Instruments
+    {"Reed Instruments", ""},
+    {"Reed Instruments", "Bagpipes"},
+    {"Reed Instruments", "Bassoon"},
+    {"Reed Instruments", "Clarinet"},
+    {"Reed Instruments", "Harmonica"},
+    {"Reed Instruments", "Melodica"},
+    {"Reed Instruments", "Oboe"},
+    {"Reed Instruments", "Saxophone"},
+    {"Reed Instruments", "Synth"},
+    {"Reed Instruments", "Wind Ensemble"},
+    // Sound Effects
+    {"Sound Effects", ""},
+    {"Sound Effects", "Big & Bad"},
+    {"Sound Effects", "Distortion"},
+    {"Sound Effects", "Field Recording"},
+    {"Sound Effects", "Foley"},
+    {"Sound Effects", "Machines"},
+    {"Sound Effects", "Metal"},
+    {"Sound Effects", "Nature"},
+    {"Sound Effects", "Noise"},
+    {"Sound Effects", "Orchestra"},
+    {"Sound Effects", "Other FX"},
+    {"Sound Effects", "Shots"},
+    {"Sound Effects", "Synth"},
+    {"Sound Effects", "Vinyl"},
+    {"Sound Effects", "Water"},
+    // Soundscapes
+    {"Soundscapes", ""},
+    {"Soundscapes", "Ambivalent"},
+    {"Soundscapes", "Destructive"},
+    {"Soundscapes", "Gloomy"},
+    {"Soundscapes", "Heavenly"},
+    {"Soundscapes", "Hypnotizing"},
+    {"Soundscapes", "Insanity"},
+    {"Soundscapes", "Peaceful"},
+    {"Soundscapes", "Wind & Noise"},
+    // Synth Lead
+    {"Synth Lead", ""},
+    {"Synth Lead", "Classic Mono"},
+    {"Synth Lead", "Classic Poly"},
+    {"Synth Lead", "Other"},
+    {"Synth Lead", "Soft"},
+    {"Synth Lead", "Sync"},
+    {"Synth Lead", "Vox"},
+    // Synth Misc
+    {"Synth Misc", ""},
+    {"Synth Misc", "Classic"},
+    {"Synth Misc", "FX"},
+    {"Synth Misc", "Melodic Sequences"},
+    {"Synth Misc", "Other Sequences"},
+    {"Synth Misc", "Percussive"},
+    {"Synth Misc", "Sweeps & Swells"},
+    // Synth Pad
+    {"Synth Pad", ""},
+    {"Synth Pad", "Basic"},
+    {"Synth Pad", "Chime"},
+    {"Synth Pad", "Other"},
+    // Vocal
+    {"Vocal", ""},
+    {"Vocal", "Computer"},
+    {"Vocal", "Creature"},
+    {"Vocal", "Female Choir"},
+    {"Vocal", "Female Solo"},
+    {"Vocal", "Male Choir"},
+    {"Vocal", "Male Solo"},
+    {"Vocal", "Mixed Choir"},
+    {"Vocal", "Phoneme"},
+    {"Vocal", "Solo Voice"},
+    {"Vocal", "Synth Choir"},
+};
+
+constexpr NKS_TypeRow effectTypes15[] = {
+    // Amps & Cabinets
+    {"Amps & Cabinets", ""},
+    {"Amps & Cabinets", "Bass"},
+    {"Amps & Cabinets", "Clean"},
+    {"Amps & Cabinets", "Crunch"},
+    {"Amps & Cabinets", "High Gain"},
+    {"Amps & Cabinets", "Multi FX"},
+    // Audio Repair
+    {"Audio Repair", ""},
+    {"Audio Repair", "Clicks & Pops"},
+    {"Audio Repair", "Noise Reduction"},
+    {"Audio Repair", "Post-Production"},
+    {"Audio Repair", "Removal"},
+    {"Audio Repair", "Restoration"},
+    // Character
+    {"Character", ""},
+    {"Character", "Enhancer"},
+    {"Character", "Exciter"},
+    {"Character", "Sub-Bass"},
+    {"Character", "Tape"},
+    {"Character", "Vinyl"},
+    // Delay
+    {"Delay", ""},
+    {"Delay", "Analog"},
+    {"Delay", "Creative"},
+    {"Delay", "Digital"},
+    {"Delay", "Modulated"},
+    {"Delay", "Multi-Tap"},
+    {"Delay", "Tape"},
+    // Distortion
+    {"Distortion", ""},
+    {"Distortion", "Bitcrusher"},
+    {"Distortion", "Distortion"},
+    {"Distortion", "Feedback"},
+    {"Distortion", "Fuzz"},
+    {"Distortion", "Multiband"},
+    {"Distortion", "Overdrive"},
+    {"Distortion", "Tube"},
+    {"Distortion", "Saturation"},
+    {"Distortion", "Speaker"},
+    {"Distortion", "Waveshaper"},
+    // Dynamics
+    {"Dynamics", ""},
+    {"Dynamics", "Compressor"},
+    {"Dynamics", "De-Esser"},
+    {"Dynamics", "Expander"},
+    {"Dynamics", "Gate"},
+    {"Dynamics", "Levelling"},
+    {"Dynamics", "Limiter"},
+    {"Dynamics", "Multiband"},
+    {"Dynamics", "Transient Shaper"},
+    // EQ
+    {"EQ", ""},
+    {"EQ", "Classic"},
+    {"EQ", "Dynamic"},
+    {"EQ", "Graphic"},
+    {"EQ", "Linear Phase"},
+    {"EQ", "Modern"},
+    {"EQ", "Tilt"},
+    // Filter
+    {"Filter", ""},
+    {"Filter", "Modulated"},
+    {"Filter", "Bandpass"},
+    {"Filter", "Comb"},
+    {"Filter", "Envelope"},
+    {"Filter", "Filterbank"},
+    {"Filter", "Formant"},
+    {"Filter", "High-Pass"},
+    {"Filter", "Low-Pass"},
+    {"Filter", "Multimode"},
+    {"Filter", "Notch"},
+    {"Filter", "Wah-Wah"},
+    // Mix Chain
+    {"Mix Chain", ""},
+    {"Mix Chain", "Channel Strip"},
+    {"Mix Chain", "Mastering"},
+    {"Mix Chain", "Mixing"},
+    // Modulation
+    {"Modulation", ""},
+    {"Modulation", "AM"},
+    {"Modulation", "Chorus"},
+    {"Modulation", "Doubler"},
+    {"Modulation", "Flanger"},
+    {"Modulation", "FM"},
+    {"Modulation", "Frequency Shift"},
+    {"Modulation", "Panner"},
+    {"Modulation", "Phaser"},
+    {"Modulation", "Ring Mod"},
+    {"Modulation", "Rotator"},
+    {"Modulation", "Tremolo"},
+    // Multi FX
+    {"Multi FX", ""},
+    {"Multi FX", "Clean"},
+    {"Multi FX", "Colored"},
+    {"Multi FX", "Complex"},
+    {"Multi FX", "Creative"},
+    {"Multi FX", "Dissonant"},
+    {"Multi FX", "Distorted"},
+    {"Multi FX", "Evolving"},
+    {"Multi FX", "Mash-Up"},
+    {"Multi FX", "Mixing"},
+    {"Multi FX", "Modulated"},
+    {"Multi FX", "Pitched"},
+    {"Multi FX", "Plucks"},
+    {"Multi FX", "Re-Sample"},
+    {"Multi FX", "Rhythmic"},
+    {"Multi FX", "Spacious"},
+    {"Multi FX", "Special FX"},
+    // Pitch
+    {"Pitch", ""},
+    {"Pitch", "Doubler"},
+    {"Pitch", "Granular"},
+    {"Pitch", "Harmonizer"},
+    {"Pitch", "Micro Shift"},
+    {"Pitch", "Pitch Correction"},
+    {"Pitch", "Pitch Shift"},
+    {"Pitch", "Resonator"},
+    {"Pitch", "Vocoder"},
+    // Reverb
+    {"Reverb", ""},
+    {"Reverb", "Ambience"},
+    {"Reverb", "Chamber"},
+    {"Reverb", "Creative"},
+    {"Reverb", "Gated"},
+    {"Reverb", "Hall"},
+    {"Reverb", "Plate"},
+    {"Reverb", "Post-Production"},
+    {"Reverb", "Room"},
+    {"Reverb", "Spring"},
+    {"Reverb", "Studio"},
+    // Specialized
+    {"Specialized", ""},
+    {"Specialized", "Resample"},
+    {"Specialized", "Spectral"},
+    {"Specialized", "Timestretch"},
+    // Surround
+    {"Surround", ""},
+    // Utilities
+    {"Utilities", ""},
+    {"Utilities", "Analysis & Metering"},
+    {"Utilities", "Gain"},
+    {"Utilities", "Imaging"},
+    {"Utilities", "Modulator"},
+    {"Utilities", "Phase Correction"},
+    {"Utilities", "Signal Generator"},
+};
+
+// Version 0 effects: the rows of version 1 with "Plates" for "Plate", the
+// category "Specialized Resample" for "Specialized", and "Tuner" at the end.
+constexpr auto effectTypes10 = [] {
+    std::array<NKS_TypeRow, std::size(effectTypes15) + 1> rows{};
+    for (size_t i = 0; i < std::size(effectTypes15); ++i) {
+        NKS_TypeRow row = effectTypes15[i];
+        if (row.category == "Reverb" && row.subCategory == "Plate") {
+            row.subCategory = "Plates";
+        } else if (row.category == "Specialized" && row.subCategory == "Resample") {
+            row.category = "Specialized Resample";
+        }
+        rows[i] = row;
+    }
+    rows.back() = {"Utilities", "Tuner"};
+    return rows;
+}();
+
+constexpr std::string_view instrumentModes10[] = {
+    "Additive",        "Arpeggiated",    "Chord",        "Dry",           "FM",
+    "Glide/Pitch Mod", "Granular",       "Long Release", "Long/Evolving", "Monophonic",
+    "Percussive",      "Physical Model", "Processed",    "Sample-based",  "Sequence/Loop",
+    "Slow Attack",     "Surround",       "Synthetic",    "Tempo-synced",
+};
+
+constexpr std::string_view instrumentModes15[] = {
+    "Acoustic",    "Airy",       "Additive",        "Analog",
+    "Arpeggiated", "Bright",     "Chord",           "Clean",
+    "Dark",        "Deep",       "Digital",         "Dirty",
+    "Distorted",   "Dry",        "Electric",        "Evolving",
+    "Filtered",    "FM",         "Glide/Pitch Mod", "Granular",
+    "Huge",        "Human",      "Layered",         "Lead",
+    "Lick",        "Lo-Fi",      "Long Release",    "Melodic",
+    "Metallic",    "Monophonic", "Percussive",      "Physical Model",
+    "Processed",   "Riser",      "Sample-based",    "Stabs & Hits",
+    "Sub",         "Surround",   "Synthetic",       "Tempo-synced",
+    "Top",         "Vinyl",      "Vocoded",         "Wet",
+};
+
+// The effect modes are the same in both versions.
+constexpr std::string_view effectModes[] = {
+    "Bass", "Drums",  "Guitar",     "Keys",    "Mastering", "Mixbus", "Piano",
+    "Pads", "Plucks", "Special FX", "Strings", "Synth",     "Vocal",
+};
+
+}  // namespace
+
+NKS_NameList nksNameList(int kind, int version) {
+    if (kind == 0 && version == 0) {
+        return {instrumentTypes10, std::size(instrumentTypes10), instrumentModes10,
+                std::size(instrumentModes10)};
+    }
+    if (kind == 0 && version == 1) {
+        return {instrumentTypes15, std::size(instrumentTypes15), instrumentModes15,
+                std::size(instrumentModes15)};
+    }
+    if (kind == 1 && version == 0) {
+        return {effectTypes10.data(), effectTypes10.size(), effectModes, std::size(effectModes)};
+    }
+    if (kind == 1 && version == 1) {
+        return {effectTypes15, std::size(effectTypes15), effectModes, std::size(effectModes)};
+    }
+    return {nullptr, 0, nullptr, 0};
+}
+
+bool lookupNKSName(std::string_view category, std::string_view subCategory, int kind, int version) {
+    const NKS_NameList list = nksNameList(kind, version);
+    for (size_t i = 0; i < list.typeCount; ++i) {
+        if (list.types[i].category == category && list.types[i].subCategory == subCategory) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool lookupNKSModeName(std::string_view name, int kind, int version) {
+    if (name.empty()) return false;
+    const NKS_NameList list = nksNameList(kind, version);
+    for (size_t i = 0; i < list.modeCount; ++i) {
+        if (list.modes[i] == name) return true;
+    }
+    return false;
+}
