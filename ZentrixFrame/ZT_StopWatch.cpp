@@ -5,8 +5,8 @@
 #include "ZentrixFrame/ZT_RenderInfo.h"
 
 ZT_StopWatch::ZT_StopWatch(ZT_AudioMan* audioMan, const char* name)
-    : ZT_AudioObject(audioMan, name) {
-    m_start.store(ZT_Platform::hostTimeNow(), std::memory_order_relaxed);
+    : ZT_AudioObject(audioMan, name), m_clock(&ZT_Platform::hostTimeNow) {
+    m_start.store(m_clock(), std::memory_order_relaxed);
 }
 
 ZT_StopWatch::~ZT_StopWatch() {
@@ -45,7 +45,7 @@ void ZT_StopWatch::start() {
         ZT_STD::printv("StopWatch %s started while running", m_fullName);
         return;
     }
-    m_start.store(ZT_Platform::hostTimeNow(), std::memory_order_relaxed);
+    m_start.store(m_clock(), std::memory_order_relaxed);
     m_running.store(true, std::memory_order_relaxed);
 }
 
@@ -54,7 +54,7 @@ void ZT_StopWatch::stop(int32_t frames, double sampleRate) {
         ZT_STD::printv("StopWatch %s stopped while idle", m_fullName);
         return;
     }
-    const uint64_t now = ZT_Platform::hostTimeNow();
+    const uint64_t now = m_clock();
     m_stop.store(now, std::memory_order_relaxed);
     m_running.store(false, std::memory_order_relaxed);
     const uint64_t duration = now - m_start.load(std::memory_order_relaxed);

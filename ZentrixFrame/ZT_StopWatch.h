@@ -57,6 +57,11 @@ public:
     bool setOuter(ZT_StopWatch* outer);
     ZT_StopWatch* getOuter() const { return m_outer; }
 
+    // The clock the watch reads (host time by default); tests give it a
+    // clock of their own.
+    typedef uint64_t (*Clock)();
+    void setClock(Clock clock) { m_clock = clock; }
+
     bool isRunning() const { return m_running.load(std::memory_order_relaxed); }
     uint64_t getStartTime() const { return m_start.load(std::memory_order_relaxed); }
     uint64_t getStopTime() const { return m_stop.load(std::memory_order_relaxed); }
@@ -70,6 +75,7 @@ private:
     void start();
     void stop(int32_t frames, double sampleRate);
 
+    Clock m_clock;
     int32_t m_phase = kStart;
     ZT_StopWatch* m_outer = nullptr;
     std::atomic<bool> m_running{false};
