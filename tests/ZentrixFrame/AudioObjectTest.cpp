@@ -74,13 +74,13 @@ TEST(AudioObjectNames, ShortAndLongNamesFromTheFullName) {
         {"PCore: Core", "PCore", "Core"},
         {"iCom", "iCom", "iCom"},
         {"watch: watch", "watch", "watch"},
-        {"ABCDEFG: Seven", "ABCDEFG", "Seven"},    // 7 characters are kept whole
-        {"ABCDEFGH: Eight", "ABCDEFG", "Eight"},   // an 8th is dropped
-        {"Osc 1 : Osc", "Osc 1", "Osc"},           // blanks before the colon do not count
+        {"ABCDEFG: Seven", "ABCDEFG", "Seven"},   // 7 characters are kept whole
+        {"ABCDEFGH: Eight", "ABCDEFG", "Eight"},  // an 8th is dropped
+        {"Osc 1 : Osc", "Osc 1", "Osc"},          // blanks before the colon do not count
         {": Lead", "", "Lead"},
         {"LongModuleName", "LongMod", "LongModuleName"},
         {"NoColonButVeryLongIndeedXY", "NoColon", "NoColonButVeryLongIndee"},  // 23 kept
-        {"Ends:", "Ends", "Ends:"},  // no colon among the first length - 2 characters
+        {"Ends:", "Ends", "Ends:"},        // no colon among the first length - 2 characters
         {nullptr, "untitle", "untitled"},  // a short name keeps 7 characters
     };
     for (const Case& c : cases) {
@@ -100,8 +100,8 @@ TEST(AudioObjectNames, MatchesShortName) {
     };
     // Equal lengths compare all but the last character; a shorter text
     // matches a short name that begins with it; a longer one never does.
-    const Case cases[] = {{"LFO1", true}, {"LFO2", true}, {"LF", true},   {"LFO12", false},
-                          {"", true},     {"VCF1", false}, {"X", false},  {"LFX1", false}};
+    const Case cases[] = {{"LFO1", true}, {"LFO2", true},  {"LF", true}, {"LFO12", false},
+                          {"", true},     {"VCF1", false}, {"X", false}, {"LFX1", false}};
     for (const Case& c : cases) EXPECT_EQ(lfo.matchesShortName(c.text), c.matches) << c.text;
 }
 
@@ -134,8 +134,8 @@ TEST(AudioObjectNumbering, MessagesNumberModulesSourcesRecordsAndCircuits) {
     Product p;
     p.engage();
     // Objects answer in the order they joined the host.
-    const std::vector<ZT_AudioObject*> order = {p.mainLoop, p.core,    p.interCom, p.lfo,
-                                                p.circuit,  p.vcf,     p.env,      p.out};
+    const std::vector<ZT_AudioObject*> order = {p.mainLoop, p.core, p.interCom, p.lfo,
+                                                p.circuit,  p.vcf,  p.env,      p.out};
     for (size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(order[i]->getModuleIndex(), int32_t(i)) << order[i]->getName();
         EXPECT_EQ(p.moduleTable[i], order[i]);
@@ -229,7 +229,7 @@ TEST(AudioObjectArena, BlocksAreRoundedAlignedAndLaidOutDepthFirst) {
     EXPECT_EQ(p.stateSum, stateSum);
     EXPECT_EQ(p.dataSum, dataSum);
     EXPECT_EQ(p.dataStart, p.stateStart + stateSum);
-    EXPECT_EQ(p.lfo->getDataWords() * 4, 32);  // 20 bytes rounded up
+    EXPECT_EQ(p.lfo->getDataWords() * 4, 32);   // 20 bytes rounded up
     EXPECT_EQ(p.lfo->getStateWords() * 4, 48);  // 40 bytes rounded up
     // Everything fits the single arena.
     EXPECT_LE(data, p.arena + p.arenaPart + size_t(p.stateSum + p.dataSum) + 256);
@@ -261,8 +261,8 @@ TEST(AudioObjectArena, ChildrenOfAVoiceHolderAreReplicatedPerInstance) {
     e.engage();
 
     const int64_t stride = 1008 + 32;  // the whole child chain, rounded per block
-    const int64_t withoutVoices = ZT_roundUp16(e.mainLoop->getDataSize()) +
-                                  ZT_roundUp16(e.core->getDataSize()) + 16;
+    const int64_t withoutVoices =
+        ZT_roundUp16(e.mainLoop->getDataSize()) + ZT_roundUp16(e.core->getDataSize()) + 16;
     EXPECT_EQ(e.dataSum, withoutVoices + 8 * stride);
     for (PatternModule* m : {a, b}) {
         EXPECT_EQ(m->getInstanceStride(), stride);
@@ -273,7 +273,8 @@ TEST(AudioObjectArena, ChildrenOfAVoiceHolderAreReplicatedPerInstance) {
         }
     }
     EXPECT_EQ(static_cast<uint8_t*>(a->getDataBlock(0))[999], 0xA5);
-    EXPECT_EQ(static_cast<uint8_t*>(b->getDataBlock(0)), static_cast<uint8_t*>(a->getDataBlock(0)) + 1008);
+    EXPECT_EQ(static_cast<uint8_t*>(b->getDataBlock(0)),
+              static_cast<uint8_t*>(a->getDataBlock(0)) + 1008);
 }
 
 TEST(AudioObjectParameters, TreeIndicesRunOverOwnChildrenThenSiblings) {
@@ -295,9 +296,9 @@ TEST(AudioObjectParameters, TreeIndicesRunOverOwnChildrenThenSiblings) {
     };
     // main: 3 own; PCore 0; iCom 3; LFO1 2; VCC 1 (the bypass switch); VCF1 1; Out 1.
     const Case cases[] = {
-        {0, "CcOp", p.mainLoop, 0}, {2, "RnDmB", p.mainLoop, 2}, {3, "iMSG", p.interCom, 0},
-        {5, "MSGqd", p.interCom, 2}, {6, "Rate", p.lfo, 0},      {7, "Wave", p.lfo, 1},
-        {8, "#VCF1", p.circuit, 0}, {9, "Cut", p.vcf, 0},       {10, "Vol", p.out, 0},
+        {0, "CcOp", p.mainLoop, 0},  {2, "RnDmB", p.mainLoop, 2}, {3, "iMSG", p.interCom, 0},
+        {5, "MSGqd", p.interCom, 2}, {6, "Rate", p.lfo, 0},       {7, "Wave", p.lfo, 1},
+        {8, "#VCF1", p.circuit, 0},  {9, "Cut", p.vcf, 0},        {10, "Vol", p.out, 0},
     };
     EXPECT_EQ(p.mainLoop->countParameters(true), 11);
     for (const Case& c : cases) {

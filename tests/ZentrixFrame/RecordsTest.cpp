@@ -228,7 +228,8 @@ TEST(RenderRecord, AreasLieInsideThePartWithoutOverlap) {
     layout.circuits = 2;
     const size_t size = ZT_RenderInfo::arenaPartSize(layout);
     std::vector<uint8_t> storage(size + 16, 0);
-    auto* info = reinterpret_cast<ZT_RenderInfo*>((uintptr_t(storage.data()) + 15) & ~uintptr_t(15));
+    auto* info =
+        reinterpret_cast<ZT_RenderInfo*>((uintptr_t(storage.data()) + 15) & ~uintptr_t(15));
     uint8_t* end = info->placeAreas(layout);
     uint8_t* base = reinterpret_cast<uint8_t*>(info);
     EXPECT_EQ(size_t(end - base), size);
