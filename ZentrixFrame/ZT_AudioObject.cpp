@@ -11,6 +11,7 @@
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_Strings.h"
+#include "ZentrixFrame/ZT_TextField.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace {
@@ -64,10 +65,7 @@ void ZT_AudioObject::getLongName(char out[24]) const {
             break;
         }
     }
-    size_t n = std::strlen(text);
-    if (n > 23) n = 23;
-    std::memcpy(out, text, n);
-    std::memset(out + n, 0, 24 - n);
+    ZT_copyTextField(out, 24, text);
 }
 
 bool ZT_AudioObject::matchesShortName(const char* text) const {
@@ -394,8 +392,7 @@ void ZT_AudioObject::getModSourceInfo(int32_t index, ZT_ModSourceInfo* entry) {
     } else {
         std::snprintf(name, sizeof name, "%s", text);
     }
-    std::memset(entry->name, 0, sizeof entry->name);
-    std::strncpy(entry->name, name, sizeof entry->name - 1);
+    ZT_copyTextField(entry->name, sizeof entry->name, name);
     entry->kind = 0x000A0000;
     entry->defined = 1;
 }

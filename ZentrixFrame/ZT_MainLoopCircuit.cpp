@@ -9,6 +9,7 @@
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
+#include "ZentrixFrame/ZT_TextField.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace {
@@ -244,8 +245,7 @@ void ZT_MainLoopCircuit::getModSourceInfo(int32_t index, ZT_ModSourceInfo* entry
         ZT_CircuitObject::getModSourceInfo(index, entry);
         return;
     }
-    std::memset(entry->name, 0, sizeof entry->name);
-    std::strncpy(entry->name, kSources[index].name, sizeof entry->name - 1);
+    ZT_copyTextField(entry->name, sizeof entry->name, kSources[index].name);
     entry->kind = kSources[index].kind;
     entry->defined = 1;
 }

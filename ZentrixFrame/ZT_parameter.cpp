@@ -3,18 +3,7 @@
 #include <cstring>
 
 #include "ZentrixFrame/ZT_Log.h"
-
-namespace {
-
-// Copies at most `field - 1` characters and zero-fills the rest of the field.
-void copyText(char* field, size_t fieldSize, const char* text) {
-    size_t n = std::strlen(text);
-    if (n > fieldSize - 1) n = fieldSize - 1;
-    std::memcpy(field, text, n);
-    std::memset(field + n, 0, fieldSize - n);
-}
-
-}  // namespace
+#include "ZentrixFrame/ZT_TextField.h"
 
 void ZT_parameter::set(const char* inShortName, const char* inLongName, int32_t inType,
                        const char* inUnitText, float minimum, float maximum, float inDefault) {
@@ -28,10 +17,10 @@ void ZT_parameter::set(const char* inShortName, const char* inLongName, int32_t 
     if (std::strlen(inLongName) >= sizeof longName) ZT_STD::printv("Error! long name is too long!");
     // Up to 8 characters of the short name are kept, as patch texts written
     // with 8-character names must still find their parameter.
-    copyText(shortName, 9, inShortName);
-    copyText(longName, sizeof longName, inLongName);
+    ZT_copyTextField(shortName, 9, inShortName);
+    ZT_copyTextField(longName, sizeof longName, inLongName);
     if (std::strlen(inUnitText) > 15) ZT_STD::printv("Error! inUnitText is too long!");
-    copyText(unitText, sizeof unitText, inUnitText);
+    ZT_copyTextField(unitText, sizeof unitText, inUnitText);
 
     ParamID = 0;
     flags = 0;
