@@ -94,9 +94,9 @@ public:
     virtual void routingChanged(ZT_CircuitObject* circuit, int32_t value) {}
     // Message 55 from the main loop circuit; nothing in the base.
     virtual void mainLoopNotice(int32_t argument, void* data) {}
-    // A text message for the addressee "Preferences" (the shared audio
-    // preferences handle it); answers whether anything took it.
-    virtual bool deliverToPreferences(const char* subject, const char* body) { return false; }
+    // A text message for the addressee "Preferences": the shared audio
+    // preferences of the instance record handle it. Nothing in this base.
+    virtual void deliverToPreferences(const char* subject, const char* body) {}
     // Posts a text message to the editor through the iCom object ("ZT_AudioMan::
     // messageToInterCom can't send InterCom is NULL" without one).
     virtual void messageToInterCom(const char* addressee, const char* subject, const char* body);

@@ -91,6 +91,29 @@ TEST(AudioObjectNames, ShortAndLongNamesFromTheFullName) {
     }
 }
 
+TEST(AudioObjectNames, BaseSourceNamesFollowTheColon) {
+    TestAudioMan am;
+    struct Case {
+        const char* full;
+        int32_t sources, index;
+        const char* name;
+    };
+    const Case cases[] = {{"LFO1: LFO1", 1, 0, "LFO1"},
+                          {"LFO1: LFO1", 2, 1, "LFO1 1"},
+                          {"Mapper", 1, 0, "Mapper"},
+                          {"Ends:", 1, 0, ""},  // nothing after the colon, nothing read past it
+                          {"Sh: AVeryLongModulatorNameX", 3, 2, "AVeryLongModulatorNameX"}};
+    for (const Case& c : cases) {
+        FakeModule m(&am, c.full);
+        m.setModSourceCount(c.sources);
+        ZT_ModSourceInfo entry{};
+        m.getModSourceInfo(c.index, &entry);
+        EXPECT_EQ(std::string(entry.name), c.name) << c.full;
+        EXPECT_EQ(entry.kind, 0x000A0000);
+        EXPECT_EQ(entry.defined, 1);
+    }
+}
+
 TEST(AudioObjectNames, MatchesShortName) {
     TestAudioMan am;
     FakeModule lfo(&am, "LFO1: LFO1");

@@ -50,9 +50,8 @@ void TestAudioMan::mainLoopNotice(int32_t argument, void* data) {
     notices.push_back(argument);
 }
 
-bool TestAudioMan::deliverToPreferences(const char* subject, const char* body) {
+void TestAudioMan::deliverToPreferences(const char* subject, const char* body) {
     preferenceMessages.push_back({subject, body});
-    return true;
 }
 
 void TestAudioMan::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {

@@ -44,7 +44,7 @@ public:
     void callHostCallback(int32_t code, int32_t value) override;
     void routingChanged(ZT_CircuitObject* circuit, int32_t value) override;
     void mainLoopNotice(int32_t argument, void* data) override;
-    bool deliverToPreferences(const char* subject, const char* body) override;
+    void deliverToPreferences(const char* subject, const char* body) override;
     void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
 
     void setRenderInfo(ZT_RenderInfo* info) { m_renderInfo = info; }
