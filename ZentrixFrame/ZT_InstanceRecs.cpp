@@ -1,0 +1,62 @@
+#include "ZentrixFrame/ZT_InstanceRecs.h"
+
+#include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_Memory.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
+
+namespace {
+
+// Zeroed at load; destroyed last to first at process end (array elements
+// are destroyed in reverse order).
+ZT_InstanceRec g_records[ZT_InstanceRecs::kCount];
+
+}  // namespace
+
+void ZT_InstanceRec::clear() {
+    for (ZT_MidiProgram& program : programs) {
+        if (program.table) ZT_STD::trackedFree(program.table);
+        program.table = nullptr;
+    }
+    programs.clear();
+    bankFolders.clear();
+    publishedParams.reset();
+}
+
+namespace ZT_InstanceRecs {
+
+ZT_InstanceRec* bind(int32_t pluginID) {
+    ZT_AssertMainThread();
+    if (ZT_InstanceRec* record = find(pluginID)) {
+        ++record->instanceCount;
+        return record;
+    }
+    for (ZT_InstanceRec& record : g_records) {
+        if (record.pluginID != 0) continue;
+        record.pluginID = pluginID;
+        record.instanceCount = 1;
+        return &record;
+    }
+    return nullptr;
+}
+
+void release(ZT_InstanceRec* record) {
+    ZT_AssertMainThread();
+    if (!record || record->instanceCount <= 0) return;
+    if (--record->instanceCount > 0) return;
+    ZT_STD::printv("ZT_InstanceRecs[ i ].preferences == NULL: %d", record->preferences ? 0 : 1);
+    record->clear();
+}
+
+ZT_InstanceRec* find(int32_t pluginID) {
+    if (pluginID == 0) return nullptr;
+    for (ZT_InstanceRec& record : g_records) {
+        if (record.pluginID == pluginID) return &record;
+    }
+    return nullptr;
+}
+
+ZT_InstanceRec& at(int index) {
+    return g_records[index];
+}
+
+}  // namespace ZT_InstanceRecs

@@ -1,0 +1,68 @@
+// The thread contract, checked at the boundaries.
+//
+// Every engine entry point says in its header comment which thread may call
+// it. Debug builds check that claim where it is cheap to do so:
+//
+//   ZT_AssertAudioThread()  the caller is inside a render call
+//   ZT_AssertMainThread()   the caller is NOT inside a render call
+//
+// "Inside a render call" is a per-thread mark set by ZT_AudioThreadScope,
+// which the render entry opens for the length of one block. The engine has
+// no other way to know which thread the host uses for audio (hosts may even
+// render offline on their main thread), and this is all the checks need:
+// main-thread work (allocation, registration, file access) must never run
+// inside render, and render-path functions must never run outside it.
+//
+// Release builds (NDEBUG) compile both checks to nothing. A failed check
+// writes one line to standard error with a fixed-size buffer and aborts: the
+// failure path allocates nothing and takes no lock, so it is safe on the
+// audio thread.
+//
+// Thread contract of this header: any thread, any state.
+#pragma once
+
+namespace ZT_ThreadContract {
+
+// True while the calling thread is inside a ZT_AudioThreadScope.
+bool isAudioThread();
+
+[[noreturn]] void fail(const char* file, int line, const char* expectation);
+
+}  // namespace ZT_ThreadContract
+
+// Marks the calling thread as the audio thread for its lifetime. Scopes
+// nest (a render that renders a sub-engine), and the mark is restored on
+// exit. Debug builds only: in release builds it does nothing, so that render
+// never touches thread-local storage (the first access to a thread-local of
+// a dlopen'ed plug-in may allocate inside glibc), and isAudioThread()
+// answers false there.
+class ZT_AudioThreadScope {
+public:
+#ifdef NDEBUG
+    ZT_AudioThreadScope() : m_previous(false) {}
+    ~ZT_AudioThreadScope() = default;
+#else
+    ZT_AudioThreadScope();
+    ~ZT_AudioThreadScope();
+#endif
+    ZT_AudioThreadScope(const ZT_AudioThreadScope&) = delete;
+    ZT_AudioThreadScope& operator=(const ZT_AudioThreadScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
+#ifdef NDEBUG
+#define ZT_AssertAudioThread() ((void)0)
+#define ZT_AssertMainThread() ((void)0)
+#else
+#define ZT_AssertAudioThread()            \
+    (::ZT_ThreadContract::isAudioThread() \
+         ? (void)0                        \
+         : ::ZT_ThreadContract::fail(__FILE__, __LINE__, "expected the audio thread"))
+#define ZT_AssertMainThread()                            \
+    (!::ZT_ThreadContract::isAudioThread()               \
+         ? (void)0                                       \
+         : ::ZT_ThreadContract::fail(__FILE__, __LINE__, \
+                                     "expected the main thread, called inside render"))
+#endif
