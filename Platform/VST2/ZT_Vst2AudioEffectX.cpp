@@ -10,6 +10,18 @@ namespace ZT_VST2 {
 
 AEffEditor::~AEffEditor() = default;
 
+namespace {
+
+// Writes silence to every output channel a host handed over.
+template <class Sample>
+void silence(Sample** outputs, int32 channels, int32 frames) {
+    if (outputs == nullptr || frames < 1) return;
+    for (int32 c = 0; c < channels; ++c)
+        if (outputs[c]) std::memset(outputs[c], 0, std::size_t(frames) * sizeof(Sample));
+}
+
+}  // namespace
+
 // The C functions in the AEffect record. Each finds its object, refuses a
 // record that is not ours, and keeps exceptions from reaching the host.
 struct AEffectThunks {
@@ -29,19 +41,13 @@ struct AEffectThunks {
         }
     }
 
-    static void silence(AEffect* e, float** outputs, int32 frames) {
-        if (outputs == nullptr || frames < 1) return;
-        for (int32 c = 0; c < e->numOutputs; ++c)
-            if (outputs[c]) std::memset(outputs[c], 0, std::size_t(frames) * sizeof(float));
-    }
-
     static void processReplacing(AEffect* e, float** inputs, float** outputs, int32 frames) {
         AudioEffectX* effect = self(e);
         if (effect == nullptr || frames < 1) return;
         try {
             effect->processReplacing(inputs, outputs, frames);
         } catch (...) {
-            silence(e, outputs, frames);
+            silence(outputs, e->numOutputs, frames);
         }
     }
 
@@ -62,9 +68,7 @@ struct AEffectThunks {
         try {
             effect->processDoubleReplacing(inputs, outputs, frames);
         } catch (...) {
-            if (outputs == nullptr) return;
-            for (int32 c = 0; c < e->numOutputs; ++c)
-                if (outputs[c]) std::memset(outputs[c], 0, std::size_t(frames) * sizeof(double));
+            silence(outputs, e->numOutputs, frames);
         }
     }
 
@@ -348,8 +352,11 @@ intptr AudioEffectX::dispatchEditor(int32 opcode, int32 index, intptr value, voi
             return 0;
         case effEditKeyDown:
         case effEditKeyUp: {
+            // The modifier mask travels as a float; one outside 0..255 is
+            // none (converting it to a byte would be undefined).
+            const bool maskFits = std::isfinite(opt) && opt >= 0.0f && opt <= 255.0f;
             VstKeyCode key{index, static_cast<unsigned char>(value),
-                           static_cast<unsigned char>(opt)};
+                           static_cast<unsigned char>(maskFits ? opt : 0.0f)};
             const bool used =
                 opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
             return used ? 1 : 0;
@@ -362,9 +369,7 @@ intptr AudioEffectX::dispatchEditor(int32 opcode, int32 index, intptr value, voi
 }
 
 void AudioEffectX::processDoubleReplacing(double** inputs, double** outputs, int32 frames) {
-    if (outputs == nullptr) return;
-    for (int32 c = 0; c < m_aeffect.numOutputs; ++c)
-        if (outputs[c]) std::memset(outputs[c], 0, std::size_t(frames) * sizeof(double));
+    silence(outputs, m_aeffect.numOutputs, frames);
 }
 
 VstPlugCategory AudioEffectX::getPlugCategory() {

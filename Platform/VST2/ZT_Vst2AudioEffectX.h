@@ -12,7 +12,8 @@
 // - Host buffers are never written by product code: text operations fill
 //   a zeroed buffer of kTextCapacity bytes owned by the layer, which then
 //   copies at most the documented size for that opcode into the host's
-//   buffer (see kParameterTextCapacity for the one exception).
+//   buffer (parameter texts: kParameterTextCapacity, more than the
+//   documented 8).
 // - Arguments no effect can use are refused here, once: null pointers
 //   where a record is required, non-finite parameter values and sample
 //   rates, negative sizes. Everything else reaches the virtual unchanged

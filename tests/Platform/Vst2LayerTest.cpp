@@ -141,6 +141,9 @@ TEST(Vst2Editor, EditorOpcodesReachTheEditor) {
     EXPECT_EQ(editor->down.virt, VKEY_F1);
     EXPECT_EQ(editor->down.modifier, MODIFIER_SHIFT | MODIFIER_COMMAND);
     EXPECT_EQ(effect->dispatcher(effect, effEditKeyDown, 'a', 0, nullptr, 0), 0);
+    // A modifier mask that is no byte arrives as none.
+    effect->dispatcher(effect, effEditKeyDown, 'b', VKEY_F2, nullptr, 1e9f);
+    EXPECT_EQ(editor->down.modifier, 0);
     EXPECT_EQ(effect->dispatcher(effect, effSetEditKnobMode, 0, 2, nullptr, 0), 1);
     EXPECT_EQ(editor->knobMode, 2);
 
