@@ -16,6 +16,9 @@ packages=(
   libboost-iostreams-dev libboost-date-time-dev
   libfmt-dev nlohmann-json3-dev libmsgpack-cxx-dev libutfcpp-dev libutf8proc-dev
   libgig-dev libfftw3-dev libsndfile1-dev libsmf-dev libplist-dev
+  # a real outside host: Ardour's VST3 and VST 2.4 scanners load our modules
+  # in the tests (about 28 MB, 35 s to install)
+  ardour
   # independent reader of NKS files in the tests
   python3 python3-msgpack
   # drawing and the editor's window layer
