@@ -97,7 +97,7 @@ void EdgeTable::addSegment(float ax, float ay, float bx, float by, int index) {
 // onto the box. Moving every boundary point onto the box never sweeps
 // across a point inside it, so coverage inside the box is unchanged.
 void EdgeTable::addClamped(double ax, double ay, double bx, double by, int index) {
-    double t[8] = {0.0, 1.0};
+    double t[6] = {0.0, 1.0};
     int n = 2;
     double dx = bx - ax, dy = by - ay;
     for (double bound : {-kGuard, kGuard}) {
@@ -110,7 +110,8 @@ void EdgeTable::addClamped(double ax, double ay, double bx, double by, int index
             if (s > 0.0 && s < 1.0) t[n++] = s;
         }
     }
-    std::sort(t, t + n);
+    for (int i = 1; i < n; ++i)  // a handful of values: insertion sort
+        for (int k = i; k > 0 && t[k - 1] > t[k]; --k) std::swap(t[k - 1], t[k]);
     auto clampToBox = [](double v) { return std::clamp(v, -kGuard, kGuard); };
     for (int i = 0; i + 1 < n; ++i) {
         float px = static_cast<float>(clampToBox(ax + t[i] * dx));

@@ -114,7 +114,9 @@ int optimizePath(vec2* points, int count, float radius, float tolerance) {
     while (j <= count - 2) {
         vec2 P = points[j];
         if (std::isnan(P.x) || std::isnan(P.y)) ZT_STD::printv("optimizePath %d is NaN", j);
-        if (j < count - 2 && points[j + 2] == L) {  // out and back: a spike
+        // Out and back over two points: a spike. The rule never takes the
+        // path's last point: a closed triangle (A, B, C, A) is no spike.
+        if (j + 2 < count - 1 && points[j + 2] == L) {
             j += 3;
             continue;
         }

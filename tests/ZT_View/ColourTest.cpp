@@ -14,10 +14,6 @@ struct RGBA {
     float r, g, b, a;
 };
 
-RGBA channels(const ZT_Colour& c) {
-    return {c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()};
-}
-
 ZT_Colour* element(float location, float r, float g, float b, float a = 1.0f) {
     ZT_Colour* e = new ZT_Colour();
     e->setRGBA(r, g, b, a);

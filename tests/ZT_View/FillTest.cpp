@@ -9,13 +9,10 @@
 #include <cmath>
 #include <vector>
 
+using ZT_Test::rectPath;
 using ZT_Test::TestContext;
 
 namespace {
-
-std::vector<vec2> rect(float x0, float y0, float x1, float y1) {
-    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-}
 
 void fill(TestContext& c, std::vector<vec2> points) {
     c.fillPath(points.data(), static_cast<int>(points.size()));
@@ -31,19 +28,12 @@ std::vector<vec2> tallEllipse(float cx, float cy, float rx, float ry, int n) {
     return p;
 }
 
-int countCovered(TestContext& c) {
-    int n = 0;
-    for (int y = 0; y < c.getHeight(); ++y)
-        for (int x = 0; x < c.getWidth(); ++x) n += c.alpha(x, y) > 0;
-    return n;
-}
-
 }  // namespace
 
 TEST(Fill, HalfPixelEdgesGiveHalfCoverage) {
     TestContext c(32, 32);
     c.setColourRGBA(1, 1, 1, 1);
-    fill(c, rect(10.5f, 10.0f, 20.5f, 20.0f));
+    fill(c, rectPath(10.5f, 10.0f, 20.5f, 20.0f));
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             bool row = y >= 10 && y <= 19;
@@ -55,9 +45,9 @@ TEST(Fill, HalfPixelEdgesGiveHalfCoverage) {
 
 TEST(Fill, ShapesReachingOrExceedingTheBufferCoverEveryPixel) {
     const std::vector<vec2> shapes[] = {
-        rect(0, 0, 16, 12),        // exactly the buffer: last row and column too
-        rect(-10, -10, 26, 22),    // larger on every side: only edges left of 0
-        rect(-1e9f, 2, 1e9f, 12),  // far beyond: projected onto the guard box
+        rectPath(0, 0, 16, 12),        // exactly the buffer: last row and column too
+        rectPath(-10, -10, 26, 22),    // larger on every side: only edges left of 0
+        rectPath(-1e9f, 2, 1e9f, 12),  // far beyond: projected onto the guard box
     };
     for (const auto& shape : shapes) {
         TestContext c(16, 12);
@@ -73,8 +63,8 @@ TEST(Fill, OppositeWindingCutsHolesSameWindingStaysCovered) {
     for (bool reversed : {true, false}) {
         TestContext c(24, 24);
         c.setColourRGBA(1, 1, 1, 1);
-        std::vector<vec2> p = rect(2, 2, 22, 22);
-        std::vector<vec2> inner = rect(8, 8, 16, 16);
+        std::vector<vec2> p = rectPath(2, 2, 22, 22);
+        std::vector<vec2> inner = rectPath(8, 8, 16, 16);
         if (reversed) std::reverse(inner.begin(), inner.end());
         p.push_back(kPathSeparator);
         p.insert(p.end(), inner.begin(), inner.end());
@@ -117,7 +107,7 @@ TEST(Fill, ClippingKeepsThePixelsInsideTheClip) {
     ZT_Rect outside = {100, 100, 1, 1};
     none.setClipRect(&outside);
     fill(none, shape);
-    EXPECT_EQ(countCovered(none), 0);
+    EXPECT_EQ(none.coveredPixels(), 0);
 }
 
 // A point maps to point * scale + origin: rows and gradients must follow
@@ -129,8 +119,8 @@ TEST(Fill, ScaleAndOriginMoveTheWholeShape) {
     moved.setOrigin(6.0f, 9.0f);
     ZT_Rect clip = {0, 0, 20, 20};  // drawing units: the whole buffer at scale 2
     moved.setClipRectDirect(&clip);
-    fill(plain, rect(4.5f, 6.0f, 24.5f, 28.0f));  // the moved rectangle, in pixels
-    fill(moved, rect(-0.75f, -1.5f, 9.25f, 9.5f));
+    fill(plain, rectPath(4.5f, 6.0f, 24.5f, 28.0f));  // the moved rectangle, in pixels
+    fill(moved, rectPath(-0.75f, -1.5f, 9.25f, 9.5f));
     EXPECT_EQ(plain.bytes(), moved.bytes());
 }
 
@@ -144,8 +134,8 @@ TEST(Fill, GradientRunsOverTheShapesOwnBounds) {
     gradient.add(blue);
     TestContext c(40, 60);
     c.setColour(&gradient);
-    fill(c, rect(2, 4, 12, 24));
-    fill(c, rect(20, 30, 30, 50));
+    fill(c, rectPath(2, 4, 12, 24));
+    fill(c, rectPath(20, 30, 30, 50));
     for (int row = 0; row < 20; ++row) {
         const uint8_t* a = c.pixel(5, 4 + row);
         const uint8_t* b = c.pixel(25, 30 + row);
@@ -158,7 +148,7 @@ TEST(Fill, GradientRunsOverTheShapesOwnBounds) {
 TEST(Fill, AlphaModeKeepsOnlyWhatTheShapeCovers) {
     TestContext c(32, 32);
     c.setColourRGBA(0.2f, 0.9f, 0.3f, 1);
-    fill(c, rect(0, 0, 32, 32));
+    fill(c, rectPath(0, 0, 32, 32));
     ZT_Rect clip = {4, 4, 20, 20};
     c.setClipRect(&clip);
     c.setBlendMode(kBlendAlpha);
@@ -197,7 +187,7 @@ TEST(Fill, ColumnWiseFillMatchesTheRowWiseFill) {
                 differing += d;
             }
         EXPECT_LT(differing, 20);
-        EXPECT_GT(countCovered(columns), 400);
+        EXPECT_GT(columns.coveredPixels(), 400);
     }
 }
 
@@ -217,14 +207,14 @@ TEST(Fill, SteadyLineReplayMatchesTheFullSweep) {
         TestContext fast(48, 40), full(48, 40);
         for (TestContext* c : {&fast, &full}) {
             c->setColourRGBA(0.5f, 0.5f, 0.5f, 0.5f);
-            std::vector<vec2> back = rect(0, 0, 48, 40);
+            std::vector<vec2> back = rectPath(0, 0, 48, 40);
             c->fillPath(back.data(), 4);
             c->setBlendMode(mode);
             c->setColour(&gradient);
         }
-        std::vector<vec2> shape = rect(3.3f, 2.6f, 20.7f, 33.2f);
+        std::vector<vec2> shape = rectPath(3.3f, 2.6f, 20.7f, 33.2f);
         shape.push_back(kPathSeparator);
-        for (const vec2& p : rect(25.5f, 5.25f, 31.0f, 17.75f)) shape.push_back(p);
+        for (const vec2& p : rectPath(25.5f, 5.25f, 31.0f, 17.75f)) shape.push_back(p);
         std::vector<vec2> withTriangle = shape;
         withTriangle.insert(withTriangle.end(),
                             {kPathSeparator, {60, 2.6f}, {70, 33.2f}, {80, 2.6f}});
@@ -248,7 +238,7 @@ TEST(Fill, ShaderSeesEveryPaintedPixelAtItsCentre) {
         EXPECT_EQ(p->x - std::floor(p->x), 0.5f);
         colour->setRGBA(p->x < 6.0f ? 1.0f : 0.0f, 0, 0, 1);
     };
-    std::vector<vec2> r = rect(2, 2, 10, 6);  // pixels (4..11, 3..6)
+    std::vector<vec2> r = rectPath(2, 2, 10, 6);  // pixels (4..11, 3..6)
     c.fillPath(r.data(), 4, &shader);
     EXPECT_EQ(calls, 8 * 4);
     EXPECT_EQ(c.pixel(4, 3)[0], 255);  // position x 2.5: red
@@ -259,7 +249,7 @@ TEST(Fill, ShaderSeesEveryPaintedPixelAtItsCentre) {
 TEST(Fill, MissingPaintFallsBackToTheOwnColour) {
     TestContext c(8, 8);
     ASSERT_EQ(c.getPaint(), nullptr);
-    fill(c, rect(0, 0, 8, 8));
+    fill(c, rectPath(0, 0, 8, 8));
     EXPECT_EQ(c.pixel(3, 3)[0], 0);
     EXPECT_EQ(c.pixel(3, 3)[3], 255);  // opaque black
 }
@@ -277,12 +267,12 @@ TEST(Fill, OutOfRangeColoursStayPremultiplied) {
     for (int mode = 0; mode < kNumBlendModes; ++mode) {
         TestContext c(24, 24);
         c.setColourRGBA(0.3f, 0.2f, 0.1f, 0.5f);
-        fill(c, rect(0, 0, 24, 24));
+        fill(c, rectPath(0, 0, 24, 24));
         c.setBlendMode(mode);
         c.setColour(&wild);
         vec2 centre = {12, 12};
         c.fillCircle(&centre, 9.0f);
-        c.fillPolygonTiled(rect(1, 1, 5, 20).data(), 4);
+        c.fillPolygonTiled(rectPath(1, 1, 5, 20).data(), 4);
         EXPECT_TRUE(ZT_Test::isPremultiplied(c)) << "mode " << mode;
     }
 }
@@ -290,7 +280,7 @@ TEST(Fill, OutOfRangeColoursStayPremultiplied) {
 TEST(Fill, TiledFillHasExactCoverageAcrossTiles) {
     TestContext c(600, 300);
     c.setColourRGBA(1, 1, 1, 1);
-    std::vector<vec2> r = rect(10.5f, 4.0f, 20.5f, 9.0f);
+    std::vector<vec2> r = rectPath(10.5f, 4.0f, 20.5f, 9.0f);
     c.fillPolygonTiled(r.data(), 4);
     EXPECT_EQ(c.alpha(10, 5), 127);
     EXPECT_EQ(c.alpha(20, 5), 127);
@@ -323,9 +313,9 @@ TEST(Fill, PolygonBeyondTheEdgeTableIsRefused) {
         c.setColourRGBA(1, 1, 1, 1);
         fill(c, zigzag);
         if (n > 16380)  // n + 1 edges
-            EXPECT_EQ(countCovered(c), 0);
+            EXPECT_EQ(c.coveredPixels(), 0);
         else
-            EXPECT_GT(countCovered(c), 0);
+            EXPECT_GT(c.coveredPixels(), 0);
     }
 }
 
@@ -334,12 +324,12 @@ TEST(Fill, PolygonBeyondTheEdgeTableIsRefused) {
 TEST(Fill, WideBuffersAndWildCoordinates) {
     TestContext wide(5000, 4);
     wide.setColourRGBA(1, 1, 1, 1);
-    fill(wide, rect(0.5f, 0, 4999.5f, 4));
+    fill(wide, rectPath(0.5f, 0, 4999.5f, 4));
     EXPECT_EQ(wide.alpha(4998, 2), 255);
     EXPECT_EQ(wide.alpha(4999, 2), 127);
     TestContext tall(4, 5000);
     tall.setColourRGBA(1, 1, 1, 1);
-    tall.fillPathVertical(rect(0, 0.5f, 4, 4999.5f).data(), 4);
+    tall.fillPathVertical(rectPath(0, 0.5f, 4, 4999.5f).data(), 4);
     EXPECT_EQ(tall.alpha(2, 4998), 255);
 
     const float nan = std::nanf(""), inf = INFINITY;
@@ -349,6 +339,6 @@ TEST(Fill, WideBuffersAndWildCoordinates) {
     fill(c, {{1, 1}, {inf, 5}, {-inf, 12}});
     fill(c, {{3e38f, -3e38f}, {-3e38f, 3e38f}, {5, 5}});
     c.setScaleFactor(nan);
-    fill(c, rect(1, 1, 5, 5));
+    fill(c, rectPath(1, 1, 5, 5));
     SUCCEED();
 }

@@ -10,6 +10,17 @@ std::vector<uint8_t> TestContext::bytes() {
     return std::vector<uint8_t>(p, p + static_cast<size_t>(getStride()) * getHeight() * 4);
 }
 
+int TestContext::coveredPixels() {
+    int n = 0;
+    for (int y = 0; y < getHeight(); ++y)
+        for (int x = 0; x < getWidth(); ++x) n += alpha(x, y) > 0;
+    return n;
+}
+
+std::vector<vec2> rectPath(float x0, float y0, float x1, float y1) {
+    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+}
+
 void RecordingContext::fillPath(vec2* points, int count, const PixelShader* shader) {
     fills.emplace_back(points, points + count);
     TestContext::fillPath(points, count, shader);

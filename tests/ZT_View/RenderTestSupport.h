@@ -21,7 +21,12 @@ public:
     uint8_t alpha(int x, int y) { return pixel(x, y)[3]; }
     // Every byte of the buffer, for whole-image comparisons.
     std::vector<uint8_t> bytes();
+    // Pixels with any alpha.
+    int coveredPixels();
 };
+
+// The four corners of an axis-aligned rectangle, wound down the left side.
+std::vector<vec2> rectPath(float x0, float y0, float x1, float y1);
 
 // Records each polygon that reaches fillPath, then fills it.
 class RecordingContext : public TestContext {
