@@ -202,17 +202,35 @@ void buildEdges(EdgeTable& table, const vec2* points, int count, float scale, ve
     }
 }
 
-// By upper end, then lower end. The remaining keys only make the order of
-// otherwise equal edges (which decides the order in which their areas are
-// added up) independent of the sorting algorithm.
-void sortEdges(RasterEdge* edges, int count) {
-    std::sort(edges, edges + count, [](const RasterEdge& a, const RasterEdge& b) {
-        if (a.y0 != b.y0) return a.y0 < b.y0;
-        if (a.y1 != b.y1) return a.y1 < b.y1;
-        if (a.x0 != b.x0) return a.x0 < b.x0;
-        if (a.x1 != b.x1) return a.x1 < b.x1;
-        return a.direction < b.direction;
-    });
+// Orders the edges by upper end, then lower end, into sc.order. The
+// remaining keys only make the order of otherwise equal edges (which
+// decides the order in which their areas are added up) independent of the
+// sorting algorithm. Sorting 16-byte keys rather than the 32-byte edges
+// halves the sort, a tenth of a large circle's fill.
+uint32_t orderedBits(float v) {
+    uint32_t bits;
+    v += 0.0f;  // -0 sorts as 0
+    std::memcpy(&bits, &v, 4);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+void sortEdges(RasterScratch& sc, int count) {
+    const RasterEdge* edges = sc.edges;
+    RasterScratch::SortKey* keys = sc.sortKeys;
+    for (int i = 0; i < count; ++i)
+        keys[i] = {
+            (static_cast<uint64_t>(orderedBits(edges[i].y0)) << 32) | orderedBits(edges[i].y1), i};
+    std::sort(keys, keys + count,
+              [edges](const RasterScratch::SortKey& a, const RasterScratch::SortKey& b) {
+                  if (a.key != b.key) return a.key < b.key;
+                  const RasterEdge& p = edges[a.edge];
+                  const RasterEdge& q = edges[b.edge];
+                  if (p.x0 != q.x0) return p.x0 < q.x0;
+                  if (p.x1 != q.x1) return p.x1 < q.x1;
+                  if (p.direction != q.direction) return p.direction < q.direction;
+                  return a.edge < b.edge;
+              });
+    for (int i = 0; i < count; ++i) sc.order[i] = keys[i].edge;
 }
 
 // The bounds and edges of a fill, the accumulators sized for `positions`
@@ -454,9 +472,9 @@ void sweep(RasterScratch& sc, int edgeCount, const SweepRange& range, Compositor
         // Edges join in sorted order and the list keeps that order, so the
         // accumulators add up edge by edge in the same order every time.
         bool joined = false;
-        while (next < edgeCount && edges[next].y0 <= b) {
-            if (!edges[next].done) {
-                active[numActive++] = next;
+        while (next < edgeCount && edges[sc.order[next]].y0 <= b) {
+            if (!edges[sc.order[next]].done) {
+                active[numActive++] = sc.order[next];
                 joined = true;
             }
             ++next;
@@ -559,15 +577,15 @@ struct SourceOver {
         if (kContiguous) {
             uint8_t* p = base + i0 * 4;
             int n = i1 - i0;
+            // Four pixels at a time against a 16-byte copy of the source, so
+            // that the compiler keeps all lanes in one vector.
+            uint8_t pattern[16];
+            for (int b = 0; b < 16; ++b) pattern[b] = src[b & 3];
             if (k == 0) {
-                uint32_t value;
-                std::memcpy(&value, src, 4);
-                for (int i = 0; i < n; ++i) std::memcpy(p + 4 * i, &value, 4);
+                int i = 0;
+                for (; i + 4 <= n; i += 4, p += 16) std::memcpy(p, pattern, 16);
+                for (; i < n; ++i, p += 4) std::memcpy(p, src, 4);
             } else {
-                // Four pixels at a time against a 16-byte copy of the source,
-                // so the compiler can keep all lanes in one vector.
-                uint8_t pattern[16];
-                for (int b = 0; b < 16; ++b) pattern[b] = src[b & 3];
                 int i = 0;
                 for (; i + 4 <= n; i += 4, p += 16)
                     for (int b = 0; b < 16; ++b)
@@ -713,7 +731,7 @@ void ZT_Context::fillPath(vec2* points, int count, const PixelShader* shader) {
         fillPathVertical(points, count);
         return;
     }
-    sortEdges(sc.edges, table.count);
+    sortEdges(sc, table.count);
 
     // Rows of the clip and of the shape, in pixels. The shape's rows are
     // mapped like its points (point * scale + origin).
@@ -779,7 +797,7 @@ void ZT_Context::fillPathVertical(vec2* points, int count) {
     Bounds box;
     if (!prepareEdges(table, box, points, count, s, m_origin, true, m_height, "fillPathVertical"))
         return;
-    sortEdges(sc.edges, table.count);
+    sortEdges(sc, table.count);
 
     const ZT_Rect& clip = m_clip;
     float shapeLeftF = std::min(box.minX * s, box.maxX * s) + m_origin.x;

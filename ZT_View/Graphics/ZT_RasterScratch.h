@@ -17,6 +17,7 @@
 
 #include "ZT_View/Graphics/ZT_Geometry.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace ZT_Graphics {
@@ -49,6 +50,12 @@ struct RasterScratch {
     static constexpr int kPolygonCapacity = 12292;
 
     RasterEdge edges[kEdgeCapacity];
+    // The edges in sweep order (by upper end, then lower end), as indices.
+    int order[kEdgeCapacity];
+    struct SortKey {
+        uint64_t key;  // upper and lower end, as ordered bits
+        int edge;
+    } sortKeys[kEdgeCapacity];
     int activeList[kEdgeCapacity];
     // Column ranges that the edges touched in the current row, so that the
     // compositing pass fills the stretches between them as spans.
