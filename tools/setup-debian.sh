@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev libzip-dev zlib1g-dev
   libboost-filesystem-dev libboost-system-dev libboost-thread-dev
   libboost-iostreams-dev libboost-date-time-dev
+  libboost-dev  # Boost.Geometry: the renderer's coverage oracle in tests
   libfmt-dev nlohmann-json3-dev libmsgpack-cxx-dev libutfcpp-dev libutf8proc-dev
   libgig-dev libfftw3-dev libsndfile1-dev libsmf-dev libplist-dev
   # a real outside host: Ardour's VST3 and VST 2.4 scanners load our modules

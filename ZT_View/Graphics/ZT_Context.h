@@ -1,0 +1,248 @@
+// ZT_Context: the one drawing interface of the editor.
+//
+// Every control paints itself through a context; graphics, shapes, filters
+// and layer stacks work on its pixels. The class keeps the whole drawing
+// state (paint, tint, blend mode, origin, scale, clip rectangle with its
+// stack, font state), owns an optional pixel buffer, and carries a complete
+// software renderer for that buffer: anti-aliased polygon fills with exact
+// area coverage, strokes, rectangles, arcs and circles built on them, and
+// compositing with thirteen blend modes. The class is abstract: a platform
+// subclass attaches a native context and overrides what it can draw
+// natively; wherever a context owns a pixel buffer, the software paths here
+// do the drawing.
+//
+// Coordinates: drawing units (GUI points), origin top left, y down. A point
+// maps to buffer pixels as pixel = point * scale factor + origin (the origin
+// is in pixels). The clip rectangle is in drawing units; the renderer
+// multiplies it by the scale factor and does not add the origin.
+//
+// Pixels: 8-bit RGBA in the order red, green, blue, alpha, premultiplied by
+// alpha (no colour byte above its alpha), rows top to bottom, one row =
+// stride pixels (stride == width). All zero is transparent.
+//
+// Point lists: the point (-10000, -10000) (kPathSeparator) separates
+// sub-paths. fillPath treats all sub-paths as one polygon (a sub-path wound
+// against its surroundings cuts a hole; same-wound overlaps stay covered);
+// fillPolyline and strokePolyline draw each sub-path on its own.
+//
+// Typical use on a repaint: saveState, setClipRectDirect(dirty rectangle),
+// let the tree draw (each control sets a paint before it fills or strokes
+// and brackets clip changes by saveState / restoreState), restoreState.
+//
+// Text fitting and drawing and the pixel filters (opacity, masks, blurs,
+// gamma, noise, colour adjustments) are further operations of this class
+// that live in files of their own.
+//
+// Thread contract: a context is used by one thread at a time, normally the
+// main (GUI) thread; the cable painter fills its own contexts on its own
+// thread at the same time. The renderer's scratch storage is per thread
+// (ZT_RasterScratch.h), so fills on different threads into different
+// contexts do not interfere. Nothing here may run on the audio thread.
+#pragma once
+
+#include "ZT_View/Graphics/ZT_Colour.h"
+#include "ZT_View/Graphics/ZT_Geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class ZT_Font;
+class ZT_ViewLight;
+class ZT_ViewPrimitive;
+
+class ZT_Context {
+public:
+    // Called for every pixel a fill paints, with the pixel's centre relative
+    // to the origin (column - origin.x + 0.5, row - origin.y + 0.5) and the
+    // row's colour, which it may change. Coverage and alpha stay those of
+    // the row colour before the call.
+    using PixelShader = std::function<void(const vec2* position, ZT_Colour* colour)>;
+
+    static constexpr int kClipStackSize = 8;  // entry 0 is the empty rectangle
+    static constexpr int kMaxLights = 32;
+    static constexpr int kMaxPrimitives = 256;
+
+    // Scale 1, blend mode 1, font size 9, clip (0, 0, 0, 0), no pixels, no
+    // paint (the first fill without one uses opaque black).
+    ZT_Context();
+    // Frees the pixel buffer; does not touch paint, tint, font, lights or
+    // primitives (not owned).
+    virtual ~ZT_Context();
+
+    ZT_Context(const ZT_Context&) = delete;
+    ZT_Context& operator=(const ZT_Context&) = delete;
+
+    // --- Platform hooks ---
+    virtual bool hasNativeContext() = 0;
+    virtual void beginPaint() {}
+    virtual void endPaint() {}
+
+    // --- Buffer ---
+    // Sizes the pixel buffer and sets the clip to (0, 0, width, height). A
+    // buffer that grows beyond its old size is reallocated and zeroed; one
+    // that shrinks or keeps its size keeps its old bytes (call clear()).
+    // Negative sizes count as 0; 0 pixels allocates nothing.
+    virtual void setSize(int width, int height);
+    virtual void clear();  // zeroes the whole buffer, if there is one
+    virtual uint8_t* getPixels() { return m_pixels; }
+    virtual int getPixelWidth() { return m_width; }
+    virtual int getPixelStride() { return m_stride; }
+    virtual int getPixelHeight() { return m_height; }
+    virtual int getWidth() { return m_width; }
+    virtual int getStride() { return m_stride; }
+    virtual int getHeight() { return m_height; }
+
+    // --- Transform ---
+    virtual void setOrigin(float x, float y);  // pixel offset added to mapped points
+    vec2 getOrigin() const { return m_origin; }
+    virtual void setScaleFactor(float scale);  // pixels per point
+    virtual float getScaleFactor() { return m_scaleFactor; }
+    // Offset the platform applies when it converts to native coordinates.
+    virtual void setDeviceOffset(float x, float y) { m_deviceOffset = {x, y}; }
+    vec2 getDeviceOffset() const { return m_deviceOffset; }
+
+    // --- Paint ---
+    // 1..12 (ZT_BlendModeId); 0 is ignored.
+    virtual void setBlendMode(int mode);
+    virtual int getBlendMode() { return m_blendMode; }
+    // Paints with `colour` itself (a gradient stays a gradient for the
+    // fills); null paints opaque black. The context's own colour takes the
+    // channels so the platform can update its native colours.
+    virtual void setColour(ZT_Colour* colour);
+    // Paints with `gradient` sampled at `position` (a plain colour as
+    // itself); null paints opaque black.
+    virtual void setColourFromGradient(ZT_Colour* gradient, float position);
+    virtual void setColourRGBA32(uint32_t rgba);  // 0xRRGGBBAA
+    virtual void setColourRGBA(float r, float g, float b, float a);
+    ZT_Colour* getPaint() const { return m_paint; }
+    // Global tint (not owned; null for none).
+    virtual void setTintColour(ZT_Colour* tint) { m_tint = tint; }
+    ZT_Colour* getTintColour() const { return m_tint; }
+    // `colour` moved towards the tint by the tint's alpha, brightness kept.
+    // Returns the context's own result colour, overwritten by the next call.
+    virtual ZT_Colour* getTintedColour(ZT_Colour* colour);
+
+    // --- Fills (software: into the pixel buffer; nothing without one) ---
+    // Scan-line fill with exact area coverage, honouring paint (gradients
+    // run over the polygon's own bounding box, top to bottom), clip, scale,
+    // origin and blend mode. At most 16,380 edges; a larger polygon is
+    // refused with a log line. Tall polygons with many edges are handed to
+    // fillPathVertical by themselves (same pixels, fewer edges per line).
+    virtual void fillPath(vec2* points, int count, const PixelShader* shader = nullptr);
+    // The same sweep column by column. Plain paint only (a gradient paints
+    // its colour at position 0).
+    virtual void fillPathVertical(vec2* points, int count);
+    // Exact coverage in 256 x 256 tiles over the whole buffer: ignores clip,
+    // scale, gradients and blend mode; no separators; paint's own colour
+    // composited source-over with coverage times alpha capped at 1.
+    virtual void fillPolygonTiled(vec2* points, int count);
+    // fillPath with `paint` swapped in for the call.
+    virtual void fillPathWithColour(vec2* points, int count, ZT_Colour* paint);
+
+    // --- Strokes and shapes ---
+    // The outline of a polyline of the given width, filled: miter joins,
+    // three-point bevels where a turn is sharper than 120 degrees, flat
+    // ends; a closed path (or one that ends where it starts) is a ring.
+    // The caller's points are not changed.
+    virtual void strokePath(vec2* points, int count, bool closed, float width);
+    virtual void strokePathWithColour(vec2* points, int count, bool closed, ZT_Colour* paint,
+                                      float width);
+    virtual void drawLine(vec2* a, vec2* b, float width);
+    // Frame centred on the rectangle's border; a width above the
+    // rectangle's width or height fills the rectangle grown by width / 2.
+    virtual void strokeRect(ZT_Rect* rect, float width);
+    // Nothing for a width up to 0.1 or a height below 0.01.
+    virtual void fillRect(ZT_Rect* rect);
+    // Ring segment; degrees, 0 up, clockwise. A full turn with an inner
+    // radius below 0.01 is a disc (fillCircle).
+    virtual void fillArc(vec2* centre, float innerRadius, float outerRadius, float startDegrees,
+                         float endDegrees);
+    virtual void strokeCircle(vec2* centre, float radius, float width);
+    // A polygon of 4 to 256 points (trunc(radius) per quarter, 1 to 64).
+    virtual void fillCircle(vec2* centre, float radius);
+    virtual void strokePolyline(const std::vector<vec2>& points, bool closed, float width);
+    virtual void fillPolyline(const std::vector<vec2>& points);
+    // Control points as consecutive 4-point segments (start, control 1,
+    // control 2, end); each is flattened into 32 points.
+    virtual void strokeBezier(const std::vector<vec2>& controlPoints, bool closed, float width);
+    virtual void fillBezier(const std::vector<vec2>& controlPoints);
+
+    // --- Clip (drawing units) ---
+    virtual void setClipRectDirect(ZT_Rect* rect);
+    // Intersects the clip with `rect`; touching edges count as overlap. No
+    // overlap leaves a clip of width and height 0: nothing more is drawn.
+    virtual void setClipRect(ZT_Rect* rect);
+    virtual ZT_Rect getClipRect() { return m_clip; }
+    // Push and pop the clip. Saves nest 7 deep in the fixed stack; deeper
+    // saves are kept too (the stack grows) so every restore gets its clip
+    // back. A restore without a save gives the empty clip (0, 0, 0, 0).
+    virtual void saveState();
+    virtual void restoreState();
+
+    // --- Compositing ---
+    // This context's pixels into `destination` of `target` with `mode` (0:
+    // the target's mode). In software (both buffers present) blendInto;
+    // otherwise nothing in the base.
+    virtual void drawInto(ZT_Context* target, ZT_Rect* destination, int mode);
+    // Software compositor. The destination rectangle is in the target's
+    // pixels relative to its origin; it is clipped by the target's clip
+    // times its scale. Equal size and normal mode copy row by row; equal
+    // size otherwise takes the nearest pixel; different sizes sample
+    // bilinearly.
+    virtual void blendInto(ZT_Context* target, ZT_Rect* destination, int mode);
+
+    // --- Text state (drawing and measuring live with the text code) ---
+    virtual void setFont(ZT_Font* font) { m_font = font; }
+    ZT_Font* getFont() const { return m_font; }
+    virtual void setFontSize(float points) { m_fontSize = points; }
+    // The font size in pixels: floor(scale factor * size).
+    virtual float getFontSize();
+    virtual void setTextOffset(float x, float y) { m_textOffset = {x, y}; }
+    virtual void setTextAntialiasing(bool on) { m_textAntialiasing = on; }
+    bool getTextAntialiasing() const { return m_textAntialiasing; }
+    virtual void setRenderHint(int hint) { m_renderHint = hint; }
+
+    // --- Paint clients: lights and lit primitives (not owned) ---
+    // Registering calls the client's hook; past the limit (32 lights, 256
+    // primitives) nothing is added and no hook is called. The getters give
+    // null for an index out of range.
+    virtual int getNumPaintClients() { return m_numLights; }
+    virtual void addPaintClient(ZT_ViewLight* light);
+    virtual ZT_ViewLight* getPaintClient(int index);
+    virtual void clearPaintClients() { m_numLights = 0; }
+    virtual int getNumPaintClients2() { return m_numPrimitives; }
+    virtual void addPaintClient2(ZT_ViewPrimitive* primitive);
+    virtual ZT_ViewPrimitive* getPaintClient2(int index);
+    virtual void clearPaintClients2() { m_numPrimitives = 0; }
+
+    const char* getName() const { return m_name; }
+    void setName(const char* name);
+
+protected:
+    friend struct ZT_ContextRenderer;
+
+    ZT_Font* m_font = nullptr;
+    float m_fontSize = 9.0f;
+    vec2 m_origin = {0, 0};
+    vec2 m_deviceOffset = {0, 0};
+    char m_name[32] = {};
+    ZT_Colour* m_paint = nullptr;  // the own colour or a caller's; not owned
+    ZT_Colour* m_tint = nullptr;
+    ZT_Colour m_ownColour;
+    ZT_Colour m_tintedColour;
+    int m_renderHint = 0;
+    int m_blendMode = 1;
+    uint8_t* m_pixels = nullptr;
+    int m_width = 0, m_stride = 0, m_height = 0;
+    ZT_ViewLight* m_lights[kMaxLights] = {};
+    int m_numLights = 0;
+    ZT_ViewPrimitive* m_primitives[kMaxPrimitives] = {};
+    int m_numPrimitives = 0;
+    int m_clipDepth = 0;
+    std::vector<ZT_Rect> m_clipStack;
+    ZT_Rect m_clip = {0, 0, 0, 0};
+    float m_scaleFactor = 1.0f;
+    vec2 m_textOffset = {0, 0};
+    bool m_textAntialiasing = true;
+};

@@ -1,0 +1,159 @@
+// The scan-line filler's coverage against an independent exact computation:
+// for every pixel, the area of the polygon inside the pixel square, from
+// Boost.Geometry's polygon intersection.
+#include <gtest/gtest.h>
+
+#include "tests/ZT_View/RenderTestSupport.h"
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+
+namespace bg = boost::geometry;
+using Point = bg::model::d2::point_xy<double>;
+using Polygon = bg::model::polygon<Point>;
+using MultiPolygon = bg::model::multi_polygon<Polygon>;
+using Box = bg::model::box<Point>;
+using ZT_Test::TestContext;
+
+namespace {
+
+constexpr int kSize = 24;
+
+// A simple polygon: n >= 4 vertices at jittered, evenly spaced angles
+// around a centre (consecutive angles less than half a turn apart, so no
+// two edges cross), or any triangle; optionally with a hole of the same
+// kind wound the other way.
+struct Shape {
+    std::vector<vec2> outer, hole;
+};
+
+std::vector<vec2> randomPolygon(std::mt19937& random, double cx, double cy, double rMin,
+                                double rMax, int n, bool integer) {
+    std::uniform_real_distribution<double> jitter(0.0, 0.8), radius(rMin, rMax), unit(0.0, 1.0);
+    double turn = unit(random) * 2.0 * M_PI;
+    std::vector<vec2> points;
+    for (int i = 0; i < n; ++i) {
+        double a = turn + (i + jitter(random)) * 2.0 * M_PI / n;
+        double r = radius(random);
+        double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+        if (integer) {
+            x = std::round(x);
+            y = std::round(y);
+        }
+        vec2 p = {static_cast<float>(x), static_cast<float>(y)};
+        if (points.empty() || p != points.back()) points.push_back(p);
+    }
+    while (points.size() > 1 && points.front() == points.back()) points.pop_back();
+    return points;
+}
+
+Polygon toBoost(const Shape& shape) {
+    Polygon p;
+    for (const vec2& v : shape.outer) bg::append(p.outer(), Point(v.x, v.y));
+    if (!shape.hole.empty()) {
+        p.inners().resize(1);
+        for (const vec2& v : shape.hole) bg::append(p.inners()[0], Point(v.x, v.y));
+    }
+    bg::correct(p);
+    return p;
+}
+
+// The exact area of the shape inside pixel (x, y), offset by (dx, dy).
+double pixelArea(const Polygon& polygon, int x, int y) {
+    Box pixel(Point(x, y), Point(x + 1, y + 1));
+    MultiPolygon inside;
+    bg::intersection(polygon, pixel, inside);
+    return bg::area(inside);
+}
+
+void render(TestContext& c, const Shape& shape) {
+    c.setSize(kSize, kSize);
+    c.setColourRGBA(1, 1, 1, 1);
+    std::vector<vec2> points = shape.outer;
+    if (!shape.hole.empty()) {
+        points.push_back(kPathSeparator);
+        points.insert(points.end(), shape.hole.rbegin(), shape.hole.rend());  // wound the other way
+    }
+    c.fillPath(points.data(), static_cast<int>(points.size()));
+}
+
+// Pixels whose alpha differs from 255 x exact area by more than 1/255 (plus
+// float noise); the alpha is truncated, so it lies in (255a - 1, 255a].
+int mismatches(TestContext& c, const Polygon& oracle, std::string* report) {
+    int bad = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            double expected = pixelArea(oracle, x, y);
+            double got = c.alpha(x, y) / 255.0;
+            if (std::fabs(got - expected) > 1.0 / 255.0 + 1e-4) {
+                if (report && bad < 5) {
+                    std::ostringstream s;
+                    s << " (" << x << "," << y << ") alpha " << int(c.alpha(x, y)) << " area "
+                      << expected;
+                    *report += s.str();
+                }
+                ++bad;
+            }
+        }
+    return bad;
+}
+
+}  // namespace
+
+TEST(CoverageOracle, RandomPolygonsMatchExactPixelAreas) {
+    std::mt19937 random(2024);
+    struct Kind {
+        const char* name;
+        int count;
+        bool integer, hole;
+        double rMin, rMax;
+    } kinds[] = {
+        {"fractional", 12, false, false, 2.0, 11.0},
+        // Integer vertices put edge ends exactly on pixel boundaries, where
+        // an accumulator cell just past the composited range could be left
+        // behind for a later row.
+        {"integer", 12, true, false, 3.0, 11.0},
+        {"with hole", 8, false, true, 8.0, 11.5},
+        {"small", 8, false, false, 0.2, 1.5},
+    };
+    int compared = 0;
+    for (const Kind& kind : kinds) {
+        for (int i = 0; i < kind.count; ++i) {
+            Shape shape;
+            std::uniform_real_distribution<double> centre(9.0, 15.0);
+            double cx = centre(random), cy = centre(random);
+            int n = 3 + static_cast<int>(random() % 10);
+            shape.outer = randomPolygon(random, cx, cy, kind.rMin, kind.rMax, n, kind.integer);
+            if (kind.hole) shape.hole = randomPolygon(random, cx, cy, 1.0, 4.0, 6, false);
+            Polygon oracle = toBoost(shape);
+            // Rounding to integers can fold a thin polygon onto itself.
+            if (!bg::is_valid(oracle)) continue;
+            TestContext c;
+            render(c, shape);
+            std::string report;
+            EXPECT_EQ(mismatches(c, oracle, &report), 0) << kind.name << " #" << i << report;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 36);
+}
+
+// The comparison can fail: against the same polygon moved by a third of a
+// pixel, most edge pixels disagree.
+TEST(CoverageOracle, ComparisonDetectsAShiftedPolygon) {
+    std::mt19937 random(7);
+    Shape shape;
+    shape.outer = randomPolygon(random, 12.0, 12.0, 4.0, 10.0, 9, false);
+    TestContext c;
+    render(c, shape);
+    Shape shifted = shape;
+    for (vec2& v : shifted.outer) v.x += 0.33f;
+    EXPECT_GT(mismatches(c, toBoost(shifted), nullptr), 10);
+    EXPECT_EQ(mismatches(c, toBoost(shape), nullptr), 0);
+}
