@@ -18,6 +18,8 @@ packages=(
   libgig-dev libfftw3-dev libsndfile1-dev libsmf-dev libplist-dev
   # independent reader of NKS files in the tests
   python3 python3-msgpack
+  # independent window functions in the tests (about 40 s, 92 MiB with numpy)
+  python3-scipy
   # drawing and the editor's window layer
   libcairo2-dev libx11-dev libpng-dev libfreetype-dev xvfb xauth
 )
