@@ -42,8 +42,11 @@ public:
     // in semitones; 0 in every case listed above.
     double retuningInSemitones(int key, int channel) const;
 
-    // The 12-TET frequency the retuning is measured against (key 0..127).
-    double referenceFrequency(int key) const { return m_reference[key]; }
+    // The 12-TET frequency the retuning is measured against (key 0..127;
+    // 0 outside).
+    double referenceFrequency(int key) const {
+        return key >= 0 && key < ZT_MTSMaster::kKeys ? m_reference[key] : 0.0;
+    }
 
 private:
     ZT_MTSMaster& m_master;

@@ -7,17 +7,23 @@
 //   the previous pair, which is still in the state's last vector when the
 //   pair arrives.
 // - The loop carries one dependency per section from pair to pair
-//   (sub, mul, add), so one stage cannot go faster than about 10 cycles a
-//   pair on a single core; the 4:1 cascade runs its two stages interleaved
-//   in one loop so that the out-of-order core overlaps their chains, and
-//   never writes the intermediate rate back to memory.
+//   (sub, mul, add: three latencies), which bounds a stage at about 9
+//   cycles a pair; 2:1 measures 4.0 ns per output frame on a 2.1 GHz EPYC,
+//   about 8.4 cycles, i.e. at that bound. The 4:1 cascade runs its two
+//   stages interleaved in one loop, so that the out-of-order core overlaps
+//   their chains, and never writes the intermediate rate to memory: 12 ns
+//   per output frame for three stage steps. Reordering the section to
+//   c x in + previous in - c x previous out would shorten the chain to two
+//   latencies but round differently from the definition; at 2 % of a
+//   voice's budget the decimator is not worth that.
 // - Four outputs are gathered in registers, transposed into four left and
 //   four right samples and scaled on the way out; the remainder (n not a
 //   multiple of 4) goes one output at a time.
 // - Unaligned loads and stores throughout: on the cores this runs on they
-//   cost the same as aligned ones on aligned data (bench_PolyphaseBench
-//   measures both), and a misplaced buffer then filters correctly in place
-//   of stopping the program on the audio thread.
+//   cost the same as aligned ones (bench_PolyphaseBench: 256 ns aligned,
+//   263 ns 4 bytes off for 64 frames at 2:1, within the run-to-run spread),
+//   and a misplaced buffer then filters correctly in place of stopping the
+//   program on the audio thread.
 // - The arithmetic is, operation for operation, that of the scalar
 //   reference (ZT_PolyphaseReference), so the two agree to the bit when the
 //   compiler contracts neither into fused multiply-adds.

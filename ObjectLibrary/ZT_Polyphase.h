@@ -12,10 +12,14 @@
 //
 // One four-lane vector (L even, R even, L odd, R odd) carries both channels
 // and both branches, so one pass of the six sections filters everything.
-// Measured response of these coefficients (closed form and the float code
-// agree, see the tests): gain within 0.0055 dB of unity up to 0.248 of the
-// high rate, at least 103.7 dB down from 0.255 of the high rate on; the 4:1
-// cascade keeps the same figures relative to its middle rate.
+// Response of these coefficients: the closed form stays within 0.0055 dB of
+// unity up to 0.248 of the high rate and at least 103.7 dB down from 0.255
+// on; the float code measures 0.0053 dB and 103.4 dB (2:1), and relative to
+// its middle rate the 4:1 cascade 0.0042 dB and 103.8 dB (see the tests).
+//
+// After the input falls silent the states decay through the denormal range
+// for about 1,300 pairs (the slowest pole is 0.9878 per pair) before they
+// reach zero; the render path's flush-to-zero guard keeps that cheap.
 //
 // Thread contract: any thread, the audio thread included. No allocation, no
 // lock, no shared state: everything a call touches is its arguments. One
