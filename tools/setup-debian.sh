@@ -22,6 +22,8 @@ packages=(
   ardour
   # independent reader of NKS files in the tests
   python3 python3-msgpack
+  # independent window functions in the tests (about 40 s, 92 MiB with numpy)
+  python3-scipy
   # drawing and the editor's window layer
   libcairo2-dev libx11-dev libpng-dev libfreetype-dev xvfb xauth
 )
