@@ -35,6 +35,7 @@ fs::path joined(fs::path::const_iterator from, fs::path::const_iterator to) {
 // truncated toward zero, booleans as 0 or 1; other types throw the
 // library's "type must be number, but is ...".
 std::int64_t receiptSeconds(const nlohmann::json& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
     if (value.is_number_float()) {
         const double seconds = std::trunc(value.get<double>());
         // Converting a double beyond the 64-bit range is undefined.

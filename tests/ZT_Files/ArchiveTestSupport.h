@@ -73,13 +73,19 @@ inline bool makeZip(const boost::filesystem::path& out, const std::string& spec)
     } while (0)
 
 // Every file, folder and link below `root` as sorted relative lines:
-// "a/" for a folder, "a -> target" for a link, "a=content" for a file.
-inline std::string treeOf(const boost::filesystem::path& root) {
+// "a/" for a folder, "a -> target" for a link, "a=content" for a file;
+// the relative paths in `skip` are left out with everything below them.
+inline std::string treeOf(const boost::filesystem::path& root,
+                          const std::vector<std::string>& skip = {}) {
     namespace fs = boost::filesystem;
     std::vector<std::string> lines;
     boost::system::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string rel = it->path().lexically_relative(root).string();
+        if (std::find(skip.begin(), skip.end(), rel) != skip.end()) {
+            it.disable_recursion_pending();
+            continue;
+        }
         const fs::file_status st = it->symlink_status();
         if (fs::is_symlink(st))
             lines.push_back(rel + " -> " + fs::read_symlink(it->path()).string());
