@@ -106,20 +106,20 @@ bool Reader::extractEntry(const fs::path& entryPath, const fs::path& destination
 
 Type getArchiveType(const fs::path& path) {
     boost::system::error_code ec;
-    if (fs::status(path, ec).type() == fs::directory_file) return Folder;
+    if (fs::status(path, ec).type() == fs::directory_file) return FolderPackage;
     const std::string extension = path.extension().string();
     if (extension == ZT_SoundsetKey::localeExtension) return LocalePackage;
-    if (extension == ZT_SoundsetKey::soundsetExtension) return Soundset;
-    if (extension == ".zip") return Zip;
-    return None;
+    if (extension == ZT_SoundsetKey::soundsetExtension) return SoundsetPackage;
+    if (extension == ".zip") return ZipPackage;
+    return NotAPackage;
 }
 
 std::unique_ptr<Reader> createReader(Type type) {
     switch (type) {
-        case Folder:
+        case FolderPackage:
             return std::make_unique<DIR::Reader>();
-        case Zip:
-        case Soundset:
+        case ZipPackage:
+        case SoundsetPackage:
         case LocalePackage:
             return std::make_unique<ZIP::Reader>();
         default:

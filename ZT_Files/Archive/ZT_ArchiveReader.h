@@ -36,11 +36,11 @@ namespace ZT_FileArchive {
 
 // The kind of a package, which decides the reader and writer a job makes.
 enum Type : int {
-    None = 0,
-    Folder = 1,         // an existing folder: DIR::Reader, no writer
-    Zip = 2,            // ".zip"
-    Soundset = 3,       // ".vorn-soundset"
-    LocalePackage = 4,  // ".vorn-locale"
+    NotAPackage = 0,
+    FolderPackage = 1,    // an existing folder: DIR::Reader, no writer
+    ZipPackage = 2,       // ".zip"
+    SoundsetPackage = 3,  // ".vorn-soundset"
+    LocalePackage = 4,    // ".vorn-locale"
 };
 
 struct Entry {

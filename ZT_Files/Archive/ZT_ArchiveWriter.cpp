@@ -18,9 +18,9 @@ std::unique_ptr<Writer> createWriter(Type type) {
     switch (type) {
         case LocalePackage:
             return std::make_unique<ZIP::Writer>(std::string(ZT_SoundsetKey::localeExtension));
-        case Soundset:
+        case SoundsetPackage:
             return std::make_unique<ZIP::Writer>(std::string(ZT_SoundsetKey::soundsetExtension));
-        case Zip:
+        case ZipPackage:
             return std::make_unique<ZIP::Writer>(".zip");
         default:
             return nullptr;

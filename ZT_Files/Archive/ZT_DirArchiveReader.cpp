@@ -32,9 +32,9 @@ bool Reader::load(const fs::path& packagePath, RootPathType rootType, const Entr
     m_path = packagePath;
     const fs::path package = withoutTrailingSlash(packagePath);
     if (rootType == 0) {
-        m_rootPath = packagePath;
+        m_rootPath = package;
     } else {
-        m_rootPath = withoutTrailingSlash(packagePath.parent_path());
+        m_rootPath = withoutTrailingSlash(package.parent_path());
         Entry self;
         self.path = package.lexically_relative(m_rootPath).string();
         m_entries.push_back(self);

@@ -50,16 +50,16 @@ TEST(ArchiveType, FolderFirstThenExactExtension) {
         fs::path path;
         Type type;
     } cases[] = {
-        {dir.path() / "x.zip", Folder},  // an existing folder wins over its name
-        {dir.path() / "missing.zip", Zip},
-        {dir.path() / "x.ZIP", None},  // case matters
-        {dir.path() / "x.vorn-soundset", Soundset},
+        {dir.path() / "x.zip", FolderPackage},  // an existing folder wins over its name
+        {dir.path() / "missing.zip", ZipPackage},
+        {dir.path() / "x.ZIP", NotAPackage},  // case matters
+        {dir.path() / "x.vorn-soundset", SoundsetPackage},
         {dir.path() / "x.vorn-locale", LocalePackage},
-        {dir.path() / "x.tar", None},
+        {dir.path() / "x.tar", NotAPackage},
     };
     for (const auto& c : cases) EXPECT_EQ(getArchiveType(c.path), c.type) << c.path;
-    EXPECT_FALSE(createReader(None));
-    EXPECT_TRUE(dynamic_cast<DIR::Reader*>(createReader(Folder).get()));
+    EXPECT_FALSE(createReader(NotAPackage));
+    EXPECT_TRUE(dynamic_cast<DIR::Reader*>(createReader(FolderPackage).get()));
     EXPECT_TRUE(dynamic_cast<ZIP::Reader*>(createReader(LocalePackage).get()));
 }
 
@@ -295,8 +295,8 @@ TEST(FolderReader, ListsFilesFoldersAndLinksUnderTheirOwnNames) {
     EXPECT_NE(log.text().find("ERROR: Could not copy file " + (pkg / "Presets/A.vpt").string()),
               std::string::npos);
 
-    DIR::Reader parentRooted;
-    ASSERT_TRUE(parentRooted.load(pkg, 1));
+    DIR::Reader parentRooted;  // given with a trailing "/"
+    ASSERT_TRUE(parentRooted.load(pkg.string() + "/", 1));
     EXPECT_EQ(parentRooted.getEntries().front().path, "pkg");
     EXPECT_NE(parentRooted.findEntry("pkg/Presets/A.vpt"), nullptr);
 }

@@ -32,7 +32,7 @@ TEST(ArchiveWriter, WritesArchivesThatUnzipAccepts) {
     ZT_REQUIRE_PROGRAM("unzip");
     ZT_REQUIRE_PROGRAM("zipinfo");
     ZT_Test::TempDir dir;
-    std::unique_ptr<Writer> writer = createWriter(Soundset);
+    std::unique_ptr<Writer> writer = createWriter(SoundsetPackage);
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->getExtension(), ".vorn-soundset");
     const fs::path archive = dir.path() / ("Pads" + writer->getExtension());
@@ -74,12 +74,12 @@ TEST(ArchiveWriter, WritesArchivesThatUnzipAccepts) {
 TEST(ArchiveWriter, RefusesWhatItMustNotDo) {
     ZT_Test::LogCapture log;
     ZT_Test::TempDir dir;
-    EXPECT_FALSE(createWriter(Folder));
-    EXPECT_FALSE(createWriter(None));
-    EXPECT_EQ(createWriter(Zip)->getExtension(), ".zip");
+    EXPECT_FALSE(createWriter(FolderPackage));
+    EXPECT_FALSE(createWriter(NotAPackage));
+    EXPECT_EQ(createWriter(ZipPackage)->getExtension(), ".zip");
     EXPECT_EQ(createWriter(LocalePackage)->getExtension(), ".vorn-locale");
 
-    std::unique_ptr<Writer> writer = createWriter(Zip);
+    std::unique_ptr<Writer> writer = createWriter(ZipPackage);
     EXPECT_FALSE(writer->close());
     EXPECT_FALSE(writer->flush());
     EXPECT_FALSE(writer->addDirectory("x"));
@@ -121,7 +121,7 @@ TEST(ArchiveWriter, FlushCommitsAndADestroyedWriterStillCompletesItsArchive) {
     {
         // Declared before the writer, so it outlives the writer's commit.
         const std::vector<unsigned char> second = bytes("second");
-        std::unique_ptr<Writer> writer = createWriter(Zip);
+        std::unique_ptr<Writer> writer = createWriter(ZipPackage);
         ASSERT_TRUE(writer->create(archive));
         {
             // The bytes need to live only until the flush.

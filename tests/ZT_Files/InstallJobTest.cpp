@@ -55,7 +55,7 @@ struct InstallResult {
 
 // Starts the install job as the archive receiver does and polls it from a
 // run loop's timer until it has been finalized.
-InstallResult install(const std::vector<fs::path>& paths, int answer) {
+InstallResult install(const std::vector<fs::path>& paths, int answer, Verbose verbose = 1) {
     InstallResult result;
     result.context = std::make_shared<InstallThreadContext>();
     result.progress = std::make_shared<RecordingProgress>();
@@ -65,7 +65,7 @@ InstallResult install(const std::vector<fs::path>& paths, int answer) {
     result.context->completion = [&result] { result.completed = true; };
     auto args = std::make_unique<InstallJobArguments>();
     args->paths = paths;
-    args->verbose = 1;
+    args->verbose = verbose;
     args->progress = result.progress;
     args->context = result.context;
     args->onDone = [&result](InstallThreadContext*, Progress*) { result.onDoneCalled = true; };
@@ -349,14 +349,23 @@ TEST(InstallJob, WhatIsLeftOutAndWhatIsMadeOfOddEntries) {
                                                        {"Presets/S/x.xml", "<x/>"},
                                                        {"NKS Presets/S/Deep.nksf", "nks"}});
     fs::create_directories(p.presets());  // so that "Presets/S" needs no item
-    const InstallResult r = install({dir.path() / "Lean"}, 3);
+    const InstallResult r = install({dir.path() / "Lean"}, 3, 0);
+    // Verbose 0 notes every file handled.
+    EXPECT_NE(log.text().find("note: skipping config.json by name filter."), std::string::npos);
+    EXPECT_NE(
+        log.text().find("marking directory " + (p.presets() / "Blank").string() + " for creation."),
+        std::string::npos);
     EXPECT_EQ(ZT_Test::treeOf(p.presets()), "Blank/\n");
     EXPECT_FALSE(fs::exists(p.product() / "NKS"));
     EXPECT_EQ(r.progress->percents, std::vector<float>{100.0f});  // one item: 100 %, not 0 / 0
     EXPECT_TRUE(fs::exists(p.receipts() / "Lean.json"));
 
     fs::create_directories(p.product() / "NKS/S");
+    const std::string before = log.text();
     install({dir.path() / "Lean"}, 3);
+    const std::string after = log.text().substr(before.size());
+    EXPECT_EQ(after.find("marking"), std::string::npos) << after;  // verbose 1: no notes
+    EXPECT_EQ(after.find("note:"), std::string::npos) << after;
     EXPECT_EQ(ZT_Test::readFile(p.product() / "NKS/S/Deep.nksf"), "nks");
 }
 
