@@ -337,6 +337,22 @@ TEST(InstallJob, ReplaceWithoutBackupsFolderKeepsTheFileAndCountsAnError) {
     EXPECT_TRUE(r.context->replacedPresetFiles.empty());
 }
 
+// Without a receipt there is no install window: a file dated at the very
+// start of 1970 is compared by content, not taken as untouched.
+TEST(InstallJob, WithoutReceiptEveryExistingFileIsCompared) {
+    ZT_Test::LogCapture log;
+    const Places p{log.home().home()};
+    ZT_Test::TempDir dir;
+    const fs::path package = makeFixture(dir.path(), false);
+    const fs::path deep = p.presets() / "Bass/Deep.vpt";
+    fs::create_directories(deep.parent_path());
+    std::ofstream(deep.string()) << "older and different";
+    fs::last_write_time(deep, 0);
+    const InstallResult r = install({package}, 1);
+    EXPECT_TRUE(r.context->modifiedFilesFound);
+    EXPECT_EQ(ZT_Test::readFile(deep), "older and different");  // skipped, as answered
+}
+
 TEST(InstallJob, WhatIsLeftOutAndWhatIsMadeOfOddEntries) {
     ZT_Test::LogCapture log;
     const Places p{log.home().home()};
@@ -470,7 +486,6 @@ TEST(InstallJob, HostilePackagesInstallNothingOutsideTheirFolders) {
             spec.push_back(m);
         }
         ASSERT_TRUE(ZT_Test::makeZip(dir.path() / "h.zip", spec.dump()));
-        ZT_Test::ScopedAlerts alerts({"Replace"});
         install({dir.path() / "h.zip"}, 3);
         install({dir.path() / "h.zip"}, 3);  // again, with a backup folder in play
 
