@@ -8,8 +8,9 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # outside checks in the file-service tests (gio trash; flock is in util-linux)
-  libglib2.0-bin
+  # outside checks in the file-service tests (gio trash; flock is in util-linux;
+  # unzip and zipinfo judge written archives; python3 makes hostile ones)
+  libglib2.0-bin unzip python3
   # engine and file layers
   libsqlite3-dev libzip-dev zlib1g-dev
   libboost-filesystem-dev libboost-system-dev libboost-thread-dev

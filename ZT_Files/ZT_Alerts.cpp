@@ -1,0 +1,36 @@
+#include "ZT_Files/ZT_Alerts.h"
+
+#include "ZentrixFrame/ZT_Log.h"
+
+#include <fmt/format.h>
+#include <mutex>
+
+namespace ZT_Alert {
+namespace {
+std::mutex g_mutex;
+std::shared_ptr<Presenter> g_presenter;
+
+std::shared_ptr<Presenter> currentPresenter() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_presenter;
+}
+}  // namespace
+
+std::shared_ptr<Presenter> setPresenter(std::shared_ptr<Presenter> presenter) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::swap(g_presenter, presenter);
+    return presenter;
+}
+
+}  // namespace ZT_Alert
+
+void runAlert(std::string& clicked, const std::string& message, const std::string& informative,
+              const std::vector<std::string>& buttons, int style) {
+    clicked.clear();
+    if (const std::shared_ptr<ZT_Alert::Presenter> presenter = ZT_Alert::currentPresenter()) {
+        clicked = presenter->run(message, informative, buttons, style);
+        return;
+    }
+    ZT_STD::printv("%s",
+                   fmt::format("NOTE: no alert presenter, alert '{}' not shown.", message).c_str());
+}
