@@ -196,7 +196,8 @@ OSStatus AUTestHost::restoreClassInfo(CFPropertyListRef plist, bool fromDocument
 }
 
 std::string AUTestHost::presetFile(const std::string& name) {
-    auto info = ZT_CF::cast<CFDictionaryRef>(classInfo().get());
+    ZT_CF::Ref<CFPropertyListRef> state = classInfo();
+    auto info = ZT_CF::cast<CFDictionaryRef>(state.get());
     if (!info) return {};
     ZT_CF::Ref<CFMutableDictionaryRef> preset(CFDictionaryCreateMutableCopy(nullptr, 0, info));
     CFDictionarySetValue(preset.get(), CFSTR("name"), ZT_CF::makeString(name).get());
