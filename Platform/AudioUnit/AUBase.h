@@ -31,6 +31,8 @@
 // Thread contract:
 // - Main thread (the one that opened the instance): construction,
 //   Initialize, Cleanup, Reset, properties, listeners, presets and state.
+//   The present preset may also change on the thread MIDI arrives on (a
+//   program change); it is guarded by a short lock of its own.
 // - Render thread: Render/RenderBus (through DoRender), GetParameter and
 //   SetParameter of existing parameters, the CallHost* call-backs and
 //   PropertyChanged. Nothing on the render path allocates, locks or waits,
@@ -192,8 +194,11 @@ public:
     virtual OSStatus NewCustomPresetSet(const AUPreset& newCustomPreset);
     // Makes `preset` the present one without asking the unit.
     OSStatus SetAFactoryPresetAsCurrent(const AUPreset& preset);
-    // The present preset; the name is borrowed. {-1, "Untitled"} at first.
-    AUPreset GetCurrentPreset() const { return AUPreset{mPresetNumber, mPresetName.get()}; }
+    // The present preset, {-1, "Untitled"} at first, with a name the caller
+    // releases. Presets may change on the thread MIDI program changes come
+    // on while the main thread reads them: both take a short lock, so that
+    // no reader gets a name that is being released.
+    AUPreset CopyCurrentPreset() const;
 
     // The checks of RestoreState's first step, for units that restore state
     // their own way: `plist` as a dictionary with "version" 0 and this
@@ -349,6 +354,7 @@ private:
     bool mHasRendered = false;
     std::atomic<OSStatus> mLastRenderError{noErr};
 
+    mutable std::mutex mPresetMutex;
     SInt32 mPresetNumber = -1;
     ZT_CF::Ref<CFStringRef> mPresetName;
 

@@ -313,12 +313,11 @@ OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scop
             return noErr;
         }
         case kAudioUnitProperty_CurrentPreset:
-            // The older property lends the name; the present preset hands one over.
-            WritePropertyValue(outData, GetCurrentPreset());
-            return noErr;
         case kAudioUnitProperty_PresentPreset: {
-            AUPreset preset = GetCurrentPreset();
-            CFRetain(preset.presetName);
+            // The present preset hands a name over; the older property lends
+            // it (valid while the preset stays, as on the platform).
+            AUPreset preset = CopyCurrentPreset();
+            if (id == kAudioUnitProperty_CurrentPreset) CFRelease(preset.presetName);
             WritePropertyValue(outData, preset);
             return noErr;
         }

@@ -71,9 +71,19 @@ OSStatus AUBase::NewCustomPresetSet(const AUPreset& preset) {
 OSStatus AUBase::SetAFactoryPresetAsCurrent(const AUPreset& preset) {
     auto name = ZT_CF::cast<CFStringRef>(preset.presetName);
     if (!name) return kAudioUnitErr_InvalidPropertyValue;
-    mPresetNumber = preset.presetNumber;
-    mPresetName = Ref<CFStringRef>::retain(name);
-    return noErr;
+    Ref<CFStringRef> kept = Ref<CFStringRef>::retain(name);
+    {
+        std::lock_guard<std::mutex> lock(mPresetMutex);
+        mPresetNumber = preset.presetNumber;
+        std::swap(mPresetName, kept);
+    }
+    return noErr;  // the old name is released here, outside the lock
+}
+
+AUPreset AUBase::CopyCurrentPreset() const {
+    std::lock_guard<std::mutex> lock(mPresetMutex);
+    CFRetain(mPresetName.get());
+    return AUPreset{mPresetNumber, mPresetName.get()};
 }
 
 // ---------------------------------------------------------------- saving
@@ -111,7 +121,9 @@ OSStatus AUBase::SaveState(CFPropertyListRef* outData) {
     }
     Ref<CFDataRef> data(CFDataCreate(nullptr, bytes.data(), CFIndex(bytes.size())));
     CFDictionarySetValue(dict.get(), CFSTR("data"), data.get());
-    CFDictionarySetValue(dict.get(), CFSTR("name"), mPresetName.get());
+    AUPreset preset = CopyCurrentPreset();
+    CFDictionarySetValue(dict.get(), CFSTR("name"), preset.presetName);
+    CFRelease(preset.presetName);
 
     // Render quality and CPU load only when the unit answers them.
     UInt32 size = 0;

@@ -95,6 +95,8 @@ public:
     // Room for maxFrames frames of the current format (main thread).
     void AllocateBuffer(UInt32 maxFrames);
     void DeallocateBuffer() { mBuffers.Deallocate(); }
+    // Whether the bus has room for samples (from Initialize until Cleanup).
+    bool HasAllocatedBuffer() const { return mBuffers.IsAllocated(); }
     bool WillAllocateBuffer() const { return mWillAllocate; }
     void SetWillAllocateBuffer(bool allocate) { mWillAllocate = allocate; }
 

@@ -5,7 +5,9 @@
 #include "tests/support/AUTestHost.h"
 
 #include <cmath>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -338,6 +340,32 @@ TEST(AUProperties, PresetsAreKeptAndAnnounced) {
     EXPECT_EQ(sine.get(kAudioUnitProperty_FactoryPresets, kAudioUnitScope_Global, 0, presets),
               kAudioUnitErr_InvalidProperty);
     EXPECT_EQ(log.entries.size(), 2u);
+}
+
+// A MIDI program change may set the present preset on another thread
+// while the host reads it; the reader must never get a released name.
+TEST(AUProperties, PresetsChangedOnAnotherThreadReadSafely) {
+    AUTestHost sine(sineComponent());
+    auto& unit = unitObject<TestSine>(sine.unit());
+    std::atomic<bool> done{false};
+    std::thread midi([&] {
+        for (int i = 0; !done; ++i) {
+            auto name = ZT_CF::makeString("Program " + std::to_string(i));
+            unit.NewCustomPresetSet(AUPreset{-1, name.get()});
+        }
+    });
+    // Without the preset's lock, AddressSanitizer reports a use after free
+    // or a double free here within the first few ten thousand reads.
+    for (int i = 0; i < 50000; ++i) {
+        AUPreset preset{};
+        ASSERT_EQ(sine.get(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, preset),
+                  noErr);
+        std::string name = ZT_CF::toStdString(preset.presetName);
+        EXPECT_TRUE(name.rfind("Program ", 0) == 0 || name == "Untitled") << name;
+        CFRelease(preset.presetName);
+    }
+    done = true;
+    midi.join();
 }
 
 TEST(AUProperties, ElementNames) {

@@ -124,6 +124,24 @@ TEST(AURender, ConnectedUnitsRenderAsAChain) {
     EXPECT_LT(maxDifference(gain.output(1), referenceSine(440, 48000, 480, 1.0)), 1e-5f);
 }
 
+// A unit with several output buses renders them all when the host asks
+// for the first; the host's call for the next bus of the same time stamp
+// gets what was rendered, without another render.
+TEST(AURender, LaterBusesOfATimeStampComeFromTheFirstRender) {
+    AUTestHost unit(twoBusComponent());
+    ASSERT_EQ(unit.setFormat(kAudioUnitScope_Output, 1, 44100, 2), noErr);
+    ASSERT_EQ(unit.setMaxFrames(128), noErr);
+    ASSERT_EQ(unit.initialize(), noErr);
+    auto& object = unitObject<TestTwoBus>(unit.unit());
+    for (bool hostBuffers : {true, false}) {
+        const int before = object.renders;
+        ASSERT_EQ(unit.render(128, 2, hostBuffers), noErr);
+        EXPECT_EQ(object.renders, before + 1);
+        EXPECT_EQ(unit.output(1, 0), std::vector<float>(128, 1.0f));
+        EXPECT_EQ(unit.output(1, 1), std::vector<float>(128, 2.0f));
+    }
+}
+
 TEST(AURender, BadRenderCallsAreRefused) {
     AUTestHost sine(sineComponent());
     ASSERT_EQ(sine.configure(48000, 0, 2, 256), noErr);

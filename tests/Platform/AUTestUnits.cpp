@@ -244,6 +244,21 @@ OSStatus TestGain::HandleSysEx(const UInt8*, UInt32 length) {
     return noErr;
 }
 
+// ---------------------------------------------------------------- TestTwoBus
+
+OSStatus TestTwoBus::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt32 nFrames) {
+    ++renders;
+    for (UInt32 bus = 0; bus < 2; ++bus) {
+        // The bus asked for is prepared by the layer; the other is the unit's to prepare.
+        ZT_AU::AUOutputElement* output = GetOutput(bus);
+        AudioBufferList& list =
+            output->IsBufferPrepared() ? output->GetBufferList() : output->PrepareBuffer(nFrames);
+        for (UInt32 c = 0; c < list.mNumberBuffers; ++c)
+            std::fill_n(static_cast<float*>(BufferAt(list, c).mData), nFrames, float(bus + 1));
+    }
+    return noErr;
+}
+
 // ---------------------------------------------------------------- TestFailing
 
 TestFailing::Failure TestFailing::failure = TestFailing::Failure::kNone;
@@ -281,6 +296,10 @@ AudioComponent gainComponent(bool viaFactory) {
                : ZT_Test::AUTestHost::registerEntry(kGainDescription, "Test Gain", &TestGainEntry);
 }
 
+AudioComponent twoBusComponent() {
+    return ZT_Test::AUTestHost::registerEntry(kTwoBusDescription, "Test Two Bus", &TestTwoBusEntry);
+}
+
 AudioComponent failingComponent() {
     return ZT_Test::AUTestHost::registerEntry(kFailingDescription, "Test Failing",
                                               &TestFailingEntry);
@@ -304,4 +323,7 @@ AudioComponentPlugInInterface* TestGainFactory(const AudioComponentDescription* 
 }
 OSStatus TestFailingEntry(ComponentParameters* params, void* storage) {
     return ZT_AU::ComponentEntry<TestFailing>(params, storage);
+}
+OSStatus TestTwoBusEntry(ComponentParameters* params, void* storage) {
+    return ZT_AU::ComponentEntry<TestTwoBus>(params, storage);
 }

@@ -104,6 +104,21 @@ public:
     int resets = 0;
 };
 
+// An instrument with two output buses that renders both on the first call
+// of a time stamp: bus 0 all 1, bus 1 all 2.
+class TestTwoBus final : public ZT_AU::MusicDeviceBase {
+public:
+    explicit TestTwoBus(AudioComponentInstance instance) : MusicDeviceBase(instance, 0, 2) {}
+    OSStatus StartNote(MusicDeviceInstrumentID, MusicDeviceGroupID, NoteInstanceID*, UInt32,
+                       const MusicDeviceNoteParams&) override {
+        return noErr;
+    }
+    OSStatus StopNote(MusicDeviceGroupID, NoteInstanceID, UInt32) override { return noErr; }
+    OSStatus Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp,
+                    UInt32 nFrames) override;
+    int renders = 0;
+};
+
 // A unit whose constructor throws what `failure` says.
 class TestFailing final : public ZT_AU::AUBase {
 public:
@@ -116,6 +131,8 @@ constexpr AudioComponentDescription kSineDescription{kAudioUnitType_MusicDevice,
                                                      FourCC("ZtTs"), 0, 0};
 constexpr AudioComponentDescription kGainDescription{kAudioUnitType_MusicEffect, FourCC("tGan"),
                                                      FourCC("ZtTs"), 0, 0};
+constexpr AudioComponentDescription kTwoBusDescription{kAudioUnitType_MusicDevice, FourCC("t2Bs"),
+                                                       FourCC("ZtTs"), 0, 0};
 constexpr AudioComponentDescription kFailingDescription{kAudioUnitType_Effect, FourCC("tBad"),
                                                         FourCC("ZtTs"), 0, 0};
 
@@ -123,6 +140,7 @@ constexpr AudioComponentDescription kFailingDescription{kAudioUnitType_Effect, F
 AudioComponent sineComponent(bool viaFactory = false);
 AudioComponent gainComponent(bool viaFactory = false);
 AudioComponent failingComponent();
+AudioComponent twoBusComponent();
 
 // The unit object behind an open instance.
 template <class T>
@@ -138,4 +156,5 @@ AudioComponentPlugInInterface* TestSineFactory(const AudioComponentDescription* 
 OSStatus TestGainEntry(ComponentParameters* params, void* storage);
 AudioComponentPlugInInterface* TestGainFactory(const AudioComponentDescription* description);
 OSStatus TestFailingEntry(ComponentParameters* params, void* storage);
+OSStatus TestTwoBusEntry(ComponentParameters* params, void* storage);
 }
