@@ -10,6 +10,17 @@
 // answers the standard properties this class keeps and hands every other id
 // to the virtual GetPropertyInfo; reads and writes go the same way
 // (DispatchGetProperty / GetProperty, DispatchSetProperty / SetProperty).
+// The dispatch keeps: class info (0, and 50 on writes: SaveState and
+// RestoreState), connection (1), render call-back (23), sample rate (2) and
+// stream format (8: ValidFormat, StreamFormatWritable, ChangeStreamFormat),
+// parameter list, information and value strings (3, 4, 16: the virtuals of
+// the same names), element count (11), latency (12), channel list (13),
+// block size (14), view list (18), tail time (20), last render error (22),
+// factory presets (24: GetPresets), host call-backs (27), current and present
+// preset (28, 36: NewFactoryPresetSet, NewCustomPresetSet), element name
+// (30) and clump name (35: CopyClumpName). Units change those through the
+// virtuals named; every other id, fast dispatch (5) and bypass (21) among
+// them, is theirs in GetPropertyInfo, GetProperty and SetProperty.
 // Buffer sizes are checked here, once for every property:
 // - a read whose buffer is smaller than the size GetPropertyInfo answers
 //   gets -50 and nothing is written (the platform's base class copied a

@@ -236,7 +236,7 @@ OSStatus AudioComponentGetVersion(AudioComponent component, UInt32* outVersion);
 
 // Opens an instance. On failure *outInstance is NULL and the unit's code is
 // answered: the unit's own error, -108 when memory ran out, -1 for other
-// failures of its constructor.
+// failures of its constructor; -10875 when a factory makes no interface.
 OSStatus AudioComponentInstanceNew(AudioComponent component, AudioComponentInstance* outInstance);
 OSStatus AudioComponentInstanceDispose(AudioComponentInstance instance);
 AudioComponent AudioComponentInstanceGetComponent(AudioComponentInstance instance);
