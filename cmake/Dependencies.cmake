@@ -13,3 +13,4 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # /usr/include/libgig) and the header-only msgpack-cxx (target msgpackc-cxx).
 pkg_check_modules(GIG REQUIRED IMPORTED_TARGET gig)
 find_package(msgpack REQUIRED CONFIG)
+pkg_check_modules(LIBPLIST REQUIRED IMPORTED_TARGET libplist-2.0)
