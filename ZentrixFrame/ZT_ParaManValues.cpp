@@ -178,6 +178,7 @@ void ZT_ParaMan::processFn(int32_t, int32_t, ZT_RoutingRecord* record, ZT_Render
 }
 
 void ZT_ParaMan::processBlock() {
+    ZT_AssertAudioThread();
     if (!m_table) return;
     trace("in");
     if (m_table->metaTargetChanged) {
@@ -316,6 +317,7 @@ void ZT_ParaMan::setReportInterval(int32_t frames) {
 }
 
 void ZT_ParaMan::reportChangedParameters(int32_t frames) {
+    ZT_AssertAudioThread();
     if (m_reportInterval <= 0 || !m_table) return;
     m_reportCounter += frames;
     if (m_reportCounter < m_reportInterval) return;
