@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_ParameterChangeListener.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
@@ -288,6 +289,27 @@ TEST(ParaManSmoothing, WrapTakesTheShortWayRound) {
     EXPECT_EQ(e.state().value, 10.0f);
 }
 
+// A smoothed integer parameter ramps its value in the table; the module's
+// int32 field gets the rounded value every block, never the bits of a float.
+TEST(ParaManSmoothing, ASmoothedIntegerStoresRoundedIntegers) {
+    TestEngine e;
+    auto* m = e.add(new FakeModule(&e.audioMan, "Stp: Steps"));
+    m->setParamCount(3);
+    m->records = {makeRecord("G", "G", k_float, 0, 1, 0), makeRecord("V", "V", k_float, 0, 1, 0),
+                  makeRecord("N", "Notes", k_integer, 0, 100, 0, ZT_ParamFlag_Smoothed)};
+    e.engage();
+    e.processParameters(1);
+    const int32_t notes = e.audioMan.getParameterID("Stp", "N");
+    e.audioMan.setParameterValue(notes, false, 10.0f);
+    e.processParameters(1);
+    EXPECT_EQ(m->state()->choice, 0);  // 0.2
+    e.processParameters(2);
+    EXPECT_EQ(m->state()->choice, 1);  // 0.6
+    e.processParameters(47);
+    EXPECT_EQ(m->state()->choice, 10);
+    EXPECT_EQ(e.audioMan.getParameterValue(notes, false), 10.0f);
+}
+
 TEST(ParaManSetting, ValuesThatAreNotNumbersNeverReachTheModule) {
     ParamEngine e;
     e.start();
@@ -314,6 +336,57 @@ TEST(ParaManSetting, ValuesThatAreNotNumbersNeverReachTheModule) {
         EXPECT_EQ(e.value(e.gain), 30.0f);
         EXPECT_EQ(e.value(e.mode), 4.0f);
     }
+}
+
+// A module that records its change hook and answers a target selector
+// with a target of its own choosing.
+class HookModule : public FakeModule {
+public:
+    using FakeModule::FakeModule;
+    void parameterChanged(int32_t& index, float& value, float& sampleRate) override {
+        hooks.push_back({index, value, sampleRate});
+        if (index == 2 && value == 3.0f) value = 4.0f;  // the target selector redirects
+    }
+    struct Hook {
+        int32_t index;
+        float value, sampleRate;
+    };
+    std::vector<Hook> hooks;
+};
+
+TEST(ParaManSetting, NotifyHooksModuleMessagesAndRedirectedTargets) {
+    TestEngine e;
+    auto* m = e.add(new HookModule(&e.audioMan, "Hk: Hooked"));
+    m->setParamCount(4);
+    m->records = {makeRecord("N", "Notified", k_float, 0, 1, 0, ZT_ParamFlag_Notify),
+                  makeRecord("M", "Messaged", k_float, 0, 1, 0, ZT_ParamFlag_ModuleMessage),
+                  makeRecord("T", "Target", k_target, -1, 0, -1, ZT_ParamFlag_Notify),
+                  makeRecord("S", "NoStorage", k_float, 0, 1, 0)};  // index 3: no field
+    e.engage(48000.0);
+    e.processParameters(1);
+    m->hooks.clear();
+    m->messages.clear();
+    auto id = [&](const char* name) { return e.audioMan.getParameterID("Hk", name); };
+
+    e.audioMan.setParameterValue(id("N"), false, 0.25f);
+    ASSERT_EQ(m->hooks.size(), 1u);
+    EXPECT_EQ(m->hooks[0].index, 0);
+    EXPECT_EQ(m->hooks[0].value, 0.25f);
+    EXPECT_EQ(m->hooks[0].sampleRate, 48000.0f);
+    EXPECT_EQ(m->state()->gain, 0.25f);  // stored before the hook runs
+
+    e.audioMan.setParameterValue(id("M"), false, 0.5f);  // stored, no hook, message 16
+    EXPECT_EQ(m->hooks.size(), 1u);
+    EXPECT_EQ(m->messages, std::vector<int32_t>{ZT_Message_ProcessFunctionChanged});
+
+    e.audioMan.setParameterValue(id("S"), false, 0.75f);  // without storage the hook runs
+    ASSERT_EQ(m->hooks.size(), 2u);
+    EXPECT_EQ(m->hooks[1].index, 3);
+
+    e.audioMan.setParameterValue(id("T"), false, 3.0f);  // a target: its hook may redirect it
+    EXPECT_EQ(e.audioMan.getParameterValue(id("T"), false), 4.0f);
+    EXPECT_EQ(e.audioMan.getParamInfo(id("T"), false)->maxValue,
+              float(e.audioMan.getTotalParameterCount() - 1));
 }
 
 struct RecordingListener : ZT_ParameterChangeListener {
