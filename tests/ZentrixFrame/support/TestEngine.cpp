@@ -4,6 +4,7 @@
 
 #include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_Messages.h"
+#include "ZentrixFrame/ZT_StopWatch.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace ZT_Test {
@@ -36,6 +37,11 @@ float TestAudioMan::getParameterValue(int32_t index, bool published) {
 void TestAudioMan::setParameterValue(int32_t index, bool published, float value) {
     sets.push_back({index, published, value});
     if (index >= 0 && index < int32_t(params.size())) params[size_t(index)].value = value;
+}
+
+ZT_StopWatch* TestAudioMan::createStopWatch() {
+    m_stopWatch = std::make_unique<ZT_StopWatch>(this);
+    return m_stopWatch.get();
 }
 
 void TestAudioMan::callHostCallback(int32_t code, int32_t value) {

@@ -48,6 +48,8 @@ public:
     void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
 
     void setRenderInfo(ZT_RenderInfo* info) { m_renderInfo = info; }
+    // The engine's stop watch, as engage creates it.
+    ZT_StopWatch* createStopWatch();
     void setInterCom(ZT_InterComObject* interCom) { m_interCom = interCom; }
 
     struct Param {
