@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_ParameterInterface.h"
+#include "ZentrixFrame/ZT_RenderInfo.h"
 
 namespace {
 
@@ -32,7 +34,11 @@ void ZT_AudioMan::addMidiEvent(int32_t type, int32_t id, int32_t timestamp, floa
     // This host stamps events with times that do not belong to the block.
     if (std::strcmp(getHostName(), "AULab") == 0) timestamp = 0;
     if (type == ZT_MidiEvent_Parameter) {
-        setParameterValue(id, false, field1);
+        // A change from the engine interface, on the caller's thread.
+        if (m_parameters) {
+            const float rate = m_renderInfo ? m_renderInfo->sampleRate : 44100.0f;
+            m_parameters->queueParameterChange(id, false, field1, rate);
+        }
         return;
     }
     if (!isQueuedType(type)) return;
@@ -41,7 +47,7 @@ void ZT_AudioMan::addMidiEvent(int32_t type, int32_t id, int32_t timestamp, floa
         // as an unsigned stamp it would wait for some 4 billion frames.
         m_events.queue({type, id, field1, field2, uint32_t(std::max(timestamp, 0))});
     }
-    std::atomic_ref<float>(m_midiActivity).store(1.0f, std::memory_order_relaxed);
+    std::atomic_ref<float>(m_meters.midiActivity).store(1.0f, std::memory_order_relaxed);
 }
 
 void ZT_AudioMan::handleEvent(int32_t type, int32_t id, float value, float value2,

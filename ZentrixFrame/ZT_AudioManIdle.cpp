@@ -1,8 +1,7 @@
 // The audio manager's housekeeping (the 50 ms timer) and the front-end
-// operations it and render rely on: host name, engine options, latency
-// reporting, the matrix-target rebuild request.
+// operations it and render rely on: engine options, latency reporting, the
+// matrix-target rebuild request.
 #include <atomic>
-#include <cstring>
 
 #include "Platform/ZT_HostTime.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -71,18 +70,6 @@ void ZT_AudioMan::idleTick(bool fromTimer) {
 }
 
 // ---------------------------------------------------------------- front-end operations
-
-void ZT_AudioMan::setHostName(const char* name) {
-    if (!name) name = "";
-    ZT_STD::printv("Hostname: '%s'", name);
-    std::strncpy(m_hostName, name, sizeof m_hostName - 1);
-    m_hostName[sizeof m_hostName - 1] = 0;
-    if (std::strcmp(m_hostName, "Cuba") == 0 || std::strcmp(m_hostName, "Nuen") == 0) {
-        ZT_STD::printv("Cubase/Nuendo safe reporting activated");
-        m_latencyReportMode = 0x18;
-    }
-    if (std::strcmp(m_hostName, "Bitwig Studio") == 0) m_standardHost = false;
-}
 
 void ZT_AudioMan::setOption(int32_t index, int32_t value) {
     if (index < 0 || index >= int32_t(sizeof m_options / sizeof m_options[0])) return;

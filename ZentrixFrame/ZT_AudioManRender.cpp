@@ -33,6 +33,7 @@
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
 #include "ZentrixFrame/ZT_Messages.h"
+#include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_StopWatch.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_Transport.h"
@@ -155,6 +156,7 @@ void ZT_AudioMan::mapChannels(ZT_BlockRouting& routing) {
     ZT_BlockRouting::presentChannels(r.outputs, outputs);
     m_maps.build(r.channelLayout, r.surroundOptions, inputs, outputs);
     r.speakerTable = m_maps.speakers;
+    m_meters.channelMeterCode = float(m_maps.meterCode);
     routing.buildMapped(r, m_maps, outputs, busInputChannels());
 }
 
@@ -240,11 +242,15 @@ void ZT_AudioMan::renderBlock(const ZT_BlockRouting& routing, ZT_LatencyBuffer& 
 
     m_events.carryOver(uint32_t(toRender));
     m_masterGain = gain;
-    std::atomic_ref<float> activity(m_midiActivity);
+    std::atomic_ref<float> activity(m_meters.midiActivity);
     activity.store(activity.load(std::memory_order_relaxed) * 0.97f, std::memory_order_relaxed);
 
     updateMeters(ZT_Meters::kOutputs, outputChannels, frames);
-    if (watch) ZT_StopWatch::measure(watch, ZT_StopWatch::kStop, frames, r.sampleRateD);
+    if (m_paraMan) m_paraMan->reportChangedParameters(frames);
+    if (watch) {
+        ZT_StopWatch::measure(watch, ZT_StopWatch::kStop, frames, r.sampleRateD);
+        if (m_paraMan) m_paraMan->setCpuLoad(float(watch->getLoad()));
+    }
 }
 
 // ---------------------------------------------------------------- output fade
@@ -350,6 +356,18 @@ void ZT_AudioMan::advanceTransport(int32_t frames) {
 void ZT_AudioMan::updateMeters(int32_t which, int32_t channels, int32_t frames) {
     const ZT_RenderInfo& r = *m_renderInfo;
     const bool outputs = which == ZT_Meters::kOutputs;
-    m_meters.update(which, outputs ? r.outputs : r.inputs, channels, frames,
+    m_levels.update(which, outputs ? r.outputs : r.inputs, channels, frames,
                     outputs || definitionInputs() > 0, r.invSampleRateD);
+    // The core module's meter values.
+    if (outputs) {
+        m_meters.outputRMSLevel = m_levels.outputRmsLevel;
+        m_meters.outputPeakLevel = m_levels.outputPeakLevel;
+        std::copy(std::begin(m_levels.outputPeak), std::end(m_levels.outputPeak),
+                  std::begin(m_meters.outputPeaks));
+    } else {
+        m_meters.inputRMSLevel = m_levels.inputRmsLevel;
+        m_meters.inputPeakLevel = m_levels.inputPeakLevel;
+        std::copy(std::begin(m_levels.inputPeak), std::end(m_levels.inputPeak),
+                  std::begin(m_meters.inputPeaks));
+    }
 }

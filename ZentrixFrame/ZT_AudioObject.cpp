@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_InterComObject.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
@@ -388,9 +389,9 @@ void ZT_AudioObject::getModSourceInfo(int32_t index, ZT_ModSourceInfo* entry) {
     const char* text = textAfterColon(m_fullName);
     char name[64];
     if (m_modSourceCount >= 2) {
-        std::snprintf(name, sizeof name, "%s %d", text, int(index));
+        ZT_STD::snprintv(name, sizeof name, "%s %d", text, index);
     } else {
-        std::snprintf(name, sizeof name, "%s", text);
+        ZT_STD::snprintv(name, sizeof name, "%s", text);
     }
     ZT_copyTextField(entry->name, sizeof entry->name, name);
     entry->kind = 0x000A0000;
@@ -575,9 +576,11 @@ void ZT_AudioObject::setForceActive(bool on) {
 
 bool ZT_AudioObject::isModSourceUsed(const ZT_RenderInfo* renderInfo) {
     if (!hasTypeBits(ZT_TYPE_ModSourceGated) || hasTypeBits(ZT_TYPE_ForceActive)) return true;
-    const uint64_t own = uint64_t(m_modUsage[0]) | (uint64_t(m_modUsage[1]) << 32);
-    const uint64_t used = renderInfo ? renderInfo->usedSourceMask : 0;
-    return (own & used) != 0;
+    if (!renderInfo) return false;
+    // The usage words carry a float exponent above bit 22; the own masks
+    // never have those bits.
+    return ((m_modUsage[0] & renderInfo->usedSourceWords[0]) |
+            (m_modUsage[1] & renderInfo->usedSourceWords[1])) != 0;
 }
 
 void ZT_AudioObject::setChannelOffsets(int32_t input, int32_t output) {

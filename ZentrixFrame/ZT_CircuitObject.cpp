@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
@@ -110,11 +111,11 @@ int32_t ZT_CircuitObject::addRoutingParameter(int32_t valueCount, const char* lo
     char shortName[16];
     char defaultLong[64];
     if (n == 0) {
-        std::snprintf(shortName, sizeof shortName, "CrcR");
-        std::snprintf(defaultLong, sizeof defaultLong, "Circuit Routing ");
+        ZT_STD::snprintv(shortName, sizeof shortName, "CrcR");
+        ZT_STD::snprintv(defaultLong, sizeof defaultLong, "Circuit Routing ");
     } else {
-        std::snprintf(shortName, sizeof shortName, "CrcR%d", int(n + 1));
-        std::snprintf(defaultLong, sizeof defaultLong, "Circuit Routing %d", int(n + 1));
+        ZT_STD::snprintv(shortName, sizeof shortName, "CrcR%d", n + 1);
+        ZT_STD::snprintv(defaultLong, sizeof defaultLong, "Circuit Routing %d", n + 1);
     }
     RoutingParameter p{valueCount, nullptr, {}};
     p.record.set(shortName, (longName && *longName) ? longName : defaultLong, k_integer, "", 0.0f,
@@ -269,7 +270,7 @@ void* ZT_CircuitObject::getProcessData(ZT_RenderInfo* renderContext) {
                 }
                 std::memset(record.shortName, 0, sizeof record.shortName);
                 std::memcpy(record.shortName, shortName, std::strlen(shortName));
-                std::snprintf(record.longName, sizeof record.longName, "Active %s", shortName);
+                ZT_STD::snprintv(record.longName, sizeof record.longName, "Active %s", shortName);
                 ++m_bypassCount;
             }
         }

@@ -7,6 +7,8 @@
 // from users, and a line handed in by a line reader need not be terminated.
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
 
+#include "ZentrixFrame/ZT_Format.h"
+
 #include <cstring>
 
 // clang-format off
@@ -152,58 +154,6 @@ void tokenizeScript(int32_t& position, const char* text, int32_t endPosition, ZT
 
 namespace {
 
-// One item of a numeric value, by the rules of the framework's scanner for
-// "%d", "%u", "%x" and "%f": no '+', no exponent, no "0x"; '.' or ',' before
-// a fraction. Integers accumulate in 32 bits and wrap. Returns false (and
-// leaves the target alone) when the item holds nothing the conversion takes.
-bool scanSigned(const char* s, int32_t& out) {
-    bool negative = false, any = false;
-    if (*s == '-') negative = any = true, ++s;
-    uint32_t v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<uint32_t>(*s - '0'), any = true;
-    if (!any) return false;
-    out = static_cast<int32_t>(negative ? 0u - v : v);
-    return true;
-}
-
-bool scanUnsigned(const char* s, int32_t& out) {
-    if (!(*s >= '0' && *s <= '9')) return false;
-    uint32_t v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<uint32_t>(*s - '0');
-    out = static_cast<int32_t>(v);
-    return true;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool scanHex(const char* s, uint32_t& out) {
-    if (hexDigit(*s) < 0) return false;
-    uint32_t v = 0;
-    for (int d; (d = hexDigit(*s)) >= 0; ++s) v = (v << 4) | static_cast<uint32_t>(d);
-    out = v;
-    return true;
-}
-
-// Always stores: no digits give 0, or -0 after a '-'.
-void scanFloat(const char* s, float& out) {
-    bool negative = false;
-    if (*s == '-') negative = true, ++s;
-    double v = 0.0;
-    for (; *s >= '0' && *s <= '9'; ++s) v = v * 10.0 + (*s - '0');
-    if (*s == '.' || *s == ',') {
-        ++s;
-        double scale = 1.0;
-        for (; *s >= '0' && *s <= '9'; ++s) v = v * 10.0 + (*s - '0'), scale *= 10.0;
-        v /= scale;
-    }
-    out = static_cast<float>(negative ? -v : v);
-}
-
 int32_t convertNumbers(ZT_ScriptLine& line, const char* value, int32_t type) {
     // Work on a bounded copy: the value's first 127 characters.
     size_t length = 0;
@@ -220,19 +170,27 @@ int32_t convertNumbers(ZT_ScriptLine& line, const char* value, int32_t type) {
         while (*p != '\0' && *p != ' ') ++p;
         const bool more = *p != '\0';
         *p = '\0';
+        // Each item through the framework's scanner; an item it takes
+        // nothing from reads as 0 (a float item always stores, "-" as -0).
         switch (type) {
             case kScriptAttrSigned:
-                if (!scanSigned(item, line.intValues[count])) line.intValues[count] = 0;
+                line.intValues[count] = 0;
+                SScanf(item, "%d", &line.intValues[count]);
                 break;
             case kScriptAttrUnsigned:
-                if (!scanUnsigned(item, line.intValues[count])) line.intValues[count] = 0;
+                line.intValues[count] = 0;
+                SScanf(item, "%u", &line.intValues[count]);
                 break;
             case kScriptAttrFloat:
-                scanFloat(item, line.floatValues[count]);
+                line.floatValues[count] = 0.0f;
+                SScanf(item, "%f", &line.floatValues[count]);
                 break;
-            case kScriptAttrHex:
-                if (!scanHex(item, line.hexValues[count])) line.hexValues[count] = 0;
+            case kScriptAttrHex: {
+                int32_t hex = 0;
+                SScanf(item, "%x", &hex);
+                line.hexValues[count] = uint32_t(hex);
                 break;
+            }
         }
         ++count;
         if (!more) break;

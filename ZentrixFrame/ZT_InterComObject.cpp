@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_Messages.h"
@@ -93,8 +94,11 @@ void ZT_InterComObject::postMessage(const char* addressee, const char* subject, 
         // A full ring gives up its oldest waiting message for the new one.
         if (m_queuedCount >= float(kCapacity - 1)) m_readIndex = (m_readIndex + 1) % kCapacity;
         char* slot = m_slots + m_writeIndex * kSlotSize;
-        needed = std::snprintf(slot, kSlotSize, "\\@%s\\#%s\\+%s", addressee ? addressee : "",
-                               subject ? subject : "", body ? body : "");
+        const char* a = addressee ? addressee : "";
+        const char* s = subject ? subject : "";
+        const char* b = body ? body : "";
+        needed = int(6 + std::strlen(a) + std::strlen(s) + std::strlen(b));
+        ZT_STD::snprintv(slot, kSlotSize, "\\@%s\\#%s\\+%s", a, s, b);
         if (m_queuedCount < float(kCapacity - 1)) {
             m_queuedCount += 1.0f;
         } else {

@@ -14,6 +14,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <execinfo.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdarg>
@@ -194,6 +196,16 @@ void printv(const char* format, ...) {
     collectArgs(record, format, args, false);
     va_end(args);
     printArgs(format, record);
+}
+
+void printCallStack() {
+    constexpr int kMaxFrames = 128;
+    void* frames[kMaxFrames];
+    const int count = backtrace(frames, kMaxFrames);
+    char** lines = backtrace_symbols(frames, count);
+    if (!lines) return;
+    for (int i = 0; i < count; ++i) printv("%s", lines[i]);
+    std::free(lines);
 }
 
 void assertFailed(const char* file, int line, const char* condition) {

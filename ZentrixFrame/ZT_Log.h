@@ -40,6 +40,10 @@ void printArgs(const char* format, ZT_FormatArgs& record);
 // when only probing, for reading. Returns the handle or null.
 std::FILE* openLogFile(const std::string& folder, std::string& fullPath, bool forWriting);
 
+// Logs the calling thread's call stack, one "%s" message per frame (at
+// most 128). Allocates (the symbol texts): main thread only.
+void printCallStack();
+
 // Logs "Assert failed at <file> line <line>: "<condition>"" and stops the
 // process at once.
 [[noreturn]] void assertFailed(const char* file, int line, const char* condition);

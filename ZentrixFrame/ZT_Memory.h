@@ -27,6 +27,11 @@ void trackedFree(void* block);
 
 #define ZT_TRACKED_ALLOC(size) ::ZT_STD::trackedAlloc((size), __FILE__, __LINE__)
 #define ZT_TRACKED_FREE(block) ::ZT_STD::trackedFree((block), __FILE__, __LINE__)
+// For owners whose block may not exist yet: frees only a block there is.
+#define ZT_TRACKED_FREE_IF_ANY(block)          \
+    do {                                       \
+        if (block) ZT_TRACKED_FREE(block);     \
+    } while (0)
 
 // The process-wide record of live tracked blocks: 10,000 slots, searched
 // from a cursor so that the usual allocate-then-free-recent pattern stays

@@ -28,7 +28,11 @@ enum ZT_MessageId : int32_t {
     ZT_Message_MainLoopNotice = 55,          // main loop -> audio manager, argument 69
     ZT_Message_FirstVoiceOn = 82,            // voice circuit, mask 0
     ZT_Message_AllVoicesOff = 83,            // voice circuit, mask 0
+    ZT_Message_StateWrite = 88,              // patch writer
+    ZT_Message_StateRead = 89,               // argument 0 before a state or snapshot load, 12001 after
     ZT_Message_PresetChangedViaGui = 90,     // audio manager, mask 2
+    ZT_Message_LoadModuleState = 91,         // argument = module index, data = a patch text
+    ZT_Message_PatchVersion = 98,            // argument = the patch version
     ZT_Message_RenderModeChanged = 110,      // argument = new render mode
     ZT_Message_MidiAssignChanged = 191,      // mask 1
     ZT_Message_PluginInitState = 197,        // data = the message body

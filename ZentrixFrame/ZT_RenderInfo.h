@@ -142,9 +142,17 @@ struct alignas(16) ZT_RenderInfo {
     int32_t blockRecordCount;      // B
     float* currentValues;          // one per block-record (= source) number
     int32_t modSourceCount;        // the final modulation-source counter
-    uint64_t usedSourceMask;       // bits 0-22 sources 1-23, bits 32-54 sources 24-46
-    uint32_t sourceFlagWords[2];
+    // The parameter manager's usage words "ModU1" and "ModU2": each the bit
+    // pattern of a float in [1, 2), 0x3F800000 plus one mantissa bit per
+    // source in use (word 0 bit n-1 for sources 1-23, word 1 bit n-24 for
+    // 24-46).
+    uint32_t usedSourceWords[2];
+    uint32_t sourceFlagWords[2];  // kind bit 0x1 per source (0-22, then 23 on)
     float* parameterValues;       // the parameter manager's value table
+    int32_t* sourceTotals;        // per source: running count of defined sources
+    int32_t* sourceDefined;       // per source: its defined word
+    int32_t* subsetMap;           // subset position -> source number
+    int32_t subsetCount;
     int32_t controllerSmoothing;  // 0 off, 1 light, 2 smooth (engine option 4)
 
     // Matrix routes and circuits (engage; M = 0 leaves the routes unused).

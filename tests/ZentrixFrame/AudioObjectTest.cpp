@@ -131,18 +131,20 @@ TEST(AudioObjectNames, MatchesShortName) {
 TEST(AudioObjectTree, ConflictingShortNameIsLoggedAndAddedAnyway) {
     TestEngine e;
     e.add(new FakeModule(&e.audioMan, "LFO1: LFO1"));
-    testing::internal::CaptureStderr();
     auto* second = e.add(new FakeModule(&e.audioMan, "LFO1: LFO1"));
+    testing::internal::CaptureStderr();
+    e.engage();  // the product's modules join the tree here
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("ZT_AudioObject::add: new item \"LFO1: LFO1\" is conflicting with module "
                        "\"LFO1: LFO1"),
               std::string::npos);
     EXPECT_EQ(second->getParent(), e.mainLoop);
-    EXPECT_EQ(e.mainLoop->getNumChildren(), 3);
+    EXPECT_EQ(e.mainLoop->getNumChildren(), 3);  // PCore and both
 }
 
 TEST(AudioObjectTree, NewChildrenTakeTheModuleFlagsOfTheirParent) {
     TestEngine e;
+    e.engage();
     auto* holder = e.add(new FakeModule(&e.audioMan, "Hold: Holder"));
     holder->setModuleFlags(0x100, false, false);
     auto* child = new FakeModule(&e.audioMan, "Kid: Kid");
@@ -255,7 +257,7 @@ TEST(AudioObjectArena, BlocksAreRoundedAlignedAndLaidOutDepthFirst) {
     EXPECT_EQ(p.lfo->getDataWords() * 4, 32);   // 20 bytes rounded up
     EXPECT_EQ(p.lfo->getStateWords() * 4, 48);  // 40 bytes rounded up
     // Everything fits the single arena.
-    EXPECT_LE(data, p.arena + p.arenaPart + size_t(p.stateSum + p.dataSum) + 256);
+    EXPECT_LE(data, p.arena + p.arenaSize);
 }
 
 // A module whose data block starts with a pattern its set-up writes, so
@@ -308,7 +310,6 @@ TEST(AudioObjectParameters, TreeIndicesRunOverOwnChildrenThenSiblings) {
     p.vcf->records = {record("Cut", k_float, 0, 1, 0.5f)};
     p.out->setParamCount(1);
     p.out->records = {record("Vol", k_float, 0, 1, 1)};
-    p.core->setParamCount(0);
     p.engage();
 
     struct Case {
@@ -317,13 +318,15 @@ TEST(AudioObjectParameters, TreeIndicesRunOverOwnChildrenThenSiblings) {
         ZT_AudioObject* owner;
         uint32_t indexInModule;
     };
-    // main: 3 own; PCore 0; iCom 3; LFO1 2; VCC 1 (the bypass switch); VCF1 1; Out 1.
+    // main: 3 own; PCore 50 (the usage words, then the 48 core parameters);
+    // iCom 3; LFO1 2; VCC 1 (the bypass switch); VCF1 1; Out 1.
     const Case cases[] = {
-        {0, "CcOp", p.mainLoop, 0},  {2, "RnDmB", p.mainLoop, 2}, {3, "iMSG", p.interCom, 0},
-        {5, "MSGqd", p.interCom, 2}, {6, "Rate", p.lfo, 0},       {7, "Wave", p.lfo, 1},
-        {8, "#VCF1", p.circuit, 0},  {9, "Cut", p.vcf, 0},        {10, "Vol", p.out, 0},
+        {0, "CcOp", p.mainLoop, 0},   {2, "RnDmB", p.mainLoop, 2}, {3, "ModU1", p.core, 0},
+        {5, "SBase", p.core, 2},      {52, "MetaB", p.core, 49},   {53, "iMSG", p.interCom, 0},
+        {55, "MSGqd", p.interCom, 2}, {56, "Rate", p.lfo, 0},      {57, "Wave", p.lfo, 1},
+        {58, "#VCF1", p.circuit, 0},  {59, "Cut", p.vcf, 0},       {60, "Vol", p.out, 0},
     };
-    EXPECT_EQ(p.mainLoop->countParameters(true), 11);
+    EXPECT_EQ(p.mainLoop->countParameters(true), 61);
     for (const Case& c : cases) {
         ZT_parameter copy{};
         ASSERT_TRUE(p.mainLoop->copyParameterInfo(c.treeIndex, &copy)) << c.treeIndex;
@@ -334,9 +337,9 @@ TEST(AudioObjectParameters, TreeIndicesRunOverOwnChildrenThenSiblings) {
                   std::string(c.shortName));
     }
     ZT_parameter copy{};
-    EXPECT_FALSE(p.mainLoop->copyParameterInfo(11, &copy));
+    EXPECT_FALSE(p.mainLoop->copyParameterInfo(61, &copy));
     EXPECT_EQ(p.mainLoop->getParameterAddressInTree(-1), nullptr);
-    EXPECT_EQ(p.mainLoop->getParameterAddressInTree(9), &p.vcf->state()->gain);
+    EXPECT_EQ(p.mainLoop->getParameterAddressInTree(59), &p.vcf->state()->gain);
     EXPECT_EQ(p.mainLoop->getParameterAddressInTree(0), p.mainLoop->getParameterAddress(0));
 }
 
@@ -437,9 +440,9 @@ TEST(AudioObjectActivity, SourceGatedModulesRunOnlyWhileASourceIsUsed) {
     p.lfo->addTypeBits(ZT_TYPE_ModSourceGated);
     p.engage();
     EXPECT_FALSE(p.lfo->isActive(0));
-    p.info->usedSourceMask = 1ull << 5;  // source 6: the LFO's second output
+    p.info->usedSourceWords[0] = 0x3F800000u | 1u << 5;  // source 6: the LFO's second output
     EXPECT_TRUE(p.lfo->isActive(0));
-    p.info->usedSourceMask = 1ull << 3;  // source 4: not the LFO's
+    p.info->usedSourceWords[0] = 0x3F800000u | 1u << 3;  // source 4: not the LFO's
     EXPECT_FALSE(p.lfo->isActive(0));
     p.lfo->setForceActive(true);
     EXPECT_TRUE(p.lfo->isActive(0));

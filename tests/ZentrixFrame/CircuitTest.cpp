@@ -55,7 +55,7 @@ struct CircuitEngine : TestEngine {
         add(out);
     }
     void setGains(float g) {
-        for (FakeModule* m : {core, vcf, env, out}) m->state()->gain = g;
+        for (FakeModule* m : {vcf, env, out}) m->state()->gain = g;
     }
     // Sets the value word of a bypass parameter and tells its circuit, as the
     // parameter manager does.
@@ -193,6 +193,9 @@ TEST(CircuitParameters, RoutingSelectorsSyncTriggerAndTheirHooks) {
     EXPECT_EQ(e.circuit->getValueStrings(1, names), 0);
     EXPECT_EQ(e.circuit->getParameterAddress(4), nullptr);  // the sync trigger has no storage
 
+    // Engage set every routing selector to its default through its hook.
+    EXPECT_EQ(e.audioMan.routingChanges.size(), 3u);
+    e.audioMan.routingChanges.clear();
     *static_cast<int32_t*>(e.circuit->getParameterAddress(1)) = 1;
     int32_t index = 1;
     float v = 1, sr = 44100;
@@ -251,7 +254,7 @@ TEST(CircuitRun, ModulesRunOverTheSliceOfWholeUnits) {
     e.mainRecord.sliceTag = 7;
     e.renderSlice(1, 2);  // frames 16 to 47
 
-    for (FakeModule* m : {e.core, e.vcf, e.env, e.out}) {
+    for (FakeModule* m : {e.vcf, e.env, e.out}) {
         ASSERT_EQ(m->calls.size(), 1u) << m->getName();
         EXPECT_EQ(m->calls[0].firstUnit, 1);
         EXPECT_EQ(m->calls[0].unitCount, 2);
@@ -359,8 +362,8 @@ TEST(CircuitBypass, SwitchingBackBeforeASliceRanStopsTheFadeAndPrepares) {
 
 TEST(CircuitBypass, TurningMidFadeKeepsTheReachedValueAndLinkedModulesFollow) {
     CircuitEngine e;
-    e.out->linked = {e.core};
     e.engage(44100.0);
+    e.out->linked = {e.core};
     e.setBypass(e.mainLoop, 3, 0);
     ZT_RoutingRecord* out = e.recordOf(e.out);
     ZT_RoutingRecord* core = e.recordOf(e.core);

@@ -1,6 +1,6 @@
 // The audio manager's housekeeping: latency reports by the host's mask, the
 // watchdog for a render that never returns, latency changes of the module
-// tree; and the host-name and option rules they depend on.
+// tree; and the option rules they depend on.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,6 +21,7 @@ uint64_t testClock() {
 
 struct IdleEngine : ZT_AudioMan {
     IdleEngine() : ZT_AudioMan(nullptr, 10) {}
+    using ZT_AudioMan::idle;
     void callHostCallback(int32_t code, int32_t value) override {
         callbacks.emplace_back(code, value);
     }
@@ -129,44 +130,26 @@ TEST(Idle, WatchdogReportsAHangingRenderOncePerProcess) {
 }
 
 TEST(Idle, TreeLatencyChangesReachTheHost) {
+    // The engine's own timer, on the test's manual run loop.
     ZT_Test::TestEngine e;
     auto* module = e.add(new ZT_Test::FakeModule(&e.audioMan, "Lat: Latent"));
     e.engage();
+    e.runLoop.advance(0.05);
+    e.audioMan.hostCallbacks.clear();
     module->setLatency(32);
-    e.audioMan.idle();
+    e.runLoop.advance(0.05);
     EXPECT_EQ(e.audioMan.getProcessDescription()->latencySamples, 32u);
     EXPECT_TRUE(e.audioMan.hostCallbacks.empty()) << "the tick reports before it looks";
-    e.audioMan.idle();
-    ASSERT_FALSE(e.audioMan.hostCallbacks.empty());
+    e.runLoop.advance(0.05);
+    ASSERT_EQ(e.audioMan.hostCallbacks.size(), 1u);
     EXPECT_EQ(e.audioMan.hostCallbacks.back(), std::make_pair(3, 32));
     e.audioMan.setOption(1, 1);
-    e.audioMan.idle();
+    e.runLoop.advance(0.05);
     EXPECT_EQ(e.audioMan.hostCallbacks.back(), std::make_pair(3, 48));
 }
 
-TEST(Idle, HostNamesAndOptions) {
-    struct Case {
-        const char* name;
-        int32_t mode;
-        bool standard;
-    };
-    const Case cases[] = {{"Cuba", 0x18, true},
-                          {"Nuen", 0x18, true},
-                          {"Cubase", 1, true},
-                          {"Bitwig Studio", 1, false},
-                          {"Bitwig Studio 5", 1, true}};
-    for (const Case& c : cases) {
-        IdleEngine e;
-        e.setHostName(c.name);
-        EXPECT_EQ(std::string(e.getHostName()), c.name);
-        EXPECT_EQ(e.getLatencyReportMode(), c.mode) << c.name;
-        EXPECT_EQ(e.isStandardHost(), c.standard) << c.name;
-    }
+TEST(Idle, Options) {
     IdleEngine e;
-    EXPECT_EQ(std::string(e.getHostName()), "unknown");
-    const std::string longName(300, 'x');
-    e.setHostName(longName.c_str());
-    EXPECT_EQ(std::string(e.getHostName()), longName.substr(0, 127));
     e.setOption(3, 7);
     EXPECT_EQ(e.getOption(3), 7);
     e.setOption(99, 1);

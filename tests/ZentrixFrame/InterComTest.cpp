@@ -37,6 +37,7 @@ void deliver(ZT_InterComObject* ic, const std::string& text) {
 
 TEST(InterComQueue, MessagesWaitInOrderAndAFullRingDropsTheOldest) {
     TestEngine e;
+    e.engage();
     ZT_InterComObject* ic = e.interCom;
     EXPECT_EQ(take(ic), "<none>");     // an empty ring answers none ...
     EXPECT_EQ(ic->getReadIndex(), 0);  // ... and keeps its indices
@@ -65,6 +66,7 @@ TEST(InterComQueue, MessagesWaitInOrderAndAFullRingDropsTheOldest) {
 
 TEST(InterComQueue, ATextLongerThanItsSlotIsCutAndLogged) {
     TestEngine e;
+    e.engage();
     const std::string body(600, 'b');
     testing::internal::CaptureStderr();
     e.interCom->postMessage("ViewMan", "Long", body.c_str());
@@ -80,6 +82,7 @@ TEST(InterComQueue, ATextLongerThanItsSlotIsCutAndLogged) {
 
 TEST(InterComQueue, PostingFromSeveralThreadsKeepsTheRingConsistent) {
     TestEngine e;
+    e.engage();
     std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t) {
         posters.emplace_back([&e, t] {
@@ -103,6 +106,7 @@ TEST(InterComQueue, PostingFromSeveralThreadsKeepsTheRingConsistent) {
 
 TEST(InterComQueue, ParameterRecords) {
     TestEngine e;
+    e.engage();
     struct Case {
         const char *shortName, *longName;
         int32_t type;
@@ -139,6 +143,7 @@ struct DeliveryEngine : TestEngine {
         inner = new RecordingCircuit(&audioMan, "Sub: Inner");
         circuit->add(inner);
         lfo = add(new FakeModule(&audioMan, "LFO1: LFO1"));
+        engage();
     }
     FakeModule *vcf, *lfo;
     RecordingCircuit *circuit, *inner;
@@ -155,7 +160,7 @@ TEST(InterComDelivery, TypeNamesBroadcastAndShortNamesAddressOneModule) {
     }
     // The main loop is a circuit too; the other modules heard nothing.
     EXPECT_TRUE(e.lfo->texts.empty());
-    EXPECT_TRUE(e.core->texts.empty());
+    EXPECT_FALSE(e.core->getRecord(12)->flags & ZT_ParamFlag_Locked);  // PCore was not addressed
     EXPECT_EQ(e.interCom->getCurrentSubject(), nullptr);  // none outside a delivery
     EXPECT_EQ(e.interCom->getCurrentBody(), nullptr);
 

@@ -31,6 +31,7 @@ struct MainLoopEngine : TestEngine {
 
 TEST(MainLoop, IsBuiltAsTheTopCircuit) {
     MainLoopEngine e;
+    e.engage();
     EXPECT_EQ(std::string(e.mainLoop->getName()), "main: Main Output");
     EXPECT_EQ(std::string(e.mainLoop->getShortName()), "main");
     EXPECT_EQ(e.mainLoop->getTypeMask(), 0x20006u);
@@ -86,6 +87,7 @@ TEST(MainLoop, OwnParametersComeFirst) {
 
 TEST(MainLoop, FourControllerSources) {
     MainLoopEngine e;
+    e.engage();
     struct Case {
         const char* name;
         int32_t kind;
@@ -183,14 +185,14 @@ TEST(MainLoopSmoothing, SmallDistancesSnapToTheTarget) {
 
 TEST(MainLoopPlainVariant, RunsTheRunOrderAndWritesNothingAtTheTarget) {
     MainLoopEngine e;
-    e.mainLoop->setProcessVariant(0);
     e.engage(48000.0);
+    e.mainLoop->setProcessVariant(0);
+    e.mainRecord.process = e.mainLoop->getProcessFunction(e.info);
     EXPECT_EQ(e.mainRecord.process, &ZT_MainLoopCircuit::processPlain);
     std::fill(e.lane(2), e.lane(2) + 16, 0.33f);
     e.event(kPitch, 0.5f);
     e.renderSlice(0, 4);
     EXPECT_EQ(e.out->calls.size(), 1u);
-    EXPECT_EQ(e.core->calls.size(), 1u);
     EXPECT_NEAR(e.lane(1)[0], 12.0 / 48000.0 * 0.5 / (0.275 * 0.275), 1e-7);
     EXPECT_EQ(e.lane(2)[0], 0.33f);  // controller A is at its target: untouched
     // An inactive record is skipped by runModule, though it is in the run order.
@@ -202,11 +204,14 @@ TEST(MainLoopPlainVariant, RunsTheRunOrderAndWritesNothingAtTheTarget) {
 TEST(MainLoop, RandomizeButtonRandomizesEveryModule) {
     MainLoopEngine e;
     e.out->setParamCount(1);
-    e.engage();
     ZT_parameter r{};
     r.set("Vol", "Volume", k_float, "", 0, 1, 0.5f);
-    e.audioMan.addParameter(e.out->getModuleIndex(), 0, r, 0.5f);
+    e.out->records = {r};
+    e.engage();
+    const int32_t vol = e.audioMan.getParameterID("Out", "Vol");
+    ASSERT_GE(vol, 0);
     e.mainLoop->getOwnState()->randomAmount = 100.0f;
+    e.audioMan.sets.clear();
 
     int32_t index = 2;
     float value = 0.0f, sr = 48000.0f;
@@ -217,13 +222,17 @@ TEST(MainLoop, RandomizeButtonRandomizesEveryModule) {
     testing::internal::CaptureStdout();
     e.mainLoop->parameterChanged(index, value, sr);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("randomizing..."), std::string::npos);
-    ASSERT_EQ(e.audioMan.sets.size(), 1u);
-    EXPECT_EQ(e.audioMan.sets[0].index, 0);
-    EXPECT_NE(e.audioMan.sets[0].value, 0.5f);  // amount 100: straight to the drawn target
+    bool volumeMoved = false;
+    for (const auto& set : e.audioMan.sets) {
+        if (set.index == vol) volumeMoved = set.value != 0.5f;  // amount 100: to the drawn target
+    }
+    EXPECT_TRUE(volumeMoved);
+    EXPECT_NE(e.audioMan.getParameterValue(vol, false), 0.5f);
 }
 
 TEST(MainLoop, Message55IsPassedToTheAudioManager) {
     MainLoopEngine e;
+    e.engage();
     e.out->sendMessage(ZT_TYPE_Circuit, ZT_Message_MainLoopNotice, 0, nullptr);
     EXPECT_TRUE(e.audioMan.notices.empty());
     e.out->sendMessage(ZT_TYPE_Circuit, ZT_Message_MainLoopNotice, 1, nullptr);

@@ -15,6 +15,7 @@
 
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_MidiEventBuffer.h"
+#include "ZentrixFrame/ZT_ParameterInterface.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 
 namespace {
@@ -262,10 +263,28 @@ TEST(MidiEvent, ReadLeavesTheEventAloneWithoutMarkerOrWhenCutShort) {
 
 // ---------------------------------------------------------------- audio manager
 
+// Stands in for the parameter manager: records the changes it is given.
+struct ParameterRecorder : ZT_ParameterInterface {
+    explicit ParameterRecorder(ZT_AudioMan* audioMan)
+        : ZT_ParameterInterface(audioMan, "PCore: Core") {}
+    ~ParameterRecorder() override = default;
+    int32_t getDataSize() override { return 0; }
+    int32_t getStateSize() override { return 0; }
+    void queueParameterChange(int32_t id, bool immediate, float value, float rate) override {
+        changes.emplace_back(id, value);
+    }
+    void setParameterValueComplex(int32_t, const char*, int32_t) override {}
+    const char* writeState(int32_t* length, bool, const char*) override { return nullptr; }
+    void readState(const char*, int32_t, int32_t) override {}
+    const uint8_t* getSnapshot(int32_t* length) override { return nullptr; }
+    void setSnapshot(const uint8_t*) override {}
+    std::vector<std::pair<int32_t, float>> changes;
+};
+
 struct EventEngine : ZT_AudioMan {
-    EventEngine() : ZT_AudioMan(nullptr, 10) { setNextMidiLink(&chain); }
-    void setParameterValue(int32_t index, bool published, float value) override {
-        parameters.emplace_back(index, value);
+    EventEngine() : ZT_AudioMan(nullptr, 10), recorder(this) {
+        setNextMidiLink(&chain);
+        setParameterManager(&recorder);
     }
     void handleMidiController(int32_t channel, int32_t controller, int32_t value,
                               int32_t timestamp) override {
@@ -285,11 +304,11 @@ struct EventEngine : ZT_AudioMan {
         for (int i = 0; i < m_events.readCount(); ++i) out.push_back(m_events.readEvent(i).data());
         return out;
     }
-    float activity() const { return m_midiActivity; }
-    void clearActivity() { m_midiActivity = 0.0f; }
+    float activity() const { return m_meters.midiActivity; }
+    void clearActivity() { m_meters.midiActivity = 0.0f; }
 
     Recorder chain;
-    std::vector<std::pair<int32_t, float>> parameters;
+    ParameterRecorder recorder;
     std::vector<std::array<int32_t, 4>> controllers;
     std::vector<int32_t> programs;
     std::vector<std::pair<int32_t, int32_t>> callbacks;
@@ -303,8 +322,8 @@ TEST(AudioManEvents, QueueingRules) {
 
     e.addMidiEvent(ZT_MidiEvent_Parameter, 42, 10, 0.25f, 9);
     EXPECT_TRUE(e.queued().empty()) << "parameter changes are applied at once";
-    ASSERT_EQ(e.parameters.size(), 1u);
-    EXPECT_EQ(e.parameters[0], std::make_pair(42, 0.25f));
+    ASSERT_EQ(e.recorder.changes.size(), 1u);
+    EXPECT_EQ(e.recorder.changes[0], std::make_pair(42, 0.25f));
     EXPECT_EQ(e.activity(), 0.0f);
 
     e.addMidiEvent(ZT_MidiEvent_Sustain, 2, 30, 64, 127);

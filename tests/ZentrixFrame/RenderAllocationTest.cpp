@@ -125,13 +125,10 @@ TEST(RenderAllocation, RenderAllocatesNothing) {
     auto* pass = e.add(new ZT_Test::FakeModule(&e.audioMan, "Pass: Pass"));
     pass->setNumChannels(2);
     e.engage(48000.0);
-    e.core->state()->gain = 1.0f;
     pass->state()->gain = 1.0f;
-    e.audioMan.createStopWatch();
-    // The fakes record their calls in vectors: room for all of them.
-    e.core->calls.reserve(100000);
+    ASSERT_NE(e.audioMan.getStopWatch(), nullptr);
+    // The fake records its calls in vectors: room for all of them.
     pass->calls.reserve(100000);
-    e.core->midiTypes.reserve(100000);
     pass->midiTypes.reserve(100000);
     e.audioMan.reset();  // the log's first message decides its target (and allocates)
 

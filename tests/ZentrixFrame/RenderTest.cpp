@@ -62,7 +62,6 @@ struct RenderEngine : TestEngine {
         d->outputBusses = uint32_t(layout.outputBuses);
         d->channelsPerBus = uint32_t(layout.channelsPerBus);
         engage(48000.0);
-        core->state()->gain = 1.0f;
         pass->state()->gain = 1.0f;
         audioMan.setOption(1, latencyBuffer ? 1 : 0);
         audioMan.reset();
@@ -359,13 +358,13 @@ TEST(Render, EmptyBlocksRenderNothing) {
     RenderEngine e(true);
     Stream s(64);
     s.run(e, 64);
-    const ZT_Meters before = e.audioMan.getMeters();
+    const ZT_Meters before = e.audioMan.getLevelMeters();
     e.audioMan.addMidiEvent(ZT_MidiEvent_Note, 0, 5, 60, 100);
     std::vector<float> out(4, 7.0f);
     for (int32_t frames : {0, -5}) e.block(frames, {s.inL.data()}, {out.data(), out.data() + 2});
     EXPECT_EQ(out, std::vector<float>(4, 7.0f));
-    EXPECT_EQ(e.audioMan.getMeters().outputRmsLevel, before.outputRmsLevel);
-    EXPECT_TRUE(std::isfinite(e.audioMan.getMeters().outputRmsLevel));
+    EXPECT_EQ(e.audioMan.getLevelMeters().outputRmsLevel, before.outputRmsLevel);
+    EXPECT_TRUE(std::isfinite(e.audioMan.getLevelMeters().outputRmsLevel));
     EXPECT_EQ(e.audioMan.getEventBuffer().pendingCount(), 1) << "the event waits";
 }
 
@@ -418,13 +417,13 @@ TEST(Render, FirstOfflineRenderRunsTheHousekeepingFirst) {
         RenderEngine e(true);
         e.audioMan.setLatency(5);  // a report is due
         e.audioMan.setRenderMode(mode);
+        e.audioMan.hostCallbacks.clear();
         Stream s(64);
         s.run(e, 64);
-        const bool reported = !e.audioMan.hostCallbacks.empty();
+        const auto& calls = e.audioMan.hostCallbacks;
+        const bool reported =
+            std::find(calls.begin(), calls.end(), std::make_pair(3, 21)) != calls.end();
         EXPECT_EQ(reported, mode == 1) << mode;
-        if (reported) {
-            EXPECT_EQ(e.audioMan.hostCallbacks[0], std::make_pair(3, 21));
-        }
     }
 }
 
@@ -438,14 +437,14 @@ TEST(Render, BlocksOfOddLengthSwitchTheLatencyBufferOn) {
     for (size_t h = 16; h < s.inL.size(); ++h) ASSERT_FLOAT_EQ(s.outL[h], s.inL[h - 16]) << h;
     // The render itself tells no one; the next timer tick does.
     EXPECT_EQ(e.interCom->getParameterData(1), nullptr);
-    e.audioMan.idle();
+    e.runLoop.advance(0.05);
     const char* message = static_cast<const char*>(e.interCom->getParameterData(1));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(std::string(message), "\\@ViewMan\\#COM_LATENCY_EMERGENCY\\+reset");
     EXPECT_NE(log.text().find("didn't find matching preference for \"BaseLatencyBuffer16\""),
               std::string::npos);
     EXPECT_EQ(e.audioMan.getProcessDescription()->latencySamples, 16u);
-    e.audioMan.idle();
+    e.runLoop.advance(0.05);
     EXPECT_EQ(e.interCom->getParameterData(1), nullptr) << "told once";
 }
 
@@ -453,19 +452,23 @@ TEST(Render, MetersFollowTheBlocks) {
     RenderEngine e(true);
     std::vector<float> silence(256, 0.0f), out(512);
     e.block(256, {silence.data(), silence.data()}, {out.data(), out.data() + 256});
-    const ZT_Meters& m = e.audioMan.getMeters();
+    const ZT_Meters& m = e.audioMan.getLevelMeters();
     EXPECT_EQ(m.inputRmsLevel, -120.0f);
     EXPECT_EQ(m.outputPeakLevel, -120.0f);
     std::vector<float> loud(256, 1.0f);
     e.block(256, {loud.data(), loud.data()}, {out.data(), out.data() + 256});
     EXPECT_GT(m.inputPeakLevel, -10.0f);
     EXPECT_GT(m.outputPeakLevel, -10.0f);
+    // The core module's meter values follow.
+    EXPECT_EQ(e.audioMan.getEngineMeters().outputPeakLevel, m.outputPeakLevel);
+    EXPECT_EQ(e.audioMan.getEngineMeters().inputRMSLevel, m.inputRmsLevel);
+    EXPECT_EQ(e.audioMan.getEngineMeters().outputPeaks[0], m.outputPeak[0]);
 
     // A definition without inputs shows -100 on its input meters.
     RenderEngine instrument(true, Layout{0, 1, 2});
     instrument.block(256, {}, {out.data(), out.data() + 256});
-    EXPECT_EQ(instrument.audioMan.getMeters().inputRmsLevel, -100.0f);
-    EXPECT_EQ(instrument.audioMan.getMeters().inputPeakLevel, -100.0f);
+    EXPECT_EQ(instrument.audioMan.getEngineMeters().inputRMSLevel, -100.0f);
+    EXPECT_EQ(instrument.audioMan.getEngineMeters().inputPeakLevel, -100.0f);
 }
 
 // ---------------------------------------------------------------- channel layouts
@@ -543,7 +546,7 @@ TEST(Render, ChannelLayoutsRouteTheEngineToTheirPair) {
             ASSERT_EQ(out0[h], 0.0f);
             ASSERT_EQ(out1[h], 0.0f);
         }
-        EXPECT_EQ(*e.audioMan.getChannelMeterCodeLocation(), 4);
+        EXPECT_EQ(e.audioMan.getEngineMeters().channelMeterCode, 4.0f);
         EXPECT_EQ(e.info->speakerTable[0], -1.0f);
     }
 }

@@ -136,11 +136,12 @@ TEST(StopWatch, DestructionLogsTheMaximumLoad) {
 
 TEST(StandAloneParams, RecordsStateAndTheFixedListText) {
     TestEngine e;
-    auto* params = new ZT_StandAloneParams(&e.audioMan);
     int host = 0;
-    params->setStandAloneHost(&host);
-    e.core->add(params);
+    e.audioMan.setHostData(&host);  // a stand-alone host: engage adds the module
     e.engage();
+    auto* params = dynamic_cast<ZT_StandAloneParams*>(e.audioMan.findModule("StdAlne"));
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->getParent(), e.core);
     EXPECT_EQ(std::string(params->getName()), "StdAlne: StandAloneParams");
     EXPECT_EQ(params->getStandAloneHost(), &host);
     ZT_parameter* index = params->getParameterInfo(0);

@@ -4,12 +4,26 @@
 
 #include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_Messages.h"
-#include "ZentrixFrame/ZT_StopWatch.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace ZT_Test {
 
 // ---------------------------------------------------------------- TestAudioMan
+
+TestAudioMan::~TestAudioMan() {
+    // Modules that never joined the tree (no engage) are still the test's.
+    if (getEngageState() == kConstructed) {
+        for (ZT_AudioObject* module : productModules) delete module;
+    }
+}
+
+void TestAudioMan::createModules() {
+    for (ZT_AudioObject* module : productModules) createMainLoop(module);
+}
+
+void TestAudioMan::configureProduct() {
+    ++configureCalls;
+}
 
 int32_t TestAudioMan::addParameter(int32_t moduleIndex, int32_t indexInModule,
                                    const ZT_parameter& record, float value) {
@@ -18,6 +32,7 @@ int32_t TestAudioMan::addParameter(int32_t moduleIndex, int32_t indexInModule,
 }
 
 int32_t TestAudioMan::findParameterIndex(int32_t moduleIndex, int32_t indexInModule) {
+    if (params.empty()) return ZT_AudioMan::findParameterIndex(moduleIndex, indexInModule);
     for (size_t i = 0; i < params.size(); ++i) {
         if (params[i].moduleIndex == moduleIndex && params[i].indexInModule == indexInModule) {
             return int32_t(i);
@@ -27,25 +42,27 @@ int32_t TestAudioMan::findParameterIndex(int32_t moduleIndex, int32_t indexInMod
 }
 
 ZT_parameter* TestAudioMan::getParamInfo(int32_t index, bool published) {
+    if (params.empty()) return ZT_AudioMan::getParamInfo(index, published);
     return index >= 0 && index < int32_t(params.size()) ? &params[size_t(index)].record : nullptr;
 }
 
 float TestAudioMan::getParameterValue(int32_t index, bool published) {
+    if (params.empty()) return ZT_AudioMan::getParameterValue(index, published);
     return index >= 0 && index < int32_t(params.size()) ? params[size_t(index)].value : 0.0f;
 }
 
 void TestAudioMan::setParameterValue(int32_t index, bool published, float value) {
     sets.push_back({index, published, value});
-    if (index >= 0 && index < int32_t(params.size())) params[size_t(index)].value = value;
-}
-
-ZT_StopWatch* TestAudioMan::createStopWatch() {
-    m_stopWatch = std::make_unique<ZT_StopWatch>(this);
-    return m_stopWatch.get();
+    if (params.empty()) {
+        ZT_AudioMan::setParameterValue(index, published, value);
+    } else if (index >= 0 && index < int32_t(params.size())) {
+        params[size_t(index)].value = value;
+    }
 }
 
 void TestAudioMan::callHostCallback(int32_t code, int32_t value) {
     hostCallbacks.emplace_back(code, value);
+    ZT_AudioMan::callHostCallback(code, value);
 }
 
 void TestAudioMan::routingChanged(ZT_CircuitObject* circuit, int32_t value) {
@@ -143,72 +160,28 @@ void FakeModule::handleEvent(int32_t type, int32_t id, float value, float value2
 // ---------------------------------------------------------------- TestEngine
 
 TestEngine::TestEngine(int32_t busChannels) : audioMan(busChannels) {
-    core = new FakeModule(&audioMan, "PCore: Core");
-    audioMan.createMainLoop(core);
-    mainLoop = audioMan.getMainLoop();
-    interCom = new ZT_InterComObject(&audioMan);
-    core->add(interCom);
-    audioMan.setInterCom(interCom);
+    audioMan.setRunLoop(&runLoop);
 }
 
-TestEngine::~TestEngine() {
-    ZT_STD::trackedFree(moduleInfos);
-    ZT_STD::trackedFree(moduleTable);
-    ZT_STD::trackedFree(arena);
-    // The audio manager destroys the module tree.
-}
+TestEngine::~TestEngine() = default;  // the audio manager destroys the module tree
 
 void TestEngine::engage(double sampleRate) {
-    audioMan.sendMessage(0, ZT_Message_AssignBlockRecords, 0, &blockRecordCounter);
-    audioMan.sendMessage(0, ZT_Message_AssignModSources, 0, &modSourceCounter);
-    audioMan.sendMessage(0, ZT_Message_AssignCircuitIndex, 0, &circuitCounter);
-
-    ZT_RenderLayout layout;
-    layout.blockRecords = blockRecordCounter;
-    layout.channelsPerBus = int32_t(audioMan.getProcessDescription()->channelsPerBus);
-    layout.busChannels = audioMan.getMainLoopChannels();
-    layout.circuits = circuitCounter;
-    arenaPart = ZT_RenderInfo::arenaPartSize(layout);
-    stateSum = ZT_AudioObject::sumStateSizes(mainLoop);
-    dataSum = ZT_AudioObject::sumDataSizes(mainLoop);
-    const size_t total = arenaPart + size_t(stateSum + dataSum) + 256;
-    arena = static_cast<uint8_t*>(ZT_TRACKED_ALLOC(total));
-    std::memset(arena, 0, total);
-    info = reinterpret_cast<ZT_RenderInfo*>((uintptr_t(arena) + 15) & ~uintptr_t(15));
-    uint8_t* end = info->placeAreas(layout);
-    info->modSourceCount = modSourceCounter;
-    info->controllerSmoothing = 2;
-    audioMan.setRenderInfo(info);
-
-    stateStart = reinterpret_cast<uint8_t*>((uintptr_t(end) + 15) & ~uintptr_t(15));
-    dataStart = stateStart + (stateSum & ~int64_t(3));
-    uint8_t* stateCursor = stateStart;
-    uint8_t* dataCursor = dataStart;
-    mainLoop->assignMemory(dataCursor, stateCursor, info);
-    mainLoop->finishSetupAll();
-
-    int32_t moduleCounter = 0;
-    audioMan.sendMessage(0, ZT_Message_AssignModuleIndex, 0, &moduleCounter);
-    info->moduleCount = moduleCounter;
-    moduleTable = static_cast<ZT_AudioObject**>(
-        ZT_TRACKED_ALLOC(sizeof(ZT_AudioObject*) * size_t(moduleCounter)));
-    info->modules = moduleTable;
-    audioMan.sendMessage(0, ZT_Message_CollectModules, 0, moduleTable);
-
-    mainLoop->linkMidiChain(&audioMan);
-    mainLoop->linkGateChain(&audioMan);
-    info->midiChain = audioMan.getNextMidiLink();
-    info->gateChain = audioMan.getNextGateLink();
-
-    audioMan.sendMessage(ZT_TYPE_AudioObject, ZT_Message_Reply, ZT_Message_CountReply, nullptr);
-    const size_t infos = sizeof(ZT_parameterModuleInfo) * size_t(audioMan.getAudioObjectCount());
-    moduleInfos = static_cast<ZT_parameterModuleInfo*>(ZT_TRACKED_ALLOC(infos));
-    std::memset(moduleInfos, 0, infos);
-    audioMan.sendMessage(ZT_TYPE_AudioObject, ZT_Message_WriteModuleInfo, 0, moduleInfos);
-
-    info->quartersPerBar = 4.0f;
-    info->tempo = 120.0;
-    audioMan.sendMessage(ZT_TYPE_AudioObject, ZT_Message_CollectCircuits, 0, info->circuitModules);
+    audioMan.engage();
+    mainLoop = audioMan.getMainLoop();
+    core = audioMan.getParaMan();
+    interCom = *audioMan.getInterComLocation();
+    info = audioMan.getRenderInfo();
+    moduleInfos = audioMan.getModuleInfo(0);
+    moduleTable = info->modules;
+    blockRecordCounter = info->blockRecordCount;
+    modSourceCounter = info->modSourceCount;
+    circuitCounter = audioMan.getCircuitCount();
+    stateSum = audioMan.getStateSum();
+    dataSum = audioMan.getDataSum();
+    arena = audioMan.getArena();
+    arenaSize = audioMan.getArenaSize();
+    stateStart = audioMan.getStateRegion();
+    dataStart = audioMan.getDataRegion();
 
     info->sampleRate = float(sampleRate);
     info->invSampleRate = float(1.0 / sampleRate);
@@ -223,6 +196,11 @@ void TestEngine::engage(double sampleRate) {
     mainRecord.process = mainLoop->getProcessFunction(info);
     mainRecord.flags = ZT_ROUTE_Active;
     refreshActiveList();
+}
+
+void TestEngine::processParameters(int32_t blocks) {
+    ZT_AudioThreadScope audio;
+    for (int32_t i = 0; i < blocks; ++i) core->processBlock();
 }
 
 void TestEngine::refreshActiveList() {

@@ -1,24 +1,30 @@
 // A small test product: an audio manager that records what modules ask of
-// it, fake modules that record what they are called with, and an engine
-// fixture that builds a module tree, numbers it and gives it its arena the
-// way engage does, then renders slices through the main loop circuit.
+// it and builds the modules a test adds as its product modules, fake modules
+// that record what they are called with, and an engine fixture that engages
+// the audio manager for real (parameter manager, iCom, numbering, arena,
+// tables, a timer on a manual run loop) and renders slices through the main
+// loop circuit.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_AudioObject.h"
 #include "ZentrixFrame/ZT_CircuitObject.h"
 #include "ZentrixFrame/ZT_InterComObject.h"
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
+#include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 
 namespace ZT_Test {
 
-// Serves a small parameter table (one entry per registered module
-// parameter) and records every call modules make.
+// Records every call modules make of the audio manager. Tests that do not
+// engage can install a small stand-in parameter table (addParameter); while
+// that table is empty the real parameter operations answer. The modules a
+// test adds before engage become the product's modules (createModules).
 class TestAudioMan : public ZT_AudioMan {
 public:
     struct SetCall {
@@ -31,12 +37,15 @@ public:
     };
 
     explicit TestAudioMan(int32_t busChannels = 10) : ZT_AudioMan(nullptr, busChannels) {}
+    ~TestAudioMan() override;
 
-    // Registers parameter `indexInModule` of module `moduleIndex`; answers
-    // its id.
+    // Registers parameter `indexInModule` of module `moduleIndex` in the
+    // stand-in table; answers its id.
     int32_t addParameter(int32_t moduleIndex, int32_t indexInModule, const ZT_parameter& record,
                          float value);
 
+    void createModules() override;
+    void configureProduct() override;
     int32_t findParameterIndex(int32_t moduleIndex, int32_t indexInModule) override;
     ZT_parameter* getParamInfo(int32_t index, bool published) override;
     float getParameterValue(int32_t index, bool published) override;
@@ -46,17 +55,14 @@ public:
     void mainLoopNotice(int32_t argument, void* data) override;
     void deliverToPreferences(const char* subject, const char* body) override;
     void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
-
-    void setRenderInfo(ZT_RenderInfo* info) { m_renderInfo = info; }
-    // The engine's stop watch, as engage creates it.
-    ZT_StopWatch* createStopWatch();
-    void setInterCom(ZT_InterComObject* interCom) { m_interCom = interCom; }
+    void timerTick(double milliseconds) override { ticks.push_back(milliseconds); }
 
     struct Param {
         int32_t moduleIndex, indexInModule;
         ZT_parameter record;
         float value;
     };
+    std::vector<ZT_AudioObject*> productModules;  // added under the main loop by engage
     std::vector<Param> params;
     std::vector<SetCall> sets;
     std::vector<std::pair<int32_t, int32_t>> hostCallbacks;
@@ -64,6 +70,8 @@ public:
     std::vector<int32_t> notices;
     std::vector<TextCall> preferenceMessages;
     std::vector<std::string> interComSubjects;  // message 8 as seen by the audio manager
+    std::vector<double> ticks;
+    int32_t configureCalls = 0;
 };
 
 // A module that records its calls. Its process function multiplies its
@@ -115,46 +123,51 @@ public:
     int32_t prepares = 0;
 };
 
-// The engine: audio manager, main loop circuit with "PCore: Core" (a fake
-// standing in for the parameter manager) and "iCom" under it, plus the
-// modules a test adds before engage().
+// The engine: a test audio manager whose product modules are the ones a
+// test adds before engage(), its timer on a manual run loop.
 class TestEngine {
 public:
     explicit TestEngine(int32_t busChannels = 10);
     ~TestEngine();
 
-    // Adds a module under the main loop circuit (checked add).
+    // Before engage: a product module (added under the main loop circuit by
+    // engage, after "PCore" and "iCom"). Afterwards: added at once.
     template <class T>
     T* add(T* module) {
-        audioMan.createMainLoop(module);
+        if (audioMan.getEngageState() == ZT_AudioMan::kConstructed) {
+            audioMan.productModules.push_back(module);
+        } else {
+            audioMan.createMainLoop(module);
+        }
         return module;
     }
 
-    // Engage's module-tree steps: numbering (12, 11, 26), arena, blocks,
-    // module index and table (14, 15), event chains, count (33/25), module
-    // records (10), circuit list (27), transport defaults; then the sample
-    // rate and the main loop's active list.
+    // The real engage, then the sample rate and the main loop's active list
+    // (what the front end and the first render would do).
     void engage(double sampleRate = 48000.0);
 
     // One slice of the main loop circuit from unit `firstUnit`, on the audio
     // thread; the unit counter advances afterwards, as after a chunk.
     void renderSlice(int32_t firstUnit, int32_t unitCount);
     void refreshActiveList();
+    // One block of the parameter manager's per-block function (audio thread).
+    void processParameters(int32_t blocks = 1);
 
     float* bus(int32_t channel) const { return info->busChannel(channel); }
 
+    ZT_Platform::RunLoop runLoop{ZT_Platform::RunLoop::ClockMode::Manual};
     TestAudioMan audioMan;
     ZT_MainLoopCircuit* mainLoop = nullptr;
-    FakeModule* core = nullptr;
+    ZT_ParaMan* core = nullptr;
     ZT_InterComObject* interCom = nullptr;
     ZT_RenderInfo* info = nullptr;
     ZT_RoutingRecord mainRecord{};
     ZT_parameterModuleInfo* moduleInfos = nullptr;
     ZT_AudioObject** moduleTable = nullptr;
-    int32_t blockRecordCounter = 1, modSourceCounter = 1, circuitCounter = 0;
+    int32_t blockRecordCounter = 0, modSourceCounter = 0, circuitCounter = 0;
     int64_t stateSum = 0, dataSum = 0;
-    size_t arenaPart = 0;
     uint8_t* arena = nullptr;
+    size_t arenaSize = 0;
     uint8_t* stateStart = nullptr;
     uint8_t* dataStart = nullptr;
 };
