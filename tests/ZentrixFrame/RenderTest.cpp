@@ -131,6 +131,10 @@ int32_t nextCarry(int32_t carry, int32_t frames) {
 TEST(Render, InputAppearsDelayedByExactlyTheLatency) {
     for (int32_t size : kBlockSizes) {
         RenderEngine e(true);
+        // Swing 50 % at 1/8 on the song position (no trigger).
+        e.info->swingAmount = 50.0f;
+        e.info->swingDivision = 3;
+        e.info->swingTrigger = 0;
         Stream s(streamLength(size));
         s.run(e, size);
         for (size_t h = 0; h < s.inL.size(); ++h) {
@@ -146,6 +150,12 @@ TEST(Render, InputAppearsDelayedByExactlyTheLatency) {
         EXPECT_EQ(rendered % 16, 0) << size;
         EXPECT_EQ(e.info->unitCounter, rendered / 16) << size;
         EXPECT_NEAR(e.info->currentQuarter, double(rendered) * 2.0 / 48000.0, 1e-9) << size;
+        // The last chunk's swing: one cycle per quarter, phase = the position's
+        // fraction, warped to (p / 2 + 1 / 2) p.
+        const double p = e.info->currentQuarter - std::floor(e.info->currentQuarter);
+        EXPECT_NEAR(e.info->swingPhase, p, 1e-9) << size;
+        EXPECT_NEAR(e.info->shapedSwingPhase, (0.5 * p + 0.5) * p, 1e-9) << size;
+        EXPECT_EQ(e.info->swingLight, e.info->shapedSwingPhase > 0.5 ? 1.0f : 0.0f) << size;
         for (const auto& call : e.pass->calls) {
             EXPECT_EQ(call.firstUnit, 0);
             EXPECT_GE(call.unitCount, 1);
