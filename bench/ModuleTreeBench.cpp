@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "bench/BenchModules.h"
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_ObjectHost.h"
@@ -39,24 +40,7 @@ void BM_Broadcast(benchmark::State& state) {
 }
 BENCHMARK(BM_Broadcast)->Arg(0)->Arg(ZT_TYPE_Circuit);
 
-// A stereo gain, the least a module does.
-class Gain : public ZT_AudioObject {
-public:
-    explicit Gain(ZT_AudioMan* am, const char* name) : ZT_AudioObject(am, name) {
-        setNumChannels(2);
-        addTypeBits(ZT_TYPE_Bypassable);
-    }
-    ~Gain() override = default;
-    int32_t getDataSize() override { return 16; }
-    int32_t getStateSize() override { return 16; }
-    ZT_ProcessFunction getProcessFunction(ZT_RenderInfo*) override { return &run; }
-    static void run(int32_t f, int32_t n, ZT_RoutingRecord* r, ZT_RenderInfo* info) {
-        for (int32_t c = 0; c < 2; ++c) {
-            float* x = info->busChannel(r->outputChannel + c) + f * ZT_UNIT_FRAMES;
-            for (int32_t i = 0; i < n * ZT_UNIT_FRAMES; ++i) x[i] *= 0.999f;
-        }
-    }
-};
+using ZT_Bench::Gain;
 
 // An engine whose main loop holds `modules` gains, numbered and given its
 // arena as engage does.
@@ -65,7 +49,7 @@ struct Engine {
         for (int i = 0; i < modules; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "G%d: Gain", i);
-            audioMan.createMainLoop(new Gain(&audioMan, name));
+            audioMan.createMainLoop(new Gain(&audioMan, name, true));
         }
         ZT_MainLoopCircuit* mainLoop = audioMan.getMainLoop();
         int32_t records = 1, sources = 1, circuits = 0, modulesCounted = 0;

@@ -14,26 +14,14 @@
 
 #include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "bench/BenchModules.h"
 #include "ZentrixFrame/ZT_AudioObject.h"
 #include "ZentrixFrame/ZT_MidiEventBuffer.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 
 namespace {
 
-class Gain : public ZT_AudioObject {
-public:
-    Gain(ZT_AudioMan* am, const char* name) : ZT_AudioObject(am, name) { setNumChannels(2); }
-    ~Gain() override = default;
-    int32_t getDataSize() override { return 16; }
-    int32_t getStateSize() override { return 16; }
-    ZT_ProcessFunction getProcessFunction(ZT_RenderInfo*) override { return &run; }
-    static void run(int32_t f, int32_t n, ZT_RoutingRecord* r, ZT_RenderInfo* info) {
-        for (int32_t c = 0; c < 2; ++c) {
-            float* x = info->busChannel(r->outputChannel + c) + f * ZT_UNIT_FRAMES;
-            for (int32_t i = 0; i < n * ZT_UNIT_FRAMES; ++i) x[i] *= 0.999f;
-        }
-    }
-};
+using ZT_Bench::Gain;
 
 class BenchEngine : public ZT_AudioMan {
 public:
