@@ -458,9 +458,10 @@ protected:
     // A block whose length is no multiple of 16 arrived with the latency
     // buffer off: render switched to the buffer for good; the idle routine
     // stores the preference and tells the editor.
-    bool m_latencyBufferForced = false;
+    std::atomic<bool> m_latencyBufferForced{false};
     // Front-end operations.
-    int32_t m_options[6] = {};
+    static constexpr int32_t kOptions = 6;
+    std::atomic<int32_t> m_options[kOptions] = {};  // render reads them while the host sets them
     int32_t m_latencyReportMode = 1;
     int32_t m_latencySamples = 0;  // the module tree's, without the buffer
     std::atomic<bool> m_latencyChanged{false};

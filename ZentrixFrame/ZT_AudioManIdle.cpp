@@ -9,6 +9,7 @@
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_StopWatch.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ std::atomic<bool> g_hangReported{false};
 }  // namespace
 
 void ZT_AudioMan::idle() {
+    ZT_AssertMainThread();
     idleTick(true);
 }
 
@@ -72,16 +74,16 @@ void ZT_AudioMan::idleTick(bool fromTimer) {
 // ---------------------------------------------------------------- front-end operations
 
 void ZT_AudioMan::setOption(int32_t index, int32_t value) {
-    if (index < 0 || index >= int32_t(sizeof m_options / sizeof m_options[0])) return;
+    if (index < 0 || index >= kOptions) return;
     if (index == 0 && value == 1) m_processDescription.editorEnabled = 1;
-    m_options[index] = value;
+    m_options[index].store(value, std::memory_order_relaxed);
     if (index == 1) setLatency(m_latencySamples);
     if (index == 4 && m_renderInfo) m_renderInfo->controllerSmoothing = value;
 }
 
 int32_t ZT_AudioMan::getOption(int32_t index) const {
-    if (index < 0 || index >= int32_t(sizeof m_options / sizeof m_options[0])) return 0;
-    return m_options[index];
+    if (index < 0 || index >= kOptions) return 0;
+    return m_options[index].load(std::memory_order_relaxed);
 }
 
 void ZT_AudioMan::setPreference(const char* name, const char* value) {
@@ -96,7 +98,7 @@ void ZT_AudioMan::setPreference(const char* name, const char* value) {
 
 void ZT_AudioMan::setLatency(int32_t samples) {
     m_latencySamples = samples;
-    const bool buffered = getOption(1) != 0 || m_latencyBufferForced;
+    const bool buffered = getOption(1) != 0 || m_latencyBufferForced.load();
     const uint32_t reported = uint32_t(samples + (buffered ? ZT_UNIT_FRAMES : 0));
     if (reported != m_processDescription.latencySamples) {
         m_processDescription.latencySamples = reported;

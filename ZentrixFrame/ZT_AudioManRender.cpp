@@ -85,7 +85,8 @@ int32_t ZT_AudioMan::busInputChannels() const {
 
 void ZT_AudioMan::render() {
     ZT_RenderInfo* r = m_renderInfo;
-    if (!r || !m_mainLoop) return;  // not engaged: there is no record to render from
+    // Not engaged: there is no record to render from.
+    if (m_engageState != kEngaged || !r || !m_mainLoop) return;
     // A block without frames renders nothing; events wait for the next.
     if (r->frameCount <= 0) return;
 
@@ -120,7 +121,7 @@ void ZT_AudioMan::render() {
         if (m_matrixRebuild.load(std::memory_order_acquire)) rebuildMatrixTargets();
 
         const int32_t frames = r->frameCount;
-        const bool buffered = getOption(1) != 0 || m_latencyBufferForced;
+        const bool buffered = getOption(1) != 0 || m_latencyBufferForced.load();
         if (!buffered && frames % ZT_UNIT_FRAMES == 0) {
             renderDirect();
         } else {
@@ -344,6 +345,7 @@ void ZT_AudioMan::setRenderMode(int32_t mode) {
 }
 
 void ZT_AudioMan::advanceTransport(int32_t frames) {
+    ZT_AssertAudioThread();
     ZT_RenderInfo& r = *m_renderInfo;
     const double limit =
         r.hostPlaying ? double(r.quartersPerBar) + r.barStart : r.currentQuarter + 16.0;
@@ -354,6 +356,7 @@ void ZT_AudioMan::advanceTransport(int32_t frames) {
 // ---------------------------------------------------------------- meters
 
 void ZT_AudioMan::updateMeters(int32_t which, int32_t channels, int32_t frames) {
+    ZT_AssertAudioThread();
     const ZT_RenderInfo& r = *m_renderInfo;
     const bool outputs = which == ZT_Meters::kOutputs;
     m_levels.update(which, outputs ? r.outputs : r.inputs, channels, frames,

@@ -143,6 +143,11 @@ TEST(Render, InputAppearsDelayedByExactlyTheLatency) {
             ASSERT_FLOAT_EQ(s.outL[h], wantL) << "block " << size << " frame " << h;
             ASSERT_FLOAT_EQ(s.outR[h], wantR) << "block " << size << " frame " << h;
         }
+        // The comparison tells a frame's difference: one frame less delay
+        // does not match.
+        size_t mismatches = 0;
+        for (size_t h = 16; h < s.inL.size(); ++h) mismatches += s.outL[h] != s.inL[h - 15];
+        EXPECT_GT(mismatches, s.inL.size() / 2) << size;
         // Rendered = delivered + carried: the transport and the unit counter
         // followed exactly those frames.
         const int64_t rendered =
@@ -376,6 +381,12 @@ TEST(Render, EmptyBlocksRenderNothing) {
     EXPECT_EQ(e.audioMan.getLevelMeters().outputRmsLevel, before.outputRmsLevel);
     EXPECT_TRUE(std::isfinite(e.audioMan.getLevelMeters().outputRmsLevel));
     EXPECT_EQ(e.audioMan.getEventBuffer().pendingCount(), 1) << "the event waits";
+}
+
+TEST(Render, NothingRendersBeforeEngage) {
+    ZT_Test::TestAudioMan audioMan;
+    audioMan.render();  // no record yet: a host that renders too early gets nothing
+    EXPECT_EQ(audioMan.getRenderInfo(), nullptr);
 }
 
 TEST(Render, BypassedBlocksLeaveTheHostBuffersAndLoseTheirEvents) {

@@ -9,6 +9,7 @@
 
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_Transport.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 
@@ -149,6 +150,7 @@ struct TransportEngine : ZT_AudioMan {
 TEST(Transport, EngineAdvanceTakesTheLimitFromThePlayState) {
     ZT_Test::LogCapture log;
     TransportEngine e;
+    ZT_AudioThreadScope audioThread;  // the engine advance runs inside render
     e.info->currentQuarter = 3.99;
     e.info->hostPlaying = 1;
     e.advanceTransport(480);
