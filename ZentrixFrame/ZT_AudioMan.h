@@ -117,7 +117,8 @@ public:
     // XY axes and meta targets per axis of the core module.
     virtual void setXYLayout(int32_t axes, int32_t targetsPerAxis);
     // The run loop the 50 ms timer joins (the main run loop unless set; tests
-    // give a loop with a manual clock).
+    // give a loop with a manual clock). It must outlive the audio manager,
+    // whose destructor removes the timer from it.
     void setRunLoop(ZT_Platform::RunLoop* loop) { m_runLoop = loop; }
 
     // ---- engage ----

@@ -147,15 +147,36 @@ ZT_ProcessFunction ZT_ParaMan::getProcessFunction(ZT_RenderInfo*) {
 
 // ---------------------------------------------------------------- sizes
 
+namespace {
+
+// Calls fn(module, local index) for every parameter below and after `o` in
+// tree-index order: an object's own parameters, then its children's
+// subtrees, then its following siblings. One pass, where looking each tree
+// index up from the root would walk the tree once per parameter.
+template <class Fn>
+void forEachParameter(ZT_AudioObject* o, const Fn& fn) {
+    for (; o; o = o->nextSiblingObject()) {
+        for (int32_t i = 0; i < o->getParamCount(); ++i) fn(o, i);
+        if (ZT_AudioObject* child = o->firstChildObject()) forEachParameter(child, fn);
+    }
+}
+
+}  // namespace
+
 void ZT_ParaMan::countTables() {
-    ZT_MainLoopCircuit* root = m_audioMan->getMainLoop();
     m_counts = ZT_ParamValueCounts{};
-    m_counts.parameters = root ? root->countParameters(true) : 0;
-    for (int32_t l = 0; l < m_counts.parameters; ++l) {
-        const ZT_parameter* record = root->getParameterInfoInTree(l);
+    forEachParameter(m_audioMan->getMainLoop(), [this](ZT_AudioObject* module, int32_t i) {
+        const ZT_parameter* record = module->getParameterInfo(i);
+        if (!record) {
+            ZT_STD::printv("getParameterInfo ( %d ) is NULL in %s", i, module->getName());
+            ZT_STD::assertFailed(
+                __FILE__, __LINE__,
+                "Object does not return ParameterInfo for declared numer of parameters");
+        }
+        ++m_counts.parameters;
         if (record->flags & ZT_ParamFlag_Smoothed) ++m_counts.smoothed;
         if (record->flags & ZT_ParamFlag_Modulatable) ++m_counts.modulatable;
-    }
+    });
     m_counts.sources = std::max(m_audioMan->getNumModSources(), 1);
     m_counts.axes = m_axes;
     m_counts.metaEntries = m_axes * m_targetsPerAxis;
@@ -206,8 +227,11 @@ void ZT_ParaMan::createParameterTables(ZT_RenderInfo* renderInfo) {
     std::memset(m_records, 0, sizeof(ZT_parameter) * size_t(std::max(n, 1)));
     buildSourceLists();
 
-    // 4. Every parameter of the tree.
-    for (int32_t l = 0; l < n; ++l) registerParameter(l);
+    // 4. Every parameter of the tree, in tree-index order.
+    int32_t l = 0;
+    forEachParameter(m_audioMan->getMainLoop(), [&](ZT_AudioObject* module, int32_t i) {
+        if (l < n) registerParameter(l++, module, i);
+    });
 
     // 5. The product adjusts its records.
     m_audioMan->configureProduct();
@@ -301,13 +325,14 @@ void ZT_ParaMan::buildSourceLists() {
     for (int32_t i = 0; i < subsetCount; ++i) m_subsetSources[i] = m_sources[m_table->subsetMap[i]];
 }
 
-void ZT_ParaMan::registerParameter(int32_t l) {
-    ZT_MainLoopCircuit* root = m_audioMan->getMainLoop();
+void ZT_ParaMan::registerParameter(int32_t l, ZT_AudioObject* owner, int32_t local) {
     ZT_parameter& r = m_records[l];
-    root->copyParameterInfo(l, &r);
+    r = *owner->getParameterInfo(local);
+    r.moduleIndex = owner->getModuleIndex();
+    r.indexInModule = uint32_t(local);
     r.ParamID = l;
 
-    void* address = root->getParameterAddressInTree(l);
+    void* address = owner->getParameterAddress(local);
     if (address) {
         for (int32_t k = 0; k < l; ++k) {
             if (m_table->storage[k] == address) {
@@ -536,6 +561,7 @@ char* ZT_ParaMan::reserveStateBuffer(int32_t bytes) {
 }
 
 const uint8_t* ZT_ParaMan::getSnapshot(int32_t* length) {
+    ZT_AssertMainThread();
     if (length) *length = 0;
     if (!m_stateBuffer || m_stateBufferSize < 16 || !m_table) return nullptr;
     auto* out = reinterpret_cast<uint8_t*>(m_stateBuffer);

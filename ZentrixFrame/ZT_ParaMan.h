@@ -277,7 +277,7 @@ public:
 private:
     void countTables();
     void buildSourceLists();
-    void registerParameter(int32_t id);
+    void registerParameter(int32_t id, ZT_AudioObject* owner, int32_t localIndex);
     void configureSelector(ZT_parameter& record, ZT_AudioObject* module);
     void publishParameters();
     void applyDefaults();

@@ -18,6 +18,7 @@
 #include "ZentrixFrame/ZT_ProcessDescription.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_TextField.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace {
 
@@ -388,6 +389,7 @@ void ZT_ParaMan::applyControllerDefaults() {
 // ---------------------------------------------------------------- texts
 
 void ZT_ParaMan::reserveMetaTexts(const int32_t sizes[kMetaTexts]) {
+    ZT_AssertMainThread();
     for (int32_t i = 0; i < kMetaTexts; ++i) {
         const int32_t wanted = std::max(sizes[i], kMetaLeast[i]);
         char*& text = m_metaTexts[i];

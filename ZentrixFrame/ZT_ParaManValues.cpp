@@ -1,13 +1,22 @@
 // Value setting, smoothing and change reporting of the parameter manager.
 //
 // Every value change of the engine ends in setParam. A smoothed parameter
-// does not jump: its change becomes a ramp of 50 blocks, each adding 2 % of
-// the difference that existed when the change arrived, the last block
-// setting the target exactly. At 64-frame blocks and 44.1 kHz that is 73 ms,
-// long enough that a jump of a gain or cut-off from automation does not
-// click, short enough that a knob still feels direct. A new target during a
-// ramp restarts the 50 steps from the current point; the same target again
-// changes nothing.
+// does not jump: its change becomes a ramp of 50 steps, each adding 2 % of
+// the difference that existed when the change arrived, the last step
+// setting the target exactly. The main loop circuit runs the per-block
+// function once per chunk of at most 64 frames, so a ramp lasts 3,200
+// frames (73 ms at 44.1 kHz): long enough that a jump of a gain or cut-off
+// from automation does not click, short enough that a knob still feels
+// direct. A new target during a ramp restarts the 50 steps from the current
+// point; the same target again changes nothing.
+//
+// Value setting may run on the main thread while the audio thread advances
+// the ramps; nothing is locked. The queue count is atomic (an append
+// publishes its entry with release, the per-block function reads with
+// acquire), and every field is a single aligned 32-bit word, so no read is
+// ever torn; a change that lands exactly while its own ramp is advanced may
+// lose that ramp's queue entry, which the next change of the parameter
+// repairs (a slot with steps left but no queue entry ends at its target).
 //
 // The queue holds only running ramps, so the per-block function touches
 // nothing else. Until the first block after set-up (and during and right
@@ -178,6 +187,7 @@ void ZT_ParaMan::processFn(int32_t, int32_t, ZT_RoutingRecord* record, ZT_Render
 }
 
 void ZT_ParaMan::processBlock() {
+    ZT_AssertAudioThread();
     if (!m_table) return;
     trace("in");
     if (m_table->metaTargetChanged) {
@@ -316,6 +326,7 @@ void ZT_ParaMan::setReportInterval(int32_t frames) {
 }
 
 void ZT_ParaMan::reportChangedParameters(int32_t frames) {
+    ZT_AssertAudioThread();
     if (m_reportInterval <= 0 || !m_table) return;
     m_reportCounter += frames;
     if (m_reportCounter < m_reportInterval) return;

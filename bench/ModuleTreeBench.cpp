@@ -2,6 +2,7 @@
 //  - a broadcast over an engine-sized registry (256 objects), for a mask
 //    that reaches every object and one that reaches a few;
 //  - one 64-frame chunk of the main loop circuit running N trivial modules
+//    (and the parameter manager's per-block function, with no ramp running)
 //    through their plain process functions (the routing overhead a real
 //    module pays on top of its own work), with and without a bypass fade.
 #include <benchmark/benchmark.h>
@@ -11,13 +12,15 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
-#include "bench/BenchModules.h"
+#include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_ObjectHost.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
+#include "bench/BenchModules.h"
 
 namespace {
 
@@ -42,36 +45,31 @@ BENCHMARK(BM_Broadcast)->Arg(0)->Arg(ZT_TYPE_Circuit);
 
 using ZT_Bench::Gain;
 
-// An engine whose main loop holds `modules` gains, numbered and given its
-// arena as engage does.
-struct Engine {
-    explicit Engine(int modules) : audioMan(nullptr, 10) {
-        for (int i = 0; i < modules; ++i) {
+// An engine whose product is `modules` gains, engaged for real (its timer
+// on a loop nobody runs).
+class GainProduct : public ZT_AudioMan {
+public:
+    explicit GainProduct(int modules) : ZT_AudioMan(nullptr, 10), m_modules(modules) {}
+    void createModules() override {
+        for (int i = 0; i < m_modules; ++i) {
             char name[32];
-            std::snprintf(name, sizeof name, "G%d: Gain", i);
-            audioMan.createMainLoop(new Gain(&audioMan, name, true));
+            ZT_STD::snprintv(name, sizeof name, "G%d: Gain", i);
+            createMainLoop(new Gain(this, name, true));
         }
+    }
+
+private:
+    int m_modules;
+};
+
+struct Engine {
+    explicit Engine(int modules) : audioMan(modules) {
+        audioMan.setRunLoop(&loop);
+        audioMan.engage();
+        info = audioMan.getRenderInfo();
         ZT_MainLoopCircuit* mainLoop = audioMan.getMainLoop();
-        int32_t records = 1, sources = 1, circuits = 0, modulesCounted = 0;
-        audioMan.sendMessage(0, ZT_Message_AssignBlockRecords, 0, &records);
-        audioMan.sendMessage(0, ZT_Message_AssignModSources, 0, &sources);
-        audioMan.sendMessage(0, ZT_Message_AssignCircuitIndex, 0, &circuits);
-        ZT_RenderLayout layout;
-        layout.blockRecords = records;
-        layout.busChannels = 10;
-        layout.circuits = circuits;
-        const int64_t s = ZT_AudioObject::sumStateSizes(mainLoop);
-        const int64_t d = ZT_AudioObject::sumDataSizes(mainLoop);
-        arena.assign(ZT_RenderInfo::arenaPartSize(layout) + size_t(s + d) + 256, 0);
-        info = reinterpret_cast<ZT_RenderInfo*>((uintptr_t(arena.data()) + 15) & ~uintptr_t(15));
-        uint8_t* state =
-            reinterpret_cast<uint8_t*>((uintptr_t(info->placeAreas(layout)) + 15) & ~uintptr_t(15));
-        uint8_t* data = state + s;
-        mainLoop->assignMemory(data, state, info);
-        audioMan.sendMessage(0, ZT_Message_AssignModuleIndex, 0, &modulesCounted);
         info->sampleRateD = 48000.0;
         info->intSampleRate = 48000;
-        info->controllerSmoothing = 2;
         own.module = mainLoop;
         own.dataBlock = mainLoop->getDataBlock(0);
         own.stateBlock = mainLoop->getStateBlock();
@@ -79,8 +77,8 @@ struct Engine {
         ZT_AudioThreadScope audio;
         mainLoop->prepareRun(&own, info);
     }
-    ZT_AudioMan audioMan;
-    std::vector<uint8_t> arena;
+    ZT_Platform::RunLoop loop{ZT_Platform::RunLoop::ClockMode::Manual};
+    GainProduct audioMan;
     ZT_RenderInfo* info;
     ZT_RoutingRecord own{};
 };

@@ -8,16 +8,16 @@
 //    usual case, detected in one pass), and the duplicate-note scan.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
-#include "bench/BenchModules.h"
 #include "ZentrixFrame/ZT_AudioObject.h"
+#include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_MidiEventBuffer.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
+#include "bench/BenchModules.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ public:
     void createModules() override {
         for (int i = 0; i < 8; ++i) {
             char name[32];
-            std::snprintf(name, sizeof name, "G%d: Gain", i);
+            ZT_STD::snprintv(name, sizeof name, "G%d: Gain", i);
             createMainLoop(new Gain(this, name));
         }
     }

@@ -23,6 +23,16 @@ void TestAudioMan::createModules() {
 
 void TestAudioMan::configureProduct() {
     ++configureCalls;
+    if (configure) configure();
+}
+
+ZT_parameter makeRecord(const char* shortName, const char* longName, int32_t type, float minimum,
+                        float maximum, float defaultValue, uint32_t flags, uint32_t revision) {
+    ZT_parameter r{};
+    r.set(shortName, longName, type, "", minimum, maximum, defaultValue);
+    r.addFlags(flags);
+    r.revision = revision;
+    return r;
 }
 
 int32_t TestAudioMan::addParameter(int32_t moduleIndex, int32_t indexInModule,

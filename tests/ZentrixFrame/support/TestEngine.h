@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,13 @@ public:
     std::vector<std::string> interComSubjects;  // message 8 as seen by the audio manager
     std::vector<double> ticks;
     int32_t configureCalls = 0;
+    std::function<void()> configure;  // runs as the product's configureProduct
 };
+
+// A declared parameter record.
+ZT_parameter makeRecord(const char* shortName, const char* longName, int32_t type, float minimum,
+                        float maximum, float defaultValue, uint32_t flags = 0,
+                        uint32_t revision = 0);
 
 // A module that records its calls. Its process function multiplies its
 // channels by the first float of its state block ("gain"), writes
