@@ -580,6 +580,12 @@ TEST(Render, SeveralOutputBusesRenderThroughTheirOwnBuffer) {
         ASSERT_FLOAT_EQ(s.outL[h], s.inL[h - 16]) << h;
         ASSERT_FLOAT_EQ(s.outR[h], s.inR[h - 16]) << h;
     }
+    // Its blocks, too, let the next reset work.
+    const int prepares = e.pass->prepares;
+    e.audioMan.reset();
+    s.run(e, 100);
+    e.audioMan.reset();
+    EXPECT_EQ(e.pass->prepares, prepares + 2);
     // The engine's own advance moved the song and the unit counter on.
     EXPECT_GE(e.info->unitCounter * 16, 512);
     EXPECT_NEAR(e.info->currentQuarter, double(e.info->unitCounter * 16) * 2.0 / 48000.0, 1e-9);
