@@ -40,6 +40,14 @@
 #include "ZentrixFrame/ZT_Object.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
 #include "ZentrixFrame/ZT_parameter.h"
+// render path
+#include <atomic>
+
+#include "ZentrixFrame/ZT_LatencyBuffer.h"
+#include "ZentrixFrame/ZT_Meters.h"
+#include "ZentrixFrame/ZT_MidiEventBuffer.h"
+#include "ZentrixFrame/ZT_MultiChannelRenderer.h"
+#include "ZentrixFrame/ZT_RoutingRecord.h"
 
 class ZT_AudioObject;
 class ZT_CircuitObject;
@@ -230,8 +238,8 @@ protected:
     // The 50 ms timer's action: timerTick with the interval, then idle.
     void onTimer();
     // The housekeeping routine of every timer tick (render path: latency
-    // reports, watchdog); empty until the render path fills it.
-    virtual void idle() {}
+    // reports, watchdog, latency changes; ZT_AudioManIdle.cpp).
+    virtual void idle();
 
     // Declared first among the members so that it is destroyed after
     // everything that may borrow a set-up.
@@ -297,4 +305,167 @@ protected:
     // The render path's members go below this line. The 2 x 3,072-event
     // double buffer (ZT_MidiEventBuffer) belongs here, constructed with the
     // audio manager.
+    // Events, the render entry, the block renderers, meters, load and
+    // watchdog, transport (ZT_AudioManRender.cpp, ZT_AudioManEvents.cpp,
+    // ZT_AudioManIdle.cpp). Everything render touches is sized here or at
+    // engage: nothing on this path allocates, and the only lock is the
+    // event buffer's spin flag.
+public:
+    // Raw channel message from its status byte (any thread that delivers
+    // MIDI). Answers the bytes consumed: 3 for note off/on, poly pressure,
+    // control change and pitch bend, 2 for program change and channel
+    // pressure, 0 (nothing done) for a status below 0x80 or of 0xF0 and up.
+    // Data bytes are taken as 7-bit values.
+    virtual int32_t handleMidiMessage(const uint8_t* bytes, int32_t timestamp);
+    // Queues one event (ZT_MidiEvent.h); type 7 sets the parameter at once
+    // instead. Types 5, 9 to 15 and above 17 are ignored. A negative time
+    // stamp is taken as 0. Any thread.
+    virtual void addMidiEvent(int32_t type, int32_t id, int32_t timestamp, float field1,
+                              float field2);
+    // A control change (channel, controller, value 0..127, time stamp); the
+    // MIDI controller handling overrides it. Nothing in this base.
+    virtual void handleMidiController(int32_t channel, int32_t controller, int32_t value,
+                                      int32_t timestamp) {}
+    // A program change; true when the program name changed. The MIDI
+    // programs override it; this base changes nothing and answers false.
+    virtual bool setMidiProgram(int32_t program, char* name) { return false; }
+    // As the head of the MIDI event chain: a delivered event is queued.
+    void handleEvent(int32_t type, int32_t id, float value, float value2,
+                     int32_t frameOffset) override;
+
+    // Clears the engine's signal state; only the first reset between two
+    // blocks works. Main thread between blocks, or the audio thread inside
+    // render (the output fade).
+    virtual void reset();
+    // Stores a changed mode (1 offline, 0 real time, -1 undetermined) and
+    // tells every object (message 110). Thread that renders, between blocks.
+    virtual void setRenderMode(int32_t mode);
+    virtual int32_t getRenderMode() const { return m_renderMode; }
+    // True only while the output fade runs its engine reset.
+    virtual bool isResetInProgress() const { return m_resetInProgress; }
+    // Transport advance over `frames` frames on the engine's own record,
+    // with the bar-end limit from the play state; logs "bpm < 10.0 - %f"
+    // below 10 bpm. Audio thread inside render.
+    virtual void advanceTransport(int32_t frames);
+    // Renders one block from the render record the front end filled.
+    // Audio thread, engaged; opens the audio-thread scope and flushes
+    // denormals for the block. A block of 0 frames (or fewer) does nothing.
+    virtual void render();
+    // The latency-buffered renderer of the channel layouts and the renderer
+    // without latency buffer; called only by render.
+    virtual void renderSlices();
+    virtual void renderDirect();
+    // Level meters: which 0 inputs (before rendering), 1 outputs (after).
+    // Audio thread inside render.
+    virtual void updateMeters(int32_t which, int32_t channels, int32_t frames);
+    // The housekeeping of idle(): the timer's tick (fromTimer) also finishes
+    // the switch to the latency buffer that a render had to make
+    // (preference, editor message), which render may not do itself (both
+    // lock and allocate). Main thread; render runs it once inside the first
+    // block in offline mode.
+    void idleTick(bool fromTimer);
+
+    // The output fade around a state or preset load: begin mutes (gain 0,
+    // stage 0) and marks the load; end lets the next block reset the engine
+    // and the fade run (stage 1). Any thread; the render that overlaps a
+    // load logs "ALERT RENDER INTERRUPTS PRESET".
+    void beginStateChange();
+    void endStateChange();
+    // Set by the VST3 front end when the host bypasses the plug-in and the
+    // engine has no bypass parameter: render then skips the block.
+    void setRenderBypassed(bool on) { m_renderBypassed.store(on, std::memory_order_relaxed); }
+    // Set by a front end that saw the host's transport start or stop.
+    void notePlayStateChange() { m_playStateChanged.store(true, std::memory_order_relaxed); }
+
+    // The level meters behind the core module's meter values.
+    const ZT_Meters& getLevelMeters() const { return m_levels; }
+    float getOutputFadeGain() const { return m_outputFadeGain.load(std::memory_order_relaxed); }
+    int32_t getOutputFadeStage() const { return m_outputFadeStage.load(std::memory_order_relaxed); }
+    float getMasterGain() const { return m_masterGain; }
+    const ZT_LatencyBuffer& getLatencyBuffer() const { return m_latencyBuffer; }
+    const ZT_MidiEventBuffer& getEventBuffer() const { return m_events; }
+
+    // Front-end operations the render path depends on (ZT_AudioManIdle.cpp):
+    // engine options, latency reporting and the matrix-target rebuild
+    // request. Main thread unless stated.
+    // Engine options 0 to 5 (0 editor, 1 base latency buffer of 16 samples,
+    // 4 MIDI-controller smoothing, copied into the render record). Index 1
+    // re-applies the latency. Out-of-range indices are ignored.
+    virtual void setOption(int32_t index, int32_t value);
+    virtual int32_t getOption(int32_t index) const;
+    // Selects a value of a named audio preference. Without the shared
+    // preferences of this product it logs the two "didn't find matching
+    // preference" lines and changes nothing.
+    virtual void setPreference(const char* name, const char* value);
+    // The latency of the module tree in samples; the host hears the value
+    // plus 16 with option 1 on, through reportLatency (callback code 3).
+    virtual void setLatency(int32_t samples);
+    virtual void reportLatency();
+    // Bits: 0 every tick, 1 every 20th tick, 2 from reset, 3 after a
+    // reset, 4 after a transport start or stop. 1 after construction.
+    int32_t getLatencyReportMode() const { return m_latencyReportMode; }
+    void setLatencyReportMode(int32_t mode) { m_latencyReportMode = mode; }
+    // Asks the next render to rebuild the meta and matrix target tables;
+    // any thread. The rebuild itself runs on the audio thread.
+    void requestMatrixTargetRebuild() { m_matrixRebuild.store(true, std::memory_order_release); }
+    virtual void rebuildMatrixTargets();
+
+protected:
+    friend class ZT_MultiChannelRenderer;
+
+    // Output fade at the end of every render (the definition's outputs).
+    void holdOutput();
+    // The common frame of every block renderer: meters, stop watch, gain
+    // ramp, chunks of at most 64 frames over whole units, events, cleaning,
+    // transport, carried events, parameter reports.
+    void renderBlock(const ZT_BlockRouting& routing, ZT_LatencyBuffer& latency, bool direct,
+                     bool managerAdvance, int32_t inputChannels, int32_t outputChannels);
+    void renderStereo();
+    // The channel layout's maps for this block (published speaker table)
+    // and the routing built from them.
+    void mapChannels(ZT_BlockRouting& routing);
+    // Channels in the definition.
+    int32_t definitionInputs() const;
+    int32_t definitionOutputs() const;
+    // Bus channels the input side keeps each chunk.
+    int32_t busInputChannels() const;
+
+    ZT_MidiEventBuffer m_events;
+    std::atomic<uint8_t> m_renderInProgress{0};
+    std::atomic<uint8_t> m_stateLoadInProgress{0};
+    std::atomic<bool> m_renderBypassed{false};
+    std::atomic<bool> m_resetRequest{false};
+    std::atomic<bool> m_playStateChanged{false};
+    uint8_t m_firstRenderPending = 1;
+    std::atomic<int32_t> m_resetCounter{0};
+    int32_t m_renderMode = 0;
+    bool m_resetInProgress = false;
+    // Output fade: gain 1 = no fade; stages 0 muted during the load, 1 the
+    // next block resets, 2 and 3 muted, 4 ramping (or idle at gain 1).
+    std::atomic<float> m_outputFadeGain{1.0f};
+    std::atomic<int32_t> m_outputFadeStage{4};
+    bool m_tailCaptured = false;
+    float m_tail[ZT_MAX_CHANNELS] = {};
+    float m_lastOutput[ZT_MAX_CHANNELS] = {};
+    float m_masterGain = 1.0f;          // output gain reached by the previous block
+    ZT_RoutingRecord m_mainRecord{};    // the main loop circuit's own record
+    ZT_LatencyBuffer m_latencyBuffer;
+    ZT_ChannelMaps m_maps{};
+    ZT_MultiChannelRenderer m_multiChannel;
+    ZT_Meters m_levels;  // copied into m_meters after every update
+    // Latency housekeeping.
+    int32_t m_tickCountdown = 20;
+    int32_t m_reportedTotalLatency = 0;
+    // A block whose length is no multiple of 16 arrived with the latency
+    // buffer off: render switched to the buffer for good; the idle routine
+    // stores the preference and tells the editor.
+    std::atomic<bool> m_latencyBufferForced{false};
+    // Front-end operations.
+    static constexpr int32_t kOptions = 6;
+    std::atomic<int32_t> m_options[kOptions] = {};  // render reads them while the host sets them
+    int32_t m_latencyReportMode = 1;
+    int32_t m_latencySamples = 0;  // the module tree's, without the buffer
+    std::atomic<bool> m_latencyChanged{false};
+    std::atomic<bool> m_matrixRebuild{false};
+    std::atomic<int32_t> m_latencyEmergencyFrames{0};
 };

@@ -182,6 +182,14 @@ struct alignas(16) ZT_RenderInfo {
     // them; answers the first byte after the part.
     uint8_t* placeAreas(const ZT_RenderLayout& layout);
 
+    // Transport over one chunk of `frames` frames, before it is processed:
+    // chunk units, units left, next quarter, bar-end flag and the swing
+    // fields (ZT_Transport.h). Audio thread.
+    void advance(int32_t frames);
+    // After the chunk: current quarter = next quarter, swing position +=
+    // chunk quarters, unit counter += chunk units, first chunk = 0.
+    void commitChunk();
+
     // Lane of modulation source (or block record) number k.
     float* lane(int32_t k) const { return blockRecords[k].values; }
     float* busChannel(int32_t channel) const { return engineBus + channel * ZT_CHUNK_FRAMES; }

@@ -61,6 +61,7 @@ public:
     // clock of their own.
     typedef uint64_t (*Clock)();
     void setClock(Clock clock) { m_clock = clock; }
+    uint64_t now() const { return m_clock(); }
 
     bool isRunning() const { return m_running.load(std::memory_order_relaxed); }
     uint64_t getStartTime() const { return m_start.load(std::memory_order_relaxed); }

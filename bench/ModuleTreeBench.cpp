@@ -20,6 +20,7 @@
 #include "ZentrixFrame/ZT_ObjectHost.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
+#include "bench/BenchModules.h"
 
 namespace {
 
@@ -42,24 +43,7 @@ void BM_Broadcast(benchmark::State& state) {
 }
 BENCHMARK(BM_Broadcast)->Arg(0)->Arg(ZT_TYPE_Circuit);
 
-// A stereo gain, the least a module does.
-class Gain : public ZT_AudioObject {
-public:
-    explicit Gain(ZT_AudioMan* am, const char* name) : ZT_AudioObject(am, name) {
-        setNumChannels(2);
-        addTypeBits(ZT_TYPE_Bypassable);
-    }
-    ~Gain() override = default;
-    int32_t getDataSize() override { return 16; }
-    int32_t getStateSize() override { return 16; }
-    ZT_ProcessFunction getProcessFunction(ZT_RenderInfo*) override { return &run; }
-    static void run(int32_t f, int32_t n, ZT_RoutingRecord* r, ZT_RenderInfo* info) {
-        for (int32_t c = 0; c < 2; ++c) {
-            float* x = info->busChannel(r->outputChannel + c) + f * ZT_UNIT_FRAMES;
-            for (int32_t i = 0; i < n * ZT_UNIT_FRAMES; ++i) x[i] *= 0.999f;
-        }
-    }
-};
+using ZT_Bench::Gain;
 
 // An engine whose product is `modules` gains, engaged for real (its timer
 // on a loop nobody runs).
@@ -70,7 +54,7 @@ public:
         for (int i = 0; i < m_modules; ++i) {
             char name[32];
             ZT_STD::snprintv(name, sizeof name, "G%d: Gain", i);
-            createMainLoop(new Gain(this, name));
+            createMainLoop(new Gain(this, name, true));
         }
     }
 

@@ -1,0 +1,126 @@
+// The audio manager's housekeeping (the 50 ms timer) and the front-end
+// operations it and render rely on: engine options, latency reporting, the
+// matrix-target rebuild request.
+#include <atomic>
+
+#include "Platform/ZT_HostTime.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_MainLoopCircuit.h"
+#include "ZentrixFrame/ZT_RenderInfo.h"
+#include "ZentrixFrame/ZT_StopWatch.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
+
+namespace {
+
+// A render that has been running this long (host time, nanoseconds) is
+// reported; once per process, however many instances hang.
+constexpr uint64_t kHangTicks = 2000000001u;
+std::atomic<bool> g_hangReported{false};
+
+}  // namespace
+
+void ZT_AudioMan::idle() {
+    ZT_AssertMainThread();
+    idleTick(true);
+}
+
+void ZT_AudioMan::idleTick(bool fromTimer) {
+    // Latency reports by the host's mask: bit 0 every tick, bit 1 every
+    // 20th, bit 3 after a reset, bit 4 after the transport started or
+    // stopped.
+    const int32_t mask = m_latencyReportMode;
+    if (mask & 0x1) reportLatency();
+    if (m_tickCountdown-- <= 1) {
+        m_tickCountdown = 20;
+        if (mask & 0x2) reportLatency();
+    }
+    if (m_resetRequest.exchange(false, std::memory_order_relaxed) && (mask & 0x8)) reportLatency();
+    if (m_playStateChanged.exchange(false, std::memory_order_relaxed) && (mask & 0x10)) {
+        reportLatency();
+    }
+
+    // Watchdog: the measurement of a block that never ends. The audio
+    // thread may be starting or stopping the watch meanwhile; a stale read
+    // moves the alert by one tick at most.
+    if (ZT_StopWatch* watch = m_stopWatch.get()) {
+        ZT_StopWatch* outer = watch;
+        while (outer->getOuter()) outer = outer->getOuter();
+        if (outer->isRunning()) {
+            const uint64_t start = watch->getStartTime();
+            const uint64_t end = watch->isRunning() ? watch->now() : watch->getStopTime();
+            if (end - start >= kHangTicks && !g_hangReported.exchange(true)) {
+                ZT_STD::printv("ALERT: Render longer than 2 sec. Crash?");
+            }
+        }
+    }
+
+    if (m_mainLoop) {
+        const int32_t total = m_mainLoop->getTotalLatency();
+        if (total != m_reportedTotalLatency) {
+            setLatency(total);
+            m_reportedTotalLatency = total;
+        }
+    }
+
+    // Finish the switch to the latency buffer that a render had to make.
+    if (fromTimer && m_latencyEmergencyFrames.exchange(0, std::memory_order_acquire) != 0) {
+        setPreference("BaseLatencyBuffer16", "YES");
+        setLatency(m_latencySamples);
+        messageToInterCom("ViewMan", "COM_LATENCY_EMERGENCY", "reset");
+    }
+}
+
+// ---------------------------------------------------------------- front-end operations
+
+void ZT_AudioMan::setOption(int32_t index, int32_t value) {
+    if (index < 0 || index >= kOptions) return;
+    if (index == 0 && value == 1) m_processDescription.editorEnabled = 1;
+    m_options[index].store(value, std::memory_order_relaxed);
+    if (index == 1) setLatency(m_latencySamples);
+    if (index == 4 && m_renderInfo) m_renderInfo->controllerSmoothing = value;
+}
+
+int32_t ZT_AudioMan::getOption(int32_t index) const {
+    if (index < 0 || index >= kOptions) return 0;
+    return m_options[index].load(std::memory_order_relaxed);
+}
+
+void ZT_AudioMan::setPreference(const char* name, const char* value) {
+    // The shared audio preferences of the product answer this; without
+    // them no preference exists.
+    ZT_STD::printv(
+        "ZT_AudioMan::setPreference called but didn't find matching preference value for \"%s\"",
+        value);
+    ZT_STD::printv(
+        "ZT_AudioMan setPreference called but didn't find matching preference for \"%s\"", name);
+}
+
+void ZT_AudioMan::setLatency(int32_t samples) {
+    m_latencySamples = samples;
+    const bool buffered = getOption(1) != 0 || m_latencyBufferForced.load();
+    const uint32_t reported = uint32_t(samples + (buffered ? ZT_UNIT_FRAMES : 0));
+    if (reported != m_processDescription.latencySamples) {
+        m_processDescription.latencySamples = reported;
+        m_latencyChanged.store(true, std::memory_order_release);
+    }
+}
+
+void ZT_AudioMan::reportLatency() {
+    if (m_latencyReportMode == 0) return;
+    if (!m_latencyChanged.exchange(false, std::memory_order_acq_rel)) return;
+    callHostCallback(3, int32_t(m_processDescription.latencySamples));
+}
+
+void ZT_AudioMan::rebuildMatrixTargets() {
+    // Counts of the routes applied before and restored after each circuit.
+    // An engine with matrix slots fills the lists from the parameter
+    // manager's targets; this engine has none (M = 0).
+    if (ZT_RenderInfo* r = m_renderInfo) {
+        for (int32_t k = 0; k < r->circuitCount; ++k) {
+            r->circuitApplyCounts[k] = 0;
+            r->circuitRestoreCounts[k] = 0;
+        }
+    }
+    m_matrixRebuild.store(false, std::memory_order_release);
+}

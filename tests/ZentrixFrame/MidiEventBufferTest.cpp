@@ -1,0 +1,421 @@
+// The event double buffer: queueing from any thread, the swap, the stable
+// sort, the duplicate-note rule, delivery by chunk windows and the carry
+// into the next block; the event record's serialised form; the raw MIDI
+// parser and the queueing rules of the audio manager.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_MidiEventBuffer.h"
+#include "ZentrixFrame/ZT_ParameterInterface.h"
+#include "tests/ZentrixFrame/LogCapture.h"
+
+namespace {
+
+struct Delivered {
+    int32_t type, id;
+    float field1, field2;
+    int32_t offset;
+};
+
+// A chain link that records what reaches it.
+struct Recorder : ZT_MidiEventChain {
+    void handleEvent(int32_t type, int32_t id, float value, float value2,
+                     int32_t frameOffset) override {
+        events.push_back({type, id, value, value2, frameOffset});
+    }
+    std::vector<Delivered> events;
+};
+
+ZT_MidiEventData note(uint32_t timestamp, float key, float velocity, int32_t channel = 0) {
+    return {ZT_MidiEvent_Note, channel, key, velocity, timestamp};
+}
+
+std::unique_ptr<ZT_MidiEventBuffer> makeBuffer() {
+    return std::make_unique<ZT_MidiEventBuffer>();
+}
+
+TEST(MidiEventBuffer, SwapHandsOverTheFilledHalfAndSortIsStable) {
+    auto b = makeBuffer();
+    // Equal stamps must keep their arrival order (the field1 values count up
+    // in arrival order within each stamp).
+    const uint32_t stamps[] = {40, 3, 40, 0, 3, 0xFFFFFFF0u, 40, 3};
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(b->queue({1, 0, float(i), 0.0f, stamps[i]}));
+    EXPECT_EQ(b->pendingCount(), 8);
+    b->swap();
+    EXPECT_EQ(b->pendingCount(), 0);
+    ASSERT_EQ(b->readCount(), 8);
+    b->sort();
+    const uint32_t sortedStamps[] = {0, 3, 3, 3, 40, 40, 40, 0xFFFFFFF0u};
+    const float arrival[] = {3, 1, 4, 7, 0, 2, 6, 5};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(b->readEvent(i).timestamp, sortedStamps[i]) << i;
+        EXPECT_EQ(b->readEvent(i).field1, arrival[i]) << i;
+    }
+    // The next swap starts from an empty half.
+    b->swap();
+    EXPECT_EQ(b->readCount(), 0);
+}
+
+TEST(MidiEventBuffer, SortAgreesWithAReferenceOnManyEvents) {
+    auto b = makeBuffer();
+    std::vector<ZT_MidiEventData> reference;
+    uint32_t seed = 12345;
+    for (int i = 0; i < ZT_MidiEventBuffer::kHalfEvents; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const ZT_MidiEventData e{1, i % 16, float(i), 0.0f, (seed >> 8) % 500};
+        reference.push_back(e);
+        ASSERT_TRUE(b->queue(e));
+    }
+    std::stable_sort(reference.begin(), reference.end(),
+                     [](const auto& x, const auto& y) { return x.timestamp < y.timestamp; });
+    b->swap();
+    b->sort();
+    for (int i = 0; i < ZT_MidiEventBuffer::kHalfEvents; ++i) {
+        ASSERT_EQ(b->readEvent(i).timestamp, reference[size_t(i)].timestamp) << i;
+        ASSERT_EQ(b->readEvent(i).field1, reference[size_t(i)].field1) << i;
+    }
+}
+
+TEST(MidiEventBuffer, AFullHalfDropsFurtherEventsWithALogLine) {
+    ZT_Test::LogCapture log;
+    auto b = makeBuffer();
+    for (int i = 0; i < ZT_MidiEventBuffer::kHalfEvents; ++i) ASSERT_TRUE(b->queue(note(1, 60, 1)));
+    EXPECT_FALSE(b->queue(note(7, 61, 100, 3)));
+    EXPECT_FALSE(b->queue(note(8, 62, 100)));
+    const std::string text = log.text();
+    EXPECT_NE(text.find("BAD! difference between write and after-write pointer 0\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("BAD! difference between write and after-write pointer -1\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("ZT_MidiEvent( type 0, id 3, field1 61.00, field2 100.00, timestamp 7 )"),
+              std::string::npos);
+    b->swap();
+    EXPECT_EQ(b->readCount(), ZT_MidiEventBuffer::kHalfEvents);
+    // The swap gives producers a fresh half.
+    EXPECT_TRUE(b->queue(note(0, 60, 1)));
+}
+
+TEST(MidiEventBuffer, DuplicateNotePairsAreCancelled) {
+    struct Case {
+        const char* why;
+        std::vector<ZT_MidiEventData> events;
+        std::vector<int32_t> types;  // after the rule
+        const char* logged;          // or null
+    };
+    const Case cases[] = {
+        {"on, then off-on-off within the window: the first later off and the later on go",
+         {note(0, 60, 100), note(10, 60, 0), note(20, 60, 90), note(30, 60, 0)},
+         {0, 18, 18, 0},
+         "Removing 1 duplicate NoteOn/Offs\n"},
+        {"a single later off is an ordinary note",
+         {note(0, 60, 100), note(10, 60, 0)},
+         {0, 0},
+         nullptr},
+        {"other keys and channels do not match",
+         {note(0, 60, 100), note(1, 61, 0), note(2, 60, 90, 1), note(3, 60, 0, 1), note(4, 60, 0)},
+         {0, 0, 0, 0, 0},
+         nullptr},
+        {"the event past the window is still compared; the one after it is not",
+         {note(0, 60, 100), note(10, 60, 0), note(100, 60, 90), note(129, 60, 0), note(130, 60, 0)},
+         {0, 18, 18, 0, 0},
+         "Removing 1 duplicate NoteOn/Offs\n"},
+        {"outside the window nothing counts",
+         {note(0, 60, 100), note(10, 60, 0), note(200, 60, 90), note(210, 60, 0)},
+         {0, 0, 0, 0},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        ZT_Test::LogCapture log;
+        auto b = makeBuffer();
+        for (const auto& e : c.events) b->queue(e);
+        b->swap();
+        b->sort();
+        b->removeDuplicateNotes();
+        for (size_t i = 0; i < c.types.size(); ++i) {
+            EXPECT_EQ(b->readEvent(int32_t(i)).type, c.types[i]) << c.why << " event " << i;
+        }
+        if (c.logged) {
+            EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.why;
+        } else {
+            EXPECT_EQ(log.text().find("Removing"), std::string::npos) << c.why;
+        }
+    }
+}
+
+TEST(MidiEventBuffer, ManyNoteOnsAreReported) {
+    ZT_Test::LogCapture log;
+    auto b = makeBuffer();
+    for (int k = 0; k < 17; ++k) b->queue(note(uint32_t(k), float(40 + k), 100));
+    b->queue(note(50, 40, 0));
+    b->swap();
+    b->sort();
+    b->removeDuplicateNotes();
+    EXPECT_NE(log.text().find("totalNoteOns 17 - totalNoteOffs 1\n"), std::string::npos);
+}
+
+TEST(MidiEventBuffer, DeliveryFollowsChunkWindowsAndLaterEventsAreCarried) {
+    auto b = makeBuffer();
+    Recorder chain;
+    Recorder* link = &chain;
+    b->queue({ZT_MidiEvent_Removed, 0, 1, 0, 63});  // removed events travel too
+    b->queue(note(64, 60, 100));
+    b->queue(note(0, 61, 100));
+    b->queue(note(200, 62, 100));
+    b->swap();
+    b->sort();
+    b->deliver(0, 64, link);
+    b->deliver(64, 64, link);
+    ASSERT_EQ(chain.events.size(), 3u);
+    EXPECT_EQ(chain.events[0].offset, 0);
+    EXPECT_EQ(chain.events[1].type, ZT_MidiEvent_Removed);
+    EXPECT_EQ(chain.events[1].offset, 63);
+    EXPECT_EQ(chain.events[2].offset, 0);  // frame 64 is the second window's first
+    EXPECT_EQ(chain.events[2].field1, 60.0f);
+    b->deliver(0, 64, nullptr);  // no link: nothing happens
+
+    // The block consumed 128 frames: the event at 200 comes back at 72.
+    b->carryOver(128);
+    EXPECT_EQ(b->pendingCount(), 1);
+    b->swap();
+    ASSERT_EQ(b->readCount(), 1);
+    EXPECT_EQ(b->readEvent(0).timestamp, 72u);
+    EXPECT_EQ(b->readEvent(0).field1, 62.0f);
+}
+
+TEST(MidiEventBuffer, ProducersOnOtherThreadsLoseNothing) {
+    // Four producers queue while a consumer swaps as fast as it can; every
+    // event arrives exactly once.
+    auto b = makeBuffer();
+    constexpr int kThreads = 4, kPerThread = 20000;
+    std::atomic<int> done{0};
+    std::vector<int> seen(kThreads * kPerThread, 0);
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t) {
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                while (!b->queue({1, t, float(i), 0.0f, 0})) std::this_thread::yield();
+            }
+            done.fetch_add(1);
+        });
+    }
+    int received = 0;
+    auto drain = [&] {
+        b->swap();
+        for (int i = 0; i < b->readCount(); ++i) {
+            const ZT_MidiEvent& e = b->readEvent(i);
+            ++seen[size_t(e.id * kPerThread + int(e.field1))];
+            ++received;
+        }
+    };
+    while (done.load() < kThreads) drain();
+    for (auto& p : producers) p.join();
+    drain();
+    EXPECT_EQ(received, kThreads * kPerThread);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kThreads * kPerThread);
+}
+
+TEST(MidiEvent, SerialisedFormIsSixWords) {
+    ZT_MidiEvent e;
+    e.type = 4;
+    e.id = 9;
+    e.field1 = -1.0f;
+    e.field2 = 0.5f;
+    e.timestamp = 77;
+    EXPECT_EQ(e.getSerializedSize(), 24);
+    std::stringstream stream;
+    e.write(stream);
+    const std::string bytes = stream.str();
+    ASSERT_EQ(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\xE7\x03\x00\x00", 4));   // 999
+    EXPECT_EQ(bytes.substr(12, 4), std::string("\x00\x00\x80\xBF", 4));  // -1.0f
+
+    ZT_MidiEvent back;
+    back.read(stream);
+    EXPECT_EQ(back.type, 4);
+    EXPECT_EQ(back.id, 9);
+    EXPECT_EQ(back.field1, -1.0f);
+    EXPECT_EQ(back.field2, 0.5f);
+    EXPECT_EQ(back.timestamp, 77u);
+}
+
+TEST(MidiEvent, ReadLeavesTheEventAloneWithoutMarkerOrWhenCutShort) {
+    ZT_MidiEvent e;
+    e.type = 3;
+    std::stringstream wrongMarker(std::string("\xE8\x03\x00\x00\x01\x00\x00\x00", 8));
+    e.read(wrongMarker);
+    EXPECT_EQ(e.type, 3);
+    EXPECT_EQ(wrongMarker.tellg(), 4);  // only the marker was read
+
+    std::stringstream cut(std::string("\xE7\x03\x00\x00\x01\x00\x00\x00\x02\x00", 10));
+    e.read(cut);
+    EXPECT_EQ(e.type, 3);
+    EXPECT_EQ(e.id, 0);
+}
+
+// ---------------------------------------------------------------- audio manager
+
+// Stands in for the parameter manager: records the changes it is given.
+struct ParameterRecorder : ZT_ParameterInterface {
+    explicit ParameterRecorder(ZT_AudioMan* audioMan)
+        : ZT_ParameterInterface(audioMan, "PCore: Core") {}
+    ~ParameterRecorder() override = default;
+    int32_t getDataSize() override { return 0; }
+    int32_t getStateSize() override { return 0; }
+    void queueParameterChange(int32_t id, bool immediate, float value, float rate) override {
+        changes.emplace_back(id, value);
+    }
+    void setParameterValueComplex(int32_t, const char*, int32_t) override {}
+    const char* writeState(int32_t* length, bool, const char*) override { return nullptr; }
+    void readState(const char*, int32_t, int32_t) override {}
+    const uint8_t* getSnapshot(int32_t* length) override { return nullptr; }
+    void setSnapshot(const uint8_t*) override {}
+    std::vector<std::pair<int32_t, float>> changes;
+};
+
+struct EventEngine : ZT_AudioMan {
+    EventEngine() : ZT_AudioMan(nullptr, 10), recorder(this) {
+        setNextMidiLink(&chain);
+        setParameterManager(&recorder);
+    }
+    void handleMidiController(int32_t channel, int32_t controller, int32_t value,
+                              int32_t timestamp) override {
+        controllers.push_back({channel, controller, value, timestamp});
+    }
+    bool setMidiProgram(int32_t program, char* name) override {
+        programs.push_back(program);
+        return program == 5;
+    }
+    void callHostCallback(int32_t code, int32_t value) override {
+        callbacks.emplace_back(code, value);
+    }
+    // The events queued so far, in arrival order.
+    std::vector<ZT_MidiEventData> queued() {
+        m_events.swap();
+        std::vector<ZT_MidiEventData> out;
+        for (int i = 0; i < m_events.readCount(); ++i) out.push_back(m_events.readEvent(i).data());
+        return out;
+    }
+    float activity() const { return m_meters.midiActivity; }
+    void clearActivity() { m_meters.midiActivity = 0.0f; }
+
+    Recorder chain;
+    ParameterRecorder recorder;
+    std::vector<std::array<int32_t, 4>> controllers;
+    std::vector<int32_t> programs;
+    std::vector<std::pair<int32_t, int32_t>> callbacks;
+};
+
+TEST(AudioManEvents, QueueingRules) {
+    EventEngine e;
+    for (int32_t type : {5, 9, 15, 18, 19, -1}) e.addMidiEvent(type, 0, 0, 1, 1);
+    EXPECT_TRUE(e.queued().empty());
+    EXPECT_EQ(e.activity(), 0.0f) << "ignored types leave no trace";
+
+    e.addMidiEvent(ZT_MidiEvent_Parameter, 42, 10, 0.25f, 9);
+    EXPECT_TRUE(e.queued().empty()) << "parameter changes are applied at once";
+    ASSERT_EQ(e.recorder.changes.size(), 1u);
+    EXPECT_EQ(e.recorder.changes[0], std::make_pair(42, 0.25f));
+    EXPECT_EQ(e.activity(), 0.0f);
+
+    e.addMidiEvent(ZT_MidiEvent_Sustain, 2, 30, 64, 127);
+    e.addMidiEvent(ZT_MidiEvent_Note, 0, -5, 60, 100);  // before the block: due now
+    const auto q = e.queued();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].type, ZT_MidiEvent_Sustain);
+    EXPECT_EQ(q[0].timestamp, 30u);
+    EXPECT_EQ(q[1].timestamp, 0u);
+
+    // Without a chain link nothing is queued, but the activity still lights.
+    e.setNextMidiLink(nullptr);
+    e.clearActivity();
+    e.addMidiEvent(ZT_MidiEvent_Note, 0, 0, 60, 100);
+    EXPECT_TRUE(e.queued().empty());
+    EXPECT_EQ(e.activity(), 1.0f);
+}
+
+TEST(AudioManEvents, AULabStampsEveryEventAtTheBlockStart) {
+    EventEngine e;
+    e.setHostName("AULab");
+    e.addMidiEvent(ZT_MidiEvent_Note, 0, 300, 60, 100);
+    e.setHostName("AULab2");
+    e.addMidiEvent(ZT_MidiEvent_Note, 0, 300, 60, 100);
+    const auto q = e.queued();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].timestamp, 0u);
+    EXPECT_EQ(q[1].timestamp, 300u);
+}
+
+TEST(AudioManEvents, RawMessages) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        int32_t consumed;
+        ZT_MidiEventData expected;  // type -1: nothing queued
+    };
+    const Case cases[] = {
+        {{0x93, 60, 100}, 3, {0, 3, 60, 100, 7}},
+        {{0x90, 60, 0}, 3, {0, 0, 60, 0, 7}},  // velocity 0 is a note off
+        {{0x81, 61, 90}, 3, {0, 1, 61, 0, 7}},
+        {{0xA2, 61, 127}, 3, {4, 2, 61, 1, 7}},
+        {{0xD5, 127}, 2, {4, 5, -1, 1, 7}},
+        {{0xE0, 0x00, 0x40}, 3, {2, 0, 0, 0, 7}},  // centre: exactly 0
+        {{0xE0, 0x00, 0x00}, 3, {2, 0, 0, -1, 7}},
+        {{0xE0, 0x7F, 0x7F}, 3, {2, 0, 0, 8191.0f / 8192.0f, 7}},
+        {{0x90, 0xBC, 0xFF}, 3, {0, 0, 60, 127, 7}},  // stray top bits are masked
+        {{0xF8}, 0, {-1, 0, 0, 0, 0}},
+        {{0x40, 1, 2}, 0, {-1, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EventEngine e;
+        EXPECT_EQ(e.handleMidiMessage(c.bytes.data(), 7), c.consumed) << int(c.bytes[0]);
+        const auto q = e.queued();
+        if (c.expected.type < 0) {
+            EXPECT_TRUE(q.empty()) << int(c.bytes[0]);
+            continue;
+        }
+        ASSERT_EQ(q.size(), 1u) << int(c.bytes[0]);
+        EXPECT_EQ(q[0].type, c.expected.type);
+        EXPECT_EQ(q[0].id, c.expected.id);
+        EXPECT_EQ(q[0].field1, c.expected.field1);
+        EXPECT_FLOAT_EQ(q[0].field2, c.expected.field2);
+        EXPECT_EQ(q[0].timestamp, c.expected.timestamp);
+    }
+    EventEngine e;
+    EXPECT_EQ(e.handleMidiMessage(nullptr, 0), 0);
+}
+
+TEST(AudioManEvents, ControllersAndProgramsGoToTheirHandlers) {
+    EventEngine e;
+    const uint8_t cc[] = {0xB4, 64, 127};
+    EXPECT_EQ(e.handleMidiMessage(cc, 12), 3);
+    ASSERT_EQ(e.controllers.size(), 1u);
+    EXPECT_EQ(e.controllers[0], (std::array<int32_t, 4>{4, 64, 127, 12}));
+    const uint8_t program[] = {0xC0, 3};
+    const uint8_t named[] = {0xC0, 5};
+    EXPECT_EQ(e.handleMidiMessage(program, 0), 2);
+    EXPECT_TRUE(e.callbacks.empty());
+    EXPECT_EQ(e.handleMidiMessage(named, 0), 2);
+    EXPECT_EQ(e.programs, (std::vector<int32_t>{3, 5}));
+    ASSERT_EQ(e.callbacks.size(), 1u);
+    EXPECT_EQ(e.callbacks[0], std::make_pair(2, 0));
+}
+
+TEST(AudioManEvents, TheHeadOfTheChainQueuesWhatReachesIt) {
+    EventEngine e;
+    e.handleEvent(ZT_MidiEvent_ModWheel, 1, 1, 0.5f, 33);
+    const auto q = e.queued();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].type, ZT_MidiEvent_ModWheel);
+    EXPECT_EQ(q[0].timestamp, 33u);
+    EXPECT_EQ(q[0].field2, 0.5f);
+}
+
+}  // namespace
