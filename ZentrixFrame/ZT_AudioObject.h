@@ -138,6 +138,10 @@ public:
                                ZT_RenderInfo* renderInfo);
     virtual bool getModeFlag() { return false; }
     virtual bool hasModSources() { return m_modSourceCount > 0; }
+    // Under a voice circuit: whether the module runs for a voice that is
+    // rendered only to keep its modulation values going (the current voice
+    // while it is silent). Modules with modulation outputs do.
+    virtual bool runsInModulationPass() { return m_modSourceCount > 0; }
     // Sample-rate or set-up change.
     virtual void prepare() {}
     // Base rule: the long name (with " <index>" when the module has two or
