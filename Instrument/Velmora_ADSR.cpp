@@ -87,8 +87,7 @@ void Velmora_ADSR::setTriggerSources(const ZT_ValueName* names, int32_t count) {
 }
 
 Velmora_ADSR::Voice* Velmora_ADSR::voice(int32_t v) const {
-    if (!m_dataBlock || v < 0 || v >= m_instanceCount) return nullptr;
-    return reinterpret_cast<Voice*>(m_dataBlock + int64_t(v) * m_instanceStride);
+    return static_cast<Voice*>(getInstanceBlock(v));
 }
 
 // ---------------------------------------------------------------- parameters
@@ -258,14 +257,19 @@ void Velmora_ADSR::handleEvent(int32_t voice, int32_t type, float value, float p
     gateEvent(voice, type, value, pitch, renderInfo);
 }
 
-void Velmora_ADSR::startRecord(Voice& v, float velocity) {
-    const Params& p = *params();
+void Velmora_ADSR::clearRecord(Voice& v, float velocity) {
     v.velocity = velocity;
     v.refreshFactor = 1;
     v.stage = kOff;
-    v.level = v.output = 0.0f;
+    v.level = 0.0;
+    v.output = 0.0f;
     v.gate = 1;
     v.externalState = 0;
+}
+
+void Velmora_ADSR::startRecord(Voice& v, float velocity) {
+    const Params& p = *params();
+    clearRecord(v, velocity);
     if (p.attack > 0.0f) {
         v.stage = kAttack;
     } else if (p.decay > 0.0f) {
@@ -285,12 +289,12 @@ void Velmora_ADSR::retrigger(Voice& v, float velocity) {
     const float amount = p.velocity * 0.01f;
     if (p.velocity > 0.0f && velocity != v.velocity) {
         // Rescaled so that the output goes on without a jump.
-        v.level = v.output * 100.0f / std::max(0.001f, velocity * amount + (1.0f - amount));
+        v.level = double(v.output) * 100.0 / std::max(0.001f, velocity * amount + (1.0f - amount));
     }
     if (p.attack > 0.0f) {
-        v.stage = v.level > 100.0f ? kDecay : kAttack;
+        v.stage = v.level > 100.0 ? kDecay : kAttack;
     } else {
-        v.level = 100.0f;
+        v.level = 100.0;
         if (p.decay > 0.0f) {
             v.stage = kDecay;
         } else if (p.sustain > 0.0f || p.fallRise > 0.0f) {
@@ -316,12 +320,7 @@ void Velmora_ADSR::gateEvent(int32_t voiceNumber, int32_t type, float velocity, 
         if (type == 0) {
             v.gate = 0;
         } else if (type == 1) {
-            v.velocity = velocity;
-            v.refreshFactor = 1;
-            v.stage = kOff;
-            v.level = v.output = 0.0f;
-            v.gate = 1;
-            v.externalState = 0;
+            clearRecord(v, velocity);
         } else if (type == 3) {
             ZT_STD::printv("ALERT: we don't handle continuous stealing with external triggers");
         }
@@ -407,8 +406,8 @@ void Velmora_ADSR::run(Voice& v, const Params& p, float velocity, int32_t first,
     const float J = velocity * amount + (1.0f - amount);
     const float* levelLane = p.levelModSource != 0 ? ri->lane(p.levelModSource) : nullptr;
     auto factorOf = [&](int32_t slice, float own) {
-        const float m = levelLane ? modValue(p, p.levelModSource, own, levelLane + 4 * slice + 3)
-                                  : 0.0f;
+        const float m =
+            levelLane ? modValue(p, p.levelModSource, own, levelLane + 4 * slice + 3) : 0.0f;
         return (m * G + J - G) * 0.01f;
     };
     float factor = v.refreshFactor ? factorOf(first, v.output) : v.levelFactor;
@@ -418,7 +417,7 @@ void Velmora_ADSR::run(Voice& v, const Params& p, float velocity, int32_t first,
     const float* rateLane = p.rateModSource != 0 ? ri->lane(p.rateModSource) : nullptr;
 
     const double rate = ri->sampleRateD;
-    float level = v.level;
+    double level = v.level;
     float output = v.output;
     int32_t stage = v.stage;
     int32_t setupFor = -1;
@@ -437,7 +436,7 @@ void Velmora_ADSR::run(Voice& v, const Params& p, float velocity, int32_t first,
             T *= ZT_FastMath::fastExp2(D * r);
         }
         if (p.snappy) T *= 3.0f * ZT_FastMath::fastExp2(-4.0f * output);
-        const float a = T > 0.0f ? float(std::exp(-kLn1e8 / (double(T) * 0.01 * rate))) : 0.0f;
+        const double a = T > 0.0f ? std::exp(-kLn1e8 / (double(T) * 0.01 * rate)) : 0.0;
 
         // 8. Four values.
         const float target = factorOf(slice, output);
@@ -445,10 +444,10 @@ void Velmora_ADSR::run(Voice& v, const Params& p, float velocity, int32_t first,
         const bool upperLimit = stage == kAttack || stage == kSustain;
         for (int32_t j = 0; j < 4; ++j) {
             level = (level - s.target) * a + s.target;
-            if (level < 0.0f) level = 0.0f;
-            if (upperLimit && level > 100.0f) level = 100.0f;
+            if (level < 0.0) level = 0.0;
+            if (upperLimit && level > 100.0) level = 100.0;
             factor += factorStep;
-            output = factor * level;
+            output = factor * float(level);
             out[4 * slice + j] = output;
         }
         factor = target;

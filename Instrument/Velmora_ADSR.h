@@ -88,9 +88,12 @@ public:
     };
     static_assert(sizeof(Params) == 80);
 
-    // One voice's record (the data block).
+    // One voice's record (the data block). The level runs in double: a
+    // stage of 8.8 s at 96 kHz takes 212,000 steps of a coefficient within
+    // 1e-5 of 1, where float steps would drift by 40 values (0.7 ms) and
+    // float rounding at every call by several.
     struct Voice {
-        float level;   // 0..100
+        double level;  // 0..100
         float output;  // last output value
         int32_t stage;
         int32_t gate;  // key gate
@@ -102,7 +105,7 @@ public:
         uint8_t refreshFactor;
         uint8_t freshStart;
     };
-    static constexpr int32_t kDataSize = 44;
+    static constexpr int32_t kDataSize = 48;
     static_assert(sizeof(Voice) <= kDataSize);
 
     Velmora_ADSR(ZT_AudioMan* audioMan, const char* name);
@@ -153,6 +156,7 @@ private:
     // the envelope ended inside the run.
     void run(Voice& v, const Params& p, float velocity, int32_t first, int32_t count, float* out,
              ZT_RenderInfo* ri);
+    void clearRecord(Voice& v, float velocity);
     void startRecord(Voice& v, float velocity);
     void retrigger(Voice& v, float velocity);
     float modValue(const Params& p, int32_t source, float own, const float* lane) const;

@@ -88,47 +88,47 @@ struct Velmora_OscParams {
     int32_t invSrc1, invSrc2;
     int32_t recSrc1, recSrc2;
     // 14.
-    int32_t morphSource;  // the sequencer's SnMS
+    int32_t morphSource;      // the sequencer's SnMS
     int32_t quantiserSource;  // Qtz1S
     int32_t shSource;         // SHSrc1
     int32_t shTrigger;        // SHTrg1
     int32_t reserved14[2];
     // 15. modulation rows of the voice (modulation-source numbers)
-    int32_t keyRow;        // KeySrc (Key1; Key2 one row further)
-    int32_t vibratoRow;    // VtoS
-    float vibratoDepth;    // VtoD
-    int32_t cvRow;         // the engine's own first source number (CV1)
-    int32_t envelopeRow;   // 13
-    int32_t modWheelRow;   // 1
-    int32_t pitchWheelRow; // 2
-    int32_t velocityRow;   // VSrc
-    int32_t randomRow;     // RandSrc
-    int32_t alternateRow;  // AltSrc
-    int32_t stackRow;      // StkSrc
-    int32_t pressureRow;   // VSrc + 1
-    int32_t breathRow;     // 3
-    int32_t expressionRow; // 4
-    int32_t gateRow;       // 5
-    int32_t map1Row;       // MM1Src
-    int32_t map2Row;       // MM2Src
-    int32_t ramp1Row;      // Rp1Src
-    int32_t ramp2Row;      // Rp2Src
+    int32_t keyRow;         // KeySrc (Key1; Key2 one row further)
+    int32_t vibratoRow;     // VtoS
+    float vibratoDepth;     // VtoD
+    int32_t cvRow;          // the engine's own first source number (CV1)
+    int32_t envelopeRow;    // 13
+    int32_t modWheelRow;    // 1
+    int32_t pitchWheelRow;  // 2
+    int32_t velocityRow;    // VSrc
+    int32_t randomRow;      // RandSrc
+    int32_t alternateRow;   // AltSrc
+    int32_t stackRow;       // StkSrc
+    int32_t pressureRow;    // VSrc + 1
+    int32_t breathRow;      // 3
+    int32_t expressionRow;  // 4
+    int32_t gateRow;        // 5
+    int32_t map1Row;        // MM1Src
+    int32_t map2Row;        // MM2Src
+    int32_t ramp1Row;       // Rp1Src
+    int32_t ramp2Row;       // Rp2Src
     // 16.
-    int32_t quality;       // Qly: 0 two times oversampled, else four times
-    int32_t filterHP;      // FiltHP: feedback high-pass 20, 35, 50 Hz
+    int32_t quality;         // Qly: 0 two times oversampled, else four times
+    int32_t filterHP;        // FiltHP: feedback high-pass 20, 35, 50 Hz
     int32_t filterPreShape;  // FiltPr (the tuning-table hook)
-    float tempFilterTune;  // FTTmp (stored only)
-    int32_t filterLink;    // FiltLk: 0 cutoff, 1 offset, 2 spread
-    int32_t filterSat;     // FiltSat (stored only)
+    float tempFilterTune;    // FTTmp (stored only)
+    int32_t filterLink;      // FiltLk: 0 cutoff, 1 offset, 2 spread
+    int32_t filterSat;       // FiltSat (stored only)
     // 17. 1 while the uncalibrated process variant is in use
     int32_t uncalibrated;
     // 18. sequencer settings
-    int32_t seqTime;      // Time: 0 "1/16", 1 "1/1", 2 "1s"
-    float seqDivide;      // Div
-    int32_t seqGate;      // gate: 0 free, 1 sync, 2 gate
+    int32_t seqTime;         // Time: 0 "1/16", 1 "1/1", 2 "1s"
+    float seqDivide;         // Div
+    int32_t seqGate;         // gate: 0 free, 1 sync, 2 gate
     int32_t seqMultiply[4];  // Mul1 to Mul4
-    float seqMorph;       // SnMo
-    float seqMorphDepth;  // SnMD
+    float seqMorph;          // SnMo
+    float seqMorphDepth;     // SnMD
     // 19.
     float quantiserSteps;  // Qtz1
     // 20. the tap maps of the map choices 1 and 2 (the second is none in

@@ -16,9 +16,9 @@ const int32_t ZT_ModMapper::kStepCountTable[kStepCounts] = {2,  3,  4,  5,  6,  
 namespace {
 
 const ZT_ValueName kModeNames[4] = {"Key", "Map Smooth", "Map Quantise", "Increment"};
-const ZT_ValueName kNumNames[ZT_ModMapper::kStepCounts] = {
-    "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "16", "24", "32", "48", "64", "96",
-    "128"};
+const ZT_ValueName kNumNames[ZT_ModMapper::kStepCounts] = {"2",  "3",  "4",  "5",  "6",  "7",
+                                                           "8",  "9",  "10", "11", "12", "16",
+                                                           "24", "32", "48", "64", "96", "128"};
 
 ZT_parameter* records() {
     static ZT_parameter t[ZT_ModMapper::kParameterCount];
@@ -63,8 +63,7 @@ ZT_ModMapper::~ZT_ModMapper() {
 }
 
 ZT_ModMapper::Voice* ZT_ModMapper::voice(int32_t v) const {
-    if (!m_dataBlock || v < 0 || v >= m_instanceCount) return nullptr;
-    return reinterpret_cast<Voice*>(m_dataBlock + int64_t(v) * m_instanceStride);
+    return static_cast<Voice*>(getInstanceBlock(v));
 }
 
 // ---------------------------------------------------------------- tables

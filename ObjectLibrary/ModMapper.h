@@ -138,7 +138,7 @@ private:
     std::thread m_worker;
     std::binary_semaphore m_wake{0};
     std::atomic<bool> m_stop{false};
-    std::mutex m_buildMutex;  // builds, on the worker or in flushTapMaps
+    std::mutex m_buildMutex;    // builds, on the worker or in flushTapMaps
     uint32_t m_builtCount = 0;  // under the build mutex
 
     // What the worker builds from: the clamped steps and N as last seen.

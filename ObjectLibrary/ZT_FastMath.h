@@ -4,8 +4,8 @@
 // fastExp2: 2^x as 2^n * p(f), where n is x - 0.5 rounded to the nearest
 // integer (ties to even) and f = x - n lies in [0, 1]; p is the cubic
 //   p(f) = 1 + f (0.69606566 + f (0.22449434 + f 0.079440236)),
-// whose relative error stays below 1.1e-4 over [0, 1] (measured in the
-// tests: at most 0.0019 semitones). 2^n is applied by adding n to the
+// whose relative error stays below 1.6e-4 over [0, 1] (measured in the
+// tests: 1.5e-4, 0.0026 semitones). 2^n is applied by adding n to the
 // exponent of p(f). The rounding goes through the float addition of
 // 1.5 * 2^23, which rounds to nearest-even in the default rounding mode,
 // the mode the audio thread runs in.

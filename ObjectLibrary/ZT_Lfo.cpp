@@ -26,16 +26,16 @@ constexpr double kMaxIncrement = 0.1;  // cycles per value
 
 // Sync value + 3 -> Hz (below 0) or cycles per quarter note.
 const float kSyncRates[ZT_Lfo::kSyncValues] = {
-    10.0f,        1.0f,        0.1f,         16.0f,       8.0f,        4.0f,       2.0f,
-    1.0f,         0.5f,        0.25f,        16.0f / 3.f, 8.0f / 3.f,  4.0f / 3.f, 2.0f / 3.f,
-    1.0f / 3.f,   6.0f,        3.0f,         1.5f,        0.75f,       0.375f,     1.0f / 8.f,
-    1.0f / 12.f,  1.0f / 16.f, 1.0f / 20.f,  1.0f / 24.f, 1.0f / 28.f, 1.0f / 32.f};
+    10.0f,       1.0f,        0.1f,        16.0f,       8.0f,        4.0f,       2.0f,
+    1.0f,        0.5f,        0.25f,       16.0f / 3.f, 8.0f / 3.f,  4.0f / 3.f, 2.0f / 3.f,
+    1.0f / 3.f,  6.0f,        3.0f,        1.5f,        0.75f,       0.375f,     1.0f / 8.f,
+    1.0f / 12.f, 1.0f / 16.f, 1.0f / 20.f, 1.0f / 24.f, 1.0f / 28.f, 1.0f / 32.f};
 
 const ZT_ValueName kSyncNames[ZT_Lfo::kSyncValues] = {
-    "0.1s",     "1s",       "10s",      "1/64",      "1/32",      "1/16",      "1/8",
-    "1/4",      "1/2",      "1/1",      "1/32 dot",  "1/16 dot",  "1/8 dot",   "1/4 dot",
-    "1/2 dot",  "1/16 trip", "1/8 trip", "1/4 trip", "1/2 trip",  "1/1 trip",  "2/1",
-    "3/1",      "4/1",      "5/1",      "6/1",       "7/1",       "8/1"};
+    "0.1s",    "1s",        "10s",      "1/64",     "1/32",     "1/16",     "1/8",
+    "1/4",     "1/2",       "1/1",      "1/32 dot", "1/16 dot", "1/8 dot",  "1/4 dot",
+    "1/2 dot", "1/16 trip", "1/8 trip", "1/4 trip", "1/2 trip", "1/1 trip", "2/1",
+    "3/1",     "4/1",       "5/1",      "6/1",      "7/1",      "8/1"};
 const ZT_ValueName kExtendedTriggers[4] = {"sync", "gate", "single", "random"};
 const ZT_ValueName kFreeGateTriggers[2] = {"free", "gate"};
 const ZT_ValueName kWaveNames[8] = {"sine",      "triangle",  "saw up",    "saw down",
@@ -130,8 +130,7 @@ bool ZT_Lfo::isFirstLfo() const {
 }
 
 ZT_Lfo::Voice* ZT_Lfo::voice(int32_t v) const {
-    if (!m_dataBlock || v < 0 || v >= m_instanceCount) return nullptr;
-    return reinterpret_cast<Voice*>(m_dataBlock + int64_t(v) * m_instanceStride);
+    return static_cast<Voice*>(getInstanceBlock(v));
 }
 
 float ZT_Lfo::syncRate(int32_t sync) {
@@ -327,8 +326,8 @@ float ZT_Lfo::fadeShape(const Params& p, Voice& v, const ZT_RenderInfo* ri, floa
                         bool cubeTime) {
     if (v.fadeLevel < 1.0f) {
         const double rate = ri->sampleRateD;
-        const int64_t wait = int64_t(
-            std::floor(double(p.delayTimeScale) * rate * double(p.delay) * 0.01 * 0.0625));
+        const int64_t wait =
+            int64_t(std::floor(double(p.delayTimeScale) * rate * double(p.delay) * 0.01 * 0.0625));
         if (int64_t(v.slicesSinceTrigger) < wait) {
             v.fadeLevel = 0.0f;
         } else {
@@ -687,8 +686,8 @@ void ZT_Lfo::computeSingle(const Params& p, Voice& v, int32_t voiceNumber, int32
     v.previousPosition = end;
 }
 
-void ZT_Lfo::computeBlockRate(const Params& p, Voice& v, int32_t voiceNumber, int32_t s,
-                              int32_t n, ZT_RenderInfo* ri) {
+void ZT_Lfo::computeBlockRate(const Params& p, Voice& v, int32_t voiceNumber, int32_t s, int32_t n,
+                              ZT_RenderInfo* ri) {
     barRestart(p, v, ri);
     const int32_t last = 4 * (s + n) - 1;
     const double step = 16.0 * n;

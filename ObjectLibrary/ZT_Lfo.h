@@ -100,7 +100,7 @@ public:
         int32_t alignRequest;
         double previousPosition;  // cycle position (multi-output) or end position (modes 1, 2)
         float outputs[4];
-        float cache[64];  // single mode: 4 outputs x 16 values
+        float cache[64];    // single mode: 4 outputs x 16 values
         double swingSplit;  // -1 when not latched
         float latchedSym;   // -1 takes the parameter
         uint8_t lastGate;
@@ -176,14 +176,14 @@ private:
     template <class Compute>
     void runCall(ZT_RoutingRecord* record, ZT_RenderInfo* ri, int32_t first, int32_t count,
                  int32_t outputs, Compute&& compute);
-    void computeMulti(const Params& p, Voice& v, int32_t voiceNumber, int32_t first,
-                      int32_t count, ZT_RenderInfo* ri);
+    void computeMulti(const Params& p, Voice& v, int32_t voiceNumber, int32_t first, int32_t count,
+                      ZT_RenderInfo* ri);
     template <int Mode>
     static void processSingle(int32_t firstUnit, int32_t unitCount, ZT_RoutingRecord* record,
                               ZT_RenderInfo* renderInfo);
     template <int Mode>
-    void computeSingle(const Params& p, Voice& v, int32_t voiceNumber, int32_t first,
-                       int32_t count, bool sharedReset, ZT_RenderInfo* ri);
+    void computeSingle(const Params& p, Voice& v, int32_t voiceNumber, int32_t first, int32_t count,
+                       bool sharedReset, ZT_RenderInfo* ri);
     void computeBlockRate(const Params& p, Voice& v, int32_t voiceNumber, int32_t first,
                           int32_t count, ZT_RenderInfo* ri);
     template <int Mode>

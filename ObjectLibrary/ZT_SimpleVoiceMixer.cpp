@@ -49,8 +49,7 @@ ZT_SimpleVoiceMixer::ZT_SimpleVoiceMixer(ZT_AudioMan* audioMan, const char* name
 ZT_SimpleVoiceMixer::~ZT_SimpleVoiceMixer() = default;
 
 ZT_SimpleVoiceMixer::Voice* ZT_SimpleVoiceMixer::voice(int32_t v) const {
-    if (!m_dataBlock || v < 0 || v >= m_instanceCount) return nullptr;
-    return reinterpret_cast<Voice*>(m_dataBlock + int64_t(v) * m_instanceStride);
+    return static_cast<Voice*>(getInstanceBlock(v));
 }
 
 void ZT_SimpleVoiceMixer::setPartner(int32_t partnerIndex, ZT_SimpleVoiceMixer* partner) {
@@ -266,7 +265,8 @@ void ZT_SimpleVoiceMixer::process(int32_t first, int32_t count, ZT_RoutingRecord
     v.start = 0;
 
     // A voice an envelope reported finished goes on while it is heard.
-    if (std::fabs(amplitude) * std::max(gl, gr) > kAudible) record->flags &= ~ZT_ROUTE_VoiceFinished;
+    if (std::fabs(amplitude) * std::max(gl, gr) > kAudible)
+        record->flags &= ~ZT_ROUTE_VoiceFinished;
 }
 
 void ZT_SimpleVoiceMixer::processMono(int32_t first, int32_t count, ZT_RoutingRecord* record,

@@ -75,7 +75,9 @@ double oversampledRate(int quality, int rate) {
 
 // The setting whose self-oscillation sounds at `target`.
 double findSetting(double target, double rate) {
-    auto error = [&](double y) { return VelmoraLadderPitch::measureSetting(y, rate, target) - target; };
+    auto error = [&](double y) {
+        return VelmoraLadderPitch::measureSetting(y, rate, target) - target;
+    };
     double lo = target - 12.0, hi = target + 3.0;
     double elo = error(lo), ehi = error(hi);
     while (elo > 0.0) {
@@ -203,9 +205,10 @@ int checkTables() {
     for (int q = 0; q < 2; ++q) {
         for (int r = 0; r < n; ++r) {
             const CheckResult& c = results[q][r];
-            std::printf("quality %d at %.0f Hz: error of the sounding pitch (semitones; * outside "
-                        "the measured range)\n%s  worst %.4f inside 42..126, %.4f outside\n",
-                        q, double(rates[r]), c.lines.c_str(), c.worstInside, c.worstOutside);
+            std::printf(
+                "quality %d at %.0f Hz: error of the sounding pitch (semitones; * outside "
+                "the measured range)\n%s  worst %.4f inside 42..126, %.4f outside\n",
+                q, double(rates[r]), c.lines.c_str(), c.worstInside, c.worstOutside);
         }
     }
     return 0;
