@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ObjectLibrary/ZT_FastMath.h"
+#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -26,36 +27,26 @@ ZT_parameter* records() {
     static ZT_parameter t[Velmora_ADSR::kParameterCount];
     static const bool built = [] {
         auto knob = [](ZT_parameter& r, const char* s, const char* l, float lo, float hi, float d,
-                       uint32_t flags) {
-            r.set(s, l, k_float, "", lo, hi, d);
-            r.addFlags(flags);
-        };
+                       uint32_t flags) { ZT_declareParameter(r, s, l, k_float, lo, hi, d, flags); };
         knob(t[0], "Atk", "Attack", 0, 100, 1, 0xF);
         knob(t[1], "Dec", "Decay", 0, 100, 50, 0xF);
         knob(t[2], "Sus", "Sustain", 0, 100, 100, 0xF);
         knob(t[3], "FR", "Fall-Rise", -100, 100, 0, 0xF);
         knob(t[4], "Rel", "Release", 0, 100, 20, 0xF);
         knob(t[5], "Vel", "Velocity", 0, 100, 0, 0xF);
-        t[6].set("VSrc", "VelocitySource", k_integer, "", 0, 0, 0);
-        t[6].addFlags(0x30110);
+        ZT_declareParameter(t[6], "VSrc", "VelocitySource", k_integer, 0, 0, 0, 0x30110);
         knob(t[7], "RMod", "RateMod", -100, 100, 0, 0xF);
-        t[8].set("RMSrc", "RateModSource", k_integer, "", 0, 0, 0);
-        t[8].addFlags(0x14);
+        ZT_declareParameter(t[8], "RMSrc", "RateModSource", k_integer, 0, 0, 0, 0x14);
         t[8].selectorOptions |= 8;  // may select the envelope itself
         knob(t[9], "LMod", "LevelMod", -100, 100, 0, 0xF);
-        t[10].set("LMSrc", "LevelModSource", k_integer, "", 0, 0, 0);
-        t[10].addFlags(0x14);
-        t[11].set("CRate", "ConstantRate", k_integer, "", 0, 1, 0);
-        t[11].addFlags(0x4);
-        t[12].set("Snappy", "SnappyMode", k_integer, "", 0, 1, 0);
-        t[12].addFlags(0x4);
+        ZT_declareParameter(t[10], "LMSrc", "LevelModSource", k_integer, 0, 0, 0, 0x14);
+        ZT_declareParameter(t[11], "CRate", "ConstantRate", k_integer, 0, 1, 0, 0x4);
+        ZT_declareParameter(t[12], "Snappy", "SnappyMode", k_integer, 0, 1, 0, 0x4);
         knob(t[13], "FRRng", "FallRiseRange", 0, 100, 100, 0xF);
-        t[14].set("Label", "Label", k_complexText, "", 0, 32, 0);
-        t[14].addFlags(0x8000000);
+        ZT_declareParameter(t[14], "Label", "Label", k_complexText, 0, 32, 0, 0x8000000);
         knob(t[15], "Attr", "Attract", 0, 100, 0, 0xB);
         knob(t[16], "Lag", "Lag", 0, 100, 0, 0xB);
-        t[17].set("Trig", "Trigger", k_integer, "", 0, 1, 0);
-        t[17].addFlags(0x84);
+        ZT_declareParameter(t[17], "Trig", "Trigger", k_integer, 0, 1, 0, 0x84);
         return true;
     }();
     (void)built;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Instrument/Velmora_ParamModule.h"
+#include "ObjectLibrary/ZT_ParamDeclare.h"
 
 template <class Params>
 class Velmora_Filter : public Velmora_ParamModule {
@@ -107,8 +108,7 @@ private:
         static const bool built = [] {
             auto rec = [](int i, const char* s, const char* l, int32_t type, float lo, float hi,
                           float d, uint32_t flags) {
-                t[i].set(s, l, type, "", lo, hi, d);
-                t[i].addFlags(flags);
+                ZT_declareParameter(t[i], s, l, type, lo, hi, d, flags);
             };
             rec(0, "FMSrc", "Input", k_integer, 0, 0, 0, 0x4);
             rec(1, "FBSrc", "InputB", k_integer, 0, 0, 0, 0x4);

@@ -1,5 +1,7 @@
 #include "Instrument/Velmora_Lag.h"
 
+#include "ObjectLibrary/ZT_ParamDeclare.h"
+
 std::atomic<int32_t> Velmora_Lag::s_live{0};
 
 namespace {
@@ -7,16 +9,11 @@ namespace {
 const ZT_parameter* records() {
     static ZT_parameter t[Velmora_Lag::kParameterCount];
     static const bool built = [] {
-        t[0].set("Input", "Input", k_integer, "", 0, 0, 0);
-        t[0].addFlags(0x4);
-        t[1].set("Input2", "Input2", k_integer, "", 0, 0, 0);
-        t[1].addFlags(0x4);
-        t[2].set("Attack", "Attack", k_float, "", 0, 10, 0);
-        t[2].addFlags(0xF);
-        t[3].set("Release", "Release", k_float, "", 0, 10, 0);
-        t[3].addFlags(0xF);
-        t[4].set("Label", "Label", k_complexText, "", 0, 32, 0);
-        t[4].addFlags(0x8000000);
+        ZT_declareParameter(t[0], "Input", "Input", k_integer, 0, 0, 0, 0x4);
+        ZT_declareParameter(t[1], "Input2", "Input2", k_integer, 0, 0, 0, 0x4);
+        ZT_declareParameter(t[2], "Attack", "Attack", k_float, 0, 10, 0, 0xF);
+        ZT_declareParameter(t[3], "Release", "Release", k_float, 0, 10, 0, 0xF);
+        ZT_declareParameter(t[4], "Label", "Label", k_complexText, 0, 32, 0, 0x8000000);
         return true;
     }();
     (void)built;

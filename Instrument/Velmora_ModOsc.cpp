@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Instrument/Velmora_Osc.h"
+#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Messages.h"
 
@@ -31,10 +32,8 @@ ZT_parameter* records() {
     static ZT_parameter t[Velmora_ModOsc::kParameterCount];
     static const bool built = [] {
         auto rec = [](int i, const char* s, const char* l, int32_t type, float lo, float hi,
-                      float d, uint32_t flags) {
-            t[i].set(s, l, type, "", lo, hi, d);
-            if (flags) t[i].addFlags(flags);
-        };
+                      float d,
+                      uint32_t flags) { ZT_declareParameter(t[i], s, l, type, lo, hi, d, flags); };
         rec(0, "TMode", "TuneModus", k_integer, 0, 4, 0, 0);
         rec(1, "Tune", "Tune", k_float, 0, 24, 0, 0xF);
         rec(2, "FineTy", "FineTuneType", k_integer, 0, 3, 0, 0);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Instrument/Velmora_ParamModule.h"
+#include "ObjectLibrary/ZT_ParamDeclare.h"
 
 template <class Params>
 class Velmora_Multiple : public Velmora_ParamModule {
@@ -62,14 +63,12 @@ private:
                                         {"InRM", "InputRM"},
                                         {"In2A", "Input3"},
                                         {"In2B", "Input4"}};
-            for (int i = 0; i < 5; ++i)
-                t[i].set(inputs[i][0], inputs[i][1], k_integer, "", 0, 0, 0);
-            t[5].set("Gain12", "Gain12", k_float, "", 0, 100, 100);
-            t[5].addFlags(0xF);
-            t[6].set("Gain34", "Gain34", k_float, "", 0, 100, 100);
-            t[6].addFlags(0xF);
-            t[7].set("Label", "Label", k_complexText, "", 0, 32, 0);
-            t[7].addFlags(0x8000000);
+            for (int i = 0; i < 5; ++i) {
+                ZT_declareParameter(t[i], inputs[i][0], inputs[i][1], k_integer, 0, 0, 0);
+            }
+            ZT_declareParameter(t[5], "Gain12", "Gain12", k_float, 0, 100, 100, 0xF);
+            ZT_declareParameter(t[6], "Gain34", "Gain34", k_float, 0, 100, 100, 0xF);
+            ZT_declareParameter(t[7], "Label", "Label", k_complexText, 0, 32, 0, 0x8000000);
             return true;
         }();
         (void)built;

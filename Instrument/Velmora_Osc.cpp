@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Instrument/Velmora_FilterCalibration.h"
+#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ObjectLibrary/ZT_TapMaps.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"
@@ -38,10 +39,8 @@ ZT_parameter* records() {
     static ZT_parameter t[Velmora_Osc::kParameterCount];
     static const bool built = [] {
         auto rec = [](int i, const char* s, const char* l, int32_t type, float lo, float hi,
-                      float d, uint32_t flags) {
-            t[i].set(s, l, type, "", lo, hi, d);
-            if (flags) t[i].addFlags(flags);
-        };
+                      float d,
+                      uint32_t flags) { ZT_declareParameter(t[i], s, l, type, lo, hi, d, flags); };
         rec(0, "KeySrc", "key source", k_integer, 0, 0, 0, 0x20110);
         rec(1, "VtoS", "Vibrato Src", k_integer, 0, 0, 0, 0x800110);
         rec(2, "VtoD", "Vibrato", k_float, 0, 100, 0, 0xF);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Instrument/Velmora_Osc.h"
+#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
@@ -17,10 +18,8 @@ const ZT_parameter* settings() {
     static ZT_parameter t[11];
     static const bool built = [] {
         auto rec = [](int i, const char* s, const char* l, int32_t type, float lo, float hi,
-                      float d, uint32_t flags) {
-            t[i].set(s, l, type, "", lo, hi, d);
-            if (flags) t[i].addFlags(flags);
-        };
+                      float d,
+                      uint32_t flags) { ZT_declareParameter(t[i], s, l, type, lo, hi, d, flags); };
         rec(0, "Time", "Time", k_integer, 0, 2, 0, 0x4);
         rec(1, "Div", "Divide", k_float, 1, 16, 1, 0x7);
         rec(2, "gate", "Gate/Trigger", k_integer, 0, 2, 2, 0x4);

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "Platform/ZT_RealFFT.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SharedRandom.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 const int32_t ZT_ModMapper::kStepCountTable[kStepCounts] = {2,  3,  4,  5,  6,  7,  8,  9,  10,
                                                             11, 12, 16, 24, 32, 48, 64, 96, 128};
@@ -23,14 +25,11 @@ const ZT_ValueName kNumNames[ZT_ModMapper::kStepCounts] = {"2",  "3",  "4",  "5"
 ZT_parameter* records() {
     static ZT_parameter t[ZT_ModMapper::kParameterCount];
     static const bool built = [] {
-        t[0].set("Mode", "Mode", k_integer, "", 0, 3, 3);
-        t[1].set("MSrc", "MSrc", k_integer, "", 0, 0, 0);
-        t[1].addFlags(ZT_ParamFlag_ModSource);
-        t[2].set("Stps", "Steps", 2308, "", 0, 512, 1);
-        t[2].addFlags(ZT_ParamFlag_Notify);
-        t[3].set("Run", "Running", k_meter, "", 0, 127, 0);
-        t[4].set("Num", "Number", k_integer, "", 0, 17, 17);
-        t[4].addFlags(ZT_ParamFlag_Notify);
+        ZT_declareParameter(t[0], "Mode", "Mode", k_integer, 0, 3, 3);
+        ZT_declareParameter(t[1], "MSrc", "MSrc", k_integer, 0, 0, 0, ZT_ParamFlag_ModSource);
+        ZT_declareParameter(t[2], "Stps", "Steps", 2308, 0, 512, 1, ZT_ParamFlag_Notify);
+        ZT_declareParameter(t[3], "Run", "Running", k_meter, 0, 127, 0);
+        ZT_declareParameter(t[4], "Num", "Number", k_integer, 0, 17, 17, ZT_ParamFlag_Notify);
         return true;
     }();
     (void)built;
@@ -97,6 +96,7 @@ void ZT_ModMapper::flushTapMaps() {
 }
 
 void ZT_ModMapper::buildPending() {
+    ZT_AssertMainThread();  // never inside render
     if (!m_tapMaps || !m_fft) return;
     std::lock_guard<std::mutex> lock(m_buildMutex);
     for (;;) {

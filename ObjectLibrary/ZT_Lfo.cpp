@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ObjectLibrary/ZT_FastMath.h"
+#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ObjectLibrary/ZT_SharedSlices.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"
@@ -61,12 +62,7 @@ const ZT_parameter* staticRecords(bool extended, bool multi) {
         for (int e = 0; e < 2; ++e) {
             for (int m = 0; m < 2; ++m) {
                 ZT_parameter* t = tables[e][m];
-                auto rec = [](ZT_parameter& r, const char* s, const char* l, int32_t type, float lo,
-                              float hi, float d, uint32_t flags, uint32_t order) {
-                    r.set(s, l, type, "", lo, hi, d);
-                    r.addFlags(flags);
-                    r.revision = order;
-                };
+                auto rec = ZT_declareParameter;
                 rec(t[0], "Sync", "Sync", k_integer, -3, 23, 2, 0x4, 0);
                 if (e) {
                     rec(t[1], "Trig", "Restart", k_integer, 0, 3, 1, 0x4, m ? 0 : 3500);
@@ -573,7 +569,9 @@ void ZT_Lfo::computeMulti(const Params& p, Voice& v, int32_t voiceNumber, int32_
         y = (std::fabs(y) * y - y) * 0.225f + y;
         float o[4];
         o[kSine] = -y;
-        if (xf < sigma) {
+        // Compared in double: x just below 1 would round to 1.0f and end a
+        // symmetry-100 cycle early.
+        if (x < double(sigma)) {
             o[kTriangle] = 2.0f * xf / sigma - 1.0f;
             o[kSquare] = A;
             o[kRandom] = v.random[0] + (v.random[1] - v.random[0]) * xf / sigma;

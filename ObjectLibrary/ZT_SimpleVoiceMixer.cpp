@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 
@@ -14,12 +15,10 @@ ZT_parameter* records() {
     static ZT_parameter t[ZT_SimpleVoiceMixer::kParameterCount];
     static const bool built = [] {
         auto knob = [](ZT_parameter& r, const char* s, const char* l, float lo, float hi, float d) {
-            r.set(s, l, k_float, "", lo, hi, d);
-            r.addFlags(0xF);
+            ZT_declareParameter(r, s, l, k_float, lo, hi, d, 0xF);
         };
         auto selector = [](ZT_parameter& r, const char* s, const char* l, uint32_t flags) {
-            r.set(s, l, k_integer, "", 0, 0, 0);
-            r.addFlags(flags);
+            ZT_declareParameter(r, s, l, k_integer, 0, 0, 0, flags);
         };
         knob(t[0], "Pan", "Pan", -100, 100, 0);
         knob(t[1], "Vol", "Volume", 0, 100, 30);
@@ -29,7 +28,7 @@ ZT_parameter* records() {
         knob(t[5], "ModDpt", "ModDepth", -100, 100, 0);
         selector(t[6], "PanSrc", "PanModulation", 0x10);
         knob(t[7], "PanDpt", "PanModDepth", -100, 100, 0);
-        t[8].set("AttS", "AttackSmooth", k_integer, "", 0, 1, 1);
+        ZT_declareParameter(t[8], "AttS", "AttackSmooth", k_integer, 0, 1, 1);
         return true;
     }();
     (void)built;
@@ -198,7 +197,11 @@ void ZT_SimpleVoiceMixer::process(int32_t first, int32_t count, ZT_RoutingRecord
     float* a = v.faded;
     for (int32_t k = 0; k < values; ++k) a[k] = amp ? amp[k] : 0.0f;
     if (v.fadeCount != 0) {
+        // The count runs on below 0 and keeps the voice silent until its
+        // next start; one that landed on 0 would end the fade and bring the
+        // stopped voice back at full level.
         v.fadeCount -= count;
+        if (v.fadeCount == 0) v.fadeCount = -1;
         const float from = v.fadeGain;
         const float to = std::max(0.0f, from - float(count) / float(kFadeSlices));
         for (int32_t k = 0; k < values; ++k) {
