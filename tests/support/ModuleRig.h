@@ -14,6 +14,7 @@
 
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_MainLoopCircuit.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 #include "tests/support/EngineDriver.h"
@@ -59,6 +60,12 @@ struct ModuleRig : EngineDriver<ModuleEngine> {
         ZT_AudioThreadScope audio;
         r.process(first, count, &r, info);
         return r;
+    }
+    // Runs a module of the main loop (one instance) over `count` slices.
+    void runMain(ZT_AudioObject* module, int32_t first, int32_t count) {
+        ZT_RoutingRecord r = *audioMan.getMainLoop()->findRecord(module);
+        ZT_AudioThreadScope audio;
+        r.process(first, count, &r, info);
     }
     // The next chunk: the unit counter moves on by 4 slices.
     void nextChunk() { info->unitCounter += ZT_CHUNK_UNITS; }
