@@ -169,10 +169,11 @@ void ZT_PatchReader::readMeta() {
         const int32_t which = kMetaTextOf[k];
         char* buffer = m.m_metaTexts[which];
         const size_t capacity = size_t(m.m_metaCapacity[which]);
-        if (!buffer || capacity == 0) continue;
-        std::memset(buffer, 0, capacity);
         const ZT_PatchMeta::Entry& e = m_meta.entries[k];
-        if (!e.found) continue;
+        // Texts without an entry are cleared at the end of the read, unless
+        // the text says "#defaults=no".
+        if (!buffer || capacity == 0 || !e.found) continue;
+        std::memset(buffer, 0, capacity);
         size_t n = std::min(e.length, capacity - 1);
         std::memcpy(buffer, m_text + e.start, n);
         n = ZT_PatchMeta::unescapeInPlace(buffer, n);
