@@ -6,6 +6,10 @@
 // Two contents: incompressible bytes (every byte a literal pair, the worst
 // case for size and speed) and a float wavetable (repeats the reference
 // bytes and longs catch).
+//
+// Measured (release, 8-core build machine with another build running, CPU
+// time): writing 10.6 ms (incompressible, 1.9 MB of text) and 4.5 ms
+// (wavetable, 0.84 MB); reading 9.9 ms and 4.6 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
