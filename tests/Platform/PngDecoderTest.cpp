@@ -4,15 +4,14 @@
 // message where it is missing); broken and hostile files fail with a clear
 // status and no crash.
 //
-// The fixtures are written here, a few bytes each, by a small PNG writer
-// over zlib, so that each one pins exactly the feature it names and the
+// The fixtures are written here, a few bytes each, by the tests' PNG
+// writer (tests/support/PngWriter.h), so that each one pins exactly the feature it names and the
 // hostile variants can be cut and corrupted byte by byte.
 #include <gtest/gtest.h>
 
 #include "Platform/ZT_PngDecoder.h"
+#include "tests/support/PngWriter.h"
 #include "tests/support/TestSupport.h"
-
-#include <zlib.h>
 
 #include <boost/filesystem.hpp>
 
@@ -35,20 +34,16 @@ using ZT_Platform::PngStatus;
 
 namespace {
 
-enum ColourType { kGrey = 0, kRGB = 2, kPalette = 3, kGreyAlpha = 4, kRGBA = 6 };
+enum ColourType {
+    kGrey = ZT_Test::kPngGrey,
+    kRGB = ZT_Test::kPngRGB,
+    kPalette = ZT_Test::kPngPalette,
+    kGreyAlpha = ZT_Test::kPngGreyAlpha,
+    kRGBA = ZT_Test::kPngRGBA
+};
 
 int channelsOf(int colourType) {
-    switch (colourType) {
-        case kGrey:
-        case kPalette:
-            return 1;
-        case kGreyAlpha:
-            return 2;
-        case kRGB:
-            return 3;
-        default:
-            return 4;
-    }
+    return ZT_Test::pngChannels(colourType);
 }
 
 struct Fixture {
@@ -134,105 +129,22 @@ std::vector<uint8_t> premultiplied(std::vector<uint8_t> p) {
     return p;
 }
 
-// --- A small PNG writer ---
-
-void put32(std::string& s, uint32_t v) {
-    for (int k = 3; k >= 0; --k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-}
-
-void chunk(std::string& png, const char* type, const std::string& data) {
-    put32(png, static_cast<uint32_t>(data.size()));
-    std::string body = std::string(type, 4) + data;
-    png += body;
-    put32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                           static_cast<uInt>(body.size()))));
-}
-
-int paeth(int a, int b, int c) {
-    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-}
-
-// One (sub-)image's rows: packed samples, each row behind a filter byte;
-// the filter type cycles through all five so libpng undoes each of them.
-void appendRows(std::string& raw, const Fixture& f, int x0, int y0, int dx, int dy) {
-    const int n = channelsOf(f.colourType);
-    const int bitsPerPixel = n * f.depth;
-    const int bpp = std::max(1, bitsPerPixel / 8);
-    std::vector<uint8_t> previous;
-    int rowIndex = 0;
-    for (int y = y0; y < f.height; y += dy) {
-        std::vector<uint8_t> row;
-        int bit = 0;
-        for (int x = x0; x < f.width; x += dx)
-            for (int c = 0; c < n; ++c) {
-                uint32_t v = sampleAt(f, x, y, c);
-                if (f.depth == 16) {
-                    row.push_back(static_cast<uint8_t>(v >> 8));
-                    row.push_back(static_cast<uint8_t>(v));
-                } else if (f.depth == 8) {
-                    row.push_back(static_cast<uint8_t>(v));
-                } else {
-                    if (bit % 8 == 0) row.push_back(0);
-                    row.back() |= static_cast<uint8_t>(v << (8 - f.depth - bit % 8));
-                    bit += f.depth;
-                }
-            }
-        if (row.empty()) continue;  // an Adam7 pass with no pixel in this row
-        if (previous.empty()) previous.assign(row.size(), 0);
-        const int type = rowIndex++ % 5;
-        raw.push_back(static_cast<char>(type));
-        for (size_t i = 0; i < row.size(); ++i) {
-            int a = i >= static_cast<size_t>(bpp) ? row[i - bpp] : 0;
-            int b = previous[i];
-            int c = i >= static_cast<size_t>(bpp) ? previous[i - bpp] : 0;
-            int predictor[5] = {0, a, b, (a + b) / 2, paeth(a, b, c)};
-            raw.push_back(static_cast<char>((row[i] - predictor[type]) & 0xFF));
-        }
-        previous = row;
-    }
-}
-
 std::string makePng(const Fixture& f) {
-    std::string png = "\x89PNG\r\n\x1a\n";
-    std::string ihdr;
-    put32(ihdr, static_cast<uint32_t>(f.width));
-    put32(ihdr, static_cast<uint32_t>(f.height));
-    ihdr += {static_cast<char>(f.depth), static_cast<char>(f.colourType), 0, 0,
-             static_cast<char>(f.interlaced ? 1 : 0)};
-    chunk(png, "IHDR", ihdr);
+    std::string plte, trns;
     if (f.colourType == kPalette) {
-        std::string plte, trns;
         for (int i = 0; i < f.paletteSize; ++i)
             for (int c = 0; c < 3; ++c) plte.push_back(static_cast<char>(paletteByte(i, c)));
         for (int i = 0; i < f.paletteSize / 2; ++i)
             trns.push_back(static_cast<char>(paletteAlpha(i)));
-        chunk(png, "PLTE", plte);
-        if (!trns.empty()) chunk(png, "tRNS", trns);
     } else if (f.transparencyKey) {
-        std::string trns;
         for (int c = 0; c < channelsOf(f.colourType); ++c) {
-            uint32_t v = sampleAt(f, 0, 0, c);
+            const uint32_t v = sampleAt(f, 0, 0, c);
             trns += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
         }
-        chunk(png, "tRNS", trns);
     }
-    std::string raw;
-    if (f.interlaced) {
-        const int pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-        for (const auto& p : pass) appendRows(raw, f, p[0], p[1], p[2], p[3]);
-    } else {
-        appendRows(raw, f, 0, 0, 1, 1);
-    }
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string z(size, '\0');
-    compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-             static_cast<uLong>(raw.size()));
-    z.resize(size);
-    chunk(png, "IDAT", z);
-    chunk(png, "IEND", "");
-    return png;
+    return ZT_Test::encodePng(
+        {f.width, f.height, f.colourType, f.depth, f.interlaced},
+        [&](int x, int y, int c) { return sampleAt(f, x, y, c); }, plte, trns);
 }
 
 PngImage decode(const std::string& bytes, ZT_Platform::PngResult* result = nullptr) {
@@ -312,12 +224,12 @@ TEST(PngDecoder, BrokenAndHostileFilesFailWithAReason) {
     const std::string good = makePng(kFixtures[0]);
     auto header = [](uint32_t w, uint32_t h, int depth, int type) {
         std::string png = "\x89PNG\r\n\x1a\n", ihdr;
-        put32(ihdr, w);
-        put32(ihdr, h);
+        ZT_Test::appendBigEndian32(ihdr, w);
+        ZT_Test::appendBigEndian32(ihdr, h);
         ihdr += {static_cast<char>(depth), static_cast<char>(type), 0, 0, 0};
-        chunk(png, "IHDR", ihdr);
-        chunk(png, "IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
-        chunk(png, "IEND", "");
+        ZT_Test::appendPngChunk(png, "IHDR", ihdr);
+        ZT_Test::appendPngChunk(png, "IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+        ZT_Test::appendPngChunk(png, "IEND", "");
         return png;
     };
     // Flips one bit `fromEnd` bytes before the end of a chunk (1 = the last
@@ -331,7 +243,7 @@ TEST(PngDecoder, BrokenAndHostileFilesFailWithAReason) {
         png[start + 8 + length + 4 - fromEnd] ^= 0x01;
         if (fixCrc) {
             std::string fixed = png.substr(0, start);
-            chunk(fixed, type, png.substr(start + 8, length));
+            ZT_Test::appendPngChunk(fixed, type, png.substr(start + 8, length));
             png = fixed + png.substr(start + 12 + length);
         }
         return png;
