@@ -40,11 +40,9 @@ ZT_PropertyDescriptor ZT_PropertyDescriptor::makeFloat(const char* name, float* 
 ZT_PropertyDescriptor ZT_PropertyDescriptor::makeInteger(const char* name, int32_t* value,
                                                          float min, float max, float defaultValue,
                                                          float step, const char (*valueNames)[32]) {
-    ZT_PropertyDescriptor d = make(kInteger, name, value);
-    d.min = min;
-    d.max = max;
-    d.defaultValue = defaultValue;
-    d.step = step;
+    ZT_PropertyDescriptor d = makeFloat(name, nullptr, min, max, defaultValue, step);
+    d.type = kInteger;
+    d.value = value;
     d.valueNames = valueNames;
     return d;
 }

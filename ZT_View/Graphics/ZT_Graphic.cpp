@@ -142,20 +142,20 @@ ZT_Graphic* ZT_Graphic::findGraphic(const char* name, int setupId) {
     return nullptr;
 }
 
-bool ZT_Graphic::reload(bool withSiblings) {
+bool ZT_Graphic::walkChildrenAndSiblings(bool withSiblings, bool (ZT_Graphic::*operation)(bool)) {
     bool failed = false;
-    if (ZT_Graphic* child = getFirstChildGraphic()) failed |= child->reload(true);
+    if (ZT_Graphic* child = getFirstChildGraphic()) failed |= (child->*operation)(true);
     if (withSiblings)
-        if (ZT_Graphic* next = getNextGraphic()) failed |= next->reload(true);
+        if (ZT_Graphic* next = getNextGraphic()) failed |= (next->*operation)(true);
     return failed;
 }
 
+bool ZT_Graphic::reload(bool withSiblings) {
+    return walkChildrenAndSiblings(withSiblings, &ZT_Graphic::reload);
+}
+
 bool ZT_Graphic::unload(bool withSiblings) {
-    bool failed = false;
-    if (ZT_Graphic* child = getFirstChildGraphic()) failed |= child->unload(true);
-    if (withSiblings)
-        if (ZT_Graphic* next = getNextGraphic()) failed |= next->unload(true);
-    return failed;
+    return walkChildrenAndSiblings(withSiblings, &ZT_Graphic::unload);
 }
 
 void ZT_Graphic::setFrame(float position) {

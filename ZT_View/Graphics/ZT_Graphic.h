@@ -148,6 +148,9 @@ protected:
     // Links `child` (not yet in any tree) into this graphic's children
     // before `before` (null: as the last child). Parent and host as add().
     void insertChild(ZT_Graphic* child, ZT_Graphic* before);
+    // Calls `operation` (reload or unload) with true on the first child and,
+    // with withSiblings, on the next sibling; true when either reports true.
+    bool walkChildrenAndSiblings(bool withSiblings, bool (ZT_Graphic::*operation)(bool));
     // Log line of add() for a refused child.
     static void logRefusedChild();
 

@@ -1,6 +1,7 @@
 #include "ZT_View/Graphics/ZT_PngGraphic.h"
 
 #include "ZT_View/Graphics/ZT_Blend.h"
+#include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_PixelMath.h"
 
 #include <algorithm>
@@ -21,44 +22,19 @@ uint8_t toByte(float x) {
     return static_cast<uint8_t>(std::clamp(truncToInt(x * 255.0f + 0.5f), 0, 255));
 }
 
-// Hue, saturation and value changes of one straight pixel (bytes in place).
-void adjustHsv(uint8_t* p, float hueShift, float saturationChange, float valueChange) {
-    const float r = p[0] / 255.0f, g = p[1] / 255.0f, b = p[2] / 255.0f;
-    const float max = std::max({r, g, b}), min = std::min({r, g, b});
-    const float delta = max - min;
-    float hue = 0.0f;  // a grey has no hue; it takes 0 like ZT_Colour::updateHSV
-    if (delta > 0.0f) {
-        if (r >= max)
-            hue = (g - b) / delta;
-        else if (g >= max)
-            hue = 2.0f + (b - r) / delta;
-        else
-            hue = 4.0f + (r - g) / delta;
-        hue *= 60.0f;
-        if (hue < 0.0f) hue += 360.0f;
-    }
-    const float saturation = max > 0.0f ? delta / max : 0.0f;
-    const float s = std::clamp(saturation + saturationChange * 0.01f, 0.0f, 1.0f);
-    const float v = std::clamp(max + valueChange * 0.01f, 0.0f, 1.0f);
-    if (!(s > 0.0f)) {
-        p[0] = p[1] = p[2] = toByte(v);
-        return;
-    }
-    // The turned hue is wrapped onto the circle both ways, so a negative
-    // hue adjustment turns the other way round instead of leaving the
-    // sector table.
-    float turned = std::fmod(hue + hueShift, 360.0f);
-    if (turned < 0.0f) turned += 360.0f;
-    const float h = turned >= 360.0f || !std::isfinite(turned) ? 0.0f : turned / 60.0f;
-    const int i = truncToInt(h);
-    const float f = h - static_cast<float>(i);
-    const float pp = clampUnit((1.0f - s) * v);
-    const float q = clampUnit((1.0f - s * f) * v);
-    const float t = clampUnit((1.0f - s * (1.0f - f)) * v);
-    const float sector[6][3] = {{v, t, pp}, {q, v, pp}, {pp, v, t},
-                                {pp, q, v}, {t, pp, v}, {v, pp, q}};
-    const float* rgb = sector[(i >= 0 && i <= 4) ? i : 5];
-    for (int c = 0; c < 3; ++c) p[c] = toByte(rgb[c]);
+// Hue, saturation and value changes of one straight pixel (bytes in
+// place), through the colour's own HSV conversions. The turn is first
+// brought onto the circle, so that a negative hue adjustment turns the other
+// way round instead of leaving the sector table.
+void adjustHsv(ZT_Colour& colour, uint8_t* p, float hueShift, float saturationChange,
+               float valueChange) {
+    colour.setRGBA(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f);
+    colour.updateHSV();
+    colour.shiftHSV(std::fmod(hueShift, 360.0f), saturationChange * 0.01f, valueChange * 0.01f);
+    colour.updateRGB();
+    p[0] = toByte(clampUnit(colour.getRed()));
+    p[1] = toByte(clampUnit(colour.getGreen()));
+    p[2] = toByte(clampUnit(colour.getBlue()));
 }
 
 }  // namespace
@@ -128,8 +104,11 @@ void ZT_PngGraphic::adjustPixels(uint8_t* rgba, int pixelCount, float gamma) {
         for (int c = 0; c < 3; ++c) p[c] = tone[p[c]];
     }
 
-    if (a[kHue] != 0.0f || a[kSaturation] != 0.0f || a[kValue] != 0.0f)
-        for (size_t i = 0; i < n; ++i) adjustHsv(rgba + i * 4, a[kHue], a[kSaturation], a[kValue]);
+    if (a[kHue] != 0.0f || a[kSaturation] != 0.0f || a[kValue] != 0.0f) {
+        ZT_Colour colour;
+        for (size_t i = 0; i < n; ++i)
+            adjustHsv(colour, rgba + i * 4, a[kHue], a[kSaturation], a[kValue]);
+    }
 
     if (transparent)
         for (size_t i = 0; i < n; ++i) {
