@@ -103,10 +103,23 @@ void sectorColour(int sector, float v, float p, float q, float t, float out[3]) 
     std::copy(rgb, rgb + 3, out);
 }
 
-// A pixel from straight channels (clamped to 0..1) and its alpha byte.
-void storeStraight(uint8_t* p, const float rgb[3], int alpha) {
-    for (int c = 0; c < 3; ++c)
-        p[c] = static_cast<uint8_t>(truncToInt(clampUnit(rgb[c]) * static_cast<float>(alpha)));
+// Replaces the colour of every visible pixel: `change` maps the straight
+// colour (c / 255 / alpha) to a new one, which is clamped to 0..1, times the
+// alpha and truncated. Transparent pixels become 0.
+template <typename Change>
+void recolour(uint8_t* pixels, size_t count, Change change) {
+    for (uint8_t* p = pixels; p < pixels + count * 4; p += 4) {
+        if (p[3] == 0) {
+            std::memset(p, 0, 4);
+            continue;
+        }
+        const float alpha = static_cast<float>(p[3]) / 255.0f;
+        const float in[3] = {straight(p[0], alpha), straight(p[1], alpha), straight(p[2], alpha)};
+        float out[3];
+        change(in, out);
+        const float a = static_cast<float>(truncToInt(alpha * 255.0f) & 0xFF);
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(truncToInt(clampUnit(out[c]) * a));
+    }
 }
 
 // Noise offsets of addNoise and addNoiseUnseeded: a float in [1, 2) from
@@ -387,38 +400,26 @@ void ZT_Context::colourise(float hueDegrees, float saturation) {
     const float h = hueDegrees < 360.0f ? hueDegrees / 60.0f : 0.0f;
     const int sector = truncToInt(h);
     const float f = h - static_cast<float>(sector);
-    const size_t n = static_cast<size_t>(m_width) * m_height;
-    for (uint8_t* p = m_pixels; p < m_pixels + n * 4; p += 4) {
-        if (p[3] == 0) {
-            std::memset(p, 0, 4);
-            continue;
-        }
-        const float alpha = static_cast<float>(p[3]) / 255.0f;
-        const float v =
-            std::max({straight(p[0], alpha), straight(p[1], alpha), straight(p[2], alpha)});
-        float rgb[3];
-        sectorColour(sector, v, (1.0f - s) * v, (1.0f - s * f) * v, (1.0f - (1.0f - f) * s) * v,
-                     rgb);
-        storeStraight(p, rgb, truncToInt(alpha * 255.0f) & 0xFF);
-    }
+    recolour(m_pixels, static_cast<size_t>(m_width) * m_height,
+             [&](const float in[3], float out[3]) {
+                 const float v = std::max({in[0], in[1], in[2]});
+                 sectorColour(sector, v, (1.0f - s) * v, (1.0f - s * f) * v,
+                              (1.0f - (1.0f - f) * s) * v, out);
+             });
 }
 
 void ZT_Context::adjustHSV(float hueDegrees, float saturation, float value) {
     if (m_pixels == nullptr) return;
     ZT_Colour colour;
-    const size_t n = static_cast<size_t>(m_width) * m_height;
-    for (uint8_t* p = m_pixels; p < m_pixels + n * 4; p += 4) {
-        if (p[3] == 0) {
-            std::memset(p, 0, 4);
-            continue;
-        }
-        const float alpha = static_cast<float>(p[3]) / 255.0f;
-        // A grey has no hue: it takes hue 0 before the turn.
-        colour.setRGBA(straight(p[0], alpha), straight(p[1], alpha), straight(p[2], alpha), 1.0f);
-        colour.updateHSV();
-        colour.shiftHSV(hueDegrees, saturation, value);
-        colour.updateRGB();
-        const float rgb[3] = {colour.getRed(), colour.getGreen(), colour.getBlue()};
-        storeStraight(p, rgb, truncToInt(alpha * 255.0f) & 0xFF);
-    }
+    recolour(m_pixels, static_cast<size_t>(m_width) * m_height,
+             [&](const float in[3], float out[3]) {
+                 // A grey has no hue: it takes hue 0 before the turn.
+                 colour.setRGBA(in[0], in[1], in[2], 1.0f);
+                 colour.updateHSV();
+                 colour.shiftHSV(hueDegrees, saturation, value);
+                 colour.updateRGB();
+                 out[0] = colour.getRed();
+                 out[1] = colour.getGreen();
+                 out[2] = colour.getBlue();
+             });
 }
