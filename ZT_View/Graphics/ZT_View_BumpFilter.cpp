@@ -38,13 +38,7 @@ int ZT_View_BumpFilter::getPropertyList(ZT_PropertyDescriptor* list) {
 }
 
 void ZT_View_BumpFilter::applyEffect(ZT_Context* target, const ZT_Rect&, const ZT_FilterSite&) {
-    if (target->getPixels() == nullptr) {
-        ZT_STD::printv("Bump on NULL");
-        return;
-    }
-    ZT_STD::printv("start bump");
-    bumpPixels(target);
-    ZT_STD::printv("finish bump");
+    runLogged(target, "Bump on NULL", "start bump", "finish bump", [&] { bumpPixels(target); });
 }
 
 void ZT_View_BumpFilter::bumpPixels(ZT_Context* context) {

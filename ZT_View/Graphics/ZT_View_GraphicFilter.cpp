@@ -2,6 +2,7 @@
 
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ZT_ViewMan.h"
+#include "ZentrixFrame/ZT_Log.h"
 
 #include <cstdio>
 
@@ -13,7 +14,19 @@ ZT_View_GraphicFilter::ZT_View_GraphicFilter(ZT_ViewMan* viewMan, const ZT_Rect&
 }
 
 ZT_Rect ZT_View_GraphicFilter::getDrawBounds(const ZT_FilterSite& site) const {
-    return site.parentBounds != nullptr ? *site.parentBounds : m_bounds;
+    return boundsOrParent(true, site);
+}
+
+ZT_Rect ZT_View_GraphicFilter::boundsOrParent(bool followParent, const ZT_FilterSite& site) const {
+    return followParent && site.parentBounds != nullptr ? *site.parentBounds : m_bounds;
+}
+
+bool ZT_View_GraphicFilter::hasPixels(ZT_Context* target) {
+    return target != nullptr && target->getPixels() != nullptr;
+}
+
+void ZT_View_GraphicFilter::log(const char* line) {
+    ZT_STD::printv("%s", line);
 }
 
 ZT_Colour* ZT_View_GraphicFilter::viewManColour(const char* name) const {

@@ -73,8 +73,32 @@ protected:
 
     // The view manager's colour of that name, or null.
     ZT_Colour* viewManColour(const char* name) const;
+    // The parent's bounds when `followParent` and there is a parent, else
+    // the own bounds.
+    ZT_Rect boundsOrParent(bool followParent, const ZT_FilterSite& site) const;
+    // Runs `effect` between the log lines `start` and `finish` on a target
+    // with pixels; a target without them only logs `missing`.
+    template <typename Effect>
+    static void runLogged(ZT_Context* target, const char* missing, const char* start,
+                          const char* finish, Effect effect);
 
     ZT_ViewMan* m_viewMan = nullptr;
     char m_name[32] = {};
     ZT_Rect m_bounds = {0, 0, kDefaultWidth, kDefaultHeight};
+
+private:
+    static bool hasPixels(ZT_Context* target);
+    static void log(const char* line);
 };
+
+template <typename Effect>
+void ZT_View_GraphicFilter::runLogged(ZT_Context* target, const char* missing, const char* start,
+                                      const char* finish, Effect effect) {
+    if (!hasPixels(target)) {
+        log(missing);
+        return;
+    }
+    log(start);
+    effect();
+    log(finish);
+}

@@ -26,17 +26,12 @@ int ZT_View_PNoise::getPropertyList(ZT_PropertyDescriptor* list) {
 }
 
 ZT_Rect ZT_View_PNoise::getDrawBounds(const ZT_FilterSite& site) const {
-    return parentBounds && site.parentBounds != nullptr ? *site.parentBounds : m_bounds;
+    return boundsOrParent(parentBounds, site);
 }
 
 void ZT_View_PNoise::applyEffect(ZT_Context* target, const ZT_Rect&, const ZT_FilterSite&) {
-    if (target->getPixels() == nullptr) {
-        ZT_STD::printv("Perlin on NULL");
-        return;
-    }
-    ZT_STD::printv("start perlin");
-    renderNoise(target);
-    ZT_STD::printv("finish perlin");
+    runLogged(target, "Perlin on NULL", "start perlin", "finish perlin",
+              [&] { renderNoise(target); });
 }
 
 double ZT_View_PNoise::octaveSum(double x, double y) const {

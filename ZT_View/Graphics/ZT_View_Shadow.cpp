@@ -79,11 +79,11 @@ int ZT_View_Shadow::getPropertyList(ZT_PropertyDescriptor* list) {
 }
 
 ZT_Rect ZT_View_Shadow::getDrawBounds(const ZT_FilterSite& site) const {
-    return parentBounds && site.parentBounds != nullptr ? *site.parentBounds : m_bounds;
+    return boundsOrParent(parentBounds, site);
 }
 
 ZT_Rect ZT_View_Shadow::gateBounds(const ZT_FilterSite& site) const {
-    return site.parentBounds != nullptr ? *site.parentBounds : m_bounds;
+    return boundsOrParent(true, site);
 }
 
 void ZT_View_Shadow::applyEffect(ZT_Context* target, const ZT_Rect& dirty, const ZT_FilterSite&) {

@@ -25,11 +25,11 @@ int ZT_View_StandardFilter::getPropertyList(ZT_PropertyDescriptor* list) {
 
 void ZT_View_StandardFilter::applyEffect(ZT_Context* target, const ZT_Rect&,
                                          const ZT_FilterSite& site) {
-    if (target->getPixels() == nullptr) {
-        ZT_STD::printv("Standard on NULL");
-        return;
-    }
-    ZT_STD::printv("start standard");
+    runLogged(target, "Standard on NULL", "start standard", "finish standard",
+              [&] { applySteps(target, site); });
+}
+
+void ZT_View_StandardFilter::applySteps(ZT_Context* target, const ZT_FilterSite& site) {
     if (brightness != 0.0f || contrast != 0.0f) target->contrastBrightness(brightness, contrast);
     if (gamma != 1.0f) target->applyGamma(gamma);
     if (gauss > 1.0f) target->gaussianBlur(gauss);
@@ -49,5 +49,4 @@ void ZT_View_StandardFilter::applyEffect(ZT_Context* target, const ZT_Rect&,
         target->setBlendMode(saved);
     }
     if (alpha < 1.0f) target->applyOpacity(alpha);
-    ZT_STD::printv("finish standard");
 }

@@ -42,5 +42,7 @@ protected:
     void applyEffect(ZT_Context* target, const ZT_Rect& dirty, const ZT_FilterSite& site) override;
 
 private:
+    void applySteps(ZT_Context* target, const ZT_FilterSite& site);
+
     ZT_Colour* m_overlay = nullptr;
 };
