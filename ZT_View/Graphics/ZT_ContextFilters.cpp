@@ -16,14 +16,18 @@
 //   the same coefficients in the same order; rounding is monotonic, so a
 //   colour channel cannot overtake its alpha.
 // - The Gaussian's vertical pass works on blocks of 16 columns gathered
-//   into a float buffer, so that its inner loop runs over 64 contiguous
-//   floats; the per-column version it replaces was 3.4 times slower at
-//   radius 10 over 1000 x 700 pixels (bench/ImageFilterBench.cpp). The
-//   summation order per pixel is the same, so both give the same bytes.
+//   into a float buffer, so that its inner loop runs over contiguous
+//   floats, and both passes add four floats per instruction. Radius 10
+//   over 1000 x 700 (bench/ImageFilterBench.cpp): 62 ms with a column-by-
+//   column vertical pass, 26 ms with blocks, 13.4 ms with four-wide sums.
+//   Each sum keeps the order of a plain scalar loop, so all three give the
+//   same bytes.
+// - The one-pole passes sweep lines side by side (ZT_LineSweep.h).
 // - Compiled with -ffp-contract=off: the goldens compare bytes.
 #include "ZT_View/Graphics/ZT_Blend.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/Graphics/ZT_LineSweep.h"
 #include "ZT_View/Graphics/ZT_PixelMath.h"
 
 #include <algorithm>
@@ -36,8 +40,6 @@ using namespace ZT_Graphics;
 
 namespace {
 
-enum PassDirection { kRowsForward, kRowsBackward, kColumnsDown, kColumnsUp };
-
 struct Pixels {
     uint8_t* base;
     int width, height, stride;
@@ -48,44 +50,37 @@ uint8_t clampByte(int v, int high) {
     return static_cast<uint8_t>(std::clamp(v, 0, high));
 }
 
-// One-pole pass along one line: acc += (byte - acc) * k(i), byte = trunc(acc).
-template <typename Coefficient>
-void onePole(uint8_t* p, std::ptrdiff_t step, int count, Coefficient k) {
-    float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < count; ++i, p += step) {
-        const float ki = k(i);
-        for (int c = 0; c < 4; ++c) {
-            acc[c] += (static_cast<float>(p[c]) - acc[c]) * ki;
-            p[c] = clampByte(truncToInt(acc[c]), 255);
-        }
-    }
+// Four floats as one value (GCC's and Clang's vector extension): the
+// Gaussian adds one pixel's four channels, or four columns' channels, in one
+// instruction, each lane in the same order as a scalar loop would.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+Float4 load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-// A one-pole pass over every line of one direction; `k` (i, line length)
-// gives the coefficient at the i-th pixel of a line.
-template <typename Coefficient>
-void passOver(const Pixels& px, PassDirection direction, Coefficient k) {
-    const std::ptrdiff_t down = static_cast<std::ptrdiff_t>(px.stride) * 4;
-    const int w = px.width, h = px.height;
-    auto rowK = [&](int i) { return k(i, w); };
-    auto columnK = [&](int i) { return k(i, h); };
-    switch (direction) {
-        case kRowsForward:
-            for (int y = 0; y < h; ++y) onePole(px.at(0, y), 4, w, rowK);
-            break;
-        case kRowsBackward:
-            for (int y = 0; y < h; ++y) onePole(px.at(w - 1, y), -4, w, rowK);
-            break;
-        case kColumnsDown:
-            for (int x = 0; x < w; ++x) onePole(px.at(x, 0), down, h, columnK);
-            break;
-        case kColumnsUp:
-            for (int x = 0; x < w; ++x) onePole(px.at(x, h - 1), -down, h, columnK);
-            break;
-    }
+// Four sums of non-negative terms as bytes: trunc(min(255, sum)).
+void storeBytes(uint8_t* out, Float4 sum) {
+    const Float4 limit = {255.0f, 255.0f, 255.0f, 255.0f};
+    const Int4 whole = __builtin_convertvector(sum < limit ? sum : limit, Int4);
+    for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(whole[c]);
 }
 
-void constantPass(const Pixels& px, PassDirection direction, float amount) {
+// A one-pole pass over every line of one direction: acc += (byte - acc) *
+// k(i, n), byte = trunc(acc), with i the byte's place along its line of n.
+template <typename Coefficient>
+void passOver(const Pixels& px, SweepDirection direction, Coefficient k) {
+    sweep(px.base, px.width, px.height, 4, static_cast<std::ptrdiff_t>(px.stride) * 4, direction,
+          [&k](int i, int n, float& acc, uint8_t& byte) {
+              acc += (static_cast<float>(byte) - acc) * k(i, n);
+              byte = truncToByte(acc);
+          });
+}
+
+void constantPass(const Pixels& px, SweepDirection direction, float amount) {
     const float k = 1.0f - amount;
     passOver(px, direction, [k](int, int) { return k; });
 }
@@ -231,7 +226,7 @@ void ZT_Context::smearGradient(float startLeft, float startRight, float startTop
     if (m_pixels == nullptr || m_width <= 0 || m_height <= 0) return;
     const Pixels px{m_pixels, m_width, m_height, m_stride};
     const struct {
-        PassDirection direction;
+        SweepDirection direction;
         float start, end;
     } passes[4] = {{kRowsForward, startLeft, endLeft},
                    {kRowsBackward, startRight, endRight},
@@ -252,7 +247,7 @@ void ZT_Context::blurRecursive(float leftToRight, float rightToLeft, float topTo
     const Pixels px{m_pixels, m_width, m_height, m_stride};
     const float amounts[4] = {leftToRight, rightToLeft, topToBottom, bottomToTop};
     for (int d = 0; d < 4; ++d)
-        if (amounts[d] > 0.0f) constantPass(px, static_cast<PassDirection>(d), amounts[d]);
+        if (amounts[d] > 0.0f) constantPass(px, static_cast<SweepDirection>(d), amounts[d]);
 }
 
 void ZT_Context::contrastBrightness(float brightness, float contrast) {
@@ -311,21 +306,21 @@ void ZT_Context::gaussianBlur(float radius) {
     constexpr int kLane = kBlock * 4;
     std::vector<float> line(
         static_cast<size_t>(std::max((m_width + 2 * n) * 4, (m_height + 2 * n) * kLane)), 0.0f);
-    auto store = [](float sum) { return static_cast<uint8_t>(truncToInt(std::min(255.0f, sum))); };
 
-    // Rows: the row padded with n transparent pixels each side.
+    // Rows: the row padded with n transparent pixels each side; one pixel's
+    // four channels make one Float4.
     for (int y = 0; y < px.height; ++y) {
         uint8_t* row = px.at(0, y);
         for (int i = 0; i < px.width * 4; ++i) line[static_cast<size_t>(n * 4 + i)] = row[i];
         for (int x = 0; x < px.width; ++x) {
-            float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            Float4 acc = {0.0f, 0.0f, 0.0f, 0.0f};
             const float* in = &line[static_cast<size_t>(x * 4)];
-            for (int j = 0; j < taps; ++j)
-                for (int c = 0; c < 4; ++c) acc[c] += tap[static_cast<size_t>(j)] * in[j * 4 + c];
-            for (int c = 0; c < 4; ++c) row[x * 4 + c] = store(acc[c]);
+            for (int j = 0; j < taps; ++j) acc += tap[static_cast<size_t>(j)] * load4(in + j * 4);
+            storeBytes(row + x * 4, acc);
         }
     }
-    // Columns, kBlock at a time: rows of kLane floats, padded above and below.
+    // Columns, kBlock at a time: rows of kLane floats, padded above and
+    // below; each output row is summed 16 floats (four Float4) at a time.
     std::fill(line.begin(), line.end(), 0.0f);
     for (int x0 = 0; x0 < px.width; x0 += kBlock) {
         const int lanes = std::min(kBlock, px.width - x0) * 4;
@@ -335,14 +330,22 @@ void ZT_Context::gaussianBlur(float radius) {
             for (int k = 0; k < lanes; ++k) out[k] = in[k];
         }
         for (int y = 0; y < px.height; ++y) {
-            float acc[kLane] = {};
-            for (int j = 0; j < taps; ++j) {
-                const float t = tap[static_cast<size_t>(j)];
-                const float* in = &line[static_cast<size_t>((y + j) * kLane)];
-                for (int k = 0; k < kLane; ++k) acc[k] += t * in[k];
-            }
             uint8_t* out = px.at(x0, y);
-            for (int k = 0; k < lanes; ++k) out[k] = store(acc[k]);
+            for (int k0 = 0; k0 < lanes; k0 += 16) {
+                Float4 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+                for (int j = 0; j < taps; ++j) {
+                    const float t = tap[static_cast<size_t>(j)];
+                    const float* in = &line[static_cast<size_t>((y + j) * kLane + k0)];
+                    a0 += t * load4(in);
+                    a1 += t * load4(in + 4);
+                    a2 += t * load4(in + 8);
+                    a3 += t * load4(in + 12);
+                }
+                // The last block of a row may hold fewer than 16 columns.
+                const Float4 sums[4] = {a0, a1, a2, a3};
+                for (int q = 0; q < 4 && k0 + q * 4 < lanes; ++q)
+                    storeBytes(out + k0 + q * 4, sums[q]);
+            }
         }
     }
 }

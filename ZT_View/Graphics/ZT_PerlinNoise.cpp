@@ -103,10 +103,7 @@ double lerp(double t, double a, double b) {
     return a + t * (b - a);
 }
 
-}  // namespace
-
-double perlinNoise2(double x, double y) {
-    const ZT_PerlinNoise::Tables& T = ZT_PerlinNoise::sharedTables();
+double noise2(const ZT_PerlinNoise::Tables& T, double x, double y) {
     const Lattice lx = lattice(x), ly = lattice(y);
     const int i = T.p[lx.b0], j = T.p[lx.b1];
     const int b00 = T.p[i + ly.b0], b10 = T.p[j + ly.b0];
@@ -116,4 +113,22 @@ double perlinNoise2(double x, double y) {
     const double a = lerp(sx, at(b00, lx.r0, ly.r0), at(b10, lx.r1, ly.r0));
     const double b = lerp(sx, at(b01, lx.r0, ly.r1), at(b11, lx.r1, ly.r1));
     return lerp(sy, a, b);
+}
+
+}  // namespace
+
+double perlinNoise2(double x, double y) {
+    return noise2(ZT_PerlinNoise::sharedTables(), x, y);
+}
+
+double ZT_PerlinNoise::octaveSum(double x, double y, int octaves, double alpha, double beta) {
+    const Tables& tables = sharedTables();
+    double sum = 0.0, scale = 1.0;
+    for (int k = 0; k < octaves; ++k) {
+        sum += noise2(tables, x, y) / scale;
+        scale *= alpha;
+        x *= beta;
+        y *= beta;
+    }
+    return sum;
 }

@@ -42,6 +42,10 @@ void buildTables(uint32_t seed, Tables& tables);
 // The process's tables (seed 1).
 const Tables& sharedTables();
 
+// The sum of `octaves` octaves of perlinNoise2 at (x, y): each further
+// octave at `beta` times the frequency and 1 / `alpha` times the amplitude.
+double octaveSum(double x, double y, int octaves, double alpha, double beta);
+
 }  // namespace ZT_PerlinNoise
 
 // Two-dimensional gradient noise over the shared tables, in double precision.

@@ -35,15 +35,7 @@ void ZT_View_PNoise::applyEffect(ZT_Context* target, const ZT_Rect&, const ZT_Fi
 }
 
 double ZT_View_PNoise::octaveSum(double x, double y) const {
-    double sum = 0.0, scale = 1.0;
-    const int n = std::min(octaves, kMaxOctaves);
-    for (int k = 0; k < n; ++k) {
-        sum += perlinNoise2(x, y) / scale;
-        scale *= alpha;
-        x *= beta;
-        y *= beta;
-    }
-    return sum;
+    return ZT_PerlinNoise::octaveSum(x, y, std::min(octaves, kMaxOctaves), alpha, beta);
 }
 
 void ZT_View_PNoise::renderNoise(ZT_Context* context) {
@@ -52,19 +44,27 @@ void ZT_View_PNoise::renderNoise(ZT_Context* context) {
     const int w = context->getPixelWidth(), h = context->getPixelHeight();
     const int stride = context->getPixelStride();
     if (w <= 0 || h <= 0) return;
-    const double step = 1.0 / std::max(w, h);
-    m_sums.resize(static_cast<size_t>(w) * h);
-    double low = 1.0, high = 0.0;
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            const double s = octaveSum(c * step * zoomX, r * step * zoomY);
-            m_sums[static_cast<size_t>(r) * w + c] = s;
-            low = std::min(low, s);
-            high = std::max(high, s);
-        }
+    // The sums depend only on the size and the properties: a repaint with
+    // both unchanged maps the sums of the last render to the new content.
+    const SumsKey key = {w, h, octaves, alpha, beta, zoomX, zoomY};
+    if (!(key == m_sumsKey) || m_sums.size() != static_cast<size_t>(w) * h) {
+        const double step = 1.0 / std::max(w, h);
+        m_sums.resize(static_cast<size_t>(w) * h);
+        m_low = 1.0;
+        m_high = 0.0;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+                const double s = octaveSum(c * step * zoomX, r * step * zoomY);
+                m_sums[static_cast<size_t>(r) * w + c] = s;
+                m_low = std::min(m_low, s);
+                m_high = std::max(m_high, s);
+            }
+        m_sumsKey = key;
+    }
+    const double low = m_low;
     // A flat field (no octaves, or a zoom of 0) maps every pixel to the
     // start of the range instead of dividing 0 by 0.
-    const double range = high > low ? high - low : 0.0;
+    const double range = m_high > m_low ? m_high - m_low : 0.0;
     ZT_Colour sample;
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {

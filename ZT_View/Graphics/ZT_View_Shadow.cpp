@@ -14,6 +14,7 @@
 
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/Graphics/ZT_LineSweep.h"
 #include "ZT_View/Graphics/ZT_PixelMath.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
@@ -28,30 +29,6 @@ using namespace ZT_Graphics;
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
-
-enum Direction { kRowsForward, kRowsBackward, kColumnsDown, kColumnsUp };
-
-// Calls line(first byte, step, count) for every line of a byte buffer in
-// one direction.
-template <typename Line>
-void forEachLine(uint8_t* buffer, int w, int h, Direction d, Line line) {
-    switch (d) {
-        case kRowsForward:
-            for (int y = 0; y < h; ++y) line(buffer + static_cast<size_t>(y) * w, 1, w);
-            break;
-        case kRowsBackward:
-            for (int y = 0; y < h; ++y) line(buffer + static_cast<size_t>(y) * w + w - 1, -1, w);
-            break;
-        case kColumnsDown:
-            for (int x = 0; x < w; ++x) line(buffer + x, w, h);
-            break;
-        case kColumnsUp:
-            for (int x = 0; x < w; ++x)
-                line(buffer + static_cast<size_t>(h - 1) * w + x, -static_cast<std::ptrdiff_t>(w),
-                     h);
-            break;
-    }
-}
 
 }  // namespace
 
@@ -125,18 +102,12 @@ void ZT_View_Shadow::smearAlpha(ZT_Context* context, float, float, float turn) {
     // Along the light: a rising alpha is followed at k, a falling one at
     // softness * k, and a transparent byte starts the trail again.
     const float soft = softness;
-    auto smearPass = [&](Direction d, float k) {
-        forEachLine(m_workBuffer, w, h, d, [k, soft](uint8_t* p, std::ptrdiff_t step, int count) {
-            float acc = 0.0f;
-            for (int i = 0; i < count; ++i, p += step) {
-                const float x = *p;
-                if (*p == 0) {
-                    acc = 0.0f;
-                } else {
-                    acc += (x - acc) * (acc <= x ? k : soft * k);
-                }
-                *p = static_cast<uint8_t>(std::clamp(truncToInt(acc), 0, 255));
-            }
+    auto smearPass = [&](SweepDirection d, float k) {
+        const float falling = soft * k;
+        sweep(m_workBuffer, w, h, 1, w, d, [k, falling](int, int, float& acc, uint8_t& byte) {
+            const float x = byte;
+            acc = byte == 0 ? 0.0f : acc + (x - acc) * (acc <= x ? k : falling);
+            byte = truncToByte(acc);
         });
     };
     if (horizontal > 0.0f) smearPass(kRowsForward, 1.0f - depth * std::min(1.0f, horizontal));
@@ -147,15 +118,12 @@ void ZT_View_Shadow::smearAlpha(ZT_Context* context, float, float, float turn) {
 
 void ZT_View_Shadow::blurShadow(float coefficient, float scale) {
     if (m_workBuffer == nullptr) return;
-    for (Direction d : {kRowsForward, kRowsBackward, kColumnsDown, kColumnsUp})
-        forEachLine(m_workBuffer, m_bufferWidth, m_bufferHeight, d,
-                    [coefficient, scale](uint8_t* p, std::ptrdiff_t step, int count) {
-                        float acc = 0.0f;
-                        for (int i = 0; i < count; ++i, p += step) {
-                            acc += (static_cast<float>(*p) - acc) * coefficient;
-                            *p = static_cast<uint8_t>(std::clamp(truncToInt(acc * scale), 0, 255));
-                        }
-                    });
+    for (SweepDirection d : {kRowsForward, kRowsBackward, kColumnsDown, kColumnsUp})
+        sweep(m_workBuffer, m_bufferWidth, m_bufferHeight, 1, m_bufferWidth, d,
+              [coefficient, scale](int, int, float& acc, uint8_t& byte) {
+                  acc += (static_cast<float>(byte) - acc) * coefficient;
+                  byte = truncToByte(acc * scale);
+              });
 }
 
 void ZT_View_Shadow::paintEdge(ZT_Context* context, float strength, const ZT_Colour* highlight) {

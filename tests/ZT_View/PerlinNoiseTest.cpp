@@ -79,6 +79,17 @@ TEST(PerlinNoise, GreyTextureSpansBlackToWhiteUnderTheAlphaMask) {
     EXPECT_GE(white + black, 1);
     EXPECT_TRUE(ZT_Test::isPremultiplied(c));
 
+    // A changed property sums the octaves again; going back gives the
+    // first texture back.
+    const std::vector<uint8_t> first = c.bytes();
+    noise.zoomX = 2;
+    paintSurface(c);
+    noise.renderNoise(&c);
+    EXPECT_NE(c.bytes(), first);
+    noise.zoomX = 1;
+    paintSurface(c);
+    noise.renderNoise(&c);
+    EXPECT_EQ(c.bytes(), first);
     // Two filters with the same properties: the same pixels.
     ZT_View_PNoise twin(nullptr, {5, 5, 1, 1});
     TestContext d(32, 24);
