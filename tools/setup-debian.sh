@@ -22,6 +22,8 @@ packages=(
   ardour
   # independent reader of NKS files in the tests
   python3 python3-msgpack
+  # independent PNG decoder in the tests (convert; about 10 MB, 19 s to install)
+  imagemagick
   # drawing and the editor's window layer
   libcairo2-dev libx11-dev libpng-dev libfreetype-dev xvfb xauth
 )
