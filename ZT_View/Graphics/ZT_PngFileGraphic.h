@@ -67,5 +67,5 @@ private:
     std::mutex m_loadLock;
     std::unique_ptr<ZT_Context> m_image;
     std::atomic<bool> m_loaded{false};
-    int m_loadResult = 0;
+    std::atomic<int> m_loadResult{0};
 };
