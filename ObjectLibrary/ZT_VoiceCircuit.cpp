@@ -113,6 +113,8 @@ ZT_VoiceCircuit::ZT_VoiceCircuit(ZT_AudioMan* audioMan, const char* name, int32_
     m_numChannels = channels;
     m_typeMask |= ZT_TYPE_Circuit | ZT_TYPE_MidiChain | ZT_TYPE_GateChain;
     setChildInstanceCount(ZT_VOICES);
+    // The render path writes the eight own lanes: they always exist.
+    useStandardConfiguration();
 }
 
 ZT_VoiceCircuit::~ZT_VoiceCircuit() = default;
