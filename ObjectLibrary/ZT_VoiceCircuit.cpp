@@ -60,8 +60,7 @@ ZT_parameter* ownRecords() {
         using VC = ZT_VoiceCircuit;
         auto set = [](int32_t i, const char* s, const char* l, int32_t type, float minimum,
                       float maximum, float def, uint32_t flags) {
-            r[i].set(s, l, type, "", minimum, maximum, def);
-            r[i].addFlags(flags);
+            ZT_declareParameter(r[i], s, l, type, minimum, maximum, def, flags);
         };
         set(VC::kVoices, "Voices", "Voices", k_integer, 0, 5, 5, 0x84);
         set(VC::kVoicing, "Voicing", "Voice Stack", k_integer, 1, 8, 1, 0x84);
@@ -114,6 +113,8 @@ ZT_VoiceCircuit::ZT_VoiceCircuit(ZT_AudioMan* audioMan, const char* name, int32_
     m_numChannels = channels;
     m_typeMask |= ZT_TYPE_Circuit | ZT_TYPE_MidiChain | ZT_TYPE_GateChain;
     setChildInstanceCount(ZT_VOICES);
+    // The render path writes the eight own lanes: they always exist.
+    useStandardConfiguration();
 }
 
 ZT_VoiceCircuit::~ZT_VoiceCircuit() = default;

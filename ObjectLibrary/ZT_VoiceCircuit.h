@@ -121,7 +121,8 @@ public:
                     ZT_MTSMaster& master = ZT_MTSMaster::shared());
     ~ZT_VoiceCircuit() override;
 
-    // The 34 own parameters and 8 modulation outputs; answers the
+    // The 34 own parameters and 8 modulation outputs (the constructor
+    // applies it; calling it again changes nothing); answers the own
     // parameter count.
     virtual int32_t useStandardConfiguration();
     // Voices 0..5 select 2, 3, 4, 5, 6 or 8 voices (else 2, 4 or 8).
