@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "ObjectLibrary/ZT_FastMath.h"
-#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"

@@ -12,7 +12,6 @@
 #pragma once
 
 #include "Instrument/Velmora_ParamModule.h"
-#include "ObjectLibrary/ZT_ParamDeclare.h"
 
 template <class Params>
 class Velmora_Filter : public Velmora_ParamModule {

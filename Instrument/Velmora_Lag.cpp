@@ -1,7 +1,5 @@
 #include "Instrument/Velmora_Lag.h"
 
-#include "ObjectLibrary/ZT_ParamDeclare.h"
-
 std::atomic<int32_t> Velmora_Lag::s_live{0};
 
 namespace {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Instrument/Velmora_Osc.h"
-#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Messages.h"
 

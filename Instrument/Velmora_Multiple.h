@@ -7,7 +7,6 @@
 #pragma once
 
 #include "Instrument/Velmora_ParamModule.h"
-#include "ObjectLibrary/ZT_ParamDeclare.h"
 
 template <class Params>
 class Velmora_Multiple : public Velmora_ParamModule {
@@ -64,7 +63,7 @@ private:
                                         {"In2A", "Input3"},
                                         {"In2B", "Input4"}};
             for (int i = 0; i < 5; ++i) {
-                ZT_declareParameter(t[i], inputs[i][0], inputs[i][1], k_integer, 0, 0, 0);
+                ZT_declareParameter(t[i], inputs[i][0], inputs[i][1], k_integer, 0, 0, 0, 0);
             }
             ZT_declareParameter(t[5], "Gain12", "Gain12", k_float, 0, 100, 100, 0xF);
             ZT_declareParameter(t[6], "Gain34", "Gain34", k_float, 0, 100, 100, 0xF);

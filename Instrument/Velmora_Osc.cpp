@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Instrument/Velmora_FilterCalibration.h"
-#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ObjectLibrary/ZT_TapMaps.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Instrument/Velmora_Osc.h"
-#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "Platform/ZT_RealFFT.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Messages.h"
@@ -25,10 +24,10 @@ const ZT_ValueName kNumNames[ZT_ModMapper::kStepCounts] = {"2",  "3",  "4",  "5"
 ZT_parameter* records() {
     static ZT_parameter t[ZT_ModMapper::kParameterCount];
     static const bool built = [] {
-        ZT_declareParameter(t[0], "Mode", "Mode", k_integer, 0, 3, 3);
+        ZT_declareParameter(t[0], "Mode", "Mode", k_integer, 0, 3, 3, 0);
         ZT_declareParameter(t[1], "MSrc", "MSrc", k_integer, 0, 0, 0, ZT_ParamFlag_ModSource);
         ZT_declareParameter(t[2], "Stps", "Steps", 2308, 0, 512, 1, ZT_ParamFlag_Notify);
-        ZT_declareParameter(t[3], "Run", "Running", k_meter, 0, 127, 0);
+        ZT_declareParameter(t[3], "Run", "Running", k_meter, 0, 127, 0, 0);
         ZT_declareParameter(t[4], "Num", "Number", k_integer, 0, 17, 17, ZT_ParamFlag_Notify);
         return true;
     }();

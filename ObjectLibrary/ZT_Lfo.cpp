@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "ObjectLibrary/ZT_FastMath.h"
-#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ObjectLibrary/ZT_SharedSlices.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"
@@ -62,7 +61,11 @@ const ZT_parameter* staticRecords(bool extended, bool multi) {
         for (int e = 0; e < 2; ++e) {
             for (int m = 0; m < 2; ++m) {
                 ZT_parameter* t = tables[e][m];
-                auto rec = ZT_declareParameter;
+                auto rec = [](ZT_parameter& r, const char* s, const char* l, int32_t type, float lo,
+                              float hi, float d, uint32_t flags, uint32_t order) {
+                    ZT_declareParameter(r, s, l, type, lo, hi, d, flags);
+                    r.revision = order;  // the published-order key
+                };
                 rec(t[0], "Sync", "Sync", k_integer, -3, 23, 2, 0x4, 0);
                 if (e) {
                     rec(t[1], "Trig", "Restart", k_integer, 0, 3, 1, 0x4, m ? 0 : 3500);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ObjectLibrary/ZT_ParamDeclare.h"
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 
@@ -28,7 +27,7 @@ ZT_parameter* records() {
         knob(t[5], "ModDpt", "ModDepth", -100, 100, 0);
         selector(t[6], "PanSrc", "PanModulation", 0x10);
         knob(t[7], "PanDpt", "PanModDepth", -100, 100, 0);
-        ZT_declareParameter(t[8], "AttS", "AttackSmooth", k_integer, 0, 1, 1);
+        ZT_declareParameter(t[8], "AttS", "AttackSmooth", k_integer, 0, 1, 1, 0);
         return true;
     }();
     (void)built;
