@@ -226,14 +226,21 @@ const float* cosineTable() {
 }
 
 bool isAvailable(int32_t s) {
+    // Sources 0-5, 8, 9, 12, 13, 16, 17, 20, 22, 24, 25, 28-33, 36-44, 46,
+    // 48, 50, 52, 54-56, 58, 66, 70, 72-74: one bit each (82 selectors are
+    // checked every call, so a table beats a search).
+    static constexpr uint64_t kLow = [] {
+        uint64_t m = 0;
+        for (int b :
+             {0,  1,  2,  3,  4,  5,  8,  9,  12, 13, 16, 17, 20, 22, 24, 25, 28, 29, 30, 31,
+              32, 33, 36, 37, 38, 39, 40, 41, 42, 43, 44, 46, 48, 50, 52, 54, 55, 56, 58})
+            m |= uint64_t(1) << b;
+        return m;
+    }();
+    static constexpr uint64_t kHigh =
+        (uint64_t(1) << (66 - 64)) | (uint64_t(1) << (70 - 64)) | (uint64_t(7) << (72 - 64));
     if (s < 0 || s >= kVelmoraSources) return false;
-    static constexpr uint8_t kMissing[] = {6,  7,  10, 11, 14, 15, 18, 19, 21, 23, 26,
-                                           27, 34, 35, 45, 47, 49, 51, 53, 57, 59, 60,
-                                           61, 62, 63, 64, 65, 67, 68, 69, 71};
-    for (uint8_t m : kMissing) {
-        if (s == m) return false;
-    }
-    return true;
+    return s < 64 ? (kLow >> s) & 1u : (kHigh >> (s - 64)) & 1u;
 }
 
 void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, CallState& c,

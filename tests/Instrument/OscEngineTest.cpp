@@ -254,8 +254,12 @@ TEST(EngineSetUp, SelectorsOfSourcesNotComputedBecomeNone) {
     EXPECT_EQ(rig.p().pmSource[0], 0);
     EXPECT_EQ(rig.p().filterInput[0], 13);
     EXPECT_EQ(rig.p().outSrc2, 0);
-    EXPECT_FALSE(Velmora_OscSetup::isAvailable(71));
-    EXPECT_TRUE(Velmora_OscSetup::isAvailable(74));
+    const std::set<int32_t> available = {0,  1,  2,  3,  4,  5,  8,  9,  12, 13, 16, 17, 20, 22, 24,
+                                         25, 28, 29, 30, 31, 32, 33, 36, 37, 38, 39, 40, 41, 42, 43,
+                                         44, 46, 48, 50, 52, 54, 55, 56, 58, 66, 70, 72, 73, 74};
+    for (int32_t source = -1; source <= 76; ++source) {
+        EXPECT_EQ(Velmora_OscSetup::isAvailable(source), available.count(source) == 1) << source;
+    }
     EXPECT_EQ(rig.osc->voice(0)->usage[13], 1);
 }
 
