@@ -11,6 +11,7 @@
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_TextField.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace {
 
@@ -485,6 +486,7 @@ void Velmora_ADSR::run(Voice& v, const Params& p, float velocity, int32_t first,
 
 void Velmora_ADSR::processBlock(int32_t first, int32_t count, ZT_RoutingRecord* record,
                                 ZT_RenderInfo* ri) {
+    ZT_AssertAudioThread();
     auto* self = static_cast<Velmora_ADSR*>(record->module);
     const Params& p = *static_cast<const Params*>(record->stateBlock);
     Voice& own = *static_cast<Voice*>(record->dataBlock);

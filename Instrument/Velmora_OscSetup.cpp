@@ -13,6 +13,7 @@
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_RoutingRecord.h"
 #include "ZentrixFrame/ZT_SharedRandom.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace Velmora_OscSetup {
 
@@ -503,6 +504,7 @@ void updateDisplay(Velmora_Osc& engine, const Velmora_OscVoice& v, const CallSta
 template <bool Calibrated>
 void Velmora_Osc::process(int32_t first, int32_t count, ZT_RoutingRecord* record,
                           ZT_RenderInfo* ri) {
+    ZT_AssertAudioThread();
     if (count <= 0) return;
     auto& engine = *static_cast<Velmora_Osc*>(record->module);
     auto& p = *static_cast<Velmora_OscParams*>(record->stateBlock);

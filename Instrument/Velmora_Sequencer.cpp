@@ -7,6 +7,7 @@
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ void Velmora_Sequencer::prepare() {
 
 void Velmora_Sequencer::processBlock(int32_t first, int32_t, ZT_RoutingRecord* record,
                                      ZT_RenderInfo* ri) {
+    ZT_AssertAudioThread();
     Velmora_Osc* engine = nullptr;
     if (record->stateBlock) std::memcpy(&engine, record->stateBlock, sizeof engine);
     if (!engine || !engine->params()) {

@@ -67,6 +67,7 @@ ZT_ModMapper::Voice* ZT_ModMapper::voice(int32_t v) const {
 // ---------------------------------------------------------------- tables
 
 void ZT_ModMapper::allocateTapMaps() {
+    ZT_AssertMainThread();
     if (m_tapMaps) return;
     m_tapMaps = std::make_unique<ZT_TapMaps>();
     m_fft = ZT_Platform::RealFFT::create(11);
@@ -266,6 +267,7 @@ void ZT_ModMapper::prepare() {
     m_currentN = stepCount(s->number);
     m_buildN.store(m_currentN, std::memory_order_relaxed);
     m_noteCounter = m_currentN - 1;
+    requestBuild();  // the tables follow the step count in force
 }
 
 // ---------------------------------------------------------------- voices
@@ -302,6 +304,7 @@ void ZT_ModMapper::gateEvent(int32_t voiceNumber, int32_t type, float, float pit
 
 void ZT_ModMapper::processBlock(int32_t first, int32_t count, ZT_RoutingRecord* record,
                                 ZT_RenderInfo* ri) {
+    ZT_AssertAudioThread();
     auto* self = static_cast<ZT_ModMapper*>(record->module);
     const State& s = *static_cast<const State*>(record->stateBlock);
     Voice& v = *static_cast<Voice*>(record->dataBlock);

@@ -12,6 +12,7 @@
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_TextField.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace {
 
@@ -461,6 +462,7 @@ void ZT_Lfo::gateEvent(int32_t voiceNumber, int32_t type, float, float, ZT_Rende
 template <class Compute>
 void ZT_Lfo::runCall(ZT_RoutingRecord* record, ZT_RenderInfo* ri, int32_t first, int32_t count,
                      int32_t outputs, Compute&& compute) {
+    ZT_AssertAudioThread();
     m_renderInfo = ri;
     const Params& p = *static_cast<const Params*>(record->stateBlock);
     const int32_t voiceNumber = record->instance;

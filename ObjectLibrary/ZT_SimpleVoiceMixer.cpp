@@ -5,6 +5,7 @@
 
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ void ZT_SimpleVoiceMixer::gateEvent(int32_t voiceNumber, int32_t type, float, fl
 template <int Channels>
 void ZT_SimpleVoiceMixer::process(int32_t first, int32_t count, ZT_RoutingRecord* record,
                                   ZT_RenderInfo* ri) {
+    ZT_AssertAudioThread();
     auto* self = static_cast<ZT_SimpleVoiceMixer*>(record->module);
     const State& s = *static_cast<const State*>(record->stateBlock);
     Voice& v = *static_cast<Voice*>(record->dataBlock);
