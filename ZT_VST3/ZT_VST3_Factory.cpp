@@ -10,8 +10,14 @@ namespace {
 
 constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionPatch = 2;
 
+// Null when the instance cannot be made: the factory answers the host with
+// an error code instead of an exception.
 Object* createProcessor(void*) {
-    return new ZT_VST3_Processor_VrPm;
+    try {
+        return new ZT_VST3_Processor_VrPm;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 }  // namespace
