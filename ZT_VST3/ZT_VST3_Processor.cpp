@@ -156,7 +156,9 @@ tresult ZT_VST3_Processor::terminate() {
         ZT_STD::printv("ZT_VST3_Processor::terminate");
         stopRestartTimer();
         releaseEngine();
-        EditController::terminate();
+        // Buses, host context and peer go; the component handler stays
+        // until the host replaces it or the object goes, so that an
+        // instance initialised again still reaches its host.
         return AudioEffect::terminate();
     });
 }

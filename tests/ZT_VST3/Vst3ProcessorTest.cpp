@@ -71,8 +71,10 @@ TEST(Vst3Processor, InitialiseEngagesTheEngineAndDeclaresTheBuses) {
 }
 
 TEST(Vst3Processor, InitialiseTwiceIsRefusedAndAfterTerminateStartsAfresh) {
+    RecordingHandler handler;
     Rig rig;
     ASSERT_TRUE(rig.ok());
+    rig.host().controller()->setComponentHandler(handler.face());
     FUnknown* context = rig.host().hostApplication().face();
     IComponent* component = rig.host().component();
     const ZT_AudioMan* first = rig.p().audioMan();
@@ -93,6 +95,10 @@ TEST(Vst3Processor, InitialiseTwiceIsRefusedAndAfterTerminateStartsAfresh) {
     EXPECT_EQ(rig.p().audioMan()->getEngageState(), ZT_AudioMan::kEngaged);
     EXPECT_EQ(component->getBusCount(kAudio, kOutput), 1);
     EXPECT_EQ(component->getBusCount(kEvent, kInput), 1);
+    // The host's handler outlived the terminate.
+    ZT_VST3_Processor::hostCallback(2, 0, &rig.p());
+    ASSERT_EQ(handler.calls.size(), 1u);
+    EXPECT_EQ(handler.calls[0].flags, kParamValuesChanged);
 }
 
 TEST(Vst3Processor, DefaultPresetNamesReadInitialize) {
