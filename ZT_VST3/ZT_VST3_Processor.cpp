@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "Platform/VST3/ZT_Vst3String.h"
@@ -109,7 +110,8 @@ void ZT_VST3_Processor::releaseEngine() {
 tresult ZT_VST3_Processor::initialize(FUnknown* context) {
     return ZT_VST3_guard("initialize", kInternalError, [&]() -> tresult {
         ZT_AssertMainThread();
-        if (hostContext() != nullptr) return kResultFalse;
+        // A host context, or an engine made with none, marks a second call.
+        if (hostContext() != nullptr || m_audioMan) return kResultFalse;
         const tresult kept = ComponentBase::initialize(context);
         if (kept != kResultOk) return kept;
 
@@ -125,6 +127,7 @@ tresult ZT_VST3_Processor::initialize(FUnknown* context) {
         ZT_STD::printv("INIT AudioProcessor %d", int32_t(reinterpret_cast<intptr_t>(this)));
         try {
             m_audioMan.reset(createEngine());
+            if (!m_audioMan) throw std::runtime_error("no engine was made");
             m_audioMan->setHostName(processName());
             m_audioMan->setPluginAPI("VST3");
             m_audioMan->engage();

@@ -142,7 +142,9 @@ TEST(Vst3Processor, CubaseAndNuendoOfAnyVersionHideTheProgramParameter) {
         auto units = Ptr<IUnitInfo>::query(ec);
         EXPECT_EQ(units->getProgramListCount(), c.cubase ? 0 : 1) << c.host;
     }
+}
 
+TEST(Vst3Processor, InitialiseWithoutAHostOrAnEngine) {
     // A context without IHostApplication is the host "Unknown".
     ZT_Platform::RunLoop loop{ZT_Platform::RunLoop::ClockMode::Manual};
     ZT_Test::LogCapture log;
@@ -151,8 +153,24 @@ TEST(Vst3Processor, CubaseAndNuendoOfAnyVersionHideTheProgramParameter) {
     auto* bare = new TestProcessor(options);
     EXPECT_EQ(bare->initialize(nullptr), kResultOk);
     EXPECT_FALSE(bare->cubaseMode());
+    const ZT_AudioMan* engine = bare->audioMan();
+    EXPECT_EQ(bare->initialize(nullptr), kResultFalse) << "also without a context";
+    EXPECT_EQ(bare->audioMan(), engine);
+    EXPECT_EQ(bare->getBusCount(kAudio, kOutput), 1);
     EXPECT_EQ(bare->terminate(), kResultOk);
     bare->release();
+
+    // An engine that cannot be made leaves nothing behind.
+    options.failEngine = true;
+    auto* broken = new TestProcessor(options);
+    HostApplication host;
+    EXPECT_EQ(broken->initialize(host.face()), kInternalError);
+    EXPECT_EQ(broken->audioMan(), nullptr);
+    EXPECT_EQ(broken->getBusCount(kAudio, kOutput), 0);
+    EXPECT_EQ(broken->initialize(host.face()), kInternalError) << "the context was let go";
+    EXPECT_NE(log.text().find("ZT_VST3_Processor::initialize failed: no engine was made"),
+              std::string::npos);
+    broken->release();
 }
 
 // ---------------------------------------------------------------- bus arrangements

@@ -168,6 +168,7 @@ TestProcessor::TestProcessor(const TestOptions& options)
 }
 
 ZT_AudioMan* TestProcessor::createEngine() {
+    if (m_options.failEngine) return nullptr;
     return new TestProduct(pluginID(), m_options.withBypass, m_options.presetFile);
 }
 

@@ -123,6 +123,7 @@ private:
 struct TestOptions {
     bool withBypass = false;
     std::string presetFile;  // "PFile" right after engage; empty: the engine's own
+    bool failEngine = false;  // createEngine makes none
     ZT_Platform::RunLoop* restartLoop = nullptr;  // the processor's restart timer
 };
 
