@@ -30,7 +30,6 @@
 #include "ZT_VST3/ZT_VST3_Values.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
-#include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
@@ -41,28 +40,6 @@ namespace {
 constexpr int32_t kMaxStateBytes = 64 << 20;
 constexpr int32_t kReadPiece = 64 << 10;
 constexpr size_t kProgramNameLog = 28;
-
-// The engine's state text and its loading. Both go through the parameter
-// manager's reader and writer, which the engine's state operations wrap.
-const char* engineStateText(ZT_AudioMan& engine, int32_t& length, const char* prefix) {
-    length = 0;
-    ZT_ParaMan* paraMan = engine.getParaMan();
-    if (paraMan == nullptr) return nullptr;
-    const char* text = paraMan->writeState(&length, true, prefix);
-    if (text == nullptr || length < 0) length = 0;
-    return text;
-}
-
-void loadEngineState(ZT_AudioMan& engine, const std::vector<char>& bytes, int32_t mode) {
-    ZT_ParaMan* paraMan = engine.getParaMan();
-    if (paraMan == nullptr) return;
-    // The reader wants a terminated text; the host's bytes need not be.
-    std::vector<char> text(bytes);
-    text.push_back('\0');
-    engine.beginStateChange();
-    paraMan->readState(text.data(), int32_t(bytes.size()), mode);
-    engine.endStateChange();
-}
 
 // The file name of a path: after the last '/' or '\'; a separator at the
 // very end does not count, so a folder path gives "folder/".
@@ -162,8 +139,8 @@ tresult ZT_VST3_Processor::getState(IBStream* stream) {
         presetFileName(name, sizeof name);
         const std::string prefix = std::string("#pgm=") + name;
         int32_t length = 0;
-        const char* text = engineStateText(*m_audioMan, length, prefix.c_str());
-        int32_t count = text != nullptr ? length : 0;
+        const char* text = m_audioMan->getStateInfo(&length, 1, prefix.c_str());
+        const int32_t count = text != nullptr && length > 0 ? length : 0;
         uint8_t head[4];
         std::memcpy(head, &count, 4);  // little-endian, the processor's own order
         int32 written = 0;
@@ -229,7 +206,7 @@ tresult ZT_VST3_Processor::setState(IBStream* stream) {
             ZT_STD::printv("hasProgramName false");
         }
 
-        loadEngineState(*m_audioMan, bytes, project ? 1 : 0);
+        m_audioMan->setStateInfo(bytes.data(), int32_t(bytes.size()), project ? 1 : 0);
 
         if (!facts.presetPath.empty()) {
             const std::string preset = fileNameOf(facts.presetPath);

@@ -113,14 +113,15 @@ TEST(Vst3Bundle, AnInstancePlaysAutomatesAndSavesThroughTheEntryPoints) {
 
     HostState saved;
     ASSERT_EQ(in->saveState(saved), kResultOk);
+    const std::string text(saved.component.begin(), saved.component.end());
+    ASSERT_GT(text.size(), 4u);
+    EXPECT_EQ(text.compare(4, 5, "#pgm="), 0) << text;
     auto other = HostInstance::create(m, m->classes()[0], error);
     ASSERT_TRUE(other) << error;
-    if (saved.component.size() > 4) {
-        ASSERT_EQ(other->loadState(saved), kResultOk);
-        HostState again;
-        ASSERT_EQ(other->saveState(again), kResultOk);
-        EXPECT_EQ(again.component, saved.component);
-    }
+    ASSERT_EQ(other->loadState(saved), kResultOk);
+    HostState again;
+    ASSERT_EQ(other->saveState(again), kResultOk);
+    EXPECT_EQ(std::string(again.component.begin(), again.component.end()), text);
 }
 
 // Debian's Ardour scanner gets the uninstrumented copy of the module

@@ -158,24 +158,33 @@ TEST(Vst3State, RoundTripFromOneInstanceIntoAnother) {
     ASSERT_TRUE(a.start(64));
     a.host().inputChanges().addChange(ParamID(a.p().hostId(kCutoff)), 0, 0.25);
     a.host().inputChanges().addChange(ParamID(a.p().hostId(kWave)), 0, 1.0);
+    a.host().inputChanges().addChange(ParamID(a.p().hostId(kLevel)), 0, 0.75);
     ASSERT_EQ(a.host().process(64), kResultOk);
     HostState saved;
     ASSERT_EQ(a.host().saveState(saved), kResultOk);
-    if (saved.component.size() <= 4)
-        GTEST_SKIP() << "the engine writes no state text yet (its patch writer has not landed)";
-    EXPECT_EQ(std::string(saved.component.begin() + 4, saved.component.begin() + 9), "#pgm=");
+    const std::string text(saved.component.begin(), saved.component.end());
+    ASSERT_GT(text.size(), 4u);
+    int32_t count = 0;
+    std::memcpy(&count, text.data(), 4);
+    EXPECT_EQ(size_t(count), text.size() - 4);
+    EXPECT_EQ(text.compare(4, 20, "#pgm=initialize.vpt\n"), 0) << text;
+    EXPECT_NE(text.find("Cutoff=5015.00"), std::string::npos) << text;
 
     Rig b;
     ASSERT_TRUE(b.start(64));
     ASSERT_EQ(b.host().loadState(saved), kResultOk);
+    // Saved again at once, the state is the same to the byte (a block
+    // rendered afterwards may change the engine's own running values).
+    HostState again;
+    ASSERT_EQ(b.host().saveState(again), kResultOk);
+    EXPECT_EQ(std::string(again.component.begin(), again.component.end()), text)
+        << "restores identically";
     ASSERT_EQ(b.host().process(64), kResultOk);
     for (ToneParam p : {kLevel, kWave, kCutoff})
         EXPECT_EQ(b.engine().getParameterValue(b.p().internalIndex(p), false),
                   a.engine().getParameterValue(a.p().internalIndex(p), false))
             << p;
-    HostState again;
-    ASSERT_EQ(b.host().saveState(again), kResultOk);
-    EXPECT_EQ(again.component, saved.component) << "restores identically";
+    EXPECT_EQ(b.engine().getParameterValue(b.p().internalIndex(kWave), false), 3.0f);
 }
 
 TEST(Vst3State, StreamAttributesNameThePresetAndMarkAProject) {

@@ -82,12 +82,15 @@ TEST(Vst3Renderer, PlaysTheProductModuleAndKeepsItsState) {
 
     std::vector<uint8_t> state;
     ASSERT_TRUE(r->saveState(state, error)) << error;
-    ASSERT_GE(state.size(), 4u);
+    ASSERT_GT(state.size(), 4u);
     auto other = Vst3Renderer::open(options(ZT_PULSEMIRE_BUNDLE, 512), error);
     ASSERT_TRUE(other) << error;
-    if (state.size() > 4) {
-        EXPECT_TRUE(other->loadState(state, error)) << error;
-    }
+    EXPECT_TRUE(other->loadState(state, error)) << error;
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(other->saveState(again, error)) << error;
+    EXPECT_EQ(again, state);
+    EXPECT_FALSE(other->loadState({1, 0, 0, 0, 'x'}, error));
+    EXPECT_NE(error.find("setState answered"), std::string::npos) << error;
 }
 
 TEST(Vst3Renderer, RefusesWhatItCannotLoad) {

@@ -132,6 +132,7 @@ TestProduct::TestProduct(int32_t pluginID, bool withBypass, std::string presetFi
 }
 
 TestProduct::~TestProduct() {
+    stopTimer();  // the timer's loop is a member: it goes before the base class
     if (getEngageState() == kConstructed) delete tone;
 }
 
