@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Instrument/Pulsemire_ModulationMenu.h"
+#include "Instrument/Tova_Delay.h"
 #include "Instrument/Velmora_ADSR.h"
 #include "Instrument/Velmora_Filter.h"
 #include "Instrument/Velmora_Lag.h"
@@ -304,7 +305,8 @@ void Pulsemire_AudioMan::createModules() {
     // 10.
     createMainLoop(new ZT_Oscilloscope(this, "Scope1: Scope1"));
 
-    // 11. The delay joins here.
+    // 11.
+    createMainLoop(new Tova_Delay(this, "Delay1: Delay"));
 }
 
 void Pulsemire_AudioMan::configureProduct() {
