@@ -1,0 +1,480 @@
+#include "tools/Render/ZT_RenderJob.h"
+
+#include <glib.h>
+#include <smf.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "Instrument/Pulsemire_AudioMan.h"
+#include "Platform/ZT_RunLoop.h"
+#include "ZentrixFrame/ZT_RenderInfo.h"
+#include "ZentrixFrame/ZT_SetCurrentQuarter.h"
+#include "tools/RenderHost/ZT_Vst3Renderer.h"
+
+namespace ZT_Render {
+
+namespace {
+
+constexpr double kTailSeconds = 2.0;
+constexpr size_t kMaxPatchBytes = size_t(16) << 20;
+constexpr double kMaxSeconds = 3600.0;
+
+bool number(const std::string& text, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == 0 && errno == 0 && std::isfinite(value);
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// libsmf reports through GLib's log; the render host reports itself.
+void quietLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// The bytes a channel message needs (its status included); 0 for others.
+int32_t messageLength(uint8_t status) {
+    switch (status & 0xF0) {
+        case 0x80:
+        case 0x90:
+        case 0xA0:
+        case 0xB0:
+        case 0xE0:
+            return 3;
+        case 0xC0:
+        case 0xD0:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+Event message(int64_t frame, uint8_t status, uint8_t d1, uint8_t d2) {
+    Event e;
+    e.frame = frame;
+    e.bytes[0] = status;
+    e.bytes[1] = d1;
+    e.bytes[2] = d2;
+    e.length = messageLength(status);
+    return e;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- command line
+
+bool parseArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
+    bool demo = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        double x = 0.0;
+        if (a == "--patch") {
+            if (!value(o.patch)) return false;
+        } else if (a == "--midi") {
+            if (!value(o.midi)) return false;
+        } else if (a == "--demo") {
+            demo = true;
+        } else if (a == "--rate") {
+            if (!value(v)) return false;
+            if (!number(v, x) || x < 8000.0 || x > 384000.0) {
+                error = "--rate takes a sample rate from 8000 to 384000 Hz, not " + v;
+                return false;
+            }
+            o.rate = x;
+        } else if (a == "--block") {
+            if (!value(v)) return false;
+            if (!number(v, x) || x < 1.0 || x > 8192.0 || x != std::floor(x)) {
+                error = "--block takes a whole number of frames from 1 to 8192, not " + v;
+                return false;
+            }
+            o.block = int32_t(x);
+        } else if (a == "--seconds") {
+            if (!value(v)) return false;
+            if (!number(v, x) || x <= 0.0 || x > kMaxSeconds) {
+                error = "--seconds takes a length above 0 and at most 3600, not " + v;
+                return false;
+            }
+            o.seconds = x;
+        } else if (a == "--save-state") {
+            if (!value(o.saveState)) return false;
+        } else if (a == "--vst3") {
+            if (!value(o.vst3)) return false;
+        } else if (a == "-o" || a == "--output") {
+            if (!value(o.output)) return false;
+        } else {
+            error = "unknown argument " + a;
+            return false;
+        }
+    }
+    if (demo && !o.midi.empty()) {
+        error = "--midi and --demo exclude each other";
+        return false;
+    }
+    if (o.output.empty()) {
+        error = "no output file: -o OUT.wav";
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- MIDI
+
+bool readMidiFile(const std::string& path, double rate, std::vector<Event>& events, int64_t& end,
+                  double& tempo, std::string& error) {
+    events.clear();
+    end = 0;
+    tempo = 120.0;
+    // Files that are no MIDI at all are told apart before libsmf sees them
+    // (its failed loads leave their record behind).
+    {
+        std::ifstream probe(path, std::ios::binary);
+        if (!probe) {
+            error = "cannot read " + path;
+            return false;
+        }
+        char magic[4] = {};
+        if (!probe.read(magic, 4) || std::memcmp(magic, "MThd", 4) != 0) {
+            error = path + " is not a standard MIDI file";
+            return false;
+        }
+    }
+    const GLogFunc previous = g_log_set_default_handler(quietLog, nullptr);
+    std::unique_ptr<smf_t, void (*)(smf_t*)> smf(smf_load(path.c_str()), smf_delete);
+    g_log_set_default_handler(previous, nullptr);
+    if (!smf) {
+        error = path + " is not a standard MIDI file";
+        return false;
+    }
+    if (smf_tempo_t* t = smf_get_tempo_by_seconds(smf.get(), 0.0)) {
+        if (t->microseconds_per_quarter_note > 0) tempo = 60e6 / t->microseconds_per_quarter_note;
+    }
+    smf_rewind(smf.get());
+    while (smf_event_t* e = smf_get_next_event(smf.get())) {
+        if (smf_event_is_metadata(e) || e->midi_buffer_length < 1) continue;
+        const uint8_t status = e->midi_buffer[0];
+        const int32_t length = messageLength(status);
+        if (length == 0 || e->midi_buffer_length < length) continue;
+        if (!std::isfinite(e->time_seconds) || e->time_seconds < 0.0 ||
+            e->time_seconds > kMaxSeconds) {
+            error = path + " has an event outside the first hour";
+            return false;
+        }
+        const int64_t frame = int64_t(std::llround(e->time_seconds * rate));
+        events.push_back(message(frame, status, e->midi_buffer[1] & 0x7F,
+                                 length == 3 ? e->midi_buffer[2] & 0x7F : 0));
+        end = std::max(end, frame);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    return true;
+}
+
+std::vector<Event> demoPhrase(double rate, int64_t& end) {
+    // (key, start, length) in eighth notes at 120 beats per minute.
+    struct Note {
+        uint8_t key;
+        int32_t start, length;
+        uint8_t velocity;
+    };
+    static const Note kNotes[] = {
+        // bass: C, A flat, E flat, B flat, one bar each, pushed on the "and" of 4
+        {36, 0, 7, 100},
+        {36, 7, 1, 80},
+        {32, 8, 7, 100},
+        {32, 15, 1, 80},
+        {39, 16, 7, 100},
+        {39, 23, 1, 80},
+        {34, 24, 6, 100},
+        {46, 30, 2, 90},
+        // melody
+        {72, 0, 2, 110},
+        {75, 2, 2, 100},
+        {79, 4, 3, 105},
+        {77, 7, 1, 90},
+        {75, 8, 2, 110},
+        {72, 10, 2, 100},
+        {68, 12, 4, 95},
+        {67, 16, 2, 110},
+        {70, 18, 2, 100},
+        {75, 20, 3, 105},
+        {74, 23, 1, 90},
+        {70, 24, 4, 110},
+        {74, 28, 2, 100},
+        {79, 30, 2, 120},
+    };
+    const double eighth = 0.25 * rate;
+    std::vector<Event> events;
+    end = 0;
+    for (const Note& n : kNotes) {
+        const int64_t on = int64_t(std::llround(n.start * eighth));
+        // Released a 32nd early, so that repeated keys start anew.
+        const int64_t off = int64_t(std::llround((n.start + n.length) * eighth - eighth / 4));
+        events.push_back(message(on, 0x90, n.key, n.velocity));
+        events.push_back(message(off, 0x80, n.key, 0));
+        end = std::max(end, off);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    return events;
+}
+
+// ---------------------------------------------------------------- patch files
+
+bool readPatchFile(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size_t(size) > kMaxPatchBytes) {
+        error = path + (size <= 0 ? " is empty" : " is larger than a patch can be (16 MiB)");
+        return false;
+    }
+    text.assign(size_t(size), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), size)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    // Patch texts begin with their meta block ("#ZT=", written by every
+    // version) or, in host states, with the program line.
+    if (text.rfind("#ZT=", 0) != 0 && text.rfind("#pgm=", 0) != 0) {
+        error = path + " is not a patch text (it does not begin with #ZT=)";
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- rendering
+
+bool renderDirect(const Options& options, const Job& job, Rendered& out, std::string& error) {
+    ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
+    Pulsemire_AudioMan engine(Pulsemire_AudioMan::kProductID);
+    engine.setRunLoop(&loop);
+    engine.engage();
+    ZT_RenderInfo* r = engine.getRenderInfo();
+    if (!r) {
+        error = "the engine could not be set up";
+        return false;
+    }
+    const double rate = options.rate;
+    r->sampleRate = float(rate);
+    r->sampleRateD = rate;
+    r->invSampleRate = float(1.0 / rate);
+    r->invSampleRateD = 1.0 / rate;
+    r->intSampleRate = int32_t(rate);
+    engine.reset();
+    if (!job.patch.empty()) {
+        engine.setStateInfo(job.patch.data(), int32_t(job.patch.size()), 0);
+        engine.reset();
+    }
+
+    const int32_t block = options.block;
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    out.left.clear();
+    out.right.clear();
+    out.left.reserve(size_t(job.frames));
+    out.right.reserve(size_t(job.frames));
+    out.cpuSeconds = 0.0;
+    const double quartersPerFrame = job.tempo / 60.0 / rate;
+    size_t next = 0;
+    for (int64_t at = 0; at < job.frames; at += block) {
+        const int32_t n = int32_t(std::min<int64_t>(block, job.frames - at));
+        while (next < job.events.size() && job.events[next].frame < at + n) {
+            const Event& e = job.events[next++];
+            engine.handleMidiMessage(e.bytes, int32_t(std::max<int64_t>(0, e.frame - at)));
+        }
+        for (int32_t c = 0; c < ZT_MAX_CHANNELS; ++c) {
+            r->outputs[c] = r->inputs[c] = r->sideChains[c] = nullptr;
+        }
+        r->outputs[0] = left.data();
+        r->outputs[1] = right.data();
+        r->frameCount = n;
+        r->tempo = job.tempo;
+        r->quartersPerBar = 4.0f;
+        const double position = double(at) * quartersPerFrame;
+        setCurrentQuarter(r, true, position, 4.0 * std::floor(position / 4.0));
+        const double start = cpuSeconds();
+        engine.render();
+        out.cpuSeconds += cpuSeconds() - start;
+        out.left.insert(out.left.end(), left.begin(), left.begin() + n);
+        out.right.insert(out.right.end(), right.begin(), right.begin() + n);
+    }
+    if (job.wantState) {
+        int32_t length = 0;
+        const char* text = engine.getStateInfo(&length, 1, nullptr);
+        out.state.assign(text ? text : "", text && length > 0 ? size_t(length) : 0);
+    }
+    return true;
+}
+
+bool renderVst3(const Options& options, const Job& job, Rendered& out, std::string& error) {
+    ZT_RenderHost::Vst3Options o;
+    o.bundle = options.vst3;
+    o.sampleRate = options.rate;
+    o.blockSize = options.block;
+    std::unique_ptr<ZT_RenderHost::Vst3Renderer> renderer =
+        ZT_RenderHost::Vst3Renderer::open(o, error);
+    if (!renderer) return false;
+    if (!job.patch.empty()) {
+        // The VST3 state: a 32-bit little-endian byte count, then the text.
+        std::vector<uint8_t> state(4 + job.patch.size());
+        const uint32_t n = uint32_t(job.patch.size());
+        for (int i = 0; i < 4; ++i) state[size_t(i)] = uint8_t(n >> (8 * i));
+        std::memcpy(state.data() + 4, job.patch.data(), job.patch.size());
+        if (!renderer->loadState(state, error)) return false;
+    }
+    // Notes only: the VST3 event list has no raw controller messages.
+    std::vector<ZT_RenderHost::Vst3Event> events;
+    for (const Event& e : job.events) {
+        const uint8_t kind = e.bytes[0] & 0xF0;
+        if (kind != 0x80 && kind != 0x90) continue;
+        ZT_RenderHost::Vst3Event v;
+        v.kind = kind == 0x90 && e.bytes[2] > 0 ? ZT_RenderHost::Vst3Event::kNoteOn
+                                                : ZT_RenderHost::Vst3Event::kNoteOff;
+        v.frame = e.frame;
+        v.pitch = e.bytes[1];
+        v.velocity = float(e.bytes[2]) / 127.0f;
+        v.channel = int16_t(e.bytes[0] & 0x0F);
+        events.push_back(v);
+    }
+    std::vector<std::vector<float>> channels;
+    const double start = cpuSeconds();
+    if (!renderer->render(std::move(events), job.frames, channels, error)) return false;
+    out.cpuSeconds = cpuSeconds() - start;
+    if (channels.empty()) {
+        error = options.vst3 + " has no output channel";
+        return false;
+    }
+    out.left = channels[0];
+    out.right = channels.size() > 1 ? channels[1] : channels[0];
+    if (job.wantState) {
+        std::vector<uint8_t> state;
+        if (!renderer->saveState(state, error)) return false;
+        // The patch text behind the byte count.
+        out.state.assign(state.size() > 4 ? reinterpret_cast<const char*>(state.data()) + 4 : "",
+                         state.size() > 4 ? state.size() - 4 : 0);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- WAV
+
+bool writeWav(const std::string& path, double rate, const std::vector<float>& left,
+              const std::vector<float>& right, std::string& error) {
+    SF_INFO info{};
+    info.samplerate = int(std::lround(rate));
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        error = "cannot write " + path + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    std::vector<float> frames(2 * left.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+        frames[2 * i] = left[i];
+        frames[2 * i + 1] = i < right.size() ? right[i] : 0.0f;
+    }
+    const sf_count_t written = sf_writef_float(file, frames.data(), sf_count_t(left.size()));
+    const int closed = sf_close(file);
+    if (written != sf_count_t(left.size()) || closed != 0) {
+        error = "cannot write " + path + " completely";
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- the program
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    std::string error;
+    if (!parseArguments(args, options, error)) {
+        err << "pulsemire-render: " << error << "\n";
+        return 2;
+    }
+    Job job;
+    int64_t end = 0;
+    if (!options.midi.empty()) {
+        if (!readMidiFile(options.midi, options.rate, job.events, end, job.tempo, error)) {
+            err << "pulsemire-render: " << error << "\n";
+            return 1;
+        }
+    } else {
+        job.events = demoPhrase(options.rate, end);
+    }
+    if (!options.patch.empty() && !readPatchFile(options.patch, job.patch, error)) {
+        err << "pulsemire-render: " << error << "\n";
+        return 1;
+    }
+    const double seconds =
+        options.seconds > 0.0 ? options.seconds : double(end) / options.rate + kTailSeconds;
+    job.frames = int64_t(std::llround(seconds * options.rate));
+    job.wantState = !options.saveState.empty();
+
+    Rendered rendered;
+    const bool ok = options.vst3.empty() ? renderDirect(options, job, rendered, error)
+                                         : renderVst3(options, job, rendered, error);
+    if (!ok) {
+        err << "pulsemire-render: " << error << "\n";
+        return 1;
+    }
+    if (!writeWav(options.output, options.rate, rendered.left, rendered.right, error)) {
+        err << "pulsemire-render: " << error << "\n";
+        return 1;
+    }
+    if (job.wantState) {
+        std::ofstream state(options.saveState, std::ios::binary | std::ios::trunc);
+        state.write(rendered.state.data(), std::streamsize(rendered.state.size()));
+        if (!state.flush()) {
+            err << "pulsemire-render: cannot write " << options.saveState << "\n";
+            return 1;
+        }
+    }
+
+    float peak = 0.0f;
+    for (const std::vector<float>* channel : {&rendered.left, &rendered.right}) {
+        for (float x : *channel) peak = std::max(peak, std::fabs(x));
+    }
+    const double audio = double(rendered.left.size()) / options.rate;
+    std::ostringstream report;
+    report.setf(std::ios::fixed);
+    report.precision(3);
+    report << options.output << ": " << audio << " s, " << rendered.left.size() << " frames at "
+           << int64_t(options.rate) << " Hz, peak ";
+    report.precision(2);
+    report << (peak > 0.0f ? 20.0 * std::log10(double(peak)) : -INFINITY) << " dBFS (";
+    report.precision(4);
+    report << peak << ")\n";
+    report.precision(1);
+    report << "real-time factor "
+           << (rendered.cpuSeconds > 0.0 ? audio / rendered.cpuSeconds : 0.0);
+    report.precision(3);
+    report << " (" << rendered.cpuSeconds << " s of CPU for " << audio << " s of audio)\n";
+    out << report.str();
+    return 0;
+}
+
+}  // namespace ZT_Render
