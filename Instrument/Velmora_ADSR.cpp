@@ -538,7 +538,10 @@ void Velmora_ADSR::processBlock(int32_t first, int32_t count, ZT_RoutingRecord* 
     } else {
         self->run(*v, p, velocity, first, count, out, ri);
     }
-    if (v->stage > kRelease) record->flags |= ZT_ROUTE_VoiceFinished;
+    // An envelope that waits for its module's next gate while the key is
+    // held has not ended its voice.
+    const bool waiting = (mode == kModuleMode || mode == kLaneMode) && v->gate;
+    if (v->stage > kRelease && !waiting) record->flags |= ZT_ROUTE_VoiceFinished;
 
     if (mode == kSingleMode) {
         std::memcpy(self->m_sharedOutput + 4 * first, out + 4 * first,

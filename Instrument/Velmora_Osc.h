@@ -176,7 +176,11 @@ public:
     float* display() { return m_display; }
     float* displayPosition() { return &m_displayPosition; }
     int64_t& displayCounter() { return m_displayCounter; }
+    // The free-running phases: a voice whose oscillator resets by "catch"
+    // starts from them; the signal path stores each rendered voice's phases
+    // (accumulator plus Phase, wrapped) at the end of its call.
     float freePhase(int32_t slot) const { return m_freePhase[slot & 3]; }
+    void setFreePhase(int32_t slot, float phase) { m_freePhase[slot & 3] = phase; }
     static int32_t liveInstances() { return s_live.load(); }
 
 private:

@@ -39,13 +39,6 @@
 #include "ObjectLibrary/ZT_Polyphase.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 
-// Writes the engine's free-running phases (a friend of the engine).
-struct Velmora_OscRender {
-    static void setFreePhase(Velmora_Osc& engine, int32_t slot, float phase) {
-        engine.m_freePhase[slot] = phase;
-    }
-};
-
 namespace Velmora_OscSignalPath {
 
 namespace {
@@ -428,7 +421,7 @@ void finishCall(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoic
     acc.store(v.accumulator);
     float phase[4];
     frac(acc + V4::load(call.phaseOffset)).store(phase);
-    for (int32_t k = 0; k < 4; ++k) Velmora_OscRender::setFreePhase(engine, k, phase[k]);
+    for (int32_t k = 0; k < 4; ++k) engine.setFreePhase(k, phase[k]);
 }
 
 }  // namespace Velmora_OscSignalPath

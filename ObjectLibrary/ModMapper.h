@@ -136,7 +136,9 @@ private:
     std::unique_ptr<ZT_TapMaps> m_tapMaps;
     std::unique_ptr<ZT_Platform::RealFFT> m_fft;
     std::thread m_worker;
-    std::binary_semaphore m_wake{0};
+    // Counting: two requests before the worker wakes may both post (a
+    // binary semaphore must not be posted twice).
+    std::counting_semaphore<> m_wake{0};
     std::atomic<bool> m_stop{false};
     std::mutex m_buildMutex;    // builds, on the worker or in flushTapMaps
     uint32_t m_builtCount = 0;  // under the build mutex

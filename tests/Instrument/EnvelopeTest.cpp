@@ -272,6 +272,14 @@ TEST(EnvelopeTriggers, GatesOfALaneStartTheEnvelopeOnlyWhileTheKeyIsHeld) {
     env->receiveMessage(lanes, 81, 0, &mask);
     rig.run(env, 0, 1, 1);
     EXPECT_EQ(env->voice(0)->stage, Env::kRelease);
+    // Waiting for the lane's next gate with the key held is no end of the
+    // voice; without the key it is.
+    env->voice(0)->stage = Env::kOff;
+    EXPECT_FALSE(rig.run(env, 0, 2, 1).flags & ZT_ROUTE_VoiceFinished);
+    env->voice(0)->gate = 0;
+    EXPECT_TRUE(rig.run(env, 0, 3, 1).flags & ZT_ROUTE_VoiceFinished);
+    env->voice(0)->gate = 1;
+    env->voice(0)->stage = Env::kRelease;
 
     // A velocity between 0 and 1/127 is no gate; without the key no gate
     // starts the envelope.
