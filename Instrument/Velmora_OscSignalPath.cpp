@@ -23,9 +23,9 @@
 // - Divisions and square roots are estimates with one refinement step
 //   (Velmora_Simd.h): the filter's chain of saturators is the critical path
 //   of every sample, and an exact square root and division cost about 25
-//   cycles of latency each where the refined estimates take about 12. The
-//   measured pitch of a self-oscillating filter moves by less than 0.01
-//   cent from the exact arithmetic the calibration was measured with.
+//   cycles of latency each where the refined estimates take about 12. A
+//   self-oscillating filter still sounds within 0.7 cent of its nominal
+//   cutoff (tables measured with the exact scalar core; SoundQualityTest).
 #include "Instrument/Velmora_OscSignalPath.h"
 
 #include <xmmintrin.h>

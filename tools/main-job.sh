@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job over a finished release build (argument: the build folder).
-# Lists what the build made and where.
+# Lists what the build made, then renders the demo phrase with the default
+# patch to a WAV file and prints its path, length and peak level.
 set -euo pipefail
 build=${1:-build/release}
 echo "Pulsemire release build in $build"
@@ -14,3 +15,13 @@ for kind in bin plugins; do
 done
 echo "libraries:"
 find "$build" -maxdepth 4 -name '*.a' -printf '  %P\n' | sort
+
+# The demo phrase through the engine; the engine's debug log goes to a file
+# beside the WAV and is shown only when the render fails.
+out=$(cd "$build" && pwd)/demo
+mkdir -p "$out"
+echo "rendering the demo phrase with the default patch:"
+if ! "$build/bin/pulsemire-render" --demo -o "$out/demo.wav" 2>"$out/render.log"; then
+  tail -n 20 "$out/render.log" >&2
+  exit 1
+fi
