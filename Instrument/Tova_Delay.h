@@ -16,11 +16,12 @@
 //
 // Thread contract:
 //   main thread   construction, the parameter records, getProcessData
-//                 (attaches the shared block), prepare (with rendering
-//                 stopped: creates the ring on the first call, asks for a
-//                 reset), destruction;
+//                 (allocates the shared block), destruction;
+//   either        prepare, at set-up or inside the engine's reset, with
+//                 rendering stopped: creates the ring on the first call
+//                 (engage's, on the main thread) and asks for a reset;
 //   audio thread  processBlock (the reset it asked for zeroes the ring
-//                 there: 1 MiB, about 40 us, once after each prepare).
+//                 there: one 1 MiB memset after each prepare).
 #pragma once
 
 #include <cstdint>

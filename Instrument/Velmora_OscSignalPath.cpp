@@ -57,21 +57,38 @@ inline int32_t sourceIndex(int32_t s) {
     return (s > 0 && s < kVelmoraSources) ? s : 0;
 }
 
-inline void indices(int32_t out[4], const int32_t in[4]) {
-    for (int32_t k = 0; k < 4; ++k) out[k] = sourceIndex(in[k]);
+// The four slots' sources of one input, and whether all four are "none":
+// source 0, which nothing writes, so that its read is four zeros without
+// the four loads (most inputs of most patches are unconnected).
+struct Selector {
+    int32_t index[4];
+    bool none;
+};
+
+inline void indices(Selector& out, const int32_t in[4]) {
+    out.none = true;
+    for (int32_t k = 0; k < 4; ++k) {
+        out.index[k] = sourceIndex(in[k]);
+        out.none = out.none && out.index[k] == 0;
+    }
+}
+
+inline V4 read(const float* C, const Selector& s) {
+    return s.none ? V4(0.0f) : gather(C, s.index);
 }
 
 // Everything of a slice that stays fixed over its samples.
 struct Slice {
-    int32_t pmSrc[4], fmSrc[4], pdSrc[4], volSrc[4], fractSrc[4];
-    int32_t lagIn[4];
-    int32_t in1A[4], in1B[4], inRM[4], ringSecond[4], in2A[4], in2B[4];
-    int32_t filterIn[4], filterInB[4], filterMod1[4], filterMod2[4], resSrc[4];
+    Selector pmSrc, fmSrc, pdSrc, volSrc, fractSrc;
+    Selector lagIn;
+    Selector in1A, in1B, inRM, ringSecond, in2A, in2B;
+    Selector filterIn, filterInB, filterMod1, filterMod2, resSrc;
     int32_t outL, outLB, outR, outRB;
     int32_t shSource, shTrigger, quantiserSource, invSrc1, invSrc2, recSrc1, recSrc2;
     const float* table[4];
     V4 baseIncrement, pmScale, pmLinear, pmRelative, fractC, fractA, fractM, phaseOffset;
     V4 pd[12], pdDelta[12];
+    bool pdSame;  // PDWv2 "Same" (or equal records) in every slot
     V4 attack, release, resModDepth;
 };
 
@@ -81,10 +98,9 @@ void buildSlice(Slice& s, const Velmora_OscParams& p, const Velmora_OscSetup::Ca
     indices(s.fmSrc, p.fmSource);
     indices(s.pdSrc, p.pdSource);
     indices(s.volSrc, p.volSource);
-    indices(s.fractSrc, p.fractSource);
-    for (int32_t k = 0; k < 4; ++k) {
-        if (p.fractType[k] == 0) s.fractSrc[k] = 0;
-    }
+    int32_t fract[4];
+    for (int32_t k = 0; k < 4; ++k) fract[k] = p.fractType[k] == 0 ? 0 : p.fractSource[k];
+    indices(s.fractSrc, fract);
     indices(s.lagIn, p.lagInputs);
     indices(s.in1A, p.in1A);
     indices(s.in1B, p.in1B);
@@ -94,12 +110,14 @@ void buildSlice(Slice& s, const Velmora_OscParams& p, const Velmora_OscSetup::Ca
     indices(s.in2B, p.in2B);
     indices(s.filterIn, p.filterInput);
     indices(s.filterInB, p.filterInputB);
-    indices(s.filterMod1, p.filterMod1);
-    indices(s.filterMod2, p.filterMod2);
-    indices(s.resSrc, p.resSource);
     // The third and fourth filter take their modulation once per call
     // (block set-up); their selectors name rows, not sources.
-    for (int32_t k = 2; k < 4; ++k) s.filterMod1[k] = s.filterMod2[k] = s.resSrc[k] = 0;
+    const int32_t mod1[4] = {p.filterMod1[0], p.filterMod1[1], 0, 0};
+    const int32_t mod2[4] = {p.filterMod2[0], p.filterMod2[1], 0, 0};
+    const int32_t res[4] = {p.resSource[0], p.resSource[1], 0, 0};
+    indices(s.filterMod1, mod1);
+    indices(s.filterMod2, mod2);
+    indices(s.resSrc, res);
     s.outL = sourceIndex(p.outSrc1);
     s.outLB = sourceIndex(p.out1B);
     s.outR = sourceIndex(p.outSrc2);
@@ -121,7 +139,9 @@ void buildSlice(Slice& s, const Velmora_OscParams& p, const Velmora_OscSetup::Ca
     s.fractA = V4::load(call.fractA);
     s.fractM = V4::load(call.fractM);
     s.phaseOffset = V4::load(call.phaseOffset);
+    s.pdSame = true;
     for (int32_t i = 0; i < 12; ++i) {
+        for (int32_t k = 0; k < 4; ++k) s.pdSame = s.pdSame && call.pdDelta[k][i] == 0.0f;
         s.pd[i] = V4::lanes(call.pd[0][i], call.pd[1][i], call.pd[2][i], call.pd[3][i]);
         s.pdDelta[i] = V4::lanes(call.pdDelta[0][i], call.pdDelta[1][i], call.pdDelta[2][i],
                                  call.pdDelta[3][i]);
@@ -211,6 +231,13 @@ void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
     const int32_t link = p.filterLink;
     const bool calibrated = call.calibrated;
 
+    // The fractal factor 2^G is exactly 1 for the whole slice when G stays
+    // 0: no fractal amount, no ramp towards one, no modulation source.
+    bool fractalOff = s.fractSrc.none;
+    for (int32_t k = 0; k < 4; ++k) {
+        fractalOff = fractalOff && v.fractAmount.value[k] == 0.0f && v.fractAmount.step[k] == 0.0f;
+    }
+
     V4 acc = V4::load(v.accumulator);
     V4 increment = V4::load(v.lastIncrement);
     Ladder4 L(v.ladder);
@@ -223,32 +250,34 @@ void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
         // 2. Lags.
         {
             const V4 y = V4::load(C + 24);
-            const V4 x = gather(C, s.lagIn);
+            const V4 x = read(C, s.lagIn);
             const V4 coef = select(lessThan(y, x), s.attack, s.release);
             (x + (y - x) * coef).store(C + 24);
         }
 
         // 3, 4. Oscillators.
         {
-            const V4 pIn = gather(C, s.pmSrc);
-            const V4 qIn = gather(C, s.fmSrc);
-            const V4 dIn = gather(C, s.pdSrc);
-            const V4 vIn = gather(C, s.volSrc);
-            const V4 rIn = gather(C, s.fractSrc);
+            const V4 pIn = read(C, s.pmSrc);
+            const V4 qIn = read(C, s.fmSrc);
+            const V4 dIn = read(C, s.pdSrc);
+            const V4 vIn = read(C, s.volSrc);
+            const V4 rIn = read(C, s.fractSrc);
 
             const V4 pm = pIn * V4::load(v.pmDepth.value);
-            increment = s.baseIncrement * exp2(qIn * V4::load(v.fmDepth.value)) *
-                        (s.pmRelative * pm + 1.0f);
+            // Without a modulation source the power of two is exactly 1.
+            const V4 fm = s.fmSrc.none ? V4(1.0f) : exp2(qIn * V4::load(v.fmDepth.value));
+            increment = s.baseIncrement * fm * (s.pmRelative * pm + 1.0f);
             acc = acc + increment + s.pmLinear * pm;
             const V4 phase = frac(s.pmScale * pm + acc + s.phaseOffset);
 
             const V4 G =
                 max(V4::load(v.fractAmount.value) + V4::load(v.fractDepth.value) * rIn, V4(0.0f));
-            const V4 K = frac(exp2(G) * phase) * 2.0f;
+            const V4 K = frac(fractalOff ? phase : exp2(G) * phase) * 2.0f;
             const V4 second = notLessThan(K, V4(1.0f));
             const V4 N = K - onlyWhere(second, V4(1.0f));
             V4 f[12];
-            for (int32_t i = 0; i < 12; ++i) f[i] = s.pd[i] + onlyWhere(second, s.pdDelta[i]);
+            for (int32_t i = 0; i < 12; ++i)
+                f[i] = s.pdSame ? s.pd[i] : s.pd[i] + onlyWhere(second, s.pdDelta[i]);
 
             const V4 cc = 1.0f - clamp(V4::load(v.pdValue.value) + V4::load(v.pdDepth.value) * dIn,
                                        0.0f, 1.0f);
@@ -298,10 +327,10 @@ void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
 
         // Mixers.
         {
-            const V4 a = gather(C, s.in1A) + gather(C, s.in1B);
-            const V4 b = gather(C, s.in2A) + gather(C, s.in2B);
-            const V4 ring = gather(C, s.inRM);
-            const V4 ring2 = gather(C, s.ringSecond);
+            const V4 a = read(C, s.in1A) + read(C, s.in1B);
+            const V4 b = read(C, s.in2A) + read(C, s.in2B);
+            const V4 ring = read(C, s.inRM);
+            const V4 ring2 = read(C, s.ringSecond);
             const V4 g1 = V4::load(v.gain1.value);
             const V4 g2 = V4::load(v.gain2.value);
             const V4 out = b * ((g2 - V4(1.0f)) * ring2 + 1.0f) + a * ((1.0f - g1) * ring + g1);
@@ -311,8 +340,8 @@ void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
         // 6. Filters.
         {
             V4 cutoff = V4::load(v.cutoff.value) +
-                        V4::load(v.filterMod1.value) * gather(C, s.filterMod1) +
-                        V4::load(v.filterMod2.value) * gather(C, s.filterMod2);
+                        V4::load(v.filterMod1.value) * read(C, s.filterMod1) +
+                        V4::load(v.filterMod2.value) * read(C, s.filterMod2);
             if (link != 0) {
                 float co[4];
                 cutoff.store(co);
@@ -325,11 +354,11 @@ void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
                 }
                 cutoff = V4::load(co);
             }
-            const V4 input = gather(C, s.filterIn) + gather(C, s.filterInB);
+            const V4 input = read(C, s.filterIn) + read(C, s.filterInB);
             g = calibrated ? curveCoefficient(p.curve, cutoff)
                            : formulaCoefficient(cutoff, filterScale);
             const V4 kRes =
-                max(V4::load(v.resonance.value) + gather(C, s.resSrc) * s.resModDepth, V4(0.0f));
+                max(V4::load(v.resonance.value) + read(C, s.resSrc) * s.resModDepth, V4(0.0f));
             const V4 A = V4::load(v.inputGain.value);
             const V4 z = V4(_mm_sqrt_ps(rsqrt(A).v));
 
@@ -337,8 +366,8 @@ void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
             const V4 G = rcp(g + 1.0f);
             const V4 x = V4(C[3] * 0.0001f) + (kRes + 1.0f) * A * input;
             const V4 gG = g * G;
-            const V4 e =
-                ((((saturate(x) * g + L.s1) * G * g + L.s2) * G * g + L.s3) * G * g + L.s4) * G;
+            // g G once: one multiply less per stage on the sample's critical path.
+            const V4 e = ((((saturate(x) * g + L.s1) * gG + L.s2) * gG + L.s3) * gG + L.s4) * G;
             const V4 eh = (e - L.t1) * h;
             const V4 gG2 = gG * gG;
             const V4 q = (eh + L.t2) * h * rcp(1.0f - kRes * 4.0f * gG2 * gG2 * (h * h));

@@ -114,3 +114,37 @@ BENCHMARK(BM_ProductRender)
     ->ArgNames({"voices", "block", "worst"});
 
 }  // namespace
+
+// Measured on the build machine (/proc/cpuinfo: "AMD EPYC", 2.1 GHz, 8
+// cores shared with other builds: load average 35, so the figures carry
+// +-25 % of noise), release build, CPU time:
+//
+//   voices  block  per frame  per voice and frame
+//      1      16    0.58-0.68 us   0.58-0.68 us
+//      4      64    1.6-1.8 us     0.40-0.44 us
+//      8     512    3.0-3.5 us     0.37-0.43 us   (14-17 % of one core)
+//      8     512    4.1-4.2 us     0.51-0.52 us   worst-case modulation
+//
+// The target, 8 voices in 512-frame blocks within 8 % of a core (about
+// 200 ns per voice and frame), is not reached: the engine costs about twice
+// that. Small blocks cost more per frame (the circuit's per-block work and
+// the delay's per-call set-up are spread over fewer frames).
+//
+// Profile (callgrind, instructions, deterministic; 8 voices, default
+// values, per oversampled sample of one voice, two of which make an output
+// frame): the per-sample path takes 932 instructions: 294 for the per-
+// sample set-up steps and the lags (15 ramps, 16 gliding rows, 8 stepped
+// rows and the noise rewritten into the sources every sample, and the
+// spills of the slice's constants: SSE2 has 16 vector registers for some 40
+// live vectors), 260 for the four oscillators (3 floors, 2 refined
+// reciprocals, the two table reads of 8 scalar loads), 57 for the utilities
+// and mixers, and 321 for the four ladders with the outputs (7 refined
+// reciprocal square roots in saturators and feedback, the curve lookup, the
+// scatter of 18 outputs into the sources). At 2 instructions per cycle that
+// is the 0.4 us per voice and frame measured. The ladder is also the
+// latency-critical chain (its four saturated stages depend on each other
+// and on the previous sample), which is why more work per sample cannot
+// simply be overlapped. Skipping reads of unconnected inputs (source
+// "none") and the powers of two that are exactly 1 took the count from 1101
+// to 932. The delay costs about 220 instructions per host frame (one
+// eighth of a voice); the decimators 2 %.
