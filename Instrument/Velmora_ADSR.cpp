@@ -73,8 +73,9 @@ Velmora_ADSR::Velmora_ADSR(ZT_AudioMan* audioMan, const char* name)
 Velmora_ADSR::~Velmora_ADSR() = default;
 
 void Velmora_ADSR::setTriggerSources(const ZT_ValueName* names, int32_t count) {
-    m_triggerList = names;
-    m_triggerCount = count;
+    // An empty list is no list: the envelope keeps "Gate" and "Single".
+    m_triggerList = count > 0 ? names : nullptr;
+    m_triggerCount = count > 0 ? count : 0;
 }
 
 Velmora_ADSR::Voice* Velmora_ADSR::voice(int32_t v) const {

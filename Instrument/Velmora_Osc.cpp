@@ -287,9 +287,9 @@ void* Velmora_Osc::getProcessData(ZT_RenderInfo*) {
         p->expressionRow = 4;
         p->gateRow = 5;
     }
-    // Replication copies voice 0's block to the others.
-    if (Velmora_OscVoice* r = voice(0)) r->reset = 1;
-    for (int32_t v = 1; v < m_instanceCount; ++v) voice(v)->reset = 1;
+    for (int32_t v = 0; v < m_instanceCount; ++v) {
+        if (Velmora_OscVoice* r = voice(v)) r->reset = 1;
+    }
     return m_stateBlock;
 }
 

@@ -72,6 +72,12 @@ void forEachSelector(Velmora_OscParams& p, F&& f) {
     for (int32_t* s : singles) f(*s, -1);
 }
 
+// x modulo 8 in [0, 8), exact for any finite x.
+double wrap8(double x) {
+    const double m = std::fmod(x, 8.0);
+    return m < 0.0 ? m + 8.0 : m;
+}
+
 float fraction(double x) {
     return float(x - std::floor(x));
 }
@@ -427,14 +433,15 @@ void sequencerSlice(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_Osc
         v.morphPhase = 0.0;
         position = double(p.seqMorphDepth) * v.sources[p.morphSource] + p.seqMorph;
     } else {
-        double phase = v.morphPhase + s.morphIncrement;
-        phase -= 8.0 * std::floor(phase / 8.0);
+        const double phase = wrap8(v.morphPhase + s.morphIncrement);
         v.morphPhase = std::isfinite(phase) ? phase : 0.0;
         position = v.morphPhase + p.seqMorph;
     }
     const double x = 32.0 + position;
     const double whole = std::floor(x);
-    s.snapshot = std::isfinite(whole) ? int32_t(int64_t(whole) & 7) : 0;
+    // wrap8, not an integer conversion: a position far out of range (a
+    // large morph source) must not overflow one.
+    s.snapshot = std::isfinite(whole) ? int32_t(wrap8(whole)) & 7 : 0;
     s.blend = std::isfinite(whole) ? float(x - whole) : 0.0f;
     const float* V = engine.display() + Velmora_Osc::kDisplaySnapshots;
     const float* A = V + 16 * s.snapshot;
@@ -444,7 +451,10 @@ void sequencerSlice(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_Osc
         const double L = double(s.length[j]);
         double phase = v.lanePhase[j] + s.rate[j] * s.clock;
         if (!std::isfinite(phase) || phase < 0.0) phase = 0.0;
-        while (phase >= L) phase -= L;
+        // One subtraction is the usual case; a clock of many lengths per
+        // slice (an absurd host tempo) must not loop for ever.
+        if (phase >= L) phase -= L;
+        if (phase >= L) phase = std::fmod(phase, L);
         v.lanePhase[j] = phase;
         const int32_t n =
             std::clamp(int32_t(phase) + s.offset[j], s.offset[j], s.offset[j] + s.length[j] - 1);

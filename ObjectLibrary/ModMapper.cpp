@@ -355,14 +355,16 @@ void ZT_ModMapper::processBlock(int32_t first, int32_t count, ZT_RoutingRecord* 
         case kMapSmooth:
             for (int32_t i = 0; i < n; ++i) {
                 const float x = (in ? in[i] : 0.0f) * g + h;
-                const int32_t t = int32_t(x);
-                if (x < 0.0f || t < 0) {
+                // Compared before the conversion: a source far out of range
+                // (or not a number) must not reach int32_t().
+                if (!(x >= 0.0f)) {
                     out[i] = s.steps[0];
                     shown = 0;
-                } else if (t >= N) {
+                } else if (x >= float(N)) {
                     out[i] = s.steps[N - 1];
                     shown = N - 1;
                 } else {
+                    const int32_t t = int32_t(x);
                     const int32_t u = t + 1 == N ? t : t + 1;
                     out[i] = s.steps[t] + (s.steps[u] - s.steps[t]) * (x - float(t));
                     shown = t;
@@ -372,7 +374,7 @@ void ZT_ModMapper::processBlock(int32_t first, int32_t count, ZT_RoutingRecord* 
         case kMapQuantise:
             for (int32_t i = 0; i < n; ++i) {
                 const float x = (in ? in[i] : 0.0f) * g + h;
-                const int32_t idx = x < 0.0f ? 0 : std::min(int32_t(x), N - 1);
+                const int32_t idx = !(x >= 0.0f) ? 0 : x >= float(N) ? N - 1 : int32_t(x);
                 out[i] = s.steps[idx];
                 shown = idx;
             }

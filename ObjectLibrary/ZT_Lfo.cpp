@@ -582,7 +582,10 @@ void ZT_Lfo::computeMulti(const Params& p, Voice& v, int32_t voiceNumber, int32_
             o[kRandom] = v.random[0] + (v.random[1] - v.random[0]) * xf / sigma;
             gate = true;
         } else {
-            o[kTriangle] = 1.0f - 2.0f * (xf - sigma) / (1.0f - sigma);
+            // At symmetry 100 only the cycle's very end (x = 1, the pair's
+            // position exactly 2) comes here: the ramp's top, not 0 / 0.
+            const float fall = 1.0f - sigma;
+            o[kTriangle] = fall > 0.0f ? 1.0f - 2.0f * (xf - sigma) / fall : 1.0f;
             o[kSquare] = -A;
             o[kRandom] = v.random[1];
             gate = false;

@@ -306,6 +306,12 @@ TEST(EnvelopeParameters, TheTriggerListGivesItsRangeAndNames) {
     EXPECT_STREQ(names[0], "Gate");
     EXPECT_STREQ(names[1], "Single");
     EXPECT_STREQ(bare.getLabel(), "ADSR 2");
+    // An empty list is no list (its hook would have no entry to take).
+    bare.setTriggerSources(kProductTriggers, 0);
+    EXPECT_EQ(bare.getValueStrings(Env::kTrig, names), 2);
+    int32_t index = Env::kTrig;
+    float value = 0.0f, rate = 48000.0f;
+    bare.parameterChanged(index, value, rate);
     ZT_ModSourceInfo info{};
     bare.getModSourceInfo(0, &info);
     EXPECT_STREQ(info.name, "Env2");

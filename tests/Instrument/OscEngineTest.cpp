@@ -419,6 +419,16 @@ TEST(EngineSequencer, ASyncRestartAtTempoZeroStartsTheLanesAtTheirFirstStep) {
     synced.p().seqGate = 1;
     synced.run(synced.osc, 0, 0, 1);
     EXPECT_EQ(synced.osc->voice(0)->lastStep[0], 6);
+    // A host tempo far beyond any music moves the lanes by many lengths a
+    // slice: they wrap at once and stay on their steps.
+    EngineRig racing;
+    racing.info->tempo = 1e300;
+    racing.p().seqMorphDepth = 8.0f;  // the morph runs as fast
+    racing.run(racing.osc, 0, 0, 4);
+    EXPECT_GE(racing.osc->voice(0)->morphPhase, 0.0);
+    EXPECT_LT(racing.osc->voice(0)->morphPhase, 8.0);
+    EXPECT_GE(racing.osc->voice(0)->lastStep[0], 0);
+    EXPECT_LT(racing.osc->voice(0)->lastStep[0], 16);
 }
 
 TEST(EngineSequencer, TheModuleShowsTheMorphWhileNoVoiceDrawsTheDisplay) {

@@ -131,6 +131,16 @@ TEST(LfoShapes, SymmetryAtItsEndsTurnsTheTriangleIntoRampsAndHoldsTheSquare) {
         for (const auto& m : rig.listener->messages) off |= m.id == 81;
         EXPECT_EQ(off, sym == 0.0f);
     }
+    // Symmetry 100 with the pair's position landing on 2 exactly (1 Hz at
+    // 32,768 Hz steps 2^-13 a value; Phase 100 adds 1): the triangle's top.
+    LfoRig exact(32768.0);
+    exact.p().sym = 100.0f;
+    exact.p().phase = 100.0f;
+    exact.gate(exact.lfo, 0, 1);
+    exact.lfo->voice(0)->phase = 1.0 - 1.0 / 8192.0;
+    std::vector<float> top = exact.output(0, ZT_Lfo::kTriangle, 1);
+    EXPECT_EQ(top[0], 1.0f);
+    for (float value : top) EXPECT_FALSE(std::isnan(value));
 }
 
 TEST(LfoShapes, SwingLengthensTheFirstCycleOfEachPair) {

@@ -93,6 +93,12 @@ TEST(ModMapperModes, KeyQuantiseSmoothAndIncrementChooseTheirSteps) {
         {MM::kMapSmooth, 1, 2.5f / 8.0f, 0.5f * (steps[2] + steps[3])},
         {MM::kMapSmooth, 1, 7.5f / 8.0f, steps[7]},  // the last step unblended
         {MM::kMapSmooth, 1, -0.5f, steps[0]},
+        // A source far out of range, or not a number, takes an end step
+        // (the position is never converted to an integer out of range).
+        {MM::kMapSmooth, 1, 1e30f, steps[7]},
+        {MM::kMapQuantise, 1, 1e30f, steps[7]},
+        {MM::kMapSmooth, 1, std::nanf(""), steps[0]},
+        {MM::kMapQuantise, 1, -1e30f, steps[0]},
     };
     for (const MapCase& c : cases) {
         rig.s().mode = c.mode;
