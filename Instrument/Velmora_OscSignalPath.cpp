@@ -201,6 +201,64 @@ inline V4 formulaCoefficient(V4 cutoff, float scale) {
     return y * (y2 * (y2 * 0.13333334f + 0.33333334f) + 1.0f);
 }
 
+// The phase-distortion breakpoints of the active records for a PD value:
+// b0, b1, b2, 1 / M and 1 / the slope.
+struct Shape {
+    V4 b0, b1, b2, invM, invS;
+};
+
+inline Shape shapeOf(const V4* f, const Velmora_OscVoice& v, V4 dIn) {
+    const V4 cc =
+        1.0f - clamp(V4::load(v.pdValue.value) + V4::load(v.pdDepth.value) * dIn, 0.0f, 1.0f);
+    const V4 M = 1.0f - f[11] * (1.0f - cc * cc);
+    Shape sh;
+    sh.b0 = f[0] * M;
+    sh.b1 = f[1] * M + f[2];
+    sh.b2 = f[3] * M + f[4];
+    sh.invM = rcp(M);
+    sh.invS = rcp(f[6] * M + f[7]);
+    return sh;
+}
+
+// What the four ladders take from their cutoffs, resonances and input
+// gains for one sample.
+struct FilterCoefficients {
+    V4 g, G, gG, k, feedback, A, z;
+};
+
+FilterCoefficients filterCoefficients(const Velmora_OscParams& p, const Velmora_OscVoice& v,
+                                      const Slice& s, const float* C, bool calibrated, float h) {
+    V4 cutoff = V4::load(v.cutoff.value) + V4::load(v.filterMod1.value) * read(C, s.filterMod1) +
+                V4::load(v.filterMod2.value) * read(C, s.filterMod2);
+    if (p.filterLink == 1 || p.filterLink == 2) {
+        float co[4];
+        cutoff.store(co);
+        const float c0 = co[0], c1 = co[1];
+        if (p.filterLink == 1) {
+            co[1] = c0 + c1;
+        } else {
+            co[0] = c0 - c1 * 0.5f;
+            co[1] = c0 + c1 * 0.5f;
+        }
+        cutoff = V4::load(co);
+    }
+    FilterCoefficients f;
+    f.g =
+        calibrated ? curveCoefficient(p.curve, cutoff) : formulaCoefficient(cutoff, v.filterScale);
+    f.G = rcp(f.g + 1.0f);
+    f.gG = f.g * f.G;
+    f.k = max(V4::load(v.resonance.value) + read(C, s.resSrc) * s.resModDepth, V4(0.0f));
+    const V4 gG2 = f.gG * f.gG;
+    f.feedback = rcp(1.0f - f.k * 4.0f * gG2 * gG2 * (h * h));
+    f.A = V4::load(v.inputGain.value);
+    f.z = V4(_mm_sqrt_ps(rsqrt(f.A).v));
+    return f;
+}
+
+inline bool still(const Velmora_Ramp4& r) {
+    return r.step[0] == 0.0f && r.step[1] == 0.0f && r.step[2] == 0.0f && r.step[3] == 0.0f;
+}
+
 inline void scatter(float* C, V4 x, int32_t a, int32_t b, int32_t c, int32_t d) {
     float t[4];
     x.store(t);
@@ -226,9 +284,7 @@ void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
     const float quantiserSteps = p.quantiserSteps;
     const float quantiserStep = call.quantiserStep;
     const float h = v.highPass;
-    const float filterScale = v.filterScale;
     const float dcPole = call.dcPole;
-    const int32_t link = p.filterLink;
     const bool calibrated = call.calibrated;
 
     // The fractal factor 2^G is exactly 1 for the whole slice when G stays
@@ -238,10 +294,22 @@ void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
         fractalOff = fractalOff && v.fractAmount.value[k] == 0.0f && v.fractAmount.step[k] == 0.0f;
     }
 
+    // The phase-distortion breakpoints stay the same for the slice when one
+    // record pair serves both halves and neither a ramp nor a source moves
+    // the PD value.
+    const bool pdStatic = s.pdSame && still(v.pdValue) && s.pdSrc.none;
+    const Shape shape0 = pdStatic ? shapeOf(s.pd, v, V4(0.0f)) : Shape{};
+
+    // The filters' coefficients stay as they are for the whole slice when
+    // no ramp moves them and no source modulates them: computed once.
+    const bool filterStatic = still(v.cutoff) && still(v.resonance) && still(v.inputGain) &&
+                              s.filterMod1.none && s.filterMod2.none && s.resSrc.none;
+    FilterCoefficients fc{};
+    if (filterStatic) fc = filterCoefficients(p, v, s, C, calibrated, h);
+
     V4 acc = V4::load(v.accumulator);
     V4 increment = V4::load(v.lastIncrement);
     Ladder4 L(v.ladder);
-    V4 g(0.0f);
 
     for (int32_t j = 0; j < samples; ++j) {
         const int32_t k = slice * samples + j;
@@ -279,17 +347,11 @@ void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
             for (int32_t i = 0; i < 12; ++i)
                 f[i] = s.pdSame ? s.pd[i] : s.pd[i] + onlyWhere(second, s.pdDelta[i]);
 
-            const V4 cc = 1.0f - clamp(V4::load(v.pdValue.value) + V4::load(v.pdDepth.value) * dIn,
-                                       0.0f, 1.0f);
-            const V4 M = 1.0f - f[11] * (1.0f - cc * cc);
-            const V4 b0 = f[0] * M;
-            const V4 b1 = f[1] * M + f[2];
-            const V4 b2 = f[3] * M + f[4];
-            const V4 sl = f[6] * M + f[7];
+            const Shape sh = pdStatic ? shape0 : shapeOf(f, v, dIn);
             const V4 w =
-                select(lessThan(N, b0), N * f[5] * rcp(M),
-                       select(lessThan(N, b1), V4(0.5f),
-                              select(lessThan(N, b2), (N - b1) * rcp(sl) + 0.5f, V4(0.0f))));
+                select(lessThan(N, sh.b0), N * f[5] * sh.invM,
+                       select(lessThan(N, sh.b1), V4(0.5f),
+                              select(lessThan(N, sh.b2), (N - sh.b1) * sh.invS + 0.5f, V4(0.0f))));
 
             const V4 position = min(max(frac(w) * 2048.0f, V4(0.0f)), V4(2048.0f));
             int32_t i[4];
@@ -339,38 +401,16 @@ void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
 
         // 6. Filters.
         {
-            V4 cutoff = V4::load(v.cutoff.value) +
-                        V4::load(v.filterMod1.value) * read(C, s.filterMod1) +
-                        V4::load(v.filterMod2.value) * read(C, s.filterMod2);
-            if (link != 0) {
-                float co[4];
-                cutoff.store(co);
-                const float c0 = co[0], c1 = co[1];
-                if (link == 1) {
-                    co[1] = c0 + c1;
-                } else if (link == 2) {
-                    co[0] = c0 - c1 * 0.5f;
-                    co[1] = c0 + c1 * 0.5f;
-                }
-                cutoff = V4::load(co);
-            }
             const V4 input = read(C, s.filterIn) + read(C, s.filterInB);
-            g = calibrated ? curveCoefficient(p.curve, cutoff)
-                           : formulaCoefficient(cutoff, filterScale);
-            const V4 kRes =
-                max(V4::load(v.resonance.value) + read(C, s.resSrc) * s.resModDepth, V4(0.0f));
-            const V4 A = V4::load(v.inputGain.value);
-            const V4 z = V4(_mm_sqrt_ps(rsqrt(A).v));
+            if (!filterStatic) fc = filterCoefficients(p, v, s, C, calibrated, h);
+            const V4 g = fc.g, G = fc.G, gG = fc.gG, kRes = fc.k, A = fc.A, z = fc.z;
 
             // One sample of the four ladders (Velmora_Ladder::tick, lane-wise).
-            const V4 G = rcp(g + 1.0f);
             const V4 x = V4(C[3] * 0.0001f) + (kRes + 1.0f) * A * input;
-            const V4 gG = g * G;
             // g G once: one multiply less per stage on the sample's critical path.
             const V4 e = ((((saturate(x) * g + L.s1) * gG + L.s2) * gG + L.s3) * gG + L.s4) * G;
             const V4 eh = (e - L.t1) * h;
-            const V4 gG2 = gG * gG;
-            const V4 q = (eh + L.t2) * h * rcp(1.0f - kRes * 4.0f * gG2 * gG2 * (h * h));
+            const V4 q = (eh + L.t2) * h * fc.feedback;
             const V4 q2 = q * q;
             const V4 qs = q * (q2 * (q2 * 0.00985468f + 0.16489087f) + 1.0f);
             const V4 u = x - kRes * 4.0f * qs * rsqrt(qs * qs + 1.0f);
@@ -414,7 +454,7 @@ void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
     acc.store(v.accumulator);
     increment.store(v.lastIncrement);
     L.save(v.ladder);
-    Velmora_FilterCalibration::recordCoefficient(g.lane0());
+    Velmora_FilterCalibration::recordCoefficient(fc.g.lane0());
 }
 
 void finishCall(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,

@@ -132,19 +132,23 @@ BENCHMARK(BM_ProductRender)
 //
 // Profile (callgrind, instructions, deterministic; 8 voices, default
 // values, per oversampled sample of one voice, two of which make an output
-// frame): the per-sample path takes 932 instructions: 294 for the per-
-// sample set-up steps and the lags (15 ramps, 16 gliding rows, 8 stepped
-// rows and the noise rewritten into the sources every sample, and the
-// spills of the slice's constants: SSE2 has 16 vector registers for some 40
-// live vectors), 260 for the four oscillators (3 floors, 2 refined
-// reciprocals, the two table reads of 8 scalar loads), 57 for the utilities
-// and mixers, and 321 for the four ladders with the outputs (7 refined
-// reciprocal square roots in saturators and feedback, the curve lookup, the
-// scatter of 18 outputs into the sources). At 2 instructions per cycle that
-// is the 0.4 us per voice and frame measured. The ladder is also the
-// latency-critical chain (its four saturated stages depend on each other
-// and on the previous sample), which is why more work per sample cannot
-// simply be overlapped. Skipping reads of unconnected inputs (source
-// "none") and the powers of two that are exactly 1 took the count from 1101
-// to 932. The delay costs about 220 instructions per host frame (one
-// eighth of a voice); the decimators 2 %.
+// frame). The first complete version took 1101 instructions. Skipping the
+// reads of unconnected inputs (source "none") and the powers of two that
+// are exactly 1 brought it to 932, split as: 294 for the per-sample set-up
+// steps and the lags (15 ramps, 16 gliding rows, 8 stepped rows and the
+// noise rewritten into the sources every sample, and the spills of the
+// slice's constants: SSE2 has 16 vector registers for some 40 live
+// vectors), 260 for the four oscillators (3 floors, 2 refined reciprocals,
+// the two table reads of 8 scalar loads), 57 for the utilities and mixers,
+// 321 for the four ladders with the outputs (7 refined reciprocal square
+// roots in saturators and feedback, the curve lookup, the scatter of 18
+// outputs into the sources). Computing the filter coefficients and the
+// phase-distortion breakpoints once per slice when nothing moves them gives
+// 807. At about 2 instructions per cycle that is the 0.4 us per voice and
+// frame measured. The ladder is also the latency-critical chain (its four
+// saturated stages depend on each other and on the previous sample), so
+// more work per sample cannot simply be overlapped. What is left to win:
+// the per-sample rewriting of sources that change per slice or per 4
+// frames (about 100 instructions), and the register spills. The delay
+// costs about 220 instructions per host frame (one eighth of a voice); the
+// decimators 2 %.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <complex>
@@ -22,6 +23,7 @@
 #include "Instrument/Velmora_ModOsc.h"
 #include "Instrument/Velmora_Multiple.h"
 #include "Instrument/Velmora_Osc.h"
+#include "Instrument/Velmora_Noise.h"
 #include "Instrument/Velmora_OscSetup.h"
 #include "ObjectLibrary/ZT_FastMath.h"
 #include "ZentrixFrame/ZT_MidiEvent.h"
@@ -361,6 +363,83 @@ TEST(SoundQuality, OscillatorShapesFollowTheirFormulas) {
     }
 }
 
+// The four slots of every unit are the four lanes of one vector: set up
+// alike they compute the same values, each output lands in its own source,
+// and a change of one slot's settings reaches that slot's sources only.
+namespace {
+
+// Copies slot 0's column into slots 1 to 3 in every per-slot field of the
+// block (items 1 to 7 and the selectors of items 9 to 12; all 32-bit).
+void sameInEverySlot(Velmora_OscParams& p) {
+    auto* words = reinterpret_cast<int32_t*>(&p);
+    const size_t columns[][2] = {
+        {0, offsetof(Velmora_OscParams, curve) / 4},
+        {offsetof(Velmora_OscParams, pmSource) / 4, offsetof(Velmora_OscParams, outSrc1) / 4}};
+    for (const auto& range : columns) {
+        for (size_t w = range[0]; w < range[1]; w += 4) {
+            for (size_t k = 1; k < 4; ++k) words[w + k] = words[w];
+        }
+    }
+}
+
+// 20 calls of voice 0 from a fixed state of the shared noise generator.
+void play(VoiceRig& rig) {
+    Velmora_Noise::g_whiteState.store(12345u);
+    for (int32_t i = 0; i < 20; ++i) rig.call();
+}
+
+}  // namespace
+
+TEST(SoundQuality, TheFourSlotsComputeAlikeIntoTheirOwnSources) {
+    auto setUp = [](VoiceRig& rig) {
+        Velmora_OscParams& p = rig.p();
+        p.pdValue[0] = 35.0f;
+        p.pdWave1[0] = 3;
+        p.cutoff[0] = 80.0f;
+        p.keyFollow[0] = 0.0f;
+        p.resonance[0] = 40.0f;
+        p.gain12[0] = 80.0f;
+        // Osc3 and Osc4 are no sources in this product: every filter reads
+        // Osc1, every mixer Osc1's raw wave.
+        p.filterInput[0] = 8;
+        p.in1A[0] = 4;
+        sameInEverySlot(p);
+        rig.key(57.0f);
+    };
+    VoiceRig rig;
+    setUp(rig);
+    play(rig);
+    const int32_t lp[4] = {12, 14, 60, 61}, hp[4] = {13, 15, 62, 63}, bp[4] = {44, 45, 64, 65};
+    const float* C = rig.voice().sources;
+    for (int32_t k = 1; k < 4; ++k) {
+        EXPECT_EQ(C[4 + k], C[4]) << k;
+        EXPECT_EQ(C[8 + k], C[8]) << k;
+        EXPECT_EQ(C[16 + k], C[16]) << k;
+        EXPECT_EQ(C[lp[k]], C[lp[0]]) << k;
+        EXPECT_EQ(C[hp[k]], C[hp[0]]) << k;
+        EXPECT_EQ(C[bp[k]], C[bp[0]]) << k;
+    }
+    EXPECT_NE(C[lp[0]], 0.0f);
+    EXPECT_NE(C[8], 0.0f);
+    EXPECT_EQ(C[46], C[47]);  // LP6
+    EXPECT_EQ(C[48], C[49]);  // LP12
+    EXPECT_EQ(C[50], C[51]);  // LP18
+
+    // Slot 2 alone gets another volume and cutoff.
+    VoiceRig other;
+    setUp(other);
+    other.p().volume[2] = 90.0f;
+    other.p().cutoff[2] = 60.0f;
+    play(other);
+    const float* D = other.voice().sources;
+    EXPECT_NE(D[10], C[10]);
+    EXPECT_NE(D[lp[2]], C[lp[2]]);
+    for (int32_t k : {0, 1, 3}) {
+        EXPECT_EQ(D[8 + k], C[8 + k]) << k;
+        EXPECT_EQ(D[lp[k]], C[lp[k]]) << k;
+    }
+}
+
 // Mixers, sample-and-hold, quantiser, inverters, rectifiers, lags and the
 // CV rows, on constant or stepped sources.
 TEST(SoundQuality, UtilitiesMixersAndCVRows) {
@@ -514,4 +593,32 @@ TEST(SoundQualityProduct, ALongReleaseTailHoldsNoDenormals) {
         }
     }
     EXPECT_EQ(subnormals, 0u);
+}
+
+// The voices sound in the middle (the same on both sides); the delay's side
+// taps make the product stereo: LDel 2 echoes on the left a sixteenth pair
+// (0.25 s at 120 beats per minute) after the note, RDel 4 on the right
+// after 0.5 s. Before the first echo both sides are equal to the bit.
+TEST(SoundQualityProduct, TheDelayEchoesTheVoicesToItsSides) {
+    Product product(Pulsemire_AudioMan::kProductID);
+    product.engage();
+    product.info->tempo = 120.0;
+    std::vector<float> left, right;
+    product.note(0, 69.0f, 100.0f);
+    for (int32_t b = 0; b < 48; ++b) {  // 0.512 s
+        if (b == 2) product.note(0, 69.0f, 0.0f);
+        product.render(512);
+        left.insert(left.end(), product.left.begin(), product.left.end());
+        right.insert(right.end(), product.right.begin(), product.right.end());
+    }
+    size_t firstDifference = left.size();
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (left[i] != right[i]) {
+            firstDifference = i;
+            break;
+        }
+    }
+    EXPECT_GT(peak(left), 0.01f);
+    EXPECT_GE(firstDifference, size_t(0.25 * 48000));
+    EXPECT_LT(firstDifference, size_t(0.26 * 48000));
 }
