@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <complex>
 #include <vector>
 
@@ -527,9 +528,9 @@ TEST(SoundQualityProduct, SilentWithoutANoteAndAfterTheRelease) {
     product.render(512, 20);
     EXPECT_TRUE(silent(product.left) && silent(product.right));
 
-    ZT_parameter* dry = product.audioMan.findParameter("Delay1", "FeedB");
-    ASSERT_NE(dry, nullptr);
-    product.audioMan.setParameterValue(dry->ParamID, false, 0.0f);
+    ZT_parameter* feedback = product.audioMan.findParameter("Delay1", "FeedB");
+    ASSERT_NE(feedback, nullptr);
+    product.audioMan.setParameterValue(feedback->ParamID, false, 0.0f);
     product.note(0, 60.0f, 100.0f);
     product.render(512, 40);
     EXPECT_GT(peak(product.left), 0.01f);
@@ -603,6 +604,13 @@ TEST(SoundQualityProduct, TheDelayEchoesTheVoicesToItsSides) {
     Product product(Pulsemire_AudioMan::kProductID);
     product.engage();
     product.info->tempo = 120.0;
+    // The delay's own defaults, whatever the instance's patch sets.
+    for (auto [name, value] : {std::pair{"LDel", 2.0f}, {"RDel", 4.0f}, {"CVol", 0.0f}}) {
+        ZT_parameter* r = product.audioMan.findParameter("Delay1", name);
+        ASSERT_NE(r, nullptr) << name;
+        product.audioMan.setParameterValue(r->ParamID, false, value);
+    }
+    product.render(512, 60);  // the parameters' smoothing
     std::vector<float> left, right;
     product.note(0, 69.0f, 100.0f);
     for (int32_t b = 0; b < 48; ++b) {  // 0.512 s
