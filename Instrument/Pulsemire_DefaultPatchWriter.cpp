@@ -149,7 +149,12 @@ std::string writeDefaultPatch(std::vector<std::string>* missing,
     }
     int32_t length = 0;
     const char* state = e.getStateInfo(&length, 0, nullptr);
-    const std::string written = state ? std::string(state, size_t(length)) : std::string();
+    std::string written = state ? std::string(state, size_t(length)) : std::string();
+    // The state ends in zero bytes (two after a data section); they follow
+    // the last line unchanged.
+    const size_t textEnd = written.find_last_not_of('\0') + 1;
+    const std::string zeros = written.substr(textEnd);
+    written.resize(textEnd);
 
     std::string out, module;
     bool inBinary = false;
@@ -160,6 +165,9 @@ std::string writeDefaultPatch(std::vector<std::string>* missing,
         }
         if (line.rfind("#ZT=", 0) == 0) {
             out += "#ZT=Velmora\n";
+        } else if (line.rfind("#Vers=", 0) == 0) {
+            // The module set's patch format version, as its patches carry it.
+            out += "#Vers=10006\n";
         } else if (line.rfind("#nm=", 0) == 0) {
             out += "#nm=" + std::to_string(kSourceCount) + "\n";
             for (const char* name : kSources) out += std::string("#ms=") + name + "\n";
@@ -195,10 +203,16 @@ std::string writeDefaultPatch(std::vector<std::string>* missing,
             out += line + "\n";
         }
     }
-    return out;
+    if (!written.empty() && written.back() != '\n') out.pop_back();
+    return out + zeros;
 }
 
 std::string defaultPatchSource(const std::string& text) {
+    // Trailing zero bytes are written as escapes, so that the source stays
+    // a text file.
+    const size_t textEnd = text.find_last_not_of('\0') + 1;
+    std::string zeros;
+    for (size_t i = textEnd; i < text.size(); ++i) zeros += "\\0";
     return "// The built-in default patch (Instrument/Pulsemire_DefaultPatch.h), written by\n"
            "// pulsemire-default-patch from the values the product ships with. Do not\n"
            "// edit: run the program again when modules or values change.\n"
@@ -208,8 +222,8 @@ std::string defaultPatchSource(const std::string& text) {
            "\n"
            "// clang-format off\n"
            "const char kDefaultPatch[] = R\"PULSEMIRE_PATCH(" +
-           text +
-           ")PULSEMIRE_PATCH\";\n"
+           text.substr(0, textEnd) + ")PULSEMIRE_PATCH\" \"" + zeros +
+           "\";\n"
            "// clang-format on\n"
            "const int32_t kDefaultPatchLength = int32_t(sizeof kDefaultPatch) - 1;\n"
            "\n"
