@@ -432,6 +432,46 @@ TEST(VoiceInput, EventsOutsideTheRangesAreLoggedAndDropped) {
     EXPECT_NE(log.text().find("putEvent drops event type 0 on channel 16"), std::string::npos);
 }
 
+// A module set with more sources than the usage words have bits (46) and
+// than a voice keeps values of (64): the engine and the circuit log the
+// sources beyond and play on.
+class ManySources : public ZT_AudioObject {
+public:
+    explicit ManySources(ZT_AudioMan* audioMan) : ZT_AudioObject(audioMan, "Many: Many") {
+        m_modSourceCount = 60;
+        m_blockRecordCount = 60;
+        m_numChannels = 0;
+    }
+    int32_t getDataSize() override { return 16; }
+    int32_t getStateSize() override { return 0; }
+};
+
+class CrowdedEngine : public ZT_Test::VoiceEngine {
+public:
+    void createModules() override {
+        VoiceEngine::createModules();
+        vcc->add(new ManySources(this));
+    }
+};
+
+TEST(VoiceInput, SourcesBeyondFortySixAreLoggedAndTheVoicesPlayOn) {
+    LogCapture log;
+    ZT_Test::EngineDriver<CrowdedEngine> rig;
+    rig.engage();
+    ASSERT_EQ(rig.audioMan.getNumModSources(), 74);  // none, 4 + 8 + probe + 60
+    rig.note(0, 60, 100);
+    rig.render(64, 2);
+    const VoiceProbe::Row* row = rig.audioMan.probe->lastRow(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->gate, 1.0f);
+    EXPECT_EQ(row->velocity, 100.0f / 127.0f);
+    rig.note(0, 60, 0);
+    rig.render(64, 40);
+    EXPECT_EQ(rig.audioMan.vcc->voice(0)->state, voiceData::idle);
+    EXPECT_NE(log.text().find("Modulators exceed 46"), std::string::npos);
+    EXPECT_NE(log.text().find("Oi, no activity status for ModBuffer 47"), std::string::npos);
+}
+
 // ---------------------------------------------------------------- tuning
 
 TEST(VoiceTuning, TheMicrotuningMasterRetunesEachChannel) {
