@@ -371,6 +371,29 @@ TEST(VoiceRender, ControllerSmoothingOneCoversThirtyPercentPerCall) {
     }
 }
 
+TEST(VoiceRender, PressureFollowsItsKeyAndChannelPressureEveryKey) {
+    // Smoothing setting 0 limits the pressure row to 0.01 per value.
+    VoiceRig rig;
+    rig.engage();
+    rig.audioMan.setOption(4, 0);
+    rig.note(0, 60, 100);
+    rig.note(0, 64, 100);
+    rig.render(16);
+    VoiceProbe* p = rig.probe();
+    rig.event(4, 0, 60.0f, 0.5f);  // polyphonic pressure on key 60
+    rig.render(16);
+    EXPECT_NEAR(p->lastRow(0)->pressure, 0.04f, 1e-6);
+    EXPECT_EQ(p->lastRow(1)->pressure, 0.0f);
+    rig.render(16, 20);
+    EXPECT_NEAR(p->lastRow(0)->pressure, 0.5f, 1e-6);
+    rig.event(4, 0, -1.0f, 0.2f);  // channel pressure
+    rig.render(16, 20);
+    EXPECT_NEAR(p->lastRow(0)->pressure, 0.2f, 1e-6);
+    EXPECT_NEAR(p->lastRow(1)->pressure, 0.2f, 1e-6);
+    EXPECT_EQ(rig.vcc()->data()->channelPressure[0][0], 0.2f);
+    EXPECT_EQ(rig.vcc()->data()->channelPressure[1][0], 0.0f);
+}
+
 // ---------------------------------------------------------------- mends and bad input
 
 TEST(VoiceInput, KeyZeroPlays) {
