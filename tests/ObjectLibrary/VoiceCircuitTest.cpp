@@ -443,6 +443,11 @@ TEST(VoiceInput, EventsOutsideTheRangesAreLoggedAndDropped) {
         EXPECT_EQ(vcc->putEvent(0, 0, 0, -1, 60.0f, nan), 0);
         EXPECT_EQ(vcc->putEvent(4, 0, 0, -1, nan, 1.0f), 0);
         EXPECT_EQ(vcc->putEvent(18, 0, 0, -1, 60.0f, 100.0f), 0);
+        // Far beyond the int range: no conversion of them may overflow.
+        EXPECT_EQ(vcc->putEvent(0, 0, 0, -1, 3.0e9f, 100.0f), 0);
+        EXPECT_EQ(vcc->putEvent(0, 0, 0, -1, -3.0e9f, 100.0f), 0);
+        vcc->putEvent(0, 0, 0, -1, 60.0f, -1.0e12f);  // a release nobody holds
+        vcc->putEvent(4, 0, 0, -1, 1.0e12f, 0.5f);    // pressure of key 127
         // Releases of keys nobody holds, under the pedal too, change nothing.
         vcc->putEvent(8, 0, 0, -1, 64.0f, 127.0f);
         for (int32_t i = 0; i < 40000; ++i) vcc->putEvent(0, 0, 0, -1, 61.0f, 0.0f);
@@ -451,6 +456,7 @@ TEST(VoiceInput, EventsOutsideTheRangesAreLoggedAndDropped) {
     rig.render(16, 2);
     for (int32_t v = 0; v < ZT_VOICES; ++v) EXPECT_EQ(vcc->voice(v)->playing, 0);
     EXPECT_EQ(vcc->data()->sustained[0][61], 0);
+    EXPECT_EQ(vcc->data()->channelPressure[0][127], 0.5f);
     EXPECT_NE(log.text().find("putEvent drops key"), std::string::npos);
     EXPECT_NE(log.text().find("putEvent drops event type 0 on channel 16"), std::string::npos);
 }
