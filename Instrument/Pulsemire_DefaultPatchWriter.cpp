@@ -1,4 +1,5 @@
 // Writing the default patch from the values the product ships with.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -88,7 +89,9 @@ std::vector<Pulsemire::DefaultValue> Pulsemire::defaultPatchValues() {
     // The sequencer's 8 lanes of 16 steps.
     for (int lane = 1; lane <= 8; ++lane) {
         for (int step = 1; step <= 16; ++step) {
-            out.push_back({"Seq1", "V" + std::to_string(lane) + "_" + std::to_string(step), 0.0f});
+            char name[16];
+            std::snprintf(name, sizeof name, "V%d_%d", lane, step);
+            out.push_back({"Seq1", name, 0.0f});
         }
     }
     return out;
