@@ -371,6 +371,24 @@ TEST(VoiceRender, ControllerSmoothingOneCoversThirtyPercentPerCall) {
     }
 }
 
+TEST(VoiceRender, ControllerSmoothingTwoKeepsTheRateOfItsFirstStepAndLandsOnTheTarget) {
+    // A jump of 0.5 at 48 kHz: the first step is 12 x 0.5 / (48000 x
+    // ((1.05 - 0.5) x 0.5)^2) per value; the later, smaller steps the
+    // formula gives as the gap closes are replaced by it.
+    VoiceRig rig;
+    rig.engage();
+    rig.audioMan.setOption(4, 2);
+    rig.note(0, 60, 100);
+    rig.render(16);
+    rig.event(3, 0, 1.0f, 0.5f);
+    const double q = (1.05 - 0.5) * 0.5;
+    const double step = 12.0 * 0.5 / (48000.0 * q * q);
+    rig.render(16, 10);
+    EXPECT_NEAR(rig.probe()->lastRow(0)->modWheel, 40.0 * step, 1e-5);
+    rig.render(16, 80);
+    EXPECT_EQ(rig.probe()->lastRow(0)->modWheel, 0.5f);
+}
+
 TEST(VoiceRender, PressureFollowsItsKeyAndChannelPressureEveryKey) {
     // Smoothing setting 0 limits the pressure row to 0.01 per value.
     VoiceRig rig;
