@@ -11,8 +11,18 @@
 
 #include "Instrument/Pulsemire_DefaultPatch.h"
 #include "Instrument/Pulsemire_ModulationMenu.h"
+#include "Instrument/Velmora_ADSR.h"
+#include "Instrument/Velmora_Filter.h"
+#include "Instrument/Velmora_Lag.h"
+#include "Instrument/Velmora_ModOsc.h"
+#include "Instrument/Velmora_Multiple.h"
+#include "Instrument/Velmora_Osc.h"
+#include "Instrument/Velmora_Sequencer.h"
+#include "ObjectLibrary/ModMapper.h"
+#include "ObjectLibrary/ZT_Lfo.h"
 #include "ObjectLibrary/ZT_MathWindows.h"
 #include "ObjectLibrary/ZT_Oscilloscope.h"
+#include "ObjectLibrary/ZT_SimpleVoiceMixer.h"
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
@@ -173,11 +183,57 @@ void Pulsemire_AudioMan::createModules() {
     vcc->useAlternativeVoiceList(true);
     createMainLoop(vcc);
 
-    // 2 to 8. Under the voice circuit, per voice: the envelopes, the LFO,
-    // the mapper, the voice engine with its parameter modules and the voice
-    // mixers join here, in this order, as their modules are built.
+    // 2, 3. The envelopes, with the trigger list they choose from.
+    static const ZT_ValueName kTriggers[5] = {"Gate", "Loop", "LFO1", "ModSeq1", "ModSeq2"};
+    for (const char* name : {"ENV1: Env1", "ENV2: Env2"}) {
+        auto* env = new Velmora_ADSR(this, name);
+        vcc->add(env);
+        env->setForceActive(true);
+        env->setTriggerSources(kTriggers, 5);
+    }
 
-    // 9. The sequencer joins here.
+    // 4. The LFO: extended, four outputs, per-value process, fade-in by the
+    // square of its level over 2.5 x Delay seconds.
+    auto* lfo = new ZT_Lfo(this, "LFO1: LFO1", true, true);
+    vcc->add(lfo);
+    lfo->setProcessMode(1);
+    lfo->setForceActive(true);
+    lfo->setDepthCurve(1);
+    lfo->setFadeTimeScale(2.5f);
+
+    // 5. The mapper and its tap maps (its builder thread starts here).
+    auto* mapper = new ZT_ModMapper(this, "MMap1: MMap1");
+    vcc->add(mapper);
+    mapper->setForceActive(true);
+    mapper->allocateTapMaps();
+
+    // 6, 7. The voice engine reads the mapper's tables and renders each
+    // voice into bus channels 2 and 3, which the voice mixers read and clear
+    // while they add the voice into 0 and 1.
+    auto* engine = new Velmora_Osc(this, "PhsIV: Pulsemire", mapper->getTapMaps());
+    engine->setChannelOffsets(0, 2);
+    vcc->add(engine);
+    engine->add(new Velmora_ModOsc(this, "Osc1: Oscillator1", engine, 0));
+    engine->add(new Velmora_ModOsc(this, "Osc2: Oscillator2", engine, 1));
+    engine->add(new Velmora_Multiple<Velmora_OscParams>(this, "Multi1: Multiple1", engine, 0));
+    engine->add(new Velmora_Multiple<Velmora_OscParams>(this, "Multi2: Multiple2", engine, 1));
+    engine->add(new Velmora_Filter<Velmora_OscParams>(this, "Filt1: Filter1", engine, 0));
+    engine->add(new Velmora_Lag(this, "Lag1: Lag1", engine, 0));
+
+    // 8. The voice mixers: mono, the pan depth as the pan control, VCA2
+    // reading the slot after VCA1's and following its start mode.
+    auto* vca1 = new ZT_SimpleVoiceMixer(this, "VCA1: VoiceMix1", 1);
+    auto* vca2 = new ZT_SimpleVoiceMixer(this, "VCA2: VoiceMix2", 1);
+    for (ZT_SimpleVoiceMixer* vca : {vca1, vca2}) {
+        vca->setPanDepthAsPan(true);
+        vca->setChannelOffsets(2, 0);
+    }
+    vca2->setPartner(1, vca1);
+    vcc->add(vca1);
+    vcc->add(vca2);
+
+    // 9. The sequencer's parameters, on the main loop, owned by the engine.
+    createMainLoop(new Velmora_Sequencer(this, "Seq1: Sequencer1", engine, 0));
 
     // 10.
     createMainLoop(new ZT_Oscilloscope(this, "Scope1: Scope1"));

@@ -193,6 +193,13 @@ public:
     // a module several copies of its data block).
     virtual void* getDataBlock(int32_t part) const;
     virtual void* getStateBlock() const { return m_stateBlock; }
+    // The data block of one instance (a voice under a voice circuit): the
+    // first one plus `instance` strides; none outside 0 .. instance count - 1
+    // or before the arena is assigned.
+    void* getInstanceBlock(int32_t instance) const {
+        if (!m_dataBlock || instance < 0 || instance >= m_instanceCount) return nullptr;
+        return m_dataBlock + int64_t(instance) * (m_instanceCount > 1 ? m_instanceStride : 0);
+    }
     virtual void prepareAll();
     virtual void randomizeAll(float amount);
     virtual int32_t getModuleIndex() const { return m_moduleIndex; }

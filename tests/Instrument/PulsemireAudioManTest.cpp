@@ -72,9 +72,43 @@ TEST(PulsemireAudioMan, BuildsItsTreeAndAdjustsItsRecords) {
     EXPECT_EQ(presetOnly & (0x1000000 | 0x10000000 | 0x4), 0x1000000u | 0x10000000u);
     EXPECT_EQ(am.findParameter("Scope1", "frq")->flags & 0x1000000, 0x1000000u);
     EXPECT_EQ(am.findParameter("PCore", "Swing")->flags & 0x1000000, 0x1000000u);
-    // The voice engine is not built yet: the pinned selectors stop the
-    // record changes with the message the set-up gives for them.
-    EXPECT_NE(log.text().find("Couldn't find RandSrc object"), std::string::npos);
+    // Every record the set-up changes exists.
+    EXPECT_EQ(log.text().find("Couldn't find"), std::string::npos);
+    // Only the delay is not built yet.
+    const std::string text = log.text();
+    for (size_t at = text.find("couldn't"); at != std::string::npos;
+         at = text.find("couldn't", at + 1)) {
+        EXPECT_EQ(text.compare(text.find(' ', at + 9) + 1, 6, "Delay1"), 0) << text.substr(at, 40);
+    }
+    const ZT_parameter* stack = am.findParameter("PhsIV", "StkSrc");
+    EXPECT_EQ(stack->minValue, 12.0f);
+    EXPECT_EQ(stack->maxValue, 12.0f);
+    EXPECT_EQ(am.findParameter("PhsIV", "MM1Src")->defaultValue, 19.0f);
+    EXPECT_STREQ(am.findParameter("VCA1", "PanDpt")->longName, "Pan/Mod");
+    EXPECT_EQ(am.findParameter("ENV1", "RMSrc")->maxValue, 21.0f);
+    EXPECT_EQ(am.findParameter("LFO1", "DMD1")->defaultValue, 0.0f);
+}
+
+TEST(PulsemireAudioMan, TheVoiceCircuitRunsTheModulatorsTheEngineAndTheMixers) {
+    Product p(Pulsemire_AudioMan::kProductID);
+    p.engage();
+    Pulsemire_AudioMan& am = p.audioMan;
+    auto names = [](ZT_AudioObject* parent) {
+        std::string out;
+        for (ZT_AudioObject* c = parent->firstChildObject(); c; c = c->nextSiblingObject()) {
+            out += std::string(out.empty() ? "" : " ") + c->getShortName();
+        }
+        return out;
+    };
+    EXPECT_EQ(names(am.findModule("VCC")), "ENV1 ENV2 LFO1 MMap1 PhsIV VCA1 VCA2");
+    EXPECT_EQ(names(am.findModule("PhsIV")), "Osc1 Osc2 Multi1 Multi2 Filt1 Lag1");
+    for (const char* name : {"Seq1", "Scope1", "ENV2", "Lag1"}) {
+        EXPECT_NE(am.findModule(name), nullptr) << name;
+    }
+    EXPECT_EQ(am.getNumModSources(), 22);  // 21 sources and "none"
+    EXPECT_EQ(am.findModule("LFO1")->getFirstModSource(), 15);
+    EXPECT_EQ(am.findModule("MMap1")->getFirstModSource(), 19);
+    EXPECT_EQ(am.findModule("PhsIV")->getFirstModSource(), 20);
 }
 
 TEST(PulsemireAudioMan, TheVoiceCircuitsTuningReferenceIsEqualTemperament) {
