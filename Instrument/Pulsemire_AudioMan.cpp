@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Instrument/Pulsemire_DefaultPatch.h"
 #include "Instrument/Pulsemire_ModulationMenu.h"
 #include "Instrument/Tova_Delay.h"
 #include "Instrument/Velmora_ADSR.h"
@@ -33,73 +34,6 @@
 namespace {
 
 char g_versionText[16];
-
-// ---- record set-up on the parameter manager's table
-
-void hideParameter(ZT_AudioMan& am, const char* module, const char* parameter) {
-    ZT_parameter* r = am.findParameter(module, parameter);
-    if (!r) {
-        ZT_STD::printv("ALERT! ZT_AudioMan::hideParameter couldn't hide %s %s", module, parameter);
-        return;
-    }
-    r->flags = (r->flags | 0x100 | 0x1000000) & ~uint32_t(0x4 | 0x8);
-}
-
-void hideParameterFromMIDILearn(ZT_AudioMan& am, const char* module, const char* parameter) {
-    ZT_parameter* r = am.findParameter(module, parameter);
-    if (!r) {
-        ZT_STD::printv("ALERT! ZT_AudioMan::hideParameterFromMIDILearn couldn't hide %s %s", module,
-                       parameter);
-        return;
-    }
-    r->flags = (r->flags | 0x1000000) & ~uint32_t(0x8);
-}
-
-void makeParameterPresetOnly(ZT_AudioMan& am, const char* module, const char* parameter) {
-    ZT_parameter* r = am.findParameter(module, parameter);
-    if (!r) {
-        ZT_STD::printv("ALERT! ZT_AudioMan::makeParameterPresetOnly couldn't find %s %s", module,
-                       parameter);
-        return;
-    }
-    r->flags = (r->flags | 0x1000000 | 0x10000000) & ~uint32_t(0x4 | 0x8);
-}
-
-void makeAutomatable(ZT_AudioMan& am, const char* module, const char* parameter,
-                     uint32_t revision) {
-    ZT_parameter* r = am.findParameter(module, parameter);
-    if (!r) {
-        ZT_STD::printv("ZT_AudioMan::makeAutomatable Couldn't find param object %s %s", module,
-                       parameter);
-        return;
-    }
-    r->flags |= 0x4;
-    if (revision == 0) {
-        if (r->revision != 0) {
-            ZT_STD::printv(
-                "DANGER: makeAutomatable implicitly sets the revision of parameter %s of module "
-                "%s to 0 but it was %d before!!!. See FRAME-2049 for details.",
-                parameter, module, int32_t(r->revision));
-        } else {
-            ZT_STD::printv(
-                "WARNING: makeAutomatable implicitly sets the revision of parameter %s of module "
-                "%s to 0 but it was 0 anyways. See FRAME-2049 for details.",
-                parameter, module);
-        }
-    }
-    r->revision = revision;
-}
-
-// The number of the modulation source with that name, 0 when none.
-int32_t modSourceIndex(ZT_AudioMan& am, const char* name) {
-    const ZT_ParaMan* core = am.getParaMan();
-    const ZT_ModSourceInfo* list = core ? core->getSourceList() : nullptr;
-    if (!list) return 0;
-    for (int32_t k = 1; k < core->getSourceCount(); ++k) {
-        if (std::strncmp(list[k].name, name, sizeof list[k].name) == 0) return k;
-    }
-    return 0;
-}
 
 // ---- the product's set-up tables
 
@@ -315,16 +249,16 @@ void Pulsemire_AudioMan::configureProduct() {
     for (const Setup& s : kSetup) {
         switch (s.op) {
             case Op::Hide:
-                ::hideParameter(*this, s.module, s.parameter);
+                hideParameter(s.module, s.parameter);
                 break;
             case Op::HideFromLearn:
-                ::hideParameterFromMIDILearn(*this, s.module, s.parameter);
+                hideParameterFromMIDILearn(s.module, s.parameter);
                 break;
             case Op::PresetOnly:
-                ::makeParameterPresetOnly(*this, s.module, s.parameter);
+                makeParameterPresetOnly(s.module, s.parameter);
                 break;
             case Op::Automatable:
-                ::makeAutomatable(*this, s.module, s.parameter, 0);
+                makeAutomatable(s.module, s.parameter, 0);
                 break;
         }
     }
@@ -334,7 +268,7 @@ void Pulsemire_AudioMan::configureProduct() {
             ZT_STD::printv("%s", c.missing);
             return;
         }
-        const float number = c.source ? float(modSourceIndex(*this, c.source)) : c.value;
+        const float number = c.source ? float(getModSourceIndex(c.source)) : c.value;
         switch (c.change) {
             case Change::Default:
                 r->defaultValue = number;
@@ -350,4 +284,17 @@ void Pulsemire_AudioMan::configureProduct() {
                 break;
         }
     }
+}
+
+// ---------------------------------------------------------------- default patch
+
+void Pulsemire_AudioMan::reloadState() {
+    ZT_AssertMainThread();
+    if (!isProduct()) return;
+    setStateInfo(Pulsemire::kDefaultPatch, Pulsemire::kDefaultPatchLength, 0);
+}
+
+void Pulsemire_AudioMan::loadPreferences() {
+    ZT_AudioMan::loadPreferences();
+    reloadState();
 }

@@ -39,6 +39,13 @@ public:
 
     void createModules() override;
     void configureProduct() override;
+    // The product's id: the built-in default patch (Pulsemire_DefaultPatch.h)
+    // through setStateInfo; any other id: nothing.
+    void reloadState() override;
+    // Engage's last step before the timer: the preferences (none yet), then
+    // the default patch, so that a new instance plays it before a host
+    // restores any state.
+    void loadPreferences() override;
 
     // "1.0.2", filled by every product-id constructor.
     static const char* versionText();

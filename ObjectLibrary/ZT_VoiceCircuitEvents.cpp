@@ -25,8 +25,10 @@ namespace {
 
 constexpr int32_t kHeldLimit = 32767;
 
+// Keys are finite here; far ones are brought into the int range before the
+// conversion (which is undefined beyond it) and then dropped as out of range.
 int32_t roundKey(float key) {
-    return int32_t(std::floor(key + 0.5f));
+    return int32_t(std::floor(std::clamp(key, -1.0e6f, 1.0e6f) + 0.5f));
 }
 
 }  // namespace
@@ -54,7 +56,7 @@ int32_t ZT_VoiceCircuit::putEvent(int32_t type, int32_t channel, int32_t time, i
                 ZT_STD::printv("ALERT! ZT_VoiceCircuit::putEvent drops key %f", key);
                 return 0;
             }
-            const int32_t v = std::clamp(int32_t(value), 0, 127);
+            const int32_t v = int32_t(std::clamp(value, 0.0f, 127.0f));
             if (v > 0) {
                 addHeldNote(channel, key, v);
                 updateKeyMask();
@@ -128,7 +130,7 @@ void ZT_VoiceCircuit::pressure(int32_t channel, float key, float value) {
     ZT_VoiceCircuitData* d = data();
     d->lastPressure = value;
     if (key >= 0.0f) {
-        const int32_t k = std::clamp(int32_t(key), 0, ZT_KEYS - 1);
+        const int32_t k = int32_t(std::clamp(key, 0.0f, float(ZT_KEYS - 1)));
         d->keyPressure[k] = value;
         d->channelPressure[channel][k] = value;
         return;

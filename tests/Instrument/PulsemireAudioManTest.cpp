@@ -62,7 +62,7 @@ TEST(PulsemireAudioMan, BuildsItsTreeAndAdjustsItsRecords) {
     const ZT_parameter* voices = am.findParameter("VCC", "Voices");
     ASSERT_NE(voices, nullptr);
     EXPECT_EQ(voices->defaultValue, 2.0f) << "four voices";
-    EXPECT_EQ(am.getParameterValue(voices->ParamID, false), 2.0f);
+    EXPECT_EQ(am.getParameterValue(voices->ParamID, false), 4.0f) << "the default patch's six";
     EXPECT_EQ(am.findParameter("VCC", "MuCore")->maxValue, 0.0f);
     const uint32_t hidden = am.findParameter("VCC", "Voicing")->flags;
     EXPECT_EQ(hidden & (0x100 | 0x1000000 | 0x4 | 0x8), 0x100u | 0x1000000u);
@@ -133,7 +133,7 @@ TEST(PulsemireAudioMan, PlaysANoteThroughTheVoiceCircuit) {
     p.render(64);
     EXPECT_EQ(vcc->voice(0)->gate, 1);
     EXPECT_FLOAT_EQ(vcc->voice(0)->pitchA, 60.0f);
-    EXPECT_EQ(vcc->getEffectiveVoiceCount(), 4);
+    EXPECT_EQ(vcc->getEffectiveVoiceCount(), 6);
 }
 
 TEST(PulsemireModulationMenu, LabelsTheSourcesTheirIdsCarry) {

@@ -64,6 +64,12 @@ public:
         }
     }
 
+    // One process call over `count` slices from slice `first` of the pass.
+    void runSlices(int32_t first, int32_t count) {
+        ZT_AudioThreadScope audio;
+        Scope::processBlock(first, count, &m_record, info);
+    }
+
     ZT_RenderInfo* info;
 
 private:
@@ -190,6 +196,32 @@ TEST(Oscilloscope, ReadsAModulationSourceAndRefusesOtherData) {
     EXPECT_EQ(rig.scope().getParameterData(Scope::kFrq), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ZT_Oscilloscope::getParameterData ( int id ) wrong id!!!|n");
+}
+
+TEST(Oscilloscope, ACallFromALaterSliceReadsThatSlicesValues) {
+    // The main loop may call the scope for the last slices of a pass: both
+    // the audio and the modulation input are read from the call's first
+    // slice on (a modulation lane from its value 4 x slice), not from the
+    // start of the pass.
+    for (int32_t input : {int32_t(Scope::kLeft), int32_t(Scope::kModulation)}) {
+        ScopeRig rig;
+        rig.state().input = input;
+        rig.state().modSource = 2;
+        rig.state().frequency = -8;  // one value per point
+        rig.state().scale = 0.0f;
+        float* left = rig.info->busChannel(0);
+        float* lane = rig.info->lane(2);
+        std::fill(left, left + 32, -0.5f);
+        std::fill(left + 32, left + 64, 0.5f);
+        std::fill(lane, lane + 8, -0.5f);
+        std::fill(lane + 8, lane + 16, 0.5f);
+        rig.runSlices(2, 2);
+        const int32_t values = input == Scope::kModulation ? 8 : 32;
+        ASSERT_EQ(rig.data().position, values) << input;
+        for (int32_t p = 0; p < values; ++p) {
+            ASSERT_EQ(rig.data().a.average[p], Scope::displayByte(0.5f)) << input << " " << p;
+        }
+    }
 }
 
 TEST(Oscilloscope, LogsTheFrequencyEveryFourCrossings) {

@@ -186,6 +186,14 @@ const Script kScripts[] = {
      "on v0 @0 100, on v1 @1 100, on v2 @2 100, on v3 @3 100, off v1 @4, stop v1 @5, "
      "on v4 @5 100"},
 
+    // Voices 0 allows two stacks: the third note takes a free voice and
+    // stops the sounding key nearest to it.
+    {"ThirdNoteOfTwoVoicesStopsTheNearestKey",
+     {{VC::kVoices, 0}},
+     {on(0, 60), on(1, 64), on(2, 67)},
+     4,
+     "on v0 @0 100, on v1 @1 100, stop v1 @2, on v2 @2 100"},
+
     {"StackOfThreeSpreadsAcrossItsVoices",
      {{VC::kVoices, 5}, {VC::kVoicing, 3}},
      {on(0, 60)},

@@ -371,6 +371,47 @@ TEST(VoiceRender, ControllerSmoothingOneCoversThirtyPercentPerCall) {
     }
 }
 
+TEST(VoiceRender, ControllerSmoothingTwoKeepsTheRateOfItsFirstStepAndLandsOnTheTarget) {
+    // A jump of 0.5 at 48 kHz: the first step is 12 x 0.5 / (48000 x
+    // ((1.05 - 0.5) x 0.5)^2) per value; the later, smaller steps the
+    // formula gives as the gap closes are replaced by it.
+    VoiceRig rig;
+    rig.engage();
+    rig.audioMan.setOption(4, 2);
+    rig.note(0, 60, 100);
+    rig.render(16);
+    rig.event(3, 0, 1.0f, 0.5f);
+    const double q = (1.05 - 0.5) * 0.5;
+    const double step = 12.0 * 0.5 / (48000.0 * q * q);
+    rig.render(16, 10);
+    EXPECT_NEAR(rig.probe()->lastRow(0)->modWheel, 40.0 * step, 1e-5);
+    rig.render(16, 80);
+    EXPECT_EQ(rig.probe()->lastRow(0)->modWheel, 0.5f);
+}
+
+TEST(VoiceRender, PressureFollowsItsKeyAndChannelPressureEveryKey) {
+    // Smoothing setting 0 limits the pressure row to 0.01 per value.
+    VoiceRig rig;
+    rig.engage();
+    rig.audioMan.setOption(4, 0);
+    rig.note(0, 60, 100);
+    rig.note(0, 64, 100);
+    rig.render(16);
+    VoiceProbe* p = rig.probe();
+    rig.event(4, 0, 60.0f, 0.5f);  // polyphonic pressure on key 60
+    rig.render(16);
+    EXPECT_NEAR(p->lastRow(0)->pressure, 0.04f, 1e-6);
+    EXPECT_EQ(p->lastRow(1)->pressure, 0.0f);
+    rig.render(16, 20);
+    EXPECT_NEAR(p->lastRow(0)->pressure, 0.5f, 1e-6);
+    rig.event(4, 0, -1.0f, 0.2f);  // channel pressure
+    rig.render(16, 20);
+    EXPECT_NEAR(p->lastRow(0)->pressure, 0.2f, 1e-6);
+    EXPECT_NEAR(p->lastRow(1)->pressure, 0.2f, 1e-6);
+    EXPECT_EQ(rig.vcc()->data()->channelPressure[0][0], 0.2f);
+    EXPECT_EQ(rig.vcc()->data()->channelPressure[1][0], 0.0f);
+}
+
 // ---------------------------------------------------------------- mends and bad input
 
 TEST(VoiceInput, KeyZeroPlays) {
@@ -420,6 +461,11 @@ TEST(VoiceInput, EventsOutsideTheRangesAreLoggedAndDropped) {
         EXPECT_EQ(vcc->putEvent(0, 0, 0, -1, 60.0f, nan), 0);
         EXPECT_EQ(vcc->putEvent(4, 0, 0, -1, nan, 1.0f), 0);
         EXPECT_EQ(vcc->putEvent(18, 0, 0, -1, 60.0f, 100.0f), 0);
+        // Far beyond the int range: no conversion of them may overflow.
+        EXPECT_EQ(vcc->putEvent(0, 0, 0, -1, 3.0e9f, 100.0f), 0);
+        EXPECT_EQ(vcc->putEvent(0, 0, 0, -1, -3.0e9f, 100.0f), 0);
+        vcc->putEvent(0, 0, 0, -1, 60.0f, -1.0e12f);  // a release nobody holds
+        vcc->putEvent(4, 0, 0, -1, 1.0e12f, 0.5f);    // pressure of key 127
         // Releases of keys nobody holds, under the pedal too, change nothing.
         vcc->putEvent(8, 0, 0, -1, 64.0f, 127.0f);
         for (int32_t i = 0; i < 40000; ++i) vcc->putEvent(0, 0, 0, -1, 61.0f, 0.0f);
@@ -428,8 +474,49 @@ TEST(VoiceInput, EventsOutsideTheRangesAreLoggedAndDropped) {
     rig.render(16, 2);
     for (int32_t v = 0; v < ZT_VOICES; ++v) EXPECT_EQ(vcc->voice(v)->playing, 0);
     EXPECT_EQ(vcc->data()->sustained[0][61], 0);
+    EXPECT_EQ(vcc->data()->channelPressure[0][127], 0.5f);
     EXPECT_NE(log.text().find("putEvent drops key"), std::string::npos);
     EXPECT_NE(log.text().find("putEvent drops event type 0 on channel 16"), std::string::npos);
+}
+
+// A module set with more sources than the usage words have bits (46) and
+// than a voice keeps values of (64): the engine and the circuit log the
+// sources beyond and play on.
+class ManySources : public ZT_AudioObject {
+public:
+    explicit ManySources(ZT_AudioMan* audioMan) : ZT_AudioObject(audioMan, "Many: Many") {
+        m_modSourceCount = 60;
+        m_blockRecordCount = 60;
+        m_numChannels = 0;
+    }
+    int32_t getDataSize() override { return 16; }
+    int32_t getStateSize() override { return 0; }
+};
+
+class CrowdedEngine : public ZT_Test::VoiceEngine {
+public:
+    void createModules() override {
+        VoiceEngine::createModules();
+        vcc->add(new ManySources(this));
+    }
+};
+
+TEST(VoiceInput, SourcesBeyondFortySixAreLoggedAndTheVoicesPlayOn) {
+    LogCapture log;
+    ZT_Test::EngineDriver<CrowdedEngine> rig;
+    rig.engage();
+    ASSERT_EQ(rig.audioMan.getNumModSources(), 74);  // none, 4 + 8 + probe + 60
+    rig.note(0, 60, 100);
+    rig.render(64, 2);
+    const VoiceProbe::Row* row = rig.audioMan.probe->lastRow(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->gate, 1.0f);
+    EXPECT_EQ(row->velocity, 100.0f / 127.0f);
+    rig.note(0, 60, 0);
+    rig.render(64, 40);
+    EXPECT_EQ(rig.audioMan.vcc->voice(0)->state, voiceData::idle);
+    EXPECT_NE(log.text().find("Modulators exceed 46"), std::string::npos);
+    EXPECT_NE(log.text().find("Oi, no activity status for ModBuffer 47"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- tuning
