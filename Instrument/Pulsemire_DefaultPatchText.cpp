@@ -47,6 +47,7 @@ const char kDefaultPatch[] = R"PULSEMIRE_PATCH(#ZT=Velmora
 #mv=Env4
 #cm=main
 CcOp=100.00
+#Delay1=1
 #cm=PCore
 SBase=4
 Swing=0.00
@@ -421,6 +422,17 @@ cs1=0.00
 cs2=0.00
 pc=0
 Mod=0
+#cm=Delay1
+LDel=3.00
+CDel=4.00
+RDel=4.10
+SVol=20.00
+CVol=10.00
+FeedB=35.00
+HP=25.00
+LP=75.00
+Dry=100.00
+Wow=50.00
 
 
 
