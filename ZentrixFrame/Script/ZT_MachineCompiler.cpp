@@ -968,26 +968,14 @@ int32_t Compiler::call(const ZT_ScriptBuiltin& f, int32_t base) {
     Result results[16];
     bool hasFloat = false, hasInt = false;
     for (int32_t k = 0; k < parameterCount && k < 15; ++k) {
-        switch (f.signature[k + 1]) {
-            case 'F':
-                results[k] = {0, -1};
-                hasFloat = true;
-                break;
-            case 'I':
-                results[k] = {1, -1};
-                hasInt = true;
-                break;
-            case 'f':
-                results[k] = {2, -1};
-                hasInt = true;
-                break;
-            case 'i':
-                results[k] = {3, -1};
-                hasInt = true;
-                break;
-            default:
-                return kErrSignature;
-        }
+        // F float, I int, f float array, i int array: result types 0 to 3.
+        static const char kLetters[] = "FIfi";
+        const char letter = f.signature[k + 1];
+        const char* at = letter ? std::strchr(kLetters, letter) : nullptr;
+        if (!at) return kErrSignature;
+        results[k] = {int32_t(at - kLetters), -1};
+        hasFloat |= results[k].type == 0;
+        hasInt |= results[k].type != 0;
     }
     const int32_t r = compile(ZT_MachineCompiler::kArguments, results, parameterCount);
     if (r < 0) return r;

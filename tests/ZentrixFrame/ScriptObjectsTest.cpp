@@ -202,3 +202,44 @@ TEST(PatchScript, AScriptValueSurvivesTheDefaultsOfTheRead) {
     EXPECT_FLOAT_EQ(e.value("OSC1", "Step"), 5.0f) << "not named: default";
     EXPECT_FLOAT_EQ(e.value("OSC1", "Level"), 4.0f);
 }
+
+TEST(PatchScript, ABlockWithoutItsEndRunsToTheEndOfTheText) {
+    PatchEngine e;
+    e.read("#cm=OSC1\nStep=9\n<? OscOne.Level = 6;\n// Step=10\n", 0);
+    EXPECT_FLOAT_EQ(e.value("OSC1", "Level"), 6.0f);
+    EXPECT_FLOAT_EQ(e.value("OSC1", "Step"), 9.0f) << "the rest of the text was script";
+}
+
+namespace {
+
+// A module whose parameter "Go" reads another text while the text that set
+// it is still being read.
+class NestingModule : public FakeModule {
+public:
+    using FakeModule::FakeModule;
+    void parameterChanged(int32_t& index, float& value, float& sampleRate) override {
+        if (index == 0 && value == 1.0f && !inner.empty()) {
+            getAudioMan()->getParaMan()->readState(inner.data(), int32_t(inner.size()), 0);
+        }
+    }
+    std::string inner;
+};
+
+}  // namespace
+
+TEST(PatchScript, NestedReadsKeepTheirOwnFunctionsAndAccessors) {
+    NestingModule* nest = nullptr;
+    PatchEngine e([&](TestEngine& engine) {
+        nest = engine.add(new NestingModule(&engine.audioMan, "NEST: Nest", 16, 16));
+        nest->records.push_back(makeRecord("Go", "Go", k_integer, 0, 1, 0, ZT_ParamFlag_Notify));
+        nest->setParamCount(1);
+    });
+    // The inner read defines and releases its own function and accessor.
+    nest->inner = "<? float g(float x) { return x; } EnvTwo.Level = g(3); ?>\n";
+    e.read(
+        "<? float f(float x) { return x + 1; } ?>\n#cm=NEST\nGo=1\n"
+        "<? OscOne.Level = f(1); ?>\n",
+        0);
+    EXPECT_FLOAT_EQ(e.value("ENV2", "Level"), 3.0f);
+    EXPECT_FLOAT_EQ(e.value("OSC1", "Level"), 2.0f) << "the outer read's function survived";
+}
