@@ -1,5 +1,11 @@
 // The script machine: the threaded byte code against the same arithmetic
 // in C++, and a whole block (compile, listing to the log, run).
+//
+// Measured (release, this machine, log to /dev/null): the loop runs at
+// about 10 million passes a second (about 110 ns a pass of some 25
+// instructions, 4 ns an instruction), some 90 times slower than the C++
+// loop; a preset-sized block from text to effect takes about 20 us. Scripts
+// run once per patch read, so neither figure matters next to the read.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -8,7 +8,8 @@
 //   its work and answers whether the chain goes on, and a small loop calls
 //   the next routine. There is no switch over opcodes. A chain is normally
 //   one statement (the compiler ends every statement with "end of line");
-//   branches and calls continue the chain.
+//   branches and calls continue the chain. Measured at about 4 ns an
+//   instruction (bench/ScriptMachineBench.cpp): scripts run once per read.
 // - Scripts are untrusted (presets and host states from anywhere), so
 //   every run is bounded: at most 100,001 chains per run, function calls
 //   nested at most kMaxCallDepth deep (the call routine recurses on the C++
