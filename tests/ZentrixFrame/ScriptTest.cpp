@@ -5,8 +5,10 @@
 // mutation fuzz of the compiler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <sstream>
@@ -411,8 +413,10 @@ TEST(ScriptMachine, ListingShowsTheBlock) {
 // Mutated scripts (bytes replaced, inserted, deleted, blocks duplicated)
 // must each compile or fail with a code, and run in bounded time, under
 // the sanitizers. A few hundred mutants of a few seeds; deterministic.
+// ZT_SCRIPT_FUZZ_MUTANTS asks for a longer run by hand.
 TEST(ScriptCompiler, MutatedScriptsNeverCrash) {
-    const int kMutants = 300;
+    const char* wanted = std::getenv("ZT_SCRIPT_FUZZ_MUTANTS");
+    const int kMutants = wanted ? std::max(1, std::atoi(wanted)) : 300;
     const std::vector<std::string> seeds = {
         "int n = 0; int i; for (i = 0; i < 4; i++) { if (i == 2) break; n += i; } ?>",
         "float f(float x, int k) { if (k > 0) return f(x * 2, k - 1); return x; } float y = f(1, "
