@@ -2,6 +2,7 @@
 // inside patch texts.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -242,4 +243,34 @@ TEST(PatchScript, NestedReadsKeepTheirOwnFunctionsAndAccessors) {
         0);
     EXPECT_FLOAT_EQ(e.value("ENV2", "Level"), 3.0f);
     EXPECT_FLOAT_EQ(e.value("OSC1", "Level"), 2.0f) << "the outer read's function survived";
+}
+
+// Mutated scripts full of paths, on a real engine: whatever the indexes,
+// accessors select a record or nothing, under the sanitizers.
+TEST(ScriptObjects, MutatedPathScriptsNeverCrash) {
+    ScriptEngine s;
+    const std::vector<std::string> seeds = {
+        "int k; for (k = -3; k < 12; k++) { Op[k].Gain = k; Op[k].Lvl[k] += 1; Op[1].A[k].B[k] = "
+        "Op[k].A[2].C; } ?>",
+        "int k; for (k = -2; k < 300; k += 7) { Module[k].Parameter[k] = Global.Parameter[k].max; "
+        "Module[k].active; Global.Parameter[k * 40] = 1; } ?>",
+        "float v = OscOne.Level.min + OscOne.Target + Op[3].Count.modSource + Module[2].id; "
+        "OscOne.Target = 91; OscOne.Target = -5; ?>",
+    };
+    const std::string alphabet = "[]().=+-*;0123456789OpkAB";
+    std::mt19937 random(99);
+    LogCapture log;
+    for (int k = 0; k < 200; ++k) {
+        std::string text = seeds[size_t(k) % seeds.size()];
+        for (int e = 0; e < 1 + int(random() % 3); ++e) {
+            const size_t at = random() % text.size();
+            if (random() % 2) {
+                text[at] = alphabet[random() % alphabet.size()];
+            } else {
+                text.insert(at, 1, alphabet[random() % alphabet.size()]);
+            }
+        }
+        const int32_t code = s.run(text);
+        ASSERT_LE(code, 0) << text;
+    }
 }
