@@ -1,31 +1,35 @@
-// The process-wide two-word random generator that the script built-in
-// `rand` and the editor's timer draw from.
+// The process-wide random generator that modules of every instance and
+// the editor draw from for values that need no particular sequence (a
+// voice's random value at its note start, noise seeds).
 //
-// Each draw adds 0x3336A4C3 to the first word and sets the second word to
-// (second xor 0x8C52F) plus the new first word. The words are zero at load
-// and never seeded or reset, so every user of the process continues one
-// sequence. It is a cheap scrambler for presets and visual noise, not a
-// statistical generator.
+// Two 32-bit words a and b, both 0 at load; a draw sets a := a + 0x3336A4C3
+// and b := (b XOR 0x8C52F) + a (wrapping) and answers b's low 23 bits as
+// the mantissa of a number in [1, 2), minus 1: a value in [0, 1).
 //
-// Thread contract: any thread except the audio thread. The words are
-// relaxed atomics without a lock: concurrent users interleave one sequence
-// (a draw may repeat another's), which is all the callers need.
+// Thread contract: any thread, no lock. Instances on different audio
+// threads draw at the same time; the words are relaxed atomics so that
+// such draws are not a data race. Two draws that overlap may answer the
+// same value, which is harmless for what the generator is used for.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 
-namespace ZT_STD {
+namespace ZT_SharedRandom {
 
-// One draw: the new second word.
-uint32_t sharedRandomDraw();
+inline std::atomic<uint32_t> g_a{0};
+inline std::atomic<uint32_t> g_b{0};
 
-// One draw as a float in [0, 1): the low 23 bits of the second word as the
-// mantissa of a value in [1, 2), minus 1.
-float sharedRandomUnit();
+inline float next() {
+    const uint32_t a = g_a.load(std::memory_order_relaxed) + 0x3336A4C3u;
+    const uint32_t b = (g_b.load(std::memory_order_relaxed) ^ 0x8C52Fu) + a;
+    g_a.store(a, std::memory_order_relaxed);
+    g_b.store(b, std::memory_order_relaxed);
+    const uint32_t bits = 0x3F800000u | (b & 0x7FFFFFu);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f - 1.0f;
+}
 
-namespace detail {
-// Tests only: both words back to zero, as at load.
-void resetSharedRandomForTesting();
-}  // namespace detail
-
-}  // namespace ZT_STD
+}  // namespace ZT_SharedRandom

@@ -76,7 +76,7 @@ float fPow(float x, float y) {
     return std::pow(x, y);
 }
 float fRand(float a, float b) {
-    return a + (b - a) * ZT_STD::sharedRandomUnit();
+    return a + (b - a) * ZT_SharedRandom::next();
 }
 
 // paramTest(float, int, float, int, int, float): floats from register a,

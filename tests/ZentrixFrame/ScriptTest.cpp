@@ -376,11 +376,11 @@ TEST(ScriptMachine, IntArithmeticNeverStopsTheProgram) {
 }
 
 TEST(ScriptMachine, RandDrawsFromTheSharedGenerator) {
-    ZT_STD::detail::resetSharedRandomForTesting();
-    // The first draw by hand: s1 = 0x3336A4C3, s2 = 0x8C52F + s1.
+    // The words as at load; the first draw by hand: s1 = 0x3336A4C3, s2 = 0x8C52F + s1.
     const uint32_t s2 = 0x8C52Fu + 0x3336A4C3u;
     const float r = std::bit_cast<float>(0x3F800000u | (s2 & 0x7FFFFFu)) - 1.0f;
-    ZT_STD::detail::resetSharedRandomForTesting();
+    ZT_SharedRandom::g_a.store(0);
+    ZT_SharedRandom::g_b.store(0);
     auto m = makeMachine();
     EXPECT_EQ(runBlock(*m, "float a = rand(2, 4); float b = rand(0, 1);"), 0);
     EXPECT_FLOAT_EQ(float(valueOf(*m, "a")), 2.0f + 2.0f * r);
