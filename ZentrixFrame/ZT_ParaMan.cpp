@@ -20,6 +20,8 @@
 #include "ZentrixFrame/Patch/ZT_PatchEncoder.h"
 #include "ZentrixFrame/Patch/ZT_PatchReader.h"
 #include "ZentrixFrame/Patch/ZT_PatchScript.h"
+#include "ZentrixFrame/Script/ZT_PScript.h"
+#include "ZentrixFrame/Script/ZT_ScriptObjects.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_CustomParams.h"
 #include "ZentrixFrame/ZT_Format.h"
@@ -700,7 +702,7 @@ ZT_PatchDecoder& ZT_ParaMan::decoderForLevel(int32_t level) {
 }
 
 std::unique_ptr<ZT_PatchScript> ZT_ParaMan::createPatchScript() {
-    return nullptr;
+    return std::make_unique<ZT_PScript>(std::make_unique<ParamKeyWords>(*this));
 }
 
 void ZT_ParaMan::setPatchVersion(int32_t version, bool fromMessage) {

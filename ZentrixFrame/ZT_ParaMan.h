@@ -251,8 +251,8 @@ public:
     virtual int32_t collectBinaryChunks(uint8_t* out, size_t capacity);
     // Bytes the chunks of the last createSetting pass take (16 + size each).
     int32_t getChunkByteTotal() const { return m_chunkByteTotal; }
-    // The script machine of one read: none in this framework yet, so script
-    // blocks are skipped with a log line. The script language replaces this.
+    // The script machine of one read, with its own keyword manager over
+    // this engine's modules and parameters.
     virtual std::unique_ptr<ZT_PatchScript> createPatchScript();
     // The decoder of reading level 0 to kReadLevels - 1 (made on first use).
     ZT_PatchDecoder& decoderForLevel(int32_t level);

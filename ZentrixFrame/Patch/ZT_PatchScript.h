@@ -5,8 +5,8 @@
 // ZT_PatchScript per read at the first block (ZT_ParaMan::createPatchScript),
 // hands it the text behind each "<?", goes on behind the characters the
 // block used, and at the end of the read asks it to log its variables and
-// destroys it. While the framework has no script machine, createPatchScript
-// answers none and the reader skips each block up to its "?>".
+// destroys it. When createPatchScript answers none, the reader skips each
+// block up to its "?>".
 //
 // Thread contract: the reader's thread (main thread); one object per read,
 // never shared between reads.

@@ -336,9 +336,9 @@ TEST(PatchReader, DirectivesOnlyWhileEnabled) {
 TEST(PatchReader, ScriptBlocksAreHandedOverOrSkipped) {
     PatchEngine e;
     LogCapture log;
-    e.read("#cm=OSC1\nStep=<? x = 1; ?>11\nMode=2\n", 0);
+    e.read("#cm=OSC1\nStep=<? float x = 1; ?>11\nMode=2\n", 0);
     EXPECT_TRUE(contains(log.text(), "start Compile in line 2"));
-    EXPECT_TRUE(contains(log.text(), "skipped: no script machine"));
+    EXPECT_TRUE(contains(log.text(), "x = 1.00")) << "the machine's variables, at the end";
     EXPECT_EQ(e.value("OSC1", "Step"), 11.0f) << "the line goes on behind the block";
     EXPECT_EQ(e.value("OSC1", "Mode"), 2.0f);
 }
