@@ -95,10 +95,10 @@ void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int3
 
     ZT_PreferencesAudio* preferences = getAudioPreferences();
     MidiAssignMap* map = preferences ? preferences->getAssignMap(false) : nullptr;
-    const double now = m_renderInfo && m_renderInfo->sampleRateD > 0.0
-                           ? double(m_renderInfo->unitCounter) * ZT_UNIT_FRAMES /
-                                 m_renderInfo->sampleRateD
-                           : 0.0;
+    const double now =
+        m_renderInfo && m_renderInfo->sampleRateD > 0.0
+            ? double(m_renderInfo->unitCounter) * ZT_UNIT_FRAMES / m_renderInfo->sampleRateD
+            : 0.0;
 
     // 4. Learning.
     if (m_learnCount > 0) {
@@ -139,8 +139,8 @@ void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int3
                 if (used) {
                     ZT_STD::printv("MIDI assign not added because controller is already used");
                 } else if (map->append(a)) {
-                    m_lastMidiLearn = {a.channel, a.controller, a.mode, a.page, a.type,
-                                       a.textFlag, a.pageOnly, a.parameter, now};
+                    m_lastMidiLearn = {a.channel,  a.controller, a.mode,      a.page, a.type,
+                                       a.textFlag, a.pageOnly,   a.parameter, now};
                     ZT_STD::printv("updated timestamp for last MIDI learn");
                 }
             }
@@ -201,9 +201,8 @@ void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int3
         } else {
             m_lastTouchedParameter = a.parameter;
         }
-        const ZT_parameter* r = target >= 0 && target < getNumParameters(false)
-                                    ? getParamInfo(target, false)
-                                    : nullptr;
+        const ZT_parameter* r =
+            target >= 0 && target < getNumParameters(false) ? getParamInfo(target, false) : nullptr;
         if (!r) continue;
         if (!lowPart && a.mode == MidiAssignMap::kModeSelected) mode = MidiAssignMap::kModeInteger;
         if (!lowPart && a.mode == MidiAssignMap::kModeFineSelected) {

@@ -104,9 +104,9 @@ void ZT_AudioMan::savePreferences() {
     if (isUnconfigured(m_processDescription)) return;
     ZT_PreferencesAudio* preferences = getAudioPreferences();
     if (!preferences) return;
-    if (const auto path = MidiAssignMap::filePath(m_processDescription.manufacturer,
-                                                  m_processDescription.main,
-                                                  m_processDescription.sub)) {
+    if (const auto path =
+            MidiAssignMap::filePath(m_processDescription.manufacturer, m_processDescription.main,
+                                    m_processDescription.sub)) {
         MidiAssignMap::writeFile(*path, *preferences->getAssignMap(true), *this);
     }
     preferences->sendUpdateMessage(*this);

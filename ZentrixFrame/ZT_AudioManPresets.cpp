@@ -49,7 +49,8 @@ bool isProgramFile(const fs::path& path) {
 }
 
 void logLoadError(const char* path, const std::string& why) {
-    ZT_STD::printv("%s", fmt::format("ERROR: Could not load preset at '{}' - {}", path, why).c_str());
+    ZT_STD::printv("%s",
+                   fmt::format("ERROR: Could not load preset at '{}' - {}", path, why).c_str());
 }
 
 }  // namespace
@@ -187,7 +188,8 @@ void ZT_AudioMan::createMidiPrograms() {
                 for (const std::string& entry : listing) {
                     if (!fs::is_directory(entry, ec)) continue;
                     std::vector<std::string> inner;
-                    for (const fs::path& p : listDirectorySorted(entry)) inner.push_back(p.string());
+                    for (const fs::path& p : listDirectorySorted(entry))
+                        inner.push_back(p.string());
                     createMidiBank(inner, bank++, fresh->programs);
                 }
             }

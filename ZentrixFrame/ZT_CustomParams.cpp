@@ -88,9 +88,8 @@ CustomParamTable* CustomParamTable::createCrossReference(ZT_AudioMan& audioMan) 
 
     int32_t moved = 0;
     const ZT_ProcessDescription* d = audioMan.getProcessDescription();
-    const std::string fileName =
-        "com." + nameField(d->manufacturer, sizeof d->manufacturer) + "." +
-        nameField(d->sub, sizeof d->sub) + ".publicparams.txt";
+    const std::string fileName = "com." + nameField(d->manufacturer, sizeof d->manufacturer) + "." +
+                                 nameField(d->sub, sizeof d->sub) + ".publicparams.txt";
     const ZT_OptionalPath folder = SFindDirectoryForProduct(
         ZT_FolderType::MakerData, ZT_FolderDomain::Local, d, ZT_FolderCreateMode::AsIs);
     ZT_STD::printv("publicparams path: %s file: %s", folder ? folder->string().c_str() : "",

@@ -31,8 +31,8 @@ uint64_t little(const uint8_t* at, int width) {
 constexpr size_t kVstPresetHeader = 48;  // "VST3", version, 32-byte class id, list offset
 constexpr size_t kListEntry = 20;        // id, int64 offset, int64 size
 constexpr int64_t kMaxListEntries = 128;
-constexpr size_t kWrapperHeader = 176;   // "VstW" header and the bank-chunk header
-constexpr size_t kStateCount = 4;        // the byte count before this product's state
+constexpr size_t kWrapperHeader = 176;  // "VstW" header and the bank-chunk header
+constexpr size_t kStateCount = 4;       // the byte count before this product's state
 
 }  // namespace
 
@@ -52,7 +52,8 @@ Payload vstPresetState(const uint8_t* bytes, size_t size) {
         return refuse("not a VST 3 preset file");
     }
     const uint64_t list = little(bytes + 40, 8);
-    if (list == 0 || list >= size || size - list < 8 || !magicAt(bytes, size, size_t(list), "List")) {
+    if (list == 0 || list >= size || size - list < 8 ||
+        !magicAt(bytes, size, size_t(list), "List")) {
         return refuse("chunk list missing or outside the file");
     }
     int64_t entries = int64_t(int32_t(little(bytes + list + 4, 4)));
@@ -85,25 +86,25 @@ bool auPresetState(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out,
     }
     ZT_CF::Ref<CFDataRef> data(CFDataCreate(nullptr, bytes, CFIndex(size)));
     CFErrorRef rawError = nullptr;
-    ZT_CF::Ref<CFPropertyListRef> list(
-        CFPropertyListCreateWithData(nullptr, data.get(), kCFPropertyListImmutable, nullptr,
-                                     &rawError));
+    ZT_CF::Ref<CFPropertyListRef> list(CFPropertyListCreateWithData(
+        nullptr, data.get(), kCFPropertyListImmutable, nullptr, &rawError));
     ZT_CF::Ref<CFErrorRef> failure(rawError);
     if (!list) {
         error = "decoding AU preset failed";
         if (failure) {
             ZT_CF::Ref<CFStringRef> text(CFErrorCopyDescription(failure.get()));
             char buffer[256] = {};
-            if (text && CFStringGetCString(text.get(), buffer, sizeof buffer, kCFStringEncodingUTF8)) {
+            if (text &&
+                CFStringGetCString(text.get(), buffer, sizeof buffer, kCFStringEncodingUTF8)) {
                 error += std::string(": ") + buffer;
             }
         }
         return false;
     }
     const auto dictionary = ZT_CF::cast<CFDictionaryRef>(list.get());
-    const auto state = dictionary ? ZT_CF::cast<CFDataRef>(
-                                        CFDictionaryGetValue(dictionary, CFSTR("ZT_STATE")))
-                                  : nullptr;
+    const auto state =
+        dictionary ? ZT_CF::cast<CFDataRef>(CFDictionaryGetValue(dictionary, CFSTR("ZT_STATE")))
+                   : nullptr;
     if (!state) {
         error = "could not extract state data from AU preset";
         return false;

@@ -36,8 +36,7 @@ bool readWholeFile(const boost::filesystem::path& path, std::string& out) {
     return true;
 }
 
-bool replaceFile(const boost::filesystem::path& path, std::string_view bytes,
-                 std::string* error) {
+bool replaceFile(const boost::filesystem::path& path, std::string_view bytes, std::string* error) {
     const std::string target = path.string();
     static std::atomic<unsigned> serial{0};
     const std::string temporary = target + "." + std::to_string(::getpid()) + "." +

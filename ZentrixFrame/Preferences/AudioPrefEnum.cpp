@@ -31,7 +31,8 @@ std::unique_ptr<AudioPrefType> makeType(const char* name, int32_t option, const 
 Values controllerValues() {
     Values values{{"none", 0}};
     const ZT_MidiCCName* cc = ZT_MidiCCNames::table();
-    for (int32_t i = 0; i < ZT_MidiCCNames::kCount; ++i) values.emplace_back(cc[i].name, cc[i].number);
+    for (int32_t i = 0; i < ZT_MidiCCNames::kCount; ++i)
+        values.emplace_back(cc[i].name, cc[i].number);
     return values;
 }
 
@@ -43,8 +44,8 @@ struct Table {
         const Values noYes{{"NO", 0}, {"YES", 1}};
         const Values whenever{{"never", 0}, {"on load", 1}, {"if empty", 2}};
         const Values controllers = controllerValues();
-        owned.push_back(makeType<MidiControlSmoothing>(
-            "SmoothMidiCtrls", 4, {{"OFF", 0}, {"LIGHT", 1}, {"SMOOTH", 2}}));
+        owned.push_back(makeType<MidiControlSmoothing>("SmoothMidiCtrls", 4,
+                                                       {{"OFF", 0}, {"LIGHT", 1}, {"SMOOTH", 2}}));
         owned.push_back(makeType<BaseLatency>("BaseLatencyBuffer16", 1, noYes));
         owned.push_back(makeType<XY_AutoSetup>("XY Auto Setup", -1, whenever));
         owned.push_back(makeType<NKS_AutoMap>("NKS Auto Map", -1, noYes));

@@ -45,7 +45,8 @@ private:
 };
 
 // The preference classes, by preference name (values in registration order):
-class MidiControlSmoothing final : public AudioPrefEnum {  // "SmoothMidiCtrls": OFF LIGHT SMOOTH, option 4
+class MidiControlSmoothing final
+    : public AudioPrefEnum {  // "SmoothMidiCtrls": OFF LIGHT SMOOTH, option 4
     using AudioPrefEnum::AudioPrefEnum;
 };
 class BaseLatency final : public AudioPrefEnum {  // "BaseLatencyBuffer16": NO YES, option 1

@@ -1,11 +1,14 @@
 #include "ZentrixFrame/Preferences/MidiAssignMap.h"
 
+#include <algorithm>
+#include <boost/filesystem/operations.hpp>
 #include <cstring>
 #include <fmt/format.h>
 
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_Format.h"
+#include "ZentrixFrame/ZT_HeaderTables.h"
 #include "ZentrixFrame/ZT_IParameterProvider.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
@@ -15,27 +18,6 @@
 #include "ZentrixFrame/ZT_parameter.h"
 
 namespace fs = boost::filesystem;
-
-const char ZT_MidiAssignModeNames[ZT_MidiAssignNames::kModeCount][32] = {
-    "none",         "normal", "integer",    "fine",          "octaves",
-    "semitone",     "selected", "fineSelected", "page",       "pageUpDown",
-    "pageLeftRight", "pageLeft", "pageRight",  "pageUp",       "pageDown"};
-
-const char ZT_MidiAssignTypeNames[ZT_MidiAssignNames::kTypeCount][32] = {
-    "Encoder127", "Encoder64", "Continuous7bit", "Continuous14bit"};
-
-const char ZT_MidiChannelNames[16][32] = {"1", "2",  "3",  "4",  "5",  "6",  "7",  "8",
-                                          "9", "10", "11", "12", "13", "14", "15", "16"};
-
-const char (*ZT_MidiControllerNames())[32] {
-    static char names[ZT_MidiAssignNames::kControllerNameCount][32];
-    static std::once_flag built;
-    std::call_once(built, [] {
-        for (int i = 0; i < 127; ++i) std::snprintf(names[i], 32, "%d", i + 1);
-        for (int i = 0; i < 32; ++i) std::snprintf(names[127 + i], 32, "%02d+%02d", i, i + 32);
-    });
-    return names;
-}
 
 namespace {
 
@@ -104,10 +86,10 @@ int32_t findParameter(const char* text, ZT_IParameterProvider& provider) {
 // ---------------------------------------------------------------- map
 
 MidiAssignMap::MidiAssignMap()
-    : m_assignments(static_cast<ZT_MidiAssignment*>(
-          ZT_TRACKED_ALLOC(sizeof(ZT_MidiAssignment) * kSlots))),
-      m_pages(static_cast<ZT_MidiAssignPage*>(ZT_TRACKED_ALLOC(sizeof(ZT_MidiAssignPage) *
-                                                               kPageSlots))) {
+    : m_assignments(
+          static_cast<ZT_MidiAssignment*>(ZT_TRACKED_ALLOC(sizeof(ZT_MidiAssignment) * kSlots))),
+      m_pages(static_cast<ZT_MidiAssignPage*>(
+          ZT_TRACKED_ALLOC(sizeof(ZT_MidiAssignPage) * kPageSlots))) {
     std::memset(m_assignments, 0, sizeof(ZT_MidiAssignment) * kSlots);
     std::memset(m_pages, 0, sizeof(ZT_MidiAssignPage) * kPageSlots);
 }
@@ -216,9 +198,9 @@ bool MidiAssignMap::parseLine(const char* line, ZT_MidiAssignment* out,
     out->controller = uint8_t(controller);
     out->parameter = parameter;
     out->page = uint8_t(page);
-    const int32_t t = indexOf(ZT_MidiAssignTypeNames, ZT_MidiAssignNames::kTypeCount, type);
+    const int32_t t = indexOf(ZT_MidiControllerTypeNames, 4, type);
     if (t >= 0) out->type = uint8_t(t);
-    const int32_t m = indexOf(ZT_MidiAssignModeNames, ZT_MidiAssignNames::kStoredModeCount, mode);
+    const int32_t m = indexOf(ZT_MidiAssignModeNames, kStoredMidiAssignModes, mode);
     if (m >= 0) out->mode = uint8_t(m);
     out->pageOnly = std::strcmp(pageOnly, "Yes") == 0 ? 1 : 0;
     out->textFlag = 1;
@@ -233,10 +215,23 @@ void MidiAssignMap::readFile(const fs::path& path, MidiAssignMap& map,
     ZT_STD::printv("READING midiAssignFile");
     std::string text;
     if (!ZT_STD::readWholeFile(path, text) || text.empty()) {
+        boost::system::error_code ec;
+        if (fs::exists(path, ec) && !fs::is_empty(path, ec)) {
+            // Writing the (empty) map now would destroy the user's file.
+            map.m_readFailed = true;
+            ZT_STD::printv("%s", fmt::format("ERROR: midiAssignFile {} cannot be read; it is "
+                                             "kept as it is",
+                                             path.string())
+                                     .c_str());
+        }
         ZT_STD::printv("No midiassign-file");
         return;
     }
+    // A stray NUL must not hide the lines behind it.
+    std::replace(text.begin(), text.end(), '\0', '\n');
     std::lock_guard<std::mutex> lock(map.m_mutex);
+    map.m_readFailed = false;
+    map.m_keptLines.clear();
     int32_t count = 0;
     int32_t pageSlot = 0;
     map.m_count.store(0, std::memory_order_release);
@@ -252,11 +247,15 @@ void MidiAssignMap::readFile(const fs::path& path, MidiAssignMap& map,
                                        &left, &right, &up, &down);
             if (fields != 6) {
                 ZT_STD::printv("%d results", fields);
+                if (map.m_keptLines.size() < size_t(kSlots)) map.m_keptLines.push_back(line);
                 continue;
             }
             ZT_STD::printv("result: Page id %d, %s, %d, %d, %d, %d ", id, name, left, right, up,
                            down);
-            if (pageSlot >= kMaxPages) continue;  // the table is full: later pages are dropped
+            if (pageSlot >= kMaxPages) {  // the table is full: the line is kept as text
+                if (map.m_keptLines.size() < size_t(kSlots)) map.m_keptLines.push_back(line);
+                continue;
+            }
             ZT_MidiAssignPage& p = map.m_pages[pageSlot];
             std::memcpy(p.name, name, sizeof p.name);
             p.id = uint8_t(id);
@@ -268,10 +267,17 @@ void MidiAssignMap::readFile(const fs::path& path, MidiAssignMap& map,
             continue;
         }
         ZT_MidiAssignment a;
-        if (!parseLine(line, &a, provider)) continue;
-        if (count >= kMaxCount) {
-            // A full table keeps what it has: the line is dropped.
-            map.setNumberOfMIDIassigns(kSlots);
+        const bool parsed = parseLine(line, &a, provider);
+        if (!parsed || count >= kMaxCount) {
+            // Kept for the next write (comments and blank lines are not:
+            // the header is written anew).
+            const std::string trimmed = ZT_STD::trim(line);
+            if (!trimmed.empty() && trimmed.compare(0, 2, "//") != 0 &&
+                map.m_keptLines.size() < size_t(kSlots)) {
+                map.m_keptLines.push_back(line);
+            }
+            // A full table keeps what it has.
+            if (parsed) map.setNumberOfMIDIassigns(kSlots);
             continue;
         }
         map.storeText(count, a);
@@ -281,8 +287,8 @@ void MidiAssignMap::readFile(const fs::path& path, MidiAssignMap& map,
 
 void MidiAssignMap::writeLine(std::string& out, const ZT_MidiAssignment& a,
                               ZT_IParameterProvider& provider) {
-    const char* mode = ZT_MidiAssignModeNames[a.mode < ZT_MidiAssignNames::kModeCount ? a.mode : 0];
-    const char* type = ZT_MidiAssignTypeNames[a.type < ZT_MidiAssignNames::kTypeCount ? a.type : 0];
+    const char* mode = ZT_MidiAssignModeNames[a.mode < 15 ? a.mode : 0];
+    const char* type = ZT_MidiControllerTypeNames[a.type < 4 ? a.type : 0];
     const char* pageOnly = a.pageOnly ? "Yes" : "No";
     const ZT_parameter* r = a.parameter >= 0 ? provider.getParamInfo(a.parameter, false) : nullptr;
     if (!r) {
@@ -301,6 +307,12 @@ void MidiAssignMap::writeLine(std::string& out, const ZT_MidiAssignment& a,
 bool MidiAssignMap::writeFile(const fs::path& path, MidiAssignMap& map,
                               ZT_IParameterProvider& provider) {
     std::lock_guard<std::mutex> fileLock(g_fileMutex);
+    if (map.m_readFailed) {
+        ZT_STD::printv("%s", fmt::format("ERROR: midiAssignFile {} was not read; not overwritten",
+                                         path.string())
+                                 .c_str());
+        return false;
+    }
     map.buildHeader();
     std::string text = map.m_header;
     if (map.m_pageCount > 0) {
@@ -316,6 +328,7 @@ bool MidiAssignMap::writeFile(const fs::path& path, MidiAssignMap& map,
         ZT_STD::printv("// writing Controller List\n\n");
         for (int32_t i = 0; i < count; ++i) writeLine(text, map.m_assignments[i], provider);
     }
+    for (const std::string& line : map.m_keptLines) text += line + "\n";
     ZT_STD::printv("WRITING midiAssignFile");
     std::string error;
     if (!ZT_STD::replaceFile(path, text, &error)) {

@@ -11,10 +11,15 @@
 // body of the editor's messages that add or change one assignment.
 //
 // The file is user-editable outside input: every line is scanned into
-// bounded buffers, unknown names are skipped, and a cut or broken file loses
-// nothing already in the map. Writes go to a temporary file in the same
-// folder which then replaces the old one, so a crash during a write leaves
-// either the old or the new file, never a cut one.
+// bounded buffers (a NUL byte ends a line, not the file) and lines that do
+// not read as assignments are skipped. Nothing in a file is lost by reading
+// and writing it again: lines that name modules or parameters this engine
+// does not have, or that do not scan, or that no longer fit the map, are
+// kept as they are and written back after the assignments; and a file that
+// exists but cannot be read is never overwritten (the map may be empty only
+// because of that). Writes go to a temporary file in the same folder which
+// then replaces the old one, so a crash during a write leaves either the
+// old or the new file, never a cut one.
 //
 // Capacity: 1024 slots, at most 1023 counted assignments. A full map refuses
 // further assignments (logged); it never overwrites one.
@@ -35,15 +40,16 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ZT_IParameterProvider;
 
 struct ZT_MidiAssignment {
-    uint8_t channel;     // 1 to 16; 0 any channel
-    uint8_t controller;  // 0 to 127
-    int32_t parameter;   // internal parameter index; -1 none
-    uint8_t mode;        // ZT_MidiAssignModeNames (0 to 7 stored)
-    uint8_t page;        // 0: not bound to a page
+    uint8_t channel;      // 1 to 16; 0 any channel
+    uint8_t controller;   // 0 to 127
+    int32_t parameter;    // internal parameter index; -1 none
+    uint8_t mode;         // ZT_MidiAssignModeNames (0 to 7 stored)
+    uint8_t page;         // 0: not bound to a page
     int32_t accumulator;  // remainder of relative encoder ticks
     uint8_t type;         // ZT_MidiAssignTypeNames
     uint8_t textFlag;     // 1 when read from a line of text
@@ -58,23 +64,10 @@ struct ZT_MidiAssignPage {
 };
 static_assert(sizeof(ZT_MidiAssignPage) == 29);
 
-namespace ZT_MidiAssignNames {
-constexpr int32_t kModeCount = 15;
-constexpr int32_t kStoredModeCount = 8;  // the line parser knows modes 0 to 7
-constexpr int32_t kTypeCount = 4;
-constexpr int32_t kControllerNameCount = 159;
-}  // namespace ZT_MidiAssignNames
-
-// "none", "normal", "integer", "fine", "octaves", "semitone", "selected",
-// "fineSelected", "page", "pageUpDown", "pageLeftRight", "pageLeft",
-// "pageRight", "pageUp", "pageDown".
-extern const char ZT_MidiAssignModeNames[ZT_MidiAssignNames::kModeCount][32];
-// "Encoder127", "Encoder64", "Continuous7bit", "Continuous14bit".
-extern const char ZT_MidiAssignTypeNames[ZT_MidiAssignNames::kTypeCount][32];
-// "1" to "16".
-extern const char ZT_MidiChannelNames[16][32];
-// "1" to "127", then "00+32" to "31+63".
-const char (*ZT_MidiControllerNames())[32];
+// The name tables of modes, controller types, channels and controller
+// numbers are the shared constant tables (ZT_HeaderTables.h); only modes 0 to
+// 7 are ever stored, the line parser knows no others.
+constexpr int32_t kStoredMidiAssignModes = 8;
 
 class MidiAssignMap {
 public:
@@ -128,8 +121,7 @@ public:
 
     // The file of this product in the maker-data folder of the user domain
     // (created when missing); none without the folder.
-    static std::optional<boost::filesystem::path> filePath(const char* maker,
-                                                           const char* product,
+    static std::optional<boost::filesystem::path> filePath(const char* maker, const char* product,
                                                            const char* sub);
     // Replaces the assignments (and, when the file has page lines, the page
     // records) by the file's. A missing or empty file logs "No
@@ -141,8 +133,9 @@ public:
     // exist. Both text flags are set.
     static bool parseLine(const char* line, ZT_MidiAssignment* out,
                           ZT_IParameterProvider& provider);
-    // Writes the whole map; true when the file was replaced (the write
-    // counter then rises). Main thread.
+    // Writes the whole map and the kept lines; true when the file was
+    // replaced (the write counter then rises). False without writing after
+    // a read that found the file but could not read it. Main thread.
     static bool writeFile(const boost::filesystem::path& path, MidiAssignMap& map,
                           ZT_IParameterProvider& provider);
     // One assignment line as the file holds it.
@@ -160,5 +153,7 @@ private:
     std::atomic<int32_t> m_count{0};
     ZT_MidiAssignPage* m_pages;  // kPageSlots, tracked and zeroed
     int32_t m_pageCount = 0;
-    std::string m_header;  // built on the first read or write
+    std::string m_header;                  // built on the first read or write
+    std::vector<std::string> m_keptLines;  // lines of the file that are no assignment
+    bool m_readFailed = false;             // the file exists but could not be read
 };

@@ -21,8 +21,7 @@ float apply(int32_t type, int32_t mode, int32_t value, float current, float lo, 
     double next = cur;
     if (type == 2 || type == 3) {
         const int32_t p =
-            r == 0.0 ? 0
-                     : int32_t(std::floor(std::clamp((cur - lo) / r, 0.0, 1.0) * kGrid + 0.5));
+            r == 0.0 ? 0 : int32_t(std::floor(std::clamp((cur - lo) / r, 0.0, 1.0) * kGrid + 0.5));
         int32_t v;
         if (mode == 3) {
             v = (p & 0x3F80) | value;

@@ -1,5 +1,6 @@
 #include "ZentrixFrame/Preferences/ZT_Preferences.h"
 
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <cstring>
 #include <fmt/format.h>
@@ -75,8 +76,8 @@ bool ZT_Preferences::readFile(const char* name, const ZT_ProcessDescription* des
     if (!fs::exists(path, ec)) return false;
     std::string text;
     if (!ZT_STD::readWholeFile(path, text)) {
-        ZT_STD::printv("%s", fmt::format("ERROR: Can't open preferences file '{}'", path.string())
-                                 .c_str());
+        ZT_STD::printv(
+            "%s", fmt::format("ERROR: Can't open preferences file '{}'", path.string()).c_str());
         return false;
     }
     if (text.empty()) {
@@ -85,6 +86,8 @@ bool ZT_Preferences::readFile(const char* name, const ZT_ProcessDescription* des
                                  .c_str());
         return false;
     }
+    // A stray NUL must not hide the lines behind it.
+    std::replace(text.begin(), text.end(), '\0', '\n');
     ZT_STD::ZT_TextCursor cursor;
     cursor.text = text.c_str();
     char line[kLineLength + 1];
@@ -96,8 +99,8 @@ bool ZT_Preferences::readFile(const char* name, const ZT_ProcessDescription* des
             const char* keyword = statement.tokens[0];
             if (!keyword || !*keyword) continue;  // a blank or comment-only line
             if (std::strcmp(keyword, "V_PROPERTY") != 0) {
-                ZT_STD::printv(
-                    "setPreferencesFromText error: expecting \"V_PROPERTY\" got \"%s\"", keyword);
+                ZT_STD::printv("setPreferencesFromText error: expecting \"V_PROPERTY\" got \"%s\"",
+                               keyword);
                 continue;
             }
             const char* propertyName = getScriptAttribute(statement, kScriptRow_V_PROPERTY_name);
@@ -116,7 +119,8 @@ bool ZT_Preferences::readFile(const char* name, const ZT_ProcessDescription* des
     return true;
 }
 
-void ZT_Preferences::parseValueList(int32_t id, const char* value, ZT_IPreferencesStorage& storage) {
+void ZT_Preferences::parseValueList(int32_t id, const char* value,
+                                    ZT_IPreferencesStorage& storage) {
     if (!value) return;
     const std::string text(value, strnlen(value, kValueLength));
     std::vector<std::string> parts;

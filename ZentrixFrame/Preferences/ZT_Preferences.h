@@ -40,8 +40,8 @@ class ZT_IPreferencesStorage {
 public:
     virtual ~ZT_IPreferencesStorage() = default;
     // kind 3 for the group "AudioPrefs", else 0.
-    virtual void setPreference(const char* group, const char* name, const char* value,
-                               int32_t id, int32_t kind) = 0;
+    virtual void setPreference(const char* group, const char* name, const char* value, int32_t id,
+                               int32_t kind) = 0;
     virtual const char* findPreference(const char* group, const char* name) = 0;
     virtual void setAuthor(const char* author) = 0;
 };

@@ -46,8 +46,8 @@ ZT_PreferencesAudio* ZT_PreferencesAudio::obtain(const ZT_ProcessDescription& de
     for (auto& entry : t.entries) {
         if (entry) continue;
         entry.reset(new ZT_PreferencesAudio(description));
-        ZT_STD::printv("new instance of  ZT_PreferencesAudio created for %s # %d",
-                       entry->m_sub, getInstanceCount());
+        ZT_STD::printv("new instance of  ZT_PreferencesAudio created for %s # %d", entry->m_sub,
+                       getInstanceCount());
         entry->loadFiles(description);
         return entry.get();
     }
@@ -110,14 +110,14 @@ void ZT_PreferencesAudio::loadFiles(const ZT_ProcessDescription& description) {
     AudioPreferenceExtractor extractor(m_preferences);
     if (!ZT_Preferences::readFile(ZT_Preferences::fileName(&description, false).c_str(),
                                   &description, extractor)) {
-        ZT_Preferences::readFile(ZT_Preferences::fileName(&description, true).c_str(),
-                                 &description, extractor);
+        ZT_Preferences::readFile(ZT_Preferences::fileName(&description, true).c_str(), &description,
+                                 extractor);
     }
     ZT_Preferences::loading = false;
 }
 
-void AudioPreferenceExtractor::setPreference(const char* group, const char* name,
-                                             const char* value, int32_t id, int32_t kind) {
+void AudioPreferenceExtractor::setPreference(const char* group, const char* name, const char* value,
+                                             int32_t id, int32_t kind) {
     if (kind != 3) return;
     for (AudioPrefEnum*& current : m_list) {
         if (std::strcmp(current->getTypeName(), name) != 0) continue;
@@ -147,8 +147,8 @@ void ZT_PreferencesAudio::sendUpdateMessage(ZT_AudioMan& audioMan) {
             "ZT_PreferencesAudio::sendUpdateMessage: can't send message because intercom "
             "pointer is NULL!");
     } else {
-        interCom->postMessage("Preferences,MidiLearnPane,MidiAssignMenu",
-                              "MIDI_ASSIGN_MAP_CHANGED", body);
+        interCom->postMessage("Preferences,MidiLearnPane,MidiAssignMenu", "MIDI_ASSIGN_MAP_CHANGED",
+                              body);
     }
     if (ZT_ObjectHost* host = audioMan.getHost()) {
         host->broadcast(this, 1, ZT_Message_MidiAssignChanged, 0, nullptr);
@@ -165,8 +165,7 @@ void ZT_PreferencesAudio::writeAssignFile(ZT_AudioMan& audioMan, int32_t errorCo
     sendUpdateMessage(audioMan);
 }
 
-void ZT_PreferencesAudio::receiveCom(const char* subject, const char* body,
-                                     ZT_AudioMan* audioMan) {
+void ZT_PreferencesAudio::receiveCom(const char* subject, const char* body, ZT_AudioMan* audioMan) {
     if (!subject) return;
     if (!body) body = "";
     const bool add = std::strcmp(subject, "ADD_MIDI_ASSIGN") == 0;
