@@ -9,6 +9,7 @@
 
 #include "ZentrixFrame/Preferences/ZT_MidiAssignMath.h"
 #include "ZentrixFrame/ZT_MidiEvent.h"
+#include "ZentrixFrame/ZT_NamedValueList.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZentrixFrame/support/ProductEngine.h"
 
@@ -210,6 +211,28 @@ TEST(MidiControllers, PagedAssignments) {
     p.controller(0, 31, 0);
     EXPECT_EQ(p.audioMan().getPage(), 3) << "a page-switching assignment selects its page";
     EXPECT_EQ(p.patch.value("OSC1", "Step"), 0.0f);
+}
+
+// The product's modulation menu: a heading, then the sources it offers.
+const ZT_NamedValueEntry kMenu[] = {{-1, "Sources"}, {0, "none"}, {1, "OscA"}, {3, "Env3"}};
+const ZT_NamedValueList g_menu("ModulationMenu", "CtlMenu", kMenu, 4);
+
+TEST(MidiControllers, SourceSelectorsStepThroughTheModulationMenu) {
+    ScopedHome home;
+    ProductEngine p(named("CtlMenu"));
+    const int32_t src = p.patch.id("OSC1", "Src");
+    {
+        std::lock_guard<std::mutex> lock(p.map().mutex());
+        p.map().append(assignment(0, 40, src, 1, 2));
+    }
+    const struct {
+        int32_t value;
+        float source;
+    } cases[] = {{127, 3}, {0, 0}, {64, 1}, {100, 3}};
+    for (const auto& c : cases) {
+        p.controller(0, 40, c.value);
+        EXPECT_EQ(p.patch.value("OSC1", "Src"), c.source) << c.value;
+    }
 }
 
 TEST(MidiLearn, LearnWritesTheFileOnTheNextTickAndPairs14Bit) {
