@@ -270,8 +270,11 @@ TEST(MidiLearn, LearnWritesTheFileOnTheNextTickAndPairs14Bit) {
     EXPECT_NE(std::find(p.callbacks.begin(), p.callbacks.end(), std::make_pair(8, 0)),
               p.callbacks.end())
         << "the host hears that the assignments changed";
-    ZT_InterComObject* interCom = *p.audioMan().getInterComLocation();
-    EXPECT_GE(interCom->getQueuedCount(), 1.0f);
+    const std::vector<std::string> messages = p.takeEditorMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "\\@Preferences,MidiLearnPane,MidiAssignMenu\\#MIDI_ASSIGN_MAP_CHANGED\\+" +
+                            std::to_string(before + 1)),
+              messages.end());
 
     // The same learn again is refused as a duplicate.
     p.audioMan().startMidiLearn(level);

@@ -169,11 +169,11 @@ TEST(AudioPreferences, SharedByInstancesAndSetByTheEditor) {
     EXPECT_EQ(second.audioMan().findPreference("SmoothMidiCtrls")->getName(), "SMOOTH");
     EXPECT_EQ(second.audioMan().getOption(4), 2) << "engage applied the shared value";
 
-    ZT_InterComObject* interCom = *second.audioMan().getInterComLocation();
-    const float queued = interCom->getQueuedCount();
+    second.takeEditorMessages();
     second.audioMan().receiveText("COM_REQUEST_AUDIO_PREF", "BaseLatencyBuffer16");
-    EXPECT_EQ(interCom->getQueuedCount(), queued + 1.0f);
-    EXPECT_STREQ(second.audioMan().findPreferenceValue("BaseLatencyBuffer16"), "YES");
+    EXPECT_EQ(second.takeEditorMessages(),
+              std::vector<std::string>{
+                  "\\@ViewMan\\#COM_AUDIO_PREF_STATE_REPORT\\+BaseLatencyBuffer16:YES"});
 }
 
 TEST(PublishedParameters, FileOrdersAndRenames) {

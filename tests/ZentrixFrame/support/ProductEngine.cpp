@@ -32,6 +32,18 @@ void ProductEngine::tick() {
     patch.engine.runLoop.advance(0.05);
 }
 
+std::vector<std::string> ProductEngine::takeEditorMessages() {
+    std::vector<std::string> out;
+    ZT_InterComObject* interCom = *audioMan().getInterComLocation();
+    std::lock_guard<std::mutex> lock(ZT_InterComObject::queueMutex());
+    while (interCom->getQueuedCount() > 0.0f) {
+        const char* text = static_cast<const char*>(interCom->getParameterData(1));
+        if (!text) break;
+        out.emplace_back(text);
+    }
+    return out;
+}
+
 void ProductEngine::advance(double seconds) {
     ZT_RenderInfo* info = audioMan().getRenderInfo();
     info->unitCounter += int64_t(seconds * info->sampleRateD / ZT_UNIT_FRAMES + 0.5);

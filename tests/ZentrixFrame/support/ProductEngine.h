@@ -52,6 +52,9 @@ struct ProductEngine {
     void tick();
     // Seconds of engine time pass (the unit counter moves on).
     void advance(double seconds);
+    // The messages waiting for the editor, oldest first, as the ring holds
+    // them ("\\@addressees\\#subject\\+body"); taking them empties the ring.
+    std::vector<std::string> takeEditorMessages();
     // Host callbacks seen, as (code, value).
     std::vector<std::pair<int32_t, int32_t>> callbacks;
 
