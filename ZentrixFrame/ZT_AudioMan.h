@@ -460,9 +460,9 @@ public:
                                       int32_t timestamp);
     // ---- presets and MIDI programs (ZT_AudioManPresets.cpp) ----
     // A program change of the current bank: applies its value snapshot under
-    // the output fade and copies its name (at most 63 characters and the
-    // terminator) into `name` when given. False when the bank has no such
-    // program. Audio thread: no file access, no allocation, no lock.
+    // the output fade and copies its name (a 64-byte field: `name` must
+    // hold 64 bytes) when given. False when the bank has no such program.
+    // Audio thread: no preset file, no allocation, no lock; one log line.
     virtual bool setMidiProgram(int32_t program, char* name);
     // Rebuilds the program list of the plug-in id from the MIDI-programs
     // folder (bank 0 its preset files, bank n its n-th sub-folder); the
