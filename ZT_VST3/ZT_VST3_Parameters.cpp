@@ -273,10 +273,10 @@ tresult ZT_VST3_Processor::getProgramName(ProgramListID, int32 index, TChar* nam
     return ZT_VST3_guard("getProgramName", kInternalError, [&]() -> tresult {
         if (m_cubaseMode) return kNotImplemented;
         // The engine's MIDI programs of the current bank, by program number.
-        const ZT_InstanceRec* record = m_audioMan ? m_audioMan->getInstanceRecord() : nullptr;
-        if (record != nullptr && index >= 0 && size_t(index) < record->programs.size() &&
-            !record->programs[size_t(index)].name.empty()) {
-            printText(record->programs[size_t(index)].name, name);
+        char text[64] = {};
+        if (m_audioMan && m_audioMan->getMidiProgramName(index, text, int32_t(sizeof text)) &&
+            text[0] != 0) {
+            printText(text, name);
         } else {
             printText("Program " + std::to_string(index), name);
         }

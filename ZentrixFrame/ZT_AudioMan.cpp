@@ -180,11 +180,6 @@ void ZT_AudioMan::createModules() {
     ZT_STD::printv("void ZT_AudioMan::createModules()");
 }
 
-void ZT_AudioMan::attachAudioPreferences() {
-    const ZT_InstanceRec* record = getInstanceRecord();
-    if (!record || !record->preferences) ZT_STD::printv("AudioMan::engage: No preferences yet?!?");
-}
-
 // ---------------------------------------------------------------- engage
 
 void ZT_AudioMan::engage() {

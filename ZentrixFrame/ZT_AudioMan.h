@@ -32,12 +32,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_EngineMeters.h"
 #include "ZentrixFrame/ZT_EventChains.h"
 #include "ZentrixFrame/ZT_FFT.h"
 #include "ZentrixFrame/ZT_IParameterProvider.h"
+#include "ZentrixFrame/ZT_InstanceRecs.h"
 #include "ZentrixFrame/ZT_Object.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
 #include "ZentrixFrame/ZT_parameter.h"
@@ -50,7 +52,10 @@
 #include "ZentrixFrame/ZT_MultiChannelRenderer.h"
 #include "ZentrixFrame/ZT_RoutingRecord.h"
 
+class AudioPrefEnum;
 class ZT_AudioObject;
+class ZT_PreferencesAudio;
+struct ZT_MidiAssignPage;
 class ZT_CircuitObject;
 class ZT_InterComObject;
 class ZT_MainLoopCircuit;
@@ -140,15 +145,29 @@ public:
     virtual void checkParameterNames(ZT_AudioObject* module);
     // Removes the timer (once; also done by the destructor). Main thread.
     virtual void stopTimer();
-    // Hooks of the preference layer: engage attaches the shared audio
-    // preferences and later loads the preference files; the base has none
-    // (and logs "AudioMan::engage: No preferences yet?!?").
+    // ---- preferences (ZT_AudioManPreferences.cpp; main thread) ----
+    // Engage: the shared audio preferences of the product (found or made,
+    // filled from the preference file once per process); "AudioMan::engage:
+    // No preferences yet?!?" without them.
     virtual void attachAudioPreferences();
-    virtual void loadPreferences() {}
-    virtual void savePreferences() {}
-    // The current value index of an audio preference ("Control A Default");
-    // false while there are no preferences.
-    virtual bool getPreferenceIndex(const char* name, int32_t* index) { return false; }
+    // Engage: for the first instance of the plug-in id the MIDI programs,
+    // the published-parameter table and the MIDI-assign file; for every
+    // instance the shared audio preferences, the published table, the
+    // state rebuilt, and "default.vpt" of the presets folder (directives
+    // allowed). Nothing while the product is not set up ("ZT_Plugin").
+    virtual void loadPreferences();
+    // Writes the MIDI-assign file and tells the editor and the host
+    // ("MIDI_ASSIGN_MAP_CHANGED", callback code 8). Main thread.
+    virtual void savePreferences();
+    // The value of an audio preference ("Control A Default": the
+    // controller number); false while the product does not offer it.
+    virtual bool getPreferenceIndex(const char* name, int32_t* index);
+    // The current value of an offered preference, or none.
+    virtual AudioPrefEnum* findPreference(const char* name);
+    // Called after setPreference changed a value; nothing in the base.
+    virtual void preferenceChanged(AudioPrefEnum* value) {}
+    // The shared audio preferences of the product; none before engage.
+    ZT_PreferencesAudio* getAudioPreferences() const;
     // Called by every timer tick with the milliseconds since the last one.
     virtual void timerTick(double milliseconds) {}
 
@@ -286,8 +305,11 @@ public:
     // The MIDI assignment map's operations ("MidiC" commands 0 and 4); the
     // controller layer that owns the map overrides them. The base saves the
     // preferences only.
-    virtual void deleteMidiAssignments(int32_t parameterId) { savePreferences(); }
-    virtual void clearMidiAssignments() { savePreferences(); }
+    virtual void deleteMidiAssignments(int32_t parameterId);
+    virtual void clearMidiAssignments();
+    // The page-layout record `pageId` of the shared map; none with "can't
+    // find page %d".
+    virtual const ZT_MidiAssignPage* getPageRecord(int32_t pageId);
     // Hooks: a plug-in init state from the editor, messages 32 and 65, and
     // a product state the base does not have.
     virtual void onPluginInitState(const char* body) {}
@@ -295,7 +317,7 @@ public:
     virtual void* getProductStateHook() { return nullptr; }
     // The current value text of a named audio preference; none without the
     // shared preferences (the preference layer overrides it).
-    virtual const char* findPreferenceValue(const char* name) { return nullptr; }
+    virtual const char* findPreferenceValue(const char* name);
     // A text message addressed to the audio manager (message 8):
     // "COM_SET_AUDIO_PREF", "COM_REQUEST_AUDIO_PREF", "PRESET_CHANGED_VIA_GUI",
     // "SET_PLUGIN_INIT_STATE", "COM_VIEW_INITIALIZED"; others are ignored.
@@ -310,7 +332,7 @@ public:
     virtual void mainLoopNotice(int32_t argument, void* data) {}
     // A text message for the addressee "Preferences": the shared audio
     // preferences of the instance record handle it. Nothing in this base.
-    virtual void deliverToPreferences(const char* subject, const char* body) {}
+    virtual void deliverToPreferences(const char* subject, const char* body);
     // Posts a text message to the editor through the iCom object ("ZT_AudioMan::
     // messageToInterCom can't send InterCom is NULL" without one).
     virtual void messageToInterCom(const char* addressee, const char* subject, const char* body);
@@ -390,6 +412,17 @@ protected:
     int32_t m_page = -1;
     int32_t m_learnTargets[kMaxLearnTargets] = {};
     int32_t m_learnCount = 0;
+    // The last learned assignment and when (seconds; -1: no 14-bit pairing
+    // pending). Audio thread.
+    struct LastMidiLearn {
+        uint8_t channel = 0, controller = 0, mode = 0, page = 0, type = 0, textFlag = 0,
+                pageOnly = 0;
+        int32_t parameter = -1;
+        double time = -1.0;
+    } m_lastMidiLearn;
+    std::atomic<int32_t> m_currentMidiBank{0};
+    // A learn changed the map: the next timer tick saves the preferences.
+    std::atomic<bool> m_preferencesSavePending{false};
     ZT_Object* m_namedObjects[kNamedObjects] = {};
     ZT_EngineMeters m_meters;
 
@@ -417,13 +450,38 @@ public:
     // stamp is taken as 0. Any thread.
     virtual void addMidiEvent(int32_t type, int32_t id, int32_t timestamp, float field1,
                               float field2);
-    // A control change (channel, controller, value 0..127, time stamp); the
-    // MIDI controller handling overrides it. Nothing in this base.
+    // A control change (channel 0..15, controller, value 0..127, frame
+    // offset; ZT_AudioManMidi.cpp): Control A and B, the fixed controllers,
+    // bank select, MIDI learn, 14-bit pairing, then every assignment of the
+    // shared map that the controller moves. The thread that delivers MIDI
+    // (the audio thread): it never waits for a lock and never touches a
+    // file; a completed learn is saved by the next timer tick.
     virtual void handleMidiController(int32_t channel, int32_t controller, int32_t value,
-                                      int32_t timestamp) {}
-    // A program change; true when the program name changed. The MIDI
-    // programs override it; this base changes nothing and answers false.
-    virtual bool setMidiProgram(int32_t program, char* name) { return false; }
+                                      int32_t timestamp);
+    // ---- presets and MIDI programs (ZT_AudioManPresets.cpp) ----
+    // A program change of the current bank: applies its value snapshot under
+    // the output fade and copies its name (a 64-byte field: `name` must
+    // hold 64 bytes) when given. False when the bank has no such program.
+    // Audio thread: no preset file, no allocation, no lock; one log line.
+    virtual bool setMidiProgram(int32_t program, char* name);
+    // Rebuilds the program list of the plug-in id from the MIDI-programs
+    // folder (bank 0 its preset files, bank n its n-th sub-folder); the
+    // engine's state is saved and restored around it. Main thread.
+    virtual void createMidiPrograms();
+    // Loads one preset file by its extension (".vpt", ".fxp", ".vstpreset",
+    // ".nksf", ".nksfx", ".aupreset"); false (logged) when nothing was
+    // loaded: unknown extension, missing or broken file. Main thread.
+    virtual bool loadPreset(const char* path);
+    // Appends one bank's programs (the preset files among `paths`) to `list`.
+    virtual void createMidiBank(const std::vector<std::string>& paths, int32_t bank,
+                                std::vector<ZT_MidiProgram>& list);
+    // The name of program `program` of the current bank; false when none.
+    // Main thread.
+    virtual bool getMidiProgramName(int32_t program, char* out, int32_t size);
+    int32_t getCurrentMidiBank() const { return m_currentMidiBank.load(std::memory_order_relaxed); }
+    // Program changes running in the process (the program list is freed
+    // only while none runs).
+    static std::atomic<int32_t> programSwitchesInProgress;
     // As the head of the MIDI event chain: a delivered event is queued.
     void handleEvent(int32_t type, int32_t id, float value, float value2,
                      int32_t frameOffset) override;

@@ -63,6 +63,12 @@ void ZT_AudioMan::idleTick(bool fromTimer) {
         }
     }
 
+    // A MIDI learn on the audio thread changed the assign map: write the
+    // file and tell the editor here, where file access is allowed.
+    if (fromTimer && m_preferencesSavePending.exchange(false, std::memory_order_acq_rel)) {
+        savePreferences();
+    }
+
     // Finish the switch to the latency buffer that a render had to make.
     if (fromTimer && m_latencyEmergencyFrames.exchange(0, std::memory_order_acquire) != 0) {
         setPreference("BaseLatencyBuffer16", "YES");
@@ -84,16 +90,6 @@ void ZT_AudioMan::setOption(int32_t index, int32_t value) {
 int32_t ZT_AudioMan::getOption(int32_t index) const {
     if (index < 0 || index >= kOptions) return 0;
     return m_options[index].load(std::memory_order_relaxed);
-}
-
-void ZT_AudioMan::setPreference(const char* name, const char* value) {
-    // The shared audio preferences of the product answer this; without
-    // them no preference exists.
-    ZT_STD::printv(
-        "ZT_AudioMan::setPreference called but didn't find matching preference value for \"%s\"",
-        value);
-    ZT_STD::printv(
-        "ZT_AudioMan setPreference called but didn't find matching preference for \"%s\"", name);
 }
 
 void ZT_AudioMan::setLatency(int32_t samples) {

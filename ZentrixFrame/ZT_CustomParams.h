@@ -18,8 +18,22 @@
 
 #include "ZentrixFrame/ZT_Object.h"
 
+class ZT_AudioMan;
+
 class CustomParamTable : public ZT_Object {
 public:
+    // Builds the table of the engine's published parameters from the
+    // published-parameter file ("com.<maker>.<product>.publicparams.txt" in
+    // the maker-data folder of the local domain): each line
+    // "<number>: <module>:<parameter>:\"<display name>\"" gives that
+    // automatable parameter the number and the name; numbers no line takes
+    // go to the remaining parameters in their own order. A missing or
+    // broken file (lines that do not scan, unknown or non-automatable
+    // parameters, numbers out of range or taken twice) is logged and
+    // leaves the engine's own numbering for what it does not cover. Main
+    // thread, after the engine's tables exist.
+    static CustomParamTable* createCrossReference(ZT_AudioMan& audioMan);
+
     // Display names longer than this are cut when they rename a parameter.
     static constexpr int32_t kDisplayNameLength = 22;
 

@@ -13,11 +13,9 @@ ZT_InstanceRec g_records[ZT_InstanceRecs::kCount];
 }  // namespace
 
 void ZT_InstanceRec::clear() {
-    for (ZT_MidiProgram& program : programs) {
-        if (program.table) ZT_STD::trackedFree(program.table);
-        program.table = nullptr;
-    }
-    programs.clear();
+    // Only when no engine of the id is left (or at process end): no program
+    // change can be reading the list.
+    delete programs.exchange(nullptr);
     bankFolders.clear();
     publishedParams.reset();
 }

@@ -10,9 +10,12 @@
 //
 // Thread contract: main thread only (construction, engage and destruction of
 // engines); no lock. The program list is read on the audio thread by MIDI
-// program changes, which the program-list code guards itself.
+// program changes: it is never changed in place but replaced as a whole
+// through the atomic pointer, and the old list is freed only once no
+// program change can still read it (ZT_AudioMan::createMidiPrograms).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,11 +25,20 @@
 
 class ZT_PreferencesAudio;
 
-// One MIDI program: its name and its parameter snapshot, a tracked block
-// that the record frees.
+// One MIDI program: the preset file, its display name ("bank:program
+// name"), its numbers and its parameter-value snapshot (the parameter
+// manager's snapshot followed by four zero bytes).
 struct ZT_MidiProgram {
-    std::string name;
-    void* table = nullptr;
+    std::string path;
+    char name[64] = {};  // at most 62 characters
+    int32_t bank = 0;
+    int32_t program = 0;
+    std::vector<uint8_t> snapshot;
+};
+
+// A whole program list; immutable once installed.
+struct ZT_MidiProgramList {
+    std::vector<ZT_MidiProgram> programs;
 };
 
 struct ZT_InstanceRec {
@@ -35,8 +47,10 @@ struct ZT_InstanceRec {
     // The published-parameter table (a CustomParamTable), owned; kept as its
     // ZT_Object base so that this layer needs nothing of the parameter layer.
     std::unique_ptr<ZT_Object> publishedParams;
+    // The entries of the MIDI-programs folder, in listing order.
     std::vector<std::string> bankFolders;
-    std::vector<ZT_MidiProgram> programs;
+    // The program list (owned); none until built.
+    std::atomic<ZT_MidiProgramList*> programs{nullptr};
     // The product's audio preferences; not owned (they live until the
     // process ends, in the audio-preference table).
     ZT_PreferencesAudio* preferences = nullptr;

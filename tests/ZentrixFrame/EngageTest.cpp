@@ -17,6 +17,7 @@
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_StopWatch.h"
 #include "tests/ZentrixFrame/support/TestEngine.h"
+#include "tests/support/TestSupport.h"
 
 using ZT_Test::FakeModule;
 using ZT_Test::makeRecord;
@@ -149,6 +150,8 @@ TEST(Engage, DefinitionAndPluginApiShapeTheCoreModule) {
         {"Pulsemire", "AU MIDIEffect", 1, "AU"},
         {"ZT_Plugin", "VST3", 0, "VST3"},  // no definition of that name: unchanged
     };
+    // A named product loads its preferences at engage: in a home of its own.
+    ZT_Test::ScopedHome home;
     for (const Case& c : cases) {
         TestEngine e;
         std::strcpy(e.audioMan.getProcessDescription()->sub, c.sub);

@@ -154,7 +154,9 @@ TEST(InstanceRecords, SharedByInstancesOfOneIdAndKeptWithTheirPreferences) {
         EXPECT_EQ(record->instanceCount, 1);
         record->preferences = prefs;
         record->bankFolders.push_back("Bank A");
-        record->programs.push_back({"Init", ZT_TRACKED_ALLOC(64)});
+        auto* list = new ZT_MidiProgramList;
+        list->programs.emplace_back().path = "Init.vpt";
+        record->programs.store(list);
 
         auto second = std::make_unique<ZT_AudioMan>(nullptr, 10);
         second->setPluginID(id);
@@ -163,7 +165,7 @@ TEST(InstanceRecords, SharedByInstancesOfOneIdAndKeptWithTheirPreferences) {
 
         first.reset();
         EXPECT_EQ(record->instanceCount, 1);
-        EXPECT_EQ(record->programs.size(), 1u);
+        EXPECT_EQ(record->programs.load(), list);
         testing::internal::CaptureStderr();
         second.reset();
         const std::string log = testing::internal::GetCapturedStderr();
@@ -173,7 +175,7 @@ TEST(InstanceRecords, SharedByInstancesOfOneIdAndKeptWithTheirPreferences) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->instanceCount, 0);
     EXPECT_EQ(record->preferences, prefs);
-    EXPECT_TRUE(record->programs.empty());
+    EXPECT_EQ(record->programs.load(), nullptr);
     EXPECT_TRUE(record->bankFolders.empty());
     // A later instance with the id finds the same record and preferences.
     ZT_AudioMan later(nullptr, 10);

@@ -1,13 +1,17 @@
 // Drives an engine the way a front end does, for the tests of product and
-// framework modules: its own manual run loop for the 50 ms timer (declared
-// first, so that it outlives the audio manager), engage, the sample rate,
-// reset, then MIDI events queued with addMidiEvent and blocks rendered
-// through the real render entry into two output channels.
+// framework modules: a home of its own and a manual run loop for the 50 ms
+// timer (both declared first, so that they outlive the audio manager),
+// engage, the sample rate, reset, then MIDI events queued with addMidiEvent
+// and blocks rendered through the real render entry into two output
+// channels.
 //
 // Header only: the ObjectLibrary and Instrument test programs share it.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,8 +19,15 @@
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_MidiEvent.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
+#include "tests/support/TestSupport.h"
 
 namespace ZT_Test {
+
+// Whether HOME is already one of the test support's temporary folders.
+inline bool inTestHome() {
+    const char* home = std::getenv("HOME");
+    return home && std::strstr(home, "/zt-test-") != nullptr;
+}
 
 template <class AudioMan>
 class EngineDriver {
@@ -72,6 +83,15 @@ public:
         for (int32_t i = 0; i < blocks; ++i) render(frames);
     }
 
+    // A named product reads and writes its preference files and folders at
+    // engage and tear-down: never in the real home. A test that set up a
+    // home of its own (ScopedHome, LogCapture) keeps it.
+    struct OwnHome {
+        OwnHome() {
+            if (!inTestHome()) home.emplace();
+        }
+        std::optional<ScopedHome> home;
+    } ownHome;
     ZT_Platform::RunLoop runLoop{ZT_Platform::RunLoop::ClockMode::Manual};
     AudioMan audioMan;
     ZT_RenderInfo* info = nullptr;
