@@ -2,13 +2,17 @@
 
 #include <string>
 
+#include "Instrument/Pulsemire_AudioMan.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
 
 using namespace ZT_Vst3;
 
 namespace {
 
-constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionPatch = 2;
+// The version the product's engine reports in its description.
+constexpr int kVersionMajor = Pulsemire_AudioMan::kMajor;
+constexpr int kVersionMinor = Pulsemire_AudioMan::kMinor;
+constexpr int kVersionPatch = Pulsemire_AudioMan::kPatch;
 
 // Null when the instance cannot be made: the factory answers the host with
 // an error code instead of an exception.

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Instrument/Pulsemire_AudioMan.h"
 #include "Platform/VST3/ZT_Vst3String.h"
 #include "ZT_VST3/ZT_VST3_Guard.h"
 #include "ZT_VST3/ZT_VST3_Values.h"
@@ -36,8 +37,6 @@ using namespace ZT_Vst3;
 
 namespace {
 
-// The engine's main loop circuit carries 10 bus channels for this product.
-constexpr int32_t kMainLoopChannels = 10;
 // How often queued restart requests are handed to the host: the engine's
 // own housekeeping interval, so a request waits no longer than a latency
 // report does.
@@ -86,11 +85,8 @@ bool ZT_VST3_Processor::isCubaseFamilyHost(const char* hostName) {
 // ---------------------------------------------------------------- engine
 
 ZT_AudioMan* ZT_VST3_Processor::createEngine() {
-    // The product's engine class replaces the bare engine here once it
-    // exists; everything else reaches the engine through ZT_AudioMan.
-    auto* engine = new ZT_AudioMan(nullptr, kMainLoopChannels);
-    engine->setPluginID(m_pluginID);
-    return engine;
+    // The product's engine; everything else reaches it through ZT_AudioMan.
+    return new Pulsemire_AudioMan(int32_t(m_pluginID));
 }
 
 void ZT_VST3_Processor::releaseEngine() {

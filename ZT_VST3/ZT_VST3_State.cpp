@@ -30,6 +30,7 @@
 #include "ZT_VST3/ZT_VST3_Values.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_ProcessDescription.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
@@ -193,7 +194,12 @@ tresult ZT_VST3_Processor::setState(IBStream* stream) {
                        ZT_VST3_Values::equalsIgnoringCase(m_audioMan->getHostName(), "Cakewalk");
         const StreamFacts facts = readStreamAttributes(stream);
         project = project || facts.project;
-        if (project) ZT_STD::printv("IN SONG!");
+        if (project) {
+            // The engine reads the description's flag to tell a project
+            // being opened from a preset the user picked.
+            m_audioMan->getProcessDescription()->stored = 1;
+            ZT_STD::printv("IN SONG!");
+        }
 
         if (bytes.size() >= 5 && std::memcmp(bytes.data(), "#pgm=", 5) == 0) {
             size_t end = 5;

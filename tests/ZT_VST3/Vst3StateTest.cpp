@@ -232,12 +232,14 @@ TEST(Vst3State, StreamAttributesNameThePresetAndMarkAProject) {
         const std::time_t before = std::time(nullptr);
         auto made = std::make_unique<Rig>();
         ASSERT_TRUE(made->ok());
+        EXPECT_EQ(made->engine().getProcessDescription()->stored, 0);
         bare->rewind();
         ASSERT_EQ(made->host().component()->setState(bare->face()), kResultOk);
         if (std::time(nullptr) == before) sameSecond = std::move(made);
     }
     ASSERT_TRUE(sameSecond) << "no instance was made and restored within one second";
     Rig& rig = *sameSecond;
+    EXPECT_EQ(rig.engine().getProcessDescription()->stored, 1);
     std::string log = rig.log.text();
     EXPECT_NE(log.find("No streamAttributes pointer"), std::string::npos);
     EXPECT_EQ(occurrences(log, "IN SONG!"), 1) << "restored in the second it was made";
