@@ -410,6 +410,21 @@ public:
     void requestMatrixTargetRebuild() { m_matrixRebuild.store(true, std::memory_order_release); }
     virtual void rebuildMatrixTargets();
 
+    // ---- state text and preset name, as the front ends call them ----
+    // Interim forms (ZT_AudioManState.cpp) until the state operations land;
+    // the patch writer and reader behind them are not installed yet either.
+    // The whole state (mode 1) or the module "SelMod" selects (mode 0) as
+    // patch text, in a buffer that stays valid until the next state call;
+    // null with length 0 when there is none. Main thread.
+    virtual const char* getStateInfo(int32_t* length, int32_t mode, const char* prefix);
+    // Applies a state text of `length` bytes (mode 1: with a saved session).
+    virtual void setStateInfo(const char* bytes, int32_t length, int32_t mode);
+    // A state imported under an id; the engine no longer distinguishes it.
+    virtual void importStateInfo(const char* bytes, int32_t length, int32_t importID);
+    // The current preset's name into `out` (at most size - 1 characters);
+    // `out` stays as it is when there is none.
+    virtual void getPresetName(char* out, int32_t size);
+
 protected:
     friend class ZT_MultiChannelRenderer;
 
