@@ -697,14 +697,11 @@ OSStatus ZT_AUUnit<Base>::RestoreState(CFPropertyListRef plist, bool fromDocumen
         const auto* bytes = reinterpret_cast<const char*>(CFDataGetBytePtr(text));
         const auto length =
             int32_t(std::min<CFIndex>(CFDataGetLength(text), std::numeric_limits<int32_t>::max()));
-        auto importID = ZT_CF::cast<CFNumberRef>(entry("ZT_IMPORT_ID"));
-        if (kInstrument && importID) {
-            SInt32 id = 0;
-            CFNumberGetValue(importID, kCFNumberSInt32Type, &id);
-            e->importStateInfo(bytes, length, id);
-        } else {
-            e->setStateInfo(bytes, length, session ? 1 : 0);
-        }
+        // A state marked as imported is announced to the engine, which no
+        // longer tells imports apart, and read like any other: skipping it
+        // would lose the sound the dictionary holds.
+        if (kInstrument && entry("ZT_IMPORT_ID")) e->importStateInfo();
+        e->setStateInfo(bytes, length, session ? 1 : 0);
     }
     if (auto name = ZT_CF::cast<CFStringRef>(entry("name"))) {
         setPresentPresetName(ZT_CF::toStdString(name).c_str());

@@ -419,8 +419,8 @@ public:
     virtual const char* getStateInfo(int32_t* length, int32_t mode, const char* prefix);
     // Applies a state text of `length` bytes (mode 1: with a saved session).
     virtual void setStateInfo(const char* bytes, int32_t length, int32_t mode);
-    // A state imported under an id; the engine no longer distinguishes it.
-    virtual void importStateInfo(const char* bytes, int32_t length, int32_t importID);
+    // Imported states are no longer told apart: only logs.
+    virtual void importStateInfo();
     // The current preset's name into `out` (at most size - 1 characters);
     // `out` stays as it is when there is none.
     virtual void getPresetName(char* out, int32_t size);

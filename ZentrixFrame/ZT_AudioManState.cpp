@@ -15,7 +15,7 @@ void ZT_AudioMan::setStateInfo(const char* bytes, int32_t length, int32_t mode) 
     if (m_parameters && bytes && length >= 0) m_parameters->readState(bytes, length, mode);
 }
 
-void ZT_AudioMan::importStateInfo(const char*, int32_t, int32_t) {
+void ZT_AudioMan::importStateInfo() {
     ZT_STD::printv("Call to deprecated method ZT_AudioMan::importStateInfo()");
 }
 

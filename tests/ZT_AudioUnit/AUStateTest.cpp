@@ -111,7 +111,7 @@ TEST(AUState, ForeignOrBrokenClassInfoIsRefused) {
                 << c.why;
         }
         EXPECT_TRUE(b.engine.statesSet.empty());
-        EXPECT_TRUE(b.engine.imports.empty());
+        EXPECT_EQ(b.engine.imports, 0);
         SInt32 number = -5;
         EXPECT_EQ(b.presentPreset(&number), "initialize");
         EXPECT_EQ(number, 0);
@@ -131,15 +131,14 @@ TEST(AUState, WhatTheTwoClassesDoDifferently) {
         b.engine.presetName = "Engine Name";
         ASSERT_EQ(b.host.restoreClassInfo(edited(info.get(), "name", nullptr).get()), noErr);
         EXPECT_EQ(b.presentPreset(), instrument ? "Engine Name" : "initialize");
-        // An import id: the instrument imports, the effect reads the state.
+        // An import id: the instrument tells the engine, and both read the
+        // state (it is not lost for being marked as imported).
         ASSERT_EQ(
             b.host.restoreClassInfo(edited(info.get(), "ZT_IMPORT_ID", number(42).get()).get()),
             noErr);
-        EXPECT_EQ(b.engine.imports.size(), instrument ? 1u : 0u);
-        if (instrument) {
-            EXPECT_EQ(b.engine.imports[0].second, 42);
-        }
-        EXPECT_EQ(b.engine.statesSet.size(), instrument ? 1u : 2u);
+        EXPECT_EQ(b.engine.imports, instrument ? 1 : 0);
+        ASSERT_EQ(b.engine.statesSet.size(), 2u);
+        EXPECT_EQ(b.engine.statesSet[1].text, b.engine.statesSet[0].text);
         // Without "ZT_STATE" the engine keeps its state; the rest applies.
         TestUnit c(instrument);
         ASSERT_EQ(c.host.restoreClassInfo(edited(info.get(), "ZT_STATE", nullptr).get(), true),

@@ -216,10 +216,6 @@ void AUTestEngine::setStateInfo(const char* bytes, int32_t length, int32_t mode)
     }
 }
 
-void AUTestEngine::importStateInfo(const char* bytes, int32_t length, int32_t importID) {
-    imports.emplace_back(std::string(bytes, size_t(length)), importID);
-}
-
 void AUTestEngine::getPresetName(char* out, int32_t size) {
     std::snprintf(out, size_t(size), "%s", presetName.c_str());
 }

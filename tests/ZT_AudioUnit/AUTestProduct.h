@@ -113,7 +113,7 @@ public:
     void savePreferences() override;
     const char* getStateInfo(int32_t* length, int32_t mode, const char* prefix) override;
     void setStateInfo(const char* bytes, int32_t length, int32_t mode) override;
-    void importStateInfo(const char* bytes, int32_t length, int32_t importID) override;
+    void importStateInfo() override { ++imports; }
     void getPresetName(char* out, int32_t size) override;
 
     // The internal index of a module parameter, and its published number.
@@ -125,8 +125,7 @@ public:
     std::vector<Controller> controllers;
     std::vector<int32_t> programs, renderModes;
     std::vector<StateCall> statesSet;
-    std::vector<std::pair<std::string, int32_t>> imports;
-    int32_t resets = 0, renders = 0, stateProductions = 0;
+    int32_t resets = 0, renders = 0, stateProductions = 0, imports = 0;
     Block lastBlock{};
     std::string presetName = "initialize";
     bool stateAvailable = true;  // false: getStateInfo gives nothing
