@@ -120,6 +120,7 @@ double ZT_AUUnit<Base>::secondsSinceConstruction() const {
 
 template <class Base>
 void ZT_AUUnit<Base>::closeEngine() {
+    ZT_AssertMainThread();
     ZT_AudioMan* e = m_audioMan.exchange(nullptr, std::memory_order_acq_rel);
     if (!e) return;
     if (e->getInstanceCount() == 1) e->savePreferences();
@@ -647,6 +648,7 @@ OSStatus ZT_AUUnit<Base>::writePrivateProperty(AudioUnitPropertyID id, const voi
 
 template <class Base>
 OSStatus ZT_AUUnit<Base>::SaveState(CFPropertyListRef* outData) {
+    ZT_AssertMainThread();
     if (!outData) return paramErr;
     CFPropertyListRef made = nullptr;
     Base::SaveState(&made);
@@ -668,6 +670,7 @@ OSStatus ZT_AUUnit<Base>::SaveState(CFPropertyListRef* outData) {
 
 template <class Base>
 OSStatus ZT_AUUnit<Base>::RestoreState(CFPropertyListRef plist, bool fromDocument) {
+    ZT_AssertMainThread();
     ZT_STD::printv(kInstrument ? "ZentrixMD::RestoreState %s" : "Zentrix::RestoreState %s",
                    fromDocument ? "from Document" : "from Preset");
     ZT_AudioMan* e = engine();

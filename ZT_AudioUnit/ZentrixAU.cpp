@@ -8,6 +8,7 @@
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 using namespace ZT_AU;
 
@@ -65,6 +66,7 @@ bool ZentrixAU::hasSideChainBus() {
 // ---------------------------------------------------------------- life cycle
 
 OSStatus ZentrixAU::Initialize() {
+    ZT_AssertMainThread();
     AUInputElement* input = GetInput(0);
     AUOutputElement* output = GetOutput(0);
     if (!input || !output) ComponentThrow(kAudioUnitErr_InvalidElement);

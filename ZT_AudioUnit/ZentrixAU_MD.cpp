@@ -11,6 +11,7 @@
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 using namespace ZT_AU;
 
@@ -117,6 +118,7 @@ void ZentrixMD::freeBusBuffers() {
 // ---------------------------------------------------------------- life cycle
 
 OSStatus ZentrixMD::Initialize() {
+    ZT_AssertMainThread();
     ZT_AudioMan* e = engine();
     AUOutputElement* output = GetOutput(0);
     if (!e || !output) ComponentThrow(kAudioUnitErr_InvalidElement);

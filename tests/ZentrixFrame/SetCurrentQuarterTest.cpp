@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
 #include "tests/ZentrixFrame/LogCapture.h"
@@ -79,6 +80,10 @@ TEST(SetCurrentQuarter, LogsTheStartAndStopsEndlessStepping) {
     EXPECT_EQ(info.barStart, 1.0e9 - 4.0 * 100000);
     const std::string text = log.text();
     EXPECT_NE(text.find("setCurrentQuarter - this must be endless"), std::string::npos);
-    EXPECT_NE(text.find("inQuarter -1.000000"), std::string::npos);
-    EXPECT_NE(text.find("QuartersPerBar 4.000000"), std::string::npos);
+    // The rest of the diagnosis as the log's own "%f" writes the numbers.
+    char line[64];
+    ZT_STD::snprintv(line, sizeof line, "inQuarter %f", -1.0);
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+    ZT_STD::snprintv(line, sizeof line, "QuartersPerBar %f", 4.0);
+    EXPECT_NE(text.find(line), std::string::npos) << line;
 }
