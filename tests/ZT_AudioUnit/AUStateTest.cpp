@@ -82,6 +82,29 @@ TEST(AUState, RoundTripThroughTheClassInfo) {
     }
 }
 
+// The same through the engine's own patch writer and reader: what one
+// instance saves, another plays.
+TEST(AUState, RoundTripOfTheEnginesPatchText) {
+    for (bool instrument : {false, true}) {
+        SCOPED_TRACE(instrument ? "instrument" : "effect");
+        TestUnit a(instrument), b(instrument);
+        a.engine.engineState = b.engine.engineState = true;
+        setParameter(a, AUTestModule::kGain, 0.75f);
+        setParameter(a, AUTestModule::kMode, 2.0f);
+        ASSERT_EQ(a.host.setParameter(a.internal(AUTestModule::kDepth), -0.5f), noErr);
+        Ref<CFPropertyListRef> info = a.host.classInfo();
+        auto text = ZT_CF::cast<CFDataRef>(
+            CFDictionaryGetValue(ZT_CF::cast<CFDictionaryRef>(info.get()), CFSTR("ZT_STATE")));
+        ASSERT_TRUE(text);
+        EXPECT_GT(CFDataGetLength(text), 0);
+        ASSERT_EQ(b.host.restoreClassInfo(info.get()), noErr);
+        EXPECT_EQ(b.value(AUTestModule::kGain), 0.75f);
+        EXPECT_EQ(b.value(AUTestModule::kMode), 2.0f);
+        EXPECT_EQ(b.value(AUTestModule::kDepth), -0.5f);
+        EXPECT_EQ(b.host.parameter(b.published(AUTestModule::kGain)), 0.75f);
+    }
+}
+
 // Dictionaries from files and documents that are not this unit's, or whose
 // entries have the wrong types, are refused before anything changes.
 TEST(AUState, ForeignOrBrokenClassInfoIsRefused) {

@@ -186,8 +186,9 @@ void AUTestEngine::savePreferences() {
     ++preferencesSaved;
 }
 
-const char* AUTestEngine::getStateInfo(int32_t* length, int32_t mode, const char*) {
+const char* AUTestEngine::getStateInfo(int32_t* length, int32_t mode, const char* prefix) {
     ++stateProductions;
+    if (engineState) return ZT_AudioMan::getStateInfo(length, mode, prefix);
     if (!stateAvailable) {
         *length = 0;
         return nullptr;
@@ -203,6 +204,7 @@ const char* AUTestEngine::getStateInfo(int32_t* length, int32_t mode, const char
 
 void AUTestEngine::setStateInfo(const char* bytes, int32_t length, int32_t mode) {
     statesSet.push_back({std::string(bytes, size_t(length)), mode});
+    if (engineState) return ZT_AudioMan::setStateInfo(bytes, length, mode);
     std::istringstream lines(statesSet.back().text);
     std::string line;
     while (std::getline(lines, line)) {

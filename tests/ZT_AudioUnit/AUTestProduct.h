@@ -17,6 +17,7 @@
 //
 // The engine's state text is "Gain=<v>\nMode=<v>\n" (the module's state is
 // "Module\n" and the same lines); applying a state sets the two values.
+// With engineState set, the engine's own patch writer and reader serve.
 #pragma once
 
 #include <cstdint>
@@ -129,6 +130,7 @@ public:
     Block lastBlock{};
     std::string presetName = "initialize";
     bool stateAvailable = true;  // false: getStateInfo gives nothing
+    bool engineState = false;    // true: the engine's own patch text, not the test text
     bool queueEvents = true;     // false: events are only recorded
     bool recording = true;       // false: calls are not recorded (nothing allocates)
     static int32_t preferencesSaved;
