@@ -7,42 +7,41 @@
 
 namespace {
 
-// Bars stepped at most while looking for the bar that holds the position:
-// a million quarters back is far beyond any song, and the bound keeps a
-// broken host value from spinning the audio thread.
+// Enough for any real song: 100,000 bars of 4/4 at 120 bpm last 55 hours. A
+// host value beyond it (a bar start of 1e300, a NaN) stops the walk rather
+// than the audio thread.
 constexpr int kMaxBarSteps = 100000;
 
 }  // namespace
 
-void setCurrentQuarter(ZT_RenderInfo* info, bool playing, double position, double barStart) {
-    info->barStart = barStart;
-    const bool started = playing && !info->hostPlaying;
+void setCurrentQuarter(ZT_RenderInfo* r, bool playing, double position, double barStart) {
+    r->barStart = barStart;
+    const bool started = playing && r->hostPlaying == 0;
     if (started) {
         ZT_STD::printv(
             "HostPlaying changed: inQuarter: %.6f, lastQuarter %.6f currentQuarter %.6f \n",
-            position, info->lastQuarter, info->currentQuarter);
+            position, r->lastQuarter, r->currentQuarter);
     }
-    info->hostPlaying = playing ? 1 : 0;
+    r->hostPlaying = playing ? 1 : 0;
 
-    if (position != info->lastQuarter || started) {
-        info->lastQuarter = position;
-        info->currentQuarter = position;
-        if (info->quartersPerBar <= 0.0f) info->quartersPerBar = ZT_kDefaultQuartersPerBar;
-        const double bar = info->quartersPerBar;
+    if (position != r->lastQuarter || started) {
+        r->lastQuarter = position;
+        r->currentQuarter = position;
+        if (!(r->quartersPerBar > 0.0f)) r->quartersPerBar = 4.0f;
+        const double bar = r->quartersPerBar;
         int steps = 0;
-        while (info->barStart > position) {
+        while (r->barStart > position) {
             if (++steps > kMaxBarSteps) {
                 ZT_STD::printv("setCurrentQuarter - this must be endless");
-                ZT_STD::printv("UpBeatQuarter %f", info->barStart);
+                ZT_STD::printv("UpBeatQuarter %f", r->barStart);
                 ZT_STD::printv("inQuarter %f", position);
                 ZT_STD::printv("QuartersPerBar %f", bar);
                 break;
             }
-            info->barStart -= bar;
+            r->barStart -= bar;
         }
-        return;
+    } else {
+        const double bar = r->quartersPerBar > 0.0f ? double(r->quartersPerBar) : 4.0;
+        r->barStart = std::floor(r->currentQuarter / bar) * bar;
     }
-    const double bar =
-        info->quartersPerBar > 0.0f ? double(info->quartersPerBar) : ZT_kDefaultQuartersPerBar;
-    info->barStart = std::floor(info->currentQuarter / bar) * bar;
 }
