@@ -2,17 +2,13 @@
 
 #include <atomic>
 
+#include "Instrument/Pulsemire_AudioMan.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 
 namespace {
 
-// Until the product's audio manager exists the front ends run the bare
-// engine: the framework's core modules with the product's plug-in
-// definition, 10 bus channels as the product asks for.
 ZT_AudioMan* makeProductEngine(int32_t pluginID) {
-    auto* engine = new ZT_AudioMan(nullptr, 10);
-    engine->setPluginID(pluginID);
-    return engine;
+    return new Pulsemire_AudioMan(pluginID);
 }
 
 std::atomic<ZT_AUEngineMaker> g_maker{nullptr};

@@ -4,10 +4,13 @@
 // view component, the engine's callback, and closing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "Instrument/Pulsemire_AudioMan.h"
 #include "Platform/ZT_ProcessName.h"
+#include "ZT_AudioUnit/ZT_AUEngine.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
 #include "tests/ZT_AudioUnit/AUTestProduct.h"
 #include "tests/ZentrixFrame/LogCapture.h"
@@ -307,4 +310,32 @@ TEST(AULifecycle, ClosingTheLastInstanceSavesThePreferences) {
     EXPECT_NE(deleting, std::string::npos);
     EXPECT_NE(text.find("deleted AU MusicDevice", deleting), std::string::npos);
     EXPECT_NE(text.find("deleted AU MIDIEffect", deleting), std::string::npos);
+}
+
+// Without a test engine the shipped factory and entry point play the
+// product's own audio manager: both classes open, initialise and render a
+// note with it.
+TEST(AULifecycle, ShippedClassesPlayTheProductsEngine) {
+    for (bool instrument : {false, true}) {
+        SCOPED_TRACE(instrument ? "instrument" : "effect");
+        ZT_AU_setEngineMaker(nullptr);
+        AUTestHost host(instrument ? instrumentComponent() : effectComponent());
+        ASSERT_EQ(host.openStatus(), noErr);
+        ZT_AudioMan* engine = instrument ? unitOf<ZentrixMD>(host.unit()).engine()
+                                         : unitOf<ZentrixAU>(host.unit()).engine();
+        auto* product = dynamic_cast<Pulsemire_AudioMan*>(engine);
+        ASSERT_NE(product, nullptr);
+        EXPECT_TRUE(product->isProduct());
+        EXPECT_EQ(product->getEngageState(), ZT_AudioMan::kEngaged);
+
+        ASSERT_EQ(host.configure(48000, instrument ? 0 : 2, 2, 1024), noErr);
+        if (!instrument) {
+            ASSERT_EQ(host.feedInput(0, {std::vector<float>(8192, 0.0f)}), noErr);
+        }
+        ASSERT_EQ(host.initialize(), noErr);
+        ASSERT_EQ(host.midi(0x90, 60, 100), noErr);
+        for (int block = 0; block < 4; ++block) ASSERT_EQ(host.render(256), noErr);
+        for (UInt32 channel : {0u, 1u})
+            for (float v : host.output(channel)) ASSERT_TRUE(std::isfinite(v));
+    }
 }
