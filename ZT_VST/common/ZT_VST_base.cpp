@@ -174,7 +174,10 @@ ZT_VST_base::~ZT_VST_base() {
         // Nothing the engine reports from now on may reach a half-destroyed
         // effect.
         m_audioMan->setHostCallback(nullptr, nullptr);
-        if (m_audioMan->getInstanceCount() == 1) m_audioMan->savePreferences();
+        // The last instance saves the shared preferences, which exist only
+        // once the engine is engaged.
+        if (m_audioMan->getRenderInfo() && m_audioMan->getInstanceCount() == 1)
+            m_audioMan->savePreferences();
         m_audioMan->stopTimer();
         m_audioMan.reset();
     }

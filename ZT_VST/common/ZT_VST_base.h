@@ -48,11 +48,11 @@ public:
 
     // Published numbers are below this, internal indices from it on.
     static constexpr int32 kInternalIndexBase = 10000;
-    // Chunks beyond this are refused. The patch text of a full instance is
-    // tens of kilobytes (its largest blocks are 256-byte texts), so no real
-    // chunk comes near it, and the engine's copy of a chunk stays bounded
-    // whatever size a host claims.
-    static constexpr int32 kMaxChunkBytes = 16 * 1024 * 1024;
+    // Chunks beyond this are refused. The patch text of an instance is tens
+    // of kilobytes, and even a complex value of a megabyte (the largest the
+    // engine's state benchmark writes) stays far below it; the engine's
+    // copy of a chunk stays bounded whatever size a host claims.
+    static constexpr int32 kMaxChunkBytes = 64 * 1024 * 1024;
     static constexpr int32 kProgramNameCapacity = 64;
 
     // The module's factory: the effect with the product's engine. Null when
