@@ -1,7 +1,8 @@
 // ZT_ViewMan: the view manager of one open editor.
 //
-// Only the services that colours need exist so far: the object numbers of
-// GUI objects and the colour chain with its name lookup. The rest of the
+// Only the services that colours and graphics need exist so far: the object
+// numbers of GUI objects, the colour chain with its name lookup and the
+// graphics gamma level. The rest of the
 // view manager (life cycle, registries, painting, input) grows here.
 //
 // Thread contract: main (GUI) thread.
@@ -29,7 +30,13 @@ public:
     // null name the first colour.
     ZT_Colour* getColour(const char* name) const;
 
+    // The graphics gamma level, 0 ("brighter") to 4 ("darker"), 2 neutral.
+    // Until the preference store exists it is kept here.
+    virtual int getGraphicsGamma() { return m_graphicsGamma; }
+    void setGraphicsGamma(int level) { m_graphicsGamma = level; }
+
 private:
     int m_objectCounter = 0;
+    int m_graphicsGamma = 2;
     ZT_Colour* m_colours = nullptr;
 };

@@ -108,19 +108,7 @@ ZT_AudioMan::~ZT_AudioMan() {
     }
 }
 
-void ZT_AudioMan::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
-    switch (id) {
-        case ZT_Message_CountReply:
-            ++m_audioObjectCount;
-            break;
-        case ZT_Message_MainLoopNotice:
-            mainLoopNotice(argument, data);
-            break;
-        default:
-            ZT_Object::receiveMessage(sender, id, argument, data);
-            break;
-    }
-}
+// receiveMessage and the text messages: ZT_AudioManSetup.cpp.
 
 // ---------------------------------------------------------------- configuration
 

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_EngineMeters.h"
@@ -213,6 +214,93 @@ public:
     virtual ZT_ParaMan* getParaMan() const { return m_paraMan; }
     int32_t getLastTouchedParameter() const { return m_lastTouchedParameter; }
 
+    // ---- values as texts, preset names, state texts (ZT_AudioManState.cpp) ----
+    // The name of an enumerated parameter's current value (entry
+    // truncate(value - minimum)), "n/a" when it has none.
+    virtual std::string getParameterText(int32_t index, bool published);
+    // truncate(minimum) + the position of `text` among the value names; 0
+    // with a log line when the parameter has no names or not this one.
+    virtual int32_t getValueForValueString(int32_t index, const char* text, bool published);
+    // "PCore":"PFile" without its preset extension, cut to size - 1
+    // characters; "initialize" for an empty name, ".", "..", any name
+    // starting with "..", and a dot with one character.
+    virtual void getPresetName(char* out, int32_t size);
+    virtual void setPresetName(const char* name);
+    // "PCore":"PFold" copied into out (at most size - 1 characters); answers
+    // the folder's complex value, or none without the parameter.
+    virtual const char* getPresetFolder(char* out, int32_t size);
+    // The whole state as patch text (mode 1: for a host project), in the
+    // parameter manager's buffer, valid until the next state write. Logs
+    // "ALERT getStateInfo INTERRUPTS RENDER" when a block renders meanwhile.
+    // The caller's thread (main thread).
+    virtual const char* getStateInfo(int32_t* length, int32_t mode, const char* extra);
+    // The state cache: prepare writes the state now into the cache and
+    // answers its length; fetch hands the cached text over once (it stays
+    // owned by the audio manager until the next prepare or destruction).
+    virtual int32_t prepareStateInfo(const char* extra);
+    virtual const char* fetchStateInfo(int32_t* length);
+    // Reads a state text (any bytes: they are copied and terminated first)
+    // in read mode 0, 1 or 2; the output is muted meanwhile and faded in
+    // after one engine reset. A negative length is refused with a log line.
+    // The caller's thread (main thread).
+    virtual void setStateInfo(const char* bytes, int32_t length, int32_t mode);
+    virtual void importStateInfo();
+    // Writes the current state and reads it back.
+    virtual void reloadState();
+    // The number of a modulation source by name (old names accepted); 0 when
+    // unknown or before engage numbered the sources.
+    virtual int32_t getModSourceIndex(const char* name);
+
+    // ---- set-up of parameters (ZT_AudioManSetup.cpp; main thread, from
+    // configureProduct on). Module and parameter are short names; each logs
+    // when it finds nothing and then changes nothing. ----
+    virtual void makeParameterPresetOnly(const char* module, const char* parameter);
+    virtual void hideParameter(const char* module, const char* parameter);
+    virtual void hideParameterFromMIDILearn(const char* module, const char* parameter);
+    virtual void makeParameterInternal(const char* module, const char* parameter, bool keepMidi);
+    virtual void hideModuleParameters(const char* module);
+    virtual ZT_parameter* setParameterRevision(const char* module, const char* parameter,
+                                               uint32_t revision);
+    virtual void setParameterRange(const char* module, const char* parameter, float minimum,
+                                   float maximum, float defaultValue);
+    virtual void makeAutomatable(const char* module, const char* parameter, uint32_t revision);
+    virtual void setDefaultModulation(const char* module, const char* parameter,
+                                      const char* source);
+    virtual void increaseMaxValue(const char* module, const char* parameter, float amount);
+    virtual void setParameterDefault(ZT_AudioObject* module, const char* parameter, float value);
+    virtual void setParameterDefault(const char* module, const char* parameter, float value);
+    virtual void setParameterDefault(const char* module, const char* parameter, int32_t value);
+
+    // ---- pages and MIDI learn ----
+    virtual int32_t getPage() const { return m_page; }
+    // A changed page is stored in "PCore":"PAGE" and the host hears codes 1
+    // and 0 (even before engage). Main thread.
+    virtual void setPage(int32_t page);
+    // The learn list: one id (none for a negative id), or one more (at most
+    // 8 pending, negative ids ignored).
+    virtual void startMidiLearn(int32_t parameterId);
+    virtual void stopMidiLearn() { startMidiLearn(-1); }
+    virtual void addMidiLearn(int32_t parameterId);
+    int32_t getMidiLearnCount() const { return m_learnCount; }
+    const int32_t* getMidiLearnTargets() const { return m_learnTargets; }
+    // The MIDI assignment map's operations ("MidiC" commands 0 and 4); the
+    // controller layer that owns the map overrides them. The base saves the
+    // preferences only.
+    virtual void deleteMidiAssignments(int32_t parameterId) { savePreferences(); }
+    virtual void clearMidiAssignments() { savePreferences(); }
+    // Hooks: a plug-in init state from the editor, messages 32 and 65, and
+    // a product state the base does not have.
+    virtual void onPluginInitState(const char* body) {}
+    virtual void onMessageHook(void* data) {}
+    virtual void* getProductStateHook() { return nullptr; }
+    // The current value text of a named audio preference; none without the
+    // shared preferences (the preference layer overrides it).
+    virtual const char* findPreferenceValue(const char* name) { return nullptr; }
+    // A text message addressed to the audio manager (message 8):
+    // "COM_SET_AUDIO_PREF", "COM_REQUEST_AUDIO_PREF", "PRESET_CHANGED_VIA_GUI",
+    // "SET_PLUGIN_INIT_STATE", "COM_VIEW_INITIALIZED"; others are ignored.
+    virtual void receiveText(const char* subject, const char* body);
+
     // ---- host and editor ----
     // Calls the callback only when one is set and the engine is engaged.
     virtual void callHostCallback(int32_t code, int32_t value);
@@ -295,6 +383,13 @@ protected:
     // refreshes the main loop's active list at the next block.
     int32_t m_activeListCountdown = 0;
     char* m_stateCache = nullptr;  // the state text cache (tracked)
+    int32_t m_stateCacheLength = 0;
+    int32_t m_stateInfoCachePhase = 0;  // 1 prepared, 0 nothing prepared or fetched
+    // MIDI learn and page.
+    static constexpr int32_t kMaxLearnTargets = 8;
+    int32_t m_page = -1;
+    int32_t m_learnTargets[kMaxLearnTargets] = {};
+    int32_t m_learnCount = 0;
     ZT_Object* m_namedObjects[kNamedObjects] = {};
     ZT_EngineMeters m_meters;
 

@@ -14,29 +14,18 @@
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
+#include "ZentrixFrame/ZT_NameFields.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 
 namespace {
 
-// A name field that may hold a list of names (each ended by a zero byte, the
-// list by an empty name) matches `name` when any of them equals it.
-bool nameFieldMatches(const char* field, size_t size, bool list, const char* name) {
-    if (!list) return strnlen(field, size) < size && std::strcmp(field, name) == 0;
-    for (size_t at = 0; at < size && field[at] != 0;) {
-        const size_t length = strnlen(field + at, size - at);
-        if (at + length < size && std::strcmp(field + at, name) == 0) return true;
-        at += length + 1;
-    }
-    return false;
-}
-
 bool parameterMatches(const ZT_parameter& r, const char* shortName) {
-    return nameFieldMatches(r.shortName, sizeof r.shortName, r.hasAlternativeNames != 0, shortName);
+    return ZT_nameFieldMatches(r.shortName, sizeof r.shortName, r.hasAlternativeNames != 0, shortName);
 }
 
 bool moduleMatches(const ZT_parameterModuleInfo& m, const char* shortName) {
-    return nameFieldMatches(m.shortName, sizeof m.shortName, m.aliasFlag != 0, shortName);
+    return ZT_nameFieldMatches(m.shortName, sizeof m.shortName, m.aliasFlag != 0, shortName);
 }
 
 }  // namespace

@@ -16,7 +16,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "ZentrixFrame/Patch/ZT_PatchDecoder.h"
+#include "ZentrixFrame/Patch/ZT_PatchEncoder.h"
+#include "ZentrixFrame/Patch/ZT_PatchReader.h"
+#include "ZentrixFrame/Patch/ZT_PatchScript.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_CustomParams.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
@@ -442,6 +447,35 @@ void ZT_ParaMan::applyDefaults() {
     }
 }
 
+void ZT_ParaMan::getInternalIDFromPublished(const CustomParamTable* table) {
+    if (!table || !m_table) return;
+    for (int32_t i = 0; i < m_publishedCount; ++i) {
+        if (i >= table->getCount()) {
+            ZT_STD::printv("CustomParamTable::getInternalIDFromPublished out of bounds!");
+            m_table->published[i] = 0;
+            if (m_records) m_records[0].publishedIndex = i;
+            continue;
+        }
+        const int32_t id = table->internalIdOf(i);
+        ZT_parameter* r = getRecord(id);
+        if (!r) {
+            // The table's builder assigns every number; one it left open keeps
+            // the engine's own numbering.
+            ZT_STD::printv("CustomParamTable::getInternalIDFromPublished no parameter for %d", i);
+            continue;
+        }
+        m_table->published[i] = id;
+        r->publishedIndex = i;
+        const int32_t entry = table->entryIndexOf(i);
+        if (entry < 0 || entry >= table->getCount()) continue;
+        const char* name = table->entry(entry).displayName;
+        const size_t length = strnlen(name, size_t(CustomParamTable::kDisplayNameLength));
+        if (length == 0) continue;
+        std::memset(r->longName, 0, sizeof r->longName);
+        std::memcpy(r->longName, name, length);
+    }
+}
+
 const int32_t* ZT_ParaMan::getPublishedMap() const {
     return m_table ? m_table->published : nullptr;
 }
@@ -654,12 +688,20 @@ void ZT_ParaMan::setSnapshot(const uint8_t* bytes) {
 
 // ---------------------------------------------------------------- state texts
 
-const char* ZT_ParaMan::writeState(int32_t* length, bool, const char*) {
-    if (length) *length = 0;
-    return nullptr;
+void ZT_ParaMan::readState(const char* text, int32_t length, int32_t readMode) {
+    ZT_PatchReader reader(*this, text, length, readMode);
+    reader.run();
 }
 
-void ZT_ParaMan::readState(const char*, int32_t, int32_t) {}
+ZT_PatchDecoder& ZT_ParaMan::decoderForLevel(int32_t level) {
+    std::unique_ptr<ZT_PatchDecoder>& decoder = m_decoders[std::clamp(level, 0, kReadLevels - 1)];
+    if (!decoder) decoder = std::make_unique<ZT_PatchDecoder>();
+    return *decoder;
+}
+
+std::unique_ptr<ZT_PatchScript> ZT_ParaMan::createPatchScript() {
+    return nullptr;
+}
 
 void ZT_ParaMan::setPatchVersion(int32_t version, bool fromMessage) {
     if (!fromMessage && m_renderInfo && version != m_renderInfo->patchVersion) {

@@ -33,13 +33,26 @@
 //                 reportChangedParameters, inside render.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "ZentrixFrame/ZT_ParamValueTable.h"
 #include "ZentrixFrame/ZT_ParameterInterface.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
+class CustomParamTable;
 class ZT_ParameterChangeListener;
+class ZT_PatchDecoder;
+class ZT_PatchEncoder;
+class ZT_PatchReader;
+class ZT_PatchScript;
+class ZT_ParaMan;
+
+// The patch writer's line callback: one line (with its newline) or one
+// multi-line block of the text, in order.
+typedef void (*ZT_ParamReportProc)(ZT_ParaMan* manager, const char* line, void* user);
 
 class ZT_ParaMan : public ZT_ParameterInterface {
 public:
@@ -53,6 +66,8 @@ public:
     static constexpr int32_t kDefaultReportInterval = 2048;
     static constexpr int32_t kPatchRevision = 12001;
     static constexpr int32_t kInitialLoadedRevision = 6001;
+    // Patch-text reads nest at most this deep with their own decode buffers.
+    static constexpr int32_t kReadLevels = 8;
 
     // Core indices (local index = core index + coreBase()).
     enum CoreIndex : int32_t {
@@ -155,9 +170,18 @@ public:
     // ---- ZT_ParameterInterface ----
     void queueParameterChange(int32_t id, bool immediate, float value, float sampleRate) override;
     void setParameterValueComplex(int32_t id, const char* bytes, int32_t size) override;
-    // No patch writer yet: answers none with length 0 (the patch text layer
-    // installs itself by overriding these two).
+    // The whole state as patch text (ZT_ParaManWriter.cpp): the text, zero
+    // padding to a multiple of four, then the data section of the complex
+    // values when there is one. The buffer is the manager's and stays valid
+    // until the next write or snapshot. `prefix` (or none) becomes the first
+    // line. Main thread (the caller's thread; never the audio thread).
     const char* writeState(int32_t* length, bool project, const char* prefix) override;
+    // Applies a patch text in read mode 0 (preset, host state), 1 (project
+    // load: locks and instance settings too) or 2 (one module's state, with
+    // the selected module set). The text is untrusted: it is read only
+    // inside text[0 .. length) and up to its first NUL; whatever it holds,
+    // the engine stays in a defined state and the problems are logged
+    // (Patch/ZT_PatchReader.h). Main thread; reads may nest.
     void readState(const char* text, int32_t length, int32_t readMode) override;
     // Snapshot into the state buffer: entries {uint16 length, uint16 id,
     // value bytes padded to 4}, ended by a length of 0; 0xFFFF carries the
@@ -185,6 +209,11 @@ public:
     virtual void setMetaTarget(int32_t axis, int32_t slot, int32_t target);
     virtual ZT_MetaEntry* getMetaEntry(int32_t axis, int32_t slot);
     virtual const int32_t* getPublishedMap() const;
+    // Installs a published-parameter table: published number i maps to the
+    // table's internal id for i, and a non-empty display name becomes that
+    // parameter's long name (its first 22 characters). Numbers beyond the
+    // table point at parameter 0 (logged). Main thread, after engage.
+    virtual void getInternalIDFromPublished(const CustomParamTable* table);
     virtual void setModSourceAlwaysUsed(int32_t source);
     virtual void countModSourceUse(int32_t source, bool used);
     virtual void updateModSourceUsage(bool resetInactive);
@@ -209,6 +238,25 @@ public:
     // The body of process on this manager.
     void processBlock();
 
+    // ---- patch text ----
+    // Calls `proc` once per line or block of the patch text, in order
+    // (with none it prints "ZT_ParaMan::createSetting: inParamReportProc is
+    // NULL!" and does nothing). Counts the complex values it meets into the
+    // chunk total and marks them for collectBinaryChunks. Main thread.
+    virtual void createSetting(ZT_ParamReportProc proc, void* user);
+    // Appends the chunk of every marked complex parameter (in id order) at
+    // out[0 .. capacity), clearing the marks; answers the bytes written. A
+    // parameter whose module gives no data ("dataPtr == NULL") gets a chunk
+    // of length 0, so that the chunks behind it keep their numbers.
+    virtual int32_t collectBinaryChunks(uint8_t* out, size_t capacity);
+    // Bytes the chunks of the last createSetting pass take (16 + size each).
+    int32_t getChunkByteTotal() const { return m_chunkByteTotal; }
+    // The script machine of one read: none in this framework yet, so script
+    // blocks are skipped with a log line. The script language replaces this.
+    virtual std::unique_ptr<ZT_PatchScript> createPatchScript();
+    // The decoder of reading level 0 to kReadLevels - 1 (made on first use).
+    ZT_PatchDecoder& decoderForLevel(int32_t level);
+
     // ---- state for the patch layer and the audio manager ----
     // The buffer writeState fills and getSnapshot reuses; grows, never
     // shrinks (main thread).
@@ -218,6 +266,9 @@ public:
     void setChangeListener(ZT_ParameterChangeListener* listener) { m_listener = listener; }
     void setLoading(bool on) { m_loading = on; }
     bool isLoading() const { return m_loading; }
+    // True while a patch text is being read (the host hears no program-name
+    // change from "PFile" then).
+    bool isReading() const { return m_reading; }
     int32_t getStateInfoLevel() const { return m_stateInfoLevel; }
     void setStateInfoLevel(int32_t level) { m_stateInfoLevel = level; }
     int32_t getPatchVersion() const { return m_patchVersion; }
@@ -275,6 +326,17 @@ public:
     const CoreStorage& getCoreStorage() const { return m_core; }
 
 private:
+    friend class ZT_PatchReader;
+
+    // Patch writer steps (ZT_ParaManWriter.cpp).
+    void noteAuthor();
+    void writeParameterLine(ZT_parameter& record, ZT_ParamReportProc proc, void* user);
+    void dumpBinaryState(const char* state, int32_t length);
+    // The end of a state load: every running ramp jumps to its target
+    // (storage included), then every change is immediate until the next
+    // block. The load's output fade hides the jumps.
+    void finishRamps();
+
     void countTables();
     void buildSourceLists();
     void registerParameter(int32_t id, ZT_AudioObject* owner, int32_t localIndex);
@@ -347,4 +409,11 @@ private:
 
     char* m_stateBuffer = nullptr;
     int32_t m_stateBufferSize = 0;
+
+    // Patch writer and reader.
+    int32_t m_chunkByteTotal = 0;  // of the current createSetting pass
+    int32_t m_chunkCounter = 0;
+    std::vector<uint8_t> m_chunkWork;  // the collected chunks; grows, kept
+    std::unique_ptr<ZT_PatchEncoder> m_encoder;
+    std::unique_ptr<ZT_PatchDecoder> m_decoders[kReadLevels];
 };

@@ -364,11 +364,29 @@ void ZT_ParaMan::parameterChanged(int32_t& index, float& value, float& sampleRat
         case kCtrlB:
             m_audioMan->callHostCallback(8, 0);
             break;
-        default:
-            // MidiC's commands reach the MIDI-learn operations of the audio
-            // manager once those exist; every other core parameter has no
-            // reaction.
+        case kMidiC: {
+            // The editor's MIDI-learn command block: {argument, command}.
+            const int32_t argument = m_core.midiCommand[0];
+            switch (m_core.midiCommand[1]) {
+                case 0:
+                    m_audioMan->deleteMidiAssignments(argument);
+                    break;
+                case 1:
+                    m_audioMan->startMidiLearn(argument);
+                    break;
+                case 3:
+                    m_audioMan->addMidiLearn(argument);
+                    break;
+                case 4:
+                    m_audioMan->clearMidiAssignments();
+                    break;
+                default:
+                    break;
+            }
             break;
+        }
+        default:
+            break;  // every other core parameter has no reaction
     }
 }
 

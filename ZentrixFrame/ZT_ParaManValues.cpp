@@ -180,6 +180,22 @@ void ZT_ParaMan::setParam(int32_t id, bool immediate, float value, float sampleR
     }
 }
 
+void ZT_ParaMan::finishRamps() {
+    if (!m_table) return;
+    ZT_ParamValueTable& t = *m_table;
+    const int32_t count = t.queueCount.load(std::memory_order_acquire);
+    for (int32_t k = 0; k < count; ++k) {
+        ZT_SmoothingSlot& slot = t.slots[t.queue[k]];
+        const int32_t id = slot.parameterId;
+        if (id < 0 || id >= m_counts.parameters) continue;
+        slot.stepsLeft = -1;
+        slot.step = 0.0f;
+        t.values[id] = slot.target;
+        writeStorage(id, slot.target);
+    }
+    t.queueCount.store(-1, std::memory_order_relaxed);
+}
+
 // ---------------------------------------------------------------- per block
 
 void ZT_ParaMan::processFn(int32_t, int32_t, ZT_RoutingRecord* record, ZT_RenderInfo*) {

@@ -130,6 +130,10 @@ void ZT_ParaMan::setMetaTarget(int32_t axis, int32_t slot, int32_t target) {
             }
             e->up = std::max(std::min(e->up, range), -range);
             e->down = std::max(std::min(e->down, range), -range);
+            // The amounts' own values follow, so that they stay inside the
+            // ranges just given (and a patch saves what the module uses).
+            m_table->values[first + 1] = e->up;
+            m_table->values[first + 2] = e->down;
         }
         if (e->target != target) {
             if (e->target >= 0) {

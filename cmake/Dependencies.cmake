@@ -9,6 +9,8 @@ find_package(Boost REQUIRED COMPONENTS filesystem system thread iostreams date_t
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# PNG images of the editor (Platform/ZT_PngDecoder).
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 # NKS files: libgig's RIFF module (pkg-config "gig", headers in
 # /usr/include/libgig) and the header-only msgpack-cxx (target msgpackc-cxx).
 pkg_check_modules(GIG REQUIRED IMPORTED_TARGET gig)

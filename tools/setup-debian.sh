@@ -25,6 +25,8 @@ packages=(
   python3 python3-msgpack
   # independent window functions in the tests (about 40 s, 92 MiB with numpy)
   python3-scipy
+  # independent PNG decoder in the tests (convert; about 10 MB, 19 s to install)
+  imagemagick
   # drawing and the editor's window layer
   libcairo2-dev libx11-dev libpng-dev libfreetype-dev xvfb xauth
 )

@@ -31,7 +31,7 @@
 //
 // Text fitting and drawing and the pixel filters (opacity, masks, blurs,
 // gamma, noise, colour adjustments) are further operations of this class
-// that live in files of their own.
+// that live in files of their own (the filters in ZT_ContextFilters.cpp).
 //
 // Thread contract: a context is used by one thread at a time, normally the
 // main (GUI) thread; the cable painter fills its own contexts on its own
@@ -191,6 +191,60 @@ public:
     // size otherwise takes the nearest pixel; different sizes sample
     // bilinearly.
     virtual void blendInto(ZT_Context* target, ZT_Rect* destination, int mode);
+
+    // --- Pixel filters (ZT_ContextFilters.cpp) ---
+    // In place on the whole pixel buffer (clip, origin and scale do not
+    // apply); nothing without a buffer. Colour bytes stay at or below their
+    // alpha. One-pole passes (smear, smearGradient, blurRecursive) run an
+    // accumulator per channel along each line: acc += (byte - acc) * k,
+    // byte = trunc(acc), with k = 1 - amount (1 leaves the line as it is).
+    //
+    // Every byte times trunc(opacity * 255) >> 8; at or below 1/255 clears,
+    // at or above 1 nothing.
+    virtual void applyOpacity(float opacity);
+    // Scales by the mask's alpha (inverted: by its complement) times
+    // `amount`, over the rows and columns both buffers have.
+    virtual void applyMask(ZT_Context* mask, bool invert, float amount);
+    // All four bytes of each pixel become the source pixel's alpha.
+    virtual void copyAlphaAsGrey(ZT_Context* source);
+    virtual void reservedC() {}
+    // Colour bytes become the length of the colour vector, at most the alpha.
+    virtual void toGreyscale();
+    // Alpha becomes the red byte (pixels with alpha 0 stay); green and blue
+    // are limited to it.
+    virtual void redToAlpha();
+    // Both ways along rows and then columns; direction 0: rows and
+    // columns, 1/3 .. 2/3: columns only, 2/3 and above: rows only.
+    virtual void smear(float amount, float direction);
+    // Rows left to right, rows right to left, columns down, columns up,
+    // each only when its start or end amount is above 0; the amount runs
+    // from start to end along each line.
+    virtual void smearGradient(float startLeft, float startRight, float startTop, float startBottom,
+                               float endLeft, float endRight, float endTop, float endBottom);
+    // The same four passes with constant amounts, each only above 0.
+    virtual void blurRecursive(float leftToRight, float rightToLeft, float topToBottom,
+                               float bottomToTop);
+    // Straight x becomes (x - 0.5) * (contrast + 1) + brightness + 0.5,
+    // clamped to 0..1.
+    virtual void contrastBrightness(float brightness, float contrast);
+    // Straight x becomes x^(1 / gamma) (through the un-premultiply table).
+    virtual void applyGamma(float gamma);
+    // Separable Gaussian, sigma = radius / 3 (radius at least 1, at most
+    // the larger side of the buffer), 2 * round(radius) + 1 taps; pixels
+    // outside count as transparent black.
+    virtual void gaussianBlur(float radius);
+    // acc = value * (1 - d) - acc * d along rows both ways, then columns
+    // both ways, red, green and blue only: edges stand out.
+    virtual void recursiveFilter(float coefficient);
+    // Grain of strength (amount * 0.6)^2, the same for the same seed.
+    virtual void addNoise(float amount, float seed);
+    // Grain from a generator that continues from call to call (per thread).
+    virtual void addNoiseUnseeded(float amount);
+    // Every pixel keeps its brightness and takes the hue (degrees) and
+    // saturation.
+    virtual void colourise(float hueDegrees, float saturation);
+    // Turns the hue (degrees) and adds to saturation and value (0..1).
+    virtual void adjustHSV(float hueDegrees, float saturation, float value);
 
     // --- Text state (drawing and measuring live with the text code) ---
     virtual void setFont(ZT_Font* font) { m_font = font; }
