@@ -40,8 +40,12 @@ constexpr int32 kProgramPrefixLength = 5;
 // The longest program name a chunk's "#pgm=" line may carry.
 constexpr int32 kMaxHeaderName = 255;
 // Chunks that arrive this soon after creation belong to a project the host
-// is opening.
+// is opening; the engine reads them in its project mode.
 constexpr double kProjectLoadSeconds = 1.5;
+constexpr int32_t kPlainRead = 0;
+constexpr int32_t kProjectRead = 1;
+// The engine's state mode for the whole instance as a host keeps it.
+constexpr int32_t kWholeState = 1;
 // Program names longer than this are shown cut to 20 characters and "...".
 constexpr std::size_t kShownProgramName = 23;
 // GUI scale factors in percent for the steps -3 to 10 of "GScale"; whole
@@ -376,7 +380,7 @@ int32 ZT_VST_base::getChunk(void** data, bool isPreset) {
     int32_t size = 0;
     const char* state = nullptr;
     if (isPreset) {
-        state = ZT_VST_Engine::getStateInfo(*m_audioMan, &size, true, nullptr);
+        state = m_audioMan->getStateInfo(&size, kWholeState, nullptr);
     } else {
         // The whole program name (not the shortened one hosts are shown), so
         // that a project gives back the name it saved; a line break inside
@@ -386,7 +390,7 @@ int32 ZT_VST_base::getChunk(void** data, bool isPreset) {
         copyString(header + kProgramPrefixLength, kProgramNameCapacity, m_programName);
         for (char* c = header + kProgramPrefixLength; *c; ++c)
             if (*c == '\n' || *c == '\r') *c = ' ';
-        state = ZT_VST_Engine::getStateInfo(*m_audioMan, &size, true, header);
+        state = m_audioMan->getStateInfo(&size, kWholeState, header);
     }
     if (!state || size <= 0) return 0;
     *data = const_cast<char*>(state);
@@ -432,7 +436,7 @@ int32 ZT_VST_base::setChunk(void* data, int32 byteSize, bool isPreset) {
         setProgramName(name);
         updateDisplay();
     }
-    ZT_VST_Engine::setStateInfo(*m_audioMan, bytes, byteSize, projectLoad);
+    m_audioMan->setStateInfo(bytes, byteSize, projectLoad ? kProjectRead : kPlainRead);
 
     if (ZT_VST_View_Interface* view = getViewInterface()) {
         view->presentPresetChanged();
@@ -463,7 +467,7 @@ int32 ZT_VST_base::handleHostCallback(int32_t code, int32_t value) {
         }
         case 2: {
             char name[kProgramNameCapacity] = {};
-            ZT_VST_Engine::getPresetName(engine, name, int32(sizeof name));
+            engine.getPresetName(name, int32(sizeof name));
             if (name[0] != '\0') setProgramName(name);
             break;
         }

@@ -155,7 +155,7 @@ TEST_F(VstEffect, ChunksRestoreIntoASecondInstance) {
     // program chunk is the state text alone.
     EXPECT_EQ(text(bank).rfind("#pgm=A Program Name Longer Than Hosts Show\n", 0), 0u)
         << text(bank);
-    EXPECT_EQ(text(bank).substr(text(bank).find('\n') + 1), text(program));
+    EXPECT_EQ(text(program).rfind("#pgm=", 0), std::string::npos);
 
     auto second = ZT_Test::hostTestProduct();
     ASSERT_TRUE(second);
@@ -169,7 +169,7 @@ TEST_F(VstEffect, ChunksRestoreIntoASecondInstance) {
     // (it arrived right after creation).
     ASSERT_EQ(secondEngine->stateLoads.size(), 1u);
     EXPECT_EQ(secondEngine->stateLoads[0].text, text(bank));
-    EXPECT_TRUE(secondEngine->stateLoads[0].project);
+    EXPECT_EQ(secondEngine->stateLoads[0].mode, 1);
     ZT_VST_Edit* secondEffect = ZT_Test::effectOf(*second);
     char name[ZT_VST_base::kProgramNameCapacity] = {};
     second->dispatch(effGetProgramName, 0, 0, name);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "Platform/VST2/ZT_Vst2Entry.h"
 #include "Platform/ZT_RunLoop.h"
@@ -196,31 +195,16 @@ const std::vector<std::pair<int64_t, float>>& VstTestProduct::probeHits() const 
     return m_probe->hits;
 }
 
-const char* VstTestProduct::getStateInfo(int32_t* size, bool wholeState, const char* prefix) {
-    std::ostringstream text;
-    if (prefix) text << prefix << '\n';
-    for (int32_t i = 0; i < SynthModule::kCount; ++i) {
-        const ZT_parameter* r = getParamInfo(findParameterIndex(getModuleIndex("Synth"), i), false);
-        text << r->shortName << '=' << getParameterValue(r->ParamID, false) << '\n';
-    }
-    m_state = text.str();
-    *size = int32_t(m_state.size());
-    return m_state.c_str();
+void VstTestProduct::setStateInfo(const char* bytes, int32_t length, int32_t mode) {
+    stateLoads.push_back({std::string(bytes, size_t(length)), mode});
+    ZT_AudioMan::setStateInfo(bytes, length, mode);
 }
 
-void VstTestProduct::setStateInfo(const char* bytes, int32_t size, bool project) {
-    stateLoads.push_back({std::string(bytes, size_t(size)), project});
-    std::istringstream lines(stateLoads.back().text);
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
-        const int32_t id = synthParameter(line.substr(0, equals).c_str());
-        if (id >= 0) setParameterValue(id, false, std::strtof(line.c_str() + equals + 1, nullptr));
-    }
-}
-
-void VstTestProduct::getPresetName(char* text, int32_t size) {
-    if (!presetName.empty()) std::snprintf(text, size_t(size), "%s", presetName.c_str());
+void VstTestProduct::getPresetName(char* out, int32_t size) {
+    if (presetName.empty())
+        ZT_AudioMan::getPresetName(out, size);
+    else
+        std::snprintf(out, size_t(size), "%s", presetName.c_str());
 }
 
 void VstTestProduct::getControllerLayout(int32_t pageKind, int32_t slotsPerPage,

@@ -7,9 +7,9 @@
 // "MIDI" (the 16-byte key bitmap "KeyP" the NKS extension reads) and
 // "Probe" (a stereo tone of 0.25 and the engine frame of every note it is
 // handed). It records what the front end asks of the engine: MIDI events,
-// controllers, program changes, resets, preference saves and state loads,
-// and implements the state operations over a small text of
-// "short name=value" lines.
+// controllers, program changes, resets, preference saves and state loads
+// (which the engine then reads as usual), and it answers a preset name and
+// controller pages that a test chooses.
 //
 // The host is HostedEffect over an in-process module whose entry point
 // creates the effect with this engine (ZT_VST_base::createPlugin), so the
@@ -32,7 +32,7 @@
 
 namespace ZT_Test {
 
-class VstTestProduct : public ZT_AudioMan, public ZT_VST_EngineStateOps {
+class VstTestProduct : public ZT_AudioMan, public ZT_VST_ControllerLayoutSource {
 public:
     struct Event {
         int32_t type, id, timestamp;
@@ -45,7 +45,7 @@ public:
     };
     struct StateLoad {
         std::string text;
-        bool project;
+        int32_t mode;
     };
 
     explicit VstTestProduct(int32_t pluginCode);
@@ -65,9 +65,8 @@ public:
     void reset() override;
     void savePreferences() override { ++preferenceSaves; }
 
-    const char* getStateInfo(int32_t* size, bool wholeState, const char* prefix) override;
-    void setStateInfo(const char* bytes, int32_t size, bool project) override;
-    void getPresetName(char* text, int32_t size) override;
+    void setStateInfo(const char* bytes, int32_t length, int32_t mode) override;
+    void getPresetName(char* out, int32_t size) override;
     void getControllerLayout(int32_t pageKind, int32_t slotsPerPage,
                              std::vector<ZT_ControllerLayoutPage>& pages) override;
 
@@ -87,14 +86,13 @@ public:
     int32_t resets = 0;
     int32_t preferenceSaves = 0;
     // What the engine answers: the MIDI program's name (empty: no program),
-    // the preset name, the controller pages.
+    // the preset name (empty: the engine's own), the controller pages.
     std::string midiProgramName;
     std::string presetName;
     std::vector<ZT_ControllerLayoutPage> layout;
 
 private:
     class Probe;
-    std::string m_state;
     Probe* m_probe = nullptr;
 };
 
