@@ -1,29 +1,25 @@
-// The song position a front end hands the engine once per block.
+// setCurrentQuarter: the musical position every plug-in front end hands to
+// the engine once per block, before render.
 //
-// Every front end reads the host's transport (playing flag, position and
-// bar start in quarter notes) and calls setCurrentQuarter before render.
-// The engine advances the position itself inside a block; this call only
-// re-anchors it to the host:
+// Hosts report the song position (in quarter notes) and the start of the
+// current bar, but not all of them advance the position while stopped, and
+// some report the same position for several blocks. The engine advances its
+// own position through each block (ZT_Transport.h), so the rule is: a new
+// position from the host (or a transport start) replaces the engine's
+// position; a repeated one keeps the engine's advanced position and derives
+// the bar start from it. A bar start after the position (a host that counts
+// an upbeat, or a bar start of the next bar) is moved back by whole bars.
 //
-// - When the host's position moved (or playback just started), the
-//   record's current and last quarter become the host's position and the
-//   bar start is stepped back by whole bars until it no longer lies after
-//   that position (quarters per bar of 0 or less count as 4 and are stored
-//   as 4). A bar start far ahead of the position stops after 100,000 bars
-//   with a message instead of looping for ever.
-// - When the host repeats its last position (a stopped transport), the
-//   current quarter is kept and the bar start is the start of the bar that
-//   holds it.
+// The record's bar start is set to the host's value first; front ends that
+// want the host's value regardless write it again afterwards.
 //
-// The front ends write the host's own bar start over the record's after
-// the call; the other results stay.
-//
-// Thread contract: the audio thread, before render, on the engine's own
-// render record. Allocates nothing and takes no lock; the two messages go
-// to standard output (a start of playback, and the runaway bar start).
+// Thread contract: the thread that renders, once per block before render;
+// no allocation, no lock. Logs only at a transport start and when the bar
+// start cannot be reached (a broken host value).
 #pragma once
 
 struct ZT_RenderInfo;
 
-void setCurrentQuarter(ZT_RenderInfo* renderInfo, bool hostPlaying, double position,
-                       double barStart);
+// `playing`: the host's transport runs; `position`: song position in
+// quarter notes; `barStart`: the start of the current bar in quarter notes.
+void setCurrentQuarter(ZT_RenderInfo* record, bool playing, double position, double barStart);

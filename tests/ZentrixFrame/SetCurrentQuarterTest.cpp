@@ -1,82 +1,88 @@
-// The song position every front end hands the engine before a block:
-// re-anchoring on a moved position or a start, the bar start of a stopped
-// transport, quarters per bar of 0, and a bar start far ahead of the
-// position that must not loop for ever.
+// The musical position the front ends hand over each block: a new host
+// position replaces the engine's, a repeated one keeps the engine's advance,
+// a transport start always takes the host's, and a bar start after the
+// position is walked back by whole bars (bounded for broken host values).
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
 
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
+#include "tests/ZentrixFrame/LogCapture.h"
 
 namespace {
 
-struct Case {
-    const char* what;
-    // The record before the call.
-    double current, last;
-    float quartersPerBar;
-    bool wasPlaying;
-    // The call.
-    bool playing;
-    double position, barStart;
-    // The record after it.
-    double wantCurrent, wantLast, wantBarStart;
-    float wantQuartersPerBar;
-};
-
-const Case kCases[] = {
-    {"a moved position steps the bar start back by whole bars", 3, 3, 4, true, true, 10.5, 12, 10.5,
-     10.5, 8, 4},
-    {"a bar start at or before the position stays", 3, 3, 4, true, true, 10.5, 8, 10.5, 10.5, 8, 4},
-    {"a moved position turns 0 quarters per bar into 4", 3, 3, 0, true, true, 9, 17, 9, 9, 9, 4},
-    {"an unchanged position keeps the current quarter; the bar holds it", 6.5, 2, 3, false, false,
-     2, 0, 6.5, 2, 6, 3},
-    {"an unchanged position counts 0 quarters per bar as 4 and stores nothing", 6.5, 2, 0, false,
-     false, 2, 0, 6.5, 2, 4, 0},
-    {"a start re-anchors even on the last position", 7, 2, 4, false, true, 2, 0, 2, 2, 0, 4},
-    {"a bar start 100,000 bars ahead stops there", 0, 0, 4, true, true, 1, 1e9, 1, 1,
-     1e9 - 400000.0, 4},
-};
-
-ZT_RenderInfo recordFor(const Case& c) {
-    ZT_RenderInfo r{};
-    r.currentQuarter = c.current;
-    r.lastQuarter = c.last;
-    r.quartersPerBar = c.quartersPerBar;
-    r.hostPlaying = c.wasPlaying ? 1 : 0;
+std::unique_ptr<ZT_RenderInfo> record(float quartersPerBar = 4.0f) {
+    auto r = std::make_unique<ZT_RenderInfo>();
+    std::memset(r.get(), 0, sizeof(ZT_RenderInfo));
+    r->quartersPerBar = quartersPerBar;
     return r;
 }
 
+TEST(SetCurrentQuarter, NewPositionReplacesTheEnginePositionAndWalksTheBarBack) {
+    auto r = record();
+    // Position 10.5, bar start 12: one bar back (8) no longer lies after it.
+    setCurrentQuarter(r.get(), true, 10.5, 12.0);
+    EXPECT_DOUBLE_EQ(r->currentQuarter, 10.5);
+    EXPECT_DOUBLE_EQ(r->lastQuarter, 10.5);
+    EXPECT_DOUBLE_EQ(r->barStart, 8.0);
+    EXPECT_EQ(r->hostPlaying, 1);
+
+    // A bar start before the position stays as the host gave it.
+    setCurrentQuarter(r.get(), true, 13.0, 12.0);
+    EXPECT_DOUBLE_EQ(r->barStart, 12.0);
+    EXPECT_DOUBLE_EQ(r->currentQuarter, 13.0);
+}
+
+TEST(SetCurrentQuarter, RepeatedPositionKeepsTheEngineAdvance) {
+    auto r = record(3.0f);
+    setCurrentQuarter(r.get(), true, 4.0, 3.0);
+    // The engine advanced its own position during the block.
+    r->currentQuarter = 7.25;
+    setCurrentQuarter(r.get(), true, 4.0, 3.0);
+    EXPECT_DOUBLE_EQ(r->currentQuarter, 7.25) << "a repeated host position is not taken";
+    EXPECT_DOUBLE_EQ(r->lastQuarter, 4.0);
+    EXPECT_DOUBLE_EQ(r->barStart, 6.0) << "floor(7.25 / 3) * 3";
+}
+
+TEST(SetCurrentQuarter, TransportStartTakesTheHostPositionEvenWhenRepeated) {
+    ZT_Test::LogCapture log;
+    auto r = record();
+    setCurrentQuarter(r.get(), false, 2.0, 0.0);
+    r->currentQuarter = 5.0;
+    setCurrentQuarter(r.get(), true, 2.0, 0.0);
+    EXPECT_DOUBLE_EQ(r->currentQuarter, 2.0);
+    EXPECT_EQ(r->hostPlaying, 1);
+    EXPECT_NE(log.text().find("HostPlaying changed: inQuarter: 2.000000, lastQuarter 2.000000 "
+                              "currentQuarter 5.000000"),
+              std::string::npos)
+        << log.text();
+}
+
+TEST(SetCurrentQuarter, QuartersPerBarOfZeroBecomesFourOnlyWhenThePositionChanges) {
+    auto r = record(0.0f);
+    setCurrentQuarter(r.get(), false, 0.0, 0.0);
+    EXPECT_EQ(r->quartersPerBar, 0.0f) << "position unchanged (0): the record keeps 0";
+    EXPECT_DOUBLE_EQ(r->barStart, 0.0) << "derived with 4 quarters per bar";
+    setCurrentQuarter(r.get(), false, 1.0, 0.0);
+    EXPECT_EQ(r->quartersPerBar, 4.0f);
+}
+
+TEST(SetCurrentQuarter, UnreachableBarStartStopsAfterABoundedWalk) {
+    ZT_Test::LogCapture log;
+    auto r = record();
+    setCurrentQuarter(r.get(), true, 0.0, 1e12);
+    EXPECT_DOUBLE_EQ(r->barStart, 1e12 - 4.0 * 100000);
+    EXPECT_NE(log.text().find("setCurrentQuarter - this must be endless"), std::string::npos);
+    EXPECT_NE(log.text().find("QuartersPerBar 4"), std::string::npos);
+
+    // A position that is no number walks nothing.
+    auto n = record();
+    setCurrentQuarter(n.get(), true, std::numeric_limits<double>::quiet_NaN(), 12.0);
+    EXPECT_DOUBLE_EQ(n->barStart, 12.0);
+}
+
 }  // namespace
-
-TEST(SetCurrentQuarter, FollowsTheHostPosition) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.what);
-        ZT_RenderInfo r = recordFor(c);
-        setCurrentQuarter(&r, c.playing, c.position, c.barStart);
-        EXPECT_EQ(r.currentQuarter, c.wantCurrent);
-        EXPECT_EQ(r.lastQuarter, c.wantLast);
-        EXPECT_EQ(r.barStart, c.wantBarStart);
-        EXPECT_EQ(r.quartersPerBar, c.wantQuartersPerBar);
-        EXPECT_EQ(r.hostPlaying, c.playing ? 1 : 0);
-    }
-}
-
-TEST(SetCurrentQuarter, TellsAStartAndARunawayBarStart) {
-    ZT_RenderInfo r{};
-    r.quartersPerBar = 4;
-    testing::internal::CaptureStdout();
-    setCurrentQuarter(&r, true, 4.0, 4.0);
-    setCurrentQuarter(&r, true, 5.0, 4.0);  // still playing: no second line
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "HostPlaying changed: inQuarter: 4.000000, lastQuarter 0.000000 currentQuarter "
-              "0.000000 \n");
-
-    testing::internal::CaptureStdout();
-    setCurrentQuarter(&r, true, 6.0, 1e9);
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("setCurrentQuarter - this must be endless"), std::string::npos) << out;
-    EXPECT_NE(out.find("QuartersPerBar 4.0"), std::string::npos) << out;
-}

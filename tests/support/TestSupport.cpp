@@ -3,7 +3,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -91,6 +93,77 @@ int waitForProgram(pid_t pid) {
 
 int runProgram(const std::vector<std::string>& argv) {
     return waitForProgram(startProgram(argv));
+}
+
+ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
+                                const std::vector<std::string>& extraEnv, const fs::path& outFile,
+                                int seconds) {
+    ProgramRun run;
+    if (argv.empty()) return run;
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e) {
+        const std::string kv = *e;
+        const std::string key = kv.substr(0, kv.find('='));
+        bool overridden = false;
+        for (const std::string& x : extraEnv)
+            overridden |= x.compare(0, key.size() + 1, key + "=") == 0;
+        if (!overridden) env.push_back(kv);
+    }
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return run;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            run.output = readFile(outFile);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = readFile(outFile);
+    return run;
+}
+
+std::string Vst3Scan::skipMessage() const {
+    return "Ardour's VST3 scanner is not installed (" + scanner +
+           "); install the Debian package ardour to run this test";
+}
+
+Vst3Scan scanWithArdour(const std::string& bundle) {
+    Vst3Scan scan;
+    const char* overridePath = std::getenv("ZT_ARDOUR_VST3_SCANNER");
+    scan.scanner = overridePath ? overridePath : "/usr/lib/ardour7/ardour-vst3-scanner";
+    scan.installed = fs::exists(scan.scanner);
+    if (!scan.installed) return scan;
+    TempDir home;
+    const fs::path cache = home.path() / "cache";
+    scan.run = runProgramWithOutput(
+        {scan.scanner, "-v", "-f", bundle},
+        {"LD_LIBRARY_PATH=/usr/lib/ardour7", "HOME=" + home.path().string(),
+         "XDG_CACHE_HOME=" + cache.string(), "XDG_CONFIG_HOME=" + (home.path() / "config").string()},
+        home.path() / "scanner.log", 120);
+    if (fs::exists(cache)) {
+        for (fs::recursive_directory_iterator it(cache), end; it != end; ++it)
+            if (it->path().extension() == ".v3i") scan.index += readFile(it->path());
+    }
+    return scan;
 }
 
 bool waitUntil(const std::function<bool()>& done, double timeoutSeconds) {

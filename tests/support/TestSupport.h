@@ -56,6 +56,33 @@ int waitForProgram(pid_t pid);
 // startProgram and waitForProgram.
 int runProgram(const std::vector<std::string>& argv);
 
+// What a program run with runProgramWithOutput left behind.
+struct ProgramRun {
+    int status = -1;  // exit code, or -1 when it did not exit by itself
+    std::string output;
+};
+// Runs argv[0] by its path (no shell, no PATH lookup) with the process's
+// environment, `extraEnv` entries ("NAME=value") replacing or adding
+// variables, standard output and error into `outFile`, for at most
+// `seconds` (then it is killed).
+ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
+                                const std::vector<std::string>& extraEnv,
+                                const boost::filesystem::path& outFile, int seconds);
+
+// An outside oracle for VST3 modules: Debian's Ardour VST3 scanner (package
+// ardour; ZT_ARDOUR_VST3_SCANNER names another copy) run on a bundle in an
+// isolated home. It loads the module in its own process, calls every entry
+// point and interface a host uses to index a plug-in, and writes what it
+// found to cache files (".v3i", what Ardour's plug-in manager reads later).
+struct Vst3Scan {
+    std::string scanner;  // the scanner's path
+    bool installed = false;
+    ProgramRun run;
+    std::string index;  // the cache files it wrote
+    std::string skipMessage() const;
+};
+Vst3Scan scanWithArdour(const std::string& bundle);
+
 // Checks `done` every 5 ms until it holds or `timeoutSeconds` pass; returns
 // done(). For waiting on other processes and the file system: generous
 // timeouts cost nothing when things go well.

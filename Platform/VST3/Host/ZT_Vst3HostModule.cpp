@@ -86,6 +86,14 @@ std::shared_ptr<HostModule> HostModule::load(const std::string& path, std::strin
     return m;
 }
 
+std::shared_ptr<HostModule> HostModule::fromFactory(IPluginFactory* factory) {
+    if (factory == nullptr) return nullptr;
+    std::shared_ptr<HostModule> m(new HostModule);
+    m->m_factory = Ptr<IPluginFactory>::adopt(factory);
+    m->readClasses();
+    return m;
+}
+
 HostModule::~HostModule() {
     m_factory.reset();
     if (m_library != nullptr) {

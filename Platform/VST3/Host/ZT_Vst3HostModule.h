@@ -38,6 +38,10 @@ public:
     static std::shared_ptr<HostModule> load(const std::string& path, std::string& error);
     // The library a bundle folder holds for this machine.
     static std::string libraryPath(const std::string& bundlePath);
+    // A module whose factory is already in this process (plug-in classes
+    // linked into a test program): takes over the caller's reference to
+    // `factory`; null for a null factory. No library is loaded or closed.
+    static std::shared_ptr<HostModule> fromFactory(IPluginFactory* factory);
 
     ~HostModule();
     HostModule(const HostModule&) = delete;

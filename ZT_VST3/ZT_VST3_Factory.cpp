@@ -1,0 +1,58 @@
+#include "ZT_VST3/ZT_VST3_Factory.h"
+
+#include <string>
+
+#include "ZentrixFrame/ZT_PluginDefinition.h"
+
+using namespace ZT_Vst3;
+
+namespace {
+
+constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionPatch = 2;
+
+// Null when the instance cannot be made: the factory answers the host with
+// an error code instead of an exception.
+Object* createProcessor(void*) {
+    try {
+        return new ZT_VST3_Processor_VrPm;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+ZT_VST3_Processor_VrPm::ZT_VST3_Processor_VrPm()
+    : ZT_VST3_Processor(ZT_PluginDefinitions::kProductCode) {}
+
+namespace ZT_VST3_Factory {
+
+const Uid kProcessorUid =
+    Uid::make(0x5C7A91E4, 0x2B6D4F08, 0x12345678, uint32(ZT_PluginDefinitions::kProductCode));
+
+const char* versionText() {
+    static const std::string text = std::to_string(kVersionMajor) + "." +
+                                    std::to_string(kVersionMinor) + "." +
+                                    std::to_string(kVersionPatch);
+    return text.c_str();
+}
+
+PluginFactory* create() {
+    auto* factory = new PluginFactory(
+        FactoryInfo{"Vorn", "https://vorn.example", "mailto:support@vorn.example", kUnicode});
+    ClassInfo c;
+    c.cid = kProcessorUid;
+    c.cardinality = kManyInstances;
+    c.category = kVstAudioEffectClass;
+    c.name = "Pulsemire";
+    c.classFlags = kSimpleModeSupported;
+    c.subCategories = "Instrument|Vorn";
+    c.vendor = "";
+    c.version = versionText();
+    c.sdkVersion = kVstVersionString;
+    c.create = &createProcessor;
+    factory->registerClass(std::move(c));
+    return factory;
+}
+
+}  // namespace ZT_VST3_Factory

@@ -1,0 +1,244 @@
+// ZT_VST3_Processor: the VST3 face of the instrument. One object is both the
+// audio processor component (IComponent, IAudioProcessor,
+// IProcessContextRequirements) and its edit controller (IEditController,
+// IMidiMapping, IUnitInfo): hosts reach the controller by asking the
+// component for it, and both sides share one engine.
+//
+// The engine is created in initialize and deleted in terminate; every host
+// request becomes a ZT_AudioMan operation. The controller keeps no parameter
+// objects of its own: it answers from the engine's parameter records.
+//
+// Parameter ids at the host boundary (P = the engine's published count):
+//   0 .. 99999              published parameter by published number
+//                           (declared at indices 0 .. P-1)
+//   100000 + i              engine parameter by internal index (undeclared)
+//   200000 + 16 c + ch      MIDI controller c (0..127 control change, 128
+//                           channel pressure, 129 pitch bend) on channel ch
+//                           (declared at P .. P+2079)
+//   400000                  bypass (undeclared; above 0.5 = bypassed)
+//   400001                  MIDI program change, value x 127 (declared at
+//                           P+2080 unless the host is Cubase or Nuendo)
+//
+// The file is split by concern: lifecycle, buses and set-up here and in
+// ZT_VST3_Processor.cpp; per-block work in ZT_VST3_Processing.cpp; the
+// controller's parameters, units and programs in ZT_VST3_Parameters.cpp;
+// the stored state in ZT_VST3_State.cpp.
+//
+// Thread contract:
+//   host main thread   initialize, terminate, set-up, bus calls, state,
+//                      every controller call;
+//   host audio thread  process (and, inside it, onParameterChange and the
+//                      engine callbacks that render raises).
+//   restartComponent reaches the host on the main thread only: requests
+//   raised while a block is processed are queued and delivered by a timer
+//   on the main run loop (the loop the engine's own housekeeping runs on).
+//   Every entry point catches exceptions and answers an error code.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "Platform/VST3/ZT_Vst3AudioEffect.h"
+#include "Platform/VST3/ZT_Vst3EditController.h"
+#include "Platform/ZT_RunLoop.h"
+#include "ZentrixFrame/ZT_ParameterChangeListener.h"
+
+class ZT_AudioMan;
+struct ZT_parameter;
+
+class ZT_VST3_Processor : public ZT_Vst3::AudioEffect,
+                          public ZT_Vst3::EditController,
+                          public ZT_ParameterChangeListener {
+public:
+    using tresult = ZT_Vst3::tresult;
+    using int32 = ZT_Vst3::int32;
+    using uint32 = ZT_Vst3::uint32;
+    using ParamID = ZT_Vst3::ParamID;
+    using ParamValue = ZT_Vst3::ParamValue;
+    using TChar = ZT_Vst3::TChar;
+
+    static constexpr ParamID kVST3ParamUnpublishedBase = 100000;
+    static constexpr ParamID kVST3ParamMidiBase = 200000;
+    static constexpr ParamID kVST3ParamBypass = 400000;
+    static constexpr ParamID kVST3ParamProgram = 400001;
+    static constexpr int32 kMidiChannels = 16;
+    static constexpr int32 kMidiControllers = 130;  // 0..127, pressure, pitch bend
+    static constexpr int32 kControllerParams = kMidiChannels * kMidiControllers;  // 2080
+    static constexpr int32 kOutputQueueSize = 1024;
+    // Channels per bus handed to the engine; the render record has 16.
+    static constexpr int32 kMaxBusChannels = 16;
+
+    // `pluginID`: the four-character plug-in code the final class gives.
+    explicit ZT_VST3_Processor(int32_t pluginID);
+    ~ZT_VST3_Processor() override;
+
+    // ---- IPluginBase (both sides) ----
+    // kResultFalse when already initialised; kInternalError when the engine
+    // could not be built (nothing is kept then).
+    tresult initialize(ZT_Vst3::FUnknown* context) override;
+    tresult terminate() override;
+
+    // ---- IComponent ----
+    tresult setActive(ZT_Vst3::TBool state) override;
+    tresult setState(ZT_Vst3::IBStream* state) override;
+    tresult getState(ZT_Vst3::IBStream* state) override;
+
+    // ---- IAudioProcessor, IProcessContextRequirements ----
+    tresult setBusArrangements(ZT_Vst3::SpeakerArrangement* inputs, int32 numIns,
+                               ZT_Vst3::SpeakerArrangement* outputs, int32 numOuts) override;
+    tresult canProcessSampleSize(int32 symbolicSampleSize) override;
+    uint32 getLatencySamples() override;
+    tresult setupProcessing(ZT_Vst3::ProcessSetup& setup) override;
+    tresult process(ZT_Vst3::ProcessData& data) override;
+    uint32 getTailSamples() override;
+    uint32 getProcessContextRequirements() override;
+
+    // ---- IEditController ----
+    tresult setComponentState(ZT_Vst3::IBStream* state) override;
+    int32 getParameterCount() override;
+    tresult getParameterInfo(int32 paramIndex, ZT_Vst3::ParameterInfo& info) override;
+    tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, TChar* string) override;
+    tresult getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) override;
+    ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
+    ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
+    ParamValue getParamNormalized(ParamID id) override;
+    tresult setParamNormalized(ParamID id, ParamValue value) override;
+    tresult setComponentHandler(ZT_Vst3::IComponentHandler* handler) override;
+    // No editor yet: answers none.
+    ZT_Vst3::IPlugView* createView(ZT_Vst3::FIDString name) override;
+
+    // ---- IMidiMapping ----
+    tresult getMidiControllerAssignment(int32 busIndex, int16_t channel,
+                                        ZT_Vst3::CtrlNumber midiControllerNumber,
+                                        ParamID& id) override;
+
+    // ---- IUnitInfo ----
+    int32 getUnitCount() override;
+    tresult getUnitInfo(int32 unitIndex, ZT_Vst3::UnitInfo& info) override;
+    int32 getProgramListCount() override;
+    tresult getProgramListInfo(int32 listIndex, ZT_Vst3::ProgramListInfo& info) override;
+    tresult getProgramName(ZT_Vst3::ProgramListID listId, int32 programIndex, TChar* name) override;
+    tresult getProgramInfo(ZT_Vst3::ProgramListID listId, int32 programIndex,
+                           ZT_Vst3::CString attributeId, TChar* attributeValue) override;
+    tresult hasProgramPitchNames(ZT_Vst3::ProgramListID listId, int32 programIndex) override;
+    tresult getProgramPitchName(ZT_Vst3::ProgramListID listId, int32 programIndex,
+                                int16_t midiPitch, TChar* name) override;
+    ZT_Vst3::UnitID getSelectedUnit() override;
+    tresult selectUnit(ZT_Vst3::UnitID unitId) override;
+    tresult getUnitByBus(ZT_Vst3::MediaType type, ZT_Vst3::BusDirection dir, int32 busIndex,
+                         int32 channel, ZT_Vst3::UnitID& unitId) override;
+    tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex,
+                               ZT_Vst3::IBStream* data) override;
+
+    // ---- ZT_ParameterChangeListener (audio thread, inside render) ----
+    // Queues the change for the host (at most 1024 per block; more are
+    // dropped until the queue is flushed at the end of the block).
+    void onParameterChange(int32_t internalIndex, float value) override;
+
+    // The engine's host callback (code, value, the processor): 1 parameter
+    // changed, 2 program name changed, 3 latency changed, 8 MIDI controller
+    // assignments changed; other codes are ignored.
+    static void hostCallback(int32_t code, int32_t value, void* user);
+
+    // ---- what the editor's view interface and the tests read ----
+    ZT_AudioMan* audioMan() const { return m_audioMan.get(); }
+    int32_t pluginID() const { return m_pluginID; }
+    bool cubaseMode() const { return m_cubaseMode; }
+    int32 processMode() const { return m_processMode; }
+    int32 currentProgram() const { return m_currentProgram.load(std::memory_order_relaxed); }
+    int32 controllerValue(int32 index) const;
+    int32 outputQueueCount() const { return m_outputQueueCount; }
+    ZT_Vst3::SpeakerArrangement inputArrangement() const { return m_inputArrangement; }
+    ZT_Vst3::SpeakerArrangement sidechainArrangement() const { return m_sidechainArrangement; }
+    ZT_Vst3::SpeakerArrangement outputArrangement() const { return m_outputArrangement; }
+    // Restart flags waiting for the main thread.
+    int32 pendingRestartFlags() const { return m_pendingRestart.load(std::memory_order_relaxed); }
+
+    // The host process's name as the operating system reports it (fetched
+    // once per process); the engine's host name.
+    static const char* processName();
+    // True for the host names of Cubase and Nuendo, any edition or version
+    // ("Cubase", "Cubase Pro 13", "Nuendo12"); case does not matter.
+    static bool isCubaseFamilyHost(const char* hostName);
+
+protected:
+    // The engine of a new instance, configured with the plug-in id and not
+    // yet engaged. The one place the product's engine class is named; a
+    // test product overrides it.
+    virtual ZT_AudioMan* createEngine();
+    // The run loop whose timer delivers queued restart requests (the main
+    // run loop unless a test sets another before initialize).
+    void setRunLoop(ZT_Platform::RunLoop* loop) { m_runLoop = loop; }
+
+    // The editor's hooks: the view interface (an editor issue) takes these
+    // over; without a view they do nothing.
+    virtual void viewParameterChanged(int32_t internalIndex, float plainValue) {}
+    virtual void viewPresetChanged() {}
+
+private:
+    struct OutputChange {
+        int32_t index;
+        float value;
+    };
+
+    // Lifecycle helpers.
+    void releaseEngine();
+    void addBuses();
+    void fixDefaultPresetName();
+    int32_t findBypassParameter();
+    void startRestartTimer();
+    void stopRestartTimer();
+
+    // Restart requests: at once on the main thread, queued on the audio
+    // thread. deliverRestarts hands over what is queued (main thread).
+    void requestRestart(int32 flags);
+    void deliverRestarts();
+    bool onProcessingThread() const;
+    void onEngineCallback(int32_t code, int32_t value);
+
+    // Per-block steps (audio thread).
+    void processParameterChanges(ZT_Vst3::IParameterChanges* changes);
+    void applyParameterChange(ParamID id, ParamValue value, int32 sampleOffset);
+    void processEvents(ZT_Vst3::IEventList* events);
+    void processContext(ZT_Vst3::ProcessData& data);
+    void processAudio(ZT_Vst3::ProcessData& data);
+    void flushOutputQueue(ZT_Vst3::IParameterChanges* outputs);
+    void setBypass(bool bypassed);
+
+    // Controller helpers.
+    bool isMidiStyle(ParamID id) const;
+    // The published record of a host id; none outside the published range.
+    ZT_parameter* publishedRecord(ParamID id) const;
+    void setControllerValue(int32 index, ParamValue normalized, int32 sampleOffset,
+                            bool fromProcess);
+    void selectProgram(int32 program);
+    void setPresetFileName(const char* name);
+    bool presetFileName(char* out, size_t size) const;
+
+    std::unique_ptr<ZT_AudioMan> m_audioMan;
+    const int32_t m_pluginID;
+    int32 m_processMode = -1;
+    int64_t m_initTime = 0;
+    std::atomic<bool> m_latencyChanged{false};
+    OutputChange m_outputQueue[kOutputQueueSize] = {};
+    int32 m_outputQueueCount = 0;
+    bool m_hostPlaying = false;
+    std::atomic<int32> m_currentProgram{0};
+    // Last value 0..127 of each controller parameter, controller x 16 + channel;
+    // written by both threads, read by the controller.
+    std::atomic<uint8_t> m_controllerValues[kControllerParams] = {};
+    int32 m_restartFlags = 0;  // gathered during one block
+    std::atomic<int32> m_pendingRestart{0};
+    ZT_Vst3::SpeakerArrangement m_inputArrangement = ZT_Vst3::Speakers::kStereo;
+    ZT_Vst3::SpeakerArrangement m_sidechainArrangement = ZT_Vst3::Speakers::kStereo;
+    ZT_Vst3::SpeakerArrangement m_outputArrangement = ZT_Vst3::Speakers::kStereo;
+    bool m_cubaseMode = false;
+    bool m_lastBypass = false;
+    // Internal index of a published parameter named "Bypass", or -1.
+    int32_t m_bypassParameter = -1;
+    // The thread inside process, or none.
+    std::atomic<std::thread::id> m_processThread{};
+    ZT_Platform::RunLoop* m_runLoop = nullptr;
+    ZT_Platform::RunLoop::TimerId m_restartTimer = 0;
+};

@@ -1,0 +1,138 @@
+#include "tools/RenderHost/ZT_Vst3Renderer.h"
+
+#include <algorithm>
+
+#include "Platform/VST3/ZT_Vst3String.h"
+
+using namespace ZT_Vst3;
+
+namespace ZT_RenderHost {
+
+std::string defaultVst3Bundle(const std::string& programPath) {
+    const size_t slash = programPath.find_last_of('/');
+    const std::string bin = slash == std::string::npos ? "." : programPath.substr(0, slash);
+    return bin + "/../plugins/Pulsemire.vst3";
+}
+
+std::unique_ptr<Vst3Renderer> Vst3Renderer::open(const Vst3Options& options, std::string& error) {
+    if (options.blockSize <= 0 || !(options.sampleRate > 0.0)) {
+        error = "the block size and the sample rate must be above 0";
+        return nullptr;
+    }
+    std::unique_ptr<Vst3Renderer> r(new Vst3Renderer);
+    r->m_options = options;
+    r->m_module = HostModule::load(options.bundle, error);
+    if (!r->m_module) return nullptr;
+    const HostClassInfo* cls = r->m_module->findClass(options.className);
+    if (cls == nullptr) {
+        error = options.bundle + " has no audio class" +
+                (options.className.empty() ? std::string() : " named " + options.className);
+        return nullptr;
+    }
+    r->m_instance = HostInstance::create(r->m_module, *cls, error, options.hostName);
+    if (!r->m_instance) return nullptr;
+    HostInstance& in = *r->m_instance;
+
+    // Propose the layout the component declares, as hosts do; a refusal
+    // leaves the declared buses as they are.
+    std::vector<SpeakerArrangement> ins, outs;
+    for (size_t i = 0; i < in.buses(kAudio, kInput).size(); ++i) {
+        SpeakerArrangement a = 0;
+        in.processor()->getBusArrangement(kInput, int32(i), a);
+        ins.push_back(a);
+    }
+    for (size_t i = 0; i < in.buses(kAudio, kOutput).size(); ++i) {
+        SpeakerArrangement a = 0;
+        in.processor()->getBusArrangement(kOutput, int32(i), a);
+        outs.push_back(a);
+    }
+    in.setBusArrangements(ins, outs);
+    in.activateDefaultBuses();
+    if (in.setupProcessing(options.sampleRate, options.blockSize, kOffline) != kResultOk) {
+        error = cls->name + " refused the processing set-up";
+        return nullptr;
+    }
+    if (in.start() != kResultOk) {
+        error = cls->name + " refused to start";
+        return nullptr;
+    }
+    in.setPlaying(true);
+    return r;
+}
+
+int32_t Vst3Renderer::outputChannels() const {
+    const auto outs = m_instance->buses(kAudio, kOutput);
+    return outs.empty() ? 0 : outs[0].channelCount;
+}
+
+bool Vst3Renderer::render(std::vector<Vst3Event> events, int64_t frames,
+                          std::vector<std::vector<float>>& channels, std::string& error) {
+    if (frames < 0) {
+        error = "a negative number of frames";
+        return false;
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Vst3Event& a, const Vst3Event& b) { return a.frame < b.frame; });
+    const int32_t outs = outputChannels();
+    channels.resize(size_t(std::max(outs, 0)));
+    HostInstance& in = *m_instance;
+    size_t next = 0;
+    for (int64_t at = 0; at < frames; at += m_options.blockSize) {
+        const int32_t n = int32_t(std::min<int64_t>(m_options.blockSize, frames - at));
+        for (; next < events.size() && events[next].frame < at + n; ++next) {
+            const Vst3Event& e = events[next];
+            const int32_t offset = int32_t(std::max<int64_t>(e.frame - at, 0));
+            bool queued = true;
+            switch (e.kind) {
+                case Vst3Event::kNoteOn:
+                    queued = in.inputEvents().addNoteOn(offset, e.pitch, e.velocity, e.channel);
+                    break;
+                case Vst3Event::kNoteOff:
+                    queued = in.inputEvents().addNoteOff(offset, e.pitch, e.velocity, e.channel);
+                    break;
+                case Vst3Event::kParameter:
+                    queued = in.inputChanges().addChange(e.id, offset, e.value);
+                    break;
+            }
+            if (!queued) {
+                error = "too many events in one block at frame " + std::to_string(e.frame);
+                return false;
+            }
+        }
+        const tresult r = in.process(n);
+        if (r != kResultOk) {
+            error = "process answered " + std::to_string(r) + " at frame " + std::to_string(at);
+            return false;
+        }
+        for (int32_t c = 0; c < outs; ++c) {
+            const float* out = in.output(0, c);
+            channels[size_t(c)].insert(channels[size_t(c)].end(), out, out + n);
+        }
+        in.forwardOutputChanges();
+    }
+    return true;
+}
+
+bool Vst3Renderer::saveState(std::vector<uint8_t>& state, std::string& error) {
+    HostState s;
+    const tresult r = m_instance->saveState(s);
+    if (r != kResultOk) {
+        error = "getState answered " + std::to_string(r);
+        return false;
+    }
+    state = s.component;
+    return true;
+}
+
+bool Vst3Renderer::loadState(const std::vector<uint8_t>& state, std::string& error) {
+    HostState s;
+    s.component = state;
+    const tresult r = m_instance->loadState(s);
+    if (r != kResultOk) {
+        error = "setState answered " + std::to_string(r);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ZT_RenderHost

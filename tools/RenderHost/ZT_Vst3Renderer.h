@@ -1,0 +1,72 @@
+// The render host's way into a VST3 module: it loads the bundle through its
+// entry points and drives one instance as a host does (instantiated through
+// the factory, initialised, the declared bus layout proposed, buses
+// activated, processing set up offline, blocks processed with note events
+// and parameter changes at their sample offsets, state saved and restored).
+// Built on the in-tree host (Platform/VST3/Host).
+//
+// Events carry frames counted from the start of the render call that plays
+// them; the renderer cuts the span into blocks and hands each event to the
+// block that contains its frame, at its offset in that block. Parameter
+// values are normalised (0 .. 1), with the plug-in's own ids.
+//
+// Thread contract: one thread (the render host renders offline).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/VST3/Host/ZT_Vst3HostInstance.h"
+
+namespace ZT_RenderHost {
+
+struct Vst3Event {
+    enum Kind { kNoteOn, kNoteOff, kParameter };
+    Kind kind = kNoteOn;
+    int64_t frame = 0;
+    int16_t pitch = 60;  // notes
+    float velocity = 1.0f;
+    int16_t channel = 0;
+    ZT_Vst3::ParamID id = 0;  // parameters
+    double value = 0.0;
+};
+
+struct Vst3Options {
+    std::string bundle;     // the ".vst3" folder (or the library inside it)
+    std::string className;  // empty: the module's first audio class
+    double sampleRate = 48000.0;
+    int32_t blockSize = 512;
+    std::string hostName = "pulsemire-render";
+};
+
+// The render host's default module: the build's own Pulsemire.vst3, found
+// from the program's path as <build>/bin/<program> -> <build>/plugins.
+std::string defaultVst3Bundle(const std::string& programPath);
+
+class Vst3Renderer {
+public:
+    // Null and a message when the module cannot be loaded, has no such
+    // class, or refuses initialisation or set-up.
+    static std::unique_ptr<Vst3Renderer> open(const Vst3Options& options, std::string& error);
+
+    // Renders `frames` frames with `events` (any order) and appends them to
+    // `channels` (one vector per output channel of the first output bus).
+    bool render(std::vector<Vst3Event> events, int64_t frames,
+                std::vector<std::vector<float>>& channels, std::string& error);
+
+    bool saveState(std::vector<uint8_t>& state, std::string& error);
+    bool loadState(const std::vector<uint8_t>& state, std::string& error);
+
+    int32_t outputChannels() const;
+    ZT_Vst3::HostInstance& instance() { return *m_instance; }
+
+private:
+    Vst3Renderer() = default;
+    std::shared_ptr<ZT_Vst3::HostModule> m_module;
+    std::unique_ptr<ZT_Vst3::HostInstance> m_instance;
+    Vst3Options m_options;
+};
+
+}  // namespace ZT_RenderHost
