@@ -118,7 +118,9 @@ TEST(Vst3Bundle, AnInstancePlaysAutomatesAndSavesThroughTheEntryPoints) {
     EXPECT_EQ(text.compare(4, 5, "#pgm="), 0) << text;
     auto other = HostInstance::create(m, m->classes()[0], error);
     ASSERT_TRUE(other) << error;
-    ASSERT_EQ(other->loadState(saved), kResultOk);
+    // As a project, so that the instance settings ("Slice", the render
+    // position, among them) are taken whatever the clock says.
+    ASSERT_EQ(other->loadState(saved, StateType::kProject), kResultOk);
     HostState again;
     ASSERT_EQ(other->saveState(again), kResultOk);
     EXPECT_EQ(std::string(again.component.begin(), again.component.end()), text);

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,9 +172,14 @@ TEST(Vst3State, RoundTripFromOneInstanceIntoAnother) {
     EXPECT_EQ(text.compare(4, 20, "#pgm=initialize.vpt\n"), 0) << text;
     EXPECT_NE(text.find("Cutoff=5015.00"), std::string::npos) << text;
 
+    // Restored as a project: only then does the engine take the instance
+    // settings too ("Slice", the render position, and the editor, layout
+    // and controller settings). Without the host's word the project test is
+    // the clock (the same whole second as initialize), which a loaded
+    // machine misses: B then kept its own "Slice" and the texts differed.
     Rig b;
     ASSERT_TRUE(b.start(64));
-    ASSERT_EQ(b.host().loadState(saved), kResultOk);
+    ASSERT_EQ(b.host().loadState(saved, StateType::kProject), kResultOk);
     // Saved again at once, the state is the same to the byte (a block
     // rendered afterwards may change the engine's own running values).
     HostState again;
@@ -215,10 +222,22 @@ TEST(Vst3State, StreamAttributesNameThePresetAndMarkAProject) {
         EXPECT_NE(rig.log.text().find(std::string("Preset path: '") + c.path), std::string::npos);
     }
 
-    Rig rig;
-    ASSERT_TRUE(rig.ok());
+    // Without a word from the host the clock decides: a state restored in
+    // the whole second of initialize is a project. Making an instance can
+    // take that second on a loaded machine, so instances are made until one
+    // was made and restored within a single second of the wall clock.
     auto bare = Ptr<MemoryStream>::adopt(new MemoryStream(withCount(int32_t(body.size()), body)));
-    ASSERT_EQ(rig.host().component()->setState(bare->face()), kResultOk);
+    std::unique_ptr<Rig> sameSecond;
+    for (int attempt = 0; attempt < 20 && !sameSecond; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        auto made = std::make_unique<Rig>();
+        ASSERT_TRUE(made->ok());
+        bare->rewind();
+        ASSERT_EQ(made->host().component()->setState(bare->face()), kResultOk);
+        if (std::time(nullptr) == before) sameSecond = std::move(made);
+    }
+    ASSERT_TRUE(sameSecond) << "no instance was made and restored within one second";
+    Rig& rig = *sameSecond;
     std::string log = rig.log.text();
     EXPECT_NE(log.find("No streamAttributes pointer"), std::string::npos);
     EXPECT_EQ(occurrences(log, "IN SONG!"), 1) << "restored in the second it was made";

@@ -85,7 +85,9 @@ TEST(Vst3Renderer, PlaysTheProductModuleAndKeepsItsState) {
     ASSERT_GT(state.size(), 4u);
     auto other = Vst3Renderer::open(options(ZT_PULSEMIRE_BUNDLE, 512), error);
     ASSERT_TRUE(other) << error;
-    EXPECT_TRUE(other->loadState(state, error)) << error;
+    // As a project, so that the instance settings ("Slice", the render
+    // position, among them) are taken whatever the clock says.
+    EXPECT_TRUE(other->loadState(state, error, ZT_Vst3::StateType::kProject)) << error;
     std::vector<uint8_t> again;
     ASSERT_TRUE(other->saveState(again, error)) << error;
     EXPECT_EQ(again, state);

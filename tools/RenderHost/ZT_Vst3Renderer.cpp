@@ -124,10 +124,11 @@ bool Vst3Renderer::saveState(std::vector<uint8_t>& state, std::string& error) {
     return true;
 }
 
-bool Vst3Renderer::loadState(const std::vector<uint8_t>& state, std::string& error) {
+bool Vst3Renderer::loadState(const std::vector<uint8_t>& state, std::string& error,
+                             std::string_view stateType) {
     HostState s;
     s.component = state;
-    const tresult r = m_instance->loadState(s);
+    const tresult r = m_instance->loadState(s, stateType);
     if (r != kResultOk) {
         error = "setState answered " + std::to_string(r);
         return false;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/VST3/Host/ZT_Vst3HostInstance.h"
@@ -56,8 +57,12 @@ public:
     bool render(std::vector<Vst3Event> events, int64_t frames,
                 std::vector<std::vector<float>>& channels, std::string& error);
 
+    // The component's state. A non-empty stateType goes with the stream as
+    // its "StateType" attribute (ZT_Vst3::StateType::kProject restores the
+    // state the way a host reopening a project does).
     bool saveState(std::vector<uint8_t>& state, std::string& error);
-    bool loadState(const std::vector<uint8_t>& state, std::string& error);
+    bool loadState(const std::vector<uint8_t>& state, std::string& error,
+                   std::string_view stateType = {});
 
     int32_t outputChannels() const;
     ZT_Vst3::HostInstance& instance() { return *m_instance; }

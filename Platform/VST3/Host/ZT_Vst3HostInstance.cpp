@@ -281,8 +281,14 @@ tresult HostInstance::saveState(HostState& state) {
     return kResultOk;
 }
 
-tresult HostInstance::loadState(const HostState& state) {
-    Ptr<MemoryStream> s = Ptr<MemoryStream>::adopt(new MemoryStream(state.component));
+tresult HostInstance::loadState(const HostState& state, std::string_view stateType) {
+    auto stream = [&](const std::vector<uint8>& bytes) {
+        Ptr<MemoryStream> s =
+            Ptr<MemoryStream>::adopt(new MemoryStream(bytes, !stateType.empty()));
+        if (!stateType.empty()) s->attributes().setText(PresetAttributes::kStateType, stateType);
+        return s;
+    };
+    Ptr<MemoryStream> s = stream(state.component);
     tresult r = m_component->setState(s->face());
     if (r != kResultOk) return r;
     if (!m_single && m_controller) {
@@ -290,7 +296,7 @@ tresult HostInstance::loadState(const HostState& state) {
         r = m_controller->setComponentState(s->face());
         if (r != kResultOk && r != kNotImplemented) return r;
         if (!state.controller.empty()) {
-            Ptr<MemoryStream> c = Ptr<MemoryStream>::adopt(new MemoryStream(state.controller));
+            Ptr<MemoryStream> c = stream(state.controller);
             r = m_controller->setState(c->face());
             if (r != kResultOk && r != kNotImplemented) return r;
         }

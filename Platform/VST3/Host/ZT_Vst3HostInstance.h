@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ZT_Vst3 {
@@ -95,9 +96,11 @@ public:
     // State through memory streams: the component's, and the controller's
     // when it is a separate object. load also gives the component state to a
     // separate controller (setComponentState). The first failing call's
-    // result is returned.
+    // result is returned. A non-empty stateType is offered with the streams
+    // as their "StateType" attribute (StateType::kProject when a host
+    // restores a project); empty, the streams offer no attributes.
     tresult saveState(HostState& state);
-    tresult loadState(const HostState& state);
+    tresult loadState(const HostState& state, std::string_view stateType = {});
 
 private:
     struct BusBuffers {
