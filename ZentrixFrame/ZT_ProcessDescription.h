@@ -22,7 +22,7 @@ struct alignas(8) ZT_ProcessDescription {
     uint32_t latencySamples;
     uint8_t reserved1000[208];
     uint8_t editorEnabled;
-    uint8_t reserved1209;
+    uint8_t stored;  // a front end saw the state arrive with a saved session or project
     uint8_t skipEmptyChannels;  // always 0; the renderers assume it
     uint8_t reserved1211;
     uint8_t isSynth;
@@ -54,6 +54,7 @@ static_assert(offsetof(ZT_ProcessDescription, channelsPerBus) == 992);
 static_assert(offsetof(ZT_ProcessDescription, latencySamples) == 996);
 static_assert(offsetof(ZT_ProcessDescription, reserved1000) == 1000);
 static_assert(offsetof(ZT_ProcessDescription, editorEnabled) == 1208);
+static_assert(offsetof(ZT_ProcessDescription, stored) == 1209);
 static_assert(offsetof(ZT_ProcessDescription, skipEmptyChannels) == 1210);
 static_assert(offsetof(ZT_ProcessDescription, isSynth) == 1212);
 static_assert(offsetof(ZT_ProcessDescription, hasModSources) == 1213);

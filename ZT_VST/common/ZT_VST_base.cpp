@@ -443,6 +443,9 @@ int32 ZT_VST_base::setChunk(void* data, int32 byteSize, bool isPreset) {
 
     const double age = now() - m_creationTime;
     const bool projectLoad = age < kProjectLoadSeconds;
+    // The engine reads the description's flag to tell a session being
+    // opened from a preset the user picked.
+    if (projectLoad) m_audioMan->getProcessDescription()->stored = 1;
     if (hasName) {
         setProgramName(name);
         updateDisplay();

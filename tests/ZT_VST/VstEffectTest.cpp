@@ -170,6 +170,7 @@ TEST_F(VstEffect, ChunksRestoreIntoASecondInstance) {
     ASSERT_EQ(secondEngine->stateLoads.size(), 1u);
     EXPECT_EQ(secondEngine->stateLoads[0].text, text(bank));
     EXPECT_EQ(secondEngine->stateLoads[0].mode, 1);
+    EXPECT_TRUE(secondEngine->getProcessDescription()->stored);
     ZT_VST_Edit* secondEffect = ZT_Test::effectOf(*second);
     char name[ZT_VST_base::kProgramNameCapacity] = {};
     second->dispatch(effGetProgramName, 0, 0, name);
