@@ -161,9 +161,13 @@ void ZT_AudioObject::assignModSources(int32_t* counter) {
     m_firstModSource = *counter;
     *counter += m_modSourceCount;
     for (int32_t k = m_firstModSource; k < m_firstModSource + m_modSourceCount; ++k) {
+        // The usage words have one bit per source up to 46. A module set
+        // with more sources still renders (its lanes exist: block records
+        // are counted apart); those sources simply never count as in use.
         if (k > ZT_MAX_MOD_SOURCES) {
-            ZT_STD::assertFailed(__FILE__, __LINE__,
-                                 "Modulators exceed 46, need to increse ModUsageBits");
+            ZT_STD::printv("Modulators exceed 46, need to increse ModUsageBits (%s, source %d)",
+                           m_fullName, k);
+            continue;
         }
         if (k <= 23) {
             m_modUsage[0] |= 1u << (k - 1);

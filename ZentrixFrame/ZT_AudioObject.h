@@ -138,6 +138,10 @@ public:
                                ZT_RenderInfo* renderInfo);
     virtual bool getModeFlag() { return false; }
     virtual bool hasModSources() { return m_modSourceCount > 0; }
+    // Under a voice circuit: whether the module runs for a voice that is
+    // rendered only to keep its modulation values going (the current voice
+    // while it is silent). Modules with modulation outputs do.
+    virtual bool runsInModulationPass() { return m_modSourceCount > 0; }
     // Sample-rate or set-up change.
     virtual void prepare() {}
     // Base rule: the long name (with " <index>" when the module has two or
@@ -189,6 +193,13 @@ public:
     // a module several copies of its data block).
     virtual void* getDataBlock(int32_t part) const;
     virtual void* getStateBlock() const { return m_stateBlock; }
+    // The data block of one instance (a voice under a voice circuit): the
+    // first one plus `instance` strides; none outside 0 .. instance count - 1
+    // or before the arena is assigned.
+    void* getInstanceBlock(int32_t instance) const {
+        if (!m_dataBlock || instance < 0 || instance >= m_instanceCount) return nullptr;
+        return m_dataBlock + int64_t(instance) * (m_instanceCount > 1 ? m_instanceStride : 0);
+    }
     virtual void prepareAll();
     virtual void randomizeAll(float amount);
     virtual int32_t getModuleIndex() const { return m_moduleIndex; }

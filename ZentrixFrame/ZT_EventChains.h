@@ -44,16 +44,17 @@ class ZT_GateEventChain {
 public:
     virtual ~ZT_GateEventChain() = default;
 
-    // One gate event: voice number, event type, value, pitch and the render
-    // record; the voice engine defines the types. Empty in the base.
-    virtual void handleEvent(int32_t voice, int32_t type, int32_t value, int32_t pitch,
+    // One gate event: voice number, event type, value (a velocity 0 to 1)
+    // and pitch (in semitones, fractional when tuned) and the render record;
+    // the voice circuit defines the types. Empty in the base.
+    virtual void handleEvent(int32_t voice, int32_t type, float value, float pitch,
                              ZT_RenderInfo* renderInfo) {}
-    virtual void handleAndForward(int32_t voice, int32_t type, int32_t value, int32_t pitch,
+    virtual void handleAndForward(int32_t voice, int32_t type, float value, float pitch,
                                   ZT_RenderInfo* renderInfo) {
         handleEvent(voice, type, value, pitch, renderInfo);
         forward(voice, type, value, pitch, renderInfo);
     }
-    virtual void forward(int32_t voice, int32_t type, int32_t value, int32_t pitch,
+    virtual void forward(int32_t voice, int32_t type, float value, float pitch,
                          ZT_RenderInfo* renderInfo) {
         if (m_nextGate) m_nextGate->handleAndForward(voice, type, value, pitch, renderInfo);
     }

@@ -20,6 +20,8 @@ enum ZT_MessageId : int32_t {
     ZT_Message_ProcessFunctionChanged = 16,  // data = a state block, or none for every record
     ZT_Message_StoreTable = 18,              // data = 32 int32 values
     ZT_Message_CountReply = 25,              // answer to engage's count request
+    ZT_Message_VoicesIdle = 30,              // voice circuit: the sounding voices fell to 0
+    ZT_Message_VoicesReset = 31,             // voice circuit: its voices were reset (prepare)
     ZT_Message_AssignCircuitIndex = 26,      // data = int32 counter, starts at 0
     ZT_Message_CollectCircuits = 27,         // data = int32 table by circuit index
     ZT_Message_AttachCircuit = 28,           // the sender becomes the circuit's attached object

@@ -173,6 +173,21 @@ struct alignas(16) ZT_RenderInfo {
     int32_t channelLayout;
     int32_t surroundOptions;
 
+    // Voices (the voice circuit writes them while it renders; modules read
+    // them during the voice's pass).
+    int32_t currentVoice;   // the voice displays and single-voice modules follow
+    int32_t voiceKey;       // key of the voice being rendered
+    int32_t voiceVelocity;  // its velocity x 127
+    int32_t watchedVoice;   // the voice the editor watches
+    // One flag per modulation-source number: the source's producer is
+    // running for some voice (envelopes and the voice circuit's gate set and
+    // clear it). Numbers beyond the table have no flag.
+    static constexpr int32_t kActivitySlots = 64;
+    int32_t sourceActive[kActivitySlots];
+    void setSourceActive(int32_t source, bool on) {
+        if (source > 0 && source < kActivitySlots) sourceActive[source] = on ? 1 : 0;
+    }
+
     // Bytes of the arena part that the record and its areas take (the
     // record itself included) for a layout.
     static size_t arenaPartSize(const ZT_RenderLayout& layout);

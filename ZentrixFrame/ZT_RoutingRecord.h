@@ -26,6 +26,9 @@ typedef void (*ZT_ProcessFunction)(int32_t firstUnit, int32_t unitCount, ZT_Rout
 enum : int32_t {
     ZT_ROUTE_Active = 0x1,
     ZT_ROUTE_SetUp = 0x2,
+    // Set by a module under a voice circuit when its voice has finished
+    // (the envelope's release ran out); the circuit then frees the voice.
+    ZT_ROUTE_VoiceFinished = 0x20,
 };
 
 struct ZT_RoutingRecord {

@@ -111,6 +111,15 @@ struct ZT_parameter {
     bool isComplex() const { return ZT_isComplexType(type); }
 };
 
+// The usual declaration of a module's parameter: the record filled and its
+// flag bits ORed in.
+inline void ZT_declareParameter(ZT_parameter& record, const char* shortName, const char* longName,
+                                int32_t type, float minimum, float maximum, float defaultValue,
+                                uint32_t flags) {
+    record.set(shortName, longName, type, "", minimum, maximum, defaultValue);
+    record.addFlags(flags);
+}
+
 static_assert(std::is_standard_layout_v<ZT_parameter> &&
               std::is_trivially_copyable_v<ZT_parameter>);
 static_assert(sizeof(ZT_parameter) == 224);

@@ -10,11 +10,13 @@
 
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_ObjectHost.h"
+#include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZentrixFrame/support/TestEngine.h"
 
 using ZT_Test::FakeModule;
 using ZT_Test::TestAudioMan;
 using ZT_Test::TestEngine;
+using ZT_Test::LogCapture;
 
 namespace {
 
@@ -221,13 +223,23 @@ TEST(AudioObjectNumbering, SourcesAcrossTheTwoUsageWords) {
     EXPECT_EQ(m.getModUsage()[1], 1u << 0);
 }
 
-TEST(AudioObjectNumberingDeath, MoreThan46SourcesStopTheProgram) {
+TEST(AudioObjectNumbering, MoreThan46SourcesAreLoggedAndKeepTheirNumbers) {
+    // A 47th source used to stop the program in the middle of engage. Its
+    // lane exists (block records are counted apart), so the engine logs it
+    // and goes on; the source only never counts as in use.
+    LogCapture log;
     TestAudioMan am;
     FakeModule m(&am, "Many: Many");
     m.setModSourceCount(2);
     int32_t counter = 46;
-    EXPECT_DEATH(m.receiveMessage(nullptr, ZT_Message_AssignModSources, 0, &counter),
-                 "Modulators exceed 46, need to increse ModUsageBits");
+    m.receiveMessage(nullptr, ZT_Message_AssignModSources, 0, &counter);
+    EXPECT_EQ(m.getFirstModSource(), 46);
+    EXPECT_EQ(counter, 48);
+    EXPECT_EQ(m.getModUsage()[0], 0u);
+    EXPECT_EQ(m.getModUsage()[1], 1u << 22);  // 46 only
+    EXPECT_NE(log.text().find("Modulators exceed 46, need to increse ModUsageBits (Many: Many, "
+                              "source 47)"),
+              std::string::npos);
 }
 
 TEST(AudioObjectArena, BlocksAreRoundedAlignedAndLaidOutDepthFirst) {

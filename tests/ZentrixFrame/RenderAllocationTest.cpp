@@ -1,113 +1,21 @@
 // Render allocates nothing: this test program counts every operator new
-// and delete while a test arms the count, and renders blocks of every
-// kind, events, a state change and its reset, the stop watch and the
-// meters inside the armed stretch.
-//
-// The replacements below serve the whole test program; unarmed they only
-// forward to malloc and free.
+// and delete while a test arms the count (tests/support/AllocationCounter.h),
+// and renders blocks of every kind, events, a state change and its reset,
+// the stop watch and the meters inside the armed stretch.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_StopWatch.h"
 #include "tests/ZentrixFrame/support/TestEngine.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_news{0};
-std::atomic<long> g_deletes{0};
-
-void* allocate(std::size_t n, std::size_t alignment) {
-    if (g_counting.load(std::memory_order_relaxed)) g_news.fetch_add(1);
-    if (n == 0) n = 1;
-    if (alignment <= alignof(std::max_align_t)) return std::malloc(n);
-    void* p = nullptr;
-    return posix_memalign(&p, alignment, n) == 0 ? p : nullptr;
-}
-
-void release(void* p) {
-    if (p && g_counting.load(std::memory_order_relaxed)) g_deletes.fetch_add(1);
-    std::free(p);
-}
-
-void* allocateOrThrow(std::size_t n, std::size_t alignment) {
-    void* p = allocate(n, alignment);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return allocateOrThrow(n, 0);
-}
-void* operator new[](std::size_t n) {
-    return allocateOrThrow(n, 0);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    return allocate(n, 0);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return allocate(n, 0);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-    return allocateOrThrow(n, std::size_t(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-    return allocateOrThrow(n, std::size_t(a));
-}
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return allocate(n, std::size_t(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return allocate(n, std::size_t(a));
-}
-void operator delete(void* p) noexcept {
-    release(p);
-}
-void operator delete[](void* p) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    release(p);
-}
-
-namespace {
-
-struct Counting {
-    Counting() {
-        g_news = 0;
-        g_deletes = 0;
-        g_counting = true;
-    }
-    ~Counting() { g_counting = false; }
-};
+using Counting = ZT_Test::AllocationCount;
+using ZT_Test::g_deletes;
+using ZT_Test::g_news;
 
 TEST(RenderAllocation, TheCountSeesAllocations) {
     // The probe itself works: a vector that grows is counted.

@@ -1,0 +1,542 @@
+#include "Instrument/Velmora_OscSetup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Instrument/Velmora_FilterCalibration.h"
+#include "Instrument/Velmora_Ladder.h"
+#include "Instrument/Velmora_Osc.h"
+#include "Instrument/Velmora_OscSignalPath.h"
+#include "ObjectLibrary/ZT_FastMath.h"
+#include "ObjectLibrary/ZT_TapMaps.h"
+#include "ZentrixFrame/ZT_RenderInfo.h"
+#include "ZentrixFrame/ZT_RoutingRecord.h"
+#include "ZentrixFrame/ZT_SharedRandom.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
+
+namespace Velmora_OscSetup {
+
+const float kPhaseDistortion[8][12] = {
+    // f0    f1    f2   f3   f4   f5   f6    f7   f8   f9   f10  f12
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, -1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.99f},    // Saw
+    {0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.99f},     // Square
+    {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.96f},     // Impulse
+    {0.75f, 0.75f, 0.0f, 0.0f, 1.0f, 2.0f, -1.5f, 2.0f, 0.0f, 0.0f, 1.0f, 0.97f},  // 2Pulse
+    {0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.99f},     // HalfSaw
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.995f},    // Res I
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 2.0f, 1.0f, -1.0f, 0.995f},   // Res II
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 2.0f, 0.995f},    // Res III
+};
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Built while the program loads, so that the audio thread never computes
+// it (2,052 cosines) or waits for its construction.
+struct CosineTable {
+    float values[ZT_TapMaps::kStride];
+    CosineTable() {
+        for (int32_t n = 0; n < ZT_TapMaps::kStride; ++n) {
+            values[n] = float(-std::cos(2.0 * kPi * double(n) / double(ZT_TapMaps::kLength)));
+        }
+    }
+};
+const CosineTable g_cosine;
+
+const float kZeroLane[ZT_LANE_ENTRIES] = {};
+
+// A lane of the render record, or zeros for none (0) and numbers beyond
+// the record's lanes.
+const float* row(const ZT_RenderInfo* ri, int32_t number) {
+    if (number <= 0 || number >= ri->blockRecordCount) return kZeroLane;
+    return ri->lane(number);
+}
+
+// The 82 source selectors of the parameter block.
+template <class F>
+void forEachSelector(Velmora_OscParams& p, F&& f) {
+    int32_t* columns[] = {p.pmSource,  p.fmSource,    p.pdSource,     p.volSource,  p.fractSource,
+                          p.lagInputs, p.in1A,        p.in1B,         p.inRM,       p.in2A,
+                          p.in2B,      p.filterInput, p.filterInputB, p.filterMod1, p.filterMod2,
+                          p.resSource, p.dcBlock};
+    for (int32_t* column : columns) {
+        for (int32_t k = 0; k < 4; ++k)
+            f(column[k],
+              column == p.filterMod1 || column == p.filterMod2 || column == p.resSource ? k : -1);
+    }
+    int32_t* singles[] = {&p.outSrc1,     &p.outSrc2,         &p.out1B,    &p.out2B,    &p.cvSrc1,
+                          &p.cvSrc2,      &p.invSrc1,         &p.invSrc2,  &p.recSrc1,  &p.recSrc2,
+                          &p.morphSource, &p.quantiserSource, &p.shSource, &p.shTrigger};
+    for (int32_t* s : singles) f(*s, -1);
+}
+
+// x modulo 8 in [0, 8), exact for any finite x.
+double wrap8(double x) {
+    const double m = std::fmod(x, 8.0);
+    return m < 0.0 ? m + 8.0 : m;
+}
+
+float fraction(double x) {
+    return float(x - std::floor(x));
+}
+
+// The table an oscillator reads: the cosine, or the tap-map table whose
+// harmonics stay below the oversampled Nyquist frequency at the slot's last
+// increment (thresholds 0.75/2048 * 2^j, j = 0 .. 8).
+const float* waveTable(const Velmora_OscParams& p, const Velmora_OscVoice& v, int32_t slot) {
+    const int32_t choice = p.map[slot];
+    if (choice <= 0 || choice > 2 || !p.tapMaps[choice - 1]) return cosineTable();
+    int32_t k = 0;
+    float threshold = 0.75f / 2048.0f;
+    for (int32_t j = 0; j < 9; ++j, threshold *= 2.0f) {
+        if (v.lastIncrement[slot] > threshold) ++k;
+    }
+    return p.tapMaps[choice - 1]->acquire() + k * ZT_TapMaps::kStride;
+}
+
+float oscillatorFrequency(const Velmora_OscParams& p, int32_t slot, float P, double tempo) {
+    const float b = 110.0f * ZT_FastMath::fastExp2((P - 69.0f) * (1.0f / 12.0f));
+    const float u = p.tune[slot];
+    float f;
+    switch (p.tuneMode[slot]) {
+        case 1:
+            f = b * std::max(1.0f, u + 1.0f);
+            break;
+        case 2:
+            f = b / std::max(1.0f, u + 1.0f);
+            break;
+        case 3:
+            f = std::max(0.0f, u);
+            break;
+        case 4:
+            f = std::max(0.0f, float(double(u) * tempo / 480.0));
+            break;
+        default:
+            f = 110.0f * ZT_FastMath::fastExp2((P + u - 69.0f) * (1.0f / 12.0f));
+            break;
+    }
+    const float w = p.fine[slot];
+    switch (p.fineType[slot]) {
+        case 1:
+            f += 0.1f * w;
+            break;
+        case 2:
+            f += float(double(w) * tempo / 480.0);
+            break;
+        case 3:
+            if (w >= 0.0f) {
+                f *= w;
+            } else if (w <= -1.0f) {
+                f /= -w;
+            }
+            break;
+        default:
+            f *= ZT_FastMath::fastExp2(0.02f * w * (1.0f / 12.0f));
+            break;
+    }
+    return f;
+}
+
+void setRamp(Velmora_Ramp4& r, const float target[4], bool fromReset, float perSample) {
+    for (int32_t k = 0; k < 4; ++k) {
+        if (fromReset) r.value[k] = target[k];
+        r.step[k] = (target[k] - r.value[k]) * perSample;
+    }
+}
+
+void resetVoice(const Velmora_OscParams& p, Velmora_OscVoice& v, const Velmora_Osc& engine,
+                int32_t F, float rate) {
+    for (int32_t s = 2; s < kVelmoraSources; ++s) v.sources[s] = 0.0f;
+    v.sources[Velmora_Osc::kCurrent] = 1.0f;
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        float phase = 0.0f;
+        if (p.reset[slot] == 2) {
+            phase = engine.freePhase(slot);
+        } else if (p.reset[slot] == 0) {
+            phase = ZT_SharedRandom::next();
+            if (phase >= 1.0f) phase = 0.0f;
+        }
+        v.accumulator[slot] = phase;
+        v.ladder[slot] = Velmora_Ladder::State{};
+    }
+    const float oversampled = float(F) * rate;
+    v.filterScale = Velmora_Ladder::angleScale(oversampled);
+    v.highPass = Velmora_Ladder::highPassCoefficient(p.filterHP, oversampled);
+    v.decimator[0].reset();
+    v.decimator[1].reset();
+    v.dcIn[0] = v.dcIn[1] = v.dcOut[0] = v.dcOut[1] = 0.0f;
+    v.shPrevious = 0.0f;
+    // The lane gates are taken as off after a reset (a gate-on closed them
+    // with messages already).
+    for (uint8_t& g : v.laneGate) g = 0;
+}
+
+void setUpSequencer(const Velmora_OscParams& p, Velmora_OscVoice& v, CallState& c,
+                    const ZT_RenderInfo* ri) {
+    Sequencer& s = c.seq;
+    s.lanes = 0;
+    int32_t end = 0;
+    for (int32_t n = 0; n < 4; ++n) {
+        const int32_t source = Velmora_Osc::kSeq4 + n;
+        if (n < 3 && v.usage[source] == 0) continue;
+        const int32_t j = s.lanes++;
+        s.source[j] = source;
+        s.offset[j] = end;
+        s.length[j] = 4 * (n + 1) - end;
+        s.rate[j] = 1.0 / double(std::max(1, p.seqMultiply[n]));
+        end = 4 * (n + 1);
+    }
+    const double T = ri->invSampleRateD;
+    const double tempo = ri->tempo > 0.0 ? ri->tempo : 0.0;
+    const double divide = double(p.seqDivide);
+    switch (p.seqTime) {
+        case 1:
+            s.clock = divide * 4.0 * T * tempo / 60.0;
+            break;
+        case 2:
+            s.clock = divide * 16.0 * T;
+            break;
+        default:
+            s.clock = divide * 64.0 * T * tempo / 60.0;
+            break;
+    }
+    s.morphIncrement = double(p.seqMorphDepth) * tempo / 480.0 * 16.0 * T;
+
+    if (!c.call.fromReset) return;
+    const double quarterPerSlice = T * 16.0 * tempo / 60.0;
+    if (p.seqGate == 2) {
+        v.morphPhase = 0.0;
+        for (double& phase : v.lanePhase) phase = 0.0;
+    } else if (p.seqGate == 1) {
+        for (int32_t j = 0; j < s.lanes; ++j) {
+            double phase = 0.0;
+            if (quarterPerSlice > 0.0) {
+                const double steps = s.rate[j] * s.clock * ri->currentQuarter / quarterPerSlice;
+                phase = double(fraction(steps / s.length[j])) * s.length[j];
+            }
+            v.lanePhase[j] = std::isfinite(phase) ? phase : 0.0;
+        }
+        v.morphPhase = 0.0;
+    }
+    for (int32_t j = 0; j < 4; ++j) {
+        v.lastStep[j] = -1;
+        v.laneValue[j] = 0.0f;
+    }
+}
+
+}  // namespace
+
+const float* cosineTable() {
+    return g_cosine.values;
+}
+
+bool isAvailable(int32_t s) {
+    // Sources 0-5, 8, 9, 12, 13, 16, 17, 20, 22, 24, 25, 28-33, 36-44, 46,
+    // 48, 50, 52, 54-56, 58, 66, 70, 72-74: one bit each (82 selectors are
+    // checked every call, so a table beats a search).
+    static constexpr uint64_t kLow = [] {
+        uint64_t m = 0;
+        for (int b :
+             {0,  1,  2,  3,  4,  5,  8,  9,  12, 13, 16, 17, 20, 22, 24, 25, 28, 29, 30, 31,
+              32, 33, 36, 37, 38, 39, 40, 41, 42, 43, 44, 46, 48, 50, 52, 54, 55, 56, 58})
+            m |= uint64_t(1) << b;
+        return m;
+    }();
+    static constexpr uint64_t kHigh =
+        (uint64_t(1) << (66 - 64)) | (uint64_t(1) << (70 - 64)) | (uint64_t(7) << (72 - 64));
+    if (s < 0 || s >= kVelmoraSources) return false;
+    return s < 64 ? (kLow >> s) & 1u : (kHigh >> (s - 64)) & 1u;
+}
+
+void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, CallState& c,
+               int32_t first, int32_t count, ZT_RoutingRecord* record, ZT_RenderInfo* ri,
+               bool calibrated) {
+    Velmora_OscCall& call = c.call;
+    const float rate = ri->sampleRate;
+    // 1, 2.
+    call.F = p.quality != 0 ? 4 : 2;
+    if (calibrated &&
+        (std::fabs(rate - p.calibratedRate) > 1.0f || p.quality != p.calibratedQuality)) {
+        engine.calibrate(rate);
+    }
+    call.firstSlice = first;
+    call.slices = count;
+    call.voice = record->instance;
+    call.sampleRate = rate;
+    call.calibrated = calibrated;
+    const float F = float(call.F);
+    // 3.
+    call.quantiserStep = 1.0f / p.quantiserSteps;
+    call.dcPole = 1.0f - 126.0f / (F * rate);
+    // 4.
+    call.fromReset = v.reset != 0;
+    if (call.fromReset) resetVoice(p, v, engine, call.F, rate);
+    // 5.
+    call.left = ri->busChannel(record->outputChannel) + ZT_UNIT_FRAMES * first;
+    call.right = ri->busChannel(record->outputChannel + 1) + ZT_UNIT_FRAMES * first;
+
+    // 6, 7. Selectors of sources this product does not compute become 0;
+    // the usage counts (the third and fourth filters' modulation selectors
+    // name rows, not sources, and do not count).
+    std::memset(v.usage, 0, sizeof v.usage);
+    forEachSelector(p, [&](int32_t& selector, int32_t slot) {
+        if (!isAvailable(selector)) selector = 0;
+        if (slot < 2) ++v.usage[selector];
+    });
+
+    // 8. The call's per-voice inputs.
+    const int32_t last = 4 * (first + count) - 1;
+    v.sources[Velmora_Osc::kRandom] = row(ri, p.randomRow)[last];
+    v.sources[Velmora_Osc::kAlternate] = row(ri, p.alternateRow)[last];
+    v.sources[Velmora_Osc::kStackIndex] = row(ri, p.stackRow)[last];
+    c.velocity = row(ri, p.velocityRow)[4 * first + 3];
+
+    // 9. Noise for the call's host-rate samples.
+    for (int32_t i = 0; i < ZT_UNIT_FRAMES * count; ++i) {
+        const float w = Velmora_Noise::nextWhite();
+        v.white[i] = w;
+        v.pinkValues[i] = v.pink.next(w);
+    }
+
+    // 10.
+    setUpSequencer(p, v, c, ri);
+
+    // The rows stepped at control rate.
+    const int32_t steppedRows[8] = {p.vibratoRow,     p.vibratoRow + 1, p.vibratoRow + 2,
+                                    p.vibratoRow + 4, p.vibratoRow + 5, p.vibratoRow + 6,
+                                    p.map1Row,        p.map2Row};
+    for (int32_t i = 0; i < 8; ++i) {
+        const float* lane = row(ri, steppedRows[i]);
+        c.stepped[i] = lane == kZeroLane ? lane : lane + 4 * first;
+    }
+
+    // 11. Oscillators.
+    const float* keyA = row(ri, p.keyRow);
+    const float* keyB = row(ri, p.keyRow + 1);
+    const float vibrato = row(ri, p.vibratoRow)[4 * first];
+    const float perSample = 1.0f / (16.0f * float(count)) / F;
+    float volume[4], pdValue[4], pmDepth[4], pdDepth[4], vmDepth[4], fract[4], fractDepth[4],
+        fmDepth[4];
+    static constexpr float kFmRange[3] = {1.0f / 600.0f, 1.0f / 120.0f, 1.0f / 12.0f};
+    static constexpr float kPmScale[8] = {0.03f, 0.3f, 3.0f, 0, 0, 0, 0, 0};
+    static constexpr float kPmLinear[8] = {0, 0, 0, 100.0f, 1000.0f, 0, 0, 0};
+    static constexpr float kPmRelative[8] = {0, 0, 0, 0, 0, 0.5f, 5.0f, 10.0f};
+    static constexpr float kFractal[4][3] = {{0, 0, 1}, {0, 1, 1}, {1, 2, -1}, {0, 1, 2}};
+    for (int32_t k = 0; k < 4; ++k) {
+        call.table[k] = waveTable(p, v, k);
+        const float key = (k & 1) ? keyB[4 * first] : keyA[4 * first];
+        const float P = 64.0f * key + 64.0f + 2.0f * (p.vibratoDepth * 0.005f) * vibrato;
+        if (k == 0) Velmora_FilterCalibration::recordPitch(P);
+        const float f = oscillatorFrequency(p, k, P, ri->tempo);
+        call.baseIncrement[k] = std::min(std::max(f, 0.0f), rate * 0.5f) / rate;
+        if (!(call.baseIncrement[k] >= 0.0f)) call.baseIncrement[k] = 0.0f;  // NaN
+        if (p.fmRes[k] > 2 || p.fmRes[k] < 0) p.fmRes[k] = 0;
+        if (p.pmRes[k] > 7 || p.pmRes[k] < 0) p.pmRes[k] = 0;
+        const int32_t pm = p.pmRes[k];
+        call.pmScale[k] = kPmScale[pm];
+        call.pmLinear[k] = kPmLinear[pm] * 4.0f / (F * rate);
+        call.pmRelative[k] = kPmRelative[pm];
+        const int32_t type = std::clamp(p.fractType[k], 0, 3);
+        call.fractC[k] = kFractal[type][0];
+        call.fractA[k] = kFractal[type][1];
+        call.fractM[k] = kFractal[type][2];
+        fract[k] = type != 0 ? p.fractValue[k] : 0.0f;
+        const int32_t w1 = std::clamp(p.pdWave1[k], 0, 7);
+        const int32_t w2 = p.pdWave2[k] <= 0 ? w1 : std::min(p.pdWave2[k] - 1, 7);
+        for (int32_t i = 0; i < 12; ++i) {
+            call.pd[k][i] = kPhaseDistortion[w1][i];
+            call.pdDelta[k][i] = kPhaseDistortion[w2][i] - kPhaseDistortion[w1][i];
+        }
+        volume[k] = std::clamp(p.volume[k], 0.0f, 100.0f) * 0.01f;
+        pdValue[k] = p.pdValue[k] * 0.01f;
+        pmDepth[k] = p.pmDepth[k] * 0.01f;
+        pdDepth[k] = p.pdDepth[k] * 0.01f;
+        vmDepth[k] = p.vmDepth[k] * 0.01f;
+        fractDepth[k] = p.fractDepth[k];
+        fmDepth[k] = p.fmDepth[k] * kFmRange[p.fmRes[k]];
+        call.phaseOffset[k] = p.phase[k] * 0.01f;
+    }
+
+    // 12. Mixers.
+    float g1[4], g2[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        call.ringSource[k] = p.inRM[k];
+        call.ringSecond[k] = p.inRM[k] != 0 ? p.inRM[k] : Velmora_Osc::kCurrent;
+        g1[k] = p.gain12[k] * 0.01f;
+        g2[k] = p.gain34[k] * 0.01f;
+        if (p.inRM[k] != 0) {
+            g1[k] = 1.0f - g1[k];
+            g2[k] = 1.0f - g2[k];
+        }
+    }
+
+    // 13. Lags: 99 % of a step in t x 10 ms, t = 2^time - 1.
+    for (int32_t lane = 0; lane < 4; ++lane) {
+        const int32_t lag = lane / 2;
+        for (int32_t i = 0; i < 2; ++i) {
+            const float t = ZT_FastMath::fastExp2(p.lagTimes[2 * lag + i]) - 1.0f;
+            call.lagCoefficient[lane][i] =
+                t > 0.0f ? float(std::exp(-4.605170185988091 / (double(t) * 0.01 * rate * F)))
+                         : 0.0f;
+        }
+    }
+
+    // 14. Filters.
+    float cutoff[4], resonance[4], inputGain[4], mod1[4], mod2[4];
+    for (int32_t f = 0; f < 4; ++f) {
+        const float key = (f & 1) ? keyB[4 * first] : keyA[4 * first];
+        float c0 = (key + 1.0f) * p.keyFollow[f] * 0.64f + p.cutoff[f];
+        if (!calibrated) c0 = Velmora_FilterCalibration::tuneCutoff(c0);
+        if (f == 0) Velmora_FilterCalibration::recordCutoff(c0);
+        if (f >= 2) {
+            c0 += p.filterModDepth1[f] * row(ri, p.filterMod1[f])[4 * first] +
+                  p.filterModDepth2[f] * row(ri, p.filterMod2[f])[4 * first];
+        }
+        cutoff[f] = c0;
+        resonance[f] = p.resonance[f] * 0.02f;
+        call.resModDepth[f] = f < 2 ? p.resModDepth[f] * 0.02f : 0.0f;
+        mod1[f] = f < 2 ? p.filterModDepth1[f] : 0.0f;
+        mod2[f] = f < 2 ? p.filterModDepth2[f] : 0.0f;
+        inputGain[f] = ZT_FastMath::fastExp2(0.082812495f * p.filterInputGain[f]);
+    }
+
+    // 15. The ramps reach their targets at the call's last sample (a reset
+    // starts them there).
+    const bool reset = call.fromReset;
+    setRamp(v.volume, volume, reset, perSample);
+    setRamp(v.pdValue, pdValue, reset, perSample);
+    setRamp(v.pmDepth, pmDepth, reset, perSample);
+    setRamp(v.pdDepth, pdDepth, reset, perSample);
+    setRamp(v.vmDepth, vmDepth, reset, perSample);
+    setRamp(v.fractAmount, fract, reset, perSample);
+    setRamp(v.fractDepth, fractDepth, reset, perSample);
+    setRamp(v.fmDepth, fmDepth, reset, perSample);
+    setRamp(v.gain1, g1, reset, perSample);
+    setRamp(v.gain2, g2, reset, perSample);
+    setRamp(v.cutoff, cutoff, reset, perSample);
+    setRamp(v.resonance, resonance, reset, perSample);
+    setRamp(v.inputGain, inputGain, reset, perSample);
+    setRamp(v.filterMod1, mod1, reset, perSample);
+    setRamp(v.filterMod2, mod2, reset, perSample);
+}
+
+// ---------------------------------------------------------------- per slice
+
+void sequencerSlice(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                    CallState& c, int32_t slice) {
+    Sequencer& s = c.seq;
+    // The morph position: from the source, or a running phase in [0, 8).
+    double position;
+    if (p.morphSource != 0) {
+        v.morphPhase = 0.0;
+        position = double(p.seqMorphDepth) * v.sources[p.morphSource] + p.seqMorph;
+    } else {
+        const double phase = wrap8(v.morphPhase + s.morphIncrement);
+        v.morphPhase = std::isfinite(phase) ? phase : 0.0;
+        position = v.morphPhase + p.seqMorph;
+    }
+    const double x = 32.0 + position;
+    const double whole = std::floor(x);
+    // wrap8, not an integer conversion: a position far out of range (a
+    // large morph source) must not overflow one.
+    s.snapshot = std::isfinite(whole) ? int32_t(wrap8(whole)) & 7 : 0;
+    s.blend = std::isfinite(whole) ? float(x - whole) : 0.0f;
+    const float* V = engine.display() + Velmora_Osc::kDisplaySnapshots;
+    const float* A = V + 16 * s.snapshot;
+    const float* B = V + 16 * ((s.snapshot + 1) & 7);
+
+    for (int32_t j = 0; j < s.lanes; ++j) {
+        const double L = double(s.length[j]);
+        double phase = v.lanePhase[j] + s.rate[j] * s.clock;
+        if (!std::isfinite(phase) || phase < 0.0) phase = 0.0;
+        // One subtraction is the usual case; a clock of many lengths per
+        // slice (an absurd host tempo) must not loop for ever.
+        if (phase >= L) phase -= L;
+        if (phase >= L) phase = std::fmod(phase, L);
+        v.lanePhase[j] = phase;
+        const int32_t n =
+            std::clamp(int32_t(phase) + s.offset[j], s.offset[j], s.offset[j] + s.length[j] - 1);
+        const float value = (A[n] + (B[n] - A[n]) * s.blend) * 0.01f;
+        if (n != v.lastStep[j]) {
+            engine.setLaneGate(value > 0.0f ? 1 : 0, c.call.voice, j);
+        }
+        v.sources[s.source[j]] = value;
+        v.laneValue[j] = value;
+        v.lastStep[j] = n;
+    }
+    (void)slice;
+}
+
+void modulationRows(const Velmora_OscParams& p, Velmora_OscVoice& v, const CallState& c,
+                    int32_t slice, const ZT_RenderInfo* ri) {
+    const int32_t at = 4 * (c.call.firstSlice + slice) + 3;
+    // The rows' values at the slice's end, and the call's velocity.
+    const int32_t rows[15] = {
+        p.envelopeRow,   p.envelopeRow + 1, p.envelopeRow + 2, p.envelopeRow + 3, p.modWheelRow,
+        p.pitchWheelRow, p.keyRow,          p.velocityRow + 1, p.breathRow,       p.gateRow,
+        p.expressionRow, p.ramp1Row,        p.ramp2Row,        p.keyRow + 1,      0};
+    for (int32_t i = 0; i < 16; ++i) {
+        const float target = i == 15 ? c.velocity : (rows[i] > 0 ? row(ri, rows[i])[at] : 0.0f);
+        float& source = v.sources[kGlideSources[i]];
+        if (c.call.fromReset) {
+            source = target;
+            v.glideStep[i] = 0.0f;
+        } else {
+            v.glideStep[i] = (target - source) * (1.0f / 64.0f);
+        }
+    }
+}
+
+void updateDisplay(Velmora_Osc& engine, const Velmora_OscVoice& v, const CallState& c,
+                   const ZT_RenderInfo* ri) {
+    engine.displayCounter() = ri->unitCounter + c.call.firstSlice;
+    const Sequencer& s = c.seq;
+    float* display = engine.display();
+    const float* A = display + Velmora_Osc::kDisplaySnapshots + 16 * s.snapshot;
+    const float* B = display + Velmora_Osc::kDisplaySnapshots + 16 * ((s.snapshot + 1) & 7);
+    for (int32_t m = 0; m < 16; ++m) {
+        display[Velmora_Osc::kDisplayValues + m] = (A[m] + (B[m] - A[m]) * s.blend) * 0.01f;
+        float mark = 0.0f;
+        for (int32_t j = 0; j < s.lanes; ++j) {
+            if (v.lastStep[j] == m) mark = 1.0f;
+        }
+        display[Velmora_Osc::kDisplayMarks + m] = mark;
+    }
+    *engine.displayPosition() = float(s.snapshot) + s.blend;
+}
+
+}  // namespace Velmora_OscSetup
+
+// ---------------------------------------------------------------- the process functions
+
+template <bool Calibrated>
+void Velmora_Osc::process(int32_t first, int32_t count, ZT_RoutingRecord* record,
+                          ZT_RenderInfo* ri) {
+    ZT_AssertAudioThread();
+    if (count <= 0) return;
+    auto& engine = *static_cast<Velmora_Osc*>(record->module);
+    auto& p = *static_cast<Velmora_OscParams*>(record->stateBlock);
+    auto& v = *static_cast<Velmora_OscVoice*>(record->dataBlock);
+    Velmora_OscSetup::CallState c;
+    Velmora_OscSetup::setUpCall(engine, p, v, c, first, count, record, ri, Calibrated);
+    for (int32_t slice = 0; slice < count; ++slice) {
+        Velmora_OscSetup::sequencerSlice(engine, p, v, c, slice);
+        Velmora_OscSetup::modulationRows(p, v, c, slice, ri);
+        Velmora_OscSignalPath::renderSlice(p, v, c, slice, ri);
+    }
+    Velmora_OscSignalPath::finishCall(engine, p, v, c, ri);
+    if (record->instance == ri->watchedVoice) Velmora_OscSetup::updateDisplay(engine, v, c, ri);
+    v.reset = 0;
+}
+
+void Velmora_Osc::processCalibrated(int32_t first, int32_t count, ZT_RoutingRecord* record,
+                                    ZT_RenderInfo* ri) {
+    process<true>(first, count, record, ri);
+}
+
+void Velmora_Osc::processUncalibrated(int32_t first, int32_t count, ZT_RoutingRecord* record,
+                                      ZT_RenderInfo* ri) {
+    process<false>(first, count, record, ri);
+}

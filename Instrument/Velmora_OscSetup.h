@@ -1,0 +1,112 @@
+// The voice engine's block set-up: what its process function does once per
+// call and once per slice, before the per-sample signal path
+// (Velmora_OscSignalPath.h) runs.
+//
+// Per call (setUpCall): the voice reset, selector validation (selectors of
+// sources this product does not compute are set to 0 in the parameter
+// block), usage counts, the call's modulation inputs, noise, the
+// sequencer's lanes, and the pitch, coefficients and ramp targets of every
+// oscillator, mixer, lag and filter. Per slice (sequencerSlice,
+// modulationRows): the four-lane step sequencer and the 16 modulation-row
+// sources that glide toward each slice's value. Per sample (advanceSample,
+// the first thing the signal path does for each oversampled sample): the
+// ramps, noise, the rows stepped at control rate and the glides. After the
+// call, for the voice the editor watches: the sequencer display.
+//
+// Every 2^x is ZT_FastMath::fastExp2. A tempo of 0 (or less) stops the
+// tempo-synced clocks; the sequencer's sync restart then starts the lanes
+// at their first step instead of dividing by the tempo.
+//
+// Thread contract: audio thread (inside the engine's process function).
+#pragma once
+
+#include <cstdint>
+
+#include "Instrument/Velmora_OscParams.h"
+#include "Instrument/Velmora_OscVoice.h"
+
+class Velmora_Osc;
+struct ZT_RenderInfo;
+struct ZT_RoutingRecord;
+
+namespace Velmora_OscSetup {
+
+// Sources this product computes; a selector naming another is set to 0.
+bool isAvailable(int32_t source);
+
+// The process-wide cosine table: 2,048 points of -cos(2 pi n / 2048) and 4
+// guard points (built at program load).
+const float* cosineTable();
+
+// The phase-distortion records (fields f0 to f10 and f12) of PDWv1 values
+// 0 to 7.
+extern const float kPhaseDistortion[8][12];
+
+// The sequencer's part of a call.
+struct Sequencer {
+    int32_t lanes;          // active lanes (1 to 4)
+    int32_t source[4];      // each active lane's source (Seq4 .. Seq16)
+    int32_t length[4];      // steps
+    int32_t offset[4];      // first step
+    double rate[4];         // 1 / Mul of the lane
+    double clock;           // steps per slice
+    double morphIncrement;  // snapshots per slice without a morph source
+    int32_t snapshot;       // of the last slice
+    float blend;
+};
+
+// Everything the call needs beyond Velmora_OscCall: the stepped rows and the
+// sequencer.
+struct CallState {
+    Velmora_OscCall call;
+    Sequencer seq;
+    float velocity;  // the velocity row's value for the call
+    // Rows stepped at control rate, from the call's first value: LFO1 Tri,
+    // Sqr, Rnd, LFO2 Tri, Sqr, Rnd, Map1, Map2 (a lane of zeros when the
+    // row is none).
+    const float* stepped[8];
+};
+
+void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, CallState& c,
+               int32_t first, int32_t count, ZT_RoutingRecord* record, ZT_RenderInfo* ri,
+               bool calibrated);
+void sequencerSlice(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                    CallState& c, int32_t slice);
+void modulationRows(const Velmora_OscParams& p, Velmora_OscVoice& v, const CallState& c,
+                    int32_t slice, const ZT_RenderInfo* ri);
+void updateDisplay(Velmora_Osc& engine, const Velmora_OscVoice& v, const CallState& c,
+                   const ZT_RenderInfo* ri);
+
+// The internal sources the stepped rows feed, in CallState::stepped order.
+constexpr int32_t kSteppedSources[8] = {52, 56, 58, 53, 57, 59, 66, 67};
+// The 16 gliding sources: ADSR1-4, ModWheel, PitchWheel, Key1, Pressure,
+// Breath, Gate, XPress, Ramp1, Ramp2, Key2, n/a, Velocity.
+constexpr int32_t kGlideSources[16] = {32, 33, 34, 35, 36, 37, 39, 40,
+                                       41, 42, 43, 68, 69, 70, 71, 38};
+
+// Step 1 of every oversampled sample `k` of the call (0 .. 16 F slices - 1).
+inline void advanceSample(Velmora_OscVoice& v, const CallState& c, int32_t k) {
+    v.volume.advance();
+    v.pdValue.advance();
+    v.pmDepth.advance();
+    v.pdDepth.advance();
+    v.vmDepth.advance();
+    v.fractAmount.advance();
+    v.fractDepth.advance();
+    v.fmDepth.advance();
+    v.gain1.advance();
+    v.gain2.advance();
+    v.cutoff.advance();
+    v.resonance.advance();
+    v.inputGain.advance();
+    v.filterMod1.advance();
+    v.filterMod2.advance();
+    const int32_t shift = c.call.F == 2 ? 1 : 2;
+    v.sources[2] = v.pinkValues[k >> shift];
+    v.sources[3] = v.white[k >> shift];
+    const int32_t q = k >> (shift + 2);  // one control value per 4 host frames
+    for (int32_t i = 0; i < 8; ++i) v.sources[kSteppedSources[i]] = c.stepped[i][q];
+    for (int32_t i = 0; i < 16; ++i) v.sources[kGlideSources[i]] += v.glideStep[i];
+}
+
+}  // namespace Velmora_OscSetup

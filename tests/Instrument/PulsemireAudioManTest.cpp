@@ -1,0 +1,208 @@
+// The product's audio manager: identity for its own id and any other, the
+// module tree it builds, the records configureProduct adjusts, the tuning
+// reference of the voice circuit and the modulation menu.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Pulsemire_ModulationMenu.h"
+#include "ObjectLibrary/ZT_VoiceCircuit.h"
+#include "ZentrixFrame/ZT_MainLoopCircuit.h"
+#include "ZentrixFrame/ZT_ParaMan.h"
+#include "ZentrixFrame/ZT_PluginDefinition.h"
+#include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/EngineDriver.h"
+
+namespace {
+
+using Product = ZT_Test::EngineDriver<Pulsemire_AudioMan>;
+
+TEST(PulsemireAudioMan, TheProductIdNamesTheProduct) {
+    Product p(Pulsemire_AudioMan::kProductID);
+    const ZT_ProcessDescription* d = p.audioMan.getProcessDescription();
+    EXPECT_EQ(Pulsemire_AudioMan::kProductID, ZT_fourCC("VrPm"));
+    EXPECT_STREQ(d->name, "Pulsemire 1.0.2");
+    EXPECT_STREQ(d->sub, "Pulsemire");
+    EXPECT_STREQ(d->main, "Pulsemire");
+    EXPECT_STREQ(d->manufacturer, "Vorn");
+    EXPECT_EQ(d->Version, 0x10002u);
+    EXPECT_EQ(d->editorEnabled, 0);
+    EXPECT_STREQ(Pulsemire_AudioMan::versionText(), "1.0.2");
+}
+
+TEST(PulsemireAudioMan, AnyOtherIdIsABareEngine) {
+    Product p(ZT_fourCC("Xxxx"));
+    const ZT_ProcessDescription* d = p.audioMan.getProcessDescription();
+    EXPECT_STREQ(d->name, "ZT_Plugin");
+    EXPECT_STREQ(d->sub, "ZT_Plugin");
+    EXPECT_STREQ(d->main, "Pulsemire");
+    EXPECT_STREQ(d->manufacturer, "Vorn");
+    EXPECT_EQ(d->Version, 0u);
+    EXPECT_EQ(d->editorEnabled, 1);
+    p.engage();
+    EXPECT_EQ(p.audioMan.findModule("VCC"), nullptr);
+    // The main loop, the parameter manager and iCom only.
+    EXPECT_EQ(p.audioMan.getNumModules(), 3);
+}
+
+TEST(PulsemireAudioMan, BuildsItsTreeAndAdjustsItsRecords) {
+    ZT_Test::LogCapture log;
+    Product p(Pulsemire_AudioMan::kProductID);
+    p.engage();
+    Pulsemire_AudioMan& am = p.audioMan;
+    auto* vcc = dynamic_cast<ZT_VoiceCircuit*>(am.findModule("VCC"));
+    ASSERT_NE(vcc, nullptr);
+    EXPECT_EQ(vcc->parentObject(), static_cast<ZT_AudioObject*>(am.getMainLoop()));
+    EXPECT_EQ(vcc->getFirstModSource(), 5);
+    EXPECT_NE(am.findModule("Scope1"), nullptr);
+
+    const ZT_parameter* voices = am.findParameter("VCC", "Voices");
+    ASSERT_NE(voices, nullptr);
+    EXPECT_EQ(voices->defaultValue, 2.0f) << "four voices";
+    EXPECT_EQ(am.getParameterValue(voices->ParamID, false), 2.0f);
+    EXPECT_EQ(am.findParameter("VCC", "MuCore")->maxValue, 0.0f);
+    const uint32_t hidden = am.findParameter("VCC", "Voicing")->flags;
+    EXPECT_EQ(hidden & (0x100 | 0x1000000 | 0x4 | 0x8), 0x100u | 0x1000000u);
+    EXPECT_EQ(am.findParameter("VCC", "Vc8")->flags & 0x100, 0x100u);
+    EXPECT_EQ(am.findParameter("VCC", "ContEn")->flags & (0x1000000 | 0x8), 0x1000000u);
+    const uint32_t presetOnly = am.findParameter("VCC", "QtzKeys")->flags;
+    EXPECT_EQ(presetOnly & (0x1000000 | 0x10000000 | 0x4), 0x1000000u | 0x10000000u);
+    EXPECT_EQ(am.findParameter("Scope1", "frq")->flags & 0x1000000, 0x1000000u);
+    EXPECT_EQ(am.findParameter("PCore", "Swing")->flags & 0x1000000, 0x1000000u);
+    // Every record the set-up changes exists.
+    EXPECT_EQ(log.text().find("Couldn't find"), std::string::npos);
+    // Only the delay is not built yet.
+    const std::string text = log.text();
+    for (size_t at = text.find("couldn't"); at != std::string::npos;
+         at = text.find("couldn't", at + 1)) {
+        EXPECT_EQ(text.compare(text.find(' ', at + 9) + 1, 6, "Delay1"), 0) << text.substr(at, 40);
+    }
+    const ZT_parameter* stack = am.findParameter("PhsIV", "StkSrc");
+    EXPECT_EQ(stack->minValue, 12.0f);
+    EXPECT_EQ(stack->maxValue, 12.0f);
+    EXPECT_EQ(am.findParameter("PhsIV", "MM1Src")->defaultValue, 19.0f);
+    EXPECT_STREQ(am.findParameter("VCA1", "PanDpt")->longName, "Pan/Mod");
+    EXPECT_EQ(am.findParameter("ENV1", "RMSrc")->maxValue, 21.0f);
+    EXPECT_EQ(am.findParameter("LFO1", "DMD1")->defaultValue, 0.0f);
+}
+
+TEST(PulsemireAudioMan, TheVoiceCircuitRunsTheModulatorsTheEngineAndTheMixers) {
+    Product p(Pulsemire_AudioMan::kProductID);
+    p.engage();
+    Pulsemire_AudioMan& am = p.audioMan;
+    auto names = [](ZT_AudioObject* parent) {
+        std::string out;
+        for (ZT_AudioObject* c = parent->firstChildObject(); c; c = c->nextSiblingObject()) {
+            out += std::string(out.empty() ? "" : " ") + c->getShortName();
+        }
+        return out;
+    };
+    EXPECT_EQ(names(am.findModule("VCC")), "ENV1 ENV2 LFO1 MMap1 PhsIV VCA1 VCA2");
+    EXPECT_EQ(names(am.findModule("PhsIV")), "Osc1 Osc2 Multi1 Multi2 Filt1 Lag1");
+    for (const char* name : {"Seq1", "Scope1", "ENV2", "Lag1"}) {
+        EXPECT_NE(am.findModule(name), nullptr) << name;
+    }
+    EXPECT_EQ(am.getNumModSources(), 22);  // 21 sources and "none"
+    EXPECT_EQ(am.findModule("LFO1")->getFirstModSource(), 15);
+    EXPECT_EQ(am.findModule("MMap1")->getFirstModSource(), 19);
+    EXPECT_EQ(am.findModule("PhsIV")->getFirstModSource(), 20);
+}
+
+TEST(PulsemireAudioMan, TheVoiceCircuitsTuningReferenceIsEqualTemperament) {
+    Product p(Pulsemire_AudioMan::kProductID);
+    p.engage();
+    auto* vcc = dynamic_cast<ZT_VoiceCircuit*>(p.audioMan.findModule("VCC"));
+    ASSERT_NE(vcc, nullptr);
+    const ZT_MTSClient& tuning = vcc->getMicrotuning();
+    EXPECT_EQ(tuning.referenceFrequency(69), 440.0);
+    EXPECT_EQ(tuning.referenceFrequency(81), 880.0);
+    EXPECT_NEAR(tuning.referenceFrequency(60), 261.63, 0.005);
+    EXPECT_NEAR(tuning.referenceFrequency(0), 8.1758, 0.0001);
+    EXPECT_NEAR(tuning.referenceFrequency(127), 12543.85, 0.01);
+}
+
+TEST(PulsemireAudioMan, PlaysANoteThroughTheVoiceCircuit) {
+    Product p(Pulsemire_AudioMan::kProductID);
+    p.engage();
+    auto* vcc = dynamic_cast<ZT_VoiceCircuit*>(p.audioMan.findModule("VCC"));
+    p.render(64);
+    p.note(0, 60, 100);
+    p.render(64);
+    EXPECT_EQ(vcc->voice(0)->gate, 1);
+    EXPECT_FLOAT_EQ(vcc->voice(0)->pitchA, 60.0f);
+    EXPECT_EQ(vcc->getEffectiveVoiceCount(), 4);
+}
+
+TEST(PulsemireModulationMenu, LabelsTheSourcesTheirIdsCarry) {
+    const ZT_NamedValueList* menu = findNamedValueList("ModulationMenu", "Pulsemire");
+    ASSERT_EQ(menu, &Pulsemire::modulationMenu());
+    // The source each label stands for, by the module set's names.
+    const std::map<std::string, std::string> sourceOf = {{"none", "none"},
+                                                         {"Envelope1", "Env1"},
+                                                         {"Envelope2", "Env2"},
+                                                         {"LFO Triangle", "LFO1 Tri"},
+                                                         {"LFO Square", "LFO1 Sqr"},
+                                                         {"LFO Random", "LFO1 Rnd"},
+                                                         {"LFO Sine", "LFO1 Sine"},
+                                                         {"Mapping Gen", "MMap1"},
+                                                         {"Control A", "CtrlA"},
+                                                         {"Control B", "CtrlB"},
+                                                         {"Gate", "Gate"},
+                                                         {"KeyFollow", "KeyFollow"},
+                                                         {"KeyFollow2", "KeyFollow2"},
+                                                         {"ModWheel", "ModWhl"},
+                                                         {"PitchWheel", "PitchW"},
+                                                         {"Pressure", "Pressure"},
+                                                         {"Velocity", "Velocity"},
+                                                         {"Alternate", "Alternate"},
+                                                         {"Random", "Random"},
+                                                         {"Constant", "StackVoice"},
+                                                         {"CV1", "CV1"},
+                                                         {"CV2", "CV2"}};
+    // The module set's numbering.
+    const char* const numbers[] = {"none",      "ModWhl",   "PitchW",     "CtrlA",     "CtrlB",
+                                   "Gate",      "Velocity", "Pressure",   "KeyFollow", "KeyFollow2",
+                                   "Alternate", "Random",   "StackVoice", "Env1",      "Env2",
+                                   "LFO1 Tri",  "LFO1 Sqr", "LFO1 Rnd",   "LFO1 Sine", "MMap1",
+                                   "CV1",       "CV2"};
+    int32_t values = 0;
+    for (int32_t i = 0; i < menu->getCount(); ++i) {
+        const ZT_NamedValueEntry& e = menu->entry(i);
+        if (e.id < 0) {
+            EXPECT_TRUE(std::string(e.label) == "-" || i == menu->getCount() - 1) << i;
+            continue;
+        }
+        ++values;
+        ASSERT_LT(e.id, 22) << e.label;
+        ASSERT_TRUE(sourceOf.count(e.label)) << e.label;
+        EXPECT_EQ(sourceOf.at(e.label), numbers[e.id]) << e.label;
+    }
+    EXPECT_EQ(values, 22) << "every source once, and none";
+    EXPECT_STREQ(menu->entry(menu->getCount() - 1).label, "");
+
+    // Where the engine has the sources already, its names agree.
+    Product p(Pulsemire_AudioMan::kProductID);
+    p.engage();
+    const ZT_ModSourceInfo* list = p.audioMan.getParaMan()->getSourceList();
+    for (int32_t k = 0; k < p.audioMan.getNumModSources(); ++k) {
+        EXPECT_STREQ(list[k].name, numbers[k]) << k;
+    }
+}
+
+TEST(NamedValueLists, AProductWithoutItsOwnListGetsTheCommonOne) {
+    static const ZT_NamedValueEntry common[] = {{1, "one"}};
+    static const ZT_NamedValueEntry own[] = {{2, "two"}};
+    static const ZT_NamedValueList a("TestList", "", common, 1);
+    static const ZT_NamedValueList b("TestList", "Other", own, 1);
+    EXPECT_EQ(findNamedValueList("TestList", "Other"), &b);
+    EXPECT_EQ(findNamedValueList("TestList", "Pulsemire"), &a);
+    EXPECT_EQ(findNamedValueList("TestList", ""), &a);
+    EXPECT_EQ(findNamedValueList("TestList", nullptr), &a);
+    EXPECT_EQ(findNamedValueList("", "Other"), nullptr);
+    EXPECT_EQ(findNamedValueList("Missing", "Other"), nullptr);
+}
+
+}  // namespace
