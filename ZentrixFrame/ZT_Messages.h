@@ -29,6 +29,7 @@ enum ZT_MessageId : int32_t {
     ZT_Message_Reply = 33,                   // answer the sender with id = argument, argument 33
     ZT_Message_MainLoopNotice = 55,          // main loop -> audio manager, argument 69
     ZT_Message_HookWithoutData = 65,         // audio manager: onMessageHook with no data
+    ZT_Message_HostStateApplied = 79,        // front end after a host state; argument = seconds alive
     ZT_Message_FirstVoiceOn = 82,            // voice circuit, mask 0
     ZT_Message_AllVoicesOff = 83,            // voice circuit, mask 0
     ZT_Message_StateWrite = 88,              // patch writer

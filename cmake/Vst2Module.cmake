@@ -67,7 +67,9 @@ function(zt_vst2_module target)
     foreach(property COMPILE_OPTIONS LINK_OPTIONS)
       get_target_property(options ${target} ${property})
       if(options)
-        list(FILTER options EXCLUDE REGEX "sanitize")
+        # The flags only: the module's own paths (its version script in an
+        # "unsanitized" folder) may contain the word.
+        list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
         set_property(TARGET ${target} PROPERTY ${property} ${options})
       endif()
     endforeach()

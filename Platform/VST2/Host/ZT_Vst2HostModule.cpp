@@ -11,7 +11,13 @@ HostModule::HostModule(void* handle, Entry entry, std::string entryName, std::st
       m_path(std::move(path)) {}
 
 HostModule::~HostModule() {
-    dlclose(m_handle);
+    if (m_handle) dlclose(m_handle);
+}
+
+std::shared_ptr<HostModule> HostModule::inProcess(Entry entry, std::string name) {
+    if (entry == nullptr) return nullptr;
+    return std::shared_ptr<HostModule>(
+        new HostModule(nullptr, entry, "VSTPluginMain", std::move(name)));
 }
 
 std::shared_ptr<HostModule> HostModule::load(const std::string& path, std::string* error) {

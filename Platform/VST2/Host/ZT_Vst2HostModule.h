@@ -21,6 +21,10 @@ public:
     // The loaded module, or null with the reason in *error (when given):
     // a file dlopen refuses, or one without either entry point.
     static std::shared_ptr<HostModule> load(const std::string& path, std::string* error);
+    // An effect whose code is in this process already (a test program that
+    // links it): `entry` stands for the module's VSTPluginMain, `name` for
+    // its path. Nothing is loaded or unloaded.
+    static std::shared_ptr<HostModule> inProcess(Entry entry, std::string name);
     ~HostModule();
     HostModule(const HostModule&) = delete;
     HostModule& operator=(const HostModule&) = delete;

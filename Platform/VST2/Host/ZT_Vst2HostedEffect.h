@@ -166,6 +166,10 @@ public:
     void processBlock(const std::vector<HostMidiEvent>& events, float** inputs, float** outputs,
                       int32 frames);
 
+    // The effect's record, for a test that hosts an effect of its own
+    // process and reaches the object behind it (AEffect::object).
+    AEffect* effect() const { return m_effect; }
+
     // ---- Host side ------------------------------------------------------
     // The transport audioMasterGetTime hands out. Starts at sample 0,
     // 120 BPM, 4/4, stopped, with tempo, time signature, position and bar

@@ -1,0 +1,138 @@
+// The product's VST 2.4 module, plugins/Pulsemire.so, as hosts see it: the
+// symbols it exports, the in-tree host opening and playing it, a chunk
+// restored into a second instance, and Debian's Ardour VST scanner
+// indexing its copy built without sanitizers (an instrumented module
+// cannot load into the scanner's process).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/VST2/Host/ZT_Vst2HostedEffect.h"
+#include "Platform/ZT_RunLoop.h"
+#include "ZT_VST/common/ZT_VST_Engine.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_PluginDefinition.h"
+#include "tests/support/PluginScan.h"
+#include "tests/ZT_VST/support/VstTestProduct.h"
+#include "tests/support/TestSupport.h"
+
+using namespace ZT_VST2;
+
+namespace {
+
+const char* const kModule = ZT_PULSEMIRE_VST2;
+
+// The published parameter count of the product's engine, made and
+// engaged in this process the way the module makes its own: the oracle
+// for numParams, which Ardour's index does not keep.
+int32_t publishedParameterCount() {
+    ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
+    std::unique_ptr<ZT_AudioMan> engine(
+        ZT_VST_makeProductEngine(ZT_PluginDefinitions::kProductCode));
+    engine->setRunLoop(&loop);
+    engine->setHostName("ZT VST2 Host");
+    engine->setPluginAPI("VST2");
+    engine->engage();
+    const int32_t count = engine->getNumParameters(true);
+    engine->stopTimer();
+    return count;
+}
+
+std::unique_ptr<HostedEffect> openModule(const std::string& path) {
+    std::string error;
+    auto effect = HostedEffect::load(path, HostSettings(), &error);
+    EXPECT_TRUE(effect) << error;
+    if (effect) ZT_Test::openAt48k(*effect);
+    return effect;
+}
+
+}  // namespace
+
+TEST(PulsemireVst2, ExportsItsEntryPointsAndRender) {
+    if (access("/usr/bin/nm", X_OK) != 0) GTEST_SKIP() << "/usr/bin/nm is not installed";
+    ZT_Test::TempDir dir;
+    const std::set<std::string> expected = {"VSTPluginMain", "VSTPluginMain12001", "main",
+                                            "_ZN11ZT_VST_base21processReplacing12001EPPfS1_i"};
+    EXPECT_EQ(ZT_Test::exportedSymbols(kModule, dir.path()), expected);
+#ifdef ZT_PULSEMIRE_VST2_UNSANITIZED
+    EXPECT_EQ(ZT_Test::exportedSymbols(ZT_PULSEMIRE_VST2_UNSANITIZED, dir.path()), expected);
+#endif
+}
+
+TEST(PulsemireVst2, PlaysInTheInTreeHost) {
+    auto effect = openModule(kModule);
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->uniqueID(), ZT_PluginDefinitions::kProductCode);
+    EXPECT_EQ(effect->numInputs(), 0);
+    EXPECT_EQ(effect->numOutputs(), 2);
+    EXPECT_EQ(effect->numParams(), publishedParameterCount());
+    EXPECT_EQ(effect->flags(), effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks);
+    EXPECT_EQ(effect->canDo("receiveVstMidiEvent"), 1);
+    EXPECT_EQ(effect->canDo("NKSCallbacks"), 1);
+    EXPECT_EQ(effect->canDo("offline"), 0);
+
+    // Every published parameter takes both ends of its range and names
+    // itself.
+    for (int32 index = 0; index < effect->numParams(); ++index) {
+        SCOPED_TRACE(index);
+        effect->setParameter(index, 1.0f);
+        EXPECT_NEAR(effect->getParameter(index), 1.0f, 1e-6f);
+        effect->setParameter(index, 0.0f);
+        EXPECT_NEAR(effect->getParameter(index), 0.0f, 1e-6f);
+        EXPECT_FALSE(effect->parameterName(index).empty());
+        EXPECT_FALSE(effect->parameterDisplay(index).empty());
+    }
+
+    // Notes at offsets of two blocks; the output stays finite.
+    effect->resume();
+    std::vector<float> left(256), right(256);
+    float* outputs[2] = {left.data(), right.data()};
+    effect->processBlock({{0, 0x90, 60, 100}, {128, 0x90, 64, 100}}, nullptr, outputs, 256);
+    effect->processBlock({{17, 0x80, 60, 0}, {255, 0x80, 64, 0}}, nullptr, outputs, 256);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
+}
+
+TEST(PulsemireVst2, ChunkRestoresIntoASecondInstance) {
+    auto first = openModule(kModule);
+    auto second = openModule(kModule);
+    ASSERT_TRUE(first && second);
+    first->setProgramName("Module Chunk");
+    const std::vector<std::uint8_t> bank = first->getChunk(false);
+    if (bank.empty()) GTEST_SKIP() << "the engine writes no state text yet";
+    EXPECT_EQ(second->setChunk(bank.data(), bank.size(), false), 1);
+    EXPECT_EQ(second->programName(), "Module Chunk");
+    EXPECT_EQ(second->getChunk(false), bank);
+}
+
+TEST(PulsemireVst2, ArdourScannerIndexesItAsAStereoInstrument) {
+#ifndef ZT_PULSEMIRE_VST2_UNSANITIZED
+    GTEST_SKIP() << "this build makes no copy of the module without sanitizers";
+#else
+    if (access(ZT_Test::kArdourVstScanner, X_OK) != 0)
+        GTEST_SKIP() << "Ardour's VST scanner " << ZT_Test::kArdourVstScanner
+                     << " is not installed (Debian package ardour); not scanning the module";
+    const std::string module = ZT_PULSEMIRE_VST2_UNSANITIZED;
+    ZT_Test::TempDir home;
+    std::string log;
+    const std::map<std::string, std::string> attributes =
+        ZT_Test::ardourVst2Info(module, home.path(), &log);
+    ASSERT_FALSE(attributes.empty()) << log;
+
+    // The same module in the in-tree host: the names the scanner should
+    // have read, and the parameter count it does not keep.
+    auto effect = openModule(module);
+    ASSERT_TRUE(effect);
+    const std::map<std::string, std::string> expected = ZT_Test::ardourStereoInstrument(
+        ZT_PluginDefinitions::kProductCode, effect->effectName(), effect->vendorString());
+    EXPECT_EQ(ZT_Test::attributeMismatches(attributes, expected), "") << log;
+    EXPECT_EQ(effect->numParams(), publishedParameterCount());
+#endif
+}
