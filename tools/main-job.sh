@@ -16,12 +16,13 @@ done
 echo "libraries:"
 find "$build" -maxdepth 4 -name '*.a' -printf '  %P\n' | sort
 
-# The demo phrase through the engine; the engine's debug log goes to a file
-# beside the WAV and is shown only when the render fails.
+# The demo phrase through the VST3 module, loaded the way a host loads it;
+# the engine's debug log goes to a file beside the WAV and is shown only when
+# the render fails.
 out=$(cd "$build" && pwd)/demo
 mkdir -p "$out"
 echo "rendering the demo phrase with the default patch:"
-if ! "$build/bin/pulsemire-render" --demo -o "$out/demo.wav" 2>"$out/render.log"; then
+if ! "$build/bin/pulsemire-render" --demo --vst3 "$build/plugins/Pulsemire.vst3" -o "$out/demo.wav" 2>"$out/render.log"; then
   tail -n 20 "$out/render.log" >&2
   exit 1
 fi

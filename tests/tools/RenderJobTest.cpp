@@ -6,6 +6,7 @@
 #include <smf.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -172,8 +173,7 @@ TEST(RenderJob, TheDemoRendersToAWavFileAndItsStateReplays) {
 }
 
 // The same job through the product's VST3 module, loaded as a host loads
-// it. (The VST3 front end still builds the bare engine, so this checks the
-// path, not the sound.)
+// it, sounds as the engine built directly does.
 TEST(RenderJob, TheVst3PathRendersTheModule) {
     Options options;
     options.vst3 = ZT_PULSEMIRE_BUNDLE;
@@ -181,12 +181,23 @@ TEST(RenderJob, TheVst3PathRendersTheModule) {
     int64_t end = 0;
     job.events = demoPhrase(48000.0, end);
     job.frames = 48000;
-    Rendered rendered;
+    Rendered rendered, direct;
     std::string error;
     ASSERT_TRUE(renderVst3(options, job, rendered, error)) << error;
-    EXPECT_EQ(rendered.left.size(), 48000u);
-    EXPECT_EQ(rendered.right.size(), 48000u);
+    ASSERT_EQ(rendered.left.size(), 48000u);
+    ASSERT_EQ(rendered.right.size(), 48000u);
     for (float v : rendered.left) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_GT(*std::max_element(rendered.left.begin(), rendered.left.end()), 0.05f);
+
+    Options plain = options;
+    plain.vst3.clear();
+    ASSERT_TRUE(renderDirect(plain, job, direct, error)) << error;
+    ASSERT_EQ(direct.left.size(), rendered.left.size());
+    float difference = 0.0f;
+    for (size_t i = 0; i < direct.left.size(); ++i)
+        difference = std::max({difference, std::fabs(direct.left[i] - rendered.left[i]),
+                               std::fabs(direct.right[i] - rendered.right[i])});
+    EXPECT_LT(difference, 1e-4f);
 }
 
 // The program: a missing file is one line and exit code 1, a bad command
