@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "ObjectLibrary/ZT_Lfo.h"
@@ -15,8 +16,6 @@
 using ZT_Test::ModuleRig;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Records the gate messages the LFO broadcasts.
 class GateListener : public ZT_AudioObject {
@@ -102,7 +101,7 @@ TEST(LfoShapes, TheFourOutputsFollowTheirFormulasOverACycle) {
         EXPECT_NEAR(out[ZT_Lfo::kTriangle][i], tri, 1e-4);
         EXPECT_EQ(out[ZT_Lfo::kSquare][i], x < 0.5 ? -1.0f : 1.0f);
         // The parabolic sine stays within 0.1 % of full scale.
-        EXPECT_NEAR(out[ZT_Lfo::kSine][i], std::sin(2 * kPi * x), 0.0012);
+        EXPECT_NEAR(out[ZT_Lfo::kSine][i], std::sin(2 * std::numbers::pi * x), 0.0012);
         const double rnd = x < 0.5 ? start.random[0] + (start.random[1] - start.random[0]) * 2 * x
                                    : start.random[1];
         EXPECT_NEAR(out[ZT_Lfo::kRandom][i], rnd, 1e-4);
@@ -340,7 +339,8 @@ TEST(LfoSingleWave, EveryWaveOfTheThreeProcessesFollowsItsFormula) {
     rig.gate(rig.lfo, 0, 1);
     std::vector<float> v = rig.output(0, 0, 400);
     EXPECT_NEAR(v.back(), -1.0f + 2.0f * float(400 * 16) / 480000.0f, 0.01f);
-    EXPECT_NEAR(rig.lfo->getSmoothingCoefficient(), 2.0 * std::sin(80.0 * kPi / 48000.0), 1e-7);
+    EXPECT_NEAR(rig.lfo->getSmoothingCoefficient(),
+                2.0 * std::sin(80.0 * std::numbers::pi / 48000.0), 1e-7);
 }
 
 TEST(LfoParameters, RecordsNamesAndSourcesOfTheProductConfiguration) {

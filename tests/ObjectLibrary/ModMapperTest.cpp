@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 #include "ObjectLibrary/ModMapper.h"
@@ -16,8 +17,6 @@ using ZT_Test::ModuleRig;
 using MM = ZT_ModMapper;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct MapperRig : ModuleRig {
     MM* mapper = nullptr;
@@ -177,12 +176,12 @@ TEST(ModMapperSteps, TheSmoothingFollowsTheSampleRate) {
     MapperRig rig(48000.0);
     rig.gate(rig.mapper, 0, 1);
     rig.run(rig.mapper, 0, 0, 1);
-    EXPECT_NEAR(rig.mapper->getSmoothingCoefficient(), 2.0 * std::sin(2 * kPi * 1000 / 48000),
-                1e-7);
+    EXPECT_NEAR(rig.mapper->getSmoothingCoefficient(),
+                2.0 * std::sin(2 * std::numbers::pi * 1000 / 48000), 1e-7);
     rig.setSampleRate(96000.0);
     rig.run(rig.mapper, 0, 1, 1);
-    EXPECT_NEAR(rig.mapper->getSmoothingCoefficient(), 2.0 * std::sin(2 * kPi * 1000 / 96000),
-                1e-7);
+    EXPECT_NEAR(rig.mapper->getSmoothingCoefficient(),
+                2.0 * std::sin(2 * std::numbers::pi * 1000 / 96000), 1e-7);
 }
 
 // Table 0 holds the steps; table k keeps harmonics 1 to 2^(10 - k) of it
@@ -204,7 +203,7 @@ TEST(ModMapperTapMaps, TheTablesAreBandLimitedCopiesOfTheSteps) {
     std::vector<std::complex<double>> X(L / 2 + 1);
     for (int k = 0; k <= L / 2; ++k) {
         for (int n = 0; n < L; ++n)
-            X[size_t(k)] += double(set[n]) * std::polar(1.0, -2 * kPi * k * n / L);
+            X[size_t(k)] += double(set[n]) * std::polar(1.0, -2 * std::numbers::pi * k * n / L);
     }
     for (int t : {1, 4, 9}) {
         const int limit = 1 << (10 - t);
@@ -212,7 +211,8 @@ TEST(ModMapperTapMaps, TheTablesAreBandLimitedCopiesOfTheSteps) {
         for (int n = 0; n < L; ++n) {
             double v = X[L / 2].real() * ((n & 1) ? -1.0 : 1.0);
             for (int k = 1; k <= limit; ++k)
-                v += 2.0 * (X[size_t(k)] * std::polar(1.0, 2 * kPi * k * n / L)).real();
+                v +=
+                    2.0 * (X[size_t(k)] * std::polar(1.0, 2 * std::numbers::pi * k * n / L)).real();
             ref[size_t(n)] = v / L;
         }
         double q = 0.0;

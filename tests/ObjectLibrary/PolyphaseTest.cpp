@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -22,12 +23,10 @@ namespace {
 using ZT_Polyphase::HalfBandState;
 using Complex = std::complex<double>;
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Closed form of one stage at f cycles per high-rate sample:
 // 0.5 (A(z^2) + z^-1 B(z^2)) with the float coefficients the code uses.
 Complex halfBand(double f) {
-    const Complex z = std::polar(1.0, 2.0 * kPi * f);
+    const Complex z = std::polar(1.0, 2.0 * std::numbers::pi * f);
     const Complex z2inv = 1.0 / (z * z);
     Complex a = 1.0, b = 1.0;
     for (int k = 0; k < 6; ++k) {

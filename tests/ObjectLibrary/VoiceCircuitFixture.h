@@ -20,6 +20,11 @@
 
 namespace ZT_Test {
 
+// KeyFollow of a stored pitch on stack index 0.
+inline float keyFollow(float storedPitch) {
+    return (storedPitch - 64.0f) / 64.0f;
+}
+
 class VoiceProbe : public ZT_AudioObject {
 public:
     struct Gate {

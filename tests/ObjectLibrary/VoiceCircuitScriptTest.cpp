@@ -16,6 +16,7 @@
 
 #include "tests/ObjectLibrary/VoiceCircuitFixture.h"
 
+using ZT_Test::keyFollow;
 using ZT_Test::VoiceProbe;
 using ZT_Test::VoiceRig;
 using VC = ZT_VoiceCircuit;
@@ -83,11 +84,6 @@ int64_t play(VoiceRig& rig, const Script& s) {
         if (g.unit >= 0) g.unit -= start;
     }
     return start;
-}
-
-// KeyFollow of a stored pitch on stack index 0.
-float keyFollow(float storedPitch) {
-    return (storedPitch - 64.0f) / 64.0f;
 }
 
 const Script kScripts[] = {

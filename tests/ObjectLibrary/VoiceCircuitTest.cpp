@@ -16,6 +16,7 @@
 #include "tests/ObjectLibrary/VoiceCircuitFixture.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 
+using ZT_Test::keyFollow;
 using ZT_Test::LogCapture;
 using ZT_Test::VoiceProbe;
 using ZT_Test::VoiceRig;
@@ -27,10 +28,6 @@ int32_t gatedVoices(VoiceRig& rig) {
     int32_t n = 0;
     for (int32_t v = 0; v < ZT_VOICES; ++v) n += rig.vcc()->voice(v)->gate;
     return n;
-}
-
-float keyFollow(float storedPitch) {
-    return (storedPitch - 64.0f) / 64.0f;
 }
 
 // ---------------------------------------------------------------- voice counts

@@ -20,7 +20,7 @@ Ref<CFMutableDictionaryRef> mutableCopy(CFPropertyListRef plist) {
         CFDictionaryCreateMutableCopy(nullptr, 0, ZT_CF::cast<CFDictionaryRef>(plist)));
 }
 
-Ref<CFNumberRef> int32(SInt32 v) {
+Ref<CFNumberRef> sint32Number(SInt32 v) {
     return Ref<CFNumberRef>(CFNumberCreate(nullptr, kCFNumberSInt32Type, &v));
 }
 
@@ -138,15 +138,18 @@ TEST(AUClassInfo, ForeignOrBrokenClassInfoIsRefused) {
         // Put a valid record in front, to show that nothing is applied early.
         bool validRecordFirst = false;
     } cases[] = {
-        {"a part key", [](auto d) { CFDictionarySetValue(d, CFSTR("part"), int32(1).get()); }},
+        {"a part key",
+         [](auto d) { CFDictionarySetValue(d, CFSTR("part"), sint32Number(1).get()); }},
         {"another subtype",
          [](auto d) {
-             CFDictionarySetValue(d, CFSTR("subtype"), int32(SInt32(FourCC("tGan"))).get());
+             CFDictionarySetValue(d, CFSTR("subtype"), sint32Number(SInt32(FourCC("tGan"))).get());
          }},
         {"no manufacturer", [](auto d) { CFDictionaryRemoveValue(d, CFSTR("manufacturer")); }},
         {"type as text", [](auto d) { CFDictionarySetValue(d, CFSTR("type"), CFSTR("aumu")); }},
-        {"version 1", [](auto d) { CFDictionarySetValue(d, CFSTR("version"), int32(1).get()); }},
-        {"name as number", [](auto d) { CFDictionarySetValue(d, CFSTR("name"), int32(3).get()); }},
+        {"version 1",
+         [](auto d) { CFDictionarySetValue(d, CFSTR("version"), sint32Number(1).get()); }},
+        {"name as number",
+         [](auto d) { CFDictionarySetValue(d, CFSTR("name"), sint32Number(3).get()); }},
         {"data as text", [](auto d) { CFDictionarySetValue(d, CFSTR("data"), CFSTR("x")); }},
         {"element names as text",
          [](auto d) { CFDictionarySetValue(d, CFSTR("element-name"), CFSTR("x")); }},

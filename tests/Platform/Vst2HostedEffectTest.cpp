@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Inside a namespace of its own, so that the using-directive stays in this
+// file when several test files are compiled as one unit.
+namespace ZT_Vst2HostedEffectTest {
+
 using namespace ZT_VST2;
 namespace Codes = ZT_Test::Vst2TestSynthCodes;
 
@@ -406,3 +410,5 @@ TEST_F(Vst2Synth, CarelessHostCallsAnswerZeroAndChangeNothing) {
     render({{0, 0x90, 69, 100}});
     EXPECT_LT(sineError(left, 0, kBlock, 440.0, 0.5), 1e-5);
 }
+
+}  // namespace ZT_Vst2HostedEffectTest

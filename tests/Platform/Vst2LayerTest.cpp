@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <string>
 
+// Inside a namespace of its own, so that the using-directive stays in this
+// file when several test files are compiled as one unit.
+namespace ZT_Vst2LayerTest {
+
 using namespace ZT_VST2;
 
 namespace {
@@ -219,3 +223,5 @@ TEST(Vst2Text, CopyStringBoundsAndKeepsCharactersWhole) {
     }
     EXPECT_EQ(copyString(nullptr, 8, "x"), 0u);
 }
+
+}  // namespace ZT_Vst2LayerTest

@@ -19,6 +19,10 @@
 #include <set>
 #include <string>
 
+// Inside a namespace of its own, so that the using-directive stays in this
+// file when several test files are compiled as one unit.
+namespace ZT_Vst2ModuleTest {
+
 using namespace ZT_VST2;
 
 namespace {
@@ -76,3 +80,5 @@ TEST(Vst2Module, ArdourScannerIndexesItAsAStereoInstrument) {
     ASSERT_TRUE(synth) << error;
     EXPECT_EQ(synth->numParams(), 2);
 }
+
+}  // namespace ZT_Vst2ModuleTest

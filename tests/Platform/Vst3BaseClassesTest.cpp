@@ -12,6 +12,10 @@
 #include "Platform/VST3/ZT_Vst3Factory.h"
 #include "Platform/VST3/ZT_Vst3String.h"
 
+// Inside a namespace of its own, so that the using-directive stays in this
+// file when several test files are compiled as one unit.
+namespace ZT_Vst3BaseClassesTest {
+
 using namespace ZT_Vst3;
 
 namespace {
@@ -271,3 +275,5 @@ TEST(Vst3Factory, DescribesAndCreatesItsClasses) {
     EXPECT_EQ(face->setHostContext(host->face()), kResultOk);
     EXPECT_EQ(host->refCount(), 2u);
 }
+
+}  // namespace ZT_Vst3BaseClassesTest

@@ -12,6 +12,10 @@
 
 #include <cmath>
 
+// Inside a namespace of its own, so that the using-directive stays in this
+// file when several test files are compiled as one unit.
+namespace ZT_Vst3HostTest {
+
 using namespace ZT_Vst3;
 
 namespace {
@@ -332,3 +336,5 @@ TEST_F(Vst3Host, SingleObjectEffectProcessesItsInput) {
               kResultFalse);
     EXPECT_EQ(in->controller()->getParamValueByString(77, typed, v), kInvalidArgument);
 }
+
+}  // namespace ZT_Vst3HostTest

@@ -9,6 +9,10 @@
 #include "Platform/VST3/ZT_Vst3ParameterChanges.h"
 #include "Platform/VST3/ZT_Vst3String.h"
 
+// Inside a namespace of its own, so that the using-directive stays in this
+// file when several test files are compiled as one unit.
+namespace ZT_Vst3ObjectsTest {
+
 using namespace ZT_Vst3;
 
 TEST(Vst3Object, FacesAnswerTheirInterfacesAndShareOneIdentity) {
@@ -251,3 +255,5 @@ TEST(Vst3EventList, HoldsEventsUpToItsCapacity) {
     e->clear();
     EXPECT_EQ(list->addEvent(ev), kResultOk);
 }
+
+}  // namespace ZT_Vst3ObjectsTest

@@ -3,6 +3,10 @@
 
 #include "Platform/VST3/ZT_Vst3String.h"
 
+// Inside a namespace of its own, so that the using-directive stays in this
+// file when several test files are compiled as one unit.
+namespace ZT_Vst3TextTest {
+
 using namespace ZT_Vst3;
 
 TEST(Vst3Text, ScanFloatReadsTheLeadingNumberOnly) {
@@ -84,3 +88,5 @@ TEST(Vst3Text, Utf16CopiesAreTerminatedAndKeepPairsWhole) {
     copyAscii("Pulsemire", ascii);
     EXPECT_STREQ(ascii, "Puls");
 }
+
+}  // namespace ZT_Vst3TextTest

@@ -26,7 +26,7 @@ using namespace ZT_Test;
 
 namespace {
 
-constexpr UInt32 kFrames = 256;
+constexpr UInt32 kAllocationFrames = 256;
 
 std::atomic<bool> g_armed{false};
 std::atomic<long> g_allocations{0};
@@ -48,13 +48,13 @@ bool installCounter() {
 
 // Host buffers for `buses` output buses of two channels, made beforehand.
 struct Outputs {
-    explicit Outputs(UInt32 buses) : samples(buses * 2, std::vector<float>(kFrames)) {
+    explicit Outputs(UInt32 buses) : samples(buses * 2, std::vector<float>(kAllocationFrames)) {
         for (UInt32 b = 0; b < buses; ++b) {
             lists.emplace_back(2);
             AudioBufferList& list = lists.back().List();
             list.mNumberBuffers = 2;
             for (UInt32 c = 0; c < 2; ++c)
-                ZT_AU::BufferAt(list, c) = {1, kFrames * UInt32(sizeof(float)),
+                ZT_AU::BufferAt(list, c) = {1, kAllocationFrames * UInt32(sizeof(float)),
                                             samples[2 * b + c].data()};
         }
     }
@@ -81,7 +81,8 @@ OSStatus block(TestUnit& u, Outputs& out, Float64 sampleTime) {
     u.engine.callHostCallback(1, u.engine.id(AUTestModule::kDepth));
     for (UInt32 bus = 0; bus < out.lists.size() && result == noErr; ++bus) {
         AudioUnitRenderActionFlags flags = 0;
-        result = AudioUnitRender(u.unit(), &flags, &stamp, bus, kFrames, &out.lists[bus].List());
+        result = AudioUnitRender(u.unit(), &flags, &stamp, bus, kAllocationFrames,
+                                 &out.lists[bus].List());
     }
     if (result == noErr) result = MusicDeviceMIDIEvent(u.unit(), 0x80, 60, 0, 0);
     return result;
@@ -125,7 +126,8 @@ TEST(AURenderAllocation, AudioThreadWorkAllocatesNothing) {
         std::thread audio([&] {
             g_allocations = 0;
             g_armed = true;
-            for (int i = 1; i <= 8 && result == noErr; ++i) result = block(u, out, i * kFrames);
+            for (int i = 1; i <= 8 && result == noErr; ++i)
+                result = block(u, out, i * kAllocationFrames);
             g_armed = false;
         });
         audio.join();

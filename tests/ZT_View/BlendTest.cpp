@@ -14,14 +14,14 @@ using ZT_Test::TestContext;
 
 namespace {
 
-using Pixel = std::array<uint8_t, 4>;
+using Rgba = std::array<uint8_t, 4>;
 
-Pixel blend(Pixel d, Pixel s, int mode) {
+Rgba blend(Rgba d, Rgba s, int mode) {
     blendPixel(d.data(), s.data(), mode);
     return d;
 }
 
-void fillContext(TestContext& c, Pixel p) {
+void fillContext(TestContext& c, Rgba p) {
     uint8_t* b = c.getPixels();
     for (int i = 0; i < c.getStride() * c.getHeight(); ++i)
         for (int k = 0; k < 4; ++k) b[i * 4 + k] = p[static_cast<size_t>(k)];
@@ -33,7 +33,7 @@ TEST(Blend, RulesOnTheirCharacteristicPixels) {
     struct Case {
         const char* why;
         int mode;
-        Pixel destination, source, expected;
+        Rgba destination, source, expected;
     } cases[] = {
         {"opaque source replaces",
          kBlendNormal,
@@ -79,18 +79,18 @@ TEST(Blend, RulesOnTheirCharacteristicPixels) {
 
 // The per-pixel rules of every mode over a spread of pixel pairs, as text.
 TEST(Blend, RulesMatchGolden) {
-    const Pixel pixels[] = {{0, 0, 0, 0},       {255, 255, 255, 255}, {255, 0, 0, 255},
-                            {0, 128, 255, 255}, {64, 32, 16, 128},    {10, 200, 90, 200},
-                            {1, 1, 1, 1},       {127, 0, 127, 127},   {40, 40, 0, 60}};
+    const Rgba pixels[] = {{0, 0, 0, 0},       {255, 255, 255, 255}, {255, 0, 0, 255},
+                           {0, 128, 255, 255}, {64, 32, 16, 128},    {10, 200, 90, 200},
+                           {1, 1, 1, 1},       {127, 0, 127, 127},   {40, 40, 0, 60}};
     std::string text;
     char line[160];
     for (int mode = 0; mode <= kNumBlendModes; ++mode) {
         std::snprintf(line, sizeof line, "mode %d %s\n", mode,
                       mode < kNumBlendModes ? ZT_BlendMode[mode] : "(none)");
         text += line;
-        for (const Pixel& d : pixels)
-            for (const Pixel& s : pixels) {
-                Pixel r = blend(d, s, mode);
+        for (const Rgba& d : pixels)
+            for (const Rgba& s : pixels) {
+                Rgba r = blend(d, s, mode);
                 std::snprintf(line, sizeof line,
                               "%3d %3d %3d %3d | %3d %3d %3d %3d -> %3d %3d %3d %3d\n", d[0], d[1],
                               d[2], d[3], s[0], s[1], s[2], s[3], r[0], r[1], r[2], r[3]);
@@ -108,14 +108,14 @@ TEST(Blend, EveryModeKeepsPixelsPremultipliedEvenFromCorruptInput) {
     std::uniform_int_distribution<int> byte(0, 255);
     for (int mode = 0; mode < kNumBlendModes; ++mode) {
         for (int i = 0; i < 20000; ++i) {
-            Pixel d, s;
+            Rgba d, s;
             for (auto& b : d) b = static_cast<uint8_t>(byte(random));
             for (auto& b : s) b = static_cast<uint8_t>(byte(random));
             for (size_t k = 0; k < 3; ++k) {
                 d[k] = std::min(d[k], d[3]);  // our buffers hold premultiplied pixels
                 if (i % 2 == 0) s[k] = std::min(s[k], s[3]);  // half of the sources are corrupt
             }
-            Pixel r = blend(d, s, mode);
+            Rgba r = blend(d, s, mode);
             ASSERT_TRUE(r[0] <= r[3] && r[1] <= r[3] && r[2] <= r[3])
                 << "mode " << mode << " d " << int(d[0]) << "," << int(d[3]) << " s " << int(s[0])
                 << "," << int(s[3]);

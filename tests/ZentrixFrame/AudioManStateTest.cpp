@@ -11,14 +11,11 @@
 #include "ZentrixFrame/ZT_ParaMan.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZentrixFrame/support/PatchEngine.h"
+#include "tests/support/TextChecks.h"
 
 using namespace ZT_Test;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 void setPFile(PatchEngine& e, const char* text) {
     char block[64] = {};

@@ -26,8 +26,8 @@ std::string longNameOf(const ZT_AudioObject& o) {
     return name;
 }
 
-ZT_parameter record(const char* shortName, int32_t type, float minimum, float maximum,
-                    float defaultValue, uint32_t flags = 0) {
+ZT_parameter parameterRecord(const char* shortName, int32_t type, float minimum, float maximum,
+                             float defaultValue, uint32_t flags = 0) {
     ZT_parameter r{};
     r.set(shortName, shortName, type, "", minimum, maximum, defaultValue);
     r.addFlags(flags);
@@ -42,8 +42,8 @@ ZT_parameter record(const char* shortName, int32_t type, float minimum, float ma
 //       VCF1: Filter         2 channels, bypassable, gate chain
 //       ENV1: Env1           one source, gate chain
 //     Out: Output            2 channels
-struct Product : TestEngine {
-    Product() {
+struct ModuleProduct : TestEngine {
+    ModuleProduct() {
         lfo = add(new FakeModule(&audioMan, "LFO1: LFO1", 20, 40));
         lfo->setModSourceCount(2);
         lfo->setBlockRecordCount(2);
@@ -158,7 +158,7 @@ TEST(AudioObjectTree, NewChildrenTakeTheModuleFlagsOfTheirParent) {
 }
 
 TEST(AudioObjectNumbering, MessagesNumberModulesSourcesRecordsAndCircuits) {
-    Product p;
+    ModuleProduct p;
     p.engage();
     // Objects answer in the order they joined the host.
     const std::vector<ZT_AudioObject*> order = {p.mainLoop, p.core, p.interCom, p.lfo,
@@ -243,7 +243,7 @@ TEST(AudioObjectNumbering, MoreThan46SourcesAreLoggedAndKeepTheirNumbers) {
 }
 
 TEST(AudioObjectArena, BlocksAreRoundedAlignedAndLaidOutDepthFirst) {
-    Product p;
+    ModuleProduct p;
     p.engage();
     // Depth first: the object, its subtree, then its following siblings.
     const std::vector<ZT_AudioObject*> order = {p.mainLoop, p.core, p.interCom, p.lfo,
@@ -315,13 +315,14 @@ TEST(AudioObjectArena, ChildrenOfAVoiceHolderAreReplicatedPerInstance) {
 }
 
 TEST(AudioObjectParameters, TreeIndicesRunOverOwnChildrenThenSiblings) {
-    Product p;
+    ModuleProduct p;
     p.lfo->setParamCount(2);
-    p.lfo->records = {record("Rate", k_float, 0, 10, 1), record("Wave", k_integer, 0, 3, 0)};
+    p.lfo->records = {parameterRecord("Rate", k_float, 0, 10, 1),
+                      parameterRecord("Wave", k_integer, 0, 3, 0)};
     p.vcf->setParamCount(1);
-    p.vcf->records = {record("Cut", k_float, 0, 1, 0.5f)};
+    p.vcf->records = {parameterRecord("Cut", k_float, 0, 1, 0.5f)};
     p.out->setParamCount(1);
-    p.out->records = {record("Vol", k_float, 0, 1, 1)};
+    p.out->records = {parameterRecord("Vol", k_float, 0, 1, 1)};
     p.engage();
 
     struct Case {
@@ -359,16 +360,17 @@ TEST(AudioObjectParametersDeath, AMissingDeclaredRecordStopsTheProgram) {
     TestAudioMan am;
     FakeModule m(&am, "Bad: Bad");
     m.setParamCount(2);
-    m.records = {record("One", k_float, 0, 1, 0)};
+    m.records = {parameterRecord("One", k_float, 0, 1, 0)};
     EXPECT_DEATH(m.getParameterInfoInTree(1),
                  "Object does not return ParameterInfo for declared numer of parameters");
 }
 
 TEST(AudioObjectParameters, ValuesAreReadAsTheirStoredType) {
-    Product p;
+    ModuleProduct p;
     p.engage();
-    p.lfo->records = {record("G", k_float, 0, 4, 1), record("V", k_target, -1, 99, -1),
-                      record("C", k_integer, 0, 9, 0)};
+    p.lfo->records = {parameterRecord("G", k_float, 0, 4, 1),
+                      parameterRecord("V", k_target, -1, 99, -1),
+                      parameterRecord("C", k_integer, 0, 9, 0)};
     p.lfo->state()->gain = 2.5f;
     const int32_t seven = 7;
     std::memcpy(&p.lfo->state()->value, &seven, 4);
@@ -422,11 +424,12 @@ TEST(AudioObjectRandom, RandomizeMovesFloatsByTheAmountAndDrawsIntegers) {
         TestAudioMan am;
         FakeModule m(&am, "R: R");
         m.setParamCount(5);
-        am.addParameter(0, 0, record("F", k_float, -1, 1, 0), 0.5f);
-        am.addParameter(0, 1, record("I", k_integer, 0, 7, 2), 5.0f);
-        am.addParameter(0, 2, record("H", k_float, 0, 1, 0, ZT_ParamFlag_Hidden), 0.3f);
-        am.addParameter(0, 3, record("RO", k_integer, 0, 1, 0, ZT_ParamFlag_ReadOnly), 1.0f);
-        am.addParameter(0, 4, record("X", k_complexText, 0, 64, 1), 0.0f);
+        am.addParameter(0, 0, parameterRecord("F", k_float, -1, 1, 0), 0.5f);
+        am.addParameter(0, 1, parameterRecord("I", k_integer, 0, 7, 2), 5.0f);
+        am.addParameter(0, 2, parameterRecord("H", k_float, 0, 1, 0, ZT_ParamFlag_Hidden), 0.3f);
+        am.addParameter(0, 3, parameterRecord("RO", k_integer, 0, 1, 0, ZT_ParamFlag_ReadOnly),
+                        1.0f);
+        am.addParameter(0, 4, parameterRecord("X", k_complexText, 0, 64, 1), 0.0f);
         m.randomize(amount);
 
         ReferenceRandom ref;
@@ -448,7 +451,7 @@ TEST(AudioObjectRandom, RandomizeMovesFloatsByTheAmountAndDrawsIntegers) {
 }
 
 TEST(AudioObjectActivity, SourceGatedModulesRunOnlyWhileASourceIsUsed) {
-    Product p;
+    ModuleProduct p;
     p.lfo->addTypeBits(ZT_TYPE_ModSourceGated);
     p.engage();
     EXPECT_FALSE(p.lfo->isActive(0));
@@ -464,7 +467,7 @@ TEST(AudioObjectActivity, SourceGatedModulesRunOnlyWhileASourceIsUsed) {
 }
 
 TEST(AudioObjectActivity, BusyAndLatencyLookIntoNonCircuitSubtrees) {
-    Product p;
+    ModuleProduct p;
     p.engage();
     auto* holder = p.out;
     holder->changeBusyCount(true);
@@ -524,7 +527,7 @@ TEST(AudioObjectSharedMemory, SharedGrownAndReleasedByTheLastHolder) {
 }
 
 TEST(AudioObjectChains, MembersAreLinkedDepthFirstBehindTheAudioManager) {
-    Product p;
+    ModuleProduct p;
     p.out->addTypeBits(ZT_TYPE_MidiChain);
     p.engage();
     // MIDI: main loop (0x20000), LFO1, Out. Gate: VCF1, ENV1.
@@ -544,7 +547,7 @@ TEST(AudioObjectChains, MembersAreLinkedDepthFirstBehindTheAudioManager) {
 }
 
 TEST(AudioObjectMessages, StoreTableAndDiagnostics) {
-    Product p;
+    ModuleProduct p;
     p.engage();
     int32_t table[32];
     for (int i = 0; i < 32; ++i) table[i] = i * 3;

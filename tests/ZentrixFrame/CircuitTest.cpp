@@ -13,22 +13,15 @@
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 #include "tests/ZentrixFrame/support/TestEngine.h"
+#include "tests/support/TextChecks.h"
 
+using ZT_Test::captureLog;
+using ZT_Test::contains;
 using ZT_Test::FakeModule;
 using ZT_Test::TestAudioMan;
 using ZT_Test::TestEngine;
 
 namespace {
-
-std::string captureLog(const std::function<void()>& action) {
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // main: Main Output
 //   PCore: Core, iCom

@@ -18,20 +18,18 @@
 #include "ZentrixFrame/ZT_StopWatch.h"
 #include "tests/ZentrixFrame/support/TestEngine.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextChecks.h"
 
+using ZT_Test::contains;
 using ZT_Test::FakeModule;
 using ZT_Test::makeRecord;
 using ZT_Test::TestEngine;
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // main: PCore (iCom), LFO1 (two sources), VCC circuit (VCF1, ENV1), Out.
-struct Product : TestEngine {
-    Product() {
+struct EngageProduct : TestEngine {
+    EngageProduct() {
         lfo = add(new FakeModule(&audioMan, "LFO1: LFO1", 20, 40));
         lfo->setModSourceCount(2);
         lfo->setBlockRecordCount(2);
@@ -52,7 +50,7 @@ struct Product : TestEngine {
 TEST(Engage, RepeatedEnginesLeaveTrackedMemoryBalanced) {
     const int32_t before = ZT_MemoryRecord::stats().balance;
     for (int round = 0; round < 5; ++round) {
-        auto e = std::make_unique<Product>();
+        auto e = std::make_unique<EngageProduct>();
         e->engage();
         e->audioMan.setParameterValue(e->audioMan.getParameterID("LFO1", "Rate"), false, 5.0f);
         e->processParameters(3);
@@ -68,7 +66,7 @@ TEST(Engage, RepeatedEnginesLeaveTrackedMemoryBalanced) {
 }
 
 TEST(Engage, ArenaFollowsTheRenderRecordFormulaAndHoldsEveryBlock) {
-    Product p;
+    EngageProduct p;
     p.engage();
     // B = 1 + 4 (main loop) + 2 (LFO1) = 7, C = 2, X = 10, M = 0, K = 2.
     EXPECT_EQ(p.blockRecordCounter, 7);
@@ -105,7 +103,7 @@ TEST(Engage, ArenaFollowsTheRenderRecordFormulaAndHoldsEveryBlock) {
 }
 
 TEST(Engage, CoreObjectsComeFirstAndParametersAreNumberedInTreeOrder) {
-    Product p;
+    EngageProduct p;
     p.engage();
     EXPECT_EQ(p.mainLoop->getFirstChild(), p.core);
     EXPECT_EQ(p.core->getFirstChild(), p.interCom);

@@ -14,9 +14,9 @@
 
 namespace {
 
-uint64_t g_now = 0;
-uint64_t testClock() {
-    return g_now;
+uint64_t g_idleNow = 0;
+uint64_t idleClock() {
+    return g_idleNow;
 }
 
 struct IdleEngine : ZT_AudioMan {
@@ -27,7 +27,7 @@ struct IdleEngine : ZT_AudioMan {
     }
     ZT_StopWatch* addStopWatch() {
         m_stopWatch = std::make_unique<ZT_StopWatch>(this);
-        m_stopWatch->setClock(&testClock);
+        m_stopWatch->setClock(&idleClock);
         return m_stopWatch.get();
     }
     std::vector<std::pair<int32_t, int32_t>> callbacks;
@@ -104,12 +104,12 @@ TEST(Idle, WatchdogReportsAHangingRenderOncePerProcess) {
     const std::string alert = "ALERT: Render longer than 2 sec. Crash?\n";
     IdleEngine e;
     ZT_StopWatch* watch = e.addStopWatch();
-    g_now = 1000;
+    g_idleNow = 1000;
     ZT_StopWatch::measure(watch, ZT_StopWatch::kStart, 0, 48000.0);
-    g_now += 2000000000;
+    g_idleNow += 2000000000;
     e.idle();
     EXPECT_EQ(log.text().find(alert), std::string::npos) << "two seconds are allowed";
-    g_now += 1;
+    g_idleNow += 1;
     e.idle();
     e.idle();
     const std::string text = log.text();
@@ -120,7 +120,7 @@ TEST(Idle, WatchdogReportsAHangingRenderOncePerProcess) {
     IdleEngine other;
     ZT_StopWatch* second = other.addStopWatch();
     ZT_StopWatch::measure(second, ZT_StopWatch::kStart, 0, 48000.0);
-    g_now += 5000000000u;
+    g_idleNow += 5000000000u;
     other.idle();
     EXPECT_EQ(log.text().find(alert, at + 1), std::string::npos) << "no other instance repeats it";
 

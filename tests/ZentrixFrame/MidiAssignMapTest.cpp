@@ -10,15 +10,12 @@
 #include "ZentrixFrame/Preferences/ZT_PreferencesAudio.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZentrixFrame/support/ProductEngine.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using namespace ZT_Test;
 namespace fs = boost::filesystem;
-
-void write(const fs::path& path, const std::string& text) {
-    std::ofstream(path.string(), std::ios::binary) << text;
-}
 
 TEST(MidiAssignFile, WritesAndReadsBack) {
     ScopedHome home;
@@ -133,7 +130,7 @@ TEST(MidiAssignFile, AFullMapRefusesInsteadOfOverwriting) {
         text += std::to_string(i % 16 + 1) + ":" + std::to_string(i % 128) +
                 "=OSC1:Level, normal, " + std::to_string(i / 128) + ", Continuous7bit, No\n";
     }
-    write(path, text);
+    writeFile(path, text);
     MidiAssignMap& map = p.map();
     MidiAssignMap::readFile(path, map, p.audioMan());
     EXPECT_EQ(map.getNumberOfMIDIassigns(), MidiAssignMap::kMaxCount);
@@ -154,7 +151,7 @@ TEST(MidiAssignFile, BrokenOrMissingFilesLoseNothing) {
     ProductEngine p(named("MapBroken"));
     MidiAssignMap& map = p.map();
     const fs::path path = log.home().home() / "broken.txt";
-    write(path, "1:20=OSC1:Step, normal, 0, Continuous7bit, No\n");
+    writeFile(path, "1:20=OSC1:Step, normal, 0, Continuous7bit, No\n");
     MidiAssignMap::readFile(path, map, p.audioMan());
     ASSERT_EQ(map.getNumberOfMIDIassigns(), 1);
 
@@ -166,9 +163,9 @@ TEST(MidiAssignFile, BrokenOrMissingFilesLoseNothing) {
     // this engine does not have and a cut last line: the good line is read,
     // and writing the map back keeps every other line as it was.
     const std::string unknown = "4:23=GONE:Old, normal, 0, Continuous7bit, No";
-    write(path, std::string("\x01\xff\x00zz\n", 6) + std::string(200, 'x') +
-                    "\n2:21=OSC1:Step, integer, 0, Continuous7bit, No\n" + unknown +
-                    "\n3:22=OSC1:St");
+    writeFile(path, std::string("\x01\xff\x00zz\n", 6) + std::string(200, 'x') +
+                        "\n2:21=OSC1:Step, integer, 0, Continuous7bit, No\n" + unknown +
+                        "\n3:22=OSC1:St");
     MidiAssignMap::readFile(path, map, p.audioMan());
     ASSERT_EQ(map.getNumberOfMIDIassigns(), 1);
     EXPECT_EQ(map.at(0).controller, 21);

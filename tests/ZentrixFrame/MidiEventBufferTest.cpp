@@ -27,7 +27,7 @@ struct Delivered {
 };
 
 // A chain link that records what reaches it.
-struct Recorder : ZT_MidiEventChain {
+struct EventRecorder : ZT_MidiEventChain {
     void handleEvent(int32_t type, int32_t id, float value, float value2,
                      int32_t frameOffset) override {
         events.push_back({type, id, value, value2, frameOffset});
@@ -164,8 +164,8 @@ TEST(MidiEventBuffer, ManyNoteOnsAreReported) {
 
 TEST(MidiEventBuffer, DeliveryFollowsChunkWindowsAndLaterEventsAreCarried) {
     auto b = makeBuffer();
-    Recorder chain;
-    Recorder* link = &chain;
+    EventRecorder chain;
+    EventRecorder* link = &chain;
     b->queue({ZT_MidiEvent_Removed, 0, 1, 0, 63});  // removed events travel too
     b->queue(note(64, 60, 100));
     b->queue(note(0, 61, 100));
@@ -307,7 +307,7 @@ struct EventEngine : ZT_AudioMan {
     float activity() const { return m_meters.midiActivity; }
     void clearActivity() { m_meters.midiActivity = 0.0f; }
 
-    Recorder chain;
+    EventRecorder chain;
     ParameterRecorder recorder;
     std::vector<std::array<int32_t, 4>> controllers;
     std::vector<int32_t> programs;

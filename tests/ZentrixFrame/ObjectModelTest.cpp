@@ -15,10 +15,10 @@
 namespace {
 
 // Records every message; optional actions run on delivery.
-class Recorder : public ZT_Object {
+class RecordingObject : public ZT_Object {
 public:
-    Recorder(ZT_ObjectHost* host, uint32_t mask, std::vector<std::string>* log = nullptr,
-             const char* name = "rec")
+    RecordingObject(ZT_ObjectHost* host, uint32_t mask, std::vector<std::string>* log = nullptr,
+                    const char* name = "rec")
         : ZT_Object(nullptr), m_log(log), m_name(name) {
         setTypeMask(mask);
         setHost(host);
@@ -60,14 +60,14 @@ private:
 
 TEST(ObjectHost, BroadcastReachesExactlyTheMaskedObjectsButNotTheSender) {
     ZT_ObjectHost host;
-    Recorder audioMan(&host, ZT_TYPE_AudioMan);
-    Recorder module(&host, ZT_TYPE_AudioObject);
-    Recorder circuit(&host, ZT_TYPE_AudioObject | ZT_TYPE_Circuit);
-    Recorder plain(&host, 0);
+    RecordingObject audioMan(&host, ZT_TYPE_AudioMan);
+    RecordingObject module(&host, ZT_TYPE_AudioObject);
+    RecordingObject circuit(&host, ZT_TYPE_AudioObject | ZT_TYPE_Circuit);
+    RecordingObject plain(&host, 0);
 
     struct Case {
         uint32_t mask;
-        std::vector<Recorder*> expected;
+        std::vector<RecordingObject*> expected;
     };
     const Case cases[] = {
         {0, {&audioMan, &circuit, &plain}},  // everyone but the sender
@@ -76,9 +76,9 @@ TEST(ObjectHost, BroadcastReachesExactlyTheMaskedObjectsButNotTheSender) {
         {ZT_TYPE_Circuit | ZT_TYPE_AudioMan, {&audioMan, &circuit}},
     };
     for (const Case& c : cases) {
-        for (Recorder* r : {&audioMan, &module, &circuit, &plain}) r->received.clear();
+        for (RecordingObject* r : {&audioMan, &module, &circuit, &plain}) r->received.clear();
         EXPECT_EQ(module.sendMessage(c.mask, 14, 7, &host), 4);
-        for (Recorder* r : {&audioMan, &module, &circuit, &plain}) {
+        for (RecordingObject* r : {&audioMan, &module, &circuit, &plain}) {
             const bool wanted =
                 std::find(c.expected.begin(), c.expected.end(), r) != c.expected.end();
             ASSERT_EQ(r->received.size(), wanted ? 1u : 0u) << "mask " << c.mask;
@@ -93,7 +93,7 @@ TEST(ObjectHost, BroadcastReachesExactlyTheMaskedObjectsButNotTheSender) {
 
 TEST(ObjectHost, MaskIsTheOneCopiedAtRegistration) {
     ZT_ObjectHost host;
-    Recorder r(&host, ZT_TYPE_AudioObject);
+    RecordingObject r(&host, ZT_TYPE_AudioObject);
     r.setTypeMask(ZT_TYPE_AudioMan);
     host.broadcast(nullptr, ZT_TYPE_AudioMan, 1, 0, nullptr);
     EXPECT_TRUE(r.received.empty());
@@ -105,13 +105,13 @@ TEST(ObjectHost, MaskIsTheOneCopiedAtRegistration) {
 }
 
 TEST(ObjectHost, WithoutHostNothingIsSent) {
-    Recorder r(nullptr, 0);
+    RecordingObject r(nullptr, 0);
     EXPECT_EQ(r.sendMessage(0, 1, 0, nullptr), 0);
 }
 
 TEST(ObjectHost, UnregisterMovesTheLastEntryIntoTheGap) {
     ZT_ObjectHost host;
-    Recorder a(&host, 2, nullptr, "a"), b(&host, 2, nullptr, "b"), c(&host, 2, nullptr, "c");
+    RecordingObject a(&host, 2, nullptr, "a"), b(&host, 2, nullptr, "b"), c(&host, 2, nullptr, "c");
     host.unregisterObject(&a);
     EXPECT_EQ(host.getCount(), 2);
     EXPECT_EQ(host.getObject(0), &c);
@@ -141,12 +141,12 @@ TEST(ObjectHost, RemovalDuringBroadcastSkipsNobodyAndRepeatsNobody) {
     for (const Case& c : cases) {
         ZT_ObjectHost host;
         std::vector<std::string> log;
-        std::vector<std::unique_ptr<Recorder>> objects;
+        std::vector<std::unique_ptr<RecordingObject>> objects;
         for (int i = 0; i < 5; ++i) {
-            objects.push_back(
-                std::make_unique<Recorder>(&host, 2, &log, ("o" + std::to_string(i)).c_str()));
+            objects.push_back(std::make_unique<RecordingObject>(&host, 2, &log,
+                                                                ("o" + std::to_string(i)).c_str()));
         }
-        Recorder* victim = objects[size_t(c.removed < 0 ? c.remover : c.removed)].get();
+        RecordingObject* victim = objects[size_t(c.removed < 0 ? c.remover : c.removed)].get();
         bool done = false;
         objects[size_t(c.remover)]->onReceive = [&](int32_t id) {
             if (id == 5 && !done) {
@@ -168,10 +168,10 @@ TEST(ObjectHost, RemovalDuringBroadcastSkipsNobodyAndRepeatsNobody) {
 TEST(ObjectHost, ObjectsRegisteredDuringABroadcastReceiveIt) {
     ZT_ObjectHost host;
     std::vector<std::string> log;
-    Recorder first(&host, 2, &log, "first");
-    std::unique_ptr<Recorder> late;
+    RecordingObject first(&host, 2, &log, "first");
+    std::unique_ptr<RecordingObject> late;
     first.onReceive = [&](int32_t) {
-        if (!late) late = std::make_unique<Recorder>(&host, 2, &log, "late");
+        if (!late) late = std::make_unique<RecordingObject>(&host, 2, &log, "late");
     };
     host.broadcast(nullptr, 0, 1, 0, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"first", "late"}));
@@ -206,14 +206,14 @@ TEST(ObjectHost, GrowsInStepsAndRefusesAtTheLimit) {
 
 TEST(ObjectHost, DestructionTellsAndNamesTheObjectsStillRegistered) {
     auto host = std::make_unique<ZT_ObjectHost>();
-    Recorder a(host.get(), 2, nullptr, "alpha"), b(host.get(), 2, nullptr, "beta");
+    RecordingObject a(host.get(), 2, nullptr, "alpha"), b(host.get(), 2, nullptr, "beta");
     testing::internal::CaptureStderr();
     ZT_ObjectHost* raw = host.get();
     host.reset();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Object still alive while shutting down: alpha"), std::string::npos);
     EXPECT_NE(err.find("Object still alive while shutting down: beta"), std::string::npos);
-    for (Recorder* r : {&a, &b}) {
+    for (RecordingObject* r : {&a, &b}) {
         EXPECT_EQ(r->getHost(), nullptr);
         ASSERT_EQ(r->received.size(), 1u);
         EXPECT_EQ(r->received[0].id, ZT_Message_HostGone);
@@ -224,7 +224,7 @@ TEST(ObjectHost, DestructionTellsAndNamesTheObjectsStillRegistered) {
 
 TEST(Object, ReplyRequestIsAnsweredDirectlyToTheSender) {
     ZT_ObjectHost host;
-    Recorder asker(&host, ZT_TYPE_AudioMan), a(&host, 2), b(&host, 2);
+    RecordingObject asker(&host, ZT_TYPE_AudioMan), a(&host, 2), b(&host, 2);
     asker.sendMessage(ZT_TYPE_AudioObject, ZT_Message_Reply, ZT_Message_CountReply, &host);
     ASSERT_EQ(asker.received.size(), 2u);
     for (const auto& m : asker.received) {
@@ -238,7 +238,7 @@ TEST(Object, ReplyRequestIsAnsweredDirectlyToTheSender) {
 
 TEST(Object, SettingTheSameHostAgainMovesAPlainObjectToTheEnd) {
     ZT_ObjectHost host;
-    Recorder a(&host, 2), b(&host, 2);
+    RecordingObject a(&host, 2), b(&host, 2);
     a.setHost(&host);
     EXPECT_EQ(host.getCount(), 2);
     EXPECT_EQ(host.getObject(1), &a);

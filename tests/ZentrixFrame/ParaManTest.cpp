@@ -16,7 +16,10 @@
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 #include "tests/ZentrixFrame/support/TestEngine.h"
+#include "tests/support/TextChecks.h"
 
+using ZT_Test::captureLog;
+using ZT_Test::contains;
 using ZT_Test::FakeModule;
 using ZT_Test::makeRecord;
 using ZT_Test::TestEngine;
@@ -25,16 +28,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-std::string captureLog(const std::function<void()>& action) {
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // One module "Osc1: Oscillator" whose three parameters store into its state
 // block: "Gain" (smoothed float 0..100), "Phase" (smoothed, cyclic 0..360)

@@ -15,6 +15,7 @@
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZentrixFrame/support/PatchEngine.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextChecks.h"
 
 using namespace ZT_Test;
 
@@ -47,10 +48,6 @@ void fill(PatchEngine& e) {
 
 std::string textOf(const std::string& state) {
     return std::string(state.c_str());  // up to the first NUL
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 // The head every hand-written text of this file starts with: the engine's

@@ -13,6 +13,7 @@
 #include "ZentrixFrame/ZT_Strings.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZentrixFrame/support/ProductEngine.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -28,15 +29,11 @@ fs::path folder(ZT_FolderType type, ZT_FolderDomain domain, const char* sub) {
     return path ? *path : fs::path();
 }
 
-void write(const fs::path& path, const std::string& text) {
-    std::ofstream(path.string(), std::ios::binary) << text;
-}
-
 std::string preferenceLine(const char* value) {
     return std::string("V_PROPERTY name='Preference' id='3' value='") + value + "'\n";
 }
 
-struct Recorder : ZT_IPreferencesStorage {
+struct PreferenceRecorder : ZT_IPreferencesStorage {
     struct Entry {
         std::string group, name, value;
         int32_t id, kind;
@@ -53,7 +50,7 @@ struct Recorder : ZT_IPreferencesStorage {
 
 TEST(PreferenceFile, ValueListsSplitAtUnescapedColons) {
     LogCapture log;
-    Recorder r;
+    PreferenceRecorder r;
     ZT_Preferences::parseValueList(4, "AudioPrefs:SmoothMidiCtrls:SMOOTH", r);
     ZT_Preferences::parseValueList(5, "View:Skin\\:Dark:on", r);
     ZT_Preferences::parseValueList(6, "AudioPrefs:a:b:c", r);
@@ -82,7 +79,7 @@ TEST(PreferenceFile, WrittenByTheEditorReadByTheEngine) {
               "V_PROPERTY name='Author' id='0' value='Ann'\n"
               "V_PROPERTY name='Preference' id='1' value='View:Scale:2'\n"
               "V_PROPERTY name='Preference' id='2' value='AudioPrefs:SmoothMidiCtrls:OFF'\n");
-    Recorder r;
+    PreferenceRecorder r;
     ASSERT_TRUE(ZT_Preferences::readFile(ZT_Preferences::fileName(&d, false).c_str(), &d, r));
     EXPECT_EQ(r.author, "Ann");
     ASSERT_EQ(r.entries.size(), 2u);
@@ -93,11 +90,12 @@ TEST(PreferenceFile, WrittenByTheEditorReadByTheEngine) {
 TEST(PreferenceFile, EngageReadsTheFileAndTheOlderNameOnlyAsFallback) {
     LogCapture log;
     const fs::path data = folder(ZT_FolderType::MakerData, ZT_FolderDomain::User, "PrefNew");
-    write(data / "com.Vorn.PrefNew.Preferences.txt",
-          "V_PROPERTY name='Author' id='0' value='me'\n" +
-              preferenceLine("AudioPrefs:SmoothMidiCtrls:SMOOTH") + "CONTROL type='x'\n" +
-              preferenceLine("AudioPrefs:BaseLatencyBuffer16:MAYBE"));
-    write(data / "com.Vorn.PrefNew.UIprefs.txt", preferenceLine("AudioPrefs:SmoothMidiCtrls:OFF"));
+    writeFile(data / "com.Vorn.PrefNew.Preferences.txt",
+              "V_PROPERTY name='Author' id='0' value='me'\n" +
+                  preferenceLine("AudioPrefs:SmoothMidiCtrls:SMOOTH") + "CONTROL type='x'\n" +
+                  preferenceLine("AudioPrefs:BaseLatencyBuffer16:MAYBE"));
+    writeFile(data / "com.Vorn.PrefNew.UIprefs.txt",
+              preferenceLine("AudioPrefs:SmoothMidiCtrls:OFF"));
     ProductEngine p(named("PrefNew"));
     EXPECT_EQ(p.audioMan().findPreference("SmoothMidiCtrls")->getName(), "SMOOTH");
     EXPECT_EQ(p.audioMan().getOption(4), 2) << "engage re-applied the engine option";
@@ -106,7 +104,8 @@ TEST(PreferenceFile, EngageReadsTheFileAndTheOlderNameOnlyAsFallback) {
     EXPECT_TRUE(contains(log.text(), "didn't find matching preference value for \"MAYBE\""));
 
     const fs::path old = folder(ZT_FolderType::MakerData, ZT_FolderDomain::User, "PrefOld");
-    write(old / "com.Vorn.PrefOld.UIprefs.txt", preferenceLine("AudioPrefs:SmoothMidiCtrls:OFF"));
+    writeFile(old / "com.Vorn.PrefOld.UIprefs.txt",
+              preferenceLine("AudioPrefs:SmoothMidiCtrls:OFF"));
     ProductEngine q(named("PrefOld"));
     EXPECT_EQ(q.audioMan().findPreference("SmoothMidiCtrls")->getName(), "OFF");
 }
@@ -119,7 +118,7 @@ TEST(PreferenceFile, ABrokenFileIsLoggedAndKept) {
                              std::string(600, ':') + "\n\xff\xfe V_PROPERTY\n" +
                              preferenceLine("AudioPrefs:SmoothMidiCtrls") +
                              "V_PROPERTY name='Preference' id='x' value='AudioPrefs";
-    write(file, junk);
+    writeFile(file, junk);
     {
         ProductEngine p(named("PrefJunk"));
         EXPECT_EQ(p.audioMan().findPreference("SmoothMidiCtrls")->getName(), "LIGHT")
@@ -178,15 +177,15 @@ TEST(AudioPreferences, SharedByInstancesAndSetByTheEditor) {
 
 TEST(PublishedParameters, FileOrdersAndRenames) {
     LogCapture log;
-    write(folder(ZT_FolderType::MakerData, ZT_FolderDomain::Local, "PubParams") /
-              "com.Vorn.PubParams.publicparams.txt",
-          "0: OSC1:Level:\"Bright\"\t\t//Osc One->Level\n"
-          "1: OSC1:Step:\"Steps\"\n"
-          "3: ENV1:Level:\"Env Level\"\n"
-          "3: ENV2:Level:\"Twice\"\n"
-          "4: OSC1:Mode:\"Not automatable\"\n"
-          "junk\n"
-          "99: ENV2:Step:\"Out of range\"\n");
+    writeFile(folder(ZT_FolderType::MakerData, ZT_FolderDomain::Local, "PubParams") /
+                  "com.Vorn.PubParams.publicparams.txt",
+              "0: OSC1:Level:\"Bright\"\t\t//Osc One->Level\n"
+              "1: OSC1:Step:\"Steps\"\n"
+              "3: ENV1:Level:\"Env Level\"\n"
+              "3: ENV2:Level:\"Twice\"\n"
+              "4: OSC1:Mode:\"Not automatable\"\n"
+              "junk\n"
+              "99: ENV2:Step:\"Out of range\"\n");
     ProductEngine p(named("PubParams"));
     ZT_AudioMan& a = p.audioMan();
     EXPECT_TRUE(contains(log.text(), "Out Of order: Param 3 after 1"));
@@ -211,14 +210,14 @@ TEST(PublishedParameters, FileOrdersAndRenames) {
 TEST(Engage, ReadsEverythingInAFreshHome) {
     LogCapture log;
     const char* sub = "EngageAll";
-    write(folder(ZT_FolderType::Presets, ZT_FolderDomain::Local, sub) / "default.vpt",
-          "!EDITOR=YES\n#cm=OSC1\nStep=42\n");
-    write(folder(ZT_FolderType::MakerData, ZT_FolderDomain::User, sub) /
-              "com.Vorn.EngageAll.midiassign.txt",
-          "// mine\n1:20=OSC1:Step, normal, 0, Continuous7bit, No\n");
-    write(folder(ZT_FolderType::MakerData, ZT_FolderDomain::User, sub) /
-              "com.Vorn.EngageAll.Preferences.txt",
-          preferenceLine("AudioPrefs:BaseLatencyBuffer16:NO"));
+    writeFile(folder(ZT_FolderType::Presets, ZT_FolderDomain::Local, sub) / "default.vpt",
+              "!EDITOR=YES\n#cm=OSC1\nStep=42\n");
+    writeFile(folder(ZT_FolderType::MakerData, ZT_FolderDomain::User, sub) /
+                  "com.Vorn.EngageAll.midiassign.txt",
+              "// mine\n1:20=OSC1:Step, normal, 0, Continuous7bit, No\n");
+    writeFile(folder(ZT_FolderType::MakerData, ZT_FolderDomain::User, sub) /
+                  "com.Vorn.EngageAll.Preferences.txt",
+              preferenceLine("AudioPrefs:BaseLatencyBuffer16:NO"));
     ProductEngine p(named(sub));
     EXPECT_EQ(p.patch.value("OSC1", "Step"), 42.0f) << "default.vpt was loaded";
     EXPECT_EQ(p.audioMan().getOption(0), 1) << "with its directives";

@@ -11,17 +11,12 @@
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZentrixFrame/NKS/NKSTestSupport.h"
 #include "tests/ZentrixFrame/support/ProductEngine.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using namespace ZT_Test;
 namespace fs = boost::filesystem;
-
-fs::path write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path.string(), std::ios::binary) << bytes;
-    return path;
-}
 
 std::string patch(int step) {
     return "#cm=OSC1\nStep=" + std::to_string(step) + "\n";
@@ -151,7 +146,7 @@ TEST(LoadPreset, EveryFormat) {
         {"an empty patch file", "m.vpt", "", false, 66},
     };
     for (const Case& c : cases) {
-        const fs::path path = write(dir / c.name, c.bytes);
+        const fs::path path = writeFile(dir / c.name, c.bytes);
         EXPECT_EQ(p.audioMan().loadPreset(path.string().c_str()), c.loads) << c.why;
         EXPECT_EQ(p.patch.value("OSC1", "Step"), c.step) << c.why;
     }
@@ -173,12 +168,12 @@ TEST(MidiPrograms, BanksFromTheFolderAndProgramChanges) {
     LogCapture log;
     const char* sub = "ProgBanks";
     const fs::path folder = programsFolder(sub);
-    write(folder / "A.vpt", patch(10));
-    write(folder / "B.fxp", fxp(patch(20)));
-    write(folder / "Broken.fxp", "CcnK");
-    write(folder / "D.vpt", patch(40));
-    write(folder / "notes.txt", patch(99));
-    write(folder / "F" / "C.vpt", patch(30));
+    writeFile(folder / "A.vpt", patch(10));
+    writeFile(folder / "B.fxp", fxp(patch(20)));
+    writeFile(folder / "Broken.fxp", "CcnK");
+    writeFile(folder / "D.vpt", patch(40));
+    writeFile(folder / "notes.txt", patch(99));
+    writeFile(folder / "F" / "C.vpt", patch(30));
     ProductEngine p(named(sub));
     ZT_AudioMan& a = p.audioMan();
     EXPECT_EQ(p.patch.value("OSC1", "Step"), 5.0f) << "the state is restored after building";
@@ -213,7 +208,7 @@ TEST(MidiPrograms, BanksFromTheFolderAndProgramChanges) {
     EXPECT_EQ(p.patch.value("OSC1", "Step"), 10.0f);
 
     // Rebuilding replaces the list; the old one is freed behind the swap.
-    write(folder / "F" / "E.vpt", patch(50));
+    writeFile(folder / "F" / "E.vpt", patch(50));
     a.createMidiPrograms();
     p.controller(0, 0, 1);
     EXPECT_TRUE(a.setMidiProgram(1, nullptr));
@@ -224,7 +219,7 @@ TEST(MidiPrograms, BanksFromTheFolderAndProgramChanges) {
 TEST(MidiPrograms, AFolderWithOnlyOneFileGivesNoPrograms) {
     ScopedHome home;
     const char* sub = "ProgSingle";
-    write(programsFolder(sub) / "Only.vpt", patch(10));
+    writeFile(programsFolder(sub) / "Only.vpt", patch(10));
     ProductEngine p(named(sub));
     char name[64] = {};
     EXPECT_FALSE(p.audioMan().getMidiProgramName(0, name, sizeof name));

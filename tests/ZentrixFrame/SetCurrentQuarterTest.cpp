@@ -15,7 +15,7 @@
 
 namespace {
 
-std::unique_ptr<ZT_RenderInfo> record(float quartersPerBar = 4.0f) {
+std::unique_ptr<ZT_RenderInfo> quarterRecord(float quartersPerBar = 4.0f) {
     auto r = std::make_unique<ZT_RenderInfo>();
     std::memset(r.get(), 0, sizeof(ZT_RenderInfo));
     r->quartersPerBar = quartersPerBar;
@@ -23,7 +23,7 @@ std::unique_ptr<ZT_RenderInfo> record(float quartersPerBar = 4.0f) {
 }
 
 TEST(SetCurrentQuarter, NewPositionReplacesTheEnginePositionAndWalksTheBarBack) {
-    auto r = record();
+    auto r = quarterRecord();
     // Position 10.5, bar start 12: one bar back (8) no longer lies after it.
     setCurrentQuarter(r.get(), true, 10.5, 12.0);
     EXPECT_DOUBLE_EQ(r->currentQuarter, 10.5);
@@ -38,7 +38,7 @@ TEST(SetCurrentQuarter, NewPositionReplacesTheEnginePositionAndWalksTheBarBack) 
 }
 
 TEST(SetCurrentQuarter, RepeatedPositionKeepsTheEngineAdvance) {
-    auto r = record(3.0f);
+    auto r = quarterRecord(3.0f);
     setCurrentQuarter(r.get(), true, 4.0, 3.0);
     // The engine advanced its own position during the block.
     r->currentQuarter = 7.25;
@@ -50,7 +50,7 @@ TEST(SetCurrentQuarter, RepeatedPositionKeepsTheEngineAdvance) {
 
 TEST(SetCurrentQuarter, TransportStartTakesTheHostPositionEvenWhenRepeated) {
     ZT_Test::LogCapture log;
-    auto r = record();
+    auto r = quarterRecord();
     setCurrentQuarter(r.get(), false, 2.0, 0.0);
     r->currentQuarter = 5.0;
     setCurrentQuarter(r.get(), true, 2.0, 0.0);
@@ -63,7 +63,7 @@ TEST(SetCurrentQuarter, TransportStartTakesTheHostPositionEvenWhenRepeated) {
 }
 
 TEST(SetCurrentQuarter, QuartersPerBarOfZeroBecomesFourOnlyWhenThePositionChanges) {
-    auto r = record(0.0f);
+    auto r = quarterRecord(0.0f);
     setCurrentQuarter(r.get(), false, 0.0, 0.0);
     EXPECT_EQ(r->quartersPerBar, 0.0f) << "position unchanged (0): the record keeps 0";
     EXPECT_DOUBLE_EQ(r->barStart, 0.0) << "derived with 4 quarters per bar";
@@ -73,14 +73,14 @@ TEST(SetCurrentQuarter, QuartersPerBarOfZeroBecomesFourOnlyWhenThePositionChange
 
 TEST(SetCurrentQuarter, UnreachableBarStartStopsAfterABoundedWalk) {
     ZT_Test::LogCapture log;
-    auto r = record();
+    auto r = quarterRecord();
     setCurrentQuarter(r.get(), true, 0.0, 1e12);
     EXPECT_DOUBLE_EQ(r->barStart, 1e12 - 4.0 * 100000);
     EXPECT_NE(log.text().find("setCurrentQuarter - this must be endless"), std::string::npos);
     EXPECT_NE(log.text().find("QuartersPerBar 4"), std::string::npos);
 
     // A position that is no number walks nothing.
-    auto n = record();
+    auto n = quarterRecord();
     setCurrentQuarter(n.get(), true, std::numeric_limits<double>::quiet_NaN(), 12.0);
     EXPECT_DOUBLE_EQ(n->barStart, 12.0);
 }

@@ -16,19 +16,19 @@ using ZT_Test::TestEngine;
 namespace {
 
 // A clock the test sets by hand (ticks are nanoseconds).
-uint64_t g_now = 0;
-uint64_t testClock() {
-    return g_now;
+uint64_t g_watchNow = 0;
+uint64_t watchClock() {
+    return g_watchNow;
 }
 
 struct Watch {
     TestAudioMan am;
     ZT_StopWatch watch{&am};
-    Watch() { watch.setClock(&testClock); }
+    Watch() { watch.setClock(&watchClock); }
     // One block that took `ticks`.
     void block(int32_t frames, uint64_t ticks, double sampleRate = 44100.0) {
         ZT_StopWatch::measure(&watch, ZT_StopWatch::kStart, 0, sampleRate);
-        g_now += ticks;
+        g_watchNow += ticks;
         ZT_StopWatch::measure(&watch, ZT_StopWatch::kStop, frames, sampleRate);
     }
 };
@@ -46,7 +46,7 @@ TEST(StopWatch, LoadIsThePercentageOfRealTimeUsed) {
     EXPECT_NEAR(w.watch.getLoad(), 5.5, 0.01);
     EXPECT_NEAR(w.watch.getMaxLoad(), 10.0, 0.01);
     EXPECT_FALSE(w.watch.isRunning());
-    EXPECT_EQ(w.watch.getStopTime(), g_now);
+    EXPECT_EQ(w.watch.getStopTime(), g_watchNow);
 }
 
 TEST(StopWatch, RingAdvancesOneSlotPerStartedSixtyFourFrames) {
@@ -75,9 +75,9 @@ TEST(StopWatch, TheOldestBlockLeavesTheSumsAfterTwoHundredSlots) {
 
 TEST(StopWatch, StartingTwiceOrStoppingIdleIsLoggedAndChangesNothing) {
     Watch w;
-    g_now = 100;
+    g_watchNow = 100;
     ZT_StopWatch::measure(&w.watch, ZT_StopWatch::kStart, 0, 44100);
-    g_now = 200;
+    g_watchNow = 200;
     testing::internal::CaptureStderr();
     ZT_StopWatch::measure(&w.watch, ZT_StopWatch::kStart, 0, 44100);
     const std::string twice = testing::internal::GetCapturedStderr();
@@ -98,7 +98,7 @@ TEST(StopWatch, ChainedWatchesMeasureOnTheOutermost) {
     TestAudioMan am;
     ZT_StopWatch outer(&am, "watch: outer"), middle(&am, "watch: middle"),
         inner(&am, "watch: inner");
-    for (ZT_StopWatch* w : {&outer, &middle, &inner}) w->setClock(&testClock);
+    for (ZT_StopWatch* w : {&outer, &middle, &inner}) w->setClock(&watchClock);
     EXPECT_TRUE(middle.setOuter(&outer));
     EXPECT_TRUE(inner.setOuter(&middle));
     testing::internal::CaptureStderr();
@@ -113,13 +113,13 @@ TEST(StopWatch, InACircuitItsProcessCallStartsOrStopsTheMeasurement) {
     TestEngine e;
     auto* starter = e.add(new ZT_StopWatch(&e.audioMan, "w0: start"));
     auto* stopper = e.add(new ZT_StopWatch(&e.audioMan, "w1: stop"));
-    starter->setClock(&testClock);
-    stopper->setClock(&testClock);
+    starter->setClock(&watchClock);
+    stopper->setClock(&watchClock);
     stopper->setPhase(ZT_StopWatch::kStop);
     stopper->setOuter(starter);
     e.engage(48000.0);
     EXPECT_EQ(starter->getDataSize(), 0);
-    g_now = 1000;
+    g_watchNow = 1000;
     e.renderSlice(0, 4);  // start and stop within the slice: 64 frames
     EXPECT_FALSE(starter->isRunning());
     EXPECT_EQ(starter->getFrameSum(), 64u);

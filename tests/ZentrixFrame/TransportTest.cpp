@@ -16,7 +16,7 @@
 namespace {
 
 // A record at 48 kHz and 120 bpm, positions 0, 4 quarters per bar.
-std::unique_ptr<ZT_RenderInfo> record() {
+std::unique_ptr<ZT_RenderInfo> transportRecord() {
     auto r = std::make_unique<ZT_RenderInfo>();
     std::memset(r.get(), 0, sizeof(ZT_RenderInfo));
     r->sampleRateD = 48000.0;
@@ -39,7 +39,7 @@ TEST(Transport, ClockDivisionTable) {
 }
 
 TEST(Transport, AChunkAdvancesThePositionAndTheCounters) {
-    auto r = record();
+    auto r = transportRecord();
     r->unitsLeft = 40;
     r->firstChunk = 1;
     r->advance(480);
@@ -57,7 +57,7 @@ TEST(Transport, AChunkAdvancesThePositionAndTheCounters) {
 }
 
 TEST(Transport, WithoutSwingTheLightStaysOnAndSwingFollowsTheSong) {
-    auto r = record();
+    auto r = transportRecord();
     for (int k = 0; k < 100; ++k) {
         r->advance(64);
         EXPECT_EQ(r->swingLight, 1.0f);
@@ -78,7 +78,7 @@ TEST(Transport, SwingWarpsThePhase) {
     };
     const Case cases[] = {{10.5, 0.5, 0.375, 0.0f}, {10.8, 0.8, 0.72, 1.0f}, {3.0, 0.0, 0.0, 0.0f}};
     for (const Case& c : cases) {
-        auto r = record();
+        auto r = transportRecord();
         r->swingAmount = 50.0f;
         r->swingDivision = 3;
         r->swingTrigger = 0;
@@ -91,7 +91,7 @@ TEST(Transport, SwingWarpsThePhase) {
 }
 
 TEST(Transport, SwungClockCountsCyclesAndPullsItsReferenceBack) {
-    auto r = record();
+    auto r = transportRecord();
     r->swingAmount = 50.0f;
     r->swingDivision = 4;  // 1/4: half a cycle per quarter
     r->swingTrigger = 1;
@@ -134,7 +134,7 @@ TEST(Transport, BarEndLimit) {
         {"... and only that far", 5.0, 0.0, 48000 * 8, 1},
     };
     for (const Case& c : cases) {
-        auto r = record();
+        auto r = transportRecord();
         r->currentQuarter = c.current;
         r->barStart = c.barStart;
         r->advance(c.frames);
@@ -143,7 +143,9 @@ TEST(Transport, BarEndLimit) {
 }
 
 struct TransportEngine : ZT_AudioMan {
-    TransportEngine() : ZT_AudioMan(nullptr, 10), info(record()) { m_renderInfo = info.get(); }
+    TransportEngine() : ZT_AudioMan(nullptr, 10), info(transportRecord()) {
+        m_renderInfo = info.get();
+    }
     std::unique_ptr<ZT_RenderInfo> info;
 };
 

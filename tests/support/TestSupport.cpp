@@ -70,6 +70,12 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
+fs::path writeFile(const fs::path& p, const std::string& content) {
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream(p.string(), std::ios::binary) << content;
+    return p;
+}
+
 pid_t startProgram(const std::vector<std::string>& argv) {
     if (argv.empty()) return -1;
     std::vector<char*> args;

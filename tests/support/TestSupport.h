@@ -47,6 +47,8 @@ private:
 };
 
 std::string readFile(const boost::filesystem::path& p);
+// Writes `content` to `p` (creating its folders); returns `p`.
+boost::filesystem::path writeFile(const boost::filesystem::path& p, const std::string& content);
 
 // Starts a program (looked up in PATH, no shell) in a process group of its
 // own, so that the group can be signalled; its pid, or -1.

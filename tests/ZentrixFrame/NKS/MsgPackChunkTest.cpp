@@ -10,6 +10,8 @@
 
 using namespace MsgPackForms;
 using NKSTest::hex;
+using NKSTest::s;
+using NKSTest::unpack;
 namespace SI = NKS_Key::SoundInfo;
 
 namespace {
@@ -41,10 +43,6 @@ public:
     bool unpackArray(const std::string&, const msgpack::object&) override { return false; }
 };
 
-void unpack(MsgPackChunk& chunk, const std::string& data) {
-    chunk.unpack(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-}
-
 std::string str(const MsgPackChunk& chunk, MsgPackKeyValuePairDefinition& key) {
     const MsgPackProperty* p = chunk.findProperty(&key);
     return p ? p->stringValue : "<unset>";
@@ -75,12 +73,6 @@ std::string soundInfo(const std::vector<std::pair<std::string, std::string>>& en
         packString(out, key);
         out += value;
     }
-    return out;
-}
-
-std::string s(const std::string& text) {
-    std::string out;
-    packString(out, text);
     return out;
 }
 

@@ -10,20 +10,12 @@
 
 using namespace MsgPackForms;
 using NKSTest::hex;
+using NKSTest::s;
+using NKSTest::unpack;
 namespace SI = NKS_Key::SoundInfo;
 namespace PA = NKS_Key::ParameterAssignment;
 
 namespace {
-
-void unpack(MsgPackChunk& chunk, const std::string& data) {
-    chunk.unpack(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-}
-
-std::string s(const std::string& text) {
-    std::string out;
-    packString(out, text);
-    return out;
-}
 
 // The sound info of a small preset plus `extra` entries (already packed).
 std::string soundInfoWith(size_t extraCount, const std::string& extra, bool withBankChain = true) {

@@ -135,4 +135,14 @@ void fillExample(NKS_Data& data) {
     data.setPluginState(state.data(), state.size());
 }
 
+void unpack(MsgPackChunk& chunk, const std::string& data) {
+    chunk.unpack(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+}
+
+std::string s(const std::string& text) {
+    std::string out;
+    MsgPackForms::packString(out, text);
+    return out;
+}
+
 }  // namespace NKSTest

@@ -45,4 +45,9 @@ std::vector<RiffChunk> validChunks(const std::string& state = "#pgm=Init\nstate"
 // Fills `data` with every kind of value the chunks carry.
 void fillExample(NKS_Data& data);
 
+// Unpacks `data`, MessagePack bytes, into `chunk`.
+void unpack(MsgPackChunk& chunk, const std::string& data);
+// `text` as a packed MessagePack string (short: test tables are full of them).
+std::string s(const std::string& text);
+
 }  // namespace NKSTest

@@ -14,6 +14,7 @@
 #include "ZentrixFrame/Preferences/MidiAssignMap.h"
 #include "ZentrixFrame/Preferences/ZT_PreferencesAudio.h"
 #include "tests/ZentrixFrame/support/PatchEngine.h"
+#include "tests/support/TextChecks.h"
 
 namespace ZT_Test {
 
@@ -31,10 +32,6 @@ inline ProductSetup named(const char* sub) {
     ProductSetup s;
     s.sub = sub;
     return s;
-}
-
-inline bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 struct ProductEngine {
