@@ -7,7 +7,6 @@
 #                [LINK <target>...]          libraries the effect needs (zt_platform is added)
 #                [EXPORTS <symbol>...]       further exports defined in SOURCES or LINK, named
 #                                            as the linker sees them (mangled for C++)
-#                [WITHOUT_SANITIZERS])
 #
 # Builds a Linux VST 2.4 module, <dir>/<Name>.so, as a MODULE library. A
 # generated source defines the entry points VSTPluginMain and, for older
@@ -17,17 +16,17 @@
 # to each other's code inside one host process. --no-undefined makes a
 # module that a host could not load fail at link time instead.
 #
-# WITHOUT_SANITIZERS builds the module without the ASan/UBSan flags of the
-# test build and compiles the VST 2.4 layer (Platform/VST2/*.cpp) into it
-# instead of linking zt_platform, which is instrumented there. An
-# instrumented module loads only into a process that carries the
-# sanitizer runtime (our own test programs); a real host's scanner needs
-# this kind. LINK must then name only uninstrumented libraries.
+# The sanitizer build also makes <target>_unsanitized (zt_unsanitized_module),
+# <dir>/unsanitized/<Name>.so: the same sources and the same link over the
+# _plain copies of our libraries (zt_plain), without the sanitizer flags. An
+# instrumented module loads only into a process that carries the sanitizer
+# runtime (our own test programs); a real host's scanner needs this kind. It
+# is built only when a test asks for it.
 
 set(ZT_VST2_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(zt_vst2_module target)
-  cmake_parse_arguments(A "WITHOUT_SANITIZERS" "FACTORY;HEADER;OUTPUT_NAME;OUTPUT_DIRECTORY"
+  cmake_parse_arguments(A "" "FACTORY;HEADER;OUTPUT_NAME;OUTPUT_DIRECTORY"
                         "SOURCES;LINK;EXPORTS" ${ARGN})
   if(NOT A_FACTORY OR NOT A_HEADER)
     message(FATAL_ERROR "zt_vst2_module(${target}): FACTORY and HEADER are required")
@@ -45,36 +44,24 @@ function(zt_vst2_module target)
   set(entry ${CMAKE_CURRENT_BINARY_DIR}/${target}_vst2_entry.cpp)
   configure_file(${ZT_VST2_CMAKE_DIR}/Vst2ModuleEntry.cpp.in ${entry} @ONLY)
 
-  add_library(${target} MODULE ${entry} ${A_SOURCES})
-  set_target_properties(${target} PROPERTIES
-    PREFIX "" SUFFIX ".so" OUTPUT_NAME ${A_OUTPUT_NAME}
-    LIBRARY_OUTPUT_DIRECTORY ${A_OUTPUT_DIRECTORY}
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-
   set(exports VSTPluginMain main ${A_EXPORTS})
   list(JOIN exports "; " exported)
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.vst2.map)
   file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global: ${exported};\n  local: *;\n};\n")
-  target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
-  foreach(symbol IN LISTS A_EXPORTS)
-    target_link_options(${target} PRIVATE -Wl,--undefined=${symbol})
-  endforeach()
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
 
-  if(A_WITHOUT_SANITIZERS)
-    file(GLOB layer CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Platform/VST2/*.cpp)
-    target_sources(${target} PRIVATE ${layer})
-    foreach(property COMPILE_OPTIONS LINK_OPTIONS)
-      get_target_property(options ${target} ${property})
-      if(options)
-        # The flags only: the module's own paths (its version script in an
-        # "unsanitized" folder) may contain the word.
-        list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
-        set_property(TARGET ${target} PROPERTY ${property} ${options})
-      endif()
+  zt_module_flavours(flavours)
+  foreach(suffix IN LISTS flavours)
+    set(module ${target}${suffix})
+    zt_add_module(${target} "${suffix}" ${A_OUTPUT_DIRECTORY}
+                  SOURCES ${entry} ${A_SOURCES} LINK ${A_LINK} zt_platform)
+    set_target_properties(${module} PROPERTIES
+      PREFIX "" SUFFIX ".so" OUTPUT_NAME ${A_OUTPUT_NAME}
+      LIBRARY_OUTPUT_DIRECTORY ${ZT_MODULE_DIR}
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_link_options(${module} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+    foreach(symbol IN LISTS A_EXPORTS)
+      target_link_options(${module} PRIVATE -Wl,--undefined=${symbol})
     endforeach()
-    target_link_libraries(${target} PRIVATE ${A_LINK})
-  else()
-    target_link_libraries(${target} PRIVATE ${A_LINK} zt_platform)
-  endif()
+    set_property(TARGET ${module} APPEND PROPERTY LINK_DEPENDS ${map})
+  endforeach()
 endfunction()

@@ -4,7 +4,8 @@
 # Builds a Linux VST3 module: a MODULE library at
 #   <dir>/<name>.vst3/Contents/<arch>-linux/<name>.so
 # (<dir> defaults to ZT_PLUGIN_OUTPUT_DIRECTORY, <arch> is the processor,
-# x86_64 here). The entry points ModuleEntry, ModuleExit and GetPluginFactory
+# x86_64 here); the target's property ZT_BUNDLE holds the bundle's path
+# (for $<TARGET_PROPERTY:<target>,ZT_BUNDLE>). The entry points ModuleEntry, ModuleExit and GetPluginFactory
 # come from Platform/VST3/ZT_Vst3ModuleEntry.cpp inside zt_platform (pulled in
 # with -u, since nothing in the module calls them); the module's own sources
 # define ZT_Vst3::createModuleFactory. A version script exports those three
@@ -12,6 +13,11 @@
 # visibility, so that several modules with copies of our code can share a
 # host process. --no-undefined makes a missing symbol a link error rather
 # than a load failure in the host.
+#
+# The sanitizer build also makes <target>_unsanitized (zt_unsanitized_module),
+# <dir>/unsanitized/<name>.vst3: the same sources and the same link over the
+# _plain copies of our libraries (zt_plain), without the sanitizer flags, for
+# an outside host's scanner. It is built only when a test asks for it.
 function(zt_vst3_bundle target)
   cmake_parse_arguments(A "" "NAME;OUTPUT_DIRECTORY" "SOURCES;DEPENDS" ${ARGN})
   if(NOT A_NAME)
@@ -24,40 +30,24 @@ function(zt_vst3_bundle target)
   if(arch STREQUAL "AMD64" OR arch STREQUAL "amd64")
     set(arch x86_64)
   endif()
-  add_library(${target} MODULE ${A_SOURCES})
-  target_link_libraries(${target} PRIVATE ${A_DEPENDS})
-  set_target_properties(${target} PROPERTIES
-    PREFIX ""
-    SUFFIX ".so"
-    OUTPUT_NAME ${A_NAME}
-    LIBRARY_OUTPUT_DIRECTORY ${A_OUTPUT_DIRECTORY}/${A_NAME}.vst3/Contents/${arch}-linux
-    CXX_VISIBILITY_PRESET hidden
-    C_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/Vst3Exports.map)
-  target_link_options(${target} PRIVATE
-    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/Vst3Exports.map
-    -Wl,--no-undefined
-    -Wl,-u,ModuleEntry -Wl,-u,ModuleExit -Wl,-u,GetPluginFactory)
-endfunction()
-
-# zt_strip_sanitizers(<target>)
-#
-# Removes the sanitizer flags the sanitizer build adds to every target, for
-# a module that must load into a process without the sanitizer runtime (a
-# host's plug-in scanner). Such a target must not link libraries built with
-# the flags: it compiles the sources it needs itself.
-function(zt_strip_sanitizers target)
-  foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
-    get_target_property(opts ${target} ${prop})
-    if(opts)
-      list(FILTER opts EXCLUDE REGEX "sanitize")
-      set_target_properties(${target} PROPERTIES ${prop} "${opts}")
-    endif()
+  zt_module_flavours(flavours)
+  foreach(suffix IN LISTS flavours)
+    set(module ${target}${suffix})
+    zt_add_module(${target} "${suffix}" ${A_OUTPUT_DIRECTORY} SOURCES ${A_SOURCES} LINK ${A_DEPENDS})
+    set(dir ${ZT_MODULE_DIR})
+    set_target_properties(${module} PROPERTIES
+      PREFIX ""
+      SUFFIX ".so"
+      OUTPUT_NAME ${A_NAME}
+      LIBRARY_OUTPUT_DIRECTORY ${dir}/${A_NAME}.vst3/Contents/${arch}-linux
+      CXX_VISIBILITY_PRESET hidden
+      C_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON
+      LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/Vst3Exports.map
+      ZT_BUNDLE ${dir}/${A_NAME}.vst3)
+    target_link_options(${module} PRIVATE
+      -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/Vst3Exports.map
+      -Wl,--no-undefined
+      -Wl,-u,ModuleEntry -Wl,-u,ModuleExit -Wl,-u,GetPluginFactory)
   endforeach()
-  get_target_property(defs ${target} COMPILE_DEFINITIONS)
-  if(defs)
-    list(FILTER defs EXCLUDE REGEX "^ZT_SANITIZE")
-    set_target_properties(${target} PROPERTIES COMPILE_DEFINITIONS "${defs}")
-  endif()
 endfunction()

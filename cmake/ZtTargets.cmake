@@ -4,6 +4,14 @@
 # file below it (sub-folders that are targets of their own are EXCLUDEd).
 # Dependencies are linked PRIVATE: a folder reaches another folder's code only
 # by naming it here, and every folder names only folders below it.
+#
+# Libraries are left out of "all": a build compiles those that its modules,
+# programs and tests link (the release build: what the shipped modules and
+# the render host need; the test build: everything, through the tests).
+#
+# The sanitizer build also declares <target>_plain, the one unsanitized copy
+# of the library (see zt_plain below): only a module that an outside scanner
+# loads pulls it in, so a library no such module needs is compiled once.
 function(zt_library target)
   cmake_parse_arguments(A "" "" "EXCLUDE;DEPENDS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -11,8 +19,9 @@ function(zt_library target)
   foreach(sub IN LISTS A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
   endforeach()
+  set_property(GLOBAL APPEND PROPERTY ZT_LIBRARIES ${target})
   if(srcs)
-    add_library(${target} STATIC ${srcs})
+    add_library(${target} STATIC EXCLUDE_FROM_ALL ${srcs})
     target_link_libraries(${target} PRIVATE ${A_DEPENDS})
   else()
     # A folder without sources yet is still a target, so that the layering
@@ -20,12 +29,130 @@ function(zt_library target)
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE ${A_DEPENDS})
   endif()
+  if(ZT_SANITIZE)
+    zt_plain(plain_depends ${A_DEPENDS})
+    if(srcs)
+      add_library(${target}_plain STATIC EXCLUDE_FROM_ALL ${srcs})
+      target_link_libraries(${target}_plain PRIVATE ${plain_depends})
+      zt_without_sanitizers(${target}_plain)
+    else()
+      add_library(${target}_plain INTERFACE)
+      target_link_libraries(${target}_plain INTERFACE ${plain_depends})
+    endif()
+  endif()
+endfunction()
+
+# zt_plain(<out-var> <target or library>...)
+#
+# The unsanitized counterparts of the items: in the sanitizer build each of
+# our libraries (made by zt_library) becomes its <target>_plain copy, outside
+# libraries stay as they are. Without sanitizers every item is itself.
+# Libraries must be made before their users (the top-level CMakeLists adds
+# the folders bottom-up); naming one of ours that does not exist yet fails.
+function(zt_plain out)
+  get_property(ours GLOBAL PROPERTY ZT_LIBRARIES)
+  set(mapped)
+  foreach(item IN LISTS ARGN)
+    if(ZT_SANITIZE AND item IN_LIST ours)
+      list(APPEND mapped ${item}_plain)
+    elseif(ZT_SANITIZE AND item MATCHES "^(zt|pm)_" AND NOT TARGET ${item})
+      message(FATAL_ERROR "${item} is used before its folder is added")
+    else()
+      list(APPEND mapped ${item})
+    endif()
+  endforeach()
+  set(${out} ${mapped} PARENT_SCOPE)
+endfunction()
+
+# zt_without_sanitizers(<target>)
+#
+# Removes the sanitizer flags the sanitizer build gives every target, for
+# code that must load into a process without the sanitizer runtime (an
+# outside host's plug-in scanner): such a target links only _plain copies
+# (zt_plain). The copies are only loaded and asked for their classes, so they
+# are compiled without optimisation or debug information, which halves their
+# compile time.
+function(zt_without_sanitizers target)
+  foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(opts ${target} ${prop})
+    if(opts)
+      # The flags only: a module's own paths (its version script, beside it
+      # in an "unsanitized" folder) may contain the word.
+      list(FILTER opts EXCLUDE REGEX "^-f(no-)?sanitize")
+      set_target_properties(${target} PROPERTIES ${prop} "${opts}")
+    endif()
+  endforeach()
+  target_compile_options(${target} PRIVATE -O0 -g0)
+endfunction()
+
+# zt_module_flavours(<out-var>)
+#
+# The suffixes of the modules a module function makes: "" for the module
+# itself and, in the sanitizer build, "_unsanitized" for its twin.
+function(zt_module_flavours out)
+  if(ZT_SANITIZE)
+    set(${out} "" _unsanitized PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# zt_add_module(<module> <suffix> <folder> SOURCES <file>... LINK <library>...)
+#
+# Adds the MODULE library <module><suffix> for one of zt_module_flavours:
+# with suffix "" as the build makes everything, else the unsanitized twin
+# (left out of "all", over the _plain libraries, in <folder>/unsanitized).
+# Sets ZT_MODULE_DIR to the folder the module belongs in.
+function(zt_add_module module suffix dir)
+  cmake_parse_arguments(A "" "" "SOURCES;LINK" ${ARGN})
+  if(suffix)
+    add_library(${module}${suffix} MODULE EXCLUDE_FROM_ALL ${A_SOURCES})
+    zt_plain(link ${A_LINK})
+    zt_without_sanitizers(${module}${suffix})
+    set(dir ${dir}/unsanitized)
+  else()
+    add_library(${module} MODULE ${A_SOURCES})
+    set(link ${A_LINK})
+  endif()
+  target_link_libraries(${module}${suffix} PRIVATE ${link})
+  set(ZT_MODULE_DIR ${dir} PARENT_SCOPE)
+endfunction()
+
+# zt_unsanitized_module(<out-var> <module target>)
+#
+# The target of the module's copy that an outside scanner can load: the
+# <module>_unsanitized twin that zt_vst2_module and zt_vst3_bundle make in
+# the sanitizer build, else the module itself.
+function(zt_unsanitized_module out module)
+  if(ZT_SANITIZE)
+    set(${out} ${module}_unsanitized PARENT_SCOPE)
+  else()
+    set(${out} ${module} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# zt_test_code(<target>)
+#
+# Test code (test programs and their helper libraries) is compiled with
+# ZT_TEST_COMPILE_OPTIONS (the test preset: -O0, which cut the compile time
+# of test units by about 40 %); the sanitizers stay on.
+function(zt_test_code target)
+  target_compile_options(${target} PRIVATE ${ZT_TEST_COMPILE_OPTIONS})
 endfunction()
 
 # zt_test_suite(<folder> DEPENDS <targets>...)
 #
 # One GoogleTest program per source folder, from every .cpp in
 # tests/<folder>; each TEST is registered with CTest on its own.
+#
+# With ZT_TEST_UNITY the program is compiled in unity batches of 8 files
+# (measured on single units: 50-60 % less compile time; the time goes into
+# instrumented code generation, which a batch shares). So file-local helpers
+# need names of their own: a clash is a compile error in the batch, and the
+# check test "BuildRules.TestFilesCompileAsOneUnit" compiles each program's
+# files as one unit to find every clash, whatever the batches. A file may
+# leave the batches (SKIP_UNITY_BUILD_INCLUSION) when it is far costlier
+# than the rest.
 function(zt_test_suite folder)
   cmake_parse_arguments(A "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -36,7 +163,15 @@ function(zt_test_suite folder)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPENDS} zt_testsupport GTest::gtest GTest::gmock
                         GTest::gtest_main)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                        UNITY_BUILD ${ZT_TEST_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  if(ZT_TEST_UNITY)
+    # In a batch every test file is an included file, and GCC takes a test
+    # class derived from a fixture in an anonymous namespace for a header
+    # mistake; in a file of its own it is the intended form.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  zt_test_code(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the sanitizer build in build/test and runs
-# every test under AddressSanitizer and UndefinedBehaviorSanitizer.
+# every test under AddressSanitizer and UndefinedBehaviorSanitizer. Prints
+# the wall time of each step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-debian.sh
-cmake --preset test
-cmake --build --preset test
-ctest --preset test -j "$(nproc)"
+step() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "run-tests: $name took $((SECONDS - start)) s"
+}
+step set-up bash tools/setup-debian.sh
+step configure cmake --preset test
+step build cmake --build --preset test
+step tests ctest --preset test -j "$(nproc)"

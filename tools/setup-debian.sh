@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, every Debian package the project needs and that is
 # not installed yet. Safe to run again; does nothing when all are present.
+# Prints how long it took.
 set -euo pipefail
+start=${EPOCHREALTIME/./}
+took() {
+  local us=$((${EPOCHREALTIME/./} - start))
+  printf '%d.%d s' $((us / 1000000)) $((us / 100000 % 10))
+}
 
 packages=(
   # toolchain
@@ -39,7 +45,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "setup: all ${#packages[@]} packages present"
+  echo "setup: all ${#packages[@]} packages present ($(took))"
   exit 0
 fi
 
@@ -49,3 +55,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "setup: installed ${#missing[@]} packages in $(took)"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/Platform/AUTestUnits.h"
-#include "tests/Platform/PlistOracle.h"
 #include "tests/support/AUTestHost.h"
+#include "tests/support/PlistOracle.h"
 #include "tests/support/TestSupport.h"
 
 #include <bit>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/CoreFoundation/CoreFoundation.h"
-#include "tests/Platform/PlistOracle.h"
+#include "tests/support/PlistOracle.h"
 #include "tests/support/TestSupport.h"
 
 #include <string>

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Platform/CoreFoundation/CoreFoundation.h"
-#include "tests/Platform/PlistOracle.h"
 #include "tests/ZT_AudioUnit/AUTestProduct.h"
 #include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/PlistOracle.h"
 #include "tests/support/TestSupport.h"
 
 using namespace ZT_Test;

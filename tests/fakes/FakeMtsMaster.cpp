@@ -3,9 +3,9 @@
 // points the client calls, with a known retuning, plus a few FakeMTS_*
 // controls through which the test steers it and reads what the client did.
 //
-// Built twice: complete, and with FAKE_MTS_PARTIAL defined, lacking
-// MTS_UseMultiChannelTuning, to show that a library missing one entry point
-// is not used at all.
+// Linked twice from one object: complete, with FakeMtsMultiChannel.cpp, and
+// partial, without it, lacking MTS_UseMultiChannelTuning, to show that a
+// library missing one entry point is not used at all.
 //
 // The known retuning: key k of the main table sounds (k mod 12) x 10 cents
 // above 12-TET; channel 3, the only channel the master tunes on its own,
@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kKeys = 128;
 constexpr int kChannels = 16;
-constexpr int kOwnChannel = 3;
 
 double g_main[kKeys];
 double g_channels[kChannels][kKeys];
@@ -58,11 +57,6 @@ FAKE_EXPORT const double* MTS_GetTuningTable() {
 FAKE_EXPORT const double* MTS_GetMultiChannelTuningTable(char channel) {
     return channel >= 0 && channel < kChannels ? g_channels[static_cast<int>(channel)] : nullptr;
 }
-#ifndef FAKE_MTS_PARTIAL
-FAKE_EXPORT bool MTS_UseMultiChannelTuning(char channel) {
-    return channel == kOwnChannel;
-}
-#endif
 
 // Controls for the test.
 FAKE_EXPORT void FakeMTS_SetHasMaster(bool connected) {

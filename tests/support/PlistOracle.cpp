@@ -1,4 +1,4 @@
-#include "tests/Platform/PlistOracle.h"
+#include "tests/support/PlistOracle.h"
 
 #include "Platform/CoreFoundation/CoreFoundation.h"
 
