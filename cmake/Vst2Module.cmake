@@ -4,7 +4,7 @@
 #                [OUTPUT_NAME <Name>]        file name without .so; default <target>
 #                [OUTPUT_DIRECTORY <dir>]    default ${ZT_PLUGIN_OUTPUT_DIRECTORY}
 #                [SOURCES <file>...]         compiled into the module itself
-#                [LINK <target>...]          libraries the effect needs (zt_platform is added)
+#                [LINK <target>...]          libraries the effect needs (zt_layer_vst2 is added)
 #                [EXPORTS <symbol>...]       further exports defined in SOURCES or LINK, named
 #                                            as the linker sees them (mangled for C++)
 #
@@ -53,7 +53,7 @@ function(zt_vst2_module target)
   foreach(suffix IN LISTS flavours)
     set(module ${target}${suffix})
     zt_add_module(${target} "${suffix}" ${A_OUTPUT_DIRECTORY}
-                  SOURCES ${entry} ${A_SOURCES} LINK ${A_LINK} zt_platform)
+                  SOURCES ${entry} ${A_SOURCES} LINK ${A_LINK} zt_layer_vst2)
     set_target_properties(${module} PROPERTIES
       PREFIX "" SUFFIX ".so" OUTPUT_NAME ${A_OUTPUT_NAME}
       LIBRARY_OUTPUT_DIRECTORY ${ZT_MODULE_DIR}

@@ -6,8 +6,9 @@
 # (<dir> defaults to ZT_PLUGIN_OUTPUT_DIRECTORY, <arch> is the processor,
 # x86_64 here); the target's property ZT_BUNDLE holds the bundle's path
 # (for $<TARGET_PROPERTY:<target>,ZT_BUNDLE>). The entry points ModuleEntry, ModuleExit and GetPluginFactory
-# come from Platform/VST3/ZT_Vst3ModuleEntry.cpp inside zt_platform (pulled in
-# with -u, since nothing in the module calls them); the module's own sources
+# come from Platform/VST3/ZT_Vst3ModuleEntry.cpp inside zt_layer_vst3 (linked
+# here, and pulled in with -u, since nothing in the module calls them); the
+# module's own sources
 # define ZT_Vst3::createModuleFactory. A version script exports those three
 # symbols and nothing else, and the module's own code is compiled with hidden
 # visibility, so that several modules with copies of our code can share a
@@ -33,7 +34,8 @@ function(zt_vst3_bundle target)
   zt_module_flavours(flavours)
   foreach(suffix IN LISTS flavours)
     set(module ${target}${suffix})
-    zt_add_module(${target} "${suffix}" ${A_OUTPUT_DIRECTORY} SOURCES ${A_SOURCES} LINK ${A_DEPENDS})
+    zt_add_module(${target} "${suffix}" ${A_OUTPUT_DIRECTORY} SOURCES ${A_SOURCES}
+                  LINK ${A_DEPENDS} zt_layer_vst3)
     set(dir ${ZT_MODULE_DIR})
     set_target_properties(${module} PROPERTIES
       PREFIX ""
