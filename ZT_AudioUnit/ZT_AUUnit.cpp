@@ -9,12 +9,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "Platform/CoreFoundation/CFNumber.h"
 #include "Platform/ZT_HostTime.h"
 #include "Platform/ZT_ProcessName.h"
-#include "ZT_AudioUnit/ZT_AUEngine.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -85,11 +86,14 @@ ZT_AUUnit<Base>::~ZT_AUUnit() {
 }
 
 template <class Base>
-void ZT_AUUnit<Base>::openEngine(const char* pluginAPI) {
+void ZT_AUUnit<Base>::openEngine(const char* pluginAPI, const ZT_EngineFactory& makeEngine) {
     ZT_AssertMainThread();
     this->SetAFactoryPresetAsCurrent(AUPreset{0, CFSTR("initialize")});
     const AudioComponentDescription description = this->GetComponentDescription();
-    ZT_AudioMan* e = ZT_AU_newEngine(int32_t(description.componentSubType));
+    std::unique_ptr<ZT_AudioMan> made;
+    if (makeEngine) made = makeEngine(int32_t(description.componentSubType));
+    if (!made) throw std::runtime_error("no engine");
+    ZT_AudioMan* e = made.release();
     m_audioMan.store(e, std::memory_order_release);
     e->setHostCallback(&ZT_AUUnit::hostCallback, this);
     // The process name is read once per class and kept for every later

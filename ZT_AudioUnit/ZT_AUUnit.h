@@ -3,8 +3,10 @@
 // the class itself. The two are near twins; where they differ the shared
 // code asks kInstrument, and the classes override the rest.
 //
-// The unit owns one engine (ZT_AudioMan, made by ZT_AU_newEngine with the
-// component's subtype as plug-in id) from openEngine in its constructor
+// The unit owns one engine (ZT_AudioMan, made by the class's engine factory
+// with the component's subtype as plug-in id: the product's,
+// Pulsemire_createEngine, unless a test gives another) from openEngine in
+// its constructor
 // until closeEngine in its destructor, and translates each host call once
 // into the engine's operations:
 // - Parameters. Audio Unit ids below 10000 are the published parameters in
@@ -51,6 +53,7 @@
 #include "Platform/AudioUnit/AUMIDIEffectBase.h"
 #include "Platform/AudioUnit/MusicDeviceBase.h"
 #include "ZT_AudioUnit/ZT_AUProperties.h"
+#include "ZentrixFrame/ZT_EngineFactory.h"
 
 class ZT_AudioMan;
 struct ZT_parameter;
@@ -127,9 +130,10 @@ public:
     void ageForTesting(double seconds) { m_constructionTime -= seconds; }
 
 protected:
-    // Construction steps 2 to 8: makes, configures and engages the engine
-    // and seeds the global element with the published values.
-    void openEngine(const char* pluginAPI);
+    // Construction steps 2 to 8: makes the engine with `makeEngine`,
+    // configures and engages it and seeds the global element with the
+    // published values. Throws when no engine is made.
+    void openEngine(const char* pluginAPI, const ZT_EngineFactory& makeEngine);
     // Destruction: the engine pointer is cleared first, so that late calls
     // find no engine; preferences saved when this is the last instance of
     // the plug-in; timer stopped; engine deleted. Idempotent.

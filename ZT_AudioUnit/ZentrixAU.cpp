@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/AudioUnit/AUEntry.h"
 #include "Platform/ZT_DenormalGuard.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -36,9 +37,13 @@ void mapChannels(float* (&channels)[ZT_MAX_CHANNELS], const AudioBufferList* lis
 
 }  // namespace
 
-ZentrixAU::ZentrixAU(AudioComponentInstance instance) : ZT_AUUnit(instance, false) {
+ZentrixAU::ZentrixAU(AudioComponentInstance instance)
+    : ZentrixAU(instance, &Pulsemire_createEngine) {}
+
+ZentrixAU::ZentrixAU(AudioComponentInstance instance, const ZT_EngineFactory& makeEngine)
+    : ZT_AUUnit(instance, false) {
     CreateElements();
-    openEngine("AU MIDIEffect");
+    openEngine("AU MIDIEffect", makeEngine);
     const ZT_ProcessDescription* d = engine()->getProcessDescription();
     if (d->inputBusses > 1) {
         OSStatus result = SetBusCount(kAudioUnitScope_Input, d->inputBusses);

@@ -24,7 +24,10 @@
 
 class ZentrixAU : public ZT_AUUnit<ZT_AU::AUMIDIEffectBase> {
 public:
+    // With the product's engine (the entry point and the factory make these).
     explicit ZentrixAU(AudioComponentInstance instance);
+    // With the engine `makeEngine` makes (a test's own product).
+    ZentrixAU(AudioComponentInstance instance, const ZT_EngineFactory& makeEngine);
     ~ZentrixAU() override;
 
     OSStatus Initialize() override;

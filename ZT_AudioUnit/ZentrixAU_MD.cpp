@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/AudioUnit/AUEntry.h"
 #include "Platform/ZT_DenormalGuard.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -62,9 +63,13 @@ std::atomic<int32_t> g_busLogCountdown{20};
 
 }  // namespace
 
-ZentrixMD::ZentrixMD(AudioComponentInstance instance) : ZT_AUUnit(instance, 1u, 1u) {
+ZentrixMD::ZentrixMD(AudioComponentInstance instance)
+    : ZentrixMD(instance, &Pulsemire_createEngine) {}
+
+ZentrixMD::ZentrixMD(AudioComponentInstance instance, const ZT_EngineFactory& makeEngine)
+    : ZT_AUUnit(instance, 1u, 1u) {
     CreateElements();
-    openEngine("AU MusicDevice");
+    openEngine("AU MusicDevice", makeEngine);
     markConstructed();
     ZT_AudioMan* e = engine();
     e->setRenderMode(0);

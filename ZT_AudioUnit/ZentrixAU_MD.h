@@ -37,7 +37,10 @@ class ZentrixMD : public ZT_AUUnit<ZT_AU::MusicDeviceBase> {
 public:
     static constexpr UInt32 kBusBuffers = 16;
 
+    // With the product's engine (the entry point and the factory make these).
     explicit ZentrixMD(AudioComponentInstance instance);
+    // With the engine `makeEngine` makes (a test's own product).
+    ZentrixMD(AudioComponentInstance instance, const ZT_EngineFactory& makeEngine);
     ~ZentrixMD() override;
 
     OSStatus Initialize() override;

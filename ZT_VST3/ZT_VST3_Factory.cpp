@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Pulsemire_EngineFactory.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
 
 using namespace ZT_Vst3;
@@ -27,7 +28,7 @@ Object* createProcessor(void*) {
 }  // namespace
 
 ZT_VST3_Processor_VrPm::ZT_VST3_Processor_VrPm()
-    : ZT_VST3_Processor(ZT_PluginDefinitions::kProductCode) {}
+    : ZT_VST3_Processor(ZT_PluginDefinitions::kProductCode, &Pulsemire_createEngine) {}
 
 namespace ZT_VST3_Factory {
 

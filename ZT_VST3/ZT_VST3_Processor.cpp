@@ -19,8 +19,8 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
-#include "Instrument/Pulsemire_AudioMan.h"
 #include "Platform/VST3/ZT_Vst3String.h"
 #include "ZT_VST3/ZT_VST3_Guard.h"
 #include "ZT_VST3/ZT_VST3_Values.h"
@@ -44,7 +44,8 @@ constexpr double kRestartInterval = 0.05;
 
 }  // namespace
 
-ZT_VST3_Processor::ZT_VST3_Processor(int32_t pluginID) : m_pluginID(pluginID) {
+ZT_VST3_Processor::ZT_VST3_Processor(int32_t pluginID, ZT_EngineFactory makeEngine)
+    : m_pluginID(pluginID), m_makeEngine(std::move(makeEngine)) {
     offerMidiMapping();
 }
 
@@ -84,11 +85,6 @@ bool ZT_VST3_Processor::isCubaseFamilyHost(const char* hostName) {
 
 // ---------------------------------------------------------------- engine
 
-ZT_AudioMan* ZT_VST3_Processor::createEngine() {
-    // The product's engine; everything else reaches it through ZT_AudioMan.
-    return new Pulsemire_AudioMan(int32_t(m_pluginID));
-}
-
 void ZT_VST3_Processor::releaseEngine() {
     if (!m_audioMan) return;
     if (ZT_ParaMan* paraMan = m_audioMan->getParaMan()) paraMan->setChangeListener(nullptr);
@@ -122,7 +118,7 @@ tresult ZT_VST3_Processor::initialize(FUnknown* context) {
 
         ZT_STD::printv("INIT AudioProcessor %d", int32_t(reinterpret_cast<intptr_t>(this)));
         try {
-            m_audioMan.reset(createEngine());
+            if (m_makeEngine) m_audioMan = m_makeEngine(m_pluginID);
             if (!m_audioMan) throw std::runtime_error("no engine was made");
             m_audioMan->setHostName(processName());
             m_audioMan->setPluginAPI("VST3");

@@ -42,6 +42,7 @@
 #include "Platform/VST3/ZT_Vst3AudioEffect.h"
 #include "Platform/VST3/ZT_Vst3EditController.h"
 #include "Platform/ZT_RunLoop.h"
+#include "ZentrixFrame/ZT_EngineFactory.h"
 #include "ZentrixFrame/ZT_ParameterChangeListener.h"
 
 class ZT_AudioMan;
@@ -69,8 +70,10 @@ public:
     // Channels per bus handed to the engine; the render record has 16.
     static constexpr int32 kMaxBusChannels = 16;
 
-    // `pluginID`: the four-character plug-in code the final class gives.
-    explicit ZT_VST3_Processor(int32_t pluginID);
+    // `pluginID`: the four-character plug-in code the final class gives;
+    // `makeEngine` makes the engine at initialize (the final class gives the
+    // product's, Pulsemire_createEngine; a test its own product's).
+    ZT_VST3_Processor(int32_t pluginID, ZT_EngineFactory makeEngine);
     ~ZT_VST3_Processor() override;
 
     // ---- IPluginBase (both sides) ----
@@ -163,10 +166,6 @@ public:
     static bool isCubaseFamilyHost(const char* hostName);
 
 protected:
-    // The engine of a new instance, configured with the plug-in id and not
-    // yet engaged. The one place the product's engine class is named; a
-    // test product overrides it.
-    virtual ZT_AudioMan* createEngine();
     // The run loop whose timer delivers queued restart requests (the main
     // run loop unless a test sets another before initialize).
     void setRunLoop(ZT_Platform::RunLoop* loop) { m_runLoop = loop; }
@@ -218,6 +217,7 @@ private:
 
     std::unique_ptr<ZT_AudioMan> m_audioMan;
     const int32_t m_pluginID;
+    const ZT_EngineFactory m_makeEngine;
     int32 m_processMode = -1;
     int64_t m_initTime = 0;
     std::atomic<bool> m_latencyChanged{false};

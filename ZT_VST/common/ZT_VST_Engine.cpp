@@ -1,12 +1,7 @@
 #include "ZT_VST/common/ZT_VST_Engine.h"
 
-#include "Instrument/Pulsemire_AudioMan.h"
 #include "ZentrixFrame/NKS/ZT_ControllerLayout.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
-
-ZT_AudioMan* ZT_VST_makeProductEngine(int32_t pluginCode) {
-    return new Pulsemire_AudioMan(pluginCode);
-}
 
 void ZT_VST_getControllerLayout(ZT_AudioMan& engine, int32_t pageKind, int32_t slotsPerPage,
                                 std::vector<ZT_ControllerLayoutPage>& pages) {

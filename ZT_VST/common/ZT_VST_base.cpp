@@ -93,7 +93,7 @@ void copyField(char* text, const char* field, std::size_t size) {
 
 ZT_VST_base::ZT_VST_base(audioMasterCallback host) : AudioEffectX(host, 1, 1) {}
 
-void ZT_VST_base::configure(ZT_VST_EngineFactory makeEngine) {
+void ZT_VST_base::configure(const ZT_EngineFactory& makeEngine) {
     ZT_AssertMainThread();
     ZT_STD::printv("preset=%s", m_programName);
 
@@ -120,7 +120,7 @@ void ZT_VST_base::configure(ZT_VST_EngineFactory makeEngine) {
     ZT_STD::printv("Setting plugin's unique ID to %d", pluginCode);
     setUniqueID(pluginCode);
 
-    m_audioMan.reset(makeEngine ? makeEngine(pluginCode) : nullptr);
+    if (makeEngine) m_audioMan = makeEngine(pluginCode);
     if (!m_audioMan) throw std::runtime_error("no engine");
     ZT_AudioMan& engine = *m_audioMan;
 

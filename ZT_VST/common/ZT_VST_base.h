@@ -36,6 +36,7 @@
 #include "Platform/VST2/ZT_Vst2AudioEffectX.h"
 #include "Platform/VST2/ZT_Vst2SpeakerArrangement.h"
 #include "ZT_VST/common/ZT_VST_Engine.h"
+#include "ZentrixFrame/ZT_EngineFactory.h"
 
 class ZT_AudioMan;
 class ZT_VST_View_Interface;
@@ -60,7 +61,7 @@ public:
     static ZT_VST2::AudioEffectX* createPlugin(ZT_VST2::audioMasterCallback host);
     // The same with the engine `makeEngine` makes.
     static ZT_VST2::AudioEffectX* createPlugin(ZT_VST2::audioMasterCallback host,
-                                               ZT_VST_EngineFactory makeEngine);
+                                               const ZT_EngineFactory& makeEngine);
     // The engine's callback (code, value, this effect); see handleHostCallback.
     static void hostCallback(int32_t code, int32_t value, void* user);
 
@@ -166,7 +167,7 @@ protected:
 
 private:
     // The steps of createPlugin after construction; throws on failure.
-    void configure(ZT_VST_EngineFactory makeEngine);
+    void configure(const ZT_EngineFactory& makeEngine);
     // Seconds on a steady clock (project loads are told by their distance
     // from creation, which a wall-clock change must not stretch).
     static double now();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/VST2/ZT_Vst2Entry.h"
 #include "ZentrixFrame/NKS/ControllerAssignmentChunk.h"
 #include "ZentrixFrame/NKS/ZT_ControllerLayout.h"
@@ -40,10 +41,11 @@ constexpr int32 kKeyBytes = 16;
 // ---------------------------------------------------------------- factory
 
 AudioEffectX* ZT_VST_base::createPlugin(audioMasterCallback host) {
-    return createPlugin(host, &ZT_VST_makeProductEngine);
+    return createPlugin(host, &Pulsemire_createEngine);
 }
 
-AudioEffectX* ZT_VST_base::createPlugin(audioMasterCallback host, ZT_VST_EngineFactory makeEngine) {
+AudioEffectX* ZT_VST_base::createPlugin(audioMasterCallback host,
+                                        const ZT_EngineFactory& makeEngine) {
     // A failure on the way throws: the half-made effect is destroyed here
     // and the entry point answers the host null.
     std::unique_ptr<ZT_VST_Edit> effect(new ZT_VST_Edit(host));

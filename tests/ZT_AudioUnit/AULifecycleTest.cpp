@@ -10,7 +10,6 @@
 
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Platform/ZT_ProcessName.h"
-#include "ZT_AudioUnit/ZT_AUEngine.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
 #include "tests/ZT_AudioUnit/AUTestProduct.h"
 #include "tests/ZentrixFrame/LogCapture.h"
@@ -312,14 +311,13 @@ TEST(AULifecycle, ClosingTheLastInstanceSavesThePreferences) {
     EXPECT_NE(text.find("deleted AU MIDIEffect", deleting), std::string::npos);
 }
 
-// Without a test engine the shipped factory and entry point play the
-// product's own audio manager: both classes open, initialise and render a
-// note with it.
+// The shipped factory and entry point make their engines with the product's
+// one factory (Pulsemire_createEngine): both classes open, initialise and
+// render a note with the product's own audio manager.
 TEST(AULifecycle, ShippedClassesPlayTheProductsEngine) {
     for (bool instrument : {false, true}) {
         SCOPED_TRACE(instrument ? "instrument" : "effect");
-        ZT_AU_setEngineMaker(nullptr);
-        AUTestHost host(instrument ? instrumentComponent() : effectComponent());
+        AUTestHost host(instrument ? productInstrumentComponent() : productEffectComponent());
         ASSERT_EQ(host.openStatus(), noErr);
         ZT_AudioMan* engine = instrument ? unitOf<ZentrixMD>(host.unit()).engine()
                                          : unitOf<ZentrixAU>(host.unit()).engine();

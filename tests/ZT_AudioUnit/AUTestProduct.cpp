@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
+#include "Platform/AudioUnit/AUEntry.h"
 #include "Platform/ZT_RunLoop.h"
-#include "ZT_AudioUnit/ZT_AUEngine.h"
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_MidiEvent.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
@@ -25,8 +26,32 @@ ZT_Platform::RunLoop& quietLoop() {
     return loop;
 }
 
-ZT_AudioMan* makeTestEngine(int32_t pluginID) {
-    return new AUTestEngine(pluginID, g_layout);
+// The engine factory of the test classes: a test engine with the layout
+// the test asked for last.
+std::unique_ptr<ZT_AudioMan> makeTestEngine(int32_t pluginID) {
+    return std::make_unique<AUTestEngine>(pluginID, g_layout);
+}
+
+// The two classes on the test engine; the entry points and the factory the
+// tests register make these.
+class TestEffect : public ZentrixAU {
+public:
+    explicit TestEffect(AudioComponentInstance instance) : ZentrixAU(instance, &makeTestEngine) {}
+};
+class TestInstrument : public ZentrixMD {
+public:
+    explicit TestInstrument(AudioComponentInstance instance)
+        : ZentrixMD(instance, &makeTestEngine) {}
+};
+
+OSStatus testEffectEntry(ComponentParameters* params, void* storage) {
+    return ZT_AU::ComponentEntry<TestEffect>(params, storage);
+}
+OSStatus testInstrumentEntry(ComponentParameters* params, void* storage) {
+    return ZT_AU::ComponentEntry<TestInstrument>(params, storage);
+}
+AudioComponentPlugInInterface* testInstrumentFactory(const AudioComponentDescription* d) {
+    return ZT_AU::ComponentFactory<TestInstrument>(d);
 }
 
 ZT_parameter record(const char* shortName, int32_t type, const char* unit, float minimum,
@@ -226,7 +251,6 @@ void AUTestEngine::getPresetName(char* out, int32_t size) {
 
 void useTestEngines(const AUTestLayout& layout) {
     g_layout = layout;
-    ZT_AU_setEngineMaker(&makeTestEngine);
 }
 
 namespace {
@@ -239,19 +263,29 @@ AudioComponentDescription description(OSType type) {
 
 AudioComponent effectComponent() {
     return AUTestHost::registerEntry(description(kAudioUnitType_MusicEffect), "Pulsemire FX",
-                                     &ZentrixAUEntry);
+                                     &testEffectEntry);
 }
 
 AudioComponent instrumentComponent() {
     return AUTestHost::registerFactory(description(kAudioUnitType_MusicDevice), "Pulsemire",
-                                       &ZentrixMDFactory);
+                                       &testInstrumentFactory);
 }
 
 AudioComponent instrumentEntryComponent() {
     // The same class under another manufacturer, through its entry point.
     AudioComponentDescription d = description(kAudioUnitType_MusicDevice);
     d.componentManufacturer = FourCC("VAvE");
-    return AUTestHost::registerEntry(d, "Pulsemire (entry)", &ZentrixMDEntry);
+    return AUTestHost::registerEntry(d, "Pulsemire (entry)", &testInstrumentEntry);
+}
+
+AudioComponent productEffectComponent() {
+    return AUTestHost::registerEntry(description(kAudioUnitType_MusicEffect), "Pulsemire FX",
+                                     &ZentrixAUEntry);
+}
+
+AudioComponent productInstrumentComponent() {
+    return AUTestHost::registerFactory(description(kAudioUnitType_MusicDevice), "Pulsemire",
+                                       &ZentrixMDFactory);
 }
 
 TestUnit::TestUnit(AudioComponent component, const AUTestLayout& layout)

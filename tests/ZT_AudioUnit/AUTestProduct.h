@@ -139,14 +139,19 @@ private:
     std::string m_stateText;
 };
 
-// Every engine opened from now on is an AUTestEngine with `layout`.
+// Every test engine opened from now on has `layout`.
 void useTestEngines(const AUTestLayout& layout = {});
 
-// The two classes registered with the test host: the effect through its
-// entry point, the instrument through its factory (both ways in are used).
+// The two classes registered with the test host on test engines (their
+// engine factory makes an AUTestEngine): the effect through its entry point,
+// the instrument through its factory (both ways in are used).
 AudioComponent effectComponent();
 AudioComponent instrumentComponent();
 AudioComponent instrumentEntryComponent();
+// The same descriptions through the shipped entry point and factory, which
+// make the product's engine.
+AudioComponent productEffectComponent();
+AudioComponent productInstrumentComponent();
 
 // One unit of either class, open in the test host on a test engine with
 // `layout`.

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/VST2/Host/ZT_Vst2HostedEffect.h"
 #include "Platform/ZT_RunLoop.h"
-#include "ZT_VST/common/ZT_VST_Engine.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
 #include "tests/support/PluginScan.h"
@@ -34,8 +34,8 @@ const char* const kModule = ZT_PULSEMIRE_VST2;
 // for numParams, which Ardour's index does not keep.
 int32_t publishedParameterCount() {
     ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
-    std::unique_ptr<ZT_AudioMan> engine(
-        ZT_VST_makeProductEngine(ZT_PluginDefinitions::kProductCode));
+    std::unique_ptr<ZT_AudioMan> engine =
+        Pulsemire_createEngine(ZT_PluginDefinitions::kProductCode);
     engine->setRunLoop(&loop);
     engine->setHostName("ZT VST2 Host");
     engine->setPluginAPI("VST2");

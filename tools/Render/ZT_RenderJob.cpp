@@ -14,7 +14,9 @@
 #include <sstream>
 
 #include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
 #include "tools/RenderHost/ZT_Vst3Renderer.h"
@@ -270,7 +272,10 @@ bool readPatchFile(const std::string& path, std::string& text, std::string& erro
 
 bool renderDirect(const Options& options, const Job& job, Rendered& out, std::string& error) {
     ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
-    Pulsemire_AudioMan engine(Pulsemire_AudioMan::kProductID);
+    // The engine as the front ends make it.
+    const std::unique_ptr<ZT_AudioMan> made =
+        Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
+    ZT_AudioMan& engine = *made;
     engine.setRunLoop(&loop);
     engine.engage();
     ZT_RenderInfo* r = engine.getRenderInfo();

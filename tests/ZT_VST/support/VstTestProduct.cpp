@@ -144,8 +144,8 @@ VstTestProduct::~VstTestProduct() {
     if (g_last == this) g_last = nullptr;
 }
 
-ZT_AudioMan* VstTestProduct::make(int32_t pluginCode) {
-    return new VstTestProduct(pluginCode);
+std::unique_ptr<ZT_AudioMan> VstTestProduct::make(int32_t pluginCode) {
+    return std::make_unique<VstTestProduct>(pluginCode);
 }
 
 VstTestProduct* VstTestProduct::last() {

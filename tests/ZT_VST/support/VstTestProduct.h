@@ -51,8 +51,8 @@ public:
     explicit VstTestProduct(int32_t pluginCode);
     ~VstTestProduct() override;
 
-    // The engine the tests' effects make (ZT_VST_EngineFactory).
-    static ZT_AudioMan* make(int32_t pluginCode);
+    // The engine the tests' effects make (their ZT_EngineFactory).
+    static std::unique_ptr<ZT_AudioMan> make(int32_t pluginCode);
     // The engine made last (the one of the effect created last).
     static VstTestProduct* last();
 

@@ -164,13 +164,11 @@ bool TestProduct::setMidiProgram(int32_t program, char* name) {
 // ---------------------------------------------------------------- TestProcessor
 
 TestProcessor::TestProcessor(const TestOptions& options)
-    : ZT_VST3_Processor(kTestPluginID), m_options(options) {
+    : ZT_VST3_Processor(kTestPluginID, [options](int32_t pluginID) -> std::unique_ptr<ZT_AudioMan> {
+          if (options.failEngine) return nullptr;
+          return std::make_unique<TestProduct>(pluginID, options.withBypass, options.presetFile);
+      }) {
     if (options.restartLoop != nullptr) setRunLoop(options.restartLoop);
-}
-
-ZT_AudioMan* TestProcessor::createEngine() {
-    if (m_options.failEngine) return nullptr;
-    return new TestProduct(pluginID(), m_options.withBypass, m_options.presetFile);
 }
 
 int32_t TestProcessor::internalIndex(ToneParam p) const {

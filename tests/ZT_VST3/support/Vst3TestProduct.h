@@ -123,7 +123,7 @@ private:
 struct TestOptions {
     bool withBypass = false;
     std::string presetFile;  // "PFile" right after engage; empty: the engine's own
-    bool failEngine = false;  // createEngine makes none
+    bool failEngine = false;                      // the engine factory makes none
     ZT_Platform::RunLoop* restartLoop = nullptr;  // the processor's restart timer
 };
 
@@ -134,12 +134,6 @@ public:
     // The id of Tone's parameter at the host boundary (published number).
     int32_t hostId(ToneParam p) const;
     int32_t internalIndex(ToneParam p) const;
-
-protected:
-    ZT_AudioMan* createEngine() override;
-
-private:
-    TestOptions m_options;
 };
 
 // The test product's plug-in code and class id.
