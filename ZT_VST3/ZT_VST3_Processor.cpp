@@ -26,7 +26,6 @@
 #include "ZT_VST3/ZT_VST3_Values.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
-#include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
@@ -87,7 +86,7 @@ bool ZT_VST3_Processor::isCubaseFamilyHost(const char* hostName) {
 
 void ZT_VST3_Processor::releaseEngine() {
     if (!m_audioMan) return;
-    if (ZT_ParaMan* paraMan = m_audioMan->getParaMan()) paraMan->setChangeListener(nullptr);
+    m_audioMan->setParameterChangeListener(nullptr);
     m_audioMan->setHostCallback(nullptr, nullptr);
     if (m_audioMan->getInstanceCount() == 1) m_audioMan->savePreferences();
     m_audioMan->stopTimer();
@@ -122,8 +121,8 @@ tresult ZT_VST3_Processor::initialize(FUnknown* context) {
             if (!m_audioMan) throw std::runtime_error("no engine was made");
             m_audioMan->setHostName(processName());
             m_audioMan->setPluginAPI("VST3");
+            m_audioMan->setParameterChangeListener(this);
             m_audioMan->engage();
-            if (ZT_ParaMan* paraMan = m_audioMan->getParaMan()) paraMan->setChangeListener(this);
             fixDefaultPresetName();
             m_initTime = int64_t(std::time(nullptr));
             m_audioMan->setHostCallback(&ZT_VST3_Processor::hostCallback, this);

@@ -135,7 +135,8 @@ public:
                                ZT_Vst3::IBStream* data) override;
 
     // ---- ZT_ParameterChangeListener (audio thread, inside render) ----
-    // Queues the change for the host (at most 1024 per block; more are
+    // Given to the engine (ZT_AudioMan::setParameterChangeListener) at
+    // initialize. Queues the change for the host (at most 1024 per block; more are
     // dropped until the queue is flushed at the end of the block).
     void onParameterChange(int32_t internalIndex, float value) override;
 

@@ -143,6 +143,11 @@ void ZT_AudioMan::setHostCallback(HostCallback callback, void* user) {
     m_hostCallbackUser = user;
 }
 
+void ZT_AudioMan::setParameterChangeListener(ZT_ParameterChangeListener* listener) {
+    m_changeListener = listener;
+    if (m_paraMan) m_paraMan->setChangeListener(listener);
+}
+
 void ZT_AudioMan::setHostName(const char* name) {
     ZT_STD::printv("Hostname: '%s'", name ? name : "");
     ZT_copyTextField(m_hostName, sizeof m_hostName, name ? name : "");
@@ -212,6 +217,7 @@ void ZT_AudioMan::engage() {
         paraMan->setControllerNames(names, ZT_MidiCCNames::kCount + 1);
     }
     createMainLoop(paraMan);
+    paraMan->setChangeListener(m_changeListener);
     m_paraMan = paraMan;
     m_parameters = paraMan;
 

@@ -61,6 +61,7 @@ class ZT_InterComObject;
 class ZT_MainLoopCircuit;
 class ZT_ObjectHost;
 class ZT_ParaMan;
+class ZT_ParameterChangeListener;
 class ZT_ParameterInterface;
 class ZT_StopWatch;
 struct ZT_InstanceRec;
@@ -110,6 +111,11 @@ public:
     virtual int32_t getInstanceCount() const;
     virtual ZT_ProcessDescription* getProcessDescription() { return &m_processDescription; }
     virtual void setHostCallback(HostCallback callback, void* user);
+    // The one listener of changed display-only (meter) values: the parameter
+    // manager reports them to it from render (ZT_ParameterChangeListener.h).
+    // Null for none. Kept across engage, which hands it to the parameter
+    // manager it makes.
+    virtual void setParameterChangeListener(ZT_ParameterChangeListener* listener);
     // Logs "Hostname: '%s'" and keeps at most 127 characters; "Bitwig Studio"
     // is not a standard host (its channel layout defaults to stereo).
     virtual void setHostName(const char* name);
@@ -396,6 +402,7 @@ protected:
     bool m_standardHost = true;
     HostCallback m_hostCallback = nullptr;
     void* m_hostCallbackUser = nullptr;
+    ZT_ParameterChangeListener* m_changeListener = nullptr;
     void* m_standAloneHost = nullptr;
 
     // Parameter access.

@@ -428,6 +428,28 @@ TEST(ParaManReporting, MetersAreComparedOncePerIntervalAndReportedWhenChanged) {
     EXPECT_EQ(e.core->getReportInterval(), 100);
 }
 
+// A front end gives its listener to the engine, before or after engage; the
+// parameter manager reports to the one given last.
+TEST(ParaManReporting, TheListenerGivenToTheEngineHearsTheReports) {
+    ParamEngine e;
+    RecordingListener first, second;
+    e.audioMan.setParameterChangeListener(&first);
+    e.start();
+    ZT_AudioThreadScope audio;
+    e.audioMan.getEngineMeters().outputRMSLevel = -6.0f;
+    e.core->reportChangedParameters(2048);
+    EXPECT_EQ(first.calls.size(), 1u);
+    e.audioMan.setParameterChangeListener(&second);
+    e.audioMan.getEngineMeters().outputRMSLevel = -3.0f;
+    e.core->reportChangedParameters(2048);
+    EXPECT_EQ(first.calls.size(), 1u);
+    EXPECT_EQ(second.calls.size(), 1u);
+    e.audioMan.setParameterChangeListener(nullptr);
+    e.audioMan.getEngineMeters().outputRMSLevel = -1.0f;
+    e.core->reportChangedParameters(2048);
+    EXPECT_EQ(second.calls.size(), 1u);
+}
+
 TEST(ParaManComplex, ChangeRingHolds32IdsAndHandsThemOutOneByOne) {
     ParamEngine e;
     e.start();
