@@ -284,15 +284,7 @@ tresult ZT_VST3_Processor::getProgramName(ProgramListID, int32 index, TChar* nam
     });
 }
 
-tresult ZT_VST3_Processor::getProgramInfo(ProgramListID, int32, CString, TChar*) {
-    return kNotImplemented;
-}
-
 tresult ZT_VST3_Processor::hasProgramPitchNames(ProgramListID, int32) {
-    return kNotImplemented;
-}
-
-tresult ZT_VST3_Processor::getProgramPitchName(ProgramListID, int32, int16_t, TChar*) {
     return kNotImplemented;
 }
 
@@ -307,8 +299,4 @@ tresult ZT_VST3_Processor::selectUnit(UnitID id) {
 tresult ZT_VST3_Processor::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unit) {
     unit = kRootUnitId;
     return kResultOk;
-}
-
-tresult ZT_VST3_Processor::setUnitProgramData(int32, int32, IBStream*) {
-    return kNotImplemented;
 }

@@ -122,17 +122,14 @@ public:
     int32 getProgramListCount() override;
     tresult getProgramListInfo(int32 listIndex, ZT_Vst3::ProgramListInfo& info) override;
     tresult getProgramName(ZT_Vst3::ProgramListID listId, int32 programIndex, TChar* name) override;
-    tresult getProgramInfo(ZT_Vst3::ProgramListID listId, int32 programIndex,
-                           ZT_Vst3::CString attributeId, TChar* attributeValue) override;
+    // kNotImplemented, as the product's other unsupported program-list calls
+    // (getProgramInfo, getProgramPitchName, setUnitProgramData: the layer's
+    // own answers); the layer answers kResultFalse here.
     tresult hasProgramPitchNames(ZT_Vst3::ProgramListID listId, int32 programIndex) override;
-    tresult getProgramPitchName(ZT_Vst3::ProgramListID listId, int32 programIndex,
-                                int16_t midiPitch, TChar* name) override;
     ZT_Vst3::UnitID getSelectedUnit() override;
     tresult selectUnit(ZT_Vst3::UnitID unitId) override;
     tresult getUnitByBus(ZT_Vst3::MediaType type, ZT_Vst3::BusDirection dir, int32 busIndex,
                          int32 channel, ZT_Vst3::UnitID& unitId) override;
-    tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex,
-                               ZT_Vst3::IBStream* data) override;
 
     // ---- ZT_ParameterChangeListener (audio thread, inside render) ----
     // Given to the engine (ZT_AudioMan::setParameterChangeListener) at

@@ -237,6 +237,8 @@ TEST(Vst3Controller, MidiMappingUnitsAndPrograms) {
     EXPECT_EQ(text(name), "Program 5");
     EXPECT_EQ(units->getProgramInfo(0, 5, "name", name), kNotImplemented);
     EXPECT_EQ(units->hasProgramPitchNames(0, 5), kNotImplemented);
+    EXPECT_EQ(units->getProgramPitchName(0, 5, 60, name), kNotImplemented);
+    EXPECT_EQ(units->setUnitProgramData(0, 5, nullptr), kNotImplemented);
 
     Rig cubase({}, "Cubase 13");
     auto cubaseUnits = Ptr<IUnitInfo>::query(cubase.host().controller());
