@@ -404,7 +404,7 @@ void ZT_VoiceCircuit::applyVoiceSetup() {
         vd.gate = 0;
         vd.stackIndex = v % d->cachedVoicing;
         vd.follower = 0;
-        if (vd.playing == 1) sendGate(v, kGateStop, 0.0f, 0.0f);
+        if (vd.playing == voiceData::gateOn) sendGate(v, kGateStop, 0.0f, 0.0f);
     }
     std::memset(d->heldPerKey, 0, sizeof d->heldPerKey);
     updateKeyMask();
@@ -427,7 +427,7 @@ void ZT_VoiceCircuit::resetVoices() {
     d->alternate = 1.0f;
     for (int32_t v = 0; v < ZT_VOICES; ++v) {
         voiceData& vd = d->voices[v];
-        vd.playing = 0;
+        vd.playing = voiceData::silent;
         vd.pending.velocity = 0;
         vd.slicesTillNextEvent = ZT_NO_EVENT;
         vd.gate = 0;
@@ -567,7 +567,7 @@ void ZT_VoiceCircuit::updateGateSync(bool on) {
         return;
     }
     for (const voiceData& vd : d->voices) {
-        if (vd.playing != 0 && vd.pending.velocity > 0) return;
+        if (vd.playing != voiceData::silent && vd.pending.velocity > 0) return;
     }
     if (d->gateSync == 1) {
         sendMessage(0, ZT_Message_AllVoicesOff, 0, nullptr);

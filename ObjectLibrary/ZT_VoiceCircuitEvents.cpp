@@ -163,7 +163,7 @@ void ZT_VoiceCircuit::allNotesOff(int32_t channel, int32_t time) {
     ZT_VoiceCircuitData* d = data();
     for (const voiceData& vd : d->voices) {
         if (vd.pending.channel != channel) continue;
-        const bool sounding = vd.gate && vd.pending.velocity > 0 && vd.playing == 1;
+        const bool sounding = vd.gate && vd.pending.velocity > 0 && vd.playing == voiceData::gateOn;
         if (sounding) {
             putEvent(0, channel, time, -1, float(vd.keyA), 0.0f);
             if (vd.keyB != vd.keyA) putEvent(0, channel, time, -1, float(vd.keyB), 0.0f);
@@ -444,7 +444,8 @@ int32_t ZT_VoiceCircuit::findChannelVoice(int32_t channel) {
         if (stopping.newest >= 0) {
             voiceData& vd = d->voices[stopping.newest];
             if (vd.follower) return stopping.newest;
-            if (vd.channel == channel && vd.gate && vd.pending.velocity > 0 && vd.playing == 1) {
+            if (vd.channel == channel && vd.gate && vd.pending.velocity > 0 &&
+                vd.playing == voiceData::gateOn) {
                 d->monoVoice[channel] = stopping.newest;
                 for (int32_t i = 0; i < voicing && stopping.newest + i < ZT_VOICES; ++i) {
                     d->voices[stopping.newest + i].follower = 1;
@@ -561,7 +562,7 @@ void ZT_VoiceCircuit::noteOn(int32_t channel, int32_t time, float key, float vel
             if (vd.pending.channel == channel && vd.state == voiceData::scheduleStart &&
                 !vd.follower && !continuous) {
                 vd.state = voiceData::idle;
-                vd.playing = 0;
+                vd.playing = voiceData::silent;
                 vd.slicesTillNextEvent = ZT_NO_EVENT;
             }
             if (vd.state == voiceData::scheduleStart && vd.pending.channel != channel) continue;
@@ -571,8 +572,9 @@ void ZT_VoiceCircuit::noteOn(int32_t channel, int32_t time, float key, float vel
                 vd.slicesTillNextEvent = ZT_NO_EVENT;
             } else if (vd.state != voiceData::idle) {
                 vd.serial = ++d->serialCounter;
-                vd.state = vd.playing == 0 ? voiceData::idle : voiceData::scheduleFastRelease;
-                vd.playing = 1;
+                vd.state = vd.playing == voiceData::silent ? voiceData::idle
+                                                           : voiceData::scheduleFastRelease;
+                vd.playing = voiceData::gateOn;
                 if (mode != kLegato && mode != kDuo) vd.follower = 0;
                 vd.slicesTillNextEvent = slice;
             }
@@ -605,7 +607,7 @@ void ZT_VoiceCircuit::noteOn(int32_t channel, int32_t time, float key, float vel
         voiceData& vd = d->voices[chosen + i];
         ++d->serialCounter;
         vd.releasePending = 0;
-        vd.wasFading = vd.playing == 2;
+        vd.wasFading = vd.playing == voiceData::fadingOut;
         vd.state = voiceData::scheduleStart;
         vd.serial = d->serialCounter;
         vd.slicesTillNextEvent = slice;
@@ -699,7 +701,7 @@ void ZT_VoiceCircuit::releaseOldest(int32_t key) {
         for (int32_t i = 0; i < voicing && chosen + i < ZT_VOICES; ++i) {
             voiceData& vd = d->voices[chosen + i];
             vd.serial = ++d->serialCounter;
-            if (vd.playing == 0) {
+            if (vd.playing == voiceData::silent) {
                 vd.state = voiceData::idle;
                 vd.slicesTillNextEvent = ZT_NO_EVENT;
             } else {
@@ -715,7 +717,8 @@ void ZT_VoiceCircuit::checkStuckVoice(int32_t v) {
     voiceData& vd = d->voices[v];
     if (!isPolyMode() && !isMonoMode()) return;
     const int32_t k = std::clamp(vd.pending.keyA, 0, ZT_KEYS - 1);
-    if (vd.playing == 0 || !vd.gate || d->heldPerKey[k] != 0 || vd.slicesTillNextEvent < 65536) {
+    if (vd.playing == voiceData::silent || !vd.gate || d->heldPerKey[k] != 0 ||
+        vd.slicesTillNextEvent < 65536) {
         return;
     }
     ++d->serialCounter;

@@ -87,7 +87,7 @@ void ZT_VoiceCircuit::advanceState(voiceData& vd) {
             break;
     }
     if (vd.state == voiceData::idle) {
-        vd.playing = 0;
+        vd.playing = voiceData::silent;
         vd.pending.velocity = 0;
     }
 }
@@ -113,19 +113,19 @@ void ZT_VoiceCircuit::renderAll(int32_t s, int32_t n, ZT_RoutingRecord* ownRecor
     for (int32_t v = 0; v < ZT_VOICES; ++v) {
         voiceData& vd = d->voices[v];
         if (vd.slicesTillNextEvent < 0) vd.slicesTillNextEvent = 0;
-        if (v == c || vd.playing > 0) continue;
+        if (v == c || vd.playing != voiceData::silent) continue;
         if (vd.pending.velocity > 0 && vd.slicesTillNextEvent < n &&
             (late < 0 || vd.slicesTillNextEvent >= d->voices[late].slicesTillNextEvent)) {
             late = v;
         }
     }
     for (int32_t v = 0; v < ZT_VOICES; ++v) {
-        if (v != c && d->voices[v].playing > 0) order[count++] = v;
+        if (v != c && d->voices[v].playing != voiceData::silent) order[count++] = v;
     }
     order[count++] = c;
     for (int32_t v = 0; v < ZT_VOICES; ++v) {
         const voiceData& vd = d->voices[v];
-        if (v == c || v == late || vd.playing > 0) continue;
+        if (v == c || v == late || vd.playing != voiceData::silent) continue;
         if (vd.pending.velocity > 0 && vd.slicesTillNextEvent < n) order[count++] = v;
     }
     if (late >= 0) order[count++] = late;
@@ -134,21 +134,21 @@ void ZT_VoiceCircuit::renderAll(int32_t s, int32_t n, ZT_RoutingRecord* ownRecor
         const int32_t v = order[i];
         voiceData& vd = d->voices[v];
         const bool current = v == c;
-        if (vd.state == voiceData::fastReleasing && vd.playing == 0) {
+        if (vd.state == voiceData::fastReleasing && vd.playing == voiceData::silent) {
             vd.state = voiceData::idle;
             vd.serial = ++d->serialCounter;
         }
         if (vd.state == voiceData::scheduleFastRelease) {
-            if (vd.playing == 2) {
+            if (vd.playing == voiceData::fadingOut) {
                 ZT_STD::printv(
                     "ALERT:  myVoiceData[ voice ].state == voiceData::scheduleFastRelease while "
                     "myVoiceData[ voice ].playing == 2");
-            } else if (vd.playing == 0) {
+            } else if (vd.playing == voiceData::silent) {
                 ZT_STD::printv(
                     "ALERT:  myVoiceData[ voice ].state == voiceData::scheduleFastRelease while "
                     "myVoiceData[ voice ].playing == 0");
             }
-            vd.playing = 2;
+            vd.playing = voiceData::fadingOut;
             startFade(vd, kStopStep, kStopSlices);
             sendGate(v, kGateStop, 0.0f, 0.0f);
             vd.slicesTillNextEvent = ZT_NO_EVENT;
@@ -161,7 +161,7 @@ void ZT_VoiceCircuit::renderAll(int32_t s, int32_t n, ZT_RoutingRecord* ownRecor
         int32_t pos = s, rem = n, next = ZT_NO_EVENT;
         if (isReal(e) && e < rem) {
             if (e >= 1) {
-                if (vd.playing == 1) {
+                if (vd.playing == voiceData::gateOn) {
                     renderVoice(v, pos, e, false, current, ownRecord, info);
                 } else if (current) {
                     renderVoice(v, pos, e, true, true, ownRecord, info);
@@ -172,7 +172,7 @@ void ZT_VoiceCircuit::renderAll(int32_t s, int32_t n, ZT_RoutingRecord* ownRecor
             vd.serial = ++d->serialCounter;
             advanceState(vd);
             if (vd.pending.velocity < 1) {
-                if (vd.playing == 1) {
+                if (vd.playing == voiceData::gateOn) {
                     startFade(vd, kReleaseStep, kReleaseSlices);
                     sendGate(v, kGateRelease, 0.0f, 0.0f);
                 }
@@ -185,7 +185,7 @@ void ZT_VoiceCircuit::renderAll(int32_t s, int32_t n, ZT_RoutingRecord* ownRecor
                 renderVoice(v, pos, rem, vd.state == voiceData::idle, current, ownRecord, info);
             }
             vd.follower = 0;
-        } else if (vd.playing == 0) {
+        } else if (vd.playing == voiceData::silent) {
             if (current) renderVoice(v, pos, rem, true, true, ownRecord, info);
             next = vd.slicesTillNextEvent;
         } else {
@@ -206,7 +206,7 @@ void ZT_VoiceCircuit::renderAll(int32_t s, int32_t n, ZT_RoutingRecord* ownRecor
     int32_t sounding = 0;
     for (voiceData& vd : d->voices) {
         vd.slicesSinceGateOff = vd.gate == 0 ? vd.slicesSinceGateOff + n : 0;
-        sounding += vd.playing > 0;
+        sounding += vd.playing != voiceData::silent;
     }
     if (d->startedVoice >= 0) info->currentVoice = d->startedVoice;
     std::fill(std::begin(d->monoVoice), std::end(d->monoVoice), -1);
@@ -230,21 +230,23 @@ int32_t ZT_VoiceCircuit::startNote(int32_t v, int32_t e, int32_t firstUnit, ZT_R
 
     // A sounding voice first fades out quickly; the note starts when the
     // fade is over (the pending note stays and the event comes back).
-    if (vd.playing == 1 && !vd.follower && !continuous) {
+    if (vd.playing == voiceData::gateOn && !vd.follower && !continuous) {
         vd.restartSlice = int64_t(firstUnit) + info->unitCounter + e;
-        vd.playing = 2;
+        vd.playing = voiceData::fadingOut;
         startFade(vd, kStopStep, kStopSlices);
         sendGate(v, kGateStop, velocity, pitchA);
         vd.gate = 0;
         return e + kStopSlices;
     }
-    if (vd.playing == 2 && !vd.follower && vd.fadeCountdown > 2) return e + vd.fadeCountdown;
+    if (vd.playing == voiceData::fadingOut && !vd.follower && vd.fadeCountdown > 2)
+        return e + vd.fadeCountdown;
 
     vd.restartSlice = 0;
     const int32_t ch = std::clamp(note.channel, 0, ZT_MIDI_CHANNELS - 1);
     vd.channel = ch;
     const float lastA = d->lastPitchA[ch], lastB = d->lastPitchB[ch];
-    const int32_t type = continuous && vd.playing == 1 && !vd.restart ? kGateContinue : kGateStart;
+    const int32_t type =
+        continuous && vd.playing == voiceData::gateOn && !vd.restart ? kGateContinue : kGateStart;
     vd.restart = 0;
     vd.keyA = note.keyA;
     vd.keyB = note.keyB;
@@ -268,7 +270,7 @@ int32_t ZT_VoiceCircuit::startNote(int32_t v, int32_t e, int32_t firstUnit, ZT_R
     vd.gateLevel = 1.0f;
     vd.gateFadeStep = 0.0f;
     vd.fadeCountdown = kNoFade;
-    vd.playing = 1;
+    vd.playing = voiceData::gateOn;
     if (vd.stackIndex == 0 || isMonoFamily()) d->alternate = -d->alternate;
     vd.alternate = d->alternate;
     vd.random = 2.0f * ZT_SharedRandom::next() - 1.0f;
@@ -516,7 +518,7 @@ void ZT_VoiceCircuit::renderVoice(int32_t v, int32_t s, int32_t c, bool released
             vd.fadeCountdown = 0;
             level = 0.0f;
             info->setSourceActive(own + kGateSource, false);
-            if (vd.playing == 2) vd.playing = 0;
+            if (vd.playing == voiceData::fadingOut) vd.playing = voiceData::silent;
         } else {
             vd.fadeCountdown -= c;
         }
@@ -528,8 +530,8 @@ void ZT_VoiceCircuit::renderVoice(int32_t v, int32_t s, int32_t c, bool released
     // voice runs its modules while silent, and a report every call would
     // make it the newest idle voice for good.
     const bool finished = runChildren(v, s, c, released, current, ownRecord, info);
-    if (finished && (vd.playing != 0 || vd.state != voiceData::idle)) {
-        vd.playing = 0;
+    if (finished && (vd.playing != voiceData::silent || vd.state != voiceData::idle)) {
+        vd.playing = voiceData::silent;
         vd.serial = ++d->serialCounter;
         advanceState(vd);
     }

@@ -46,6 +46,12 @@ struct voiceData {
         fastReleasing = 6,        // being stopped
         idle = 7,                 // free
     };
+    // What a voice sounds, in `playing`.
+    enum Playing : int32_t {
+        silent = 0,     // nothing
+        gateOn = 1,     // its note, gate open
+        fadingOut = 2,  // the gate fade after a stop
+    };
     // The statistics use state index 2, which no voice takes, for the
     // held-over candidate.
     static constexpr int32_t kHeldOver = 2;
@@ -55,7 +61,7 @@ struct voiceData {
     uint32_t serial;  // of the last state change; smaller is older
     int32_t state;
     int32_t previousState;
-    int32_t playing;  // 0 silent, 1 gate on, 2 fading out after a stop
+    int32_t playing;  // Playing
     int32_t slicesTillNextEvent;
     int32_t restart;  // the engine reset from inside its output fade
     int32_t gate;

@@ -193,7 +193,7 @@ void ZT_AUUnit<Base>::onEngineCallback(int32_t code, int32_t value) {
     ZT_AudioMan* e = engine();
     if (!e) return;
     switch (code) {
-        case 1: {  // parameter changed (audio thread inside render, or the main thread)
+        case ZT_AudioMan::kHostParameterChanged: {  // audio thread inside render, or main thread
             const ZT_parameter* r = internalRecord(value);
             if (!r) return;
             if (r->flags & ZT_ParamFlag_Automatable) {
@@ -207,14 +207,14 @@ void ZT_AUUnit<Base>::onEngineCallback(int32_t code, int32_t value) {
             }
             return;
         }
-        case 2: {  // program name changed
+        case ZT_AudioMan::kHostProgramNameChanged: {
             char name[256] = {};
             e->getPresetName(name, int32_t(sizeof name));
             name[sizeof name - 1] = 0;
             setPresentPresetName(name);
             return;
         }
-        case 3:  // latency changed
+        case ZT_AudioMan::kHostLatencyChanged:
             this->PropertyChanged(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0);
             return;
         default:

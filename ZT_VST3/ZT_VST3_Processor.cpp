@@ -234,7 +234,7 @@ void ZT_VST3_Processor::hostCallback(int32_t code, int32_t value, void* user) {
 void ZT_VST3_Processor::onEngineCallback(int32_t code, int32_t value) {
     if (!m_audioMan) return;
     switch (code) {
-        case 1: {
+        case ZT_AudioMan::kHostParameterChanged: {
             // A parameter the engine changed itself (a module, MIDI learn).
             // The engine already holds the value; what is left is the
             // editor's display.
@@ -244,10 +244,10 @@ void ZT_VST3_Processor::onEngineCallback(int32_t code, int32_t value) {
             viewParameterChanged(value, m_audioMan->getParameterValue(value, false));
             return;
         }
-        case 2:
+        case ZT_AudioMan::kHostProgramNameChanged:
             requestRestart(kParamValuesChanged);
             return;
-        case 3:
+        case ZT_AudioMan::kHostLatencyChanged:
             ZT_STD::printv(
                 "%s VST3 telling %s host about latency change, host should request number of "
                 "latency samples next",
@@ -255,7 +255,7 @@ void ZT_VST3_Processor::onEngineCallback(int32_t code, int32_t value) {
             m_latencyChanged.store(true, std::memory_order_release);
             requestRestart(kLatencyChanged);
             return;
-        case 8:
+        case ZT_AudioMan::kHostMidiAssignmentsChanged:
             requestRestart(kMidiCCAssignmentChanged);
             return;
         default:

@@ -74,10 +74,22 @@ class ZT_AudioMan : public ZT_Object,
                     public ZT_GateEventChain,
                     public ZT_IParameterProvider {
 public:
-    // The host callback: (code, value, user pointer). Codes 0 page changed,
-    // 1 parameter changed (value = id), 2 program name changed, 3 latency
-    // changed (value = samples), 8 MIDI assignments changed.
+    // The host callback: (code, value, user pointer), the code one of
+    // HostCallbackCode.
     typedef void (*HostCallback)(int32_t code, int32_t value, void* user);
+    // What the engine tells its front end through the host callback. The
+    // numbers are the callback's protocol: each front end passes on the
+    // codes its format can.
+    enum HostCallbackCode : int32_t {
+        kHostPageChanged = 0,       // value: the page
+        kHostParameterChanged = 1,  // value: the parameter id
+        kHostProgramNameChanged = 2,
+        kHostLatencyChanged = 3,                // value: samples
+        kHostKeyColoursChanged = 4,             // value: the colour set (NKS hosts)
+        kHostControllerAssignmentsChanged = 5,  // NKS hosts
+        kHostKeyStateChanged = 7,               // NKS hosts
+        kHostMidiAssignmentsChanged = 8,
+    };
 
     static constexpr int32_t kEngineRevision = 12001;
     static constexpr int32_t kNamedObjects = 16;
@@ -548,9 +560,18 @@ public:
     // Front-end operations the render path depends on (ZT_AudioManIdle.cpp):
     // engine options, latency reporting and the matrix-target rebuild
     // request. Main thread unless stated.
-    // Engine options 0 to 5 (0 editor, 1 base latency buffer of 16 samples,
-    // 4 MIDI-controller smoothing, copied into the render record). Index 1
-    // re-applies the latency. Out-of-range indices are ignored.
+    // Engine options, EngineOption (the numbers are those of the patch
+    // directives and the audio preferences). kOptionLatencyBuffer re-applies
+    // the latency; kOptionMidiSmoothing is copied into the render record.
+    // Out-of-range indices are ignored.
+    enum EngineOption : int32_t {
+        kOptionEditor = 0,             // "!EDITOR": the description's editor flag
+        kOptionLatencyBuffer = 1,      // render through the 16-sample latency buffer
+        kOptionPrintPublicParams = 2,  // "!PRINT_PUBLIC_PARAMS"
+        kOptionPrintBinaryState = 3,   // "!PRINT_BINARY_STATE": state texts carry a dump
+        kOptionMidiSmoothing = 4,      // MIDI-controller smoothing: 0 off, 1 light, 2 smooth
+        kOptionDebugMidiNotes = 5,     // "!DEBUG_SOME_MIDI_NOTE_CASES"
+    };
     virtual void setOption(int32_t index, int32_t value);
     virtual int32_t getOption(int32_t index) const;
     // Selects a value of a named audio preference. Without the shared

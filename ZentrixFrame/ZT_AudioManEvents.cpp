@@ -78,7 +78,7 @@ int32_t ZT_AudioMan::handleMidiMessage(const uint8_t* bytes, int32_t timestamp) 
             handleMidiController(channel, d1, bytes[2] & 0x7F, timestamp);
             return 3;
         case 0xC0:
-            if (setMidiProgram(d1, nullptr)) callHostCallback(2, 0);
+            if (setMidiProgram(d1, nullptr)) callHostCallback(kHostProgramNameChanged, 0);
             return 2;
         case 0xD0:
             addMidiEvent(ZT_MidiEvent_Pressure, channel, timestamp, -1.0f, float(d1) / 127.0f);

@@ -81,10 +81,10 @@ void ZT_AudioMan::idleTick(bool fromTimer) {
 
 void ZT_AudioMan::setOption(int32_t index, int32_t value) {
     if (index < 0 || index >= kOptions) return;
-    if (index == 0 && value == 1) m_processDescription.editorEnabled = 1;
+    if (index == kOptionEditor && value == 1) m_processDescription.editorEnabled = 1;
     m_options[index].store(value, std::memory_order_relaxed);
-    if (index == 1) setLatency(m_latencySamples);
-    if (index == 4 && m_renderInfo) m_renderInfo->controllerSmoothing = value;
+    if (index == kOptionLatencyBuffer) setLatency(m_latencySamples);
+    if (index == kOptionMidiSmoothing && m_renderInfo) m_renderInfo->controllerSmoothing = value;
 }
 
 int32_t ZT_AudioMan::getOption(int32_t index) const {
@@ -94,7 +94,7 @@ int32_t ZT_AudioMan::getOption(int32_t index) const {
 
 void ZT_AudioMan::setLatency(int32_t samples) {
     m_latencySamples = samples;
-    const bool buffered = getOption(1) != 0 || m_latencyBufferForced.load();
+    const bool buffered = getOption(kOptionLatencyBuffer) != 0 || m_latencyBufferForced.load();
     const uint32_t reported = uint32_t(samples + (buffered ? ZT_UNIT_FRAMES : 0));
     if (reported != m_processDescription.latencySamples) {
         m_processDescription.latencySamples = reported;
@@ -105,7 +105,7 @@ void ZT_AudioMan::setLatency(int32_t samples) {
 void ZT_AudioMan::reportLatency() {
     if (m_latencyReportMode == 0) return;
     if (!m_latencyChanged.exchange(false, std::memory_order_acq_rel)) return;
-    callHostCallback(3, int32_t(m_processDescription.latencySamples));
+    callHostCallback(kHostLatencyChanged, int32_t(m_processDescription.latencySamples));
 }
 
 void ZT_AudioMan::rebuildMatrixTargets() {

@@ -219,7 +219,7 @@ void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int3
         if (result == current) continue;
         setParameterValue(target, false, result);
         if (m_hostCallback) {
-            callHostCallback(1, target);
+            callHostCallback(kHostParameterChanged, target);
         } else {
             ZT_STD::printv("No Host-Callback!");
         }

@@ -121,7 +121,7 @@ void ZT_AudioMan::render() {
         if (m_matrixRebuild.load(std::memory_order_acquire)) rebuildMatrixTargets();
 
         const int32_t frames = r->frameCount;
-        const bool buffered = getOption(1) != 0 || m_latencyBufferForced.load();
+        const bool buffered = getOption(kOptionLatencyBuffer) != 0 || m_latencyBufferForced.load();
         if (!buffered && frames % ZT_UNIT_FRAMES == 0) {
             renderDirect();
         } else {

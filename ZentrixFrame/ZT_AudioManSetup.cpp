@@ -171,8 +171,8 @@ void ZT_AudioMan::setPage(int32_t page) {
     setParameterValue(r->ParamID, false, float(page));
     // The editor follows pages before engage too: no engage check here.
     if (m_hostCallback) {
-        m_hostCallback(1, r->ParamID, m_hostCallbackUser);
-        m_hostCallback(0, page, m_hostCallbackUser);
+        m_hostCallback(kHostParameterChanged, r->ParamID, m_hostCallbackUser);
+        m_hostCallback(kHostPageChanged, page, m_hostCallbackUser);
     }
 }
 
@@ -219,7 +219,7 @@ void ZT_AudioMan::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument
             }
             break;
         case ZT_Message_MidiAssignChanged:
-            if (m_hostCallback) m_hostCallback(8, 0, m_hostCallbackUser);
+            if (m_hostCallback) m_hostCallback(kHostMidiAssignmentsChanged, 0, m_hostCallbackUser);
             break;
         case ZT_Message_PluginInitState:
             onPluginInitState(static_cast<const char*>(data));

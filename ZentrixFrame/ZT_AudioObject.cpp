@@ -287,7 +287,7 @@ float ZT_AudioObject::getParameterValue(int32_t index) {
 void ZT_AudioObject::setParameter(int32_t index, float value, bool notify) {
     const int32_t id = m_firstParameterID + index;
     m_audioMan->setParameterValue(id, false, value);
-    if (notify) m_audioMan->callHostCallback(1, id);
+    if (notify) m_audioMan->callHostCallback(ZT_AudioMan::kHostParameterChanged, id);
 }
 
 float ZT_AudioObject::getParameter(int32_t index) {

@@ -358,11 +358,11 @@ void ZT_ParaMan::parameterChanged(int32_t& index, float& value, float& sampleRat
     }
     switch (index - coreBase()) {
         case kPFile:
-            if (!m_reading) m_audioMan->callHostCallback(2, 0);
+            if (!m_reading) m_audioMan->callHostCallback(ZT_AudioMan::kHostProgramNameChanged, 0);
             break;
         case kCtrlA:
         case kCtrlB:
-            m_audioMan->callHostCallback(8, 0);
+            m_audioMan->callHostCallback(ZT_AudioMan::kHostMidiAssignmentsChanged, 0);
             break;
         case kMidiC: {
             // The editor's MIDI-learn command block: {argument, command}.

@@ -349,7 +349,8 @@ const char* ZT_ParaMan::writeState(int32_t* length, bool, const char* prefix) {
     }
 
     if (length) *length = reported;
-    if (m_audioMan->getOption(3) != 0) dumpBinaryState(out, reported);
+    if (m_audioMan->getOption(ZT_AudioMan::kOptionPrintBinaryState) != 0)
+        dumpBinaryState(out, reported);
     sendMessage(0, ZT_Message_StateWrite, 1, nullptr);
     return out;
 }

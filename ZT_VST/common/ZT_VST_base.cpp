@@ -471,7 +471,7 @@ int32 ZT_VST_base::handleHostCallback(int32_t code, int32_t value) {
     if (!m_audioMan) return 0;
     ZT_AudioMan& engine = *m_audioMan;
     switch (code) {
-        case 3: {
+        case ZT_AudioMan::kHostLatencyChanged: {
             const ZT_ProcessDescription& d = *engine.getProcessDescription();
             ZT_STD::printv("%s VST telling %s about %d samples latency", d.sub,
                            engine.getHostName(), int32(d.latencySamples));
@@ -479,13 +479,13 @@ int32 ZT_VST_base::handleHostCallback(int32_t code, int32_t value) {
             ioChanged();
             break;
         }
-        case 2: {
+        case ZT_AudioMan::kHostProgramNameChanged: {
             char name[kProgramNameCapacity] = {};
             engine.getPresetName(name, int32(sizeof name));
             if (name[0] != '\0') setProgramName(name);
             break;
         }
-        case 1: {
+        case ZT_AudioMan::kHostParameterChanged: {
             if (value < 0 || value >= engine.getNumParameters(false)) break;
             const ZT_parameter* r = engine.getParamInfo(value, false);
             if (!r) break;

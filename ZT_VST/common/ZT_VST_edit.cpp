@@ -146,13 +146,13 @@ int32 ZT_VST_Edit::handleHostCallback(int32_t code, int32_t value) {
     ZT_VST_base::handleHostCallback(code, value);
     if (!m_audioMan) return 0;
     switch (code) {
-        case 7:
+        case ZT_AudioMan::kHostKeyStateChanged:
             sendKeyState();
             break;
-        case 4:
+        case ZT_AudioMan::kHostKeyColoursChanged:
             sendKeyColours(value);
             break;
-        case 5:
+        case ZT_AudioMan::kHostControllerAssignmentsChanged:
             sendControllerAssignments();
             break;
         default:

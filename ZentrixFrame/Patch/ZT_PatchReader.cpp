@@ -601,7 +601,7 @@ void ZT_PatchReader::setValue(ZT_parameter& r, float value, bool always) {
     } else {
         m.queueParameterChange(id, false, value, sampleRate());
     }
-    m_audioMan->callHostCallback(1, id);
+    m_audioMan->callHostCallback(ZT_AudioMan::kHostParameterChanged, id);
 }
 
 void ZT_PatchReader::applyComplex(ZT_parameter& r, const char* value) {
@@ -634,17 +634,20 @@ bool ZT_PatchReader::applyDirective(const char* key, const char* value) {
     if (!m_manager.m_directivesEnabled) return false;
     auto yes = [&] { return std::strcmp(value, "YES") == 0; };
     if (std::strcmp(key, "!EDITOR") == 0) {
-        if (yes()) m_audioMan->setOption(0, 1);
+        if (yes()) m_audioMan->setOption(ZT_AudioMan::kOptionEditor, 1);
     } else if (std::strcmp(key, "!DEBUG_SOME_MIDI_NOTE_CASES") == 0) {
-        if (yes()) m_audioMan->setOption(5, 1);
+        if (yes()) m_audioMan->setOption(ZT_AudioMan::kOptionDebugMidiNotes, 1);
     } else if (std::strcmp(key, "!PRINT_PUBLIC_PARAMS") == 0) {
-        if (yes()) m_audioMan->setOption(2, 1);
+        if (yes()) m_audioMan->setOption(ZT_AudioMan::kOptionPrintPublicParams, 1);
     } else if (std::strcmp(key, "!PRINT_BINARY_STATE") == 0) {
-        if (yes()) m_audioMan->setOption(3, 1);
+        if (yes()) m_audioMan->setOption(ZT_AudioMan::kOptionPrintBinaryState, 1);
     } else if (std::strcmp(key, "!SMOOTH_MIDI_CTRLS") == 0) {
-        if (std::strcmp(value, "OFF") == 0) m_audioMan->setOption(4, 0);
-        if (std::strcmp(value, "LIGHT") == 0) m_audioMan->setOption(4, 1);
-        if (std::strcmp(value, "SMOOTH") == 0) m_audioMan->setOption(4, 2);
+        if (std::strcmp(value, "OFF") == 0)
+            m_audioMan->setOption(ZT_AudioMan::kOptionMidiSmoothing, 0);
+        if (std::strcmp(value, "LIGHT") == 0)
+            m_audioMan->setOption(ZT_AudioMan::kOptionMidiSmoothing, 1);
+        if (std::strcmp(value, "SMOOTH") == 0)
+            m_audioMan->setOption(ZT_AudioMan::kOptionMidiSmoothing, 2);
     } else {
         return false;
     }
@@ -677,7 +680,7 @@ void ZT_PatchReader::resetMissing() {
             } else {
                 m.queueParameterChange(id, false, r.defaultValue, sampleRate());
             }
-            m_audioMan->callHostCallback(1, id);
+            m_audioMan->callHostCallback(ZT_AudioMan::kHostParameterChanged, id);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_MidiCCNames.h"
 
 AudioPrefEnum::AudioPrefEnum(const AudioPrefType& type, std::string valueName, int32_t v)
@@ -44,9 +45,11 @@ struct Table {
         const Values noYes{{"NO", 0}, {"YES", 1}};
         const Values whenever{{"never", 0}, {"on load", 1}, {"if empty", 2}};
         const Values controllers = controllerValues();
-        owned.push_back(makeType<MidiControlSmoothing>("SmoothMidiCtrls", 4,
+        owned.push_back(makeType<MidiControlSmoothing>("SmoothMidiCtrls",
+                                                       ZT_AudioMan::kOptionMidiSmoothing,
                                                        {{"OFF", 0}, {"LIGHT", 1}, {"SMOOTH", 2}}));
-        owned.push_back(makeType<BaseLatency>("BaseLatencyBuffer16", 1, noYes));
+        owned.push_back(
+            makeType<BaseLatency>("BaseLatencyBuffer16", ZT_AudioMan::kOptionLatencyBuffer, noYes));
         owned.push_back(makeType<XY_AutoSetup>("XY Auto Setup", -1, whenever));
         owned.push_back(makeType<NKS_AutoMap>("NKS Auto Map", -1, noYes));
         owned.push_back(makeType<NKS_ColourFit>("NKS Colour Fit", -1, noYes));
