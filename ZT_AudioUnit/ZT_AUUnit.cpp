@@ -16,6 +16,7 @@
 #include "Platform/CoreFoundation/CFNumber.h"
 #include "Platform/ZT_HostTime.h"
 #include "Platform/ZT_ProcessName.h"
+#include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -101,6 +102,7 @@ void ZT_AUUnit<Base>::openEngine(const char* pluginAPI, const ZT_EngineFactory& 
     static const std::string hostName = ZT_Platform::processName();
     e->setHostName(hostName.c_str());
     e->setPluginAPI(pluginAPI);
+    e->setPresetReader(&ZT_PresetFileReader::instance());
     m_moduleState.clear();
     m_moduleStateCached = false;
     e->engage();

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "Platform/VST3/ZT_Vst3String.h"
+#include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_VST3/ZT_VST3_Guard.h"
 #include "ZT_VST3/ZT_VST3_Values.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -122,6 +123,7 @@ tresult ZT_VST3_Processor::initialize(FUnknown* context) {
             m_audioMan->setHostName(processName());
             m_audioMan->setPluginAPI("VST3");
             m_audioMan->setParameterChangeListener(this);
+            m_audioMan->setPresetReader(&ZT_PresetFileReader::instance());
             m_audioMan->engage();
             fixDefaultPresetName();
             m_initTime = int64_t(std::time(nullptr));

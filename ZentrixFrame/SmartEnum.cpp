@@ -1,4 +1,4 @@
-#include "ZentrixFrame/NKS/SmartEnum.h"
+#include "ZentrixFrame/SmartEnum.h"
 
 SmartEnum::SmartEnum(std::string name) : name(std::move(name)) {}
 

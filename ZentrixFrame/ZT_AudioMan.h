@@ -62,6 +62,7 @@ class ZT_MainLoopCircuit;
 class ZT_ObjectHost;
 class ZT_ParaMan;
 class ZT_ParameterChangeListener;
+class ZT_PresetReader;
 class ZT_ParameterInterface;
 class ZT_StopWatch;
 struct ZT_InstanceRec;
@@ -415,6 +416,7 @@ protected:
     HostCallback m_hostCallback = nullptr;
     void* m_hostCallbackUser = nullptr;
     ZT_ParameterChangeListener* m_changeListener = nullptr;
+    const ZT_PresetReader* m_presetReader = nullptr;
     void* m_standAloneHost = nullptr;
 
     // Parameter access.
@@ -487,10 +489,17 @@ public:
     // folder (bank 0 its preset files, bank n its n-th sub-folder); the
     // engine's state is saved and restored around it. Main thread.
     virtual void createMidiPrograms();
-    // Loads one preset file by its extension (".vpt", ".fxp", ".vstpreset",
-    // ".nksf", ".nksfx", ".aupreset"); false (logged) when nothing was
-    // loaded: unknown extension, missing or broken file. Main thread.
+    // Loads one preset file by its extension: a patch text (".vpt") itself,
+    // every other kind through the preset reader (".fxp", ".vstpreset",
+    // ".nksf", ".nksfx", ".aupreset" with the file layer's); false (logged)
+    // when nothing was loaded: unknown extension, missing or broken file.
+    // Main thread.
     virtual bool loadPreset(const char* path);
+    // The reader of the preset files that are not patch texts (host preset
+    // containers, NKS); loadPreset refuses those without one. Not owned; set
+    // by the front end before engage, which loads the default preset and the
+    // MIDI programs. Main thread.
+    void setPresetReader(const ZT_PresetReader* reader) { m_presetReader = reader; }
     // Appends one bank's programs (the preset files among `paths`) to `list`.
     virtual void createMidiBank(const std::vector<std::string>& paths, int32_t bank,
                                 std::vector<ZT_MidiProgram>& list);

@@ -24,15 +24,12 @@
 #include "ZentrixFrame/Files/ZT_FinderOrder.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
-#include "ZentrixFrame/NKS/MsgPackKeyDefinitions.h"
-#include "ZentrixFrame/NKS/NKS_Data.h"
-#include "ZentrixFrame/NKS/NKS_File.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_FileNames.h"
 #include "ZentrixFrame/ZT_InstanceRecs.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
-#include "ZentrixFrame/ZT_PresetContainers.h"
+#include "ZentrixFrame/ZT_PresetReader.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace fs = boost::filesystem;
@@ -62,9 +59,10 @@ bool ZT_AudioMan::loadPreset(const char* path) {
     if (!path) return false;
     ZT_STD::printv("%s", fmt::format("void ZT_AudioMan::loadPreset({})", path).c_str());
     const std::string extension = fs::path(path).extension().string();
-    const bool nks = extension == ".nksf" || extension == ".nksfx";
-    if (extension != ".vpt" && extension != ".fxp" && extension != ".vstpreset" &&
-        extension != ".aupreset" && !nks) {
+    // The engine reads its own patch texts; every other kind through the
+    // reader its front end gave it.
+    const bool patchText = extension == ".vpt";
+    if (!patchText && !(m_presetReader && m_presetReader->readsExtension(extension))) {
         logLoadError(path, "not a preset file type");
         return false;
     }
@@ -72,42 +70,22 @@ bool ZT_AudioMan::loadPreset(const char* path) {
         const uint8_t* state = nullptr;
         size_t size = 0;
         std::string bytes;
-        std::vector<uint8_t> owned;
-        NKS_Data nksData;
-        if (nks) {
-            nksData.pluginInfo.setIntValue(&NKS_Key::PluginInfo::vstMagic, m_pluginID);
-            NKS_File::readFile(path, nksData);
-            state = nksData.pluginState.get();
-            size = size_t(nksData.pluginStateSize);
-        } else {
+        std::vector<uint8_t> read;
+        if (patchText) {
             if (!ZT_STD::readWholeFile(path, bytes)) {
                 logLoadError(path, "the file cannot be read");
                 return false;
             }
-            const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-            ZT_PresetContainers::Payload payload;
-            if (extension == ".vpt") {
-                payload.data = data;
-                payload.size = bytes.size();
-            } else if (extension == ".fxp") {
-                payload = ZT_PresetContainers::fxpChunk(data, bytes.size());
-            } else if (extension == ".vstpreset") {
-                payload = ZT_PresetContainers::vstPresetState(data, bytes.size());
-            } else {
-                std::string error;
-                if (ZT_PresetContainers::auPresetState(data, bytes.size(), owned, error)) {
-                    payload.data = owned.data();
-                    payload.size = owned.size();
-                } else {
-                    payload.error = error;
-                }
-            }
-            if (!payload) {
-                logLoadError(path, payload.error);
+            state = reinterpret_cast<const uint8_t*>(bytes.data());
+            size = bytes.size();
+        } else {
+            std::string error;
+            if (!m_presetReader->readState(path, m_pluginID, read, error)) {
+                logLoadError(path, error);
                 return false;
             }
-            state = payload.data;
-            size = payload.size;
+            state = read.data();
+            size = read.size();
         }
         if (!state || size == 0 || size > size_t(INT32_MAX)) {
             logLoadError(path, "no state in the file");

@@ -140,10 +140,12 @@ function(zt_test_code target)
   target_compile_options(${target} PRIVATE ${ZT_TEST_COMPILE_OPTIONS})
 endfunction()
 
-# zt_test_suite(<folder> DEPENDS <targets>...)
+# zt_test_suite(<folder> [EXCLUDE <subfolder>...] DEPENDS <targets>...)
 #
 # One GoogleTest program per source folder, from every .cpp in
-# tests/<folder>; each TEST is registered with CTest on its own.
+# tests/<folder> (sub-folders that are libraries of their own, shared with
+# other programs, are EXCLUDEd); each TEST is registered with CTest on its
+# own.
 #
 # With ZT_TEST_UNITY the program is compiled in unity batches of 8 files
 # (measured on single units: 50-60 % less compile time; the time goes into
@@ -154,8 +156,11 @@ endfunction()
 # leave the batches (SKIP_UNITY_BUILD_INCLUSION) when it is far costlier
 # than the rest.
 function(zt_test_suite folder)
-  cmake_parse_arguments(A "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "" "EXCLUDE;DEPENDS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(sub IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${sub}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()

@@ -13,8 +13,8 @@
 // Thread contract: as MsgPackChunk.
 #pragma once
 
-#include "ZentrixFrame/NKS/MsgPackChunk.h"
-#include "ZentrixFrame/NKS/ZT_ControllerLayout.h"
+#include "ZT_Files/NKS/MsgPackChunk.h"
+#include "ZentrixFrame/ZT_ControllerLayout.h"
 
 class ParameterAssignmetChunk : public MsgPackChunk {
 public:

@@ -18,7 +18,7 @@
 // audio thread.
 #pragma once
 
-#include "ZentrixFrame/NKS/MsgPackKeyDefinitions.h"
+#include "ZT_Files/NKS/MsgPackKeyDefinitions.h"
 
 #include <msgpack/object_fwd.hpp>
 

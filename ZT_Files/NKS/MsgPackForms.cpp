@@ -1,4 +1,4 @@
-#include "ZentrixFrame/NKS/MsgPackForms.h"
+#include "ZT_Files/NKS/MsgPackForms.h"
 
 #include <msgpack.hpp>
 

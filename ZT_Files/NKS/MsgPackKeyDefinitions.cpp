@@ -1,4 +1,4 @@
-#include "ZentrixFrame/NKS/MsgPackKeyDefinitions.h"
+#include "ZT_Files/NKS/MsgPackKeyDefinitions.h"
 
 #include <initializer_list>
 

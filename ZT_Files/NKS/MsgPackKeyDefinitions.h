@@ -10,7 +10,7 @@
 // Thread contract: see SmartEnum (the lists fill once, under call_once).
 #pragma once
 
-#include "ZentrixFrame/NKS/SmartEnum.h"
+#include "ZentrixFrame/SmartEnum.h"
 
 class MsgPackKeyValuePairDefinition : public SmartEnum {
 public:

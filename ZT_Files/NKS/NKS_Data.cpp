@@ -1,6 +1,6 @@
-#include "ZentrixFrame/NKS/NKS_Data.h"
+#include "ZT_Files/NKS/NKS_Data.h"
 
-#include "ZentrixFrame/NKS/ZT_Exception.h"
+#include "ZT_Files/NKS/ZT_Exception.h"
 
 #include <cstring>
 

@@ -8,9 +8,9 @@
 // Thread contract: one thread at a time; never the audio thread.
 #pragma once
 
-#include "ZentrixFrame/NKS/ControllerAssignmentChunk.h"
-#include "ZentrixFrame/NKS/PluginInfoChunk.h"
-#include "ZentrixFrame/NKS/SoundInfoChunk.h"
+#include "ZT_Files/NKS/ControllerAssignmentChunk.h"
+#include "ZT_Files/NKS/PluginInfoChunk.h"
+#include "ZT_Files/NKS/SoundInfoChunk.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "ZentrixFrame/NKS/NKS_File.h"
+#include "ZT_Files/NKS/NKS_File.h"
 
-#include "ZentrixFrame/NKS/NKS_Data.h"
-#include "ZentrixFrame/NKS/ZT_Exception.h"
+#include "ZT_Files/NKS/NKS_Data.h"
+#include "ZT_Files/NKS/ZT_Exception.h"
 
 #include <RIFF.h>
 

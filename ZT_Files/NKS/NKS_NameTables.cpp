@@ -1,4 +1,4 @@
-#include "ZentrixFrame/NKS/NKS_NameTables.h"
+#include "ZT_Files/NKS/NKS_NameTables.h"
 
 #include <array>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "ZentrixFrame/NKS/PluginInfoChunk.h"
+#include "ZT_Files/NKS/PluginInfoChunk.h"
 
 PluginInfoChunk::PluginInfoChunk() : MsgPackChunk(&NKS_Key::PluginInfo::vstMagic) {}
 

@@ -4,7 +4,7 @@
 // Thread contract: as MsgPackChunk.
 #pragma once
 
-#include "ZentrixFrame/NKS/MsgPackChunk.h"
+#include "ZT_Files/NKS/MsgPackChunk.h"
 
 class PluginInfoChunk : public MsgPackChunk {
 public:

@@ -1,7 +1,7 @@
-#include "ZentrixFrame/NKS/SoundInfoChunk.h"
+#include "ZT_Files/NKS/SoundInfoChunk.h"
 
-#include "ZentrixFrame/NKS/MsgPackForms.h"
-#include "ZentrixFrame/NKS/ZT_Exception.h"
+#include "ZT_Files/NKS/MsgPackForms.h"
+#include "ZT_Files/NKS/ZT_Exception.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <msgpack.hpp>

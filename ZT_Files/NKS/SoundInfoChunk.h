@@ -10,7 +10,7 @@
 // Thread contract: as MsgPackChunk.
 #pragma once
 
-#include "ZentrixFrame/NKS/MsgPackChunk.h"
+#include "ZT_Files/NKS/MsgPackChunk.h"
 
 class SoundInfoChunk : public MsgPackChunk {
 public:

@@ -1,4 +1,4 @@
-#include "ZentrixFrame/NKS/ZT_Exception.h"
+#include "ZT_Files/NKS/ZT_Exception.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ZentrixFrame/ZT_PresetContainers.h"
+#include "ZT_Files/Presets/ZT_PresetContainers.h"
 
 #include <cstring>
 

@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "Platform/VST2/ZT_Vst2Text.h"
+#include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_VST/common/ZT_VST_View_Interface.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"
@@ -129,6 +130,7 @@ void ZT_VST_base::configure(const ZT_EngineFactory& makeEngine) {
                                                                        : hostProcessName());
     if (hostNameIs(&engine, "vornStandAlone")) engine.setHostData(nullptr);
     engine.setPluginAPI("VST2");
+    engine.setPresetReader(&ZT_PresetFileReader::instance());
     engine.engage();
     // Hosts may render before they tell a sample rate: the record starts at
     // the layer's default.

@@ -8,9 +8,9 @@
 
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/VST2/ZT_Vst2Entry.h"
-#include "ZentrixFrame/NKS/ControllerAssignmentChunk.h"
-#include "ZentrixFrame/NKS/ZT_ControllerLayout.h"
+#include "ZT_Files/NKS/ControllerAssignmentChunk.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_ControllerLayout.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_parameter.h"

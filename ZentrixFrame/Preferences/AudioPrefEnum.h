@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ZentrixFrame/NKS/SmartEnum.h"
+#include "ZentrixFrame/SmartEnum.h"
 
 class AudioPrefEnum;
 

@@ -6,10 +6,11 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "ZT_Files/Presets/ZT_PresetContainers.h"
+#include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
-#include "ZentrixFrame/ZT_PresetContainers.h"
+#include "tests/ZT_Files/NKS/NKSTestSupport.h"
 #include "tests/ZentrixFrame/LogCapture.h"
-#include "tests/ZentrixFrame/NKS/NKSTestSupport.h"
 #include "tests/ZentrixFrame/support/ProductEngine.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,6 +18,16 @@ namespace {
 
 using namespace ZT_Test;
 namespace fs = boost::filesystem;
+
+// Product `sub` with the file layer's preset reader, given before engage as
+// the front ends give it.
+ProductSetup readingPresetFiles(const char* sub) {
+    ProductSetup setup = named(sub);
+    setup.before = [](TestEngine& engine) {
+        engine.audioMan.setPresetReader(&ZT_PresetFileReader::instance());
+    };
+    return setup;
+}
 
 std::string patch(int step) {
     return "#cm=OSC1\nStep=" + std::to_string(step) + "\n";
@@ -119,7 +130,7 @@ TEST(PresetContainers, SizesAndMagicAreCheckedFirst) {
 
 TEST(LoadPreset, EveryFormat) {
     LogCapture log;
-    ProductEngine p(named("PresetFormats"));
+    ProductEngine p(readingPresetFiles("PresetFormats"));
     const fs::path dir = log.home().home() / "presets";
     NKS_Data nks;
     const std::string nksFile = NKSTest::riffFile("NIKS", NKSTest::validChunks(patch(66)));
@@ -174,7 +185,7 @@ TEST(MidiPrograms, BanksFromTheFolderAndProgramChanges) {
     writeFile(folder / "D.vpt", patch(40));
     writeFile(folder / "notes.txt", patch(99));
     writeFile(folder / "F" / "C.vpt", patch(30));
-    ProductEngine p(named(sub));
+    ProductEngine p(readingPresetFiles(sub));
     ZT_AudioMan& a = p.audioMan();
     EXPECT_EQ(p.patch.value("OSC1", "Step"), 5.0f) << "the state is restored after building";
 
@@ -220,7 +231,7 @@ TEST(MidiPrograms, AFolderWithOnlyOneFileGivesNoPrograms) {
     ScopedHome home;
     const char* sub = "ProgSingle";
     writeFile(programsFolder(sub) / "Only.vpt", patch(10));
-    ProductEngine p(named(sub));
+    ProductEngine p(readingPresetFiles(sub));
     char name[64] = {};
     EXPECT_FALSE(p.audioMan().getMidiProgramName(0, name, sizeof name));
     EXPECT_FALSE(p.audioMan().setMidiProgram(0, nullptr));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/VST2/ZT_Vst2Editor.h"
-#include "ZentrixFrame/NKS/ControllerAssignmentChunk.h"
+#include "ZT_Files/NKS/ControllerAssignmentChunk.h"
 #include "tests/ZT_VST/support/VstTestProduct.h"
 
 using namespace ZT_VST2;

@@ -16,6 +16,7 @@
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
+#include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
@@ -277,6 +278,7 @@ bool renderDirect(const Options& options, const Job& job, Rendered& out, std::st
         Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
     ZT_AudioMan& engine = *made;
     engine.setRunLoop(&loop);
+    engine.setPresetReader(&ZT_PresetFileReader::instance());
     engine.engage();
     ZT_RenderInfo* r = engine.getRenderInfo();
     if (!r) {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "NKSTestSupport.h"
-#include "ZentrixFrame/NKS/MsgPackForms.h"
-#include "ZentrixFrame/NKS/SoundInfoChunk.h"
-#include "ZentrixFrame/NKS/ZT_Exception.h"
+#include "ZT_Files/NKS/MsgPackForms.h"
+#include "ZT_Files/NKS/SoundInfoChunk.h"
+#include "ZT_Files/NKS/ZT_Exception.h"
 
 #include <msgpack.hpp>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NKSTestSupport.h"
-#include "ZentrixFrame/NKS/MsgPackForms.h"
+#include "ZT_Files/NKS/MsgPackForms.h"
 
 #include <msgpack.hpp>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ZentrixFrame/NKS/ZT_Exception.h"
+#include "ZT_Files/NKS/ZT_Exception.h"
 
 #include <functional>
 

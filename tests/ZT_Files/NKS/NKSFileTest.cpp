@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "NKSTestSupport.h"
-#include "ZentrixFrame/NKS/NKS_Data.h"
-#include "ZentrixFrame/NKS/NKS_File.h"
-#include "ZentrixFrame/NKS/ZT_Exception.h"
+#include "ZT_Files/NKS/NKS_Data.h"
+#include "ZT_Files/NKS/NKS_File.h"
+#include "ZT_Files/NKS/ZT_Exception.h"
 #include "tests/support/TestSupport.h"
 
 #include <RIFF.h>
@@ -118,14 +118,13 @@ TEST_F(NKSFile, RoundTripsEveryField) {
     NKS_File::writeFile(path, written);
 
     // The exact bytes: the four chunks in order, version 1, pad bytes.
-    EXPECT_TRUE(ZT_Test::matchesGolden("ZentrixFrame/NKS/golden/GlassPad.nksf.hex",
+    EXPECT_TRUE(ZT_Test::matchesGolden("ZT_Files/NKS/golden/GlassPad.nksf.hex",
                                        NKSTest::hexLines(ZT_Test::readFile(path))));
 
     NKS_Data read;
     NKS_File::readFile(path, read);
     EXPECT_EQ(describe(read), describe(written));
-    EXPECT_TRUE(
-        ZT_Test::matchesGolden("ZentrixFrame/NKS/golden/GlassPad.model.txt", describe(read)));
+    EXPECT_TRUE(ZT_Test::matchesGolden("ZT_Files/NKS/golden/GlassPad.model.txt", describe(read)));
 
     // Writing again over the file replaces it completely.
     NKS_Data smaller;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ZentrixFrame/NKS/NKS_NameTables.h"
+#include "ZT_Files/NKS/NKS_NameTables.h"
 
 #include <set>
 #include <string>

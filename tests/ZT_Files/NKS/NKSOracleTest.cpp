@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "NKSTestSupport.h"
-#include "ZentrixFrame/NKS/NKS_Data.h"
-#include "ZentrixFrame/NKS/NKS_File.h"
+#include "ZT_Files/NKS/NKS_Data.h"
+#include "ZT_Files/NKS/NKS_File.h"
 #include "tests/support/TestSupport.h"
 
 #include <spawn.h>
@@ -57,7 +57,7 @@ protected:
             GTEST_SKIP() << "python3-msgpack is not installed for " << *python
                          << ": the independent NKS reader cannot run";
         }
-        script = (ZT_Test::sourceDir() / "tests/ZentrixFrame/NKS/nks_oracle.py").string();
+        script = (ZT_Test::sourceDir() / "tests/ZT_Files/NKS/nks_oracle.py").string();
     }
     std::optional<std::string> python;
     std::string script;
@@ -75,7 +75,7 @@ TEST_F(NKSOracle, ReadsTheContainerAndMapsWeWrite) {
     ASSERT_EQ(run({*python, script, "read", nksf, report}), 0);
     // Reviewed by eye: chunk order and sizes, pad bytes, keys in writing
     // order, the values, and nothing after each map.
-    EXPECT_TRUE(ZT_Test::matchesGolden("ZentrixFrame/NKS/golden/GlassPad.oracle.txt",
+    EXPECT_TRUE(ZT_Test::matchesGolden("ZT_Files/NKS/golden/GlassPad.oracle.txt",
                                        ZT_Test::readFile(report)));
 }
 

@@ -1,6 +1,6 @@
 #include "NKSTestSupport.h"
 
-#include "ZentrixFrame/NKS/MsgPackForms.h"
+#include "ZT_Files/NKS/MsgPackForms.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // lie, MessagePack maps written form by form, and a complete valid preset.
 #pragma once
 
-#include "ZentrixFrame/NKS/NKS_Data.h"
+#include "ZT_Files/NKS/NKS_Data.h"
 
 #include <cstdint>
 #include <initializer_list>

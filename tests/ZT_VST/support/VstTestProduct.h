@@ -27,8 +27,8 @@
 #include "Platform/VST2/Host/ZT_Vst2HostedEffect.h"
 #include "ZT_VST/common/ZT_VST_Engine.h"
 #include "ZT_VST/common/ZT_VST_edit.h"
-#include "ZentrixFrame/NKS/ZT_ControllerLayout.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_ControllerLayout.h"
 
 namespace ZT_Test {
 

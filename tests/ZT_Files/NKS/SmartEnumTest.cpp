@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ZentrixFrame/NKS/MsgPackKeyDefinitions.h"
+#include "ZT_Files/NKS/MsgPackKeyDefinitions.h"
 
 #include <thread>
 
