@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "Platform/AudioUnit/AUEntry.h"
-#include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_MidiEvent.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
@@ -19,12 +18,6 @@ namespace {
 const ZT_ValueName kModeNames[] = {"Low", "Mid", "High"};
 
 AUTestLayout g_layout;
-
-// The engines' timer joins a loop nobody runs: the tests drive everything.
-ZT_Platform::RunLoop& quietLoop() {
-    static ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
-    return loop;
-}
 
 // The engine factory of the test classes: a test engine with the layout
 // the test asked for last.
@@ -56,10 +49,8 @@ AudioComponentPlugInInterface* testInstrumentFactory(const AudioComponentDescrip
 
 ZT_parameter record(const char* shortName, int32_t type, const char* unit, float minimum,
                     float maximum, float defaultValue, uint32_t flags) {
-    ZT_parameter r{};
-    r.set(shortName, shortName, type, unit, minimum, maximum, defaultValue);
-    r.addFlags(flags);
-    return r;
+    return TestProduct::parameterRecord(shortName, shortName, type, unit, minimum, maximum,
+                                        defaultValue, flags);
 }
 
 }  // namespace
@@ -133,14 +124,9 @@ void AUTestModule::processFn(int32_t firstUnit, int32_t unitCount, ZT_RoutingRec
 
 int32_t AUTestEngine::preferencesSaved = 0;
 
-AUTestEngine::AUTestEngine(int32_t pluginID, const AUTestLayout& layout)
-    : ZT_AudioMan(nullptr, 10) {
-    setRunLoop(&quietLoop());
-    setPluginID(pluginID);
-    ZT_ProcessDescription* d = getProcessDescription();
-    d->inputBusses = layout.inputBusses;
-    d->outputBusses = layout.outputBusses;
-    d->channelsPerBus = layout.channelsPerBus;
+AUTestEngine::AUTestEngine(int32_t pluginID, const AUTestLayout& layout) : TestProduct(pluginID) {
+    setBusLayout(layout.inputBusses, layout.outputBusses, layout.channelsPerBus);
+    presetName = "initialize";
 }
 
 AUTestEngine::~AUTestEngine() = default;
@@ -154,28 +140,12 @@ int32_t AUTestEngine::id(AUTestModule::Local local) {
     return findParameterIndex(module->getModuleIndex(), local);
 }
 
-void AUTestEngine::addMidiEvent(int32_t type, int32_t id, int32_t timestamp, float field1,
-                                float field2) {
-    if (recording) events.push_back({type, id, timestamp, field1, field2});
-    if (queueEvents) ZT_AudioMan::addMidiEvent(type, id, timestamp, field1, field2);
-}
-
-void AUTestEngine::handleMidiController(int32_t channel, int32_t controller, int32_t value,
-                                        int32_t timestamp) {
-    if (recording) controllers.push_back({channel, controller, value, timestamp});
-}
-
 bool AUTestEngine::setMidiProgram(int32_t program, char* name) {
     programs.push_back(program);
     if (program >= 100) return false;  // no such program
     std::snprintf(name, 64, "Program %d", int(program));
     presetName = name;
     return true;
-}
-
-void AUTestEngine::reset() {
-    ++resets;
-    ZT_AudioMan::reset();
 }
 
 void AUTestEngine::setRenderMode(int32_t mode) {
@@ -241,10 +211,6 @@ void AUTestEngine::setStateInfo(const char* bytes, int32_t length, int32_t mode)
         if (line.compare(0, eq, "Mode") == 0)
             setParameterValue(id(AUTestModule::kMode), false, value);
     }
-}
-
-void AUTestEngine::getPresetName(char* out, int32_t size) {
-    std::snprintf(out, size_t(size), "%s", presetName.c_str());
 }
 
 // ---------------------------------------------------------------- components

@@ -1,7 +1,7 @@
-// A small test product for the Audio Unit front ends: an engine that
-// engages for real with one module of known parameters, records what the
-// front end asks of it, and a fixture that registers and opens the two
-// classes in the in-process test host (tests/support/AUTestHost.h).
+// The test product (tests/support/TestProduct.h) as the Audio Unit front
+// ends' tests play it: one module of known parameters, and what the front
+// end puts into the render record; and a fixture that registers and opens
+// the two classes in the in-process test host (tests/support/AUTestHost.h).
 //
 // The module "Tst: Test" has two channels: output = input x Gain + the
 // level of the last note (velocity / 127), so a render shows both the
@@ -31,6 +31,7 @@
 #include "ZentrixFrame/ZT_AudioObject.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "tests/support/AUTestHost.h"
+#include "tests/support/TestProduct.h"
 
 namespace ZT_Test {
 
@@ -73,15 +74,8 @@ private:
     ZT_parameter m_records[kCountOfParameters];
 };
 
-class AUTestEngine : public ZT_AudioMan {
+class AUTestEngine : public TestProduct {
 public:
-    struct Event {
-        int32_t type, id, timestamp;
-        float field1, field2;
-    };
-    struct Controller {
-        int32_t channel, controller, value, timestamp;
-    };
     // What the front end put into the render record for the last block.
     struct Block {
         float* outputs[ZT_MAX_CHANNELS];
@@ -103,36 +97,25 @@ public:
     ~AUTestEngine() override;
 
     void createModules() override;
-    void addMidiEvent(int32_t type, int32_t id, int32_t timestamp, float field1,
-                      float field2) override;
-    void handleMidiController(int32_t channel, int32_t controller, int32_t value,
-                              int32_t timestamp) override;
     bool setMidiProgram(int32_t program, char* name) override;
-    void reset() override;
     void setRenderMode(int32_t mode) override;
     void render() override;
     void savePreferences() override;
     const char* getStateInfo(int32_t* length, int32_t mode, const char* prefix) override;
     void setStateInfo(const char* bytes, int32_t length, int32_t mode) override;
     void importStateInfo() override { ++imports; }
-    void getPresetName(char* out, int32_t size) override;
 
     // The internal index of a module parameter, and its published number.
     int32_t id(AUTestModule::Local local);
     int32_t published(AUTestModule::Local local) { return getPublishedIndex(id(local)); }
 
     AUTestModule* module = nullptr;
-    std::vector<Event> events;
-    std::vector<Controller> controllers;
-    std::vector<int32_t> programs, renderModes;
+    std::vector<int32_t> renderModes;
     std::vector<StateCall> statesSet;
-    int32_t resets = 0, renders = 0, stateProductions = 0, imports = 0;
+    int32_t renders = 0, stateProductions = 0, imports = 0;
     Block lastBlock{};
-    std::string presetName = "initialize";
     bool stateAvailable = true;  // false: getStateInfo gives nothing
     bool engineState = false;    // true: the engine's own patch text, not the test text
-    bool queueEvents = true;     // false: events are only recorded
-    bool recording = true;       // false: calls are not recorded (nothing allocates)
     static int32_t preferencesSaved;
 
 private:

@@ -2,12 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "Platform/VST2/ZT_Vst2Entry.h"
-#include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_AudioObject.h"
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_MidiEvent.h"
@@ -21,19 +16,10 @@ namespace {
 
 VstTestProduct* g_last = nullptr;
 
-// The engines' 50 ms timers go to a loop that nothing runs: the tests
-// decide when housekeeping happens (never, here).
-ZT_Platform::RunLoop& quietLoop() {
-    static ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
-    return loop;
-}
-
 ZT_parameter record(const char* shortName, const char* longName, int32_t type, const char* unit,
                     float minimum, float maximum, float defaultValue, bool published) {
-    ZT_parameter r{};
-    r.set(shortName, longName, type, unit, minimum, maximum, defaultValue);
-    if (published) r.addFlags(ZT_ParamFlag_Automatable);
-    return r;
+    return TestProduct::parameterRecord(shortName, longName, type, unit, minimum, maximum,
+                                        defaultValue, published ? ZT_ParamFlag_Automatable : 0);
 }
 
 // "Synth": the parameters the front end's index spaces and texts are
@@ -134,9 +120,7 @@ public:
     std::vector<std::pair<int64_t, float>> hits;
 };
 
-VstTestProduct::VstTestProduct(int32_t pluginCode) : ZT_AudioMan(nullptr, 10) {
-    setRunLoop(&quietLoop());
-    setPluginID(pluginCode);
+VstTestProduct::VstTestProduct(int32_t pluginCode) : TestProduct(pluginCode) {
     g_last = this;
 }
 
@@ -159,29 +143,6 @@ void VstTestProduct::createModules() {
     createMainLoop(m_probe);
 }
 
-void VstTestProduct::addMidiEvent(int32_t type, int32_t id, int32_t timestamp, float field1,
-                                  float field2) {
-    events.push_back({type, id, timestamp, field1, field2});
-    ZT_AudioMan::addMidiEvent(type, id, timestamp, field1, field2);
-}
-
-void VstTestProduct::handleMidiController(int32_t channel, int32_t controller, int32_t value,
-                                          int32_t timestamp) {
-    controllers.push_back({channel, controller, value, timestamp});
-}
-
-bool VstTestProduct::setMidiProgram(int32_t program, char* name) {
-    programs.push_back(program);
-    if (midiProgramName.empty()) return false;
-    std::snprintf(name, 64, "%s", midiProgramName.c_str());
-    return true;
-}
-
-void VstTestProduct::reset() {
-    ++resets;
-    ZT_AudioMan::reset();
-}
-
 int32_t VstTestProduct::synthParameter(const char* shortName) {
     const ZT_parameter* r = findParameter("Synth", shortName);
     return r ? r->ParamID : -1;
@@ -193,18 +154,6 @@ uint8_t* VstTestProduct::keys() {
 
 const std::vector<std::pair<int64_t, float>>& VstTestProduct::probeHits() const {
     return m_probe->hits;
-}
-
-void VstTestProduct::setStateInfo(const char* bytes, int32_t length, int32_t mode) {
-    stateLoads.push_back({std::string(bytes, size_t(length)), mode});
-    ZT_AudioMan::setStateInfo(bytes, length, mode);
-}
-
-void VstTestProduct::getPresetName(char* out, int32_t size) {
-    if (presetName.empty())
-        ZT_AudioMan::getPresetName(out, size);
-    else
-        std::snprintf(out, size_t(size), "%s", presetName.c_str());
 }
 
 void VstTestProduct::getControllerLayout(int32_t pageKind, int32_t slotsPerPage,

@@ -1,14 +1,11 @@
-// A small product for the VST 2.4 front end's tests, and an in-tree host
-// that plays it in this process.
+// The test product (tests/support/TestProduct.h) as the VST 2.4 front end's
+// tests play it, and an in-tree host that plays it in this process.
 //
-// The engine is the framework's audio manager with three modules of its
-// own: "Synth" (published integer, float, percent, enumerated and
+// Its modules: "Synth" (published integer, float, percent, enumerated and
 // constant parameters, one internal parameter and one with a long name),
 // "MIDI" (the 16-byte key bitmap "KeyP" the NKS extension reads) and
 // "Probe" (a stereo tone of 0.25 and the engine frame of every note it is
-// handed). It records what the front end asks of the engine: MIDI events,
-// controllers, program changes, resets, preference saves and state loads
-// (which the engine then reads as usual), and it answers a preset name and
+// handed). Besides what every test product records and answers, it answers
 // controller pages that a test chooses.
 //
 // The host is HostedEffect over an in-process module whose entry point
@@ -29,25 +26,12 @@
 #include "ZT_VST/common/ZT_VST_edit.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_ControllerLayout.h"
+#include "tests/support/TestProduct.h"
 
 namespace ZT_Test {
 
-class VstTestProduct : public ZT_AudioMan, public ZT_VST_ControllerLayoutSource {
+class VstTestProduct : public TestProduct, public ZT_VST_ControllerLayoutSource {
 public:
-    struct Event {
-        int32_t type, id, timestamp;
-        float field1, field2;
-        bool operator==(const Event&) const = default;
-    };
-    struct Controller {
-        int32_t channel, controller, value, timestamp;
-        bool operator==(const Controller&) const = default;
-    };
-    struct StateLoad {
-        std::string text;
-        int32_t mode;
-    };
-
     explicit VstTestProduct(int32_t pluginCode);
     ~VstTestProduct() override;
 
@@ -57,16 +41,6 @@ public:
     static VstTestProduct* last();
 
     void createModules() override;
-    void addMidiEvent(int32_t type, int32_t id, int32_t timestamp, float field1,
-                      float field2) override;
-    void handleMidiController(int32_t channel, int32_t controller, int32_t value,
-                              int32_t timestamp) override;
-    bool setMidiProgram(int32_t program, char* name) override;
-    void reset() override;
-    void savePreferences() override { ++preferenceSaves; }
-
-    void setStateInfo(const char* bytes, int32_t length, int32_t mode) override;
-    void getPresetName(char* out, int32_t size) override;
     void getControllerLayout(int32_t pageKind, int32_t slotsPerPage,
                              std::vector<ZT_ControllerLayoutPage>& pages) override;
 
@@ -79,16 +53,7 @@ public:
     const std::vector<std::pair<int64_t, float>>& probeHits() const;
     bool playStateChanged() const { return m_playStateChanged.load(); }
 
-    std::vector<Event> events;
-    std::vector<Controller> controllers;
-    std::vector<StateLoad> stateLoads;
-    std::vector<int32_t> programs;
-    int32_t resets = 0;
-    int32_t preferenceSaves = 0;
-    // What the engine answers: the MIDI program's name (empty: no program),
-    // the preset name (empty: the engine's own), the controller pages.
-    std::string midiProgramName;
-    std::string presetName;
+    // The controller pages the engine answers.
     std::vector<ZT_ControllerLayoutPage> layout;
 
 private:

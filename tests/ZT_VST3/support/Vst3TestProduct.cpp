@@ -17,10 +17,8 @@ const ZT_ValueName kWaveNames[4] = {"Sine", "Saw", "Square", "Noise"};
 
 ZT_parameter record(const char* shortName, const char* longName, int32_t type, float minimum,
                     float maximum, float defaultValue, uint32_t flags) {
-    ZT_parameter r{};
-    r.set(shortName, longName, type, "", minimum, maximum, defaultValue);
-    r.addFlags(flags);
-    return r;
+    return ZT_Test::TestProduct::parameterRecord(shortName, longName, type, "", minimum, maximum,
+                                                 defaultValue, flags);
 }
 
 }  // namespace
@@ -121,18 +119,13 @@ void ToneModule::processFn(int32_t firstUnit, int32_t unitCount, ZT_RoutingRecor
 // ---------------------------------------------------------------- TestProduct
 
 TestProduct::TestProduct(int32_t pluginID, bool withBypass, std::string presetFile)
-    : ZT_AudioMan(nullptr, 10), m_presetFile(std::move(presetFile)) {
-    setRunLoop(&engineLoop);
-    setPluginID(pluginID);
+    : ZT_Test::TestProduct(pluginID), m_presetFile(std::move(presetFile)) {
     // The product's layout: no input bus, one stereo output bus.
-    getProcessDescription()->inputBusses = 0;
-    getProcessDescription()->outputBusses = 1;
-    getProcessDescription()->channelsPerBus = 2;
+    setBusLayout(0, 1, 2);
     tone = new ToneModule(this, withBypass);
 }
 
 TestProduct::~TestProduct() {
-    stopTimer();  // the timer's loop is a member: it goes before the base class
     if (getEngageState() == kConstructed) delete tone;
 }
 

@@ -1,8 +1,8 @@
-// A small product for the VST3 front end's tests: an engine (a real
-// ZT_AudioMan, engaged for real) with one module, "Tone", whose parameters
-// cover every kind the front end treats differently, and which notes every
-// MIDI event with the engine frame it lands on; the engine records the MIDI
-// controller and program calls the front end makes.
+// The test product (tests/support/TestProduct.h) as the VST3 front end's
+// tests play it: one module, "Tone", whose parameters cover every kind the
+// front end treats differently, and which notes every MIDI event with the
+// engine frame it lands on; the MIDI controller and program calls the front
+// end makes inside process are recorded without allocating.
 //
 // The processor class made for it (TestProcessor) is the front end itself
 // with only the engine swapped, registered in an in-process factory that
@@ -21,6 +21,7 @@
 #include "ZT_VST3/ZT_VST3_Processor.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_AudioObject.h"
+#include "tests/support/TestProduct.h"
 
 namespace ZT_Vst3Test {
 
@@ -98,7 +99,7 @@ private:
     ZT_parameter m_records[6];
 };
 
-class TestProduct : public ZT_AudioMan {
+class TestProduct : public ZT_Test::TestProduct {
 public:
     TestProduct(int32_t pluginID, bool withBypass, std::string presetFile);
     ~TestProduct() override;
@@ -111,10 +112,10 @@ public:
     bool setMidiProgram(int32_t program, char* name) override;
 
     ToneModule* tone = nullptr;
+    // In place of the shared product's lists: these take calls on the audio
+    // thread without allocating.
     Log<ControllerCall, 256> controllers;
     Log<int32_t, 64> programs;
-    // The engine's timer runs on this loop, never on the process's main loop.
-    ZT_Platform::RunLoop engineLoop{ZT_Platform::RunLoop::ClockMode::Manual};
 
 private:
     std::string m_presetFile;
