@@ -70,8 +70,8 @@ endfunction()
 # code that must load into a process without the sanitizer runtime (an
 # outside host's plug-in scanner): such a target links only _plain copies
 # (zt_plain). The copies are only loaded and asked for their classes, so they
-# are compiled without optimisation or debug information, which halves their
-# compile time.
+# are compiled without optimisation or debug information (measured on four
+# library units: about 10 % less compile time than -O1 -g1).
 function(zt_without_sanitizers target)
   foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
     get_target_property(opts ${target} ${prop})
