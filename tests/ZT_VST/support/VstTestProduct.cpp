@@ -19,7 +19,8 @@ VstTestProduct* g_last = nullptr;
 ZT_parameter record(const char* shortName, const char* longName, int32_t type, const char* unit,
                     float minimum, float maximum, float defaultValue, bool published) {
     return TestProduct::parameterRecord(shortName, longName, type, unit, minimum, maximum,
-                                        defaultValue, published ? ZT_ParamFlag_Automatable : 0);
+                                        defaultValue,
+                                        published ? uint32_t(ZT_ParamFlag_Automatable) : 0u);
 }
 
 // "Synth": the parameters the front end's index spaces and texts are
