@@ -160,6 +160,11 @@ void ZT_AudioMan::setXYLayout(int32_t axes, int32_t targetsPerAxis) {
     m_metaTargets = targetsPerAxis;
 }
 
+void ZT_AudioMan::setMatrixSlots(int32_t slots) {
+    ZT_AssertMainThread();
+    m_matrixSlots = std::clamp(slots, 0, ZT_ParaMan::kMaxMatrixSlots);
+}
+
 void ZT_AudioMan::callHostCallback(int32_t code, int32_t value) {
     if (m_hostCallback && m_engageState == kEngaged)
         m_hostCallback(code, value, m_hostCallbackUser);
@@ -199,7 +204,7 @@ void ZT_AudioMan::engage() {
     }
 
     // 3, 4. The parameter manager, first child of the main loop circuit.
-    auto* paraMan = new ZT_ParaMan(this, m_xyAxes, m_metaTargets);
+    auto* paraMan = new ZT_ParaMan(this, m_xyAxes, m_metaTargets, m_matrixSlots);
     paraMan->setPluginFormat(m_pluginAPI);
     paraMan->setArchitecture("Mac x64");
     {

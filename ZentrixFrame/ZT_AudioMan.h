@@ -122,6 +122,10 @@ public:
     virtual void setHostData(void* standAloneHost) { m_standAloneHost = standAloneHost; }
     // XY axes and meta targets per axis of the core module.
     virtual void setXYLayout(int32_t axes, int32_t targetsPerAxis);
+    // Matrix slots (at most 999) whose members the parameter manager
+    // generates and whose routes the circuits apply. Main thread, before
+    // engage; a product that sets none (this one) has no matrix.
+    virtual void setMatrixSlots(int32_t slots);
     // The run loop the 50 ms timer joins (the main run loop unless set; tests
     // give a loop with a manual clock). It must outlive the audio manager,
     // whose destructor removes the timer from it.
@@ -379,7 +383,7 @@ protected:
     int32_t m_moduleCount = 0;
     int32_t m_audioObjectCount = 0;
     int32_t m_modSourceCount = 0;
-    int32_t m_matrixSlots = 0;   // M: nothing in this engine sets it
+    int32_t m_matrixSlots = 0;   // M: setMatrixSlots
     int32_t m_circuitCount = 0;  // K
     int32_t m_xyAxes = 0;        // P
     int32_t m_metaTargets = 0;   // T
@@ -561,6 +565,9 @@ public:
     // Asks the next render to rebuild the meta and matrix target tables;
     // any thread. The rebuild itself runs on the audio thread.
     void requestMatrixTargetRebuild() { m_matrixRebuild.store(true, std::memory_order_release); }
+    bool isMatrixTargetRebuildRequested() const {
+        return m_matrixRebuild.load(std::memory_order_acquire);
+    }
     virtual void rebuildMatrixTargets();
 
 protected:
