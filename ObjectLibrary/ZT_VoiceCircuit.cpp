@@ -180,9 +180,14 @@ int32_t ZT_VoiceCircuit::internalModeOf(int32_t mode) const {
     static const struct {
         const char* name;
         int32_t mode;
-    } kInternal[] = {{"Poly", kPoly},        {"poly", kPoly},   {"mono", kMono},
-                     {"legato", kLegato},    {"arpeggiator", kArpeggiator},
-                     {"duo", kDuo},          {"unison", kUnison}, {"poly2", kPoly2}};
+    } kInternal[] = {{"Poly", kPoly},
+                     {"poly", kPoly},
+                     {"mono", kMono},
+                     {"legato", kLegato},
+                     {"arpeggiator", kArpeggiator},
+                     {"duo", kDuo},
+                     {"unison", kUnison},
+                     {"poly2", kPoly2}};
     const char* name = m_modeNames[std::clamp(mode, 0, m_modeNameCount - 1)];
     for (const auto& entry : kInternal) {
         if (std::strncmp(name, entry.name, sizeof(ZT_ValueName)) == 0) return entry.mode;

@@ -162,6 +162,11 @@ void ZT_AudioMan::setXYLayout(int32_t axes, int32_t targetsPerAxis) {
 
 void ZT_AudioMan::setMatrixSlots(int32_t slots) {
     ZT_AssertMainThread();
+    // The count sizes the parameter manager and the render record at engage.
+    if (m_engageState != kConstructed) {
+        ZT_STD::printv("ALERT: matrix slots set after engage are ignored");
+        return;
+    }
     m_matrixSlots = std::clamp(slots, 0, ZT_ParaMan::kMaxMatrixSlots);
 }
 

@@ -181,7 +181,8 @@ void ZT_ParaMan::matrixChanged(int32_t index, float& value) {
         // A float parameter of a module that takes matrix targets (module
         // flags 0 or more), not below this selector's own index.
         const ZT_parameter* r = getRecord(target);
-        const ZT_parameterModuleInfo* info = r ? m_audioMan->getModuleInfo(r->moduleIndex) : nullptr;
+        const ZT_parameterModuleInfo* info =
+            r ? m_audioMan->getModuleInfo(r->moduleIndex) : nullptr;
         if (target < index || !r || r->type != k_float || !info || info->moduleFlags < 0) {
             target = -1;
         }

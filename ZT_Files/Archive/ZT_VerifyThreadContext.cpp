@@ -55,8 +55,7 @@ void VerifyThreadContext::finalize() {
         std::fclose(log);
         if (!record.problems.empty() || standalone == 1) {
             // An absolute path: the opener never takes it for an option.
-            ZT_Platform::spawnDetached(
-                {"xdg-open", boost::filesystem::absolute(logPath).string()});
+            ZT_Platform::spawnDetached({"xdg-open", boost::filesystem::absolute(logPath).string()});
         }
     }
 }

@@ -791,9 +791,8 @@ int32_t Compiler::path(const char* first, int32_t base) {
         m.pos += isBlank(peek()) ? 2 : 1;
         char signature[ZT_AudioObjectMethod::kMaxArguments + 2] = {method->resultLetter};
         std::memcpy(signature + 1, method->argumentLetters, ZT_AudioObjectMethod::kMaxArguments);
-        return callWith(signature, method->signatureLength, false, kOpCallObjectF,
-                        kOpCallObjectI, base,
-                        [&](ZT_ScriptInstruction& in) { in.value.object = method; });
+        return callWith(signature, method->signatureLength, false, kOpCallObjectF, kOpCallObjectI,
+                        base, [&](ZT_ScriptInstruction& in) { in.value.object = method; });
     }
     ZTM_ObjectProperty* accessor = m.keywords->resolveObject(p);
     if (!accessor) return kErrUnresolved;

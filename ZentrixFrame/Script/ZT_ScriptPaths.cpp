@@ -207,8 +207,7 @@ int32_t ParamKeyWords::callMethod(const char* path, const ZT_ScriptWord* argumen
     const int32_t id = m_manager.findParameterByName(moduleIndex, p.segments[1]);
     ZT_parameter* r = m_manager.getRecord(id);
     if (!r || !r->isComplex()) {
-        std::printf("ERROR: Can't find method for %s in Module %s\n", p.segments[1],
-                    p.segments[0]);
+        std::printf("ERROR: Can't find method for %s in Module %s\n", p.segments[1], p.segments[0]);
         return 0;
     }
     const ZT_ScriptWord none[3] = {};

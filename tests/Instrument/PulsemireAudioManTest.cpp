@@ -106,8 +106,8 @@ TEST(PulsemireAudioMan, ThePublishedParameterListIsWhatHostsKnow) {
         ASSERT_NE(r, nullptr) << k;
         const ZT_parameterModuleInfo* module = am.getModuleInfo(r->moduleIndex);
         std::snprintf(line, sizeof line, "%d %d %s:%s \"%s\" type %d %g..%g default %g\n", int(k),
-                      int(r->ParamID), module ? module->shortName : "?", r->shortName,
-                      r->longName, int(r->type), double(r->minValue), double(r->maxValue),
+                      int(r->ParamID), module ? module->shortName : "?", r->shortName, r->longName,
+                      int(r->type), double(r->minValue), double(r->maxValue),
                       double(r->defaultValue));
         list += line;
     }

@@ -37,7 +37,9 @@ struct HookRig : EngineDriver<HookEngine> {
         engage();
     }
     ZT_VoiceCircuit* vcc() const { return audioMan.vcc; }
-    void set(int32_t parameter, float value) { audioMan.vcc->setParameter(parameter, value, false); }
+    void set(int32_t parameter, float value) {
+        audioMan.vcc->setParameter(parameter, value, false);
+    }
 };
 
 std::vector<std::string>* g_hookLog = nullptr;
@@ -55,8 +57,7 @@ public:
     ZT_ProcessFunction getProcessFunction(ZT_RenderInfo*) override { return &run; }
     static void run(int32_t first, int32_t count, ZT_RoutingRecord* record, ZT_RenderInfo* info) {
         auto* self = static_cast<HookChild*>(record->module);
-        const float gate =
-            info->lane(self->m_vcc->getFirstBlockRecord())[4 * (first + count) - 1];
+        const float gate = info->lane(self->m_vcc->getFirstBlockRecord())[4 * (first + count) - 1];
         g_hookLog->push_back("run " + std::to_string(record->instance) + " gate " +
                              std::to_string(int(gate * 100.0f + 0.5f)));
     }
@@ -121,8 +122,8 @@ private:
 }  // namespace
 
 TEST(VoiceCircuitHooks, ModeNamesReachEveryInternalMode) {
-    static const ZT_ValueName kNames[] = {"Poly",  "mono",   "legato", "arpeggiator",
-                                          "duo",   "unison", "poly2",  "chords"};
+    static const ZT_ValueName kNames[] = {"Poly", "mono",   "legato", "arpeggiator",
+                                          "duo",  "unison", "poly2",  "chords"};
     HookRig rig([](HookEngine& e) { e.vcc->setModeNames(kNames, 8); });
     ZT_VoiceCircuit& vcc = *rig.vcc();
     const ZT_parameter* mode = rig.audioMan.findParameter("VCC", "Mode");
@@ -136,7 +137,7 @@ TEST(VoiceCircuitHooks, ModeNamesReachEveryInternalMode) {
         int32_t mode, internal;
         bool poly, mono;
     };
-    const Row rows[] = {{0, 0, true, false}, {1, 1, false, true},  {2, 2, false, true},
+    const Row rows[] = {{0, 0, true, false},  {1, 1, false, true}, {2, 2, false, true},
                         {3, 3, false, false}, {4, 4, false, true}, {5, 5, true, false},
                         {6, 6, true, false},  {7, 0, true, false}};  // an unknown name: poly
     for (const Row& row : rows) {

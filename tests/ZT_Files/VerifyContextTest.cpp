@@ -69,7 +69,8 @@ TEST(VerifyReport, PassedAndFailedPathsAsTheLogShowsThem) {
          "preset 'Presets/P/Bass/A.vpt' (verified)\n"},
         {{"/s/MySet", {}, {}}, "verify for path /s/MySet passed.\n\nmanifest:\n\n"},
         // Braces and percent signs in file names are plain text.
-        {{"/s/{x} 100%", {"'a{}b.vpt' unknown or misplaced file", "soundset has no key '%s'."},
+        {{"/s/{x} 100%",
+          {"'a{}b.vpt' unknown or misplaced file", "soundset has no key '%s'."},
           {"tunefile: 'T.tun'"}},
          "verify for path /s/{x} 100% reported 2 problem(s):\n\n"
          "'a{}b.vpt' unknown or misplaced file\nsoundset has no key '%s'.\n"
@@ -122,9 +123,8 @@ TEST(VerifyContext, AVerifyOfItsOwnOpensEveryLog) {
     context.records.push_back({(dir.path() / "B").string(), {"x"}, {}});
     context.finalize();
     EXPECT_TRUE(ZT_Test::waitUntil([&] { return opener.calls().size() >= 2; }));
-    std::vector<std::string> expected = {
-        "1|" + (dir.path() / "A.vorn-soundset-log.txt").string(),
-        "1|" + (dir.path() / "B.vorn-soundset-log.txt").string()};
+    std::vector<std::string> expected = {"1|" + (dir.path() / "A.vorn-soundset-log.txt").string(),
+                                         "1|" + (dir.path() / "B.vorn-soundset-log.txt").string()};
     EXPECT_EQ(opener.calls(), expected);
 }
 

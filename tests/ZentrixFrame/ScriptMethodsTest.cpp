@@ -94,14 +94,14 @@ TEST(ScriptMethods, UnresolvedOrMisusedMethodsFailToCompile) {
         int32_t error;
     };
     const std::vector<Row> rows = {
-        {"float y = Calc1.nope(1);", -68},               // the module makes no such method
-        {"float y = OscOne.scale(1);", -68},             // a module without methods
-        {"float y = Nope.scale(1);", -68},               // no module
-        {"float y = Module[0].scale(1);", -68},          // Module[] selects no maker
-        {"float y = Global.scale(1);", -68},             // Global has no methods
-        {"float y = Calc1.Gain.scale(1);", -68},         // two segments behind the module
-        {"float y = Calc1.scale(1, 2);", -67},           // one argument too many
-        {"float y = Calc1.scale();", -67},               // one too few
+        {"float y = Calc1.nope(1);", -68},        // the module makes no such method
+        {"float y = OscOne.scale(1);", -68},      // a module without methods
+        {"float y = Nope.scale(1);", -68},        // no module
+        {"float y = Module[0].scale(1);", -68},   // Module[] selects no maker
+        {"float y = Global.scale(1);", -68},      // Global has no methods
+        {"float y = Calc1.Gain.scale(1);", -68},  // two segments behind the module
+        {"float y = Calc1.scale(1, 2);", -67},    // one argument too many
+        {"float y = Calc1.scale();", -67},        // one too few
     };
     for (const Row& row : rows) {
         EXPECT_EQ(s.run(row.script), row.error) << row.script;
@@ -192,8 +192,7 @@ TEST(ScriptPaths, WritePropertySetsValuesAndInnerValues) {
     EXPECT_FALSE(k.writeProperty("Calc1.Table.99", 1.0f)) << "the module refused it";
     EXPECT_FALSE(k.writeProperty("Calc1.Parameter0", 1.0f));
     const std::string text = out.text();
-    EXPECT_NE(text.find("ERROR: Can't write numerical value to  Calc1.Table\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("ERROR: Can't write numerical value to  Calc1.Table\n"), std::string::npos);
     EXPECT_NE(text.find("ERROR: Can't write to Calc1.Gain.max\n"), std::string::npos);
     EXPECT_NE(text.find("ERROR: Can't find writable Parameter Nope in Module Calc1\n"),
               std::string::npos);
@@ -217,8 +216,9 @@ TEST(ScriptPaths, CallMethodLetsTheModuleDecide) {
     EXPECT_EQ(k.callMethod("Calc1.Table", arguments), 0) << "no method segment";
     EXPECT_EQ(k.callMethod("Nope.Table.fill", arguments), 0);
     const std::string text = out.text();
-    EXPECT_NE(text.find("ERROR: No method for Calc1.Table.nope\nERROR: No method for Calc1.Table\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("ERROR: No method for Calc1.Table.nope\nERROR: No method for Calc1.Table\n"),
+        std::string::npos);
     EXPECT_NE(text.find("ERROR: Can't find method for Gain in Module Calc1\n"), std::string::npos);
 }
 
@@ -238,9 +238,10 @@ TEST(ScriptPaths, ReadPositionIsTheReadersPlaceInTheText) {
     // position when it ends.
     k.setReadPosition(7);
     const int32_t count = s.e.id("CAL1", "Count");
-    s.e.read("#cm=CAL1\nGain=4\nCount=1\n<? int p = Calc1.position(); int q = Calc1.seek(2); ?>\n"
-             "Gain=5\n",
-             0);
+    s.e.read(
+        "#cm=CAL1\nGain=4\nCount=1\n<? int p = Calc1.position(); int q = Calc1.seek(2); ?>\n"
+        "Gain=5\n",
+        0);
     EXPECT_EQ(k.getReadPosition(), 7) << "the outer position is back";
     EXPECT_FLOAT_EQ(s.e.value("CAL1", "Gain"), 5.0f) << "lines after the seek still find theirs";
     EXPECT_NE(std::find(s.calc1->calls.begin(), s.calc1->calls.end(), "call position"),

@@ -122,11 +122,8 @@ public:
         static const struct {
             const char* name;
             const char* signature;
-        } kMethods[] = {{"scale", "FF"},
-                        {"sum", "FfI"},
-                        {"store", "IIF"},
-                        {"position", "I"},
-                        {"seek", "II"}};
+        } kMethods[] = {
+            {"scale", "FF"}, {"sum", "FfI"}, {"store", "IIF"}, {"position", "I"}, {"seek", "II"}};
         for (const auto& m : kMethods) {
             if (name == m.name) return std::make_unique<Method>(m.signature, name);
         }
