@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -98,6 +100,72 @@ TEST(PulsemireVst2, PlaysInTheInTreeHost) {
     effect->processBlock({{17, 0x80, 60, 0}, {255, 0x80, 64, 0}}, nullptr, outputs, 256);
     for (std::size_t i = 0; i < left.size(); ++i)
         ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
+}
+
+namespace {
+
+constexpr int32 kFarAhead = 1000000000;  // about 5.8 hours at 48 kHz
+
+// The module's effect in blocks of 512 frames, resumed.
+std::unique_ptr<HostedEffect> resumeModuleAt512() {
+    auto effect = openModule(kModule);
+    if (!effect) return effect;
+    effect->setBlockSize(512);
+    effect->resume();
+    return effect;
+}
+
+// Renders one block of 512 frames into `left` (and a scratch right side);
+// the largest magnitude of the left side.
+float renderModuleBlock(HostedEffect& effect, const std::vector<HostMidiEvent>& events,
+                        std::vector<float>& left) {
+    std::vector<float> right(512);
+    left.assign(512, 0.0f);
+    float* outputs[2] = {left.data(), right.data()};
+    effect.processBlock(events, nullptr, outputs, 512);
+    float peak = 0.0f;
+    for (float x : left) peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+}  // namespace
+
+// A note-off stamped a billion frames ahead ends the note within its own
+// block, exactly as one on the block's last frame does.
+TEST(PulsemireVst2, ANoteOffStampedFarAheadEndsTheNoteWithinItsBlock) {
+    auto far = resumeModuleAt512(), last = resumeModuleAt512();
+    ASSERT_TRUE(far && last);
+    std::vector<float> a, b;
+    float heard = 0.0f, peak = 0.0f;
+    for (int block = 0; block < 400; ++block) {
+        std::vector<HostMidiEvent> farEvents, lastEvents;
+        if (block == 0) {
+            farEvents = {{0, 0x90, 60, 100}, {kFarAhead, 0x80, 60, 0}};
+            lastEvents = {{0, 0x90, 60, 100}, {511, 0x80, 60, 0}};
+        }
+        peak = renderModuleBlock(*far, farEvents, a);
+        renderModuleBlock(*last, lastEvents, b);
+        ASSERT_EQ(a, b) << block;
+        heard = std::max(heard, peak);
+    }
+    EXPECT_GT(heard, 0.01f) << "the note sounded";
+    EXPECT_LT(peak, 1e-6f) << "and ended";
+}
+
+// 3,100 events stamped a billion frames ahead (more than the engine's
+// event buffer holds) leave the instrument playable.
+TEST(PulsemireVst2, EventsStampedFarAheadDoNotFillTheEngine) {
+    auto effect = resumeModuleAt512();
+    ASSERT_TRUE(effect);
+    std::vector<float> left;
+    for (int count : {2048, 3100 - 2048}) {
+        std::vector<HostMidiEvent> events;
+        for (int i = 0; i < count; ++i)
+            events.push_back({kFarAhead, 0x80, std::uint8_t(i % 24), 0});
+        renderModuleBlock(*effect, events, left);
+    }
+    renderModuleBlock(*effect, {{0, 0x90, 60, 100}}, left);
+    EXPECT_GT(renderModuleBlock(*effect, {}, left), 0.01f);
 }
 
 TEST(PulsemireVst2, ChunkRestoresIntoASecondInstance) {
