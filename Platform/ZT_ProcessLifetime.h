@@ -11,11 +11,18 @@
 // preferences. Destroyed objects there are a crash at the end of every such
 // session.
 //
-// The rule every process-wide object of our code follows, one of:
+// Why not simply never destroy them: modules are unloaded (dlclose) and
+// loaded again, many times in a test program and in hosts that rescan, and
+// whatever a never-destroyed object holds on the heap would be lost with
+// the module's memory each time.
+//
+// The rule every process-wide object that a call after the start of exit
+// can reach follows (teardown of an instance: terminate, release, effClose,
+// close, and what they call: timers, records, preferences, the log,
+// threads of our own), one of:
 //
 // 1. Trivially destructible (atomics, plain arrays and records, constinit
-//    data, std::mutex): nothing of it runs at exit. Texts made once go into
-//    fixed char arrays, not std::string.
+//    data, std::mutex): nothing of it runs at exit.
 // 2. A ProcessObject<T>, normally a function-local static:
 //        Table& table() {
 //            static ZT_Platform::ProcessObject<Table> t;
@@ -39,6 +46,14 @@
 // Users: every engine (ZT_AudioMan) is a user from the start of its
 // construction to the end of its destruction (a ProcessUser member), so an
 // instance that a host still holds keeps everything its teardown needs.
+// Anything else that can outlive its engine and still reach these objects
+// (an editor view a host releases after terminate) holds a ProcessUser of
+// its own.
+//
+// A new process-wide object: pick the rule above, make it a ProcessObject
+// when it is not trivially destructible, and register a stop when it runs
+// code of its own; a test that exits with an instance alive
+// (tests/support/LateExit.h) shows whether the teardown still finds it.
 //
 // Thread contract: users, addUser and removeUser: any thread. atModuleExit,
 // moduleEntry and moduleExit: the host's main thread (module entry and

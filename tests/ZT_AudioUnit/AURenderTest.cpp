@@ -477,7 +477,7 @@ namespace {
 
 // The instrument with the product's engine, rendering blocks of 512 frames
 // at 48 kHz.
-std::unique_ptr<AUTestHost> productInstrumentAt512() {
+std::unique_ptr<AUTestHost> auProductInstrumentAt512() {
     ZT_AU_setEngineMaker(nullptr);
     auto host = std::make_unique<AUTestHost>(instrumentComponent());
     EXPECT_EQ(host->openStatus(), noErr);
@@ -486,7 +486,7 @@ std::unique_ptr<AUTestHost> productInstrumentAt512() {
     return host;
 }
 
-float productPeak(const AUTestHost& host) {
+float auProductPeak(const AUTestHost& host) {
     float peak = 0.0f;
     for (float x : host.output(0)) peak = std::max(peak, std::fabs(x));
     return peak;
@@ -499,7 +499,7 @@ float productPeak(const AUTestHost& host) {
 // 3,100 such events leave it playable.
 TEST(AUMidi, ProductEndsNotesStampedFarAheadAndStaysPlayable) {
     ZT_Test::LogCapture log;
-    auto far = productInstrumentAt512(), last = productInstrumentAt512();
+    auto far = auProductInstrumentAt512(), last = auProductInstrumentAt512();
     far->midi(0x90, 60, 100, 0);
     far->midi(0x80, 60, 0, 1000000000);
     last->midi(0x90, 60, 100, 0);
@@ -509,10 +509,10 @@ TEST(AUMidi, ProductEndsNotesStampedFarAheadAndStaysPlayable) {
         ASSERT_EQ(far->render(512), noErr);
         ASSERT_EQ(last->render(512), noErr);
         ASSERT_EQ(far->output(0), last->output(0)) << block;
-        heard = std::max(heard, productPeak(*far));
+        heard = std::max(heard, auProductPeak(*far));
     }
     EXPECT_GT(heard, 0.01f) << "the note sounded";
-    EXPECT_LT(productPeak(*far), 1e-6f) << "and ended";
+    EXPECT_LT(auProductPeak(*far), 1e-6f) << "and ended";
 
     for (int count : {2048, 3100 - 2048}) {
         for (int i = 0; i < count; ++i) far->midi(0x80, UInt8(i % 24), 0, 1000000000);
@@ -521,5 +521,5 @@ TEST(AUMidi, ProductEndsNotesStampedFarAheadAndStaysPlayable) {
     far->midi(0x90, 60, 100, 0);
     ASSERT_EQ(far->render(512), noErr);
     ASSERT_EQ(far->render(512), noErr);
-    EXPECT_GT(productPeak(*far), 0.01f);
+    EXPECT_GT(auProductPeak(*far), 0.01f);
 }
