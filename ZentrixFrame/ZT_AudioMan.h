@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_EngineMeters.h"
 #include "ZentrixFrame/ZT_EventChains.h"
@@ -355,7 +356,12 @@ protected:
     // reports, watchdog, latency changes; ZT_AudioManIdle.cpp).
     virtual void idle();
 
-    // Declared first among the members so that it is destroyed after
+    // Counts this engine as a user of the process-wide objects (run loop,
+    // instance records, preference tables) from before anything is made to
+    // after everything is gone: a host that destroys it after static
+    // destruction began still finds them (Platform/ZT_ProcessLifetime.h).
+    ZT_Platform::ProcessUser m_processUser;
+    // Declared first among the other members so that it is destroyed after
     // everything that may borrow a set-up.
     ZT_FFT m_fft;
     std::recursive_mutex m_instanceMutex;  // serialises removing the timer
