@@ -29,7 +29,8 @@ void ZT_GuiObject::setName(const char* name) {
 void ZT_GuiObject::setBuiltInFlags(bool builtIn, bool notPersistent, bool withSiblings) {
     // Siblings iteratively (a colour list holds hundreds), children by
     // recursion, always with their siblings.
-    for (ZT_Tree* node = this; node != nullptr; node = withSiblings ? node->getNextSibling() : nullptr) {
+    for (ZT_Tree* node = this; node != nullptr;
+         node = withSiblings ? node->getNextSibling() : nullptr) {
         auto* object = dynamic_cast<ZT_GuiObject*>(node);
         if (object == nullptr) continue;
         uint32_t& flags = object->m_typeMask;

@@ -116,7 +116,8 @@ int32_t ZT_Headless_ViewMan::showPopupMenu(int32_t reserved, int32_t indexUnderM
 
     ZT_MenuItem* item = chosen > 0 ? getMenuItem(chosen) : nullptr;
     const vec2 position = getMenuPosition();
-    const bool taken = dispatchMenuItem(getMenuControl(), &position, getMenuItem(0)->id, chosen, item);
+    const bool taken =
+        dispatchMenuItem(getMenuControl(), &position, getMenuItem(0)->id, chosen, item);
     if (item != nullptr && !taken) ZT_STD::printv("Control doesn't want to handle Menu :-(");
     endMenu();
     return 0;

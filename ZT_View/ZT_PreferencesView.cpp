@@ -24,7 +24,8 @@ const char* ZT_PreferencesView::get(const char* group, const char* name) const {
     return nullptr;
 }
 
-ZT_PreferenceRecord* ZT_PreferencesView::makeRecords(std::vector<ZT_PreferenceRecord>& storage) const {
+ZT_PreferenceRecord* ZT_PreferencesView::makeRecords(
+    std::vector<ZT_PreferenceRecord>& storage) const {
     storage.assign(m_entries.size(), ZT_PreferenceRecord{});
     for (size_t i = 0; i < m_entries.size(); ++i) {
         ZT_PreferenceRecord& r = storage[i];

@@ -101,7 +101,8 @@ ZT_ViewControl::~ZT_ViewControl() {
     // 4. The arrays; colours and graphics belong to the view manager.
     for (int32_t i = 0; i < m_numListeners; ++i)
         if (m_listeners[i] != nullptr && m_listeners[i]->owner != nullptr && !tearingDown)
-            m_listeners[i]->owner->changePortListenerCount(m_listeners[i]->descriptor->portId, false);
+            m_listeners[i]->owner->changePortListenerCount(m_listeners[i]->descriptor->portId,
+                                                           false);
     delete[] m_graphics;
     delete[] m_colours;
     delete[] m_ports;
@@ -192,7 +193,8 @@ void ZT_ViewControl::add(ZT_Tree* child) {
 
 void ZT_ViewControl::addSibling(ZT_Tree* node) {
     if (dynamic_cast<ZT_ViewControl*>(node) == nullptr) {
-        ZT_STD::printv("ZT_ViewControl::addSibling: only controls join a control tree, call ignored");
+        ZT_STD::printv(
+            "ZT_ViewControl::addSibling: only controls join a control tree, call ignored");
         return;
     }
     ZT_GuiObject::addSibling(node);
@@ -244,7 +246,8 @@ void ZT_ViewControl::receiveMessage(ZT_Object* sender, int32_t id, int32_t argum
                 sender->receiveMessage(this, argument, ZT_ViewMessage_CollectSelected, data);
             break;
         case ZT_ViewMessage_BeforeSaving:
-            if (isDisposed()) sendMessage(ZT_ViewMask_All, ZT_ViewMessage_ControlRemoved, 0, nullptr);
+            if (isDisposed())
+                sendMessage(ZT_ViewMask_All, ZT_ViewMessage_ControlRemoved, 0, nullptr);
             break;
         case ZT_ViewMessage_ControlRemoved:
             if (senderControl == nullptr) break;
@@ -501,7 +504,8 @@ ZT_ViewControl_PortInstance* ZT_ViewControl::getListener(int32_t i) const {
 void ZT_ViewControl::setListener(int32_t i, ZT_ViewControl_PortInstance* source) {
     if (i < 0 || i >= m_numListeners) return;
     if (ZT_ViewControl_PortInstance* old = m_listeners[i])
-        if (old->owner != nullptr) old->owner->changePortListenerCount(old->descriptor->portId, false);
+        if (old->owner != nullptr)
+            old->owner->changePortListenerCount(old->descriptor->portId, false);
     m_listeners[i] = source;
     if (source != nullptr && source->owner != nullptr)
         source->owner->changePortListenerCount(source->descriptor->portId, true);
@@ -638,7 +642,8 @@ ZT_ViewControl* ZT_ViewControl::linkChain(ZT_ViewControl* tail, ZT_ViewControl**
 
 void ZT_ViewControl::setDisposed(bool on, bool withSiblings) {
     forEachInTree(withSiblings, [on](ZT_ViewControl* c) {
-        c->m_editFlags = on ? (c->m_editFlags | kEditDisposed) : (c->m_editFlags & ~uint32_t{kEditDisposed});
+        c->m_editFlags =
+            on ? (c->m_editFlags | kEditDisposed) : (c->m_editFlags & ~uint32_t{kEditDisposed});
     });
 }
 

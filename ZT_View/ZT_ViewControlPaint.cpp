@@ -82,9 +82,9 @@ void ZT_ViewControl::drawEditOverlay(ZT_Context* context) {
                               : kFrameRed;
     const uint32_t marks = m_editFlags & (kEditSelected | kEditInsideSelected);
     const int entry = marks == (kEditSelected | kEditInsideSelected) ? 3
-                      : marks == kEditInsideSelected                ? 2
-                      : marks == kEditSelected                      ? 1
-                                                                    : 0;
+                      : marks == kEditInsideSelected                 ? 2
+                      : marks == kEditSelected                       ? 1
+                                                                     : 0;
     context->setColourRGBA32(row[entry]);
     context->strokeRect(&r, 1.0f);
     if (entry == 1 && (m_editFlags & (kEditLocked | kEditNoLockItem | kEditMoveOnly)) == 0 &&
@@ -169,7 +169,8 @@ void ZT_ViewControl::drawMidiLearnFrame(ZT_Context* context) {
     getLearnableParameters(learnable);
     if (learnable.empty() || m_viewMan == nullptr) return;
     bool armed = false;
-    for (const ZT_parameter* p : learnable) armed = armed || m_viewMan->isMidiLearnTarget(p->ParamID) >= 0;
+    for (const ZT_parameter* p : learnable)
+        armed = armed || m_viewMan->isMidiLearnTarget(p->ParamID) >= 0;
     // Assignments are read from the MIDI-assign map of the preference
     // store, which comes with the store.
     const bool assigned = false;
@@ -353,20 +354,42 @@ void ZT_ViewControl::alignTo(const ZT_Rect* rect, int32_t mode, bool withSelecti
     float x = m_bounds.x, y = m_bounds.y;
     const float w = m_bounds.w, h = m_bounds.h;
     switch (mode / 6) {
-        case 1: x = rect->x - w; break;
-        case 2: x = rect->x; break;
-        case 3: x = rect->x + (rect->w - w) / 2; break;
-        case 4: x = rect->x + rect->w - w; break;
-        case 5: x = rect->x + rect->w; break;
-        default: break;
+        case 1:
+            x = rect->x - w;
+            break;
+        case 2:
+            x = rect->x;
+            break;
+        case 3:
+            x = rect->x + (rect->w - w) / 2;
+            break;
+        case 4:
+            x = rect->x + rect->w - w;
+            break;
+        case 5:
+            x = rect->x + rect->w;
+            break;
+        default:
+            break;
     }
     switch (mode % 6) {
-        case 1: y = rect->y - h; break;
-        case 2: y = rect->y; break;
-        case 3: y = rect->y + (rect->h - h) / 2; break;
-        case 4: y = rect->y + rect->h - h; break;
-        case 5: y = rect->y + rect->h; break;
-        default: break;
+        case 1:
+            y = rect->y - h;
+            break;
+        case 2:
+            y = rect->y;
+            break;
+        case 3:
+            y = rect->y + (rect->h - h) / 2;
+            break;
+        case 4:
+            y = rect->y + rect->h - h;
+            break;
+        case 5:
+            y = rect->y + rect->h;
+            break;
+        default:
+            break;
     }
     moveBy(false, false, x - m_bounds.x, y - m_bounds.y);
     boundsChanged();
@@ -386,7 +409,8 @@ void ZT_ViewControl::findControlsOfType(const char* typeName, std::vector<ZT_Vie
 
 void ZT_ViewControl::setEditMode(bool on) {
     forEachInTree(true, [on](ZT_ViewControl* c) {
-        c->m_editFlags = on ? (c->m_editFlags | kEditMode) : (c->m_editFlags & ~uint32_t{kEditMode});
+        c->m_editFlags =
+            on ? (c->m_editFlags | kEditMode) : (c->m_editFlags & ~uint32_t{kEditMode});
     });
     redraw();
 }
@@ -425,7 +449,8 @@ void ZT_ViewControl::selectionWalk(ZT_ViewControl** tail, ZT_ViewControl* clicke
             *tail = c;
         }
         if (ZT_ViewControl* child = c->getFirstChildControl())
-            child->selectionWalk(tail, clicked, mark || (c->m_editFlags & kMarks) != 0, clearOthers);
+            child->selectionWalk(tail, clicked, mark || (c->m_editFlags & kMarks) != 0,
+                                 clearOthers);
     }
 }
 

@@ -50,10 +50,10 @@ ZT_ViewInstanceRecord* findRecord(const char* product) {
 }
 
 const char* const kGuiScaleNames[ZT_ViewMan::kNumGuiScales] = {
-    "70%", "80%", "90%", "100%", "110%", "120%", "130%", "140%", "150%", "160%", "170%", "180%",
-    "190%", "200%"};
+    "70%",  "80%",  "90%",  "100%", "110%", "120%", "130%",
+    "140%", "150%", "160%", "170%", "180%", "190%", "200%"};
 const char* const kGammaNames[ZT_ViewMan::kNumGammaLevels] = {"brighter", "bright", "neutral",
-                                                             "dark", "darker"};
+                                                              "dark", "darker"};
 
 }  // namespace
 
@@ -87,7 +87,7 @@ ZT_ViewMan::ZT_ViewMan(ZT_View_Interface* viewInterface, ZT_ViewHostCallback hos
     ++s_numInstances;
     m_typeMask = 0x200;
 
-    m_viewHost = new ZT_ObjectHost();
+    m_viewHost = new ZT_ObjectHost(kViewHostEntries);
     m_viewHost->setName("ObjectHost");
     setHost(m_viewHost);
     m_viewHost->setName("ViewHost");
@@ -100,7 +100,8 @@ ZT_ViewMan::ZT_ViewMan(ZT_View_Interface* viewInterface, ZT_ViewHostCallback hos
     if (m_viewInterface != nullptr) {
         // The engine counts how often an editor was opened.
         if (ZT_parameter* uiOpen = m_viewInterface->findParameter("PCore", "UI_op")) {
-            if (auto* value = static_cast<float*>(m_viewInterface->getParameterValue(uiOpen->ParamID))) {
+            if (auto* value =
+                    static_cast<float*>(m_viewInterface->getParameterValue(uiOpen->ParamID))) {
                 m_uiOpenCount = static_cast<uint32_t>(*value);
                 float next = *value + 1.0f;
                 m_viewInterface->view_setParameter(uiOpen->ParamID, &next);
@@ -336,7 +337,8 @@ void ZT_ViewMan::applyInitialGuiScale() {
 }
 
 void ZT_ViewMan::fitToScript(ZT_Rect* hostRect) {
-    ZT_ViewControl* first = m_editorRoot != nullptr ? m_editorRoot->getFirstChildControl() : nullptr;
+    ZT_ViewControl* first =
+        m_editorRoot != nullptr ? m_editorRoot->getFirstChildControl() : nullptr;
     if (first == nullptr) return;
     ZT_Rect b = first->getBounds();
     first->getExtent(&b, true);
@@ -371,7 +373,8 @@ void ZT_ViewMan::clearEditFlags(ZT_ViewControl* start) {
 
 void ZT_ViewMan::prepareForWindowRemoval() {
     if (m_rootControl != nullptr)
-        m_rootControl->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_StopWirePainting, 0, nullptr);
+        m_rootControl->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_StopWirePainting, 0,
+                                   nullptr);
     releaseInstanceRecord();
     if (m_viewInterface != nullptr) m_viewInterface->editorWillClose();
 }

@@ -291,6 +291,10 @@ public:
     virtual int32_t findGraphicPath(const char* name);
     virtual const char* getGraphicPathName(int32_t index);
     virtual int32_t getCurrentGraphicPath() { return m_currentGraphicPath; }
+    // Submenus "Shapes" to "Stacks" under submenu `subMenu` (numbered
+    // subMenu + 1 to + 8) and one item per built-in graphic of the list in
+    // the submenu of its graphic path, command `command`.
+    virtual void addGraphicsMenu(int32_t subMenu, int32_t command);
     // The platform loads the images of a folder as graphics.
     virtual void loadImageFolder(const std::string& folder, int32_t flag) {}
     // One default control per parameter of a module in `container`.
@@ -346,7 +350,8 @@ public:
     virtual void openTextEditor() {}
     virtual void openTextInput(ZT_ViewControl* client, int32_t size, char* buffer, void* data,
                                bool multiLine);
-    virtual void openInlineTextInput(ZT_ViewControl* client, int32_t size, char* buffer, void* data);
+    virtual void openInlineTextInput(ZT_ViewControl* client, int32_t size, char* buffer,
+                                     void* data);
     // Tells the client (message 67, argument = cancelled) and forgets it.
     virtual void abortTextInput(bool cancelled);
     ZT_ViewControl* getTextInputClient() const { return m_textInputClient; }

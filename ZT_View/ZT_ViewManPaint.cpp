@@ -137,7 +137,8 @@ void ZT_ViewMan::paint(const ZT_Rect* rect) {
     if (context != nullptr) {
         const char* antialiasing =
             getOrCreatePreference("AllViews", "Text Antialiasing", 0, "YES", 1);
-        context->setTextAntialiasing(antialiasing != nullptr && std::strcmp(antialiasing, "YES") == 0);
+        context->setTextAntialiasing(antialiasing != nullptr &&
+                                     std::strcmp(antialiasing, "YES") == 0);
         context->beginPaint();
         if (rect != nullptr) {
             paintRect(context, *rect, true);
@@ -196,7 +197,8 @@ void ZT_ViewMan::paintSnapped(ZT_Context* context, const ZT_Rect& rect) {
     context->setClipRect(&s);
     const bool suspended = m_topLayerSuspend > 0;
     const bool covered = !suspended && coveredByTopLayer(s);
-    if (m_rootControl != nullptr && !covered) m_rootControl->paintTree(context, &s, true, true, true);
+    if (m_rootControl != nullptr && !covered)
+        m_rootControl->paintTree(context, &s, true, true, true);
     if (!suspended && m_topLayerControls != nullptr)
         for (int32_t i = 0; i < kTopLayerCapacity && m_topLayerControls[i] != nullptr; ++i) {
             ZT_ViewControl* c = m_topLayerControls[i];
@@ -265,7 +267,7 @@ void ZT_ViewMan::setInputExcludedRect(const ZT_Rect* rect) {
 
 ZT_ViewControl* ZT_ViewMan::getTopLayerControl(int32_t i) const {
     return m_topLayerControls != nullptr && i >= 0 && i < kTopLayerCapacity ? m_topLayerControls[i]
-                                                                           : nullptr;
+                                                                            : nullptr;
 }
 
 bool ZT_ViewMan::coveredByTopLayer(const ZT_Rect& rect) {

@@ -107,10 +107,12 @@ ZT_Colour* ZT_ViewMan::getColour(const char* name) {
 }
 
 ZT_ValueToStringObject* ZT_ViewMan::getValueToStringObject(const char* name) {
-    ZT_ValueToStringObject* first = m_registrar != nullptr ? m_registrar->getFirstValueToString() : nullptr;
+    ZT_ValueToStringObject* first =
+        m_registrar != nullptr ? m_registrar->getFirstValueToString() : nullptr;
     ZT_ValueToStringObject* found = first != nullptr ? first->findFormatter(name) : nullptr;
     if (found == nullptr)
-        ZT_STD::printv("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", name != nullptr ? name : "");
+        ZT_STD::printv("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s",
+                       name != nullptr ? name : "");
     return found;
 }
 
@@ -206,6 +208,18 @@ const char* ZT_ViewMan::getGraphicPathName(int32_t index) {
     return index >= 0 && index < kNumGraphicPaths ? kGraphicPathNames[index] : kGraphicPathNames[0];
 }
 
+void ZT_ViewMan::addGraphicsMenu(int32_t subMenu, int32_t command) {
+    for (int32_t path = 1; path < kNumGraphicPaths; ++path)
+        addSubMenu(subMenu, kGraphicPathNames[path], nullptr, false);
+    for (ZT_Graphic* g = m_graphics; g != nullptr; g = g->getNextGraphic()) {
+        if (!g->isBuiltIn()) continue;
+        const int32_t path = g->getPathId();
+        ZT_Graphic* data = g->getFirstChildGraphic() != nullptr ? g->getFirstChildGraphic() : g;
+        addMenuItem(path > 0 && path < kNumGraphicPaths ? subMenu + path : subMenu, command,
+                    g->getName(), g, 0, data);
+    }
+}
+
 // --- GUI scale and gamma ---
 
 void ZT_ViewMan::setGuiScale(float scale) {
@@ -280,8 +294,9 @@ bool ZT_ViewMan::showPreferencesPane() {
         const std::string path = getPath(kPathPreferencesMenu);
         if (!path.empty())
             loadSetup(path, 0,
-                      findViewNode(m_rootControl, "MainPane") != nullptr ? "MainPane"
-                                                                         : m_rootControl->getName());
+                      findViewNode(m_rootControl, "MainPane") != nullptr
+                          ? "MainPane"
+                          : m_rootControl->getName());
         pane = dynamic_cast<ZT_ViewControl*>(findViewNode(m_rootControl, "preferencesPane"));
     }
     if (pane == nullptr) {

@@ -46,7 +46,8 @@ ZT_PreferencesView* ZT_ViewMan::getPreferencesStore() {
 
 void ZT_ViewMan::setPreference(const char* group, const char* name, const char* value, int32_t key,
                                int32_t kind) {
-    if (ZT_PreferencesView* store = getPreferencesStore()) store->set(group, name, value, key, kind);
+    if (ZT_PreferencesView* store = getPreferencesStore())
+        store->set(group, name, value, key, kind);
 }
 
 const char* ZT_ViewMan::getPreference(const char* group, const char* name) {
@@ -100,7 +101,8 @@ int32_t ZT_ViewMan::addMenuItem(int32_t menu, int32_t id, const char* text, ZT_G
     m_lastMenuEntryWasSeparator = separator;
     nextMenuEntry();
     if ((flags & ZT_MenuItem::kOwnedText) != 0) text = copyMenuText(text);
-    m_menuItems[m_menuItemCount] = {text, flags | static_cast<uint32_t>(menu & 0xFF), id, data, icon};
+    m_menuItems[m_menuItemCount] = {text, flags | static_cast<uint32_t>(menu & 0xFF), id, data,
+                                    icon};
     return m_menuItemCount;
 }
 
@@ -129,7 +131,8 @@ bool ZT_ViewMan::dispatchMenuItem(ZT_ViewControl* control, const vec2* position,
                                   int32_t index, ZT_MenuItem* item) {
     if (control == nullptr) return false;
     const vec2 point = position != nullptr ? *position : vec2{0, 0};
-    if (control->isInSelection() && item != nullptr && (item->flags & ZT_MenuItem::kToSelection) != 0) {
+    if (control->isInSelection() && item != nullptr &&
+        (item->flags & ZT_MenuItem::kToSelection) != 0) {
         bool taken = false;
         for (ZT_ViewControl* c = getFirstSelected(); c != nullptr; c = c->getNextSelected())
             taken = c->menuCommand(point, value, index, item) || taken;
@@ -163,7 +166,8 @@ void ZT_ViewMan::openTextInput(ZT_ViewControl* client, int32_t size, char* buffe
     ++m_openTextInputCount;
 }
 
-void ZT_ViewMan::openInlineTextInput(ZT_ViewControl* client, int32_t size, char* buffer, void* data) {
+void ZT_ViewMan::openInlineTextInput(ZT_ViewControl* client, int32_t size, char* buffer,
+                                     void* data) {
     if (m_inlineTextInput != 0) return;
     m_inlineTextInput = 1;
     openTextInput(client, size, buffer, data, false);

@@ -205,7 +205,8 @@ void ZT_ViewMan::runTimerChain() {
         m_timerChainCursor = c->getNextInTimerChain();
         c->timer();
     }
-    for (ZT_ViewControl* c = m_timerChain; c != nullptr && c->isInTimer(); c = c->getNextInTimerChain())
+    for (ZT_ViewControl* c = m_timerChain; c != nullptr && c->isInTimer();
+         c = c->getNextInTimerChain())
         c->setInTimer(false);
     m_timerChainCursor = nullptr;
     m_runningTimerChain = false;

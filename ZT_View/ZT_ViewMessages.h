@@ -30,13 +30,13 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_RefreshAll = 70,          // the view manager refreshes every control
     ZT_ViewMessage_ViewInitialized = 74,     // data = the UI open count
     ZT_ViewMessage_GuiScaleChanged = 75,
-    ZT_ViewMessage_TypeKey = 76,             // data = key text, '^' Shift and '@' Command first
-    ZT_ViewMessage_ShowNamed = 78,           // argument 1 show, 0 clear; data = the name
+    ZT_ViewMessage_TypeKey = 76,    // data = key text, '^' Shift and '@' Command first
+    ZT_ViewMessage_ShowNamed = 78,  // argument 1 show, 0 clear; data = the name
     ZT_ViewMessage_ChildChanged = 100,
-    ZT_ViewMessage_AddTypeSize = 103,        // data = int32 sum
+    ZT_ViewMessage_AddTypeSize = 103,          // data = int32 sum
     ZT_ViewMessage_SetColourAndInspect = 108,  // argument = slot, data = ZT_Colour*
-    ZT_ViewMessage_CollectImageLoads = 127,  // data = ZT_ImageLoadRequests*
-    ZT_ViewMessage_AnswerOne = 128,          // data = int32, set to 1
+    ZT_ViewMessage_CollectImageLoads = 127,    // data = ZT_ImageLoadRequests*
+    ZT_ViewMessage_AnswerOne = 128,            // data = int32, set to 1
     ZT_ViewMessage_ScriptCommand = 189,
     ZT_ViewMessage_StopWirePainting = 199,
 };

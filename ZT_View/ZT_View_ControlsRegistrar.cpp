@@ -120,12 +120,12 @@ struct BuiltInColour {
 
 // Built in and not written to scripts.
 const BuiltInColour kBuiltInColours[] = {
-    {"black", 0x000000ff},       {"white", 0xffffffff},       {"grey", 0x7f7f7fff},
-    {"red", 0xff0000ff},         {"green", 0x00ff00ff},       {"blue", 0x0000ffff},
-    {"yellow", 0xffff00ff},      {"orange", 0xff8800ff},      {"trans white", 0xffffff80},
-    {"trans black", 0x00000080}, {"trans red", 0xff000080},   {"trans green", 0x00ff0080},
-    {"trans blue", 0x0000ff80},  {"trans grey", 0x7f7f7f80},  {"invisible", 0x00000000},
-    {"grey20", 0x202020ff},      {"grey40", 0x404040ff},      {"grey60", 0x606060ff},
+    {"black", 0x000000ff},       {"white", 0xffffffff},      {"grey", 0x7f7f7fff},
+    {"red", 0xff0000ff},         {"green", 0x00ff00ff},      {"blue", 0x0000ffff},
+    {"yellow", 0xffff00ff},      {"orange", 0xff8800ff},     {"trans white", 0xffffff80},
+    {"trans black", 0x00000080}, {"trans red", 0xff000080},  {"trans green", 0x00ff0080},
+    {"trans blue", 0x0000ff80},  {"trans grey", 0x7f7f7f80}, {"invisible", 0x00000000},
+    {"grey20", 0x202020ff},      {"grey40", 0x404040ff},     {"grey60", 0x606060ff},
     {"greyA0", 0xa0a0a0ff},      {"greyC0", 0xc0c0c0ff},
 };
 // Persistent: written by the script writer, so a skin can override them.
@@ -137,8 +137,8 @@ const BuiltInColour kSkinColours[] = {
 // The value-to-text objects in registration order; their formatting
 // classes come with the formatters.
 const char* const kValueToStringNames[] = {
-    "generic", "ratio", "hertz", "msec",  "percent", "mix",           "balance",
-    "dbval",   "ips",   "onoff", "empty", "onetwo",  "bipolarUnipolar",
+    "generic", "ratio", "hertz", "msec",   "percent",         "mix", "balance", "dbval",
+    "ips",     "onoff", "empty", "onetwo", "bipolarUnipolar",
 };
 
 ZT_View_ControlsRegistrar* s_registrar = nullptr;
@@ -189,7 +189,7 @@ bool ZT_View_ControlsRegistrar::provideFactory(const char* typeName, ZT_ControlF
     return false;
 }
 
-ZT_View_ControlsRegistrar::ZT_View_ControlsRegistrar() : m_host(new ZT_ObjectHost()) {
+ZT_View_ControlsRegistrar::ZT_View_ControlsRegistrar() : m_host(new ZT_ObjectHost(kHostEntries)) {
     m_host->setName("ObjectHost");
 }
 

@@ -83,7 +83,8 @@ public:
     virtual void setSelectedModule(const char* moduleName, uint64_t value) {}
 
     // --- Messages ---
-    virtual void sendInterComMessage(const char* addressee, const char* subject, const char* body) {}
+    virtual void sendInterComMessage(const char* addressee, const char* subject, const char* body) {
+    }
     // Polled once per tick: delivers the queued engine messages.
     virtual void processInterComMessages() {}
 

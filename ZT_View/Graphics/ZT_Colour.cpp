@@ -319,7 +319,8 @@ void ZT_Colour::outputProperties(FILE* file) const {
     unsigned value = getScriptValue();
     if (m_isElement) {
         std::fprintf(file, "\n\nCOL_ELEMENT name='%s' parent='%s' rgba='%x' location='%f'", m_name,
-                     getParent() != nullptr ? getParent()->getName() : "", value, static_cast<double>(m_location));
+                     getParent() != nullptr ? getParent()->getName() : "", value,
+                     static_cast<double>(m_location));
     } else if (m_location == 0.0f) {
         std::fprintf(file, "\n\nCOLOUR name='%s' rgba='%x'", m_name, value);
     } else {

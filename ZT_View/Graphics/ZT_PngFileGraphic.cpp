@@ -13,7 +13,8 @@
 // with it, the pixels come back. The loader thread touches nothing else.
 class ZT_PngDecodeJob final : public ZT_ImageDecodeJob {
 public:
-    ZT_PngDecodeJob(ZT_PngFileGraphic* owner, std::string path, const ZT_PngAdjustments& adjustments)
+    ZT_PngDecodeJob(ZT_PngFileGraphic* owner, std::string path,
+                    const ZT_PngAdjustments& adjustments)
         : m_owner(owner), m_path(std::move(path)), m_adjustments(adjustments) {}
 
     void decode() override {
@@ -117,8 +118,8 @@ bool ZT_PngFileGraphic::takePixels(int width, int height, const uint8_t* pixels,
 void ZT_PngFileGraphic::queueLoad(ZT_ImageLoadRequests& requests) {
     if (m_queuedLoad != nullptr || m_backgroundLoadFailed) return;
     const int level = m_viewMan != nullptr ? m_viewMan->getGraphicsGamma() : 2;
-    m_queuedLoad = std::make_shared<ZT_PngDecodeJob>(this, m_path,
-                                                     captureAdjustments(gammaForLevel(level)));
+    m_queuedLoad =
+        std::make_shared<ZT_PngDecodeJob>(this, m_path, captureAdjustments(gammaForLevel(level)));
     requests.jobs.push_back(m_queuedLoad);
     ++requests.count;
 }

@@ -52,7 +52,8 @@ public:
     ZT_PngAdjustments captureAdjustments(float gamma) const;
     // adjustPixels with captured adjustments; any thread. True when a
     // pixel is not opaque.
-    static bool applyAdjustments(uint8_t* rgba, int pixelCount, const ZT_PngAdjustments& adjustments);
+    static bool applyAdjustments(uint8_t* rgba, int pixelCount,
+                                 const ZT_PngAdjustments& adjustments);
 
     // 39: script lines only when loaded at least once (and then nothing of
     // its own: PNG graphics come from the Images folder, not the script);

@@ -157,7 +157,8 @@ TEST(ControlGeometry, EditorFramesShowTheSelectionAndTheMarks) {
     ZT_ViewControl* root = e.vm.getEditRootControl();
     TestControl* pane = e.add(root, {0, 0, 100, 100}, true);
     TestControl* inner = e.add(pane, {10, 10, 20, 20});
-    for (ZT_ViewControl* c : {static_cast<ZT_ViewControl*>(pane), static_cast<ZT_ViewControl*>(inner)})
+    for (ZT_ViewControl* c :
+         {static_cast<ZT_ViewControl*>(pane), static_cast<ZT_ViewControl*>(inner)})
         c->setEditMode(true);
     ZT_ViewControl* tail = nullptr;
     e.vm.setFirstSelected(nullptr);

@@ -72,10 +72,12 @@ TEST(GuiObject, BuiltInFlagsReachTheSubtreeAndTheSiblingsOnlyWhenAsked) {
 TEST(GuiObject, ReplyRequestsCollectEveryColourOfTheHost) {
     ZT_Test::LogCapture log;
     ZT_Headless_ViewMan viewMan(nullptr);
-    for (const char* name : {"one", "two", "three"}) viewMan.addColour(new ZT_Colour(&viewMan, name));
+    for (const char* name : {"one", "two", "three"})
+        viewMan.addColour(new ZT_Colour(&viewMan, name));
     GuiObjectProbe probe;
     probe.setHost(viewMan.getViewHost());
-    probe.sendMessage(ZT_ViewMask_Colours, ZT_ViewMessage_Reply, ZT_ViewMessage_ListColour, nullptr);
+    probe.sendMessage(ZT_ViewMask_Colours, ZT_ViewMessage_Reply, ZT_ViewMessage_ListColour,
+                      nullptr);
     ASSERT_EQ(probe.received.size(), 3u);
     for (const auto& r : probe.received) {
         EXPECT_EQ(r.id, ZT_ViewMessage_ListColour);

@@ -28,7 +28,8 @@ TEST(HeadlessViewMan, SetUpRegistersTheFoldersAndLoadsTheImages) {
     TestViewMan& vm = rig.open();
     for (const char* folder : {"Scripts", "Images", "Fonts"})
         EXPECT_TRUE(boost::filesystem::is_directory(rig.data.path() / folder)) << folder;
-    EXPECT_EQ(vm.getPath(ZT_ViewMan::kPathMainScript), (rig.data.path() / "Scripts" / "TestProduct.txt").string());
+    EXPECT_EQ(vm.getPath(ZT_ViewMan::kPathMainScript),
+              (rig.data.path() / "Scripts" / "TestProduct.txt").string());
     ASSERT_NE(vm.getGraphicsList(), nullptr);
     EXPECT_STREQ(vm.getGraphicsList()->getName(), "a");  // sorted by file name
     EXPECT_NE(vm.getGraphic("b"), nullptr);
@@ -78,7 +79,8 @@ TEST(HeadlessViewMan, MenusTakeTheirScriptedAnswers) {
     auto show = [&] {
         const vec2 at = {3, 4};
         vm.beginMenu(control, &at, 7);
-        EXPECT_EQ(vm.addMenuItem(0, 1, "-", nullptr, ZT_MenuItem::kSeparator, nullptr), 0);  // leading
+        EXPECT_EQ(vm.addMenuItem(0, 1, "-", nullptr, ZT_MenuItem::kSeparator, nullptr),
+                  0);  // leading
         vm.addMenuItem(0, 1, "Copy", nullptr, 0, nullptr);
         vm.addMenuItem(0, 2, "Paste", nullptr, ZT_MenuItem::kOwnedText, nullptr);
         const int32_t sub = vm.addSubMenu(0, "More", nullptr, true);

@@ -54,7 +54,8 @@ struct LoaderEditor {
     int loaded() {
         int n = 0;
         for (TestControl* c : shown)
-            if (auto* g = dynamic_cast<ZT_PngFileGraphic*>(c->getGraphic(0))) n += g->isLoaded() ? 1 : 0;
+            if (auto* g = dynamic_cast<ZT_PngFileGraphic*>(c->getGraphic(0)))
+                n += g->isLoaded() ? 1 : 0;
         return n;
     }
 };

@@ -29,9 +29,11 @@ struct ControlEditor {
     ViewRig rig;
     TestViewMan& vm;
     explicit ControlEditor(int count = 3, bool editor = false)
-        : rig("TestProduct", 0.0f, editor), vm(rig.open([this, count](TestViewMan& v, ZT_ViewControl* root) {
+        : rig("TestProduct", 0.0f, editor),
+          vm(rig.open([this, count](TestViewMan& v, ZT_ViewControl* root) {
               for (int i = 0; i < count; ++i) {
-                  controls.push_back(TestControl::make(v, {20.0f * static_cast<float>(i), 0, 15, 15}));
+                  controls.push_back(
+                      TestControl::make(v, {20.0f * static_cast<float>(i), 0, 15, 15}));
                   root->addControl(controls.back(), ZT_ViewControl::kAllLayers, false);
               }
           })) {}
@@ -110,7 +112,7 @@ TEST(ViewControl, TheTimerChainTakesControlsOutsideEditModeOnly) {
     e.vm.timerUpdate();
     EXPECT_EQ(c->timers, 1);
 
-    e.vm.timerUpdate();  // no rebuild pending now
+    e.vm.timerUpdate();        // no rebuild pending now
     c->setTimerEnabled(true);  // already on: no rebuild asked for
     EXPECT_FALSE(e.vm.timerChainRebuildPending());
     c->setTimerEnabled(false);
@@ -223,7 +225,8 @@ TEST(ViewControl, PortAccessorsRefuseIndexesOutsideThePorts) {
     const std::string text = log.text();
     EXPECT_NE(text.find("ZT_ViewControl::getPortDescriptor( 1 ) exceeds port in Control 0"),
               std::string::npos);
-    EXPECT_NE(text.find("ZT_ViewControl::getValue( 3 ) exceeds port in Control 0"), std::string::npos);
+    EXPECT_NE(text.find("ZT_ViewControl::getValue( 3 ) exceeds port in Control 0"),
+              std::string::npos);
     EXPECT_EQ(c.findPort("Value"), c.getPort(0));
     EXPECT_EQ(c.findListenerIndex("Follow"), 0);
     EXPECT_EQ(c.findListenerIndex("nope"), -1);
@@ -240,13 +243,14 @@ TEST(ViewControl, PortsBindThroughTheViewInterfaceAndFollowTheirParameter) {
 
     testing::internal::CaptureStdout();
     a->connectParameterPort(0, door.getParamInfo(text, false));  // not among the port's types
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("trying to connect wrong parameter type!"),
-              std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStdout().find("trying to connect wrong parameter type!"),
+        std::string::npos);
     EXPECT_EQ(a->getParamInfo(0), nullptr);
 
     a->connectParameterPort(0, door.getParamInfo(level, false));
     EXPECT_EQ(door.portsOf(level), std::vector<ZT_ViewControl_PortInstance*>{a->getPort(0)});
-    EXPECT_FLOAT_EQ(a->getValue(0), 0.25f);  // the current value is read on connect
+    EXPECT_FLOAT_EQ(a->getValue(0), 0.25f);            // the current value is read on connect
     EXPECT_NE(a->getPort(0)->valueToString, nullptr);  // "generic" for a float parameter
 
     const int connectsBefore = door.count("connect");
@@ -282,7 +286,7 @@ TEST(ViewControl, TheValueCurveSkewsRoundsAndMirrors) {
         float min, max, skew, in, out;
         int32_t direction;
     } cases[] = {
-        {k_float, 0, 1, 0.5f, 0.125f, 0.13f, 0},   // linear, two decimals, halves away from 0
+        {k_float, 0, 1, 0.5f, 0.125f, 0.13f, 0},  // linear, two decimals, halves away from 0
         {k_float, -1, 1, 0.5f, -0.125f, -0.13f, 0},
         {k_integer, 0, 10, 0.5f, 3.4f, 3.0f, 0},
         {k_integer, 0, 10, 0.5f, 3.5f, 4.0f, 0},
@@ -313,9 +317,11 @@ TEST(ViewControl, PrototypesAndMessagesKeepControlsInStep) {
 
     int32_t sizes = 0;
     prototype->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_AddTypeSize, 0, &sizes);
-    EXPECT_EQ(sizes, static_cast<int32_t>(sizeof(TestControl)));  // the follower's, not the sender's
+    EXPECT_EQ(sizes,
+              static_cast<int32_t>(sizeof(TestControl)));  // the follower's, not the sender's
 
-    follower->receiveMessage(nullptr, ZT_ViewMessage_SetColourAndInspect, 1, e.vm.getColour("blue"));
+    follower->receiveMessage(nullptr, ZT_ViewMessage_SetColourAndInspect, 1,
+                             e.vm.getColour("blue"));
     EXPECT_EQ(follower->getColour(1), e.vm.getColour("blue"));
 
     prototype->setDisposed(true, false);  // deleted in the editor: announced before saving

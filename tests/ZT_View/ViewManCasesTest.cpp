@@ -5,9 +5,11 @@
 // Each row says why it is there; each runs an editor of its own.
 #include <gtest/gtest.h>
 
+#include "ZT_View/ZT_ValueToStringObject.h"
 #include "ZT_View/ZT_ViewControl.h"
 #include "ZT_View/ZT_ViewMessages.h"
 #include "ZT_View/ZT_View_ControlsRegistrar.h"
+#include "ZT_View/ZT_View_IModalMessageBox.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/ZT_TimerClient.h"
@@ -287,8 +289,9 @@ void casesRegistryRows() {
         const char* name;
         float w, h;
         uint32_t captionMode;
-    } rows[] = {{"Knob", 48, 48, 23},     {"Display", 64, 12, 17},        {"Label", 64, 12, 0},
-                {"Keyboard", 720, 108, 23}, {"SegmentSelector", 256, 64, 23}, {"Pane", 200, 200, 0}};
+    } rows[] = {
+        {"Knob", 48, 48, 23},       {"Display", 64, 12, 17},          {"Label", 64, 12, 0},
+        {"Keyboard", 720, 108, 23}, {"SegmentSelector", 256, 64, 23}, {"Pane", 200, 200, 0}};
     for (const Row& row : rows) {
         const ZT_ControlTypeInfo* entry = registrar->findEntry(row.name);
         ASSERT_NE(entry, nullptr) << row.name;
@@ -299,12 +302,14 @@ void casesRegistryRows() {
     ZT_ViewControl* pane = vm.createControl("Pane");  // no bounds: the default size at (0, 0)
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(casesSameRect(pane->getBounds(), {0, 0, 200, 200}));
-    EXPECT_EQ(vm.getControlTypeSize(pane->getFactory()), static_cast<int32_t>(registrar->findEntry("Pane")->objectSize));
+    EXPECT_EQ(vm.getControlTypeSize(pane->getFactory()),
+              static_cast<int32_t>(registrar->findEntry("Pane")->objectSize));
     delete pane;
     EXPECT_EQ(vm.createControl("Knob"), nullptr);  // a row whose control comes later
     EXPECT_NE(log.text().find("control type Knob has no factory yet"), std::string::npos);
     EXPECT_EQ(vm.createControl("Nope"), nullptr);
-    EXPECT_NE(log.text().find("WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: Nope"), std::string::npos);
+    EXPECT_NE(log.text().find("WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: Nope"),
+              std::string::npos);
     EXPECT_NE(vm.getValueToStringObject("bipolarUnipolar"), nullptr);
     EXPECT_EQ(vm.getValueToStringObject("nope"), nullptr);
 }
@@ -342,8 +347,9 @@ void casesLastEditorDeletesRegistrar() {
     ViewRig next;
     next.open();
     EXPECT_EQ(ZT_View_ControlsRegistrar::getInstanceCounter(), made + 1);
-    EXPECT_NE(log.text().find("ZT_View_ControlsRegistrar instanceCounter: " + std::to_string(made + 1)),
-              std::string::npos);
+    EXPECT_NE(
+        log.text().find("ZT_View_ControlsRegistrar instanceCounter: " + std::to_string(made + 1)),
+        std::string::npos);
 }
 
 boost::filesystem::path casesPreferenceFile() {
@@ -372,6 +378,106 @@ void casesProductEditors() {
               std::string::npos);
 }
 
+void casesPresetSteps() {
+    CasesEditor e;
+    e.vm.addPresetSteps(3);
+    e.vm.timerUpdate();
+    EXPECT_EQ(e.vm.pendingPresetSteps(), 2);  // one step per tick
+    e.vm.addPresetSteps(-1);                  // a "previous" cancels one
+    e.vm.timerUpdate();
+    EXPECT_EQ(e.vm.pendingPresetSteps(), 0);
+}
+
+struct CasesBox : ZT_View_IModalMessageBox {
+    int* shown;
+    int* deleted;
+    bool done = false, builds = true;
+    CasesBox(int* s, int* d) : shown(s), deleted(d) {}
+    ~CasesBox() override { ++*deleted; }
+    bool init() override { return builds; }
+    void show() override { ++*shown; }
+    bool isDone() override { return done; }
+};
+
+void casesModalBoxes() {
+    CasesEditor e;
+    int shown = 0, deleted = 0;
+    auto* first = new CasesBox(&shown, &deleted);
+    auto* broken = new CasesBox(&shown, &deleted);
+    broken->builds = false;
+    auto* third = new CasesBox(&shown, &deleted);
+    for (CasesBox* box : {first, broken, third}) e.vm.showModalMessageBox(box);
+    e.vm.timerUpdate();
+    e.vm.timerUpdate();
+    EXPECT_EQ(shown, 1);  // one at a time
+    first->done = true;
+    e.vm.timerUpdate();     // the finished one goes, the next is taken in the same tick
+    EXPECT_EQ(deleted, 2);  // the first, and the one that failed to build
+    e.vm.timerUpdate();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(deleted, 2);  // the third is shown; the editor's close deletes it
+}
+
+void casesDefaultControls() {
+    CasesEditor e;
+    ZT_Test::FakeViewInterface& door = e.rig.door;
+    const int32_t module = door.addModule("Osc");
+    for (const char* name : {"A", "B", "C", "D"})
+        door.addParameter("Osc", name, k_float, 0, 1, 0.5f);
+    door.addParameter("Osc", "Hidden", k_float, 0, 1, 0, 0x100);
+    door.addParameter("Osc", "Meter", k_meter, 0, 1, 0);
+    door.addParameter("Other", "E", k_float, 0, 1, 0);
+    TestControl* container = TestControl::make(e.vm, {0, 0, 200, 200}, true);
+    e.vm.getEditorRoot()->addControl(container, ZT_ViewControl::kAllLayers, false);
+    // The knob's control comes later; the test control stands in for it.
+    ZT_View_ControlsRegistrar::provideFactory("Knob", &TestControl::create, sizeof(TestControl));
+    e.vm.createDefaultControlsForModule(container, module);
+    ZT_View_ControlsRegistrar::provideFactory("Knob", nullptr, 0);
+    std::vector<ZT_Rect> placed;
+    for (ZT_ViewControl* c = container->getFirstChildControl(); c != nullptr;
+         c = c->getNextControl())
+        placed.push_back(c->getBounds());
+    ASSERT_EQ(placed.size(), 4u);
+    const ZT_Rect expected[] = {
+        {12, 12, 48, 48}, {72, 12, 48, 48}, {132, 12, 48, 48}, {12, 84, 48, 48}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(casesSameRect(placed[static_cast<size_t>(i)], expected[i])) << i;
+    EXPECT_EQ(container->getFirstChildControl()->getParamInfo(0), door.findParameter("Osc", "A"));
+    EXPECT_TRUE(container->getFirstChildControl()->isInEditMode());
+}
+
+void casesLookups() {
+    ZT_Test::LogCapture log;
+    ViewRig rig;
+    TestViewMan& vm = rig.open();
+    EXPECT_EQ(vm.getColour(nullptr), vm.getColour("black"));  // no name: the first colour
+    EXPECT_EQ(vm.getColour("nope"), nullptr);
+    EXPECT_STREQ(vm.getGraphicPathName(12), "no path");
+    EXPECT_EQ(vm.findGraphicPath("Stickers"), 6);
+    // A name registered twice keeps the first object.
+    ZT_ValueToStringObject* generic = vm.getValueToStringObject("generic");
+    vm.registerValueToStringObject(new ZT_ValueToStringObject("generic"));
+    EXPECT_EQ(vm.getValueToStringObject("generic"), generic);
+    // Gamma: out of range is neutral; the same level again changes nothing.
+    vm.setGraphicsGamma(7);
+    EXPECT_STREQ(vm.getPreference("AllViews", "Graphics Gamma"), "neutral");
+    vm.setGraphicsGamma(2);
+    EXPECT_NE(log.text().find("inGamma == graphicsGamma - 2"), std::string::npos);
+    vm.setPreference("AllViews", "Graphics Gamma", "3", 0, 0);
+    EXPECT_EQ(vm.getGraphicsGamma(), 3);
+    vm.setPreference("AllViews", "Graphics Gamma", "3a", 0, 0);
+    EXPECT_EQ(vm.getGraphicsGamma(), 2);
+    EXPECT_NE(log.text().find("getGraphicsGamma() undefined value"), std::string::npos);
+    // A regular file where a folder is asked for is registered anyway.
+    rig.data.write("plain", "x");
+    vm.createFolder(rig.data.path().string(), "plain", 2);
+    EXPECT_EQ(vm.getPath(2), (rig.data.path() / "plain").string());
+    FILE* f = vm.openFile(1, false);
+    EXPECT_EQ(f, nullptr);
+    EXPECT_NE(log.text().find("ERROR(ZT_ViewMan::openFile): path(1) not defined."),
+              std::string::npos);
+}
+
 const ViewManCase kViewManCases[] = {
     {"DirtyTouchingMerge", "two touching 10 x 10 rectangles merge (200 < 700)", casesTouchingMerge},
     {"DirtyHundredApart", "far apart they keep two slots while slots are free", casesHundredApart},
@@ -388,7 +494,8 @@ const ViewManCase kViewManCases[] = {
     {"GuiScaleFromEngine", "GScale -3 gives 0.7 whatever the preference", casesGuiScaleFromEngine},
     {"GuiScaleFromPreference", "GScale 0 and DefaultUISize 120% give 1.2",
      casesGuiScaleFromPreference},
-    {"FitToScript", "a script starting at (40, 60) moves to the host origin; the view takes its size",
+    {"FitToScript",
+     "a script starting at (40, 60) moves to the host origin; the view takes its size",
      casesFitToScript},
     {"TypedKey", "message 76 with ^@a types 'a' with Shift and Command (9)", casesTypedKey},
     {"RegistryRows", "default sizes, caption modes, rows without a factory, unknown names",
@@ -399,6 +506,12 @@ const ViewManCase kViewManCases[] = {
      casesLastEditorDeletesRegistrar},
     {"ProductEditors", "the product's last editor writes the preference file, no earlier",
      casesProductEditors},
+    {"PresetSteps", "preset steps go one per tick; a step back cancels one", casesPresetSteps},
+    {"ModalBoxes", "one box at a time; a finished one is replaced in the same tick",
+     casesModalBoxes},
+    {"DefaultControls", "one default control per parameter, wrapping rows, clones of the first",
+     casesDefaultControls},
+    {"Lookups", "lookups, value-to-text names, gamma levels and registered paths", casesLookups},
 };
 
 class ViewManCases : public testing::TestWithParam<ViewManCase> {};

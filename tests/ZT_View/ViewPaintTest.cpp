@@ -29,7 +29,8 @@ struct PaintScene {
                 *top = nullptr;
 
     void build(TestViewMan& vm, ZT_ViewControl* root) {
-        auto add = [&](ZT_ViewControl* parent, ZT_Rect r, uint32_t rgba, float level, bool container = false) {
+        auto add = [&](ZT_ViewControl* parent, ZT_Rect r, uint32_t rgba, float level,
+                       bool container = false) {
             TestControl* c = TestControl::make(vm, r, container);
             c->fillRgba = rgba;
             c->level = level;
@@ -79,14 +80,17 @@ struct PaintEditor {
 
 int paintCoveredPixels(ZT_Context& c) {
     int n = 0;
-    for (int i = 0; i < c.getPixelStride() * c.getPixelHeight(); ++i) n += c.getPixels()[i * 4 + 3] != 0 ? 1 : 0;
+    for (int i = 0; i < c.getPixelStride() * c.getPixelHeight(); ++i)
+        n += c.getPixels()[i * 4 + 3] != 0 ? 1 : 0;
     return n;
 }
 
 int paintDifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     int n = 0;
     for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
-        n += (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] || a[i + 3] != b[i + 3]) ? 1 : 0;
+        n += (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] || a[i + 3] != b[i + 3])
+                 ? 1
+                 : 0;
     return n + (a.size() == b.size() ? 0 : 1);
 }
 

@@ -52,7 +52,8 @@ int32_t FakeViewInterface::addParameter(const char* module, const char* shortNam
     p.publishedIndex = -1;
     m_parameters.push_back(p);
     const bool complex = (type & 0xFF) == k_complex;
-    m_values.emplace_back(std::max<size_t>(sizeof(float), complex ? static_cast<size_t>(max) : 0), 0);
+    m_values.emplace_back(std::max<size_t>(sizeof(float), complex ? static_cast<size_t>(max) : 0),
+                          0);
     if (!complex) std::memcpy(m_values.back().data(), &value, sizeof value);
     return p.ParamID;
 }
@@ -68,9 +69,9 @@ float FakeViewInterface::value(int32_t index) {
 }
 
 int32_t FakeViewInterface::count(const std::string& prefix) const {
-    return static_cast<int32_t>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
-        return c.compare(0, prefix.size(), prefix) == 0;
-    }));
+    return static_cast<int32_t>(std::count_if(
+        calls.begin(), calls.end(),
+        [&](const std::string& c) { return c.compare(0, prefix.size(), prefix) == 0; }));
 }
 
 ZT_parameter* FakeViewInterface::getParamInfo(int32_t index, bool) {
@@ -106,11 +107,13 @@ void* FakeViewInterface::getParameterValue(int32_t index) {
 
 void FakeViewInterface::view_setParameter(int32_t index, void* value) {
     if (value == nullptr || index < 0 || index >= getNumParameters()) return;
-    calls.push_back(line("view_setParameter %d %.2f", index, static_cast<double>(*static_cast<float*>(value))));
+    calls.push_back(
+        line("view_setParameter %d %.2f", index, static_cast<double>(*static_cast<float*>(value))));
     std::vector<uint8_t>& stored = m_values[static_cast<size_t>(index)];
-    std::memcpy(stored.data(), value, (m_parameters[static_cast<size_t>(index)].type & 0xFF) == k_complex
-                                          ? stored.size()
-                                          : sizeof(float));
+    std::memcpy(stored.data(), value,
+                (m_parameters[static_cast<size_t>(index)].type & 0xFF) == k_complex
+                    ? stored.size()
+                    : sizeof(float));
 }
 
 void FakeViewInterface::extern_setParameter(int32_t index, void* value, bool published) {
@@ -120,7 +123,8 @@ void FakeViewInterface::extern_setParameter(int32_t index, void* value, bool pub
             port->owner->setParameterValue(port->descriptor->portId, value);
 }
 
-bool FakeViewInterface::connect(ZT_ViewControl_PortInstance* port, int32_t index, bool connectFlag) {
+bool FakeViewInterface::connect(ZT_ViewControl_PortInstance* port, int32_t index,
+                                bool connectFlag) {
     calls.push_back(line("connect %d %d", index, connectFlag ? 1 : 0));
     m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(),
                                        [port](const auto& c) { return c.second == port; }),
@@ -148,7 +152,8 @@ void FakeViewInterface::updateModulatorUsage(bool all) {
     calls.push_back(line("updateModulatorUsage %d", all ? 1 : 0));
 }
 
-void FakeViewInterface::sendInterComMessage(const char* addressee, const char* subject, const char*) {
+void FakeViewInterface::sendInterComMessage(const char* addressee, const char* subject,
+                                            const char*) {
     calls.push_back(line("sendInterComMessage %s %s", addressee, subject));
 }
 

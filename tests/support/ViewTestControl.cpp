@@ -55,7 +55,8 @@ TestControl* TestControl::make(ZT_ViewMan& viewMan, const ZT_Rect& bounds, bool 
     return control;
 }
 
-TestControl::TestControl(ZT_ViewMan* viewMan, const ZT_Rect* bounds) : ZT_ViewControl(viewMan, bounds) {
+TestControl::TestControl(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
+    : ZT_ViewControl(viewMan, bounds) {
     declareSlots(0, 1, kPorts, 1, kListeners, 2, kColourSlots, 1, kGraphicSlots, false);
 }
 
