@@ -41,7 +41,12 @@ float storedPitch(const Settings& s, float key, int32_t voice, int32_t channel) 
         p = s.table[std::clamp(k, 0, 127)];
         if (!std::isfinite(p)) p = k;
     } else if (s.microtuning && s.microtuning->isRetuning()) {
-        p = k + s.microtuning->retuningInSemitones(k, channel);
+        // The master tunes keys 0 to 127. A key transposed beyond them takes
+        // the retuning of the nearest one, so that it goes on in semitones
+        // from the last tuned key; taken as an 8-bit note number instead it
+        // would play with the retuning of an unrelated key (key -1 as 255,
+        // which a master reads as 127).
+        p = k + s.microtuning->retuningInSemitones(std::clamp(k, 0, 127), channel);
     } else {
         p = k;
     }

@@ -45,7 +45,9 @@ int32_t quantize(int32_t key, int32_t scaleMask);
 // The tuned pitch of `key` (rounded to the nearest integer for the table
 // and the master; a fractional part is added back afterwards) for voice
 // `voice` on MIDI channel `channel` (-1 for none), clamped to -32 .. 160
-// before the drift, plus 12.
+// before the drift, plus 12. Keys transposed below 0 or above 127 take the
+// first or last entry of the table, and the master's retuning of key 0 or
+// 127.
 float storedPitch(const Settings& settings, float key, int32_t voice, int32_t channel);
 
 }  // namespace ZT_KeyTuning

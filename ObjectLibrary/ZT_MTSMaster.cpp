@@ -1,6 +1,7 @@
 // The outside microtuning master library; see the header.
 #include "ObjectLibrary/ZT_MTSMaster.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 namespace {
@@ -16,8 +17,12 @@ using ChannelBoolFn = bool (*)(char channel);
 }  // namespace
 
 ZT_MTSMaster& ZT_MTSMaster::shared() {
-    static ZT_MTSMaster master{"/usr/local/lib/libMTS.so", "libMTS.so"};
-    return master;
+    // Voice circuits deregister through it when they go, which a host may
+    // make happen after static destruction began: the master (and the
+    // library it holds) stays while an engine does.
+    static ZT_Platform::ProcessObject<ZT_MTSMaster> master{
+        std::initializer_list<const char*>{"/usr/local/lib/libMTS.so", "libMTS.so"}};
+    return *master;
 }
 
 ZT_MTSMaster::ZT_MTSMaster(std::initializer_list<const char*> places) {

@@ -13,6 +13,7 @@
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -152,8 +153,51 @@ int32_t ZT_VoiceCircuit::getStateSize() {
 
 // ---------------------------------------------------------------- parameters
 
+void ZT_VoiceCircuit::setModeNames(const ZT_ValueName* names, int32_t count) {
+    ZT_AssertMainThread();
+    m_modeNameCount = names ? std::clamp(count, 0, int32_t(kMaxModeNames)) : 0;
+    for (int32_t i = 0; i < m_modeNameCount; ++i) {
+        ZT_copyTextField(m_modeNames[i], sizeof m_modeNames[i], names[i]);
+    }
+    m_modeRecord = ownRecords()[kMode];
+    if (m_modeNameCount > 0) m_modeRecord.maxValue = float(m_modeNameCount - 1);
+}
+
+void ZT_VoiceCircuit::setGlideVariation(const float* table, int32_t count) {
+    ZT_AssertMainThread();
+    m_glideVariationCount = table ? std::clamp(count, 0, ZT_VOICES) : 0;
+    for (int32_t v = 0; v < m_glideVariationCount; ++v) {
+        // A factor that is no number would stop the voice's glide for good.
+        m_glideVariation[v] = std::isfinite(table[v]) ? table[v] : 1.0f;
+    }
+}
+
+int32_t ZT_VoiceCircuit::internalModeOf(int32_t mode) const {
+    if (m_modeNameCount == 0) {
+        // Mode 3 ("duo") is the internal duo mode; the others map unchanged.
+        return mode == 3 ? kDuo : std::clamp(mode, 0, 2);
+    }
+    static const struct {
+        const char* name;
+        int32_t mode;
+    } kInternal[] = {{"Poly", kPoly},
+                     {"poly", kPoly},
+                     {"mono", kMono},
+                     {"legato", kLegato},
+                     {"arpeggiator", kArpeggiator},
+                     {"duo", kDuo},
+                     {"unison", kUnison},
+                     {"poly2", kPoly2}};
+    const char* name = m_modeNames[std::clamp(mode, 0, m_modeNameCount - 1)];
+    for (const auto& entry : kInternal) {
+        if (std::strncmp(name, entry.name, sizeof(ZT_ValueName)) == 0) return entry.mode;
+    }
+    return kPoly;
+}
+
 ZT_parameter* ZT_VoiceCircuit::getParameterInfo(int32_t index) {
     if (index < 0 || index >= m_paramCount) return nullptr;
+    if (index == kMode && m_modeNameCount > 0) return &m_modeRecord;
     if (index < kOwnParameters) return &ownRecords()[index];
     return ZT_CircuitObject::getParameterInfo(index - kOwnParameters);
 }
@@ -164,6 +208,10 @@ int32_t ZT_VoiceCircuit::getValueStrings(int32_t index, const ZT_ValueName*& nam
             names = kVoiceNames;
             return 6;
         case kMode:
+            if (m_modeNameCount > 0) {
+                names = m_modeNames;
+                return m_modeNameCount;
+            }
             names = kModeNames;
             return 4;
         case kPortaM:
@@ -393,8 +441,7 @@ void ZT_VoiceCircuit::applyVoiceSetup() {
     d->cachedVoicing = p->voicing;
     d->cachedMode = p->mode;
     d->cachedPrior = p->priority;
-    // Mode 3 ("duo") is the internal duo mode; the others map unchanged.
-    d->internalMode = p->mode == 3 ? kDuo : std::clamp(p->mode, 0, 2);
+    d->internalMode = internalModeOf(p->mode);
     p->internalMode = d->internalMode;
     if (p->voicing < 1) p->voicing = 1;
     d->cachedVoicing = p->voicing;
@@ -417,7 +464,32 @@ void ZT_VoiceCircuit::prepare() {
     if (m_audioMan && m_audioMan->isResetInProgress()) {
         for (voiceData& vd : d->voices) vd.restart = 1;
     }
+    if (ZT_VoiceCircuitParams* p = params()) {
+        p->glideVariation = m_glideVariationCount > 0 ? m_glideVariation : nullptr;
+        p->glideVariationCount = m_glideVariationCount;
+    }
     resetVoices();
+}
+
+bool ZT_VoiceCircuit::beforeVoiceRender(ZT_RoutingRecord* record, int32_t lastValue,
+                                        ZT_RenderInfo* renderInfo) {
+    bool after = false;
+    for (ZT_AudioObject* child = firstChildObject(); child; child = child->nextSiblingObject()) {
+        if (ZT_CircuitObject* circuit = child->asCircuit()) {
+            ZT_RoutingRecord* own = findRecord(child);
+            after |= circuit->beforeVoiceRender(own ? own : record, lastValue, renderInfo);
+        }
+    }
+    return after;
+}
+
+void ZT_VoiceCircuit::afterVoiceRender(ZT_RoutingRecord* record, ZT_RenderInfo* renderInfo) {
+    for (ZT_AudioObject* child = firstChildObject(); child; child = child->nextSiblingObject()) {
+        if (ZT_CircuitObject* circuit = child->asCircuit()) {
+            ZT_RoutingRecord* own = findRecord(child);
+            circuit->afterVoiceRender(own ? own : record, renderInfo);
+        }
+    }
 }
 
 void ZT_VoiceCircuit::resetVoices() {
@@ -485,6 +557,10 @@ void* ZT_VoiceCircuit::getProcessData(ZT_RenderInfo* renderContext) {
     p->firstModSource = m_firstModSource;
     ZT_AudioObject* child = firstChildObject();
     p->childDataSize = child ? child->getInstanceStride() : 0;
+    m_hasChildCircuits = false;
+    for (ZT_AudioObject* c = child; c; c = c->nextSiblingObject()) {
+        m_hasChildCircuits |= c->asCircuit() != nullptr;
+    }
     return state;
 }
 

@@ -21,8 +21,11 @@
 // slice is rendered; each is scheduled in the voice records at its 16-frame
 // slice, and the process function carries it out when it renders that
 // slice. Voices play in stacks of `Voicing` voices; the modes are poly,
-// mono, legato and duo (arpeggiator, unison and poly2 are not reachable by
-// any setting and run as poly).
+// mono, legato and duo. A product that installs its own list of mode names
+// (setModeNames) may also select the internal modes arpeggiator, unison and
+// poly2: unison and poly2 schedule notes as poly does, and the arpeggiator
+// like poly without the stuck-voice check (no note scheduler of its own);
+// this product installs no list.
 //
 // Gate events (the gate chain of ZT_EventChains.h: voice, type, value,
 // pitch): 0 a note is released (value 0), 1 a note starts (velocity 0..1,
@@ -127,6 +130,18 @@ public:
     virtual int32_t useStandardConfiguration();
     // Voices 0..5 select 2, 3, 4, 5, 6 or 8 voices (else 2, 4 or 8).
     virtual void useAlternativeVoiceList(bool on) { m_alternativeVoiceList = on; }
+    // A product's own names for the values of `Mode` (at most 16): the
+    // record's maximum becomes count - 1 and each value selects the internal
+    // mode its name gives ("Poly" or "poly" 0, "mono" 1, "legato" 2,
+    // "arpeggiator" 3, "duo" 4, "unison" 5, "poly2" 6; any other name poly).
+    // Without a list (count 0) Mode is poly, mono, legato, duo. Main thread,
+    // before engage.
+    virtual void setModeNames(const ZT_ValueName* names, int32_t count);
+    // Per-voice factors of the glide amount (voice v takes table[v], voices
+    // beyond the table 1; at most 8 entries). Main thread, before engage;
+    // prepare hands the table to the render.
+    virtual void setGlideVariation(const float* table, int32_t count);
+    static constexpr int32_t kMaxModeNames = 16;
 
     // ---- ZT_AudioObject ----
     void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
@@ -140,6 +155,12 @@ public:
     void* getProcessData(ZT_RenderInfo* renderContext) override;
     void prepare() override;
     void getModSourceInfo(int32_t index, ZT_ModSourceInfo* entry) override;
+    // Child circuits hear of every voice (ZT_CircuitObject): the voice
+    // circuit forwards both calls to them; the before-call answers whether
+    // any of them wants the after-call.
+    bool beforeVoiceRender(ZT_RoutingRecord* record, int32_t lastValue,
+                           ZT_RenderInfo* renderInfo) override;
+    void afterVoiceRender(ZT_RoutingRecord* record, ZT_RenderInfo* renderInfo) override;
     // MIDI chain: every event goes to putEvent.
     void handleEvent(int32_t type, int32_t id, float value, float value2,
                      int32_t frameOffset) override;
@@ -236,8 +257,17 @@ protected:
     void advanceState(voiceData& vd);
     void startFade(voiceData& vd, float step, int32_t slices);
 
+    // The internal mode of a Mode value.
+    int32_t internalModeOf(int32_t mode) const;
+
     ZT_MTSClient m_microtuning;
     bool m_alternativeVoiceList = false;
+    bool m_hasChildCircuits = false;
+    ZT_ValueName m_modeNames[kMaxModeNames] = {};
+    int32_t m_modeNameCount = 0;
+    ZT_parameter m_modeRecord{};  // Mode, with the maximum of the names
+    float m_glideVariation[ZT_VOICES] = {};
+    int32_t m_glideVariationCount = 0;
     std::atomic<bool> m_setupRequest{true};
     float m_internalModWheel = 0.0f;    // rMW
     float m_meterModWheel = 0.0f;       // mMW

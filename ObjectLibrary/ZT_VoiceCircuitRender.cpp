@@ -13,7 +13,8 @@
 // of equal values: no per-value call, no allocation.
 //
 // Glide: a glide of normalised distance d runs its phase from 0 to 1 at
-// 1 / (sample rate x a^3) per slice (a = Glide / 100), so a full Glide
+// 1 / (sample rate x a^3) per slice (a = Glide / 100, times the voice's
+// glide variation when the product gave one), so a full Glide
 // takes 16 a^3 seconds at any sample rate and in any block size; in "rate"
 // mode the rate is divided by the interval in octaves, so two octaves take
 // twice as long as one.
@@ -429,6 +430,9 @@ void ZT_VoiceCircuit::renderVoice(int32_t v, int32_t s, int32_t c, bool released
         info->currentValues[k] = vd.modValues[k];
     }
 
+    // 6. Child circuits hear of the voice before its modules run.
+    const bool afterCall = m_hasChildCircuits && beforeVoiceRender(ownRecord, last, info);
+
     // 7. The matrix routes that target the circuit, with this voice's values.
     ZT_CircuitState* state = getState();
     applyRoutes(state, s, c, info);
@@ -460,8 +464,10 @@ void ZT_VoiceCircuit::renderVoice(int32_t v, int32_t s, int32_t c, bool released
         if (d->lastVoice[ch] == v) lastPitch = start + phase * (pitch - start);
     };
     float currentA, incrementA, currentB, incrementB;
-    const float a = p->porta * 0.01f;
-    const float a2 = std::max(0.0f, (p->porta + p->porta2) * 0.01f);
+    const float variation =
+        p->glideVariation && v < p->glideVariationCount ? p->glideVariation[v] : 1.0f;
+    const float a = p->porta * 0.01f * variation;
+    const float a2 = std::max(0.0f, (p->porta + p->porta2) * 0.01f * variation);
     glide(vd.glidePhaseA, vd.glideStartA, vd.pitchA, a, d->lastPitchA[ch], targetA, currentA,
           incrementA);
     glide(vd.glidePhaseB, vd.glideStartB, vd.pitchB, a2, d->lastPitchB[ch], targetB, currentB,
@@ -538,6 +544,9 @@ void ZT_VoiceCircuit::renderVoice(int32_t v, int32_t s, int32_t c, bool released
 
     // 14. The routes' targets get their values back.
     restoreRoutes(state, info);
+
+    // 15. Child circuits that asked for it hear the voice is done.
+    if (afterCall && ownRecord->module == this) afterVoiceRender(ownRecord, info);
 
     // 16. This voice's last value of every source.
     const int32_t sources = std::min(info->blockRecordCount, ZT_VOICE_SOURCE_SLOTS);

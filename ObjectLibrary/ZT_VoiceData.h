@@ -176,4 +176,8 @@ struct ZT_VoiceCircuitParams {
     int32_t controllerSource;  // first of the four controller sources
     uint8_t keyPressed[16];    // KeyP: bit k while key k is held
     int32_t quantizeKeys;      // QtzKeys
+    // Per-voice factors of the glide amount (the circuit's table, handed
+    // over by prepare); voices beyond the count take 1.
+    const float* glideVariation;
+    int32_t glideVariationCount;
 };

@@ -1,5 +1,7 @@
 #include "Platform/ZT_RunLoop.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
+
 #include <cmath>
 #include <limits>
 
@@ -26,8 +28,10 @@ RunLoop::RunLoop(ClockMode mode) : m_mode(mode), m_epoch(std::chrono::steady_clo
 RunLoop::~RunLoop() = default;
 
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
-    return loop;
+    // Engines and front ends remove their timers from it in their teardown,
+    // which a host may run after static destruction began.
+    static ProcessObject<RunLoop> loop;
+    return *loop;
 }
 
 RunLoop::Ticks RunLoop::clockNow() const {

@@ -47,7 +47,9 @@ public:
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
-    // The process-wide main run loop (a real clock), made on first use.
+    // The process-wide main run loop (a real clock), made on first use; it
+    // outlives static destruction while engines are alive
+    // (ZT_ProcessLifetime.h).
     static RunLoop& main();
 
     // Adds a timer that first fires after `firstDelaySeconds` (0 or less:

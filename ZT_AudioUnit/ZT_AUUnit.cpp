@@ -777,21 +777,22 @@ template <class Base>
 NoteInstanceID ZT_AUUnit<Base>::startNote(MusicDeviceGroupID group, Float32 pitch, Float32 velocity,
                                           UInt32 offset) {
     if (ZT_AudioMan* e = engine())
-        e->addMidiEvent(ZT_MidiEvent_Note, int32_t(group & 15), int32_t(offset), pitch, velocity);
+        e->addMidiEvent(ZT_MidiEvent_Note, int32_t(group & 15), eventOffset(offset), pitch,
+                        velocity);
     return NoteInstanceID(truncatedOr(pitch, -1));
 }
 
 template <class Base>
 void ZT_AUUnit<Base>::stopNote(MusicDeviceGroupID group, NoteInstanceID note, UInt32 offset) {
     if (ZT_AudioMan* e = engine())
-        e->addMidiEvent(ZT_MidiEvent_Note, int32_t(group & 15), int32_t(offset), float(note & 255),
-                        0.0f);
+        e->addMidiEvent(ZT_MidiEvent_Note, int32_t(group & 15), eventOffset(offset),
+                        float(note & 255), 0.0f);
 }
 
 template <class Base>
 OSStatus ZT_AUUnit<Base>::HandlePitchWheel(UInt8 channel, UInt8 lsb, UInt8 msb, UInt32 offset) {
     if (ZT_AudioMan* e = engine())
-        e->addMidiEvent(ZT_MidiEvent_PitchBend, channel, int32_t(offset), 0.0f,
+        e->addMidiEvent(ZT_MidiEvent_PitchBend, channel, eventOffset(offset), 0.0f,
                         float(msb * 128 + lsb - 8192) / 8192.0f);
     return noErr;
 }
@@ -801,7 +802,7 @@ OSStatus ZT_AUUnit<Base>::HandlePitchWheel(UInt8 channel, UInt8 lsb, UInt8 msb, 
 template <class Base>
 OSStatus ZT_AUUnit<Base>::HandleChannelPressure(UInt8 channel, UInt8 value, UInt32 offset) {
     if (ZT_AudioMan* e = engine())
-        e->addMidiEvent(ZT_MidiEvent_Pressure, channel, int32_t(offset), -1.0f,
+        e->addMidiEvent(ZT_MidiEvent_Pressure, channel, eventOffset(offset), -1.0f,
                         float(value) / 127.0f);
     return noErr;
 }
@@ -809,7 +810,7 @@ OSStatus ZT_AUUnit<Base>::HandleChannelPressure(UInt8 channel, UInt8 value, UInt
 template <class Base>
 OSStatus ZT_AUUnit<Base>::HandlePolyPressure(UInt8 channel, UInt8 key, UInt8 value, UInt32 offset) {
     if (ZT_AudioMan* e = engine())
-        e->addMidiEvent(ZT_MidiEvent_Pressure, channel, int32_t(offset), float(key),
+        e->addMidiEvent(ZT_MidiEvent_Pressure, channel, eventOffset(offset), float(key),
                         float(value) / 127.0f);
     return noErr;
 }

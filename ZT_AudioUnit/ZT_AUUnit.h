@@ -25,6 +25,7 @@
 //   name changed (the present preset), 3 latency changed (property 12).
 // - MIDI: notes, pitch bend, pressure (0..1 in both classes) and program
 //   changes become engine events or calls; controllers are the classes'.
+//   Frame offsets beyond the block size land on its last frame.
 // - State: the class-info dictionary carries the engine's state text under
 //   "ZT_STATE"; a restore within 1.5 seconds of construction counts as a
 //   session being loaded.
@@ -54,6 +55,7 @@
 #include "Platform/AudioUnit/MusicDeviceBase.h"
 #include "ZT_AudioUnit/ZT_AUProperties.h"
 #include "ZentrixFrame/ZT_EngineFactory.h"
+#include "ZentrixFrame/ZT_EventOffsetClamp.h"
 
 class ZT_AudioMan;
 struct ZT_parameter;
@@ -150,6 +152,17 @@ protected:
     // withLoop. Audio thread.
     void setTransport(ZT_RenderInfo* info, UInt32 frames, bool withLoop);
 
+    // A host event's frame offset brought into the block it comes with:
+    // hosts send events before the render call, within the largest block
+    // they announced (ZT_EventOffsetClamp.h).
+    int32_t eventOffset(UInt32 offset) {
+        return m_eventOffsets.place(int64_t(offset), int32_t(this->GetMaxFramesPerSlice()));
+    }
+    // One log line for the offsets moved since the last block (render).
+    void reportEventOffsets(const char* where) {
+        m_eventOffsets.report(where, int32_t(this->GetMaxFramesPerSlice()));
+    }
+
     // Engine note events; the note instance id is the pitch truncated (-1
     // as id for a pitch that is no key number at all).
     NoteInstanceID startNote(MusicDeviceGroupID group, Float32 pitch, Float32 velocity,
@@ -186,6 +199,7 @@ private:
     std::vector<char> m_moduleState;
     bool m_moduleStateCached = false;
     double m_constructionTime = 0;  // seconds of the host clock
+    ZT_EventOffsetClamp m_eventOffsets;
 };
 
 extern template class ZT_AUUnit<ZT_AU::AUMIDIEffectBase>;

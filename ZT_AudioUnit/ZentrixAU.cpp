@@ -165,6 +165,7 @@ OSStatus ZentrixAU::ProcessBufferLists12001(AudioUnitRenderActionFlags& ioAction
     mapChannels(info->outputs, &outBuffer, outBuffer.mNumberBuffers);
 
     setTransport(info, nFrames, true);
+    reportEventOffsets("ZentrixAU::ProcessBufferLists");
     e->render();
     return noErr;
 }
@@ -241,7 +242,7 @@ OSStatus ZentrixAU::HandleControlChange(UInt8 channel, UInt8 controller, UInt8 v
     ZT_AudioMan* e = engine();
     if (!e) return noErr;
     if (controller == 64) {
-        e->addMidiEvent(ZT_MidiEvent_Sustain, channel, int32_t(offsetSampleFrame), 64.0f,
+        e->addMidiEvent(ZT_MidiEvent_Sustain, channel, eventOffset(offsetSampleFrame), 64.0f,
                         float(value));
     } else {
         e->handleMidiController(channel, controller, value, 0);

@@ -331,6 +331,7 @@ OSStatus ZentrixMD::renderBlock(AudioUnitRenderActionFlags& ioActionFlags,
 
     setSampleRateFields(true);
     setTransport(info, nFrames, false);
+    reportEventOffsets("ZentrixMD::Render");
     e->render();
     return noErr;
 }
@@ -437,7 +438,7 @@ void ZentrixMD::releaseNotes() {
 OSStatus ZentrixMD::HandleControlChange(UInt8 channel, UInt8 controller, UInt8 value,
                                         UInt32 offsetSampleFrame) {
     if (ZT_AudioMan* e = engine())
-        e->handleMidiController(channel, controller, value, int32_t(offsetSampleFrame));
+        e->handleMidiController(channel, controller, value, eventOffset(offsetSampleFrame));
     return noErr;
 }
 

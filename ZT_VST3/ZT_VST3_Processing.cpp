@@ -12,8 +12,9 @@
 // Host values are checked where they would otherwise do harm: a normalised
 // value that is no number never reaches a conversion to an integer, a
 // channel outside 0..15 is not used as a note channel, a time signature
-// with a denominator of 0 is taken as 4/4, and positions and tempi that are
-// no numbers count as absent.
+// with a denominator of 0 is taken as 4/4, positions and tempi that are
+// no numbers count as absent, and sample offsets outside the block land on
+// its first or last frame (ZT_EventOffsetClamp.h), logged once per block.
 #include <cmath>
 
 #include "Platform/ZT_DenormalGuard.h"
@@ -59,10 +60,12 @@ tresult ZT_VST3_Processor::process(ProcessData& data) {
         ZT_AudioThreadScope audioThread;
         ProcessingMark mark(m_processThread);
         ZT_Platform::DenormalGuard flushDenormals;
+        m_blockFrames = data.numSamples;
         processParameterChanges(data.inputParameterChanges);
         processEvents(data.inputEvents);
         processContext(data);
         processAudio(data);
+        m_eventOffsets.report("ZT_VST3_Processor::process", m_blockFrames);
         return 0;
     });
     if (m_restartFlags != 0) {
@@ -85,7 +88,8 @@ void ZT_VST3_Processor::processParameterChanges(IParameterChanges* changes) {
         int32 offset = 0;
         ParamValue value = 0.0;
         if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk) continue;
-        applyParameterChange(queue->getParameterId(), value, offset);
+        applyParameterChange(queue->getParameterId(), value,
+                             m_eventOffsets.place(offset, m_blockFrames));
     }
 }
 
@@ -183,6 +187,9 @@ void ZT_VST3_Processor::processEvents(IEventList* events) {
     for (int32 i = 0; i < count; ++i) {
         Event e;
         if (events->getEvent(i, e) != kResultOk) continue;
+        if (e.type != kNoteOnEvent && e.type != kNoteOffEvent && e.type != kPolyPressureEvent)
+            continue;
+        e.sampleOffset = m_eventOffsets.place(e.sampleOffset, m_blockFrames);
         switch (e.type) {
             case kNoteOnEvent: {
                 const int32_t channel = e.noteOn.channel >= 0 && e.noteOn.channel < kMidiChannels

@@ -43,6 +43,7 @@
 #include "Platform/VST3/ZT_Vst3EditController.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_EngineFactory.h"
+#include "ZentrixFrame/ZT_EventOffsetClamp.h"
 #include "ZentrixFrame/ZT_ParameterChangeListener.h"
 
 class ZT_AudioMan;
@@ -227,6 +228,10 @@ private:
     // written by both threads, read by the controller.
     std::atomic<uint8_t> m_controllerValues[kControllerParams] = {};
     int32 m_restartFlags = 0;  // gathered during one block
+    // The frame count of the block being processed, and the offsets of its
+    // events and controller changes brought into it.
+    int32 m_blockFrames = 0;
+    ZT_EventOffsetClamp m_eventOffsets;
     std::atomic<int32> m_pendingRestart{0};
     ZT_Vst3::SpeakerArrangement m_inputArrangement = ZT_Vst3::Speakers::kStereo;
     ZT_Vst3::SpeakerArrangement m_sidechainArrangement = ZT_Vst3::Speakers::kStereo;

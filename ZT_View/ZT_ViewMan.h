@@ -1,42 +1,535 @@
 // ZT_ViewMan: the view manager of one open editor.
 //
-// Only the services that colours and graphics need exist so far: the object
-// numbers of GUI objects, the colour chain with its name lookup and the
-// graphics gamma level. The rest of the
-// view manager (life cycle, registries, painting, input) grows here.
+// It owns the editor's object host ("ViewHost"), the control tree built
+// from the GUI script, the chains of graphics and colours, the dirty
+// rectangles, the top layer, the menu model, the timer clients, the modal
+// message-box queue and its share of the image loader; it routes timer
+// ticks, painting and (later) input from the platform view to the
+// controls, and reaches the engine only through its ZT_View_Interface.
 //
-// Thread contract: main (GUI) thread.
+// The class is abstract: a platform subclass (the headless one in
+// ZT_Headless_ViewMan.h, the windowed ones later) makes the drawing
+// context, shows menus and text fields and owns the clipboard. The
+// platform constructs the view manager, hands it the process description,
+// registers the "Scripts", "Images" and "Fonts" folders, calls initialize,
+// ticks timerUpdate at the frame rate, calls beforeDelete while its view
+// still exists, and then destroys it.
+//
+// Where the operations are: life cycle in ZT_ViewMan.cpp, registries,
+// folders, GUI scale and gamma in ZT_ViewManRegistries.cpp, dirty
+// rectangles, painting and the top layer in ZT_ViewManPaint.cpp, the
+// frame timer and the image loader in ZT_ViewManTimer.cpp, the menu model,
+// text input and the least forms of the services later parts of the
+// editor bring (scripts, preferences, undo) in ZT_ViewManServices.cpp.
+//
+// Threads: everything here runs on the main thread. The image loader's
+// thread only decodes; finished images are swapped in by the tick
+// (ZT_ImageLoader.h). Process-wide state (the live-instance count, the
+// instance records, the author text, the control-type registrar) is not
+// locked: every editor of the process lives on the main thread.
 #pragma once
 
+#include "ZT_View/Graphics/ZT_Geometry.h"
+#include "ZT_View/ZT_ControlTypeInfo.h"
+#include "ZT_View/ZT_MenuItem.h"
+#include "ZT_View/ZT_View_IPreferenceListener.h"
+#include "ZentrixFrame/Preferences/ZT_Preferences.h"
+#include "ZentrixFrame/ZT_Object.h"
+#include "ZentrixFrame/ZT_ProcessDescription.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
 class ZT_Colour;
+class ZT_Context;
+class ZT_Graphic;
+class ZT_ImageLoaderClient;
+class ZT_LayoutClient;
+class ZT_ObjectHost;
+class ZT_PreferencesView;
+class ZT_StopWatch;
+class ZT_TimerClient;
+class ZT_ValueToStringObject;
+class ZT_ViewControl;
+class ZT_View_ControlsRegistrar;
+class ZT_View_IModalMessageBox;
+class ZT_View_Interface;
+class ZT_Tree;
+class ZT_NamedValueList;
+struct ZT_ViewInstanceRecord;
 
-class ZT_ViewMan {
+// The host callback a platform view keeps for its subclass.
+using ZT_ViewHostCallback = void (*)();
+
+// One line of the editor's info display: the object described (a GUI
+// object or a module record), whether it changed, its name and value.
+struct ZT_displayInfo {
+    void* object = nullptr;
+    bool flag = false;
+    char name[32] = {};
+    char value[32] = {};
+};
+
+// The control under the pointer and whether it wants hover calls.
+struct ZT_MoverOverInfo {
+    ZT_ViewControl* control = nullptr;
+    vec2 lastPosition = {-1, -1};
+    bool wantsHover = false;
+};
+
+class ZT_ViewMan : public ZT_Object,
+                   public ZT_View_IPreferenceListener,
+                   public ZT_IPreferencesStorage {
 public:
-    ZT_ViewMan() = default;
-    // Destroys the colour chain.
-    virtual ~ZT_ViewMan();
+    static constexpr int32_t kNumDirtyRects = 8;
+    static constexpr int32_t kTopLayerCapacity = 128;
+    static constexpr int32_t kNumPaths = 10;
+    static constexpr int32_t kNumGuiScales = 14;
+    static constexpr int32_t kNumGammaLevels = 5;
+    static constexpr int32_t kNumGraphicPaths = 9;
+    static constexpr int32_t kMenuCapacity = 8192;  // entry 0 is the main menu
+    static constexpr int32_t kMaxSubMenus = 255;
+    static constexpr int32_t kViewHostEntries = 10000;
+    static constexpr int32_t kWheelTicks = 20;
+    static constexpr int32_t kGuiScaleCountdown = 5;
+    // Path ids (setPath / getPath).
+    enum PathId : int32_t {
+        kPathScripts = 3,
+        kPathImages = 4,
+        kPathFonts = 5,
+        kPathMainScript = 6,
+        kPathEditorSetup = 7,
+        kPathPreferencesMenu = 8,
+        kPathInject = 9,
+    };
 
+    // The GUI scales 0.7 to 2.0 and their names "70%" to "200%".
+    static float guiScaleForIndex(int32_t index);
+    static const char* guiScaleName(int32_t index);
+    // "brighter", "bright", "neutral", "dark", "darker".
+    static const char* gammaLevelName(int32_t level);
+
+    // Takes the registrar, makes the object host, asks the view interface
+    // to build its connection table and counts the editor open (PCore
+    // UI_op). `viewInterface` may be null (objects made for tests, tools).
+    ZT_ViewMan(ZT_View_Interface* viewInterface, ZT_ViewHostCallback hostCallback,
+               void* hostUserData);
+    // Runs the tear-down of beforeDelete when the platform did not.
+    ~ZT_ViewMan() override;
     ZT_ViewMan(const ZT_ViewMan&) = delete;
     ZT_ViewMan& operator=(const ZT_ViewMan&) = delete;
 
-    // Returns the object counter and then increments it (0 first); used for
-    // automatic names "%s %d".
-    int nextObjectNumber() { return m_objectCounter++; }
+    // --- Life cycle ---
+    // 0 forgets the host; 33 answers; 70 requests a parameter refresh; 76
+    // types a key ('^' adds Shift, '@' Command); 128 writes 1 into the int
+    // at data.
+    void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
+    const char* getClassName() const override { return "ViewMan"; }
+    // Joins the image loader, writes the preference file when this was the
+    // product's last editor, destroys the control tree, the graphics, the
+    // colours and the object host. Once only.
+    virtual void beforeDelete();
+    virtual void reservedA() {}
+    virtual ZT_ControlTypeInfo* getControlTypeList();
+    virtual int32_t getControlTypeSize(ZT_ControlFactory factory);
+    virtual void setProcessDescription(const ZT_ProcessDescription* description);
+    const ZT_ProcessDescription& getProcessDescription() const { return m_description; }
+    virtual const char* getAuthorName();
+    virtual void setAuthorName(const char* author);
+    virtual int32_t getNumInstances() { return s_numInstances; }
+    virtual int32_t getNumProductEditors();
+    // The product's record (by the description's `sub` name), made on
+    // first use.
+    virtual ZT_ViewInstanceRecord* getInstanceRecord();
+    // Builds the whole editor. `hostRect` is the native view's frame; on
+    // return its width and height are the size the view must take.
+    virtual void initialize(ZT_Rect* hostRect);
+    virtual void setViewOffset(const vec2& point) { m_viewOffset = point; }
+    // Called by the platform view when it leaves its window: stops wire
+    // painting (message 199), counts this editor out of its product's
+    // record (writing the preference file after the last one) and tells
+    // the view interface.
+    void prepareForWindowRemoval();
+    // The built-in colours, control types and value-to-text objects.
+    virtual void registerBuiltIns();
+    bool isDeleting() const { return m_deleting; }
 
-    // Appends `colour` to the colour chain; the view manager owns it from
-    // then on.
-    void addColour(ZT_Colour* colour);
-    // The first colour of exactly that name in tree order, or null; with a
-    // null name the first colour.
-    ZT_Colour* getColour(const char* name) const;
+    // --- Preferences (the preference store grows them; here the least) ---
+    virtual void loadPreferences();
+    virtual void applyPreferences() {}
+    // ZT_IPreferencesStorage: stores a value in the product's store.
+    void setPreference(const char* group, const char* name, const char* value, int32_t key,
+                       int32_t kind) override;
+    const char* findPreference(const char* group, const char* name) override {
+        return getPreference(group, name);
+    }
+    void setAuthor(const char* author) override { setAuthorName(author); }
+    // The value text of group:name, or null.
+    virtual const char* getPreference(const char* group, const char* name);
+    // The value, stored with `defaultValue` first when missing.
+    virtual const char* getOrCreatePreference(const char* group, const char* name, int32_t key,
+                                              const char* defaultValue, int32_t flags);
+    virtual ZT_PreferencesView* getPreferencesStore();
+    virtual void unregisterViewsPreferenceListeners() {}
+    virtual void receiveCom(const char* subject, const char* body) {}
 
-    // The graphics gamma level, 0 ("brighter") to 4 ("darker"), 2 neutral.
-    // Until the preference store exists it is kept here.
-    virtual int getGraphicsGamma() { return m_graphicsGamma; }
-    void setGraphicsGamma(int level) { m_graphicsGamma = level; }
+    // --- Frame timer ---
+    // One tick (the steps are listed in ZT_ViewManTimer.cpp).
+    virtual void timerUpdate();
+    virtual void setWheelTarget(ZT_ViewControl* control);
+    virtual void requestParameterRefresh() { m_parameterRefreshRequested = true; }
+    virtual bool isParameterRefreshRequested() { return m_parameterRefreshRequested; }
+    virtual void handlePresetNameChanged() {}
+    // Rebuilds the timer chain from the root: every control outside edit
+    // mode flagged 0x80000, depth first.
+    virtual void updateTimerChain();
+    // The chain is rebuilt at the next tick.
+    virtual void timerChainChanged() { m_timerChainChanged = true; }
+    // Every control flagged 0x800000, depth first.
+    virtual void updateDisplayChain();
+    void addTimerClient(ZT_TimerClient* client);
+    // Inside the tick's client loop the removal waits for the loop's end.
+    void removeTimerClient(ZT_TimerClient* client);
+    virtual void scheduleModulatorActivityUpdate(bool all);
+    virtual void requestAlternativeScript(int32_t index) { m_pendingAlternativeScript = index; }
+    virtual void loadAlternativeScript(int32_t index) {}
+    // Queues a box; the tick shows one at a time. The queue owns it.
+    virtual void showModalMessageBox(ZT_View_IModalMessageBox* box);
+    // Preset steps to perform, one per tick (positive: forward).
+    void addPresetSteps(int32_t steps) { m_pendingPresetSteps += steps; }
+    // Set by the preset list model when its first load has finished; the
+    // image loader starts only then.
+    void setImagesMayLoad(bool mayLoad) { m_imagesMayLoad = mayLoad; }
+    void requestImageLoad(bool redrawAfter) {
+        m_imageLoadRequested = true;
+        m_redrawAfterImageLoad = m_redrawAfterImageLoad || redrawAfter;
+    }
+    // The platform counts colour-space changes of the screen.
+    void colourProfileChanged() {
+        ++m_colourProfileUpdates;
+        requestImageLoad(true);
+    }
+    bool isImageLoaderRunning() const { return m_imageLoaderRunning.load(); }
+    // The delay before the loader's first round for this editor (500 ms:
+    // the editor comes up first).
+    void setImageLoadDelayMs(int32_t ms) { m_imageLoadDelayMs = ms; }
 
-private:
-    int m_objectCounter = 0;
-    int m_graphicsGamma = 2;
+    // --- Key control, focus, display info (input dispatch fills in more) ---
+    virtual bool isKeyControlEnabled();
+    virtual void setKeyControlEnabled(bool on);
+    virtual void setFocusControl(ZT_ViewControl* control) { m_focusControl = control; }
+    virtual ZT_ViewControl* getFocusControl() { return m_focusControl; }
+    virtual ZT_displayInfo* getDisplayInfo(int32_t index);
+    // Flags record `index` and sends message 60 along the display chain.
+    virtual void displayInfoChanged(int32_t index, bool changed);
+    virtual ZT_ViewControl* getFirstSelected() { return m_editSelection; }
+    virtual void setFirstSelected(ZT_ViewControl* control) { m_editSelection = control; }
+    virtual bool hasMultipleSelection();
+    virtual bool isLiveScaleOn() { return m_liveScale; }
+    virtual void setLiveScale(bool on) { m_liveScale = on; }
+    virtual bool isFirstClickOn() { return m_firstClick; }
+    virtual void setFirstClick(bool on) { m_firstClick = on; }
+    virtual bool shouldBroadcastEdits();
+    virtual void setBroadcastEdits(bool on) { m_broadcastEdits = on; }
+    // The GUI editor's "Construction History" option.
+    bool isConstructionHistoryOn() const { return m_broadcastEdits; }
+    virtual bool isEditorEnabled() { return m_description.editorEnabled != 0; }
+    virtual bool isEditModeOn() { return m_editModeOn; }
+    // Switches the GUI editor's content into or out of edit mode.
+    virtual void setEditMode(bool on);
+    virtual void setInputBlocked(bool blocked) { m_inputBlocked = blocked; }
+    virtual bool isInputBlocked() { return m_inputBlocked; }
+    vec2 getLastMousePosition() const { return m_lastMousePosition; }
+    // A typed key (input dispatch brings the handling; message 76 types).
+    virtual bool handleKeyEvent(int32_t character, uint32_t modifiers) { return false; }
+
+    // --- Registries, folders, GUI scale and gamma ---
+    virtual void setHighlightedName(const char* name);
+    const char* getHighlightedName() const { return m_highlightedName; }
+    virtual FILE* openFile(int32_t id, bool forWriting);
+    virtual void setPath(int32_t id, const std::string& path);
+    virtual void clearPath(int32_t id);
+    // The path when set, else empty.
+    virtual std::string getPath(int32_t id);
+    virtual void createFolder(const std::string& base, const char* name, int32_t id);
+    virtual void setGuiScale(float scale);
+    virtual float getGuiScale() { return m_guiScale; }
+    virtual float getInverseGuiScale() { return m_inverseGuiScale; }
+    // The drawing context; null in the base.
+    virtual ZT_Context* getGraphicsContext() { return nullptr; }
+    virtual void setGraphicsGamma(int32_t level);
+    virtual int32_t getGraphicsGamma();
+    virtual void setGraphicsFrame(float position);
+    virtual int32_t nextObjectNumber() { return m_objectCounter++; }
+    // Registers a control with the object host; one without a parent
+    // becomes the root or joins the root's sibling chain.
+    virtual void addControl(ZT_ViewControl* control, bool hasParent);
+    virtual void addGraphic(ZT_Graphic* graphic);
+    virtual void addColour(ZT_Colour* colour);
+    virtual void registerValueToStringObject(ZT_ValueToStringObject* object);
+    virtual ZT_Graphic* getGraphic(const char* name);
+    virtual ZT_Graphic* findGraphic(const char* name, int32_t graphicPath);
+    virtual ZT_Graphic* getGraphicsList() { return m_graphics; }
+    // A drawing context of its own pixels (offscreen buffers).
+    virtual ZT_Context* createGraphicsContext(int32_t width, int32_t height) = 0;
+    // The colour of exactly that name, or null; with no name the first.
+    virtual ZT_Colour* getColour(const char* name);
+    virtual ZT_ValueToStringObject* getValueToStringObject(const char* name);
+    // A control of a registered type, with `bounds` or at (0, 0) with the
+    // type's default size; null (logged) for an unknown type or a type
+    // whose control is not built yet.
+    virtual ZT_ViewControl* createControl(const char* typeName, const ZT_Rect* bounds = nullptr);
+    virtual ZT_ViewControl* getRootControl() { return m_rootControl; }
+    virtual ZT_ViewControl* getEditorRoot() { return m_editorRoot; }
+    ZT_ViewControl* getEditRootControl() { return m_editRootControl; }
+    virtual int32_t getNumGraphicPaths() { return kNumGraphicPaths; }
+    virtual int32_t findGraphicPath(const char* name);
+    virtual const char* getGraphicPathName(int32_t index);
+    virtual int32_t getCurrentGraphicPath() { return m_currentGraphicPath; }
+    // Submenus "Shapes" to "Stacks" under submenu `subMenu` (numbered
+    // subMenu + 1 to + 8) and one item per built-in graphic of the list in
+    // the submenu of its graphic path, command `command`.
+    virtual void addGraphicsMenu(int32_t subMenu, int32_t command);
+    // The platform loads the images of a folder as graphics.
+    virtual void loadImageFolder(const std::string& folder, int32_t flag) {}
+    // One default control per parameter of a module in `container`.
+    virtual void createDefaultControlsForModule(ZT_ViewControl* container, int32_t module);
+    virtual bool showPreferencesPane();
+    // First object of exactly that name, depth first from `start`.
+    static ZT_Tree* findViewNode(ZT_Tree* start, const char* name);
+    // The product's named value list of that name, or null.
+    const ZT_NamedValueList* getNamedValueList(const char* listName);
+    void addLayoutClient(ZT_LayoutClient* client);
+    void removeLayoutClient(ZT_LayoutClient* client);
+    const std::vector<ZT_LayoutClient*>& getLayoutClients() const { return m_layoutClients; }
+    ZT_ObjectHost* getViewHost() const { return m_viewHost; }
+
+    // --- Dirty rectangles, painting, top layer ---
+    virtual bool isCoveredByTopLayer(const ZT_Rect* rect);
+    // Adds a dirty rectangle (null: the root's bounds), merged by area.
+    virtual void redrawRect(const ZT_Rect* rect = nullptr);
+    // Null: paints and empties every dirty rectangle (the timer). Else
+    // paints that rectangle now and leaves the dirty rectangles alone.
+    virtual void paint(const ZT_Rect* rect = nullptr);
+    virtual void redrawAll();
+    virtual void setRedrawLimitRect(const ZT_Rect* rect);
+    // Neither painted nor taking input while its width is positive.
+    virtual void setInputExcludedRect(const ZT_Rect* rect);
+    // Inserts by top-layer level (insert flag), then tells the control.
+    virtual void addTopLayerControl(ZT_ViewControl* control, bool insert, bool notify);
+    virtual bool removeTopLayerControl(ZT_ViewControl* control);
+    virtual int32_t findTopLayerControl(ZT_ViewControl* control);
+    virtual void suspendTopLayer(bool suspend);
+    // Dirty rectangle i (tests, diagnostics); empty slots have area < 1.
+    const ZT_Rect& getDirtyRect(int32_t i) const;
+    int32_t countDirtyRects() const;
+    ZT_ViewControl* getTopLayerControl(int32_t i) const;
+
+    // --- Menus and text input ---
+    virtual void beginMenu(ZT_ViewControl* target, const vec2* position, int32_t value);
+    virtual bool isMenuOpen() { return m_menuOpen; }
+    // Index of the new entry (1 to 8191), 0 for a dropped separator.
+    virtual int32_t addMenuItem(int32_t menu, int32_t id, const char* text, ZT_Graphic* icon,
+                                uint32_t flags, void* data);
+    // Number of the new submenu (1 to 255).
+    virtual int32_t addSubMenu(int32_t menu, const char* text, ZT_Graphic* icon, bool copyText);
+    // The platform shows the model and reports the choice; 0 here.
+    virtual int32_t showPopupMenu(int32_t reserved, int32_t indexUnderMouse);
+    virtual bool dispatchMenuItem(ZT_ViewControl* control, const vec2* position, int32_t value,
+                                  int32_t index, ZT_MenuItem* item);
+    virtual void endMenu();
+    int32_t getMenuItemCount() const { return m_menuItemCount; }
+    ZT_MenuItem* getMenuItem(int32_t index);
+    ZT_ViewControl* getMenuControl() const { return m_menuControl; }
+    vec2 getMenuPosition() const { return m_menuPosition; }
+    virtual void openTextEditor() {}
+    virtual void openTextInput(ZT_ViewControl* client, int32_t size, char* buffer, void* data,
+                               bool multiLine);
+    virtual void openInlineTextInput(ZT_ViewControl* client, int32_t size, char* buffer,
+                                     void* data);
+    // Tells the client (message 67, argument = cancelled) and forgets it.
+    virtual void abortTextInput(bool cancelled);
+    ZT_ViewControl* getTextInputClient() const { return m_textInputClient; }
+    char* getTextInputBuffer() const { return m_textInputBuffer; }
+    int32_t getTextInputSize() const { return m_textInputSize; }
+
+    // --- Scripts and skins (the GUI-script reader brings these) ---
+    virtual void loadSetup(const std::string& path, int32_t editable, const char* parentName);
+    virtual void showInstallationErrorPane(const char* message, int32_t centre);
+    virtual void scanThemeFolders() {}
+    // Replaces the GUI editor's root view (and with it the loaded script)
+    // under "editRootControl".
+    virtual void createEditorRoot();
+
+    // --- Undo (the undo history brings these) ---
+    virtual void closeUndoGroup() {
+        m_undoHeldByKeys = false;
+        m_undoHeldByWheel = false;
+    }
+    virtual void flushUndoHistory() {}
+    virtual void updateUndoButtons() {}
+
+    // --- MIDI learn ---
+    // Index among the local MIDI-learn targets, or -1.
+    virtual int32_t isMidiLearnTarget(int32_t parameterIndex);
+
+    // --- Clipboard and view size (the platform's) ---
+    virtual bool copyToClipboard(const char* text) { return false; }
+    virtual std::string pasteFromClipboard() { return {}; }
+    virtual vec2 getSafeViewSize() { return {0, 0}; }
+
+    // --- For the control base ---
+    // Called by a control's destructor: drops every reference the view
+    // manager holds to it (focus, navigation anchor, wheel target, key
+    // receiver, hover, top layer, selection head, menu and text-input
+    // client, chains).
+    void forgetControl(ZT_ViewControl* control);
+    ZT_View_Interface* getViewInterface() const { return m_viewInterface; }
+    ZT_View_ControlsRegistrar* getRegistrar() const { return m_registrar; }
+
+protected:
+    // The timer chain's run (step 16 of a tick).
+    void runTimerChain();
+    // Step 20 of a tick and the swap-in of decoded images.
+    void startImageLoader();
+    void deliverLoadedImages();
+    bool collectImageLoadRound(bool first);
+    void finishImageLoad();
+    void stopImageLoader();
+    // Painting of one rectangle, with or without the excluded rectangle.
+    void paintRect(ZT_Context* context, ZT_Rect rect, bool explicitRect);
+    void paintSnapped(ZT_Context* context, const ZT_Rect& rect);
+    void paintAroundExcluded(ZT_Context* context, const ZT_Rect& rect, bool explicitRect);
+    bool coveredByTopLayer(const ZT_Rect& rect);
+    void addDirtyRect(ZT_Rect rect, int32_t depth);
+    // The step of initialize that clears every control's edit flag.
+    void clearEditFlags(ZT_ViewControl* start);
+    // A preset step (the preset list model brings it).
+    virtual void stepPreset(bool forward) {}
+    // The path of a script file in the Scripts folder (when unset).
+    void registerScriptPath(int32_t id, const char* fileName);
+    ZT_ViewControl* unlinkFromChain(ZT_ViewControl* head, ZT_ViewControl* control, bool timerChain);
+    void tearDown();
+    // Takes the next entry of the menu model (or reuses the last one, logged).
+    int32_t nextMenuEntry();
+    // Steps of initialize: the GUI scale from PCore:GScale or the
+    // DefaultUISize preference, and the fit of the view to the script.
+    void applyInitialGuiScale();
+    void fitToScript(ZT_Rect* hostRect);
+    void releaseInstanceRecord();
+    double millisecondsSinceStart() const;
+
+    // --- Fields ---
+    bool m_deleting = false;
+    bool m_tornDown = false;
+    bool m_holdsInstanceRecord = false;
+    bool m_inputBlocked = false;
+    bool m_undoHeldByKeys = false;
+    bool m_undoHeldByWheel = false;
+    std::vector<ZT_LayoutClient*> m_layoutClients;
+    ZT_View_Interface* m_viewInterface = nullptr;
+    ZT_ViewHostCallback m_hostCallback = nullptr;
+    void* m_hostUserData = nullptr;
+    ZT_Graphic* m_graphics = nullptr;
+    ZT_Graphic* m_lastGraphic = nullptr;
     ZT_Colour* m_colours = nullptr;
+    ZT_ViewControl* m_rootControl = nullptr;
+    ZT_ViewControl* m_focusControl = nullptr;
+    ZT_ViewControl* m_keyReceiver = nullptr;
+    ZT_ViewControl* m_navigationAnchor = nullptr;
+    int32_t m_navigationDirection = 0;
+    ZT_ViewControl* m_timerChain = nullptr;
+    ZT_ViewControl* m_wheelTarget = nullptr;
+    int32_t m_wheelTicksLeft = 0;
+    bool m_tracking = false;
+    vec2 m_lastMousePosition = {0, 0};
+    uint32_t m_lastModifiers = 0;
+    ZT_Rect m_dirtyRects[kNumDirtyRects] = {};
+    ZT_Rect m_redrawLimitRect = {0, 0, 0, 0};
+    ZT_Rect m_inputExcludedRect = {0, 0, 0, 0};
+    bool m_dirtyRectsInUse = false;
+    bool m_timerChainChanged = false;
+    bool m_modulatorUpdatePending = false;
+    bool m_modulatorUpdateAll = false;
+    int32_t m_complexUpdateParameterId = 0;
+    ZT_ObjectHost* m_viewHost = nullptr;
+    ZT_View_ControlsRegistrar* m_registrar = nullptr;
+    bool m_menuOpen = false;
+    std::unique_ptr<ZT_MenuItem[]> m_menuItems;
+    vec2 m_menuPosition = {0, 0};
+    ZT_ViewControl* m_menuControl = nullptr;
+    int32_t m_subMenuCount = 0;
+    int32_t m_menuItemCount = 0;
+    char m_highlightedName[32] = {};
+    ZT_displayInfo m_displayInfo[2];
+    ZT_ViewControl* m_displayChain = nullptr;
+    bool m_absolutelyNoDrawing = false;
+    bool m_inTimer = false;
+    bool m_editorActive = false;
+    bool m_editModeOn = false;
+    bool m_broadcastEdits = false;
+    bool m_liveScale = true;
+    bool m_firstClick = true;
+    bool m_lastMenuEntryWasSeparator = false;
+    bool m_parameterRefreshRequested = false;
+    int32_t m_guiScaleCountdown = kGuiScaleCountdown;
+    ZT_ViewControl* m_editSelection = nullptr;
+    ZT_ViewControl* m_editorRoot = nullptr;
+    ZT_ViewControl* m_editRootControl = nullptr;
+    int32_t m_topLayerSuspend = 0;
+    ZT_ViewControl** m_topLayerControls = nullptr;
+    void** m_topLayerData = nullptr;
+    std::string m_paths[kNumPaths];
+    int32_t m_objectCounter = 0;
+    ZT_ViewControl* m_textInputClient = nullptr;
+    int32_t m_textInputSize = 0;
+    void* m_textInputUserData = nullptr;
+    char* m_textInputBuffer = nullptr;
+    int32_t m_openTextInputCount = 0;
+    int32_t m_inlineTextInput = 0;
+    int32_t m_paintStartIndex = 0;
+    ZT_ProcessDescription m_description = {};
+    int32_t m_pendingAlternativeScript = -1;
+    int32_t m_currentGraphicPath = 0;
+    float m_guiScale = 1.0f;
+    float m_inverseGuiScale = 1.0f;
+    uint32_t m_uiOpenCount = 0;
+    vec2 m_viewOffset = {0, 0};
+    std::shared_ptr<ZT_ImageLoaderClient> m_imageLoader;
+    bool m_imageLoadRequested = false;
+    bool m_imageLoadRequestedDefault = true;
+    bool m_eventBusy = false;
+    int32_t m_pendingPresetSteps = 0;
+    int32_t m_midiLearnTargets[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t m_midiLearnTargetCount = 0;
+    std::deque<ZT_View_IModalMessageBox*> m_modalBoxes;
+    ZT_View_IModalMessageBox* m_currentModalBox = nullptr;
+    int32_t m_textInputMode = 0;
+    int32_t m_colourProfileUpdates = 0;
+    std::atomic<bool> m_imageLoaderRunning{false};
+    bool m_redrawAfterImageLoad = false;
+    bool m_firstPaintPending = true;
+    int32_t m_imageLoadDelayMs = 500;
+    std::unique_ptr<ZT_StopWatch> m_stopWatch;
+    std::vector<ZT_TimerClient*> m_timerClients;
+    std::vector<ZT_TimerClient*> m_timerClientRemovals;
+    bool m_inTimerClients = false;
+    ZT_MoverOverInfo m_hover;
+    bool m_imagesMayLoad = false;
+    uint64_t m_mouseDownCount = 0;
+    // The run of the timer chain: the next control to call (a control
+    // deleted during the run moves it on), and whether a run is going on.
+    ZT_ViewControl* m_timerChainCursor = nullptr;
+    bool m_runningTimerChain = false;
+
+    // Process-wide.
+    static int32_t s_numInstances;
+    static bool s_constructing;
+    static bool s_destructing;
+    static char s_authorName[128];
 };

@@ -165,6 +165,16 @@ void ZT_AudioMan::setXYLayout(int32_t axes, int32_t targetsPerAxis) {
     m_metaTargets = targetsPerAxis;
 }
 
+void ZT_AudioMan::setMatrixSlots(int32_t slots) {
+    ZT_AssertMainThread();
+    // The count sizes the parameter manager and the render record at engage.
+    if (m_engageState != kConstructed) {
+        ZT_STD::printv("ALERT: matrix slots set after engage are ignored");
+        return;
+    }
+    m_matrixSlots = std::clamp(slots, 0, ZT_ParaMan::kMaxMatrixSlots);
+}
+
 void ZT_AudioMan::callHostCallback(int32_t code, int32_t value) {
     if (m_hostCallback && m_engageState == kEngaged)
         m_hostCallback(code, value, m_hostCallbackUser);
@@ -204,7 +214,7 @@ void ZT_AudioMan::engage() {
     }
 
     // 3, 4. The parameter manager, first child of the main loop circuit.
-    auto* paraMan = new ZT_ParaMan(this, m_xyAxes, m_metaTargets);
+    auto* paraMan = new ZT_ParaMan(this, m_xyAxes, m_metaTargets, m_matrixSlots);
     paraMan->setPluginFormat(m_pluginAPI);
     paraMan->setArchitecture("Mac x64");
     {

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_EngineMeters.h"
 #include "ZentrixFrame/ZT_EventChains.h"
@@ -141,6 +142,10 @@ public:
     virtual void setHostData(void* standAloneHost) { m_standAloneHost = standAloneHost; }
     // XY axes and meta targets per axis of the core module.
     virtual void setXYLayout(int32_t axes, int32_t targetsPerAxis);
+    // Matrix slots (at most 999) whose members the parameter manager
+    // generates and whose routes the circuits apply. Main thread, before
+    // engage; a product that sets none (this one) has no matrix.
+    virtual void setMatrixSlots(int32_t slots);
     // The run loop the 50 ms timer joins (the main run loop unless set; tests
     // give a loop with a manual clock). It must outlive the audio manager,
     // whose destructor removes the timer from it.
@@ -370,7 +375,12 @@ protected:
     // reports, watchdog, latency changes; ZT_AudioManIdle.cpp).
     virtual void idle();
 
-    // Declared first among the members so that it is destroyed after
+    // Counts this engine as a user of the process-wide objects (run loop,
+    // instance records, preference tables) from before anything is made to
+    // after everything is gone: a host that destroys it after static
+    // destruction began still finds them (Platform/ZT_ProcessLifetime.h).
+    ZT_Platform::ProcessUser m_processUser;
+    // Declared first among the other members so that it is destroyed after
     // everything that may borrow a set-up.
     ZT_FFT m_fft;
     std::recursive_mutex m_instanceMutex;  // serialises removing the timer
@@ -398,7 +408,7 @@ protected:
     int32_t m_moduleCount = 0;
     int32_t m_audioObjectCount = 0;
     int32_t m_modSourceCount = 0;
-    int32_t m_matrixSlots = 0;   // M: nothing in this engine sets it
+    int32_t m_matrixSlots = 0;   // M: setMatrixSlots
     int32_t m_circuitCount = 0;  // K
     int32_t m_xyAxes = 0;        // P
     int32_t m_metaTargets = 0;   // T
@@ -598,6 +608,9 @@ public:
     // Asks the next render to rebuild the meta and matrix target tables;
     // any thread. The rebuild itself runs on the audio thread.
     void requestMatrixTargetRebuild() { m_matrixRebuild.store(true, std::memory_order_release); }
+    bool isMatrixTargetRebuildRequested() const {
+        return m_matrixRebuild.load(std::memory_order_acquire);
+    }
     virtual void rebuildMatrixTargets();
 
 protected:

@@ -6,7 +6,9 @@
 #include "Platform/ZT_HostTime.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_AudioObject.h"
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
+#include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_StopWatch.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
@@ -109,13 +111,43 @@ void ZT_AudioMan::reportLatency() {
 }
 
 void ZT_AudioMan::rebuildMatrixTargets() {
-    // Counts of the routes applied before and restored after each circuit.
-    // An engine with matrix slots fills the lists from the parameter
-    // manager's targets; this engine has none (M = 0).
+    // The route lists of the circuits, from the matrix slots' targets: a
+    // float parameter that a circuit (the target's module itself or the
+    // nearest circuit above it) applies before it runs its modules and
+    // restores after. Both lists are the holding circuit's: a route applied
+    // by one circuit and restored by another would, in a voice circuit
+    // (which applies its routes once per voice), be applied again on top of
+    // its own value for every voice and drift without bound.
     if (ZT_RenderInfo* r = m_renderInfo) {
-        for (int32_t k = 0; k < r->circuitCount; ++k) {
+        const int32_t circuits = r->circuitCount, slots = r->routeCount;
+        for (int32_t k = 0; k < circuits; ++k) {
             r->circuitApplyCounts[k] = 0;
             r->circuitRestoreCounts[k] = 0;
+        }
+        for (int32_t i = 0; i < slots && r->routes && m_paraMan; ++i) {
+            ZT_ModRoute& route = r->routes[i];
+            route.target = nullptr;
+            if (route.targetId < 0) continue;
+            const ZT_parameter* p = m_paraMan->getRecord(route.targetId);
+            void* location = m_paraMan->getValueAddress(route.targetId);
+            if (!p || p->type != k_float || !location) continue;
+            int32_t holder = -1;
+            for (ZT_AudioObject* o = getModule(p->moduleIndex); o && holder < 0;
+                 o = o->parentObject()) {
+                for (int32_t k = 0; k < circuits; ++k) {
+                    if (r->circuitModules[k] == o->getModuleIndex()) {
+                        holder = k;
+                        break;
+                    }
+                }
+            }
+            if (holder < 0) continue;
+            r->circuitApplyEntries[holder * slots + r->circuitApplyCounts[holder]++] = i;
+            r->circuitRestoreEntries[holder * slots + r->circuitRestoreCounts[holder]++] = i;
+            route.target = static_cast<float*>(location);
+            route.minimum = p->minValue;
+            route.maximum = p->maxValue;
+            route.scale = 0.01f * (p->maxValue - p->minValue);
         }
     }
     m_matrixRebuild.store(false, std::memory_order_release);

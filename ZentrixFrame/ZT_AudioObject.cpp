@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ZentrixFrame/Script/ZT_ScriptObjects.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_InterComObject.h"
@@ -432,6 +433,11 @@ ZT_AudioObject* ZT_AudioObject::addInObject(ZT_AudioObject* object, int64_t bloc
         return nullptr;
     }
     return previousLast;
+}
+
+std::unique_ptr<ZT_AudioObjectMethod> ZT_AudioObject::createScriptMethod(const char (*)[32],
+                                                                         int32_t, int32_t) {
+    return nullptr;
 }
 
 void ZT_AudioObject::printDiagnostics() {

@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "ZentrixFrame/ZT_EventChains.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
@@ -44,8 +45,10 @@
 #include "ZentrixFrame/ZT_parameter.h"
 
 class ZT_AudioMan;
+class ZT_AudioObjectMethod;
 class ZT_CircuitObject;
 struct ZT_RenderInfo;
+union ZT_ScriptWord;
 
 // A buffer that several modules share; created by the first getSharedMemory
 // and released when the last module holding it is destroyed.
@@ -127,6 +130,38 @@ public:
     virtual float getParameter(int32_t index);
     virtual int32_t getFirstParameterID() const { return m_firstParameterID; }
     virtual void setFirstParameterID(int32_t id) { m_firstParameterID = id; }
+
+    // ---- script hooks (Script/ZT_ScriptObjects.h) ----
+    // A patch script reaches a module's methods and the inner values of its
+    // complex parameters only through these; the base offers none. The
+    // path conventions and argument layouts are the module's own. Main
+    // thread (the thread that reads the patch text).
+    //
+    // A method accessor for "Module.<segments>(...)": `segments` are the
+    // path's segments behind the module's name, `count` of them (32 bytes
+    // each); `moduleIndex` is this module's index. The accessor's
+    // signature says what the call takes and answers; none when the module
+    // has no such method.
+    virtual std::unique_ptr<ZT_AudioObjectMethod> createScriptMethod(const char (*segments)[32],
+                                                                     int32_t count,
+                                                                     int32_t moduleIndex);
+    // Complex parameter `index` (local) read or written by a path: `segments`
+    // is the whole path, the module's name first, `count` segments. True
+    // when the module understood the path.
+    virtual bool setComplexByPath(int32_t index, const char (*segments)[32], int32_t count,
+                                  float value) {
+        return false;
+    }
+    virtual bool getComplexByPath(int32_t index, const char (*segments)[32], int32_t count,
+                                  float& value) {
+        return false;
+    }
+    // A method named by the whole path (module, complex parameter `index`,
+    // method, ...) called with three argument words.
+    virtual bool callScriptMethod(int32_t index, const char (*segments)[32], int32_t count,
+                                  const ZT_ScriptWord* arguments) {
+        return false;
+    }
 
     // ---- processing ----
     // The plain function the circuit calls per slice; the base answers

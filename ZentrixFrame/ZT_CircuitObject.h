@@ -123,6 +123,17 @@ public:
                                          ZT_RenderInfo* renderInfo);
     virtual void finishInObjects(ZT_AudioObject* module, ZT_AudioObject* firstInObject,
                                  ZT_RenderInfo* renderInfo) {}
+    // A circuit inside a voice circuit hears of every voice the voice
+    // circuit renders: before the voice's modules run (its modulation values
+    // not yet written for the call; `lastValue` the index of the call's last
+    // modulation value), answering whether it wants the after-call, and
+    // after they have run. `record` is this circuit's own routing record.
+    // The base wants nothing.
+    virtual bool beforeVoiceRender(ZT_RoutingRecord* record, int32_t lastValue,
+                                   ZT_RenderInfo* renderInfo) {
+        return false;
+    }
+    virtual void afterVoiceRender(ZT_RoutingRecord* record, ZT_RenderInfo* renderInfo) {}
 
     // The circuit's process function (first unit, unit count of the slice).
     static void circuitProcess(int32_t firstUnit, int32_t unitCount, ZT_RoutingRecord* ownRecord,

@@ -1,14 +1,23 @@
 #include "ZentrixFrame/ZT_InstanceRecs.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace {
 
-// Zeroed at load; destroyed last to first at process end (array elements
-// are destroyed in reverse order).
-ZT_InstanceRec g_records[ZT_InstanceRecs::kCount];
+struct Records {
+    ZT_InstanceRec at[ZT_InstanceRecs::kCount];
+};
+
+// Made on first use; destroyed last to first at process end (array
+// elements are destroyed in reverse order), unless an engine is still
+// alive then: its destructor releases its record later.
+Records& records() {
+    static ZT_Platform::ProcessObject<Records> records;
+    return *records;
+}
 
 }  // namespace
 
@@ -28,7 +37,7 @@ ZT_InstanceRec* bind(int32_t pluginID) {
         ++record->instanceCount;
         return record;
     }
-    for (ZT_InstanceRec& record : g_records) {
+    for (ZT_InstanceRec& record : records().at) {
         if (record.pluginID != 0) continue;
         record.pluginID = pluginID;
         record.instanceCount = 1;
@@ -47,14 +56,14 @@ void release(ZT_InstanceRec* record) {
 
 ZT_InstanceRec* find(int32_t pluginID) {
     if (pluginID == 0) return nullptr;
-    for (ZT_InstanceRec& record : g_records) {
+    for (ZT_InstanceRec& record : records().at) {
         if (record.pluginID == pluginID) return &record;
     }
     return nullptr;
 }
 
 ZT_InstanceRec& at(int index) {
-    return g_records[index];
+    return records().at[index];
 }
 
 }  // namespace ZT_InstanceRecs

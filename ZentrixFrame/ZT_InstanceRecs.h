@@ -6,7 +6,8 @@
 // destructor. When the last instance of an id goes the record is cleared but
 // keeps its id and its preferences pointer, so that a later instance with
 // the same id finds the same preferences object. Nothing frees a record for
-// another id. The 32 records are destroyed, last to first, at process end.
+// another id. The 32 records are destroyed, last to first, at process end
+// (after the last engine: Platform/ZT_ProcessLifetime.h).
 //
 // Thread contract: main thread only (construction, engage and destruction of
 // engines); no lock. The program list is read on the audio thread by MIDI

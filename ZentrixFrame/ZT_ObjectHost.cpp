@@ -24,7 +24,10 @@ int32_t growthStep(int32_t capacity) {
 
 }  // namespace
 
-ZT_ObjectHost::ZT_ObjectHost() : m_capacity(kInitialCapacity) {
+ZT_ObjectHost::ZT_ObjectHost(int32_t initialCapacity)
+    : m_capacity(initialCapacity < 2
+                     ? 2
+                     : (initialCapacity > kCapacityLimit ? kCapacityLimit : initialCapacity)) {
     m_entries = static_cast<Entry*>(ZT_TRACKED_ALLOC(sizeof(Entry) * size_t(m_capacity)));
     std::memset(m_entries, 0, sizeof(Entry) * size_t(m_capacity));
     ZT_STD::copyName(m_name, "ObjectHost");

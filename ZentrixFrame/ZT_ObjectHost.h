@@ -37,7 +37,10 @@ public:
     // refused rather than written past the array.
     static constexpr int32_t kCapacityLimit = 100000;
 
-    ZT_ObjectHost();
+    // Room for `initialCapacity` entries from the start (at least 2); an
+    // editor's host starts with 10,000, so that building its controls does
+    // not grow the registry step by step.
+    explicit ZT_ObjectHost(int32_t initialCapacity = kInitialCapacity);
     // Tells every object still registered that the host is gone (id 0, data
     // = this host), logs each by name, then frees the registry. The objects
     // themselves are not destroyed.

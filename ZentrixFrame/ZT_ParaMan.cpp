@@ -83,12 +83,14 @@ bool looselyMatches(const char* name, const char* moduleName) {
 
 // ---------------------------------------------------------------- object
 
-ZT_ParaMan::ZT_ParaMan(ZT_AudioMan* audioMan, int32_t axes, int32_t targetsPerAxis)
+ZT_ParaMan::ZT_ParaMan(ZT_AudioMan* audioMan, int32_t axes, int32_t targetsPerAxis,
+                       int32_t matrixSlots)
     : ZT_ParameterInterface(audioMan, "PCore: Core"),
       m_axes(std::clamp(axes, 0, kMaxAxes)),
-      m_targetsPerAxis(std::max(targetsPerAxis, 0)) {
+      m_targetsPerAxis(std::max(targetsPerAxis, 0)),
+      m_matrixSlots(std::clamp(matrixSlots, 0, kMaxMatrixSlots)) {
     ZT_AssertMainThread();
-    setParamCount(m_axes + 3 * m_axes * m_targetsPerAxis + 2 + kCoreParameters);
+    setParamCount(coreBase() + kCoreParameters);
     addTypeBits(ZT_TYPE_MetaProcess);
     ZT_STD::printv("Starting REVISION %d", kPatchRevision);
     ZT_copyTextField(m_core.patchFile, sizeof m_core.patchFile, "initialize.vpt");
@@ -227,6 +229,10 @@ void ZT_ParaMan::createParameterTables(ZT_RenderInfo* renderInfo) {
     renderInfo->subsetMap = m_table->subsetMap;
     renderInfo->usedSourceWords[0] = renderInfo->usedSourceWords[1] = 0;
     renderInfo->sourceFlagWords[0] = renderInfo->sourceFlagWords[1] = 0;
+
+    // No matrix slot has a target until its target parameter says so (the
+    // arena starts zeroed, and 0 is a parameter id).
+    for (int32_t k = 0; k < renderInfo->routeCount; ++k) renderInfo->routes[k].targetId = -1;
 
     // 2, 3. Records and sources.
     m_records =

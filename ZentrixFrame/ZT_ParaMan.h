@@ -14,9 +14,11 @@
 // front end's listener.
 //
 // Its own parameters, by local index: W XY axes, 3·W·X meta triples (target,
-// up, down), "ModU1" and "ModU2" (the modulation-source usage words), then
-// the 48 core parameters (song swing, patch file and folder, skin, channel
-// layout, meters, MIDI learn, controllers A and B, ...).
+// up, down), "ModU1" and "ModU2" (the modulation-source usage words), 5·Z
+// matrix slot members (target, source, depth, via source, via depth; their
+// values live in the render record's matrix records), then the 48 core
+// parameters (song swing, patch file and folder, skin, channel layout,
+// meters, MIDI learn, controllers A and B, ...).
 //
 // Non-finite values (NaN, infinities) from hosts, scripts or snapshots are
 // refused with a log line and never reach a module: a NaN would pass every
@@ -58,6 +60,10 @@ class ZT_ParaMan : public ZT_ParameterInterface {
 public:
     static constexpr int32_t kCoreParameters = 48;
     static constexpr int32_t kMaxAxes = 8;
+    // Matrix slots: the generated short names ("MMVS%d") and the paired
+    // names ("MMVD%d", 8 bytes with their end) hold three digits.
+    static constexpr int32_t kMaxMatrixSlots = 999;
+    static constexpr int32_t kMatrixMembers = 5;
     static constexpr int32_t kComplexRingSlots = 32;
     static constexpr int32_t kUsageCounters = 64;
     static constexpr int32_t kUsedPermanently = 255;
@@ -134,11 +140,13 @@ public:
         kMetaTexts
     };
 
-    // "PCore: Core" with W XY axes (at most 8) and X meta targets per axis.
-    // Own parameter count W + 3·W·X + 2 + 48, type bits 0x2 | 0x8. Logs
-    // "Starting REVISION %d" with 12001; "PFile" is "initialize.vpt", "PForm"
-    // 1, "CtrlA" 2, "CtrlB" 11; the meta text buffers get their first sizes.
-    ZT_ParaMan(ZT_AudioMan* audioMan, int32_t axes, int32_t targetsPerAxis);
+    // "PCore: Core" with W XY axes (at most 8), X meta targets per axis and
+    // Z matrix slots (at most 999). Own parameter count W + 3·W·X + 2 + 5·Z
+    // + 48, type bits 0x2 | 0x8. Logs "Starting REVISION %d" with 12001;
+    // "PFile" is "initialize.vpt", "PForm" 1, "CtrlA" 2, "CtrlB" 11; the
+    // meta text buffers get their first sizes.
+    ZT_ParaMan(ZT_AudioMan* audioMan, int32_t axes, int32_t targetsPerAxis,
+               int32_t matrixSlots = 0);
     ~ZT_ParaMan() override;
 
     // ---- set-up by engage (main thread, before the data size is asked) ----
@@ -287,8 +295,11 @@ public:
     const ZT_ModSourceInfo* getSubsetList() const { return m_subsetSources; }
     int32_t getAxisCount() const { return m_axes; }
     int32_t getTargetsPerAxis() const { return m_targetsPerAxis; }
+    int32_t getMatrixSlots() const { return m_matrixSlots; }
+    // Local index of the first matrix slot member.
+    int32_t matrixBase() const { return m_axes + 3 * m_axes * m_targetsPerAxis + 2; }
     // Local index of core parameter `core`.
-    int32_t coreBase() const { return m_axes + 3 * m_axes * m_targetsPerAxis + 2; }
+    int32_t coreBase() const { return matrixBase() + kMatrixMembers * m_matrixSlots; }
     // Engine-wide id of core parameter `core` (after set-up).
     int32_t coreId(int32_t core) const { return m_firstParameterID + coreBase() + core; }
     const char* getMetaText(int32_t which) const { return m_metaTexts[which]; }
@@ -349,6 +360,10 @@ private:
     void* coreAddress(int32_t core);
     ZT_parameter* coreRecord(int32_t core, int32_t localIndex);
     ZT_parameter* xyRecord(int32_t localIndex);
+    // Matrix slot members (ZT_ParaManXY.cpp): local index from matrixBase().
+    ZT_parameter* matrixRecord(int32_t localIndex);
+    void* matrixAddress(int32_t localIndex);
+    void matrixChanged(int32_t localIndex, float& value);
     void writeStorage(int32_t id, float value);
     void setUsageBit(int32_t source, bool on);
     void smoothStep();
@@ -358,6 +373,7 @@ private:
 
     int32_t m_axes;
     int32_t m_targetsPerAxis;
+    int32_t m_matrixSlots;
     ZT_ParamValueCounts m_counts;
     bool m_counted = false;
     ZT_parameter* m_records = nullptr;  // params_Info

@@ -119,6 +119,7 @@ ZT_parameter* ZT_ParaMan::getParameterInfo(int32_t index) {
     const int32_t metaEnd = m_axes + 3 * m_axes * m_targetsPerAxis;
     if (index < 0) return nullptr;
     if (index < metaEnd + 2) return xyRecord(index);
+    if (index < coreBase()) return matrixRecord(index);
     const int32_t core = index - coreBase();
     if (core < kCoreParameters) return coreRecord(core, index);
     return nullptr;
@@ -249,6 +250,7 @@ void* ZT_ParaMan::getParameterAddress(int32_t index) {
     if (index < metaEnd + 2) {
         return m_renderInfo ? &m_renderInfo->usedSourceWords[index - metaEnd] : nullptr;
     }
+    if (index < coreBase()) return matrixAddress(index);
     const int32_t core = index - coreBase();
     return core < kCoreParameters ? coreAddress(core) : nullptr;
 }
@@ -354,6 +356,10 @@ void ZT_ParaMan::parameterChanged(int32_t& index, float& value, float& sampleRat
         } else if (m_table) {
             setMetaTarget(axis, slot, m_table->meta[k].target);
         }
+        return;
+    }
+    if (index >= matrixBase() && index < coreBase()) {
+        matrixChanged(index, value);
         return;
     }
     switch (index - coreBase()) {

@@ -1,11 +1,17 @@
-// The parameter manager's XY axes, their meta targets and the modulation
-// source usage words.
+// The parameter manager's XY axes, their meta targets, the matrix slots
+// and the modulation source usage words.
 //
 // An axis moved to b offsets each of its meta targets by up · b % (b > 0) or
 // down · −b % (b ≤ 0); the per-block function adds the offsets to the
 // targets' storages only, so the targets' own values stay the base values
 // that patches save. The usage words tell the editor (and the source-gated
 // modules) which modulation sources some selector uses.
+//
+// A matrix slot is five parameters ("MMT<s>" target, "MMS<s>" source, "MMD<s>"
+// depth, "MMVS<s>" via source, "MMVD<s>" via depth) whose values are the
+// words of the slot's route in the render record; a new target asks the
+// audio manager to rebuild the circuits' route lists at the next render,
+// and the circuits apply the routes to their modules once per slice.
 #include <algorithm>
 #include <cstring>
 
@@ -93,6 +99,100 @@ ZT_parameter* ZT_ParaMan::xyRecord(int32_t index) {
     r.indexInModule = uint32_t(index);
     return &r;
 }
+
+// ---------------------------------------------------------------- matrix slots
+
+namespace {
+
+struct MatrixMember {
+    const char* templateShort;
+    const char* templateLong;
+    int32_t type;
+    float minimum, maximum, defaultValue;
+    uint32_t flags;
+    const char* shortName;  // generated, with the slot number
+    const char* longName;
+    const char* pairedName;  // the depth that belongs to a source selector
+};
+
+const MatrixMember kMatrixMemberTable[ZT_ParaMan::kMatrixMembers] = {
+    {"MMT1", "Matrix1 Target", k_target, -1, 0, -1, 0x10080, "MMT%d", "Matrix%d Target", nullptr},
+    {"MMS1", "Matrix1 Source", k_integer, 0, 0, 0, 0x14, "MMS%d", "Matrix%d Source", "MMD%d"},
+    {"MMD1", "Matrix1 Depth", k_float, -100, 100, 0, 0x7, "MMD%d", "Matrix%d Depth", nullptr},
+    {"MMVS1", "Matrix1 Via Src", k_integer, 0, 0, 0, 0x14, "MMVS%d", "Matrix%d ViaSrc", "MMVD%d"},
+    {"MMVD1", "Matrix1 Via", k_float, -100, 100, 0, 0x7, "MMVD%d", "Matrix%d Via", nullptr},
+};
+
+}  // namespace
+
+ZT_parameter* ZT_ParaMan::matrixRecord(int32_t index) {
+    const int32_t m = index - matrixBase();
+    if (m < 0 || m >= kMatrixMembers * m_matrixSlots) return nullptr;
+    const int32_t slot = m / kMatrixMembers + 1;
+    const MatrixMember& d = kMatrixMemberTable[m % kMatrixMembers];
+    ZT_parameter& r = m_scratch;
+    r.set(d.templateShort, d.templateLong, d.type, "", d.minimum, d.maximum, d.defaultValue);
+    r.flags = d.flags;
+    char text[60];
+    ZT_STD::snprintv(text, sizeof text, d.shortName, slot);
+    std::memset(r.shortName, 0, sizeof r.shortName);
+    std::memcpy(r.shortName, text, std::min(std::strlen(text), size_t(8)));
+    ZT_STD::snprintv(text, sizeof text, d.longName, slot);
+    std::memset(r.longName, 0, sizeof r.longName);
+    std::memcpy(r.longName, text, std::min(std::strlen(text), sizeof r.longName - 1));
+    if (d.pairedName) {
+        ZT_STD::snprintv(text, sizeof text, d.pairedName, slot);
+        std::memcpy(r.pairedName, text, std::min(std::strlen(text), sizeof r.pairedName - 1));
+    }
+    r.ParamID = index;
+    r.indexInModule = uint32_t(index);
+    return &r;
+}
+
+void* ZT_ParaMan::matrixAddress(int32_t index) {
+    const int32_t m = index - matrixBase();
+    if (!m_renderInfo || !m_renderInfo->routes || m < 0 || m >= kMatrixMembers * m_matrixSlots ||
+        m / kMatrixMembers >= m_renderInfo->routeCount) {
+        return nullptr;
+    }
+    ZT_ModRoute& route = m_renderInfo->routes[m / kMatrixMembers];
+    switch (m % kMatrixMembers) {
+        case 1:
+            return &route.source;
+        case 2:
+            return &route.depth;
+        case 3:
+            return &route.viaSource;
+        case 4:
+            return &route.viaAmount;
+        default:
+            return nullptr;  // the target: the hook writes the route's target id
+    }
+}
+
+void ZT_ParaMan::matrixChanged(int32_t index, float& value) {
+    const int32_t m = index - matrixBase();
+    if (m % kMatrixMembers != 0 || !m_renderInfo || !m_renderInfo->routes ||
+        m / kMatrixMembers >= m_renderInfo->routeCount) {
+        return;  // source, depth and via: their storage is the route
+    }
+    int32_t target = int32_t(value);
+    if (target != -1) {
+        // A float parameter of a module that takes matrix targets (module
+        // flags 0 or more), not below this selector's own index.
+        const ZT_parameter* r = getRecord(target);
+        const ZT_parameterModuleInfo* info =
+            r ? m_audioMan->getModuleInfo(r->moduleIndex) : nullptr;
+        if (target < index || !r || r->type != k_float || !info || info->moduleFlags < 0) {
+            target = -1;
+        }
+    }
+    value = float(target);
+    m_renderInfo->routes[m / kMatrixMembers].targetId = target;
+    m_audioMan->requestMatrixTargetRebuild();
+}
+
+// ---------------------------------------------------------------- meta targets
 
 ZT_MetaEntry* ZT_ParaMan::getMetaEntry(int32_t axis, int32_t slot) {
     if (!m_table || axis < 0 || axis >= m_axes || slot < 0 || slot >= m_targetsPerAxis) {

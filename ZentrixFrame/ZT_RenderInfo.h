@@ -53,21 +53,25 @@ struct ZT_BlockRecord {
 };
 static_assert(sizeof(ZT_BlockRecord) == 64);
 
-// One modulation route of the matrix, as the circuits apply it to their
-// modules' state blocks once per slice (the parameter manager fills it).
+// One modulation route of the matrix (one matrix slot), as the circuits
+// apply it to their modules' state blocks once per slice. The parameter
+// manager's slot members store into the first five words (source, target
+// id, depth, via source, via depth); the rebuild of the target lists fills
+// the target's location, range and scale.
 struct ZT_ModRoute {
-    int32_t source;  // modulation-source number
-    float scale;
-    int32_t viaSource;  // 0 = none
-    float viaAmount;    // percent
+    int32_t source;     // modulation-source number (slot member "MMS")
+    int32_t targetId;   // parameter id, -1 none ("MMT")
+    float depth;        // percent ("MMD")
+    int32_t viaSource;  // 0 = none ("MMVS")
+    float viaAmount;    // percent ("MMVD")
     float* target;      // the float parameter value in a module's state block
     float saved;        // the target's value before this slice
     float written;      // the value this slice wrote
     int32_t applied;
-    float depth;
+    float scale;  // 1 % of the target's range
     float minimum;
     float maximum;
-    uint8_t padding[12];
+    uint8_t padding[8];
 };
 static_assert(sizeof(ZT_ModRoute) == 64);
 

@@ -120,6 +120,7 @@ std::string unescape(const char* text, size_t length) {
         switch (e) {
             case '"':
             case '\'':
+            case '/':  // "*\/": how a meta block writes "*/" inside a value
                 out += e;
                 break;
             case 't':

@@ -45,8 +45,9 @@ std::string escape(std::string_view text);
 
 // Undoes escape for the framework's text fields, whose line end is the
 // carriage return: \n and \r both give a carriage return, and the escaped
-// pairs \r\n and \n\r give one; \t a tab, \" and \' the quote; a backslash
-// before any other character gives a backslash and drops the character.
+// pairs \r\n and \n\r give one; \t a tab, \" and \' the quote, \/ a slash
+// (meta blocks write "*/" inside a value as "*\/"); a backslash before any
+// other character gives a backslash and drops the character.
 // Stops at `length` or at a NUL.
 std::string unescape(const char* text, size_t length);
 

@@ -29,6 +29,8 @@ packages=(
   ardour
   # independent reader of NKS files in the tests
   python3 python3-msgpack
+  # the sqlite3 shell: the outside reader of the tags database in the tests
+  sqlite3
   # independent window functions in the tests (about 40 s, 92 MiB with numpy)
   python3-scipy
   # independent PNG decoder in the tests (convert; about 10 MB, 19 s to install)

@@ -1,5 +1,7 @@
 #include "Platform/AudioUnit/AUComponent.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -31,9 +33,10 @@ struct Registry {
     std::atomic<UInt64> nextSerial{1};
 };
 
+// A host may close its instances after static destruction began.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static ZT_Platform::ProcessObject<Registry> r;
+    return *r;
 }
 
 bool sameDescription(const AudioComponentDescription& a, const AudioComponentDescription& b) {

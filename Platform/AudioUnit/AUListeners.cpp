@@ -1,6 +1,7 @@
 #include "Platform/AudioUnit/AUListeners.h"
 
 #include "Platform/AudioUnit/ComponentBase.h"
+#include "Platform/ZT_ProcessLifetime.h"
 
 #include <algorithm>
 #include <array>
@@ -116,9 +117,10 @@ struct Listeners {
     std::vector<Subscription> subscriptions;
 };
 
+// Units closed after static destruction began still announce changes.
 Listeners& listeners() {
-    static Listeners l;
-    return l;
+    static ZT_Platform::ProcessObject<Listeners> l;
+    return *l;
 }
 
 // Subscriptions to property changes; read lock-free by posters so that

@@ -1,5 +1,7 @@
 #include "Platform/VST3/ZT_Vst3ModuleEntry.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
+
 #include <mutex>
 
 namespace {
@@ -29,14 +31,25 @@ extern "C" {
 
 bool ModuleEntry(void* sharedLibraryHandle) {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (gEntryCount++ == 0) gHandle = sharedLibraryHandle;
+    if (gEntryCount++ == 0) {
+        gHandle = sharedLibraryHandle;
+        ZT_Platform::ProcessLifetime::moduleEntry();
+    }
     return true;
 }
 
+// Stops what must not outlive the module (threads of our own); the
+// process-wide objects themselves stay valid, so a host that terminates
+// its instances only afterwards still can (Platform/ZT_ProcessLifetime.h).
 bool ModuleExit(void) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (gEntryCount == 0) return false;  // exit without entry
-    if (--gEntryCount == 0) gHandle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (gEntryCount == 0) return false;  // exit without entry
+        if (--gEntryCount > 0) return true;
+        gHandle = nullptr;
+    }
+    // Outside the lock: a stop may wait for a thread of ours.
+    ZT_Platform::ProcessLifetime::moduleExit();
     return true;
 }
 

@@ -37,6 +37,7 @@
 #include "Platform/VST2/ZT_Vst2SpeakerArrangement.h"
 #include "ZT_VST/common/ZT_VST_Engine.h"
 #include "ZentrixFrame/ZT_EngineFactory.h"
+#include "ZentrixFrame/ZT_EventOffsetClamp.h"
 
 class ZT_AudioMan;
 class ZT_VST_View_Interface;
@@ -184,6 +185,9 @@ private:
     std::atomic<int32> m_outputChannels{0};
     std::atomic<bool> m_surroundAware{false};
     std::atomic<bool> m_recheckProcessLevel{false};
+    // The host's event offsets brought into the block they come with (the
+    // block size the host announced), reported by the next render.
+    ZT_EventOffsetClamp m_eventOffsets;
     int32 m_inputConnected[16] = {};
     int32 m_outputConnected[16] = {};
     double m_creationTime = 0.0;

@@ -6,7 +6,9 @@
 // (ZT_VST_Channels.h), and the transport is read from the host's own
 // record. The host's transport fields are taken as the host flags them:
 // the loop range only with kVstCyclePosValid, the time signature only with
-// a denominator above 0.
+// a denominator above 0. Event offsets outside the block size the host
+// announced land on its first or last frame (ZT_EventOffsetClamp.h),
+// logged at most once per render.
 #include <algorithm>
 #include <atomic>
 
@@ -63,6 +65,7 @@ void ZT_VST_base::processReplacing12001(float** inputs, float** outputs, int32 f
     }
 
     ZT_Platform::DenormalGuard flushDenormals;
+    m_eventOffsets.report("ZT_VST_base::processEvents", getBlockSize());
     mapChannels(inputs, outputs);
     readTransport();
     r->frameCount = frames;
@@ -121,7 +124,7 @@ int32 ZT_VST_base::processEvents(const VstEvents* events) {
         // Channel messages only; system messages have nothing for the engine.
         if (status < 0x80 || status >= 0xF0) continue;
         const int32 channel = status & 0x0F;
-        const int32 time = midi->deltaFrames;
+        const int32 time = m_eventOffsets.place(midi->deltaFrames, getBlockSize());
         const int32 data1 = static_cast<unsigned char>(midi->midiData[1]) & 0x7F;
         const int32 data2 = static_cast<unsigned char>(midi->midiData[2]) & 0x7F;
         switch (status & 0xF0) {

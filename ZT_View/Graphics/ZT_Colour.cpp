@@ -18,25 +18,26 @@ namespace {
 // named or not (main thread only, like every GUI object).
 int s_colourCounter = 0;
 
+constexpr int32_t kMessageWriteDefinitions = 39;
+
 }  // namespace
 
-ZT_Colour::ZT_Colour() {
+ZT_Colour::ZT_Colour() : ZT_GuiObject(nullptr) {
     ZT_STD::copyName(m_name, "plain colour");
 }
 
-ZT_Colour::ZT_Colour(ZT_ViewMan* viewMan, const char* name) {
+ZT_Colour::ZT_Colour(ZT_ViewMan* viewMan, const char* name) : ZT_GuiObject(viewMan) {
     bool gradient = name != nullptr && std::strcmp(name, "GRADIENT") == 0;
     initForViewMan(viewMan, gradient ? nullptr : name, gradient ? "Gradient" : "Colour");
 }
 
-ZT_Colour::ZT_Colour(ZT_ViewMan* viewMan, const char* name, uint32_t rgba) {
+ZT_Colour::ZT_Colour(ZT_ViewMan* viewMan, const char* name, uint32_t rgba) : ZT_GuiObject(viewMan) {
     initForViewMan(viewMan, name, "Colour");
     setRGBA32(rgba);
 }
 
-ZT_Colour::ZT_Colour(const ZT_Colour* source, ZT_ViewMan* viewMan) {
-    m_viewMan = viewMan;
-    m_flags |= kFlagColour;
+ZT_Colour::ZT_Colour(const ZT_Colour* source, ZT_ViewMan* viewMan) : ZT_GuiObject(viewMan) {
+    m_typeMask |= kFlagColour;
     m_objectNumber = viewMan ? viewMan->nextObjectNumber() : 0;
     char name[64];
     std::snprintf(name, sizeof name, "Copy of %s", source->m_name);
@@ -45,13 +46,12 @@ ZT_Colour::ZT_Colour(const ZT_Colour* source, ZT_ViewMan* viewMan) {
     copyRGBA(source);
     m_location = source->m_location;
     m_isElement = source->m_isElement;
-    for (const ZT_Colour* e = source->m_firstChild; e != nullptr; e = e->m_next)
+    for (const ZT_Colour* e = source->getFirstChild(); e != nullptr; e = e->getNext())
         add(new ZT_Colour(e, viewMan));
 }
 
 void ZT_Colour::initForViewMan(ZT_ViewMan* viewMan, const char* name, const char* automaticBase) {
-    m_viewMan = viewMan;
-    m_flags |= kFlagColour;
+    m_typeMask |= kFlagColour;
     m_objectNumber = viewMan ? viewMan->nextObjectNumber() : 0;
     int number = s_colourCounter++;
     if (name != nullptr) {
@@ -69,63 +69,58 @@ void ZT_Colour::initForViewMan(ZT_ViewMan* viewMan, const char* name, const char
     setName(candidate);
 }
 
-ZT_Colour::~ZT_Colour() {
-    delete m_firstChild;
-    // The chain that follows is destroyed iteratively: a long colour list
-    // must not recurse once per colour.
-    ZT_Colour* s = m_next;
-    while (s != nullptr) {
-        ZT_Colour* following = s->m_next;
-        s->m_next = nullptr;
-        delete s;
-        s = following;
-    }
-}
+// The elements and the following colours die in ZT_Tree's destructor
+// (the chain iteratively: a long colour list must not recurse per colour).
+ZT_Colour::~ZT_Colour() = default;
 
-void ZT_Colour::setName(const char* name) {
-    ZT_STD::copyName(m_name, name != nullptr ? name : "");
-}
-
-void ZT_Colour::add(ZT_Colour* child) {
-    if (child == nullptr) return;
-    for (ZT_Colour* c = child; c != nullptr; c = c->m_next) c->m_parent = this;
-    if (m_firstChild == nullptr) {
-        m_firstChild = child;
+void ZT_Colour::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
+    if (id == kMessageWriteDefinitions) {
+        if (isPersistent()) outputProperties(static_cast<FILE*>(data));
         return;
     }
-    ZT_Colour* last = m_firstChild;
-    while (last->m_next != nullptr) last = last->m_next;
-    last->m_next = child;
+    ZT_GuiObject::receiveMessage(sender, id, argument, data);
 }
 
-void ZT_Colour::addSibling(ZT_Colour* sibling) {
-    if (sibling == nullptr) return;
-    ZT_Colour* last = this;
-    while (last->m_next != nullptr) last = last->m_next;
-    last->m_next = sibling;
-    for (ZT_Colour* c = sibling; c != nullptr; c = c->m_next) c->m_parent = m_parent;
+ZT_Colour* ZT_Colour::getParent() const {
+    return dynamic_cast<ZT_Colour*>(m_parent);
 }
 
-int ZT_Colour::getNumChildren() const {
-    int n = 0;
-    for (const ZT_Colour* c = m_firstChild; c != nullptr; c = c->m_next) ++n;
-    return n;
+// Only colours are linked below and after a colour (add and addSibling).
+ZT_Colour* ZT_Colour::getFirstChild() const {
+    return static_cast<ZT_Colour*>(m_firstChild);
 }
 
-ZT_Colour* ZT_Colour::findByName(const char* name) {
-    for (ZT_Colour* c = this; c != nullptr; c = c->m_next) {
-        if (std::strcmp(c->m_name, name) == 0) return c;
-        if (c->m_firstChild != nullptr) {
-            if (ZT_Colour* found = c->m_firstChild->findByName(name)) return found;
-        }
+ZT_Colour* ZT_Colour::getNext() const {
+    return static_cast<ZT_Colour*>(m_nextSibling);
+}
+
+void ZT_Colour::add(ZT_Tree* child) {
+    if (child == nullptr) return;
+    if (dynamic_cast<ZT_Colour*>(child) == nullptr) {
+        ZT_STD::printv("ZT_Colour::add: only colours are elements of a colour, call ignored");
+        return;
     }
-    return nullptr;
+    ZT_GuiObject::add(child);
+    // The whole chain handed in becomes elements of this colour.
+    for (ZT_Tree* c = child; c != nullptr; c = c->getNextSibling())
+        static_cast<ZT_Colour*>(c)->m_parent = this;
+}
+
+void ZT_Colour::addSibling(ZT_Tree* sibling) {
+    if (sibling == nullptr) return;
+    if (dynamic_cast<ZT_Colour*>(sibling) == nullptr) {
+        ZT_STD::printv("ZT_Colour::addSibling: only colours follow a colour, call ignored");
+        return;
+    }
+    ZT_GuiObject::addSibling(sibling);
+    for (ZT_Tree* c = sibling; c != nullptr; c = c->getNextSibling())
+        static_cast<ZT_Colour*>(c)->m_parent = m_parent;
 }
 
 ZT_Colour* ZT_Colour::getElement(int i) {
     if (i == 0) return this;
-    ZT_Colour* c = m_firstChild;
-    for (int k = 1; c != nullptr && k < i; ++k) c = c->m_next;
+    ZT_Colour* c = getFirstChild();
+    for (int k = 1; c != nullptr && k < i; ++k) c = c->getNext();
     return i > 0 ? c : nullptr;
 }
 
@@ -139,7 +134,7 @@ void ZT_Colour::setFromGradient(const ZT_Colour* g, float position) {
     float lowerLoc = 0.0f, upperLoc = 1.0f;
     const ZT_Colour* lower = g;
     const ZT_Colour* upper = g;
-    for (const ZT_Colour* e = g; e != nullptr; e = (e == g) ? g->m_firstChild : e->m_next) {
+    for (const ZT_Colour* e = g; e != nullptr; e = (e == g) ? g->getFirstChild() : e->getNext()) {
         float loc = e->m_location;
         // Of equal locations the first is the lower stop, the last the upper.
         if (p >= loc && loc > lowerLoc) {
@@ -310,8 +305,8 @@ void ZT_Colour::unpremultiply() {
 
 void ZT_Colour::multiplyAlpha(float factor) {
     m_alpha *= factor;
-    if (m_firstChild != nullptr) m_firstChild->multiplyAlpha(factor);
-    if (m_isElement && m_next != nullptr) m_next->multiplyAlpha(factor);
+    if (getFirstChild() != nullptr) getFirstChild()->multiplyAlpha(factor);
+    if (m_isElement && getNext() != nullptr) getNext()->multiplyAlpha(factor);
 }
 
 uint32_t ZT_Colour::getScriptValue() const {
@@ -324,7 +319,8 @@ void ZT_Colour::outputProperties(FILE* file) const {
     unsigned value = getScriptValue();
     if (m_isElement) {
         std::fprintf(file, "\n\nCOL_ELEMENT name='%s' parent='%s' rgba='%x' location='%f'", m_name,
-                     m_parent ? m_parent->m_name : "", value, static_cast<double>(m_location));
+                     getParent() != nullptr ? getParent()->getName() : "", value,
+                     static_cast<double>(m_location));
     } else if (m_location == 0.0f) {
         std::fprintf(file, "\n\nCOLOUR name='%s' rgba='%x'", m_name, value);
     } else {
@@ -335,10 +331,10 @@ void ZT_Colour::outputProperties(FILE* file) const {
 
 bool ZT_Colour::hasTransparency(bool withSiblings) const {
     if (m_alpha < 1.0f) return true;
-    if (withSiblings && m_next != nullptr && m_next->hasTransparency(false)) return true;
+    if (withSiblings && getNext() != nullptr && getNext()->hasTransparency(false)) return true;
     // Every element of a gradient counts: a pane that trusts an opaque
     // answer skips repainting what lies beneath it.
-    for (const ZT_Colour* e = m_firstChild; e != nullptr; e = e->m_next)
+    for (const ZT_Colour* e = getFirstChild(); e != nullptr; e = e->getNext())
         if (e->hasTransparency(false)) return true;
     return false;
 }

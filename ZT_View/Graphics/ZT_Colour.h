@@ -11,32 +11,33 @@
 // element and placed at a location between 0 and 1. Sampling between two
 // stops interpolates linearly; outside the stops the nearest stop holds.
 //
-// Tree and naming: colours are GUI objects of one view manager. Until the
-// GUI object base exists, this class carries the few parts of it that
-// colours need itself (name, view manager, object number, flag word and the
-// parent / first child / next sibling links, with the same meaning and
-// names); they move to the base class when it arrives. As with every tree
-// object, a node owns its first child and its next sibling: destroying a
-// colour destroys its elements and every colour that follows it in its
-// chain, so a single colour is unlinked before it is destroyed on its own.
+// Tree and naming: colours are GUI objects (ZT_GuiObject) of one view
+// manager: named, numbered, registered with the editor's object host, with
+// a gradient's elements as tree children. As with every tree object, a node
+// owns its first child and its next sibling: destroying a colour destroys
+// its elements and every colour that follows it in its chain, so a single
+// colour is unlinked before it is destroyed on its own. Message 39 (data =
+// FILE*) makes a persistent colour write its script line.
 //
 // Thread contract: main (GUI) thread. A default-constructed colour (no view
 // manager, no name bookkeeping) is a plain value that any thread may use;
 // the drawing context keeps its own colours this way.
 #pragma once
 
+#include "ZT_View/ZT_GuiObject.h"
+
 #include <cstdint>
 #include <cstdio>
 
 class ZT_ViewMan;
 
-class ZT_Colour {
+class ZT_Colour : public ZT_GuiObject {
 public:
     // Flag bits of the GUI object word that colours use.
-    static constexpr uint32_t kFlagGuiObject = 0x400;
-    static constexpr uint32_t kFlagColour = 0x2000;  // object-host type bit of colours
-    static constexpr uint32_t kFlagBuiltIn = 0x100000;
-    static constexpr uint32_t kFlagNotPersistent = 0x200000;
+    static constexpr uint32_t kFlagGuiObject = ZT_GUI_Object;
+    static constexpr uint32_t kFlagColour = ZT_GUI_Colour;  // object-host type bit of colours
+    static constexpr uint32_t kFlagBuiltIn = ZT_GUI_BuiltIn;
+    static constexpr uint32_t kFlagNotPersistent = ZT_GUI_NotPersistent;
 
     // "plain colour": opaque black, no view manager, no type bit.
     ZT_Colour();
@@ -51,30 +52,27 @@ public:
     // Copy of `source` named "Copy of <name>"; a gradient's elements are
     // copied the same way and added in the same order.
     ZT_Colour(const ZT_Colour* source, ZT_ViewMan* viewMan);
-    virtual ~ZT_Colour();
+    ~ZT_Colour() override;
 
     ZT_Colour(const ZT_Colour&) = delete;
     ZT_Colour& operator=(const ZT_Colour&) = delete;
 
     // --- GUI object part (see the header comment) ---
-    const char* getName() const { return m_name; }
-    void setName(const char* name);  // at most 31 characters
-    ZT_ViewMan* getViewMan() const { return m_viewMan; }
     int getObjectNumber() const { return m_objectNumber; }
-    uint32_t getFlags() const { return m_flags; }
-    void setFlags(uint32_t flags) { m_flags = flags; }
-    bool isPersistent() const { return (m_flags & kFlagNotPersistent) == 0; }
-    ZT_Colour* getParent() const { return m_parent; }
-    ZT_Colour* getFirstChild() const { return m_firstChild; }
-    ZT_Colour* getNext() const { return m_next; }
-    // Appends `child` (and the chain that follows it) as the last child.
-    void add(ZT_Colour* child);
-    // Appends `sibling` at the end of this colour's chain.
-    void addSibling(ZT_Colour* sibling);
-    int getNumChildren() const;
-    // First colour of exactly this name in tree order (this, its elements,
-    // then the following colours), or null.
-    ZT_Colour* findByName(const char* name);
+    void setFlags(uint32_t flags) { m_typeMask = flags; }
+    // 39 (data = FILE*): the script line of a persistent colour; then the
+    // messages of every GUI object.
+    void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
+    // The gradient a colour is an element of, or null.
+    ZT_Colour* getParent() const;
+    ZT_Colour* getFirstChild() const;
+    ZT_Colour* getNext() const;
+    // Colours only: appends `child` (and the chain that follows it) as the
+    // last child; anything else is refused with a log line.
+    void add(ZT_Tree* child) override;
+    // Colours only: appends `sibling` (and its chain) at the end of this
+    // colour's chain.
+    void addSibling(ZT_Tree* sibling) override;
 
     // --- Gradient ---
     virtual bool isGradient() const { return m_firstChild != nullptr; }
@@ -131,14 +129,7 @@ public:
 private:
     void initForViewMan(ZT_ViewMan* viewMan, const char* name, const char* automaticBase);
 
-    // GUI object part.
-    char m_name[32] = {};
-    ZT_ViewMan* m_viewMan = nullptr;
     int m_objectNumber = 0;
-    uint32_t m_flags = kFlagGuiObject | kFlagBuiltIn;
-    ZT_Colour* m_parent = nullptr;
-    ZT_Colour* m_firstChild = nullptr;
-    ZT_Colour* m_next = nullptr;
 
     // Colour.
     float m_red = 0, m_green = 0, m_blue = 0, m_alpha = 1;

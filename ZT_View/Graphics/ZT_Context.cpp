@@ -55,8 +55,9 @@ void ZT_Context::setOrigin(float x, float y) {
     m_origin = {x, y};
 }
 
-void ZT_Context::setScaleFactor(float scale) {
+void ZT_Context::setScaleFactor(float scale, int pixelWidth, int pixelHeight) {
     m_scaleFactor = scale;
+    if (pixelWidth > 0 && pixelHeight > 0) setSize(pixelWidth, pixelHeight);
 }
 
 void ZT_Context::setBlendMode(int mode) {

@@ -96,7 +96,11 @@ public:
     // --- Transform ---
     virtual void setOrigin(float x, float y);  // pixel offset added to mapped points
     vec2 getOrigin() const { return m_origin; }
-    virtual void setScaleFactor(float scale);  // pixels per point
+    // Pixels per point. A window's context takes its new pixel size with
+    // the scale (the GUI scale changes both at once): with a width and a
+    // height above 0 the pixel buffer is sized to them (setSize); 0, 0
+    // changes the scale only.
+    virtual void setScaleFactor(float scale, int pixelWidth = 0, int pixelHeight = 0);
     virtual float getScaleFactor() { return m_scaleFactor; }
     // Offset the platform applies when it converts to native coordinates.
     virtual void setDeviceOffset(float x, float y) { m_deviceOffset = {x, y}; }
@@ -256,6 +260,13 @@ public:
     virtual void setTextAntialiasing(bool on) { m_textAntialiasing = on; }
     bool getTextAntialiasing() const { return m_textAntialiasing; }
     virtual void setRenderHint(int hint) { m_renderHint = hint; }
+    // One line in `rect` in the paint colour; horizontal alignment 0 left,
+    // 1 centre, 2 right, vertical 0 top, 1 centre, 2 bottom. The platform
+    // draws the glyphs; the software context draws none.
+    virtual void drawTextNative(const char* text, ZT_Rect* rect, int hAlign, int vAlign) {}
+    // Called by the view manager after each painted rectangle, before the
+    // state is restored; nothing here (a platform may flush).
+    virtual void reservedA(ZT_Rect* rect, int flags) {}
 
     // --- Paint clients: lights and lit primitives (not owned) ---
     // Registering calls the client's hook; past the limit (32 lights, 256

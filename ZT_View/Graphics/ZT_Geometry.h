@@ -38,6 +38,19 @@ struct ZT_Rect {
     float x, y, w, h;
 };
 
+// Whether two rectangles meet; touching edges count.
+inline bool rectsMeet(const ZT_Rect& a, const ZT_Rect& b) {
+    return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
+// The bounding box of two rectangles.
+inline ZT_Rect rectUnion(const ZT_Rect& a, const ZT_Rect& b) {
+    const float left = a.x < b.x ? a.x : b.x, top = a.y < b.y ? a.y : b.y;
+    const float right = a.x + a.w > b.x + b.w ? a.x + a.w : b.x + b.w;
+    const float bottom = a.y + a.h > b.y + b.h ? a.y + a.h : b.y + b.h;
+    return {left, top, right - left, bottom - top};
+}
+
 // The point that separates sub-paths inside one point list (both coordinates
 // exactly -10000).
 inline constexpr float kPathSeparatorCoordinate = -10000.0f;

@@ -19,8 +19,9 @@ std::atomic<int> graphicCounter{0};
 
 }  // namespace
 
-ZT_Graphic::ZT_Graphic(ZT_ViewMan* viewMan, int setupId) : m_viewMan(viewMan), m_setupId(setupId) {
-    m_typeMask = kFlagBuiltIn | kFlagGuiObject | kFlagGraphic;
+ZT_Graphic::ZT_Graphic(ZT_ViewMan* viewMan, int setupId)
+    : ZT_GuiObject(viewMan), m_setupId(setupId) {
+    m_typeMask |= kFlagGraphic;
     if (viewMan != nullptr) m_objectNumber = viewMan->nextObjectNumber();
     std::snprintf(m_name, sizeof m_name, "Shape %d", graphicCounter.fetch_add(1));
     setWidth(256.0f);
@@ -28,20 +29,6 @@ ZT_Graphic::ZT_Graphic(ZT_ViewMan* viewMan, int setupId) : m_viewMan(viewMan), m
 }
 
 ZT_Graphic::~ZT_Graphic() = default;
-
-void ZT_Graphic::setName(const char* name) {
-    ZT_STD::copyName(m_name, name);
-}
-
-void ZT_Graphic::setBuiltInFlags(bool builtIn, bool notPersistent, bool withSiblings) {
-    for (ZT_Graphic* g = this; g != nullptr; g = withSiblings ? g->getNextGraphic() : nullptr) {
-        g->m_typeMask = builtIn ? (g->m_typeMask | kFlagBuiltIn) : (g->m_typeMask & ~kFlagBuiltIn);
-        g->m_typeMask = notPersistent ? (g->m_typeMask | kFlagNotPersistent)
-                                      : (g->m_typeMask & ~kFlagNotPersistent);
-        if (ZT_Graphic* child = g->getFirstChildGraphic())
-            child->setBuiltInFlags(builtIn, notPersistent, true);
-    }
-}
 
 void ZT_Graphic::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
     switch (id) {
@@ -55,7 +42,7 @@ void ZT_Graphic::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
             if (isPersistent()) reservedA();
             break;
         default:
-            ZT_Tree::receiveMessage(sender, id, argument, data);
+            ZT_GuiObject::receiveMessage(sender, id, argument, data);
             break;
     }
 }
@@ -71,7 +58,7 @@ void ZT_Graphic::add(ZT_Tree* child) {
         logRefusedChild();
         return;
     }
-    ZT_Tree::add(child);
+    ZT_GuiObject::add(child);
 }
 
 ZT_Graphic* ZT_Graphic::getFirstChildGraphic() const {

@@ -13,12 +13,10 @@
 // (exposure, offset, gamma, hue, saturation, value) apply to every image
 // below it: an image sums its own and all its parents' adjustments.
 //
-// GUI object part: until the GUI object base exists, this class carries what
-// graphics need of it (the 32-byte name, the view manager, the object number
-// and the flag word, which is the object's type mask as for every GUI object:
-// 0x400 GUI object, 0x1000 graphics, 0x100000 built in, 0x200000 not
-// persistent). As for every tree object, destroying a graphic destroys its
-// children and every sibling that follows it.
+// Graphics are GUI objects (ZT_GuiObject): named, numbered by the view
+// manager, with the flag word 0x400 GUI object, 0x1000 graphics, 0x100000
+// built in, 0x200000 not persistent. As for every tree object, destroying a
+// graphic destroys its children and every sibling that follows it.
 //
 // Script lines: a persistent graphic writes itself as a GRAPHIC line and
 // GR_PROPERTY lines on message 39 (data = FILE*), and reads GR_PROPERTY
@@ -29,8 +27,7 @@
 #pragma once
 
 #include "ZT_View/Graphics/ZT_Geometry.h"
-#include "ZT_View/ZT_PropertyDescriptor.h"
-#include "ZentrixFrame/ZT_Tree.h"
+#include "ZT_View/ZT_GuiObject.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -39,13 +36,13 @@ class ZT_Colour;
 class ZT_Context;
 class ZT_ViewMan;
 
-class ZT_Graphic : public ZT_Tree, public iView_PropertyInterface {
+class ZT_Graphic : public ZT_GuiObject {
 public:
     // Flag bits (the object-host type mask).
-    static constexpr uint32_t kFlagGuiObject = 0x400;
-    static constexpr uint32_t kFlagGraphic = 0x1000;
-    static constexpr uint32_t kFlagBuiltIn = 0x100000;
-    static constexpr uint32_t kFlagNotPersistent = 0x200000;
+    static constexpr uint32_t kFlagGuiObject = ZT_GUI_Object;
+    static constexpr uint32_t kFlagGraphic = ZT_GUI_Graphic;
+    static constexpr uint32_t kFlagBuiltIn = ZT_GUI_BuiltIn;
+    static constexpr uint32_t kFlagNotPersistent = ZT_GUI_NotPersistent;
 
     // Kinds (getKind).
     static constexpr int kKindNone = 0;
@@ -66,17 +63,7 @@ public:
     ~ZT_Graphic() override;
 
     // --- GUI object part ---
-    const char* getClassName() const override { return m_name; }
-    const char* getName() const { return m_name; }
-    virtual void setName(const char* name);  // at most 31 characters
-    ZT_ViewMan* getViewMan() const { return m_viewMan; }
     int getObjectNumber() const { return m_objectNumber; }
-    uint32_t getFlags() const { return m_typeMask; }
-    bool isBuiltIn() const { return (m_typeMask & kFlagBuiltIn) != 0; }
-    bool isPersistent() const { return (m_typeMask & kFlagNotPersistent) == 0; }
-    // Sets or clears the two flags on this graphic and its subtree, and with
-    // withSiblings on the siblings that follow.
-    void setBuiltInFlags(bool builtIn, bool notPersistent, bool withSiblings);
     // 12: a marker line in the debug log; 39 (data = FILE*): the script
     // lines of a persistent graphic; 40: the second save pass (reservedA) of
     // a persistent graphic; 0 and 33 as every object.
@@ -154,8 +141,6 @@ protected:
     // Log line of add() for a refused child.
     static void logRefusedChild();
 
-    char m_name[32] = {};
-    ZT_ViewMan* m_viewMan = nullptr;
     int m_objectNumber = 0;
     bool m_hasTransparentPixels = false;
     int m_pathId = 0;

@@ -3,10 +3,39 @@
 #include "Platform/ZT_PngDecoder.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_ImageDraw.h"
+#include "ZT_View/ZT_ImageLoader.h"
 #include "ZT_View/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <cstring>
+
+// A decode for the image loader: the file's path and the adjustments go
+// with it, the pixels come back. The loader thread touches nothing else.
+class ZT_PngDecodeJob final : public ZT_ImageDecodeJob {
+public:
+    ZT_PngDecodeJob(ZT_PngFileGraphic* owner, std::string path,
+                    const ZT_PngAdjustments& adjustments)
+        : m_owner(owner), m_path(std::move(path)), m_adjustments(adjustments) {}
+
+    void decode() override {
+        m_result = ZT_Platform::decodePngFile(m_path, m_image);
+        if (m_result.ok())
+            m_transparent = ZT_PngGraphic::applyAdjustments(
+                m_image.pixels.data(), m_image.width * m_image.height, m_adjustments);
+    }
+    void deliver() override {
+        if (m_owner != nullptr) m_owner->deliverDecoded(*this);
+    }
+
+    // Main thread only.
+    ZT_PngFileGraphic* m_owner;
+    const std::string m_path;
+    const ZT_PngAdjustments m_adjustments;
+    // Written by decode, read on the main thread after the hand-over.
+    ZT_Platform::PngImage m_image;
+    ZT_Platform::PngResult m_result;
+    bool m_transparent = false;
+};
 
 namespace {
 
@@ -41,7 +70,9 @@ ZT_PngFileGraphic* ZT_PngFileGraphic::createFromPath(ZT_ViewMan* viewMan, const 
 ZT_PngFileGraphic::ZT_PngFileGraphic(ZT_ViewMan* viewMan, int setupId, const std::string& path)
     : ZT_PngGraphic(viewMan, setupId), m_path(path) {}
 
-ZT_PngFileGraphic::~ZT_PngFileGraphic() = default;
+ZT_PngFileGraphic::~ZT_PngFileGraphic() {
+    abandonQueuedLoad();
+}
 
 float ZT_PngFileGraphic::gammaForLevel(int level) {
     static const float kGamma[5] = {1.3f, 1.15f, 1.0f, 0.9f, 0.8f};
@@ -50,11 +81,6 @@ float ZT_PngFileGraphic::gammaForLevel(int level) {
 
 bool ZT_PngFileGraphic::ensureLoaded() {
     if (isLoaded()) return true;
-    std::lock_guard<std::mutex> lock(m_loadLock);
-    return isLoaded() || loadLocked();
-}
-
-bool ZT_PngFileGraphic::loadLocked() {
     ZT_Platform::PngImage png;
     const ZT_Platform::PngResult result = ZT_Platform::decodePngFile(m_path, png);
     if (!result.ok()) {
@@ -64,27 +90,67 @@ bool ZT_PngFileGraphic::loadLocked() {
         return false;
     }
     const int level = m_viewMan != nullptr ? m_viewMan->getGraphicsGamma() : 2;
-    adjustPixels(png.pixels.data(), png.width * png.height, gammaForLevel(level));
+    const bool transparent = applyAdjustments(png.pixels.data(), png.width * png.height,
+                                              captureAdjustments(gammaForLevel(level)));
+    return takePixels(png.width, png.height, png.pixels.data(), transparent);
+}
+
+bool ZT_PngFileGraphic::takePixels(int width, int height, const uint8_t* pixels, bool transparent) {
     auto image = std::make_unique<ImageBuffer>();
-    image->setSize(png.width, png.height);
+    image->setSize(width, height);
     if (image->getPixels() == nullptr) {
         ZT_STD::printv("if (!data)");
         m_loadResult = 1;
         return false;
     }
-    std::memcpy(image->getPixels(), png.pixels.data(), png.pixels.size());
-    setWidth(static_cast<float>(png.width));
-    setHeight(static_cast<float>(png.height));
-    m_pixelHeight = static_cast<float>(png.height);
+    std::memcpy(image->getPixels(), pixels, static_cast<size_t>(width) * height * 4);
+    m_hasTransparentPixels = transparent;
+    setWidth(static_cast<float>(width));
+    setHeight(static_cast<float>(height));
+    m_pixelHeight = static_cast<float>(height);
     m_image = std::move(image);
     m_loadResult = 0;
-    m_loaded.store(true, std::memory_order_release);
+    m_loaded = true;
+    abandonQueuedLoad();  // a job on its way brings nothing newer
     return true;
 }
 
+void ZT_PngFileGraphic::queueLoad(ZT_ImageLoadRequests& requests) {
+    if (m_queuedLoad != nullptr || m_backgroundLoadFailed) return;
+    const int level = m_viewMan != nullptr ? m_viewMan->getGraphicsGamma() : 2;
+    m_queuedLoad =
+        std::make_shared<ZT_PngDecodeJob>(this, m_path, captureAdjustments(gammaForLevel(level)));
+    requests.jobs.push_back(m_queuedLoad);
+    ++requests.count;
+}
+
+void ZT_PngFileGraphic::deliverDecoded(ZT_PngDecodeJob& job) {
+    if (m_queuedLoad.get() != &job) return;  // loaded, unloaded or reloaded meanwhile
+    std::shared_ptr<ZT_PngDecodeJob> keep = std::move(m_queuedLoad);
+    job.m_owner = nullptr;
+    if (!job.m_result.ok()) {
+        ZT_STD::printv("Error! loading %s failed!", m_fileName);
+        ZT_STD::printv("%s", job.m_result.message.c_str());
+        m_loadResult = 1;
+        m_backgroundLoadFailed = true;
+        return;
+    }
+    if (isLoaded()) return;
+    if (takePixels(job.m_image.width, job.m_image.height, job.m_image.pixels.data(),
+                   job.m_transparent))
+        sendMessage(kMaskViews, kMessageRepaintViews, 0, this);
+}
+
+void ZT_PngFileGraphic::abandonQueuedLoad() {
+    if (m_queuedLoad == nullptr) return;
+    m_queuedLoad->m_owner = nullptr;
+    m_queuedLoad.reset();
+}
+
 void ZT_PngFileGraphic::dropImage() {
-    std::lock_guard<std::mutex> lock(m_loadLock);
-    m_loaded.store(false, std::memory_order_release);
+    abandonQueuedLoad();
+    m_backgroundLoadFailed = false;
+    m_loaded = false;
     m_image.reset();
 }
 
@@ -105,6 +171,10 @@ bool ZT_PngFileGraphic::unload(bool withSiblings) {
 
 bool ZT_PngFileGraphic::reload(bool withSiblings) {
     bool failed = false;
+    // A decode on its way has the old adjustments; the loader may try a
+    // failed file again.
+    abandonQueuedLoad();
+    m_backgroundLoadFailed = false;
     if (isLoaded()) {
         dropImage();
         failed = !ensureLoaded();

@@ -5,24 +5,26 @@
 //
 // Loading is lazy: load() only counts (and loads the children on the first
 // call); the image is decoded the first time it is needed (size queries,
-// painting) or by the image-loader thread through message 127. A file that
-// cannot be decoded is logged ("Error! loading %s failed!" and the reason),
-// leaves the graphic without an image (it paints nothing) and is tried
-// again the next time the image is needed.
+// painting) or ahead of that by the image loader (ZT_View/ZT_ImageLoader.h):
+// message 127 makes the graphic queue a decode job with a copy of its
+// adjustments, the loader thread decodes the file, and the view manager's
+// tick hands the pixels back (deliverDecoded), which swaps the image in and
+// asks the views to repaint. A file that cannot be decoded is logged
+// ("Error! loading %s failed!" and the reason) and leaves the graphic
+// without an image (it paints nothing); the next time the image is needed
+// on the main thread it is tried again, but the loader does not ask for it
+// again until the graphic is reloaded.
 //
-// Thread contract: main thread; in addition the image-loader thread may
-// call ensureLoaded (message 127). Loads are serialised by the graphic's
-// own lock, and the image is replaced or dropped only on the main thread
-// (unload, reload, destruction), so painting on the main thread reads it
-// without the lock once ensureLoaded has answered true.
+// Thread contract: main thread. The loader thread only ever touches the
+// decode job, never the graphic.
 #pragma once
 
 #include "ZT_View/Graphics/ZT_PngGraphic.h"
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
+
+class ZT_PngDecodeJob;
 
 class ZT_PngFileGraphic : public ZT_PngGraphic {
 public:
@@ -32,10 +34,18 @@ public:
     // name (the last path component) is longer than 63 bytes.
     static ZT_PngFileGraphic* createFromPath(ZT_ViewMan* viewMan, const std::string& path,
                                              int setupId);
+
     ~ZT_PngFileGraphic() override;
 
-    bool isLoaded() override { return m_loaded.load(std::memory_order_acquire); }
+    bool isLoaded() override { return m_loaded; }
     bool ensureLoaded() override;
+    // A decode job for the image loader (message 127), unless one is on
+    // its way or the last one failed.
+    void queueLoad(ZT_ImageLoadRequests& requests) override;
+    // Main thread: the job's pixels become the image, unless the graphic
+    // loaded, unloaded or reloaded meanwhile.
+    void deliverDecoded(ZT_PngDecodeJob& job);
+    bool hasQueuedLoad() const { return m_queuedLoad != nullptr; }
     // 0 after a successful load, 1 after a failed one.
     int getLoadResult() const { return m_loadResult; }
     // The adjusted image, or null while not loaded (main thread).
@@ -60,12 +70,16 @@ public:
 
 private:
     ZT_PngFileGraphic(ZT_ViewMan* viewMan, int setupId, const std::string& path);
-    bool loadLocked();
+    // Takes decoded, adjusted pixels as the image.
+    bool takePixels(int width, int height, const uint8_t* pixels, bool transparent);
     void dropImage();
+    // Forgets a decode job on its way (its result will be dropped).
+    void abandonQueuedLoad();
 
     std::string m_path;
-    std::mutex m_loadLock;
     std::unique_ptr<ZT_Context> m_image;
-    std::atomic<bool> m_loaded{false};
-    std::atomic<int> m_loadResult{0};
+    std::shared_ptr<ZT_PngDecodeJob> m_queuedLoad;
+    bool m_loaded = false;
+    bool m_backgroundLoadFailed = false;
+    int m_loadResult = 0;
 };

@@ -3,6 +3,7 @@
 #include "ZT_View/Graphics/ZT_Blend.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_PixelMath.h"
+#include "ZT_View/ZT_ImageLoader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +14,7 @@ using namespace ZT_Graphics;
 namespace {
 
 constexpr int kMessageWriteDefinitions = 39;
-constexpr int kMessageLoadPendingImages = 127;
-// One broadcast of message 127 loads at most this many images; the image
-// loader repeats it until a round loads none.
-constexpr int kImagesPerLoadRound = 10;
+constexpr int kMessageCollectImageLoads = 127;
 
 uint8_t toByte(float x) {
     return static_cast<uint8_t>(std::clamp(truncToInt(x * 255.0f + 0.5f), 0, 255));
@@ -61,28 +59,43 @@ void ZT_PngGraphic::receiveMessage(ZT_Object* sender, int32_t id, int32_t argume
         if (m_loadCount != 0) ZT_Graphic::receiveMessage(sender, id, argument, data);
         return;
     }
-    if (id == kMessageLoadPendingImages) {
-        auto* counter = static_cast<int32_t*>(data);
-        if (counter != nullptr && m_loadCount > 0 && !isLoaded() &&
-            *counter < kImagesPerLoadRound) {
-            ++*counter;
-            ensureLoaded();
-        }
+    if (id == kMessageCollectImageLoads) {
+        auto* requests = static_cast<ZT_ImageLoadRequests*>(data);
+        if (requests != nullptr && m_loadCount > 0 && !isLoaded() && !requests->isFull())
+            queueLoad(*requests);
         return;
     }
     ZT_Graphic::receiveMessage(sender, id, argument, data);
 }
 
+void ZT_PngGraphic::queueLoad(ZT_ImageLoadRequests& requests) {
+    ++requests.count;
+    ensureLoaded();
+}
+
 void ZT_PngGraphic::adjustPixels(uint8_t* rgba, int pixelCount, float gamma) {
     if (rgba == nullptr || pixelCount <= 0) return;
+    m_hasTransparentPixels = applyAdjustments(rgba, pixelCount, captureAdjustments(gamma));
+}
+
+ZT_PngAdjustments ZT_PngGraphic::captureAdjustments(float gamma) const {
+    ZT_PngAdjustments a;
+    a.gamma = gamma;
+    a.needed = std::fabs(gamma - 1.0f) > 0.001f || hasAdjustments();
+    for (int i = 0; i < kNumAdjustments; ++i) a.values[i] = getAdjustment(i);
+    return a;
+}
+
+bool ZT_PngGraphic::applyAdjustments(uint8_t* rgba, int pixelCount,
+                                     const ZT_PngAdjustments& adjustments) {
+    if (rgba == nullptr || pixelCount <= 0) return false;
     const size_t n = static_cast<size_t>(pixelCount);
     bool transparent = false;
     for (size_t i = 0; i < n && !transparent; ++i) transparent = rgba[i * 4 + 3] != 255;
-    m_hasTransparentPixels = transparent;
-    if (std::fabs(gamma - 1.0f) <= 0.001f && !hasAdjustments()) return;
+    if (!adjustments.needed) return transparent;
 
-    float a[kNumAdjustments];
-    for (int i = 0; i < kNumAdjustments; ++i) a[i] = getAdjustment(i);
+    const float* a = adjustments.values;
+    const float gamma = adjustments.gamma;
 
     if (transparent)
         for (size_t i = 0; i < n; ++i) {
@@ -115,4 +128,5 @@ void ZT_PngGraphic::adjustPixels(uint8_t* rgba, int pixelCount, float gamma) {
             uint8_t* p = rgba + i * 4;
             for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] * p[3] + 127) >> 8);
         }
+    return transparent;
 }

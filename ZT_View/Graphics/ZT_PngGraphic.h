@@ -3,17 +3,27 @@
 // load and paints them; this class owns what is common: the file name, the
 // colour adjustments and the script and loader messages.
 //
-// Thread contract: main thread, except that message 127 (load pending
-// images) reaches PNG graphics on the view manager's image-loader thread,
-// which then runs ensureLoaded and adjustPixels. adjustPixels touches only
-// the pixels handed to it and the transparency flag, and reads the
-// adjustments of the graphic and its parents and the shared read-only
-// un-premultiply table.
+// Thread contract: main thread. Images decoded away from the main thread
+// (the image loader) take a copy of the adjustments with them
+// (captureAdjustments, on the main thread) and apply it with
+// applyAdjustments, which touches only the pixels handed to it and the
+// shared read-only un-premultiply table.
 #pragma once
 
 #include "ZT_View/Graphics/ZT_Graphic.h"
 
 #include <cstdint>
+
+struct ZT_ImageLoadRequests;
+
+// The colour adjustments of a graphic as they stood when a load began.
+struct ZT_PngAdjustments {
+    float values[ZT_Graphic::kNumAdjustments] = {};
+    float gamma = 1.0f;
+    // False when the pixels stay exactly as decoded (no adjustment, gamma
+    // within 0.001 of 1).
+    bool needed = false;
+};
 
 class ZT_PngGraphic : public ZT_Graphic {
 public:
@@ -38,12 +48,22 @@ public:
     // (1.0 neutral), and sets the transparency flag. Pixels without
     // adjustments under a gamma within 0.001 of 1 stay exactly as they are.
     virtual void adjustPixels(uint8_t* rgba, int pixelCount, float gamma);
+    // The summed adjustments now, under `gamma` (main thread).
+    ZT_PngAdjustments captureAdjustments(float gamma) const;
+    // adjustPixels with captured adjustments; any thread. True when a
+    // pixel is not opaque.
+    static bool applyAdjustments(uint8_t* rgba, int pixelCount,
+                                 const ZT_PngAdjustments& adjustments);
 
     // 39: script lines only when loaded at least once (and then nothing of
     // its own: PNG graphics come from the Images folder, not the script);
-    // 127 (data = int32_t counter): when loaded by a control but not yet in
-    // memory and the counter is 9 or less, counts and loads the image now.
+    // 127 (data = ZT_ImageLoadRequests): when loaded by a control but not
+    // yet in memory and the round is not full, queueLoad.
     void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
+    // Asks for the image in this round of the image loader. Here: counts
+    // and loads it at once, on the main thread; a graphic that can decode
+    // away from the main thread adds a job instead.
+    virtual void queueLoad(ZT_ImageLoadRequests& requests);
     const char* getTypeName() const override { return "png"; }
     void outputProperties(FILE*) override {}
 

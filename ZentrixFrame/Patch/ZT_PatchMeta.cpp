@@ -91,6 +91,7 @@ size_t unescapeInPlace(char* value, size_t length) {
             case '"':
             case '\'':
             case '\\':
+            case '/':  // "*\/" is "*/" inside a value (it would end the block)
                 value[out++] = n;
                 previous = 0;
                 ++i;

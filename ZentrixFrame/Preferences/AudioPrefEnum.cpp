@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_MidiCCNames.h"
 
@@ -68,8 +69,10 @@ struct Table {
 };
 
 Table& table() {
-    static Table t;  // built once, on first use; lives as long as the process
-    return t;
+    // Built once, on first use; lives as long as the process, or the module
+    // while no engine outlives its unloading.
+    static ZT_Platform::ProcessObject<Table> t;
+    return *t;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZentrixFrame/Preferences/AudioPrefEnum.h"
 #include "ZentrixFrame/Preferences/MidiAssignMap.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -16,15 +17,16 @@
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 struct ZT_PreferencesAudioTable {
-    // Destroyed at process end, after every engine.
+    // Destroyed at process end, after every engine (an engine a host
+    // destroys late still saves into it).
     std::unique_ptr<ZT_PreferencesAudio> entries[ZT_PreferencesAudio::kTableSize];
 };
 
 namespace {
 
 ZT_PreferencesAudioTable& table() {
-    static ZT_PreferencesAudioTable t;
-    return t;
+    static ZT_Platform::ProcessObject<ZT_PreferencesAudioTable> t;
+    return *t;
 }
 
 void addInitial(std::vector<AudioPrefEnum*>& list, const char* type, const char* value) {

@@ -197,6 +197,12 @@ private:
     int32_t defineFunction(int32_t type, const char* functionName);
     int32_t parameters(ZT_Symbol& s);
     int32_t call(const ZT_ScriptBuiltin& f, int32_t base);
+    // A call of `signature` (result letter, then argument letters): the
+    // argument list, then the call instruction `opcode` with the first float
+    // and int argument registers, which `finish` completes.
+    template <class Finish>
+    int32_t callWith(const char* signature, int32_t signatureLength, bool userFunction,
+                     uint8_t floatOpcode, uint8_t intOpcode, int32_t base, Finish finish);
     int32_t ifStatement();
     int32_t forStatement();
     int32_t breakStatement(int32_t mode);
@@ -282,11 +288,14 @@ int32_t Compiler::compile(int32_t mode, Result* results, int32_t count) {
     if (m.preCount > ZT_PScript::kPreCodeSize - 1) return kErrPending;
     const int32_t base = m.preCount;
     const int32_t entryScope = m.scopeDepth;
+    const int32_t entryLevel = m.scopeLevel();
     int32_t declType = -1;  // type of the declaration being compiled
     int32_t values = 0;     // initialiser values so far
     if (mode == ZT_MachineCompiler::kScope) m.f_ix = m.i_ix = 0;
+    // A statement body ends when the scope stack is back at its depth on
+    // entry (after a simple statement, or the "}" of its block).
     auto bodyDone = [&] {
-        return mode == ZT_MachineCompiler::kScope && m.scopeDepth == entryScope;
+        return mode == ZT_MachineCompiler::kScope && m.scopeLevel() == entryLevel;
     };
 
     for (;;) {
@@ -774,9 +783,16 @@ int32_t Compiler::path(const char* first, int32_t base) {
     }
     if (p.count < 2) return kErrPathEnd;
     if (peek() == '(' || (isBlank(peek()) && peek(1) == '(')) {
-        // Method calls: no module of this product offers any.
-        if (!m.keywords->resolveMethod(p)) return kErrUnresolved;
-        return kErrUnresolved;
+        ZT_AudioObjectMethod* method = m.keywords->resolveMethod(p);
+        if (!method) return kErrUnresolved;
+        for (int32_t k = 0; k < ZT_ScriptPath::kMaxSegments; ++k) {
+            method->indexMap[k] = p.registers[k];
+        }
+        m.pos += isBlank(peek()) ? 2 : 1;
+        char signature[ZT_AudioObjectMethod::kMaxArguments + 2] = {method->resultLetter};
+        std::memcpy(signature + 1, method->argumentLetters, ZT_AudioObjectMethod::kMaxArguments);
+        return callWith(signature, method->signatureLength, false, kOpCallObjectF, kOpCallObjectI,
+                        base, [&](ZT_ScriptInstruction& in) { in.value.object = method; });
     }
     ZTM_ObjectProperty* accessor = m.keywords->resolveObject(p);
     if (!accessor) return kErrUnresolved;
@@ -964,13 +980,23 @@ int32_t Compiler::parameters(ZT_Symbol& s) {
 }
 
 int32_t Compiler::call(const ZT_ScriptBuiltin& f, int32_t base) {
-    const int32_t parameterCount = f.signatureLength - 1;
+    return callWith(f.signature, f.signatureLength, f.symbol != nullptr, kOpCallF, kOpCallI, base,
+                    [&](ZT_ScriptInstruction& in) {
+                        in.routine = f.routine;
+                        if (f.symbol) in.value.symbol = f.symbol;
+                    });
+}
+
+template <class Finish>
+int32_t Compiler::callWith(const char* signature, int32_t signatureLength, bool userFunction,
+                           uint8_t floatOpcode, uint8_t intOpcode, int32_t base, Finish finish) {
+    const int32_t parameterCount = signatureLength - 1;
     Result results[16];
     bool hasFloat = false, hasInt = false;
     for (int32_t k = 0; k < parameterCount && k < 15; ++k) {
         // F float, I int, f float array, i int array: result types 0 to 3.
         static const char kLetters[] = "FIfi";
-        const char letter = f.signature[k + 1];
+        const char letter = signature[k + 1];
         const char* at = letter ? std::strchr(kLetters, letter) : nullptr;
         if (!at) return kErrSignature;
         results[k] = {int32_t(at - kLetters), -1};
@@ -979,20 +1005,20 @@ int32_t Compiler::call(const ZT_ScriptBuiltin& f, int32_t base) {
     }
     const int32_t r = compile(ZT_MachineCompiler::kArguments, results, parameterCount);
     if (r < 0) return r;
-    const char letter = f.signature[0];
+    const char letter = signature[0];
     if (letter != 'F' && letter != 'I') return kErrSignature;
     int32_t nf = m.f_ix, ni = m.i_ix;
     for (int32_t k = parameterCount - 1; k >= 0; --k) {
         if (results[k].type == 0) nf = results[k].reg;
         if (results[k].type != 0) ni = results[k].reg;
     }
-    if (f.symbol && (nf > ZT_PScript::kMaxSavedRegisters || ni > ZT_PScript::kMaxSavedRegisters)) {
+    if (userFunction &&
+        (nf > ZT_PScript::kMaxSavedRegisters || ni > ZT_PScript::kMaxSavedRegisters)) {
         return ZT_MachineCompiler::kErrorSavedRegisters;
     }
-    const int32_t at = m.emit(letter == 'F' ? kOpCallF : kOpCallI, nf, ni, 0);
+    const int32_t at = m.emit(letter == 'F' ? floatOpcode : intOpcode, nf, ni, 0);
     if (at < 0) return ZT_MachineCompiler::kErrorCodeFull;
-    m.code[at].routine = f.routine;
-    if (f.symbol) m.code[at].value.symbol = f.symbol;
+    finish(m.code[at]);
     ZT_PreCode e{};
     e.kind = letter == 'F' ? kPreFloatResult : kPreIntResult;
     e.regA = uint8_t(letter == 'F' ? nf : ni);

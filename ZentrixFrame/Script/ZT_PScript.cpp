@@ -199,6 +199,41 @@ bool loadObjectI(ZT_PScript& m) {
     m.intRegs[in.regA] = in.value.object->getInt(m);
     return next(m);
 }
+// A module's method (rows 171 and 172): the index values, then the
+// arguments in signature order, floats from register a upward, ints and
+// array slots from register b upward; the accessor performs the call in
+// its get operation of the result's type.
+bool callObject(ZT_PScript& m) {
+    const ZT_ScriptInstruction& in = current(m);
+    auto* method = static_cast<ZT_AudioObjectMethod*>(in.value.object);
+    copyIndexes(m, method);
+    int32_t nf = in.regA, ni = in.regB;
+    for (int32_t k = 0; k < ZT_AudioObjectMethod::kMaxArguments; ++k) {
+        const char letter = method->argumentLetters[k];
+        if (letter == 0) break;
+        if (letter == 'F') {
+            method->arguments[k].wide = 0;
+            method->arguments[k].f = m.floatRegs[nf++ & 0xFF];
+        } else if (letter == 'I' || letter == 'f' || letter == 'i') {
+            method->arguments[k].wide = 0;
+            method->arguments[k].i = m.intRegs[ni++ & 0xFF];
+        } else {
+            ZT_STD::printv("ERROR: unknown ObjFunc Attribute '%c' on execution\n", letter);
+        }
+    }
+    ZT_STD::printv("exectuting inst_objectFunc f: %d, i: %d, mode = '%c'\n", int32_t(in.regA),
+                   int32_t(in.regB), method->resultLetter);
+    if (method->resultLetter == 'F') {
+        m.floatRegs[in.regA] = method->getFloat(m);
+    } else if (method->resultLetter == 'I') {
+        m.intRegs[in.regB] = method->getInt(m);
+    } else {
+        ZT_STD::printv("ERROR: unknown ObjFunc Attribute '%c' on execution\n",
+                       method->resultLetter);
+    }
+    return next(m);
+}
+
 bool storeF(ZT_PScript& m) {
     const ZT_ScriptInstruction& in = current(m);
     m.floats[floatSlot(in.value.i)] = m.floatRegs[in.regA];
@@ -448,8 +483,8 @@ struct Table {
         }
         set(169, kOpKindValue, 0, 3, endChain, "f()");
         set(170, kOpKindValue, 0, 3, endChain, "i()");
-        set(171, kOpKindValue, 0, 3, endChain, "f callObj()");
-        set(172, kOpKindValue, 0, 3, endChain, "i callObj()");
+        set(171, kOpKindValue, 0, 3, callObject, "f callObj()");
+        set(172, kOpKindValue, 0, 3, callObject, "i callObj()");
         set(173, kOpKindControl, 0, 0, endChain, "done");
         rows[174].opcode = -1;
     }
@@ -491,6 +526,7 @@ struct ZT_PScript::Bucket {
 
 ZT_PScript::ZT_PScript(std::unique_ptr<KeyWordMan> keywordManager)
     : keywords(std::move(keywordManager)),
+      scopes(std::make_unique<ExpScope>(this, 1)),
       code(new ZT_ScriptInstruction[kCodeSize + 1]()),
       m_buckets(new Bucket[32]),
       m_closed(new Bucket) {}
@@ -571,6 +607,8 @@ ZT_ScriptVariable* ZT_PScript::findVariable(const char* name) const {
 
 void ZT_PScript::openScope() {
     ++scopeDepth;
+    if (!scopes) scopes = std::make_unique<ExpScope>(this, 0);
+    scopes->push();
 }
 
 void ZT_PScript::closeScope() {
@@ -583,6 +621,7 @@ void ZT_PScript::closeScope() {
         }
     }
     --scopeDepth;
+    if (scopes && !scopes->pop()) scopes = std::move(scopes->next);
 }
 
 void ZT_PScript::logVariables() {

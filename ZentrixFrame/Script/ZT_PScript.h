@@ -96,6 +96,8 @@ enum ZT_ScriptOp : uint8_t {
     kOpDivideAssign = 141,
     kOpCallF = 169,
     kOpCallI = 170,
+    kOpCallObjectF = 171,
+    kOpCallObjectI = 172,
     kOpDone = 173,
 };
 
@@ -208,9 +210,14 @@ public:
                                        int32_t key);
     // The visible variable of that name, or none.
     ZT_ScriptVariable* findVariable(const char* name) const;
+    // Raises the scope depth and pushes on the scope stack.
     void openScope();
-    // Moves the variables of the current depth to the closed list.
+    // Moves the variables of the current depth to the closed list, lowers
+    // the depth and pops the scope stack.
     void closeScope();
+    // The current scope's depth (0 without one): the scope depth + 1 while
+    // blocks open and close in pairs.
+    int32_t scopeLevel() const { return scopes ? scopes->depth : 0; }
 
     // ---- code ----
     // Appends an instruction (routine from the table); -1 when the code
@@ -225,6 +232,7 @@ public:
 
     // ---- state (a record: the compiler and the routines use it directly) ----
     std::unique_ptr<KeyWordMan> keywords;
+    std::unique_ptr<ExpScope> scopes;  // the innermost scope, depth 1 at the start
     int32_t scopeDepth = 0;
 
     float floats[kMaxFloats] = {};

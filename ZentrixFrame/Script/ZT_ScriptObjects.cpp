@@ -271,8 +271,91 @@ ZTM_ObjectProperty* ParamKeyWords::keep(ZTM_ObjectProperty* accessor) {
     return accessor;
 }
 
-ZTM_ObjectAccessor* ParamKeyWords::resolveMethod(const ZT_ScriptPath&) {
-    return nullptr;
+ZT_AudioObjectMethod* ParamKeyWords::resolveMethod(const ZT_ScriptPath& path) {
+    if (path.count < 2 || (std::strcmp(path.segments[0], "Global") == 0 && !path.indexed[0])) {
+        return nullptr;
+    }
+    ZT_ModuleList modules;
+    // Module[] names no module that could make the accessor.
+    if (!selectModules(path, modules) || modules.any()) return nullptr;
+    ZT_AudioMan* audioMan = m_manager.getAudioMan();
+    ZT_AudioObject* first = audioMan ? audioMan->getModule(modules.indexes[0]) : nullptr;
+    if (!first) return nullptr;
+    std::unique_ptr<ZT_AudioObjectMethod> method =
+        first->createScriptMethod(path.segments + 1, path.count - 1, modules.indexes[0]);
+    if (!method) return nullptr;
+    for (int32_t k = 0; k < modules.count; ++k) {
+        if (ZT_AudioObject* module = audioMan->getModule(modules.indexes[k])) {
+            ZT_STD::printv("Adding to ZT_AudioObjectMethod: '%s'\n", module->getName());
+            method->addModule(module);
+        }
+    }
+    ZT_AudioObjectMethod* answer = method.get();
+    addAccessor(std::move(method));
+    return answer;
+}
+
+// ---------------------------------------------------------------- methods
+
+ZT_AudioObjectMethod::ZT_AudioObjectMethod(const char* signature) {
+    const size_t length = signature ? strnlen(signature, kMaxArguments + 1) : 0;
+    resultLetter = length > 0 ? signature[0] : 0;
+    if (length > 1) std::memcpy(argumentLetters, signature + 1, length - 1);
+    signatureLength = int32_t(length);
+    resultIsInt = resultLetter == 'I';
+}
+
+void ZT_AudioObjectMethod::addModule(ZT_AudioObject* module) {
+    if (module && moduleCount < 8) modules[moduleCount++] = module;
+}
+
+ZT_AudioObject* ZT_AudioObjectMethod::targetModule() const {
+    if (moduleCount <= 1) return moduleCount == 1 ? modules[0] : nullptr;
+    const int32_t k = std::max<int32_t>(indexValues[0], 1);
+    return k <= moduleCount ? modules[k - 1] : nullptr;
+}
+
+namespace {
+
+template <class Table>
+auto arrayAt(const Table& table, int32_t slot, int32_t& count) -> decltype(table[0].elements) {
+    count = 0;
+    if (slot < 0 || slot >= ZT_PScript::kMaxArrays || !table[slot].elements) return nullptr;
+    count = table[slot].count;
+    return table[slot].elements;
+}
+
+}  // namespace
+
+float* ZT_AudioObjectMethod::floatArray(ZT_PScript& machine, int32_t slot, int32_t& count) {
+    return arrayAt(machine.floatArrays, slot, count);
+}
+
+int32_t* ZT_AudioObjectMethod::intArray(ZT_PScript& machine, int32_t slot, int32_t& count) {
+    return arrayAt(machine.intArrays, slot, count);
+}
+
+// ---------------------------------------------------------------- path texts
+
+ZT_ScriptPath ZT_ScriptPath::split(const char* text) {
+    ZT_ScriptPath p;
+    if (!text) return p;
+    p.count = 1;
+    int32_t current = 0, length = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c != '.') {
+            if (length < 31) p.segments[current][length++] = *c;
+            continue;
+        }
+        if (p.count == kMaxSegments) {
+            ZT_STD::printv("Eeeek, more than 7 dots in an Object. That doesn't work here/n");
+        } else {
+            current = p.count++;
+        }
+        std::memset(p.segments[current], 0, sizeof p.segments[current]);
+        length = 0;
+    }
+    return p;
 }
 
 bool ParamKeyWords::selectModules(const ZT_ScriptPath& path, ZT_ModuleList& modules) {

@@ -22,10 +22,19 @@
 //   Name.A.B, Name.A[i].B[j](.kind)      sub-parameter "A B", "A2 B", "A B3"
 // kinds: type, id, min, max, moduleID, modSource.
 //
+// Method paths ("Name.method(...)", "Name[i].method(...)") resolve to an
+// accessor that the named module makes (ZT_AudioObject::createScriptMethod);
+// a module that makes none leaves the call unresolved.
+//
+// ParamKeyWords also acts on a path text directly, without an accessor:
+// readProperty, writeProperty and callMethod (their messages go to
+// standard output), and the read position of the patch text being read.
+//
 // Thread contract: the thread that reads the patch text (main thread).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ZentrixFrame/Script/ZT_ScriptTables.h"
 
@@ -41,6 +50,19 @@ struct ZT_ScriptPath {
     bool indexed[kMaxSegments] = {};
     int8_t registers[kMaxSegments] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int32_t count = 0;
+
+    // A path text split at its dots: at most 8 segments of at most 31
+    // characters (longer ones are cut); a ninth dot is logged and the text
+    // behind it overwrites the eighth segment.
+    static ZT_ScriptPath split(const char* text);
+};
+
+// One argument of a method call: a float, an int or (for array arguments)
+// the array's slot number in the machine.
+union ZT_ScriptWord {
+    float f;
+    int32_t i;
+    int64_t wide;
 };
 
 class ZTM_ObjectAccessor {
@@ -150,18 +172,76 @@ private:
     ZT_ParaMan& m_manager;
 };
 
+// A method of a module, made by the module for a method path. A module
+// derives from it and performs the call in getFloat or getInt (by the
+// result letter); before each call the machine copies the path's index
+// values and the arguments into the accessor.
+class ZT_AudioObjectMethod : public ZTM_ObjectProperty {
+public:
+    static constexpr int32_t kMaxArguments = 8;
+
+    // `signature`: the result letter (F float, I int), then one letter per
+    // argument (F float, I int, f float array, i int array), at most 8.
+    explicit ZT_AudioObjectMethod(const char* signature);
+
+    // Writing to a method path does nothing.
+    void setInt(int32_t) override {}
+    void setFloat(float) override {}
+
+    // Adds a module the path selects (in the order of their numbers).
+    void addModule(ZT_AudioObject* module);
+    // The module the path's first index selects: the only one, or among
+    // the numbered ones 1-based (0 counts as 1); none beyond them.
+    ZT_AudioObject* targetModule() const;
+
+    // The script's arrays that array arguments name by slot number; none
+    // (count 0) for a slot that holds no array.
+    static float* floatArray(ZT_PScript& machine, int32_t slot, int32_t& count);
+    static int32_t* intArray(ZT_PScript& machine, int32_t slot, int32_t& count);
+
+    char resultLetter = 'F';
+    char argumentLetters[kMaxArguments + 1] = {};  // zero-terminated
+    ZT_ScriptWord arguments[kMaxArguments] = {};
+    int32_t moduleCount = 0;
+    ZT_AudioObject* modules[8] = {};
+};
+
 class ParamKeyWords final : public KeyWordMan {
 public:
     explicit ParamKeyWords(ZT_ParaMan& manager);
     ZTM_ObjectProperty* resolveObject(const ZT_ScriptPath& path) override;
-    // No module of this product offers script methods: always none.
-    ZTM_ObjectAccessor* resolveMethod(const ZT_ScriptPath& path) override;
+    // The method accessor the first selected module makes (see
+    // ZT_AudioObject::createScriptMethod), holding every selected module.
+    ZT_AudioObjectMethod* resolveMethod(const ZT_ScriptPath& path) override;
+
+    // ---- path operations (ZT_ScriptPaths.cpp) ----
+    // The parameter manager's position in the text it reads: the parameter
+    // the last line named, from which the next name is looked for.
+    int32_t getReadPosition() const override;
+    // Limited to the parameter table.
+    void setReadPosition(int32_t position) override;
+    // "Module.id", "Module.NumParameters", "Module.Param",
+    // "Module.Param.id|type|min|max|isModSource", "Module.Parameter<id>..."
+    // (the parameter with that id; 0 is refused), complex parameters
+    // through the module's getComplexByPath, "Modulator.count" and
+    // "Modulator.<source name>". A path that names nothing gives 1.0 and
+    // false.
+    bool readProperty(const char* path, float& value) override;
+    // "Module.Param" (integers truncated toward zero) queued like host
+    // automation; longer paths to a complex parameter through the module's
+    // setComplexByPath. False when nothing was written.
+    bool writeProperty(const char* path, float value) override;
+    // "Module.Complex.method...": the module's callScriptMethod decides.
+    int32_t callMethod(const char* path, const ZT_ScriptWord* arguments) override;
 
 private:
     bool selectModules(const ZT_ScriptPath& path, ZT_ModuleList& modules);
     ZTM_ObjectProperty* resolveGlobal(const ZT_ScriptPath& path);
     ZTM_ObjectProperty* resolveParameter(const ZT_ScriptPath& path, const ZT_ModuleList& modules);
     ZTM_ObjectProperty* keep(ZTM_ObjectProperty* accessor);
+    // The parameter a path's second segment names in `module` ("Parameter"
+    // followed by an id, or a name), or none; `refused` for "Parameter0".
+    ZT_parameter* pathParameter(int32_t module, const char* segment, bool& refused);
 
     ZT_ParaMan& m_manager;
 };

@@ -242,7 +242,7 @@ ZTM_ObjectProperty* KeyWordMan::resolveObject(const ZT_ScriptPath&) {
     return nullptr;
 }
 
-ZTM_ObjectAccessor* KeyWordMan::resolveMethod(const ZT_ScriptPath&) {
+ZT_AudioObjectMethod* KeyWordMan::resolveMethod(const ZT_ScriptPath&) {
     return nullptr;
 }
 

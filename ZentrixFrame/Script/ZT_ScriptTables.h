@@ -21,10 +21,12 @@
 #include <memory>
 #include <vector>
 
+class ZT_AudioObjectMethod;
 class ZT_PScript;
 class ZTM_ObjectAccessor;
 class ZTM_ObjectProperty;
 struct ZT_ScriptPath;
+union ZT_ScriptWord;
 
 // An instruction routine: performs the instruction at the machine's
 // instruction pointer and answers true when the chain goes on (the pointer
@@ -75,6 +77,38 @@ struct ZT_ScriptBuiltin {
 // The routine of user-function calls (instruction row 7).
 ZT_ScriptRoutine ZT_userCallRoutine();
 
+// One entry of the machine's scope stack. The machine starts a read with
+// one scope of depth 1; a block, a "for" statement or a function body
+// pushes on it when it opens and pops when it closes, so that a statement
+// body knows it has ended when the depth is back at its value on entry.
+// A pop from depth 1 (a "}" the compiler let through) deletes the scope
+// and makes the outer one current; the machine makes a new one of depth 0
+// when it has none at the next opening.
+class ExpScope {
+public:
+    ExpScope(ZT_PScript* machine, int32_t depth, std::unique_ptr<ExpScope> outer = nullptr)
+        : next(std::move(outer)), depth(depth), machine(machine) {}
+    virtual ~ExpScope() = default;
+    ExpScope(const ExpScope&) = delete;
+    ExpScope& operator=(const ExpScope&) = delete;
+
+    virtual uint8_t getFlag() const { return flag; }
+    // Depth + 1; true.
+    virtual bool push() {
+        ++depth;
+        return true;
+    }
+    // Depth - 1; true when the depth was above 1.
+    virtual bool pop() { return depth-- > 1; }
+    virtual bool hasEntries() const { return count != 0; }
+
+    std::unique_ptr<ExpScope> next;  // the outer scope
+    int32_t depth;
+    ZT_PScript* machine;  // not owned
+    int32_t count = 0;
+    uint8_t flag = 1;
+};
+
 class KeyWordMan {
 public:
     KeyWordMan();
@@ -85,14 +119,25 @@ public:
     // A built-in row (built-ins are searched first) or the call record of
     // the newest user function of that name, or none.
     virtual const ZT_ScriptBuiltin* findFunction(const char* name);
-    // Object paths (the base resolves none).
+    // Object paths (the base resolves none). The manager keeps what it
+    // answers until releaseAll.
     virtual ZTM_ObjectProperty* resolveObject(const ZT_ScriptPath& path);
-    virtual ZTM_ObjectAccessor* resolveMethod(const ZT_ScriptPath& path);
+    virtual ZT_AudioObjectMethod* resolveMethod(const ZT_ScriptPath& path);
     // Takes ownership.
     virtual void addAccessor(std::unique_ptr<ZTM_ObjectAccessor> accessor);
     virtual void addFunction(std::unique_ptr<ZT_Symbol> symbol);
     // Deletes every symbol (including "main") and accessor.
     virtual void releaseAll();
+    // Path operations on a path text, without an accessor (ParamKeyWords
+    // acts on its engine; the bare manager, which the language's own tests
+    // use without an engine, reaches nothing: position 0, every read and
+    // write false, every call 0).
+    virtual int32_t getReadPosition() const { return 0; }
+    virtual void setReadPosition(int32_t position) {}
+    virtual bool readProperty(const char* path, float& value) { return false; }
+    virtual bool writeProperty(const char* path, float value) { return false; }
+    // Three argument words; 1 when a module performed the method, else 0.
+    virtual int32_t callMethod(const char* path, const ZT_ScriptWord* arguments) { return 0; }
     virtual void setSpareValue(int32_t value) { m_spare = value; }
     virtual int32_t getSpareValue() const { return m_spare; }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "ZentrixFrame/ZT_PluginDefinition.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/EngineDriver.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -87,6 +89,29 @@ TEST(PulsemireAudioMan, BuildsItsTreeAndAdjustsItsRecords) {
     EXPECT_STREQ(am.findParameter("VCA1", "PanDpt")->longName, "Pan/Mod");
     EXPECT_EQ(am.findParameter("ENV1", "RMSrc")->maxValue, 21.0f);
     EXPECT_EQ(am.findParameter("LFO1", "DMD1")->defaultValue, 0.0f);
+}
+
+// What hosts see: every published parameter in published order with its
+// id, module, names, type and range. Engine features a product does not ask
+// for (XY axes, matrix slots) add nothing to it. Regenerate with
+// ZT_UPDATE_GOLDENS=1 when the product's parameters change on purpose.
+TEST(PulsemireAudioMan, ThePublishedParameterListIsWhatHostsKnow) {
+    Product p(Pulsemire_AudioMan::kProductID);
+    p.engage();
+    Pulsemire_AudioMan& am = p.audioMan;
+    std::string list;
+    char line[256];
+    for (int32_t k = 0; k < am.getNumParameters(true); ++k) {
+        const ZT_parameter* r = am.getParamInfo(k, true);
+        ASSERT_NE(r, nullptr) << k;
+        const ZT_parameterModuleInfo* module = am.getModuleInfo(r->moduleIndex);
+        std::snprintf(line, sizeof line, "%d %d %s:%s \"%s\" type %d %g..%g default %g\n", int(k),
+                      int(r->ParamID), module ? module->shortName : "?", r->shortName, r->longName,
+                      int(r->type), double(r->minValue), double(r->maxValue),
+                      double(r->defaultValue));
+        list += line;
+    }
+    EXPECT_TRUE(ZT_Test::matchesGolden("Instrument/goldens/published_parameters.txt", list));
 }
 
 TEST(PulsemireAudioMan, TheVoiceCircuitRunsTheModulatorsTheEngineAndTheMixers) {

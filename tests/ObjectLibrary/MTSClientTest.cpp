@@ -3,6 +3,7 @@
 // and every way of staying untuned without a crash (no library, a library
 // lacking an entry point, a file that is no library, a master that is not
 // connected or hands out nonsense).
+#include "ObjectLibrary/ZT_KeyTuning.h"
 #include "ObjectLibrary/ZT_MTSClient.h"
 #include "Platform/ZT_DynamicLibrary.h"
 
@@ -98,6 +99,36 @@ TEST_F(MTSClientWithFakeMaster, NonsenseFrequenciesLeaveTheKeyUntuned) {
         fake.setFrequency(3, 69, hz);
         EXPECT_EQ(client.retuningInSemitones(69, -1), 0.0) << hz;
         EXPECT_EQ(client.retuningInSemitones(69, 3), 0.0) << hz;
+    }
+}
+
+// Keys that the transposition moves beyond 0..127 take the retuning of the
+// nearest key the master tunes, never that of the key their low eight bits
+// would name.
+TEST_F(MTSClientWithFakeMaster, KeysBeyondTheTablesTakeTheNearestKeysRetuning) {
+    ZT_MTSClient client(master);
+    // Key 0 half a semitone sharp, key 127 a quarter flat.
+    fake.setFrequency(-1, 0, 440.0 * std::exp2((0 - 69) / 12.0 + 50.0 / 1200.0));
+    fake.setFrequency(-1, 127, 440.0 * std::exp2((127 - 69) / 12.0 - 25.0 / 1200.0));
+    ZT_KeyTuning::Settings down;  // Trsp -12
+    down.drift = false;
+    down.microtuning = &client;
+    ZT_KeyTuning::Settings up = down;
+    up.transpose = 24;
+    struct Case {
+        const char* why;
+        const ZT_KeyTuning::Settings& settings;
+        float key;
+        double pitch;  // stored: tuned pitch + 12
+    } const cases[] = {
+        {"key 5 - 12 = -7 takes key 0's retuning", down, 5, -7 + 0.5 + 12},
+        {"key 0 - 12 = -12 too", down, 0, -12 + 0.5 + 12},
+        {"key 12 - 12 = 0 is key 0 itself", down, 12, 0 + 0.5 + 12},
+        {"key 120 + 24 = 144 takes key 127's retuning", up, 120, 144 - 0.25 + 12},
+        {"inside the tables the key's own: 100 + 24 = 124", up, 100, 124 + 0.4 + 12},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(ZT_KeyTuning::storedPitch(c.settings, c.key, 0, -1), c.pitch, 1e-4) << c.why;
     }
 }
 

@@ -3,8 +3,10 @@
 // MIDI message as the engine receives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,45 @@ TEST(AUMidi, MessagesBecomeEngineEvents) {
     }
 }
 
+// Offsets at or beyond the largest block the host announced (1024 frames
+// here) land on its last frame, for every kind of message; the next render
+// logs one line for them.
+TEST(AUMidi, OffsetsBeyondTheBlockLandOnItsLastFrame) {
+    for (bool instrument : {false, true}) {
+        ZT_Test::LogCapture log;
+        TestUnit u(instrument);
+        start(u);
+        u.engine.events.clear();
+        const UInt32 farAhead = 1000000000, last = 0xFFFFFFFF;
+        u.host.midi(0x90, 60, 100, farAhead);
+        u.host.midi(0x80, 60, 0, last);
+        u.host.midi(0xE1, 0, 64, farAhead);
+        u.host.midi(0xD2, 127, 0, farAhead);
+        u.host.midi(0xA2, 60, 127, 1024);
+        u.host.midi(0xB0, 64, 127, farAhead);  // sustain
+        u.host.midi(0xB5, 1, 90, farAhead);    // modulation wheel
+        u.host.midi(0x90, 62, 100, 1023);      // in the block: as it came
+        // The instrument passes sustain as a controller, the effect as an
+        // event; the effect hands the engine its controllers at frame 0.
+        ASSERT_EQ(u.engine.events.size(), instrument ? 6u : 7u);
+        for (const AUTestEngine::Event& e : u.engine.events)
+            EXPECT_EQ(e.timestamp, 1023) << instrument << " type " << e.type;
+        ASSERT_EQ(u.engine.controllers.size(), instrument ? 2u : 1u);
+        for (const AUTestEngine::Controller& c : u.engine.controllers)
+            EXPECT_EQ(c.timestamp, instrument ? 1023 : 0) << instrument << " " << c.controller;
+        const int moved = instrument ? 7 : 6;
+
+        ASSERT_EQ(u.host.render(kFrames), noErr);
+        ASSERT_EQ(u.host.render(kFrames), noErr);
+        const std::string text = log.text();
+        const std::string line =
+            std::string(instrument ? "ZentrixMD::Render: " : "ZentrixAU::ProcessBufferLists: ") +
+            std::to_string(moved) + " event offsets outside the block of 1024 frames moved into it";
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_EQ(text.find("event offsets outside"), text.rfind("event offsets outside"));
+    }
+}
+
 TEST(AUMidi, AllNotesOffAllSoundOffAndPrograms) {
     ZT_Test::LogCapture log;
     for (bool instrument : {false, true}) {
@@ -429,4 +470,54 @@ TEST(AUMidi, InstrumentResetLogsCountsThatDoNotAddUp) {
     ASSERT_EQ(u.host.midi(0x90, 60, 100), noErr);
     EXPECT_EQ(unit.noteCount(0, 60), 1);
     EXPECT_EQ(unit.channelNoteCount(0), 1);
+}
+
+namespace {
+
+// The instrument with the product's engine, rendering blocks of 512 frames
+// at 48 kHz.
+std::unique_ptr<AUTestHost> auProductInstrumentAt512() {
+    auto host = std::make_unique<AUTestHost>(productInstrumentComponent());
+    EXPECT_EQ(host->openStatus(), noErr);
+    EXPECT_EQ(host->configure(48000, 0, 2, 512), noErr);
+    EXPECT_EQ(host->initialize(), noErr);
+    return host;
+}
+
+float auProductPeak(const AUTestHost& host) {
+    float peak = 0.0f;
+    for (float x : host.output(0)) peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+}  // namespace
+
+// The product's instrument: a note-off stamped a billion frames ahead ends
+// the note in its block, exactly as one on the block's last frame does; and
+// 3,100 such events leave it playable.
+TEST(AUMidi, ProductEndsNotesStampedFarAheadAndStaysPlayable) {
+    ZT_Test::LogCapture log;
+    auto far = auProductInstrumentAt512(), last = auProductInstrumentAt512();
+    far->midi(0x90, 60, 100, 0);
+    far->midi(0x80, 60, 0, 1000000000);
+    last->midi(0x90, 60, 100, 0);
+    last->midi(0x80, 60, 0, 511);
+    float heard = 0.0f;
+    for (int block = 0; block < 400; ++block) {
+        ASSERT_EQ(far->render(512), noErr);
+        ASSERT_EQ(last->render(512), noErr);
+        ASSERT_EQ(far->output(0), last->output(0)) << block;
+        heard = std::max(heard, auProductPeak(*far));
+    }
+    EXPECT_GT(heard, 0.01f) << "the note sounded";
+    EXPECT_LT(auProductPeak(*far), 1e-6f) << "and ended";
+
+    for (int count : {2048, 3100 - 2048}) {
+        for (int i = 0; i < count; ++i) far->midi(0x80, UInt8(i % 24), 0, 1000000000);
+        ASSERT_EQ(far->render(512), noErr);
+    }
+    far->midi(0x90, 60, 100, 0);
+    ASSERT_EQ(far->render(512), noErr);
+    ASSERT_EQ(far->render(512), noErr);
+    EXPECT_GT(auProductPeak(*far), 0.01f);
 }

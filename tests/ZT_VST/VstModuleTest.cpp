@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -100,6 +102,72 @@ TEST(PulsemireVst2, PlaysInTheInTreeHost) {
         ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
 }
 
+namespace {
+
+constexpr int32 kVst2FarAhead = 1000000000;  // about 5.8 hours at 48 kHz
+
+// The module's effect in blocks of 512 frames, resumed.
+std::unique_ptr<HostedEffect> resumeVst2ModuleAt512() {
+    auto effect = openModule(kModule);
+    if (!effect) return effect;
+    effect->setBlockSize(512);
+    effect->resume();
+    return effect;
+}
+
+// Renders one block of 512 frames into `left` (and a scratch right side);
+// the largest magnitude of the left side.
+float renderVst2ModuleBlock(HostedEffect& effect, const std::vector<HostMidiEvent>& events,
+                            std::vector<float>& left) {
+    std::vector<float> right(512);
+    left.assign(512, 0.0f);
+    float* outputs[2] = {left.data(), right.data()};
+    effect.processBlock(events, nullptr, outputs, 512);
+    float peak = 0.0f;
+    for (float x : left) peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+}  // namespace
+
+// A note-off stamped a billion frames ahead ends the note within its own
+// block, exactly as one on the block's last frame does.
+TEST(PulsemireVst2, ANoteOffStampedFarAheadEndsTheNoteWithinItsBlock) {
+    auto far = resumeVst2ModuleAt512(), last = resumeVst2ModuleAt512();
+    ASSERT_TRUE(far && last);
+    std::vector<float> a, b;
+    float heard = 0.0f, peak = 0.0f;
+    for (int block = 0; block < 400; ++block) {
+        std::vector<HostMidiEvent> farEvents, lastEvents;
+        if (block == 0) {
+            farEvents = {{0, 0x90, 60, 100}, {kVst2FarAhead, 0x80, 60, 0}};
+            lastEvents = {{0, 0x90, 60, 100}, {511, 0x80, 60, 0}};
+        }
+        peak = renderVst2ModuleBlock(*far, farEvents, a);
+        renderVst2ModuleBlock(*last, lastEvents, b);
+        ASSERT_EQ(a, b) << block;
+        heard = std::max(heard, peak);
+    }
+    EXPECT_GT(heard, 0.01f) << "the note sounded";
+    EXPECT_LT(peak, 1e-6f) << "and ended";
+}
+
+// 3,100 events stamped a billion frames ahead (more than the engine's
+// event buffer holds) leave the instrument playable.
+TEST(PulsemireVst2, EventsStampedFarAheadDoNotFillTheEngine) {
+    auto effect = resumeVst2ModuleAt512();
+    ASSERT_TRUE(effect);
+    std::vector<float> left;
+    for (int count : {2048, 3100 - 2048}) {
+        std::vector<HostMidiEvent> events;
+        for (int i = 0; i < count; ++i)
+            events.push_back({kVst2FarAhead, 0x80, std::uint8_t(i % 24), 0});
+        renderVst2ModuleBlock(*effect, events, left);
+    }
+    renderVst2ModuleBlock(*effect, {{0, 0x90, 60, 100}}, left);
+    EXPECT_GT(renderVst2ModuleBlock(*effect, {}, left), 0.01f);
+}
+
 TEST(PulsemireVst2, ChunkRestoresIntoASecondInstance) {
     auto first = openModule(kModule);
     auto second = openModule(kModule);
@@ -126,9 +194,12 @@ TEST(PulsemireVst2, ArdourScannerIndexesItAsAStereoInstrument) {
         ZT_Test::ardourVst2Info(module, home.path(), &log);
     ASSERT_FALSE(attributes.empty()) << log;
 
-    // The same module in the in-tree host: the names the scanner should
-    // have read, and the parameter count it does not keep.
-    auto effect = openModule(module);
+    // The same sources in the in-tree host (their sanitizer build: the copy
+    // without sanitizers leaves its thread-local storage behind when it is
+    // unloaded from this process, which LeakSanitizer's scan at exit may
+    // take for a block of garbage size and crash on): the names the scanner
+    // should have read, and the parameter count it does not keep.
+    auto effect = openModule(kModule);
     ASSERT_TRUE(effect);
     const std::map<std::string, std::string> expected = ZT_Test::ardourStereoInstrument(
         ZT_PluginDefinitions::kProductCode, effect->effectName(), effect->vendorString());

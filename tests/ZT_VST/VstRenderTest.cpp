@@ -13,6 +13,7 @@
 #include "ZentrixFrame/ZT_MidiEvent.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "tests/ZT_VST/support/VstTestProduct.h"
+#include "tests/ZentrixFrame/LogCapture.h"
 
 using namespace ZT_VST2;
 using ZT_Test::VstTestProduct;
@@ -287,6 +288,53 @@ TEST_F(VstRender, NotesReachTheEngineAtTheirOffsets) {
     EXPECT_EQ(hits[3].second, 67.0f);
     EXPECT_EQ(left.back(), 0.25f);
     EXPECT_EQ(right.back(), 0.25f);
+}
+
+// Offsets at or beyond the announced block size land on the block's last
+// frame, negative ones on frame 0, for every kind of message; the note-off
+// stamped a billion frames ahead reaches the engine within the block, and
+// the render logs one line for the block.
+TEST_F(VstRender, OffsetsOutsideTheBlockLandInIt) {
+    using E = VstTestProduct::Event;
+    ZT_Test::LogCapture log;
+    render();
+    render({
+        {0, 0x90, 60, 100},
+        {1000000000, 0x80, 60, 0},
+        {-20, 0x91, 64, 90},
+        {kBlock, 0xE0, 0x00, 0x40},
+        {1000000000, 0xD2, 127},
+        {2147483647, 0xA1, 60, 127},
+        {1000000000, 0xB5, 7, 100},
+        {100, 0x90, 67, 80},
+    });
+    const std::vector<E> expected = {
+        {ZT_MidiEvent_Note, 0, 0, 60, 100},
+        {ZT_MidiEvent_Note, 0, kBlock - 1, 60, 0},
+        {ZT_MidiEvent_Note, 1, 0, 64, 90},
+        {ZT_MidiEvent_PitchBend, 0, kBlock - 1, 0, 0},
+        {ZT_MidiEvent_Pressure, 2, kBlock - 1, -1, 1},
+        {ZT_MidiEvent_Pressure, 1, kBlock - 1, 60, 1},
+        {ZT_MidiEvent_Note, 0, 100, 67, 80},
+    };
+    EXPECT_EQ(engine->events, expected);
+    const std::vector<VstTestProduct::Controller> controllers = {{5, 7, 100, kBlock - 1}};
+    EXPECT_EQ(engine->controllers, controllers);
+    // The probe's note-off of key 60 came in this block, on its last frame.
+    const auto& hits = engine->probeHits();
+    ASSERT_FALSE(hits.empty());
+    int64_t noteOff = -1;
+    for (std::size_t i = 1; i < hits.size(); ++i)
+        if (hits[i].second == 60.0f) noteOff = hits[i].first - hits[0].first;
+    EXPECT_EQ(noteOff, kBlock - 1);
+
+    render({{10, 0x80, 67, 0}});
+    const std::string text = log.text();
+    EXPECT_NE(text.find("ZT_VST_base::processEvents: 6 event offsets outside the block of 256 "
+                        "frames moved into it"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("event offsets outside"), text.rfind("event offsets outside")) << text;
 }
 
 TEST_F(VstRender, TheAccumulatingCallRendersLikeReplacing) {

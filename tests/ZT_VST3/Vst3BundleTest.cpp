@@ -6,7 +6,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "Platform/VST3/Host/ZT_Vst3HostInstance.h"
@@ -124,6 +126,79 @@ TEST(Vst3Bundle, AnInstancePlaysAutomatesAndSavesThroughTheEntryPoints) {
     HostState again;
     ASSERT_EQ(other->saveState(again), kResultOk);
     EXPECT_EQ(std::string(again.component.begin(), again.component.end()), text);
+}
+
+namespace {
+
+// A product instance set up at 48 kHz in blocks of 512 frames, started.
+std::unique_ptr<HostInstance> startPulsemireAt512(const std::shared_ptr<HostModule>& m) {
+    std::string error;
+    auto in = HostInstance::create(m, m->classes()[0], error);
+    EXPECT_TRUE(in) << error;
+    if (!in) return in;
+    in->activateDefaultBuses();
+    EXPECT_EQ(in->setupProcessing(48000.0, 512), kResultOk);
+    EXPECT_EQ(in->start(), kResultOk);
+    return in;
+}
+
+// The largest magnitude of the last block's left output.
+float vst3LastBlockPeak(HostInstance& in) {
+    float peak = 0.0f;
+    for (int i = 0; i < 512; ++i) peak = std::max(peak, std::fabs(in.output(0, 0)[i]));
+    return peak;
+}
+
+constexpr int32 kVst3FarAhead = 1000000000;  // about 5.8 hours at 48 kHz
+
+}  // namespace
+
+// A note-off stamped a billion frames ahead ends the note within its own
+// block: the output is the same as with the note-off on the block's last
+// frame, and it dies away as that does.
+TEST(Vst3Bundle, ANoteOffStampedFarAheadEndsTheNoteWithinItsBlock) {
+    ZT_Test::LogCapture log;
+    auto m = loadPulsemire();
+    ASSERT_TRUE(m);
+    auto far = startPulsemireAt512(m), last = startPulsemireAt512(m);
+    ASSERT_TRUE(far && last);
+    far->inputEvents().addNoteOn(0, 60, 0.8f);
+    far->inputEvents().addNoteOff(kVst3FarAhead, 60);
+    last->inputEvents().addNoteOn(0, 60, 0.8f);
+    last->inputEvents().addNoteOff(511, 60);
+    float heard = 0.0f;
+    for (int block = 0; block < 400; ++block) {
+        ASSERT_EQ(far->process(512), kResultOk);
+        ASSERT_EQ(last->process(512), kResultOk);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ(far->output(0, 0)[i], last->output(0, 0)[i]) << block << " " << i;
+        heard = std::max(heard, vst3LastBlockPeak(*far));
+    }
+    EXPECT_GT(heard, 0.01f) << "the note sounded";
+    EXPECT_LT(vst3LastBlockPeak(*far), 1e-6f) << "and ended";
+    EXPECT_NE(log.text().find("ZT_VST3_Processor::process: 1 event offsets outside the block of "
+                              "512 frames moved into it (one was 1000000000)"),
+              std::string::npos)
+        << log.text();
+}
+
+// 3,100 events stamped a billion frames ahead (more than the engine's
+// event buffer holds) leave the instrument playable: a note in the next
+// block sounds.
+TEST(Vst3Bundle, EventsStampedFarAheadDoNotFillTheEngine) {
+    auto m = loadPulsemire();
+    ASSERT_TRUE(m);
+    auto in = startPulsemireAt512(m);
+    ASSERT_TRUE(in);
+    for (int count : {2048, 3100 - 2048}) {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(in->inputEvents().addNoteOff(kVst3FarAhead, int16(i % 24)));
+        ASSERT_EQ(in->process(512), kResultOk);
+    }
+    in->inputEvents().addNoteOn(0, 60, 0.8f);
+    ASSERT_EQ(in->process(512), kResultOk);
+    ASSERT_EQ(in->process(512), kResultOk);
+    EXPECT_GT(vst3LastBlockPeak(*in), 0.01f);
 }
 
 // Debian's Ardour scanner gets the uninstrumented copy of the module

@@ -5,6 +5,7 @@
 // requests reach the host on the main thread only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -373,6 +374,62 @@ TEST(Vst3Processor, HostileValuesAndEventsAreContained) {
     EXPECT_EQ(on.field1, 60.0f);
     EXPECT_EQ(on.field2, 0.0f);
     EXPECT_FLOAT_EQ(rig.engine().getParameterValue(rig.p().internalIndex(kLevel), false), 0.5f);
+}
+
+// Offsets at or beyond the block's frame count land on its last frame,
+// negative ones on frame 0, for every kind the block carries; one log line
+// per block says so.
+TEST(Vst3Processor, OffsetsOutsideTheBlockLandInIt) {
+    Rig rig;
+    ASSERT_TRUE(rig.start(64));
+    ASSERT_EQ(rig.host().process(64), kResultOk);
+    ToneModule& tone = *rig.engine().tone;
+    const int64_t blockStart = rig.engineFrame();
+    EventList& events = rig.host().inputEvents();
+    events.addNoteOn(1000000000, 60, 0.5f);
+    events.addPolyPressure(-7, 60, 0.25f);
+    events.addNoteOff(64, 61);  // the frame count itself is one beyond
+    events.addNoteOn(20, 62, 0.5f);
+    ParameterChanges& changes = rig.host().inputChanges();
+    changes.addChange(200000 + 16 * 129 + 2, 1000000000, 0.75);  // pitch bend
+    changes.addChange(200000 + 16 * 128 + 1, 2147483647, 0.5);   // channel pressure
+    changes.addChange(200000 + 16 * 7, 1000000000, 0.5);         // controller 7
+    changes.addChange(ParamID(rig.p().hostId(kLevel)), -1, 0.25);
+    ASSERT_EQ(rig.host().process(64), kResultOk);
+
+    struct Expected {
+        int32_t type;
+        float field1;
+        int64_t frame;
+    };
+    const Expected expected[] = {
+        {ZT_MidiEvent_Note, 60, 63},     {ZT_MidiEvent_Pressure, 60, 0},
+        {ZT_MidiEvent_Note, 61, 63},     {ZT_MidiEvent_Note, 62, 20},
+        {ZT_MidiEvent_PitchBend, 0, 63}, {ZT_MidiEvent_Pressure, -1, 63},
+    };
+    std::vector<std::string> got, want;
+    for (int32 i = 0; i < tone.events.size(); ++i)
+        got.push_back(std::to_string(tone.events[i].type) + " " +
+                      std::to_string(tone.events[i].field1) + " @" +
+                      std::to_string(tone.events[i].frame - blockStart));
+    for (const Expected& e : expected)
+        want.push_back(std::to_string(e.type) + " " + std::to_string(e.field1) + " @" +
+                       std::to_string(e.frame));
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(rig.engine().controllers.size(), 1);
+    EXPECT_EQ(rig.engine().controllers[0].timestamp, 63);
+    EXPECT_FLOAT_EQ(rig.engine().getParameterValue(rig.p().internalIndex(kLevel), false), 0.25f);
+
+    // One line for the block, none for a block without such offsets.
+    rig.host().inputEvents().addNoteOff(10, 60);
+    ASSERT_EQ(rig.host().process(64), kResultOk);
+    const std::string log = rig.log.text();
+    const std::string line =
+        "ZT_VST3_Processor::process: 7 event offsets outside the block of 64 frames moved into it";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("event offsets outside"), log.rfind("event offsets outside")) << log;
 }
 
 // ---------------------------------------------------------------- restarts

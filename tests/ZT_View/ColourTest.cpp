@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Graphics/ZT_Colour.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ZT_Headless_ViewMan.h"
 #include "tests/support/TestSupport.h"
 
 #include <cmath>
@@ -92,7 +92,7 @@ TEST(Colour, PremultipliedAndGradientPixelsDifferOnlyInHowAlphaIsRounded) {
 }
 
 TEST(Colour, ScriptLinesAddTheTruncatedChannels) {
-    ZT_ViewMan viewMan;
+    ZT_Headless_ViewMan viewMan(nullptr);
     ZT_Colour red(&viewMan, "Red", 0xff0000ffu);
     EXPECT_EQ(scriptLine(red), "\n\nCOLOUR name='Red' rgba='ff0000ff'");
     ZT_Colour shade(&viewMan, "Shade");
@@ -157,7 +157,7 @@ TEST(Colour, TintKeepsBrightnessAndMixesByTheTintsAlpha) {
 }
 
 TEST(Colour, CopiesNameThemselvesAndTheirElements) {
-    ZT_ViewMan viewMan;
+    ZT_Headless_ViewMan viewMan(nullptr);
     ZT_Colour sky(&viewMan, "Sky", 0x336699ffu);
     sky.add(new ZT_Colour(&viewMan, "Dawn", 0xff8800ffu));
     sky.add(new ZT_Colour(&viewMan, "Noon", 0x0000ffffu));
@@ -176,10 +176,10 @@ TEST(Colour, CopiesNameThemselvesAndTheirElements) {
 }
 
 TEST(Colour, AutomaticNameSkipsATakenCounterValue) {
-    ZT_ViewMan probe;
+    ZT_Headless_ViewMan probe(nullptr);
     ZT_Colour first(&probe, nullptr);
     int n = std::stoi(std::string(first.getName()).substr(7));  // "Colour N": counter now N + 1
-    ZT_ViewMan viewMan;
+    ZT_Headless_ViewMan viewMan(nullptr);
     // Named constructions take a number too: after this one the counter is
     // N + 2, the name this colour holds.
     std::string taken = "Colour " + std::to_string(n + 2);

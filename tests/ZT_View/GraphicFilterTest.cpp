@@ -3,7 +3,7 @@
 
 #include "ZT_View/Graphics/ZT_View_BumpFilter.h"
 #include "ZT_View/Graphics/ZT_View_StandardFilter.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ZT_Headless_ViewMan.h"
 #include "tests/ZT_View/RenderTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -95,7 +95,7 @@ TEST(GraphicFilter, GateSkipsEditModeHiddenFiltersMissedRectanglesAndMissingTarg
 }
 
 TEST(GraphicFilter, StandardFilterRunsItsStepsInOrderAndIsNeutralAtFirst) {
-    ZT_ViewMan viewMan;
+    ZT_Headless_ViewMan viewMan(nullptr);
     viewMan.nextObjectNumber();
     ZT_Rect bounds = {3, 2, 10, 10};
     ZT_View_StandardFilter filter(&viewMan, bounds);

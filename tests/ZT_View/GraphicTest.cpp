@@ -5,7 +5,8 @@
 
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/Graphics/ZT_PngGraphic.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ZT_Headless_ViewMan.h"
+#include "ZT_View/ZT_ImageLoader.h"
 #include "ZentrixFrame/ZT_ObjectHost.h"
 
 #include <cstdio>
@@ -69,7 +70,7 @@ public:
 }  // namespace
 
 TEST(Graphic, NewGraphicHasItsStartingStateAndWritesItsDefinition) {
-    ZT_ViewMan viewMan;
+    ZT_Headless_ViewMan viewMan(nullptr);
     viewMan.nextObjectNumber();
     PlainGraphic g(&viewMan, 3);
     EXPECT_EQ(g.getObjectNumber(), 1);
@@ -242,7 +243,9 @@ TEST(Graphic, MessagesWriteScriptLinesAndLoadPendingImagesTenAtATime) {
     EXPECT_EQ(lines.find("hidden"), std::string::npos);
     EXPECT_EQ(lines.find("png"), std::string::npos);
 
-    // Message 127 loads images that controls hold but that are not in memory.
+    // Message 127 asks for images that controls hold but that are not in
+    // memory, ten per round; a graphic that cannot decode away from the main
+    // thread loads at once.
     ZT_ObjectHost loaderHost;
     FlagPng* pngs[12];
     for (FlagPng*& p : pngs) {
@@ -252,12 +255,13 @@ TEST(Graphic, MessagesWriteScriptLinesAndLoadPendingImagesTenAtATime) {
     }
     FlagPng idle(nullptr, 0);  // never loaded by a control
     idle.setHost(&loaderHost);
-    int32_t counter = 0;
-    loaderHost.broadcast(nullptr, 0x1000, 127, 0, &counter);
-    EXPECT_EQ(counter, 10);
-    int32_t second = 0;
+    ZT_ImageLoadRequests first;
+    loaderHost.broadcast(nullptr, 0x1000, 127, 0, &first);
+    EXPECT_EQ(first.count, 10);
+    EXPECT_TRUE(first.jobs.empty());
+    ZT_ImageLoadRequests second;
     loaderHost.broadcast(nullptr, 0x1000, 127, 0, &second);
-    EXPECT_EQ(second, 2);
+    EXPECT_EQ(second.count, 2);
     for (FlagPng* p : pngs) {
         EXPECT_EQ(p->loads, 1);
         delete p;

@@ -5,7 +5,7 @@
 
 #include "ZT_View/Graphics/ZT_MultiFrameGraphic.h"
 #include "ZT_View/Graphics/ZT_PngFileGraphic.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ZT_Headless_ViewMan.h"
 #include "tests/ZT_View/RenderTestSupport.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TestSupport.h"
@@ -84,7 +84,7 @@ TEST(PngFileGraphic, LoadsLazilyWithAdjustmentsAndTheGraphicsGamma) {
     EXPECT_FALSE(g->hasTransparentPixels());
 
     // Gamma level 0 ("brighter") is 1.3: 64 becomes 255 x (64 / 255)^(1 / 1.3).
-    ZT_ViewMan viewMan;
+    ZT_Headless_ViewMan viewMan(nullptr);
     viewMan.setGraphicsGamma(0);
     auto bright = graphicFor(dir, "two.png", ZT_Test::encodePngRgba8(2, 1, straight), &viewMan);
     ASSERT_TRUE(bright->ensureLoaded());

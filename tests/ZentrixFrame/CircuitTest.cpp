@@ -503,8 +503,10 @@ TEST(CircuitRoutes, AppliedBeforeAndRestoredAfterTheSlice) {
     state.circuitIndex = 0;
 
     float cutoff = 0.2f, resonance = 0.9f;
-    info->routes[0] = ZT_ModRoute{1, 1.0f, 0, 0, &cutoff, 0, 0, 0, 2.0f, 0.0f, 1.0f, {}};
-    info->routes[1] = ZT_ModRoute{1, 0.5f, 2, 50.0f, &resonance, 0, 0, 0, 1.0f, 0.0f, 1.0f, {}};
+    // source, target id, depth, via source, via amount, target, saved,
+    // written, applied, scale, minimum, maximum
+    info->routes[0] = ZT_ModRoute{1, 0, 2.0f, 0, 0, &cutoff, 0, 0, 0, 1.0f, 0.0f, 1.0f, {}};
+    info->routes[1] = ZT_ModRoute{1, 1, 1.0f, 2, 50.0f, &resonance, 0, 0, 0, 0.5f, 0.0f, 1.0f, {}};
     info->circuitApplyCounts[0] = 2;
     info->circuitApplyEntries[0] = 0;
     info->circuitApplyEntries[1] = 1;

@@ -10,6 +10,7 @@
 #include "ZentrixFrame/Script/ZT_ScriptObjects.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
 #include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/ZentrixFrame/support/EngineScript.h"
 #include "tests/ZentrixFrame/support/PatchEngine.h"
 
 using namespace ZT_Test;
@@ -40,22 +41,11 @@ struct ScriptEngine {
     ScriptEngine() : e(addOperators) {}
 
     // Compiles and runs one block on a fresh machine of this engine.
-    int32_t run(const std::string& text) {
-        machine.reset();
-        auto script = e.engine.core->createPatchScript();
-        machine.reset(static_cast<ZT_PScript*>(script.release()));
-        int32_t line = 1;
-        machine->run(text.c_str(), int32_t(text.size()), line);
-        return machine->lastCompileError;
-    }
-    double var(const char* name) {
-        const ZT_ScriptVariable* v = machine->findVariable(name);
-        if (!v) return -999;
-        return v->type == kScriptFloat ? machine->floats[v->slot] : machine->ints[v->slot];
-    }
+    int32_t run(const std::string& text) { return script.run(*e.engine.core, text); }
+    double var(const char* name) { return script.var(name); }
 
     PatchEngine e;
-    std::unique_ptr<ZT_PScript> machine;
+    EngineScript script;
 };
 
 }  // namespace

@@ -96,6 +96,8 @@ TEST(Escaping, EscapeAndUnescape) {
     const Case cases[] = {
         {"\\r\\n", "\r"},        {"\\n\\r", "\r"},   {"\\n\\n", "\r\r"}, {"\\r\\n\\r\\n", "\r\r"},
         {"\\t\\\"\\'", "\t\"'"}, {"a\\\\b", "a\\b"}, {"a\\xb", "a\\b"},  {"end\\", "end\\"},
+        // A meta block keeps "*/" inside a value apart as "*\/".
+        {"1 *\\/ 2", "1 */ 2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZT_STD::unescape(c.escaped, std::strlen(c.escaped)), c.expected) << c.escaped;

@@ -123,6 +123,10 @@ TEST(RenderJob, PatchFilesAreCheckedBeforeTheEngineSeesThem) {
     EXPECT_NE(error.find("is not a patch text"), std::string::npos);
     EXPECT_TRUE(readPatchFile(dir.write("b.vpt", "#ZT=Velmora\n").string(), text, error));
     EXPECT_EQ(text, "#ZT=Velmora\n");
+    // A preset with its meta block in front, as presets are saved.
+    const std::string preset = "/*@Meta\n\nBank:\n'Factory'\n\n*/\n#ZT=Pulsemire\n";
+    EXPECT_TRUE(readPatchFile(dir.write("c.vpt", preset).string(), text, error)) << error;
+    EXPECT_EQ(text, preset);
 }
 
 // The demo with the default patch sounds; its state after the render,

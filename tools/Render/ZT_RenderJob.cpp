@@ -260,10 +260,12 @@ bool readPatchFile(const std::string& path, std::string& text, std::string& erro
         error = "cannot read " + path;
         return false;
     }
-    // Patch texts begin with their meta block ("#ZT=", written by every
-    // version) or, in host states, with the program line.
-    if (text.rfind("#ZT=", 0) != 0 && text.rfind("#pgm=", 0) != 0) {
-        error = path + " is not a patch text (it does not begin with #ZT=)";
+    // Patch texts begin with their header ("#ZT=", written by every
+    // version), with the meta block of a preset ("/*@Meta", "/*@meta" in
+    // older ones) or, in host states, with the program line.
+    if (text.rfind("#ZT=", 0) != 0 && text.rfind("#pgm=", 0) != 0 &&
+        text.rfind("/*@Meta", 0) != 0 && text.rfind("/*@meta", 0) != 0) {
+        error = path + " is not a patch text (it does not begin with #ZT= or a meta block)";
         return false;
     }
     return true;

@@ -1,0 +1,171 @@
+// ZT_Sqlite: the framework's thin layer over SQLite. Every piece of code
+// that touches a preset database, the attached tags database or the search
+// lists goes through it: it owns the connection, prepares and finalizes
+// statements, runs transactions, and turns every SQLite result code that
+// signals a failure into an exception of a class chosen by the code, so that
+// callers can catch one base class (std::runtime_error).
+//
+// The layer adds no SQL of its own except the transaction keywords and the
+// query of tableExists; schemas, PRAGMAs and queries belong to its users.
+// Values go into statements only through bindings: SQL text is never built
+// from data.
+//
+// Thread contract: connections are opened with SQLITE_OPEN_FULLMUTEX, so
+// SQLite serialises the calls on one handle, and copies of a Database may
+// live on any thread (the handle's count is atomic). A Statement or a
+// Transaction belongs to one thread at a time. Never the audio thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ZT_Sqlite {
+
+// The base of every exception of this layer; what() is SQLite's standard
+// text for the result code ("constraint failed"), not the connection's
+// detailed message.
+class sqlite_exception : public std::runtime_error {
+public:
+    explicit sqlite_exception(const char* message) : std::runtime_error(message) {}
+};
+
+// One class per primary result code 1 to 26.
+namespace exceptions {
+#define ZT_SQLITE_EXCEPTION(name)                                      \
+    class name : public sqlite_exception {                             \
+    public:                                                            \
+        explicit name(const char* message) : sqlite_exception(message) {} \
+    };
+ZT_SQLITE_EXCEPTION(error)       // 1
+ZT_SQLITE_EXCEPTION(internal)    // 2
+ZT_SQLITE_EXCEPTION(perm)        // 3
+ZT_SQLITE_EXCEPTION(abort)       // 4
+ZT_SQLITE_EXCEPTION(busy)        // 5
+ZT_SQLITE_EXCEPTION(locked)      // 6
+ZT_SQLITE_EXCEPTION(nomem)       // 7
+ZT_SQLITE_EXCEPTION(readonly)    // 8
+ZT_SQLITE_EXCEPTION(interrupt)   // 9
+ZT_SQLITE_EXCEPTION(ioerr)       // 10
+ZT_SQLITE_EXCEPTION(corrupt)     // 11
+ZT_SQLITE_EXCEPTION(notfound)    // 12
+ZT_SQLITE_EXCEPTION(full)        // 13
+ZT_SQLITE_EXCEPTION(cantopen)    // 14
+ZT_SQLITE_EXCEPTION(protocol)    // 15
+ZT_SQLITE_EXCEPTION(empty)       // 16
+ZT_SQLITE_EXCEPTION(schema)      // 17
+ZT_SQLITE_EXCEPTION(toobig)      // 18
+ZT_SQLITE_EXCEPTION(constraint)  // 19
+ZT_SQLITE_EXCEPTION(mismatch)    // 20
+ZT_SQLITE_EXCEPTION(misuse)      // 21
+ZT_SQLITE_EXCEPTION(nolfs)       // 22
+ZT_SQLITE_EXCEPTION(auth)        // 23
+ZT_SQLITE_EXCEPTION(format)      // 24
+ZT_SQLITE_EXCEPTION(range)       // 25
+ZT_SQLITE_EXCEPTION(notadb)      // 26
+#undef ZT_SQLITE_EXCEPTION
+}  // namespace exceptions
+
+// Throws the class of exactly this code (1 to 26; sqlite_exception itself
+// for every other value, extended codes such as 2067 included) with
+// sqlite3_errstr's text for the full code. Never returns.
+[[noreturn]] void throwResultCode(const int32_t& code);
+
+// Writes "SQLlite error in BEGIN TRANSACTION: #<code>-<message>" to the
+// debug log as a finished text.
+void logTransactionError(int32_t code, const char* message);
+
+// One connection. Copies share the handle; it is closed (sqlite3_close_v2,
+// which waits for statements still alive) when the last copy goes.
+class Database {
+public:
+    // Opens or creates the file (UTF-8 path; ":memory:" for a database in
+    // memory), read-write, serialised, with a private cache. Throws the
+    // exception of the result code (cantopen for a missing folder).
+    explicit Database(const std::string& path);
+
+    // Runs one or more statements; throws on the first failure.
+    void exec(const std::string& sql) const;
+    // Whether the schema's master table lists an object of that type and
+    // name: "main.dirCache" looks in main's master table, "dirCache" in
+    // "sqlite_master". The names are the program's own constants.
+    bool tableExists(const std::string& qualifiedName, const char* type) const;
+    // Column 0 of the first row (0 for NULL); throws when there is no row.
+    int64_t queryInt64(const std::string& sql) const;
+
+    // For the few direct SQLite calls of the users.
+    sqlite3* handle() const { return m_handle.get(); }
+
+private:
+    std::shared_ptr<sqlite3> m_handle;
+};
+
+// One prepared statement; keeps its connection open while it lives.
+class Statement {
+public:
+    // Prepares the text; throws the exception of the result code.
+    Statement(const Database& database, const std::string& sql);
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+    ~Statement();
+
+    // Parameters count from 1; SQLite copies bound texts. Each throws on a
+    // non-zero result (a number out of range, for one).
+    void bindText(int32_t parameter, std::string_view text);
+    void bindInt64(int32_t parameter, int64_t value);
+    void bindNull(int32_t parameter);
+
+    // sqlite3_step's result, unchanged: 100 a row, 101 done; callers decide
+    // what anything else means (a loop over rows stops at it).
+    int32_t step();
+
+    // Columns count from 0. getInt64 answers `nullValue` for NULL;
+    // getString all the column's bytes (embedded NULs survive), empty for
+    // NULL.
+    int64_t getInt64(int32_t column, int64_t nullValue) const;
+    std::string getString(int32_t column) const;
+    bool isNull(int32_t column) const;
+
+    sqlite3_stmt* handle() const { return m_statement.get(); }
+
+private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    // In this order: the statement is finalized before the connection copy
+    // goes.
+    Database m_database;
+    std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
+};
+
+// A scoped transaction: "BEGIN TRANSACTION" at construction, "END
+// TRANSACTION" at the end of the scope unless rolled back. Work done before
+// an exception left the scope is ended (kept) as well; the end then never
+// throws (a second exception would stop the program) but logs a failure.
+class Transaction {
+public:
+    // Logs (logTransactionError) and throws when the begin fails, for one
+    // inside another transaction of the same connection.
+    explicit Transaction(const Database& database);
+    ~Transaction() noexcept(false);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Ends the transaction now; throws when the end fails.
+    void end();
+    // "ROLLBACK TRANSACTION"; throws on failure (the transaction then stays
+    // open), afterwards the scope end runs nothing.
+    void rollback();
+
+private:
+    const Database& m_database;
+    bool m_open = true;
+    int m_exceptionsAtStart;
+};
+
+}  // namespace ZT_Sqlite

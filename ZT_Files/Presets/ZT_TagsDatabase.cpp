@@ -1,0 +1,277 @@
+#include "ZT_Files/Presets/ZT_TagsDatabase.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+
+#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "ZT_Files/Presets/ZT_NKSMapFile.h"
+#include "ZT_Files/Presets/ZT_PresetFileNames.h"
+#include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZentrixFrame/ZT_Log.h"
+
+namespace fs = boost::filesystem;
+
+namespace ZT_Tags {
+
+namespace {
+
+// The schema, exactly as the tags database's readers (and the sqlite3
+// shell's ".schema") see it.
+constexpr const char* kCreateScript =
+    "DROP TABLE IF EXISTS tagGlobals;DROP TABLE IF EXISTS tags;DROP TABLE IF EXISTS "
+    "tagGroups;DROP TABLE IF EXISTS NKSTypes;DROP TABLE IF EXISTS "
+    "NKSFeatureApplicationModes;DROP TABLE IF EXISTS NKSCharacterModes;DROP TABLE IF EXISTS "
+    "NKSCategoryModes;DROP TABLE IF EXISTS NKSPreDefinedModes;DROP TABLE IF EXISTS "
+    "NKSPreDefinedTypes;"
+    "CREATE TABLE NKSPreDefinedModes(mode TEXT NOT NULL);CREATE TABLE NKSPreDefinedTypes(type "
+    "TEXT NOT NULL,subtype TEXT NOT NULL);CREATE TABLE NKSFeatureApplicationModes(feature TEXT "
+    "NOT NULL,mode TEXT NOT NULL);CREATE TABLE NKSCharacterModes(character TEXT NOT NULL,mode "
+    "TEXT NOT NULL);CREATE TABLE NKSCategoryModes(category TEXT NOT NULL,subcategory TEXT NOT "
+    "NULL,mode TEXT NOT NULL);CREATE TABLE NKSTypes(maptype INTEGER NOT NULL,category TEXT NOT "
+    "NULL,subcategory TEXT NOT NULL,type TEXT NOT NULL,subtype TEXT NOT NULL);"
+    "CREATE TABLE tagGroups(tagGroupID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,mode "
+    "INTEGER NOT NULL,parentID INTEGER,alt TEXT);CREATE TABLE tags(tagID INTEGER PRIMARY KEY "
+    "NOT NULL,name TEXT NOT NULL,tagGroupID INTEGER NOT NULL,alt TEXT);CREATE TABLE "
+    "tagGlobals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT NULL,displaysGroups "
+    "INT NOT NULL,NKSKind INT NOT NULL,NKSVersion INT NOT NULL);";
+
+// The product stem is bound, so that a folder or file name can never
+// change what the statement does.
+constexpr const char* kInsertGlobals =
+    "INSERT INTO tagGlobals(version, product, creation, displaysGroups, NKSKind, NKSVersion) "
+    "VALUES(1, ?, ?,1,1,0);";
+
+const std::string& insertTagGroupText() {
+    static const std::string text =
+        "INSERT INTO tagGroups(tagGroupID, name, mode, parentID, alt) VALUES(?,?,?,?,?);";
+    return text;
+}
+
+const std::string& insertTagText() {
+    static const std::string text =
+        "INSERT INTO tags(tagID, name, tagGroupID, alt) VALUES(?,?,?,?);";
+    return text;
+}
+
+void bindOptionalText(ZT_Sqlite::Statement& statement, int32_t parameter,
+                      std::optional<std::string_view> text) {
+    if (text) {
+        statement.bindText(parameter, *text);
+    } else {
+        statement.bindNull(parameter);
+    }
+}
+
+std::string text(ZT_Parser::Span span) {
+    return std::string(span);
+}
+
+}  // namespace
+
+void createDatabase(const ZT_Sqlite::Database& connection, std::string_view definitionStem) {
+    // "<sub>_Presets" loses its last eight characters; a shorter stem stays.
+    const std::string_view product =
+        definitionStem.size() < 8 ? definitionStem
+                                  : definitionStem.substr(0, definitionStem.size() - 8);
+    try {
+        connection.exec(kCreateScript);
+        ZT_Sqlite::Statement insert(connection, kInsertGlobals);
+        insert.bindText(1, product);
+        insert.bindInt64(2, int64_t(std::time(nullptr)));
+        const int32_t result = insert.step();
+        if (result != SQLITE_DONE) ZT_Sqlite::throwResultCode(result);
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "sqlite error createing tag database:%s\n", e.what());
+    }
+}
+
+void createFavouriteTags(const ZT_Sqlite::Database& connection, int32_t count) {
+    const int32_t marks = std::clamp(count, 2, 98);
+    int64_t groupID = 0;
+    if (const auto found = findTagGroupID(connection, nullptr, "Favourites", std::nullopt)) {
+        groupID = *found;
+    } else {
+        insertTagGroup(connection, 0, "Favourites", 2, std::nullopt, std::nullopt);
+    }
+    for (int32_t i = 0; i < marks; ++i) {
+        const std::string name = favouriteMarkName(i);
+        if (findTagID(connection, name, groupID)) continue;
+        const std::string number = std::to_string(i);
+        insertTag(connection, i, name, groupID,
+                  i > 0 ? std::optional<std::string_view>(number) : std::nullopt);
+    }
+}
+
+std::optional<int64_t> findTagGroupID(const ZT_Sqlite::Database& connection,
+                                      const Description* description, std::string_view name,
+                                      std::optional<int64_t> parentID) {
+    ZT_Sqlite::Statement query(
+        connection, parentID ? "SELECT tagGroupID FROM tagGroups WHERE name=? AND parentID=?;"
+                             : "SELECT tagGroupID FROM tagGroups WHERE name=? AND parentID IS NULL;");
+    query.bindText(1, name);
+    if (parentID) query.bindInt64(2, *parentID);
+    if (query.step() == SQLITE_ROW) return query.getInt64(0, 0);
+    if (description) {
+        if (const TagGroup* group = Description::findGroupOfTag(description->groups, name)) {
+            return group->tagGroupID;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> findTagID(const ZT_Sqlite::Database& connection, std::string_view name,
+                                 int64_t tagGroupID) {
+    ZT_Sqlite::Statement query(connection, "SELECT tagID FROM tags WHERE name=? AND tagGroupID=?;");
+    query.bindText(1, name);
+    query.bindInt64(2, tagGroupID);
+    if (query.step() == SQLITE_ROW) return query.getInt64(0, -1);
+    return std::nullopt;
+}
+
+void insertTagGroup(const ZT_Sqlite::Database& connection, int64_t tagGroupID,
+                    std::string_view name, int32_t mode, std::optional<int64_t> parentID,
+                    std::optional<std::string_view> alternative) {
+    ZT_Sqlite::Statement insert(connection, insertTagGroupText());
+    insert.bindInt64(1, tagGroupID);
+    insert.bindText(2, name);
+    insert.bindInt64(3, mode);
+    if (parentID) {
+        insert.bindInt64(4, *parentID);
+    } else {
+        insert.bindNull(4);
+    }
+    bindOptionalText(insert, 5, alternative);
+    insert.step();
+}
+
+void insertTag(const ZT_Sqlite::Database& connection, int64_t tagID, std::string_view name,
+               int64_t tagGroupID, std::optional<std::string_view> alternative) {
+    try {
+        ZT_Sqlite::Statement insert(connection, insertTagText());
+        insert.bindInt64(1, tagID);
+        insert.bindText(2, name);
+        insert.bindInt64(3, tagGroupID);
+        bindOptionalText(insert, 4, alternative);
+        insert.step();
+    } catch (const std::runtime_error& e) {
+        ZT_STD::printv("sqlite error:%s\n", e.what());
+    }
+}
+
+// ---------------------------------------------------------------- the delegate
+
+DatabaseCreationDelegate::DatabaseCreationDelegate(const ZT_Sqlite::Database& tagsDatabase)
+    : tagsDatabase(tagsDatabase) {}
+
+void DatabaseCreationDelegate::setFavouritesCount(int32_t count) {
+    createFavouriteTags(tagsDatabase, count);
+    favouritesCount = count;
+    favouritesDefined = true;
+    nextTagID += count;
+}
+
+void DatabaseCreationDelegate::beginTagGroup(ZT_Parser::Span name) {
+    if (findTagGroupID(tagsDatabase, nullptr, name, std::nullopt)) {
+        throw std::runtime_error("tag list has tag-category with same name: " + text(name));
+    }
+    // Group 0 holds the favourite marks (tag 0 is the junk mark, 1 to 9999
+    // the favourites). A definition that does not begin with its favourites
+    // key leaves the number free rather than giving its first group the ids
+    // the marks mean everywhere else.
+    if (nextGroupNumber == 0 && name != "Favourites") nextGroupNumber = 1;
+    const int64_t id = nextGroupNumber;
+    insertTagGroup(tagsDatabase, id, name, name == "Character" ? 1 : 0, std::nullopt,
+                   std::nullopt);
+    currentGroupID = id;
+    nextTagID = id * kTagsPerGroup;
+    ++nextGroupNumber;
+    inSubGroup = false;
+}
+
+void DatabaseCreationDelegate::addSubGroup(ZT_Parser::Span group, ZT_Parser::Span subGroup,
+                                           ZT_Parser::OptionalSpan alternative) {
+    const auto parent = findTagGroupID(tagsDatabase, nullptr, group, std::nullopt);
+    if (!parent) {
+        throw std::runtime_error("tag list has not tag-category with name " + text(group) +
+                                 " requested by " + text(subGroup));
+    }
+    if (!currentGroupID || *parent != *currentGroupID) {
+        throw std::runtime_error("tag list category set to different category");
+    }
+    if (findTagGroupID(tagsDatabase, nullptr, subGroup, *parent)) {
+        throw std::runtime_error("tag list has sub-category with same name " + text(subGroup) +
+                                 " of category" + text(group));
+    }
+    const int64_t id = nextGroupNumber;
+    insertTagGroup(tagsDatabase, id, subGroup, 0, currentGroupID, alternative);
+    currentSubGroupID = id;
+    inSubGroup = true;
+    nextTagID = id * kTagsPerGroup;
+    ++nextGroupNumber;
+    if (displaysGroups.value_or(true)) {
+        insertTag(tagsDatabase, id * kTagsPerGroup, subGroup, id, alternative);
+        ++nextTagID;
+    }
+}
+
+void DatabaseCreationDelegate::addValue(ZT_Parser::Span, ZT_Parser::Span, ZT_Parser::Span value,
+                                        ZT_Parser::OptionalSpan alternative, int32_t) {
+    // Values before any group (a file that starts with a list) have no group
+    // to go to; their ids would be the favourite marks'.
+    if (!currentGroupID) throw std::runtime_error("tag list has tag outside a tag-category: " + text(value));
+    const int64_t group = inSubGroup ? currentSubGroupID : *currentGroupID;
+    if (findTagID(tagsDatabase, value, group)) {
+        throw std::runtime_error("tag already registered: " + text(value));
+    }
+    // The next id would belong to the next group's range.
+    if (nextTagID >= (group + 1) * kTagsPerGroup) {
+        throw std::runtime_error("tag list has more than 10000 tags in tag-category with id " +
+                                 std::to_string(group) + ": " + text(value));
+    }
+    insertTag(tagsDatabase, nextTagID, value, group, alternative);
+    ++nextTagID;
+}
+
+void DatabaseCreationDelegate::setDisplaysGroups(bool displays) {
+    tagsDatabase.exec(displays ? "UPDATE tagGlobals SET displaysGroups=1;"
+                               : "UPDATE tagGlobals SET displaysGroups=0;");
+    displaysGroups = displays;
+}
+
+std::optional<int32_t> DatabaseCreationDelegate::getFavouritesCount() const {
+    if (!favouritesDefined) return std::nullopt;
+    return favouritesCount;
+}
+
+// ---------------------------------------------------------------- rebuild
+
+void rebuildDatabase(const fs::path& definition, const fs::path& mapping,
+                     const fs::path& database) {
+    boost::system::error_code ec;
+    fs::remove(database, ec);
+    ZT_Sqlite::Database connection(database.string());
+    ZT_Sqlite::Transaction transaction(connection);
+    createDatabase(connection, definition.stem().string());
+    if (fs::is_regular_file(definition, ec)) {
+        std::string text;
+        if (!ZT_STD::readWholeFile(definition.string(), text)) {
+            throw std::runtime_error("cannot read tag definition file " + definition.string());
+        }
+        DatabaseCreationDelegate delegate(connection);
+        ZT_Parser::parse(text, delegate);
+        if (fs::exists(mapping, ec)) parseNKSMap(mapping.string(), connection);
+    } else {
+        createFavouriteTags(connection, 2);
+    }
+    transaction.end();
+}
+
+}  // namespace ZT_Tags

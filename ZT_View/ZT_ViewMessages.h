@@ -1,0 +1,49 @@
+// Integer object messages of the editor and the masks they are broadcast
+// with. The editor has an object host of its own, so these numbers are
+// separate from the engine's (ZentrixFrame/ZT_Messages.h) even where they
+// coincide; 0 and 33 mean the same in both.
+#pragma once
+
+#include <cstdint>
+
+enum ZT_ViewMessageId : int32_t {
+    ZT_ViewMessage_HostGone = 0,
+    ZT_ViewMessage_LogMarker = 12,           // a marker line in the debug log
+    ZT_ViewMessage_Reply = 33,               // answer the sender with id = argument, argument 33
+    ZT_ViewMessage_CollectSelected = 34,     // selected controls answer like 33, argument 34
+    ZT_ViewMessage_BeforeSaving = 37,        // disposed controls announce 38
+    ZT_ViewMessage_ControlRemoved = 38,      // the sender is being deleted
+    ZT_ViewMessage_WriteDefinitions = 39,    // data = FILE*
+    ZT_ViewMessage_WriteProperties = 40,     // data = FILE*
+    ZT_ViewMessage_BoundsChanged = 42,       // data = float[5] {0, dx, dy, dw, dh}
+    ZT_ViewMessage_PrototypeGraphic = 43,    // argument = slot, data = ZT_Graphic*
+    ZT_ViewMessage_PrototypeColour = 44,     // argument = slot, data = ZT_Colour*
+    ZT_ViewMessage_PaneLayerSwitched = 45,   // argument = the pane's layer
+    ZT_ViewMessage_ListColour = 51,          // a colour lists itself into a colour menu
+    ZT_ViewMessage_PortProviderSearch = 52,  // argument = listener index, data = submenu id
+    ZT_ViewMessage_PortValue = 53,           // argument = port id, data = value pointer
+    ZT_ViewMessage_GraphicChanged = 54,      // data = ZT_Graphic*
+    ZT_ViewMessage_ColourChanged = 56,       // data = ZT_Colour*
+    ZT_ViewMessage_DisplayInfo = 60,         // along the display chain
+    ZT_ViewMessage_TextInputEnded = 67,      // argument = cancelled, data = user data
+    ZT_ViewMessage_MovePorts = 68,           // argument = base index, data = int32 offset
+    ZT_ViewMessage_RefreshAll = 70,          // the view manager refreshes every control
+    ZT_ViewMessage_ViewInitialized = 74,     // data = the UI open count
+    ZT_ViewMessage_GuiScaleChanged = 75,
+    ZT_ViewMessage_TypeKey = 76,    // data = key text, '^' Shift and '@' Command first
+    ZT_ViewMessage_ShowNamed = 78,  // argument 1 show, 0 clear; data = the name
+    ZT_ViewMessage_ChildChanged = 100,
+    ZT_ViewMessage_AddTypeSize = 103,          // data = int32 sum
+    ZT_ViewMessage_SetColourAndInspect = 108,  // argument = slot, data = ZT_Colour*
+    ZT_ViewMessage_CollectImageLoads = 127,    // data = ZT_ImageLoadRequests*
+    ZT_ViewMessage_AnswerOne = 128,            // data = int32, set to 1
+    ZT_ViewMessage_ScriptCommand = 189,
+    ZT_ViewMessage_StopWirePainting = 199,
+};
+
+enum ZT_ViewMask : uint32_t {
+    ZT_ViewMask_All = 0,
+    ZT_ViewMask_Controls = 0x800,
+    ZT_ViewMask_Graphics = 0x1000,
+    ZT_ViewMask_Colours = 0x2000,
+};

@@ -1,0 +1,69 @@
+// A view interface for the editor's tests: a small table of modules and
+// parameters with their values, and a record of every call the editor
+// makes through its door to the engine.
+#pragma once
+
+#include "ZT_View/ZT_View_Interface.h"
+#include "ZentrixFrame/ZT_ModuleRecords.h"
+#include "ZentrixFrame/ZT_parameter.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace ZT_Test {
+
+class FakeViewInterface : public ZT_View_Interface {
+public:
+    // Adds a module (short name, e.g. "PCore"); its index.
+    int32_t addModule(const char* shortName);
+    // Adds a parameter of `module` (added when missing); its index. Skew
+    // 0.5. A complex parameter (type low byte 4) gets a zeroed block of
+    // `max` bytes as its value.
+    int32_t addParameter(const char* module, const char* shortName, int32_t type, float min,
+                         float max, float value, uint32_t flags = 0);
+    void setValue(int32_t index, float value);
+    float value(int32_t index);
+
+    // Every call, one line each, e.g. "view_setParameter 3 0.25",
+    // "connect 3 1", "sendInterComMessage AudioMan COM_VIEW_INITIALIZED".
+    std::vector<std::string> calls;
+    // Calls whose line starts with `prefix`.
+    int32_t count(const std::string& prefix) const;
+    bool connected = true;
+
+    ZT_parameter* getParamInfo(int32_t index, bool published) override;
+    int32_t getNumParameters() override { return static_cast<int32_t>(m_parameters.size()); }
+    int32_t getNumModules() override { return static_cast<int32_t>(m_modules.size()); }
+    ZT_parameterModuleInfo* getModuleInfo(int32_t index) override;
+    void initialize(ZT_ViewMan* viewMan) override;
+    bool isConnected() override { return connected; }
+    void setSize(int32_t width, int32_t height) override;
+    void editorWillClose() override { calls.push_back("editorWillClose"); }
+    void checkAutomatableConnections() override { calls.push_back("checkAutomatableConnections"); }
+    ZT_parameter* findParameter(const char* moduleName, const char* parameterName) override;
+    void* getParameterValue(int32_t index) override;
+    using ZT_View_Interface::getParameterValue;
+    void view_setParameter(int32_t index, void* value) override;
+    void extern_setParameter(int32_t index, void* value, bool published) override;
+    bool connect(ZT_ViewControl_PortInstance* port, int32_t index, bool connectFlag) override;
+    void updateAllControls() override { calls.push_back("updateAllControls"); }
+    void setParameterGesture(int32_t index, bool begin) override;
+    void updateModulatorUsage(bool all) override;
+    void sendInterComMessage(const char* addressee, const char* subject, const char* body) override;
+    void processInterComMessages() override { calls.push_back("processInterComMessages"); }
+    void addModulePresetList(const char* listName, const char* moduleName, int32_t kind,
+                             int32_t number) override;
+
+    // The ports connected to each parameter, as the editor left them.
+    std::vector<ZT_ViewControl_PortInstance*> portsOf(int32_t index) const;
+
+private:
+    std::deque<ZT_parameterModuleInfo> m_modules;
+    std::deque<ZT_parameter> m_parameters;
+    std::deque<std::vector<uint8_t>> m_values;
+    std::vector<std::pair<int32_t, ZT_ViewControl_PortInstance*>> m_connections;
+};
+
+}  // namespace ZT_Test

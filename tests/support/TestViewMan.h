@@ -1,0 +1,65 @@
+// An editor without a window for the editor's tests: the headless view
+// manager with a stand-in for the GUI-script reader (a function that
+// builds the "script's" controls under the editor root), a record of the
+// keys typed, and access to the references it keeps; plus a rig that opens
+// it over a fake view interface and a product description.
+//
+// The rig writes preference files into the maker folder of the current
+// HOME: open it under a ZT_Test::ScopedHome (or LogCapture).
+#pragma once
+
+#include "ZT_View/ZT_Headless_ViewMan.h"
+#include "tests/support/FakeViewInterface.h"
+#include "tests/support/TestSupport.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace ZT_Test {
+
+class TestViewMan : public ZT_Headless_ViewMan {
+public:
+    using Script = std::function<void(TestViewMan&, ZT_ViewControl* editorRoot)>;
+    using ZT_Headless_ViewMan::ZT_Headless_ViewMan;
+
+    // Runs `script` (when set) in place of reading the file.
+    void loadSetup(const std::string& path, int32_t editable, const char* parentName) override;
+    bool handleKeyEvent(int32_t character, uint32_t modifiers) override;
+
+    Script script;
+    int32_t loadSetups = 0;
+    std::vector<std::pair<int32_t, uint32_t>> keys;
+
+    // The references input dispatch keeps (set here by tests).
+    ZT_ViewControl*& hoverControl() { return m_hover.control; }
+    ZT_ViewControl*& navigationAnchor() { return m_navigationAnchor; }
+    ZT_ViewControl* wheelTarget() const { return m_wheelTarget; }
+    ZT_ViewControl* keyReceiver() const { return m_keyReceiver; }
+    ZT_ViewControl* timerChain() const { return m_timerChain; }
+    int32_t pendingPresetSteps() const { return m_pendingPresetSteps; }
+    bool timerChainRebuildPending() const { return m_timerChainChanged; }
+    // The thread that decodes this editor's images (none before it starts).
+    std::thread::id imageLoaderThread() const;
+};
+
+struct ViewRig {
+    // A product description named `product`, with or without the built-in
+    // GUI editor, and core parameters GScale (when `guiScale` is not NaN),
+    // UI_op and updCplx.
+    explicit ViewRig(const char* product = "TestProduct", float guiScale = 0.0f,
+                     bool editorEnabled = false);
+    // setUpGUI on a fresh data folder; the test control type is registered
+    // before initialize.
+    TestViewMan& open(TestViewMan::Script script = {});
+
+    FakeViewInterface door;
+    ZT_ProcessDescription description = {};
+    TempDir data;
+    std::unique_ptr<TestViewMan> viewMan;
+};
+
+}  // namespace ZT_Test
