@@ -5,16 +5,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <set>
 #include <sstream>
 
 #include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
+#include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_Files/Presets/ZT_PresetMetaWriter.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZT_Files/Presets/ZT_TagsDatabase.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
 namespace fs = boost::filesystem;
@@ -118,8 +122,12 @@ std::string tuningPath(const Tuning& tuning) {
 
 std::string patchText(const Patch& patch, std::vector<std::string>& problems) {
     ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
-    Pulsemire_AudioMan engine(Pulsemire_AudioMan::kProductID);
+    // The engine as the front ends make it.
+    const std::unique_ptr<ZT_AudioMan> made =
+        Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
+    ZT_AudioMan& engine = *made;
     engine.setRunLoop(&loop);
+    engine.setPresetReader(&ZT_PresetFileReader::instance());
     engine.engage();
     std::istringstream modules(patch.values);
     std::string entry;
