@@ -31,6 +31,7 @@
 #include "ZentrixFrame/Patch/ZT_PatchChunks.h"
 #include "ZentrixFrame/Patch/ZT_PatchCodec.h"
 #include "ZentrixFrame/Patch/ZT_PatchEncoder.h"
+#include "ZentrixFrame/Patch/ZT_PatchMeta.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -46,7 +47,9 @@
 namespace {
 
 // The meta entries in the order the text carries them, with the core
-// parameter behind each and whether its value is escaped.
+// parameter behind each and whether its value is escaped. In every value
+// "*/" is written "*\/" (ZT_PatchMeta::protectBlockEnd): the file layer's
+// readers of a preset's block end it at the first "*/" they meet.
 struct MetaKey {
     const char* key;
     int32_t text;  // ZT_ParaMan::MetaText
@@ -125,7 +128,7 @@ void ZT_ParaMan::createSetting(ZT_ParamReportProc proc, void* user) {
             if (value.empty()) continue;
             block += k.key;
             block += ":\n'";
-            block += k.escaped ? ZT_STD::escape(value) : value;
+            block += ZT_PatchMeta::protectBlockEnd(k.escaped ? ZT_STD::escape(value) : value);
             block += "'\n\n";
         }
         block += "*/\n\n";

@@ -116,4 +116,11 @@ size_t unescapeInPlace(char* value, size_t length) {
     return out;
 }
 
+std::string protectBlockEnd(std::string value) {
+    for (size_t at = value.find("*/"); at != std::string::npos; at = value.find("*/", at + 3)) {
+        value.insert(at + 1, 1, '\\');
+    }
+    return value;
+}
+
 }  // namespace ZT_PatchMeta

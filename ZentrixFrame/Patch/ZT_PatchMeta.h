@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ZT_PatchMeta {
@@ -56,5 +57,11 @@ Block find(std::string_view text);
 // nothing (so "\r\n\r\n" is one carriage return); a backslash before any
 // other character stays and the character is read normally.
 size_t unescapeInPlace(char* value, size_t length);
+
+// A value as a block carries it, after any escaping: every "*/" becomes
+// "*\/". The preset database's parser and the meta header rewrite end a
+// block at its first "*/", inside quotes too, so a value holding one would
+// cut the block there; unescaping gives the "/" back.
+std::string protectBlockEnd(std::string value);
 
 }  // namespace ZT_PatchMeta

@@ -87,6 +87,42 @@ TEST(PatchText, RoundTripGivesTheSameTextAndValues) {
     EXPECT_EQ(b.osc->state()->level, 3.25f);
 }
 
+// The preset database's parser and the meta header rewrite end a block at
+// its first "*/", inside quotes too: a value holding one lost every entry
+// behind it in the database, and a rewrite kept the rest of the old block in
+// the file. The value is written "*\/" and reads back as it was.
+TEST(PatchText, AMetaValueHoldingTheBlockEndStaysInsideTheBlock) {
+    struct Case {
+        int32_t text;
+        const char* value;
+    };
+    const Case cases[] = {
+        {ZT_ParaMan::kTextB, "Bank */"},
+        {ZT_ParaMan::kTextA, "Ann */ Nym"},
+        // Adjacent ends, and an escaped backslash before a slash.
+        {ZT_ParaMan::kTextD, "ends */ here, **/ and */*/ twice, a*\\/b"},
+        // Written without the other escapes.
+        {ZT_ParaMan::kTextCat, "Pad */ Warm"},
+        // The last entry: its closing quote right behind the "*/".
+        {ZT_ParaMan::kTextCha, "Dark*/"},
+    };
+    PatchEngine a;
+    const int32_t sizes[ZT_ParaMan::kMetaTexts] = {};
+    a.engine.core->reserveMetaTexts(sizes);
+    for (const Case& c : cases) {
+        std::strcpy(const_cast<char*>(a.engine.core->getMetaText(c.text)), c.value);
+    }
+    const std::string first = textOf(a.write());
+    EXPECT_EQ(first.find("*/"), first.find("\n*/\n") + 1) << first.substr(0, first.find("#ZT="));
+
+    PatchEngine b;
+    b.read(first, 1);
+    EXPECT_EQ(textOf(b.write()), first);
+    for (const Case& c : cases) {
+        EXPECT_STREQ(b.engine.core->getMetaText(c.text), c.value) << c.text;
+    }
+}
+
 TEST(PatchText, WrittenFormsMatchTheGoldens) {
     for (int format : {1, 2}) {
         PatchEngine e;
