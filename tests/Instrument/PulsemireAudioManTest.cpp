@@ -1,20 +1,25 @@
 // The product's audio manager: identity for its own id and any other, the
 // module tree it builds, the records configureProduct adjusts, the tuning
-// reference of the voice circuit and the modulation menu.
+// reference of the voice circuit, stacked voices, and the modulation menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Pulsemire_DefaultPatch.h"
 #include "Instrument/Pulsemire_ModulationMenu.h"
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
 #include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/AudioAnalysis.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/TestSupport.h"
 
@@ -159,6 +164,60 @@ TEST(PulsemireAudioMan, PlaysANoteThroughTheVoiceCircuit) {
     EXPECT_EQ(vcc->voice(0)->gate, 1);
     EXPECT_FLOAT_EQ(vcc->voice(0)->pitchA, 60.0f);
     EXPECT_EQ(vcc->getEffectiveVoiceCount(), 6);
+}
+
+// Voicing and the stack offsets are hidden in this product, so a patch text
+// neither carries nor sets them: a patch asking for a stack of three plays
+// one voice. Set on the circuit, the stack sounds whole: all three voices
+// play through the engine and the mixers, and the offset voice's fundamental
+// (a fifth above key 57's 110 Hz) rises from -52 dB to -23 dB (measured).
+TEST(PulsemireAudioMan, APatchCannotSetTheHiddenStackButASetStackSoundsWhole) {
+    struct Played {
+        int32_t voices;
+        double fifth;  // power at 164.8 Hz
+    };
+    auto play = [](Product& p) {
+        auto* vcc = dynamic_cast<ZT_VoiceCircuit*>(p.audioMan.findModule("VCC"));
+        p.render(64, 4);
+        p.note(0, 57, 100);
+        std::vector<float> out;
+        for (int32_t i = 0; i < 400; ++i) {
+            p.render(64);
+            out.insert(out.end(), p.left.begin(), p.left.end());
+        }
+        int32_t voices = 0;
+        for (int32_t v = 0; v < ZT_VOICES; ++v) voices += vcc->voice(v)->playing == 1;
+        // 2.9 Hz bins over the settled part; the peak near the fifth.
+        const std::vector<double> power = ZT_Test::powerSpectrum(out, 8192, 14);
+        const int32_t bin = int32_t(164.81 * 16384.0 / 48000.0 + 0.5);
+        double fifth = 0.0;
+        for (int32_t k = bin - 2; k <= bin + 2; ++k) fifth = std::max(fifth, power[size_t(k)]);
+        return Played{voices, fifth};
+    };
+    auto valueOf = [](Product& p, const char* name) {
+        return p.audioMan.getParameterValue(p.audioMan.findParameter("VCC", name)->ParamID, false);
+    };
+
+    Product fromPatch(Pulsemire_AudioMan::kProductID);
+    fromPatch.engage();
+    std::string text = Pulsemire::kDefaultPatch;
+    text.insert(text.find("#cm=VCC\n") + 8, "Voicing=3\nVc2=7\n");
+    fromPatch.audioMan.setStateInfo(text.data(), int32_t(text.size()), 0);
+    EXPECT_EQ(valueOf(fromPatch, "Voicing"), 1.0f);
+    EXPECT_EQ(valueOf(fromPatch, "Vc2"), 0.0f);
+    const Played single = play(fromPatch);
+
+    Product set(Pulsemire_AudioMan::kProductID);
+    set.engage();
+    for (const auto& [name, value] : {std::pair{"Voicing", 3.0f}, {"Vc2", 7.0f}}) {
+        set.audioMan.setParameterValue(set.audioMan.findParameter("VCC", name)->ParamID, false,
+                                       value);
+    }
+    const Played stacked = play(set);
+
+    EXPECT_EQ(single.voices, 1);
+    EXPECT_EQ(stacked.voices, 3);
+    EXPECT_GT(stacked.fifth, 100.0 * single.fifth) << "20 dB or more";
 }
 
 TEST(PulsemireModulationMenu, LabelsTheSourcesTheirIdsCarry) {
