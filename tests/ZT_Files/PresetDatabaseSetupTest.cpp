@@ -255,9 +255,8 @@ TEST(PresetDatabaseSetup, TagsDatabaseRebuildsByRenameAndPredefinedSearchesInsta
               {"id": "p.broken", "name": 7, "search": "x"},
               {"id": "p.mono", "name": "Mono Leads", "search": "lead #Features:Mono"}]})";
     {
-        auto db = lib.open();
-        lib.setUp(*db);
-        ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+        auto db = lib.openReady();
+        ASSERT_TRUE(db);
         const auto saved = db->savedSearches();
         ASSERT_EQ(saved->getItems().size(), 2u);
         EXPECT_EQ(saved->getItems()[0]->name, "All Basses");
@@ -304,9 +303,8 @@ TEST(PresetDatabaseSetup, TagsDatabaseRebuildsByRenameAndPredefinedSearchesInsta
     EXPECT_EQ(fresh.queryInt64("SELECT count(*) FROM tagGroups;"), groups + 1);
     {
         fs::last_write_time(lib.tagDefinition(), fs::last_write_time(tagsdb) + 5);
-        auto db = lib.open();
-        lib.setUp(*db);
-        ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+        auto db = lib.openReady();
+        ASSERT_TRUE(db);
         std::vector<std::string> names;
         for (const auto& item : db->savedSearches()->getItems()) names.push_back(item->name);
         EXPECT_EQ(names, (std::vector<std::string>{"Happy", "Mono Leads"}));

@@ -100,6 +100,15 @@ public:
         db.setup(tagDefinition().string(), nksMap().string(), false, scanOnStartup, false);
     }
 
+    // open, setUp and ticks until the first state 6 is told; null when it
+    // is not within 20 s.
+    std::unique_ptr<ZT_Presets::Database> openReady() const {
+        std::unique_ptr<ZT_Presets::Database> db = open();
+        setUp(*db);
+        if (!tickUntilReady(*db)) db.reset();
+        return db;
+    }
+
     // Ticks the database (and runs the main loop, which delivers file
     // events) until `done` holds.
     static bool tickUntil(ZT_Presets::Database& db, const std::function<bool()>& done,
