@@ -72,7 +72,9 @@ std::string presetQuery(const char* start, std::string_view condition, bool incl
 // beginning with "/" after a boundary match).
 std::string joinRest(const std::string& base, std::string_view rest) {
     if (rest.empty()) return base;
-    if (rest.front() == '/' || (!base.empty() && base.back() == '/')) {
+    const bool baseEndsInSlash = !base.empty() && base.back() == '/';
+    if (rest.front() == '/' && baseEndsInSlash) return base + std::string(rest.substr(1));
+    if (rest.front() == '/' || baseEndsInSlash) {
         return base + std::string(rest);
     }
     return base + "/" + std::string(rest);

@@ -52,6 +52,10 @@ int64_t nextFreeId(const std::vector<std::shared_ptr<SearchItem>>& items) {
     std::vector<int64_t> ids;
     ids.reserve(items.size());
     for (const auto& item : items) ids.push_back(item->ID);
+    return nextFreeId(std::move(ids));
+}
+
+int64_t nextFreeId(std::vector<int64_t> ids) {
     std::sort(ids.begin(), ids.end());
     int64_t candidate = 0;
     for (const int64_t id : ids) {
@@ -169,12 +173,27 @@ std::shared_ptr<SearchItem> SearchList::addSearch(const std::string& text,
                                                   const std::vector<int64_t>& groupIds,
                                                   const std::string* name) {
     auto item = std::make_shared<SearchItem>();
-    item->ID = nextFreeId(items);
     item->created = int64_t(std::time(nullptr));
     item->setSearch(text, tagIds, groupIds, database->tagDescription());
     if (name) item->name = *name;
-    if (!insertItem(item)) return nullptr;
-    return item;
+    // The id and the row in one write transaction, from the ids in memory
+    // and in the table: another process that shares the database may have
+    // added rows since this list read them, and taking one of their ids
+    // would lose this search.
+    ZT_Sqlite::Transaction transaction(database->connection(),
+                                       ZT_Sqlite::Transaction::Begin::Immediate);
+    item->ID = freeId();
+    const bool inserted = insertItem(item);
+    transaction.end();
+    return inserted ? item : nullptr;
+}
+
+int64_t SearchList::freeId() const {
+    std::vector<int64_t> ids;
+    for (const auto& item : items) ids.push_back(item->ID);
+    ZT_Sqlite::Statement stored(database->connection(), "SELECT ID FROM " + getTableName() + ";");
+    while (stored.nextRow()) ids.push_back(stored.getInt64(0, 0));
+    return nextFreeId(std::move(ids));
 }
 
 bool SearchList::insertItem(const std::shared_ptr<SearchItem>& item) {

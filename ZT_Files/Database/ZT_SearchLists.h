@@ -54,7 +54,8 @@ public:
     SearchList(const SearchList&) = delete;
     SearchList& operator=(const SearchList&) = delete;
 
-    // A new item (the next free id, created now) stored with insertItem;
+    // A new item (created now; the next id free in memory and in the table,
+    // taken in the insert's own write transaction) stored with insertItem;
     // none when the insert did not complete. Prepare and bind failures throw.
     virtual std::shared_ptr<SearchItem> addSearch(const std::string& text,
                                                   const std::vector<int64_t>& tagIds,
@@ -80,6 +81,8 @@ public:
     void removeItem(int64_t ID);
     void createTable();
     void load();
+    // nextFreeId over the items and the rows of the table.
+    int64_t freeId() const;
 
     const std::vector<std::shared_ptr<SearchItem>>& getItems() const { return items; }
 
@@ -124,6 +127,7 @@ public:
 // The smallest id (from 0) no item uses; the largest + 1 when all below it
 // are taken. Never sizes anything from a stored id.
 int64_t nextFreeId(const std::vector<std::shared_ptr<SearchItem>>& items);
+int64_t nextFreeId(std::vector<int64_t> ids);
 
 // "1,2,3" and back. parseIdList throws std::invalid_argument (or
 // std::out_of_range) for a piece that is no number.

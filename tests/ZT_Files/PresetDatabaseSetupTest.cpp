@@ -232,9 +232,13 @@ TEST(PresetDatabaseSetup, OneOwnerTheLockFileStaysAndAReopenedCurrentFileNeedsNo
     }
 
     // A current file, scanned, same tags database, no scan on start-up: the
-    // owner is ready at once and tells it at the next tick.
+    // owner is ready at once and tells it at the next tick. It leaves the
+    // change counter as it is (other processes compare it with their copy).
+    const std::string changes = *lib.shell("SELECT dbcc FROM globals;");
+    EXPECT_NE(changes, "0\n");
     auto third = lib.open();
     lib.setUp(*third);
+    EXPECT_EQ(*lib.shell("SELECT dbcc FROM globals;"), changes);
     EXPECT_TRUE(third->isOwner());
     EXPECT_EQ(third->state(), ZT_Presets::kReady);
     EXPECT_EQ(third->lastToldState(), ZT_Presets::kRebuilding);
