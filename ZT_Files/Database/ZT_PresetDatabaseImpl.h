@@ -294,7 +294,7 @@ public:
     std::condition_variable abortSignal;
     DroppedTagTally droppedTagTally;
     // Test seam: called on the scan thread at "parsed" (before the write
-    // phase) and "written" (all rows in, before the commit).
+    // phase), "written" (all rows in, before the commit) and "committed".
     std::function<void(const char* phase)> scanPhaseHook;
 
     // Folder trees.

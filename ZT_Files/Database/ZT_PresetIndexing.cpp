@@ -6,9 +6,10 @@
 // Files are read with pread into a buffer of our own, never mapped: the
 // files belong to the user and to other programs, and a mapped file that
 // another process cuts short kills the reader with SIGBUS on the next page
-// it touches. A short read only gives a shorter text. Reading the whole
-// head (up to 1 MiB; the block stands at the top, patch texts are 10 to
-// 40 kB) costs about as much as faulting its pages in (bench_PresetScan).
+// it touches. A short read only gives a shorter text. The whole file is read
+// (up to 1 MiB; the block stands at its head, factory patches are 6 kB):
+// walking, reading and parsing 10,000 of them takes 0.12 s of a 0.26 s full
+// scan (bench_PresetScan).
 #include <sqlite3.h>
 
 #include <boost/filesystem/operations.hpp>

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <fmt/format.h>
 #include <system_error>
+#include <unordered_set>
 
 #include "Platform/ZT_ThreadName.h"
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
@@ -236,8 +237,30 @@ void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool ad
     if (state != kRebuilding) state = kReadingPresets;
 
     if (addOnly) {
+        // The files the catalogue has (one query; a look-up per file would
+        // cost more than the rest of an add-only scan), keyed as the look-up
+        // by name compares: folder and format exactly, the name without
+        // regard to ASCII case.
+        std::unordered_set<std::string> known;
+        const auto key = [](const std::string& folder, std::string name, int64_t format) {
+            for (char& c : name) {
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            }
+            return folder + '\0' + name + '\0' + std::to_string(format);
+        };
+        try {
+            ZT_Sqlite::Statement rows(db, "SELECT path, name, format FROM main.presets;");
+            while (rows.nextRow()) {
+                known.insert(key(rows.getString(0), rows.getString(1), rows.getInt64(2, 0)));
+            }
+        } catch (const std::exception& e) {
+            logText(fmt::format("ERROR: could not read the catalogue - {}", e.what()));
+            return endAbandoned(ScanOutcome::kFailed);
+        }
         for (PresetFileInfo& record : scanRecords) {
-            if (findPresetIDOn(db, record.path)) record.format = kFormatNone;
+            if (known.count(key(record.folder, fs::path(record.path).stem().string(), record.format))) {
+                record.format = kFormatNone;
+            }
         }
     }
 
@@ -415,6 +438,7 @@ void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool ad
             throw;
         }
         transaction.end();
+        hook("committed");
         if (profile) {
             ZT_STD::printv("%.2f:transaction in: %.6f", secondsSinceScanClockOrigin(),
                            secondsSince(writeStart));

@@ -84,10 +84,11 @@ ZT_SQLITE_EXCEPTION(notadb)      // 26
 
 // How long a connection waits for a lock held by another connection or
 // process before a statement fails with "database is locked". The longest
-// lock the product takes is a preset scan's write phase (0.2 s for 10,000
-// presets on the CI-class machine, the benchmark's figure) or a user who
-// holds a transaction in the sqlite3 shell; 5 s covers both with room,
-// while a process that hangs with the lock still lets the others give up.
+// lock the product takes is a preset scan's write phase (0.13 s for 10,000
+// presets, bench_PresetScan on this project's 8-core build machine) or a
+// user who holds a transaction in the sqlite3 shell; 5 s covers both with
+// room, while a process that hangs with the lock still lets the others give
+// up.
 inline constexpr int kBusyTimeoutMilliseconds = 5000;
 
 // Writes "SQLlite error in BEGIN TRANSACTION: #<code>-<message>" to the
