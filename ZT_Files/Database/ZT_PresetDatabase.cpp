@@ -156,14 +156,19 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void waitForLock(ZT_FileLock& lock, int seconds, const std::string& what) {
+bool waitForLock(ZT_FileLock& lock, int seconds, const std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!lock.lock()) {
+        // No lock file, and none could be made: there is nothing to wait
+        // for (a folder that is missing, or that this process may not write).
+        boost::system::error_code ec;
+        if (!fs::exists(lock.path(), ec)) return false;
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error(what + " is locked by another process");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return true;
 }
 
 bool isPathPrefix(std::string_view prefix, std::string_view path) {

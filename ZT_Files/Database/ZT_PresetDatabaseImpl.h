@@ -57,7 +57,8 @@ double secondsSince(std::chrono::steady_clock::time_point start);
 
 // Waits for a lock file (polled every 10 ms) for up to `seconds`; throws a
 // std::runtime_error naming `what` when another process holds it longer.
-void waitForLock(ZT_FileLock& lock, int seconds, const std::string& what);
+// False at once when the lock file neither exists nor can be made.
+bool waitForLock(ZT_FileLock& lock, int seconds, const std::string& what);
 
 // Whether `prefix` is `path` itself or a folder above it: equal, or followed
 // by "/" in `path` (a prefix ending in "/" needs no second one).

@@ -48,9 +48,12 @@ constexpr const char* kDumpSelect =
     "m.presetID = p.presetID AND m.tagID <= 9999 ORDER BY p.name COLLATE NOCASE;";
 
 // Copies every mark of the catalogue into main.favDump (made on first use).
-// Returns the label of the timing line.
+// While the catalogue is empty (a schema rebuilt, its first scan not yet
+// done) the dump it holds is the only copy of the old marks and stays.
+// Returns the label of the timing line, or null when nothing was dumped.
 const char* dumpMarks(const ZT_Sqlite::Database& on) {
     if (on.tableExists("main.favDump", "table")) {
+        if (on.queryInt64("SELECT EXISTS(SELECT 1 FROM main.presets);") == 0) return nullptr;
         on.exec("DELETE FROM main.favDump");
         on.exec(std::string("INSERT INTO main.favDump ") + kDumpSelect);
         return "dump favourites";
@@ -152,7 +155,7 @@ void Database::Impl::dumpFavourites(bool profile) {
     const auto start = Clock::now();
     try {
         const char* label = dumpMarks(connection);
-        if (profile) logTiming(label, secondsSince(start));
+        if (profile && label) logTiming(label, secondsSince(start));
     } catch (const std::runtime_error& e) {
         ZT_STD::printv("sqlite error:%s\n", e.what());
     }
@@ -332,7 +335,7 @@ void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool ad
         try {
             int64_t firstID = 1;
             if (!addOnly) {
-                if (db.queryInt64("SELECT EXISTS(SELECT 1 FROM main.presets);") != 0) dumpMarks(db);
+                dumpMarks(db);
                 db.exec("DELETE FROM presets; DELETE FROM tagMap;");
             } else {
                 firstID = db.queryInt64("SELECT MAX(presetID) FROM main.presets;") + 1;

@@ -148,6 +148,37 @@ TEST(PresetDatabaseEvents, EventsDuringAScanAreOwedARescan) {
     EXPECT_GT(eventsTestId(*db, "/Local/Late", "Late"), 0);
 }
 
+// A batch that settles blocked events starts a full rescan; its own folder
+// change then waits for nothing: the running scan writes the folder cache.
+TEST(PresetDatabaseEvents, TheEndOfABatchNeverWaitsForTheScanItStarts) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 1);
+    auto db = lib.openReady();
+    ASSERT_TRUE(db);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held{false};
+    db->impl().scanPhaseHook = [&](const char* phase) {
+        if (std::string(phase) != "parsed") return;
+        held = true;
+        released.wait();
+    };
+    ZT_Presets::Database::Impl& impl = db->impl();
+    impl.eventsBlocked = true;  // events came during an earlier scan
+    fs::create_directories(lib.local / "Added");
+    impl.beginEvents();
+    impl.fileCreated((lib.local / "Added").string(), ZT_FilesystemObserver::ItemKind::Directory);
+    const auto start = std::chrono::steady_clock::now();
+    impl.endEvents(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(db->lastToldState(), ZT_Presets::kScanning);
+    EXPECT_FALSE(impl.eventsBlocked);
+    ASSERT_TRUE(ZT_Test::waitUntil([&] { return held.load(); }));
+    release.set_value();
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+    EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM dirCache WHERE dbPath='/Local/Added';"), 1);
+}
+
 // Two openings of one file (as two processes would have): the second does
 // not own it, ignores file events, follows the owner's scan state and hears
 // of the owner's changes through the change counter.

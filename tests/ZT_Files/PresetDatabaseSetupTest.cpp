@@ -144,6 +144,30 @@ TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
     }
 }
 
+// The marks of a rebuilt schema live only in the favourites dump until the
+// first scan has written them back; a host that quits during that scan, and
+// the next set-up (which dumps the then empty catalogue), keep them there.
+TEST(PresetDatabaseSetup, AMigrationsMarksSurviveAnInterruptedFirstScan) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 2);
+    if (!lib.shell(".read '" + (ZT_Test::sourceDir() / "tests/ZT_Files/data/presetdb_v7.sql").string() + "'")) {
+        GTEST_SKIP() << "no sqlite3 shell";
+    }
+    {
+        auto db = lib.open();
+        db->setup(lib.tagDefinition().string(), lib.nksMap().string(), false, false, true);
+        db->abortScan();  // the slow scan's pause ends at once
+        EXPECT_EQ(db->lastScanOutcome(), ZT_Presets::ScanOutcome::kAborted);
+    }
+    EXPECT_EQ(*lib.shell("SELECT count(*) FROM presets; SELECT path, name, tagID FROM favDump;"),
+              "0\n/Local/Bass|Acid Line|2\n");
+    auto db = lib.open();
+    lib.setUp(*db);
+    EXPECT_NE(lib.log().find("Recovering database from quitting while scanning..."), std::string::npos);
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+    EXPECT_EQ(setupTestDescribeMarks(*db), "/Local/Bass/Acid Line=2\n");
+}
+
 // A file at the database path that is not a usable preset database is
 // reported, moved aside under a dated name with its bytes, and a new
 // database is made in its place.
@@ -205,6 +229,13 @@ TEST(PresetDatabaseSetup, UnusableFilesAreReportedAndMovedAsideNeverDeleted) {
 
 TEST(PresetDatabaseSetup, OneOwnerTheLockFileStaysAndAReopenedCurrentFileNeedsNoScan) {
     PresetLibrary lib;
+    // A folder that does not exist fails at once (there is no lock to wait
+    // for).
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(ZT_Presets::Database((lib.home() / "no" / "such.presetsdb").string()),
+                 ZT_Sqlite::exceptions::cantopen);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
     lib.copyFactoryBank(lib.local, 1);
     auto first = lib.open();
     lib.setUp(*first);
