@@ -337,6 +337,13 @@ bool Database::isOwner() const {
     return m_impl->owns();
 }
 
+bool Database::tryToOwn() {
+    ZT_AssertMainThread();
+    if (m_impl->owns()) return true;
+    if (!m_impl->writable || m_impl->state == kNotSetUp || m_impl->state == kSettingUp) return false;
+    return m_impl->lock.lock();
+}
+
 float Database::scanProgress() const {
     return m_impl->scanProgress;
 }

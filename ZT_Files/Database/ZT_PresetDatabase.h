@@ -229,6 +229,10 @@ public:
     int32_t lastToldState() const;
     bool isNotifying() const;
     bool isOwner() const;  // this process holds the database lock
+    // A follower's later try to become the owner (the list model's check for
+    // external changes): true when this process owns the database now. A
+    // process that may not write the file never takes the lock.
+    bool tryToOwn();
     float scanProgress() const;
     ScanOutcome lastScanOutcome() const;
     const std::string& path() const;

@@ -285,6 +285,7 @@ TEST(PresetDatabaseProcesses, AProcessThatCannotWriteTheDatabaseNeverOwnsIt) {
         auto db = lib.open();
         lib.setUp(*db);
         EXPECT_FALSE(db->isOwner());
+        EXPECT_FALSE(db->tryToOwn());
         EXPECT_EQ(db->state(), ZT_Presets::kForeignScan);
         return;
     }
@@ -303,7 +304,7 @@ TEST(PresetDatabaseProcesses, AProcessThatCannotWriteTheDatabaseNeverOwnsIt) {
         try {
             auto db = lib.open();
             lib.setUp(*db);
-            if (db->isOwner()) return 11;
+            if (db->isOwner() || db->tryToOwn()) return 11;
             return db->state() == ZT_Presets::kForeignScan ? 0 : 12;
         } catch (const std::exception&) {
             return 13;  // could not even read it: not the owner either

@@ -253,10 +253,13 @@ TEST(PresetDatabaseSetup, OneOwnerTheLockFileStaysAndAReopenedCurrentFileNeedsNo
     EXPECT_FALSE(second->isOwner());
 
     // The owner goes; its lock file stays (deleting it could let two
-    // processes own the database), and the lock is free.
+    // processes own the database), and the follower can take the lock over.
+    EXPECT_FALSE(second->tryToOwn());
     first.reset();
-    second.reset();
     EXPECT_TRUE(fs::exists(lockFile));
+    EXPECT_TRUE(second->tryToOwn());
+    EXPECT_TRUE(second->isOwner());
+    second.reset();
     {
         ZT_FileLock probe(lockFile.string());
         EXPECT_TRUE(probe.lock());
