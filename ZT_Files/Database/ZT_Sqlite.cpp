@@ -86,6 +86,7 @@ Database::Database(const std::string& path) {
         throwResultCode(result);
     }
     m_handle.reset(raw, [](sqlite3* db) { sqlite3_close_v2(db); });
+    sqlite3_busy_timeout(raw, kBusyTimeoutMilliseconds);
 }
 
 void Database::exec(const std::string& sql) const {
@@ -112,6 +113,15 @@ int64_t Database::queryInt64(const std::string& sql) const {
     const int32_t result = query.step();
     if (result != SQLITE_ROW) throwResultCode(result);
     return query.getInt64(0, 0);
+}
+
+bool Database::isReadOnly() const {
+    return sqlite3_db_readonly(m_handle.get(), "main") == 1;
+}
+
+std::string Database::fileName() const {
+    const char* name = sqlite3_db_filename(m_handle.get(), "main");
+    return name ? std::string(name) : std::string();
 }
 
 // ---------------------------------------------------------------- Statement
@@ -157,6 +167,24 @@ int32_t Statement::step() {
     return sqlite3_step(m_statement.get());
 }
 
+bool Statement::nextRow() {
+    const int32_t result = sqlite3_step(m_statement.get());
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    throwResultCode(result);
+}
+
+void Statement::execute() {
+    const int32_t result = sqlite3_step(m_statement.get());
+    if (result != SQLITE_DONE && result != SQLITE_ROW) throwResultCode(result);
+}
+
+void Statement::reset() {
+    // sqlite3_reset repeats the last step's error, which that step reported.
+    sqlite3_reset(m_statement.get());
+    sqlite3_clear_bindings(m_statement.get());
+}
+
 int64_t Statement::getInt64(int32_t column, int64_t nullValue) const {
     if (sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL) return nullValue;
     return sqlite3_column_int64(m_statement.get(), column);
@@ -173,13 +201,33 @@ bool Statement::isNull(int32_t column) const {
     return sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL;
 }
 
+// ---------------------------------------------------------------- LazyStatement
+
+LazyStatement::LazyStatement(const Database& database, const std::string& sql)
+    : m_database(database), m_sql(sql) {}
+
+LazyStatement& LazyStatement::get() {
+    if (m_statement) {
+        m_statement->reset();
+    } else {
+        m_statement = std::make_unique<Statement>(m_database, m_sql);
+    }
+    m_index = 1;
+    return *this;
+}
+
+void LazyStatement::release() {
+    m_statement.reset();
+}
+
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(const Database& database)
+Transaction::Transaction(const Database& database, Begin begin)
     : m_database(database), m_exceptionsAtStart(std::uncaught_exceptions()) {
     char* message = nullptr;
-    const int32_t result =
-        sqlite3_exec(database.handle(), "BEGIN TRANSACTION", nullptr, nullptr, &message);
+    const char* keywords =
+        begin == Begin::Immediate ? "BEGIN IMMEDIATE TRANSACTION" : "BEGIN TRANSACTION";
+    const int32_t result = sqlite3_exec(database.handle(), keywords, nullptr, nullptr, &message);
     if (result != SQLITE_OK) {
         logTransactionError(result, message);
         sqlite3_free(message);
@@ -215,6 +263,18 @@ void Transaction::rollback() {
         sqlite3_exec(m_database.handle(), "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
     if (result != SQLITE_OK) throwResultCode(result);
     m_open = false;
+}
+
+// ---------------------------------------------------------------- statistics
+
+void logSqlCount(const char* prefix, const char* label, const std::string& sql,
+                 const Database& database) {
+    try {
+        const int64_t count = database.queryInt64(sql);
+        ZT_STD::printv("%s%s:%d", prefix, label, int(count));
+    } catch (const std::exception& e) {
+        ZT_STD::printv("counting %s failed with error:%s.", label, e.what());
+    }
 }
 
 }  // namespace ZT_Sqlite

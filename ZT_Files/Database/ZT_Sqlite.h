@@ -5,10 +5,16 @@
 // signals a failure into an exception of a class chosen by the code, so that
 // callers can catch one base class (std::runtime_error).
 //
-// The layer adds no SQL of its own except the transaction keywords and the
-// query of tableExists; schemas, PRAGMAs and queries belong to its users.
-// Values go into statements only through bindings: SQL text is never built
-// from data.
+// The layer adds no SQL of its own except the transaction keywords, the
+// query of tableExists and the count of logSqlCount; schemas, PRAGMAs and
+// queries belong to its users. Values go into statements only through
+// bindings: SQL text is never built from data.
+//
+// Several processes share one database file (the preset database is opened
+// by every host that runs the product). Every connection therefore waits for
+// another process's write lock for up to kBusyTimeoutMilliseconds instead of
+// failing at once, and a step that still ends busy is an error to the loops
+// that read rows (nextRow throws), never a silent end of the rows.
 //
 // Thread contract: connections are opened with SQLITE_OPEN_FULLMUTEX, so
 // SQLite serialises the calls on one handle, and copies of a Database may
@@ -76,6 +82,15 @@ ZT_SQLITE_EXCEPTION(notadb)      // 26
 // sqlite3_errstr's text for the full code. Never returns.
 [[noreturn]] void throwResultCode(const int32_t& code);
 
+// How long a connection waits for a lock held by another connection or
+// process before a statement fails with "database is locked". The longest
+// lock the product takes is a preset scan's write phase (0.13 s for 10,000
+// presets, bench_PresetScan on this project's 8-core build machine) or a
+// user who holds a transaction in the sqlite3 shell; 5 s covers both with
+// room, while a process that hangs with the lock still lets the others give
+// up.
+inline constexpr int kBusyTimeoutMilliseconds = 5000;
+
 // Writes "SQLlite error in BEGIN TRANSACTION: #<code>-<message>" to the
 // debug log as a finished text.
 void logTransactionError(int32_t code, const char* message);
@@ -85,8 +100,10 @@ void logTransactionError(int32_t code, const char* message);
 class Database {
 public:
     // Opens or creates the file (UTF-8 path; ":memory:" for a database in
-    // memory), read-write, serialised, with a private cache. Throws the
-    // exception of the result code (cantopen for a missing folder).
+    // memory), read-write, serialised, with a private cache and the busy
+    // timeout above. Throws the exception of the result code (cantopen for
+    // a missing folder). A file the process may not write is opened
+    // read-only (isReadOnly).
     explicit Database(const std::string& path);
 
     // Runs one or more statements; throws on the first failure.
@@ -97,6 +114,11 @@ public:
     bool tableExists(const std::string& qualifiedName, const char* type) const;
     // Column 0 of the first row (0 for NULL); throws when there is no row.
     int64_t queryInt64(const std::string& sql) const;
+    // Whether SQLite opened the main file read-only (the file or its folder
+    // is write-protected).
+    bool isReadOnly() const;
+    // The main file's path as SQLite keeps it (empty in memory).
+    std::string fileName() const;
 
     // For the few direct SQLite calls of the users.
     sqlite3* handle() const { return m_handle.get(); }
@@ -121,8 +143,17 @@ public:
     void bindNull(int32_t parameter);
 
     // sqlite3_step's result, unchanged: 100 a row, 101 done; callers decide
-    // what anything else means (a loop over rows stops at it).
+    // what anything else means.
     int32_t step();
+    // One step of a loop over rows: true for a row, false at the end; any
+    // other result (busy, I/O error) throws its exception.
+    bool nextRow();
+    // Steps a statement that returns no rows to its end; throws unless it
+    // finished.
+    void execute();
+    // Makes the statement ready for its next execution: resets it and sets
+    // every parameter back to NULL.
+    void reset();
 
     // Columns count from 0. getInt64 answers `nullValue` for NULL;
     // getString all the column's bytes (embedded NULs survive), empty for
@@ -143,15 +174,55 @@ private:
     std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
 };
 
+// A statement kept for reuse by its owner (the preset database keeps the few
+// that run once per preset). Prepared on first use, reset on the next; its
+// SQL text is a string that outlives the object.
+//
+// One execution: get(); bind each parameter at the running index (which
+// advances); setIndex(0); step (or nextRow); read each column at the running
+// index (which advances). release() finalizes it; the next get() prepares
+// it again.
+class LazyStatement {
+public:
+    LazyStatement(const Database& database, const std::string& sql);
+
+    // Prepares (throws on failure) or resets the statement; index 1.
+    LazyStatement& get();
+    void release();
+    bool isPrepared() const { return m_statement != nullptr; }
+
+    void setIndex(int32_t index) { m_index = index; }
+    int32_t index() const { return m_index; }
+    void bindText(std::string_view text) { m_statement->bindText(m_index++, text); }
+    void bindInt64(int64_t value) { m_statement->bindInt64(m_index++, value); }
+    int32_t step() { return m_statement->step(); }
+    bool nextRow() { return m_statement->nextRow(); }
+    int64_t getInt64(int64_t nullValue) { return m_statement->getInt64(m_index++, nullValue); }
+    std::string getString() { return m_statement->getString(m_index++); }
+
+private:
+    std::unique_ptr<Statement> m_statement;
+    const Database& m_database;
+    int32_t m_index = 1;
+    const std::string& m_sql;
+};
+
 // A scoped transaction: "BEGIN TRANSACTION" at construction, "END
 // TRANSACTION" at the end of the scope unless rolled back. Work done before
 // an exception left the scope is ended (kept) as well; the end then never
 // throws (a second exception would stop the program) but logs a failure.
+//
+// Immediate takes the database's write lock at the begin (waiting up to the
+// busy timeout for another writer). Transactions that write use it: a
+// deferred one that reads first and writes later cannot wait for the lock in
+// write-ahead mode once another process has written meanwhile, and fails.
 class Transaction {
 public:
+    enum class Begin { Deferred, Immediate };
+
     // Logs (logTransactionError) and throws when the begin fails, for one
     // inside another transaction of the same connection.
-    explicit Transaction(const Database& database);
+    explicit Transaction(const Database& database, Begin begin = Begin::Deferred);
     ~Transaction() noexcept(false);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -167,5 +238,11 @@ private:
     bool m_open = true;
     int m_exceptionsAtStart;
 };
+
+// Debug statistics of one count query: writes "<prefix><label>:<count>" to
+// the debug log, or "counting <label> failed with error:<text>." when the
+// query fails; never throws.
+void logSqlCount(const char* prefix, const char* label, const std::string& sql,
+                 const Database& database);
 
 }  // namespace ZT_Sqlite

@@ -3,13 +3,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
+#include "ZT_Files/Database/ZT_PredefinedSearches.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/Presets/ZT_NKSMapFile.h"
 #include "ZT_Files/Presets/ZT_PresetFileNames.h"
@@ -253,25 +256,58 @@ std::optional<int32_t> DatabaseCreationDelegate::getFavouritesCount() const {
 
 // ---------------------------------------------------------------- rebuild
 
+namespace {
+
+// Builds a tags database in a new file beside `database` with `fill` and
+// renames it over `database`.
+template <class Fill>
+void buildByRename(const fs::path& database, const Fill& fill) {
+    static std::atomic<unsigned> serial{0};
+    const fs::path temporary =
+        database.string() + "." + std::to_string(::getpid()) + "." + std::to_string(++serial) + ".tmp";
+    boost::system::error_code ec;
+    try {
+        {
+            ZT_Sqlite::Database connection(temporary.string());
+            ZT_Sqlite::Transaction transaction(connection);
+            fill(connection);
+            transaction.end();
+        }
+        fs::rename(temporary, database);
+    } catch (...) {
+        fs::remove(temporary, ec);
+        fs::remove(temporary.string() + "-journal", ec);
+        throw;
+    }
+}
+
+}  // namespace
+
 void rebuildDatabase(const fs::path& definition, const fs::path& mapping,
                      const fs::path& database) {
-    boost::system::error_code ec;
-    fs::remove(database, ec);
-    ZT_Sqlite::Database connection(database.string());
-    ZT_Sqlite::Transaction transaction(connection);
-    createDatabase(connection, definition.stem().string());
-    if (fs::is_regular_file(definition, ec)) {
-        std::string text;
-        if (!ZT_STD::readWholeFile(definition.string(), text)) {
-            throw std::runtime_error("cannot read tag definition file " + definition.string());
+    buildByRename(database, [&](const ZT_Sqlite::Database& connection) {
+        createDatabase(connection, definition.stem().string());
+        boost::system::error_code ec;
+        if (fs::is_regular_file(definition, ec)) {
+            std::string text;
+            if (!ZT_STD::readWholeFile(definition, text)) {
+                throw std::runtime_error("cannot read tag definition file " + definition.string());
+            }
+            DatabaseCreationDelegate delegate(connection);
+            ZT_Parser::parse(text, delegate);
+            if (fs::exists(mapping, ec)) parseNKSMap(mapping.string(), connection);
+            ZT_Presets::importPredefinedSearches(connection, mapping);
+        } else {
+            createFavouriteTags(connection, 2);
         }
-        DatabaseCreationDelegate delegate(connection);
-        ZT_Parser::parse(text, delegate);
-        if (fs::exists(mapping, ec)) parseNKSMap(mapping.string(), connection);
-    } else {
+    });
+}
+
+void createDefaultDatabase(std::string_view definitionStem, const fs::path& database) {
+    buildByRename(database, [&](const ZT_Sqlite::Database& connection) {
+        createDatabase(connection, definitionStem);
         createFavouriteTags(connection, 2);
-    }
-    transaction.end();
+    });
 }
 
 }  // namespace ZT_Tags

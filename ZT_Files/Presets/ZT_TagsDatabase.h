@@ -102,12 +102,21 @@ private:
 };
 
 // Builds the tags database file anew from a definition file and an NKS
-// mapping file (the preset database set-up's rebuild): deletes `database`,
-// creates the tables, parses the definition (without one: the two default
-// marks) and reads the mapping when it exists, all in one transaction.
-// Throws what the steps throw (the delegate's errors, SQLite failures).
+// mapping file (the preset database set-up's rebuild): creates the tables,
+// parses the definition (without one: the two default marks), reads the
+// mapping when it exists and imports the predefined searches beside it
+// (ZT_PredefinedSearches.h), all in one transaction in a new file beside
+// `database`, which then replaces `database` in one rename: a process that
+// has the old file attached keeps reading it, and no reader ever sees a half
+// built file. Throws what the steps throw (the delegate's errors, SQLite
+// failures); `database` is then untouched and no new file is left behind.
 void rebuildDatabase(const boost::filesystem::path& definition,
                      const boost::filesystem::path& mapping,
                      const boost::filesystem::path& database);
+
+// The tags database of a product without an NKS mapping file: the tables and
+// the two default marks only (the definition is not read), made the same way.
+void createDefaultDatabase(std::string_view definitionStem,
+                           const boost::filesystem::path& database);
 
 }  // namespace ZT_Tags

@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "tests/ZentrixFrame/LogCapture.h"
@@ -120,6 +122,80 @@ TEST(Sqlite, TransactionsEndRollBackAndRefuseNesting) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(db.queryInt64("SELECT count(*) FROM t;"), 2);
+}
+
+// A kept statement: prepared once, reset and rebound per use, its running
+// index counting parameters from 1 and columns from 0; released, it is
+// prepared again.
+TEST(Sqlite, LazyStatementsAreReusedWithTheirRunningIndex) {
+    ZT_Sqlite::Database db(":memory:");
+    db.exec("CREATE TABLE t(a INTEGER, b TEXT);");
+    static const std::string insertText = "INSERT INTO t VALUES(?, ?);";
+    static const std::string selectText = "SELECT a, b FROM t WHERE a=?;";
+    ZT_Sqlite::LazyStatement insert(db, insertText);
+    ZT_Sqlite::LazyStatement select(db, selectText);
+    for (int i = 1; i <= 3; ++i) {
+        ZT_Sqlite::LazyStatement& s = insert.get();
+        s.bindInt64(i);
+        s.bindText("row " + std::to_string(i));
+        EXPECT_EQ(s.index(), 3);
+        EXPECT_EQ(s.step(), SQLITE_DONE);
+    }
+    ZT_Sqlite::LazyStatement& s = select.get();
+    s.bindInt64(2);
+    s.setIndex(0);
+    ASSERT_TRUE(s.nextRow());
+    EXPECT_EQ(s.getInt64(-1), 2);
+    EXPECT_EQ(s.getString(), "row 2");
+    select.release();
+    EXPECT_FALSE(select.isPrepared());
+    // After get() every parameter is NULL again: nothing matches a = NULL.
+    select.get().setIndex(0);
+    EXPECT_FALSE(select.nextRow());
+    EXPECT_TRUE(select.isPrepared());
+}
+
+// Another connection's lock: a write waits for it (the busy timeout) and
+// succeeds once it ends; a loop over rows that still meets it gets an
+// exception, never an early end of its rows.
+TEST(Sqlite, LocksOfOtherConnectionsAreWaitedForAndABusyStepIsAnError) {
+    ZT_Test::TempDir dir;
+    const std::string path = (dir.path() / "busy.db").string();
+    ZT_Sqlite::Database writer(path);
+    writer.exec("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES(1), (2), (3);");
+    ZT_Sqlite::Database other(path);
+    {
+        ZT_Sqlite::Transaction hold(writer, ZT_Sqlite::Transaction::Begin::Immediate);
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            hold.end();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        other.exec("INSERT INTO t VALUES(4);");  // waits for the end
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+        release.join();
+    }
+    EXPECT_EQ(other.queryInt64("SELECT count(*) FROM t;"), 4);
+
+    // Without a timeout (as after the timeout ran out), an exclusive lock in
+    // rollback-journal mode makes the reader's step busy.
+    writer.exec("BEGIN EXCLUSIVE; UPDATE t SET x = x + 1;");
+    sqlite3_busy_timeout(other.handle(), 0);
+    ZT_Sqlite::Statement rows(other, "SELECT x FROM t;");
+    EXPECT_THROW(rows.nextRow(), ZT_Sqlite::exceptions::busy);
+    writer.exec("ROLLBACK;");
+}
+
+TEST(Sqlite, CountStatisticsLogTheirLineOrTheFailure) {
+    ZT_Test::LogCapture log;
+    ZT_Sqlite::Database db(":memory:");
+    db.exec("CREATE TABLE presets(x INTEGER); INSERT INTO presets VALUES(1), (2);");
+    ZT_Sqlite::logSqlCount("  ", "presets", "SELECT COUNT(*) FROM presets;", db);
+    ZT_Sqlite::logSqlCount("  ", "fav dump cache", "SELECT COUNT(*) FROM favDump;", db);
+    EXPECT_NE(log.text().find("  presets:2\n"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("counting fav dump cache failed with error:SQL logic error."),
+              std::string::npos)
+        << log.text();
 }
 
 }  // namespace

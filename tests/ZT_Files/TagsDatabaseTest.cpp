@@ -94,6 +94,9 @@ TEST(TagsDatabase, OurDefinitionAndMappingBuildAFileTheShellReads) {
                              "subcategory='Lead' ORDER BY maptype;"),
               "1|Synth Lead|Classic Mono\n2|Synth Lead|Classic Poly\n");
     EXPECT_EQ(tagsDbRows(db, "SELECT mode FROM NKSPreDefinedModes;"), "Synthetic\n");
+    EXPECT_EQ(tagsDbRows(db, "SELECT name, search FROM predefinedSearches WHERE id="
+                             "'pulsemire.factory.basses';"),
+              "All Basses|#Bass:*\n");
     // Every line of our mapping was accepted.
     EXPECT_EQ(db.queryInt64("SELECT count(*) FROM NKSTypes;"), 55);
     EXPECT_EQ(db.queryInt64("SELECT count(*) FROM NKSFeatureApplicationModes;"), 7);
@@ -119,7 +122,10 @@ TEST(TagsDatabase, OurDefinitionAndMappingBuildAFileTheShellReads) {
               "CREATE TABLE tags(tagID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,tagGroupID "
               "INTEGER NOT NULL,alt TEXT);\n"
               "CREATE TABLE tagGlobals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
-              "NULL,displaysGroups INT NOT NULL,NKSKind INT NOT NULL,NKSVersion INT NOT NULL);\n");
+              "NULL,displaysGroups INT NOT NULL,NKSKind INT NOT NULL,NKSVersion INT NOT NULL);\n"
+              // the predefined searches beside the mapping
+              "CREATE TABLE predefinedSearches(id TEXT NOT NULL, name TEXT NOT NULL, search TEXT "
+              "NOT NULL);\n");
     EXPECT_EQ(tagsDbShell(tagsdb, "SELECT name FROM tagGroups WHERE parentID IS NULL;", dir.path()),
               "Favourites\nCategories\nFeatures\nCharacter\n");
     EXPECT_EQ(tagsDbShell(tagsdb, "SELECT tagID FROM tags WHERE name='Growl Bass';", dir.path()),

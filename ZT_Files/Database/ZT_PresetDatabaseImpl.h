@@ -1,0 +1,323 @@
+// The preset database's implementation object: the fields every part of the
+// database works on (facade, set-up, indexing, scan, queries, folder cache,
+// events, edits, tags), and the operations they call on each other. Only the
+// database's own sources and its tests include this header; everyone else
+// goes through ZT_PresetDatabase.h.
+//
+// Threads: the main thread owns everything except what the scan thread
+// touches while it runs: its own connection (scanConnection), scanRecords,
+// scannedFolderTree, the dropped-tag tally and the atomics marked below.
+// `mutex` is held by the scan thread for the whole scan and by the main
+// thread's folder-cache and favourites operations, which the main thread
+// only calls while no scan of this object runs.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "ZT_Files/Presets/ZT_MetaParser.h"
+#include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "ZT_Files/ZT_FileLock.h"
+#include "ZT_Files/ZT_FilesystemObserver.h"
+#include "ZentrixFrame/ZT_TimerClient.h"
+
+namespace ZT_Presets {
+
+// The current schema version.
+inline constexpr int64_t kSchemaVersion = 8;
+// The application id our files carry (PRAGMA application_id, "PmDb"); a
+// file with another non-zero id belongs to another program.
+inline constexpr int32_t kApplicationID = 0x506D4462;
+// Tag ids below this are favourite marks (0 junk, n favourite n).
+inline constexpr int64_t kFirstOrdinaryTagID = 10000;
+
+// Writes a finished text to the debug log unchanged.
+void logText(const std::string& text);
+// Seconds since the process-wide scan clock origin (set by setup and every
+// rescan); the first value of the timing lines "%.2f:%s in %.4f sec.".
+double secondsSinceScanClockOrigin();
+void resetScanClockOrigin();
+void logTiming(const char* label, double seconds);
+// Seconds of the steady clock since `start`.
+double secondsSince(std::chrono::steady_clock::time_point start);
+
+// Waits for a lock file (polled every 10 ms) for up to `seconds`; throws a
+// std::runtime_error naming `what` when another process holds it longer.
+// False at once when the lock file neither exists nor can be made.
+bool waitForLock(ZT_FileLock& lock, int seconds, const std::string& what);
+
+// Whether `prefix` is `path` itself or a folder above it: equal, or followed
+// by "/" in `path` (a prefix ending in "/" needs no second one).
+bool isPathPrefix(std::string_view prefix, std::string_view path);
+
+// The tag groups and tags of the tag description by name, for the parse
+// delegate: the same answers as the tags database's look-ups (first match in
+// id order, then the alternative names) without a query per value. Built
+// once per set-up; read-only afterwards, so the scan thread may use it.
+class TagLookup {
+public:
+    void build(const ZT_Tags::Description& description);
+    // A group by name: the top-level group (no parent) or the sub-group of
+    // `parent`; failing that the first group listing the name among its
+    // alternative names (ZT_Tags::findTagGroupID's rule).
+    std::optional<int64_t> findGroup(std::string_view name, std::optional<int64_t> parent) const;
+    // A tag of a group by name, then by alternative name.
+    std::optional<int64_t> findTag(std::string_view name, int64_t groupID) const;
+
+private:
+    const ZT_Tags::Description* m_description = nullptr;
+    std::map<std::pair<int64_t, std::string>, int64_t, std::less<>> m_groups;  // (parent or -1, name)
+    std::unordered_map<int64_t, const ZT_Tags::TagGroup*> m_groupByID;
+    std::map<std::pair<int64_t, std::string>, int64_t, std::less<>> m_tags;  // (group, name)
+};
+
+// Tag values that named no tag, by "group:value" or "group:sub:value", with
+// their counts. Written by the scan thread and the main thread.
+class DroppedTagTally {
+public:
+    void add(const std::string& key);
+    void clear();
+    std::map<std::string, int32_t> take();
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, int32_t> m_counts;
+};
+
+// Reads the head of a preset file into `out`: the whole file up to
+// kPresetReadLimit bytes (the meta block stands at its head). With pread
+// into our own buffer, never a mapping: another process that cuts the file
+// meanwhile gives a short read, not a SIGBUS that would kill the host.
+// False with the reason in `error` when the file cannot be opened or read.
+inline constexpr size_t kPresetReadLimit = 1 << 20;
+bool readPresetText(const std::string& path, std::string& out, std::string* error);
+
+// The delegate of the meta-block parser that fills one record.
+class PresetParseDelegate : public ZT_Parser::Delegate {
+public:
+    PresetParseDelegate(Database::Impl& database, PresetFileInfo& target);
+
+    void setFavouritesCount(int32_t count) override;
+    void beginTagGroup(ZT_Parser::Span key) override;
+    void addSubGroup(ZT_Parser::Span key, ZT_Parser::Span subGroup,
+                     ZT_Parser::OptionalSpan alternative) override;
+    void addValue(ZT_Parser::Span key, ZT_Parser::Span subGroup, ZT_Parser::Span value,
+                  ZT_Parser::OptionalSpan alternative, int32_t encoding) override;
+    bool endMetaBlock() override { return true; }
+    bool acceptsSubGroup() override { return false; }
+    bool needsMetaBlock() override { return true; }
+    void setDisplaysGroups(bool) override {}
+
+private:
+    Database::Impl& m_database;
+    std::optional<int64_t> m_group;
+    std::optional<int64_t> m_subGroup;
+    int32_t m_kind = 0;  // 0 none, 1 author, 2 usage, 3 description, 4 bank, 5 tag group
+    PresetFileInfo& m_target;
+};
+
+class Database::Impl final : public ZT_TimerClient, public ZT_FilesystemObserver::Listener {
+public:
+    Impl(Database* facade, const std::string& databasePath);
+    ~Impl();
+
+    bool tick() override { return timerTick(); }
+
+    // ---- facade (ZT_PresetDatabase.cpp)
+    void incrementChangeCounterOn(const ZT_Sqlite::Database& on);
+    void notifyStateChanged();
+    void broadcast(const std::function<void(DatabaseUpdatesDelegate*)>& call);
+
+    // ---- set-up (ZT_PresetDatabaseSetup.cpp)
+    void setup(const std::string& tagDefinitionPath, const std::string& nksMapPath, bool profile,
+               bool scanOnStartup, bool slowScan);
+    void createOrMigrateSchema(bool profile, ScanMode& mode, bool& newTables);
+    void updateTagsDatabase(const std::string& tagDefinitionPath, const std::string& nksMapPath);
+    void createSearchLists();
+    void takeOwnership(ScanMode mode, bool newTables, bool profile, bool scanOnStartup,
+                       bool slowScan);
+
+    // ---- scan (ZT_PresetScan.cpp)
+    void rescan(bool profile, bool slow, bool addOnly);
+    void startScanThread(ScanMode mode, bool profile, bool slow, bool addOnly);
+    void abortScan();
+    int32_t getScanState();
+    void scanPresets(ScanMode mode, bool profile, bool slow, bool addOnly);
+    void dumpFavourites(bool profile);
+    void clearFavouritesDump(const ZT_Sqlite::Database& on, bool profile);
+    void importLegacyFavourites(const ZT_Sqlite::Database& on, const std::string& file,
+                                int32_t mark, bool profile);
+
+    // ---- indexing (ZT_PresetIndexing.cpp)
+    std::optional<PresetFileInfo> scanPresetFile(const std::string& path,
+                                                 const std::string& rootName,
+                                                 const std::string& rootPath);
+    // Parses a text preset's meta block into the record (format 1 only).
+    void parsePresetText(PresetFileInfo& record, std::string& buffer);
+    std::optional<int64_t> insertPresetFile(const std::string& path, const std::string& rootName,
+                                            const std::string& rootPath, int64_t presetID,
+                                            bool useGivenID);
+    int64_t insertPresetRow(const PresetFileInfo& info, const std::string& name, int64_t presetID,
+                            bool useGivenID);
+    void tagsNoCheck(int64_t presetID, const std::vector<int64_t>& tags);
+    std::optional<int64_t> insertPresetFileUnderRoot(const std::string& path, int64_t presetID,
+                                                     bool useGivenID);
+
+    // ---- queries (ZT_PresetQueries.cpp)
+    std::vector<std::unique_ptr<PresetRecord>> readPresetRows(ZT_Sqlite::Statement& statement);
+    std::unique_ptr<PresetRecord> readPresetRow(int64_t presetID, int32_t format,
+                                                std::string name, std::string folder,
+                                                int64_t mark) const;
+    // The look-ups by name and by file path on a given connection (the scan
+    // thread passes its own).
+    std::optional<int64_t> findPresetIDByNameOn(const ZT_Sqlite::Database& on,
+                                                const std::string& name,
+                                                const std::string& extension,
+                                                const std::string& databaseFolder);
+    std::optional<int64_t> findPresetIDOn(const ZT_Sqlite::Database& on,
+                                          const std::string& fileSystemPath);
+
+    // ---- folder cache (ZT_PresetFolderCache.cpp)
+    void scanDirectory(FolderNode& parent, const std::string& directory, const std::string& dbPath,
+                       const std::string& rootPath, const std::string& rootName, bool collect,
+                       const FolderNode& treeRoot);
+    static void updateDirectoryCache(const FolderNode& root, const ZT_Sqlite::Database& on,
+                                     bool verbose);
+    static void restoreDirectoryCache(FolderNode& root, const ZT_Sqlite::Database& on,
+                                      bool verbose);
+    void loadFolderCache(bool verbose);
+    void updateFolderCache();
+    // Walks one root's folder below scannedFolderTree (collecting the preset
+    // files when asked); a root that is missing or no folder adds nothing.
+    void scanRoot(const PresetRoot& root, bool collect);
+    // observe() again on the observer's folders; failures are logged.
+    void restartObserver(const char* consequence);
+    // Reloads both trees from the stored cache and restarts the observer;
+    // nothing during an event batch or while this object's scan runs (the
+    // scan rewrites the cache itself).
+    void reloadFolderTrees();
+
+    // ---- events (ZT_PresetEvents.cpp)
+    bool timerTick();
+    bool pollExternalChanges();
+    void fileCreated(const std::string& path, ZT_FilesystemObserver::ItemKind kind) override;
+    void fileRemoved(const std::string& path, ZT_FilesystemObserver::ItemKind kind) override;
+    void fileModified(const std::string& path, ZT_FilesystemObserver::ItemKind kind) override;
+    void fileRenamed(const std::string& oldPath, const std::string& newPath,
+                     ZT_FilesystemObserver::ItemKind kind) override;
+    void fileMoved(const std::string& oldPath, const std::string& newPath,
+                   ZT_FilesystemObserver::ItemKind kind) override;
+    // A renamed or moved file or folder: its rows follow it (out of every
+    // root they go).
+    void relocate(const std::string& oldPath, const std::string& newPath,
+                  ZT_FilesystemObserver::ItemKind kind, bool renamed);
+    void beginEvents() override;
+    void endEvents(bool inconclusive) override;
+    // The event guard: false when this process does not own the database,
+    // or (after logging `blockedLine`) when the database is not ready.
+    bool acceptsEvent(const std::string& blockedLine);
+    // Starts a scan from the timer or an event batch; failures are logged.
+    void rescanLogged(bool addOnly);
+    void deliverPendingNotifications();
+
+    // ---- edits (ZT_PresetEdits.cpp)
+    std::optional<int64_t> deletePresetRows(int64_t presetID, bool keepMarks);
+    // Re-reads a changed file under its id, keeping its marks, in one
+    // transaction.
+    void reindexPresetFile(const std::string& path, int64_t presetID);
+
+    // ---- tags and marks (ZT_PresetTags.cpp)
+    const ZT_Tags::TagGroup* favouritesGroup() const;
+    void setFavouriteOn(const ZT_Sqlite::Database& on, int64_t presetID, int32_t mark);
+
+    // ---- fields (declaration order follows their roles, not the Parts)
+    Database* const database;
+    const std::string databasePath;
+    ZT_Sqlite::Database connection;
+    std::vector<PresetRoot> roots;
+    std::unique_ptr<ZT_Tags::Description> tagDescription;
+    TagLookup tagLookup;
+    std::string tagsDatabasePath;
+    std::shared_ptr<SavedSearches> savedSearches;
+    std::shared_ptr<SearchHistory> searchHistory;
+    ZT_FileLock lock;
+    bool writable = true;  // false: this process may not own the database
+    // An in-memory database belongs to its process alone: it owns it
+    // without a lock file, and its scan shares the main connection (a
+    // second connection to ":memory:" would be another database).
+    bool inMemory = false;
+    bool ownsWithoutLock = false;
+    bool owns() const { return ownsWithoutLock || lock.isHeld(); }
+    // The connection the scan thread writes on.
+    const ZT_Sqlite::Database& scanDatabase() const {
+        return scanConnection ? *scanConnection : connection;
+    }
+
+    std::atomic<int32_t> state{kNotSetUp};  // written by both threads
+    int32_t lastToldState = kRebuilding;
+    bool notifying = false;
+    std::atomic<int64_t> nextPresetID{0};
+    std::vector<DatabaseUpdatesDelegate*> delegates;
+
+    ZT_Sqlite::LazyStatement insertPresetStatement;
+    ZT_Sqlite::LazyStatement presetStatement;
+    ZT_Sqlite::LazyStatement metaDataStatement;
+    ZT_Sqlite::LazyStatement presetTagsStatement;
+
+    // Raised by the main thread's edits and by the scan thread's final
+    // increment; atomic, so neither loses the other's.
+    std::atomic<int64_t> ownChangeCount{0};
+    int64_t schemaVersion = 0;
+
+    // The scan.
+    std::thread scanThread;
+    std::unique_ptr<ZT_Sqlite::Database> scanConnection;  // the scan thread's own
+    std::vector<PresetFileInfo> scanRecords;
+    std::atomic<float> scanProgress{0.0f};
+    std::atomic<bool> scanRunning{false};  // set before the thread starts
+    std::atomic<bool> abortRequested{false};
+    std::atomic<ScanOutcome> lastScanOutcome{ScanOutcome::kNone};
+    std::mutex abortMutex;  // with abortSignal: the slow scan's pause ends at an abort
+    std::condition_variable abortSignal;
+    DroppedTagTally droppedTagTally;
+    // Test seam: called on the scan thread at "parsed" (before the write
+    // phase), "written" (all rows in, before the commit) and "committed".
+    std::function<void(const char* phase)> scanPhaseHook;
+
+    // Folder trees.
+    std::atomic<bool> cachedFolderTreeValid{false};
+    FolderNode cachedFolderTree;
+    std::atomic<bool> scannedFolderTreeValid{false};
+    FolderNode scannedFolderTree;
+
+    // File-system events.
+    std::unique_ptr<ZT_FilesystemObserver::FSEventObserver> observer;
+    bool countsChangedInBatch = false;
+    bool listChangedInBatch = false;
+    bool foldersChangedInBatch = false;
+    bool newDirectoriesInBatch = false;
+    bool eventsBlocked = false;
+    bool inEventBatch = false;
+    // Notifications of a batch that ended during a state delivery, handed
+    // out at the next tick.
+    bool pendingCounts = false;
+    bool pendingList = false;
+
+    std::mutex mutex;
+};
+
+}  // namespace ZT_Presets

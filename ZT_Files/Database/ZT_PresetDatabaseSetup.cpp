@@ -1,0 +1,306 @@
+// Set-up of an opened preset database: the schema (created, or migrated from
+// an older version), the companion tags database (rebuilt when its
+// definition changed) attached as "tagsDB", the tag description, the search
+// lists, the election of the owning process, recovery from a scan that a
+// crash or a quit interrupted, and the first scan.
+//
+// Several processes may set up one database at the same moment. Everything
+// up to the search lists therefore runs under the set-up lock file
+// ("<database>.setup.lock", waited for), and the schema work inside one
+// IMMEDIATE transaction as well: a migration or a tags-database rebuild
+// never runs twice at once, and the process that comes second finds the
+// work done. The tags database is replaced by renaming a complete new file
+// over it, so a process that has the old one attached keeps reading it.
+//
+// The change counter is never reset here: other processes compare it with
+// their own copy, and a counter that jumps back could equal a copy again
+// after a change.
+#include <sqlite3.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+#include <chrono>
+#include <ctime>
+#include <fmt/format.h>
+#include <thread>
+
+#include "ZT_Files/Database/ZT_PredefinedSearches.h"
+#include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
+#include "ZT_Files/Database/ZT_SearchLists.h"
+#include "ZT_Files/Presets/ZT_TagsDatabase.h"
+#include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
+
+namespace fs = boost::filesystem;
+
+namespace ZT_Presets {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kPresetTables =
+    "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format "
+    "INT NOT NULL,path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank "
+    "TEXT);CREATE TABLE main.tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);CREATE "
+    "UNIQUE INDEX idi ON presets(presetID);CREATE INDEX idb ON presets(bank);CREATE INDEX idx ON "
+    "presets(name, format, path);CREATE INDEX idp ON tagMap(presetID);CREATE INDEX idt ON "
+    "tagMap(tagID);";
+
+constexpr const char* kGlobalsTable =
+    "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
+    "NULL,lastUp INT,count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate INT NO NULL);";
+
+// The product text (the file's own path) is bound, not pasted.
+constexpr const char* kGlobalsRow =
+    "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, tagCreate) "
+    "VALUES(8, ?, ?, ?, 1, 0, 1, 0);";
+
+// The set-up lock, waited for: its longest holder is a migration that
+// dumps and drops a large catalogue, well under a second; 20 s only ends
+// the wait for a process that hangs.
+class SetupLock {
+public:
+    explicit SetupLock(const std::string& databasePath) : m_lock(databasePath + ".setup.lock") {
+        waitForLock(m_lock, 20, "preset database set-up of " + databasePath);
+    }
+
+private:
+    ZT_FileLock m_lock;
+};
+
+// Whole seconds of the file's modification time; none when unreadable.
+std::optional<std::time_t> modificationTime(const fs::path& path) {
+    boost::system::error_code ec;
+    const std::time_t time = fs::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return time;
+}
+
+bool pathExists(const fs::path& path) {
+    boost::system::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !ec && fs::exists(status);
+}
+
+}  // namespace
+
+void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& newTables) {
+    // A file this process may not write is used as it is (another process
+    // owns it); the writes below then fail and are logged.
+    writable = !connection.isReadOnly();
+    std::optional<ZT_Sqlite::Transaction> transaction;
+    if (writable) transaction.emplace(connection, ZT_Sqlite::Transaction::Begin::Immediate);
+
+    bool create = true;
+    if (connection.tableExists("main.globals", "table")) {
+        const int64_t version = connection.queryInt64("SELECT version FROM main.globals;");
+        if (version > 7) {
+            create = false;
+            try {
+                const int64_t count = connection.queryInt64("SELECT count FROM main.globals;");
+                ZT_Sqlite::Statement update(connection,
+                                            "UPDATE main.globals SET lastUp=?, count=?;");
+                update.bindInt64(1, int64_t(std::time(nullptr)));
+                update.bindInt64(2, count + 1);
+                update.execute();
+                if (connection.queryInt64("PRAGMA application_id;") == 0) {
+                    connection.exec(fmt::format("PRAGMA application_id={};", kApplicationID));
+                }
+            } catch (const ZT_Sqlite::sqlite_exception& e) {
+                ZT_STD::printv("could not create tables, error: %s\n", e.what());
+            }
+            try {
+                schemaVersion = connection.queryInt64("SELECT version FROM globals;");
+            } catch (const ZT_Sqlite::sqlite_exception& e) {
+                ZT_STD::printv("could not find version, error: %s\n", e.what());
+            }
+            dumpFavourites(profile);
+            const char* indexes[][2] = {
+                {"idi", "CREATE UNIQUE INDEX idi ON presets(presetID);"},
+                {"idx", "CREATE INDEX idx ON presets(name, format, path);"},
+                {"idp", "CREATE INDEX idp ON tagMap(presetID);"},
+                {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
+            };
+            for (const auto& index : indexes) {
+                try {
+                    if (!connection.tableExists(index[0], "index")) {
+                        ZT_STD::printv("WARNING: index %s didn't exist. Trying to create.", index[0]);
+                        connection.exec(index[1]);
+                    }
+                } catch (const std::exception& e) {
+                    logText(fmt::format("ERROR: could not create index {}. {}", index[0], e.what()));
+                }
+            }
+            if (cachedFolderTree.children.empty()) loadFolderCache(true);
+            mode = kExistingDatabase;
+        } else {
+            connection.exec("DROP TABLE IF EXISTS main.globals;");
+            if (version <= 2) {
+                connection.exec("DROP TABLE IF EXISTS main.tags; DROP TABLE IF EXISTS main.tagGroups;");
+            }
+            mode = kRebuiltDatabase;
+        }
+    }
+    if (create) {
+        const auto start = Clock::now();
+        try {
+            connection.exec(kGlobalsTable);
+            ZT_Sqlite::Statement row(connection, kGlobalsRow);
+            const int64_t now = int64_t(std::time(nullptr));
+            row.bindText(1, connection.fileName());
+            row.bindInt64(2, now);
+            row.bindInt64(3, now);
+            row.execute();
+            connection.exec(fmt::format("PRAGMA application_id={};", kApplicationID));
+        } catch (const ZT_Sqlite::sqlite_exception& e) {
+            ZT_STD::printv("could not create tables, error: %s\n", e.what());
+        }
+        if (mode == kRebuiltDatabase) dumpFavourites(profile);
+        try {
+            if (connection.tableExists("main.presets", "table")) {
+                connection.exec(
+                    "DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; DROP "
+                    "TABLE IF EXISTS main.presets;");
+                logTiming("clean old scan tables", secondsSince(start));
+            }
+            connection.exec(kPresetTables);
+            logTiming("database setup", secondsSince(start));
+        } catch (const ZT_Sqlite::sqlite_exception& e) {
+            ZT_STD::printv("could not create tables, error: %s\n", e.what());
+            throw;
+        }
+        newTables = true;
+    }
+    if (transaction) transaction->end();
+}
+
+void Database::Impl::updateTagsDatabase(const std::string& tagDefinitionPath,
+                                        const std::string& nksMapPath) {
+    const fs::path definition(tagDefinitionPath);
+    const fs::path tags(tagDefinitionPath + "db");
+    tagsDatabasePath = tags.string();
+    if (!pathExists(nksMapPath)) {
+        if (!pathExists(tags)) ZT_Tags::createDefaultDatabase(definition.stem().string(), tags);
+        return;
+    }
+    bool keep = false;
+    if (pathExists(tags)) {
+        if (!pathExists(definition)) {
+            keep = true;
+        } else {
+            const std::time_t definitionTime = fs::last_write_time(definition);  // throws
+            const std::optional<std::time_t> tagsTime = modificationTime(tags);
+            keep = tagsTime && *tagsTime >= definitionTime;
+        }
+    }
+    if (!keep) ZT_Tags::rebuildDatabase(definition, fs::path(nksMapPath), tags);
+}
+
+void Database::Impl::createSearchLists() {
+    if (searchHistory) return;
+    auto history = std::make_shared<SearchHistory>(database, 10);
+    if (connection.tableExists(history->getTableName(), "table")) {
+        history->load();
+    } else {
+        history->createTable();
+    }
+    searchHistory = history;
+    auto saved = std::make_shared<SavedSearches>(database);
+    // The rows are loaded before new predefined searches are added: a new
+    // item takes the first id that the items in memory leave free, and with
+    // an empty list that would be an id the table already holds.
+    if (connection.tableExists(saved->getTableName(), "table")) {
+        saved->load();
+    } else {
+        saved->createTable();
+    }
+    savedSearches = saved;
+    installPredefinedSearches(*saved, connection);
+}
+
+void Database::Impl::takeOwnership(ScanMode mode, bool newTables, bool profile,
+                                   bool scanOnStartup, bool slowScan) {
+    bool owner = false;
+    if (inMemory) {
+        owner = ownsWithoutLock = true;
+    } else if (writable) {
+        owner = lock.lock();
+    }
+    if (!owner) {
+        const int32_t scanState = getScanState();
+        state = scanState == kFirstScanPending || scanState == kScanAbandoned ? kRebuilding
+                                                                              : kForeignScan;
+        return;
+    }
+    int32_t next = kScanning;
+    const int32_t scanState = getScanState();
+    if (scanState == kFirstScanPending || scanState == kScanRunning) {
+        ZT_STD::printv("ALERT! Recovering database from crash or misbehaving host...");
+    } else if (scanState == kScanAbandoned) {
+        ZT_STD::printv("Recovering database from quitting while scanning...");
+    } else {
+        const int64_t tagsCreation = connection.queryInt64("SELECT creation FROM tagsDB.tagGlobals;");
+        const int64_t catalogueCreation = connection.queryInt64("SELECT tagCreate FROM main.globals;");
+        if (tagsCreation == catalogueCreation) {
+            if (!scanOnStartup && !newTables) {
+                state = kReady;
+                return;
+            }
+        } else {
+            ZT_STD::printv(
+                "TagsDB and PresetDB out of sync (tag creation changed). Requires scanning...");
+            next = kRebuilding;
+        }
+    }
+    if (newTables) {
+        connection.exec("UPDATE main.globals SET scan=1;");
+        if (state != kRebuilding) {
+            state = kRebuilding;
+            notifyStateChanged();
+        }
+    } else {
+        connection.exec("UPDATE main.globals SET scan=2;");
+        state = next;
+        notifyStateChanged();
+    }
+    startScanThread(mode, profile, slowScan, false);
+}
+
+void Database::Impl::setup(const std::string& tagDefinitionPath, const std::string& nksMapPath,
+                           bool profile, bool scanOnStartup, bool slowScan) {
+    resetScanClockOrigin();
+    if (state != kNotSetUp) {
+        if (savedSearches) savedSearches->load();
+        if (searchHistory) searchHistory->load();
+        broadcast([&](DatabaseUpdatesDelegate* d) { d->handleSearchListChanged(database); });
+        return;
+    }
+    // On any failure below the state stays SettingUp: the database is not
+    // to be used, and says so.
+    state = kSettingUp;
+    ScanMode mode = kNewDatabase;
+    bool newTables = false;
+    {
+        std::optional<SetupLock> setupLock;
+        if (!inMemory) setupLock.emplace(databasePath);
+        createOrMigrateSchema(profile, mode, newTables);
+        updateTagsDatabase(tagDefinitionPath, nksMapPath);
+        ZT_Sqlite::Statement attach(connection, "ATTACH DATABASE ? AS tagsDB;");
+        attach.bindText(1, tagsDatabasePath);
+        attach.execute();
+        tagDescription = std::make_unique<ZT_Tags::Description>();
+        ZT_Tags::Description::load(*tagDescription, connection);
+        tagLookup.build(*tagDescription);
+        createSearchLists();
+    }
+    takeOwnership(mode, newTables, profile, scanOnStartup, slowScan);
+}
+
+void Database::setup(const std::string& tagDefinitionPath, const std::string& nksMapPath,
+                     bool profile, bool scanOnStartup, bool slowScan) {
+    ZT_AssertMainThread();
+    m_impl->setup(tagDefinitionPath, nksMapPath, profile, scanOnStartup, slowScan);
+}
+
+}  // namespace ZT_Presets

@@ -1,0 +1,559 @@
+// The background scan: walks the preset roots, reads every preset file's
+// meta block and replaces (or, add-only, extends) the catalogue on a thread
+// of its own, "Vorn preset scan".
+//
+// Crash and failure rules:
+// - The scan writes on its own connection. The write phase is one IMMEDIATE
+//   transaction: the old rows, the favourites dump, the new rows and tags,
+//   the restored marks, the tag-database stamp and the change counter go in
+//   together or not at all. A process killed meanwhile leaves the last
+//   committed catalogue and the scan state 2, so the next set-up scans again.
+// - Marks are dumped again inside that transaction, which holds the write
+//   lock: a mark set by any process while the scan walked and parsed is in
+//   the dump and comes back. (A dump taken before a schema rebuild, whose
+//   tables are empty then, stays as it is.)
+// - Any failure of the write phase (a DELETE, an INSERT, ANALYZE, the
+//   commit) rolls everything back: the previous catalogue stays, the scan
+//   state becomes 3 (abandoned, to be scanned again) and the outcome is
+//   kFailed. The scan never reports success it did not have.
+// - An abort request ends the walk and the parse early; the pause of a slow
+//   scan waits on a condition, so an abort (a host quitting) never waits it
+//   out.
+#include <sqlite3.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+#include <chrono>
+#include <fmt/format.h>
+#include <system_error>
+#include <unordered_set>
+
+#include "Platform/ZT_ThreadName.h"
+#include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
+#include "ZT_Files/Presets/ZT_PresetFileNames.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
+
+namespace fs = boost::filesystem;
+
+namespace ZT_Presets {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kDumpSelect =
+    "SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap m WHERE "
+    "m.presetID = p.presetID AND m.tagID <= 9999 ORDER BY p.name COLLATE NOCASE;";
+
+// Copies every mark of the catalogue into main.favDump (made on first use).
+// While the catalogue is empty (a schema rebuilt, its first scan not yet
+// done) the dump it holds is the only copy of the old marks and stays.
+// Returns the label of the timing line, or null when nothing was dumped.
+const char* dumpMarks(const ZT_Sqlite::Database& on) {
+    if (on.tableExists("main.favDump", "table")) {
+        if (on.queryInt64("SELECT EXISTS(SELECT 1 FROM main.presets);") == 0) return nullptr;
+        on.exec("DELETE FROM main.favDump");
+        on.exec(std::string("INSERT INTO main.favDump ") + kDumpSelect);
+        return "dump favourites";
+    }
+    on.exec(std::string("CREATE TABLE main.favDump AS ") + kDumpSelect);
+    return "create & dump favourites";
+}
+
+// Minimum, maximum and sum of one per-file time.
+struct TimeStat {
+    double min = -1.0, max = 0.0, sum = 0.0;
+    void add(double t) {
+        if (min < 0.0) {
+            min = max = t;
+        } else if (t < min) {
+            min = t;
+        } else if (t > max) {
+            max = t;
+        }
+        sum += t;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- main thread
+
+void Database::Impl::rescan(bool profile, bool slow, bool addOnly) {
+    if (state != kReady && state != kSettingUp) return;
+    // Only the owner scans: two processes rebuilding one catalogue would
+    // replace each other's rows.
+    if (!owns()) return;
+    const int32_t scanState = getScanState();
+    if (scanState != kScanComplete && scanState != kScanAbandoned) return;
+    resetScanClockOrigin();
+    if (scanThread.joinable()) scanThread.join();
+    connection.exec("UPDATE main.globals SET scan=2;");
+    state = kScanning;
+    notifyStateChanged();
+    if (!addOnly) dumpFavourites(profile);
+    startScanThread(kExistingDatabase, profile, slow, addOnly);
+}
+
+void Database::Impl::startScanThread(ScanMode mode, bool profile, bool slow, bool addOnly) {
+    // Set before the thread runs, so that a timer tick in between does not
+    // take this process's own scan state for another process's scan.
+    scanRunning = true;
+    abortRequested = false;
+    try {
+        if (!inMemory && !scanConnection) {
+            auto own = std::make_unique<ZT_Sqlite::Database>(databasePath);
+            own->exec("PRAGMA foreign_keys=OFF");
+            own->exec("PRAGMA synchronous=3");
+            ZT_Sqlite::Statement attach(*own, "ATTACH DATABASE ? AS tagsDB;");
+            attach.bindText(1, tagsDatabasePath);
+            attach.execute();
+            scanConnection = std::move(own);
+        }
+        scanThread = std::thread([this, mode, profile, slow, addOnly] {
+            ZT_Platform::setCurrentThreadName("Vorn preset scan");
+            scanPresets(mode, profile, slow, addOnly);
+        });
+    } catch (const std::system_error&) {
+        scanRunning = false;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "thread constructor failed");
+    } catch (...) {
+        scanRunning = false;
+        throw;
+    }
+}
+
+void Database::Impl::abortScan() {
+    if (!scanThread.joinable()) return;
+    if (std::this_thread::get_id() == scanThread.get_id()) return;
+    ZT_STD::printv("waiting for preset scan to abort...");
+    {
+        std::lock_guard<std::mutex> guard(abortMutex);
+        abortRequested = true;
+    }
+    abortSignal.notify_all();
+    scanThread.join();
+    abortRequested = false;
+    scanRecords.clear();
+}
+
+int32_t Database::Impl::getScanState() {
+    try {
+        const int64_t value = connection.queryInt64("SELECT scan FROM main.globals;");
+        return value >= 1 && value <= 3 ? int32_t(value) : kScanComplete;
+    } catch (const ZT_Sqlite::sqlite_exception& e) {
+        ZT_STD::printv("sqlite exception: %s", e.what());
+        return kFirstScanPending;
+    }
+}
+
+void Database::Impl::dumpFavourites(bool profile) {
+    std::lock_guard<std::mutex> guard(mutex);
+    const auto start = Clock::now();
+    try {
+        const char* label = dumpMarks(connection);
+        if (profile && label) logTiming(label, secondsSince(start));
+    } catch (const std::runtime_error& e) {
+        ZT_STD::printv("sqlite error:%s\n", e.what());
+    }
+}
+
+void Database::Impl::clearFavouritesDump(const ZT_Sqlite::Database& on, bool profile) {
+    const auto start = Clock::now();
+    on.exec("DELETE FROM main.favDump");
+    if (profile) logTiming("clean favourites", secondsSince(start));
+}
+
+// ---------------------------------------------------------------- scan thread
+
+void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool addOnly) {
+    std::unique_lock<std::mutex> guard(mutex);
+    const ZT_Sqlite::Database& db = scanDatabase();
+    const auto hook = [&](const char* phase) {
+        if (scanPhaseHook) scanPhaseHook(phase);
+    };
+    // The two ends of a scan that did not complete.
+    const auto endAbandoned = [&](ScanOutcome outcome) {
+        try {
+            db.exec("UPDATE main.globals SET scan=3;");
+        } catch (const std::exception& e) {
+            logText(fmt::format("ERROR: could not record the end of the preset scan - {}",
+                                e.what()));
+        }
+        lastScanOutcome = outcome;
+        state = kReady;
+        guard.unlock();
+        scanRunning = false;
+    };
+
+    if (profile) {
+        ZT_STD::printv("preset library stats");
+        const char* counts[][3] = {
+            {"  ", "presets", "SELECT COUNT(*) FROM main.presets;"},
+            {"    ", "vpt", "SELECT COUNT(*) FROM main.presets WHERE format=1;"},
+            {"    ", "other", "SELECT COUNT(*) FROM main.presets WHERE NOT format=1;"},
+            {"  ", "tags in presets", "SELECT COUNT(*) FROM main.tagMap;"},
+            {"    ", "fav", "SELECT COUNT(*) FROM main.tagMap WHERE tagID > 0 AND tagID < 10000;"},
+            {"    ", "junk", "SELECT COUNT(*) FROM main.tagMap WHERE tagID = 0;"},
+            {"    ", "other", "SELECT COUNT(*) FROM main.tagMap WHERE tagID >= 10000;"},
+            {"  ", "search entries", "SELECT COUNT(*) FROM main.searchHistory;"},
+            {"  ", "saved searches", "SELECT COUNT(*) FROM main.savedSearches;"},
+            {"  ", "fav dump cache", "SELECT COUNT(*) FROM main.favDump;"},
+            {"  ", "soundbanks cnt", "SELECT COUNT(DISTINCT bank) FROM main.presets;"},
+        };
+        for (const auto& c : counts) ZT_Sqlite::logSqlCount(c[0], c[1], c[2], db);
+        ZT_STD::printv("scanning presets:");
+    }
+
+    TimeStat scanTime, loadTime, parseTime;
+    int64_t measured = 0;
+    scanProgress = 0.0f;
+    const auto start = Clock::now();
+    scannedFolderTreeValid = false;
+    if (scanRecords.capacity() < 30000) scanRecords.reserve(30000);
+    scanRecords.clear();
+    scannedFolderTree.clearChildren();
+
+    // ---- directory phase
+    for (const PresetRoot& root : roots) {
+        try {
+            scanRoot(root, true);
+            logTiming("scan directories", secondsSince(start));
+        } catch (const std::exception& e) {
+            logText(fmt::format("ERROR: during directory scan '{}' - {}", root.fileSystemPath,
+                                e.what()));
+            logText("       preset browser content might not be correct.");
+            return endAbandoned(ScanOutcome::kFailed);
+        }
+        if (abortRequested) return endAbandoned(ScanOutcome::kAborted);
+    }
+    scannedFolderTreeValid = true;
+    try {
+        updateDirectoryCache(scannedFolderTree, db, profile);
+    } catch (const std::exception& e) {
+        logText(fmt::format("ERROR: could not write the folder cache - {}", e.what()));
+        return endAbandoned(ScanOutcome::kFailed);
+    }
+    if (state != kRebuilding) state = kReadingPresets;
+
+    if (addOnly) {
+        // The files the catalogue has (one query; a look-up per file would
+        // cost more than the rest of an add-only scan), keyed as the look-up
+        // by name compares: folder and format exactly, the name without
+        // regard to ASCII case.
+        std::unordered_set<std::string> known;
+        const auto key = [](const std::string& folder, std::string name, int64_t format) {
+            for (char& c : name) {
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            }
+            return folder + '\0' + name + '\0' + std::to_string(format);
+        };
+        try {
+            ZT_Sqlite::Statement rows(db, "SELECT path, name, format FROM main.presets;");
+            while (rows.nextRow()) {
+                known.insert(key(rows.getString(0), rows.getString(1), rows.getInt64(2, 0)));
+            }
+        } catch (const std::exception& e) {
+            logText(fmt::format("ERROR: could not read the catalogue - {}", e.what()));
+            return endAbandoned(ScanOutcome::kFailed);
+        }
+        for (PresetFileInfo& record : scanRecords) {
+            if (known.count(key(record.folder, fs::path(record.path).stem().string(), record.format))) {
+                record.format = kFormatNone;
+            }
+        }
+    }
+
+    // ---- parse phase
+    droppedTagTally.clear();
+    const size_t total = scanRecords.size();
+    size_t parsed = 0;
+    std::string buffer;
+    for (PresetFileInfo& record : scanRecords) {
+        if (record.format == kFormatNone) continue;
+        const auto before = Clock::now();
+        // Only text presets carry a meta block; the other formats need no
+        // reading at all.
+        double load = 0.0, parse = 0.0;
+        if (record.format == kFormatVpt) {
+            try {
+                std::string error;
+                if (!readPresetText(record.path, buffer, &error)) throw std::runtime_error(error);
+                const auto loaded = Clock::now();
+                load = std::chrono::duration<double>(loaded - before).count();
+                PresetParseDelegate delegate(*this, record);
+                ZT_Parser::parse(buffer, delegate);
+                parse = secondsSince(loaded);
+            } catch (const std::exception& e) {
+                logText(fmt::format("ERROR: file not found during scan '{}' - {}", record.path,
+                                    e.what()));
+            }
+        }
+        const double scanned = secondsSince(before);
+        if (profile) {
+            ZT_STD::printv("%.2f:%s in %.4f sec. l:%.6f p:%.6f", secondsSinceScanClockOrigin(),
+                           ("scan vpt preset '" + record.path + "'").c_str(), scanned, load,
+                           parse);
+        }
+        scanTime.add(scanned);
+        loadTime.add(load);
+        parseTime.add(parse);
+        ++measured;
+        ++parsed;
+        scanProgress = float(double(parsed) / double(total));
+        if (abortRequested) {
+            ZT_STD::printv("terminate during scan presets detected.");
+            return endAbandoned(ScanOutcome::kAborted);
+        }
+    }
+    for (const auto& [text, count] : droppedTagTally.take()) {
+        ZT_STD::printv("Dropping tag '%s' %d times.\n", text.c_str(), int(count));
+    }
+    if (abortRequested) return endAbandoned(ScanOutcome::kAborted);
+
+    // ---- slow pause: the disk load of a scan at host start-up is spread
+    if (slow) {
+        const int64_t elapsed = int64_t(secondsSince(start));
+        if (elapsed < 60) {
+            std::unique_lock<std::mutex> wait(abortMutex);
+            abortSignal.wait_for(wait, std::chrono::seconds(60 - elapsed),
+                                 [&] { return abortRequested.load(); });
+        }
+        if (abortRequested) return endAbandoned(ScanOutcome::kAborted);
+    }
+    hook("parsed");
+
+    // ---- write phase
+    state = kRebuilding;
+    const auto writeStart = Clock::now();
+    bool counted = false;
+    try {
+        ZT_Sqlite::Transaction transaction(db, ZT_Sqlite::Transaction::Begin::Immediate);
+        try {
+            int64_t firstID = 1;
+            if (!addOnly) {
+                dumpMarks(db);
+                db.exec("DELETE FROM presets; DELETE FROM tagMap;");
+            } else {
+                firstID = db.queryInt64("SELECT MAX(presetID) FROM main.presets;") + 1;
+                nextPresetID = firstID;
+            }
+            {
+                ZT_Sqlite::Statement insert(
+                    db,
+                    "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, "
+                    "use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?, ?);");
+                int64_t id = firstID;
+                for (const PresetFileInfo& r : scanRecords) {
+                    if (r.format == kFormatNone) continue;
+                    insert.bindInt64(1, id);
+                    insert.bindText(2, fs::path(r.path).stem().string());
+                    insert.bindInt64(3, r.format);
+                    insert.bindText(4, r.folder);
+                    insert.bindInt64(5, r.last);
+                    insert.bindText(6, r.author);
+                    insert.bindText(7, r.description);
+                    insert.bindText(8, r.usage);
+                    insert.bindText(9, r.bank);
+                    insert.execute();
+                    insert.reset();
+                    ++id;
+                }
+                if (addOnly) nextPresetID = id;
+            }
+            if (profile) {
+                ZT_STD::printv("%.2f:preset inserted in: %.6f", secondsSinceScanClockOrigin(),
+                               secondsSince(writeStart));
+            }
+            if (db.tableExists("idt", "index")) {
+                db.exec("ANALYZE idt;");
+            } else {
+                ZT_STD::printv(
+                    "Performane Warning: index 'idt' does not exist. Operations might be slow.");
+            }
+            if (profile) {
+                ZT_STD::printv("%.2f:index analysed in: %.6f", secondsSinceScanClockOrigin(),
+                               secondsSince(writeStart));
+            }
+            {
+                ZT_Sqlite::Statement insert(
+                    db, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+                int64_t id = firstID;
+                for (const PresetFileInfo& r : scanRecords) {
+                    if (r.format == kFormatNone) continue;
+                    for (const int64_t tag : r.tags) {
+                        insert.bindInt64(1, id);
+                        insert.bindInt64(2, tag);
+                        insert.execute();
+                        insert.reset();
+                    }
+                    ++id;
+                }
+            }
+            if (profile) {
+                ZT_STD::printv("%.2f:tags inserted in: %.6f", secondsSinceScanClockOrigin(),
+                               secondsSince(writeStart));
+            }
+            if (!addOnly) {
+                const auto restoreStart = Clock::now();
+                if (db.tableExists("main.favDump", "table")) {
+                    const ZT_Tags::TagGroup* favourites = favouritesGroup();
+                    const int64_t marks = favourites ? int64_t(favourites->tags.size()) : 0;
+                    ZT_Sqlite::Statement dumped(db,
+                                                "SELECT path, name, format, tagID FROM main.favDump;");
+                    ZT_Sqlite::Statement find(
+                        db, "SELECT presetID FROM main.presets WHERE path=? AND name=? and format=?;");
+                    ZT_Sqlite::Statement insert(
+                        db, "INSERT INTO main.tagMap(presetID, tagID) VALUES(?, ?);");
+                    while (dumped.nextRow()) {
+                        std::string path = dumped.getString(0);
+                        for (char& c : path) {
+                            if (c == '\\') c = '/';
+                        }
+                        const int64_t tagID = dumped.getInt64(3, 0);
+                        if (tagID >= marks) continue;
+                        find.bindText(1, path);
+                        find.bindText(2, dumped.getString(1));
+                        find.bindInt64(3, dumped.getInt64(2, 0));
+                        if (find.nextRow()) {
+                            insert.bindInt64(1, find.getInt64(0, 0));
+                            insert.bindInt64(2, tagID);
+                            insert.execute();
+                            insert.reset();
+                        }
+                        find.reset();
+                    }
+                    if (profile) logTiming("favourites restore", secondsSince(restoreStart));
+                    clearFavouritesDump(db, profile);
+                }
+            }
+            // Which tags database the catalogue was built against (set-up
+            // compares it), and the change, in the same commit.
+            db.exec("UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);");
+            db.exec("UPDATE main.globals SET dbcc = dbcc + 1;");
+            counted = true;
+            hook("written");
+        } catch (...) {
+            transaction.rollback();
+            throw;
+        }
+        transaction.end();
+        hook("committed");
+        if (profile) {
+            ZT_STD::printv("%.2f:transaction in: %.6f", secondsSinceScanClockOrigin(),
+                           secondsSince(writeStart));
+        }
+    } catch (const std::exception& e) {
+        logText(fmt::format("ERROR: preset scan failed, the catalogue is kept as it was - {}",
+                            e.what()));
+        return endAbandoned(ScanOutcome::kFailed);
+    }
+    if (counted) ++ownChangeCount;
+
+    scanRecords.clear();
+    scanRecords.shrink_to_fit();
+    if (mode == kNewDatabase && !roots.empty()) {
+        const fs::path first(roots.front().fileSystemPath);
+        importLegacyFavourites(db, (first / "Junk.db.txt").string(), 0, profile);
+        importLegacyFavourites(db, (first / "Favourites.db.txt").string(), 1, profile);
+    }
+    const double seconds = secondsSince(start);
+    ZT_STD::printv("preset scan completed in %.3f seconds.", seconds);
+    if (profile && measured > 0) {
+        const double n = double(measured);
+        ZT_STD::printv("  scan   time min %.6f avg %.6f max %.6f total %.4f", scanTime.min,
+                       scanTime.sum / n, scanTime.max, scanTime.sum);
+        ZT_STD::printv("  load   time min %.6f avg %.6f max %.6f total %.4f(%.1f)", loadTime.min,
+                       loadTime.sum / n, loadTime.max, loadTime.sum,
+                       100.0 * loadTime.sum / seconds);
+        ZT_STD::printv("  parse  time min %.6f avg %.6f max %.6f total %.4f(%.1f)", parseTime.min,
+                       parseTime.sum / n, parseTime.max, parseTime.sum,
+                       100.0 * parseTime.sum / seconds);
+    }
+    scanProgress = 1.0f;
+    lastScanOutcome = ScanOutcome::kCompleted;
+    state = kReady;
+    try {
+        db.exec("UPDATE main.globals SET scan=0;");
+    } catch (const std::exception& e) {
+        // The catalogue is committed; the state stays "running", so the next
+        // set-up scans once more.
+        logText(fmt::format("ERROR: could not record the end of the preset scan - {}", e.what()));
+    }
+    guard.unlock();
+    scanRunning = false;
+}
+
+void Database::Impl::importLegacyFavourites(const ZT_Sqlite::Database& on, const std::string& file,
+                                            int32_t mark, bool profile) {
+    boost::system::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return;
+    const auto start = Clock::now();
+    std::string bytes;
+    if (!ZT_STD::readWholeFile(file, bytes)) return;
+    try {
+        ZT_Sqlite::Statement find(
+            on, "SELECT presetID FROM main.presets WHERE path=? AND name=? AND format=?;");
+        std::string localFolder, userFolder;
+        const auto lookUp = [&](const std::string& folder, const std::string& token)
+            -> std::optional<int64_t> {
+            if (folder.empty()) return std::nullopt;
+            const fs::path p(token);
+            find.reset();
+            find.bindText(1, folder);
+            find.bindText(2, p.stem().string());
+            find.bindInt64(3, presetFormatFromExtension(token));
+            if (find.nextRow()) return find.getInt64(0, 0);
+            return std::nullopt;
+        };
+        const auto handle = [&](const std::string& token) {
+            if (token.front() == '/') {
+                const std::string folder = token.substr(0, token.size() - 1);
+                if (profile) ZT_STD::printv("old favourite path: '%s'", folder.c_str());
+                localFolder = "/Local" + (folder.empty() || folder.front() == '/' ? folder : "/" + folder);
+                userFolder = "/User" + (folder.empty() || folder.front() == '/' ? folder : "/" + folder);
+                return;
+            }
+            std::optional<int64_t> id = lookUp(localFolder, token);
+            if (!id) id = lookUp(userFolder, token);
+            if (id) setFavouriteOn(on, *id, mark);
+            if (profile) {
+                ZT_STD::printv("old favourite file: '%s' %s", token.c_str(),
+                               id ? "found" : "not found");
+            }
+        };
+        std::string token;
+        for (const char c : bytes) {
+            if (c >= 0x20 && c <= 0x7E) {
+                token += c;
+            } else if (!token.empty()) {
+                handle(token);
+                token.clear();
+            }
+        }
+        if (!token.empty()) handle(token);
+    } catch (const std::runtime_error& e) {
+        ZT_STD::printv("sqlite error:%s\n", e.what());
+    }
+    if (profile) logTiming("restore old favourites", secondsSince(start));
+}
+
+// ---------------------------------------------------------------- facade
+
+void Database::rescan(bool profile, bool slow, bool addOnly) {
+    ZT_AssertMainThread();
+    m_impl->rescan(profile, slow, addOnly);
+}
+
+void Database::abortScan() {
+    m_impl->abortScan();
+}
+
+int32_t Database::getScanState() {
+    return m_impl->getScanState();
+}
+
+}  // namespace ZT_Presets

@@ -1,0 +1,244 @@
+// The background scan: a full rebuild keeps every mark, also those set while
+// it ran; add-only scans; a write phase that fails keeps the previous
+// catalogue and says so; an abort ends a slow scan's pause at once; legacy
+// favourites lists; links and missing roots; files cut short while read.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/filesystem.hpp>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/ZT_ThreadName.h"
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
+#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "tests/support/PresetLibrary.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using ZT_Test::PresetLibrary;
+
+// Every row of the catalogue as text: "folder/name|marks and tags".
+std::string scanTestCatalogue(ZT_Presets::Database& db) {
+    std::vector<std::string> lines;
+    ZT_Sqlite::Statement rows(db.connection(),
+                              "SELECT p.path||'/'||p.name||'|'||ifnull((SELECT group_concat(tagID) "
+                              "FROM (SELECT tagID FROM tagMap m WHERE m.presetID=p.presetID ORDER "
+                              "BY tagID)), '') FROM presets p;");
+    while (rows.nextRow()) lines.push_back(rows.getString(0));
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+int64_t scanTestId(ZT_Presets::Database& db, const char* folder, const char* name) {
+    return db.findPresetIDByName(name, ".vpt", folder).value_or(-1);
+}
+
+TEST(PresetDatabaseScan, AFullRebuildKeepsEveryMarkAlsoThoseSetWhileItRan) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 3);
+    auto db = lib.openReady();
+    ASSERT_TRUE(db);
+    db->setFavourite(scanTestId(*db, "/Local/Bass", "Acid Line"), 2);
+    db->setFavourite(scanTestId(*db, "/Local/Bass", "Deep Sub"), 0);
+
+    std::promise<void> reached, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::string threadName;
+    db->impl().scanPhaseHook = [&](const char* phase) {
+        if (std::string(phase) != "parsed") return;
+        threadName = ZT_Platform::currentThreadName();
+        reached.set_value();
+        released.wait();
+    };
+    db->rescan(false, false, false);
+    EXPECT_EQ(db->lastToldState(), ZT_Presets::kScanning);
+    reached.get_future().wait();
+    // While the scan runs (walked and parsed, not yet written), marks change.
+    db->setFavourite(scanTestId(*db, "/Local/Bass", "Acid Line"), 4);
+    db->setFavourite(scanTestId(*db, "/Local/Bass", "FM Bass"), 5);
+    release.set_value();
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+
+    EXPECT_EQ(threadName, "Vorn preset sca");  // "Vorn preset scan" cut to 15 bytes
+    EXPECT_EQ(db->lastScanOutcome(), ZT_Presets::ScanOutcome::kCompleted);
+    EXPECT_EQ(db->getFavourite(scanTestId(*db, "/Local/Bass", "Acid Line")), 4);
+    EXPECT_EQ(db->getFavourite(scanTestId(*db, "/Local/Bass", "Deep Sub")), 0);
+    EXPECT_EQ(db->getFavourite(scanTestId(*db, "/Local/Bass", "FM Bass")), 5);
+    EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM tagMap WHERE tagID < 10000;"), 3);
+    EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM favDump;"), 0);
+    EXPECT_EQ(db->connection().queryInt64("SELECT min(presetID) FROM presets;"), 1);
+    EXPECT_EQ(db->getScanState(), ZT_Presets::kScanComplete);
+}
+
+TEST(PresetDatabaseScan, AnAddOnlyScanIndexesTheNewFilesAndTouchesNothingElse) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 1);  // Arpeggio: 3 presets
+    auto db = lib.openReady();
+    ASSERT_TRUE(db);
+    const int64_t marked = scanTestId(*db, "/Local/Arpeggio", "Major Arp Up");
+    db->setFavourite(marked, 1);
+    db->addTag(marked, 50000);  // a tag no file names: only the catalogue has it
+    const std::string before = scanTestCatalogue(*db);
+    lib.writePreset(lib.user, "New/First.vpt", "Features:\n'Poly'\n");
+    lib.writePreset(lib.user, "New/Second.vpt");
+
+    db->rescan(true, false, true);
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+    const std::string after = scanTestCatalogue(*db);
+    for (std::string line; const char c : before) {
+        line += c;
+        if (c == '\n') {
+            EXPECT_NE(after.find(line), std::string::npos) << line;
+            line.clear();
+        }
+    }
+    EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM presets;"), 5);
+    EXPECT_EQ(scanTestId(*db, "/User/New", "First"), 4);
+    EXPECT_EQ(scanTestId(*db, "/User/New", "Second"), 5);
+    const std::string log = lib.log();
+    EXPECT_NE(log.find("preset library stats"), std::string::npos);
+    EXPECT_NE(log.find("  presets:3"), std::string::npos);
+    EXPECT_NE(log.find("scan vpt preset '" + (lib.user / "New").string()), std::string::npos);
+    EXPECT_NE(log.find("  parse  time min "), std::string::npos);
+}
+
+// Whatever fails in the write phase, the previous catalogue stays, marks
+// and all; the scan ends as failed (scan state 3, to be scanned again), not
+// as completed.
+TEST(PresetDatabaseScan, AWritePhaseThatFailsKeepsThePreviousCatalogue) {
+    const char* triggers[] = {
+        "CREATE TRIGGER refuse BEFORE DELETE ON presets BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+        "CREATE TRIGGER refuse BEFORE INSERT ON presets BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+        "CREATE TRIGGER refuse BEFORE INSERT ON tagMap WHEN NEW.tagID >= 10000 BEGIN SELECT "
+        "RAISE(ABORT, 'refused'); END;",
+    };
+    for (const char* trigger : triggers) {
+        SCOPED_TRACE(trigger);
+        PresetLibrary lib;
+        lib.copyFactoryBank(lib.local, 2);
+        auto db = lib.openReady();
+        ASSERT_TRUE(db);
+        db->setFavourite(scanTestId(*db, "/Local/Bass", "Acid Line"), 3);
+        const std::string before = scanTestCatalogue(*db);
+        const int64_t changes = db->connection().queryInt64("SELECT dbcc FROM globals;");
+        db->connection().exec(trigger);
+
+        db->rescan(false, false, false);
+        ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+        EXPECT_EQ(db->lastScanOutcome(), ZT_Presets::ScanOutcome::kFailed);
+        EXPECT_EQ(scanTestCatalogue(*db), before);
+        EXPECT_EQ(db->getScanState(), ZT_Presets::kScanAbandoned);
+        EXPECT_EQ(db->connection().queryInt64("SELECT dbcc FROM globals;"), changes);
+        const std::string log = lib.log();
+        EXPECT_NE(log.find("ERROR: preset scan failed, the catalogue is kept as it was - "),
+                  std::string::npos);
+        size_t completed = 0;
+        for (size_t at = log.find("preset scan completed"); at != std::string::npos;
+             at = log.find("preset scan completed", at + 1)) {
+            ++completed;
+        }
+        EXPECT_EQ(completed, 1u);  // the first scan only
+
+        // Once the cause is gone, a scan from the abandoned state succeeds.
+        db->connection().exec("DROP TRIGGER refuse;");
+        db->rescan(false, false, false);
+        ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+        EXPECT_EQ(db->lastScanOutcome(), ZT_Presets::ScanOutcome::kCompleted);
+        EXPECT_EQ(scanTestCatalogue(*db), before);
+    }
+}
+
+// A slow scan pauses before its write phase until a minute after its start;
+// an abort (a host that quits) ends the pause at once.
+TEST(PresetDatabaseScan, AnAbortEndsASlowScansPauseAtOnce) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 1);
+    auto db = lib.openReady();
+    ASSERT_TRUE(db);
+    const std::string before = scanTestCatalogue(*db);
+    db->rescan(false, true, false);
+    ASSERT_TRUE(ZT_Test::waitUntil([&] { return db->scanProgress() == 1.0f; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    db->abortScan();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(db->lastScanOutcome(), ZT_Presets::ScanOutcome::kAborted);
+    EXPECT_EQ(db->getScanState(), ZT_Presets::kScanAbandoned);
+    EXPECT_EQ(scanTestCatalogue(*db), before);
+    EXPECT_NE(lib.log().find("waiting for preset scan to abort..."), std::string::npos);
+    // Destroying a database with a slow scan running does not wait it out
+    // either.
+    db->rescan(false, true, false);
+    const auto destroyed = std::chrono::steady_clock::now();
+    db.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - destroyed, std::chrono::seconds(2));
+}
+
+TEST(PresetDatabaseScan, ANewDatabaseTakesTheLegacyFavouritesLists) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 2);
+    std::ofstream((lib.local / "Favourites.db.txt").string())
+        << "Growl Bass.vpt\n/Bass/\nAcid Line.vpt\r\nNope.vpt\n/Arpeggio/\nOctave Jumper.vpt";
+    std::ofstream((lib.local / "Junk.db.txt").string()) << "/Bass/\tDeep Sub.vpt";
+    auto db = lib.openReady();
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->getFavourite(scanTestId(*db, "/Local/Bass", "Acid Line")), 1);
+    EXPECT_EQ(db->getFavourite(scanTestId(*db, "/Local/Arpeggio", "Octave Jumper")), 1);
+    EXPECT_EQ(db->getFavourite(scanTestId(*db, "/Local/Bass", "Deep Sub")), 0);
+    // A name before any folder line matches nothing.
+    EXPECT_FALSE(db->getFavourite(scanTestId(*db, "/Local/Bass", "Growl Bass")));
+}
+
+TEST(PresetDatabaseScan, LinksToWalkedFoldersAreWalkedOnceAndMissingRootsSkipped) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 2);
+    fs::create_directory_symlink(lib.local, lib.local / "Bass" / "Loop");
+    fs::remove_all(lib.user);
+    auto db = lib.openReady();
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM presets;"), 9);
+    const auto shell = lib.shell("SELECT level, dbPath FROM dirCache ORDER BY dbPath;");
+    if (!shell) GTEST_SKIP() << "no sqlite3 shell";
+    EXPECT_EQ(*shell, "0|/\n1|/Local\n2|/Local/Arpeggio\n2|/Local/Bass\n");
+    ASSERT_TRUE(db->scannedFolderTreeValid());
+    ASSERT_EQ(db->scannedFolderTree().children.size(), 1u);
+    EXPECT_EQ(db->scannedFolderTree().children[0].children.size(), 2u);
+}
+
+// Reading never maps a file: another program that cuts or rewrites a preset
+// while it is read gives a shorter text, never a SIGBUS that ends the host.
+TEST(PresetDatabaseScan, FilesCutShortWhileTheyAreReadNeverFault) {
+    ZT_Test::TempDir dir;
+    const fs::path file = dir.write("Cut.vpt", std::string(256 * 1024, 'x'));
+    std::atomic<bool> stop{false};
+    std::thread cutter([&] {
+        for (int i = 0; !stop; ++i) {
+            fs::resize_file(file, i % 2 ? 0 : 256 * 1024);
+        }
+    });
+    std::string text;
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_TRUE(ZT_Presets::readPresetText(file.string(), text, nullptr));
+        EXPECT_LE(text.size(), 256u * 1024u);
+    }
+    stop = true;
+    cutter.join();
+    std::string error;
+    EXPECT_FALSE(ZT_Presets::readPresetText((dir.path() / "missing.vpt").string(), text, &error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(ZT_Presets::readPresetText(dir.path().string(), text, &error));
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+// Setting a preset database up: a new file over the factory bank as the
+// sqlite3 shell and python3 read it, migrations from older schema versions
+// (fixtures made by sqlite3 scripts), files at the database path that are no
+// usable preset database, the tags database rebuild, ownership and the lock
+// file.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_SearchLists.h"
+#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "ZT_Files/ZT_FileLock.h"
+#include "tests/support/PresetLibrary.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using ZT_Test::PresetLibrary;
+
+std::vector<std::string> setupTestSortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// "folder/name=mark" of every marked preset, sorted.
+std::string setupTestDescribeMarks(ZT_Presets::Database& db) {
+    std::vector<std::string> lines;
+    for (const auto& record : db.queryPresets(ZT_Presets::sqlPresets(
+             "p.presetID IN (SELECT presetID FROM main.tagMap WHERE tagID < 10000)", true,
+             std::nullopt))) {
+        lines.push_back(record->databaseFolder + "/" + record->name + "=" +
+                        std::to_string(record->mark) + "\n");
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) text += line;
+    return text;
+}
+
+TEST(PresetDatabaseSetup, ANewFileOverTheFactoryBankHoldsWhatPythonReadsFromTheFiles) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local);
+    auto db = lib.open();
+    lib.setUp(*db);
+    // A new file: its first scan runs as a recovery of the pending scan, in
+    // the state "rebuilding", owned by this process.
+    EXPECT_EQ(db->state(), ZT_Presets::kRebuilding);
+    EXPECT_TRUE(db->isOwner());
+    EXPECT_NE(lib.log().find("ALERT! Recovering database from crash or misbehaving host..."),
+              std::string::npos);
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+    EXPECT_EQ(db->lastScanOutcome(), ZT_Presets::ScanOutcome::kCompleted);
+    EXPECT_EQ(db->scanProgress(), 1.0f);
+
+    const auto shell = lib.shell("PRAGMA journal_mode; PRAGMA integrity_check;");
+    if (!shell) GTEST_SKIP() << "the sqlite3 shell is not installed (package sqlite3)";
+    EXPECT_EQ(*shell, "wal\nok\n");
+    EXPECT_TRUE(ZT_Test::matchesGolden("ZT_Files/golden/presetdb_schema.txt", *lib.shell(".schema")));
+    EXPECT_EQ(*lib.shell("SELECT version, product, count, dbcc, scan, tagCreate > 0, creation = lastUp "
+                         "FROM globals; PRAGMA application_id;"),
+              "8|" + lib.databaseFile.string() + "|1|1|0|1|1\n1349338210\n");
+    EXPECT_EQ(*lib.shell("SELECT min(presetID), count(*) FROM presets;"), "1|48\n");
+
+    // Rows, authors, banks and tags as python3 reads them from the files.
+    const fs::path scratch = lib.home() / "oracle.txt";
+    const ZT_Test::ProgramRun oracle = ZT_Test::runProgramWithOutput(
+        {"/usr/bin/python3", (ZT_Test::sourceDir() / "tests/ZT_Files/data/preset_meta_oracle.py").string(),
+         lib.local.string(), "/Local"},
+        {}, scratch, 30);
+    ASSERT_EQ(oracle.status, 0) << oracle.output;
+    const std::string stored = *lib.shell(
+        "ATTACH '" + (lib.scripts / "Pulsemire_Presets.tagsdb").string() + "' AS t; "
+        "SELECT 'P|'||path||'|'||name||'|'||ifnull(author,'')||'|'||ifnull(bank,'') FROM presets; "
+        "SELECT 'T|'||p.path||'|'||p.name||'|'||g.name||':'||x.name FROM presets p JOIN tagMap m ON "
+        "m.presetID=p.presetID JOIN t.tags x ON x.tagID=m.tagID JOIN t.tagGroups g ON "
+        "g.tagGroupID=x.tagGroupID;");
+    EXPECT_EQ(setupTestSortedLines(stored), setupTestSortedLines(oracle.output));
+    EXPECT_GT(setupTestSortedLines(oracle.output).size(), 200u);
+}
+
+// Fixtures of older (and one newer) schema made by sqlite3 scripts. Older
+// ones are rebuilt and their marks carried over the first scan by the
+// favourites dump; the newer one is used as current.
+TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
+    struct Case {
+        int version;
+        const char* count;  // globals.count after set-up
+        const char* marks;  // marks after the first scan
+    } const cases[] = {
+        {2, "1", "/Local/Bass/Acid Line=2\n"},
+        {5, "1", "/Local/Bass/Acid Line=2\n/Local/Bass/Deep Sub=0\n"},
+        {7, "1", "/Local/Bass/Acid Line=2\n"},
+        {9, "4", "/Local/Bass/Acid Line=2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        PresetLibrary lib;
+        lib.copyFactoryBank(lib.local, 2);  // Arpeggio, Bass
+        const fs::path script = ZT_Test::sourceDir() / "tests/ZT_Files/data" /
+                                ("presetdb_v" + std::to_string(c.version) + ".sql");
+        if (!lib.shell(".read '" + script.string() + "'")) GTEST_SKIP() << "no sqlite3 shell";
+        {
+            auto db = lib.open();
+            lib.setUp(*db);
+            EXPECT_EQ(db->state(), ZT_Presets::kRebuilding);
+            ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+            EXPECT_EQ(setupTestDescribeMarks(*db), c.marks);
+        }
+        const std::string expectedVersion = c.version > 8 ? std::to_string(c.version) : "8";
+        EXPECT_EQ(*lib.shell("SELECT version, count, scan FROM globals;"),
+                  expectedVersion + "|" + c.count + "|0\n");
+        // The old tag tables (version 2) and search table (version 5) are gone.
+        EXPECT_EQ(*lib.shell("SELECT count(*) FROM sqlite_master WHERE name IN ('tags', 'tagGroups', 'search');"),
+                  "0\n");
+        EXPECT_EQ(*lib.shell("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
+                             "('idi','idb','idx','idp','idt');"),
+                  "5\n");
+        EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT count(*) FROM favDump;"), "ok\n0\n");
+        if (c.version == 9) {
+            EXPECT_NE(lib.log().find("WARNING: index idx didn't exist. Trying to create."),
+                      std::string::npos);
+            EXPECT_NE(lib.log().find("TagsDB and PresetDB out of sync (tag creation changed). "
+                                     "Requires scanning..."),
+                      std::string::npos);
+        }
+    }
+}
+
+// The marks of a rebuilt schema live only in the favourites dump until the
+// first scan has written them back; a host that quits during that scan, and
+// the next set-up (which dumps the then empty catalogue), keep them there.
+TEST(PresetDatabaseSetup, AMigrationsMarksSurviveAnInterruptedFirstScan) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 2);
+    if (!lib.shell(".read '" + (ZT_Test::sourceDir() / "tests/ZT_Files/data/presetdb_v7.sql").string() + "'")) {
+        GTEST_SKIP() << "no sqlite3 shell";
+    }
+    {
+        auto db = lib.open();
+        db->setup(lib.tagDefinition().string(), lib.nksMap().string(), false, false, true);
+        db->abortScan();  // the slow scan's pause ends at once
+        EXPECT_EQ(db->lastScanOutcome(), ZT_Presets::ScanOutcome::kAborted);
+    }
+    EXPECT_EQ(*lib.shell("SELECT count(*) FROM presets; SELECT path, name, tagID FROM favDump;"),
+              "0\n/Local/Bass|Acid Line|2\n");
+    auto db = lib.open();
+    lib.setUp(*db);
+    EXPECT_NE(lib.log().find("Recovering database from quitting while scanning..."), std::string::npos);
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+    EXPECT_EQ(setupTestDescribeMarks(*db), "/Local/Bass/Acid Line=2\n");
+}
+
+// A file at the database path that is not a usable preset database is
+// reported, moved aside under a dated name with its bytes, and a new
+// database is made in its place.
+TEST(PresetDatabaseSetup, UnusableFilesAreReportedAndMovedAsideNeverDeleted) {
+    struct Case {
+        const char* what;
+        const char* shellScript;  // made by the sqlite3 shell, or plain bytes
+        const char* bytes;
+        const char* reason;
+    } const cases[] = {
+        {"text", nullptr, "just some text, not a database at all", "file is not a database"},
+        {"foreign", "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine');", nullptr,
+         "another program's database (no globals table)"},
+        {"application id",
+         "PRAGMA application_id=1234; CREATE TABLE globals(version INT);INSERT INTO globals VALUES(8);",
+         nullptr, "another program's database (application_id 0x4d2)"},
+        {"damaged page", "CREATE TABLE globals(version INT);INSERT INTO globals VALUES(8);"
+                         "CREATE TABLE presets(x TEXT);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) "
+                         "INSERT INTO presets SELECT hex(randomblob(200)) FROM n;",
+         nullptr, "corrupt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PresetLibrary lib;
+        if (c.shellScript) {
+            if (!lib.shell(c.shellScript)) GTEST_SKIP() << "no sqlite3 shell";
+        } else {
+            std::ofstream(lib.databaseFile.string()) << c.bytes;
+        }
+        if (std::string(c.what) == "damaged page") {
+            // Scribble over the middle of the file (a page of the table).
+            std::fstream f(lib.databaseFile.string(), std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(4096 * 5 + 100);
+            f << std::string(600, '\x7f');
+        }
+        const std::string original = ZT_Test::readFile(lib.databaseFile);
+        {
+            auto db = lib.open();
+            lib.setUp(*db);
+            ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+            EXPECT_EQ(db->lastScanOutcome(), ZT_Presets::ScanOutcome::kCompleted);
+        }
+        const std::string log = lib.log();
+        EXPECT_NE(log.find("ERROR: the preset database '" + lib.databaseFile.string() +
+                           "' is not usable: " + c.reason),
+                  std::string::npos)
+            << log;
+        std::vector<fs::path> aside;
+        for (const fs::directory_entry& e : fs::directory_iterator(lib.databaseFile.parent_path())) {
+            if (e.path().extension() == ".unusable") aside.push_back(e.path());
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ZT_Test::readFile(aside[0]), original);
+        EXPECT_NE(aside[0].filename().string().find("Pulsemire_Presets.presetsdb.20"), std::string::npos);
+        EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT version FROM globals;"), "ok\n8\n");
+    }
+}
+
+TEST(PresetDatabaseSetup, OneOwnerTheLockFileStaysAndAReopenedCurrentFileNeedsNoScan) {
+    PresetLibrary lib;
+    // A folder that does not exist fails at once (there is no lock to wait
+    // for).
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(ZT_Presets::Database((lib.home() / "no" / "such.presetsdb").string()),
+                 ZT_Sqlite::exceptions::cantopen);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    lib.copyFactoryBank(lib.local, 1);
+    auto first = lib.open();
+    lib.setUp(*first);
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*first));
+    const fs::path lockFile = lib.databaseFile.string() + ".lock";
+    EXPECT_TRUE(fs::exists(lockFile));
+
+    // A second opening of the same file (another instance, or another
+    // process) follows the owner.
+    auto second = lib.open();
+    lib.setUp(*second);
+    EXPECT_FALSE(second->isOwner());
+    EXPECT_EQ(second->state(), ZT_Presets::kForeignScan);
+    ASSERT_TRUE(PresetLibrary::tickUntil(*second, [&] { return second->lastToldState() == ZT_Presets::kReady; }));
+    EXPECT_FALSE(second->isOwner());
+
+    // The owner goes; its lock file stays (deleting it could let two
+    // processes own the database), and the follower can take the lock over.
+    EXPECT_FALSE(second->tryToOwn());
+    first.reset();
+    EXPECT_TRUE(fs::exists(lockFile));
+    EXPECT_TRUE(second->tryToOwn());
+    EXPECT_TRUE(second->isOwner());
+    second.reset();
+    {
+        ZT_FileLock probe(lockFile.string());
+        EXPECT_TRUE(probe.lock());
+    }
+
+    // A current file, scanned, same tags database, no scan on start-up: the
+    // owner is ready at once and tells it at the next tick. It leaves the
+    // change counter as it is (other processes compare it with their copy).
+    const std::string changes = *lib.shell("SELECT dbcc FROM globals;");
+    EXPECT_NE(changes, "0\n");
+    auto third = lib.open();
+    lib.setUp(*third);
+    EXPECT_EQ(*lib.shell("SELECT dbcc FROM globals;"), changes);
+    EXPECT_TRUE(third->isOwner());
+    EXPECT_EQ(third->state(), ZT_Presets::kReady);
+    EXPECT_EQ(third->lastToldState(), ZT_Presets::kRebuilding);
+    third->timerTick();
+    EXPECT_EQ(third->lastToldState(), ZT_Presets::kReady);
+    EXPECT_EQ(*lib.shell("SELECT count FROM globals;"), "3\n");
+}
+
+// The tags database is rebuilt when its definition is newer, by renaming a
+// complete new file over it: a connection that has the old file attached
+// keeps reading the old one. Predefined searches are installed once.
+TEST(PresetDatabaseSetup, TagsDatabaseRebuildsByRenameAndPredefinedSearchesInstallOnce) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 2);
+    std::ofstream(lib.predefinedSearches().string())
+        << R"({"predefinedSearches": [
+              {"id": "p.bass", "name": "All Basses", "search": "#Bass:*"},
+              {"id": "p.broken", "name": 7, "search": "x"},
+              {"id": "p.mono", "name": "Mono Leads", "search": "lead #Features:Mono"}]})";
+    {
+        auto db = lib.openReady();
+        ASSERT_TRUE(db);
+        const auto saved = db->savedSearches();
+        ASSERT_EQ(saved->getItems().size(), 2u);
+        EXPECT_EQ(saved->getItems()[0]->name, "All Basses");
+        const ZT_Tags::TagGroup* bass = db->tagDescription().findGroup("Bass");
+        ASSERT_NE(bass, nullptr);
+        EXPECT_EQ(saved->getItems()[0]->allInGroup, std::vector<int64_t>{bass->tagGroupID});
+        EXPECT_EQ(saved->getItems()[1]->searchString, "lead");
+        EXPECT_EQ(saved->getItems()[1]->tagsIncluded.size(), 1u);
+        EXPECT_NE(lib.log().find("predefined search 2 in '"), std::string::npos);
+    }
+    const fs::path tagsdb = lib.scripts / "Pulsemire_Presets.tagsdb";
+    ZT_Sqlite::Database reader(":memory:");
+    ZT_Sqlite::Statement attach(reader, "ATTACH DATABASE ? AS old;");
+    attach.bindText(1, tagsdb.string());
+    attach.execute();
+    const int64_t groups = reader.queryInt64("SELECT count(*) FROM old.tagGroups;");
+
+    // A newer definition with one more group, and one more predefined search,
+    // built in a later second (the tags database's creation stamp counts
+    // whole seconds).
+    const std::time_t built = std::time(nullptr);
+    while (std::time(nullptr) <= built) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        std::ofstream(lib.tagDefinition().string(), std::ios::app) << "\nMood:\n'Happy, Sad'\n";
+        fs::last_write_time(lib.tagDefinition(), fs::last_write_time(tagsdb) + 5);
+        std::ofstream(lib.predefinedSearches().string())
+            << R"({"predefinedSearches": [
+                  {"id": "p.bass", "name": "All Basses", "search": "#Bass:*"},
+                  {"id": "p.happy", "name": "Happy", "search": "#Mood:Happy"}]})";
+    }
+    {
+        auto db = lib.open();
+        db->setup(lib.tagDefinition().string(), lib.nksMap().string(), false, false, false);
+        EXPECT_EQ(db->state(), ZT_Presets::kRebuilding);
+        ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+        std::vector<std::string> names;
+        for (const auto& item : db->savedSearches()->getItems()) names.push_back(item->name);
+        EXPECT_EQ(names, (std::vector<std::string>{"All Basses", "Happy", "Mono Leads"}));
+        // The user deletes one; it never comes back.
+        db->savedSearches()->removeItem(db->savedSearches()->getItems()[0]->ID);
+    }
+    EXPECT_EQ(reader.queryInt64("SELECT count(*) FROM old.tagGroups;"), groups);
+    ZT_Sqlite::Database fresh(tagsdb.string());
+    EXPECT_EQ(fresh.queryInt64("SELECT count(*) FROM tagGroups;"), groups + 1);
+    {
+        fs::last_write_time(lib.tagDefinition(), fs::last_write_time(tagsdb) + 5);
+        auto db = lib.openReady();
+        ASSERT_TRUE(db);
+        std::vector<std::string> names;
+        for (const auto& item : db->savedSearches()->getItems()) names.push_back(item->name);
+        EXPECT_EQ(names, (std::vector<std::string>{"Happy", "Mono Leads"}));
+    }
+    // No temporary file is left beside the tags database.
+    for (const fs::directory_entry& e : fs::directory_iterator(lib.scripts)) {
+        EXPECT_EQ(e.path().extension().string() == ".tmp", false) << e.path();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// pulsemire-presets over a local domain of our own: a scan of two factory
+// folders, a folder's list, and the exit codes of a bad command line (2) and
+// of a broken tag set (1).
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+struct PresetsToolRun {
+    int status;
+    std::string output;
+};
+
+PresetsToolRun presetsToolRun(const ZT_Test::ScopedHome& home, std::vector<std::string> args) {
+    args.insert(args.begin(), ZT_PRESETS_PROGRAM);
+    const ZT_Test::ProgramRun run =
+        ZT_Test::runProgramWithOutput(args, {}, home.home() / "tool-output.txt", 60);
+    return {run.status, run.output};
+}
+
+TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
+    ZT_Test::ScopedHome home;
+    const fs::path local = home.home() / "local-domain";
+    const fs::path scripts = local / "Vorn" / "Pulsemire" / "Scripts";
+    const fs::path content = ZT_Test::sourceDir() / "Content";
+    fs::create_directories(scripts);
+    for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"}) {
+        fs::copy_file(content / "Vorn" / "Pulsemire" / "Scripts" / file, scripts / file);
+    }
+    for (const char* category : {"Bass", "Keys"}) {
+        const fs::path from = content / "Audio/Presets/Vorn/Pulsemire/Factory" / category;
+        const fs::path to = local / "Audio/Presets/Vorn/Pulsemire/Factory" / category;
+        fs::create_directories(to);
+        for (const fs::directory_entry& e : fs::directory_iterator(from)) {
+            fs::copy_file(e.path(), to / e.path().filename());
+        }
+    }
+
+    PresetsToolRun run = presetsToolRun(home, {"scan"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Pulsemire_Presets.presetsdb: 12 presets in 2 folders\n"),
+              std::string::npos)
+        << run.output;
+
+    run = presetsToolRun(home, {"list", "/Local/Factory/Bass"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string bass = (local / "Audio/Presets/Vorn/Pulsemire/Factory/Bass").string();
+    for (const char* name : {"Acid Line", "Deep Sub", "FM Bass", "Growl Bass", "Pluck Bass",
+                             "Round Saw Bass"}) {
+        EXPECT_NE(run.output.find(bass + "/" + name + ".vpt\n"), std::string::npos) << name;
+    }
+    EXPECT_EQ(run.output.find("/Keys/"), std::string::npos);
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{}, {"list"}, {"list", "Bass"}, {"scan", "more"}, {"frobnicate"}}) {
+        run = presetsToolRun(home, bad);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("usage: pulsemire-presets"), std::string::npos);
+    }
+
+    // A tag set that cannot be built (a tag twice in one group), newer than
+    // the tags database.
+    std::ofstream((scripts / "Pulsemire_Presets.tags").string(), std::ios::app)
+        << "\nMood:\n'Calm, Calm'\n";
+    fs::last_write_time(scripts / "Pulsemire_Presets.tags",
+                        fs::last_write_time(scripts / "Pulsemire_Presets.tagsdb") + 5);
+    run = presetsToolRun(home, {"scan"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("pulsemire-presets: tag already registered: Calm"), std::string::npos)
+        << run.output;
+}
+
+}  // namespace
