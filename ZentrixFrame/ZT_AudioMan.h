@@ -476,7 +476,9 @@ public:
     virtual void createMidiBank(const std::vector<std::string>& paths, int32_t bank,
                                 std::vector<ZT_MidiProgram>& list);
     // The name of program `program` of the current bank; false when none.
-    // Main thread.
+    // Any thread (hosts ask from their own): it reads the shared list under
+    // the same count as a program change, so a rebuild never frees it
+    // meanwhile.
     virtual bool getMidiProgramName(int32_t program, char* out, int32_t size);
     int32_t getCurrentMidiBank() const { return m_currentMidiBank.load(std::memory_order_relaxed); }
     // Program changes running in the process (the program list is freed
