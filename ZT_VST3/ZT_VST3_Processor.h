@@ -171,7 +171,7 @@ protected:
     // run loop unless a test sets another before initialize).
     void setRunLoop(ZT_Platform::RunLoop* loop) { m_runLoop = loop; }
 
-    // The editor's hooks: the view interface (an editor issue) takes these
+    // The editor's hooks: the editor's view interface takes these
     // over; without a view they do nothing.
     virtual void viewParameterChanged(int32_t internalIndex, float plainValue) {}
     virtual void viewPresetChanged() {}

@@ -24,7 +24,7 @@
 //                 operations: the audio thread for automation and MIDI, the
 //                 main thread for editor, presets and state; they allocate
 //                 and lock nothing;
-//   audio thread  render (issue 5's part of this class), nextRandom from the
+//   audio thread  render and the render path below, nextRandom from the
 //                 modules' process functions.
 #pragma once
 
