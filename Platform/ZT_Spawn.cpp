@@ -73,8 +73,8 @@ struct SpawnSetup {
         sigemptyset(&none);
         sigemptyset(&defaults);
         // Hosts commonly ignore SIGPIPE or catch the others; the child starts clean.
-        for (int s : {SIGPIPE, SIGCHLD, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2,
-                      SIGALRM})
+        for (int s :
+             {SIGPIPE, SIGCHLD, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM})
             sigaddset(&defaults, s);
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -82,8 +82,7 @@ struct SpawnSetup {
         posix_spawnattr_setflags(
             &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
         pid_t pid = -1;
-        return ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ) == 0 ? pid
-                                                                                          : -1;
+        return ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ) == 0 ? pid : -1;
     }
 
     std::vector<char*> args;

@@ -26,7 +26,6 @@ int reapSpawnedChildren();
 // error goes to /dev/null). Answers its exit status, or -1 when it could not
 // be started, ended by a signal or ran past `timeoutSeconds` (it is then
 // killed). Waits: not on the audio thread.
-int runAndCapture(const std::vector<std::string>& argv, double timeoutSeconds,
-                  std::string& output);
+int runAndCapture(const std::vector<std::string>& argv, double timeoutSeconds, std::string& output);
 
 }  // namespace ZT_Platform

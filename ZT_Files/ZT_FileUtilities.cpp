@@ -141,8 +141,8 @@ std::string fileUri(const std::string& path) {
 // (about 10 ms; 2 s at the most when the bus does not answer).
 bool fileManagerShowsItems() {
     constexpr const char* kName = "'org.freedesktop.FileManager1'";
-    for (const char* method : {"org.freedesktop.DBus.ListNames",
-                               "org.freedesktop.DBus.ListActivatableNames"}) {
+    for (const char* method :
+         {"org.freedesktop.DBus.ListNames", "org.freedesktop.DBus.ListActivatableNames"}) {
         std::string answer;
         const int status = ZT_Platform::runAndCapture(
             {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
@@ -174,11 +174,10 @@ void revealInFinder(const fs::path& item, bool selectItem) {
     if (select && fileManagerShowsItems()) {
         // The item selected in its folder; the arguments go to gdbus as
         // they are, never through a shell.
-        ZT_Platform::spawnDetached({"gdbus", "call", "--session", "--dest",
-                                    "org.freedesktop.FileManager1", "--object-path",
-                                    "/org/freedesktop/FileManager1", "--method",
-                                    "org.freedesktop.FileManager1.ShowItems",
-                                    "['" + fileUri(path.string()) + "']", ""});
+        ZT_Platform::spawnDetached(
+            {"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1",
+             "--object-path", "/org/freedesktop/FileManager1", "--method",
+             "org.freedesktop.FileManager1.ShowItems", "['" + fileUri(path.string()) + "']", ""});
         return;
     }
     ZT_Platform::spawnDetached({"xdg-open", folder.string()});

@@ -247,9 +247,9 @@ struct IdentitySink {
     }
     void floatValue(double v, int decimals, const char*) {
         char number[detail::kNumberBufferSize];
-        converted(number,
-                  size_t(formatDouble(
-                      number, v, decimals < detail::kMaxDecimals ? decimals : detail::kMaxDecimals)));
+        converted(number, size_t(formatDouble(
+                              number, v,
+                              decimals < detail::kMaxDecimals ? decimals : detail::kMaxDecimals)));
     }
 };
 

@@ -151,11 +151,15 @@ struct RevealStandIns {
             "#!/bin/sh\n"
             "case \"$8\" in\n"
             "org.freedesktop.DBus.List*)\n"
-            "  if [ -e '" + flag + "' ]; then\n"
-            "    echo \"(['org.freedesktop.DBus', 'org.freedesktop.FileManager1'],)\"\n"
-            "  else echo \"(['org.freedesktop.DBus'],)\"; fi;;\n"
-            "*) printf 'gdbus|%s|%s|%s|%s\\n' \"$#\" \"$8\" \"$9\" \"${10}\" >> '" + log + "';;\n"
-            "esac\n");
+            "  if [ -e '" +
+                flag +
+                "' ]; then\n"
+                "    echo \"(['org.freedesktop.DBus', 'org.freedesktop.FileManager1'],)\"\n"
+                "  else echo \"(['org.freedesktop.DBus'],)\"; fi;;\n"
+                "*) printf 'gdbus|%s|%s|%s|%s\\n' \"$#\" \"$8\" \"$9\" \"${10}\" >> '" +
+                log +
+                "';;\n"
+                "esac\n");
         fs::permissions(opener, fs::perms(0755));
         fs::permissions(bus, fs::perms(0755));
         setenv("PATH", (bin.path().string() + ":" + oldPath).c_str(), 1);
@@ -213,7 +217,8 @@ TEST(RevealInFinder, SelectsTheItemThroughTheFileManagerOrOpensItsFolderWithoutA
     // item, are still opened.
     std::ofstream(standIns.offered.string()) << "";
     reveals();
-    const std::string uri = "file://" + home.home().string() + "/a%20b%20%24%28touch%20pwned%29%20%27q%27";
+    const std::string uri =
+        "file://" + home.home().string() + "/a%20b%20%24%28touch%20pwned%29%20%27q%27";
     const std::string method = "gdbus|10|org.freedesktop.FileManager1.ShowItems|['";
     EXPECT_EQ(standIns.sortedCalls(4),
               sorted({method + uri + "/Pad.vpt']|", method + uri + "']|",

@@ -17,8 +17,9 @@
 #include "ZentrixFrame/ZT_Memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*mallocHook)(const volatile void*, std::size_t), void (*freeHook)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            std::size_t),
+                                                         void (*freeHook)(const volatile void*));
 #endif
 
 namespace ZT_Test {
@@ -54,8 +55,7 @@ inline bool installMallocHooks() {
 // Arms the count for its lifetime, from zero.
 struct AllocationCount {
     AllocationCount()
-        : m_mallocsCounted(detail::installMallocHooks()),
-          m_tracked(ZT_MemoryRecord::stats()) {
+        : m_mallocsCounted(detail::installMallocHooks()), m_tracked(ZT_MemoryRecord::stats()) {
         g_news = 0;
         g_deletes = 0;
         g_mallocs = 0;
