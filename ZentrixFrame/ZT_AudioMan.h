@@ -126,6 +126,8 @@ public:
     // give a loop with a manual clock). It must outlive the audio manager,
     // whose destructor removes the timer from it.
     void setRunLoop(ZT_Platform::RunLoop* loop) { m_runLoop = loop; }
+    // The loop set so far; none until set or engaged.
+    ZT_Platform::RunLoop* getRunLoop() const { return m_runLoop; }
 
     // ---- engage ----
     // Builds the module tree, numbers modules and sources, allocates the

@@ -34,9 +34,15 @@ bool ModuleEntry(void* sharedLibraryHandle) {
 }
 
 bool ModuleExit(void) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (gEntryCount == 0) return false;  // exit without entry
-    if (--gEntryCount == 0) gHandle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (gEntryCount == 0) return false;  // exit without entry
+        if (--gEntryCount != 0) return true;
+        gHandle = nullptr;
+    }
+    // The host unloads the module next: what the module runs of its own
+    // (a thread) must stop first. Called without the lock.
+    ZT_Vst3::runModuleExitActions();
     return true;
 }
 

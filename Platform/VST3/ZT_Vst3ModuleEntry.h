@@ -22,6 +22,15 @@ PluginFactory* createModuleFactory();
 // The module's dlopen handle as ModuleEntry received it; null before.
 void* moduleHandle();
 
+// Runs `action` when the host's last ModuleExit comes, before it unloads
+// the module (a thread of the module's is stopped there). Registering the
+// same action again changes nothing; at most 8 actions
+// (ZT_Vst3ModuleExitActions.cpp, apart from the entry points so that code
+// linked into a program without them may register too).
+void addModuleExitAction(void (*action)());
+// Runs the registered actions (ModuleExit does).
+void runModuleExitActions();
+
 }  // namespace ZT_Vst3
 
 extern "C" {

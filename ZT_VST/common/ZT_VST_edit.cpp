@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/VST2/ZT_Vst2Entry.h"
+#include "Platform/ZT_Housekeeping.h"
 #include "ZentrixFrame/NKS/ControllerAssignmentChunk.h"
 #include "ZentrixFrame/NKS/ZT_ControllerLayout.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -44,6 +45,9 @@ AudioEffectX* ZT_VST_base::createPlugin(audioMasterCallback host) {
 }
 
 AudioEffectX* ZT_VST_base::createPlugin(audioMasterCallback host, ZT_VST_EngineFactory makeEngine) {
+    // A main-thread call of the host like any dispatcher call: the engine's
+    // first housekeeping tick waits until the effect is complete.
+    const ZT_Platform::HousekeepingLock lock;
     // A failure on the way throws: the half-made effect is destroyed here
     // and the entry point answers the host null.
     std::unique_ptr<ZT_VST_Edit> effect(new ZT_VST_Edit(host));
