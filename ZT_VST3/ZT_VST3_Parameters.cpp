@@ -163,8 +163,13 @@ ParamValue ZT_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue v) {
         if (isMidiStyle(id)) return std::floor(float(v) * 127.0f + 0.5f);
         const ZT_parameter* r = publishedRecord(id);
         if (r == nullptr) return kUnknownId;
-        return r->maxValue == r->minValue ? r->minValue
-                                          : r->minValue + (double(r->maxValue) - r->minValue) * v;
+        if (r->maxValue == r->minValue) return r->minValue;
+        const double plain = r->minValue + (double(r->maxValue) - r->minValue) * v;
+        // A stepped value is a step: hosts keep normalised values in single
+        // precision, and k / n in floats times n can land just below k
+        // (5 / 6 gives 4.99999988), which a host that truncates shows as
+        // the step below.
+        return r->type == k_integer ? std::floor(plain + 0.5) : plain;
     });
 }
 
@@ -213,8 +218,15 @@ tresult ZT_VST3_Processor::setParamNormalized(ParamID id, ParamValue v) {
 }
 
 tresult ZT_VST3_Processor::setComponentState(IBStream*) {
-    // Component and controller are one object: the state was read already.
-    return kResultOk;
+    return ZT_VST3_guard("setComponentState", kInternalError, [&]() -> tresult {
+        const MainThreadEntry entry(*this);
+        // Component and controller are one object: the state was read
+        // already. Hosts that keep their own copy of the values (from the
+        // declared defaults on) learn here that the engine's may differ: a
+        // new instance plays its default patch, a restored one its state.
+        requestRestart(kParamValuesChanged);
+        return kResultOk;
+    });
 }
 
 // ---------------------------------------------------------------- MIDI mapping

@@ -222,6 +222,8 @@ tresult ZT_VST3_Processor::setState(IBStream* stream) {
             setPresetFileName(preset.c_str());
         }
         viewPresetChanged();
+        // The values changed under the host's copy of them.
+        requestRestart(kParamValuesChanged);
         ZT_STD::printv("done with setState on processor");
         return kResultOk;
     });
