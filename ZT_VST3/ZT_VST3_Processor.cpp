@@ -134,9 +134,8 @@ ZT_VST3_Processor::MainThreadEntry::~MainThreadEntry() {
 
 void ZT_VST3_Processor::attachHousekeeping(FUnknown* context) {
     if (m_audioMan->getRunLoop() != nullptr) return;
-    m_hostTimer = HostRunLoopTimer::attach(context, kHostTimerMilliseconds, [this] {
-        onHostTimer();
-    });
+    m_hostTimer =
+        HostRunLoopTimer::attach(context, kHostTimerMilliseconds, [this] { onHostTimer(); });
     if (m_hostTimer != nullptr) {
         m_engineLoop = std::make_unique<ZT_Platform::RunLoop>();
         m_audioMan->setRunLoop(m_engineLoop.get());

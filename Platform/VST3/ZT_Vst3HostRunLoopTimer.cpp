@@ -3,7 +3,8 @@
 namespace ZT_Vst3 {
 
 HostRunLoopTimer::HostRunLoopTimer(Ptr<IRunLoop> loop, std::function<void()> tick)
-    : m_loop(std::move(loop)), m_tick(std::move(tick)),
+    : m_loop(std::move(loop)),
+      m_tick(std::move(tick)),
       m_face(&Bind::kTimerHandler<HostRunLoopTimer>, this) {
     addFace(ITimerHandler::iid, &m_face);
 }

@@ -34,8 +34,8 @@ AEffect* vstHousekeepingEntry(audioMasterCallback host) {
 TEST(VstHousekeeping, AMidiLearnIsSavedWithNothingPumpingOurLoop) {
     ZT_Test::LogCapture log;
     std::string error;
-    auto effect = HostedEffect::create(
-        HostModule::inProcess(&vstHousekeepingEntry, "Pulsemire"), HostSettings(), &error);
+    auto effect = HostedEffect::create(HostModule::inProcess(&vstHousekeepingEntry, "Pulsemire"),
+                                       HostSettings(), &error);
     ASSERT_TRUE(effect) << error;
     ZT_Test::openAt48k(*effect);
     auto* base = dynamic_cast<ZT_VST_base*>(static_cast<AudioEffectX*>(effect->effect()->object));
@@ -65,8 +65,9 @@ TEST(VstHousekeeping, AMidiLearnIsSavedWithNothingPumpingOurLoop) {
 // joined when the library goes.
 TEST(VstHousekeeping, TheTimersNewsReachesTheMainThreadAndUnloadingJoinsTheThread) {
     ZT_Test::LogCapture log;
-    const auto folder = SFindDirectory(ZT_FolderType::MakerData, ZT_FolderDomain::User, "Vorn",
-                                       "Pulsemire", "Pulsemire", ZT_FolderCreateMode::CreateIfMissing);
+    const auto folder =
+        SFindDirectory(ZT_FolderType::MakerData, ZT_FolderDomain::User, "Vorn", "Pulsemire",
+                       "Pulsemire", ZT_FolderCreateMode::CreateIfMissing);
     ASSERT_TRUE(folder);
     std::ofstream((*folder / "com.Vorn.Pulsemire.Preferences.txt").string())
         << "V_PROPERTY name='Preference' id='1' value='AudioPrefs:BaseLatencyBuffer16:NO'\n";

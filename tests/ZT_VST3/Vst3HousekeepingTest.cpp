@@ -103,10 +103,12 @@ TEST(Vst3Housekeeping, QueuedRestartsReachTheHostAtItsNextMainThreadCall) {
     handler.takeRestartFlags();
 
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(ZT_Test::waitUntil([&] {
-        rig.host->controller()->getParameterCount();  // the host's main-thread calls go on
-        return handler.restartCalls() > before;
-    }, 10.0));
+    ASSERT_TRUE(ZT_Test::waitUntil(
+        [&] {
+            rig.host->controller()->getParameterCount();  // the host's main-thread calls go on
+            return handler.restartCalls() > before;
+        },
+        10.0));
     RecordProperty("delivered after ms", int(secondsSince(start) * 1000));
     EXPECT_EQ(handler.takeRestartFlags() & (kParamTitlesChanged | kParamValuesChanged),
               kParamTitlesChanged | kParamValuesChanged);
@@ -128,10 +130,12 @@ TEST(Vst3Housekeeping, AHostRunLoopDeliversRestartsAndRunsTheEngineTimer) {
     const int32 before = handler.restartCalls();
     rig.host->inputChanges().addChange(ZT_VST3_Processor::kVST3ParamProgram, 0, 5.0 / 127.0);
     ASSERT_EQ(rig.host->process(512), kResultOk);
-    ASSERT_TRUE(ZT_Test::waitUntil([&] {
-        hostApp.runTimers();
-        return handler.restartCalls() > before;
-    }, 10.0));
+    ASSERT_TRUE(ZT_Test::waitUntil(
+        [&] {
+            hostApp.runTimers();
+            return handler.restartCalls() > before;
+        },
+        10.0));
     for (const std::thread::id& id : handler.restartThreads())
         EXPECT_EQ(id, std::this_thread::get_id());
     EXPECT_EQ(rig.host->component()->terminate(), kResultOk);
@@ -159,10 +163,12 @@ TEST(Vst3Housekeeping, UnloadingTheModuleJoinsItsThread) {
         ASSERT_EQ(in->start(), kResultOk);
         in->inputChanges().addChange(400001, 0, 2.0 / 127.0);
         ASSERT_EQ(in->process(512), kResultOk);
-        EXPECT_TRUE(ZT_Test::waitUntil([&] {
-            in->controller()->getParameterCount();
-            return in->handler().restartCalls() > 0;
-        }, 10.0));
+        EXPECT_TRUE(ZT_Test::waitUntil(
+            [&] {
+                in->controller()->getParameterCount();
+                return in->handler().restartCalls() > 0;
+            },
+            10.0));
         for (const std::thread::id& id : in->handler().restartThreads())
             EXPECT_EQ(id, std::this_thread::get_id());
     }

@@ -19,8 +19,7 @@ constexpr int32 kMaxEvents = 2048;
 
 std::unique_ptr<HostInstance> HostInstance::create(std::shared_ptr<HostModule> module,
                                                    const HostClassInfo& cls, std::string& error,
-                                                   const std::string& hostName,
-                                                   bool offerRunLoop) {
+                                                   const std::string& hostName, bool offerRunLoop) {
     std::unique_ptr<HostInstance> in(new HostInstance);
     in->m_module = std::move(module);
     in->m_host = new HostApplication(hostName, offerRunLoop);
