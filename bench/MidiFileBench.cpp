@@ -1,10 +1,11 @@
 // The render host's MIDI file reader on files of 10,000 to 1,000,000 notes
 // (two tracks, running status, a tempo change every 1,000 notes): reading
-// the file and turning it into timed channel messages. The time per note
-// stays flat from 10,000 to 1,000,000 notes (linear); the reader it
-// replaced took 0.26 s for 10,000 notes, 13 s for 100,000 and more than 20
-// minutes for 1,000,000. Release build on the 8-core development machine:
-// see the closing figures in the counters ("notes/s").
+// the file and turning it into timed channel messages. Release build on the
+// 8-core development machine, medians of 5: 0.72 ms for 10,000 notes, 9.2 ms
+// for 100,000, 137 ms for 1,000,000 (14, 11 and 7.3 million notes a second:
+// linear reading, the merge's sort adds a logarithm and the larger tables
+// miss the cache). The reader it replaced took 0.26 s for 10,000 notes,
+// 13 s for 100,000 and more than 20 minutes for 1,000,000.
 #include <benchmark/benchmark.h>
 
 #include "tests/support/MidiFileBytes.h"

@@ -18,8 +18,8 @@
 // what follows it inside the chunk is ignored.
 //
 // Bounds: files of at most kMaxFileBytes, at most kMaxEvents events in all.
-// Reading 1,000,000 notes (2,000,000 events, 7 MB) takes about 0.1 s (the
-// benchmark bench_MidiFileBench; linear in the size).
+// Reading 1,000,000 notes (2,000,000 events, 6 MB) and timing them takes
+// about 0.14 s, 100,000 notes 9 ms (bench_MidiFileBench, release build).
 //
 // Thread contract: pure functions on the caller's data; any thread.
 #pragma once
