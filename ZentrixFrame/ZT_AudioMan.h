@@ -13,7 +13,7 @@
 // Life cycle (engageState): 0 constructed, configuration allowed and host
 // callbacks suppressed; 1 only while engage runs; 2 engaged, render,
 // parameter, state and preset operations valid, the timer fires every 50 ms
-// on the main run loop. Engage is called once. Destruction releases
+// on its run loop (setRunLoop). Engage is called once. Destruction releases
 // everything in the reverse order (see ~ZT_AudioMan).
 //
 // Thread contract:
@@ -122,9 +122,10 @@ public:
     virtual void setHostData(void* standAloneHost) { m_standAloneHost = standAloneHost; }
     // XY axes and meta targets per axis of the core module.
     virtual void setXYLayout(int32_t axes, int32_t targetsPerAxis);
-    // The run loop the 50 ms timer joins (the main run loop unless set; tests
-    // give a loop with a manual clock). It must outlive the audio manager,
-    // whose destructor removes the timer from it.
+    // The run loop the 50 ms timer joins (the main run loop unless set: the
+    // front ends give the host's run loop or the module's housekeeping
+    // thread's, tests a loop with a manual clock). It must outlive the audio
+    // manager, whose destructor removes the timer from it.
     void setRunLoop(ZT_Platform::RunLoop* loop) { m_runLoop = loop; }
     // The loop set so far; none until set or engaged.
     ZT_Platform::RunLoop* getRunLoop() const { return m_runLoop; }
