@@ -49,8 +49,8 @@ function(zt_vst2_module target)
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.vst2.map)
   file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global: ${exported};\n  local: *;\n};\n")
 
-  zt_module_flavours(flavours)
-  foreach(suffix IN LISTS flavours)
+  zt_module_twins(twins)
+  foreach(suffix IN ITEMS "" ${twins})
     set(module ${target}${suffix})
     zt_add_module(${target} "${suffix}" ${A_OUTPUT_DIRECTORY}
                   SOURCES ${entry} ${A_SOURCES} LINK ${A_LINK} zt_layer_vst2)

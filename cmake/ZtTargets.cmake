@@ -85,13 +85,15 @@ function(zt_without_sanitizers target)
   target_compile_options(${target} PRIVATE -O0 -g0)
 endfunction()
 
-# zt_module_flavours(<out-var>)
+# zt_module_twins(<out-var>)
 #
-# The suffixes of the modules a module function makes: "" for the module
-# itself and, in the sanitizer build, "_unsanitized" for its twin.
-function(zt_module_flavours out)
+# The suffixes of the twins a module function makes besides the module
+# itself (suffix ""): "_unsanitized" in the sanitizer build, none otherwise.
+# Callers loop over `IN ITEMS "" ${twins}`: a list of the one suffix "" is
+# an empty list in CMake, which left the release build without modules.
+function(zt_module_twins out)
   if(ZT_SANITIZE)
-    set(${out} "" _unsanitized PARENT_SCOPE)
+    set(${out} _unsanitized PARENT_SCOPE)
   else()
     set(${out} "" PARENT_SCOPE)
   endif()
@@ -99,7 +101,7 @@ endfunction()
 
 # zt_add_module(<module> <suffix> <folder> SOURCES <file>... LINK <library>...)
 #
-# Adds the MODULE library <module><suffix> for one of zt_module_flavours:
+# Adds the MODULE library <module><suffix> for "" or one of zt_module_twins:
 # with suffix "" as the build makes everything, else the unsanitized twin
 # (left out of "all", over the _plain libraries, in <folder>/unsanitized).
 # Sets ZT_MODULE_DIR to the folder the module belongs in.
