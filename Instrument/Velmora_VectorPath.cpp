@@ -39,7 +39,8 @@ Velmora_VectorPath orSse2(int32_t path) {
 }  // namespace
 
 bool supported(Velmora_VectorPath path) {
-    return path == Velmora_VectorPath::kSse2 || (path == Velmora_VectorPath::kAvx2 && g_avx2);
+    return path == Velmora_VectorPath::kSse2 || path == Velmora_VectorPath::kSse2EverySample ||
+           (path == Velmora_VectorPath::kAvx2 && g_avx2);
 }
 
 Velmora_VectorPath active() {
@@ -56,7 +57,14 @@ std::optional<Velmora_VectorPath> force(std::optional<Velmora_VectorPath> path) 
 }
 
 const char* name(Velmora_VectorPath path) {
-    return path == Velmora_VectorPath::kAvx2 ? "AVX2+FMA" : "SSE2";
+    switch (path) {
+        case Velmora_VectorPath::kAvx2:
+            return "AVX2+FMA";
+        case Velmora_VectorPath::kSse2EverySample:
+            return "SSE2 every sample";
+        default:
+            return "SSE2";
+    }
 }
 
 }  // namespace Velmora_VectorPaths

@@ -21,12 +21,16 @@
 #include <cstdint>
 #include <optional>
 
-enum class Velmora_VectorPath : int32_t { kSse2 = 0, kAvx2 = 1 };
+// kSse2EverySample is the SSE2 path rewriting every per-sample input at
+// every sample, as it did before it learned to skip what does not move: the
+// reference the tests hold the SSE2 path to, bit for bit. Only force()
+// chooses it.
+enum class Velmora_VectorPath : int32_t { kSse2 = 0, kAvx2 = 1, kSse2EverySample = 2 };
 
 namespace Velmora_VectorPaths {
 
-// Whether this processor runs `path` (SSE2 always; AVX2 needs AVX2 and FMA
-// and an operating system that saves the YMM registers).
+// Whether this processor runs `path` (the SSE2 ones always; AVX2 needs AVX2
+// and FMA and an operating system that saves the YMM registers).
 bool supported(Velmora_VectorPath path);
 
 // The path engines choose now: the forced one, else ZT_VOICE_PATH's, else
@@ -37,7 +41,7 @@ Velmora_VectorPath active();
 // handed out from now on; answers the forcing it replaced.
 std::optional<Velmora_VectorPath> force(std::optional<Velmora_VectorPath> path);
 
-// "SSE2" or "AVX2+FMA", for reports and test names.
+// "SSE2", "AVX2+FMA" or "SSE2 every sample", for reports and test names.
 const char* name(Velmora_VectorPath path);
 
 }  // namespace Velmora_VectorPaths

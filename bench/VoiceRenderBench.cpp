@@ -11,6 +11,7 @@
 
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Instrument/Velmora_Osc.h"
+#include "Instrument/Velmora_VectorPath.h"
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
 #include "ZentrixFrame/ZT_MidiEvent.h"
 #include "tests/support/EngineDriver.h"
@@ -24,6 +25,12 @@ void BM_ProductRender(benchmark::State& state) {
     const int32_t voices = int32_t(state.range(0));
     const int32_t frames = int32_t(state.range(1));
     const bool worst = state.range(2) != 0;
+    const auto path = Velmora_VectorPath(state.range(3));
+    if (!Velmora_VectorPaths::supported(path)) {
+        state.SkipWithError("this processor lacks the vector path");
+        return;
+    }
+    const auto previous = Velmora_VectorPaths::force(path);
     Product p(Pulsemire_AudioMan::kProductID);
     p.engage();
     auto* vcc = static_cast<ZT_VoiceCircuit*>(p.audioMan.findModule("VCC"));
@@ -33,6 +40,7 @@ void BM_ProductRender(benchmark::State& state) {
     for (int32_t v = 0; v < voices; ++v) p.note(0, float(48 + 5 * v), 100.0f);
     p.render(512, 4);
     for (auto _ : state) p.render(frames);
+    Velmora_VectorPaths::force(previous);
     const double n = double(frames);
     state.counters["frame"] = benchmark::Counter(
         n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -40,9 +48,9 @@ void BM_ProductRender(benchmark::State& state) {
         n * voices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ProductRender)
-    ->ArgsProduct({{1, 4, 8}, {16, 64, 512}, {0}})
-    ->ArgsProduct({{8}, {64, 512}, {1}})
-    ->ArgNames({"voices", "block", "worst"});
+    ->ArgsProduct({{1, 4, 8}, {16, 64, 512}, {0}, {0, 1}})
+    ->ArgsProduct({{8}, {64, 512}, {1}, {0, 1}})
+    ->ArgNames({"voices", "block", "worst", "avx2"});
 
 }  // namespace
 

@@ -85,4 +85,19 @@ inline void worstCaseModulation(ZT_AudioMan& am) {
     setPlain(am, "Delay1", "CVol", 50);
 }
 
+// The worst case without its feedback loops: every input still reads a
+// moving source, but none reads back what its own unit feeds (Osc2's phase
+// modulation from the LFO instead of Osc2 itself, the mixers' second pair
+// from the LFO instead of the filter, the lag from an envelope instead of
+// the mixer). A loop through the phase modulation, the fractal shaper or
+// the wave's edges turns a difference of one rounding into another
+// trajectory within a few samples; without loops it stays a rounding.
+inline void everyInputModulatedWithoutFeedback(ZT_AudioMan& am) {
+    worstCaseModulation(am);
+    setPlain(am, "Osc2", "PMSrc", 52);   // LFO1 Tri
+    setPlain(am, "Multi1", "In2A", 56);  // LFO1 Sqr
+    setPlain(am, "Multi2", "In2A", 56);
+    setPlain(am, "Lag1", "Input", 33);  // ADSR2
+}
+
 }  // namespace ZT_Test

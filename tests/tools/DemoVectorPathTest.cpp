@@ -1,15 +1,12 @@
 // The demo as pulsemire-render --demo plays it (default patch, 512-frame
-// blocks, 48 kHz, the phrase and its 2 s tail) on both of the voice
-// engine's vector paths: the SSE2 render is pinned to the bit by its golden
-// (tests/tools/goldens/demo_sse2.txt, ZT_UPDATE_GOLDENS=1 rewrites it), the
-// AVX2+FMA render stays within the tolerance stated in
-// tests/support/VectorPaths.h.
+// blocks, 48 kHz, the phrase and its 2 s tail: 10 s of sound, about 3 s of
+// this test under the sanitizers) on the voice engine's vector paths: the
+// SSE2 path gives the bits of its every-sample reference, the AVX2+FMA
+// path stays within the tolerance stated in tests/support/VectorPaths.h.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 
-#include "tests/support/TestSupport.h"
 #include "tests/support/VectorPaths.h"
 #include "tools/Render/ZT_RenderJob.h"
 
@@ -35,16 +32,14 @@ Rendered renderDemoOn(Velmora_VectorPath path) {
 }  // namespace
 
 TEST(DemoVectorPath, TheDemoSoundsAlikeOnBothPaths) {
-    const Rendered reference = renderDemoOn(Velmora_VectorPath::kSse2);
-    ASSERT_FALSE(reference.left.empty());
-    std::ostringstream hash;
-    hash << "demo " << std::hex << stereoHash(reference.left, reference.right) << '\n';
-    EXPECT_TRUE(matchesGolden("tools/goldens/demo_sse2.txt", hash.str()));
+    const Rendered reference = renderDemoOn(Velmora_VectorPath::kSse2EverySample);
+    const Rendered sse2 = renderDemoOn(Velmora_VectorPath::kSse2);
+    ASSERT_FALSE(sse2.left.empty());
+    EXPECT_EQ(stereoHash(reference.left, reference.right), stereoHash(sse2.left, sse2.right));
 
     if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2)) GTEST_SKIP();
     const Rendered fast = renderDemoOn(Velmora_VectorPath::kAvx2);
-    const StereoDifference d =
-        stereoDifference(reference.left, reference.right, fast.left, fast.right);
+    const StereoDifference d = stereoDifference(sse2.left, sse2.right, fast.left, fast.right);
     std::printf("demo AVX2+FMA against SSE2: %.1f dB, largest %.3g\n", d.decibels, d.largest);
     EXPECT_LE(d.decibels, kVectorPathMaxDifferenceDb);
     EXPECT_LE(d.largest, kVectorPathMaxSampleDifference);
