@@ -4,7 +4,9 @@
 // for SSE2, Velmora_OscSignalPathAvx2.cpp inside its target pragmas for
 // AVX2. Everything here sits in an anonymous namespace on purpose, so that
 // each of those two files has its own copies and the linker can never hand
-// the plain path a helper compiled for AVX2. Include it nowhere else.
+// the plain path a helper compiled for AVX2. Only one other file includes
+// it: bench/VoiceRenderBench.cpp, to time the ladder alone and voices
+// rendered in pairs, inside its own target pragmas.
 //
 // Design rules:
 // - Every unit kind with four slots (oscillators, mixers, filters, and the
@@ -20,19 +22,21 @@
 //   the path (ramps, noise, stepped rows, glides); the sources that change
 //   only per base-rate sample (noise) or per control value (the stepped
 //   rows, one per 4 host frames) are written when they change, and ramps
-//   and glides whose step is 0 for the whole call are advanced once per
-//   slice instead of once per sample. Both give the same bits as the
-//   per-sample rewrite (the one advance keeps even the sign of a zero the
-//   way the first per-sample advance would), and save about 80 of the
-//   path's instructions per oversampled sample on a held note.
-// - The running state of the slice (accumulators, ladder memories) lives in
-//   registers for the slice's 16 F samples and goes back to the voice's
-//   record at its end; the ladder's record is one State per slot, turned
-//   into lanes here.
-// - Selectors are taken again from the parameter block at every slice and
-//   limited to the source range: the block set-up validated them, but a
-//   parameter may change on another thread in between, and an index outside
-//   the sources would read beyond the voice's record.
+//   and glides whose step leaves them where they are (a step of 0, or one
+//   below half a unit in the last place, which rounding takes back) are
+//   advanced once per slice instead of once per sample: ramps as the call
+//   starts, glides per slice. Both give the same bits as the per-sample
+//   rewrite (the one advance keeps even the sign of a zero the way the
+//   first per-sample advance would). With the slice constants built once
+//   per call, 807 instructions per oversampled sample of a held note
+//   became 697 on SSE2 (bench/VoiceRenderBench.cpp).
+// - The running state of the call (accumulators, ladder memories) lives in
+//   registers for its slices and goes back to the voice's record at its
+//   end; the ladder's record is one State per slot, turned into lanes here.
+// - Selectors are taken from the parameter block once per call and limited
+//   to the source range: the block set-up validated them, but a parameter
+//   may change on another thread in between, and an index outside the
+//   sources would read beyond the voice's record.
 // - Table positions are clamped with NaN mapped to 0 before they become
 //   indices, so no input, however broken, reads outside a table.
 // - Divisions and square roots are estimates with one refinement step: the
@@ -294,6 +298,20 @@ struct FilterCoefficients {
     V gq, hfb, gain1, gain1Next, gain2, gain2Next, gain3, G3, G2;
 };
 
+// The fused ladder's folded constants from g, G, gG and the feedback scale.
+template <class V>
+inline void foldLadderConstants(FilterCoefficients<V>& f, float h) {
+    f.hfb = f.feedback * h;
+    f.gq = f.G * f.hfb * h;
+    f.gain1 = f.gG * 4.0f;
+    f.gain1Next = f.gG * (4.0f / 3.0f);
+    f.gain2 = f.gG * 3.0f;
+    f.gain2Next = f.gG * 1.5f;
+    f.gain3 = f.gG * 2.0f;
+    f.G3 = f.G * (1.0f / 3.0f);
+    f.G2 = f.G * 0.5f;
+}
+
 template <class V>
 FilterCoefficients<V> filterCoefficients(const Velmora_OscParams& p, const Velmora_OscVoice& v,
                                          const Slice<V>& s, const float* C, bool calibrated,
@@ -323,17 +341,7 @@ FilterCoefficients<V> filterCoefficients(const Velmora_OscParams& p, const Velmo
     f.feedback = rcp(nmadd(f.k * 4.0f * gG2 * gG2, V(h * h), V(1.0f)));
     f.A = V::load(v.inputGain.value);
     f.z = sqrt(rsqrt(f.A));
-    if constexpr (V::kFused) {
-        f.hfb = f.feedback * h;
-        f.gq = f.G * f.hfb * h;
-        f.gain1 = f.gG * 4.0f;
-        f.gain1Next = f.gG * (4.0f / 3.0f);
-        f.gain2 = f.gG * 3.0f;
-        f.gain2Next = f.gG * 1.5f;
-        f.gain3 = f.gG * 2.0f;
-        f.G3 = f.G * (1.0f / 3.0f);
-        f.G2 = f.G * 0.5f;
-    }
+    if constexpr (V::kFused) foldLadderConstants(f, h);
     return f;
 }
 
@@ -357,8 +365,9 @@ struct LadderOut {
 //   factors applied in those steps (SaturatorParts); and the high-pass
 //   memories' share of q, t2 - h t1, taken from the memories one sample
 //   earlier: t2' - h t1' = (2h - 1) t2 - h t1, the last stage's output
-//   cancelling exactly, so it leaves the chain. About 170 cycles of
-//   latency per sample where the reference form takes 260.
+//   cancelling exactly, so it leaves the chain. Measured alone: 173 cycles
+//   of latency per sample where the reference form takes about 300
+//   (bench/VoiceRenderBench.cpp, BM_LadderLanes).
 template <class V>
 inline LadderOut<V> ladderStep(Ladder4<V>& L, const FilterCoefficients<V>& fc, V x, float h) {
     const V g = fc.g, G = fc.G, gG = fc.gG, kRes = fc.k;
@@ -408,264 +417,312 @@ inline LadderOut<V> ladderStep(Ladder4<V>& L, const FilterCoefficients<V>& fc, V
     return o;
 }
 
-// The call's ramps and glides split by whether they move: those that do
-// are advanced per sample, the still ones once per slice. `everything`
-// counts all as moving (the reference that rewrites every sample).
-struct Movers {
-    Velmora_Ramp4* ramps[15];
-    int32_t rampCount = 0;
-    Velmora_Ramp4* stillRamps[15];
-    int32_t stillRampCount = 0;
-    int32_t glides[16];
-    int32_t glideCount = 0;
-    int32_t stillGlides[16];
-    int32_t stillGlideCount = 0;
+// The call's ramps split by whether they move: those whose step leaves them
+// where they are at the call's start do so for the whole call, and are
+// advanced once per slice; the others per sample. `everything` counts all
+// as moving (the reference that rewrites every sample).
+struct RampSplit {
+    enum : int32_t { kPdValue = 1, kCutoff = 10, kResonance = 11, kInputGain = 12 };
+    Velmora_Ramp4* moving[15];
+    int32_t movingCount = 0;
+    Velmora_Ramp4* standing[15];
+    int32_t standingCount = 0;
+    bool still[15];
 
-    Movers(Velmora_OscVoice& v, bool everything) {
+    RampSplit(Velmora_OscVoice& v, bool everything) {
         Velmora_Ramp4* all[15] = {&v.volume,    &v.pdValue,     &v.pmDepth,    &v.pdDepth,
                                   &v.vmDepth,   &v.fractAmount, &v.fractDepth, &v.fmDepth,
                                   &v.gain1,     &v.gain2,       &v.cutoff,     &v.resonance,
                                   &v.inputGain, &v.filterMod1,  &v.filterMod2};
-        for (Velmora_Ramp4* r : all) {
-            if (!everything && still(*r)) {
-                stillRamps[stillRampCount++] = r;
+        for (int32_t i = 0; i < 15; ++i) {
+            still[i] = !everything && ::still(*all[i]);
+            if (still[i]) {
+                standing[standingCount++] = all[i];
             } else {
-                ramps[rampCount++] = r;
-            }
-        }
-        for (int32_t i = 0; i < 16; ++i) {
-            if (!everything &&
-                leaves(v.sources[Velmora_OscSetup::kGlideSources[i]], v.glideStep[i])) {
-                stillGlides[stillGlideCount++] = i;
-            } else {
-                glides[glideCount++] = i;
+                moving[movingCount++] = all[i];
             }
         }
     }
 };
 
-// The slices of one call of one voice: per slice the sequencer step and the
-// modulation rows (Velmora_OscSetup.h), then its 16 F samples. Skip: what
-// does not move is written once (the path as it plays); without, every
-// per-sample input is rewritten at every sample, as before the skipping:
-// the reference it is tested against.
-template <class V, bool Skip = true>
-void renderCallOn(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
-                  Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri) {
-    const Slice<V> s(p, c);
-    const Velmora_OscCall& call = c.call;
-    float* const C = v.sources;
-    const int32_t samples = 16 * call.F;
-    const float quantiserSteps = p.quantiserSteps;
-    const float quantiserStep = call.quantiserStep;
-    const float h = v.highPass;
-    const float dcPole = call.dcPole;
-    const bool calibrated = call.calibrated;
-    const typename V::Tables tables(call.table);
-    // Noise changes per base-rate sample, the stepped rows per control value.
-    const int32_t shift = call.F == 2 ? 1 : 2;
-    const int32_t baseMask = (1 << shift) - 1;
-    const int32_t controlMask = (4 << shift) - 1;
+// The same for the 16 gliding sources, whose steps change per slice.
+struct GlideSplit {
+    int32_t moving[16];
+    int32_t movingCount = 0;
 
-    V acc = V::load(v.accumulator);
-    V increment = V::load(v.lastIncrement);
-    Ladder4<V> L(v.ladder);
-    if constexpr (V::kFused) L.d = fnmadd(V(h), L.t1, L.t2);
-    FilterCoefficients<V> fc{};
+    GlideSplit(Velmora_OscVoice& v, bool everything) {
+        for (int32_t i = 0; i < 16; ++i) {
+            float& source = v.sources[Velmora_OscSetup::kGlideSources[i]];
+            if (!everything && leaves(source, v.glideStep[i])) {
+                source += v.glideStep[i];  // once, for the slice
+            } else {
+                moving[movingCount++] = i;
+            }
+        }
+    }
+};
 
-    for (int32_t slice = 0; slice < call.slices; ++slice) {
+// One call of one voice: the set-up of its slices and its samples. Skip:
+// what does not move is written once (the path as it plays); without,
+// every per-sample input is rewritten at every sample, as before the
+// skipping: the reference it is tested against.
+template <class V, bool Skip>
+class VoiceRender {
+public:
+    VoiceRender(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri)
+        : engine(engine),
+          p(p),
+          v(v),
+          c(c),
+          ri(ri),
+          s(p, c),
+          C(v.sources),
+          samples(16 * c.call.F),
+          shift(c.call.F == 2 ? 1 : 2),
+          tables(c.call.table),
+          ramps(v, !Skip),
+          acc(V::load(v.accumulator)),
+          increment(V::load(v.lastIncrement)),
+          L(v.ladder) {
+        if constexpr (V::kFused) L.d = fnmadd(V(v.highPass), L.t1, L.t2);
+    }
+
+    int32_t samplesPerSlice() const { return samples; }
+
+    // The slice's sequencer step and modulation rows, and what stays put
+    // over its samples.
+    void beginSlice(int32_t index) {
+        slice = index;
         Velmora_OscSetup::sequencerSlice(engine, p, v, c, slice);
         Velmora_OscSetup::modulationRows(p, v, c, slice, ri);
 
-        // Step 1 for what stays put over the slice: one advance by a step that
-        // leaves each value where it is gives the bits the per-sample advances
-        // would.
-        const Movers movers(v, !Skip);
-        for (int32_t i = 0; i < movers.stillRampCount; ++i) movers.stillRamps[i]->advance();
-        for (int32_t i = 0; i < movers.stillGlideCount; ++i) {
-            const int32_t g = movers.stillGlides[i];
-            C[Velmora_OscSetup::kGlideSources[g]] += v.glideStep[g];
-        }
+        // Step 1 for what stays put over the slice: one advance by a step
+        // that leaves each value where it is gives the bits the per-sample
+        // advances would.
+        for (int32_t i = 0; i < ramps.standingCount; ++i) ramps.standing[i]->advance();
+        glides = GlideSplit(v, !Skip);
 
-        // The fractal factor 2^G is exactly 1 for the whole slice when G stays
-        // 0: no fractal amount, no ramp towards one, no modulation source.
-        bool fractalOff = s.fractSrc.none;
+        // The fractal factor 2^G is exactly 1 for the whole slice when G
+        // stays 0: no fractal amount, no ramp towards one, no modulation
+        // source.
+        fractalOff = s.fractSrc.none;
         for (int32_t k = 0; k < 4; ++k) {
             fractalOff =
                 fractalOff && v.fractAmount.value[k] == 0.0f && v.fractAmount.step[k] == 0.0f;
         }
 
-        // The phase-distortion breakpoints stay the same for the slice when one
-        // record pair serves both halves and neither a ramp nor a source moves
-        // the PD value.
-        const bool pdStatic = s.pdSame && still(v.pdValue) && s.pdSrc.none;
-        const Shape<V> shape0 = pdStatic ? shapeOf(s.pd, v, V(0.0f)) : Shape<V>{};
+        // The phase-distortion breakpoints stay the same for the slice when
+        // one record pair serves both halves and neither a ramp nor a source
+        // moves the PD value.
+        pdStatic = s.pdSame && ramps.still[RampSplit::kPdValue] && s.pdSrc.none;
+        if (pdStatic) shape0 = shapeOf(s.pd, v, V(0.0f));
 
-        // The filters' coefficients stay as they are for the whole slice when
-        // no ramp moves them and no source modulates them: computed once.
-        const bool filterStatic = still(v.cutoff) && still(v.resonance) && still(v.inputGain) &&
-                                  s.filterMod1.none && s.filterMod2.none && s.resSrc.none;
-        if (filterStatic) fc = filterCoefficients(p, v, s, C, calibrated, h);
+        // The filters' coefficients stay as they are for the whole slice
+        // when no ramp moves them and no source modulates them: computed
+        // once.
+        filterStatic = ramps.still[RampSplit::kCutoff] && ramps.still[RampSplit::kResonance] &&
+                       ramps.still[RampSplit::kInputGain] && s.filterMod1.none &&
+                       s.filterMod2.none && s.resSrc.none;
+        if (filterStatic) fc = filterCoefficients(p, v, s, C, c.call.calibrated, v.highPass);
+    }
 
-        for (int32_t j = 0; j < samples; ++j) {
-            const int32_t k = slice * samples + j;
+    // Oversampled sample j of the slice.
+    void sample(int32_t j) {
+        const int32_t k = slice * samples + j;
+        const float h = v.highPass;
 
-            // 1. Ramps, noise, stepped rows and glides.
-            for (int32_t i = 0; i < movers.rampCount; ++i) movers.ramps[i]->advance();
-            if (!Skip || (j & baseMask) == 0) {
-                C[2] = v.pinkValues[k >> shift];
-                C[3] = v.white[k >> shift];
-            }
-            if (!Skip || (j & controlMask) == 0) {
-                const int32_t q = k >> (shift + 2);
-                for (int32_t i = 0; i < 8; ++i)
-                    C[Velmora_OscSetup::kSteppedSources[i]] = c.stepped[i][q];
-            }
-            for (int32_t i = 0; i < movers.glideCount; ++i) {
-                const int32_t g = movers.glides[i];
-                C[Velmora_OscSetup::kGlideSources[g]] += v.glideStep[g];
-            }
+        // 1. Ramps, noise, stepped rows and glides: noise changes per
+        // base-rate sample, the stepped rows per control value.
+        for (int32_t i = 0; i < ramps.movingCount; ++i) ramps.moving[i]->advance();
+        if (!Skip || (j & ((1 << shift) - 1)) == 0) {
+            C[2] = v.pinkValues[k >> shift];
+            C[3] = v.white[k >> shift];
+        }
+        if (!Skip || (j & ((4 << shift) - 1)) == 0) {
+            const int32_t q = k >> (shift + 2);
+            for (int32_t i = 0; i < 8; ++i)
+                C[Velmora_OscSetup::kSteppedSources[i]] = c.stepped[i][q];
+        }
+        for (int32_t i = 0; i < glides.movingCount; ++i) {
+            const int32_t g = glides.moving[i];
+            C[Velmora_OscSetup::kGlideSources[g]] += v.glideStep[g];
+        }
 
-            // 2. Lags.
-            {
-                const V y = V::load(C + 24);
-                const V x = read<V>(C, s.lagIn);
-                const V coef = select(lessThan(y, x), s.attack, s.release);
-                madd(y - x, coef, x).store(C + 24);
-            }
+        // 2. Lags.
+        {
+            const V y = V::load(C + 24);
+            const V x = read<V>(C, s.lagIn);
+            const V coef = select(lessThan(y, x), s.attack, s.release);
+            madd(y - x, coef, x).store(C + 24);
+        }
 
-            // 3, 4. Oscillators.
-            {
-                const V pIn = read<V>(C, s.pmSrc);
-                const V qIn = read<V>(C, s.fmSrc);
-                const V dIn = read<V>(C, s.pdSrc);
-                const V vIn = read<V>(C, s.volSrc);
-                const V rIn = read<V>(C, s.fractSrc);
+        // 3, 4. Oscillators.
+        {
+            const V pIn = read<V>(C, s.pmSrc);
+            const V qIn = read<V>(C, s.fmSrc);
+            const V dIn = read<V>(C, s.pdSrc);
+            const V vIn = read<V>(C, s.volSrc);
+            const V rIn = read<V>(C, s.fractSrc);
 
-                const V pm = pIn * V::load(v.pmDepth.value);
-                // Without a modulation source the power of two is exactly 1.
-                const V fm = s.fmSrc.none ? V(1.0f) : exp2(qIn * V::load(v.fmDepth.value));
-                increment = s.baseIncrement * fm * madd(s.pmRelative, pm, V(1.0f));
-                acc = madd(s.pmLinear, pm, acc + increment);
-                const V phase = frac(madd(s.pmScale, pm, acc) + s.phaseOffset);
+            const V pm = pIn * V::load(v.pmDepth.value);
+            // Without a modulation source the power of two is exactly 1.
+            const V fm = s.fmSrc.none ? V(1.0f) : exp2(qIn * V::load(v.fmDepth.value));
+            increment = s.baseIncrement * fm * madd(s.pmRelative, pm, V(1.0f));
+            acc = madd(s.pmLinear, pm, acc + increment);
+            const V phase = frac(madd(s.pmScale, pm, acc) + s.phaseOffset);
 
-                const V G = max(
-                    madd(V::load(v.fractDepth.value), rIn, V::load(v.fractAmount.value)), V(0.0f));
-                const V K = frac(fractalOff ? phase : exp2(G) * phase) * 2.0f;
-                const V second = notLessThan(K, V(1.0f));
-                const V N = K - onlyWhere(second, V(1.0f));
-                // The active records' fields: PDWv1's, or in the second half
-                // PDWv2's where the two differ.
-                V mixed[12];
-                const V* f = s.pd;
-                if (!s.pdSame) {
-                    for (int32_t i = 0; i < 12; ++i)
-                        mixed[i] = s.pd[i] + onlyWhere(second, s.pdDelta[i]);
-                    f = mixed;
-                }
-
-                const Shape<V> sh = pdStatic ? shape0 : shapeOf(f, v, dIn);
-                const V w = select(
-                    lessThan(N, sh.b0), N * f[5] * sh.invM,
-                    select(lessThan(N, sh.b1), V(0.5f),
-                           select(lessThan(N, sh.b2), madd(N - sh.b1, sh.invS, V(0.5f)), V(0.0f))));
-
-                const V position = min(max(frac(w) * 2048.0f, V(0.0f)), V(2048.0f));
-                const V t = lerp(tables, position);
-
-                const V windowF =
-                    min(madd(abs(nmadd(phase, s.fractA, V(1.0f))), s.fractM, s.fractC), V(1.0f));
-                const V windowR = min(madd(abs(nmadd(f[8], N, V(1.0f))), f[10], f[9]), V(1.0f));
-                const V raw = msub(windowF * windowR, t + 1.0f, V(1.0f));
-                const V level =
-                    max(madd(V::load(v.vmDepth.value), vIn, V::load(v.volume.value)), V(0.0f));
-                raw.store(C + 4);
-                (raw * level).store(C + 8);
+            const V G =
+                max(madd(V::load(v.fractDepth.value), rIn, V::load(v.fractAmount.value)), V(0.0f));
+            const V K = frac(fractalOff ? phase : exp2(G) * phase) * 2.0f;
+            const V second = notLessThan(K, V(1.0f));
+            const V N = K - onlyWhere(second, V(1.0f));
+            // The active records' fields: PDWv1's, or in the second half
+            // PDWv2's where the two differ.
+            V mixed[12];
+            const V* f = s.pd;
+            if (!s.pdSame) {
+                for (int32_t i = 0; i < 12; ++i)
+                    mixed[i] = s.pd[i] + onlyWhere(second, s.pdDelta[i]);
+                f = mixed;
             }
 
-            // 5. Utilities: sample-and-hold, quantiser, inverters, rectifiers.
-            {
-                const float trigger = C[s.shTrigger];
-                if (trigger > 0.0f && v.shPrevious <= 0.0f) C[55] = C[s.shSource];
-                v.shPrevious = trigger;
-                C[54] =
-                    floor(V(C[s.quantiserSource] * quantiserSteps + 0.5f)).lane0() * quantiserStep;
-                const float i1 = -C[s.invSrc1], i2 = -C[s.invSrc2];
-                const float r1 = std::fabs(C[s.recSrc1]), r2 = std::fabs(C[s.recSrc2]);
-                C[20] = i1;
-                C[21] = i2;
-                C[22] = r1;
-                C[23] = r2;
-            }
+            const Shape<V> sh = pdStatic ? shape0 : shapeOf(f, v, dIn);
+            const V w = select(
+                lessThan(N, sh.b0), N * f[5] * sh.invM,
+                select(lessThan(N, sh.b1), V(0.5f),
+                       select(lessThan(N, sh.b2), madd(N - sh.b1, sh.invS, V(0.5f)), V(0.0f))));
 
-            // Mixers.
-            {
-                const V a = read<V>(C, s.in1A) + read<V>(C, s.in1B);
-                const V b = read<V>(C, s.in2A) + read<V>(C, s.in2B);
-                const V ring = read<V>(C, s.inRM);
-                const V ring2 = read<V>(C, s.ringSecond);
-                const V g1 = V::load(v.gain1.value);
-                const V g2 = V::load(v.gain2.value);
-                const V out =
-                    madd(b, madd(g2 - V(1.0f), ring2, V(1.0f)), a * madd(1.0f - g1, ring, g1));
-                clamp(out, -10.0f, 10.0f).store(C + 16);
-            }
+            const V position = min(max(frac(w) * 2048.0f, V(0.0f)), V(2048.0f));
+            const V t = lerp(tables, position);
 
-            // 6. Filters.
-            {
-                const V input = read<V>(C, s.filterIn) + read<V>(C, s.filterInB);
-                if (!filterStatic) fc = filterCoefficients(p, v, s, C, calibrated, h);
-                const V kRes = fc.k, A = fc.A, z = fc.z;
+            const V windowF =
+                min(madd(abs(nmadd(phase, s.fractA, V(1.0f))), s.fractM, s.fractC), V(1.0f));
+            const V windowR = min(madd(abs(nmadd(f[8], N, V(1.0f))), f[10], f[9]), V(1.0f));
+            const V raw = msub(windowF * windowR, t + 1.0f, V(1.0f));
+            const V level =
+                max(madd(V::load(v.vmDepth.value), vIn, V::load(v.volume.value)), V(0.0f));
+            raw.store(C + 4);
+            (raw * level).store(C + 8);
+        }
 
-                // One sample of the four ladders (Velmora_Ladder::tick, lane-wise).
-                const V x = madd((kRes + 1.0f) * A, input, V(C[3] * 0.0001f));
-                const LadderOut<V> o = ladderStep(L, fc, x, h);
-                const V y1 = o.y1, y2 = o.y2, y3 = o.y3, y4 = o.y4, u = o.u;
+        // 5. Utilities: sample-and-hold, quantiser, inverters, rectifiers.
+        {
+            const float trigger = C[s.shTrigger];
+            if (trigger > 0.0f && v.shPrevious <= 0.0f) C[55] = C[s.shSource];
+            v.shPrevious = trigger;
+            C[54] = floor(V(C[s.quantiserSource] * p.quantiserSteps + 0.5f)).lane0() *
+                    c.call.quantiserStep;
+            const float i1 = -C[s.invSrc1], i2 = -C[s.invSrc2];
+            const float r1 = std::fabs(C[s.recSrc1]), r2 = std::fabs(C[s.recSrc2]);
+            C[20] = i1;
+            C[21] = i2;
+            C[22] = r1;
+            C[23] = r2;
+        }
 
-                const V lp24 = y4 * z;
-                storeLane<0>(C + 12, lp24);
-                storeLane<1>(C + 14, lp24);
-                storeLane<2>(C + 60, lp24);
-                storeLane<3>(C + 61, lp24);
-                const V hp = (1.0f - kRes * 0.25f) * saturate((y1 - (u + y2) * 0.5f) * z);
-                storeLane<0>(C + 13, hp);
-                storeLane<1>(C + 15, hp);
-                storeLane<2>(C + 62, hp);
-                storeLane<3>(C + 63, hp);
-                const V bp = (y1 - y2) * z;
-                storeLane<0>(C + 44, bp);
-                storeLane<1>(C + 45, bp);
-                storeLane<2>(C + 64, bp);
-                storeLane<3>(C + 65, bp);
-                const V lp6 = y1 * z, lp12 = y2 * z, lp18 = y3 * z;
-                storeLane<0>(C + 46, lp6);
-                storeLane<1>(C + 47, lp6);
-                storeLane<0>(C + 48, lp12);
-                storeLane<1>(C + 49, lp12);
-                storeLane<0>(C + 50, lp18);
-                storeLane<1>(C + 51, lp18);
-            }
+        // Mixers.
+        {
+            const V a = read<V>(C, s.in1A) + read<V>(C, s.in1B);
+            const V b = read<V>(C, s.in2A) + read<V>(C, s.in2B);
+            const V ring = read<V>(C, s.inRM);
+            const V ring2 = read<V>(C, s.ringSecond);
+            const V g1 = V::load(v.gain1.value);
+            const V g2 = V::load(v.gain2.value);
+            const V out =
+                madd(b, madd(g2 - V(1.0f), ring2, V(1.0f)), a * madd(1.0f - g1, ring, g1));
+            clamp(out, -10.0f, 10.0f).store(C + 16);
+        }
 
-            // 7. Outputs through the DC blockers.
-            {
-                const float l = C[s.outL] + C[s.outLB];
-                const float r = C[s.outR] + C[s.outRB];
-                const float yl = l - v.dcIn[0] + dcPole * v.dcOut[0];
-                const float yr = r - v.dcIn[1] + dcPole * v.dcOut[1];
-                v.dcIn[0] = l;
-                v.dcIn[1] = r;
-                v.dcOut[0] = yl;
-                v.dcOut[1] = yr;
-                v.oversampled[2 * k] = yl;
-                v.oversampled[2 * k + 1] = yr;
-            }
+        // 6. Filters.
+        {
+            const V input = read<V>(C, s.filterIn) + read<V>(C, s.filterInB);
+            if (!filterStatic) fc = filterCoefficients(p, v, s, C, c.call.calibrated, h);
+            const V kRes = fc.k, A = fc.A, z = fc.z;
+
+            // One sample of the four ladders (Velmora_Ladder::tick, lane-wise).
+            const V x = madd((kRes + 1.0f) * A, input, V(C[3] * 0.0001f));
+            const LadderOut<V> o = ladderStep(L, fc, x, h);
+            const V y1 = o.y1, y2 = o.y2, y3 = o.y3, y4 = o.y4, u = o.u;
+
+            const V lp24 = y4 * z;
+            storeLane<0>(C + 12, lp24);
+            storeLane<1>(C + 14, lp24);
+            storeLane<2>(C + 60, lp24);
+            storeLane<3>(C + 61, lp24);
+            const V hp = (1.0f - kRes * 0.25f) * saturate((y1 - (u + y2) * 0.5f) * z);
+            storeLane<0>(C + 13, hp);
+            storeLane<1>(C + 15, hp);
+            storeLane<2>(C + 62, hp);
+            storeLane<3>(C + 63, hp);
+            const V bp = (y1 - y2) * z;
+            storeLane<0>(C + 44, bp);
+            storeLane<1>(C + 45, bp);
+            storeLane<2>(C + 64, bp);
+            storeLane<3>(C + 65, bp);
+            const V lp6 = y1 * z, lp12 = y2 * z, lp18 = y3 * z;
+            storeLane<0>(C + 46, lp6);
+            storeLane<1>(C + 47, lp6);
+            storeLane<0>(C + 48, lp12);
+            storeLane<1>(C + 49, lp12);
+            storeLane<0>(C + 50, lp18);
+            storeLane<1>(C + 51, lp18);
+        }
+
+        // 7. Outputs through the DC blockers.
+        {
+            const float l = C[s.outL] + C[s.outLB];
+            const float r = C[s.outR] + C[s.outRB];
+            const float yl = l - v.dcIn[0] + c.call.dcPole * v.dcOut[0];
+            const float yr = r - v.dcIn[1] + c.call.dcPole * v.dcOut[1];
+            v.dcIn[0] = l;
+            v.dcIn[1] = r;
+            v.dcOut[0] = yl;
+            v.dcOut[1] = yr;
+            v.oversampled[2 * k] = yl;
+            v.oversampled[2 * k + 1] = yr;
         }
     }
 
-    acc.store(v.accumulator);
-    increment.store(v.lastIncrement);
-    L.save(v.ladder);
-    Velmora_FilterCalibration::recordCoefficient(fc.g.lane0());
+    // The running state back into the voice's record.
+    void end() {
+        acc.store(v.accumulator);
+        increment.store(v.lastIncrement);
+        L.save(v.ladder);
+        Velmora_FilterCalibration::recordCoefficient(fc.g.lane0());
+    }
+
+private:
+    Velmora_Osc& engine;
+    const Velmora_OscParams& p;
+    Velmora_OscVoice& v;
+    Velmora_OscSetup::CallState& c;
+    const ZT_RenderInfo* ri;
+    const Slice<V> s;
+    float* const C;
+    const int32_t samples;
+    const int32_t shift;  // oversampled samples per base-rate sample: 1 << shift
+    const typename V::Tables tables;
+    const RampSplit ramps;
+    GlideSplit glides{v, true};
+    int32_t slice = 0;
+    bool fractalOff = false, pdStatic = false, filterStatic = false;
+    Shape<V> shape0{};
+    FilterCoefficients<V> fc{};
+    // The running state of the call.
+    V acc, increment;
+    Ladder4<V> L;
+};
+
+template <class V, bool Skip = true>
+void renderCallOn(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                  Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri) {
+    VoiceRender<V, Skip> r(engine, p, v, c, ri);
+    for (int32_t slice = 0; slice < c.call.slices; ++slice) {
+        r.beginSlice(slice);
+        for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.sample(j);
+    }
+    r.end();
 }
 
 }  // namespace
