@@ -5,7 +5,7 @@
 // path; Lanes<Avx2> with AVX2 and FMA in Velmora_SimdAvx2.h. What both do
 // with the same SSE2 instructions is written once below, as templates;
 // each instruction set adds its own floor, frac, whole, select, fmadd and
-// its kin, mulRsqrt, gather and wave-table reads.
+// its kin, mulRsqrt and wave-table reads.
 //
 // The interface: construction from a float (broadcast), load / lanes /
 // store / lane0; + - * and negation; madd(a, b, c) = a b + c, msub(a, b, c)
@@ -66,8 +66,12 @@ struct Lanes {
     void store(float* p) const { _mm_storeu_ps(p, v); }
     float lane0() const { return _mm_cvtss_f32(v); }
 
-    // base[index[k]] for the four lanes (each instruction set's own).
-    static Lanes gather(const float* base, const int32_t index[4]);
+    // base[index[k]] for the four lanes: four loads (the gather
+    // instruction of AVX2 measured 6 % slower for the worst-case
+    // modulation, whose selectors read sources all over the record).
+    static Lanes gather(const float* base, const int32_t index[4]) {
+        return _mm_setr_ps(base[index[0]], base[index[1]], base[index[2]], base[index[3]]);
+    }
 
     // Four rows of four floats as the four columns' lanes: out[c] holds
     // element c of each row.
@@ -252,11 +256,6 @@ inline V4 whole(V4 x) {
 // e / sqrt(a).
 inline V4 mulRsqrt(V4 e, V4 a) {
     return e * rsqrt(a);
-}
-
-template <>
-inline V4 V4::gather(const float* base, const int32_t index[4]) {
-    return _mm_setr_ps(base[index[0]], base[index[1]], base[index[2]], base[index[3]]);
 }
 
 template <>

@@ -304,15 +304,17 @@ BENCHMARK(BM_EngineCalls)->Arg(0)->Arg(1)->ArgName("paired");
 
 // Measured on the build machine (/proc/cpuinfo: "Intel(R) Xeon(R)
 // Processor" with AVX-512, about 3.5 GHz under load; 8 cores shared with
-// other builds, load average 6 to 9, so single runs carry +-10 % of noise:
+// other builds, load average 4 to 9, so single runs carry +-10 % of noise:
 // medians of 9 repetitions), release build, CPU time, 8 voices of the
 // default patch at 48 kHz in 512-frame blocks:
 //
 //                              per voice and frame   share of one core
 //   before the vector paths         288 ns              11.0 %
-//   SSE2 path                       258 ns               9.9 %
-//   AVX2+FMA path                   167 ns               6.4 %  (0.65 of SSE2)
-//   worst case, SSE2 / AVX2     374 / 315 ns        14.4 / 12.1 %
+//   SSE2 path                       257 ns               9.9 %
+//   AVX2+FMA path               167-171 ns          6.4-6.6 %
+//                                 (0.65 to 0.66 of the SSE2 path in the
+//                                  same run; 0.58 of before)
+//   worst case: before, SSE2, AVX2  413, 378, 289 ns    15.9, 14.5, 11.1 %
 //
 // Small blocks cost more per frame (the circuit's per-block work and the
 // delay's per-call set-up are spread over fewer frames): 8 voices in
@@ -321,22 +323,24 @@ BENCHMARK(BM_EngineCalls)->Arg(0)->Arg(1)->ArgName("paired");
 // Profile (callgrind, instructions, deterministic; 8 voices, default
 // values, per oversampled sample of one voice, two of which make an output
 // frame; the whole process function, with the call set-up and the
-// decimation): 895 before, 765 on the SSE2 path, 562 on the AVX2 path. The
-// per-sample path alone (the slices) took 807 before; now
+// decimation): 895 before, 765 on the SSE2 path, 562 on the AVX2 path
+// (worst case: 1375, 1272, 904). The per-sample path alone (the slices)
+// took 807 before; now
 //
-//                                          SSE2   AVX2
-//   the four ladders                        234    163
+//                                          SSE2   AVX2   (by source line,
+//                                                          +-2 %)
+//   the four ladders                        234    160
 //   their 18 outputs into the sources        50     37
-//   the four oscillators                    193    109   (floor, frac and
+//   the four oscillators                    193    113   (floor, frac and
 //                                                         select: 8 or 3
 //                                                         instructions on
 //                                                         SSE2, 1 on AVX2)
-//   mixers, utilities, lags                 105     78
+//   mixers, utilities, lags                 105     85
 //   step 1 (ramps, noise, stepped rows,
 //     glides: only what moves)               37     37
-//   outputs and DC blockers                  27     21
+//   outputs and DC blockers                  27     22
 //   per slice and per call, with the
-//     sequencer and the modulation rows      47     49
+//     sequencer and the modulation rows      47     50
 //   the path                                697    494
 //
 // and the call set-up (41), the decimation (17) and the rest of the call
@@ -364,11 +368,14 @@ BENCHMARK(BM_EngineCalls)->Arg(0)->Arg(1)->ArgName("paired");
 // the processor's window, so the second voice's chain cannot start while
 // the first one's runs. Both voices in one eight-lane register halve the
 // chain per voice (BM_LadderLanes, 8 lanes: 25 ns per voice and sample
-// against 49) and the vector instructions per voice, leaving the scalar
-// share (utilities, outputs, DC blockers, step 1, set-up: about 170 of the
-// 562) as it is: about 330 instructions and 50 ns of chain per voice and
-// sample, an estimated 80 to 90 ns per voice and frame for the product,
-// 3 to 3.5 % of a core and under 0.55 of the SSE2 path. It needs the voice
+// against 49) and the vector instructions per voice: the ladders,
+// oscillators, mixers and lags, about 330 of the 562, become about 165,
+// while the scalar work (table and selector loads, utilities, outputs and
+// their stores, DC blockers, step 1, set-up) stays per voice. About 400
+// instructions and 25 ns of chain per voice and sample: at 2.2 to 3.5
+// instructions per cycle, 65 to 100 ns per voice and frame for the engine,
+// 90 to 120 ns for the product (3.5 to 4.5 % of a core, 0.35 to 0.47 of
+// the SSE2 path): an estimate from these measurements. It needs the voice
 // circuit to run the engine for two voices at once: today it runs each
 // voice's modules in turn, and the voice mixers after the engine read that
 // voice's rows, so the circuit would keep each voice's rows until the pair

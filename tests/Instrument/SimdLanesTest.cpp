@@ -53,6 +53,8 @@ void laneResultsOf(const LaneTables& tables, LaneResults& out) {
     const float sources[8] = {0.5f, -1.0f, 2.0f, 3.5f, -4.25f, 5.0f, 6.75f, -7.0f};
     const int32_t index[4] = {3, 0, 7, 5};
     const typename V::Tables t(tables.p);
+    const float* const same[4] = {tables.p[2], tables.p[2], tables.p[2], tables.p[2]};
+    const typename V::Tables one(same);
     for (size_t i = 0; i + 4 <= std::size(kLaneInputs); i += 4) {
         const V a = V::load(kLaneInputs + i);
         const V b = V::lanes(kLaneInputs[i + 3], kLaneInputs[i + 1], kLaneInputs[i], 0.5f);
@@ -84,6 +86,7 @@ void laneResultsOf(const LaneTables& tables, LaneResults& out) {
         keep(out.rounded, sqrt(positive));
         keep(out.rounded, exp2(clamp(a, -20.0f, 20.0f)));
         keep(out.rounded, lerp(t, clamp(positive, 0.0f, 2048.0f)));
+        keep(out.rounded, lerp(one, clamp(positive, 0.0f, 2048.0f)));
     }
 }
 
