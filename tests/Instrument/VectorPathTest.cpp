@@ -112,7 +112,7 @@ VectorPathRender playVectorPathPhrase(Velmora_VectorPath path, void (*setUp)(ZT_
     return out;
 }
 
-bool sameBits(const VectorPathRender& a, const VectorPathRender& b) {
+bool vectorPathSameBits(const VectorPathRender& a, const VectorPathRender& b) {
     return stereoHash(a.left, a.right) == stereoHash(b.left, b.right) &&
            a.left.size() == b.left.size();
 }
@@ -160,7 +160,7 @@ TEST(VectorPath, BothPathsPlayTheSame) {
             playVectorPathPhrase(Velmora_VectorPath::kSse2EverySample, c.setUp);
         const VectorPathRender sse2 = playVectorPathPhrase(Velmora_VectorPath::kSse2, c.setUp);
         EXPECT_GT(peak(reference.left), 0.01f) << c.name;
-        EXPECT_TRUE(sameBits(reference, sse2)) << c.name;
+        EXPECT_TRUE(vectorPathSameBits(reference, sse2)) << c.name;
         if (!avx2) continue;
         const VectorPathRender fast = playVectorPathPhrase(Velmora_VectorPath::kAvx2, c.setUp);
         const StereoDifference d = stereoDifference(sse2.left, sse2.right, fast.left, fast.right);
@@ -168,7 +168,7 @@ TEST(VectorPath, BothPathsPlayTheSame) {
                     d.decibels, d.largest, vectorPathLevelDifference(sse2, fast));
         switch (c.compare) {
             case VectorPathCompare::kSameBits:
-                EXPECT_TRUE(sameBits(sse2, fast)) << c.name;
+                EXPECT_TRUE(vectorPathSameBits(sse2, fast)) << c.name;
                 break;
             case VectorPathCompare::kTolerance:
                 EXPECT_LE(d.decibels, kVectorPathMaxDifferenceDb) << c.name;
