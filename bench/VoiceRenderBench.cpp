@@ -323,7 +323,10 @@ BENCHMARK(BM_EngineCalls)->Arg(0)->Arg(1)->ArgName("paired");
 // Profile (callgrind, instructions, deterministic; 8 voices, default
 // values, per oversampled sample of one voice, two of which make an output
 // frame; the whole process function, with the call set-up and the
-// decimation): 895 before, 765 on the SSE2 path, 562 on the AVX2 path
+// decimation; valgrind --tool=callgrind bench_VoiceRenderBench
+// --benchmark_filter='voices:8/block:512/worst:0/path:1$'
+// --benchmark_min_time=0.05, then the process function's inclusive count
+// over its calls x 4 slices x 32 samples): 895 before, 765 on the SSE2 path, 562 on the AVX2 path
 // (worst case: 1375, 1272, 904). The per-sample path alone (the slices)
 // took 807 before; now
 //
