@@ -13,6 +13,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "tests/support/CollectedAudio.h"
 #include "tests/support/MidiFileBytes.h"
 #include "tests/support/TestSupport.h"
 #include "tools/Render/ZT_RenderJob.h"
@@ -42,18 +43,6 @@ std::string writeMidi(const ZT_Test::TempDir& dir) {
         .end();
     return dir.write("one.mid", ZT_Test::midiText(ZT_Test::midiFile(0, 96, {track}))).string();
 }
-
-// A sink that keeps what it is given.
-struct Collected {
-    std::vector<float> left, right;
-    ZT_Render::AudioSink sink() {
-        return [this](const float* l, const float* r, int32_t n, std::string&) {
-            left.insert(left.end(), l, l + n);
-            right.insert(right.end(), r, r + n);
-            return true;
-        };
-    }
-};
 
 }  // namespace
 
@@ -178,7 +167,7 @@ TEST(RenderJob, TheDemoRendersToAWavFileAndItsStateReplays) {
     job.frames = 144000;
     job.patch = patch;
     Rendered rendered;
-    Collected replay;
+    ZT_Test::CollectedAudio replay;
     ASSERT_TRUE(renderDirect(options, job, replay.sink(), rendered, error)) << error;
     EXPECT_EQ(rendered.frames, 144000);
     // A loaded state fades the output in after the engine's reset.
@@ -198,7 +187,7 @@ TEST(RenderJob, TheVst3PathRendersTheModule) {
     job.events = demoPhrase(48000.0, end);
     job.frames = 48000;
     Rendered report;
-    Collected rendered, direct;
+    ZT_Test::CollectedAudio rendered, direct;
     std::string error;
     ASSERT_TRUE(renderVst3(options, job, rendered.sink(), report, error)) << error;
     ASSERT_EQ(rendered.left.size(), 48000u);
