@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Platform/ZT_Housekeeping.h"
+#include "Platform/ZT_ProcessLifetime.h"
 #include "tests/support/TestSupport.h"
 
 using ZT_Platform::Housekeeping;
@@ -49,4 +50,33 @@ TEST(Housekeeping, TimersFireOnItsThreadUnderTheLockAndStopJoinsIt) {
         EXPECT_TRUE(h.loop().removeTimer(id));
     }
     h.stop();
+}
+
+// The thread is one of the module's own (Platform/ZT_ProcessLifetime.h):
+// the module's exit stops and joins it, a start after the exit is refused
+// (a host's late calls must not start code that is about to go), and a
+// module entered anew starts it again.
+TEST(Housekeeping, TheModulesExitJoinsTheThreadAndNoStartFollowsIt) {
+    Housekeeping& h = Housekeeping::instance();
+    ASSERT_FALSE(ZT_Platform::ProcessLifetime::moduleExited());
+    h.stop();
+    const int before = ZT_Test::threadsNamed("zt-housekeeping");
+    h.start();
+    ASSERT_TRUE(h.running());
+    // The thread names itself once it runs.
+    EXPECT_TRUE(ZT_Test::waitUntil(
+        [&] { return ZT_Test::threadsNamed("zt-housekeeping") == before + 1; }, 5.0));
+
+    ZT_Platform::ProcessLifetime::moduleExit();
+    EXPECT_FALSE(h.running());
+    EXPECT_EQ(ZT_Test::threadsNamed("zt-housekeeping"), before) << "joined at the exit";
+    h.start();
+    EXPECT_FALSE(h.running()) << "started after the module's exit";
+
+    ZT_Platform::ProcessLifetime::moduleEntry();
+    h.start();
+    EXPECT_TRUE(h.running());
+    ZT_Platform::ProcessLifetime::moduleExit();  // the stop is still registered
+    EXPECT_FALSE(h.running());
+    ZT_Platform::ProcessLifetime::moduleEntry();
 }
