@@ -244,11 +244,11 @@ ZT_ProcessFunction Velmora_Osc::getProcessFunction(ZT_RenderInfo* renderContext)
     Velmora_OscParams* p = params();
     if (!(rate >= 1.0f)) {
         if (p) p->uncalibrated = 1;
-        return &Velmora_Osc::processUncalibrated;
+        return processFunction(false, Velmora_VectorPaths::active());
     }
     calibrate(std::max(rate, Velmora_FilterCalibration::kMinRate));
     if (p) p->uncalibrated = 0;
-    return &Velmora_Osc::processCalibrated;
+    return processFunction(true, Velmora_VectorPaths::active());
 }
 
 void Velmora_Osc::prepare() {

@@ -22,7 +22,9 @@
 // Process variants: before a sample rate is known (below 1 Hz) the
 // uncalibrated one, which computes filter coefficients by formula through
 // the process-wide tuning table; afterwards the calibrated one, which reads
-// the coefficient curve calibrate builds for the rate and quality.
+// the coefficient curve calibrate builds for the rate and quality. Each
+// exists on both vector paths (SSE2, and AVX2 with FMA where the processor
+// has them: Velmora_VectorPath.h).
 //
 // Thread contract:
 //   main thread   construction (builds the tuning table), the parameter
@@ -43,6 +45,7 @@
 
 #include "Instrument/Velmora_OscParams.h"
 #include "Instrument/Velmora_OscVoice.h"
+#include "Instrument/Velmora_VectorPath.h"
 #include "ZentrixFrame/ZT_AudioObject.h"
 
 class ZT_TapMaps;
@@ -164,11 +167,10 @@ public:
     // Calibrates the filter curve for `rate` (Velmora_FilterCalibration).
     virtual bool calibrate(float rate);
 
-    // The process functions (Velmora_OscSetup.cpp).
-    static void processCalibrated(int32_t firstUnit, int32_t unitCount, ZT_RoutingRecord* record,
-                                  ZT_RenderInfo* renderInfo);
-    static void processUncalibrated(int32_t firstUnit, int32_t unitCount, ZT_RoutingRecord* record,
-                                    ZT_RenderInfo* renderInfo);
+    // The process functions (Velmora_OscSetup.cpp): the calibrated or the
+    // uncalibrated variant on a vector path. getProcessFunction hands out
+    // the one of the path Velmora_VectorPaths::active() names.
+    static ZT_ProcessFunction processFunction(bool calibrated, Velmora_VectorPath path);
 
     // ---- inspection and the sequencer module ----
     Velmora_OscParams* params() const { return reinterpret_cast<Velmora_OscParams*>(m_stateBlock); }
@@ -184,7 +186,7 @@ public:
     static int32_t liveInstances() { return s_live.load(); }
 
 private:
-    template <bool Calibrated>
+    template <bool Calibrated, Velmora_VectorPath Path>
     static void process(int32_t first, int32_t count, ZT_RoutingRecord* record, ZT_RenderInfo* ri);
     friend struct Velmora_OscRender;
 

@@ -511,7 +511,7 @@ void updateDisplay(Velmora_Osc& engine, const Velmora_OscVoice& v, const CallSta
 
 // ---------------------------------------------------------------- the process functions
 
-template <bool Calibrated>
+template <bool Calibrated, Velmora_VectorPath Path>
 void Velmora_Osc::process(int32_t first, int32_t count, ZT_RoutingRecord* record,
                           ZT_RenderInfo* ri) {
     ZT_AssertAudioThread();
@@ -521,22 +521,28 @@ void Velmora_Osc::process(int32_t first, int32_t count, ZT_RoutingRecord* record
     auto& v = *static_cast<Velmora_OscVoice*>(record->dataBlock);
     Velmora_OscSetup::CallState c;
     Velmora_OscSetup::setUpCall(engine, p, v, c, first, count, record, ri, Calibrated);
-    for (int32_t slice = 0; slice < count; ++slice) {
-        Velmora_OscSetup::sequencerSlice(engine, p, v, c, slice);
-        Velmora_OscSetup::modulationRows(p, v, c, slice, ri);
-        Velmora_OscSignalPath::renderSlice(p, v, c, slice, ri);
+    if constexpr (Path == Velmora_VectorPath::kAvx2) {
+        Velmora_OscSignalPath::renderAvx2(engine, p, v, c, ri);
+    } else if constexpr (Path == Velmora_VectorPath::kSse2EverySample) {
+        Velmora_OscSignalPath::renderSse2EverySample(engine, p, v, c, ri);
+    } else {
+        Velmora_OscSignalPath::renderSse2(engine, p, v, c, ri);
     }
     Velmora_OscSignalPath::finishCall(engine, p, v, c, ri);
     if (record->instance == ri->watchedVoice) Velmora_OscSetup::updateDisplay(engine, v, c, ri);
     v.reset = 0;
 }
 
-void Velmora_Osc::processCalibrated(int32_t first, int32_t count, ZT_RoutingRecord* record,
-                                    ZT_RenderInfo* ri) {
-    process<true>(first, count, record, ri);
-}
-
-void Velmora_Osc::processUncalibrated(int32_t first, int32_t count, ZT_RoutingRecord* record,
-                                      ZT_RenderInfo* ri) {
-    process<false>(first, count, record, ri);
+ZT_ProcessFunction Velmora_Osc::processFunction(bool calibrated, Velmora_VectorPath path) {
+    switch (path) {
+        case Velmora_VectorPath::kAvx2:
+            return calibrated ? &process<true, Velmora_VectorPath::kAvx2>
+                              : &process<false, Velmora_VectorPath::kAvx2>;
+        case Velmora_VectorPath::kSse2EverySample:
+            return calibrated ? &process<true, Velmora_VectorPath::kSse2EverySample>
+                              : &process<false, Velmora_VectorPath::kSse2EverySample>;
+        default:
+            return calibrated ? &process<true, Velmora_VectorPath::kSse2>
+                              : &process<false, Velmora_VectorPath::kSse2>;
+    }
 }

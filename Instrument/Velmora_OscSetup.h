@@ -8,10 +8,10 @@
 // sequencer's lanes, and the pitch, coefficients and ramp targets of every
 // oscillator, mixer, lag and filter. Per slice (sequencerSlice,
 // modulationRows): the four-lane step sequencer and the 16 modulation-row
-// sources that glide toward each slice's value. Per sample (advanceSample,
-// the first thing the signal path does for each oversampled sample): the
-// ramps, noise, the rows stepped at control rate and the glides. After the
-// call, for the voice the editor watches: the sequencer display.
+// sources that glide toward each slice's value. Per sample, the signal path
+// (Velmora_OscSignalPathBody.h) moves the ramps, noise, the rows stepped at
+// control rate and the glides these set up. After the call, for the voice
+// the editor watches: the sequencer display.
 //
 // Every 2^x is ZT_FastMath::fastExp2. A tempo of 0 (or less) stops the
 // tempo-synced clocks; the sequencer's sync restart then starts the lanes
@@ -83,30 +83,5 @@ constexpr int32_t kSteppedSources[8] = {52, 56, 58, 53, 57, 59, 66, 67};
 // Breath, Gate, XPress, Ramp1, Ramp2, Key2, n/a, Velocity.
 constexpr int32_t kGlideSources[16] = {32, 33, 34, 35, 36, 37, 39, 40,
                                        41, 42, 43, 68, 69, 70, 71, 38};
-
-// Step 1 of every oversampled sample `k` of the call (0 .. 16 F slices - 1).
-inline void advanceSample(Velmora_OscVoice& v, const CallState& c, int32_t k) {
-    v.volume.advance();
-    v.pdValue.advance();
-    v.pmDepth.advance();
-    v.pdDepth.advance();
-    v.vmDepth.advance();
-    v.fractAmount.advance();
-    v.fractDepth.advance();
-    v.fmDepth.advance();
-    v.gain1.advance();
-    v.gain2.advance();
-    v.cutoff.advance();
-    v.resonance.advance();
-    v.inputGain.advance();
-    v.filterMod1.advance();
-    v.filterMod2.advance();
-    const int32_t shift = c.call.F == 2 ? 1 : 2;
-    v.sources[2] = v.pinkValues[k >> shift];
-    v.sources[3] = v.white[k >> shift];
-    const int32_t q = k >> (shift + 2);  // one control value per 4 host frames
-    for (int32_t i = 0; i < 8; ++i) v.sources[kSteppedSources[i]] = c.stepped[i][q];
-    for (int32_t i = 0; i < 16; ++i) v.sources[kGlideSources[i]] += v.glideStep[i];
-}
 
 }  // namespace Velmora_OscSetup

@@ -6,9 +6,12 @@
 // blockers into the oversampled buffer; after the slices the decimation
 // into the voice's output rows, the CV rows and the free-running phases.
 //
-// The block set-up (Velmora_OscSetup.h) calls renderSlice once per slice,
-// after the slice's sequencer step and modulation rows; renderSlice runs
-// Velmora_OscSetup::advanceSample first for each of its 16 F samples.
+// The process function calls render once per call, after the block set-up
+// (Velmora_OscSetup.h); it runs the sequencer step and the modulation rows
+// of each slice before the slice's samples. The path exists
+// twice, compiled from one source (Velmora_OscSignalPathBody.h): for SSE2,
+// the reference every x86-64 processor runs, and for AVX2 with FMA, which
+// only a processor that has them may call (Velmora_VectorPath.h).
 //
 // Thread contract: audio thread, inside the engine's process function.
 #pragma once
@@ -19,8 +22,14 @@
 
 namespace Velmora_OscSignalPath {
 
-void renderSlice(const Velmora_OscParams& p, Velmora_OscVoice& v,
-                 const Velmora_OscSetup::CallState& c, int32_t slice, ZT_RenderInfo* ri);
+void renderSse2(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri);
+// The SSE2 path rewriting every per-sample input at every sample, as the
+// path did before it skipped what does not move: the reference for tests.
+void renderSse2EverySample(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                           Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri);
+void renderAvx2(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri);
 void finishCall(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
                 const Velmora_OscSetup::CallState& c, ZT_RenderInfo* ri);
 

@@ -9,8 +9,8 @@
 //     noise, sequencer set-up, pitch and coefficients of every unit, the
 //     ramps' targets (Velmora_OscCall, and the ramps in the record);
 //   per slice: the sequencer step and the 16 gliding modulation rows;
-//   per sample, first (advanceSample): ramps, noise, the stepped rows and
-//     the glides; then the signal path (Velmora_OscSignalPath.h): lags,
+//   per sample, first: ramps, noise, the stepped rows and the glides (each
+//     only when it moves); then the signal path (Velmora_OscSignalPath.h): lags,
 //     oscillators, utilities, mixers, filters, outputs into the oversampled
 //     buffer;
 //   after the slices: decimation into the voice's output, CV rows, phases.

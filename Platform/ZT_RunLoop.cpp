@@ -100,7 +100,27 @@ std::map<RunLoop::TimerId, RunLoop::Timer>::iterator RunLoop::earliestDue(Ticks 
     return next;
 }
 
+void RunLoop::forgetOwner() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_owner == std::this_thread::get_id()) m_owner = std::thread::id();
+}
+
+std::unique_lock<std::recursive_mutex> RunLoop::takeCallbackLock(
+    std::unique_lock<std::mutex>& lock) {
+    if (!m_callbackLock) return {};
+    // Never both at once in this order: a thread holding the callback lock
+    // may be waiting for the loop's lock (adding or removing a timer).
+    lock.unlock();
+    std::unique_lock<std::recursive_mutex> callbackLock(*m_callbackLock);
+    lock.lock();
+    return callbackLock;
+}
+
 bool RunLoop::fireOneDue(std::unique_lock<std::mutex>& lock, Ticks limit) {
+    if (earliestDue(limit) == m_timers.end()) return false;
+    // Held until the callback has returned; the timers may have changed
+    // while it was taken, so the due timer is looked up again.
+    const std::unique_lock<std::recursive_mutex> callbackLock = takeCallbackLock(lock);
     auto next = earliestDue(limit);
     if (next == m_timers.end()) return false;
 
@@ -183,6 +203,9 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
             if (m_stopRequested) break;
             const Ticks limit = nowLocked();
             if (fireOneDue(lock, limit)) continue;
+            // Taking the callback lock lets go of ours for a moment: a stop
+            // may have come meanwhile, and its wake-up found nobody waiting.
+            if (m_stopRequested) break;
             // Sleep until the next timer is due, something changes, or the
             // deadline passes.
             auto wakeAt = deadline;

@@ -17,7 +17,16 @@
 //   on the owner thread has returned, unless it is called on the owner thread
 //   itself (for example by the callback), so an object that removes its timer
 //   in its destructor is never called afterwards. Do not hold a lock that a
-//   callback takes while removing its timer from another thread.
+//   callback takes while removing its timer from another thread, unless it
+//   is the loop's callback lock (below).
+// - setCallbackLock, forgetOwner: see there.
+//
+// A callback lock (optional, a recursive mutex of the caller's) is held by
+// the owner thread around every callback, so that callbacks never overlap
+// whatever else takes that lock. The loop takes it before it marks a timer
+// as firing and never while holding its own lock, so a thread holding the
+// callback lock may add and remove timers, and removeTimer then never waits
+// (no callback can be running).
 //
 // Clocks: a real loop follows std::chrono::steady_clock; a manual loop
 // (tests) has a virtual clock that only advance() moves, which fires the
@@ -85,6 +94,13 @@ public:
 
     bool isOwnerThread() const;
 
+    // Callbacks run with `lock` held (none: without). Set before the loop
+    // first runs.
+    void setCallbackLock(std::recursive_mutex* lock) { m_callbackLock = lock; }
+    // The owner thread has ended: the next thread that runs the loop owns
+    // it. Called by that thread as its last act on the loop.
+    void forgetOwner();
+
 private:
     using Ticks = std::chrono::nanoseconds;
     struct Timer {
@@ -99,6 +115,8 @@ private:
     std::map<TimerId, Timer>::iterator earliestDue(Ticks limit);
     // Fires the earliest timer due at or before `limit`; false when none.
     bool fireOneDue(std::unique_lock<std::mutex>& lock, Ticks limit);
+    // The callback lock, taken while `lock` is released.
+    std::unique_lock<std::recursive_mutex> takeCallbackLock(std::unique_lock<std::mutex>& lock);
 
     const ClockMode m_mode;
     const std::chrono::steady_clock::time_point m_epoch;
@@ -110,6 +128,7 @@ private:
     TimerId m_firing = 0;  // timer whose callback runs now
     std::thread::id m_owner;
     bool m_stopRequested = false;
+    std::recursive_mutex* m_callbackLock = nullptr;
 };
 
 }  // namespace ZT_Platform

@@ -2,17 +2,24 @@
 
 #include "Platform/ZT_RunLoop.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
 namespace ZT_Platform {
 
 namespace {
+// Enough for every answer we read (a bus's list of names is a few KiB).
+constexpr size_t kMaxCapture = 1 << 20;
 std::mutex g_mutex;
 std::vector<pid_t> g_children;
 RunLoop::TimerId g_reaper = 0;
@@ -38,7 +45,97 @@ void reaperTick() {
         g_reaper = 0;
     }
 }
+
+// The child's set-up shared by both ways of starting a program: standard
+// input from /dev/null, no descriptor of ours beyond 0 to 2, clean signals,
+// a process group of its own.
+struct SpawnSetup {
+    explicit SpawnSetup(const std::vector<std::string>& argv) {
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attr);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    // Answers the child's pid, or -1.
+    pid_t start() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        // Hosts commonly ignore SIGPIPE or catch the others; the child starts clean.
+        for (int s :
+             {SIGPIPE, SIGCHLD, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM})
+            sigaddset(&defaults, s);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setflags(
+            &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+        pid_t pid = -1;
+        return ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ) == 0 ? pid : -1;
+    }
+
+    std::vector<char*> args;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+};
+
 }  // namespace
+
+int runAndCapture(const std::vector<std::string>& argv, double timeoutSeconds,
+                  std::string& output) {
+    output.clear();
+    if (argv.empty() || argv[0].empty()) return -1;
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
+    SpawnSetup setup(argv);
+    posix_spawn_file_actions_adddup2(&setup.actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = setup.start();
+    ::close(pipeEnds[1]);
+    if (pid < 0) {
+        ::close(pipeEnds[0]);
+        return -1;
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(int64_t(std::max(0.0, timeoutSeconds) * 1000.0));
+    bool timedOut = false;
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{pipeEnds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(std::min<int64_t>(left.count(), 1000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the child closed its end
+        if (output.size() < kMaxCapture) output.append(buffer, size_t(n));
+    }
+    ::close(pipeEnds[0]);
+    if (timedOut) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
 
 int reapSpawnedChildren() {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -47,35 +144,9 @@ int reapSpawnedChildren() {
 
 bool spawnDetached(const std::vector<std::string>& argv) {
     if (argv.empty() || argv[0].empty()) return false;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    // Hosts commonly ignore SIGPIPE or catch the others; the child starts clean.
-    for (int s : {SIGPIPE, SIGCHLD, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return false;
+    SpawnSetup setup(argv);
+    const pid_t pid = setup.start();
+    if (pid < 0) return false;
 
     std::lock_guard<std::mutex> lock(g_mutex);
     g_children.push_back(pid);

@@ -22,4 +22,10 @@ bool spawnDetached(const std::vector<std::string>& argv);
 // Reaps the spawned children that have ended; returns how many still run.
 int reapSpawnedChildren();
 
+// Runs a program to its end and collects its standard output (standard
+// error goes to /dev/null). Answers its exit status, or -1 when it could not
+// be started, ended by a signal or ran past `timeoutSeconds` (it is then
+// killed). Waits: not on the audio thread.
+int runAndCapture(const std::vector<std::string>& argv, double timeoutSeconds, std::string& output);
+
 }  // namespace ZT_Platform

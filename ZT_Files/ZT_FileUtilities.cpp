@@ -6,6 +6,7 @@
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <cctype>
 #include <cerrno>
 #include <fmt/format.h>
 #include <vector>
@@ -115,6 +116,45 @@ std::pair<fs::path, fs::path> splitFirstPathComponent(const fs::path& path) {
     return {first, rest};
 }
 
+namespace {
+
+// A file URI of an absolute path: every byte but the unreserved ones and
+// '/' percent-encoded, so that the text needs no quoting inside the D-Bus
+// call's argument either.
+std::string fileUri(const std::string& path) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        }
+    }
+    return uri;
+}
+
+// Whether the session bus has, or can start, a file manager that offers
+// ShowItems. Each question is one short call of the bus's own methods
+// (about 10 ms; 2 s at the most when the bus does not answer).
+bool fileManagerShowsItems() {
+    constexpr const char* kName = "'org.freedesktop.FileManager1'";
+    for (const char* method :
+         {"org.freedesktop.DBus.ListNames", "org.freedesktop.DBus.ListActivatableNames"}) {
+        std::string answer;
+        const int status = ZT_Platform::runAndCapture(
+            {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", method},
+            2.0, answer);
+        if (status == 0 && answer.find(kName) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void revealInFinder(const fs::path& item, bool selectItem) {
     // An absolute path always begins with "/", so the opener can never take
     // it for an option.
@@ -122,12 +162,23 @@ void revealInFinder(const fs::path& item, bool selectItem) {
     if (text.size() > 1 && text.back() == '/') text.pop_back();
     const fs::path path(text);
     fs::path folder;
+    bool select = false;
     if (fs::exists(path)) {
-        folder = (!fs::is_directory(path) || selectItem) ? path.parent_path() : path;
+        select = !fs::is_directory(path) || selectItem;
+        folder = select ? path.parent_path() : path;
     } else {
         folder = path.parent_path();
         if (folder.empty() || !fs::exists(folder)) return;
     }
     if (folder.empty()) return;  // "/" selected in its (missing) parent
+    if (select && fileManagerShowsItems()) {
+        // The item selected in its folder; the arguments go to gdbus as
+        // they are, never through a shell.
+        ZT_Platform::spawnDetached(
+            {"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1",
+             "--object-path", "/org/freedesktop/FileManager1", "--method",
+             "org.freedesktop.FileManager1.ShowItems", "['" + fileUri(path.string()) + "']", ""});
+        return;
+    }
     ZT_Platform::spawnDetached({"xdg-open", folder.string()});
 }

@@ -49,10 +49,13 @@ std::pair<boost::filesystem::path, boost::filesystem::path> splitFirstPathCompon
 // systems. False after one log line when the item could not be trashed.
 bool moveItemToTrash(const boost::filesystem::path& path);
 
-// Shows the item in the desktop's file manager (xdg-open, started without a
-// shell): a folder with `selectItem` false is opened itself; a file, or any
-// item with `selectItem`, opens its parent folder (xdg-open cannot select an
-// item); a missing item opens its parent when that exists; otherwise nothing
-// happens. Whether a window appeared is not known. Throws
+// Shows the item in the desktop's file manager: a file, or any item with
+// `selectItem`, is shown selected in its folder through the freedesktop
+// FileManager1 ShowItems call (gdbus) when the session bus has such a file
+// manager, else its parent folder is opened (xdg-open); a folder with
+// `selectItem` false is opened itself; a missing item opens its parent when
+// that exists; otherwise nothing happens. Programs are started with an
+// argument vector, never a shell. Whether a window appeared is not known.
+// Waits for two short questions to the session bus (about 10 ms). Throws
 // boost::filesystem::filesystem_error when a status cannot be read.
 void revealInFinder(const boost::filesystem::path& path, bool selectItem);

@@ -58,6 +58,7 @@ ZT_parameter* ZT_VST3_Processor::publishedRecord(ParamID id) const {
 
 int32 ZT_VST3_Processor::getParameterCount() {
     return ZT_VST3_guard("getParameterCount", 0, [&]() -> int32 {
+        const MainThreadEntry entry(*this);
         if (!m_audioMan) return 0;
         return m_audioMan->getNumParameters(true) + kControllerParams + (m_cubaseMode ? 0 : 1);
     });
@@ -66,6 +67,7 @@ int32 ZT_VST3_Processor::getParameterCount() {
 tresult ZT_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info) {
     return ZT_VST3_guard("getParameterInfo", kInternalError, [&]() -> tresult {
         ZT_AssertMainThread();
+        const MainThreadEntry entry(*this);
         if (!m_audioMan || index < 0) return kInvalidArgument;
         const int32 published = m_audioMan->getNumParameters(true);
         if (index < published) {
@@ -111,6 +113,7 @@ tresult ZT_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info) {
 tresult ZT_VST3_Processor::getParamStringByValue(ParamID id, ParamValue v, TChar* string) {
     return ZT_VST3_guard("getParamStringByValue", kInternalError, [&]() -> tresult {
         ZT_AssertMainThread();
+        const MainThreadEntry entry(*this);
         if (!m_audioMan) return kInvalidArgument;
         if (isMidiStyle(id)) {
             printText(std::to_string(midiValue(v)), string);
@@ -139,6 +142,7 @@ tresult ZT_VST3_Processor::getParamStringByValue(ParamID id, ParamValue v, TChar
 tresult ZT_VST3_Processor::getParamValueByString(ParamID id, TChar* string, ParamValue& v) {
     return ZT_VST3_guard("getParamValueByString", kInternalError, [&]() -> tresult {
         ZT_AssertMainThread();
+        const MainThreadEntry entry(*this);
         if (!m_audioMan) return kInvalidArgument;
         if (isMidiStyle(id)) {
             int64_t n = 0;
@@ -159,8 +163,13 @@ ParamValue ZT_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue v) {
         if (isMidiStyle(id)) return std::floor(float(v) * 127.0f + 0.5f);
         const ZT_parameter* r = publishedRecord(id);
         if (r == nullptr) return kUnknownId;
-        return r->maxValue == r->minValue ? r->minValue
-                                          : r->minValue + (double(r->maxValue) - r->minValue) * v;
+        if (r->maxValue == r->minValue) return r->minValue;
+        const double plain = r->minValue + (double(r->maxValue) - r->minValue) * v;
+        // A stepped value is a step: hosts keep normalised values in single
+        // precision, and k / n in floats times n can land just below k
+        // (5 / 6 gives 4.99999988), which a host that truncates shows as
+        // the step below.
+        return r->type == k_integer ? std::floor(plain + 0.5) : plain;
     });
 }
 
@@ -185,6 +194,7 @@ ParamValue ZT_VST3_Processor::getParamNormalized(ParamID id) {
 tresult ZT_VST3_Processor::setParamNormalized(ParamID id, ParamValue v) {
     return ZT_VST3_guard("setParamNormalized", kInternalError, [&]() -> tresult {
         ZT_AssertMainThread();
+        const MainThreadEntry entry(*this);
         if (!m_audioMan) return kResultFalse;
         if (std::isnan(v)) return kInvalidArgument;
         if (id == kVST3ParamProgram && !m_cubaseMode) {
@@ -208,8 +218,15 @@ tresult ZT_VST3_Processor::setParamNormalized(ParamID id, ParamValue v) {
 }
 
 tresult ZT_VST3_Processor::setComponentState(IBStream*) {
-    // Component and controller are one object: the state was read already.
-    return kResultOk;
+    return ZT_VST3_guard("setComponentState", kInternalError, [&]() -> tresult {
+        const MainThreadEntry entry(*this);
+        // Component and controller are one object: the state was read
+        // already. Hosts that keep their own copy of the values (from the
+        // declared defaults on) learn here that the engine's may differ: a
+        // new instance plays its default patch, a restored one its state.
+        requestRestart(kParamValuesChanged);
+        return kResultOk;
+    });
 }
 
 // ---------------------------------------------------------------- MIDI mapping
@@ -228,12 +245,14 @@ tresult ZT_VST3_Processor::getMidiControllerAssignment(int32, int16_t channel, C
 
 int32 ZT_VST3_Processor::getUnitCount() {
     return ZT_VST3_guard("getUnitCount", 1, [&]() -> int32 {
+        const MainThreadEntry entry(*this);
         return (m_audioMan ? m_audioMan->getNumModules() : 0) + 1;
     });
 }
 
 tresult ZT_VST3_Processor::getUnitInfo(int32 index, UnitInfo& info) {
     return ZT_VST3_guard("getUnitInfo", kInternalError, [&]() -> tresult {
+        const MainThreadEntry entry(*this);
         if (index < 0) return kInvalidArgument;
         std::memset(&info, 0, sizeof info);
         if (index == 0) {
@@ -271,6 +290,7 @@ tresult ZT_VST3_Processor::getProgramListInfo(int32 index, ProgramListInfo& info
 
 tresult ZT_VST3_Processor::getProgramName(ProgramListID, int32 index, TChar* name) {
     return ZT_VST3_guard("getProgramName", kInternalError, [&]() -> tresult {
+        const MainThreadEntry entry(*this);
         if (m_cubaseMode) return kNotImplemented;
         // The engine's MIDI programs of the current bank, by program number.
         char text[64] = {};

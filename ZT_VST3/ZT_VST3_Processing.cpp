@@ -35,19 +35,6 @@ using ZT_VST3_Values::midiValue;
 
 namespace {
 
-// Marks the thread inside process for the length of the block, so that the
-// engine callbacks raised during it queue their restart requests.
-class ProcessingMark {
-public:
-    explicit ProcessingMark(std::atomic<std::thread::id>& mark) : m_mark(mark) {
-        m_mark.store(std::this_thread::get_id(), std::memory_order_release);
-    }
-    ~ProcessingMark() { m_mark.store(std::thread::id(), std::memory_order_release); }
-
-private:
-    std::atomic<std::thread::id>& m_mark;
-};
-
 double finiteOr(double v, double fallback) {
     return std::isfinite(v) ? v : fallback;
 }
@@ -58,7 +45,9 @@ tresult ZT_VST3_Processor::process(ProcessData& data) {
     if (!m_audioMan) return kResultOk;
     ZT_VST3_guard("process", 0, [&] {
         ZT_AudioThreadScope audioThread;
-        ProcessingMark mark(m_processThread);
+        // The engine callbacks raised during the block queue their restart
+        // requests.
+        const ZT_ThreadMark mark(m_processThread);
         ZT_Platform::DenormalGuard flushDenormals;
         m_blockFrames = data.numSamples;
         processParameterChanges(data.inputParameterChanges);

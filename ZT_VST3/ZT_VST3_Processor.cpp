@@ -9,8 +9,16 @@
 // of a block. The engine raises its requests on whatever thread it is on
 // (program changes and bank selects inside process, latency changes from
 // its 50 ms timer), so every request goes through requestRestart: on the
-// main thread it goes out at once, inside process it is queued in an atomic
-// mask that a timer on the main run loop hands over.
+// host's main thread it goes out at once; inside process, or on the
+// housekeeping thread, it is queued in an atomic mask that the next
+// main-thread call from the host hands over (MainThreadEntry), or our
+// timer on the host's run loop where the host offers one.
+//
+// Housekeeping: hosts do not run our main run loop, so the engine's timer
+// goes where it is served: onto the host's own run loop (its IRunLoop from
+// the host context; the engine gets a loop of its own that our timer there
+// drives), else onto the process's housekeeping thread, whose callbacks
+// take the lock every main-thread entry point here holds.
 #include "ZT_VST3/ZT_VST3_Processor.h"
 
 #include <cerrno>
@@ -41,6 +49,7 @@ namespace {
 // own housekeeping interval, so a request waits no longer than a latency
 // report does.
 constexpr double kRestartInterval = 0.05;
+constexpr ZT_Vst3::uint64 kHostTimerMilliseconds = 50;
 
 }  // namespace
 
@@ -52,6 +61,7 @@ ZT_VST3_Processor::ZT_VST3_Processor(int32_t pluginID, ZT_EngineFactory makeEngi
 ZT_VST3_Processor::~ZT_VST3_Processor() {
     ZT_STD::printv("ZT_VST3_Processor::~ZT_VST3_Processor");
     ZT_VST3_guard("~ZT_VST3_Processor", 0, [&] {
+        const ZT_Platform::HousekeepingLock lock;
         stopRestartTimer();
         releaseEngine();
         return 0;
@@ -86,15 +96,68 @@ bool ZT_VST3_Processor::isCubaseFamilyHost(const char* hostName) {
 // ---------------------------------------------------------------- engine
 
 void ZT_VST3_Processor::releaseEngine() {
-    if (!m_audioMan) return;
+    if (!m_audioMan) {
+        detachHousekeeping();
+        return;
+    }
     m_audioMan->setParameterChangeListener(nullptr);
     m_audioMan->setHostCallback(nullptr, nullptr);
     if (m_audioMan->getInstanceCount() == 1) m_audioMan->savePreferences();
     m_audioMan->stopTimer();
     m_audioMan.reset();
+    detachHousekeeping();
     m_outputQueueCount = 0;
     m_lastBypass = false;
     m_bypassParameter = -1;
+}
+
+// ---------------------------------------------------------------- housekeeping
+
+ZT_VST3_Processor::MainThreadEntry::MainThreadEntry(ZT_VST3_Processor& p) : m_processor(p) {
+    if (m_processor.m_entryDepth++ != 0) return;
+    // The host's own call comes first: what waits goes out now, before the
+    // call can make the host ask again.
+    ZT_VST3_guard("deliverRestarts", 0, [&] {
+        m_processor.deliverRestarts();
+        return 0;
+    });
+}
+
+ZT_VST3_Processor::MainThreadEntry::~MainThreadEntry() {
+    --m_processor.m_entryDepth;
+}
+
+void ZT_VST3_Processor::attachHousekeeping(FUnknown* context) {
+    if (m_audioMan->getRunLoop() != nullptr) return;
+    m_hostTimer =
+        HostRunLoopTimer::attach(context, kHostTimerMilliseconds, [this] { onHostTimer(); });
+    if (m_hostTimer != nullptr) {
+        m_engineLoop = std::make_unique<ZT_Platform::RunLoop>();
+        m_audioMan->setRunLoop(m_engineLoop.get());
+        return;
+    }
+    // The thread stops at the host's last ModuleExit, before the unload
+    // (the stop it registers, Platform/ZT_ProcessLifetime.h).
+    ZT_Platform::Housekeeping& housekeeping = ZT_Platform::Housekeeping::instance();
+    housekeeping.start();
+    m_audioMan->setRunLoop(&housekeeping.loop());
+}
+
+void ZT_VST3_Processor::detachHousekeeping() {
+    if (m_hostTimer != nullptr) {
+        m_hostTimer->detach();
+        m_hostTimer = nullptr;
+    }
+    m_engineLoop.reset();
+}
+
+void ZT_VST3_Processor::onHostTimer() {
+    ZT_VST3_guard("onTimer", 0, [&] {
+        const MainThreadEntry entry(*this);
+        if (m_engineLoop) m_engineLoop->runDue();
+        deliverRestarts();
+        return 0;
+    });
 }
 
 // ---------------------------------------------------------------- initialize, terminate
@@ -102,6 +165,7 @@ void ZT_VST3_Processor::releaseEngine() {
 tresult ZT_VST3_Processor::initialize(FUnknown* context) {
     return ZT_VST3_guard("initialize", kInternalError, [&]() -> tresult {
         ZT_AssertMainThread();
+        const MainThreadEntry entry(*this);
         // A host context, or an engine made with none, marks a second call.
         if (hostContext() != nullptr || m_audioMan) return kResultFalse;
         const tresult kept = ComponentBase::initialize(context);
@@ -124,6 +188,7 @@ tresult ZT_VST3_Processor::initialize(FUnknown* context) {
             m_audioMan->setPluginAPI("VST3");
             m_audioMan->setParameterChangeListener(this);
             m_audioMan->setPresetReader(&ZT_PresetFileReader::instance());
+            attachHousekeeping(context);
             m_audioMan->engage();
             fixDefaultPresetName();
             m_initTime = int64_t(std::time(nullptr));
@@ -149,6 +214,7 @@ tresult ZT_VST3_Processor::initialize(FUnknown* context) {
 tresult ZT_VST3_Processor::terminate() {
     return ZT_VST3_guard("terminate", kInternalError, [&]() -> tresult {
         ZT_AssertMainThread();
+        const MainThreadEntry entry(*this);
         ZT_STD::printv("ZT_VST3_Processor::terminate");
         stopRestartTimer();
         releaseEngine();
@@ -190,8 +256,8 @@ int32_t ZT_VST3_Processor::findBypassParameter() {
 // ---------------------------------------------------------------- restarts
 
 void ZT_VST3_Processor::startRestartTimer() {
-    if (m_restartTimer != 0) return;
-    if (m_runLoop == nullptr) m_runLoop = &ZT_Platform::RunLoop::main();
+    // Only a loop a test gave: hosts run none of ours (see the top).
+    if (m_restartTimer != 0 || m_runLoop == nullptr) return;
     m_restartTimer = m_runLoop->addTimer(kRestartInterval, kRestartInterval, [this] {
         ZT_VST3_guard("deliverRestarts", 0, [&] {
             deliverRestarts();
@@ -212,7 +278,8 @@ bool ZT_VST3_Processor::onProcessingThread() const {
 
 void ZT_VST3_Processor::requestRestart(int32 flags) {
     m_pendingRestart.fetch_or(flags, std::memory_order_acq_rel);
-    if (!onProcessingThread()) deliverRestarts();
+    if (!onProcessingThread() && !ZT_Platform::Housekeeping::onHousekeepingThread())
+        deliverRestarts();
 }
 
 void ZT_VST3_Processor::deliverRestarts() {
@@ -275,6 +342,7 @@ tresult ZT_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 
                                               SpeakerArrangement* outputs, int32 numOuts) {
     return ZT_VST3_guard("setBusArrangements", kInternalError, [&]() -> tresult {
         ZT_AssertMainThread();
+        const MainThreadEntry entry(*this);
         if (!m_audioMan) {
             ZT_STD::printv("AudioMan == NULL in ZT_VST3_Processor::setBusArrangements");
             return kResultFalse;
@@ -321,6 +389,7 @@ tresult ZT_VST3_Processor::canProcessSampleSize(int32 symbolicSampleSize) {
 tresult ZT_VST3_Processor::setupProcessing(ProcessSetup& setup) {
     return ZT_VST3_guard("setupProcessing", kInternalError, [&]() -> tresult {
         ZT_AssertMainThread();
+        const MainThreadEntry entry(*this);
         if (setup.symbolicSampleSize != kSample32) return kResultFalse;
         // A rate of 0 (or no number) would make every period infinite.
         if (!(setup.sampleRate > 0.0) || !(setup.sampleRate < 1e7) || setup.maxSamplesPerBlock < 0)
@@ -344,6 +413,7 @@ tresult ZT_VST3_Processor::setupProcessing(ProcessSetup& setup) {
 
 uint32 ZT_VST3_Processor::getLatencySamples() {
     return ZT_VST3_guard("getLatencySamples", uint32(0), [&]() -> uint32 {
+        const MainThreadEntry entry(*this);
         if (!m_audioMan) return 0;
         const uint32 latency = m_audioMan->getProcessDescription()->latencySamples;
         if (m_latencyChanged.exchange(false, std::memory_order_acq_rel))
@@ -369,8 +439,10 @@ int32 ZT_VST3_Processor::controllerValue(int32 index) const {
 }
 
 tresult ZT_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
-    return ZT_VST3_guard("setComponentHandler", kInternalError,
-                         [&] { return EditController::setComponentHandler(handler); });
+    return ZT_VST3_guard("setComponentHandler", kInternalError, [&] {
+        const MainThreadEntry entry(*this);
+        return EditController::setComponentHandler(handler);
+    });
 }
 
 IPlugView* ZT_VST3_Processor::createView(FIDString) {

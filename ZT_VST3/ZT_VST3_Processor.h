@@ -29,9 +29,14 @@
 //                      every controller call;
 //   host audio thread  process (and, inside it, onParameterChange and the
 //                      engine callbacks that render raises).
+//   The engine's 50 ms housekeeping runs on the host's run loop where the
+//   host context offers one (IRunLoop), else on the process's housekeeping
+//   thread (ZT_Platform::Housekeeping); every main-thread entry point holds
+//   the housekeeping lock (MainThreadEntry), so the two never overlap.
 //   restartComponent reaches the host on the main thread only: requests
-//   raised while a block is processed are queued and delivered by a timer
-//   on the main run loop (the loop the engine's own housekeeping runs on).
+//   raised while a block is processed or by the housekeeping thread are
+//   queued and delivered from the host's run loop, or at the start of the
+//   next main-thread call from the host (or by a test's timer, setRunLoop).
 //   Every entry point catches exceptions and answers an error code.
 #pragma once
 
@@ -41,6 +46,8 @@
 
 #include "Platform/VST3/ZT_Vst3AudioEffect.h"
 #include "Platform/VST3/ZT_Vst3EditController.h"
+#include "Platform/VST3/ZT_Vst3HostRunLoopTimer.h"
+#include "Platform/ZT_Housekeeping.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_EngineFactory.h"
 #include "ZentrixFrame/ZT_EventOffsetClamp.h"
@@ -165,11 +172,11 @@ public:
     static bool isCubaseFamilyHost(const char* hostName);
 
 protected:
-    // The run loop whose timer delivers queued restart requests (the main
-    // run loop unless a test sets another before initialize).
+    // A run loop whose timer also delivers queued restart requests (tests;
+    // set before initialize). Hosts need none: see the thread contract.
     void setRunLoop(ZT_Platform::RunLoop* loop) { m_runLoop = loop; }
 
-    // The editor's hooks: the view interface (an editor issue) takes these
+    // The editor's hooks: the editor's view interface takes these
     // over; without a view they do nothing.
     virtual void viewParameterChanged(int32_t internalIndex, float plainValue) {}
     virtual void viewPresetChanged() {}
@@ -180,7 +187,29 @@ private:
         float value;
     };
 
+    // Held for the length of every call the host makes on its main thread:
+    // the housekeeping lock, and at the outermost call the delivery of the
+    // restart requests that wait.
+    class MainThreadEntry {
+    public:
+        explicit MainThreadEntry(ZT_VST3_Processor& p);
+        ~MainThreadEntry();
+        MainThreadEntry(const MainThreadEntry&) = delete;
+        MainThreadEntry& operator=(const MainThreadEntry&) = delete;
+
+    private:
+        ZT_Platform::HousekeepingLock m_lock;
+        ZT_VST3_Processor& m_processor;
+    };
+
     // Lifecycle helpers.
+    // Puts the engine's timer on the host's run loop (when the context
+    // offers one) or on the housekeeping thread, unless the engine's maker
+    // chose a loop.
+    void attachHousekeeping(ZT_Vst3::FUnknown* context);
+    void detachHousekeeping();
+    // A tick of our timer on the host's run loop (host main thread).
+    void onHostTimer();
     void releaseEngine();
     void addBuses();
     void fixDefaultPresetName();
@@ -244,4 +273,8 @@ private:
     std::atomic<std::thread::id> m_processThread{};
     ZT_Platform::RunLoop* m_runLoop = nullptr;
     ZT_Platform::RunLoop::TimerId m_restartTimer = 0;
+    // With a host run loop: the engine's own loop and our timer there.
+    std::unique_ptr<ZT_Platform::RunLoop> m_engineLoop;
+    ZT_Vst3::HostRunLoopTimer* m_hostTimer = nullptr;
+    int32 m_entryDepth = 0;  // main-thread calls in progress (under the lock)
 };

@@ -134,6 +134,7 @@ void ZT_VST3_Processor::setPresetFileName(const char* name) {
 tresult ZT_VST3_Processor::getState(IBStream* stream) {
     return ZT_VST3_guard("getState", kInternalError, [&]() -> tresult {
         ZT_AssertMainThread();
+        const MainThreadEntry entry(*this);
         if (stream == nullptr) return kInvalidArgument;
         if (!m_audioMan) return kResultFalse;
         char name[128] = {};
@@ -165,6 +166,7 @@ tresult ZT_VST3_Processor::getState(IBStream* stream) {
 tresult ZT_VST3_Processor::setState(IBStream* stream) {
     return ZT_VST3_guard("setState", kInternalError, [&]() -> tresult {
         ZT_AssertMainThread();
+        const MainThreadEntry entry(*this);
         ZT_STD::printv("setState called on processor");
         if (stream == nullptr) return kInvalidArgument;
         if (!m_audioMan) return kResultFalse;
@@ -220,6 +222,8 @@ tresult ZT_VST3_Processor::setState(IBStream* stream) {
             setPresetFileName(preset.c_str());
         }
         viewPresetChanged();
+        // The values changed under the host's copy of them.
+        requestRestart(kParamValuesChanged);
         ZT_STD::printv("done with setState on processor");
         return kResultOk;
     });

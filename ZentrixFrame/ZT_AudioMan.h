@@ -13,7 +13,7 @@
 // Life cycle (engageState): 0 constructed, configuration allowed and host
 // callbacks suppressed; 1 only while engage runs; 2 engaged, render,
 // parameter, state and preset operations valid, the timer fires every 50 ms
-// on the main run loop. Engage is called once. Destruction releases
+// on its run loop (setRunLoop). Engage is called once. Destruction releases
 // everything in the reverse order (see ~ZT_AudioMan).
 //
 // Thread contract:
@@ -24,7 +24,7 @@
 //                 operations: the audio thread for automation and MIDI, the
 //                 main thread for editor, presets and state; they allocate
 //                 and lock nothing;
-//   audio thread  render (issue 5's part of this class), nextRandom from the
+//   audio thread  render and the render path below, nextRandom from the
 //                 modules' process functions.
 #pragma once
 
@@ -146,10 +146,13 @@ public:
     // generates and whose routes the circuits apply. Main thread, before
     // engage; a product that sets none (this one) has no matrix.
     virtual void setMatrixSlots(int32_t slots);
-    // The run loop the 50 ms timer joins (the main run loop unless set; tests
-    // give a loop with a manual clock). It must outlive the audio manager,
-    // whose destructor removes the timer from it.
+    // The run loop the 50 ms timer joins (the main run loop unless set: the
+    // front ends give the host's run loop or the module's housekeeping
+    // thread's, tests a loop with a manual clock). It must outlive the audio
+    // manager, whose destructor removes the timer from it.
     void setRunLoop(ZT_Platform::RunLoop* loop) { m_runLoop = loop; }
+    // The loop set so far; none until set or engaged.
+    ZT_Platform::RunLoop* getRunLoop() const { return m_runLoop; }
 
     // ---- engage ----
     // Builds the module tree, numbers modules and sources, allocates the
@@ -514,7 +517,9 @@ public:
     virtual void createMidiBank(const std::vector<std::string>& paths, int32_t bank,
                                 std::vector<ZT_MidiProgram>& list);
     // The name of program `program` of the current bank; false when none.
-    // Main thread.
+    // Any thread (hosts ask from their own): it reads the shared list under
+    // the same count as a program change, so a rebuild never frees it
+    // meanwhile.
     virtual bool getMidiProgramName(int32_t program, char* out, int32_t size);
     int32_t getCurrentMidiBank() const { return m_currentMidiBank.load(std::memory_order_relaxed); }
     // Program changes running in the process (the program list is freed

@@ -215,6 +215,12 @@ bool ZT_AudioMan::setMidiProgram(int32_t program, char* name) {
 
 bool ZT_AudioMan::getMidiProgramName(int32_t program, char* out, int32_t size) {
     if (!out || size <= 0) return false;
+    // Counted like a program change: a rebuild on another thread frees the
+    // list it replaces only once no reader is left on it.
+    programSwitchesInProgress.fetch_add(1);
+    struct Done {
+        ~Done() { programSwitchesInProgress.fetch_sub(1); }
+    } done;
     const ZT_InstanceRec* record = getInstanceRecord();
     const ZT_MidiProgramList* list = record ? record->programs.load() : nullptr;
     if (!list) return false;

@@ -5,6 +5,22 @@
 // message, and nothing a caller can observe fails: an unopenable file falls
 // back to standard error. A log file is flushed after every piece, so a
 // crash loses at most the message being written.
+//
+// Repeats are summarised so that no single input can use up the process's
+// cap: one 50-byte patch text that declares a script array of a million
+// floats printed about 100,000 lines, and a host that set controller
+// parameters while not processing printed about 97,000 "dropped event"
+// lines; either left every later diagnostic of every instance unwritten.
+// A message's identity is its format together with its text with every
+// run of digits taken as one (the dropped-event lines differ only in their
+// numbers). After kRepeatBurst (20) identical messages in a run, further ones
+// are counted instead of written, and one line "... N more like this:
+// <the latest>" is written per kRepeatInterval while they go on, when the
+// run has ended (at the next message of the process after a quiet
+// interval) and at process exit. The table of recent identities is a
+// fixed array behind a spin flag that is only ever held for a few dozen
+// instructions and never while writing; a thread that cannot get it soon
+// writes its message unsummarised rather than wait.
 
 #include "ZentrixFrame/ZT_Log.h"
 
@@ -15,6 +31,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <execinfo.h>
+#include <time.h>
 
 #include <atomic>
 #include <cmath>
@@ -34,6 +51,20 @@ constexpr const char* kLogFolderName = "Vorn-log";
 constexpr uint32_t kMaxMessageIndex = 100000;  // messages 0..100000 are written
 constexpr size_t kLineBuffer = 256;
 constexpr size_t kPieceLength = 251;
+
+// Identical messages written in a run before the rest are counted. The
+// longest deliberate series of the engine, the memory record's thinned-out
+// tail of late frees, is 15 lines.
+constexpr uint32_t kRepeatBurst = 20;
+// At most one summary line per place and interval: a flood that never
+// stops costs 3,600 lines an hour, far below the cap, and the line shows
+// within a second that it goes on.
+constexpr int64_t kRepeatInterval = 1000000000;  // ns
+constexpr int kRepeatSlots = 64;
+constexpr int kRepeatProbe = 8;
+constexpr size_t kRepeatSample = 120;
+// Summaries one message may write: the rest wait for the next message.
+constexpr int kSummariesPerMessage = 4;
 
 std::atomic<uint32_t> g_messageCount{0};
 std::atomic<bool> g_decided{false};
@@ -172,6 +203,178 @@ void LogSink::floatValue(double v, int decimals, const char* label) {
                   number, v, decimals < detail::kMaxDecimals ? decimals : detail::kMaxDecimals)));
 }
 
+// ---------------------------------------------------------------- repeats
+
+int64_t monotonicNanos() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// A dry run of one message: the identity (FNV-1a over the format's address
+// and the text with digit runs folded) and the start of its text.
+struct IdentitySink {
+    static constexpr bool kLog = true;
+    uint64_t hash = 1469598103934665603ull;
+    bool inDigits = false;
+    char sample[kRepeatSample];
+    size_t used = 0;
+
+    void mix(unsigned char c) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    void keep(char c) {
+        if (c == '\n' || c == '\r') return;
+        if (used < sizeof sample - 1) sample[used++] = c;
+    }
+    void text(char c) {
+        keep(c);
+        if (c >= '0' && c <= '9') {
+            if (!inDigits) mix('#');
+            inDigits = true;
+            return;
+        }
+        inDigits = false;
+        mix(static_cast<unsigned char>(c));
+    }
+    // Numbers, characters and note names vary between repeats: they count
+    // as one digit run each.
+    void converted(const char* s, size_t n) {
+        for (size_t i = 0; i < n; ++i) keep(s[i]);
+        if (!inDigits) mix('#');
+        inDigits = true;
+    }
+    void floatValue(double v, int decimals, const char*) {
+        char number[detail::kNumberBufferSize];
+        converted(number, size_t(formatDouble(
+                              number, v,
+                              decimals < detail::kMaxDecimals ? decimals : detail::kMaxDecimals)));
+    }
+};
+
+struct RepeatSlot {
+    uint64_t key = 0;  // 0: free
+    int64_t lastSeen = 0;
+    int64_t summarySince = 0;  // when the suppressed count began
+    uint32_t written = 0;      // of the current run
+    uint32_t suppressed = 0;   // since the last summary
+    char sample[kRepeatSample] = {};
+};
+
+RepeatSlot g_repeats[kRepeatSlots];
+std::atomic_flag g_repeatsBusy = ATOMIC_FLAG_INIT;
+
+struct Summary {
+    uint32_t count = 0;
+    char sample[kRepeatSample] = {};
+};
+
+struct Summaries {
+    Summary items[kSummariesPerMessage];
+    int count = 0;
+    // Takes the slot's count (when there is room) and clears it.
+    void take(RepeatSlot& slot) {
+        if (slot.suppressed == 0 || count == kSummariesPerMessage) return;
+        items[count].count = slot.suppressed;
+        std::memcpy(items[count].sample, slot.sample, sizeof slot.sample);
+        ++count;
+        slot.suppressed = 0;
+    }
+};
+
+bool lockRepeats() {
+    // The holder runs a few dozen instructions; a thread that still finds
+    // it busy after this many tries was preempted and writes unsummarised.
+    for (int tries = 0; g_repeatsBusy.test_and_set(std::memory_order_acquire); ++tries) {
+        if (tries > 4000) return false;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return true;
+}
+
+void unlockRepeats() {
+    g_repeatsBusy.clear(std::memory_order_release);
+}
+
+RepeatSlot& findSlot(uint64_t key, Summaries& out) {
+    const size_t start = size_t(key % kRepeatSlots);
+    RepeatSlot* victim = nullptr;
+    for (int i = 0; i < kRepeatProbe; ++i) {
+        RepeatSlot& slot = g_repeats[(start + size_t(i)) % kRepeatSlots];
+        if (slot.key == key) return slot;
+        if (!victim || slot.key == 0 || (victim->key != 0 && slot.lastSeen < victim->lastSeen))
+            victim = &slot;
+    }
+    out.take(*victim);
+    *victim = RepeatSlot{};
+    victim->key = key;
+    return *victim;
+}
+
+// Decides whether the message is written and collects the summaries that
+// are due. Answers true to write.
+bool noteRepeat(uint64_t key, const IdentitySink& identity, Summaries& out) {
+    if (!lockRepeats()) return true;
+    const int64_t now = monotonicNanos();
+    RepeatSlot& slot = findSlot(key == 0 ? 1 : key, out);
+    if (slot.written > 0 && now - slot.lastSeen >= kRepeatInterval) {
+        // A quiet interval ended the last run: its count first, then a new
+        // run.
+        out.take(slot);
+        slot.written = 0;
+    }
+    slot.lastSeen = now;
+    bool write = true;
+    if (slot.written < kRepeatBurst) {
+        ++slot.written;
+    } else {
+        write = false;
+        if (slot.suppressed == 0) slot.summarySince = now;
+        ++slot.suppressed;
+        std::memcpy(slot.sample, identity.sample, identity.used);
+        slot.sample[identity.used] = 0;
+        if (now - slot.summarySince >= kRepeatInterval) {
+            out.take(slot);
+            slot.summarySince = now;
+        }
+    }
+    // Runs of other places that have ended.
+    for (RepeatSlot& other : g_repeats) {
+        if (&other != &slot && other.suppressed > 0 && now - other.lastSeen >= kRepeatInterval) {
+            out.take(other);
+            other.written = 0;
+        }
+    }
+    unlockRepeats();
+    return write;
+}
+
+// Counts still pending when the process (or a module holding this code)
+// ends are written then. Only plain globals are touched, which static
+// destruction leaves in place.
+struct RepeatFlushAtExit {
+    ~RepeatFlushAtExit();
+};
+
+// "99,950": thousands apart, so that a count is read at a glance.
+void groupDigits(uint32_t n, char* out) {
+    char digits[16];
+    int k = 0;
+    do {
+        digits[k++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    int j = 0;
+    for (int i = k - 1; i >= 0; --i) {
+        out[j++] = digits[i];
+        if (i > 0 && i % 3 == 0) out[j++] = ',';
+    }
+    out[j] = 0;
+}
+
 }  // namespace
 
 std::FILE* openLogFile(const std::string& folder, std::string& fullPath, bool forWriting) {
@@ -181,12 +384,65 @@ std::FILE* openLogFile(const std::string& folder, std::string& fullPath, bool fo
     return std::fopen(fullPath.c_str(), forWriting ? "we" : "re");
 }
 
-void printArgs(const char* format, ZT_FormatArgs& record) {
-    if (!format || !countMessage()) return;
+namespace {
+
+// Writes one message, counted against the cap.
+void writeMessage(const char* format, ZT_FormatArgs& record) {
+    if (!countMessage()) return;
     if (!g_decided.load(std::memory_order_acquire)) decideTarget();
     LogSink sink(g_file.load(std::memory_order_relaxed));
     detail::formatRecord(sink, format, record);
     sink.finish();
+}
+
+void writeSummaries(const Summaries& summaries) {
+    for (int i = 0; i < summaries.count; ++i) {
+        char count[24];
+        groupDigits(summaries.items[i].count, count);
+        ZT_FormatArgs record;
+        record.addPtr(count);
+        record.addPtr(const_cast<char*>(summaries.items[i].sample));
+        writeMessage("... %s more like this: %s", record);
+    }
+}
+
+}  // namespace
+
+void printArgs(const char* format, ZT_FormatArgs& record) {
+    if (!format) return;
+    IdentitySink identity;
+    identity.mix(0);
+    const auto address = reinterpret_cast<uintptr_t>(format);
+    for (size_t i = 0; i < sizeof address; ++i) identity.mix(uint8_t(address >> (8 * i)));
+    detail::formatRecord(identity, format, record);
+    record.readIndex = 0;
+    Summaries summaries;
+    const bool write = noteRepeat(identity.hash, identity, summaries);
+    writeSummaries(summaries);
+    if (write) writeMessage(format, record);
+}
+
+namespace {
+RepeatFlushAtExit g_flushAtExit;
+RepeatFlushAtExit::~RepeatFlushAtExit() {
+    flushLogRepeats();
+}
+}  // namespace
+
+void flushLogRepeats() {
+    for (;;) {
+        Summaries summaries;
+        if (!lockRepeats()) return;
+        for (RepeatSlot& slot : g_repeats) {
+            if (summaries.count == kSummariesPerMessage) break;
+            if (slot.suppressed == 0) continue;
+            summaries.take(slot);
+            slot.written = 0;
+        }
+        unlockRepeats();
+        writeSummaries(summaries);
+        if (summaries.count < kSummariesPerMessage) return;
+    }
 }
 
 void printv(const char* format, ...) {
@@ -217,6 +473,10 @@ namespace detail {
 
 void resetLogForTesting() {
     std::lock_guard<std::mutex> lock(g_decideMutex);
+    if (lockRepeats()) {
+        for (RepeatSlot& slot : g_repeats) slot = RepeatSlot{};
+        unlockRepeats();
+    }
     if (std::FILE* file = g_file.exchange(nullptr)) std::fclose(file);
     g_decided.store(false);
     g_messageCount.store(0);

@@ -17,7 +17,9 @@
 // it may be called from the audio thread (it does I/O there, which is why
 // the engine logs only on faults). The first message takes a mutex once to
 // decide the target. Messages of different threads may interleave by pieces
-// of at most 251 characters.
+// of at most 251 characters. The table of repeats sits behind a spin flag
+// held for a few dozen instructions; a thread that finds it busy too long
+// writes its message without counting it.
 #pragma once
 
 #include <cstdio>
@@ -29,8 +31,15 @@ namespace ZT_STD {
 
 // Writes one message (ends with a line end, which is added unless the text
 // is empty or already ends in '\n' or '\r'). At most 100,001 messages per
-// process; later ones are dropped.
+// process; later ones are dropped. A message that repeats (the same format,
+// and the same text but for its numbers) is written 20 times in a run;
+// further ones are counted and summarised in lines "... N more like this:
+// <text>", at most one per second while they go on and one when they stop.
 void printv(const char* format, ...);
+
+// Writes the summary lines of repeats not summarised yet (also done at
+// process exit).
+void flushLogRepeats();
 
 // The core of printv: writes one message from a collected record.
 void printArgs(const char* format, ZT_FormatArgs& record);

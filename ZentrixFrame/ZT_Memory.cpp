@@ -178,6 +178,24 @@ void resetMemoryRecordForTesting() {
     g_record.balance = 0;
 }
 
+ScopedFreshMemoryRecordForTesting::ScopedFreshMemoryRecordForTesting()
+    : m_saved(std::malloc(sizeof(Record))) {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (m_saved) std::memcpy(m_saved, &g_record, sizeof(Record));
+    }
+    resetMemoryRecordForTesting();
+}
+
+ScopedFreshMemoryRecordForTesting::~ScopedFreshMemoryRecordForTesting() {
+    if (!m_saved) return;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        std::memcpy(&g_record, m_saved, sizeof(Record));
+    }
+    std::free(m_saved);
+}
+
 }  // namespace detail
 
 }  // namespace ZT_STD

@@ -60,4 +60,21 @@ namespace ZT_STD::detail {
 // Tests only: closes the record, empties it and sets the balance to 0, as
 // if the process had just been loaded. Must not race with tracked calls.
 void resetMemoryRecordForTesting();
+
+// Tests only: for its lifetime the record is fresh (as after the reset
+// above); its destructor puts back the record and the balance of before,
+// so that blocks living across it (an engine's shared preferences, say)
+// are still known when they are freed and the exit line stays true.
+// Blocks it saw allocated must be freed within it. Must not race with
+// tracked calls.
+class ScopedFreshMemoryRecordForTesting {
+public:
+    ScopedFreshMemoryRecordForTesting();
+    ~ScopedFreshMemoryRecordForTesting();
+    ScopedFreshMemoryRecordForTesting(const ScopedFreshMemoryRecordForTesting&) = delete;
+    ScopedFreshMemoryRecordForTesting& operator=(const ScopedFreshMemoryRecordForTesting&) = delete;
+
+private:
+    void* m_saved;
+};
 }  // namespace ZT_STD::detail

@@ -21,6 +21,9 @@
 // Thread contract of this header: any thread, any state.
 #pragma once
 
+#include <atomic>
+#include <thread>
+
 namespace ZT_ThreadContract {
 
 // True while the calling thread is inside a ZT_AudioThreadScope.
@@ -50,6 +53,23 @@ public:
 
 private:
     bool m_previous;
+};
+
+// Puts the calling thread into `mark` for its lifetime and clears it again:
+// a front end marks the thread inside a block, so that what the engine
+// raises meanwhile knows to leave calls into the host for the host's main
+// thread. An atomic store each way; nothing allocates.
+class ZT_ThreadMark {
+public:
+    explicit ZT_ThreadMark(std::atomic<std::thread::id>& mark) : m_mark(mark) {
+        m_mark.store(std::this_thread::get_id(), std::memory_order_release);
+    }
+    ~ZT_ThreadMark() { m_mark.store(std::thread::id(), std::memory_order_release); }
+    ZT_ThreadMark(const ZT_ThreadMark&) = delete;
+    ZT_ThreadMark& operator=(const ZT_ThreadMark&) = delete;
+
+private:
+    std::atomic<std::thread::id>& m_mark;
 };
 
 #ifdef NDEBUG

@@ -3,152 +3,384 @@
 // 16, 64 and 512 frames, with the patch an instance starts with and with a
 // worst-case modulation load (every oscillator, mixer, filter, lag and
 // utility input modulated, the tap-map tables, all four sequencer lanes,
-// the delay). Reported as time per output frame ("frame") and per voice and
-// output frame ("voice_frame"); 20.8 us per frame is one core.
+// the delay), on each vector path the processor runs ("path": 0 SSE2, the
+// reference; 1 AVX2 with FMA, which the product chooses where it can).
+// Reported as time per output frame ("frame"), per voice and output frame
+// ("voice_frame") and as the share of one core that 48 kHz takes
+// ("core_pct"; 20.8 us per frame is one core).
+//
+// BM_EngineCalls measures the plan for going further: the engine's calls of
+// the 8 voices rendered in pairs (below).
 //
 // Figures and the profile behind them: see the end of this file.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <time.h>
+
+#include <cmath>
+#include <cstdint>
 
 #include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Velmora_FilterCalibration.h"
+#include "Instrument/Velmora_Ladder.h"
 #include "Instrument/Velmora_Osc.h"
+#include "Instrument/Velmora_OscSetup.h"
+#include "Instrument/Velmora_OscSignalPath.h"
+#include "Instrument/Velmora_SimdAvx2.h"
+#include "Instrument/Velmora_VectorPath.h"
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
 #include "ZentrixFrame/ZT_MidiEvent.h"
+#include "ZentrixFrame/ZT_RenderInfo.h"
+#include "ZentrixFrame/ZT_RoutingRecord.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 #include "tests/support/EngineDriver.h"
+#include "tests/support/VoicePatches.h"
 
 namespace {
 
 using Product = ZT_Test::EngineDriver<Pulsemire_AudioMan>;
 
-void set(Product& p, const char* module, const char* parameter, float value) {
-    ZT_parameter* r = p.audioMan.findParameter(module, parameter);
-    if (!r) {
-        std::fprintf(stderr, "no parameter %s %s\n", module, parameter);
-        std::abort();
-    }
-    p.audioMan.setParameterValue(r->ParamID, false, value);
-}
-
-// Every input of the engine's units reads a moving source.
-void worstCase(Product& p) {
-    for (const char* osc : {"Osc1", "Osc2"}) {
-        set(p, osc, "PMSrc", 9);  // Osc2
-        set(p, osc, "PMDpt", 30);
-        set(p, osc, "FMSrc", 52);  // LFO1 Tri
-        set(p, osc, "FMDpt", 10);
-        set(p, osc, "PDSrc", 32);  // ADSR1
-        set(p, osc, "PDVal", 40);
-        set(p, osc, "PDDpt", 30);
-        set(p, osc, "PDWv2", 6);
-        set(p, osc, "VMSc", 33);
-        set(p, osc, "VMDpt", 20);
-        set(p, osc, "FType", 2);
-        set(p, osc, "FVal", 1.5f);
-        set(p, osc, "FSrc", 24);  // Lag1A
-        set(p, osc, "FDpt", 0.5f);
-    }
-    set(p, "PhsIV", "Map1", 1);
-    set(p, "PhsIV", "Map2", 1);
-    for (const char* multi : {"Multi1", "Multi2"}) {
-        set(p, multi, "In1A", 8);
-        set(p, multi, "In1B", 9);
-        set(p, multi, "InRM", 28);  // Seq4
-        set(p, multi, "In2A", 12);
-        set(p, multi, "In2B", 2);  // pink
-        set(p, multi, "Gain12", 70);
-        set(p, multi, "Gain34", 40);
-    }
-    set(p, "Filt1", "FMSrc", 16);
-    set(p, "Filt1", "FBSrc", 17);
-    set(p, "Filt1", "FMSrc1", 52);
-    set(p, "Filt1", "FMDpt1", 20);
-    set(p, "Filt1", "FMSrc2", 33);
-    set(p, "Filt1", "FMDpt2", 30);
-    set(p, "Filt1", "Res", 70);
-    set(p, "Filt1", "ResSrc", 29);  // Seq8
-    set(p, "Filt1", "ResDpt", 20);
-    set(p, "Lag1", "Input", 16);
-    set(p, "Lag1", "Input2", 30);  // Seq12
-    set(p, "Lag1", "Attack", 3);
-    set(p, "Lag1", "Release", 5);
-    set(p, "PhsIV", "OutSrc1", 12);
-    set(p, "PhsIV", "Out1B", 8);
-    set(p, "PhsIV", "OutSrc2", 13);
-    set(p, "PhsIV", "Out2B", 9);
-    set(p, "PhsIV", "CVSrc1", 24);
-    set(p, "PhsIV", "CVSrc2", 25);
-    set(p, "PhsIV", "InvSrc1", 16);
-    set(p, "PhsIV", "RecSrc1", 17);
-    set(p, "PhsIV", "Qtz1S", 12);
-    set(p, "PhsIV", "SHSrc1", 3);
-    set(p, "PhsIV", "SHTrg1", 52);
-    set(p, "PhsIV", "VtoD", 20);
-    set(p, "Delay1", "FeedB", 60);
-    set(p, "Delay1", "CVol", 50);
-}
-
 void BM_ProductRender(benchmark::State& state) {
     const int32_t voices = int32_t(state.range(0));
     const int32_t frames = int32_t(state.range(1));
     const bool worst = state.range(2) != 0;
+    const auto path = Velmora_VectorPath(state.range(3));
+    if (!Velmora_VectorPaths::supported(path)) {
+        state.SkipWithError("this processor lacks the vector path");
+        return;
+    }
+    const auto previous = Velmora_VectorPaths::force(path);
     Product p(Pulsemire_AudioMan::kProductID);
     p.engage();
     auto* vcc = static_cast<ZT_VoiceCircuit*>(p.audioMan.findModule("VCC"));
     vcc->setParameter(ZT_VoiceCircuit::kVoices, 5.0f, false);  // 8 voices
-    if (worst) worstCase(p);
+    if (worst) ZT_Test::worstCaseModulation(p.audioMan);
     p.render(512, 60);  // parameter smoothing settles
     for (int32_t v = 0; v < voices; ++v) p.note(0, float(48 + 5 * v), 100.0f);
     p.render(512, 4);
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     for (auto _ : state) p.render(frames);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    Velmora_VectorPaths::force(previous);
     const double n = double(frames);
     state.counters["frame"] = benchmark::Counter(
         n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["voice_frame"] = benchmark::Counter(
         n * voices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // CPU seconds per second of sound at 48 kHz, in percent.
+    const double seconds =
+        double(end.tv_sec - start.tv_sec) + 1e-9 * double(end.tv_nsec - start.tv_nsec);
+    state.counters["core_pct"] = 100.0 * seconds / (double(state.iterations()) * n / 48000.0);
 }
 BENCHMARK(BM_ProductRender)
-    ->ArgsProduct({{1, 4, 8}, {16, 64, 512}, {0}})
-    ->ArgsProduct({{8}, {64, 512}, {1}})
-    ->ArgNames({"voices", "block", "worst"});
+    ->ArgsProduct({{1, 4, 8}, {16, 64, 512}, {0}, {0, 1}})
+    ->ArgsProduct({{8}, {64, 512}, {1}, {0, 1}})
+    ->ArgNames({"voices", "block", "worst", "path"});
 
 }  // namespace
 
-// Measured on the build machine (/proc/cpuinfo: "AMD EPYC", 2.1 GHz, 8
-// cores shared with other builds: load average 35, so the figures carry
-// +-25 % of noise), release build, CPU time:
+// ---------------------------------------------------------------- voices in pairs
 //
-//   voices  block  per frame  per voice and frame
-//      1      16    0.58-0.68 us   0.58-0.68 us
-//      4      64    1.6-1.8 us     0.40-0.44 us
-//      8     512    3.0-3.5 us     0.37-0.43 us   (14-17 % of one core)
-//      8     512    4.1-4.2 us     0.51-0.52 us   worst-case modulation
+// What rendering the engine's voices in pairs would give, measured before
+// the voice circuit learns to do it: the engine's calls of 8 held voices of
+// the default patch (48 kHz, 64-frame chunks: the call set-up, the
+// per-sample path, the decimation) on the AVX2 path, one voice after the
+// other as the product renders them, or two voices interleaved sample by
+// sample in one loop.
 //
-// The target, 8 voices in 512-frame blocks within 8 % of a core (about
-// 200 ns per voice and frame), is not reached: the engine costs about twice
-// that. Small blocks cost more per frame (the circuit's per-block work and
-// the delay's per-call set-up are spread over fewer frames).
+// Why pairs: the ladder filters' chain (the previous sample's last stage,
+// the feedback, four saturated stages) is the latency that bounds a sample;
+// two voices' chains are independent, so in one loop each fills the
+// other's waiting time. Both voices in one eight-lane register would in
+// addition halve the vector instructions; this measures the part that
+// needs no change of the path's source. The loops below compile that
+// source (Velmora_OscSignalPathBody.h) under the AVX2 target options, as
+// Velmora_OscSignalPathAvx2.cpp does. The product itself renders one voice
+// at a time: the voice circuit runs each voice's modules in turn, and the
+// modules after the engine need that voice's rows.
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#pragma GCC optimize("fp-contract=off")
+
+#include "Instrument/Velmora_OscSignalPathBody.h"
+
+namespace {
+
+void renderOneVoiceAvx2(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                        Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri) {
+    renderCallOn<Velmora_Simd::V4Avx2>(engine, p, v, c, ri);
+}
+
+void renderTwoVoicesAvx2(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& va,
+                         Velmora_OscSetup::CallState& ca, Velmora_OscVoice& vb,
+                         Velmora_OscSetup::CallState& cb, const ZT_RenderInfo* ri) {
+    VoiceRender<Velmora_Simd::V4Avx2, true> a(engine, p, va, ca, ri);
+    VoiceRender<Velmora_Simd::V4Avx2, true> b(engine, p, vb, cb, ri);
+    for (int32_t slice = 0; slice < ca.call.slices; ++slice) {
+        a.beginSlice(slice);
+        b.beginSlice(slice);
+        for (int32_t j = 0; j < a.samplesPerSlice(); ++j) {
+            a.sample(j);
+            b.sample(j);
+        }
+    }
+    a.end();
+    b.end();
+}
+
+// Eight lanes, two voices' four slots, for the ladder alone: what the
+// filters' share of the path would cost per voice with both voices in one
+// register.
+struct Lanes8 {
+    __m256 v;
+    static constexpr bool kFused = true;
+    Lanes8() = default;
+    Lanes8(__m256 x) : v(x) {}
+    explicit Lanes8(float x) : v(_mm256_set1_ps(x)) {}
+    static Lanes8 lanes(float a, float b, float c, float d) {
+        return _mm256_setr_ps(a, b, c, d, a, b, c, d);
+    }
+    float lane0() const { return _mm256_cvtss_f32(v); }
+};
+inline Lanes8 operator+(Lanes8 a, Lanes8 b) {
+    return _mm256_add_ps(a.v, b.v);
+}
+inline Lanes8 operator-(Lanes8 a, Lanes8 b) {
+    return _mm256_sub_ps(a.v, b.v);
+}
+inline Lanes8 operator*(Lanes8 a, Lanes8 b) {
+    return _mm256_mul_ps(a.v, b.v);
+}
+inline Lanes8 operator*(Lanes8 a, float b) {
+    return _mm256_mul_ps(a.v, _mm256_set1_ps(b));
+}
+inline Lanes8 operator+(Lanes8 a, float b) {
+    return _mm256_add_ps(a.v, _mm256_set1_ps(b));
+}
+inline Lanes8 madd(Lanes8 a, Lanes8 b, Lanes8 c) {
+    return a * b + c;
+}
+inline Lanes8 msub(Lanes8 a, Lanes8 b, Lanes8 c) {
+    return a * b - c;
+}
+inline Lanes8 nmadd(Lanes8 a, Lanes8 b, Lanes8 c) {
+    return c - a * b;
+}
+inline Lanes8 fmadd(Lanes8 a, Lanes8 b, Lanes8 c) {
+    return _mm256_fmadd_ps(a.v, b.v, c.v);
+}
+inline Lanes8 fnmadd(Lanes8 a, Lanes8 b, Lanes8 c) {
+    return _mm256_fnmadd_ps(a.v, b.v, c.v);
+}
+inline Lanes8 rsqrtEstimate(Lanes8 x) {
+    return _mm256_rsqrt_ps(x.v);
+}
+inline Lanes8 mulRsqrt(Lanes8 e, Lanes8 a) {
+    const Lanes8 r = _mm256_rsqrt_ps(a.v);
+    return (e * r) * fnmadd(a * 0.5f, r * r, Lanes8(1.5f));
+}
+
+// `samples` ladder steps of one register (4 lanes: one voice, 8: two) on a
+// sine of amplitude 0.5, resonance 70, input gain 0 and cutoff 64
+// semitones at 96 kHz.
+template <class V>
+float runLadders(int32_t samples) {
+    const float g = 0.0428f, h = 0.99837f, k = 1.4f;
+    FilterCoefficients<V> fc{};
+    fc.g = V(g);
+    fc.G = V(1.0f / (1.0f + g));
+    fc.gG = V(g / (1.0f + g));
+    fc.k = V(k);
+    const float gG = g / (1.0f + g), gG4 = gG * gG * gG * gG;
+    fc.feedback = V(1.0f / (1.0f - 4.0f * k * gG4 * h * h));
+    foldLadderConstants(fc, h);
+    const Velmora_Ladder::State rest[4] = {};
+    Ladder4<V> L(rest);
+    L.d = V(0.0f);
+    float sink = 0.0f;
+    for (int32_t n = 0; n < samples; ++n) {
+        const V x(0.5f * std::sin(0.02f * float(n & 255)) * (k + 1.0f));
+        sink += ladderStep(L, fc, x, h).y4.lane0();
+    }
+    return sink;
+}
+
+float runLaddersReference(int32_t samples) {
+    return runLadders<Velmora_Simd::V4>(samples);
+}
+float runLadders4(int32_t samples) {
+    return runLadders<Velmora_Simd::V4Avx2>(samples);
+}
+float runLadders8(int32_t samples) {
+    return runLadders<Lanes8>(samples);
+}
+
+}  // namespace
+
+#pragma GCC pop_options
+
+namespace {
+
+// arg: 0 (the reference form of the SSE2 path, one voice per register), 4
+// (the fused form, one voice) or 8 (the fused form, two voices). Reported
+// per voice and oversampled sample.
+void BM_LadderLanes(benchmark::State& state) {
+    if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2)) {
+        state.SkipWithError("this processor lacks the vector path");
+        return;
+    }
+    const int64_t lanes = state.range(0);
+    const bool eight = lanes == 8;
+    constexpr int32_t kSamples = 4096;
+    for (auto _ : state) {
+        int32_t samples = kSamples;
+        benchmark::DoNotOptimize(samples);  // no hoisting of the pure call
+        benchmark::DoNotOptimize(eight        ? runLadders8(samples)
+                                 : lanes == 4 ? runLadders4(samples)
+                                              : runLaddersReference(samples));
+    }
+    state.counters["voice_sample"] = benchmark::Counter(
+        kSamples * (eight ? 2.0 : 1.0),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
+
+// arg: paired (0 or 1).
+void BM_EngineCalls(benchmark::State& state) {
+    const bool paired = state.range(0) != 0;
+    if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2)) {
+        state.SkipWithError("this processor lacks the vector path");
+        return;
+    }
+    Product product(Pulsemire_AudioMan::kProductID);
+    product.engage();
+    auto* vcc = static_cast<ZT_VoiceCircuit*>(product.audioMan.findModule("VCC"));
+    vcc->setParameter(ZT_VoiceCircuit::kVoices, 5.0f, false);  // 8 voices
+    product.render(512, 60);
+    for (int32_t v = 0; v < 8; ++v) product.note(0, float(48 + 5 * v), 100.0f);
+    product.render(512, 4);
+
+    auto* engine = static_cast<Velmora_Osc*>(product.audioMan.findModule("PhsIV"));
+    const ZT_RoutingRecord base = *vcc->findRecord(engine);
+    auto& p = *static_cast<Velmora_OscParams*>(base.stateBlock);
+    ZT_RenderInfo* ri = product.info;
+    ZT_RoutingRecord records[8];
+    Velmora_OscVoice* voices[8];
+    Velmora_OscSetup::CallState calls[8];
+    for (int32_t v = 0; v < 8; ++v) {
+        records[v] = base;
+        records[v].dataBlock =
+            static_cast<uint8_t*>(base.dataBlock) + int64_t(v) * vcc->params()->childDataSize;
+        records[v].instance = uint8_t(v);
+        voices[v] = static_cast<Velmora_OscVoice*>(records[v].dataBlock);
+    }
+    ZT_AudioThreadScope audio;
+    for (auto _ : state) {
+        for (int32_t v = 0; v < 8; ++v) {
+            Velmora_OscSetup::setUpCall(*engine, p, *voices[v], calls[v], 0, ZT_CHUNK_UNITS,
+                                        &records[v], ri, true);
+        }
+        for (int32_t v = 0; v < 8; v += paired ? 2 : 1) {
+            if (paired) {
+                renderTwoVoicesAvx2(*engine, p, *voices[v], calls[v], *voices[v + 1], calls[v + 1],
+                                    ri);
+            } else {
+                renderOneVoiceAvx2(*engine, p, *voices[v], calls[v], ri);
+            }
+        }
+        for (int32_t v = 0; v < 8; ++v) {
+            Velmora_OscSignalPath::finishCall(*engine, p, *voices[v], calls[v], ri);
+        }
+    }
+    state.counters["voice_frame"] =
+        benchmark::Counter(8.0 * ZT_CHUNK_FRAMES, benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EngineCalls)->Arg(0)->Arg(1)->ArgName("paired");
+
+}  // namespace
+
+// Measured on the build machine (/proc/cpuinfo: "Intel(R) Xeon(R)
+// Processor" with AVX-512, about 3.5 GHz under load; 8 cores shared with
+// other builds, load average 4 to 9, so single runs carry +-10 % of noise:
+// medians of 9 repetitions), release build, CPU time, 8 voices of the
+// default patch at 48 kHz in 512-frame blocks:
+//
+//                              per voice and frame   share of one core
+//   before the vector paths         288 ns              11.0 %
+//   SSE2 path                       257 ns               9.9 %
+//   AVX2+FMA path               167-171 ns          6.4-6.6 %
+//                                 (0.65 to 0.66 of the SSE2 path in the
+//                                  same run; 0.58 of before)
+//   worst case: before, SSE2, AVX2  413, 378, 289 ns    15.9, 14.5, 11.1 %
+//
+// Small blocks cost more per frame (the circuit's per-block work and the
+// delay's per-call set-up are spread over fewer frames): 8 voices in
+// 16-frame blocks take 290 ns (SSE2) and 220 ns (AVX2) per voice and frame.
 //
 // Profile (callgrind, instructions, deterministic; 8 voices, default
 // values, per oversampled sample of one voice, two of which make an output
-// frame). The first complete version took 1101 instructions. Skipping the
-// reads of unconnected inputs (source "none") and the powers of two that
-// are exactly 1 brought it to 932, split as: 294 for the per-sample set-up
-// steps and the lags (15 ramps, 16 gliding rows, 8 stepped rows and the
-// noise rewritten into the sources every sample, and the spills of the
-// slice's constants: SSE2 has 16 vector registers for some 40 live
-// vectors), 260 for the four oscillators (3 floors, 2 refined reciprocals,
-// the two table reads of 8 scalar loads), 57 for the utilities and mixers,
-// 321 for the four ladders with the outputs (7 refined reciprocal square
-// roots in saturators and feedback, the curve lookup, the scatter of 18
-// outputs into the sources). Computing the filter coefficients and the
-// phase-distortion breakpoints once per slice when nothing moves them gives
-// 807. At about 2 instructions per cycle that is the 0.4 us per voice and
-// frame measured. The ladder is also the latency-critical chain (its four
-// saturated stages depend on each other and on the previous sample), so
-// more work per sample cannot simply be overlapped. What is left to win:
-// the per-sample rewriting of sources that change per slice or per 4
-// frames (about 100 instructions), and the register spills. The delay
-// costs about 220 instructions per host frame (one eighth of a voice); the
-// decimators 2 %.
+// frame; the whole process function, with the call set-up and the
+// decimation; valgrind --tool=callgrind bench_VoiceRenderBench
+// --benchmark_filter='voices:8/block:512/worst:0/path:1$'
+// --benchmark_min_time=0.05, then the process function's inclusive count
+// over its calls x 4 slices x 32 samples): 895 before, 765 on the SSE2 path, 562 on the AVX2 path
+// (worst case: 1375, 1272, 904). The per-sample path alone (the slices)
+// took 807 before; now
+//
+//                                          SSE2   AVX2   (by source line,
+//                                                          +-2 %)
+//   the four ladders                        234    160
+//   their 18 outputs into the sources        50     37
+//   the four oscillators                    193    113   (floor, frac and
+//                                                         select: 8 or 3
+//                                                         instructions on
+//                                                         SSE2, 1 on AVX2)
+//   mixers, utilities, lags                 105     85
+//   step 1 (ramps, noise, stepped rows,
+//     glides: only what moves)               37     37
+//   outputs and DC blockers                  27     22
+//   per slice and per call, with the
+//     sequencer and the modulation rows      47     50
+//   the path                                697    494
+//
+// and the call set-up (41), the decimation (17) and the rest of the call
+// (10) make up the process function. On the SSE2 path, skipping ramps and
+// glides whose step is 0, and writing noise and stepped rows when they
+// change, took 807 to 745; counting as still what a step leaves where it
+// is (a glide toward a row that holds still never reaches a step of 0),
+// reading the phase-distortion fields in place and building the slice
+// constants once per call took it to 683 (697 with the sequencer step and
+// the modulation rows, which the path now runs per slice itself).
+//
+// Where the time goes: the ladders' chain. BM_LadderLanes runs the ladder
+// step alone: 86 ns per oversampled sample in the SSE2 path's form (about
+// 300 cycles of latency), 49 ns in the fused form (173 cycles: the
+// estimate, the feedback and four saturated stages of 32 cycles each, as
+// designed), that is 99 ns of the AVX2 path's 145 or so per voice and
+// frame in the engine. With one voice per register that is the floor; what
+// else the path does overlaps it but is also near the limit of what the
+// processor keeps in flight (about 500 instructions per sample against a
+// window of about 500).
+//
+// The plan past this, measured: two voices per register. Interleaving two
+// voices' samples in one loop (BM_EngineCalls, paired 1) gains nothing
+// (153 ns per voice and frame either way): one sample of one voice fills
+// the processor's window, so the second voice's chain cannot start while
+// the first one's runs. Both voices in one eight-lane register halve the
+// chain per voice (BM_LadderLanes, 8 lanes: 25 ns per voice and sample
+// against 49) and the vector instructions per voice: the ladders,
+// oscillators, mixers and lags, about 330 of the 562, become about 165,
+// while the scalar work (table and selector loads, utilities, outputs and
+// their stores, DC blockers, step 1, set-up) stays per voice. About 400
+// instructions and 25 ns of chain per voice and sample: at 2.2 to 3.5
+// instructions per cycle, 65 to 100 ns per voice and frame for the engine,
+// 90 to 120 ns for the product (3.5 to 4.5 % of a core, 0.35 to 0.47 of
+// the SSE2 path): an estimate from these measurements. It needs the voice
+// circuit to run the engine for two voices at once: today it runs each
+// voice's modules in turn, and the voice mixers after the engine read that
+// voice's rows, so the circuit would keep each voice's rows until the pair
+// is rendered, and a voice that starts in the oscillators' "catch" mode
+// would take its phases from the voice before its pair.

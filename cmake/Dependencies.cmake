@@ -16,6 +16,5 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(GIG REQUIRED IMPORTED_TARGET gig)
 find_package(msgpack REQUIRED CONFIG)
 pkg_check_modules(LIBPLIST REQUIRED IMPORTED_TARGET libplist-2.0)
-# The render host: standard MIDI files (libsmf) and WAV files (libsndfile).
-pkg_check_modules(SMF REQUIRED IMPORTED_TARGET smf)
+# The render host: WAV files (libsndfile; it reads MIDI files itself).
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)

@@ -1,5 +1,7 @@
 // pulsemire-render: renders MIDI through the instrument into a WAV file
 // (tools/Render/ZT_RenderJob.h has the command line).
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,5 +10,5 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return ZT_Render::run(args, std::cout, std::cerr);
+    return ZT_Render::run(args, std::cout, std::cerr, STDERR_FILENO);
 }

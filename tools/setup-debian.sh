@@ -23,7 +23,7 @@ packages=(
   libboost-iostreams-dev libboost-date-time-dev
   libboost-dev  # Boost.Geometry: the renderer's coverage oracle in tests
   libfmt-dev nlohmann-json3-dev libmsgpack-cxx-dev libutfcpp-dev libutf8proc-dev
-  libgig-dev libfftw3-dev libsndfile1-dev libsmf-dev libplist-dev
+  libgig-dev libfftw3-dev libsndfile1-dev libplist-dev
   # a real outside host: Ardour's VST3 and VST 2.4 scanners load our modules
   # in the tests (about 28 MB, 35 s to install)
   ardour
@@ -33,6 +33,8 @@ packages=(
   sqlite3
   # independent window functions in the tests (about 40 s, 92 MiB with numpy)
   python3-scipy
+  # independent reader of standard MIDI files in the render host's tests
+  python3-mido
   # independent PNG decoder in the tests (convert; about 10 MB, 19 s to install)
   imagemagick
   # drawing and the editor's window layer

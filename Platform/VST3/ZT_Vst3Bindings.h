@@ -144,6 +144,23 @@ inline constexpr IHostApplication::Vtbl kHostApplication = {
 };
 
 template <class T>
+inline constexpr ITimerHandler::Vtbl kTimerHandler = {
+    unknown<T, ITimerHandler>(),
+    [](void* s) { self<T, ITimerHandler>(s).onTimer(); },
+};
+
+template <class T>
+inline constexpr IRunLoop::Vtbl kRunLoop = {
+    unknown<T, IRunLoop>(),
+    [](void* s, IEventHandler* h, int fd) {
+        return self<T, IRunLoop>(s).registerEventHandler(h, fd);
+    },
+    [](void* s, IEventHandler* h) { return self<T, IRunLoop>(s).unregisterEventHandler(h); },
+    [](void* s, ITimerHandler* h, uint64 ms) { return self<T, IRunLoop>(s).registerTimer(h, ms); },
+    [](void* s, ITimerHandler* h) { return self<T, IRunLoop>(s).unregisterTimer(h); },
+};
+
+template <class T>
 inline constexpr IComponentHandler::Vtbl kComponentHandler = {
     unknown<T, IComponentHandler>(),
     [](void* s, ParamID id) { return self<T, IComponentHandler>(s).beginEdit(id); },

@@ -445,6 +445,55 @@ struct IPlugFrame : FUnknown {
 };
 
 // ---------------------------------------------------------------------------
+// The host's run loop on Linux (Steinberg::Linux): timers and file
+// descriptors served on the host's main thread. Hosts offer it from the
+// plug-in frame, some also from the host context.
+
+struct ITimerHandler : FUnknown {
+    struct Vtbl {
+        FUnknown::Vtbl unknown;
+        void (*onTimer)(void* self);
+    };
+    static constexpr Uid iid = Uid::make(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
+
+    void onTimer() { table<Vtbl>().onTimer(this); }
+};
+
+struct IEventHandler : FUnknown {
+    struct Vtbl {
+        FUnknown::Vtbl unknown;
+        void (*onFDIsSet)(void* self, int fd);
+    };
+    static constexpr Uid iid = Uid::make(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
+
+    void onFDIsSet(int fd) { table<Vtbl>().onFDIsSet(this, fd); }
+};
+
+struct IRunLoop : FUnknown {
+    struct Vtbl {
+        FUnknown::Vtbl unknown;
+        tresult (*registerEventHandler)(void* self, IEventHandler* handler, int fd);
+        tresult (*unregisterEventHandler)(void* self, IEventHandler* handler);
+        tresult (*registerTimer)(void* self, ITimerHandler* handler, uint64 milliseconds);
+        tresult (*unregisterTimer)(void* self, ITimerHandler* handler);
+    };
+    static constexpr Uid iid = Uid::make(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
+
+    tresult registerEventHandler(IEventHandler* handler, int fd) {
+        return table<Vtbl>().registerEventHandler(this, handler, fd);
+    }
+    tresult unregisterEventHandler(IEventHandler* handler) {
+        return table<Vtbl>().unregisterEventHandler(this, handler);
+    }
+    tresult registerTimer(ITimerHandler* handler, uint64 milliseconds) {
+        return table<Vtbl>().registerTimer(this, handler, milliseconds);
+    }
+    tresult unregisterTimer(ITimerHandler* handler) {
+        return table<Vtbl>().unregisterTimer(this, handler);
+    }
+};
+
+// ---------------------------------------------------------------------------
 // Controller.
 
 struct IEditController : IPluginBase {
@@ -608,6 +657,9 @@ static_assert(offsetof(IProcessContextRequirements::Vtbl, getProcessContextRequi
 static_assert(offsetof(IPlugView::Vtbl, onKeyDown) == slot(7));
 static_assert(offsetof(IPlugView::Vtbl, checkSizeConstraint) == slot(14));
 static_assert(offsetof(IPlugFrame::Vtbl, resizeView) == slot(3));
+static_assert(offsetof(ITimerHandler::Vtbl, onTimer) == slot(3));
+static_assert(offsetof(IEventHandler::Vtbl, onFDIsSet) == slot(3));
+static_assert(offsetof(IRunLoop::Vtbl, unregisterTimer) == slot(6));
 static_assert(offsetof(IEditController::Vtbl, setComponentState) == slot(5));
 static_assert(offsetof(IEditController::Vtbl, getParamStringByValue) == slot(10));
 static_assert(offsetof(IEditController::Vtbl, createView) == slot(17));

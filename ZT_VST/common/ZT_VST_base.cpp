@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "Platform/VST2/ZT_Vst2Text.h"
+#include "Platform/ZT_Housekeeping.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_VST/common/ZT_VST_View_Interface.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -124,6 +125,13 @@ void ZT_VST_base::configure(const ZT_EngineFactory& makeEngine) {
     if (makeEngine) m_audioMan = makeEngine(pluginCode);
     if (!m_audioMan) throw std::runtime_error("no engine");
     ZT_AudioMan& engine = *m_audioMan;
+    // Hosts run no loop of ours: the engine's timer goes to the process's
+    // housekeeping thread (unless its maker chose a loop).
+    if (engine.getRunLoop() == nullptr) {
+        ZT_Platform::Housekeeping& housekeeping = ZT_Platform::Housekeeping::instance();
+        housekeeping.start();
+        engine.setRunLoop(&housekeeping.loop());
+    }
 
     char hostName[ZT_AudioMan::kNameLength] = {};
     engine.setHostName(getHostProductString(hostName, sizeof hostName) ? hostName
@@ -180,6 +188,7 @@ void ZT_VST_base::configure(const ZT_EngineFactory& makeEngine) {
 
 ZT_VST_base::~ZT_VST_base() {
     ZT_AssertMainThread();
+    const ZT_Platform::HousekeepingLock lock;
     ZT_STD::printv("ZT_VST_base::~ZT_VST_base ()");
     setEditor(nullptr);
     if (m_audioMan) {
@@ -212,6 +221,68 @@ void ZT_VST_base::hostCallback(int32_t code, int32_t value, void* user) {
     } catch (...) {
         ZT_STD::printv("ERROR: ZT_VST_base::hostCallback code %d failed", code);
     }
+}
+
+// ---------------------------------------------------------------- dispatcher
+
+namespace {
+
+// Opcodes hosts send from the audio thread (or around it): they take no
+// lock.
+bool audioThreadOpcode(int32 opcode) {
+    switch (opcode) {
+        case effProcessEvents:
+        case effProcessVarIo:
+        case effSetBypass:
+        case effGetTailSize:
+        case effIdle:
+        case effStartProcess:
+        case effStopProcess:
+        case effSetTotalSampleToProcess:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+intptr ZT_VST_base::dispatcher(int32 opcode, int32 index, intptr value, void* ptr, float opt) {
+    if (audioThreadOpcode(opcode)) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    const ZT_Platform::HousekeepingLock lock;
+    if (m_entryDepth == 0) {
+        // What the engine raised meanwhile goes out first, on this thread.
+        ++m_entryDepth;
+        try {
+            deliverHostCalls();
+        } catch (...) {
+            ZT_STD::printv("ERROR: ZT_VST_base::dispatcher could not deliver host calls");
+        }
+        --m_entryDepth;
+    }
+    if (opcode == effClose) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    ++m_entryDepth;
+    struct Leave {
+        int32& depth;
+        ~Leave() { --depth; }
+    } leave{m_entryDepth};
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+bool ZT_VST_base::onHostMainThread() const {
+    return m_processThread.load(std::memory_order_acquire) != std::this_thread::get_id() &&
+           !ZT_Platform::Housekeeping::onHousekeepingThread();
+}
+
+void ZT_VST_base::requestHostCall(int32 call) {
+    m_pendingHostCalls.fetch_or(call, std::memory_order_acq_rel);
+    if (onHostMainThread()) deliverHostCalls();
+}
+
+void ZT_VST_base::deliverHostCalls() {
+    const int32 calls = m_pendingHostCalls.exchange(0, std::memory_order_acq_rel);
+    if (calls & kHostIoChanged) ioChanged();
+    if (calls & kHostUpdateDisplay) updateDisplay();
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -356,7 +427,7 @@ void ZT_VST_base::getParameterName(int32 index, char* text) {
 
 void ZT_VST_base::setProgramNameInternal(const char* name) {
     copyString(m_programName, sizeof m_programName, name);
-    updateDisplay();
+    requestHostCall(kHostUpdateDisplay);
 }
 
 void ZT_VST_base::setProgramName(const char* name) {
@@ -478,7 +549,7 @@ int32 ZT_VST_base::handleHostCallback(int32_t code, int32_t value) {
             ZT_STD::printv("%s VST telling %s about %d samples latency", d.sub,
                            engine.getHostName(), int32(d.latencySamples));
             setInitialDelay(int32(d.latencySamples));
-            ioChanged();
+            requestHostCall(kHostIoChanged);
             break;
         }
         case ZT_AudioMan::kHostProgramNameChanged: {

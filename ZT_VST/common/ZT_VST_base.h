@@ -25,13 +25,23 @@
 // processEvents on the audio thread while resumed; setParameter and
 // getParameter on any thread; everything else on the main thread. The
 // engine's callback (handleHostCallback) arrives on the thread the engine
-// reports from. The effect takes no lock; the flags the audio thread reads
-// and the main thread writes are atomics.
+// reports from. The flags the audio thread reads and the main thread writes
+// are atomics.
+//
+// Housekeeping: hosts run no loop of ours, so the engine's 50 ms timer runs
+// on the process's housekeeping thread (ZT_Platform::Housekeeping); every
+// dispatcher call the host makes on its main thread holds the housekeeping
+// lock, so timer work and host calls never overlap (the audio thread's
+// opcodes take no lock). Calls back into the host that the engine raises
+// inside a block or on the housekeeping thread (audioMasterIOChanged,
+// audioMasterUpdateDisplay) wait for the start of the next main-thread
+// dispatcher call.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "Platform/VST2/ZT_Vst2AudioEffectX.h"
 #include "Platform/VST2/ZT_Vst2SpeakerArrangement.h"
@@ -67,6 +77,11 @@ public:
     static void hostCallback(int32_t code, int32_t value, void* user);
 
     ~ZT_VST_base() override;
+
+    // The layer's dispatcher with the housekeeping lock and the delivery of
+    // waiting host calls around main-thread opcodes.
+    ZT_VST2::intptr dispatcher(int32 opcode, int32 index, ZT_VST2::intptr value, void* ptr,
+                               float opt) override;
 
     // ---- life cycle [main thread] ----
     void suspend() override;
@@ -120,7 +135,7 @@ public:
     // 2 program name changed, 3 latency changed; answers 0.
     virtual int32 handleHostCallback(int32_t code, int32_t value);
     // Takes at most 63 characters of `name` as the program name and asks
-    // the host to refresh its display.
+    // the host to refresh its display (on its main thread: see above).
     virtual void setProgramNameInternal(const char* name);
     // Connection states of channels 1 to 15 (others are ignored).
     virtual void inputConnected(int32 index, bool state);
@@ -176,6 +191,13 @@ private:
     void mapChannels(float** inputs, float** outputs);
     // Reads the host's transport into the render record.
     void readTransport();
+    // Calls back into the host: at once on the host's main thread, else
+    // queued (kHostIoChanged, kHostUpdateDisplay) for deliverHostCalls.
+    static constexpr int32 kHostIoChanged = 1;
+    static constexpr int32 kHostUpdateDisplay = 2;
+    void requestHostCall(int32 call);
+    void deliverHostCalls();
+    bool onHostMainThread() const;
 
     ZT_VST2::SpeakerArrangement m_plugInput;
     ZT_VST2::SpeakerArrangement m_plugOutput;
@@ -191,4 +213,8 @@ private:
     int32 m_inputConnected[16] = {};
     int32 m_outputConnected[16] = {};
     double m_creationTime = 0.0;
+    // The thread inside processReplacing, or none.
+    std::atomic<std::thread::id> m_processThread{};
+    std::atomic<int32> m_pendingHostCalls{0};
+    int32 m_entryDepth = 0;  // main-thread dispatcher calls (under the lock)
 };

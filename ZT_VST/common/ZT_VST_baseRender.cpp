@@ -22,6 +22,7 @@
 #include "ZentrixFrame/ZT_MidiEvent.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 using namespace ZT_VST2;
 
@@ -53,6 +54,9 @@ void ZT_VST_base::processReplacing12001(float** inputs, float** outputs, int32 f
     ZT_AudioMan& engine = *m_audioMan;
     ZT_RenderInfo* r = engine.getRenderInfo();
     if (!r) return;
+    // What the engine raises inside the block waits for the host's main
+    // thread.
+    const ZT_ThreadMark mark(m_processThread);
 
     // Offline rendering asks every block, so that the mode ends with it.
     if (m_recheckProcessLevel.exchange(false) || engine.getRenderMode() == 1) {

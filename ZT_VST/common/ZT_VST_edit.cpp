@@ -8,6 +8,7 @@
 
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/VST2/ZT_Vst2Entry.h"
+#include "Platform/ZT_Housekeeping.h"
 #include "ZT_Files/NKS/ControllerAssignmentChunk.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_ControllerLayout.h"
@@ -46,6 +47,9 @@ AudioEffectX* ZT_VST_base::createPlugin(audioMasterCallback host) {
 
 AudioEffectX* ZT_VST_base::createPlugin(audioMasterCallback host,
                                         const ZT_EngineFactory& makeEngine) {
+    // A main-thread call of the host like any dispatcher call: the engine's
+    // first housekeeping tick waits until the effect is complete.
+    const ZT_Platform::HousekeepingLock lock;
     // A failure on the way throws: the half-made effect is destroyed here
     // and the entry point answers the host null.
     std::unique_ptr<ZT_VST_Edit> effect(new ZT_VST_Edit(host));

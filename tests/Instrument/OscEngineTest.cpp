@@ -206,10 +206,11 @@ TEST(Engine, ProcessVariantsFollowTheRateAndCalibrateOnce) {
     EngineRig rig;
     ZT_RenderInfo probe = *rig.info;
     probe.sampleRate = 0.0f;
-    EXPECT_EQ(rig.osc->getProcessFunction(&probe), &Osc::processUncalibrated);
+    const Velmora_VectorPath path = Velmora_VectorPaths::active();
+    EXPECT_EQ(rig.osc->getProcessFunction(&probe), Osc::processFunction(false, path));
     EXPECT_EQ(rig.p().uncalibrated, 1);
     probe.sampleRate = 44100.0f;
-    EXPECT_EQ(rig.osc->getProcessFunction(&probe), &Osc::processCalibrated);
+    EXPECT_EQ(rig.osc->getProcessFunction(&probe), Osc::processFunction(true, path));
     EXPECT_EQ(rig.p().uncalibrated, 0);
     EXPECT_EQ(rig.p().calibratedRate, 44100.0f);
     probe.sampleRate = 30000.0f;

@@ -1,6 +1,7 @@
 // Playing the product allocates nothing: notes in every voice mode, wheels,
 // pressure, the pedal, stealing and all-notes-off through the real render,
-// with every operator new and delete counted.
+// with every operator new and delete, malloc and free and tracked block
+// counted.
 #include <gtest/gtest.h>
 
 #include "Instrument/Pulsemire_AudioMan.h"
@@ -38,6 +39,9 @@ TEST(ProductRenderAllocation, PlayingAllocatesNothing) {
         p.render(4096);
         EXPECT_EQ(count.news(), 0) << "mode " << mode;
         EXPECT_EQ(count.deletes(), 0) << "mode " << mode;
+        EXPECT_EQ(count.mallocs(), 0) << "mode " << mode;
+        EXPECT_EQ(count.frees(), 0) << "mode " << mode;
+        EXPECT_EQ(count.trackedAllocations() + count.trackedFrees(), 0) << "mode " << mode;
     }
 }
 

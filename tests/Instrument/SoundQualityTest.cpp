@@ -31,6 +31,7 @@
 #include "tests/support/AudioAnalysis.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/ModuleRig.h"
+#include "tests/support/VectorPaths.h"
 
 using namespace ZT_Test;
 
@@ -109,13 +110,25 @@ double cents(double measured, double expected) {
     return 1200.0 * std::log2(measured / expected);
 }
 
+// The tests of the per-sample path (pitch, purity, filters, aliasing,
+// shapes, slots) run on every vector path this processor has: the rig's
+// engine engages inside the test, on the forced path.
+class SoundQualityOnPath : public ::testing::TestWithParam<Velmora_VectorPath> {
+    ForcedVectorPath m_forced{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, SoundQualityOnPath, ::testing::ValuesIn(runnableVectorPaths()),
+                         [](const ::testing::TestParamInfo<Velmora_VectorPath>& info) {
+                             return info.param == Velmora_VectorPath::kAvx2 ? "Avx2" : "Sse2";
+                         });
+
 }  // namespace
 
 // ---------------------------------------------------------------- pitch and purity
 
 // Key P sounds at 220 * 2^((P - 69) / 12) Hz with the default oscillator;
 // the powers of two are the engine's polynomial (at most 0.27 cent off).
-TEST(SoundQuality, AHeldNoteSoundsAtTheSettledPitch) {
+TEST_P(SoundQualityOnPath, AHeldNoteSoundsAtTheSettledPitch) {
     for (double rate : {44100.0, 48000.0, 96000.0}) {
         for (float key : {33.0f, 57.0f, 69.0f, 76.0f, 93.0f, 105.0f}) {
             VoiceRig rig(rate);
@@ -132,7 +145,7 @@ TEST(SoundQuality, AHeldNoteSoundsAtTheSettledPitch) {
 // 375 Hz fits 128 periods into 16,384 samples at 48 kHz and its increment
 // (2^-9 per oversampled sample) is exact, so every bin but the tone's holds
 // only what the path adds: table interpolation, decimator, DC blocker.
-TEST(SoundQuality, TheDefaultOscillatorIsAPureSine) {
+TEST_P(SoundQualityOnPath, TheDefaultOscillatorIsAPureSine) {
     VoiceRig rig;
     rig.sineAt(0, 375.0f);
     rig.render(8192 + 16384);
@@ -160,7 +173,7 @@ TEST(SoundQuality, TheDefaultOscillatorIsAPureSine) {
 //   H(z) = (g (1 + z^-1) / ((1 + g) - (1 - g) z^-1))^4,
 // at the oversampled rate. The ratio of the filtered to the unfiltered
 // tone cancels the DC blocker and decimator.
-TEST(SoundQuality, LowPassSmallSignalMatchesFourCascadedOnePoles) {
+TEST_P(SoundQualityOnPath, LowPassSmallSignalMatchesFourCascadedOnePoles) {
     struct Case {
         float cutoff;  // semitones
         float hz;      // tone
@@ -199,7 +212,7 @@ TEST(SoundQuality, LowPassSmallSignalMatchesFourCascadedOnePoles) {
 // Resonance 0 and input gain 0 (A = 1): a slow small input passes the
 // low-pass at unit gain. (A level of 1 would not: each stage's saturator
 // takes its share, and a constant 1 leaves the fourth stage at 0.71.)
-TEST(SoundQuality, TheLowPassPassesASlowInputAtUnitGain) {
+TEST_P(SoundQualityOnPath, TheLowPassPassesASlowInputAtUnitGain) {
     VoiceRig rig;
     Velmora_OscParams& p = rig.p();
     p.in1A[0] = Osc::kCurrent;  // Multiple1: a constant 0.03
@@ -220,7 +233,7 @@ TEST(SoundQuality, TheLowPassPassesASlowInputAtUnitGain) {
 // starts it) at the pitch its calibrated cutoff names: the vector path with
 // its refined estimates plays the tables measured with the exact scalar
 // core (VelmoraFilterCalibrate) within 0.63 cent at 48 and 96 kHz.
-TEST(SoundQuality, ASelfOscillatingFilterSoundsAtItsCutoff) {
+TEST_P(SoundQualityOnPath, ASelfOscillatingFilterSoundsAtItsCutoff) {
     for (double rate : {48000.0, 96000.0}) {
         for (float cutoff : {48.0f, 69.0f, 90.0f, 105.0f}) {
             VoiceRig rig(rate);
@@ -278,7 +291,7 @@ static double aliasBound(double key) {
     return kPoints[std::size(kPoints) - 1][1];
 }
 
-TEST(SoundQuality, AliasingOfAChromaticSweepStaysBounded) {
+TEST_P(SoundQualityOnPath, AliasingOfAChromaticSweepStaysBounded) {
     const int log2 = 13, n = 1 << log2;
     const std::vector<float> window = blackmanHarris(n);
     for (float key = 45.0f; key <= 105.0f; key += 1.0f) {
@@ -331,7 +344,7 @@ float rawWave(float phase, int32_t wave, float pdValue, int32_t fractType, float
 // twice per cycle under a falling window; checked at the last sample of
 // many calls against the formulas (table interpolation 3e-7, the engine's
 // power of two 1.5e-4 of the fractal factor).
-TEST(SoundQuality, OscillatorShapesFollowTheirFormulas) {
+TEST_P(SoundQualityOnPath, OscillatorShapesFollowTheirFormulas) {
     struct Case {
         const char* name;
         int32_t wave;
@@ -391,7 +404,7 @@ void play(VoiceRig& rig) {
 
 }  // namespace
 
-TEST(SoundQuality, TheFourSlotsComputeAlikeIntoTheirOwnSources) {
+TEST_P(SoundQualityOnPath, TheFourSlotsComputeAlikeIntoTheirOwnSources) {
     auto setUp = [](VoiceRig& rig) {
         Velmora_OscParams& p = rig.p();
         p.pdValue[0] = 35.0f;

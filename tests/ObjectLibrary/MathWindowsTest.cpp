@@ -99,10 +99,14 @@ TEST(MathWindows, MatchScipyWhereTheFormulasAgree) {
     const std::string python = "/usr/bin/python3";
     if (access(python.c_str(), X_OK) != 0)
         GTEST_SKIP() << python << " is missing: the scipy comparison cannot run";
+    // Found through ZT_SOURCE_DIR (CTest sets it) or from the source folder.
+    const boost::filesystem::path script =
+        ZT_Test::sourceDir() / "tests/ObjectLibrary/scipy_windows.py";
+    if (!boost::filesystem::exists(script))
+        GTEST_SKIP() << script << " is not there: run from the source folder or set ZT_SOURCE_DIR";
     ZT_Test::TempDir dir;
     const std::string out = (dir.path() / "windows.txt").string();
-    std::vector<std::string> argv = {
-        python, (ZT_Test::sourceDir() / "tests/ObjectLibrary/scipy_windows.py").string(), out};
+    std::vector<std::string> argv = {python, script.string(), out};
     std::string sizes;
     for (int m : kSizes) sizes += (sizes.empty() ? "" : ",") + std::to_string(m);
     argv.push_back(sizes);

@@ -48,3 +48,15 @@ TEST(Spawn, MissingProgramIsAFailure) {
     EXPECT_FALSE(ZT_Platform::spawnDetached({"zt-no-such-program-here"}));
     EXPECT_FALSE(ZT_Platform::spawnDetached({}));
 }
+
+TEST(Spawn, RunAndCaptureCollectsTheOutputAndTheExitStatus) {
+    std::string out;
+    EXPECT_EQ(ZT_Platform::runAndCapture({"printf", "%s|%s", "a b", "$(x) 'q'"}, 5.0, out), 0);
+    EXPECT_EQ(out, "a b|$(x) 'q'") << "verbatim arguments, no shell";
+    EXPECT_EQ(ZT_Platform::runAndCapture({"sh", "-c", "echo partial; exit 3"}, 5.0, out), 3);
+    EXPECT_EQ(out, "partial\n");
+    EXPECT_EQ(ZT_Platform::runAndCapture({"zt-no-such-program-here"}, 5.0, out), -1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ZT_Platform::runAndCapture({"sleep", "30"}, 0.2, out), -1) << "killed when late";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}

@@ -3,6 +3,7 @@
 #include "Platform/ZT_RunLoop.h"
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -106,4 +107,54 @@ TEST(RunLoop, RemovalFromAnotherThreadWaitsForTheRunningCallback) {
     done = true;
     loop.stop();
     owner.join();
+}
+
+// With a callback lock, callbacks run under it; a thread that holds it adds
+// and removes timers without waiting for a callback (none can run), even
+// while the loop thread wants the lock for the next one.
+TEST(RunLoop, CallbacksRunUnderTheCallbackLockAndItsHolderNeverWaits) {
+    std::recursive_mutex lock;
+    RunLoop loop;
+    loop.setCallbackLock(&lock);
+    std::atomic<int> fired{0};
+    loop.addTimer(0.0, 0.001, [&] { ++fired; });
+    std::thread runner([&] { loop.runFor(0.5); });
+    for (int round = 0; round < 50; ++round) {
+        std::lock_guard<std::recursive_mutex> held(lock);
+        const int before = fired.load();
+        const RunLoop::TimerId id = loop.addTimer(0.0, 0.001, [&] { ++fired; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(fired.load(), before) << "no callback while the lock is held";
+        EXPECT_TRUE(loop.removeTimer(id));  // returns at once: no deadlock
+    }
+    loop.stop();
+    runner.join();
+    EXPECT_GT(fired.load(), 0);
+}
+
+// The loop lets go of its own lock while it waits for the callback lock; a
+// stop that comes meanwhile (with the timer it waited for removed) must
+// still end the run. It once went unnoticed, and the loop slept on until
+// its deadline: a module's exit hung in Ardour's scanner.
+TEST(RunLoop, AStopWhileWaitingForTheCallbackLockEndsTheRun) {
+    std::recursive_mutex lock;
+    RunLoop loop;
+    loop.setCallbackLock(&lock);
+    std::unique_lock<std::recursive_mutex> held(lock);
+    const RunLoop::TimerId id = loop.addTimer(0.0, 0.0, [] {});
+    std::atomic<bool> ended{false};
+    std::thread runner([&] {
+        loop.runFor(600.0);
+        ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // it waits for `lock` now
+    loop.removeTimer(id);
+    loop.stop();
+    held.unlock();
+    const auto start = std::chrono::steady_clock::now();
+    while (!ended && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(ended.load()) << "the stop was lost";
+    if (!ended) loop.stop();  // a second stop ends it for the join
+    runner.join();
 }

@@ -1,50 +1,24 @@
 // The front ends' audio-thread work allocates nothing: renders of both
 // classes (side chain, further buses), MIDI and note calls, automation
 // from the host and parameter changes the engine reports, all on a thread
-// other than the units' main thread, while the sanitizer's allocator
-// counts every allocation of the process.
+// other than the units' main thread, while every allocation of the
+// process is counted (tests/support/AllocationCounter.h).
 //
 // Needs the address sanitizer's allocator hooks (the test build); other
 // builds skip it.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstddef>
 #include <thread>
 #include <vector>
 
 #include "tests/ZT_AudioUnit/AUTestProduct.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
-                                                                            std::size_t),
-                                                         void (*freeHook)(const volatile void*));
-#define ZT_COUNTS_ALLOCATIONS 1
-#endif
+#include "tests/support/AllocationCounter.h"
 
 using namespace ZT_Test;
 
 namespace {
 
 constexpr UInt32 kAllocationFrames = 256;
-
-std::atomic<bool> g_armed{false};
-std::atomic<long> g_allocations{0};
-
-void onMalloc(const volatile void*, std::size_t) {
-    if (g_armed.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
-}
-void onFree(const volatile void*) {}
-
-bool installCounter() {
-#ifdef ZT_COUNTS_ALLOCATIONS
-    static const bool installed =
-        __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
-    return installed;
-#else
-    return false;
-#endif
-}
 
 // Host buffers for `buses` output buses of two channels, made beforehand.
 struct Outputs {
@@ -91,7 +65,7 @@ OSStatus block(TestUnit& u, Outputs& out, Float64 sampleTime) {
 }  // namespace
 
 TEST(AURenderAllocation, AudioThreadWorkAllocatesNothing) {
-    if (!installCounter()) GTEST_SKIP() << "no allocator hooks in this build";
+    if (!AllocationCount().mallocsCounted()) GTEST_SKIP() << "no allocator hooks in this build";
     struct Case {
         const char* why;
         bool instrument;
@@ -123,16 +97,18 @@ TEST(AURenderAllocation, AudioThreadWorkAllocatesNothing) {
         ASSERT_EQ(listener.watchParameter(u.unit(), u.published(AUTestModule::kGain)), noErr);
 
         OSStatus result = noErr;
+        long mallocs = -1, tracked = -1;
         std::thread audio([&] {
-            g_allocations = 0;
-            g_armed = true;
+            AllocationCount count;
             for (int i = 1; i <= 8 && result == noErr; ++i)
                 result = block(u, out, i * kAllocationFrames);
-            g_armed = false;
+            mallocs = count.mallocs() + count.news();
+            tracked = count.trackedAllocations();
         });
         audio.join();
         EXPECT_EQ(result, noErr) << c.why;
-        EXPECT_EQ(g_allocations.load(), 0) << c.why;
+        EXPECT_EQ(mallocs, 0) << c.why;
+        EXPECT_EQ(tracked, 0) << c.why;
         listener.pump();
         EXPECT_FALSE(listener.entries.empty()) << c.why;  // the notifications did go out
     }

@@ -213,6 +213,7 @@ TEST(InstallJob, InstallsReinstallsAndBacksUpEditedPresets) {
         EXPECT_EQ(first.progress->messages,
                   (std::vector<std::string>{"preparing installation", "installing 'Factory Extras'",
                                             "'Factory Extras' installed", "soundsets installed"}));
+        ASSERT_FALSE(first.progress->percents.empty()) << "the job reported no progress";
         EXPECT_EQ(first.progress->percents.back(), 100.0f);
         EXPECT_EQ(first.progress->getTotal(), 0);
         EXPECT_EQ(first.context->titles, std::vector<std::string>{"Factory Extras"});

@@ -1,10 +1,12 @@
 // Loading preset files of every kind, the checks each container gets before
 // a byte of it is used, and the MIDI programs built from the MIDI-programs
 // folder with bank select and program change.
+#include <atomic>
 #include <boost/filesystem.hpp>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "ZT_Files/Presets/ZT_PresetContainers.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
@@ -224,6 +226,33 @@ TEST(MidiPrograms, BanksFromTheFolderAndProgramChanges) {
     p.controller(0, 0, 1);
     EXPECT_TRUE(a.setMidiProgram(1, nullptr));
     EXPECT_EQ(p.patch.value("OSC1", "Step"), 50.0f);
+    EXPECT_EQ(ZT_AudioMan::programSwitchesInProgress.load(), 0);
+}
+
+// A host thread asking for program names while the main thread rebuilds
+// the list read the old list after the rebuild had freed it (under the
+// sanitizer build: heap-use-after-free).
+TEST(MidiPrograms, NamesAreReadSafelyWhileTheListIsRebuilt) {
+    LogCapture log;
+    const char* sub = "ProgRebuild";
+    const fs::path folder = programsFolder(sub);
+    for (const char* name : {"A.vpt", "B.vpt", "C.vpt", "D.vpt"})
+        writeFile(folder / name, patch(int(name[0])));
+    ProductEngine p(named(sub));
+    ZT_AudioMan& a = p.audioMan();
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> found{0};
+    std::thread reader([&] {
+        char name[64] = {};
+        while (!stop.load()) {
+            for (int32_t program = 0; program < 4; ++program)
+                if (a.getMidiProgramName(program, name, sizeof name)) ++found;
+        }
+    });
+    for (int i = 0; i < 60; ++i) a.createMidiPrograms();
+    stop.store(true);
+    reader.join();
+    EXPECT_GT(found.load(), 0);
     EXPECT_EQ(ZT_AudioMan::programSwitchesInProgress.load(), 0);
 }
 

@@ -4,6 +4,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <fstream>
+#include <cstdlib>
+#include <vector>
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <sys/stat.h>
@@ -130,41 +133,95 @@ TEST(Trash, OtherFileSystemsUseTheirOwnTopDirectoryTrash) {
         << "never copied to the home trash";
 }
 
-TEST(RevealInFinder, OpensTheRightFolderWithTheOpenerAndNoShell) {
-    ZT_Test::ScopedHome home;
-    ZT_Test::TempDir bin;
-    const fs::path log = bin.path() / "calls.log";
-    // A stand-in opener that appends one line per call, "<argument count>|<first
-    // argument>", in one write, so concurrent calls cannot interleave.
-    const fs::path opener = bin.write(
-        "xdg-open", "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + log.string() + "'\n");
-    fs::permissions(opener, fs::perms(0755));
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.path().string() + ":" + oldPath).c_str(), 1);
+namespace {
 
+// Stand-ins for the opener and for gdbus in a folder put first on PATH.
+// Each appends one line per call in one write, so that concurrent calls
+// cannot interleave: the opener "xdg-open|<argument count>|<first
+// argument>", gdbus "gdbus|<argument count>|<method>|<argument 9>|<argument
+// 10>" for the call it is asked to make; gdbus answers the bus's lists of
+// names with FileManager1 among them only while `offered` exists.
+struct RevealStandIns {
+    RevealStandIns() : oldPath(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        const std::string log = calls.string(), flag = offered.string();
+        const fs::path opener = bin.write(
+            "xdg-open", "#!/bin/sh\nprintf 'xdg-open|%s|%s\\n' \"$#\" \"$1\" >> '" + log + "'\n");
+        const fs::path bus = bin.write(
+            "gdbus",
+            "#!/bin/sh\n"
+            "case \"$8\" in\n"
+            "org.freedesktop.DBus.List*)\n"
+            "  if [ -e '" +
+                flag +
+                "' ]; then\n"
+                "    echo \"(['org.freedesktop.DBus', 'org.freedesktop.FileManager1'],)\"\n"
+                "  else echo \"(['org.freedesktop.DBus'],)\"; fi;;\n"
+                "*) printf 'gdbus|%s|%s|%s|%s\\n' \"$#\" \"$8\" \"$9\" \"${10}\" >> '" +
+                log +
+                "';;\n"
+                "esac\n");
+        fs::permissions(opener, fs::perms(0755));
+        fs::permissions(bus, fs::perms(0755));
+        setenv("PATH", (bin.path().string() + ":" + oldPath).c_str(), 1);
+    }
+    ~RevealStandIns() { setenv("PATH", oldPath.c_str(), 1); }
+
+    // The calls so far, sorted (they run concurrently), once `count` came.
+    std::vector<std::string> sortedCalls(size_t count) {
+        std::vector<std::string> lines;
+        ZT_Test::waitUntil([&] {
+            lines.clear();
+            std::istringstream in(ZT_Test::readFile(calls));
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            return lines.size() >= count;
+        });
+        std::sort(lines.begin(), lines.end());
+        fs::remove(calls);
+        return lines;
+    }
+
+    ZT_Test::TempDir bin;
+    const fs::path calls = bin.path() / "calls.log";
+    const fs::path offered = bin.path() / "file-manager-offered";
+    const std::string oldPath;
+};
+
+}  // namespace
+
+TEST(RevealInFinder, SelectsTheItemThroughTheFileManagerOrOpensItsFolderWithoutAShell) {
+    ZT_Test::ScopedHome home;
+    RevealStandIns standIns;
     const fs::path odd = home.home() / "a b $(touch pwned) 'q'";
     fs::create_directories(odd);
     std::ofstream((odd / "Pad.vpt").string()) << "x";
-
-    revealInFinder(home.home() / "nowhere/missing.vpt", false);  // nothing exists: no call
-    revealInFinder(odd / "Pad.vpt", false);                      // a file: its folder
-    revealInFinder(odd, false);                                  // a folder: itself
-    revealInFinder(odd, true);                                   // selected: its parent
-    revealInFinder(odd / "gone.vpt", true);                      // missing: its parent
-
-    // The calls run concurrently; compare them in sorted order.
-    const auto calls = [&] {
-        std::vector<std::string> lines;
-        std::istringstream in(ZT_Test::readFile(log));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        std::sort(lines.begin(), lines.end());
-        return lines;
+    auto reveals = [&] {
+        revealInFinder(home.home() / "nowhere/missing.vpt", false);  // nothing exists: no call
+        revealInFinder(odd / "Pad.vpt", false);                      // a file: selected
+        revealInFinder(odd, false);                                  // a folder: itself
+        revealInFinder(odd, true);                                   // selected in its parent
+        revealInFinder(odd / "gone.vpt", true);                      // missing: its parent
     };
-    EXPECT_TRUE(ZT_Test::waitUntil([&] { return calls().size() >= 4; }));
-    setenv("PATH", oldPath.c_str(), 1);
-    std::vector<std::string> expected = {"1|" + odd.string(), "1|" + odd.string(),
-                                         "1|" + odd.string(), "1|" + home.home().string()};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(calls(), expected);
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+
+    // No file manager on the bus that selects items: folders are opened.
+    reveals();
+    EXPECT_EQ(standIns.sortedCalls(4),
+              sorted({"xdg-open|1|" + odd.string(), "xdg-open|1|" + odd.string(),
+                      "xdg-open|1|" + odd.string(), "xdg-open|1|" + home.home().string()}));
+
+    // With one, the items are shown selected (their paths as escaped file
+    // URIs); a folder shown for its content, and the folder of a missing
+    // item, are still opened.
+    std::ofstream(standIns.offered.string()) << "";
+    reveals();
+    const std::string uri =
+        "file://" + home.home().string() + "/a%20b%20%24%28touch%20pwned%29%20%27q%27";
+    const std::string method = "gdbus|10|org.freedesktop.FileManager1.ShowItems|['";
+    EXPECT_EQ(standIns.sortedCalls(4),
+              sorted({method + uri + "/Pad.vpt']|", method + uri + "']|",
+                      "xdg-open|1|" + odd.string(), "xdg-open|1|" + odd.string()}));
     EXPECT_FALSE(fs::exists(home.home() / "pwned"));
 }

@@ -4,12 +4,14 @@
 // values from the controller, MIDI mapping, units and the program list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "ZT_VST3/ZT_VST3_VornParameter.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_MidiEvent.h"
 #include "tests/ZT_VST3/support/Vst3Rig.h"
 
@@ -246,4 +248,25 @@ TEST(Vst3Controller, MidiMappingUnitsAndPrograms) {
     EXPECT_EQ(cubaseUnits->getProgramName(0, 5, name), kNotImplemented);
     ASSERT_EQ(cubaseUnits->getUnitInfo(0, unit), kResultOk);
     EXPECT_EQ(unit.programListId, kNoProgramListId) << "no list to name";
+}
+
+// A host that moves controller parameters while it does not process (a
+// validator's automation test) fills the engine's event buffer; each
+// further event is dropped with two log lines. That once filled the log's
+// process-wide cap with tens of thousands of lines; now the repeats are
+// counted.
+TEST(Vst3Controller, AutomationWhileNotProcessingDoesNotFloodTheLog) {
+    Rig rig;
+    ASSERT_TRUE(rig.ok());
+    IEditController* ec = rig.host().controller();
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_EQ(ec->setParamNormalized(200000 + 16 * 129, (i % 100) / 100.0), kResultOk);
+    ZT_STD::printv("after the automation");
+    ZT_STD::flushLogRepeats();
+    const std::string log = rig.log.text();
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 400);
+    EXPECT_NE(log.find("more like this: BAD! difference between write and after-write pointer"),
+              std::string::npos)
+        << log.substr(0, 4000);
+    EXPECT_NE(log.find("after the automation"), std::string::npos);
 }

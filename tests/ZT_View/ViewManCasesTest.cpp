@@ -12,6 +12,7 @@
 #include "ZT_View/ZT_View_IModalMessageBox.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_TimerClient.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestViewMan.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 using ZT_Test::TestControl;
@@ -38,6 +40,26 @@ struct ViewManCase {
 int casesCount(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Messages with `what` the log stood for: the lines written and the
+// repeats it summarised ("... 1,234 more like this: <text>").
+int casesLogged(const std::string& text, const std::string& what) {
+    int n = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(what) == std::string::npos) continue;
+        const size_t more = line.find(" more like this: ");
+        if (line.rfind("... ", 0) != 0 || more == std::string::npos) {
+            ++n;
+            continue;
+        }
+        std::string digits;
+        for (size_t i = 4; i < more; ++i)
+            if (line[i] >= '0' && line[i] <= '9') digits += line[i];
+        n += std::stoi(digits);
+    }
     return n;
 }
 
@@ -324,11 +346,14 @@ void casesSecondEditor() {
     ZT_Test::LogCapture log;
     ViewRig one, two;
     one.open();
+    ZT_STD::flushLogRepeats();
     const std::string before = log.text();
     two.open();
+    // The log writes a run of like warnings in part and counts the rest.
+    ZT_STD::flushLogRepeats();
     const std::string after = log.text().substr(before.size());
-    EXPECT_EQ(casesCount(after, "warning: control type already registered"), 83);
-    EXPECT_EQ(casesCount(after, "warning: ValueToStringObject already registered"), 13);
+    EXPECT_EQ(casesLogged(after, "warning: control type already registered"), 83);
+    EXPECT_EQ(casesLogged(after, "warning: ValueToStringObject already registered"), 13);
     EXPECT_EQ(casesColourCount(*one.viewMan), 29);
     EXPECT_EQ(casesColourCount(*two.viewMan), 29);  // colours are each editor's own
     EXPECT_NE(one.viewMan->getColour("CC set"), two.viewMan->getColour("CC set"));

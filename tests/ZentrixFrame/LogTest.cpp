@@ -4,11 +4,14 @@
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <latch>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -125,12 +128,86 @@ TEST(DebugLog, MessagesAreShapedIntoLines) {
     }
 }
 
+namespace {
+
+// A text of its own for every number, in letters (digits would make the
+// messages repeats of each other).
+std::string logTestLetters(int n) {
+    std::string s = "m";
+    for (; n > 0; n /= 26) s += char('a' + n % 26);
+    return s;
+}
+
+std::vector<std::string> logTestLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
 TEST(DebugLog, WritesTheFirst100001MessagesAndDropsTheRest) {
     ZT_Test::LogCapture log;
-    for (int i = 0; i < 100006; ++i) printv("m");
+    size_t expectedSize = 0;
+    for (int i = 0; i < 100006; ++i) {
+        const std::string m = logTestLetters(i);
+        printv("%s", m.c_str());
+        if (i < 100001) expectedSize += m.size() + 1;
+    }
     const std::string text = log.text();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100001);
-    EXPECT_EQ(text.size(), 2u * 100001);
+    EXPECT_EQ(text.size(), expectedSize);
+}
+
+// A flood from one place (here 100,000 lines that differ only in their
+// numbers) used to take the whole cap, so that nothing else was ever
+// logged again.
+TEST(DebugLog, RepeatsFromOnePlaceAreCountedSoTheCapOutlivesAFlood) {
+    ZT_Test::LogCapture log;
+    for (int i = 0; i < 100000; ++i) printv("BAD! event %d dropped at %f", i, i * 0.5);
+    printv("a later message");
+    ZT_STD::flushLogRepeats();
+    const std::vector<std::string> lines = logTestLines(log.text());
+    EXPECT_LT(lines.size(), 200u);
+    ASSERT_GE(lines.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(lines[size_t(i)], "BAD! event " + std::to_string(i) + " dropped at " +
+                                        std::to_string(i / 2) + (i % 2 ? ".50" : ".00"))
+            << "the first ones are written as they are";
+    long summarised = 0;
+    for (const std::string& line : lines) {
+        const std::string prefix = "... ";
+        if (line.rfind(prefix, 0) != 0) continue;
+        const size_t end = line.find(" more like this: BAD! event ");
+        ASSERT_NE(end, std::string::npos) << line;
+        std::string count = line.substr(prefix.size(), end - prefix.size());
+        count.erase(std::remove(count.begin(), count.end(), ','), count.end());
+        summarised += std::stol(count);
+    }
+    EXPECT_EQ(summarised, 99980) << "every repeat is counted in a summary";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "a later message"), lines.end());
+    EXPECT_EQ(lines.back().rfind("... ", 0), 0u) << "the count of the run comes last";
+}
+
+TEST(DebugLog, DifferentTextsAndPlacesAreNotRepeats) {
+    ZT_Test::LogCapture log;
+    for (int i = 0; i < 30; ++i) {
+        printv("%s", logTestLetters(i).c_str());  // one place, thirty texts
+        printv("first place %d", i);
+        printv("second place %d", i);
+    }
+    ZT_STD::flushLogRepeats();
+    const std::vector<std::string> lines = logTestLines(log.text());
+    auto count = [&](const std::string& start) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(count("m"), 30);
+    EXPECT_EQ(count("first place"), 20);
+    EXPECT_EQ(count("second place"), 20);
+    EXPECT_EQ(count("... 10 more like this: first place 29"), 1);
+    EXPECT_EQ(count("... 10 more like this: second place 29"), 1);
 }
 
 TEST(DebugLog, AssertionReachesTheLogFileBeforeTheStop) {

@@ -12,12 +12,13 @@
 
 namespace {
 
-// Every case starts from a freshly loaded record and leaves one behind.
+// Every case starts from a freshly loaded record; the program's own record
+// (with the blocks of other tests' engines that live on) comes back after
+// it, so that the program's exit line still adds up.
 class TrackedAllocation : public testing::Test {
 protected:
-    void SetUp() override { ZT_STD::detail::resetMemoryRecordForTesting(); }
-    void TearDown() override { ZT_STD::detail::resetMemoryRecordForTesting(); }
     ZT_Test::LogCapture log;
+    ZT_STD::detail::ScopedFreshMemoryRecordForTesting fresh;
 };
 
 std::vector<std::string> lines(const std::string& text) {
@@ -151,4 +152,26 @@ TEST_F(TrackedAllocation, ThreadsAllocatingAtOnceKeepTheRecordConsistent) {
     EXPECT_EQ(stats.recorded, 0);
     EXPECT_EQ(stats.balance, 0);
     EXPECT_EQ(log.text(), "");
+}
+
+// A block that lives across a test of the record (as the shared preferences
+// of earlier engines do) is still known afterwards: freeing it is an
+// ordinary free, and the balance is what it was. Emptying the record
+// instead made that free unknown and the exit line wrong.
+TEST(TrackedAllocationIsolation, BlocksLivingAcrossAFreshRecordStayKnown) {
+    ZT_Test::LogCapture log;
+    void* longLived = ZT_TRACKED_ALLOC(24);
+    const ZT_MemoryRecord::Stats before = ZT_MemoryRecord::stats();
+    {
+        ZT_STD::detail::ScopedFreshMemoryRecordForTesting fresh;
+        EXPECT_EQ(ZT_MemoryRecord::stats().balance, 0);
+        void* inside = ZT_TRACKED_ALLOC(8);
+        ZT_TRACKED_FREE(inside);
+    }
+    const ZT_MemoryRecord::Stats after = ZT_MemoryRecord::stats();
+    EXPECT_EQ(after.balance, before.balance);
+    EXPECT_EQ(after.recorded, before.recorded);
+    ZT_TRACKED_FREE(longLived);
+    EXPECT_EQ(ZT_MemoryRecord::stats().balance, before.balance - 1);
+    EXPECT_EQ(log.text(), "") << "no unknown or late free";
 }

@@ -3,6 +3,7 @@
 // texts that must each give their log line and leave the engine sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -374,6 +375,21 @@ TEST(PatchReader, ScriptBlocksAreHandedOverOrSkipped) {
     EXPECT_TRUE(contains(log.text(), "x = 1.00")) << "the machine's variables, at the end";
     EXPECT_EQ(e.value("OSC1", "Step"), 11.0f) << "the line goes on behind the block";
     EXPECT_EQ(e.value("OSC1", "Mode"), 2.0f);
+}
+
+// One 50-byte text declared a million floats and logged each of them,
+// about 100,000 lines, using up the process's cap of messages: every later
+// diagnostic of every instance went unwritten.
+TEST(PatchReader, AScriptThatLogsAMillionValuesLeavesTheLogUsable) {
+    PatchEngine e;
+    LogCapture log;
+    e.read("#cm=OSC1\nStep=<? float a[1048576]; ?>11\n", 0);
+    e.read("#cm=OSC1\nNoSuchKey=1\n", 0);
+    ZT_STD::printv("after the flood");
+    const std::string text = log.text();
+    EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 400);
+    EXPECT_TRUE(contains(text, "more like this: a[")) << "the repeats are counted, not lost";
+    EXPECT_TRUE(contains(text, "after the flood"));
 }
 
 namespace {

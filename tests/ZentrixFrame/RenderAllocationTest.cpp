@@ -1,12 +1,15 @@
-// Render allocates nothing: this test program counts every operator new
-// and delete while a test arms the count (tests/support/AllocationCounter.h),
+// Render allocates nothing: this test program counts every operator new and
+// delete, malloc and free and tracked block while a test arms the count
+// (tests/support/AllocationCounter.h),
 // and renders blocks of every kind, events, a state change and its reset,
 // the stop watch and the meters inside the armed stretch.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_StopWatch.h"
 #include "tests/ZentrixFrame/support/TestEngine.h"
 #include "tests/support/AllocationCounter.h"
@@ -14,18 +17,23 @@
 namespace {
 
 using Counting = ZT_Test::AllocationCount;
-using ZT_Test::g_deletes;
-using ZT_Test::g_news;
 
+// The probe itself works: it sees operator new, a plain malloc (which a
+// count of new alone missed) and a tracked block.
 TEST(RenderAllocation, TheCountSeesAllocations) {
-    // The probe itself works: a vector that grows is counted.
-    long news;
-    {
-        Counting armed;
-        std::vector<int> v(100);
-        news = g_news.load();
-    }
-    EXPECT_GE(news, 1);
+    Counting armed;
+    { std::vector<int> v(100); }
+    void* volatile raw = std::malloc(32);  // volatile: the pair is not optimised away
+    std::free(raw);
+    void* tracked = ZT_TRACKED_ALLOC(64);
+    ZT_TRACKED_FREE(tracked);
+    EXPECT_GE(armed.news(), 1);
+    EXPECT_GE(armed.deletes(), 1);
+    EXPECT_EQ(armed.trackedAllocations(), 1);
+    EXPECT_EQ(armed.trackedFrees(), 1);
+    if (!armed.mallocsCounted()) GTEST_SKIP() << "malloc is counted in the sanitizer build only";
+    EXPECT_GE(armed.mallocs(), 3) << "the vector, the block and the tracked block";
+    EXPECT_GE(armed.frees(), 3);
 }
 
 TEST(RenderAllocation, RenderAllocatesNothing) {
@@ -51,7 +59,7 @@ TEST(RenderAllocation, RenderAllocatesNothing) {
     };
     block(64, false);  // first render
 
-    long news, deletes;
+    long news, deletes, mallocs, frees, tracked;
     {
         Counting armed;
         for (bool buffered : {true, false}) {
@@ -68,11 +76,17 @@ TEST(RenderAllocation, RenderAllocatesNothing) {
         e.audioMan.beginStateChange();
         e.audioMan.endStateChange();
         for (int k = 0; k < 6; ++k) block(256, false);
-        news = g_news.load();
-        deletes = g_deletes.load();
+        news = armed.news();
+        deletes = armed.deletes();
+        mallocs = armed.mallocs();
+        frees = armed.frees();
+        tracked = armed.trackedAllocations() + armed.trackedFrees();
     }
     EXPECT_EQ(news, 0);
     EXPECT_EQ(deletes, 0);
+    EXPECT_EQ(mallocs, 0);
+    EXPECT_EQ(frees, 0);
+    EXPECT_EQ(tracked, 0);
     EXPECT_GT(pass->calls.size(), 100u) << "the blocks were rendered";
 }
 

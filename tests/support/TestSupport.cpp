@@ -183,6 +183,18 @@ bool waitUntil(const std::function<bool()>& done, double timeoutSeconds) {
     return true;
 }
 
+int threadsNamed(const std::string& name) {
+    int count = 0;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string comm = readFile(it->path() / "comm");
+        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        if (comm == name) ++count;
+    }
+    return count;
+}
+
 fs::path sourceDir() {
     const char* dir = std::getenv("ZT_SOURCE_DIR");
     return dir ? fs::path(dir) : fs::current_path();

@@ -93,6 +93,10 @@ bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 20.0);
 // The project's source folder (for test data checked in under tests/).
 boost::filesystem::path sourceDir();
 
+// How many threads of this process carry `name` (as /proc/self/task/*/comm
+// shows it: at most 15 characters).
+int threadsNamed(const std::string& name);
+
 // Compares `actual` with the golden file tests/<relative>. With the
 // environment variable ZT_UPDATE_GOLDENS=1 the golden is rewritten instead
 // and the comparison passes.

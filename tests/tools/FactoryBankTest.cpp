@@ -5,7 +5,6 @@
 // files read by an outside reader (python3's configparser) give the cents of
 // our tables, which hold the intervals the tunings are known by.
 #include <gtest/gtest.h>
-#include <smf.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/support/EngineDriver.h"
+#include "tests/support/MidiFileBytes.h"
 #include "tests/support/TestSupport.h"
 #include "tools/FactoryBank/ZT_FactoryBank.h"
 
@@ -116,19 +116,16 @@ TEST(FactoryBank, EveryPatchLoadsWithItsMetaBlockAndIsOneOfTheProductsPatches) {
 
 // A MIDI file of one note of the patch at 120 beats per minute.
 std::string factoryBankNote(const fs::path& folder, const bank::Patch& patch) {
-    const std::string path = (folder / "note.mid").string();
-    smf_t* smf = smf_new();
-    smf_track_t* track = smf_track_new();
-    smf_add_track(smf, track);
-    EXPECT_EQ(smf_set_ppqn(smf, 480), 0);
-    uint8_t tempo[] = {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};  // 500,000 us per quarter
-    smf_track_add_event_pulses(track, smf_event_new_from_pointer(tempo, sizeof tempo), 0);
-    smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x90, patch.key, 100), 0);
-    const int off = int(std::lround(patch.holdSeconds * 960.0));  // 960 pulses per second
-    smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x80, patch.key, 0), off);
-    EXPECT_EQ(smf_save(smf, path.c_str()), 0);
-    smf_delete(smf);
-    return path;
+    const uint32_t off = uint32_t(std::lround(patch.holdSeconds * 960.0));  // 960 ticks per second
+    ZT_Test::MidiTrack track;
+    track
+        .tempo(0, 500000)  // 500,000 us per quarter, 480 ticks each
+        .at(0, {0x90, uint8_t(patch.key), 100})
+        .at(off, {0x80, uint8_t(patch.key), 0})
+        .end();
+    return ZT_Test::writeFile(folder / "note.mid",
+                              ZT_Test::midiText(ZT_Test::midiFile(0, 480, {track})))
+        .string();
 }
 
 class FactoryBankPlays : public ::testing::TestWithParam<size_t> {};

@@ -1,17 +1,23 @@
-// The render host's job: its command line, MIDI files written by libsmf,
-// patch files, the WAV file read back by libsndfile, the state saved after
-// a render and loaded into the next, the VST3 path, and the program's
-// failures as a user meets them.
+// The render host's job: its command line, MIDI files, patch files, the
+// WAV file read back by libsndfile, the state saved after a render and
+// loaded into the next, the VST3 path, and the program as a user meets it
+// (help, failures in one line, the output checked before the render, the
+// progress line on a terminal, --quiet).
 #include <gtest/gtest.h>
-#include <smf.h>
+#include <pty.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
 
+#include "tests/support/CollectedAudio.h"
+#include "tests/support/MidiFileBytes.h"
 #include "tests/support/TestSupport.h"
 #include "tools/Render/ZT_RenderJob.h"
+#include "tools/Render/ZT_WavOutput.h"
 
 using namespace ZT_Render;
 
@@ -26,23 +32,16 @@ float peakOf(const std::vector<float>& x) {
 // A MIDI file of one note (key 69) from 0.5 s to 1.5 s at 100 beats per
 // minute, and one controller and a pitch bend in between.
 std::string writeMidi(const ZT_Test::TempDir& dir) {
-    const std::string path = (dir.path() / "one.mid").string();
-    smf_t* smf = smf_new();
-    smf_track_t* track = smf_track_new();
-    smf_add_track(smf, track);
-    EXPECT_EQ(smf_set_ppqn(smf, 96), 0);
-    // 600,000 us per quarter note: 100 beats per minute.
-    uint8_t tempo[] = {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0};
-    smf_track_add_event_pulses(track, smf_event_new_from_pointer(tempo, sizeof tempo), 0);
-    // 0.5 s = 80 pulses at 96 per 0.6 s quarter.
-    smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x90, 69, 100), 80);
-    smf_track_add_event_pulses(track, smf_event_new_from_bytes(0xB0, 1, 64), 120);
-    smf_track_add_event_pulses(track, smf_event_new_from_bytes(0xE0, 0, 80), 140);
-    smf_track_add_event_pulses(track, smf_event_new_from_bytes(0x80, 69, 0), 240);
-    const int saved = smf_save(smf, path.c_str());
-    smf_delete(smf);
-    EXPECT_EQ(saved, 0);
-    return path;
+    ZT_Test::MidiTrack track;
+    // 600,000 us per quarter note: 100 beats per minute; 0.5 s = 80 ticks at
+    // 96 per 0.6 s quarter.
+    track.tempo(0, 600000)
+        .at(80, {0x90, 69, 100})
+        .at(40, {0xB0, 1, 64})
+        .at(20, {0xE0, 0, 80})
+        .at(100, {0x80, 69, 0})
+        .end();
+    return dir.write("one.mid", ZT_Test::midiText(ZT_Test::midiFile(0, 96, {track}))).string();
 }
 
 }  // namespace
@@ -108,7 +107,7 @@ TEST(RenderJob, MidiFilesBecomeFramedMessages) {
     // Not MIDI, missing.
     const std::string text = dir.write("text.mid", "RIFF, not a MIDI file").string();
     EXPECT_FALSE(readMidiFile(text, 48000.0, events, end, tempo, error));
-    EXPECT_EQ(error, text + " is not a standard MIDI file");
+    EXPECT_EQ(error, text + ": not a standard MIDI file (no MThd header)");
     EXPECT_FALSE(
         readMidiFile((dir.path() / "none.mid").string(), 48000.0, events, end, tempo, error));
     EXPECT_EQ(error, "cannot read " + (dir.path() / "none.mid").string());
@@ -167,8 +166,10 @@ TEST(RenderJob, TheDemoRendersToAWavFileAndItsStateReplays) {
     job.events = demoPhrase(48000.0, end);
     job.frames = 144000;
     job.patch = patch;
-    Rendered replay;
-    ASSERT_TRUE(renderDirect(options, job, replay, error)) << error;
+    Rendered rendered;
+    ZT_Test::CollectedAudio replay;
+    ASSERT_TRUE(renderDirect(options, job, replay.sink(), rendered, error)) << error;
+    EXPECT_EQ(rendered.frames, 144000);
     // A loaded state fades the output in after the engine's reset.
     float difference = 0.0f;
     for (size_t i = 4800; i < replay.left.size(); ++i)
@@ -185,9 +186,10 @@ TEST(RenderJob, TheVst3PathRendersTheModule) {
     int64_t end = 0;
     job.events = demoPhrase(48000.0, end);
     job.frames = 48000;
-    Rendered rendered, direct;
+    Rendered report;
+    ZT_Test::CollectedAudio rendered, direct;
     std::string error;
-    ASSERT_TRUE(renderVst3(options, job, rendered, error)) << error;
+    ASSERT_TRUE(renderVst3(options, job, rendered.sink(), report, error)) << error;
     ASSERT_EQ(rendered.left.size(), 48000u);
     ASSERT_EQ(rendered.right.size(), 48000u);
     for (float v : rendered.left) ASSERT_TRUE(std::isfinite(v));
@@ -195,7 +197,7 @@ TEST(RenderJob, TheVst3PathRendersTheModule) {
 
     Options plain = options;
     plain.vst3.clear();
-    ASSERT_TRUE(renderDirect(plain, job, direct, error)) << error;
+    ASSERT_TRUE(renderDirect(plain, job, direct.sink(), report, error)) << error;
     ASSERT_EQ(direct.left.size(), rendered.left.size());
     float difference = 0.0f;
     for (size_t i = 0; i < direct.left.size(); ++i)
@@ -219,4 +221,135 @@ TEST(RenderJob, TheProgramReportsFailuresInOneLine) {
     r = ZT_Test::runProgramWithOutput({ZT_RENDER_PROGRAM, "--demo"}, {}, log, 60);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("pulsemire-render: no output file: -o OUT.wav"), std::string::npos);
+}
+
+TEST(RenderJob, HelpPrintsTheUsageAndSucceeds) {
+    for (const char* flag : {"--help", "-h"}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(run({"--demo", flag}, out, err), 0) << flag;
+        EXPECT_EQ(out.str(), usage()) << flag;
+        EXPECT_EQ(err.str(), "") << flag;
+    }
+    EXPECT_NE(std::string(usage()).find("--quiet"), std::string::npos);
+    ZT_Test::TempDir dir;
+    const ZT_Test::ProgramRun r =
+        ZT_Test::runProgramWithOutput({ZT_RENDER_PROGRAM, "--help"}, {}, dir.path() / "log", 60);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, usage());
+}
+
+// A folder that cannot be written is found before the render, which would
+// otherwise have run for its whole length first; a failed render leaves no
+// file and an existing output untouched.
+TEST(RenderJob, TheOutputIsCheckedBeforeTheRender) {
+    ZT_Test::TempDir dir;
+    const std::string nowhere = (dir.path() / "missing/folder/out.wav").string();
+    std::ostringstream out, err;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run({"--demo", "--seconds", "3600", "-o", nowhere}, out, err), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+        << "no hour was rendered first";
+    const std::string line = err.str();
+    EXPECT_EQ(line.rfind("pulsemire-render: cannot write " + nowhere + ": ", 0), 0u) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+
+    // A patch that does not exist fails after the output was opened: the
+    // existing output stays as it was and no temporary file is left.
+    const std::string kept = dir.write("kept.wav", "old contents").string();
+    std::ostringstream out2, err2;
+    EXPECT_EQ(
+        run({"--demo", "--patch", (dir.path() / "none.vpt").string(), "-o", kept}, out2, err2), 1);
+    EXPECT_EQ(ZT_Test::readFile(kept), "old contents");
+    EXPECT_FALSE(boost::filesystem::exists(kept + ".partial"));
+}
+
+// The audio goes to the file as it is rendered; past WAV's 4 GiB of data
+// the file is RF64.
+TEST(RenderJob, TheFileIsWrittenAsTheRenderGoesAndRf64PastFourGiB) {
+    EXPECT_FALSE(WavOutput::needsRf64(0));
+    const int64_t wavFrames = int64_t(WavOutput::kMaxWavDataBytes / 8);
+    EXPECT_FALSE(WavOutput::needsRf64(wavFrames));
+    EXPECT_TRUE(WavOutput::needsRf64(wavFrames + 1));
+    EXPECT_TRUE(WavOutput::needsRf64(int64_t(3600) * 384000)) << "the longest render there is";
+
+    ZT_Test::TempDir dir;
+    const std::string path = (dir.path() / "stream.wav").string();
+    WavOutput wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(path, 48000.0, 1000, error)) << error;
+    EXPECT_FALSE(boost::filesystem::exists(path)) << "in place only when complete";
+    const std::vector<float> left(500, 0.25f), right(500, -0.5f);
+    ASSERT_TRUE(wav.write(left.data(), right.data(), 500, error)) << error;
+    ASSERT_TRUE(wav.write(left.data(), right.data(), 500, error)) << error;
+    ASSERT_TRUE(wav.finish(error)) << error;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.frames, 1000);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    std::vector<float> frames(2000);
+    EXPECT_EQ(sf_readf_float(f, frames.data(), 1000), 1000);
+    sf_close(f);
+    EXPECT_EQ(frames[1998], 0.25f);
+    EXPECT_EQ(frames[1999], -0.5f);
+}
+
+// On a terminal a render that takes longer than a second shows how far it
+// is, and erases the line when done; into a file or pipe nothing of it.
+TEST(RenderJob, AProgressLineOnATerminalOnly) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    {
+        ProgressLine line(slave, 48000, 48000.0, 0.0);
+        line.update(12000);
+        line.finish();
+        EXPECT_TRUE(line.wasShown());
+    }
+    char text[256] = {};
+    const ssize_t n = read(master, text, sizeof text - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(text, size_t(n)), "\rrendering 0.2 of 1.0 s (25%)\r\x1b[K");
+    close(master);
+    close(slave);
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    {
+        ProgressLine line(pipeEnds[1], 48000, 48000.0, 0.0);
+        line.update(12000);
+        EXPECT_FALSE(line.wasShown());
+    }
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    // Not before the first second.
+    ProgressLine late(STDERR_FILENO, 48000, 48000.0, 3600.0);
+    late.update(12000);
+    EXPECT_FALSE(late.wasShown());
+}
+
+// --quiet keeps the engine's log lines off standard error; the program's
+// own lines stay.
+TEST(RenderJob, QuietKeepsTheEngineLogOffStandardError) {
+    ZT_Test::TempDir dir;
+    const std::string wav = (dir.path() / "q.wav").string();
+    const auto log = dir.path() / "log.txt";
+    // An isolated home: no desktop log file takes the log away from
+    // standard error.
+    const std::vector<std::string> env = {"HOME=" + dir.path().string(),
+                                          "XDG_DESKTOP_DIR=" + (dir.path() / "Desktop").string()};
+    ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+        {ZT_RENDER_PROGRAM, "--demo", "--seconds", "0.1", "-o", wav}, env, log, 60);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Starting REVISION"), std::string::npos)
+        << "the engine logs by default";
+    r = ZT_Test::runProgramWithOutput(
+        {ZT_RENDER_PROGRAM, "--demo", "--quiet", "--seconds", "0.1", "-o", wav}, env, log, 60);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Starting REVISION"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(wav + ": 0.100 s"), std::string::npos) << "the report stays";
+    r = ZT_Test::runProgramWithOutput({ZT_RENDER_PROGRAM, "--demo", "--quiet", "--patch",
+                                       (dir.path() / "none.vpt").string(), "-o", wav},
+                                      env, log, 60);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("pulsemire-render: cannot read "), std::string::npos) << r.output;
 }

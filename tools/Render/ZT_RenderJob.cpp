@@ -1,11 +1,12 @@
 #include "tools/Render/ZT_RenderJob.h"
 
-#include <glib.h>
-#include <smf.h>
-#include <sndfile.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
+#include "tools/MidiFile/ZT_MidiFileReader.h"
+#include "tools/Render/ZT_WavOutput.h"
 #include "tools/RenderHost/ZT_Vst3Renderer.h"
 
 namespace ZT_Render {
@@ -42,9 +45,6 @@ double cpuSeconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
-
-// libsmf reports through GLib's log; the render host reports itself.
-void quietLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 // The bytes a channel message needs (its status included); 0 for others.
 int32_t messageLength(uint8_t status) {
@@ -77,8 +77,35 @@ Event message(int64_t frame, uint8_t status, uint8_t d1, uint8_t d2) {
 
 // ---------------------------------------------------------------- command line
 
+const char* usage() {
+    return "Usage: pulsemire-render [options] -o OUT.wav\n"
+           "Plays MIDI through the Pulsemire instrument into a 32-bit float stereo WAV file.\n"
+           "\n"
+           "  --midi FILE.mid    a standard MIDI file (formats 0 and 1)\n"
+           "  --demo             the built-in demo phrase (the default)\n"
+           "  --patch FILE.vpt   a patch text (default: the built-in default patch)\n"
+           "  --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
+           "  --block FRAMES     frames per block, 1 to 8192 (default 512)\n"
+           "  --seconds S        length, above 0 and at most 3600\n"
+           "                     (default: the MIDI's length plus 2 s)\n"
+           "  --save-state FILE  write the state after the render as a patch text\n"
+           "  --vst3 BUNDLE      render through a .vst3 bundle, loaded as a host loads it\n"
+           "  --quiet            keep the engine's log off standard error\n"
+           "  -o, --output FILE  the WAV file (RF64 past 4 GiB)\n"
+           "  -h, --help         this text\n"
+           "\n"
+           "Exit status: 0 done, 1 a file could not be read, rendered or written,\n"
+           "2 the command line was not understood.\n";
+}
+
 bool parseArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
     bool demo = false;
+    for (const std::string& a : args) {
+        if (a == "-h" || a == "--help") {
+            o.help = true;
+            return true;
+        }
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -122,6 +149,8 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
             if (!value(o.saveState)) return false;
         } else if (a == "--vst3") {
             if (!value(o.vst3)) return false;
+        } else if (a == "--quiet") {
+            o.quiet = true;
         } else if (a == "-o" || a == "--output") {
             if (!value(o.output)) return false;
         } else {
@@ -147,48 +176,19 @@ bool readMidiFile(const std::string& path, double rate, std::vector<Event>& even
     events.clear();
     end = 0;
     tempo = 120.0;
-    // Files that are no MIDI at all are told apart before libsmf sees them
-    // (its failed loads leave their record behind).
-    {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe) {
-            error = "cannot read " + path;
-            return false;
-        }
-        char magic[4] = {};
-        if (!probe.read(magic, 4) || std::memcmp(magic, "MThd", 4) != 0) {
-            error = path + " is not a standard MIDI file";
-            return false;
-        }
+    ZT_MidiFile::File file;
+    if (!ZT_MidiFile::readFile(path, file, error)) return false;
+    const std::vector<ZT_MidiFile::TimedMessage> messages =
+        ZT_MidiFile::channelMessages(file, tempo);
+    events.reserve(messages.size());
+    for (const ZT_MidiFile::TimedMessage& m : messages) {
+        Event e;
+        e.frame = int64_t(std::llround(m.seconds * rate));
+        std::memcpy(e.bytes, m.bytes, sizeof e.bytes);
+        e.length = m.length;
+        events.push_back(e);
+        end = std::max(end, e.frame);
     }
-    const GLogFunc previous = g_log_set_default_handler(quietLog, nullptr);
-    std::unique_ptr<smf_t, void (*)(smf_t*)> smf(smf_load(path.c_str()), smf_delete);
-    g_log_set_default_handler(previous, nullptr);
-    if (!smf) {
-        error = path + " is not a standard MIDI file";
-        return false;
-    }
-    if (smf_tempo_t* t = smf_get_tempo_by_seconds(smf.get(), 0.0)) {
-        if (t->microseconds_per_quarter_note > 0) tempo = 60e6 / t->microseconds_per_quarter_note;
-    }
-    smf_rewind(smf.get());
-    while (smf_event_t* e = smf_get_next_event(smf.get())) {
-        if (smf_event_is_metadata(e) || e->midi_buffer_length < 1) continue;
-        const uint8_t status = e->midi_buffer[0];
-        const int32_t length = messageLength(status);
-        if (length == 0 || e->midi_buffer_length < length) continue;
-        if (!std::isfinite(e->time_seconds) || e->time_seconds < 0.0 ||
-            e->time_seconds > kMaxSeconds) {
-            error = path + " has an event outside the first hour";
-            return false;
-        }
-        const int64_t frame = int64_t(std::llround(e->time_seconds * rate));
-        events.push_back(message(frame, status, e->midi_buffer[1] & 0x7F,
-                                 length == 3 ? e->midi_buffer[2] & 0x7F : 0));
-        end = std::max(end, frame);
-    }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.frame < b.frame; });
     return true;
 }
 
@@ -273,7 +273,21 @@ bool readPatchFile(const std::string& path, std::string& text, std::string& erro
 
 // ---------------------------------------------------------------- rendering
 
-bool renderDirect(const Options& options, const Job& job, Rendered& out, std::string& error) {
+namespace {
+
+// Hands one block to the sink and keeps the peak.
+bool deliver(const AudioSink& sink, const float* left, const float* right, int32_t n, Rendered& out,
+             std::string& error) {
+    for (int32_t i = 0; i < n; ++i)
+        out.peak = std::max({out.peak, std::fabs(left[i]), std::fabs(right[i])});
+    out.frames += n;
+    return !sink || sink(left, right, n, error);
+}
+
+}  // namespace
+
+bool renderDirect(const Options& options, const Job& job, const AudioSink& sink, Rendered& out,
+                  std::string& error) {
     ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
     // The engine as the front ends make it.
     const std::unique_ptr<ZT_AudioMan> made =
@@ -301,11 +315,7 @@ bool renderDirect(const Options& options, const Job& job, Rendered& out, std::st
 
     const int32_t block = options.block;
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
-    out.left.clear();
-    out.right.clear();
-    out.left.reserve(size_t(job.frames));
-    out.right.reserve(size_t(job.frames));
-    out.cpuSeconds = 0.0;
+    out = Rendered{};
     const double quartersPerFrame = job.tempo / 60.0 / rate;
     size_t next = 0;
     for (int64_t at = 0; at < job.frames; at += block) {
@@ -327,8 +337,8 @@ bool renderDirect(const Options& options, const Job& job, Rendered& out, std::st
         const double start = cpuSeconds();
         engine.render();
         out.cpuSeconds += cpuSeconds() - start;
-        out.left.insert(out.left.end(), left.begin(), left.begin() + n);
-        out.right.insert(out.right.end(), right.begin(), right.begin() + n);
+        if (!deliver(sink, left.data(), right.data(), n, out, error)) return false;
+        if (job.progress) job.progress(at + n);
     }
     if (job.wantState) {
         int32_t length = 0;
@@ -338,7 +348,8 @@ bool renderDirect(const Options& options, const Job& job, Rendered& out, std::st
     return true;
 }
 
-bool renderVst3(const Options& options, const Job& job, Rendered& out, std::string& error) {
+bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, Rendered& out,
+                std::string& error) {
     ZT_RenderHost::Vst3Options o;
     o.bundle = options.vst3;
     o.sampleRate = options.rate;
@@ -346,6 +357,10 @@ bool renderVst3(const Options& options, const Job& job, Rendered& out, std::stri
     std::unique_ptr<ZT_RenderHost::Vst3Renderer> renderer =
         ZT_RenderHost::Vst3Renderer::open(o, error);
     if (!renderer) return false;
+    if (renderer->outputChannels() < 1) {
+        error = options.vst3 + " has no output channel";
+        return false;
+    }
     if (!job.patch.empty()) {
         // The VST3 state: a 32-bit little-endian byte count, then the text.
         std::vector<uint8_t> state(4 + job.patch.size());
@@ -368,16 +383,19 @@ bool renderVst3(const Options& options, const Job& job, Rendered& out, std::stri
         v.channel = int16_t(e.bytes[0] & 0x0F);
         events.push_back(v);
     }
-    std::vector<std::vector<float>> channels;
+    out = Rendered{};
     const double start = cpuSeconds();
-    if (!renderer->render(std::move(events), job.frames, channels, error)) return false;
+    const bool rendered = renderer->render(
+        std::move(events), job.frames,
+        [&](const float* const* channels, int32_t count, int32_t n, std::string& why) {
+            // A mono bus plays on both sides.
+            if (!deliver(sink, channels[0], channels[count > 1 ? 1 : 0], n, out, why)) return false;
+            if (job.progress) job.progress(out.frames);
+            return true;
+        },
+        error);
     out.cpuSeconds = cpuSeconds() - start;
-    if (channels.empty()) {
-        error = options.vst3 + " has no output channel";
-        return false;
-    }
-    out.left = channels[0];
-    out.right = channels.size() > 1 ? channels[1] : channels[0];
+    if (!rendered) return false;
     if (job.wantState) {
         std::vector<uint8_t> state;
         if (!renderer->saveState(state, error)) return false;
@@ -388,91 +406,96 @@ bool renderVst3(const Options& options, const Job& job, Rendered& out, std::stri
     return true;
 }
 
-// ---------------------------------------------------------------- WAV
-
-bool writeWav(const std::string& path, double rate, const std::vector<float>& left,
-              const std::vector<float>& right, std::string& error) {
-    SF_INFO info{};
-    info.samplerate = int(std::lround(rate));
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) {
-        error = "cannot write " + path + ": " + sf_strerror(nullptr);
-        return false;
-    }
-    std::vector<float> frames(2 * left.size());
-    for (size_t i = 0; i < left.size(); ++i) {
-        frames[2 * i] = left[i];
-        frames[2 * i + 1] = i < right.size() ? right[i] : 0.0f;
-    }
-    const sf_count_t written = sf_writef_float(file, frames.data(), sf_count_t(left.size()));
-    const int closed = sf_close(file);
-    if (written != sf_count_t(left.size()) || closed != 0) {
-        error = "cannot write " + path + " completely";
-        return false;
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------- the program
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Options options;
-    std::string error;
-    if (!parseArguments(args, options, error)) {
-        err << "pulsemire-render: " << error << "\n";
-        return 2;
+namespace {
+
+// While it lives, `fd` (the process's standard error) goes to /dev/null: the
+// engine's debug log writes there. Our own lines are written after it ends.
+class SilencedFd {
+public:
+    explicit SilencedFd(int fd) {
+        if (fd < 0) return;
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        m_saved = ::dup(fd);
+        if (m_saved >= 0 && ::dup2(null, fd) >= 0) m_fd = fd;
+        ::close(null);
     }
+    ~SilencedFd() {
+        if (m_fd >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, m_fd);
+        }
+        if (m_saved >= 0) ::close(m_saved);
+    }
+    SilencedFd(const SilencedFd&) = delete;
+    SilencedFd& operator=(const SilencedFd&) = delete;
+
+private:
+    int m_fd = -1;
+    int m_saved = -1;
+};
+
+// The work of one run; the exit code, with the failure in `error`.
+int runJob(const Options& options, std::ostream& out, std::string& error, int errFd) {
     Job job;
     int64_t end = 0;
     if (!options.midi.empty()) {
-        if (!readMidiFile(options.midi, options.rate, job.events, end, job.tempo, error)) {
-            err << "pulsemire-render: " << error << "\n";
+        if (!readMidiFile(options.midi, options.rate, job.events, end, job.tempo, error)) return 1;
+        if (options.seconds <= 0.0 && double(end) / options.rate + kTailSeconds > kMaxSeconds) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          ": plays for %.1f s, longer than the 3600 s a render may last "
+                          "(--seconds renders its start)",
+                          double(end) / options.rate);
+            error = options.midi + text;
             return 1;
         }
     } else {
         job.events = demoPhrase(options.rate, end);
     }
-    if (!options.patch.empty() && !readPatchFile(options.patch, job.patch, error)) {
-        err << "pulsemire-render: " << error << "\n";
-        return 1;
-    }
+    if (!options.patch.empty() && !readPatchFile(options.patch, job.patch, error)) return 1;
     const double seconds =
         options.seconds > 0.0 ? options.seconds : double(end) / options.rate + kTailSeconds;
     job.frames = int64_t(std::llround(seconds * options.rate));
     job.wantState = !options.saveState.empty();
 
+    // The output is opened first: an unwritable folder costs no render.
+    WavOutput wav;
+    if (!wav.open(options.output, options.rate, job.frames, error)) return 1;
+    ProgressLine progress(errFd, job.frames, options.rate);
+    job.progress = [&](int64_t done) { progress.update(done); };
+    const AudioSink sink = [&](const float* left, const float* right, int32_t n, std::string& why) {
+        return wav.write(left, right, n, why);
+    };
     Rendered rendered;
-    const bool ok = options.vst3.empty() ? renderDirect(options, job, rendered, error)
-                                         : renderVst3(options, job, rendered, error);
-    if (!ok) {
-        err << "pulsemire-render: " << error << "\n";
-        return 1;
+    bool ok;
+    {
+        SilencedFd quiet(options.quiet ? errFd : -1);
+        ok = options.vst3.empty() ? renderDirect(options, job, sink, rendered, error)
+                                  : renderVst3(options, job, sink, rendered, error);
     }
-    if (!writeWav(options.output, options.rate, rendered.left, rendered.right, error)) {
-        err << "pulsemire-render: " << error << "\n";
-        return 1;
-    }
+    progress.finish();
+    if (!ok) return 1;
+    if (!wav.finish(error)) return 1;
     if (job.wantState) {
         std::ofstream state(options.saveState, std::ios::binary | std::ios::trunc);
         state.write(rendered.state.data(), std::streamsize(rendered.state.size()));
         if (!state.flush()) {
-            err << "pulsemire-render: cannot write " << options.saveState << "\n";
+            error = "cannot write " + options.saveState;
             return 1;
         }
     }
 
-    float peak = 0.0f;
-    for (const std::vector<float>* channel : {&rendered.left, &rendered.right}) {
-        for (float x : *channel) peak = std::max(peak, std::fabs(x));
-    }
-    const double audio = double(rendered.left.size()) / options.rate;
+    const float peak = rendered.peak;
+    const double audio = double(rendered.frames) / options.rate;
     std::ostringstream report;
     report.setf(std::ios::fixed);
     report.precision(3);
-    report << options.output << ": " << audio << " s, " << rendered.left.size() << " frames at "
-           << int64_t(options.rate) << " Hz, peak ";
+    report << options.output << ": " << audio << " s, " << rendered.frames << " frames at "
+           << int64_t(options.rate) << " Hz" << (wav.isRf64() ? " (RF64)" : "") << ", peak ";
     report.precision(2);
     report << (peak > 0.0f ? 20.0 * std::log10(double(peak)) : -INFINITY) << " dBFS (";
     report.precision(4);
@@ -484,6 +507,24 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     report << " (" << rendered.cpuSeconds << " s of CPU for " << audio << " s of audio)\n";
     out << report.str();
     return 0;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, int errFd) {
+    Options options;
+    std::string error;
+    if (!parseArguments(args, options, error)) {
+        err << "pulsemire-render: " << error << "\n";
+        return 2;
+    }
+    if (options.help) {
+        out << usage();
+        return 0;
+    }
+    const int code = runJob(options, out, error, errFd);
+    if (code != 0) err << "pulsemire-render: " << error << "\n";
+    return code;
 }
 
 }  // namespace ZT_Render

@@ -3,7 +3,8 @@
 //
 //   pulsemire-render [--patch FILE] [--midi FILE.mid | --demo] [--rate HZ]
 //                    [--block FRAMES] [--seconds S] [--save-state FILE]
-//                    [--vst3 PATH] -o OUT.wav
+//                    [--vst3 PATH] [--quiet] -o OUT.wav
+//   pulsemire-render --help
 //
 // The engine is built directly (Pulsemire_AudioMan, as every front end
 // builds it) unless --vst3 names a ".vst3" bundle, which is then loaded and
@@ -11,15 +12,29 @@
 // instrument plays its built-in default patch; without --midi the demo
 // phrase; without --seconds the MIDI's length plus a 2 s tail.
 //
+// MIDI files are read by our own bounded reader (tools/MidiFile): a broken
+// file is refused with one line that says what is wrong.
+//
+// The output is opened before the render starts (a folder that cannot be
+// written costs no render) and the audio goes into it block by block
+// (libsndfile), never held whole in memory; renders whose data pass WAV's
+// 4 GiB are written as RF64. The file is written under a temporary name
+// beside the output and renamed when complete, so a failed render leaves
+// no half file and an existing output is replaced only by a whole one.
+//
+// On a terminal a render that takes longer than a second shows a progress
+// line on standard error. --quiet keeps the engine's debug log off standard
+// error (the program's own lines stay).
+//
 // Failures (a bad command line, a missing or broken file, a module that
 // does not load, a WAV file that cannot be written) are one line of text
-// and a non-zero exit; nothing is half written on purpose: the WAV file is
-// written only after the render succeeded.
+// and a non-zero exit: 2 for the command line, 1 for the rest.
 //
 // Thread contract: one thread; the engine renders offline on it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -35,7 +50,12 @@ struct Options {
     std::string saveState;  // the state after the render, as patch text
     std::string vst3;       // a ".vst3" bundle to render through
     std::string output;     // the WAV file
+    bool quiet = false;     // the engine's log off standard error
+    bool help = false;      // print the usage and do nothing else
 };
+
+// The usage text --help prints.
+const char* usage();
 
 // Reads the command line; false and a one-line reason when it is not
 // understood.
@@ -49,10 +69,10 @@ struct Event {
 };
 
 // The channel messages of a standard MIDI file in time order, at `rate`
-// frames per second (tempo changes applied by libsmf); `end` is the frame of
-// the last event and `tempo` the file's tempo at its start (120 without
-// one), which the engine's tempo-synced parts then follow. Meta and system
-// messages are left out.
+// frames per second (tempo changes applied); `end` is the frame of the last
+// event and `tempo` the file's tempo at its start (120 without one), which
+// the engine's tempo-synced parts then follow. Meta and system messages are
+// left out. A broken file gives false and a line "<path>: <what is wrong>".
 bool readMidiFile(const std::string& path, double rate, std::vector<Event>& events, int64_t& end,
                   double& tempo, std::string& error);
 
@@ -64,8 +84,14 @@ std::vector<Event> demoPhrase(double rate, int64_t& end);
 // like a patch is refused).
 bool readPatchFile(const std::string& path, std::string& text, std::string& error);
 
+// Receives the audio block by block as it is rendered: `frames` frames of
+// the left and the right channel. False (and a reason) stops the render.
+using AudioSink =
+    std::function<bool(const float* left, const float* right, int32_t frames, std::string& error)>;
+
 struct Rendered {
-    std::vector<float> left, right;
+    int64_t frames = 0;
+    float peak = 0.0f;        // of both channels
     double cpuSeconds = 0.0;  // of the render calls alone
     std::string state;        // the patch text after the render (when asked for)
 };
@@ -77,19 +103,22 @@ struct Job {
     int64_t frames = 0;
     double tempo = 120.0;
     bool wantState = false;
+    // Called now and then with the frames rendered so far (may be empty).
+    std::function<void(int64_t done)> progress;
 };
 
 // Renders the job through the engine built directly, or through the VST3
-// bundle of options.vst3.
-bool renderDirect(const Options& options, const Job& job, Rendered& out, std::string& error);
-bool renderVst3(const Options& options, const Job& job, Rendered& out, std::string& error);
+// bundle of options.vst3, into `sink`.
+bool renderDirect(const Options& options, const Job& job, const AudioSink& sink, Rendered& out,
+                  std::string& error);
+bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, Rendered& out,
+                std::string& error);
 
-// A 32-bit float stereo WAV file.
-bool writeWav(const std::string& path, double rate, const std::vector<float>& left,
-              const std::vector<float>& right, std::string& error);
-
-// The whole program: the report on `out`, the one-line failure on `err`;
-// answers the exit code.
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The whole program: the report (or the usage) on `out`, the one-line
+// failure on `err`; answers the exit code. `errFd` is the descriptor behind
+// `err`, for the progress line and for keeping our own lines when --quiet
+// silences the engine's log (-1: no progress line, and --quiet does not
+// touch the process's standard error).
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, int errFd = -1);
 
 }  // namespace ZT_Render

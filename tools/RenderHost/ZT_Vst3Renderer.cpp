@@ -67,14 +67,27 @@ int32_t Vst3Renderer::outputChannels() const {
 
 bool Vst3Renderer::render(std::vector<Vst3Event> events, int64_t frames,
                           std::vector<std::vector<float>>& channels, std::string& error) {
+    channels.resize(size_t(std::max(outputChannels(), 0)));
+    return render(
+        std::move(events), frames,
+        [&](const float* const* block, int32_t count, int32_t n, std::string&) {
+            for (int32_t c = 0; c < count; ++c)
+                channels[size_t(c)].insert(channels[size_t(c)].end(), block[c], block[c] + n);
+            return true;
+        },
+        error);
+}
+
+bool Vst3Renderer::render(std::vector<Vst3Event> events, int64_t frames, const BlockSink& sink,
+                          std::string& error) {
     if (frames < 0) {
         error = "a negative number of frames";
         return false;
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const Vst3Event& a, const Vst3Event& b) { return a.frame < b.frame; });
-    const int32_t outs = outputChannels();
-    channels.resize(size_t(std::max(outs, 0)));
+    const int32_t outs = std::max(outputChannels(), 0);
+    std::vector<const float*> block(static_cast<size_t>(outs));
     HostInstance& in = *m_instance;
     size_t next = 0;
     for (int64_t at = 0; at < frames; at += m_options.blockSize) {
@@ -104,10 +117,8 @@ bool Vst3Renderer::render(std::vector<Vst3Event> events, int64_t frames,
             error = "process answered " + std::to_string(r) + " at frame " + std::to_string(at);
             return false;
         }
-        for (int32_t c = 0; c < outs; ++c) {
-            const float* out = in.output(0, c);
-            channels[size_t(c)].insert(channels[size_t(c)].end(), out, out + n);
-        }
+        for (int32_t c = 0; c < outs; ++c) block[size_t(c)] = in.output(0, c);
+        if (sink && !sink(block.data(), outs, n, error)) return false;
         in.forwardOutputChanges();
     }
     return true;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,8 +53,15 @@ public:
     // class, or refuses initialisation or set-up.
     static std::unique_ptr<Vst3Renderer> open(const Vst3Options& options, std::string& error);
 
-    // Renders `frames` frames with `events` (any order) and appends them to
-    // `channels` (one vector per output channel of the first output bus).
+    // Receives each block as it is rendered: the channels of the first
+    // output bus, their count and the block's frames. False (and a reason)
+    // stops the render.
+    using BlockSink = std::function<bool(const float* const* channels, int32_t count,
+                                         int32_t frames, std::string& error)>;
+    // Renders `frames` frames with `events` (any order) into `sink`.
+    bool render(std::vector<Vst3Event> events, int64_t frames, const BlockSink& sink,
+                std::string& error);
+    // The same, appended to `channels` (one vector per output channel).
     bool render(std::vector<Vst3Event> events, int64_t frames,
                 std::vector<std::vector<float>>& channels, std::string& error);
 

@@ -75,6 +75,12 @@ intptr HostedEffect::callback(AEffect* effect, int32 opcode, int32 index, intptr
     HostedEffect* host =
         effect && effect->user ? static_cast<HostedEffect*>(effect->user) : t_creating;
     if (host == nullptr) return opcode == audioMasterVersion ? kVstVersion : 0;
+    // This host has one thread; a call from another is counted (and then
+    // only counted: the record is not touched from there).
+    if (std::this_thread::get_id() != host->m_thread) {
+        host->m_callsFromOtherThreads.fetch_add(1);
+        return opcode == audioMasterVersion ? kVstVersion : 0;
+    }
     return host->answer(opcode, index, value, ptr, opt);
 }
 

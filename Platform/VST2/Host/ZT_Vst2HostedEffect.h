@@ -15,20 +15,23 @@
 // never past them, whatever the effect writes.
 //
 // Thread contract: single-threaded. One thread creates, drives and
-// destroys the object; the effect's calls back into the host arrive on
-// that thread (this host has no separate audio thread). Not real-time
-// safe: it allocates while sending events.
+// destroys the object; the effect's calls back into the host must arrive on
+// that thread (this host has no separate audio thread): calls from any
+// other are counted (callsFromOtherThreads) and otherwise ignored. Not
+// real-time safe: it allocates while sending events.
 #pragma once
 
 #include "Platform/VST2/Host/ZT_Vst2HostModule.h"
 #include "Platform/VST2/ZT_Vst2Abi.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ZT_VST2 {
@@ -179,6 +182,10 @@ public:
     HostSettings& settings() { return m_settings; }
     const HostRecord& record() const { return m_record; }
     void clearRecord() { m_record = HostRecord(); }
+    // Calls the effect made on another thread than the one that made this
+    // host (a plug-in may call only from the host's threads, and this host
+    // has one); they are answered 0 and not recorded.
+    int callsFromOtherThreads() const { return m_callsFromOtherThreads.load(); }
 
 private:
     HostedEffect(std::shared_ptr<HostModule> module, HostSettings settings);
@@ -189,6 +196,8 @@ private:
     std::optional<VstPinProperties> pinProperties(int32 opcode, int32 index);
 
     std::shared_ptr<HostModule> m_module;
+    const std::thread::id m_thread = std::this_thread::get_id();
+    std::atomic<int> m_callsFromOtherThreads{0};
     AEffect* m_effect = nullptr;
     HostSettings m_settings;
     HostRecord m_record;

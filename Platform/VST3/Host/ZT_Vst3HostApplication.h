@@ -3,6 +3,9 @@
 //
 // HostApplication answers IHostApplication: its name, and new messages and
 // attribute lists for plug-ins that talk between component and controller.
+// Made with a run loop it also answers IRunLoop from the host context, as
+// some Linux hosts do: plug-ins register timers, which fire when the host
+// drives the loop (runTimers) on its main thread.
 // HostComponentHandler records what the controller reports (edits and
 // restart requests) for the host to act on between blocks.
 //
@@ -16,13 +19,15 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ZT_Vst3 {
 
 class HostApplication : public Object {
 public:
-    explicit HostApplication(std::string name = "Zentrix VST3 Host");
+    explicit HostApplication(std::string name = "Zentrix VST3 Host", bool offerRunLoop = false);
+    ~HostApplication() override;
     IHostApplication* face() { return &m_face; }
 
     tresult getName(TChar* name);
@@ -30,9 +35,28 @@ public:
     // kNoInterface for anything else.
     tresult createInstance(const char8* cid, const char8* iid, void** obj);
 
+    // IRunLoop (with a run loop only): timers are kept with a reference;
+    // file descriptors are refused (kNotImplemented).
+    tresult registerEventHandler(IEventHandler* handler, int fd);
+    tresult unregisterEventHandler(IEventHandler* handler);
+    tresult registerTimer(ITimerHandler* handler, uint64 milliseconds);
+    tresult unregisterTimer(ITimerHandler* handler);
+    // Fires the timers whose interval has passed since they last fired (or
+    // were registered), on the calling thread; answers how many fired.
+    int runTimers();
+    int timerCount();
+
 private:
+    struct Timer {
+        ITimerHandler* handler;
+        uint64 milliseconds;
+        double last;  // seconds
+    };
     std::string m_name;
     Face<IHostApplication> m_face;
+    Face<IRunLoop> m_runLoopFace;
+    std::mutex m_timerMutex;
+    std::vector<Timer> m_timers;
 };
 
 class HostComponentHandler : public Object {
@@ -57,12 +81,15 @@ public:
     int32 takeRestartFlags();
     // Number of restartComponent calls so far.
     int32 restartCalls();
+    // The threads the restartComponent calls came on, in order.
+    std::vector<std::thread::id> restartThreads();
 
 private:
     std::mutex m_mutex;
     std::vector<Edit> m_edits;
     int32 m_restartFlags = 0;
     int32 m_restartCalls = 0;
+    std::vector<std::thread::id> m_restartThreads;
     Face<IComponentHandler> m_face;
 };
 

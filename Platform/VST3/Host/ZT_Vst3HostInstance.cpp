@@ -19,10 +19,10 @@ constexpr int32 kMaxEvents = 2048;
 
 std::unique_ptr<HostInstance> HostInstance::create(std::shared_ptr<HostModule> module,
                                                    const HostClassInfo& cls, std::string& error,
-                                                   const std::string& hostName) {
+                                                   const std::string& hostName, bool offerRunLoop) {
     std::unique_ptr<HostInstance> in(new HostInstance);
     in->m_module = std::move(module);
-    in->m_host = new HostApplication(hostName);
+    in->m_host = new HostApplication(hostName, offerRunLoop);
     in->m_handler = new HostComponentHandler;
     IPluginFactory* factory = in->m_module->factory();
     FUnknown* context = in->m_host->face();

@@ -36,10 +36,13 @@ struct HostState {
 class HostInstance {
 public:
     // Makes and initialises an instance of class `cls` of `module`, with a
-    // host context named `hostName`. Null and a message on failure.
+    // host context named `hostName` (that offers a run loop when asked:
+    // hostApplication().runTimers() drives it). Null and a message on
+    // failure.
     static std::unique_ptr<HostInstance> create(std::shared_ptr<HostModule> module,
                                                 const HostClassInfo& cls, std::string& error,
-                                                const std::string& hostName = "Zentrix VST3 Host");
+                                                const std::string& hostName = "Zentrix VST3 Host",
+                                                bool offerRunLoop = false);
     ~HostInstance();
     HostInstance(const HostInstance&) = delete;
     HostInstance& operator=(const HostInstance&) = delete;

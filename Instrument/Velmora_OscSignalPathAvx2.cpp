@@ -1,0 +1,33 @@
+// The voice engine's per-sample path on AVX2 with FMA: the same source as
+// the SSE2 path (Velmora_OscSignalPathBody.h), compiled here with the
+// target options of these instructions. Only this file's functions carry
+// them (every header the body needs is included before the pragmas), so
+// the program as a whole stays plain x86-64; the engine calls this path
+// only on a processor that has AVX2 and FMA (Velmora_VectorPath.h).
+#include <cmath>
+#include <cstdint>
+
+#include "Instrument/Velmora_FilterCalibration.h"
+#include "Instrument/Velmora_Ladder.h"
+#include "Instrument/Velmora_OscSetup.h"
+#include "Instrument/Velmora_OscSignalPath.h"
+#include "Instrument/Velmora_SimdAvx2.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+// As in Velmora_SimdAvx2.h: fused only where the source says so, at every
+// optimisation level.
+#pragma GCC optimize("fp-contract=off")
+
+#include "Instrument/Velmora_OscSignalPathBody.h"
+
+namespace Velmora_OscSignalPath {
+
+void renderAvx2(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri) {
+    renderCallOn<Velmora_Simd::V4Avx2>(engine, p, v, c, ri);
+}
+
+}  // namespace Velmora_OscSignalPath
+
+#pragma GCC pop_options

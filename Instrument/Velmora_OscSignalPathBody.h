@@ -1,0 +1,728 @@
+// The voice engine's per-sample signal path, written once against a lane
+// type (Velmora_Simd.h for SSE2, Velmora_SimdAvx2.h for AVX2 and FMA) and
+// compiled once per vector path: Velmora_OscSignalPath.cpp instantiates it
+// for SSE2, Velmora_OscSignalPathAvx2.cpp inside its target pragmas for
+// AVX2. Everything here sits in an anonymous namespace on purpose, so that
+// each of those two files has its own copies and the linker can never hand
+// the plain path a helper compiled for AVX2. Only one other file includes
+// it: bench/VoiceRenderBench.cpp, to time the ladder alone and voices
+// rendered in pairs, inside its own target pragmas.
+//
+// Design rules:
+// - Every unit kind with four slots (oscillators, mixers, filters, and the
+//   four lag lanes) is one four-lane vector: one pass of the formulas
+//   computes all four slots, used or not.
+// - Units run in a fixed order per oversampled sample (lags, oscillators,
+//   utilities, mixers, filters, outputs); a unit sees this sample's value
+//   of every source computed before it and the previous sample's of every
+//   source after it. Each unit reads all four slots' inputs before it
+//   writes any of its outputs, so slot 2 reading slot 1 sees the previous
+//   sample, as it would in any order of slots.
+// - What does not move is not rewritten. A sample begins with step 1 of
+//   the path (ramps, noise, stepped rows, glides); the sources that change
+//   only per base-rate sample (noise) or per control value (the stepped
+//   rows, one per 4 host frames) are written when they change, and ramps
+//   and glides whose step leaves them where they are (a step of 0, or one
+//   below half a unit in the last place, which rounding takes back) are
+//   advanced once per slice instead of once per sample: ramps as the call
+//   starts, glides per slice. Both give the same bits as the per-sample
+//   rewrite (the one advance keeps even the sign of a zero the way the
+//   first per-sample advance would). With the slice constants built once
+//   per call, 807 instructions per oversampled sample of a held note
+//   became 697 on SSE2 (bench/VoiceRenderBench.cpp).
+// - The running state of the call (accumulators, ladder memories) lives in
+//   registers for its slices and goes back to the voice's record at its
+//   end; the ladder's record is one State per slot, turned into lanes here.
+// - Selectors are taken from the parameter block once per call and limited
+//   to the source range: the block set-up validated them, but a parameter
+//   may change on another thread in between, and an index outside the
+//   sources would read beyond the voice's record.
+// - Table positions are clamped with NaN mapped to 0 before they become
+//   indices, so no input, however broken, reads outside a table.
+// - Divisions and square roots are estimates with one refinement step: the
+//   filter's chain of saturators is the critical path of every sample, and
+//   an exact square root and division cost about 25 cycles of latency each
+//   where the refined estimates take about 12. A self-oscillating filter
+//   still sounds within 0.7 cent of its nominal cutoff (tables measured
+//   with the exact scalar core; SoundQualityTest).
+// - Multiply-adds are written as madd / msub / nmadd, two rounded
+//   operations on every path (the same bits as the plain expressions), and
+//   in the ladder filters as fmadd / fmsub / fnmadd, which the AVX2 lanes
+//   fuse: the ladder is where the latency is, and where a difference of one
+//   rounding stays one (everything else of the sample comes out the same
+//   on both paths; Velmora_SimdAvx2.h says why).
+//
+// Thread contract: audio thread, inside the engine's process function.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "Instrument/Velmora_FilterCalibration.h"
+#include "Instrument/Velmora_Ladder.h"
+#include "Instrument/Velmora_OscSetup.h"
+
+namespace {
+
+inline int32_t sourceIndex(int32_t s) {
+    return (s > 0 && s < kVelmoraSources) ? s : 0;
+}
+
+// The four slots' sources of one input, and whether all four are "none":
+// source 0, which nothing writes, so that its read is four zeros without
+// the four loads (most inputs of most patches are unconnected).
+struct Selector {
+    int32_t index[4];
+    bool none;
+};
+
+inline void indices(Selector& out, const int32_t in[4]) {
+    out.none = true;
+    for (int32_t k = 0; k < 4; ++k) {
+        out.index[k] = sourceIndex(in[k]);
+        out.none = out.none && out.index[k] == 0;
+    }
+}
+
+template <class V>
+inline V read(const float* C, const Selector& s) {
+    return s.none ? V(0.0f) : V::gather(C, s.index);
+}
+
+// A value that a step leaves where it is: zero, or smaller than half a unit
+// in the last place, which rounding takes back at every advance. (A glide
+// toward a row that holds still never lands on it: it halves its distance
+// per slice down to such a step, and keeps it.)
+inline bool leaves(float value, float step) {
+    return value + step == value;
+}
+
+inline bool still(const Velmora_Ramp4& r) {
+    return leaves(r.value[0], r.step[0]) && leaves(r.value[1], r.step[1]) &&
+           leaves(r.value[2], r.step[2]) && leaves(r.value[3], r.step[3]);
+}
+
+// Everything of a slice that stays fixed over its samples.
+template <class V>
+struct Slice {
+    Selector pmSrc, fmSrc, pdSrc, volSrc, fractSrc;
+    Selector lagIn;
+    Selector in1A, in1B, inRM, ringSecond, in2A, in2B;
+    Selector filterIn, filterInB, filterMod1, filterMod2, resSrc;
+    int32_t outL, outLB, outR, outRB;
+    int32_t shSource, shTrigger, quantiserSource, invSrc1, invSrc2, recSrc1, recSrc2;
+    V baseIncrement, pmScale, pmLinear, pmRelative, fractC, fractA, fractM, phaseOffset;
+    V pd[12], pdDelta[12];
+    bool pdSame;  // PDWv2 "Same" (or equal records) in every slot
+    V attack, release, resModDepth;
+
+    Slice(const Velmora_OscParams& p, const Velmora_OscSetup::CallState& c) {
+        const Velmora_OscCall& call = c.call;
+        indices(pmSrc, p.pmSource);
+        indices(fmSrc, p.fmSource);
+        indices(pdSrc, p.pdSource);
+        indices(volSrc, p.volSource);
+        int32_t fract[4];
+        for (int32_t k = 0; k < 4; ++k) fract[k] = p.fractType[k] == 0 ? 0 : p.fractSource[k];
+        indices(fractSrc, fract);
+        indices(lagIn, p.lagInputs);
+        indices(in1A, p.in1A);
+        indices(in1B, p.in1B);
+        indices(inRM, call.ringSource);
+        indices(ringSecond, call.ringSecond);
+        indices(in2A, p.in2A);
+        indices(in2B, p.in2B);
+        indices(filterIn, p.filterInput);
+        indices(filterInB, p.filterInputB);
+        // The third and fourth filter take their modulation once per call
+        // (block set-up); their selectors name rows, not sources.
+        const int32_t mod1[4] = {p.filterMod1[0], p.filterMod1[1], 0, 0};
+        const int32_t mod2[4] = {p.filterMod2[0], p.filterMod2[1], 0, 0};
+        const int32_t res[4] = {p.resSource[0], p.resSource[1], 0, 0};
+        indices(filterMod1, mod1);
+        indices(filterMod2, mod2);
+        indices(resSrc, res);
+        outL = sourceIndex(p.outSrc1);
+        outLB = sourceIndex(p.out1B);
+        outR = sourceIndex(p.outSrc2);
+        outRB = sourceIndex(p.out2B);
+        shSource = sourceIndex(p.shSource);
+        shTrigger = sourceIndex(p.shTrigger);
+        quantiserSource = sourceIndex(p.quantiserSource);
+        invSrc1 = sourceIndex(p.invSrc1);
+        invSrc2 = sourceIndex(p.invSrc2);
+        recSrc1 = sourceIndex(p.recSrc1);
+        recSrc2 = sourceIndex(p.recSrc2);
+
+        baseIncrement = V::load(call.baseIncrement) * (1.0f / float(call.F));
+        pmScale = V::load(call.pmScale);
+        pmLinear = V::load(call.pmLinear);
+        pmRelative = V::load(call.pmRelative);
+        fractC = V::load(call.fractC);
+        fractA = V::load(call.fractA);
+        fractM = V::load(call.fractM);
+        phaseOffset = V::load(call.phaseOffset);
+        pdSame = true;
+        for (int32_t i = 0; i < 12; ++i) {
+            for (int32_t k = 0; k < 4; ++k) pdSame = pdSame && call.pdDelta[k][i] == 0.0f;
+            pd[i] = V::lanes(call.pd[0][i], call.pd[1][i], call.pd[2][i], call.pd[3][i]);
+            pdDelta[i] = V::lanes(call.pdDelta[0][i], call.pdDelta[1][i], call.pdDelta[2][i],
+                                  call.pdDelta[3][i]);
+        }
+        attack = V::lanes(call.lagCoefficient[0][0], call.lagCoefficient[1][0],
+                          call.lagCoefficient[2][0], call.lagCoefficient[3][0]);
+        release = V::lanes(call.lagCoefficient[0][1], call.lagCoefficient[1][1],
+                           call.lagCoefficient[2][1], call.lagCoefficient[3][1]);
+        resModDepth = V::load(call.resModDepth);
+    }
+};
+
+// The ladder memories of the four slots as lanes.
+template <class V>
+struct Ladder4 {
+    V s1, s2, s3, s4, t1, t2;
+    V d;  // the fused form: t2 - h t1 for the coming sample
+
+    explicit Ladder4(const Velmora_Ladder::State* l)
+        : s1(V::lanes(l[0].s1, l[1].s1, l[2].s1, l[3].s1)),
+          s2(V::lanes(l[0].s2, l[1].s2, l[2].s2, l[3].s2)),
+          s3(V::lanes(l[0].s3, l[1].s3, l[2].s3, l[3].s3)),
+          s4(V::lanes(l[0].s4, l[1].s4, l[2].s4, l[3].s4)),
+          t1(V::lanes(l[0].t1, l[1].t1, l[2].t1, l[3].t1)),
+          t2(V::lanes(l[0].t2, l[1].t2, l[2].t2, l[3].t2)) {}
+
+    void save(Velmora_Ladder::State* l) const {
+        float a[6][4];
+        s1.store(a[0]);
+        s2.store(a[1]);
+        s3.store(a[2]);
+        s4.store(a[3]);
+        t1.store(a[4]);
+        t2.store(a[5]);
+        for (int32_t k = 0; k < 4; ++k)
+            l[k] = {a[0][k], a[1][k], a[2][k], a[3][k], a[4][k], a[5][k]};
+    }
+};
+
+// The saturator's lift e = x (1 + x^2 (0.16489087 + 0.00985468 x^2)):
+// fused, as x + x^3 (...), where x^3 and the bracket are computed side by
+// side (12 cycles of latency instead of 16).
+template <class V>
+inline V lift(V x) {
+    const V x2 = x * x;
+    if constexpr (V::kFused) {
+        return fmadd(x * x2, fmadd(x2, V(0.00985468f), V(0.16489087f)), x);
+    } else {
+        return x * madd(x2, madd(x2, V(0.00985468f), V(0.16489087f)), V(1.0f));
+    }
+}
+
+// The engine's soft saturator over four lanes: e / sqrt(1 + e^2).
+template <class V>
+inline V saturate(V x) {
+    const V e = lift(x);
+    return mulRsqrt(e, madd(e, e, V(1.0f)));
+}
+
+// The saturator of the fused ladder as two factors, sat(x) = er nr: er = e
+// times the estimate r of 1 / sqrt(1 + e^2), nr = 1.5 - (1 + e^2) r^2 / 2
+// the Newton-Raphson factor. A stage multiplies its gain into er while nr
+// is computed, and applies nr in the fused multiply-add that adds its
+// memory.
+template <class V>
+struct SaturatorParts {
+    V er, nr;
+    explicit SaturatorParts(V x) {
+        const V e = lift(x);
+        const V a = fmadd(e, e, V(1.0f));
+        const V r = rsqrtEstimate(a);
+        er = e * r;
+        nr = fnmadd(a * 0.5f, r * r, V(1.5f));
+    }
+};
+
+// The filters' coefficient of four cutoffs from the calibrated curve.
+template <class V>
+inline V curveCoefficient(const float* curve, V cutoff) {
+    const V u = clamp(cutoff, 0.0f, Velmora_FilterCalibration::kMaxCutoff) *
+                (1.0f / Velmora_FilterCalibration::kStep);
+    int32_t i[4];
+    toIndices(u, i);
+    const V t = u - whole(u);
+    const float* const rows[4] = {curve + 4 * i[0], curve + 4 * i[1], curve + 4 * i[2],
+                                  curve + 4 * i[3]};
+    V c[4];
+    V::loadColumns(rows, c);
+    return madd(madd(msub(c[0], t, c[1]), t, c[2]), t, c[3]);
+}
+
+// The uncalibrated coefficient: tan of the half angle, by its series.
+template <class V>
+inline V formulaCoefficient(V cutoff, float scale) {
+    const V w = exp2((cutoff - V(Velmora_Ladder::kReferencePitch)) * (1.0f / 12.0f)) * scale;
+    const V y = min(w, V(Velmora_Ladder::kMaxHalfAngle)) * 0.5f;
+    const V y2 = y * y;
+    return y * madd(y2, madd(y2, V(0.13333334f), V(0.33333334f)), V(1.0f));
+}
+
+// The phase-distortion breakpoints of the active records for a PD value:
+// b0, b1, b2, 1 / M and 1 / the slope.
+template <class V>
+struct Shape {
+    V b0, b1, b2, invM, invS;
+};
+
+template <class V>
+inline Shape<V> shapeOf(const V* f, const Velmora_OscVoice& v, V dIn) {
+    const V cc =
+        1.0f - clamp(madd(V::load(v.pdDepth.value), dIn, V::load(v.pdValue.value)), 0.0f, 1.0f);
+    const V M = nmadd(f[11], nmadd(cc, cc, V(1.0f)), V(1.0f));
+    Shape<V> sh;
+    sh.b0 = f[0] * M;
+    sh.b1 = madd(f[1], M, f[2]);
+    sh.b2 = madd(f[3], M, f[4]);
+    sh.invM = rcp(M);
+    sh.invS = rcp(madd(f[6], M, f[7]));
+    return sh;
+}
+
+// What the four ladders take from their cutoffs, resonances and input
+// gains for one sample.
+template <class V>
+struct FilterCoefficients {
+    V g, G, gG, k, feedback, A, z;
+    // The fused ladder's folded constants: q = e3 gq + d hfb (e3 the
+    // estimate before its factor G, d = t2 - h t1), the stages' gains
+    // 4 gG, 3 gG, 2 gG with the next stage's input scale (1/3, 1/2) folded
+    // in, and G / 3, G / 2 for the memories.
+    V gq, hfb, gain1, gain1Next, gain2, gain2Next, gain3, G3, G2;
+};
+
+// The fused ladder's folded constants from g, G, gG and the feedback scale.
+template <class V>
+inline void foldLadderConstants(FilterCoefficients<V>& f, float h) {
+    f.hfb = f.feedback * h;
+    f.gq = f.G * f.hfb * h;
+    f.gain1 = f.gG * 4.0f;
+    f.gain1Next = f.gG * (4.0f / 3.0f);
+    f.gain2 = f.gG * 3.0f;
+    f.gain2Next = f.gG * 1.5f;
+    f.gain3 = f.gG * 2.0f;
+    f.G3 = f.G * (1.0f / 3.0f);
+    f.G2 = f.G * 0.5f;
+}
+
+template <class V>
+FilterCoefficients<V> filterCoefficients(const Velmora_OscParams& p, const Velmora_OscVoice& v,
+                                         const Slice<V>& s, const float* C, bool calibrated,
+                                         float h) {
+    V cutoff =
+        madd(V::load(v.filterMod2.value), read<V>(C, s.filterMod2),
+             madd(V::load(v.filterMod1.value), read<V>(C, s.filterMod1), V::load(v.cutoff.value)));
+    if (p.filterLink == 1 || p.filterLink == 2) {
+        float co[4];
+        cutoff.store(co);
+        const float c0 = co[0], c1 = co[1];
+        if (p.filterLink == 1) {
+            co[1] = c0 + c1;
+        } else {
+            co[0] = c0 - c1 * 0.5f;
+            co[1] = c0 + c1 * 0.5f;
+        }
+        cutoff = V::load(co);
+    }
+    FilterCoefficients<V> f;
+    f.g =
+        calibrated ? curveCoefficient(p.curve, cutoff) : formulaCoefficient(cutoff, v.filterScale);
+    f.G = rcp(f.g + 1.0f);
+    f.gG = f.g * f.G;
+    f.k = max(madd(read<V>(C, s.resSrc), s.resModDepth, V::load(v.resonance.value)), V(0.0f));
+    const V gG2 = f.gG * f.gG;
+    f.feedback = rcp(nmadd(f.k * 4.0f * gG2 * gG2, V(h * h), V(1.0f)));
+    f.A = V::load(v.inputGain.value);
+    f.z = sqrt(rsqrt(f.A));
+    if constexpr (V::kFused) foldLadderConstants(f, h);
+    return f;
+}
+
+// One sample's stage outputs of the four ladders and the input after the
+// feedback.
+template <class V>
+struct LadderOut {
+    V y1, y2, y3, y4, u;
+};
+
+// One sample of the four ladders (Velmora_Ladder::tick, lane-wise) on input
+// x. The ladder's chain (the previous sample's last stage, the estimate,
+// the feedback, four saturated stages, the last stage again) is the
+// critical path of the whole sample: everything else of a sample overlaps
+// it. Two forms of the same algebra:
+// - plain lanes: the reference, operation for operation as it always was
+//   (the same bits);
+// - fused lanes: G, h and the feedback scale folded into one fused step
+//   from the estimate to q; the stages' output scales (G, and the next
+//   stage's 1/3, 1/2) folded into their fused steps; the saturators' two
+//   factors applied in those steps (SaturatorParts); and the high-pass
+//   memories' share of q, t2 - h t1, taken from the memories one sample
+//   earlier: t2' - h t1' = (2h - 1) t2 - h t1, the last stage's output
+//   cancelling exactly, so it leaves the chain. Measured alone: 173 cycles
+//   of latency per sample where the reference form takes about 300
+//   (bench/VoiceRenderBench.cpp, BM_LadderLanes).
+template <class V>
+inline LadderOut<V> ladderStep(Ladder4<V>& L, const FilterCoefficients<V>& fc, V x, float h) {
+    const V g = fc.g, G = fc.G, gG = fc.gG, kRes = fc.k;
+    LadderOut<V> o;
+    if constexpr (V::kFused) {
+        const V e3 = fmadd(fmadd(fmadd(fmadd(saturate(x), g, L.s1), gG, L.s2), gG, L.s3), gG, L.s4);
+        const V q = fmadd(e3, fc.gq, L.d * fc.hfb);
+        const V q2 = q * q;
+        const V qs = fmadd(q * q2, fmadd(q2, V(0.00985468f), V(0.16489087f)), q);
+        const V a = fmadd(qs, qs, V(1.0f));
+        const V r = rsqrtEstimate(a);
+        const V nr = fnmadd(a * 0.5f, r * r, V(1.5f));
+        const V u4 = fnmadd(kRes * qs * r, nr, x * 0.25f);
+        o.u = u4 * 4.0f;
+        const SaturatorParts<V> p1(u4);
+        o.y1 = fmadd(fc.gain1 * p1.er, p1.nr, L.s1 * G);
+        const V in2 = fmadd(fc.gain1Next * p1.er, p1.nr, L.s1 * fc.G3);
+        const SaturatorParts<V> p2(in2);
+        o.y2 = fmadd(fc.gain2 * p2.er, p2.nr, L.s2 * G);
+        const V in3 = fmadd(fc.gain2Next * p2.er, p2.nr, L.s2 * fc.G2);
+        const SaturatorParts<V> p3(in3);
+        o.y3 = fmadd(fc.gain3 * p3.er, p3.nr, L.s3 * G);
+        const SaturatorParts<V> p4(o.y3);
+        o.y4 = fmadd(gG * p4.er, p4.nr, L.s4 * G);
+        L.d = fnmadd(V(h), L.t1, L.t2 * (2.0f * h - 1.0f));
+    } else {
+        // g G once: one multiply less per stage on the sample's critical path.
+        const V e = madd(madd(madd(madd(saturate(x), g, L.s1), gG, L.s2), gG, L.s3), gG, L.s4) * G;
+        const V eh = (e - L.t1) * h;
+        const V q = (eh + L.t2) * h * fc.feedback;
+        const V q2 = q * q;
+        const V qs = q * madd(q2, madd(q2, V(0.00985468f), V(0.16489087f)), V(1.0f));
+        o.u = nmadd(kRes * 4.0f * qs, rsqrt(madd(qs, qs, V(1.0f))), x);
+        o.y1 = madd(g * 4.0f, saturate(o.u * 0.25f), L.s1) * G;
+        o.y2 = madd(g * 3.0f, saturate(o.y1 * (1.0f / 3.0f)), L.s2) * G;
+        o.y3 = madd(g * 2.0f, saturate(o.y2 * 0.5f), L.s3) * G;
+        o.y4 = madd(g, saturate(o.y3), L.s4) * G;
+    }
+    L.s1 = msub(o.y1, V(2.0f), L.s1);
+    L.s2 = msub(o.y2, V(2.0f), L.s2);
+    L.s3 = msub(o.y3, V(2.0f), L.s3);
+    L.s4 = msub(o.y4, V(2.0f), L.s4);
+    const V a1 = (o.y4 - L.t1) * h;
+    L.t1 = msub(o.y4 - a1, V(2.0f), L.t1);
+    const V a2 = nmadd(a1 - L.t2, V(h), a1);
+    L.t2 = msub(a2, V(2.0f), L.t2);
+    return o;
+}
+
+// The call's ramps split by whether they move: those whose step leaves them
+// where they are at the call's start do so for the whole call, and are
+// advanced once per slice; the others per sample. `everything` counts all
+// as moving (the reference that rewrites every sample).
+struct RampSplit {
+    enum : int32_t { kPdValue = 1, kCutoff = 10, kResonance = 11, kInputGain = 12 };
+    Velmora_Ramp4* moving[15];
+    int32_t movingCount = 0;
+    Velmora_Ramp4* standing[15];
+    int32_t standingCount = 0;
+    bool still[15];
+
+    RampSplit(Velmora_OscVoice& v, bool everything) {
+        Velmora_Ramp4* all[15] = {&v.volume,    &v.pdValue,     &v.pmDepth,    &v.pdDepth,
+                                  &v.vmDepth,   &v.fractAmount, &v.fractDepth, &v.fmDepth,
+                                  &v.gain1,     &v.gain2,       &v.cutoff,     &v.resonance,
+                                  &v.inputGain, &v.filterMod1,  &v.filterMod2};
+        for (int32_t i = 0; i < 15; ++i) {
+            still[i] = !everything && ::still(*all[i]);
+            if (still[i]) {
+                standing[standingCount++] = all[i];
+            } else {
+                moving[movingCount++] = all[i];
+            }
+        }
+    }
+};
+
+// The same for the 16 gliding sources, whose steps change per slice.
+struct GlideSplit {
+    int32_t moving[16];
+    int32_t movingCount = 0;
+
+    GlideSplit(Velmora_OscVoice& v, bool everything) {
+        for (int32_t i = 0; i < 16; ++i) {
+            float& source = v.sources[Velmora_OscSetup::kGlideSources[i]];
+            if (!everything && leaves(source, v.glideStep[i])) {
+                source += v.glideStep[i];  // once, for the slice
+            } else {
+                moving[movingCount++] = i;
+            }
+        }
+    }
+};
+
+// One call of one voice: the set-up of its slices and its samples. Skip:
+// what does not move is written once (the path as it plays); without,
+// every per-sample input is rewritten at every sample, as before the
+// skipping: the reference it is tested against.
+template <class V, bool Skip>
+class VoiceRender {
+public:
+    VoiceRender(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri)
+        : engine(engine),
+          p(p),
+          v(v),
+          c(c),
+          ri(ri),
+          s(p, c),
+          C(v.sources),
+          samples(16 * c.call.F),
+          shift(c.call.F == 2 ? 1 : 2),
+          tables(c.call.table),
+          ramps(v, !Skip),
+          acc(V::load(v.accumulator)),
+          increment(V::load(v.lastIncrement)),
+          L(v.ladder) {
+        if constexpr (V::kFused) L.d = fnmadd(V(v.highPass), L.t1, L.t2);
+    }
+
+    int32_t samplesPerSlice() const { return samples; }
+
+    // The slice's sequencer step and modulation rows, and what stays put
+    // over its samples.
+    void beginSlice(int32_t index) {
+        slice = index;
+        Velmora_OscSetup::sequencerSlice(engine, p, v, c, slice);
+        Velmora_OscSetup::modulationRows(p, v, c, slice, ri);
+
+        // Step 1 for what stays put over the slice: one advance by a step
+        // that leaves each value where it is gives the bits the per-sample
+        // advances would.
+        for (int32_t i = 0; i < ramps.standingCount; ++i) ramps.standing[i]->advance();
+        glides = GlideSplit(v, !Skip);
+
+        // The fractal factor 2^G is exactly 1 for the whole slice when G
+        // stays 0: no fractal amount, no ramp towards one, no modulation
+        // source.
+        fractalOff = s.fractSrc.none;
+        for (int32_t k = 0; k < 4; ++k) {
+            fractalOff =
+                fractalOff && v.fractAmount.value[k] == 0.0f && v.fractAmount.step[k] == 0.0f;
+        }
+
+        // The phase-distortion breakpoints stay the same for the slice when
+        // one record pair serves both halves and neither a ramp nor a source
+        // moves the PD value.
+        pdStatic = s.pdSame && ramps.still[RampSplit::kPdValue] && s.pdSrc.none;
+        if (pdStatic) shape0 = shapeOf(s.pd, v, V(0.0f));
+
+        // The filters' coefficients stay as they are for the whole slice
+        // when no ramp moves them and no source modulates them: computed
+        // once.
+        filterStatic = ramps.still[RampSplit::kCutoff] && ramps.still[RampSplit::kResonance] &&
+                       ramps.still[RampSplit::kInputGain] && s.filterMod1.none &&
+                       s.filterMod2.none && s.resSrc.none;
+        if (filterStatic) fc = filterCoefficients(p, v, s, C, c.call.calibrated, v.highPass);
+    }
+
+    // Oversampled sample j of the slice.
+    void sample(int32_t j) {
+        const int32_t k = slice * samples + j;
+        const float h = v.highPass;
+
+        // 1. Ramps, noise, stepped rows and glides: noise changes per
+        // base-rate sample, the stepped rows per control value.
+        for (int32_t i = 0; i < ramps.movingCount; ++i) ramps.moving[i]->advance();
+        if (!Skip || (j & ((1 << shift) - 1)) == 0) {
+            C[2] = v.pinkValues[k >> shift];
+            C[3] = v.white[k >> shift];
+        }
+        if (!Skip || (j & ((4 << shift) - 1)) == 0) {
+            const int32_t q = k >> (shift + 2);
+            for (int32_t i = 0; i < 8; ++i)
+                C[Velmora_OscSetup::kSteppedSources[i]] = c.stepped[i][q];
+        }
+        for (int32_t i = 0; i < glides.movingCount; ++i) {
+            const int32_t g = glides.moving[i];
+            C[Velmora_OscSetup::kGlideSources[g]] += v.glideStep[g];
+        }
+
+        // 2. Lags.
+        {
+            const V y = V::load(C + 24);
+            const V x = read<V>(C, s.lagIn);
+            const V coef = select(lessThan(y, x), s.attack, s.release);
+            madd(y - x, coef, x).store(C + 24);
+        }
+
+        // 3, 4. Oscillators.
+        {
+            const V pIn = read<V>(C, s.pmSrc);
+            const V qIn = read<V>(C, s.fmSrc);
+            const V dIn = read<V>(C, s.pdSrc);
+            const V vIn = read<V>(C, s.volSrc);
+            const V rIn = read<V>(C, s.fractSrc);
+
+            const V pm = pIn * V::load(v.pmDepth.value);
+            // Without a modulation source the power of two is exactly 1.
+            const V fm = s.fmSrc.none ? V(1.0f) : exp2(qIn * V::load(v.fmDepth.value));
+            increment = s.baseIncrement * fm * madd(s.pmRelative, pm, V(1.0f));
+            acc = madd(s.pmLinear, pm, acc + increment);
+            const V phase = frac(madd(s.pmScale, pm, acc) + s.phaseOffset);
+
+            const V G =
+                max(madd(V::load(v.fractDepth.value), rIn, V::load(v.fractAmount.value)), V(0.0f));
+            const V K = frac(fractalOff ? phase : exp2(G) * phase) * 2.0f;
+            const V second = notLessThan(K, V(1.0f));
+            const V N = K - onlyWhere(second, V(1.0f));
+            // The active records' fields: PDWv1's, or in the second half
+            // PDWv2's where the two differ.
+            V mixed[12];
+            const V* f = s.pd;
+            if (!s.pdSame) {
+                for (int32_t i = 0; i < 12; ++i)
+                    mixed[i] = s.pd[i] + onlyWhere(second, s.pdDelta[i]);
+                f = mixed;
+            }
+
+            const Shape<V> sh = pdStatic ? shape0 : shapeOf(f, v, dIn);
+            const V w = select(
+                lessThan(N, sh.b0), N * f[5] * sh.invM,
+                select(lessThan(N, sh.b1), V(0.5f),
+                       select(lessThan(N, sh.b2), madd(N - sh.b1, sh.invS, V(0.5f)), V(0.0f))));
+
+            const V position = min(max(frac(w) * 2048.0f, V(0.0f)), V(2048.0f));
+            const V t = lerp(tables, position);
+
+            const V windowF =
+                min(madd(abs(nmadd(phase, s.fractA, V(1.0f))), s.fractM, s.fractC), V(1.0f));
+            const V windowR = min(madd(abs(nmadd(f[8], N, V(1.0f))), f[10], f[9]), V(1.0f));
+            const V raw = msub(windowF * windowR, t + 1.0f, V(1.0f));
+            const V level =
+                max(madd(V::load(v.vmDepth.value), vIn, V::load(v.volume.value)), V(0.0f));
+            raw.store(C + 4);
+            (raw * level).store(C + 8);
+        }
+
+        // 5. Utilities: sample-and-hold, quantiser, inverters, rectifiers.
+        {
+            const float trigger = C[s.shTrigger];
+            if (trigger > 0.0f && v.shPrevious <= 0.0f) C[55] = C[s.shSource];
+            v.shPrevious = trigger;
+            C[54] = floor(V(C[s.quantiserSource] * p.quantiserSteps + 0.5f)).lane0() *
+                    c.call.quantiserStep;
+            const float i1 = -C[s.invSrc1], i2 = -C[s.invSrc2];
+            const float r1 = std::fabs(C[s.recSrc1]), r2 = std::fabs(C[s.recSrc2]);
+            C[20] = i1;
+            C[21] = i2;
+            C[22] = r1;
+            C[23] = r2;
+        }
+
+        // Mixers.
+        {
+            const V a = read<V>(C, s.in1A) + read<V>(C, s.in1B);
+            const V b = read<V>(C, s.in2A) + read<V>(C, s.in2B);
+            const V ring = read<V>(C, s.inRM);
+            const V ring2 = read<V>(C, s.ringSecond);
+            const V g1 = V::load(v.gain1.value);
+            const V g2 = V::load(v.gain2.value);
+            const V out =
+                madd(b, madd(g2 - V(1.0f), ring2, V(1.0f)), a * madd(1.0f - g1, ring, g1));
+            clamp(out, -10.0f, 10.0f).store(C + 16);
+        }
+
+        // 6. Filters.
+        {
+            const V input = read<V>(C, s.filterIn) + read<V>(C, s.filterInB);
+            if (!filterStatic) fc = filterCoefficients(p, v, s, C, c.call.calibrated, h);
+            const V kRes = fc.k, A = fc.A, z = fc.z;
+
+            // One sample of the four ladders (Velmora_Ladder::tick, lane-wise).
+            const V x = madd((kRes + 1.0f) * A, input, V(C[3] * 0.0001f));
+            const LadderOut<V> o = ladderStep(L, fc, x, h);
+            const V y1 = o.y1, y2 = o.y2, y3 = o.y3, y4 = o.y4, u = o.u;
+
+            const V lp24 = y4 * z;
+            storeLane<0>(C + 12, lp24);
+            storeLane<1>(C + 14, lp24);
+            storeLane<2>(C + 60, lp24);
+            storeLane<3>(C + 61, lp24);
+            const V hp = (1.0f - kRes * 0.25f) * saturate((y1 - (u + y2) * 0.5f) * z);
+            storeLane<0>(C + 13, hp);
+            storeLane<1>(C + 15, hp);
+            storeLane<2>(C + 62, hp);
+            storeLane<3>(C + 63, hp);
+            const V bp = (y1 - y2) * z;
+            storeLane<0>(C + 44, bp);
+            storeLane<1>(C + 45, bp);
+            storeLane<2>(C + 64, bp);
+            storeLane<3>(C + 65, bp);
+            const V lp6 = y1 * z, lp12 = y2 * z, lp18 = y3 * z;
+            storeLane<0>(C + 46, lp6);
+            storeLane<1>(C + 47, lp6);
+            storeLane<0>(C + 48, lp12);
+            storeLane<1>(C + 49, lp12);
+            storeLane<0>(C + 50, lp18);
+            storeLane<1>(C + 51, lp18);
+        }
+
+        // 7. Outputs through the DC blockers.
+        {
+            const float l = C[s.outL] + C[s.outLB];
+            const float r = C[s.outR] + C[s.outRB];
+            const float yl = l - v.dcIn[0] + c.call.dcPole * v.dcOut[0];
+            const float yr = r - v.dcIn[1] + c.call.dcPole * v.dcOut[1];
+            v.dcIn[0] = l;
+            v.dcIn[1] = r;
+            v.dcOut[0] = yl;
+            v.dcOut[1] = yr;
+            v.oversampled[2 * k] = yl;
+            v.oversampled[2 * k + 1] = yr;
+        }
+    }
+
+    // The running state back into the voice's record.
+    void end() {
+        acc.store(v.accumulator);
+        increment.store(v.lastIncrement);
+        L.save(v.ladder);
+        Velmora_FilterCalibration::recordCoefficient(fc.g.lane0());
+    }
+
+private:
+    Velmora_Osc& engine;
+    const Velmora_OscParams& p;
+    Velmora_OscVoice& v;
+    Velmora_OscSetup::CallState& c;
+    const ZT_RenderInfo* ri;
+    const Slice<V> s;
+    float* const C;
+    const int32_t samples;
+    const int32_t shift;  // oversampled samples per base-rate sample: 1 << shift
+    const typename V::Tables tables;
+    const RampSplit ramps;
+    GlideSplit glides{v, true};
+    int32_t slice = 0;
+    bool fractalOff = false, pdStatic = false, filterStatic = false;
+    Shape<V> shape0{};
+    FilterCoefficients<V> fc{};
+    // The running state of the call.
+    V acc, increment;
+    Ladder4<V> L;
+};
+
+template <class V, bool Skip = true>
+void renderCallOn(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                  Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri) {
+    VoiceRender<V, Skip> r(engine, p, v, c, ri);
+    for (int32_t slice = 0; slice < c.call.slices; ++slice) {
+        r.beginSlice(slice);
+        for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.sample(j);
+    }
+    r.end();
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "tools/Render/ZT_WavOutput.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace ZT_Render {
+
+// ---------------------------------------------------------------- WAV output
+
+bool WavOutput::needsRf64(int64_t frames) {
+    return frames > 0 && uint64_t(frames) * 2 * sizeof(float) > kMaxWavDataBytes;
+}
+
+WavOutput::~WavOutput() {
+    discard();
+}
+
+bool WavOutput::open(const std::string& path, double rate, int64_t frames, std::string& error) {
+    discard();
+    m_path = path;
+    m_written = 0;
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        error = "cannot write " + path + ": it is a folder";
+        return false;
+    }
+    if (exists && ::access(path.c_str(), W_OK) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    m_writtenPath = exists && !S_ISREG(st.st_mode) ? path : path + ".partial";
+    m_rf64 = needsRf64(frames);
+    SF_INFO info{};
+    info.samplerate = int(std::lround(rate));
+    info.channels = 2;
+    info.format = (m_rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
+    m_file = sf_open(m_writtenPath.c_str(), SFM_WRITE, &info);
+    if (!m_file) {
+        error = "cannot write " + path + ": " + sf_strerror(nullptr);
+        m_writtenPath.clear();
+        return false;
+    }
+    return true;
+}
+
+bool WavOutput::write(const float* left, const float* right, int32_t frames, std::string& error) {
+    if (!m_file || frames <= 0) return frames == 0 && m_file != nullptr;
+    m_interleaved.resize(size_t(frames) * 2);
+    for (int32_t i = 0; i < frames; ++i) {
+        m_interleaved[2 * size_t(i)] = left[i];
+        m_interleaved[2 * size_t(i) + 1] = right[i];
+    }
+    if (sf_writef_float(m_file, m_interleaved.data(), frames) != frames) {
+        error = "cannot write " + m_path + ": " + sf_strerror(m_file);
+        return false;
+    }
+    m_written += frames;
+    return true;
+}
+
+bool WavOutput::finish(std::string& error) {
+    if (!m_file) {
+        error = "cannot write " + m_path + ": it was not opened";
+        return false;
+    }
+    const int closed = sf_close(m_file);
+    m_file = nullptr;
+    if (closed != 0) {
+        error = "cannot write " + m_path + " completely: " + sf_error_number(closed);
+        discard();
+        return false;
+    }
+    if (m_writtenPath != m_path && std::rename(m_writtenPath.c_str(), m_path.c_str()) != 0) {
+        error = "cannot write " + m_path + ": " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    m_writtenPath.clear();
+    return true;
+}
+
+void WavOutput::discard() {
+    if (m_file) {
+        sf_close(m_file);
+        m_file = nullptr;
+    }
+    if (!m_writtenPath.empty() && m_writtenPath != m_path) std::remove(m_writtenPath.c_str());
+    m_writtenPath.clear();
+}
+
+// ---------------------------------------------------------------- progress line
+
+namespace {
+
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void writeAll(int fd, const char* text, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, text, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        text += w;
+        n -= size_t(w);
+    }
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(int fd, int64_t totalFrames, double rate, double delaySeconds)
+    : m_total(totalFrames), m_rate(rate), m_delay(delaySeconds), m_start(steadySeconds()) {
+    if (fd >= 0 && ::isatty(fd)) m_fd = ::dup(fd);
+}
+
+ProgressLine::~ProgressLine() {
+    finish();
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+double ProgressLine::elapsed() const {
+    return steadySeconds() - m_start;
+}
+
+void ProgressLine::update(int64_t frames) {
+    if (m_fd < 0) return;
+    const double now = elapsed();
+    if (now < m_delay || (m_lastShown >= 0.0 && now - m_lastShown < 0.2)) return;
+    m_lastShown = now;
+    char text[128];
+    const double total = double(m_total) / m_rate;
+    const int n = std::snprintf(text, sizeof text, "\rrendering %.1f of %.1f s (%d%%)",
+                                double(frames) / m_rate, total,
+                                m_total > 0 ? int(100 * frames / m_total) : 100);
+    if (n > 0) writeAll(m_fd, text, size_t(n));
+    m_shown = m_everShown = true;
+}
+
+void ProgressLine::finish() {
+    if (m_fd < 0 || !m_shown) return;
+    // Back to the line's start and erase it: the report follows on a clean
+    // line.
+    writeAll(m_fd, "\r\x1b[K", 4);
+    m_shown = false;
+}
+
+}  // namespace ZT_Render
