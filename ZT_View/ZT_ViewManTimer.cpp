@@ -24,6 +24,8 @@
 //   17    the dirty rectangles are painted
 //   19    the delayed GUI-scale application (5th tick after construction)
 //   20    the image loader starts when images may load and are requested
+//   20a   the product's preference file is written when a saved value
+//         changed since the last tick (one write for a burst of changes)
 //   21    inTimer is cleared
 #include "ZT_View/ZT_ViewMan.h"
 
@@ -148,6 +150,8 @@ void ZT_ViewMan::timerUpdate() {
     if (m_guiScaleCountdown != 0 && --m_guiScaleCountdown == 0) setGuiScale(m_guiScale);
 
     startImageLoader();
+
+    savePreferencesIfDue();
 
     m_inTimer = false;
 }
