@@ -254,11 +254,10 @@ public:
         m_imageLoadRequested = true;
         m_redrawAfterImageLoad = m_redrawAfterImageLoad || redrawAfter;
     }
-    // The platform counts colour-space changes of the screen.
-    void colourProfileChanged() {
-        ++m_colourProfileUpdates;
-        requestImageLoad(true);
-    }
+    // The platform counts colour-space changes of the screen: the next tick
+    // unloads every graphic and the image loader loads them again. (No
+    // platform of this machine reports such a change; tests call it.)
+    void colourProfileChanged();
     bool isImageLoaderRunning() const { return m_imageLoaderRunning.load(); }
     // The delay before the loader's first round for this editor (500 ms:
     // the editor comes up first).

@@ -30,6 +30,7 @@
 #include "ZT_View/ZT_ViewMan.h"
 
 #include "ZT_View/Graphics/ZT_Graphic.h"
+#include "ZT_View/Graphics/ZT_ImageCache.h"
 #include "ZT_View/ZT_ImageLoader.h"
 #include "ZT_View/ZT_ViewControl.h"
 #include "ZT_View/ZT_ViewMessages.h"
@@ -231,6 +232,12 @@ void ZT_ViewMan::showModalMessageBox(ZT_View_IModalMessageBox* box) {
 }
 
 // --- Image loader ---
+
+void ZT_ViewMan::colourProfileChanged() {
+    ++m_colourProfileUpdates;
+    ZT_ImageCache::colourProfileChanged();
+    requestImageLoad(true);
+}
 
 void ZT_ViewMan::startImageLoader() {
     if (!m_imagesMayLoad || !m_imageLoadRequested) return;

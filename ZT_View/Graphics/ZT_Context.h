@@ -49,6 +49,7 @@
 #include <string>
 #include <vector>
 
+class ZT_DecodedImage;
 class ZT_Font;
 class ZT_ViewLight;
 class ZT_ViewPrimitive;
@@ -197,6 +198,14 @@ public:
     // size otherwise takes the nearest pixel; different sizes sample
     // bilinearly.
     virtual void blendInto(ZT_Context* target, ZT_Rect* destination, int mode);
+
+    // An image into `rect` (drawing units), turned by `angleDegrees` about
+    // the rectangle's centre (counter-clockwise on screen for positive
+    // angles) and faded by `alpha`, with the blend mode and clip. The base
+    // composites through the software renderer (ZT_ImageDraw.h); a platform
+    // context may draw it natively.
+    virtual void drawImage(const ZT_DecodedImage& image, const ZT_Rect& rect, float angleDegrees,
+                           float alpha);
 
     // --- Pixel filters (ZT_ContextFilters.cpp) ---
     // In place on the whole pixel buffer (clip, origin and scale do not

@@ -32,10 +32,6 @@ std::vector<std::string> fontControlNames() {
     return names;
 }
 
-TestLabel* fontControlLabel(TestViewMan& vm, const char* name) {
-    return dynamic_cast<TestLabel*>(ZT_ViewMan::findViewNode(vm.getRootControl(), name));
-}
-
 // An editor with one label, over a Fonts folder the test fills first.
 struct FontControlEditor {
     ViewRig rig;
@@ -165,8 +161,9 @@ TEST(FontControl, TheMenusCheckTheCurrentFontAndSizeAndSetThem) {
         for (int32_t i = 1; i <= vm.getMenuItemCount(); ++i) {
             const ZT_MenuItem* item = vm.getMenuItem(i);
             if ((item->flags & ZT_MenuItem::kChecked) != 0) checked.push_back(item->text);
-            if ((item->flags & ZT_MenuItem::kSubMenu) == 0)
+            if ((item->flags & ZT_MenuItem::kSubMenu) == 0) {
                 EXPECT_EQ(item->flags & 0x220000u, 0x220000u) << item->text;
+            }
         }
         vm.endMenu();
         return checked;
