@@ -155,15 +155,24 @@ public:
     bool renderMask(const char* text, double pixelSize, bool antialias, double penX, double penY,
                     int x0, int y0, int x1, int y1, GlyphMask& mask) override {
         mask = GlyphMask{};
-        if (x1 <= x0 || y1 <= y0) return false;
         cairo_scaled_font_t* font = scaledFont(pixelSize, antialias);
         if (font == nullptr) return false;
+        const std::string valid = validUtf8(text);
+        // Only the pixels the ink touches: a label's mask is a few hundred
+        // pixels, not its whole box.
+        cairo_text_extents_t ink;
+        cairo_scaled_font_text_extents(font, valid.c_str(), &ink);
+        if (ink.width <= 0 || ink.height <= 0) return false;
+        x0 = std::max(x0, static_cast<int>(std::floor(penX + ink.x_bearing)) - 1);
+        y0 = std::max(y0, static_cast<int>(std::floor(penY + ink.y_bearing)) - 1);
+        x1 = std::min(x1, static_cast<int>(std::ceil(penX + ink.x_bearing + ink.width)) + 1);
+        y1 = std::min(y1, static_cast<int>(std::ceil(penY + ink.y_bearing + ink.height)) + 1);
+        if (x1 <= x0 || y1 <= y0) return false;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
         cairo_t* cr = cairo_create(surface);
         cairo_set_scaled_font(cr, font);
         cairo_translate(cr, -x0, -y0);
         cairo_move_to(cr, penX, penY);
-        const std::string valid = validUtf8(text);
         cairo_show_text(cr, valid.c_str());
         cairo_surface_flush(surface);
         const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;

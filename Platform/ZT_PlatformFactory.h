@@ -67,8 +67,8 @@ public:
     // Ascent and descent (both positive) in pixels.
     virtual void verticalMetrics(double pixelSize, double* ascent, double* descent) = 0;
     // The coverage of the text with its pen at (penX, penY) on the
-    // baseline, inside the pixel box [x0, x1) x [y0, y1); false when nothing
-    // was drawn.
+    // baseline: the pixels its ink touches (and one more on each side),
+    // inside the pixel box [x0, x1) x [y0, y1); false when nothing shows.
     virtual bool renderMask(const char* text, double pixelSize, bool antialias, double penX,
                             double penY, int x0, int y0, int x1, int y1, GlyphMask& mask) = 0;
 };

@@ -149,7 +149,7 @@ private:
     void addPoints(const vec2* points, int count, bool closed);
     // The font face text uses now (the current font's, else the fallback).
     ZT_Platform::FontFace* currentFace();
-    void drawTextInPixels(const char* text, float penX, float penY, const ZT_Rect& box);
+    void drawTextInPixels(const char* text, float penX, float penY);
     std::vector<ZT_Platform::GradientStop> tintedStops(ZT_Colour** colours, const float* locations,
                                                        int count);
     void setDirectedGradient(const ZT_Rect& deviceBox, float angle,

@@ -142,26 +142,20 @@ void ZT_Cairo_Context::drawTextNative(const char* text, ZT_Rect* rect, int hAlig
     const ZT_Rect placed = {box.x + m_origin.x, box.y + m_origin.y, box.w, box.h};
     if (m_textRecorder != nullptr) m_textRecorder->push_back(placed);
     drawTextInPixels(text, static_cast<float>(x) + m_origin.x,
-                     static_cast<float>(baseline) + m_origin.y, placed);
+                     static_cast<float>(baseline) + m_origin.y);
 }
 
-void ZT_Cairo_Context::drawTextInPixels(const char* text, float penX, float penY,
-                                        const ZT_Rect& box) {
+void ZT_Cairo_Context::drawTextInPixels(const char* text, float penX, float penY) {
     if (m_pixels == nullptr) return;
     ZT_Platform::FontFace* face = currentFace();
     const float f = getFontSize();
-    // The text's box with room for overhangs, inside the clip (scaled, as
-    // the renderer takes it) and the buffer.
-    const float margin = f;
+    // Inside the clip (scaled, as the renderer takes it) and the buffer;
+    // the face keeps to the pixels the ink touches.
     const float s = m_scaleFactor;
-    const int x0 = std::max({static_cast<int>(std::floor(box.x - margin)),
-                             static_cast<int>(std::floor(m_clip.x * s)), 0});
-    const int y0 = std::max({static_cast<int>(std::floor(box.y - margin)),
-                             static_cast<int>(std::floor(m_clip.y * s)), 0});
-    const int x1 = std::min({static_cast<int>(std::ceil(box.x + box.w + margin)),
-                             static_cast<int>(std::ceil((m_clip.x + m_clip.w) * s)), m_width});
-    const int y1 = std::min({static_cast<int>(std::ceil(box.y + box.h + margin)),
-                             static_cast<int>(std::ceil((m_clip.y + m_clip.h) * s)), m_height});
+    const int x0 = std::max(static_cast<int>(std::floor(m_clip.x * s)), 0);
+    const int y0 = std::max(static_cast<int>(std::floor(m_clip.y * s)), 0);
+    const int x1 = std::min(static_cast<int>(std::ceil((m_clip.x + m_clip.w) * s)), m_width);
+    const int y1 = std::min(static_cast<int>(std::ceil((m_clip.y + m_clip.h) * s)), m_height);
     ZT_Platform::GlyphMask mask;
     if (face == nullptr ||
         !face->renderMask(text, f, m_textAntialiasing, penX, penY, x0, y0, x1, y1, mask))
@@ -181,7 +175,15 @@ void ZT_Cairo_Context::drawTextInPixels(const char* text, float penX, float penY
             uint8_t source[4];
             for (int k = 0; k < 4; ++k)
                 source[k] = static_cast<uint8_t>((colour[k] * c + 127) / 255);
-            ZT_Graphics::blendPixel(row + x * 4, source, mode);
+            if (mode == kBlendNormal) {
+                // Source over, as the compositor's plain rows do it.
+                uint8_t* d = row + x * 4;
+                const int keep = 255 - source[3];
+                for (int k = 0; k < 4; ++k)
+                    d[k] = static_cast<uint8_t>(((d[k] * keep + 127) >> 8) + source[k]);
+            } else {
+                ZT_Graphics::blendPixel(row + x * 4, source, mode);
+            }
         }
     }
 }
