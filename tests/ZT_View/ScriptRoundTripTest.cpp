@@ -175,6 +175,13 @@ TEST(ScriptRoundTripObjects, TheEverythingSkinBuildsWhatItSays) {
     // is the one saving writes.
     EXPECT_EQ(vm.getSetupScriptPath(), (editor.rig.data.path() / "Scripts/TestProduct.txt").string());
     EXPECT_EQ(vm.getCurrentScriptPath(), (editor.rig.data.path() / "Scripts/Night.txt").string());
+    const std::string main = editor.mainScript();
+    vm.saveSetup();
+    EXPECT_NE(editor.mainScript(), main);
+    for (const auto& [name, text] : roundTripFixture("everything")) {
+        if (name == "TestProduct.txt") continue;
+        EXPECT_EQ(ZT_Test::readFile(editor.rig.data.path() / "Scripts" / name), text) << name;
+    }
 }
 
 // The children of a pane saved as a script of their own come back under
