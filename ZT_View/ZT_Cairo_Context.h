@@ -159,6 +159,9 @@ private:
     bool m_inSoftware = false;
     ZT_Colour m_swappedPaint;
     std::shared_ptr<ZT_Platform::FontFace> m_fallbackFace;
+    // ZT_Font::destroyedCount when the font was set: the font list goes
+    // with the last font control, and a context may still hold one of them.
+    uint32_t m_fontGeneration = 0;
     FillBackend m_fillBackend = kDefaultWindowFills;
     std::vector<uint8_t> m_backingStore;  // view: ARGB32
     std::unique_ptr<ZT_Platform::Canvas> m_canvas;

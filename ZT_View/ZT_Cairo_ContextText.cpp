@@ -76,6 +76,7 @@ double roundHalfAway(double v) {
 
 void ZT_Cairo_Context::setFont(ZT_Font* font) {
     ZT_Context::setFont(font);
+    m_fontGeneration = ZT_Font::destroyedCount();
     if (font == nullptr || font->getPlatformFont() != nullptr) return;
     FaceHolder face = ZT_Platform::platformFactory().openFont(font->getPath());
     if (face == nullptr) {
@@ -93,6 +94,7 @@ void ZT_Cairo_Context::setFont(ZT_Font* font) {
 }
 
 ZT_Platform::FontFace* ZT_Cairo_Context::currentFace() {
+    if (m_font != nullptr && m_fontGeneration != ZT_Font::destroyedCount()) m_font = nullptr;
     if (m_font != nullptr && m_font->getPlatformFont() != nullptr)
         return static_cast<FaceHolder*>(m_font->getPlatformFont())->get();
     if (m_fallbackFace == nullptr) {

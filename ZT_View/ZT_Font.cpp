@@ -1,5 +1,6 @@
 #include "ZT_View/ZT_Font.h"
 
+#include <atomic>
 #include <boost/filesystem/operations.hpp>
 #include <cstring>
 
@@ -10,6 +11,7 @@ namespace {
 // The head of the process's font list (a plain pointer: nothing of it runs
 // at exit; the last font control destroys the list).
 ZT_Font* s_fontList = nullptr;
+std::atomic<uint32_t> s_destroyed{0};
 
 }  // namespace
 
@@ -20,8 +22,13 @@ ZT_Font::ZT_Font(const std::string& path, const std::string& name)
 }
 
 ZT_Font::~ZT_Font() {
+    ++s_destroyed;
     if (m_releasePlatformFont != nullptr) m_releasePlatformFont(this);
     m_platformFont = nullptr;
+}
+
+uint32_t ZT_Font::destroyedCount() {
+    return s_destroyed.load();
 }
 
 void ZT_Font::setPlatformFont(void* font, ReleaseFunction release) {

@@ -48,6 +48,9 @@ public:
     static ZT_Font* findFont(const char* name);
     // Destroys the whole list.
     static void destroyList();
+    // Fonts destroyed in the process so far: a drawing context that keeps
+    // a font between draws checks it, and forgets a font that may be gone.
+    static uint32_t destroyedCount();
 
 private:
     std::string m_path;

@@ -107,12 +107,12 @@ bool ZT_FontControl::createMenu(const vec2& point, bool standalone) {
     for (ZT_Font* f = ZT_Font::fontList(); f != nullptr; f = f->getNextFont()) {
         ZT_STD::printv("inserting %s", f->getName());
         m_viewMan->addMenuItem(fontMenu, kCommandFont, f->getName(), nullptr,
-                               kItemFlags | (f == m_font ? ZT_MenuItem::kChecked : 0), f);
+                               kItemFlags | (f == m_font ? uint32_t{ZT_MenuItem::kChecked} : 0u), f);
     }
     const int32_t sizeMenu = m_viewMan->addSubMenu(0, "Font Size", nullptr, false);
     for (const SizeItem& s : kSizes)
         m_viewMan->addMenuItem(sizeMenu, kCommandFont | (1 << 16), s.title, nullptr,
-                               kItemFlags | (s.size == m_fontSize ? ZT_MenuItem::kChecked : 0),
+                               kItemFlags | (s.size == m_fontSize ? uint32_t{ZT_MenuItem::kChecked} : 0u),
                                const_cast<float*>(&s.size));
     if (standalone) return m_viewMan->showPopupMenu(0, 0) != 0;
     return true;

@@ -118,6 +118,15 @@ TEST_F(TextDrawing, GlyphMapsComeFromTheFont) {
     EXPECT_GT(c.getTextWidth("fallback"), 10.0f);
     c.setFont(nullptr);
     EXPECT_GT(c.getTextWidth("fallback"), 10.0f);
+
+    // A font that goes while the context still holds it (the last font
+    // control took the list with it): the context forgets it.
+    auto gone = std::make_unique<ZT_Font>(kTextMono, "Gone");
+    c.setFont(gone.get());
+    const float mono = c.getTextWidth("iiii");
+    gone.reset();
+    EXPECT_NE(c.getTextWidth("iiii"), mono) << "the fallback's narrow i";
+    EXPECT_EQ(c.getFont(), nullptr);
 }
 
 // Vertical alignments 0, 1 and 2 put the baseline at top + f, top + (h +
