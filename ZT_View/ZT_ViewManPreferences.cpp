@@ -14,6 +14,7 @@
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_Strings.h"
 
 #include <algorithm>
@@ -73,10 +74,6 @@ struct DefaultSkinDeclaration {
 };
 DefaultSkinDeclaration s_defaultSkin;
 
-void copyText(char* target, size_t size, const std::string& text) {
-    std::snprintf(target, size, "%s", text.c_str());
-}
-
 }  // namespace
 
 ZT_PreferenceDescriptor* ZT_ScrollHorizontalDescriptor() {
@@ -118,6 +115,7 @@ void ZT_ViewMan::loadPreferences() {
 }
 
 void ZT_ViewMan::savePreferencesIfDue() {
+    ZT_AssertMainThread();
     ZT_ViewInstanceRecord* record = getInstanceRecord();
     if (record->view != nullptr && record->view->isSavePending())
         record->view->save(m_description, s_authorName);

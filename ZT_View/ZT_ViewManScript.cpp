@@ -25,6 +25,7 @@
 #include "ZT_View/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,7 @@ void ZT_ViewMan::broadcastScriptCommand(ZT_ScriptLine* line, int32_t tokenCount)
 }
 
 void ZT_ViewMan::parseScript(const char* text, int32_t length, bool editable) {
+    ZT_AssertMainThread();
     if (text == nullptr || length <= 0) return;
     resetScriptHints();
     auto line = std::make_unique<ZT_ScriptLine>();

@@ -33,6 +33,7 @@
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,7 @@ bool replacePlaceholder(std::string& text, const char* name) {
 // --- Loading ---
 
 void ZT_ViewMan::loadSetup(const std::string& path, int32_t editable, const char* parentName) {
+    ZT_AssertMainThread();
     m_topLayerSuspend = 0;
     std::string file = path;
     if (editable == -1 && file.empty()) {
@@ -217,6 +219,7 @@ bool ZT_ViewMan::getGridSnap(const vec2& point, vec2* offset) {
 // --- Writing ---
 
 void ZT_ViewMan::saveSetup() {
+    ZT_AssertMainThread();
     if (m_editorRoot != nullptr)
         m_editorRoot->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_BeforeSaving, 0, nullptr);
     ZT_STD::printv("saving to %s", m_setupScriptPath.c_str());

@@ -15,9 +15,9 @@
 
 namespace {
 
-using Backend = ZT_Cairo_Context::FillBackend;
+using CairoBackend = ZT_Cairo_Context::FillBackend;
 
-std::unique_ptr<ZT_Cairo_Context> cairoView(int w, int h, Backend backend, float scale = 1.0f) {
+std::unique_ptr<ZT_Cairo_Context> cairoView(int w, int h, CairoBackend backend, float scale = 1.0f) {
     auto c = std::make_unique<ZT_Cairo_Context>(ZT_Cairo_Context::Kind::View);
     c->setFillBackend(backend);
     c->setScaleFactor(scale, w, h);
@@ -41,7 +41,7 @@ int cairoCovered(ZT_Cairo_Context& c) {
 }
 
 TEST(CairoContext, RectanglesAreRoundedAsThePlatformRoundsThem) {
-    auto c = cairoView(100, 100, Backend::Cairo, 1.5f);
+    auto c = cairoView(100, 100, CairoBackend::Cairo, 1.5f);
     const ZT_Rect n = c->toNativeRect({1, 1, 1, 1});
     EXPECT_EQ(n.x, 2.0f);
     EXPECT_EQ(n.y, 97.0f);
@@ -56,7 +56,7 @@ TEST(CairoContext, RectanglesAreRoundedAsThePlatformRoundsThem) {
     EXPECT_EQ(exact.w, 3.75f);
 }
 
-class CairoContextBackends : public ::testing::TestWithParam<Backend> {};
+class CairoContextBackends : public ::testing::TestWithParam<CairoBackend> {};
 
 TEST_P(CairoContextBackends, ArcsRunClockwiseFromTwelveAndEqualAnglesDrawNothing) {
     auto c = cairoView(40, 40, GetParam());
@@ -127,9 +127,9 @@ TEST_P(CairoContextBackends, AGradientPaintRunsFromTopToBottom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fills, CairoContextBackends,
-                         ::testing::Values(Backend::Cairo, Backend::Software),
-                         [](const ::testing::TestParamInfo<Backend>& info) {
-                             return info.param == Backend::Cairo ? "Cairo" : "Software";
+                         ::testing::Values(CairoBackend::Cairo, CairoBackend::Software),
+                         [](const ::testing::TestParamInfo<CairoBackend>& info) {
+                             return info.param == CairoBackend::Cairo ? "Cairo" : "Software";
                          });
 
 // Several colours in a direction given in turns: 0 top to bottom, 0.25

@@ -41,7 +41,7 @@ bool textFittingValidUtf8(const std::string& s) {
     return true;
 }
 
-std::string repeated(const std::string& piece, int n) {
+std::string textFittingRepeated(const std::string& piece, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += piece;
     return s;
@@ -69,7 +69,7 @@ TEST(TextFitting, ShortenTextMiddle) {
     EXPECT_STREQ(c.shortenTextMiddle("", 0.0f), "");
 
     // Two-byte characters: every cut moves to a character boundary.
-    const std::string umlauts = repeated("\xC3\xA4", 10);  // 20 bytes
+    const std::string umlauts = textFittingRepeated("\xC3\xA4", 10);  // 20 bytes
     const std::string half = c.shortenTextMiddle(umlauts.c_str(), 6.0f);
     EXPECT_TRUE(textFittingValidUtf8(half)) << half;
     EXPECT_EQ(half, "\xC3\xA4\xC3\xA4...\xC3\xA4");
@@ -77,7 +77,7 @@ TEST(TextFitting, ShortenTextMiddle) {
     EXPECT_EQ(start, "\xC3\xA4\xC3\xA4");
 
     // A text longer than the buffer: at most 255 bytes, whole characters.
-    const std::string longText = repeated("\xE2\x82\xAC", 120);  // 360 bytes
+    const std::string longText = textFittingRepeated("\xE2\x82\xAC", 120);  // 360 bytes
     const std::string fitted = c.shortenTextMiddle(longText.c_str(), 1000.0f);
     EXPECT_LE(fitted.size(), 255u);
     EXPECT_TRUE(textFittingValidUtf8(fitted));
@@ -92,7 +92,7 @@ TEST(TextFitting, ShortenTextFront) {
     EXPECT_EQ(cut, "...jklmnop");  // the first that fits: width 10 - 8 <= 2
     // Nothing fits: the loop ends with nothing left to drop.
     EXPECT_EQ(c.shortenTextFront("abc", -100.0f), "...");
-    const std::string umlauts = c.shortenTextFront(repeated("\xC3\xA4", 8).c_str(), 1.0f);
+    const std::string umlauts = c.shortenTextFront(textFittingRepeated("\xC3\xA4", 8).c_str(), 1.0f);
     EXPECT_TRUE(textFittingValidUtf8(umlauts)) << umlauts;
     EXPECT_EQ(umlauts.substr(0, 3), "...");
 }
@@ -132,7 +132,7 @@ TEST(TextFitting, LongLinesEndOnCharacterBoundariesAndBlocksStopAt2000Lines) {
     TextFittingContext c;
     c.setSize(10, 10);
     ZT_Rect wide = {0, 0, 10000, 100};
-    const std::string umlauts = repeated("\xC3\xA4", 100);  // 200 bytes, no space
+    const std::string umlauts = textFittingRepeated("\xC3\xA4", 100);  // 200 bytes, no space
     c.drawTextBlock(umlauts.c_str(), &wide, 0, 10.0f);
     ASSERT_EQ(c.drawn.size(), 2u);
     EXPECT_EQ(c.drawn[0].text.size(), 126u);  // 127 would cut a character
@@ -142,7 +142,7 @@ TEST(TextFitting, LongLinesEndOnCharacterBoundariesAndBlocksStopAt2000Lines) {
     ZT_Test::LogCapture log;
     c.drawn.clear();
     ZT_Rect tall = {0, 0, 10, 100000};
-    c.drawTextBlock(repeated("a\n", 2500).c_str(), &tall, 0, 1.0f);
+    c.drawTextBlock(textFittingRepeated("a\n", 2500).c_str(), &tall, 0, 1.0f);
     EXPECT_EQ(c.drawn.size(), 2000u);
     EXPECT_NE(log.text().find("lots of iterations..."), std::string::npos);
 }
