@@ -1,12 +1,18 @@
 // The platform factory on cairo, FreeType and fontconfig.
 //
-// Fonts: one FreeType face per file, shared while anything uses it (the
-// cache holds weak references), wrapped in a cairo font face
-// (cairo_ft_font_face_create_for_ft_face) that closes the FreeType face when
-// cairo lets it go. Each face keeps one cairo scaled font per pixel size and
-// antialiasing setting. Text is laid out unhinted with fractional advances
-// (hint style none, hint metrics off): the widths of a text are the same at
-// every position, and the same in a window as in an offscreen buffer.
+// Fonts: one cairo font face per file, shared while anything uses it (the
+// cache holds weak references), made from a fontconfig pattern that names
+// the file: cairo opens, shares and closes the FreeType face itself, so no
+// FreeType library of ours and no callback into this module outlive it. (A
+// face of our own, cairo_ft_font_face_create_for_ft_face, needs a close
+// callback here, and cairo keeps a released face among its recently used
+// fonts: on Debian 12's cairo it was still open after our last reference
+// and closed once 300 other scaled fonts of the process had come and gone,
+// which may be long after the module is unloaded.) Each face keeps one
+// cairo scaled font per pixel size and antialiasing setting. Text is laid
+// out unhinted with fractional advances (hint style none, hint metrics
+// off): the widths of a text are the same at every position, and the same
+// in a window as in an offscreen buffer.
 //
 // Canvases: a cairo image surface over the caller's ARGB32 pixels.
 // Shadows are drawn from a group: its alpha, blurred by three box passes
@@ -68,54 +74,29 @@ std::string validUtf8(const char* text) {
     return out;
 }
 
-// The FreeType library of the process; FreeType wants face creation and
-// destruction serialised.
-struct FreeTypeLibrary {
-    std::mutex mutex;
-    FT_Library library = nullptr;
-    FreeTypeLibrary() {
-        if (FT_Init_FreeType(&library) != 0) library = nullptr;
-    }
-};
-
-FreeTypeLibrary& freeType() {
-    // Never destroyed: cairo may release a face (and so call back here) at
-    // any time, also after static destruction has begun. One small
-    // allocation per load of the module.
-    static auto* lib = new FreeTypeLibrary();
-    return *lib;
-}
-
-const cairo_user_data_key_t kFaceKey = {};
-
-void closeFreeTypeFace(void* face) {
-    std::lock_guard<std::mutex> lock(freeType().mutex);
-    FT_Done_Face(static_cast<FT_Face>(face));
-}
-
 class CairoFontFace final : public FontFace {
 public:
     static std::shared_ptr<CairoFontFace> open(const std::string& path) {
-        FreeTypeLibrary& lib = freeType();
-        FT_Face face = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(lib.mutex);
-            if (lib.library == nullptr || FT_New_Face(lib.library, path.c_str(), 0, &face) != 0)
-                return nullptr;
-        }
-        cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
-        if (cairo_font_face_set_user_data(cairoFace, &kFaceKey, face, &closeFreeTypeFace) !=
-            CAIRO_STATUS_SUCCESS) {
+        FcPattern* pattern = FcPatternCreate();
+        if (pattern == nullptr) return nullptr;
+        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
+        FcPatternAddInteger(pattern, FC_INDEX, 0);
+        cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_pattern(pattern);
+        FcPatternDestroy(pattern);
+        if (cairo_font_face_status(cairoFace) != CAIRO_STATUS_SUCCESS) {
             cairo_font_face_destroy(cairoFace);
-            closeFreeTypeFace(face);
             return nullptr;
         }
-        return std::shared_ptr<CairoFontFace>(new CairoFontFace(path, cairoFace));
+        std::shared_ptr<CairoFontFace> face(new CairoFontFace(path, cairoFace));
+        // cairo reads the file when it first scales the face: a file that
+        // is no font FreeType reads fails here.
+        if (face->scaledFont(16.0, true) == nullptr) return nullptr;
+        return face;
     }
 
     ~CairoFontFace() override {
         for (auto& entry : m_scaled) cairo_scaled_font_destroy(entry.second);
-        cairo_font_face_destroy(m_face);  // closes the FreeType face with the last reference
+        cairo_font_face_destroy(m_face);
     }
 
     const std::string& getPath() const override { return m_path; }

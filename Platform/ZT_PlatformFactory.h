@@ -4,8 +4,8 @@
 // clipboard join here with the window layer.
 //
 // This machine's backend is cairo with its FreeType font backend, and
-// fontconfig for the fallback font (ZT_CairoFactory.cpp, the one file that
-// includes their headers). Every maker answers null when it cannot make
+// fontconfig for the fallback font and for naming font files to cairo
+// (ZT_CairoFactory.cpp, the one file that includes their headers). Every maker answers null when it cannot make
 // what is asked for; callers go on without it.
 //
 // Pixels of a Canvas: ARGB32 as cairo defines it: one native-endian 32-bit

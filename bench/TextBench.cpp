@@ -2,7 +2,7 @@
 // (cairo on the backing store) and in an offscreen buffer (coverage masks
 // composited by the renderer), at GUI scales 1 and 2, with the font's face
 // cached (every label after the first finds it) and uncached (each label
-// with a font opened anew: FreeType face, cairo face and scaled font). One
+// with a font opened anew through the platform factory). One
 // label (its getTextWidth and drawText) takes the time of an iteration
 // divided by 1000, the inverse of items_per_second.
 // Target: cached drawing under 20 us per label at scale 2.

@@ -13,6 +13,7 @@
 #include "ZT_View/ZT_Cairo_Context.h"
 #include "ZT_View/ZT_Font.h"
 #include "tests/ZT_View/RenderTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestLabel.h"
 
@@ -110,12 +111,19 @@ TEST_F(TextDrawing, GlyphMapsComeFromTheFont) {
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 
-    // A font that is no font: its name is logged, text uses the fallback.
-    ZT_Font broken("/nonexistent/Broken.ttf", "Broken");
-    c.setFont(&broken);
-    EXPECT_EQ(broken.getPlatformFont(), nullptr);
-    c.setFontSize(12);
-    EXPECT_GT(c.getTextWidth("fallback"), 10.0f);
+    // A font that is no font (a missing file, or one FreeType cannot read,
+    // which cairo finds only when it first opens it): its name is logged,
+    // text uses the fallback.
+    const ZT_Test::TempDir folder;
+    for (const std::string path : {std::string("/nonexistent/Broken.ttf"),
+                                   folder.write("Garbage.ttf", "not a font").string()}) {
+        SCOPED_TRACE(path);
+        ZT_Font broken(path, "Broken");
+        c.setFont(&broken);
+        EXPECT_EQ(broken.getPlatformFont(), nullptr);
+        c.setFontSize(12);
+        EXPECT_GT(c.getTextWidth("fallback"), 10.0f);
+    }
     c.setFont(nullptr);
     EXPECT_GT(c.getTextWidth("fallback"), 10.0f);
 
