@@ -1,22 +1,12 @@
 #include "ZT_View/ZT_Headless_ViewMan.h"
 
-#include "ZT_View/Graphics/ZT_Context.h"
-#include "ZT_View/Graphics/ZT_PngFileGraphic.h"
+#include "ZT_View/ZT_Cairo_Context.h"
+#include "ZT_View/ZT_ImageFolderScan.h"
 #include "ZentrixFrame/ZT_Log.h"
 
-#include <algorithm>
-#include <boost/filesystem/operations.hpp>
 #include <cstring>
 
-namespace fs = boost::filesystem;
-
 namespace {
-
-// A context of its own pixels and nothing native behind it.
-class SoftwareContext final : public ZT_Context {
-public:
-    bool hasNativeContext() override { return false; }
-};
 
 // The longest start of `text` that fits in `bytes` bytes without cutting
 // a UTF-8 sequence.
@@ -31,7 +21,8 @@ size_t utf8Prefix(const std::string& text, size_t bytes) {
 
 ZT_Headless_ViewMan::ZT_Headless_ViewMan(ZT_View_Interface* viewInterface,
                                          const ZT_ProcessDescription* description)
-    : ZT_ViewMan(viewInterface, nullptr, nullptr), m_window(std::make_unique<SoftwareContext>()) {
+    : ZT_ViewMan(viewInterface, nullptr, nullptr),
+      m_window(std::make_unique<ZT_Cairo_Context>(ZT_Cairo_Context::Kind::Offscreen)) {
     m_window->setName("HeadlessView");
     if (description != nullptr) setProcessDescription(description);
 }
@@ -63,22 +54,17 @@ int32_t ZT_Headless_ViewMan::getViewHeight() {
 }
 
 ZT_Context* ZT_Headless_ViewMan::createGraphicsContext(int32_t width, int32_t height) {
-    auto* context = new SoftwareContext();
+    auto* context = new ZT_Cairo_Context(ZT_Cairo_Context::Kind::Offscreen);
     context->setSize(width, height);
     return context;
 }
 
 void ZT_Headless_ViewMan::loadImageFolder(const std::string& folder, int32_t flag) {
-    boost::system::error_code ec;
-    std::vector<fs::path> files;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".png" && fs::is_regular_file(it->path(), ec))
-            files.push_back(it->path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files)
-        if (ZT_PngFileGraphic* graphic =
-                ZT_PngFileGraphic::createFromPath(this, file.string(), getCurrentGraphicPath()))
-            addGraphic(graphic);
+    ZT_scanImageFolder(*this, folder, 0);
+}
+
+void ZT_Headless_ViewMan::loadMultiFrameGraphics(const std::string& folder, int32_t pathId) {
+    ZT_scanImageFolder(*this, folder, pathId);
 }
 
 // --- Menus ---

@@ -1,7 +1,8 @@
 // ZT_Headless_ViewMan: the platform view manager without a window. It
-// paints into a software context of its own pixels (the view's pixels at
-// the GUI scale), keeps the clipboard in memory, and answers menus and text
-// input from a script of answers given beforehand. Tests drive editors
+// paints into an offscreen context of the platform's (ZT_Cairo_Context:
+// the renderer's RGBA pixels of the view at the GUI scale, with text),
+// keeps the clipboard in memory, and answers menus and text input from a
+// script of answers given beforehand. Tests drive editors
 // with it, and the screenshot tool renders skins with it.
 //
 // It plays the platform view's part too: setUpGUI registers the folders
@@ -37,8 +38,9 @@ public:
 
     ZT_Context* getGraphicsContext() override { return m_window.get(); }
     ZT_Context* createGraphicsContext(int32_t width, int32_t height) override;
-    // Every ".png" of the folder (sorted by name) becomes a graphic.
+    // The images of the folder and its sub-folders (ZT_ImageFolderScan.h).
     void loadImageFolder(const std::string& folder, int32_t flag) override;
+    void loadMultiFrameGraphics(const std::string& folder, int32_t pathId) override;
 
     // --- Menus: each shown menu takes the next scripted answer ---
     // Choose the entry whose text is `title` (the first match).

@@ -151,3 +151,19 @@ void ZT_PropertyDescriptor::parseValue(const char* text) {
             break;
     }
 }
+
+ZT_PropertyDescriptor::SetResult ZT_PropertyDescriptor::setByName(iView_PropertyInterface& object,
+                                                                  const char* name,
+                                                                  const char* value) {
+    if (name == nullptr || value == nullptr) return kNotTaken;
+    ZT_PropertyDescriptor list[iView_PropertyInterface::kMaxProperties];
+    const int n = object.getPropertyList(list);
+    SetResult result = kNotTaken;
+    for (int i = 0; i < n; ++i) {
+        if (std::strcmp(list[i].name, name) != 0) continue;
+        list[i].parseValue(value);
+        result = kTaken;
+        if (list[i].type == kInteger || list[i].type == kBoolean) return kTakenFinally;
+    }
+    return result;
+}

@@ -55,6 +55,13 @@ struct ZT_PropertyDescriptor {
     std::string formatValue() const;
     // Sets the value from script text by the rules above.
     void parseValue(const char* text);
+
+    enum SetResult { kNotTaken = 0, kTaken = 1, kTakenFinally = 2 };
+    // Sets every property of `object` named `name` from `value`, in list
+    // order: a float or text goes on to the next descriptor of that name,
+    // an integer or boolean ends the search (kTakenFinally).
+    static SetResult setByName(class iView_PropertyInterface& object, const char* name,
+                               const char* value);
 };
 
 // The property list of a GUI object.

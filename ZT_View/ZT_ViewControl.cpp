@@ -12,7 +12,8 @@
 //   42, 43, 44  the prototype's bounds, graphic slot or colour slot changed
 //   53  a watched port shows a new value: listenerValueChanged
 //   54, 56  a graphic or colour in a slot changed: redraw
-//   74  preferences were re-applied: preferencesReloaded
+//   74  preferences were re-applied: every declared preference's value
+//       is passed on (notifyPreferenceChanged), then preferencesReloaded
 //   75  the GUI scale changed: boundsChanged
 //   100 a child changed: notifyParentIfHidden
 //   103 adds the type's object size to the int32 at data
@@ -21,6 +22,7 @@
 
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
+#include "ZT_View/ZT_PreferencesView.h"
 #include "ZT_View/ZT_ValueToStringObject.h"
 #include "ZT_View/ZT_ViewMan.h"
 #include "ZT_View/ZT_ViewMessages.h"
@@ -96,11 +98,18 @@ ZT_ViewControl::~ZT_ViewControl() {
                 }
         }
         m_viewMan->forgetControl(this);
+        // The product's preference store outlives this editor's controls:
+        // none of its entries may keep pointing at us.
+        if (!m_viewMan->isDeleting())
+            if (ZT_PreferencesView* store = m_viewMan->getPreferencesStore())
+                store->forgetListener(this);
     }
 
     // 4. The arrays; colours and graphics belong to the view manager.
-    for (int32_t i = 0; i < m_numListeners; ++i)
-        if (m_listeners[i] != nullptr && m_listeners[i]->owner != nullptr && !tearingDown)
+    // While the editor goes, a source may have died before us (no message
+    // 38 then): its record is not touched.
+    for (int32_t i = 0; i < m_numListeners && !tearingDown; ++i)
+        if (m_listeners[i] != nullptr && m_listeners[i]->owner != nullptr)
             m_listeners[i]->owner->changePortListenerCount(m_listeners[i]->descriptor->portId,
                                                            false);
     delete[] m_graphics;
@@ -301,9 +310,7 @@ void ZT_ViewControl::receiveMessage(ZT_Object* sender, int32_t id, int32_t argum
                 }
             break;
         case ZT_ViewMessage_ViewInitialized:
-            // The descriptors' values are re-read once the preference store
-            // declares them; the hook runs either way.
-            preferencesReloaded();
+            reloadPreferences();
             break;
         case ZT_ViewMessage_GuiScaleChanged:
             boundsChanged();
@@ -660,97 +667,3 @@ ZT_ViewControl* ZT_ViewControl::createLabel(uint32_t captionFlags) {
     label->setVisible(true, kAllLayers, false);
     return label;
 }
-
-ZT_ViewControl* ZT_ViewControl::clone(bool withSiblings, ZT_ViewControl* parent, float dx,
-                                      float dy) {
-    // The least copy: a new control of the same type with the same bounds,
-    // slots and settings; properties, ports by cloning mode, prototypes and
-    // siblings join with the GUI editor's cloning.
-    if (m_factory == nullptr) {
-        std::printf("clone failed: %s has no factory\n", m_name);
-        return nullptr;
-    }
-    const ZT_Rect bounds = {m_bounds.x + dx, m_bounds.y + dy, m_bounds.w, m_bounds.h};
-    ZT_ViewControl* copy = m_factory(m_viewMan, &bounds);
-    if (copy == nullptr) return nullptr;
-    if (parent != nullptr) {
-        parent->addControl(copy, m_layerMask, false);
-    } else if (m_viewMan != nullptr) {
-        m_viewMan->addControl(copy, false);
-    }
-    copy->setVisible(m_visible, kAllLayers, true);
-    for (int32_t i = 0; i < m_numColours && i < copy->m_numColours; ++i)
-        copy->setColour(m_colours[i], i);
-    for (int32_t i = 0; i < m_numGraphics && i < copy->m_numGraphics; ++i)
-        copy->setGraphic(m_graphics[i], i);
-    for (ZT_ViewControl* child = getFirstChildControl(); child != nullptr;
-         child = child->getNextControl())
-        child->clone(false, copy, dx, dy);
-    cloneSettingsTo(copy);
-    return copy;
-}
-
-void ZT_ViewControl::outputControlTree(FILE* file) {
-    for (ZT_ViewControl* c = this; c != nullptr; c = c->getNextControl()) {
-        if (!c->isPersistent()) continue;
-        c->outputControl(file);
-        if (ZT_ViewControl* child = c->getFirstChildControl()) child->outputControlTree(file);
-    }
-}
-
-void ZT_ViewControl::outputPropertiesTree(FILE* file) {
-    for (ZT_ViewControl* c = this; c != nullptr; c = c->getNextControl()) {
-        if (!c->isPersistent()) continue;
-        c->outputProperties(file);
-        if (ZT_ViewControl* child = c->getFirstChildControl()) child->outputPropertiesTree(file);
-    }
-}
-
-void ZT_ViewControl::setProperty(const char* name, int32_t index, const char* value) {
-    if (name == nullptr || value == nullptr) return;
-    if (std::strcmp(name, "colours") == 0) {
-        if (index >= 0 && index < m_numColours)
-            m_colours[index] = std::strcmp(value, "none") == 0 || m_viewMan == nullptr
-                                   ? nullptr
-                                   : m_viewMan->getColour(value);
-        return;
-    }
-    if (std::strcmp(name, "graphics") == 0) {
-        if (index >= 0 && index < m_numGraphics) {
-            ZT_Graphic* g = std::strcmp(value, "none") == 0 || m_viewMan == nullptr
-                                ? nullptr
-                                : m_viewMan->getGraphic(value);
-            m_graphics[index] = g;
-            if (g != nullptr) g->load();
-        }
-        return;
-    }
-    ZT_PropertyDescriptor list[kMaxProperties];
-    const int n = getPropertyList(list);
-    bool taken = false;
-    for (int i = 0; i < n; ++i) {
-        if (std::strcmp(list[i].name, name) != 0) continue;
-        list[i].parseValue(value);
-        taken = true;
-        if (list[i].type == ZT_PropertyDescriptor::kInteger ||
-            list[i].type == ZT_PropertyDescriptor::kBoolean)
-            return;
-    }
-    if (isInEditMode() && std::strcmp(name, "prototype") == 0 && m_viewMan != nullptr) {
-        auto* prototype = dynamic_cast<ZT_ViewControl*>(
-            ZT_ViewMan::findViewNode(m_viewMan->getRootControl(), value));
-        if (prototype != nullptr) {
-            m_prototype = prototype;
-            return;
-        }
-    }
-    if (!taken) handleTextCommand(name);
-}
-
-// --- Preferences: the preference store walks the tree once it declares ---
-
-void ZT_ViewControl::registerPreferences(bool withSiblings,
-                                         std::vector<ZT_PreferenceDescriptor*>& registered) {}
-
-void ZT_ViewControl::unregisterPreferences(bool withSiblings,
-                                           std::vector<ZT_PreferenceDescriptor*>& registered) {}

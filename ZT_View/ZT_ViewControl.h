@@ -24,9 +24,9 @@
 // 0x800000 display chain, 0x4000 / 0x8000 / 0x10000 editor marks.
 // Edit flags: see the EditFlag enum.
 //
-// Operations of later parts of the editor (input tracking, menus, script
-// lines, cloning, preferences, undo) are declared here with the least
-// behaviour; their owners fill them in.
+// Operations of later parts of the editor (input tracking, menus, undo)
+// are declared here with the least behaviour; their owners fill them in.
+// Script lines, cloning and preferences are in ZT_ViewControlScript.cpp.
 //
 // Thread contract: main (GUI) thread, like the whole control tree.
 #pragma once
@@ -182,6 +182,10 @@ public:
     virtual void setTimerEnabled(bool on);
 
     // --- Menus ---
+    // The control's context menu (with `standalone` a menu of its own that
+    // is shown at once). The base adds nothing yet (the control menu comes
+    // with the GUI editor's menus); subclasses add their items after it.
+    virtual bool createMenu(const vec2& point, bool standalone) { return true; }
     virtual bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
         return false;
     }
@@ -300,32 +304,61 @@ public:
     virtual void setPrototype(ZT_ViewControl* prototype) { m_prototype = prototype; }
     virtual ZT_ViewControl* getPrototype() const { return m_prototype; }
 
-    // --- Copies and script lines ---
-    // A new control of the same type under `parent` (or none), moved by
-    // (dx, dy), with the same visibility, slots and settings.
+    // --- Copies and script lines (ZT_ViewControlScript.cpp) ---
+    // A new control of the same type, at this control's position relative
+    // to its parent moved by (dx, dy), under `parent` (null: this control's
+    // parent): the same visibility, slots, edit flags and property values,
+    // this control as its prototype, ports bound by the view manager's
+    // cloning mode, the children cloned into it. withSiblings clones the
+    // following siblings too; cloning the first selected control clones
+    // the whole selection by the same offset.
     virtual ZT_ViewControl* clone(bool withSiblings, ZT_ViewControl* parent, float dx, float dy);
     virtual void cloneSettingsTo(ZT_ViewControl* copy) {}
     virtual void handleTextCommand(const char* name) {}
-    // Writes nothing yet: the script writer fills these in.
+    // The control lines of this control and its children, then of the
+    // following siblings; a control that is not persistent hides its
+    // subtree.
     virtual void outputControlTree(FILE* file);
-    virtual void outputControl(FILE* file) {}
+    // The CONTROL line, one line per colour and graphic slot, one PARAMETER
+    // line per bound port (naming the parameter the port was made for).
+    virtual void outputControl(FILE* file);
     virtual void outputPropertiesTree(FILE* file);
-    virtual void outputProperties(FILE* file) {}
-    // "colours" and "graphics" fill slot `index`, other names go to the
-    // property descriptors, "prototype" (in edit mode) names a control;
-    // what nothing takes goes to handleTextCommand.
+    // The prototype line, one LISTENER line per connected listener port,
+    // and the property lines of the descriptors that differ from their
+    // defaults (texts always).
+    virtual void outputProperties(FILE* file);
+    // "colours" and "graphics" fill slot `index` (an index the control does
+    // not have is ignored), other names go to the property descriptors,
+    // "prototype" (in edit mode) names a control; what nothing takes goes
+    // to handleTextCommand.
     virtual void setProperty(const char* name, int32_t index, const char* value);
+    // A PARAMETER line: the port of that name bound to the module's
+    // parameter of that short name, with the value-to-text object when it
+    // takes the parameter.
+    virtual void connectParameter(const char* portName, const char* moduleName,
+                                  const char* parameterName, const char* valueToStringName);
 
     // --- MIDI learn ---
     virtual bool isMidiLearnable() { return false; }
     // Appends every bound parameter that can be learned.
     virtual void getLearnableParameters(std::vector<ZT_parameter*>& parameters);
 
-    // --- Preferences (the preference store fills these in) ---
+    // --- Preferences (ZT_ViewControlScript.cpp) ---
+    // For each declared preference of this control and its subtree (and
+    // with withSiblings the following siblings): created with its default
+    // when missing, added to `registered`, given its option texts, and
+    // listened to when wanted. The group follows the declaration's scope.
     virtual void registerPreferences(bool withSiblings,
                                      std::vector<ZT_PreferenceDescriptor*>& registered);
     virtual void unregisterPreferences(bool withSiblings,
                                        std::vector<ZT_PreferenceDescriptor*>& registered);
+    // Message 74: every declared preference's value to
+    // notifyPreferenceChanged, then preferencesReloaded.
+    void reloadPreferences();
+    // The group a declaration's scope names: "All" (4), the type name (1),
+    // the control's name (0); false for other scopes, or scope 1 without a
+    // type name.
+    bool preferenceGroup(const ZT_PreferenceDescriptor& descriptor, char (&group)[32]) const;
 
     // --- Active ---
     virtual bool isActive() const { return m_active; }
@@ -363,6 +396,11 @@ public:
     void insertAsFirstChild(ZT_ViewControl* parent);
 
 protected:
+    // `f` (control, declaration, group) for every preference this control,
+    // its subtree and with withSiblings the following siblings declare in a
+    // group their scope names.
+    template <typename F>
+    void forEachDeclaredPreference(bool withSiblings, F&& f);
     // Runs `f` on this control, its subtree and, with withSiblings, the
     // siblings after it; siblings iteratively, children by recursion.
     template <typename F>

@@ -1,18 +1,18 @@
 // ZT_ViewInstanceRecord: what the open editors of one product share in the
 // process: how many use it, and the product's preference store. Found by
 // the product short name (the process description's `sub`); the last view
-// manager of the process destroys every record.
+// manager of the process destroys every record and store.
 //
 // Thread contract: main (GUI) thread; process-wide, not locked.
 #pragma once
 
-#include "ZT_View/ZT_PreferencesView.h"
-
 #include <cstdint>
-#include <memory>
+
+class ZT_PreferencesView;
 
 struct ZT_ViewInstanceRecord {
     char name[32] = {};
     int32_t userCount = 0;
-    std::unique_ptr<ZT_PreferencesView> preferences = std::make_unique<ZT_PreferencesView>();
+    // The store in the process's table; null when the table was full.
+    ZT_PreferencesView* view = nullptr;
 };

@@ -185,6 +185,7 @@ ZT_ViewInstanceRecord* ZT_ViewMan::getInstanceRecord() {
     if (ZT_ViewInstanceRecord* record = findRecord(product)) return record;
     auto record = std::make_unique<ZT_ViewInstanceRecord>();
     ZT_STD::copyName(record->name, product);
+    record->view = ZT_PreferencesView::obtain(product, [] { s_authorName[0] = '\0'; });
     instanceRecords().push_back(std::move(record));
     return instanceRecords().back().get();
 }
@@ -337,12 +338,19 @@ void ZT_ViewMan::applyInitialGuiScale() {
 }
 
 void ZT_ViewMan::fitToScript(ZT_Rect* hostRect) {
+    ZT_Rect b;
+    if (!fitRootsToScript(hostRect->x, hostRect->y, &b)) return;
+    hostRect->w = b.w * m_guiScale;
+    hostRect->h = b.h * m_guiScale;
+}
+
+bool ZT_ViewMan::fitRootsToScript(float x, float y, ZT_Rect* extent) {
     ZT_ViewControl* first =
         m_editorRoot != nullptr ? m_editorRoot->getFirstChildControl() : nullptr;
-    if (first == nullptr) return;
+    if (first == nullptr) return false;
     ZT_Rect b = first->getBounds();
     first->getExtent(&b, true);
-    first->moveBy(true, false, hostRect->x - b.x, hostRect->y - b.y);
+    first->moveBy(true, false, x - b.x, y - b.y);
     for (ZT_ViewControl* c : {m_editRootControl, m_editorRoot, m_rootControl}) {
         if (c == nullptr) continue;
         ZT_Rect r = c->getBounds();
@@ -350,9 +358,9 @@ void ZT_ViewMan::fitToScript(ZT_Rect* hostRect) {
         r.h = b.h;
         c->setBounds(r);
     }
-    hostRect->w = b.w * m_guiScale;
-    hostRect->h = b.h * m_guiScale;
     for (ZT_Rect& slot : m_dirtyRects) slot = {0, 0, 0, 0};
+    *extent = b;
+    return true;
 }
 
 void ZT_ViewMan::registerScriptPath(int32_t id, const char* fileName) {
@@ -394,11 +402,7 @@ void ZT_ViewMan::releaseInstanceRecord() {
         ZT_STD::printv("Records Still existing: %d", record->userCount);
         return;
     }
-    std::vector<ZT_PreferenceRecord> storage;
-    const ZT_PreferenceRecord* list = record->preferences->makeRecords(storage);
-    const std::string file = ZT_Preferences::fileName(&m_description, false);
-    ZT_Preferences::storeUIPreferences(file.substr(0, 511).c_str(), list, &m_description,
-                                       s_authorName);
+    if (record->view != nullptr) record->view->save(m_description, s_authorName);
 }
 
 void ZT_ViewMan::beforeDelete() {
@@ -451,12 +455,11 @@ void ZT_ViewMan::beforeDelete() {
 
     if (s_numInstances == 0) {
         ZT_View_ControlsRegistrar::deleteInstance();
-        for (auto& record : instanceRecords()) {
+        for (auto& record : instanceRecords())
             ZT_STD::printv("~ZT_ViewInstanceRecord for %s", record->name);
-            record->preferences.reset();
-            ZT_STD::printv("ZT_PreferencesView::destroy instance destroyed");
-        }
         instanceRecords().clear();
+        ZT_PreferencesView::destroyAll();
+        ZT_STD::printv("ZT_PreferencesView::destroy instance destroyed");
     }
     m_registrar = nullptr;
 }

@@ -61,7 +61,13 @@ class ZT_View_IModalMessageBox;
 class ZT_View_Interface;
 class ZT_Tree;
 class ZT_NamedValueList;
+struct ZT_PreferenceDescriptor;
+struct ZT_ScriptLine;
 struct ZT_ViewInstanceRecord;
+
+// Makes a graphic of a type a GRAPHIC line names (a vector shape, a layer
+// stack) for a view manager and its current graphic path.
+using ZT_ScriptGraphicFactory = ZT_Graphic* (*)(ZT_ViewMan* viewMan, int32_t graphicPath);
 
 // The host callback a platform view keeps for its subclass.
 using ZT_ViewHostCallback = void (*)();
@@ -159,23 +165,64 @@ public:
     virtual void registerBuiltIns();
     bool isDeleting() const { return m_deleting; }
 
-    // --- Preferences (the preference store grows them; here the least) ---
+    // --- Preferences (ZT_ViewManPreferences.cpp) ---
+    // Reads the product's preference file ("com.%s.%s.Preferences.txt", the
+    // older "UIprefs" name when that cannot be read) into the store, with
+    // the process-wide loading flag set (nothing is written meanwhile).
     virtual void loadPreferences();
-    virtual void applyPreferences() {}
-    // ZT_IPreferencesStorage: stores a value in the product's store.
+    // Creates every declared preference that is missing with its default,
+    // attaches the option texts and registers this view manager as the
+    // listener of those it wants and of the audio preferences (asking the
+    // engine for each of those).
+    virtual void applyPreferences();
+    // ZT_IPreferencesStorage, for the file reader: listeners told, not saved.
     void setPreference(const char* group, const char* name, const char* value, int32_t key,
-                       int32_t kind) override;
-    const char* findPreference(const char* group, const char* name) override {
-        return getPreference(group, name);
+                       int32_t kind) override {
+        setPreference(group, name, value, key, kind, 0);
     }
-    void setAuthor(const char* author) override { setAuthorName(author); }
-    // The value text of group:name, or null.
-    virtual const char* getPreference(const char* group, const char* name);
-    // The value, stored with `defaultValue` first when missing.
+    const char* findPreference(const char* group, const char* name) override {
+        return getPreference(group, name, 0);
+    }
+    // Copies at most 126 characters into the process-wide author text.
+    void setAuthor(const char* author) override;
+    // Sets or creates the entry and tells its listeners; with `save` the
+    // product's file is written at the next frame tick.
+    virtual void setPreference(const char* group, const char* name, const char* value, int32_t key,
+                               int32_t kind, int32_t save);
+    // The same without telling listeners.
+    virtual void storePreference(const char* group, const char* name, const char* value,
+                                 int32_t key, int32_t kind, int32_t save);
+    // The descriptor's option texts into the entry ("ZT_ViewMan::
+    // setPreferenceGUIInfo -> no such prederence found: %s %s %d" without one).
+    virtual void setPreferenceGUIInfo(const char* group, const char* name, int32_t key,
+                                      const ZT_PreferenceDescriptor* descriptor);
+    // The value text of (group, name, key), or null.
+    virtual const char* getPreference(const char* group, const char* name, int32_t key = 0);
+    virtual void registerPreferenceListener(const char* group, const char* name, int32_t key,
+                                            ZT_View_IPreferenceListener* listener);
+    virtual void unregisterPreferenceListener(const char* group, const char* name, int32_t key,
+                                              ZT_View_IPreferenceListener* listener);
+    // The stored text read with "%d"; when missing, the default is stored
+    // (saved) and returned.
+    virtual int32_t getIntPreference(const char* group, const char* name, int32_t key,
+                                     int32_t defaultValue, int32_t kind);
+    virtual float getFloatPreference(const char* group, const char* name, int32_t key,
+                                     int32_t kind, float defaultValue);
+    // The value, stored (saved) with `defaultValue` first when missing.
     virtual const char* getOrCreatePreference(const char* group, const char* name, int32_t key,
-                                              const char* defaultValue, int32_t flags);
+                                              const char* defaultValue, int32_t kind);
+    // The product's store; null when the process's table of stores is full.
     virtual ZT_PreferencesView* getPreferencesStore();
-    virtual void unregisterViewsPreferenceListeners() {}
+    // The built-in declarations ("DefaultSkin" first when more than one
+    // skin is known), in table order.
+    void getPreferenceDescriptors(std::vector<ZT_PreferenceDescriptor*>& descriptors) override;
+    virtual void unregisterViewsPreferenceListeners();
+    // Registers the skins of the Themes folder (maker data, local domain)
+    // and loads their images.
+    virtual void scanThemeFolders();
+    // Writes the product's store when a saved value changed (the frame tick
+    // calls it; also callable by the platform before it goes).
+    void savePreferencesIfDue();
     virtual void receiveCom(const char* subject, const char* body) {}
 
     // --- Frame timer ---
@@ -196,8 +243,6 @@ public:
     // Inside the tick's client loop the removal waits for the loop's end.
     void removeTimerClient(ZT_TimerClient* client);
     virtual void scheduleModulatorActivityUpdate(bool all);
-    virtual void requestAlternativeScript(int32_t index) { m_pendingAlternativeScript = index; }
-    virtual void loadAlternativeScript(int32_t index) {}
     // Queues a box; the tick shows one at a time. The queue owns it.
     virtual void showModalMessageBox(ZT_View_IModalMessageBox* box);
     // Preset steps to perform, one per tick (positive: forward).
@@ -209,11 +254,10 @@ public:
         m_imageLoadRequested = true;
         m_redrawAfterImageLoad = m_redrawAfterImageLoad || redrawAfter;
     }
-    // The platform counts colour-space changes of the screen.
-    void colourProfileChanged() {
-        ++m_colourProfileUpdates;
-        requestImageLoad(true);
-    }
+    // The platform counts colour-space changes of the screen: the next tick
+    // unloads every graphic and the image loader loads them again. (No
+    // platform of this machine reports such a change; tests call it.)
+    void colourProfileChanged();
     bool isImageLoaderRunning() const { return m_imageLoaderRunning.load(); }
     // The delay before the loader's first round for this editor (500 ms:
     // the editor comes up first).
@@ -238,6 +282,14 @@ public:
     virtual void setBroadcastEdits(bool on) { m_broadcastEdits = on; }
     // The GUI editor's "Construction History" option.
     bool isConstructionHistoryOn() const { return m_broadcastEdits; }
+    // The GUI editor's cloning options: the mode (0 ports unbound, 1 to 16
+    // the parameter that many further, 17 the same parameter of the next
+    // module) and whether a selection is being cloned with Command held
+    // (every port bound to the same parameter).
+    virtual int32_t getCloningMode() { return m_cloningMode; }
+    virtual void setCloningMode(int32_t mode) { m_cloningMode = mode; }
+    virtual bool isCloningWithCommand() { return m_cloningWithCommand; }
+    virtual void setCloningWithCommand(bool on) { m_cloningWithCommand = on; }
     virtual bool isEditorEnabled() { return m_description.editorEnabled != 0; }
     virtual bool isEditModeOn() { return m_editModeOn; }
     // Switches the GUI editor's content into or out of edit mode.
@@ -358,13 +410,77 @@ public:
     char* getTextInputBuffer() const { return m_textInputBuffer; }
     int32_t getTextInputSize() const { return m_textInputSize; }
 
-    // --- Scripts and skins (the GUI-script reader brings these) ---
+    // --- GUI scripts: the parser (ZT_ViewManScript.cpp) ---
+    // Parses `length` characters of `text` into objects of this view
+    // manager, line by line; `editable` makes them part of the editable
+    // script. Bad lines are skipped (a few logged).
+    virtual void parseScript(const char* text, int32_t length, bool editable);
+    // A line beginning with ".": message 189 to every object of the host.
+    virtual void broadcastScriptCommand(ZT_ScriptLine* line, int32_t tokenCount);
+    // The graphic types of GRAPHIC lines ("circ", "rotate tri", "rounded
+    // rect", "captioned rect", "star shape", "tick ring", "stack") are made
+    // by the layer that has their classes, which names its factory here
+    // (process-wide); until then a GRAPHIC line of that type makes nothing.
+    // False for a type that is not one of these.
+    static bool provideScriptGraphicFactory(const char* type, ZT_ScriptGraphicFactory factory);
+    static ZT_ScriptGraphicFactory findScriptGraphicFactory(const char* type);
+
+    // --- GUI scripts: files (ZT_ViewManSetup.cpp) ---
+    virtual int32_t reservedB() { return 0; }
+    // The GUI editor's grid snap of `point` (the correction in `offset`).
+    virtual bool getGridSnap(const vec2& point, vec2* offset);
+    // Loads a script file. editable -1 with an empty path takes the main
+    // script (path 6) and edits it. With `parentName` every "*placeholder*"
+    // of the text becomes that name first (nothing is parsed without one).
     virtual void loadSetup(const std::string& path, int32_t editable, const char* parentName);
-    virtual void showInstallationErrorPane(const char* message, int32_t centre);
-    virtual void scanThemeFolders() {}
+    // The inject file (path 9) under `parentName`.
+    virtual void injectSetup(int32_t editable, const char* parentName);
+    // Script text (modal message boxes), placeholder replaced as above.
+    virtual void parseScriptText(const char* text, int32_t ignored, int32_t editable,
+                                 const char* parentName);
     // Replaces the GUI editor's root view (and with it the loaded script)
     // under "editRootControl".
     virtual void createEditorRoot();
+    // Writes the editable script back to the main script file.
+    virtual void saveSetup();
+    // Writes the children of `control` as a script of their own next to the
+    // main script ("<script stem><control name>.txt"), with the parent
+    // "*placeholder*".
+    virtual void saveControlScript(ZT_ViewControl* control);
+    // V_PROPERTY lines: "ObjectInstance", "Author", "Preference".
+    virtual void setViewProperty(const char* name, int32_t id, const char* value);
+    virtual const char* getCurrentScriptPath() { return m_currentScriptPath.c_str(); }
+    const std::string& getSetupScriptPath() const { return m_setupScriptPath; }
+
+    // --- Skins, themes and alternative scripts (ZT_ViewManSkins.cpp) ---
+    struct AlternativeScript {
+        std::string path;  // relative to "Scripts" (theme 0) or complete
+        std::string name;
+        int32_t themeNumber = 0;
+        bool hasEditorScript = false;
+    };
+    // The pane "MsgPane" with the message (or "unspecified error").
+    virtual void showInstallationErrorPane(const char* message, int32_t centre);
+    virtual void loadSetupByName(const char* name);
+    // The skin to load: its path into `path`, its theme number returned.
+    virtual int32_t loadDefaultSkin(std::string& path);
+    // Nothing when an entry has the same path.
+    virtual void addAlternativeScript(const std::string& path, const char* name,
+                                      int32_t themeNumber, bool hasEditorScript);
+    virtual AlternativeScript* getAlternativeScript(int32_t index);
+    virtual AlternativeScript* findAlternativeScript(const char* name);
+    int32_t getNumAlternativeScripts() const {
+        return static_cast<int32_t>(m_alternativeScripts.size());
+    }
+    // The skin is switched at the next tick; controls stop listening to
+    // preferences now.
+    virtual void requestAlternativeScript(int32_t index);
+    virtual void loadAlternativeScript(int32_t index);
+    virtual void makeDefaultTheme();
+    // The text after the last "/" or backslash (the text itself without).
+    static const char* getFileNamePart(const char* path);
+    // A theme's image folder: nothing here, the platform builds graphics.
+    virtual void loadMultiFrameGraphics(const std::string& folder, int32_t pathId) {}
 
     // --- Undo (the undo history brings these) ---
     virtual void closeUndoGroup() {
@@ -413,6 +529,18 @@ protected:
     virtual void stepPreset(bool forward) {}
     // The path of a script file in the Scripts folder (when unset).
     void registerScriptPath(int32_t id, const char* fileName);
+    // The parser's steps (ZT_ViewManScript.cpp).
+    void resetScriptHints();
+    void parseScriptLine(ZT_ScriptLine& line, bool editable);
+    void parseControlLine(ZT_ScriptLine& line, bool editable);
+    void parseColourLine(ZT_ScriptLine& line, bool editable, bool element);
+    void parseGraphicLine(ZT_ScriptLine& line, bool editable);
+    ZT_Graphic* createScriptGraphic(const char* type, const char* name, int32_t pathId);
+    // The default skin's name for the "DefaultSkin" preference.
+    std::string defaultSkinName();
+    // `name` joined to the Scripts folder, or empty (logged) when the name
+    // would leave it: a "/", "." or "..", or nothing at all.
+    std::string scriptPathInScriptsFolder(const char* name);
     ZT_ViewControl* unlinkFromChain(ZT_ViewControl* head, ZT_ViewControl* control, bool timerChain);
     void tearDown();
     // Takes the next entry of the menu model (or reuses the last one, logged).
@@ -421,6 +549,10 @@ protected:
     // DefaultUISize preference, and the fit of the view to the script.
     void applyInitialGuiScale();
     void fitToScript(ZT_Rect* hostRect);
+    // Moves the script's top-level controls so that their extent starts at
+    // (x, y), gives the three roots its size and empties the dirty
+    // rectangles; false without controls.
+    bool fitRootsToScript(float x, float y, ZT_Rect* extent);
     void releaseInstanceRecord();
     double millisecondsSinceStart() const;
 
@@ -473,6 +605,8 @@ protected:
     bool m_editorActive = false;
     bool m_editModeOn = false;
     bool m_broadcastEdits = false;
+    int32_t m_cloningMode = 0;
+    bool m_cloningWithCommand = false;
     bool m_liveScale = true;
     bool m_firstClick = true;
     bool m_lastMenuEntryWasSeparator = false;
@@ -516,6 +650,12 @@ protected:
     bool m_firstPaintPending = true;
     int32_t m_imageLoadDelayMs = 500;
     std::unique_ptr<ZT_StopWatch> m_stopWatch;
+    std::string m_setupScriptPath;
+    std::string m_currentScriptPath;
+    std::vector<AlternativeScript> m_alternativeScripts;
+    // Depth of nested script loads (INCLUDE, THEME): only the outermost
+    // sets the file saveSetup writes.
+    int32_t m_loadDepth = 0;
     std::vector<ZT_TimerClient*> m_timerClients;
     std::vector<ZT_TimerClient*> m_timerClientRemovals;
     bool m_inTimerClients = false;

@@ -247,7 +247,7 @@ void ZT_ViewMan::setGraphicsGamma(int32_t level) {
         ZT_STD::printv("inGamma == graphicsGamma - %d", level);
         return;
     }
-    setPreference("AllViews", "Graphics Gamma", gammaLevelName(level), 0, 0);
+    setPreference("AllViews", "Graphics Gamma", gammaLevelName(level), 0, 1, 1);
     ZT_STD::printv("graphics Gamma %s", gammaLevelName(level));
     if (m_graphics != nullptr) {
         ZT_STD::printv("RELOAD INITIATED");
@@ -324,7 +324,7 @@ bool ZT_ViewMan::isKeyControlEnabled() {
 }
 
 void ZT_ViewMan::setKeyControlEnabled(bool on) {
-    setPreference("AllViews", "KeyControl", on ? "YES" : "NO", 0, 0);
+    setPreference("AllViews", "KeyControl", on ? "YES" : "NO", 0, 1, 1);
 }
 
 bool ZT_ViewMan::hasMultipleSelection() {

@@ -1,13 +1,7 @@
-// ZT_ViewMan: the flat menu model, text-input requests, the product's
-// preferences as far as the life cycle needs them, and the GUI editor's
-// root view. Script loading answers with a log line until the GUI-script
-// reader joins the view manager.
+// ZT_ViewMan: the flat menu model and text-input requests.
 #include "ZT_View/ZT_ViewMan.h"
 
-#include "ZT_View/ZT_PreferencesView.h"
-#include "ZT_View/ZT_RootView.h"
 #include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewInstanceRecord.h"
 #include "ZT_View/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
@@ -26,41 +20,6 @@ char* copyMenuText(const char* text) {
 }
 
 }  // namespace
-
-// --- Preferences ---
-
-void ZT_ViewMan::loadPreferences() {
-    std::lock_guard<std::mutex> lock(ZT_Preferences::fileMutex());
-    ZT_Preferences::loading = true;
-    const std::string file = ZT_Preferences::fileName(&m_description, false);
-    if (!ZT_Preferences::readFile(file.c_str(), &m_description, *this)) {
-        const std::string older = ZT_Preferences::fileName(&m_description, true);
-        ZT_Preferences::readFile(older.c_str(), &m_description, *this);
-    }
-    ZT_Preferences::loading = false;
-}
-
-ZT_PreferencesView* ZT_ViewMan::getPreferencesStore() {
-    return getInstanceRecord()->preferences.get();
-}
-
-void ZT_ViewMan::setPreference(const char* group, const char* name, const char* value, int32_t key,
-                               int32_t kind) {
-    if (ZT_PreferencesView* store = getPreferencesStore())
-        store->set(group, name, value, key, kind);
-}
-
-const char* ZT_ViewMan::getPreference(const char* group, const char* name) {
-    ZT_PreferencesView* store = getPreferencesStore();
-    return store != nullptr ? store->get(group, name) : nullptr;
-}
-
-const char* ZT_ViewMan::getOrCreatePreference(const char* group, const char* name, int32_t key,
-                                              const char* defaultValue, int32_t flags) {
-    if (const char* value = getPreference(group, name)) return value;
-    setPreference(group, name, defaultValue, key, 0);
-    return getPreference(group, name);
-}
 
 // --- Menu model ---
 
@@ -186,43 +145,4 @@ void ZT_ViewMan::abortTextInput(bool cancelled) {
     m_eventBusy = false;
     if (m_openTextInputCount > 0) --m_openTextInputCount;
     ZT_STD::printv("ZT_ViewMan::abortTextInput called");
-}
-
-// --- Scripts and the GUI editor's root ---
-
-void ZT_ViewMan::loadSetup(const std::string& path, int32_t editable, const char* parentName) {
-    ZT_STD::printv("NOTE: GUI scripts are not read yet, '%s' left unread", path.c_str());
-}
-
-void ZT_ViewMan::showInstallationErrorPane(const char* message, int32_t centre) {
-    ZT_STD::printv("%s", message != nullptr ? message : "");
-}
-
-void ZT_ViewMan::createEditorRoot() {
-    flushUndoHistory();
-    delete[] m_topLayerControls;
-    delete[] m_topLayerData;
-    m_topLayerControls = nullptr;
-    m_topLayerData = nullptr;
-    m_focusControl = nullptr;
-    if (m_editorRoot != nullptr) {
-        ZT_ViewControl* old = m_editorRoot;
-        old->unlink();
-        delete old;  // the script's controls with it
-        m_editorRoot = nullptr;
-    }
-    for (ZT_displayInfo& info : m_displayInfo) info.object = nullptr;
-    if (m_editRootControl == nullptr) return;
-    const ZT_Rect& area = m_editRootControl->getBounds();
-    const ZT_Rect bounds = {0.0f, 0.0f, area.w, area.h};
-    auto* root = new ZT_RootView(this, &bounds);
-    m_editorRoot = root;
-    m_editRootControl->addControl(root, ZT_ViewControl::kAllLayers, true);
-    // To the front of editRootControl's children; the others keep their order.
-    if (m_editRootControl->getFirstChildControl() != root) {
-        root->unlink();
-        root->insertAsFirstChild(m_editRootControl);
-    }
-    updateTimerChain();
-    updateDisplayChain();
 }

@@ -24,10 +24,13 @@
 //   17    the dirty rectangles are painted
 //   19    the delayed GUI-scale application (5th tick after construction)
 //   20    the image loader starts when images may load and are requested
+//   20a   the product's preference file is written when a saved value
+//         changed since the last tick (one write for a burst of changes)
 //   21    inTimer is cleared
 #include "ZT_View/ZT_ViewMan.h"
 
 #include "ZT_View/Graphics/ZT_Graphic.h"
+#include "ZT_View/Graphics/ZT_ImageCache.h"
 #include "ZT_View/ZT_ImageLoader.h"
 #include "ZT_View/ZT_ViewControl.h"
 #include "ZT_View/ZT_ViewMessages.h"
@@ -149,6 +152,8 @@ void ZT_ViewMan::timerUpdate() {
 
     startImageLoader();
 
+    savePreferencesIfDue();
+
     m_inTimer = false;
 }
 
@@ -227,6 +232,12 @@ void ZT_ViewMan::showModalMessageBox(ZT_View_IModalMessageBox* box) {
 }
 
 // --- Image loader ---
+
+void ZT_ViewMan::colourProfileChanged() {
+    ++m_colourProfileUpdates;
+    ZT_ImageCache::colourProfileChanged();
+    requestImageLoad(true);
+}
 
 void ZT_ViewMan::startImageLoader() {
     if (!m_imagesMayLoad || !m_imageLoadRequested) return;

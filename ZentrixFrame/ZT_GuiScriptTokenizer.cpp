@@ -105,7 +105,7 @@ void tokenizeScript(int32_t& position, const char* text, int32_t endPosition, ZT
     while (pos < endPosition) {
         const char c = text[pos];
         const bool hasNext = pos + 1 < endPosition;
-        if (c == '/' && hasNext && text[pos + 1] == '*') {
+        if (!quoted && c == '/' && hasNext && text[pos + 1] == '*') {
             // Block comment: it ends after the first "*/" whose '*' is not the
             // opening one. A NUL inside it ends the line as well.
             int32_t q = pos + 2;
@@ -127,7 +127,7 @@ void tokenizeScript(int32_t& position, const char* text, int32_t endPosition, ZT
             if (lineEnded) break;
             continue;
         }
-        if (c == '/' && hasNext && text[pos + 1] == '/') {
+        if (!quoted && c == '/' && hasNext && text[pos + 1] == '/') {
             while (pos < endPosition && !isLineEnd(text[pos])) ++pos;
             continue;  // the line end (or the text end) follows
         }
@@ -136,13 +136,20 @@ void tokenizeScript(int32_t& position, const char* text, int32_t endPosition, ZT
         if (isSeparator(c)) {
             if (out.empty()) continue;
             if (quoted) {
-                out.store(' ');
+                out.store(c);  // a quoted value keeps its blanks, tabs and '='
             } else if (!afterSeparator) {
                 out.endToken();
                 afterSeparator = true;
             }
         } else if (c == '\'') {
-            quoted = !quoted;
+            if (quoted && pos < endPosition && text[pos] == '\'') {
+                // Two apostrophes inside a quoted value stand for one.
+                out.store('\'');
+                afterSeparator = false;
+                ++pos;
+            } else {
+                quoted = !quoted;
+            }
         } else {
             out.store(c);
             afterSeparator = false;
@@ -163,11 +170,13 @@ int32_t convertNumbers(ZT_ScriptLine& line, const char* value, int32_t type) {
 
     int32_t count = 0;
     char* p = line.scratch;
+    // Items are separated by blanks and tabs (a quoted value keeps its tabs).
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (count < ZT_ScriptLine::kMaxNumbers) {
-        while (*p == ' ') ++p;
+        while (blank(*p)) ++p;
         if (*p == '\0') break;
         char* item = p;
-        while (*p != '\0' && *p != ' ') ++p;
+        while (*p != '\0' && !blank(*p)) ++p;
         const bool more = *p != '\0';
         *p = '\0';
         // Each item through the framework's scanner; an item it takes
@@ -221,4 +230,14 @@ const char* getScriptAttribute(ZT_ScriptLine& line, int32_t row, int32_t* count)
         attribute.type == kScriptAttrText ? 1 : convertNumbers(line, value, attribute.type);
     if (count) *count = n;
     return value;
+}
+
+std::string escapeScriptValue(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out;
 }

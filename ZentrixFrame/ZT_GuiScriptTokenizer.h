@@ -9,11 +9,14 @@
 //   start of a line are skipped. A line that ends with a separator has an
 //   empty last token.
 // - An apostrophe opens and closes a quoted stretch and is never stored;
-//   inside one, blanks, tabs and '=' are stored as one blank each. There is no
-//   escape character.
+//   inside one, blanks, tabs and '=' are stored as they are, and two
+//   apostrophes in a row stand for one apostrophe of the value. The writers
+//   double every apostrophe of a value (escapeScriptValue), so any value
+//   without a line end reads back as it was written.
 // - "//" comments to the end of the line and "/*" to the next "*/" (which may
-//   lie on a later line, joining both into one logical line); both are
-//   recognised inside quoted stretches too. A single '/' is ordinary text.
+//   lie on a later line, joining both into one logical line); both count
+//   only outside quoted stretches, so a value may hold them. A single '/' is
+//   ordinary text.
 //
 // Scripts and preference files are user-editable, so the tokenizer never
 // reads at or beyond endPosition, never writes past the line record, and
@@ -26,6 +29,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct ZT_ScriptLine {
     static constexpr int kTextSize = 1024;
@@ -136,3 +141,8 @@ void tokenizeScript(int32_t& position, const char* text, int32_t endPosition, ZT
 // most 16, of the value's first 127 characters). An item that does not
 // convert leaves its element at 0. Numeric values are returned as text too.
 const char* getScriptAttribute(ZT_ScriptLine& line, int32_t row, int32_t* count = nullptr);
+
+// The text of a value as it goes between the apostrophes of a script line:
+// every apostrophe doubled. Blanks, tabs, '=', "//" and "/*" need nothing;
+// a line end cannot be written inside a value.
+std::string escapeScriptValue(std::string_view text);

@@ -11,6 +11,9 @@ pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # PNG images of the editor (Platform/ZT_PngDecoder).
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+# The editor's drawing context and text (Platform/ZT_CairoFactory): cairo with
+# its FreeType font backend, FreeType, and fontconfig for the fallback font.
+pkg_check_modules(CAIROFT REQUIRED IMPORTED_TARGET cairo-ft freetype2 fontconfig)
 # NKS files: libgig's RIFF module (pkg-config "gig", headers in
 # /usr/include/libgig) and the header-only msgpack-cxx (target msgpackc-cxx).
 pkg_check_modules(GIG REQUIRED IMPORTED_TARGET gig)

@@ -39,6 +39,9 @@ packages=(
   imagemagick
   # drawing and the editor's window layer
   libcairo2-dev libx11-dev libpng-dev libfreetype-dev xvfb xauth
+  # the fallback font of text drawing, and the fonts of the text tests (the
+  # DejaVu licence lets the product ship them)
+  libfontconfig-dev fonts-dejavu-core
 )
 
 missing=()

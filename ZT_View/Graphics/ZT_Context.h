@@ -29,9 +29,10 @@
 // let the tree draw (each control sets a paint before it fills or strokes
 // and brackets clip changes by saveState / restoreState), restoreState.
 //
-// Text fitting and drawing and the pixel filters (opacity, masks, blurs,
-// gamma, noise, colour adjustments) are further operations of this class
-// that live in files of their own (the filters in ZT_ContextFilters.cpp).
+// Text fitting and drawing (ZT_ContextText.cpp) and the pixel filters
+// (opacity, masks, blurs, gamma, noise, colour adjustments;
+// ZT_ContextFilters.cpp) are further operations of this class that live in
+// files of their own.
 //
 // Thread contract: a context is used by one thread at a time, normally the
 // main (GUI) thread; the cable painter fills its own contexts on its own
@@ -45,8 +46,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+class ZT_DecodedImage;
 class ZT_Font;
 class ZT_ViewLight;
 class ZT_ViewPrimitive;
@@ -196,6 +199,14 @@ public:
     // bilinearly.
     virtual void blendInto(ZT_Context* target, ZT_Rect* destination, int mode);
 
+    // An image into `rect` (drawing units), turned by `angleDegrees` about
+    // the rectangle's centre (counter-clockwise on screen for positive
+    // angles) and faded by `alpha`, with the blend mode and clip. The base
+    // composites through the software renderer (ZT_ImageDraw.h); a platform
+    // context may draw it natively.
+    virtual void drawImage(const ZT_DecodedImage& image, const ZT_Rect& rect, float angleDegrees,
+                           float alpha);
+
     // --- Pixel filters (ZT_ContextFilters.cpp) ---
     // In place on the whole pixel buffer (clip, origin and scale do not
     // apply); nothing without a buffer. Colour bytes stay at or below their
@@ -250,20 +261,43 @@ public:
     // Turns the hue (degrees) and adds to saturation and value (0..1).
     virtual void adjustHSV(float hueDegrees, float saturation, float value);
 
-    // --- Text state (drawing and measuring live with the text code) ---
+    // --- Text (ZT_ContextText.cpp) ---
+    // The platform measures and draws glyphs (it replaces setFont,
+    // setFontSize, getTextWidth and drawTextNative); the base measures every
+    // text as 0 wide and draws none. Fitting and block layout work on
+    // whatever the platform measures. Texts are UTF-8; every cut falls on a
+    // character boundary.
     virtual void setFont(ZT_Font* font) { m_font = font; }
     ZT_Font* getFont() const { return m_font; }
     virtual void setFontSize(float points) { m_fontSize = points; }
+    float getFontSizePoints() const { return m_fontSize; }
     // The font size in pixels: floor(scale factor * size).
     virtual float getFontSize();
+    // The typographic width in pixels; 0 in the base.
+    virtual float getTextWidth(const char* text) { return 0.0f; }
+    // getTextWidth divided by the scale factor.
+    virtual float getTextWidthUnscaled(const std::string& text);
+    // The text fitted into maxWidth (8 units of slack) by leaving out its
+    // middle (at least 8 characters: the start, "...", the end; fewer: the
+    // start alone). The result lives in the context's 256-byte buffer
+    // (at most 255 bytes) until the next call.
+    virtual const char* shortenTextMiddle(const char* text, float maxWidth);
+    // The text with characters left out at its front, behind "...".
+    virtual std::string shortenTextFront(const char* text, float maxWidth);
     virtual void setTextOffset(float x, float y) { m_textOffset = {x, y}; }
     virtual void setTextAntialiasing(bool on) { m_textAntialiasing = on; }
     bool getTextAntialiasing() const { return m_textAntialiasing; }
     virtual void setRenderHint(int hint) { m_renderHint = hint; }
+    // One line through drawTextNative, in every context: a context with a
+    // pixel buffer of its own (a pane's cache) shows its text as well.
+    virtual void drawText(const char* text, ZT_Rect* rect, int hAlign, int vAlign);
     // One line in `rect` in the paint colour; horizontal alignment 0 left,
     // 1 centre, 2 right, vertical 0 top, 1 centre, 2 bottom. The platform
-    // draws the glyphs; the software context draws none.
+    // draws the glyphs; the base draws none.
     virtual void drawTextNative(const char* text, ZT_Rect* rect, int hAlign, int vAlign) {}
+    // Word-wrapped lines of lineHeight in `rect` (clipped to it), each
+    // aligned by `align`; returns the height used.
+    virtual float drawTextBlock(const char* text, ZT_Rect* rect, int align, float lineHeight);
     // Called by the view manager after each painted rectangle, before the
     // state is restored; nothing here (a platform may flush).
     virtual void reservedA(ZT_Rect* rect, int flags) {}
@@ -310,4 +344,5 @@ protected:
     float m_scaleFactor = 1.0f;
     vec2 m_textOffset = {0, 0};
     bool m_textAntialiasing = true;
+    char m_text[256] = {};  // shortenTextMiddle's result
 };

@@ -178,17 +178,7 @@ void ZT_Graphic::setProperty(const char* name, const char* value) {
     } else if (std::strcmp(name, "scalable") == 0) {
         setScalable(std::strcmp(value, "yes") == 0);
     }
-    ZT_PropertyDescriptor list[kMaxProperties];
-    const int n = getPropertyList(list);
-    for (int i = 0; i < n; ++i) {
-        if (std::strcmp(list[i].name, name) != 0) continue;
-        list[i].parseValue(value);
-        // Floats and texts let a later descriptor of the same name take the
-        // value too; integers and booleans end the search.
-        if (list[i].type == ZT_PropertyDescriptor::kInteger ||
-            list[i].type == ZT_PropertyDescriptor::kBoolean)
-            break;
-    }
+    ZT_PropertyDescriptor::setByName(*this, name, value);
 }
 
 float ZT_Graphic::getAdjustment(int i) const {

@@ -109,7 +109,7 @@ public:
     // Paints into `rect` (drawing units). The colours override the
     // graphic's own (null: its own; shapes use them), `value` (0..1) selects
     // a frame of a strip, `angle` turns about the rectangle's centre
-    // (degrees, clockwise), `alpha` fades.
+    // (degrees, counter-clockwise on screen), `alpha` fades.
     virtual void paint(ZT_Context* context, ZT_Rect* rect, ZT_Colour* colour, ZT_Colour* colour2,
                        float value, float angle, float alpha) = 0;
     // paint with no colours, angle 0 and alpha 1.

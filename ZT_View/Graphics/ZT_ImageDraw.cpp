@@ -1,6 +1,9 @@
 // Turned and faded drawing of a pixel context. The straight case (angle 0,
 // alpha 1) is the pane compositor's own (blendInto); this file adds only the
-// inverse mapping for the rest: each target pixel centre is turned back into
+// inverse mapping for the rest. Positive angles turn counter-clockwise on
+// screen, as the platform context turns images and as the in-between
+// frames of knob strips expect (their angles are negative for a knob that
+// turns clockwise): each target pixel centre is turned back into
 // the source rectangle and sampled bilinearly from its four neighbours, with
 // transparent black outside the source, so that the turned edges fade over
 // one source pixel instead of stair-stepping. Weights are 8-bit fixed point,
@@ -9,6 +12,7 @@
 
 #include "ZT_View/Graphics/ZT_Blend.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/Graphics/ZT_ImageCache.h"
 #include "ZT_View/Graphics/ZT_PixelMath.h"
 
 #include <algorithm>
@@ -62,10 +66,10 @@ void drawTransformed(ZT_Context& source, ZT_Context& target, const ZT_Rect& rect
     };
     for (int py = y0; py < y1; ++py) {
         for (int px = x0; px < x1; ++px) {
-            // Turn the pixel centre back by the angle (y grows downward, so
-            // a positive angle turns clockwise on screen).
+            // Turn the pixel centre back by the angle: a positive angle turns
+            // the image counter-clockwise on screen (y grows downward).
             const double dx = px + 0.5 - cx, dy = py + 0.5 - cy;
-            const double u = dx * c + dy * s, v = -dx * s + dy * c;
+            const double u = dx * c - dy * s, v = dx * s + dy * c;
             const double fx = (u + w / 2) * kx - 0.5, fy = (v + h / 2) * ky - 0.5;
             if (!(fx > -1.0 && fy > -1.0 && fx < sw && fy < sh)) continue;
             const int ix = floorToInt(fx), iy = floorToInt(fy);
@@ -87,3 +91,8 @@ void drawTransformed(ZT_Context& source, ZT_Context& target, const ZT_Rect& rect
 }
 
 }  // namespace ZT_Graphics
+
+void ZT_Context::drawImage(const ZT_DecodedImage& image, const ZT_Rect& rect, float angleDegrees,
+                           float alpha) {
+    ZT_Graphics::drawTransformed(image.pixels(), *this, rect, angleDegrees, alpha);
+}

@@ -12,8 +12,8 @@ class ZT_Context;
 namespace ZT_Graphics {
 
 // Draws all of `source`'s pixels into `rect` of `target` (drawing units:
-// pixel = point * scale + origin), turned by `angleDegrees` (clockwise,
-// about the rectangle's centre) and with its alpha times `alpha` (0..1),
+// pixel = point * scale + origin), turned by `angleDegrees` (counter-
+// clockwise on screen, about the rectangle's centre) and with its alpha times `alpha` (0..1),
 // with the target's blend mode and clip (clip times scale). Each target
 // pixel whose centre falls inside the turned rectangle (or within half a
 // source pixel of its edge, where the edge fades) samples the source

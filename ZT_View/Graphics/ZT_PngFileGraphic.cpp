@@ -2,7 +2,6 @@
 
 #include "Platform/ZT_PngDecoder.h"
 #include "ZT_View/Graphics/ZT_Context.h"
-#include "ZT_View/Graphics/ZT_ImageDraw.h"
 #include "ZT_View/ZT_ImageLoader.h"
 #include "ZT_View/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -42,13 +41,6 @@ namespace {
 constexpr int kMessageRepaintViews = 54;
 constexpr uint32_t kMaskViews = 0x800;
 
-// The pixels of a loaded image: a context of its own, so that painting goes
-// through the compositor like any offscreen buffer.
-class ImageBuffer final : public ZT_Context {
-public:
-    bool hasNativeContext() override { return false; }
-};
-
 }  // namespace
 
 ZT_PngFileGraphic* ZT_PngFileGraphic::createFromPath(ZT_ViewMan* viewMan, const std::string& path,
@@ -79,8 +71,18 @@ float ZT_PngFileGraphic::gammaForLevel(int level) {
     return level >= 0 && level < 5 ? kGamma[level] : 1.0f;
 }
 
+ZT_PngAdjustments ZT_PngFileGraphic::currentAdjustments() const {
+    const int level = m_viewMan != nullptr ? m_viewMan->getGraphicsGamma() : 2;
+    return captureAdjustments(gammaForLevel(level));
+}
+
 bool ZT_PngFileGraphic::ensureLoaded() {
     if (isLoaded()) return true;
+    const ZT_PngAdjustments adjustments = currentAdjustments();
+    if (ZT_ImageCache::Image cached = ZT_ImageCache::find(m_path, adjustments, m_fileName)) {
+        takeImage(std::move(cached));
+        return true;
+    }
     ZT_Platform::PngImage png;
     const ZT_Platform::PngResult result = ZT_Platform::decodePngFile(m_path, png);
     if (!result.ok()) {
@@ -89,37 +91,45 @@ bool ZT_PngFileGraphic::ensureLoaded() {
         m_loadResult = 1;
         return false;
     }
-    const int level = m_viewMan != nullptr ? m_viewMan->getGraphicsGamma() : 2;
-    const bool transparent = applyAdjustments(png.pixels.data(), png.width * png.height,
-                                              captureAdjustments(gammaForLevel(level)));
-    return takePixels(png.width, png.height, png.pixels.data(), transparent);
+    const bool transparent =
+        applyAdjustments(png.pixels.data(), png.width * png.height, adjustments);
+    return takePixels(png.width, png.height, std::move(png.pixels), transparent, adjustments);
 }
 
-bool ZT_PngFileGraphic::takePixels(int width, int height, const uint8_t* pixels, bool transparent) {
-    auto image = std::make_unique<ImageBuffer>();
-    image->setSize(width, height);
-    if (image->getPixels() == nullptr) {
+bool ZT_PngFileGraphic::takePixels(int width, int height, std::vector<uint8_t>&& pixels,
+                                   bool transparent, const ZT_PngAdjustments& adjustments) {
+    auto image = std::make_shared<ZT_DecodedImage>(width, height, std::move(pixels), transparent);
+    if (image->pixels().getPixels() == nullptr && width * height > 0) {
         ZT_STD::printv("if (!data)");
         m_loadResult = 1;
         return false;
     }
-    std::memcpy(image->getPixels(), pixels, static_cast<size_t>(width) * height * 4);
-    m_hasTransparentPixels = transparent;
-    setWidth(static_cast<float>(width));
-    setHeight(static_cast<float>(height));
-    m_pixelHeight = static_cast<float>(height);
+    image->generation = ZT_ImageCache::generation();
+    takeImage(ZT_ImageCache::insert(m_path, adjustments, std::move(image)));
+    return true;
+}
+
+void ZT_PngFileGraphic::takeImage(ZT_ImageCache::Image image) {
+    m_hasTransparentPixels = image->hasTransparentPixels();
+    setWidth(static_cast<float>(image->getWidth()));
+    setHeight(static_cast<float>(image->getHeight()));
+    m_pixelHeight = static_cast<float>(image->getHeight());
     m_image = std::move(image);
     m_loadResult = 0;
     m_loaded = true;
     abandonQueuedLoad();  // a job on its way brings nothing newer
-    return true;
 }
 
 void ZT_PngFileGraphic::queueLoad(ZT_ImageLoadRequests& requests) {
     if (m_queuedLoad != nullptr || m_backgroundLoadFailed) return;
-    const int level = m_viewMan != nullptr ? m_viewMan->getGraphicsGamma() : 2;
-    m_queuedLoad =
-        std::make_shared<ZT_PngDecodeJob>(this, m_path, captureAdjustments(gammaForLevel(level)));
+    const ZT_PngAdjustments adjustments = currentAdjustments();
+    // Another graphic of the file (in this editor or another) has it.
+    if (ZT_ImageCache::Image cached = ZT_ImageCache::find(m_path, adjustments, m_fileName)) {
+        takeImage(std::move(cached));
+        sendMessage(kMaskViews, kMessageRepaintViews, 0, this);
+        return;
+    }
+    m_queuedLoad = std::make_shared<ZT_PngDecodeJob>(this, m_path, adjustments);
     requests.jobs.push_back(m_queuedLoad);
     ++requests.count;
 }
@@ -136,8 +146,8 @@ void ZT_PngFileGraphic::deliverDecoded(ZT_PngDecodeJob& job) {
         return;
     }
     if (isLoaded()) return;
-    if (takePixels(job.m_image.width, job.m_image.height, job.m_image.pixels.data(),
-                   job.m_transparent))
+    if (takePixels(job.m_image.width, job.m_image.height, std::move(job.m_image.pixels),
+                   job.m_transparent, job.m_adjustments))
         sendMessage(kMaskViews, kMessageRepaintViews, 0, this);
 }
 
@@ -165,6 +175,7 @@ float ZT_PngFileGraphic::getHeight() {
 }
 
 bool ZT_PngFileGraphic::unload(bool withSiblings) {
+    if (m_image != nullptr) ZT_ImageCache::remove(m_path);
     dropImage();
     return ZT_PngGraphic::unload(withSiblings);
 }
@@ -176,6 +187,7 @@ bool ZT_PngFileGraphic::reload(bool withSiblings) {
     abandonQueuedLoad();
     m_backgroundLoadFailed = false;
     if (isLoaded()) {
+        ZT_ImageCache::remove(m_path);
         dropImage();
         failed = !ensureLoaded();
         sendMessage(kMaskViews, kMessageRepaintViews, 0, this);
@@ -186,10 +198,10 @@ bool ZT_PngFileGraphic::reload(bool withSiblings) {
 void ZT_PngFileGraphic::paint(ZT_Context* context, ZT_Rect* rect, ZT_Colour*, ZT_Colour*, float,
                               float angle, float alpha) {
     if (context == nullptr || rect == nullptr || !ensureLoaded()) return;
-    ZT_Graphics::drawTransformed(*m_image, *context, *rect, angle, alpha);
+    context->drawImage(*m_image, *rect, angle, alpha);
 }
 
 void ZT_PngFileGraphic::paintSimple(ZT_Context* context, ZT_Rect* rect, float) {
     if (context == nullptr || rect == nullptr || !ensureLoaded()) return;
-    ZT_Graphics::drawTransformed(*m_image, *context, *rect, 0.0f, 1.0f);
+    context->drawImage(*m_image, *rect, 0.0f, 1.0f);
 }

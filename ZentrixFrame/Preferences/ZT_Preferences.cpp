@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
+#include <chrono>
 #include <cstring>
 #include <fmt/format.h>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Platform/ZT_LockFile.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
@@ -43,22 +46,49 @@ std::string ZT_Preferences::fileName(const ZT_ProcessDescription* description, b
     return "com." + maker + "." + sub + (older ? ".UIprefs.txt" : ".Preferences.txt");
 }
 
+ZT_Preferences::ScopedFileLock::ScopedFileLock(const ZT_ProcessDescription* description)
+    : m_guard(fileMutex()) {
+    const ZT_OptionalPath folder = folderFor(description);
+    if (!folder) return;
+    const std::string path = (*folder / (fileName(description, false) + ".lock")).string();
+    // Other processes hold it only for one read and one rename: a few
+    // milliseconds. Polled, so that a hung holder cannot freeze us.
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        m_descriptor = ZT_Platform::tryLockFile(path.c_str()).descriptor;
+        if (m_descriptor >= 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ZT_STD::printv("WARNING: preference lock %s not taken, going on without it", path.c_str());
+}
+
+ZT_Preferences::ScopedFileLock::~ScopedFileLock() {
+    ZT_Platform::unlockFile(m_descriptor);
+}
+
 bool ZT_Preferences::storeUIPreferences(const char* name, const ZT_PreferenceRecord* records,
                                         const ZT_ProcessDescription* description,
                                         const char* author) {
     std::lock_guard<std::mutex> lock(fileMutex());
+    return storeUIPreferencesLocked(name, records, description, author);
+}
+
+bool ZT_Preferences::storeUIPreferencesLocked(const char* name, const ZT_PreferenceRecord* records,
+                                              const ZT_ProcessDescription* description,
+                                              const char* author) {
     const ZT_OptionalPath folder = folderFor(description);
     if (!folder || !name) {
         ZT_STD::printv("Can't store UI Preferences");
         return false;
     }
-    std::string text =
-        fmt::format("V_PROPERTY name='Author' id='0' value='{}'\n", author ? author : "");
+    // Values are escaped as in GUI scripts, so an apostrophe in one reads back.
+    std::string text = fmt::format("V_PROPERTY name='Author' id='0' value='{}'\n",
+                                   escapeScriptValue(author ? author : ""));
     if (!records) ZT_STD::printv("myPrefRec == NULL");
     for (const ZT_PreferenceRecord* r = records; r; r = r->next) {
-        text += fmt::format("V_PROPERTY name='Preference' id='{}' value='{}:{}:{}'\n", r->id,
-                            field(r->group, sizeof r->group), field(r->name, sizeof r->name),
-                            field(r->value, sizeof r->value));
+        text += fmt::format("V_PROPERTY name='Preference' id='{}' value='{}'\n", r->id,
+                            escapeScriptValue(field(r->group, sizeof r->group) + ":" +
+                                              field(r->name, sizeof r->name) + ":" +
+                                              field(r->value, sizeof r->value)));
     }
     if (!ZT_STD::replaceFile(*folder / name, text)) {
         ZT_STD::printv("Can't store UI Preferences");

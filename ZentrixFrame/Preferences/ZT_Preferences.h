@@ -16,7 +16,9 @@
 // in one rename, so a crash never leaves it cut.
 //
 // Thread contract: main thread (engage, the editor); fileMutex() serialises
-// every read and write of a preference file in the process.
+// every read and write of a preference file in the process, and
+// ScopedFileLock adds the lock file that serialises a read-merge-write of
+// the editor with the same in other processes.
 #pragma once
 
 #include <atomic>
@@ -52,6 +54,24 @@ public:
     static constexpr int32_t kValueLength = 254;
 
     static std::mutex& fileMutex();
+
+    // fileMutex() and, when it can be had within two seconds, an exclusive
+    // lock on "<preference file>.lock" in the maker-data folder, which
+    // processes sharing the file take around reading and rewriting it. Past
+    // the two seconds (a process that hangs holding it) the holder goes on
+    // without it, logged: a preference is worth less than a frozen editor.
+    class ScopedFileLock {
+    public:
+        explicit ScopedFileLock(const ZT_ProcessDescription* description);
+        ~ScopedFileLock();
+        ScopedFileLock(const ScopedFileLock&) = delete;
+        ScopedFileLock& operator=(const ScopedFileLock&) = delete;
+        bool holdsLockFile() const { return m_descriptor >= 0; }
+
+    private:
+        std::lock_guard<std::mutex> m_guard;
+        int m_descriptor = -1;
+    };
     // Set while the engine reads the preference files.
     static std::atomic<bool> loading;
 
@@ -59,6 +79,10 @@ public:
     // file that cannot be written, logs "Can't store UI Preferences".
     static bool storeUIPreferences(const char* fileName, const ZT_PreferenceRecord* records,
                                    const ZT_ProcessDescription* description, const char* author);
+    // The same for a caller that holds fileMutex() (a ScopedFileLock).
+    static bool storeUIPreferencesLocked(const char* fileName, const ZT_PreferenceRecord* records,
+                                         const ZT_ProcessDescription* description,
+                                         const char* author);
     // Reads one file (a name without folder) into the storage; false when
     // there is no folder or the file is missing, unreadable or empty.
     // The caller holds fileMutex() when it needs several reads to be one.

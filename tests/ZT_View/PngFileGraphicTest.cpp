@@ -122,9 +122,11 @@ TEST(PngFileGraphic, UnloadDropsAndReloadDecodesAgain) {
     EXPECT_FALSE(g->ensureLoaded());
 }
 
-TEST(PngFileGraphic, QuarterTurnMovesEveryPixelClockwise) {
+// A positive angle turns counter-clockwise on screen, as the platform
+// context turns images and as knob strips' in-between frames expect.
+TEST(PngFileGraphic, QuarterTurnMovesEveryPixelCounterClockwise) {
     // A turn by 90 degrees maps pixel centres onto pixel centres, so the
-    // result is exact: source (x, y) lands at (h - 1 - y, x).
+    // result is exact: source (x, y) lands at (y, w - 1 - x).
     ZT_Test::TempDir dir;
     const int w = 6, h = 4;
     auto g = graphicFor(dir, "q.png", ZT_Test::encodePngRgba8(w, h, picture(w, h)));
@@ -135,7 +137,7 @@ TEST(PngFileGraphic, QuarterTurnMovesEveryPixelClockwise) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint8_t* expected = &image[(y * w + x) * 4];
-            const uint8_t* actual = context.pixel(3 + (h - 1 - y), 2 + x);
+            const uint8_t* actual = context.pixel(3 + y, 2 + (w - 1 - x));
             ASSERT_EQ(std::vector<uint8_t>(actual, actual + 4),
                       std::vector<uint8_t>(expected, expected + 4))
                 << x << "," << y;

@@ -1,5 +1,7 @@
 #include "tests/ZT_View/RenderTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace ZT_Test {
@@ -36,6 +38,29 @@ std::string toPam(ZT_Context& context) {
             reinterpret_cast<const char*>(p + static_cast<size_t>(y) * context.getStride() * 4),
             static_cast<size_t>(context.getWidth()) * 4);
     return out;
+}
+
+std::string toPam(int width, int height, const std::vector<uint8_t>& rgba) {
+    std::string out = "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height) +
+                      "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    out.append(reinterpret_cast<const char*>(rgba.data()), rgba.size());
+    return out;
+}
+
+void maskTextRects(std::vector<uint8_t>& rgba, int width, int height,
+                   const std::vector<ZT_Rect>& rects) {
+    for (const ZT_Rect& r : rects) {
+        const int x0 = std::max(0, static_cast<int>(std::floor(r.x)) - 1);
+        const int y0 = std::max(0, static_cast<int>(std::floor(r.y)) - 1);
+        const int x1 = std::min(width, static_cast<int>(std::ceil(r.x + r.w)) + 1);
+        const int y1 = std::min(height, static_cast<int>(std::ceil(r.y + r.h)) + 1);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+                p[0] = p[1] = p[2] = 0x80;
+                p[3] = 0xFF;
+            }
+    }
 }
 
 bool isPremultiplied(ZT_Context& context) {

@@ -40,6 +40,16 @@ public:
 // viewers and diff byte for byte.
 std::string toPam(ZT_Context& context);
 
+// RGBA bytes of a width x height image as a PAM image.
+std::string toPam(int width, int height, const std::vector<uint8_t>& rgba);
+
+// Whole-window comparisons leave text out: the pixels of every rectangle
+// (device pixels, grown to whole pixels and one more on each side for
+// antialiasing) become one flat grey, so a golden of a window does not
+// depend on the fonts' rasterisation, which has goldens of its own.
+void maskTextRects(std::vector<uint8_t>& rgba, int width, int height,
+                   const std::vector<ZT_Rect>& rects);
+
 // True when no colour byte of the buffer exceeds its alpha.
 bool isPremultiplied(ZT_Context& context);
 

@@ -57,7 +57,7 @@ public:
 };
 
 std::string controlTestWritten(ZT_ViewControl& c, int32_t id) {
-    char buffer[256] = {};
+    char buffer[1024] = {};
     FILE* f = fmemopen(buffer, sizeof buffer - 1, "w");
     c.receiveMessage(nullptr, id, 0, f);
     std::fclose(f);
@@ -124,7 +124,12 @@ TEST(ViewControl, TheTimerChainTakesControlsOutsideEditModeOnly) {
 
 TEST(ViewControl, ScriptLinesAreWrittenInEditModeByControlsNotDisposed) {
     TestControl c(nullptr, nullptr);
-    EXPECT_EQ(controlTestWritten(c, ZT_ViewMessage_WriteDefinitions), "CONTROL Control 0\n");
+    EXPECT_EQ(controlTestWritten(c, ZT_ViewMessage_WriteDefinitions),
+              "\n\nCONTROL type='TestControl' name='Control 0' bounds='0.00 0.00 0.00 0.00' "
+              "layerMask='ffffffff'"
+              "\nPROPERTY control='Control 0' name='colours' id='0' value='none'"
+              "\nPROPERTY control='Control 0' name='colours' id='1' value='none'"
+              "\nPROPERTY control='Control 0' name='graphics' id='0' value='none'");
     c.setDisposed(true, false);
     EXPECT_EQ(controlTestWritten(c, ZT_ViewMessage_WriteDefinitions), "");
     c.setDisposed(false, false);

@@ -306,7 +306,7 @@ void casesRegistryRows() {
     ViewRig rig;
     TestViewMan& vm = rig.open();
     ZT_View_ControlsRegistrar* registrar = vm.getRegistrar();
-    EXPECT_EQ(registrar->countEntries(), 84);  // 83 built in and the test type
+    EXPECT_EQ(registrar->countEntries(), 85);  // 83 built in and the two test types
     struct Row {
         const char* name;
         float w, h;

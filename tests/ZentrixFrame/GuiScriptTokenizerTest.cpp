@@ -48,11 +48,16 @@ TEST(GuiScriptTokenizer, LineSyntax) {
          " \t=CONTROL  type = Knob\t\tname=k1",
          {"CONTROL", "type", "Knob", "name", "k1"},
          32},
-        {"quoted '=' and tab become blanks", "P value='a=b\tc'", {"P", "value", "a b c"}, 15},
-        {"'//' inside quotes still starts a comment",
-         "P value='http://x' id='1'\nZ",
-         {"P", "value", "http:"},
-         26},
+        {"a quoted value keeps its '=' and tab", "P value='a=b\tc'", {"P", "value", "a=b\tc"}, 15},
+        {"'//' inside quotes is text; after the quote it is a comment",
+         "P value='http://x' id='1' // note\nZ",
+         {"P", "value", "http://x", "id", "1", ""},
+         34},
+        {"'/*' inside quotes is text", "P v='a /* b' w='c'", {"P", "v", "a /* b", "w", "c"}, 18},
+        {"two apostrophes inside quotes are one",
+         "P v='it''s' w=''''",
+         {"P", "v", "it's", "w", "'"},
+         18},
         {"a block comment between attributes leaves both",
          "P x='1' /* note */ y='2'",
          {"P", "x", "1", "y", "2"},
@@ -277,6 +282,32 @@ TEST(GuiScriptAttribute, PreferenceFileLines) {
     EXPECT_EQ(rows[1].value, "AudioPrefs:SmoothMidiCtrls:SMOOTH");
     EXPECT_EQ(rows[2].id, -7);
     EXPECT_EQ(rows[2].value, "View:Path:a\\:b c");
+}
+
+}  // namespace
+
+namespace {
+
+// Every value a writer may hand over, escaped and quoted as the writers do,
+// reads back as it was: quotes, comment markers, '=', tabs, blanks.
+TEST(GuiScriptValueQuoting, EscapedValuesReadBackAsWritten) {
+    const std::string values[] = {
+        "plain",     "two words", "it's",      "''",        "'",          "a//b",
+        "/* x */",   "*/",        "k=v",       "tab\there", "  edges  ", "http://x/'y'",
+        "x = 'y' //", "",         "\"double\"", "ünïcödé",
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        const std::string text = "PROPERTY control='c' name='n' value='" +
+                                 escapeScriptValue(value) + "'\nNEXT";
+        ZT_ScriptLine line;
+        int32_t position = 0;
+        tokenizeScript(position, text.data(), static_cast<int32_t>(text.size()), line);
+        const char* read = getScriptAttribute(line, kScriptRow_PROPERTY_value);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(std::string(read), value);
+        EXPECT_STREQ(getScriptAttribute(line, kScriptRow_PROPERTY_control), "c");
+    }
 }
 
 }  // namespace

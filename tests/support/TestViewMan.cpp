@@ -2,6 +2,7 @@
 
 #include "ZT_View/ZT_ImageLoader.h"
 #include "tests/support/ViewTestControl.h"
+#include "tests/support/ViewTestLabel.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,7 +11,11 @@ namespace ZT_Test {
 
 void TestViewMan::loadSetup(const std::string& path, int32_t editable, const char* parentName) {
     ++loadSetups;
-    if (script && m_editorRoot != nullptr) script(*this, m_editorRoot);
+    if (!script) {
+        ZT_Headless_ViewMan::loadSetup(path, editable, parentName);
+        return;
+    }
+    if (m_editorRoot != nullptr) script(*this, m_editorRoot);
 }
 
 std::thread::id TestViewMan::imageLoaderThread() const {
@@ -33,11 +38,25 @@ ViewRig::ViewRig(const char* product, float guiScale, bool editorEnabled) {
 }
 
 TestViewMan& ViewRig::open(TestViewMan::Script script) {
+    if (!script) script = [](TestViewMan&, ZT_ViewControl*) {};
     viewMan = std::make_unique<TestViewMan>(&door, &description);
     TestControl::registerType(*viewMan);
+    TestLabel::registerType(*viewMan);
     viewMan->script = std::move(script);
     viewMan->setUpGUI(data.path().string());
     return *viewMan;
+}
+
+TestViewMan& ViewRig::openReadingScripts() {
+    viewMan = std::make_unique<TestViewMan>(&door, &description);
+    TestControl::registerType(*viewMan);
+    TestLabel::registerType(*viewMan);
+    viewMan->setUpGUI(data.path().string());
+    return *viewMan;
+}
+
+void ViewRig::writeScript(const std::string& name, const std::string& text) {
+    data.write("Scripts/" + name, text);
 }
 
 }  // namespace ZT_Test

@@ -26,7 +26,8 @@ public:
     using Script = std::function<void(TestViewMan&, ZT_ViewControl* editorRoot)>;
     using ZT_Headless_ViewMan::ZT_Headless_ViewMan;
 
-    // Runs `script` (when set) in place of reading the file.
+    // Runs `script` (when set) in place of reading the file; without one
+    // the file is read.
     void loadSetup(const std::string& path, int32_t editable, const char* parentName) override;
     bool handleKeyEvent(int32_t character, uint32_t modifiers) override;
 
@@ -52,9 +53,15 @@ struct ViewRig {
     // UI_op and updCplx.
     explicit ViewRig(const char* product = "TestProduct", float guiScale = 0.0f,
                      bool editorEnabled = false);
-    // setUpGUI on a fresh data folder; the test control type is registered
-    // before initialize.
+    // setUpGUI on a fresh data folder; the test control and label types are
+    // registered before initialize. `script` stands in for every script file (without
+    // one, nothing is loaded).
     TestViewMan& open(TestViewMan::Script script = {});
+    // The same with the GUI-script reader: the files written into
+    // data/Scripts beforehand (writeScript) are read.
+    TestViewMan& openReadingScripts();
+    // Writes Scripts/<name> of the data folder.
+    void writeScript(const std::string& name, const std::string& text);
 
     FakeViewInterface door;
     ZT_ProcessDescription description = {};

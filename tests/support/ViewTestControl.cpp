@@ -112,7 +112,7 @@ void TestControl::topLayerListChanged(ZT_ViewControl**, void**, bool inserted, b
 
 void TestControl::outputControl(FILE* file) {
     ++outputs;
-    if (file != nullptr) std::fprintf(file, "CONTROL %s\n", m_name);
+    ZT_ViewControl::outputControl(file);
 }
 
 bool TestControl::menuCommand(const vec2&, int32_t, int32_t index, ZT_MenuItem*) {
@@ -129,6 +129,7 @@ int TestControl::getPropertyList(ZT_PropertyDescriptor* list) {
 
 void TestControl::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
     if (id == ZT_ViewMessage_TextInputEnded) lastTextInputEnd = argument;
+    if (id == ZT_ViewMessage_ScriptCommand) ++scriptCommands;
     ZT_ViewControl::receiveMessage(sender, id, argument, data);
 }
 

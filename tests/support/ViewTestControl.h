@@ -64,6 +64,7 @@ public:
     bool lastInserted = false;
     int32_t lastMenuIndex = -1;
     int32_t lastTextInputEnd = -1;  // the argument of message 67
+    int32_t scriptCommands = 0;     // messages 189 (script lines beginning with ".")
     std::string lastTextCommand;
 };
 
