@@ -20,6 +20,9 @@ function(zt_library target)
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
   endforeach()
   set_property(GLOBAL APPEND PROPERTY ZT_LIBRARIES ${target})
+  # Outside libraries with a static archive: the archive where a module
+  # links the library (cmake/ModuleLinks.cmake).
+  zt_self_contained_links(A_DEPENDS ${A_DEPENDS})
   if(srcs)
     add_library(${target} STATIC EXCLUDE_FROM_ALL ${srcs})
     target_link_libraries(${target} PRIVATE ${A_DEPENDS})
@@ -85,13 +88,16 @@ function(zt_without_sanitizers target)
   target_compile_options(${target} PRIVATE -O0 -g0)
 endfunction()
 
-# zt_module_flavours(<out-var>)
+# zt_module_twins(<out-var>)
 #
-# The suffixes of the modules a module function makes: "" for the module
-# itself and, in the sanitizer build, "_unsanitized" for its twin.
-function(zt_module_flavours out)
+# The suffixes of the twins a module function makes beside the module
+# itself: "_unsanitized" in the sanitizer build, none otherwise. Callers loop
+# with foreach(suffix IN ITEMS "" ${twins}): "" is the module itself (a list
+# holding only an empty string is an empty list to foreach(IN LISTS), which
+# once left the release build without any module).
+function(zt_module_twins out)
   if(ZT_SANITIZE)
-    set(${out} "" _unsanitized PARENT_SCOPE)
+    set(${out} _unsanitized PARENT_SCOPE)
   else()
     set(${out} "" PARENT_SCOPE)
   endif()
@@ -99,7 +105,7 @@ endfunction()
 
 # zt_add_module(<module> <suffix> <folder> SOURCES <file>... LINK <library>...)
 #
-# Adds the MODULE library <module><suffix> for one of zt_module_flavours:
+# Adds the MODULE library <module><suffix> for "" or one of zt_module_twins:
 # with suffix "" as the build makes everything, else the unsanitized twin
 # (left out of "all", over the _plain libraries, in <folder>/unsanitized).
 # Sets ZT_MODULE_DIR to the folder the module belongs in.
