@@ -195,7 +195,11 @@ make_dirs "$(dirname -- "$manifest")"
     [ -d "$dir" ] && printf 'd\t-\t%s\n' "$dir"
   done
 } | sort -u >"$manifest.new"
-mv -f -- "$manifest.new" "$manifest"
+if cmp -s -- "$manifest.new" "$manifest"; then
+  rm -f -- "$manifest.new"
+else
+  mv -f -- "$manifest.new" "$manifest"
+fi
 
 say "installed $(show "$vst3/Pulsemire.vst3"), $(show "$vst/Pulsemire.so") with $(show "$vst/Pulsemire.libs"), and the data in $(show "$data") ($written files written, ${#wrote[@]} in all, $kept of yours kept)"
 say "to remove: bash tools/install-user.sh --uninstall"
