@@ -34,8 +34,18 @@ zt_static_variant(PkgConfig::UTF8PROC libutf8proc.a)
 zt_static_variant(SQLite::SQLite3 libsqlite3.a LINK m ${CMAKE_DL_LIBS} Threads::Threads)
 zt_static_variant(Boost::system libboost_system.a)
 zt_static_variant(Boost::date_time libboost_date_time.a)
-# fmt has no archive: everything uses it header-only.
-zt_header_only(fmt::fmt fmt::fmt-header-only)
+# fmt has no archive. Its compiled part is built once, in zt_frame
+# (ZentrixFrame/ZT_FmtLibrary.cpp, from fmt's own implementation header),
+# and the libraries use fmt's headers as its target describes them, without
+# libfmt.so. (Header-only fmt added 2.5 s per formatting unit to the
+# release build and 5.5 s to the sanitizer build, in about 25 units.)
+add_library(zt_fmt_headers INTERFACE IMPORTED GLOBAL)
+foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS
+                 INTERFACE_COMPILE_FEATURES)
+  get_target_property(value fmt::fmt ${property})
+  set_property(TARGET zt_fmt_headers PROPERTY ${property} ${value})
+endforeach()
+zt_replace_dependency(fmt::fmt zt_fmt_headers)
 # The libraries a module that needs them carries as copies beside it:
 # those without an archive, and those whose archive a module cannot take.
 zt_shared_only(PkgConfig::GIG PkgConfig::LIBPLIST PkgConfig::LIBZIP PkgConfig::SNDFILE

@@ -51,14 +51,14 @@ function(zt_static_variant target archive)
   set_property(GLOBAL PROPERTY ZT_STATIC_VARIANT_${variant} ${variant})
 endfunction()
 
-# zt_header_only(<outside target> <header-only target>)
+# zt_replace_dependency(<outside target> <replacement>)
 #
-# Every library made by zt_library uses the outside library through its
-# header-only form (there is no archive to link into a module; the shared
-# object is what a module must not need).
-function(zt_header_only target replacement)
+# Every library made by zt_library links <replacement> where it names
+# <outside target>, in every build (for an outside library whose shared
+# object no module may need and which has no archive).
+function(zt_replace_dependency target replacement)
   string(MAKE_C_IDENTIFIER "zt_static_${target}" variant)
-  set_property(GLOBAL PROPERTY ZT_HEADER_ONLY_${variant} ${replacement})
+  set_property(GLOBAL PROPERTY ZT_REPLACED_${variant} ${replacement})
 endfunction()
 
 # zt_self_contained_links(<out-var> <target or library>...)
@@ -72,9 +72,9 @@ function(zt_self_contained_links out)
   foreach(item IN LISTS ARGN)
     string(MAKE_C_IDENTIFIER "zt_static_${item}" variant)
     get_property(found GLOBAL PROPERTY ZT_STATIC_VARIANT_${variant})
-    get_property(header_only GLOBAL PROPERTY ZT_HEADER_ONLY_${variant})
-    if(header_only)
-      list(APPEND mapped ${header_only})
+    get_property(replacement GLOBAL PROPERTY ZT_REPLACED_${variant})
+    if(replacement)
+      list(APPEND mapped ${replacement})
     elseif(found)
       list(APPEND mapped "$<IF:$<BOOL:$<TARGET_PROPERTY:ZT_SELF_CONTAINED>>,${variant},${item}>")
     else()
