@@ -16,6 +16,9 @@
            the copies from their folder (exit 77, skipped, without Ardour)
   user     tools/install-user.sh in a temporary HOME: the files, a second
            run, the user's own files kept, --uninstall
+  carried  tools/bundle-module.py on small modules of its own: libzip and
+           the libraries it needs in turn carried, finding each other;
+           a module needing a library with an archive refused
 
 Usage: check-install.py <check> --build B --source S --cmake CMAKE --work W
            --plugins P --base SONAME... [--shared-only FILE...]
@@ -144,6 +147,21 @@ def installed_root(args):
     return os.path.join(args.work, "moved", "prefix")
 
 
+def check_licence_beside(libs_dir, name, module):
+    """The Debian copyright file of the package that ships the library
+    `name` lies beside the copy, as <package>.copyright."""
+    for folder in ("/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu"):
+        code, out = run(["dpkg", "-S", os.path.join(folder, name)])
+        if code == 0:
+            break
+    package = out.split(":")[0] if code == 0 else None
+    if check(package, "no Debian package owns %s: %s" % (name, out.strip())):
+        licence = os.path.join(libs_dir, package + ".copyright")
+        check(os.path.isfile(licence) and filecmp.cmp(
+            licence, os.path.realpath("/usr/share/doc/%s/copyright" % package), shallow=False),
+            "%s: no copy of %s's copyright beside %s" % (module, package, name))
+
+
 def check_needs(args):
     root = installed_root(args)
     base = set(args.base)
@@ -165,13 +183,7 @@ def check_needs(args):
                 check(dep in base or dep in carried,
                       "%s (carried by %s) needs %s, which is neither base nor carried"
                       % (name, module, dep))
-            code, out = run(["dpkg", "-S", os.path.join("/usr/lib/x86_64-linux-gnu", name)])
-            package = out.split(":")[0] if code == 0 else None
-            if check(package, "no Debian package owns %s: %s" % (name, out.strip())):
-                licence = os.path.join(libs_dir, package + ".copyright")
-                check(os.path.isfile(licence) and filecmp.cmp(
-                    licence, os.path.realpath("/usr/share/doc/%s/copyright" % package),
-                    shallow=False), "%s: no copy of %s's copyright beside it" % (module, package))
+            check_licence_beside(libs_dir, name, module)
 
 
 def check_exports(args):
@@ -382,15 +394,62 @@ def check_user(args):
           "a linked bundle: exit %d, %s\n%s" % (code, sorted(files_below(linked)), out))
 
 
+def check_carried(args):
+    """tools/bundle-module.py on small modules of its own: one needing
+    libzip (carried, with what libzip needs in turn), one needing SQLite's
+    shared object (which a module must link from the archive)."""
+    shutil.rmtree(args.work, ignore_errors=True)
+    bundler = os.path.join(args.source, "tools", "bundle-module.py")
+    results = {}
+    for name, call, library in (("zip", "zip_libzip_version", "zip"),
+                                ("sqlite", "sqlite3_libversion", "sqlite3")):
+        folder = os.path.join(args.work, name)
+        os.makedirs(folder)
+        source, module = os.path.join(args.work, name + ".c"), os.path.join(folder, "Probe.so")
+        write(source, "const char* %s(void);\nconst char* probe(void) { return %s(); }\n"
+              % (call, call))
+        code, out = run(["cc", "-shared", "-fPIC", "-o", module, source, "-l" + library,
+                         "-Wl,--as-needed", "-Wl,--enable-new-dtags", "-Wl,-rpath,$ORIGIN",
+                         "-Wl,-Map=" + os.path.join(args.work, name + ".map")])
+        if not check(code == 0, "cc: " + out):
+            return
+        results[name] = run([sys.executable, bundler, "--module", module, "--libs", folder,
+                             "--link-map", os.path.join(args.work, name + ".map"),
+                             "--build-root", args.work, "--base"] + args.base +
+                            ["--shared-only"] + args.shared_only)
+    code, out = results["sqlite"]
+    check(code != 0 and "libsqlite3.so.0" in out and "static archive" in out,
+          "a module needing libsqlite3.so.0 was bundled: %d %s" % (code, out))
+    code, out = results["zip"]
+    folder = os.path.join(args.work, "zip")
+    carried = copies(folder)
+    print(out.strip())
+    check(code == 0 and "libzip.so.4" in carried, "libzip was not carried: %s" % out)
+    for name in carried:
+        needed, runpath = dynamic(os.path.join(folder, name))
+        inside = [n for n in needed if n in carried]
+        check(not inside or runpath == "$ORIGIN",
+              "%s needs %s beside it but has RUNPATH %s" % (name, inside, runpath))
+        check(all(n in args.base or n in carried for n in needed),
+              "%s needs %s, not all carried" % (name, needed))
+    code, out = run([loader(), "--list", os.path.join(folder, "Probe.so")], env={})
+    resolved = dict(re.findall(r"^\s*(\S+) => (\S+)", out, re.M))
+    for name in carried:
+        check(resolved.get(name) == os.path.join(folder, name),
+              "%s resolves to %s, not the copy beside the module" % (name, resolved.get(name)))
+        check_licence_beside(folder, name, "Probe.so")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("check", choices=["install", "needs", "exports", "loads", "ardour", "user"])
+    parser.add_argument("check", choices=["install", "needs", "exports", "loads", "ardour", "user",
+                                          "carried"])
     for option in ("--build", "--source", "--cmake", "--work", "--plugins"):
         parser.add_argument(option, required=True)
     parser.add_argument("--base", nargs="+", required=True)
     parser.add_argument("--shared-only", nargs="*", default=[])
     args = parser.parse_args()
-    if args.check not in ("install", "user") and not os.path.isdir(installed_root(args)):
+    if args.check not in ("install", "user", "carried") and not os.path.isdir(installed_root(args)):
         sys.exit("no installation in %s: run the check 'install' first" % installed_root(args))
     status = globals()["check_" + args.check](args) or 0
     for failure in failures:

@@ -49,7 +49,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-[ -n "${HOME:-}" ] && [ -d "$HOME" ] || die "HOME is not set to a folder"
+if [ -z "${HOME:-}" ] || [ ! -d "$HOME" ]; then die "HOME is not set to a folder"; fi
 # The XDG rule, as the product reads it: an absolute XDG_DATA_HOME, else
 # ~/.local/share.
 data=${XDG_DATA_HOME:-}
@@ -61,9 +61,20 @@ vst3=$HOME/.vst3
 vst=$HOME/.vst
 manifest=$data/Vorn/Pulsemire/.install-user-manifest
 
-sha() { sha256sum -- "$1" | cut -d' ' -f1; }
+# hash[path]: the SHA-256 of each of the paths that is a file (not a link),
+# from one sha256sum run.
+declare -A hash=()
+hash_files() {
+  local entry
+  while IFS= read -r -d '' entry; do
+    hash[${entry#*  }]=${entry%%  *}
+  done < <(for path in "$@"; do
+    if [ -f "$path" ] && [ ! -L "$path" ]; then printf '%s\0' "$path"; fi
+  done | xargs -0 -r sha256sum -z --)
+}
 say() { echo "install-user: $*"; }
-# A path below HOME as ~/..., for messages.
+# A path below HOME as ~/..., for messages (the tilde is text here).
+# shellcheck disable=SC2088
 show() { case $1 in "$HOME"/*) echo "~/${1#"$HOME"/}" ;; *) echo "$1" ;; esac; }
 
 # The earlier run's manifest: installed[path]=sha, and its folders.
@@ -83,7 +94,7 @@ fi
 remove_empty_dirs() {
   local dir
   while IFS= read -r dir; do
-    [ -n "$dir" ] && [ -d "$dir" ] && [ ! -L "$dir" ] && rmdir -- "$dir" 2>/dev/null || true
+    if [ -n "$dir" ] && [ -d "$dir" ] && [ ! -L "$dir" ]; then rmdir -- "$dir" 2>/dev/null || true; fi
   done < <(printf '%s\n' "$@" | sort -r -u)
 }
 
@@ -93,8 +104,9 @@ if [ "$uninstall" = 1 ]; then
     exit 0
   fi
   removed=0
+  hash_files "${!installed[@]}"
   for path in "${!installed[@]}"; do
-    if [ -L "$path" ] || { [ -e "$path" ] && [ "$(sha "$path")" != "${installed[$path]}" ]; }; then
+    if [ -L "$path" ] || { [ -e "$path" ] && [ "${hash[$path]:-}" != "${installed[$path]}" ]; }; then
       say "kept $(show "$path"): changed since it was installed"
     elif [ -e "$path" ]; then
       rm -f -- "$path"
@@ -135,7 +147,8 @@ make_dirs() {
   local dir=$1 missing=()
   while [ ! -e "$dir" ] && [ ! -L "$dir" ]; do
     missing=("$dir" "${missing[@]}")
-    dir=$(dirname -- "$dir")
+    dir=${dir%/*}
+    [ -n "$dir" ] || die "no folder to make $1 in"
   done
   for dir in "${missing[@]}"; do
     mkdir -- "$dir"
@@ -148,15 +161,14 @@ kept=0
 written=0
 # install_file <source> <target> <plugin|data>
 install_file() {
-  local source=$1 target=$2 area=$3 new
-  new=$(sha "$source")
-  make_dirs "$(dirname -- "$target")"
-  if [ -e "$target" ] && [ ! -L "$target" ] && [ "$(sha "$target")" = "$new" ]; then
+  local source=$1 target=$2 area=$3 new=${hash[$1]}
+  make_dirs "${target%/*}"
+  if [ -n "${hash[$target]:-}" ] && [ "${hash[$target]}" = "$new" ]; then
     wrote[$target]=$new
     return
   fi
   if [ "$area" = data ] && { [ -L "$target" ] || [ -e "$target" ]; } &&
-    { [ -L "$target" ] || [ "${installed[$target]:-}" != "$(sha "$target")" ]; }; then
+    { [ -L "$target" ] || [ "${installed[$target]:-}" != "${hash[$target]:-}" ]; }; then
     say "kept your $(show "$target") (not replaced)"
     kept=$((kept + 1))
     return
@@ -167,28 +179,36 @@ install_file() {
   written=$((written + 1))
 }
 
-# install_tree <staged folder> <target folder> <plugin|data>
-install_tree() {
+# What goes where: the staged files, their targets and areas.
+sources=()
+targets=()
+areas=()
+collect() {
   local from=$1 to=$2 area=$3 file
   while IFS= read -r -d '' file; do
-    install_file "$file" "$to/${file#"$from"/}" "$area"
+    sources+=("$file")
+    targets+=("$to/${file#"$from"/}")
+    areas+=("$area")
   done < <(find "$from" -type f -print0 | sort -z)
 }
-
-install_tree "$stage/lib/vst3" "$vst3" plugin
-install_tree "$stage/lib/vst" "$vst" plugin
-install_tree "$stage/share" "$data" data
+collect "$stage/lib/vst3" "$vst3" plugin
+collect "$stage/lib/vst" "$vst" plugin
+collect "$stage/share" "$data" data
+hash_files "${sources[@]}" "${targets[@]}" "${!installed[@]}"
+for i in "${!sources[@]}"; do
+  install_file "${sources[$i]}" "${targets[$i]}" "${areas[$i]}"
+done
 
 # Files an earlier run installed that this one no longer does (a library
 # the plug-ins stopped needing): removed when unchanged.
 for path in "${!installed[@]}"; do
   [ -n "${wrote[$path]:-}" ] && continue
-  if [ -e "$path" ] && [ ! -L "$path" ] && [ "$(sha "$path")" = "${installed[$path]}" ]; then
+  if [ "${hash[$path]:-}" = "${installed[$path]}" ]; then
     rm -f -- "$path"
   fi
 done
 
-make_dirs "$(dirname -- "$manifest")"
+make_dirs "${manifest%/*}"
 {
   for path in "${!wrote[@]}"; do printf 'f\t%s\t%s\n' "${wrote[$path]}" "$path"; done
   for dir in "${old_dirs[@]}" "${created[@]}"; do
