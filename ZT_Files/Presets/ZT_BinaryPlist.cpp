@@ -148,8 +148,7 @@ public:
                 return false;
             }
             const uint64_t perEntry = type == 0xD ? 2 : 1;
-            if (count > m_objects * 2 ||
-                count * perEntry * m_referenceWidth > m_tableOffset - references) {
+            if (count > (m_tableOffset - references) / (perEntry * m_referenceWidth)) {
                 why = "a container larger than the list";
                 return false;
             }

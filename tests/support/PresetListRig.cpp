@@ -26,6 +26,7 @@ EngineHost::EngineHost()
     m_engine->setPluginAPI("VST3");
     m_engine->setPresetReader(&ZT_PresetFileReader::instance());
     m_engine->engage();
+    m_presetFile = m_engine->findParameter("PCore", "PFile");
 }
 
 EngineHost::~EngineHost() {
@@ -119,10 +120,11 @@ void EngineHost::presentPresetChanged(ModulePresetList& list) {
     // As the view interface does it on the host's thread: the name read in
     // place, its extension cut, into a buffer on the stack.
     char name[256] = {};
-    if (ZT_parameter* record = m_engine->findParameter("PCore", "PFile")) {
-        const auto* value = static_cast<const char*>(m_engine->getParameterValueComplex(record->ParamID));
+    if (m_presetFile) {
+        const auto* value =
+            static_cast<const char*>(m_engine->getParameterValueComplex(m_presetFile->ParamID));
         if (value) {
-            size_t length = strnlen(value, std::min<size_t>(size_t(record->maxValue), 255));
+            size_t length = strnlen(value, std::min<size_t>(size_t(m_presetFile->maxValue), 255));
             std::memcpy(name, value, length);
             if (char* dot = std::strrchr(name, '.'); dot && dot != name) *dot = 0;
         }

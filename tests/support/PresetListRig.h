@@ -91,6 +91,7 @@ public:
 private:
     std::unique_ptr<ZT_Platform::RunLoop> m_loop;
     std::unique_ptr<ZT_AudioMan> m_engine;
+    ZT_parameter* m_presetFile = nullptr;  // found once: the report path looks nothing up
 };
 
 class RecordingEditor final : public ZT_PresetEditor {
