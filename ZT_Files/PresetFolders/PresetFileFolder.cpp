@@ -204,13 +204,27 @@ void PresetFileFolder::rename(ZT_PresetEditor*, const std::string& newName) {
     try {
         list->refreshRequested = false;
         const auto start = std::chrono::steady_clock::now();
-        if (!failure.empty() && database) database->updateFolderCache();
+        bool cacheFollows = failure.empty();
+        if (!cacheFollows && database) {
+            try {
+                database->updateFolderCache();
+                cacheFollows = true;
+            } catch (const std::exception& e) {
+                failure += std::string("; ") + e.what();
+            }
+        }
         list->rebuildFolderTree();
+        if (!cacheFollows) {
+            // The database's folder cache still has the old name: this
+            // list's tree is read from the disk, and every list's tree is
+            // rebuilt when the rescan below has ended.
+            for (PresetFileFolder* f : list->getRootFileFolders()) f->rescanDirectory();
+        }
         ZT_STD::printv(
             "update folder list in %.3f sec.\n",
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        list->toAllLists([](ZT_Presets::DatabaseUpdatesDelegate* d, ZT_Presets::Database* db) {
-            d->handlePresetFoldersChanged(db, true);
+        list->toAllLists([&](ZT_Presets::DatabaseUpdatesDelegate* d, ZT_Presets::Database* db) {
+            d->handlePresetFoldersChanged(db, cacheFollows);
         });
     } catch (const std::exception& e) {
         if (failure.empty()) failure = e.what();
