@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <boost/filesystem/path.hpp>
 #include <chrono>
+#include <fmt/format.h>
 
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
@@ -218,10 +219,18 @@ void ModulePresetList::beginEvents() {
 void ModulePresetList::endEvents(bool inconclusive) {
     if (inconclusive) fsPresetsChanged = fsCountsChanged = fsFoldersChanged = true;
     if (fsFoldersChanged) {
-        if (databaseQueryable()) {
-            database->updateFolderCache();
-        } else if (filesystemObserver) {
-            filesystemObserver->restart();
+        // Events arrive on the main run loop: a failure here is logged, never
+        // thrown into the host.
+        try {
+            if (databaseQueryable()) {
+                database->updateFolderCache();
+            } else if (filesystemObserver) {
+                filesystemObserver->restart();
+            }
+        } catch (const std::exception& e) {
+            ZT_STD::printv("%s", fmt::format("ERROR: could not rebuild the folder cache - {}",
+                                             e.what())
+                                     .c_str());
         }
         rebuildFolderTree();
         toAllLists([](DatabaseUpdatesDelegate* d, Database* db) {

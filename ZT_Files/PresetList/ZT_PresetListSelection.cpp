@@ -99,8 +99,7 @@ void ModulePresetList::selectPreset(const std::string& name, const std::string& 
     } else if (databaseQueryable()) {
         try {
             if (!selectedFolderPath.empty() && rootFolder &&
-                (fs::path(selectedFolderPath) == fs::path(rootFolder->getPath()) ||
-                 rootFolder->findDBPathInPresets(selectedFolderPath, true))) {
+                rootFolder->findDBPathInPresets(selectedFolderPath, true)) {
                 currentPresetID = database->findPresetIDByName(
                     currentPresetName, currentPresetExtension, selectedFolderPath);
             } else if (!currentPresetID) {
