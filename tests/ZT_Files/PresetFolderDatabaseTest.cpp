@@ -70,6 +70,22 @@ TEST(PresetFolderDatabase, TheFactoryBankTreeCountsAsTheShellDoes) {
     EXPECT_EQ(local->getPresetCount(), 0);  // only sub-folders' presets
     EXPECT_GT(total, 30);
 
+    // Next and previous across the bank's folders, a collapsed folder with
+    // a sub-folder among them.
+    fs::create_directories(rig.lib.local / "Bass" / "Sub");
+    rig.database->updateFolderCache();
+    list.rebuildFolderTree();
+    PresetFolder* bass = rig.folder("/Local/Bass");
+    PresetFolder* brass = rig.folder("/Local/Brass");
+    ASSERT_TRUE(bass && brass && rig.folder("/Local/Bass/Sub"));
+    bass->setExpanded(false);
+    EXPECT_EQ(bass->getNextFolder(false), brass);
+    EXPECT_EQ(bass->getNextFolder(true)->getPath(), "/Local/Bass/Sub");
+    EXPECT_EQ(brass->getPreviousFolder(false), bass);
+    EXPECT_EQ(brass->getPreviousFolder(true)->getPath(), "/Local/Bass/Sub");
+    EXPECT_EQ(rig.folder("/Local/Sequence")->getNextFolder(false), rig.folder("/User"));
+    EXPECT_EQ(rig.folder("/Local/Bass/Sub")->getDepth(), 3);
+
     // The time-sliced recount: only shown, stale folders; idle once all are.
     list.folderCountState = 1;
     PresetFolder::forEachFolder(list.rootFolder.get(), [](PresetFolder* f) { f->shown = true; });

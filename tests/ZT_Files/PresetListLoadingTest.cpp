@@ -39,6 +39,14 @@ TEST(PresetListLoading, SelectingAFactoryPresetLoadsItIntoTheEngine) {
     EXPECT_EQ(rig.host.undoSteps, std::vector<std::string>{"preset"});
     EXPECT_EQ(rig.host.coreText("PFile"), "Deep Sub.vpt");
     EXPECT_EQ(rig.host.coreText("PFold"), "/Local/Bass");
+    // Both travel with the state the host saves, and come back with it.
+    const std::vector<uint8_t> saved = rig.host.getStateInfo("Presets");
+    rig.host.setComplexParameterText(rig.host.findParameter("PCore", "PFile"), "Other.vpt");
+    rig.host.setComplexParameterText(rig.host.findParameter("PCore", "PFold"), "/Elsewhere");
+    rig.host.setStateInfo(reinterpret_cast<const char*>(saved.data()), int32_t(saved.size()),
+                          "Presets", 0);
+    EXPECT_EQ(rig.host.coreText("PFile"), "Deep Sub.vpt");
+    EXPECT_EQ(rig.host.coreText("PFold"), "/Local/Bass");
     EXPECT_EQ(list.currentPresetName, "Deep Sub");
     EXPECT_EQ(list.currentPresetExtension, ".vpt");
     EXPECT_EQ(list.currentPresetFolder, "/Local/Bass");
