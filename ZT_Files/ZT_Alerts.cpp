@@ -34,3 +34,8 @@ void runAlert(std::string& clicked, const std::string& message, const std::strin
     ZT_STD::printv("%s",
                    fmt::format("NOTE: no alert presenter, alert '{}' not shown.", message).c_str());
 }
+
+void showAlertOK(const std::string& message, const std::string& informative) {
+    std::string clicked;
+    runAlert(clicked, message, informative, {"OK"}, ZT_Alert::kInformational);
+}

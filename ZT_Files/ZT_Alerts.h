@@ -41,3 +41,6 @@ std::shared_ptr<Presenter> setPresenter(std::shared_ptr<Presenter> presenter);
 // (empty when no presenter is installed).
 void runAlert(std::string& clicked, const std::string& message, const std::string& informative,
               const std::vector<std::string>& buttons, int style);
+
+// Shows a modal alert with one "OK" button and returns when it is closed.
+void showAlertOK(const std::string& message, const std::string& informative);

@@ -17,11 +17,17 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
 // True when `a` sorts before `b`.
 bool compareFinderOrder(std::string_view a, std::string_view b);
+
+// The positions of `names` in the order of compareFinderOrder (different
+// names never compare equal, so the order is complete). Each name's sort key
+// is made once, not once per comparison.
+std::vector<size_t> finderOrderOf(const std::vector<std::string_view>& names);
 
 // The entries of `folder` (full paths, files and folders) whose names do not
 // begin with ".", sorted with compareFinderOrder. Empty when the folder does
