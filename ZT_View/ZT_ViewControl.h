@@ -430,6 +430,9 @@ public:
 
     // --- For the view manager ---
     int32_t getInstanceNumber() const { return m_instanceNumber; }
+    // The automatic name of a factory's control: "%s %d" with `type` and
+    // the instance number.
+    void nameAfterType(const char* type);
     ZT_ControlFactory getFactory() const { return m_factory; }
     void setFactory(ZT_ControlFactory factory) { m_factory = factory; }
     ZT_ViewControl* getParentControl() const;
