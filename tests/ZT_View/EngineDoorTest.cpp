@@ -256,6 +256,8 @@ TEST(EngineDoor, MessagesReachTheViewManagerAndNamedObjectsCutToTheirFields) {
     e.engine->messageToInterCom("ViewMan", longSubject.c_str(), "body one");
     e.engine->messageToInterCom("Target", "hello", "body two");
     e.engine->messageToInterCom("ViewControl", "to all", "");
+    // A ninth addressee is dropped: the view manager is not reached.
+    e.engine->messageToInterCom("a,b,c,d,e,f,g,h,ViewMan", "nine", "");
     e.vm->coms.clear();
     e.door->processInterComMessages();
     ASSERT_EQ(e.vm->coms.size(), 1u);
