@@ -236,6 +236,9 @@ public:
     float scanProgress() const;
     ScanOutcome lastScanOutcome() const;
     const std::string& path() const;
+    // Whether the file has the search-text table that searches use in place
+    // of LIKE over the five text columns (ZT_SearchText.h).
+    bool searchTextIndexed() const;
     const ZT_Sqlite::Database& connection() const;
     const std::vector<PresetRoot>& roots() const;
     const ZT_Tags::Description& tagDescription() const;
