@@ -167,6 +167,8 @@ const FolderNode* findFolderNodeByName(const FolderNode* first, const FolderNode
 // The text quoted for a GLOB pattern: a single quote doubled, "*", "?", "["
 // and "]" each made a one-character class, so the text matches only itself.
 std::string globEscape(std::string_view text);
+// The same for a pattern that is bound, not pasted: the quote stays.
+std::string globPattern(std::string_view text);
 // The rows whose `column` is the folder or lies below it; a folder ending in
 // "/" (the root of all folders) selects every row.
 std::string sqlFolderClause(std::string_view folder, std::string_view column);
@@ -188,6 +190,13 @@ std::string sqlCountPresetsWithTag(int64_t tagID, bool includeJunk,
 // root matches.
 std::string toDatabasePath(const std::vector<PresetRoot>& roots, std::string_view fileSystemPath);
 std::string toFileSystemPath(const std::vector<PresetRoot>& roots, std::string_view databasePath);
+
+// A record from the values of one row (presetID, name, path, format, mark):
+// the extension from the format code, the file-system folder mapped through
+// `roots`. For readers on connections of their own (the search worker).
+std::unique_ptr<PresetRecord> makePresetRecord(int64_t presetID, int32_t format, std::string name,
+                                               std::string folder, int64_t mark,
+                                               const std::vector<PresetRoot>& roots);
 
 // A three-way name comparison for sorting query results.
 using NameComparison = std::function<int(const std::string&, const std::string&)>;

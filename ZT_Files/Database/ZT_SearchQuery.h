@@ -1,0 +1,73 @@
+// The SQL of one search (a saved search, a recent one, or what the user
+// types into the browser) over the preset database: the list of the presets
+// it finds and their count, restricted to the folder the browser is rooted
+// at, and the code that runs it on any connection (the main one, or the
+// search worker's own).
+//
+// The conditions, in this order, each after " AND" but the first:
+//   1. the display root's folder clause (sqlFolderClause on p.path);
+//   2. the tag clauses (sqlTagClause, ZT_SearchText.h) with the root's tag;
+//   3. the presets carrying an excluded tag, or junk while junk is hidden,
+//      left out;
+//   4. the free text's condition (joinSqlClauses), in parentheses of its own
+//      inside a subquery over the presets (joined to the search-text table
+//      in its form);
+//   5. the search path: the preset's folder is the path or lies below it,
+//      the path bound as a parameter, never pasted.
+// The list and the count use the same conditions, so they find the same
+// presets.
+//
+// Thread contract: buildSearchQuery anywhere; the runners on the thread
+// that owns the connection passed (never the audio thread).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_SearchText.h"
+
+namespace ZT_Sqlite {
+class Database;
+}
+
+namespace ZT_Presets {
+
+struct SearchItem;
+
+// Where and how a search looks.
+struct SearchScope {
+    std::string displayRoot = "/";   // the database folder the browser is rooted at
+    std::optional<int64_t> rootTag;  // that folder's tag, when it stands for one
+    bool showJunk = false;
+    SearchTextForm form = SearchTextForm::kLike;
+};
+
+struct SearchQuery {
+    std::string listSQL;   // presetID, name, path, format, mark; ORDER BY name
+    std::string countSQL;  // one row, one column
+    std::vector<std::string> bindings;  // the texts bound to ?1, ?2, ...
+
+    // The query as one text (SQL and bindings): equal keys, equal answers
+    // on an unchanged database.
+    std::string key() const;
+};
+
+SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description& description,
+                             const SearchScope& scope);
+
+// The presets of a list query, one record per preset (the rows of one
+// preset merged; its mark taken from the row that has one), in the tree's
+// name order (compareNamesLocalized). Runs until the rows end, or throws the
+// SQLite layer's exceptions (an interrupt among them); stops early, giving
+// nothing, once `cancelled` is set.
+std::vector<std::unique_ptr<PresetRecord>> runSearchList(
+    const ZT_Sqlite::Database& connection, const SearchQuery& query,
+    const std::vector<PresetRoot>& roots, const std::atomic<bool>* cancelled = nullptr);
+int32_t runSearchCount(const ZT_Sqlite::Database& connection, const SearchQuery& query);
+
+}  // namespace ZT_Presets
