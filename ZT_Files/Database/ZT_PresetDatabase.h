@@ -317,6 +317,36 @@ public:
     void removeTag(int64_t presetID, int64_t tagID);
     void clearTags(const std::optional<std::vector<int32_t>>& tagIDs = std::nullopt);
 
+    // ---- favourites files (ZT_PresetFavourites.cpp)
+    // Writes the presets of `mark` (of every favourite mark 1.. without one;
+    // junk only when asked for as mark 0) as a favourites file (".vorn-fav":
+    // JSON, pretty-printed, members in byte order) for the given maker and
+    // product names, through a temporary file renamed over `path`. False
+    // after a log line when it could not be written; an old file stays.
+    bool writeFavouritesFile(const std::string& path, const std::string& manufacturer,
+                             const std::string& mainProduct, const std::string& subProduct,
+                             std::optional<int32_t> mark = std::nullopt);
+    // Why a favourites file may not be applied here: written for another
+    // maker or product (checked in that order), not a favourites file, or an
+    // entry of the marks to apply that is no preset entry. None when it may.
+    std::optional<std::string> checkFavouritesFile(const std::string& path,
+                                                   const std::string& manufacturer,
+                                                   const std::string& mainProduct,
+                                                   const std::string& subProduct,
+                                                   std::optional<int32_t> sourceMark = std::nullopt);
+    // Sets the marks a favourites file lists (those of `sourceMark`, else of
+    // every mark 0..; each as `targetMark` when given, else as listed) on
+    // the presets found by folder, name and extension. The file is checked
+    // whole first (checkFavouritesFile): a foreign or malformed file changes
+    // nothing. Presets not found are logged and passed over. The error text,
+    // or none.
+    std::optional<std::string> applyFavouritesFile(const std::string& path,
+                                                   const std::string& manufacturer,
+                                                   const std::string& mainProduct,
+                                                   const std::string& subProduct,
+                                                   std::optional<int32_t> sourceMark = std::nullopt,
+                                                   std::optional<int32_t> targetMark = std::nullopt);
+
     Impl& impl() { return *m_impl; }
 
 private:
