@@ -54,15 +54,18 @@ SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description&
     // 4. The free text, in parentheses of its own.
     std::string text;
     if (!item.searchString.empty()) {
+        bool likeTerms = false;
         const std::string condition =
-            joinSqlClauses(tokenizeSearchText(item.searchString), scope.form);
+            joinSqlClauses(tokenizeSearchText(item.searchString), scope.form, likeTerms);
+        // The search-text table alone when no term needs a preset column:
+        // joining the presets costs a look-up per preset (20 ms over
+        // 100,000).
+        const char* table = scope.form == SearchTextForm::kLike ? "main.presets"
+                             : likeTerms ? "main.presets JOIN main.searchText USING (presetID)"
+                                         : "main.searchText";
         if (!condition.empty()) {
-            text = scope.form == SearchTextForm::kSearchText
-                       ? " AND p.presetID IN (SELECT presetID FROM main.presets JOIN "
-                         "main.searchText USING (presetID) WHERE (" +
-                             condition + ") )"
-                       : " AND p.presetID IN (SELECT presetID FROM main.presets WHERE (" +
-                             condition + ") )";
+            text = std::string(" AND p.presetID IN (SELECT presetID FROM ") + table + " WHERE (" +
+                   condition + ") )";
         }
     }
     // 5. The search path, bound: the folder itself or a folder below it.
@@ -76,42 +79,71 @@ SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description&
     query.listSQL =
         "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN "
         "main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE" +
-        shared + excludedList + text + path + " ORDER BY p.name COLLATE NOCASE;";
+        shared + excludedList + text + path + ";";
     query.countSQL = "SELECT COUNT(p.presetID) FROM main.presets p WHERE" + shared +
                      excludedCount + text + path + ";";
     return query;
+}
+
+SearchListing::SearchListing(const ZT_Sqlite::Database& connection, const SearchQuery& query,
+                             const std::atomic<bool>* cancelled) {
+    ZT_Sqlite::Statement statement(connection, query.listSQL);
+    bindAll(statement, query.bindings);
+    std::unordered_map<int64_t, size_t> index;
+    while (statement.nextRow()) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+            m_rows.clear();
+            return;
+        }
+        const int64_t id = statement.getInt64(0, 0);
+        const int32_t mark = int32_t(statement.getInt64(4, -1));
+        const auto [at, added] = index.emplace(id, m_rows.size());
+        if (!added) {
+            // A preset with a mark row and another: the mark counts.
+            if (mark >= 0 && m_rows[at->second].mark < 0) m_rows[at->second].mark = mark;
+            continue;
+        }
+        m_rows.push_back({id, int32_t(statement.getInt64(3, 0)), mark, statement.getString(1),
+                          statement.getString(2)});
+    }
+}
+
+std::vector<std::unique_ptr<PresetRecord>> SearchListing::records(
+    const std::vector<size_t>& order, const std::vector<PresetRoot>& roots) const {
+    std::vector<std::unique_ptr<PresetRecord>> out;
+    out.reserve(order.size());
+    // Many rows share a folder: each folder is mapped to the disk once.
+    std::unordered_map<std::string_view, std::string> onDisk;
+    for (const size_t i : order) {
+        const Row& row = m_rows[i];
+        auto disk = onDisk.find(row.folder);
+        if (disk == onDisk.end())
+            disk = onDisk.emplace(row.folder, toFileSystemPath(roots, row.folder)).first;
+        auto record = makePresetRecord(row.presetID, row.format, row.name, row.folder, row.mark, {});
+        record->fileSystemFolder = disk->second;
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
+std::vector<std::unique_ptr<PresetRecord>> SearchListing::firstPage(
+    size_t rows, const std::vector<PresetRoot>& roots) const {
+    std::vector<std::string_view> names;
+    names.reserve(m_rows.size());
+    for (const Row& row : m_rows) names.push_back(row.name);
+    return records(finderOrderOf(names, rows), roots);
+}
+
+std::vector<std::unique_ptr<PresetRecord>> SearchListing::all(
+    const std::vector<PresetRoot>& roots) const {
+    return firstPage(m_rows.size(), roots);
 }
 
 std::vector<std::unique_ptr<PresetRecord>> runSearchList(const ZT_Sqlite::Database& connection,
                                                          const SearchQuery& query,
                                                          const std::vector<PresetRoot>& roots,
                                                          const std::atomic<bool>* cancelled) {
-    ZT_Sqlite::Statement statement(connection, query.listSQL);
-    bindAll(statement, query.bindings);
-    std::vector<std::unique_ptr<PresetRecord>> records;
-    std::unordered_map<int64_t, size_t> index;
-    while (statement.nextRow()) {
-        if (cancelled && cancelled->load(std::memory_order_relaxed)) return {};
-        const int64_t id = statement.getInt64(0, 0);
-        const int64_t mark = statement.getInt64(4, -1);
-        const auto [at, added] = index.emplace(id, records.size());
-        if (!added) {
-            // A preset with a mark row and another: the mark counts.
-            if (mark >= 0 && records[at->second]->mark < 0) records[at->second]->mark = int32_t(mark);
-            continue;
-        }
-        records.push_back(makePresetRecord(id, int32_t(statement.getInt64(3, 0)),
-                                           statement.getString(1), statement.getString(2), mark,
-                                           roots));
-    }
-    // The tree's name order, each key made once.
-    std::vector<std::string_view> names;
-    names.reserve(records.size());
-    for (const auto& r : records) names.push_back(r->name);
-    std::vector<std::unique_ptr<PresetRecord>> sorted;
-    sorted.reserve(records.size());
-    for (const size_t i : finderOrderOf(names)) sorted.push_back(std::move(records[i]));
-    return sorted;
+    return SearchListing(connection, query, cancelled).all(roots);
 }
 
 int32_t runSearchCount(const ZT_Sqlite::Database& connection, const SearchQuery& query) {

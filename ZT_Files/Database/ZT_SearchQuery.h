@@ -48,7 +48,10 @@ struct SearchScope {
 };
 
 struct SearchQuery {
-    std::string listSQL;   // presetID, name, path, format, mark; ORDER BY name
+    // presetID, name, path, format, mark. Unordered: the rows are sorted in
+    // the tree's name order afterwards, and an ORDER BY's sort of every row
+    // would be thrown away.
+    std::string listSQL;
     std::string countSQL;  // one row, one column
     std::vector<std::string> bindings;  // the texts bound to ?1, ?2, ...
 
@@ -60,11 +63,39 @@ struct SearchQuery {
 SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description& description,
                              const SearchScope& scope);
 
-// The presets of a list query, one record per preset (the rows of one
-// preset merged; its mark taken from the row that has one), in the tree's
-// name order (compareNamesLocalized). Runs until the rows end, or throws the
-// SQLite layer's exceptions (an interrupt among them); stops early, giving
-// nothing, once `cancelled` is set.
+// The presets of a list query read once, one per preset (the rows of one
+// preset merged; its mark taken from the row that has one): their count at
+// once, then the first page or all of them as records in the tree's name
+// order (compareNamesLocalized). The first page of a broad search costs a
+// partial sort: over 31,000 presets about 8 ms where the whole order takes
+// 20 ms more (bench_PresetSearch).
+class SearchListing {
+public:
+    // Reads every row; throws the SQLite layer's exceptions (an interrupt
+    // among them). Stops early, with no rows, once `cancelled` is set.
+    SearchListing(const ZT_Sqlite::Database& connection, const SearchQuery& query,
+                  const std::atomic<bool>* cancelled = nullptr);
+
+    size_t count() const { return m_rows.size(); }
+    std::vector<std::unique_ptr<PresetRecord>> firstPage(size_t rows,
+                                                         const std::vector<PresetRoot>& roots) const;
+    std::vector<std::unique_ptr<PresetRecord>> all(const std::vector<PresetRoot>& roots) const;
+
+private:
+    struct Row {
+        int64_t presetID;
+        int32_t format;
+        int32_t mark;
+        std::string name;
+        std::string folder;
+    };
+    std::vector<std::unique_ptr<PresetRecord>> records(const std::vector<size_t>& order,
+                                                       const std::vector<PresetRoot>& roots) const;
+
+    std::vector<Row> m_rows;
+};
+
+// All presets of a list query in the tree's name order.
 std::vector<std::unique_ptr<PresetRecord>> runSearchList(
     const ZT_Sqlite::Database& connection, const SearchQuery& query,
     const std::vector<PresetRoot>& roots, const std::atomic<bool>* cancelled = nullptr);

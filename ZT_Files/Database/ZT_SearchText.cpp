@@ -329,6 +329,13 @@ std::vector<std::string> tokenizeSearchText(const std::string& text) {
 }
 
 std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextForm form) {
+    bool likeTerms = false;
+    return joinSqlClauses(tokens, form, likeTerms);
+}
+
+std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextForm form,
+                           bool& likeTerms) {
+    likeTerms = false;
     // Tokens may come from anywhere (a stored search): the depth is checked
     // here again.
     int32_t depth = 0;
@@ -352,6 +359,7 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextFor
             continue;
         }
         if (follows) sql += " AND ";
+        const size_t before = sql.size();
         const char last = token.back();
         if ((last == ':' || last == '=') && i + 1 < tokens.size()) {
             const std::string& value = tokens[++i];
@@ -368,6 +376,9 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextFor
         } else {
             sql += containsTermToSql(kSearchAllFields, token, form);
         }
+        // The search-text form begins with "(instr(fields"; everything else
+        // tests the preset columns.
+        if (sql.compare(before, 13, "(instr(fields") != 0) likeTerms = true;
         previous = TokenKind::kTerm;
     }
     return sql;

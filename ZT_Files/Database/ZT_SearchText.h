@@ -109,6 +109,10 @@ std::vector<std::string> tokenizeSearchText(const std::string& text);
 // parentheses do not pair up).
 std::string joinSqlClauses(const std::vector<std::string>& tokens,
                            SearchTextForm form = SearchTextForm::kLike);
+// The same; `likeTerms` tells whether a term was written as LIKE over the
+// preset columns (in the search-text form the condition then needs them).
+std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextForm form,
+                           bool& likeTerms);
 
 // A term that the field's text must contain (quotes removed; "*" and "?"
 // literal); a term that must match the whole field ("*" any text, "?" one

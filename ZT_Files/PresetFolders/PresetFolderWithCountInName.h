@@ -1,0 +1,39 @@
+// PresetFolderWithCountInName: the base of every folder that shows how many
+// presets it holds after its name ("Bob (12)"): the author and bank folders,
+// the favourite, tag, untagged and duplicate-name folders and the saved and
+// recent searches.
+//
+// A count is never made inside a notification: the folder only marks it
+// stale (its name then reads "Bob (*)"), and the list model recounts the
+// stale folders the folder tree view has drawn, in slices of its frame
+// timer (ModulePresetList::updateFolderCounts).
+//
+// Thread contract: main (GUI) thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ZT_Files/PresetFolders/PresetFolder.h"
+
+class PresetFolderWithCountInName : public PresetFolder {
+public:
+    explicit PresetFolderWithCountInName(std::string name) : PresetFolder(std::move(name)) {}
+
+    // The description and " (count)", or " (*)" while the count is stale.
+    std::string getDisplayName() override;
+    // A folder that counted presets, or has a child with content.
+    bool hasContent() override;
+    // Counts now (getPresetCount) and makes the name again.
+    void updateCount() override;
+
+    // The text after the description is made again at the next call.
+    void invalidateCount();
+    int32_t presetCount() const { return count; }
+
+protected:
+    void makeDisplayText();
+
+    std::string displayText;
+    int32_t count = 0;
+};
