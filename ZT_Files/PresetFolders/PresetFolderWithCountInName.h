@@ -13,8 +13,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ZT_Files/PresetFolders/PresetFolder.h"
+
+// The folder's list when its database may be counted and listed (states 2,
+// 3 and 6), else null.
+ModulePresetList* queryableListOf(PresetFolder& folder);
+// The list's display root, "/" when none is set.
+std::string displayRootOf(const ModulePresetList& list);
 
 class PresetFolderWithCountInName : public PresetFolder {
 public:
@@ -26,6 +33,13 @@ public:
     bool hasContent() override;
     // Counts now (getPresetCount) and makes the name again.
     void updateCount() override;
+    // The count goes stale when the folder moves and when the database,
+    // its tags, the display root or the presets change.
+    void updatePath() override;
+    void handleDatabaseReady() override { invalidateCount(); }
+    void handlePresetTagChanged(int32_t) override { invalidateCount(); }
+    void handleDisplayRootChanged() override { invalidateCount(); }
+    void handlePresetListChanged() override { invalidateCount(); }
 
     // The text after the description is made again at the next call.
     void invalidateCount();
@@ -33,6 +47,11 @@ public:
 
 protected:
     void makeDisplayText();
+    // A count and a list query of the database (values bound in order);
+    // a failure is logged and answers 0 or nothing.
+    int32_t countPresets(const std::string& sql, const std::vector<std::string>& bindings = {});
+    std::vector<PresetListItem> listPresets(const std::string& sql,
+                                            const std::vector<std::string>& bindings = {});
 
     std::string displayText;
     int32_t count = 0;
