@@ -422,6 +422,17 @@ TEST(PresetOrganise, FileOperationsOnATemporaryTree) {
     EXPECT_TRUE(fs::exists(o.path("Ops/Lead.vpt")));
     EXPECT_FALSE(o.list->renamePreset(row("Keep"), " Keep "));
 
+    // Folders: a forbidden character refused or, asked to, blanked; a name
+    // in use numbered.
+    PresetFolder* user = o.list->userRoot();
+    ASSERT_TRUE(user);
+    EXPECT_FALSE(o.list->createFolder(user, "a/b", false, false));
+    EXPECT_EQ(o.editor.messageBoxes.back(), "Creating folder failed|The name 'a/b' can't be used.");
+    EXPECT_TRUE(o.list->createFolder(o.list->userRoot(), " a/b ", false, true));
+    EXPECT_TRUE(fs::is_directory(o.lib.user / "a b"));
+    EXPECT_TRUE(o.list->createFolder(o.list->userRoot(), "a b", true, false));
+    EXPECT_TRUE(fs::is_directory(o.lib.user / "a b 2"));
+
     // The trash takes a file and its row goes; a trash that fails keeps both.
     const fs::path trash = fs::path(std::getenv("HOME")) / ".local/share/Trash";
     ASSERT_TRUE(o.list->movePresetsToTrash({row("Keep")}));
