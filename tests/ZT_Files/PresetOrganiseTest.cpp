@@ -348,7 +348,7 @@ TEST(PresetOrganise, FavouritesFilesTravelAndForeignFilesChangeNothing) {
 }
 
 TEST(PresetOrganise, TagsAndAuthorsReachTheFilesFirst) {
-    OrganiseLibrary o({{"A/Warm.vpt", kWarm}, {"B/Other.vpt", "Author:\n'O'Brien'\n"}});
+    OrganiseLibrary o({{"A/Warm.vpt", kWarm}, {"O'Brien/Other.vpt", "Author:\n'O'Brien'\n"}});
     ASSERT_TRUE(o.database);
     const int64_t warm = o.id("A/Warm.vpt");
     // Opposites of "Character" replace each other, in the row and the file.
@@ -376,8 +376,15 @@ TEST(PresetOrganise, TagsAndAuthorsReachTheFilesFirst) {
     authors->handleDisplayRootChanged();
     PresetFolder* obrien = authors->find("O'Brien", false);
     ASSERT_TRUE(obrien);
+    // The selection follows the renamed folder; the file folder of the
+    // same name ("/Local/O'Brien") is another folder and keeps its name.
+    o.list->selectedFolderPath = obrien->getPath();
+    o.list->currentPresetFolder = "/Local/O'Brien";
     obrien->rename(nullptr, "Obi");
-    for (const char* preset : {"A/Warm.vpt", "B/Other.vpt"}) {
+    EXPECT_EQ(o.list->selectedFolderPath, "/Author/Obi");
+    EXPECT_EQ(o.list->currentPresetFolder, "/Local/O'Brien");
+    EXPECT_EQ(o.list->displayRootPath, "/Local/A");
+    for (const char* preset : {"A/Warm.vpt", "O'Brien/Other.vpt"}) {
         EXPECT_EQ(o.database->getMetaData(o.id(preset))->author, "Obi") << preset;
         EXPECT_NE(o.fileText(preset).find("Author:\n'Obi'"), std::string::npos) << preset;
     }
