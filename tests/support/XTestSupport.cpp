@@ -1,0 +1,168 @@
+#include "tests/support/XTestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace ZT_Test {
+
+namespace {
+
+struct PrivateServer {
+    int pid = -1;
+    ~PrivateServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A server of our own for a program run outside CTest.
+std::string startPrivateServer(PrivateServer& server) {
+    if (!haveProgram("Xvfb")) return {};
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {"Xvfb",        "-displayfd", "3",  "-screen", "0",
+                          "1280x1024x24", "-nolisten", "tcp", "-ac",     nullptr};
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv),
+                                    environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (failed != 0) {
+        close(fds[0]);
+        return {};
+    }
+    server.pid = pid;
+    std::string number;
+    pollfd fd = {fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&fd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    return number.empty() ? std::string() : ":" + number;
+}
+
+}  // namespace
+
+const std::string& xDisplay() {
+    static const std::string display = [] {
+        std::string name;
+        if (std::getenv("ZT_XVFB_DISPLAY_FILE") != nullptr) {
+            std::ifstream in(std::getenv("ZT_XVFB_DISPLAY_FILE"));
+            in >> name;
+        }
+        if (name.empty()) {
+            static PrivateServer server;
+            name = startPrivateServer(server);
+        }
+        if (!name.empty()) setenv("DISPLAY", name.c_str(), 1);
+        return name;
+    }();
+    return display;
+}
+
+bool haveProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string paths = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= paths.size()) {
+        size_t end = paths.find(':', start);
+        if (end == std::string::npos) end = paths.size();
+        const std::string candidate = paths.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+int startTool(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    return pid;
+}
+
+int waitTool(int pid, double seconds) {
+    if (pid <= 0) return -1;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0) return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void endTool(int pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitTool(pid, 5.0);
+}
+
+int runTool(const std::vector<std::string>& argv, std::string* output, double seconds) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (output != nullptr) {
+        if (pipe(fds) != 0) return -1;
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+    }
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (output != nullptr) close(fds[1]);
+    if (failed != 0) {
+        if (output != nullptr) close(fds[0]);
+        return -1;
+    }
+    if (output != nullptr) {
+        output->clear();
+        char buffer[4096];
+        pollfd fd = {fds[0], POLLIN, 0};
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            output->append(buffer, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+    }
+    return waitTool(pid, seconds);
+}
+
+}  // namespace ZT_Test
