@@ -165,4 +165,82 @@ int runTool(const std::vector<std::string>& argv, std::string* output, double se
     return waitTool(pid, seconds);
 }
 
+BackgroundTool::BackgroundTool(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (failed != 0) {
+        close(fds[0]);
+        return;
+    }
+    m_pid = pid;
+    m_fd = fds[0];
+    fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+}
+
+BackgroundTool::~BackgroundTool() {
+    if (m_pid > 0) endTool(m_pid);
+    if (m_fd >= 0) close(m_fd);
+}
+
+void BackgroundTool::read() {
+    if (m_fd < 0) return;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        m_output.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool BackgroundTool::hasLine(const std::string& prefix, std::string* line) {
+    read();
+    size_t start = 0;
+    while (start < m_output.size()) {
+        const size_t end = m_output.find('\n', start);
+        if (end == std::string::npos) return false;  // a line not ended yet
+        if (m_output.compare(start, prefix.size(), prefix) == 0) {
+            if (line != nullptr) *line = m_output.substr(start, end - start);
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+int BackgroundTool::finish(double seconds) {
+    const int status = waitTool(m_pid, seconds);
+    m_pid = -1;
+    read();
+    return status;
+}
+
+bool haveGtkPeer() {
+    static const bool have =
+        runTool({"/usr/bin/python3", "-c",
+                 "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
+                nullptr, 20.0) == 0;
+    return have;
+}
+
+std::vector<std::string> gtkPeerCommand(const std::vector<std::string>& args) {
+    const char* source = std::getenv("ZT_SOURCE_DIR");
+    std::vector<std::string> argv = {
+        "/usr/bin/python3",
+        std::string(source != nullptr ? source : ".") + "/tests/support/gtk_dnd_peer.py"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
 }  // namespace ZT_Test

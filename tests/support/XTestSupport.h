@@ -32,6 +32,36 @@ int startTool(const std::vector<std::string>& argv);
 int waitTool(int pid, double seconds);
 void endTool(int pid);
 
+// A tool running beside the test whose output the test reads as it comes
+// (without blocking: the test pumps its windows meanwhile). Killed with
+// the object.
+class BackgroundTool {
+public:
+    explicit BackgroundTool(const std::vector<std::string>& argv);
+    ~BackgroundTool();
+    BackgroundTool(const BackgroundTool&) = delete;
+    BackgroundTool& operator=(const BackgroundTool&) = delete;
+    bool started() const { return m_pid > 0; }
+    // Reads what the tool wrote so far; true when a line begins with
+    // `prefix` (that line, without its end, into `line`).
+    bool hasLine(const std::string& prefix, std::string* line = nullptr);
+    const std::string& output() const { return m_output; }
+    // Waits for the tool's end; its status.
+    int finish(double seconds);
+
+private:
+    void read();
+    int m_pid = -1;
+    int m_fd = -1;
+    std::string m_output;
+};
+
+// The GTK peer of the drag-and-drop tests (gtk_dnd_peer.py) can run: the
+// system's python3 with GTK 3's introspection data.
+bool haveGtkPeer();
+// Its command line: the script and its arguments.
+std::vector<std::string> gtkPeerCommand(const std::vector<std::string>& args);
+
 }  // namespace ZT_Test
 
 // Skips the test when the window test server is missing.

@@ -6,6 +6,7 @@
 
 #include "Platform/ZT_PlatformFactory.h"
 #include "Platform/ZT_PlatformWindow.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/XTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,13 @@ inline std::unique_ptr<ZT_Platform::Window> openTopLevel(Recorder& recorder, int
     options.height = height;
     options.title = "x11 test";
     auto window = ZT_Platform::platformFactory().createWindow(options);
-    if (window == nullptr) return nullptr;
+    if (window == nullptr) {
+        Display* probe = XOpenDisplay(ZT_Test::xDisplay().c_str());
+        ADD_FAILURE() << "no window on " << ZT_Test::xDisplay() << " (the server "
+                      << (probe != nullptr ? "answers" : "does not answer") << ")";
+        if (probe != nullptr) XCloseDisplay(probe);
+        return nullptr;
+    }
     window->setListener(&recorder);
     window->move(x, y);
     window->map();
