@@ -30,6 +30,7 @@
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Strings.h"
+#include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <cmath>
@@ -55,10 +56,12 @@ ZT_ViewControl::ZT_ViewControl(ZT_ViewMan* viewMan, const ZT_Rect* bounds) : ZT_
     char name[48];
     std::snprintf(name, sizeof name, "%s %d", "Control", m_instanceNumber);
     setName(name);
+    endTyping();
 }
 
 ZT_ViewControl::~ZT_ViewControl() {
-    // 1. Unbind every port.
+    // 1. A host gesture this control opened ends; every port is unbound.
+    endParameterGestures(false);
     for (int32_t i = 0; i < m_numPorts; ++i)
         if (m_ports[i].parameter != nullptr) connectParameterPort(i, nullptr);
 
@@ -245,6 +248,16 @@ void ZT_ViewControl::insertAsFirstChild(ZT_ViewControl* parent) {
     parent->m_firstChild = this;
 }
 
+void ZT_ViewControl::insertAfter(ZT_ViewControl* previous) {
+    if (previous == nullptr) return;
+    auto* next = static_cast<ZT_ViewControl*>(previous->m_nextSibling);
+    m_parent = previous->m_parent;
+    m_prevSibling = previous;
+    m_nextSibling = next;
+    if (next != nullptr) next->m_prevSibling = this;
+    previous->m_nextSibling = this;
+}
+
 // --- Messages ---
 
 void ZT_ViewControl::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
@@ -294,6 +307,9 @@ void ZT_ViewControl::receiveMessage(ZT_Object* sender, int32_t id, int32_t argum
                     source->descriptor->portId == argument)
                     listenerValueChanged(i, data);
             }
+            break;
+        case ZT_ViewMessage_MovePorts:
+            if (data != nullptr) movePorts(argument, *static_cast<const int32_t*>(data));
             break;
         case ZT_ViewMessage_GraphicChanged:
             for (int32_t i = 0; i < m_numGraphics; ++i)
@@ -525,6 +541,142 @@ int32_t ZT_ViewControl::findListenerIndex(const char* name) const {
     return -1;
 }
 
+void ZT_ViewControl::updateValueText(int32_t n, void* value) {
+    ZT_ViewControl_PortInstance* port = getPort(n);
+    if (port == nullptr || port->parameter == nullptr || m_viewMan == nullptr || value == nullptr)
+        return;
+    if (m_viewMan->isParameterRefreshRequested() || port->valueToString == nullptr) return;
+    ZT_View_Interface* door = m_viewMan->getViewInterface();
+    ZT_displayInfo* info = m_viewMan->getDisplayInfo(0);
+    if (info == nullptr) return;
+    const ZT_parameter* p = port->parameter;
+    info->object = door != nullptr ? door->getModuleInfo(p->moduleIndex) : nullptr;
+    std::snprintf(info->name, sizeof info->name, "%s", p->longName);
+    port->valueToString->toString(m_viewMan, p, static_cast<const float*>(value), info->value,
+                                  sizeof info->value);
+    m_viewMan->displayInfoChanged(0, true);
+}
+
+void ZT_ViewControl::movePorts(int32_t base, int32_t offset) {
+    ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
+    if (door == nullptr) return;
+    for (int32_t i = 0; i < m_numPorts; ++i) {
+        ZT_ViewControl_PortInstance& port = m_ports[i];
+        if (port.parameter == nullptr || port.parameter->ParamID - port.parameterOffset != base ||
+            port.parameterOffset == offset)
+            continue;
+        ZT_parameter* moved = door->getParamInfo(base + offset, false);
+        if (moved == nullptr) continue;
+        port.parameterOffset = offset;
+        door->connect(&port, base + offset, true);
+        port.parameter = moved;
+        setParameterValue(i, door->getParameterValue(base + offset));
+    }
+}
+
+void ZT_ViewControl::reassignPorts(int32_t moduleIndex, bool withSiblings) {
+    ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
+    if (door == nullptr) return;
+    const ZT_parameterModuleInfo* module = door->getModuleInfo(moduleIndex);
+    for (ZT_ViewControl* c = this; c != nullptr; c = withSiblings ? c->getNextControl() : nullptr) {
+        for (int32_t i = 0; i < c->m_numPorts && module != nullptr; ++i) {
+            const ZT_parameter* old = c->m_ports[i].parameter;
+            if (old == nullptr) continue;
+            ZT_parameter* moved = door->findParameter(module->shortName, old->shortName);
+            if (moved == nullptr) continue;
+            std::printf("%s port %d reassigned to %s:%s\n", c->m_name, i, module->shortName,
+                        moved->longName);
+            c->connectParameterPort(i, nullptr);
+            c->connectParameterPort(i, moved);
+        }
+        if (ZT_ViewControl* child = c->getFirstChildControl())
+            child->reassignPorts(moduleIndex, true);
+    }
+}
+
+// --- Modulation-source drops ---
+
+int32_t ZT_ViewControl::modulationSourceIndex(const char* sourceName, const int32_t* sourceIndex) {
+    if (sourceIndex != nullptr && *sourceIndex >= 0) return *sourceIndex;
+    ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
+    if (door == nullptr || sourceName == nullptr) return -1;
+    int32_t count = 0;
+    const char* list = door->getModulatorList(&count);
+    for (int32_t k = 0; list != nullptr && k < count; ++k)
+        if (std::strncmp(list + static_cast<size_t>(k) * 32, sourceName, 32) == 0) return k;
+    return -1;
+}
+
+namespace {
+
+bool admitsSource(const ZT_parameter* p, int32_t source) {
+    if (p->allowedSourcesSet == 0) return true;
+    if (source < 0 || source >= 128) return false;
+    return (p->allowedSources[source / 32] & (1u << (source % 32))) != 0;
+}
+
+}  // namespace
+
+bool ZT_ViewControl::acceptsModulationSource(int32_t kind, const char* sourceName,
+                                             const int32_t* sourceIndex) {
+    if (kind != 0) return false;
+    const int32_t b = modulationSourceIndex(sourceName, sourceIndex);
+    if (b < 0) return false;
+    for (int32_t i = 0; i < m_numPorts; ++i) {
+        const ZT_parameter* p = m_ports[i].parameter;
+        if (p != nullptr && (p->flags & ZT_ParamFlag_ModSource) != 0 && admitsSource(p, b))
+            return true;
+    }
+    return false;
+}
+
+void ZT_ViewControl::applyModulationSource(int32_t kind, const char* sourceName,
+                                           const int32_t* sourceIndex) {
+    if (kind != 0) return;
+    const int32_t b = modulationSourceIndex(sourceName, sourceIndex);
+    ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
+    if (b < 0 || door == nullptr) return;
+    for (int32_t i = 0; i < m_numPorts; ++i) {
+        const ZT_parameter* p = m_ports[i].parameter;
+        if (p == nullptr || !admitsSource(p, b)) continue;
+        if ((p->flags & ZT_ParamFlag_ModSource) != 0) {
+            float value = static_cast<float>(b);
+            door->view_setParameter(p->ParamID, &value);
+            return;
+        }
+        if ((p->flags & ZT_ParamFlag_Modulatable) != 0) {
+            ZT_STD::printv("%s doesn't know how to actually handle %s", m_name,
+                           sourceName != nullptr ? sourceName : "");
+            return;
+        }
+    }
+}
+
+bool ZT_ViewControl::acceptsModulationTarget(int32_t kind, const char* sourceName,
+                                             const int32_t* sourceIndex) {
+    if (kind != 1) return false;
+    const int32_t b = modulationSourceIndex(sourceName, sourceIndex);
+    if (b < 0) return false;
+    for (int32_t i = 0; i < m_numPorts; ++i) {
+        const ZT_parameter* p = m_ports[i].parameter;
+        if (p != nullptr && (p->flags & ZT_ParamFlag_Modulatable) != 0 && admitsSource(p, b))
+            return true;
+    }
+    return false;
+}
+
+ZT_parameter* ZT_ViewControl::getModulationTarget(int32_t kind, const char* sourceName,
+                                                  const int32_t* sourceIndex) {
+    if (kind != 1) return nullptr;
+    const int32_t b = modulationSourceIndex(sourceName, sourceIndex);
+    for (int32_t i = 0; i < m_numPorts; ++i) {
+        ZT_parameter* p = m_ports[i].parameter;
+        if (p == nullptr || (p->flags & ZT_ParamFlag_Modulatable) == 0) continue;
+        if (b < 0 || admitsSource(p, b)) return p;
+    }
+    return nullptr;
+}
+
 void ZT_ViewControl::getLearnableParameters(std::vector<ZT_parameter*>& parameters) {
     for (int32_t i = 0; i < m_numPorts; ++i) {
         ZT_parameter* p = m_ports[i].parameter;
@@ -610,10 +762,6 @@ ZT_Colour* ZT_ViewControl::getColour(int32_t i) const {
 }
 
 // --- Input, timer, active ---
-
-void ZT_ViewControl::mouseWheel(float delta, uint32_t modifiers) {
-    if (ZT_ViewControl* parent = getParentControl()) parent->mouseWheel(delta, modifiers);
-}
 
 void ZT_ViewControl::setTimerEnabled(bool on) {
     if (on == isTimerEnabled()) return;

@@ -39,6 +39,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 class ZT_Colour;
@@ -47,6 +48,12 @@ class ZT_Graphic;
 class ZT_ViewControl;
 struct ZT_MenuItem;
 struct ZT_parameter;
+
+// One entry of a value-name list (a display's values and their texts).
+struct ZT_ValueString {
+    int32_t value = 0;
+    std::string text;
+};
 
 class ZT_ViewControl : public ZT_GuiObject, public ZT_View_IPreferenceListener {
 public:
@@ -123,8 +130,9 @@ public:
     virtual void changeParameterValue(int32_t n, void* value);
     // Port n's value to the engine through the view interface.
     virtual void sendParameterValue(int32_t n, void* value);
-    // The info text of port n; the value-to-text objects fill it in later.
-    virtual void updateValueText(int32_t n, void* value) {}
+    // Port n's parameter and value in the view manager's info record 0
+    // (the module, the long name, the formatter's text), announced.
+    virtual void updateValueText(int32_t n, void* value);
     // The skew curve of port n's parameter; direction 1 inverts direction 0.
     virtual float mapValueCurve(int32_t n, int32_t direction, float x);
     virtual float getValue(int32_t n);
@@ -137,6 +145,24 @@ public:
     virtual void listenerValueChanged(int32_t i, void* value) {}
     virtual int32_t findListenerIndex(const char* name) const;
     ZT_ViewControl_PortInstance* getListener(int32_t i) const;
+    // Every bound port (then the children, and with withSiblings the
+    // siblings after) moves to the parameter of the same short name in
+    // the module with index `moduleIndex`.
+    virtual void reassignPorts(int32_t moduleIndex, bool withSiblings);
+    // The value names of port n (a display's entries), or null.
+    virtual const std::vector<ZT_ValueString>* getValueStrings(int32_t n) { return nullptr; }
+    // Modulation-source drops: kind 0 a source selector (a parameter with
+    // flag 0x10), kind 1 a destination (flag 0x8). The source is the first
+    // int32 of `sourceIndex`, or when that is missing or negative the
+    // position of `sourceName` in the door's modulator list.
+    virtual bool acceptsModulationSource(int32_t kind, const char* sourceName,
+                                         const int32_t* sourceIndex);
+    virtual void applyModulationSource(int32_t kind, const char* sourceName,
+                                       const int32_t* sourceIndex);
+    virtual bool acceptsModulationTarget(int32_t kind, const char* sourceName,
+                                         const int32_t* sourceIndex);
+    virtual ZT_parameter* getModulationTarget(int32_t kind, const char* sourceName,
+                                              const int32_t* sourceIndex);
 
     // --- Colour and graphic slots ---
     virtual void setGraphic(ZT_Graphic* graphic, int32_t i);
@@ -150,29 +176,65 @@ public:
     virtual ZT_Colour* getColour(int32_t i) const;
     virtual int32_t getNumColours() const { return m_numColours; }
 
-    // --- Input hooks (nothing or false in the base) ---
+    // --- Input (ZT_ViewControlInput.cpp) ---
+    // Subclass hooks (nothing or false in the base).
     virtual bool acceptsDoubleClick() { return true; }
     virtual void mouseDoubleClick(const vec2& point, uint32_t modifiers) {}
+    // True: the control tracks the drag.
     virtual bool mouseDown(const vec2& point, uint32_t modifiers) { return false; }
     virtual void mouseDrag(const vec2& point, uint32_t modifiers) {}
     virtual void mouseUp(const vec2& point, uint32_t modifiers) {}
     virtual void mouseDragDropFinished() {}
+    // The pointer entered (true asks for mouseOver and mouseExit) or moved
+    // over the control: its previous and its new position.
+    virtual bool mouseEnter(const vec2& previous, const vec2& point) { return false; }
+    virtual void mouseOver(const vec2& previous, const vec2& point) {}
+    virtual void mouseExit() {}
+    // The view manager's entries. Outside edit mode a press opens the host
+    // gestures and the undo steps of the bound parameters around the
+    // hooks; in edit mode it selects, moves and resizes. Points are in
+    // view coordinates; modifiers 1 Shift, 2 Control, 4 Option, 8 Command.
+    virtual bool trackMouseDown(const vec2& point, uint32_t modifiers);
+    virtual void trackMouseDrag(const vec2& point, uint32_t modifiers);
+    virtual void trackMouseUp(const vec2& point, uint32_t modifiers);
+    virtual void trackDoubleClick(const vec2& point, uint32_t modifiers);
+    virtual bool trackKeyDown(int32_t character, uint32_t modifiers);
     // Passed on to the parent unchanged.
     virtual void mouseWheel(float delta, uint32_t modifiers);
-    // A wheel edit opens and closes around wheel steps; the gestures and
-    // undo steps of the parameters join with the input handling.
-    virtual void beginWheelEdit() { m_wheelEditActive = true; }
-    virtual void endWheelEdit() { m_wheelEditActive = false; }
+    // Around the steps of one wheel edit: gestures and a "Wheel Parameter"
+    // undo step per bound parameter, which stay open until endWheelEdit.
+    virtual void beginWheelEdit();
+    virtual void endWheelEdit();
     virtual bool isWheelEditEnabled() const { return m_wheelEditEnabled; }
-    virtual bool mouseEnter(const vec2& point) { return false; }
-    virtual void mouseOver(const vec2& point) {}
-    virtual void mouseExit() {}
-    virtual bool keyDown(int32_t character, uint32_t modifiers) { return false; }
-    virtual bool acceptsKeyControl() { return false; }
-    virtual void keyFocusGained() {}
+    void setWheelEditEnabled(bool on) { m_wheelEditEnabled = on; }
+    // Typed values and plus/minus steps for port 0 (a parameter of type 0
+    // or 1 without flag 0x400); true only for a typed name that matches
+    // nothing.
+    virtual bool keyDown(int32_t character, uint32_t modifiers);
+    virtual bool acceptsKeyControl();
+    virtual void keyFocusGained();
     // A control answering true becomes the view manager's key receiver.
     virtual bool isKeyReceiver() { return false; }
     uint32_t getMouseModifiers() const { return m_pressModifiers; }
+    bool isTracking() const { return m_tracking; }
+    // The typed-value buffer all controls share (at most 10 characters);
+    // a press and the construction of a control end the typing.
+    static const char* getTypedValue();
+    static void endTyping();
+
+    // --- Hit tests (ZT_ViewControlInput.cpp) ---
+    // The control under `point` (edges inclusive), searched from this
+    // control through its sibling chain (later siblings are on top) and
+    // the subtrees, respecting top-layer levels; called on the root with
+    // best null.
+    virtual ZT_ViewControl* getControlInPoint(const vec2& point, bool logFlag,
+                                              ZT_ViewControl* best);
+    // The nearest visible sibling before this control that holds the point.
+    virtual ZT_ViewControl* getChildInPoint(const vec2& point);
+    virtual ZT_ViewControl* getControlInRect(const ZT_Rect& rect, bool logFlag);
+    // Every visible control of this subtree whose level is at most `level`
+    // and that is itself the control under its centre.
+    virtual void collectVisibleAtDepth(std::vector<ZT_ViewControl*>& found, int32_t level);
 
     // --- Timer ---
     virtual void timer() {}
@@ -293,8 +355,9 @@ public:
     virtual void selectionMessage(ZT_Object* target, int32_t id, int32_t argument, void* data);
     virtual void printGeometry();
     virtual void showInInspector() {}
-    // Bounds and delete undo steps for this control (and its children,
-    // siblings, selection); the undo objects come with the undo history.
+    // A bounds undo step (kind 0 resize, 1 move) or a deletion (kind 4)
+    // for this control, its children (withChildren), the siblings after it
+    // (withSiblings), and the selected controls after it.
     virtual void recordUndo(const char* label, int32_t kind, bool withChildren, bool withSiblings);
     virtual void deleteWithUndo();
     // Edit flag 0x1000000 on this control and its subtree, and with
@@ -394,8 +457,33 @@ public:
     // Links this (unlinked) control in as `parent`'s first child, before
     // the children it had.
     void insertAsFirstChild(ZT_ViewControl* parent);
+    // Links this (unlinked) control in right after `previous`, under its
+    // parent.
+    void insertAfter(ZT_ViewControl* previous);
 
 protected:
+    // Steps 3 to 6 of getControlInPoint for this control alone, with the
+    // best candidate its earlier siblings left.
+    virtual ZT_ViewControl* hitSelf(const vec2& point, bool logFlag, ZT_ViewControl* best);
+    // What getControlInPoint of this control may answer: a container that
+    // lets clicks through turns itself into null.
+    virtual ZT_ViewControl* filterHit(ZT_ViewControl* hit) { return hit; }
+    // Gestures and undo steps of the bound parameters around a press or a
+    // wheel edit, and their end.
+    void beginParameterEdits(const char* undoLabel, bool wheel);
+    void endParameterGestures(bool automatableOnly);
+    // The typed-value handling of keyDown for a port-0 parameter.
+    bool keyDownWithNames(int32_t character, const std::vector<ZT_ValueString>& names,
+                          ZT_parameter* parameter);
+    bool keyDownNumber(int32_t character, uint32_t modifiers, ZT_parameter* parameter);
+    // The source index of a drop (the record, else the name's position).
+    int32_t modulationSourceIndex(const char* sourceName, const int32_t* sourceIndex);
+    // Port 0's parameter when keys may edit it (type 0 or 1, no 0x400).
+    ZT_parameter* keyControlParameter();
+    // Message 68: every port showing parameter `base` (plus its old
+    // offset) moves to base + offset.
+    void movePorts(int32_t base, int32_t offset);
+
     // `f` (control, declaration, group) for every preference this control,
     // its subtree and with withSiblings the following siblings declare in a
     // group their scope names.
@@ -407,6 +495,8 @@ protected:
     void forEachInTree(bool withSiblings, F&& f);
     // The walk of addToSelection.
     void selectionWalk(ZT_ViewControl** tail, ZT_ViewControl* clicked, bool mark, bool clearOthers);
+    // Info record 1: "Bounds" and this control's bounds.
+    void showBoundsInfo(bool changed);
     // Draws the editor's frame, handles and name (edit mode).
     void drawEditOverlay(ZT_Context* context);
     bool portInRange(int32_t n, const char* operation) const;

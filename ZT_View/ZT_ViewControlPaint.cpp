@@ -12,6 +12,7 @@
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
+#include "ZT_View/ZT_UndoObject.h"
 #include "ZT_View/ZT_ViewMan.h"
 #include "ZT_View/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -467,21 +468,32 @@ void ZT_ViewControl::selectionMessage(ZT_Object* target, int32_t id, int32_t arg
 }
 
 void ZT_ViewControl::printGeometry() {
-    if (!isInEditMode() || m_viewMan == nullptr) return;
-    ZT_displayInfo* info = m_viewMan->getDisplayInfo(1);
+    if (isInEditMode()) showBoundsInfo(false);
+}
+
+void ZT_ViewControl::showBoundsInfo(bool changed) {
+    ZT_displayInfo* info = m_viewMan != nullptr ? m_viewMan->getDisplayInfo(1) : nullptr;
     if (info == nullptr) return;
     info->object = this;
     std::snprintf(info->name, sizeof info->name, "%s", "Bounds");
     std::snprintf(info->value, sizeof info->value, "x/y %.0f/%.0f w/h %.0fx%.0f",
                   static_cast<double>(m_bounds.x), static_cast<double>(m_bounds.y),
                   static_cast<double>(m_bounds.w), static_cast<double>(m_bounds.h));
-    m_viewMan->displayInfoChanged(1, false);
+    m_viewMan->displayInfoChanged(1, changed);
 }
 
 void ZT_ViewControl::recordUndo(const char* label, int32_t kind, bool withChildren,
                                 bool withSiblings) {
-    // The bounds and delete undo steps (and their walk over children,
-    // siblings and the selection) come with the undo history.
+    if (m_viewMan == nullptr) return;
+    if (kind == 4)
+        m_viewMan->addUndoObject(new ZT_ViewControl_DeleteUndo(m_viewMan, label, this));
+    else if (kind == 0 || kind == 1)
+        m_viewMan->addUndoObject(new ZT_ViewControl_BoundsUndo(m_viewMan, label, this, kind == 0));
+    if (withChildren)
+        if (ZT_ViewControl* child = getFirstChildControl()) child->recordUndo(label, kind, true, true);
+    if (withSiblings)
+        if (ZT_ViewControl* next = getNextControl()) next->recordUndo(label, kind, withChildren, true);
+    if (m_nextSelected != nullptr) m_nextSelected->recordUndo(label, kind, false, false);
 }
 
 void ZT_ViewControl::deleteWithUndo() {

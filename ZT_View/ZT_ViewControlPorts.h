@@ -31,4 +31,7 @@ struct ZT_ViewControl_PortInstance {
     int32_t listenerCount = 0;          // listener ports of other controls on this port
     ZT_ValueToStringObject* valueToString = nullptr;
     float cachedValue = 0.0f;  // the last value shown
+    // A host gesture of this port's parameter is open (begun by a press or
+    // a wheel edit, not yet ended): only such a gesture is ended.
+    bool gestureOpen = false;
 };

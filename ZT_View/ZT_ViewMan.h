@@ -54,6 +54,7 @@ class ZT_ObjectHost;
 class ZT_PreferencesView;
 class ZT_StopWatch;
 class ZT_TimerClient;
+class ZT_UndoObject;
 class ZT_ValueToStringObject;
 class ZT_ViewControl;
 class ZT_View_ControlsRegistrar;
@@ -64,6 +65,7 @@ class ZT_NamedValueList;
 struct ZT_PreferenceDescriptor;
 struct ZT_ScriptLine;
 struct ZT_ViewInstanceRecord;
+struct ZT_parameter;
 
 // Makes a graphic of a type a GRAPHIC line names (a vector shape, a layer
 // stack) for a view manager and its current graphic path.
@@ -263,11 +265,55 @@ public:
     // the editor comes up first).
     void setImageLoadDelayMs(int32_t ms) { m_imageLoadDelayMs = ms; }
 
-    // --- Key control, focus, display info (input dispatch fills in more) ---
+    // --- Input dispatch (ZT_ViewManInput.cpp) ---
+    // The platform view calls these with a point in view coordinates (y
+    // down; converted in place: minus the view offset, times 1 / GUI
+    // scale, rounded) and the modifier mask (1 Shift, 2 Control, 4 Option,
+    // 8 Command). Events that arrive while input is blocked, while another
+    // one is handled, inside the excluded rectangle, while an alternative
+    // script is pending or drawing is stopped are dropped.
+    virtual bool wantsDoubleClick(vec2* point, uint32_t modifiers);
+    virtual void handleDoubleClick(vec2* point, uint32_t modifiers);
+    // True when the control under the point tracks the mouse.
+    virtual bool handleMouseDown(vec2* point, uint32_t modifiers);
+    virtual void handleMouseDrag(vec2* point, uint32_t modifiers);
+    virtual void handleMouseUp(vec2* point, uint32_t modifiers);
+    virtual void handleMouseMove(vec2* point, uint32_t modifiers);
+    // `step` reaches the controls truncated to an integer.
+    virtual void handleMouseWheel(vec2* point, float step, uint32_t modifiers);
+    // Keys: arrows 28 left, 29 right, 30 up, 31 down; Delete 8. True when
+    // a control or an editor key used it.
+    virtual bool handleKeyEvent(int32_t character, uint32_t modifiers);
+    // While input is blocked (a text field is open): Enter confirms and
+    // Escape cancels by the text-input mode.
+    virtual bool handleTextInputKey(int32_t character, uint32_t modifiers);
+    // keyDown of the key receiver, or false without one.
+    virtual bool forwardKeyToReceiver(int32_t character, uint32_t modifiers);
+    // The text-input mode the platform's text field runs in (1 and 2:
+    // Enter confirms; 1, 2 and 4: Escape cancels).
+    void setTextInputMode(int32_t mode) { m_textInputMode = mode; }
+    int32_t getTextInputMode() const { return m_textInputMode; }
+    virtual void confirmTextInput() { abortTextInput(false); }
+    virtual void cancelTextInput() { abortTextInput(true); }
     virtual bool isKeyControlEnabled();
     virtual void setKeyControlEnabled(bool on);
-    virtual void setFocusControl(ZT_ViewControl* control) { m_focusControl = control; }
+    // Closes a held undo group, makes `control` the focus (redrawing the
+    // old one's focus frame) and tells it when key control is on.
+    virtual void setFocusControl(ZT_ViewControl* control);
     virtual ZT_ViewControl* getFocusControl() { return m_focusControl; }
+    // The parameter of the n-th most recent press (1 to 10) on a control
+    // with a bound port 0, or null.
+    virtual ZT_parameter* getRecentParameter(int32_t n);
+    // Selects or deselects a control of the GUI script (null: rebuilds the
+    // selection from the flags).
+    virtual void selectControl(ZT_ViewControl* control, bool select);
+    // The named layer of the panes (message 78: 0 to the previous name,
+    // 1 to this one).
+    virtual void selectLayer(const char* name) { setHighlightedName(name); }
+    virtual void clearMidiLearnSelection() { m_midiLearnTargetCount = 0; }
+    bool isTracking() const { return m_tracking; }
+    ZT_ViewControl* getHoverControl() const { return m_hover.control; }
+    ZT_ViewControl* getWheelTarget() const { return m_wheelTarget; }
     virtual ZT_displayInfo* getDisplayInfo(int32_t index);
     // Flags record `index` and sends message 60 along the display chain.
     virtual void displayInfoChanged(int32_t index, bool changed);
@@ -297,8 +343,6 @@ public:
     virtual void setInputBlocked(bool blocked) { m_inputBlocked = blocked; }
     virtual bool isInputBlocked() { return m_inputBlocked; }
     vec2 getLastMousePosition() const { return m_lastMousePosition; }
-    // A typed key (input dispatch brings the handling; message 76 types).
-    virtual bool handleKeyEvent(int32_t character, uint32_t modifiers) { return false; }
 
     // --- Registries, folders, GUI scale and gamma ---
     virtual void setHighlightedName(const char* name);
@@ -482,13 +526,26 @@ public:
     // A theme's image folder: nothing here, the platform builds graphics.
     virtual void loadMultiFrameGraphics(const std::string& folder, int32_t pathId) {}
 
-    // --- Undo (the undo history brings these) ---
-    virtual void closeUndoGroup() {
-        m_undoHeldByKeys = false;
-        m_undoHeldByWheel = false;
-    }
-    virtual void flushUndoHistory() {}
-    virtual void updateUndoButtons() {}
+    // --- Undo (ZT_ViewManUndo.cpp) ---
+    // The object joins the open group (or opens one); the view manager
+    // owns it from then on.
+    virtual void addUndoObject(ZT_UndoObject* object);
+    // Ends the open group: kept (cutting the redo tail, trimming the
+    // history to 10 groups) when a member reports a change, else dropped.
+    virtual void closeUndoGroup();
+    virtual void undo();
+    virtual void redo();
+    virtual void flushUndoHistory();
+    // The graphics "UndoHighlight" and "RedoHighlight" on the controls
+    // "UndoButton" and "RedoButton" while a step is available.
+    virtual void updateUndoButtons();
+    // A wheel handler keeps its group open across steps.
+    void holdUndoForWheel() { m_undoHeldByWheel = true; }
+    bool canUndo() const;
+    bool canRedo() const;
+    int32_t countUndoGroups() const;
+    ZT_UndoObject* getUndoHistory() const { return m_undoHistory; }
+    ZT_UndoObject* getOpenUndoGroup() const { return m_openUndoGroup; }
 
     // --- MIDI learn ---
     // Index among the local MIDI-learn targets, or -1.
@@ -509,6 +566,18 @@ public:
     ZT_View_ControlsRegistrar* getRegistrar() const { return m_registrar; }
 
 protected:
+    // Input steps (ZT_ViewManInput.cpp).
+    void convertPoint(vec2* point) const;
+    bool inExcludedRect(const vec2& point) const;
+    ZT_ViewControl* controlAt(const vec2& point);
+    bool editorKey(int32_t character, uint32_t modifiers, bool* result);
+    bool navigate(int32_t character);
+    void togglePane(const char* name, const char* missing, bool tellEditorRoot);
+    void rebuildSelection(bool clearOthers);
+    // The undo walks over one group (ZT_ViewManUndo.cpp).
+    ZT_UndoObject* lastAppliedGroup() const;
+    ZT_UndoObject* firstUndoneGroup() const;
+    void stepUndoHistory(bool undo);
     // The timer chain's run (step 16 of a tick).
     void runTimerChain();
     // Step 20 of a tick and the swap-in of decoded images.
@@ -563,6 +632,13 @@ protected:
     bool m_inputBlocked = false;
     bool m_undoHeldByKeys = false;
     bool m_undoHeldByWheel = false;
+    ZT_UndoObject* m_undoHistory = nullptr;
+    ZT_UndoObject* m_openUndoGroup = nullptr;
+    ZT_parameter* m_recentParameters[10] = {};
+    int32_t m_recentParameterCount = 0;
+    bool m_selectionPainting = false;
+    bool m_selectionPaintValue = false;
+    bool m_inMouseDrag = false;
     std::vector<ZT_LayoutClient*> m_layoutClients;
     ZT_View_Interface* m_viewInterface = nullptr;
     ZT_ViewHostCallback m_hostCallback = nullptr;

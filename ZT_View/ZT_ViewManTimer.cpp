@@ -7,7 +7,8 @@
 //    1-4  nothing while deleting, while absolutelyNoDrawing (logged), inside
 //         a running tick, or while the view interface is disconnected
 //         (logged)
-//    5    a requested parameter refresh
+//    5    the values and preset notices queued off the main thread, then
+//         a requested parameter refresh
 //    6    one pending preset step
 //    7    the engine's InterCom messages
 //    8    modal message boxes: a finished one is deleted, the next queued
@@ -57,6 +58,9 @@ void ZT_ViewMan::timerUpdate() {
         ZT_STD::printv("Timer call when Interface is disconnected");
         return;
     }
+
+    // Values and preset notices that arrived off the main thread.
+    if (m_viewInterface != nullptr) m_viewInterface->processQueuedChanges();
 
     if (m_parameterRefreshRequested) {
         m_parameterRefreshRequested = false;

@@ -8,9 +8,11 @@
 
 enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_HostGone = 0,
+    ZT_ViewMessage_InterCom = 8,  // an inter-object message for a type: read it from the door
     ZT_ViewMessage_LogMarker = 12,           // a marker line in the debug log
     ZT_ViewMessage_Reply = 33,               // answer the sender with id = argument, argument 33
     ZT_ViewMessage_CollectSelected = 34,     // selected controls answer like 33, argument 34
+    ZT_ViewMessage_ModulatorUsage = 35,      // argument = in use, data = the source's name
     ZT_ViewMessage_BeforeSaving = 37,        // disposed controls announce 38
     ZT_ViewMessage_ControlRemoved = 38,      // the sender is being deleted
     ZT_ViewMessage_WriteDefinitions = 39,    // data = FILE*
@@ -24,7 +26,9 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_PortValue = 53,           // argument = port id, data = value pointer
     ZT_ViewMessage_GraphicChanged = 54,      // data = ZT_Graphic*
     ZT_ViewMessage_ColourChanged = 56,       // data = ZT_Colour*
+    ZT_ViewMessage_PaneEmbed = 59,           // argument = layer mask: adopt the sender
     ZT_ViewMessage_DisplayInfo = 60,         // along the display chain
+    ZT_ViewMessage_EditorGrid = 64,          // the GUI editor's grid on or off
     ZT_ViewMessage_TextInputEnded = 67,      // argument = cancelled, data = user data
     ZT_ViewMessage_MovePorts = 68,           // argument = base index, data = int32 offset
     ZT_ViewMessage_RefreshAll = 70,          // the view manager refreshes every control
@@ -32,6 +36,7 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_GuiScaleChanged = 75,
     ZT_ViewMessage_TypeKey = 76,    // data = key text, '^' Shift and '@' Command first
     ZT_ViewMessage_ShowNamed = 78,  // argument 1 show, 0 clear; data = the name
+    ZT_ViewMessage_RackLayer = 99,  // data = a layer name the sender asks for
     ZT_ViewMessage_ChildChanged = 100,
     ZT_ViewMessage_AddTypeSize = 103,          // data = int32 sum
     ZT_ViewMessage_SetColourAndInspect = 108,  // argument = slot, data = ZT_Colour*

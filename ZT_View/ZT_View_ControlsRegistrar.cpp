@@ -134,12 +134,23 @@ const BuiltInColour kSkinColours[] = {
     {"WireC4", 0xffff00ff},   {"WireC5", 0x60ff60ff}, {"WireC6", 0xafafafff},
     {"CC unset", 0x00ff003f}, {"CC set", 0x00ff005f}, {"CC select", 0x00ff00ff},
 };
-// The value-to-text objects in registration order; their formatting
-// classes come with the formatters.
-const char* const kValueToStringNames[] = {
-    "generic", "ratio", "hertz", "msec",   "percent",         "mix", "balance", "dbval",
-    "ips",     "onoff", "empty", "onetwo", "bipolarUnipolar",
-};
+// The value-to-text objects in registration order.
+void registerFormatters(ZT_ViewMan& viewMan) {
+    viewMan.registerValueToStringObject(new ZT_ValueToStringObject("generic"));
+    viewMan.registerValueToStringObject(new ZT_RatioValueToStringObject("ratio"));
+    viewMan.registerValueToStringObject(new ZT_HertzValueToStringObject("hertz"));
+    viewMan.registerValueToStringObject(new ZT_MsecValueToStringObject("msec"));
+    viewMan.registerValueToStringObject(new ZT_PercentValueToStringObject("percent"));
+    viewMan.registerValueToStringObject(new ZT_MixValueToStringObject("mix"));
+    viewMan.registerValueToStringObject(new ZT_BalanceValueToStringObject("balance"));
+    viewMan.registerValueToStringObject(new ZT_DBValueToStringObject("dbval"));
+    viewMan.registerValueToStringObject(new ZT_IpsValueToStringObject("ips"));
+    viewMan.registerValueToStringObject(new ZT_BtnValueToStringObject("onoff", "Off", "On"));
+    viewMan.registerValueToStringObject(new ZT_EmptyValueToStringObject("empty"));
+    viewMan.registerValueToStringObject(new ZT_BtnValueToStringObject("onetwo", "1", "2"));
+    viewMan.registerValueToStringObject(
+        new ZT_BtnValueToStringObject("bipolarUnipolar", "Bipolar", "Unipolar"));
+}
 
 ZT_View_ControlsRegistrar* s_registrar = nullptr;
 int32_t s_instanceCounter = 0;
@@ -264,8 +275,7 @@ void ZT_ViewMan::registerBuiltIns() {
 
     for (const ZT_ControlTypeInfo& row : s_builtInRows) m_registrar->registerControlType(row);
 
-    for (const char* name : kValueToStringNames)
-        registerValueToStringObject(new ZT_ValueToStringObject(name));
+    registerFormatters(*this);
 }
 
 ZT_ControlTypeInfo* ZT_ViewMan::getControlTypeList() {

@@ -114,6 +114,10 @@ void FakeViewInterface::view_setParameter(int32_t index, void* value) {
                 (m_parameters[static_cast<size_t>(index)].type & 0xFF) == k_complex
                     ? stored.size()
                     : sizeof(float));
+    // As every format does: the parameter's bound controls show the value.
+    for (auto& [parameter, port] : m_connections)
+        if (parameter == index && port->owner != nullptr)
+            port->owner->setParameterValue(port->descriptor->portId, stored.data());
 }
 
 void FakeViewInterface::extern_setParameter(int32_t index, void* value, bool published) {
@@ -155,6 +159,14 @@ void FakeViewInterface::updateModulatorUsage(bool all) {
 void FakeViewInterface::sendInterComMessage(const char* addressee, const char* subject,
                                             const char*) {
     calls.push_back(line("sendInterComMessage %s %s", addressee, subject));
+}
+
+void FakeViewInterface::nativePresetChanged(const char* name) {
+    calls.push_back(line("nativePresetChanged %s", name != nullptr ? name : ""));
+}
+
+void FakeViewInterface::setStateInfo(const void*, int32_t size, const char* moduleName, int32_t) {
+    calls.push_back(line("setStateInfo %d %s", size, moduleName != nullptr ? moduleName : ""));
 }
 
 void FakeViewInterface::addModulePresetList(const char* listName, const char* moduleName,

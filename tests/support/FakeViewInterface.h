@@ -45,6 +45,7 @@ public:
     ZT_parameter* findParameter(const char* moduleName, const char* parameterName) override;
     void* getParameterValue(int32_t index) override;
     using ZT_View_Interface::getParameterValue;
+    // Stores the value and shows it on the parameter's bound controls.
     void view_setParameter(int32_t index, void* value) override;
     void extern_setParameter(int32_t index, void* value, bool published) override;
     bool connect(ZT_ViewControl_PortInstance* port, int32_t index, bool connectFlag) override;
@@ -55,6 +56,12 @@ public:
     void processInterComMessages() override { calls.push_back("processInterComMessages"); }
     void addModulePresetList(const char* listName, const char* moduleName, int32_t kind,
                              int32_t number) override;
+
+    void* getNativeView() override { return nullptr; }
+    void nativePresetChanged(const char* name) override;
+    void setStateInfo(const void* data, int32_t size, const char* moduleName,
+                      int32_t flags = 0) override;
+    std::vector<uint8_t> createNativePreset() override { return {}; }
 
     // The ports connected to each parameter, as the editor left them.
     std::vector<ZT_ViewControl_PortInstance*> portsOf(int32_t index) const;

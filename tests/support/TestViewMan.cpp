@@ -24,7 +24,7 @@ std::thread::id TestViewMan::imageLoaderThread() const {
 
 bool TestViewMan::handleKeyEvent(int32_t character, uint32_t modifiers) {
     keys.emplace_back(character, modifiers);
-    return true;
+    return ZT_Headless_ViewMan::handleKeyEvent(character, modifiers);
 }
 
 ViewRig::ViewRig(const char* product, float guiScale, bool editorEnabled) {

@@ -29,6 +29,7 @@ public:
     // Runs `script` (when set) in place of reading the file; without one
     // the file is read.
     void loadSetup(const std::string& path, int32_t editable, const char* parentName) override;
+    // Records the key, then dispatches it.
     bool handleKeyEvent(int32_t character, uint32_t modifiers) override;
 
     Script script;

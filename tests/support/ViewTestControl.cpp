@@ -94,6 +94,31 @@ void TestControl::endWheelEdit() {
     ZT_ViewControl::endWheelEdit();
 }
 
+bool TestControl::mouseDown(const vec2& point, uint32_t modifiers) {
+    m_valueAtPress = getValue(0);
+    return dragsValue;
+}
+
+void TestControl::mouseDrag(const vec2& point, uint32_t modifiers) {
+    float value = m_valueAtPress - (point.y - m_pressPoint.y) * dragStep;
+    changeParameterValue(0, &value);
+}
+
+void TestControl::mouseWheel(float delta, uint32_t modifiers) {
+    ++wheelSteps;
+    if (getPort(0) == nullptr || getPort(0)->parameter == nullptr) {
+        ZT_ViewControl::mouseWheel(delta, modifiers);
+        return;
+    }
+    float value = getValue(0) + delta * wheelStep;
+    changeParameterValue(0, &value);
+}
+
+bool TestControl::mouseEnter(const vec2&, const vec2&) {
+    ++mouseEnters;
+    return wantsHover;
+}
+
 void TestControl::listenerValueChanged(int32_t i, void* value) {
     lastListener = i;
     lastListenerValue = value != nullptr ? *static_cast<const float*>(value) : 0.0f;

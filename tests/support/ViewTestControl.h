@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class ZT_ViewMan;
 
@@ -48,6 +49,19 @@ public:
     // "plain" and "ring"), "Caption" (text).
     int getPropertyList(ZT_PropertyDescriptor* list) override;
     void handleTextCommand(const char* name) override { lastTextCommand = name; }
+    // With dragsValue a press tracks, and each drag step sets port 0 to
+    // the value at the press minus dragStep per point moved down.
+    bool mouseDown(const vec2& point, uint32_t modifiers) override;
+    void mouseDrag(const vec2& point, uint32_t modifiers) override;
+    void mouseUp(const vec2& point, uint32_t modifiers) override { ++mouseUps; }
+    // Each wheel step adds wheelStep times the step to port 0.
+    void mouseWheel(float delta, uint32_t modifiers) override;
+    bool mouseEnter(const vec2& previous, const vec2& point) override;
+    void mouseOver(const vec2& previous, const vec2& point) override { ++mouseOvers; }
+    void mouseExit() override { ++mouseExits; }
+    const std::vector<ZT_ValueString>* getValueStrings(int32_t n) override {
+        return valueNames.empty() ? nullptr : &valueNames;
+    }
     void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
 
     uint32_t fillRgba = 0x3366CCFF;
@@ -57,6 +71,12 @@ public:
     int32_t mode = 0;
     char caption[32] = {};
     std::function<void(TestControl&)> onTimer;
+    bool dragsValue = false;
+    float dragStep = 1.0f;
+    float wheelStep = 1.0f;
+    bool wantsHover = false;
+    std::vector<ZT_ValueString> valueNames;
+    int32_t mouseUps = 0, mouseEnters = 0, mouseOvers = 0, mouseExits = 0, wheelSteps = 0;
 
     int32_t draws = 0, timers = 0, wheelEnds = 0, topLayerPaints = 0, outputs = 0;
     int32_t lastListener = -1;
@@ -66,6 +86,9 @@ public:
     int32_t lastTextInputEnd = -1;  // the argument of message 67
     int32_t scriptCommands = 0;     // messages 189 (script lines beginning with ".")
     std::string lastTextCommand;
+
+private:
+    float m_valueAtPress = 0.0f;
 };
 
 }  // namespace ZT_Test

@@ -1,0 +1,43 @@
+// The editor core without the preset layer: no preset manager, so no list
+// and no folder is ever made (ZT_View_PresetLists.h).
+#include "ZT_View/ZT_View_PresetLists.h"
+
+namespace ZT_PresetLists {
+
+ModulePresetList* create(ZT_ViewMan*, const char*, const char*, int32_t, uint32_t) {
+    return nullptr;
+}
+
+void release(ModulePresetList*) {}
+
+std::string name(const ModulePresetList*) {
+    return {};
+}
+
+int32_t kind(const ModulePresetList*) {
+    return 0;
+}
+
+std::string currentPresetName(const ModulePresetList*) {
+    return {};
+}
+
+std::string currentPresetExtension(const ModulePresetList*) {
+    return {};
+}
+
+std::string currentSuffix(const ModulePresetList*) {
+    return {};
+}
+
+void selectPreset(ModulePresetList*, const char*, const char*, int64_t, bool) {}
+
+void setPendingSelection(ModulePresetList*, const char*, const char*) {}
+
+void bindParameter(ModulePresetList*, int32_t) {}
+
+PresetDBFolder* createDatabaseFolder(const char*, const std::string&) {
+    return nullptr;
+}
+
+}  // namespace ZT_PresetLists

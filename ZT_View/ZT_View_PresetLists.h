@@ -1,0 +1,50 @@
+// What the editor core asks of the preset list models (ModulePresetList)
+// and of the preset folder tree (PresetDBFolder), which the preset layer
+// brings: the view interface keeps its lists and the state undo step
+// reads and selects the current preset through these few calls.
+//
+// Until the preset layer is linked into the editor the process has no
+// preset manager: create makes no list (the view interface then keeps
+// none, as for a list the manager refuses), createDatabaseFolder makes no
+// folder, and the other calls, which only ever see lists made by create,
+// are never reached. The preset layer replaces the bodies in
+// ZT_View_PresetLists.cpp with calls of its own classes; nothing else of
+// the editor changes.
+//
+// Thread contract: main (GUI) thread, except setPendingSelection (any
+// thread: under the list's recursive mutex, then an atomic flag).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ModulePresetList;
+class PresetDBFolder;
+class ZT_ViewMan;
+
+namespace ZT_PresetLists {
+
+// The preset manager's new list model for an editor, or null.
+ModulePresetList* create(ZT_ViewMan* viewMan, const char* name, const char* folder, int32_t kind,
+                         uint32_t option);
+void release(ModulePresetList* list);
+// The list's name ("Presets", "Tuning", a module's name) and kind (2: the
+// states of one module; 4: tunings).
+std::string name(const ModulePresetList* list);
+int32_t kind(const ModulePresetList* list);
+// The current preset's name and extension (starting with "."), and the
+// current suffix; empty for null.
+std::string currentPresetName(const ModulePresetList* list);
+std::string currentPresetExtension(const ModulePresetList* list);
+std::string currentSuffix(const ModulePresetList* list);
+// Makes a preset the list's current one without loading it.
+void selectPreset(ModulePresetList* list, const char* name, const char* extension, int64_t id,
+                  bool useId);
+// The host's preset hand-over, applied by the list at its next tick.
+void setPendingSelection(ModulePresetList* list, const char* name, const char* extension);
+// Binds the list to a parameter (stored as its id + 1).
+void bindParameter(ModulePresetList* list, int32_t parameterId);
+// A database-backed root folder of a preset domain, or null.
+PresetDBFolder* createDatabaseFolder(const char* displayName, const std::string& path);
+
+}  // namespace ZT_PresetLists
