@@ -353,6 +353,11 @@ public:
     // The path when set, else empty.
     virtual std::string getPath(int32_t id);
     virtual void createFolder(const std::string& base, const char* name, int32_t id);
+    // The platform set-up's first step: "Scripts", "Images" and "Fonts" of
+    // `dataFolder` (created when missing) become paths 3 to 5; an empty
+    // folder logs "ERROR(setUpGUI): could not create pathes." and
+    // registers none.
+    void registerDataFolders(const std::string& dataFolder);
     virtual void setGuiScale(float scale);
     virtual float getGuiScale() { return m_guiScale; }
     virtual float getInverseGuiScale() { return m_inverseGuiScale; }

@@ -222,6 +222,16 @@ void ZT_ViewMan::addGraphicsMenu(int32_t subMenu, int32_t command) {
 
 // --- GUI scale and gamma ---
 
+void ZT_ViewMan::registerDataFolders(const std::string& dataFolder) {
+    if (dataFolder.empty()) {
+        ZT_STD::printv("ERROR(setUpGUI): could not create pathes.");
+        return;
+    }
+    createFolder(dataFolder, "Scripts", kPathScripts);
+    createFolder(dataFolder, "Images", kPathImages);
+    createFolder(dataFolder, "Fonts", kPathFonts);
+}
+
 void ZT_ViewMan::setGuiScale(float scale) {
     if (!(scale > 0.0f)) return;
     m_guiScale = scale;

@@ -229,6 +229,18 @@ int truncateGraphemes(std::string& out, std::string_view utf8, size_t byteLimit)
     return 1;
 }
 
+int64_t nfdByteLength(std::string_view utf8) {
+    if (utf8.find('\0') != std::string_view::npos) return -1;
+    const std::string input(utf8);
+    utf8proc_uint8_t* nfd = nullptr;
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(input.c_str()), 0, &nfd,
+                     utf8proc_option_t(UTF8PROC_NULLTERM | UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
+    if (length < 0) return -1;
+    std::free(nfd);
+    return length;
+}
+
 // ---------------------------------------------------------------------------
 // Code pages
 

@@ -125,7 +125,8 @@ void endTool(int pid) {
     waitTool(pid, 5.0);
 }
 
-int runTool(const std::vector<std::string>& argv, std::string* output, double seconds) {
+int runTool(const std::vector<std::string>& argv, std::string* output, double seconds,
+            bool withErrors) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -136,6 +137,7 @@ int runTool(const std::vector<std::string>& argv, std::string* output, double se
     if (output != nullptr) {
         if (pipe(fds) != 0) return -1;
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        if (withErrors) posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
     }
     pid_t pid = -1;

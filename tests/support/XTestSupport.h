@@ -22,9 +22,10 @@ const std::string& xDisplay();
 bool haveProgram(const std::string& name);
 
 // Runs a tool to its end (at most `seconds`); its exit status, -1 when it
-// could not run or was killed; standard output into `output` when given.
+// could not run or was killed; standard output (and with `withErrors`
+// standard error too) into `output` when given.
 int runTool(const std::vector<std::string>& argv, std::string* output = nullptr,
-            double seconds = 10.0);
+            double seconds = 10.0, bool withErrors = false);
 
 // Starts a tool without waiting; its pid (-1 on failure). endTool kills it
 // (SIGTERM) and waits.
