@@ -55,6 +55,9 @@ class ZT_PreferencesView;
 class ZT_StopWatch;
 class ZT_TimerClient;
 class ZT_UndoObject;
+namespace ZT_Menu {
+class Menu;
+}
 class ZT_ValueToStringObject;
 class ZT_ViewControl;
 class ZT_View_ControlsRegistrar;
@@ -448,6 +451,27 @@ public:
     ZT_MenuItem* getMenuItem(int32_t index);
     ZT_ViewControl* getMenuControl() const { return m_menuControl; }
     vec2 getMenuPosition() const { return m_menuPosition; }
+    // --- Menu trees and parameter entries (ZT_ViewManMenus.cpp) ---
+    // Builds the tree into the open model (menu id 32), keeps it while the
+    // platform shows the menu (the caller's root is left empty) and
+    // returns showPopupMenu's result.
+    virtual int32_t runMenu(ZT_Menu::Menu& root, int32_t indexUnderMouse);
+    // beginMenu without a target at `position`, then runMenu.
+    virtual int32_t popupMenu(const vec2* position, int32_t indexUnderMouse, ZT_Menu::Menu& root);
+    // Not built: it only logs.
+    virtual void sortMenus();
+    // The tree of the menu being shown, or null.
+    ZT_Menu::Menu* getMenuTree() const { return m_menu; }
+    // A control's parameter entries: "Lock"/"Locked", the MIDI learn
+    // entries (unless a "MidiLearnPane" exists) and "MouseWheel is
+    // rastered"; null records are skipped.
+    static void addParameterMenuSection(int32_t menu, ZT_ViewMan* viewMan,
+                                        ZT_parameter* const* parameters, int32_t count);
+    // MIDI learn of one parameter: {index, 1} into "PCore" "MidiC" and the
+    // parameter the only learn target; unlearn writes {index, 0} and
+    // empties the targets.
+    virtual void setMidiLearnTarget(int32_t parameterIndex);
+    virtual void unlearnMidiTarget(int32_t parameterIndex);
     virtual void openTextEditor() {}
     virtual void openTextInput(ZT_ViewControl* client, int32_t size, char* buffer, void* data,
                                bool multiLine);
@@ -678,6 +702,8 @@ protected:
     ZT_ViewControl* m_menuControl = nullptr;
     int32_t m_subMenuCount = 0;
     int32_t m_menuItemCount = 0;
+    // The tree runMenu shows (owned; deleted by endMenu).
+    ZT_Menu::Menu* m_menu = nullptr;
     char m_highlightedName[32] = {};
     ZT_displayInfo m_displayInfo[2];
     ZT_ViewControl* m_displayChain = nullptr;

@@ -112,7 +112,14 @@ public:
     void loadMultiFrameGraphics(const std::string& folder, int32_t pathId) override;
 
     // --- Menus (ZT_X11_PopupMenu.cpp) ---
+    // Shows the open model as pop-up windows (a loop of its own until it
+    // is answered), dispatches the choice (0 for none) and ends the model.
+    // Without a window nothing is shown and nothing is chosen.
     int32_t showPopupMenu(int32_t reserved, int32_t indexUnderMouse) override;
+    // The model's entries that menu `menu` shows, in order (with or without
+    // Alt held): entries of a menu number that no earlier entry opened are
+    // never shown.
+    std::vector<int32_t> menuEntriesShown(int32_t menu, bool alt);
 
     // --- Text input (ZT_X11_TextInput.cpp) ---
     void openTextEditor() override;
