@@ -191,6 +191,9 @@ public:
     // The pointer in window pixels; false when it is on another screen.
     virtual bool pointerPosition(double* x, double* y) const = 0;
     virtual bool pointerRootPosition(double* x, double* y) const = 0;
+    // While set, pointer and key events of the connection's other windows
+    // are dropped (a modal dialog is up).
+    virtual void setModal(bool modal) = 0;
     // The screen's size in pixels.
     virtual PixelRect screenArea() const = 0;
     // The largest size the window may take before its top-level leaves the

@@ -143,6 +143,7 @@ public:
     void giveInputFocusTo(uint64_t previous) override;
     bool grabInput() override;
     void releaseInput() override;
+    void setModal(bool modal) override { m_connection->setModalWindow(modal ? m_id : 0); }
     bool pointerPosition(double* x, double* y) const override;
     bool pointerRootPosition(double* x, double* y) const override;
     PixelRect screenArea() const override;

@@ -41,3 +41,10 @@ std::shared_ptr<Presenter> setPresenter(std::shared_ptr<Presenter> presenter);
 // (empty when no presenter is installed).
 void runAlert(std::string& clicked, const std::string& message, const std::string& informative,
               const std::vector<std::string>& buttons, int style);
+// The same (the name other layers call).
+void showAlertWithButtons(std::string& chosenTitle, const std::string& message,
+                          const std::string& informative, const std::vector<std::string>& buttons,
+                          int style);
+// An alert with the one button "OK"; returns when it is pressed.
+void showAlertOK(const std::string& message, const std::string& informative);
+void showAlert(const std::string& message, const std::string& informative);

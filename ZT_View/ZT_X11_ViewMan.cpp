@@ -55,6 +55,7 @@ ZT_X11_ViewMan::~ZT_X11_ViewMan() {
         m_timerRunning = false;
         ZT_STD::printv("ViewTimer removed!");
     }
+    registerForAlerts(false);
     // The tear-down runs while our context and text fields still exist.
     m_textInput->closeWithoutTelling();
     beforeDelete();
@@ -83,6 +84,7 @@ void ZT_X11_ViewMan::setUpGUI(const std::string& dataFolder, ZT_Rect* rect) {
     ZT_STD::printv("guiBounds: %d %d", static_cast<int>(host.w), static_cast<int>(host.h));
     m_context->setScaleFactor(getGuiScale(), static_cast<int>(host.w), static_cast<int>(host.h));
     if (m_view != nullptr) m_view->initFrame(host);
+    if (m_view != nullptr && m_view->getWindow() != nullptr) registerForAlerts(true);
     startFrameTimer();
 }
 

@@ -144,8 +144,20 @@ public:
     virtual bool savePresetNamed(const char* listName, const char* name);
 
     // --- Alerts (ZT_X11_Alert.cpp) ---
-    // 2 overwrite, 1 back up and save, 0 cancel.
+    // 2 overwrite, 1 back up and save, 0 cancel (runAlert, so a scripted
+    // presenter answers in tests).
     virtual int32_t askOverwritePreset();
+    // The modal dialog itself over this editor's window: the title of the
+    // button pressed ("" for the close button, or for no titles).
+    std::string runAlertDialog(const std::string& message, const std::string& informative,
+                               const std::vector<std::string>& buttons, int style);
+    // The editor whose window alerts belong to (the last one opened).
+    static ZT_X11_ViewMan* alertOwner();
+    // While an alert runs, every editor's frame timer waits.
+    struct AlertScope {
+        AlertScope();
+        ~AlertScope();
+    };
 
     // --- Clipboard (ZT_X11_ViewManDrag.cpp) ---
     bool copyToClipboard(const char* text) override;
@@ -156,6 +168,10 @@ protected:
     // order (above, below, left, right).
     void invalidateAroundExcluded(const ZT_Rect& rect);
     void startFrameTimer();
+    // Joins or leaves the editors that alerts may belong to; the first
+    // installs the alert presenter, the last removes it.
+    void registerForAlerts(bool add);
+    static std::vector<ZT_X11_ViewMan*>& windowedViewMans();
     std::unique_ptr<ZT_Cairo_Context> m_context;
     ZT_Pulsemire_X11View* m_view = nullptr;
     std::unique_ptr<ZT_X11_TextInput> m_textInput;

@@ -241,6 +241,30 @@ int64_t nfdByteLength(std::string_view utf8) {
     return length;
 }
 
+std::u32string caseFoldedCodePoints(std::string_view utf8) {
+    std::u32string out;
+    if (utf8.find('\0') != std::string_view::npos) return out;
+    const std::string input(utf8);
+    utf8proc_uint8_t* folded = nullptr;
+    const utf8proc_ssize_t length = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(input.c_str()), 0, &folded,
+        utf8proc_option_t(UTF8PROC_NULLTERM | UTF8PROC_STABLE | UTF8PROC_COMPOSE |
+                          UTF8PROC_CASEFOLD));
+    if (length < 0) return out;
+    const utf8proc_uint8_t* p = folded;
+    utf8proc_ssize_t left = length;
+    while (left > 0) {
+        utf8proc_int32_t cp = 0;
+        const utf8proc_ssize_t used = utf8proc_iterate(p, left, &cp);
+        if (used <= 0) break;
+        out.push_back(static_cast<char32_t>(cp));
+        p += used;
+        left -= used;
+    }
+    std::free(folded);
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // Code pages
 

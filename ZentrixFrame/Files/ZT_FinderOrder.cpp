@@ -84,6 +84,12 @@ bool compareFinderOrder(std::string_view a, std::string_view b) {
     return keyLess(makeKey(a), makeKey(b));
 }
 
+int compareLocalized(std::string_view a, std::string_view b) {
+    if (compareFinderOrder(a, b)) return -1;
+    if (compareFinderOrder(b, a)) return 1;
+    return 0;
+}
+
 std::vector<fs::path> listDirectorySorted(const fs::path& folder) {
     std::vector<fs::path> entries;
     if (!fs::is_directory(folder)) return entries;

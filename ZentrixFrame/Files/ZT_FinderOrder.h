@@ -23,6 +23,11 @@
 // True when `a` sorts before `b`.
 bool compareFinderOrder(std::string_view a, std::string_view b);
 
+// The same order as -1 (a first), 0 (equal) or 1 (b first): the names the
+// preset tree sorts. Two names that differ only in letter case are never
+// equal (level 3).
+int compareLocalized(std::string_view a, std::string_view b);
+
 // The entries of `folder` (full paths, files and folders) whose names do not
 // begin with ".", sorted with compareFinderOrder. Empty when the folder does
 // not exist or is no folder (links followed); a status or a folder that
