@@ -241,18 +241,16 @@ int64_t nfdByteLength(std::string_view utf8) {
     return length;
 }
 
-std::u32string caseFoldedCodePoints(std::string_view utf8) {
-    std::u32string out;
-    if (utf8.find('\0') != std::string_view::npos) return out;
-    const std::string input(utf8);
-    utf8proc_uint8_t* folded = nullptr;
-    const utf8proc_ssize_t length = utf8proc_map(
-        reinterpret_cast<const utf8proc_uint8_t*>(input.c_str()), 0, &folded,
-        utf8proc_option_t(UTF8PROC_NULLTERM | UTF8PROC_STABLE | UTF8PROC_COMPOSE |
-                          UTF8PROC_CASEFOLD));
-    if (length < 0) return out;
-    const utf8proc_uint8_t* p = folded;
-    utf8proc_ssize_t left = length;
+bool mapCodePoints(std::string_view utf8, int options, std::u32string& out) {
+    out.clear();
+    utf8proc_uint8_t* mapped = nullptr;
+    const utf8proc_ssize_t n =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                     static_cast<utf8proc_ssize_t>(utf8.size()), &mapped,
+                     static_cast<utf8proc_option_t>(options));
+    if (n < 0) return false;
+    const utf8proc_uint8_t* p = mapped;
+    utf8proc_ssize_t left = n;
     while (left > 0) {
         utf8proc_int32_t cp = 0;
         const utf8proc_ssize_t used = utf8proc_iterate(p, left, &cp);
@@ -261,7 +259,14 @@ std::u32string caseFoldedCodePoints(std::string_view utf8) {
         p += used;
         left -= used;
     }
-    std::free(folded);
+    std::free(mapped);
+    return true;
+}
+
+std::u32string caseFoldedCodePoints(std::string_view utf8) {
+    std::u32string out;
+    if (utf8.find('\0') != std::string_view::npos) return out;
+    mapCodePoints(utf8, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD, out);
     return out;
 }
 

@@ -76,6 +76,11 @@ int truncateGraphemes(std::string& out, std::string_view utf8, size_t byteLimit)
 // inside counts as invalid). "é" as one character counts 3 bytes.
 int64_t nfdByteLength(std::string_view utf8);
 
+// The code points of the text as utf8proc maps it with `options` (a
+// utf8proc_option_t); false (and `out` empty) for text that is not valid
+// UTF-8.
+bool mapCodePoints(std::string_view utf8, int options, std::u32string& out);
+
 // The text's code points, case-folded (utf8proc: "Straße" and "STRASSE"
 // fold alike); empty for text that is not valid UTF-8.
 std::u32string caseFoldedCodePoints(std::string_view utf8);
