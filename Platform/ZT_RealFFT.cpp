@@ -9,6 +9,13 @@
 //   transform runs on the owned buffer and one copy moves the data.
 // - FFTW's planner (and plan destruction) share global state; one
 //   process-wide mutex serialises them. Execution needs no lock.
+// - The planner keeps what it learnt (plans, twiddle tables) on the heap
+//   until fftwf_cleanup. A plug-in module carries its own FFTW (linked from
+//   the archive), so a host that unloads the module would lose that memory
+//   with the module's data at every unload (about 120 KB in 1,350 blocks
+//   for the engine's four sizes): the last set-up to go cleans up, while
+//   later set-ups of a process with one alive still reuse the planner's
+//   work.
 // - The packing pass between FFTW's N/2 + 1 half spectrum and the packed
 //   split layout also applies the scale, so scaling costs no extra pass.
 #include "Platform/ZT_RealFFT.h"
@@ -25,6 +32,12 @@ namespace {
 std::mutex& plannerMutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+// Set-ups alive (holding plans); guarded by plannerMutex.
+int& liveSetUps() {
+    static int count = 0;
+    return count;
 }
 
 // FFTW_ESTIMATE plans from heuristics. FFTW_MEASURE ran forward + inverse
@@ -44,6 +57,7 @@ struct RealFFT::Impl {
     fftwf_plan forwardPlan = nullptr;
     fftwf_plan inversePlan = nullptr;
     int signalAlignment = 0;
+    bool counted = false;  // in liveSetUps
 
     ~Impl() {
         std::lock_guard<std::mutex> lock(plannerMutex());
@@ -51,6 +65,7 @@ struct RealFFT::Impl {
         if (inversePlan) fftwf_destroy_plan(inversePlan);
         fftwf_free(signal);
         fftwf_free(spectrum);
+        if (counted && --liveSetUps() == 0) fftwf_cleanup();
     }
 
     bool canUseDirectly(const float* p) const {
@@ -68,6 +83,8 @@ std::unique_ptr<RealFFT> RealFFT::create(int log2Size) {
     if (!impl->signal || !impl->spectrum) return nullptr;
     {
         std::lock_guard<std::mutex> lock(plannerMutex());
+        ++liveSetUps();
+        impl->counted = true;
         impl->forwardPlan = fftwf_plan_dft_r2c_1d(n, impl->signal, impl->spectrum,
                                                   kPlanFlags | FFTW_PRESERVE_INPUT);
         impl->inversePlan =

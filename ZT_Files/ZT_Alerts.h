@@ -45,6 +45,7 @@ void runAlert(std::string& clicked, const std::string& message, const std::strin
 void showAlertWithButtons(std::string& chosenTitle, const std::string& message,
                           const std::string& informative, const std::vector<std::string>& buttons,
                           int style);
-// An alert with the one button "OK"; returns when it is pressed.
+
+// Shows a modal alert with one "OK" button and returns when it is closed.
 void showAlertOK(const std::string& message, const std::string& informative);
 void showAlert(const std::string& message, const std::string& informative);

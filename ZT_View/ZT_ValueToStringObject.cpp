@@ -88,8 +88,9 @@ void ZT_ValueToStringObject::genericText(ZT_ViewMan* viewMan, const ZT_parameter
             const ZT_parameterModuleInfo* module =
                 target != nullptr ? door->getModuleInfo(target->moduleIndex) : nullptr;
             if (target != nullptr && module != nullptr)
-                put(text, size, "%.*s: %.*s", static_cast<int>(sizeof module->longName),
-                    module->longName, static_cast<int>(sizeof target->longName), target->longName);
+                put(text, size, "%.*s: %.*s", static_cast<int>(sizeof module->shortName),
+                    module->shortName, static_cast<int>(sizeof target->longName),
+                    target->longName);
             return;
         }
         default:

@@ -248,6 +248,12 @@ void ZT_ViewControl::insertAsFirstChild(ZT_ViewControl* parent) {
     parent->m_firstChild = this;
 }
 
+void ZT_ViewControl::nameAfterType(const char* type) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%s %d", type != nullptr ? type : "", m_instanceNumber);
+    setName(name);
+}
+
 void ZT_ViewControl::insertAfter(ZT_ViewControl* previous) {
     if (previous == nullptr) return;
     auto* next = static_cast<ZT_ViewControl*>(previous->m_nextSibling);
@@ -478,7 +484,13 @@ float ZT_ViewControl::mapValueCurve(int32_t n, int32_t direction, float x) {
     const float range = p->maxValue - p->minValue;
     float t = range != 0.0f ? (x - p->minValue) / range : 0.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    auto g = [v](float u) {
+    if (!(t == t)) t = 0.0f;  // a value that is not a number maps to the minimum
+    // The curve is defined for a constant strictly between 0 and 1; a
+    // skew of 0 or of magnitude 1 (or beyond, or not a number) would divide
+    // by zero and hand NaN to the engine: such a parameter maps linearly.
+    const bool curved = c > 0.0f && c < 1.0f;
+    auto g = [v, curved](float u) {
+        if (!curved) return u;
         const float d = (1.0f - 1.0f / v) * (u - 1.0f) + u;
         return d != 0.0f ? u / d : 0.0f;
     };

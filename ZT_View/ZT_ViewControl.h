@@ -24,9 +24,10 @@
 // 0x800000 display chain, 0x4000 / 0x8000 / 0x10000 editor marks.
 // Edit flags: see the EditFlag enum.
 //
-// Operations of later parts of the editor (input tracking, menus, undo)
-// are declared here with the least behaviour; their owners fill them in.
-// Script lines, cloning and preferences are in ZT_ViewControlScript.cpp.
+// The control's menu is declared here with the least behaviour; the menus
+// fill it in. Input tracking, the gestures and undo steps of the bound
+// parameters and the hit tests are in ZT_ViewControlInput.cpp; script
+// lines, cloning and preferences in ZT_ViewControlScript.cpp.
 //
 // Thread contract: main (GUI) thread, like the whole control tree.
 #pragma once
@@ -445,6 +446,9 @@ public:
 
     // --- For the view manager ---
     int32_t getInstanceNumber() const { return m_instanceNumber; }
+    // The automatic name of a factory's control: "%s %d" with `type` and
+    // the instance number.
+    void nameAfterType(const char* type);
     ZT_ControlFactory getFactory() const { return m_factory; }
     void setFactory(ZT_ControlFactory factory) { m_factory = factory; }
     ZT_ViewControl* getParentControl() const;

@@ -4,8 +4,8 @@
 // from the GUI script, the chains of graphics and colours, the dirty
 // rectangles, the top layer, the menu model, the timer clients, the modal
 // message-box queue and its share of the image loader; it routes timer
-// ticks, painting and (later) input from the platform view to the
-// controls, and reaches the engine only through its ZT_View_Interface.
+// ticks, painting and input from the platform view to the controls, and
+// reaches the engine only through its ZT_View_Interface.
 //
 // The class is abstract: a platform subclass (the headless one in
 // ZT_Headless_ViewMan.h, the windowed ones later) makes the drawing
@@ -18,9 +18,10 @@
 // Where the operations are: life cycle in ZT_ViewMan.cpp, registries,
 // folders, GUI scale and gamma in ZT_ViewManRegistries.cpp, dirty
 // rectangles, painting and the top layer in ZT_ViewManPaint.cpp, the
-// frame timer and the image loader in ZT_ViewManTimer.cpp, the menu model,
-// text input and the least forms of the services later parts of the
-// editor bring (scripts, preferences, undo) in ZT_ViewManServices.cpp.
+// frame timer and the image loader in ZT_ViewManTimer.cpp, mouse and key
+// dispatch, the focus and the GUI editor's selection in ZT_ViewManInput.cpp,
+// the undo history in ZT_ViewManUndo.cpp, the menu model and text input in
+// ZT_ViewManServices.cpp.
 //
 // Threads: everything here runs on the main thread. The image loader's
 // thread only decodes; finished images are swapped in by the tick

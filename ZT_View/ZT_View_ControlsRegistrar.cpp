@@ -11,7 +11,9 @@
 #include "ZT_View/ZT_ViewControl.h"
 #include "ZT_View/ZT_ViewMan.h"
 #include "ZT_View/ZT_View_Interface.h"
+#include "ZT_View/ZT_Layout.h"
 #include "ZT_View/ZT_View_Pane.h"
+#include "ZT_View/ZT_View_Surface.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_ObjectHost.h"
@@ -31,7 +33,7 @@ ZT_ControlTypeInfo s_builtInRows[ZT_View_ControlsRegistrar::kNumBuiltInTypes] = 
     {"Knob", 48, 48, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"Rotary Switch", 28, 28, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"Pane", 200, 200, 0, &ZT_View_Pane::create, nullptr, sizeof(ZT_View_Pane)},
-    {"RoundedPane", 200, 200, 0, nullptr, nullptr, 0},
+    {"RoundedPane", 200, 200, 0, &ZT_View_Pane::createRounded, nullptr, sizeof(ZT_View_Pane)},
     {"Display", 64, 12, kCaptionBelowLeft, nullptr, nullptr, 0},
     {"ValueDisplay", 64, 12, kCaptionBelowLeft, nullptr, nullptr, 0},
     {"Label", 64, 12, 0, nullptr, nullptr, 0},
@@ -62,7 +64,7 @@ ZT_ControlTypeInfo s_builtInRows[ZT_View_ControlsRegistrar::kNumBuiltInTypes] = 
     {"SplineWave", 256, 64, kCaptionBelowLeft, nullptr, nullptr, 0},
     {"Palette", 24, 103, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"CompositeView", 128, 128, 0, nullptr, nullptr, 0},
-    {"Surface", 32, 32, 0, nullptr, nullptr, 0},
+    {"Surface", 32, 32, 0, &ZT_View_Surface::create, nullptr, sizeof(ZT_View_Surface)},
     {"ViewPrimitive", 128, 32, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"ViewLight", 128, 32, 0, nullptr, nullptr, 0},
     {"StandardFilter", 128, 32, 0, nullptr, nullptr, 0},
@@ -80,7 +82,8 @@ ZT_ControlTypeInfo s_builtInRows[ZT_View_ControlsRegistrar::kNumBuiltInTypes] = 
     {"Grid", 200, 100, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"Rack", 200, 400, 0, nullptr, nullptr, 0},
     {"Scale4", 132, 68, kCaptionBelowCentred, nullptr, nullptr, 0},
-    {"CollPane", 200, 200, 0, nullptr, nullptr, 0},
+    {"CollPane", 200, 200, 0, &ZT_View_Pane::createCollapsible, nullptr,
+     sizeof(ZT_View_Pane)},
     {"MultiStage", 200, 100, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"XY", 167, 167, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"MetaRange", 167, 167, kCaptionBelowCentred, nullptr, nullptr, 0},
@@ -103,9 +106,10 @@ ZT_ControlTypeInfo s_builtInRows[ZT_View_ControlsRegistrar::kNumBuiltInTypes] = 
     {"TagFilter", 200, 100, 0, nullptr, nullptr, 0},
     {"PresetBrowser", 200, 100, 0, nullptr, nullptr, 0},
     {"PresetInspector", 200, 100, 0, nullptr, nullptr, 0},
-    {"Layout-Spacer", 10, 10, 0, nullptr, nullptr, 0},
-    {"Layout-Stack", 100, 100, 0, nullptr, nullptr, 0},
-    {"Layout-LineFlow", 100, 100, 0, nullptr, nullptr, 0},
+    {"Layout-Spacer", 10, 10, 0, &ZT_Layout::Spacer::create, nullptr, sizeof(ZT_Layout::Spacer)},
+    {"Layout-Stack", 100, 100, 0, &ZT_Layout::Stack::create, nullptr, sizeof(ZT_Layout::Stack)},
+    {"Layout-LineFlow", 100, 100, 0, &ZT_Layout::LineFlow::create, nullptr,
+     sizeof(ZT_Layout::LineFlow)},
     {"TextInput", 64, 12, 0, nullptr, nullptr, 0},
     {"Header", 64, 12, 0, nullptr, nullptr, 0},
     {"StateButton", 26, 12, 0, nullptr, nullptr, 0},

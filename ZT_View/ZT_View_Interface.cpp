@@ -17,15 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-// Debug builds check that an entry runs on the door's main thread.
-#ifdef NDEBUG
-#define ZT_AssertDoorThread() ((void)0)
-#else
-#define ZT_AssertDoorThread()                            \
-    (isMainThread() ? (void)0                            \
-                    : ::ZT_ThreadContract::fail(__FILE__, __LINE__, \
-                                                "expected the editor's main thread"))
-#endif
 
 namespace {
 
@@ -43,6 +34,13 @@ bool fieldNames(const char* field, size_t fieldSize, bool alias, const char* nam
 }
 
 }  // namespace
+
+void ZT_View_Interface::assertMainThread() const {
+#ifndef NDEBUG
+    if (!isMainThread())
+        ZT_ThreadContract::fail(__FILE__, __LINE__, "expected the editor's main thread");
+#endif
+}
 
 ZT_View_Interface::ZT_View_Interface() : m_mainThread(std::this_thread::get_id()) {
     ZT_STD::printv("CONNECTIONS_PER_PARAMETER: %d", kConnectionsPerParameter);
@@ -161,7 +159,7 @@ void ZT_View_Interface::initialize(ZT_ViewMan* viewMan) {
 // --- Lookups ---
 
 ZT_parameter* ZT_View_Interface::findParameter(const char* moduleName, const char* parameterName) {
-    ZT_AssertDoorThread();
+    assertMainThread();
     if (moduleName == nullptr || parameterName == nullptr) return nullptr;
     const int32_t modules = getNumModules();
     const ZT_parameterModuleInfo* module = nullptr;
@@ -197,7 +195,7 @@ ZT_ViewControl_PortInstance** ZT_View_Interface::placesOf(int32_t index) {
 
 bool ZT_View_Interface::connect(ZT_ViewControl_PortInstance* port, int32_t index,
                                 bool connectFlag) {
-    ZT_AssertDoorThread();
+    assertMainThread();
     if (port == nullptr) return false;
     if (port->parameter != nullptr)
         if (ZT_ViewControl_PortInstance** places = placesOf(port->parameter->ParamID))
@@ -238,7 +236,7 @@ bool ZT_View_Interface::isParameterConnected(int32_t index) {
 }
 
 void ZT_View_Interface::checkAutomatableConnections() {
-    ZT_AssertDoorThread();
+    assertMainThread();
     const int32_t n = getNumParameters();
     for (int32_t i = 0; i < n; ++i) {
         const ZT_parameter* p = getParamInfo(i, false);
@@ -253,7 +251,7 @@ void ZT_View_Interface::checkAutomatableConnections() {
 // --- The value flow ---
 
 void ZT_View_Interface::updateModuleControls(int32_t moduleIndex) {
-    ZT_AssertDoorThread();
+    assertMainThread();
     const int32_t n = getNumParameters();
     for (int32_t i = 0; i < n; ++i) {
         const ZT_parameter* p = getParamInfo(i, false);
@@ -268,7 +266,7 @@ void ZT_View_Interface::updateModuleControls(int32_t moduleIndex) {
 }
 
 void ZT_View_Interface::view_setParameter(int32_t index, void* value) {
-    ZT_AssertDoorThread();
+    assertMainThread();
     extern_setParameter(index, value, false);
     ZT_ViewControl_PortInstance** places = placesOf(index);
     if (places != nullptr && places[0] != nullptr && places[0]->owner != nullptr)
@@ -366,7 +364,7 @@ void ZT_View_Interface::callConnectedControls(int32_t index, void* value) {
 }
 
 void ZT_View_Interface::processQueuedChanges() {
-    ZT_AssertDoorThread();
+    assertMainThread();
     m_queue.drain([this](int32_t index, float value, bool keepsValue) {
         if (keepsValue) {
             deliverExternValue(index, &value);

@@ -266,6 +266,9 @@ public:
     bool isMainThread() const { return std::this_thread::get_id() == m_mainThread; }
 
 protected:
+    // Debug builds: stops the program when called off the door's main
+    // thread (nothing in release builds).
+    void assertMainThread() const;
     // The main-thread part of extern_setParameter.
     void deliverExternValue(int32_t index, void* value);
     // The main-thread part of presentPresetChanged.

@@ -50,6 +50,7 @@ std::vector<JukeboxRow> jukeboxRows() {
 
 void ZT_View_Interface::addModulePresetList(const char* listName, const char* folder,
                                             int32_t kind, int32_t option) {
+    assertMainThread();
     if (ModulePresetList* list = ZT_PresetLists::create(m_viewMan, listName, folder, kind,
                                                         static_cast<uint32_t>(option)))
         m_modulePresetLists.push_back(list);
@@ -84,6 +85,7 @@ const char* ZT_View_Interface::getTuningPresetListName(ZT_parameter* tuningParam
 // --- State ---
 
 std::vector<uint8_t> ZT_View_Interface::getStateInfo(const char* moduleName) {
+    assertMainThread();
     ModulePresetList* list = findModulePresetList(moduleName);
     const bool single = list != nullptr && ZT_PresetLists::kind(list) == 2;
     ZT_parameter* select = single ? findParameter("PCore", "SelMod") : nullptr;
@@ -126,6 +128,7 @@ void ZT_View_Interface::presentPresetChanged() {
 }
 
 void ZT_View_Interface::applyPresentPresetChanged() {
+    assertMainThread();
     ModulePresetList* list = findModulePresetList("Presets");
     if (list == nullptr) return;
     const std::string current = ZT_PresetLists::currentPresetName(list);
@@ -210,6 +213,7 @@ void ZT_View_Interface::scanPresetFolders(PresetDBFolder** folder, int32_t folde
 // --- The "JukeboxPatch" document ---
 
 std::vector<uint8_t> ZT_View_Interface::createJukeboxPatch() {
+    assertMainThread();
     const int32_t n = getNumParameters();
     std::string doc;
     doc.reserve(static_cast<size_t>(n) * 1000 + 4000);

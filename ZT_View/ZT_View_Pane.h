@@ -1,23 +1,156 @@
-// ZT_View_Pane: the editor's general container of child controls, and the
-// class of the editor's root control "editRootControl".
+// ZT_View_Pane: the editor's general container, and the class of the
+// editor's root control "editRootControl".
 //
-// So far the pane is a plain container: one layer, the port "LayerMem",
-// the colour slots "Background", "Border", "BackHighlight" and "Tint" and
-// the graphic slot "PaneBackground"; it paints nothing of its own and its
-// children paint inside it. Named layers and their switching, collapsing,
-// the offscreen buffer, compositing and the pane's menus extend this class
-// with the pane's own part of the editor.
+// A pane holds its children on up to 32 named layers and shows one layer
+// at a time: a child carries a 32-bit layer mask and is visible while the
+// pane's current layer is in it. A parameter bound to the port "LayerMem"
+// drives the layer (tab pages, module pages; a meter parameter is polled
+// by the timer), a layer named "-" collapses a collapsible pane, and the
+// panes enclosing a control that becomes visible switch to the layer that
+// holds it. Layer ids run from 0 to 31; a script or a call that names a
+// layer from 32 up is refused with a log line, and a name is cut to 31
+// characters.
+//
+// Painting (ZT_View_PanePaint.cpp): the background colour or the current
+// layer's picture, a border, a highlight frame; optionally through an
+// offscreen buffer of the pane's size that is kept as a cache until the
+// pane is "un-cached" (invalidateCache), with surface children that switch
+// the blend mode or paint into buffers of their own, and image filters and
+// lit objects that work on what was painted before them. A pane with a
+// "Z Layer" above 0 is painted by the view manager's top-layer pass, above
+// everything else.
+//
+// The pane's menus (the GUI editor's context menu, the general menu of
+// skins, scales and gamma) belong to the pane's menu part and are not here.
 //
 // Thread contract: main (GUI) thread.
 #pragma once
 
 #include "ZT_View/ZT_ViewControl.h"
 
+#include <cstdint>
+
+class ZT_Context;
+
 class ZT_View_Pane : public ZT_ViewControl {
 public:
-    // The registry's factory for "Pane": named "Pane %d".
+    static constexpr int32_t kMaxLayers = 32;
+
+    // The registry's factories: "Pane" (named "Pane %d"), "CollPane"
+    // (collapsible, "CollPane %d") and "RoundedPane" (graphic slot 0 the
+    // view manager's "defaultRoundRect" when it has one).
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
+    static ZT_ViewControl* createCollapsible(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
+    static ZT_ViewControl* createRounded(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
 
     ZT_View_Pane(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
-    const char* getTypeName() const override { return "Pane"; }
+    ~ZT_View_Pane() override;
+    const char* getTypeName() const override { return m_collapsible ? "CollPane" : "Pane"; }
+
+    // --- Layers ---
+    // The pane joins the timer chain (it may collapse).
+    virtual void setCollapsible();
+    bool isCollapsible() const { return m_collapsible; }
+    bool isCollapsed() const { return m_collapsed; }
+    // Copies the name into layer n (refused from 32 up); the current layer
+    // is shown again.
+    virtual void setLayerName(int32_t n, const char* name);
+    const char* getLayerName(int32_t n) override;
+    // One more layer, which becomes the current one.
+    void addLayer() override;
+    // The layer's number to the bound parameter (unless a meter), then
+    // shown.
+    void setLayer(int32_t n) override;
+    // Shows layer n (0 when outside the layers): collapses or expands,
+    // hides the old layer's children and shows the new one's, and tells
+    // every control (message 45).
+    virtual void switchToLayer(int32_t n);
+    // Port 0: the layer follows the value, truncated.
+    void setParameterValue(int32_t n, void* value) override;
+    void connectParameterPort(int32_t n, ZT_parameter* parameter) override;
+    // The graphic of the current layer, whatever slot is named.
+    void setGraphic(ZT_Graphic* graphic, int32_t slot) override;
+    // The picture of layer n, or null.
+    ZT_Graphic* getLayerGraphic(int32_t n) const;
+    void addControl(ZT_ViewControl* child, uint32_t layerMask, bool keepRelative) override;
+    void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
+    void childChanged(ZT_ViewControl* child) override;
+    void timer() override;
+    void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
+
+    // --- Flags ---
+    bool isShownByButton() const { return m_shownByButton; }
+    void setShownByButton(bool shown) { m_shownByButton = shown; }
+    bool isMovable() const { return m_movable; }
+    bool isHideOnInit() const { return m_hideOnInit; }
+    int32_t getHighlightLayer() const { return m_highlightLayer; }
+
+    // --- Clicks ---
+    bool mouseDown(const vec2& point, uint32_t modifiers) override;
+    void mouseDrag(const vec2& point, uint32_t modifiers) override;
+    void mouseUp(const vec2& point, uint32_t modifiers) override;
+    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override;
+
+    // --- Script ---
+    void outputControl(FILE* file) override;
+    void setProperty(const char* name, int32_t index, const char* value) override;
+    void cloneSettingsTo(ZT_ViewControl* copy) override;
+    int getPropertyList(ZT_PropertyDescriptor* list) override;
+
+    // --- Painting (ZT_View_PanePaint.cpp) ---
+    // The offscreen buffer at the pane's size (device pixels at the GUI
+    // scale), its origin at the pane's corner; a second one replaces the
+    // first (logged).
+    virtual void addOffScreenContext();
+    ZT_Context* getOffScreenContext() override { return m_offscreen; }
+    void boundsChanged() override;
+    void draw(ZT_Context* context) override;
+    void drawOverlay(ZT_Context* context) override;
+    void paintTopLayer(ZT_Context* context, const ZT_Rect* dirty) override;
+    bool coversRect(const ZT_Rect* rect) override;
+    void paintTree(ZT_Context* context, const ZT_Rect* dirty, bool drawSelf, bool drawOverlays,
+                   bool withSiblings) override;
+    // The "un-cache" command: the next paint repaints the buffer.
+    void invalidateCache() { m_cacheValid = false; }
+    bool isCacheValid() const { return m_cacheValid; }
+    void setUseOffscreen(bool on) { m_useOffscreen = on; }
+
+protected:
+    ZT_ViewControl* filterHit(ZT_ViewControl* hit) override;
+    // The compositing paint through the buffer.
+    void composite(ZT_Context* context, bool drawOverlays);
+    // Sizes the buffer to the bounds at the context's scale.
+    void fitBuffer(float scale);
+    // Collapse (true) or expand the pane in its parent by the layer's name.
+    void applyCollapse(const char* layerName);
+    // Message 78: a layer shown or highlighted by name.
+    void showNamedLayer(const char* name, bool show);
+    // Message 100: a child changed; switch to a layer that holds it.
+    void followChild(ZT_ViewControl* child);
+
+    char m_layerNames[kMaxLayers][32] = {};
+    int32_t m_highlightLayer = kMaxLayers;
+    ZT_Context* m_offscreen = nullptr;
+    bool m_shownByButton = false;
+    float m_radius = 12.0f;
+    float m_inset = 0.0f;
+    int32_t m_blendMode = 1;
+    bool m_movable = false;
+    bool m_hideOnInit = false;
+    bool m_aboveOverlays = false;
+    bool m_rackMember = false;
+    bool m_collapsible = false;
+    bool m_collapsed = false;
+    bool m_forwardingMouse = false;
+    bool m_clickThrough = false;
+    bool m_useOffscreen = false;
+    bool m_cacheValid = false;
+    bool m_keepOffscreenCached = true;
+    bool m_filtersOnBackground = true;
+    uint8_t m_lastTopLayerLevel = 0;
+    bool m_paintingTopLayer = false;
+    bool m_disableStandardMenu = false;
+    bool m_layerParamIsMeter = false;
+    int32_t m_lastPolledLayer = 0;
+    bool m_polledOnce = false;
 };

@@ -28,11 +28,11 @@ void BM_ForwardInverse(benchmark::State& state) {
 }
 BENCHMARK(BM_ForwardInverse)->Arg(11)->Arg(14)->Unit(benchmark::kMicrosecond);
 
-// After the first set-up of a size the planner reuses what it measured, so
+// While a set-up of a size is alive the planner reuses what it measured, so
 // this is the cost of the second and later engines of a process.
 void BM_CreateSetUp(benchmark::State& state) {
     const int log2Size = static_cast<int>(state.range(0));
-    ZT_Platform::RealFFT::create(log2Size);
+    const auto first = ZT_Platform::RealFFT::create(log2Size);
     for (auto _ : state) {
         auto fft = ZT_Platform::RealFFT::create(log2Size);
         benchmark::DoNotOptimize(fft.get());

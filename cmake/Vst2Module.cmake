@@ -7,6 +7,7 @@
 #                [LINK <target>...]          libraries the effect needs (zt_layer_vst2 is added)
 #                [EXPORTS <symbol>...]       further exports defined in SOURCES or LINK, named
 #                                            as the linker sees them (mangled for C++)
+#                [INSTALL]                   installed into <prefix>/lib/vst (the product's own)
 #
 # Builds a Linux VST 2.4 module, <dir>/<Name>.so, as a MODULE library. A
 # generated source defines the entry points VSTPluginMain and, for older
@@ -15,6 +16,13 @@
 # two modules built from different versions of our libraries never bind
 # to each other's code inside one host process. --no-undefined makes a
 # module that a host could not load fail at link time instead.
+#
+# The module is self-contained (zt_self_contained_module,
+# cmake/ModuleLinks.cmake): outside libraries with a static archive are
+# linked in, and those Debian ships only as shared objects are copied into
+# <dir>/<Name>.libs/ beside it (RUNPATH $ORIGIN/<Name>.libs). The copies
+# keep their versioned names (libgig.so.10), which hosts that look for
+# plug-ins as "*.so" below their VST folders pass over.
 #
 # The sanitizer build also makes <target>_unsanitized (zt_unsanitized_module),
 # <dir>/unsanitized/<Name>.so: the same sources and the same link over the
@@ -26,7 +34,7 @@
 set(ZT_VST2_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(zt_vst2_module target)
-  cmake_parse_arguments(A "" "FACTORY;HEADER;OUTPUT_NAME;OUTPUT_DIRECTORY"
+  cmake_parse_arguments(A "INSTALL" "FACTORY;HEADER;OUTPUT_NAME;OUTPUT_DIRECTORY"
                         "SOURCES;LINK;EXPORTS" ${ARGN})
   if(NOT A_FACTORY OR NOT A_HEADER)
     message(FATAL_ERROR "zt_vst2_module(${target}): FACTORY and HEADER are required")
@@ -44,11 +52,6 @@ function(zt_vst2_module target)
   set(entry ${CMAKE_CURRENT_BINARY_DIR}/${target}_vst2_entry.cpp)
   configure_file(${ZT_VST2_CMAKE_DIR}/Vst2ModuleEntry.cpp.in ${entry} @ONLY)
 
-  set(exports VSTPluginMain main ${A_EXPORTS})
-  list(JOIN exports "; " exported)
-  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.vst2.map)
-  file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global: ${exported};\n  local: *;\n};\n")
-
   zt_module_twins(twins)
   foreach(suffix IN ITEMS "" ${twins})
     set(module ${target}${suffix})
@@ -57,11 +60,17 @@ function(zt_vst2_module target)
     set_target_properties(${module} PROPERTIES
       PREFIX "" SUFFIX ".so" OUTPUT_NAME ${A_OUTPUT_NAME}
       LIBRARY_OUTPUT_DIRECTORY ${ZT_MODULE_DIR}
-      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    target_link_options(${module} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
-    foreach(symbol IN LISTS A_EXPORTS)
-      target_link_options(${module} PRIVATE -Wl,--undefined=${symbol})
-    endforeach()
-    set_property(TARGET ${module} APPEND PROPERTY LINK_DEPENDS ${map})
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+      ZT_LIBS_DIR ${ZT_MODULE_DIR}/${A_OUTPUT_NAME}.libs)
+    set(sanitized)
+    if(ZT_SANITIZE AND NOT suffix)
+      set(sanitized SANITIZED)
+    endif()
+    zt_self_contained_module(${module} ${sanitized}
+      LIBS_DIR ${ZT_MODULE_DIR}/${A_OUTPUT_NAME}.libs RUNPATH "$ORIGIN/${A_OUTPUT_NAME}.libs"
+      EXPORTS VSTPluginMain main ${A_EXPORTS})
   endforeach()
+  if(A_INSTALL)
+    zt_install_module(${target} VST2)
+  endif()
 endfunction()

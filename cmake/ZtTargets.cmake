@@ -20,6 +20,9 @@ function(zt_library target)
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
   endforeach()
   set_property(GLOBAL APPEND PROPERTY ZT_LIBRARIES ${target})
+  # Outside libraries with a static archive: the archive where a module
+  # links the library (cmake/ModuleLinks.cmake).
+  zt_self_contained_links(A_DEPENDS ${A_DEPENDS})
   if(srcs)
     add_library(${target} STATIC EXCLUDE_FROM_ALL ${srcs})
     target_link_libraries(${target} PRIVATE ${A_DEPENDS})

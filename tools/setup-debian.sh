@@ -24,6 +24,9 @@ packages=(
   libboost-dev  # Boost.Geometry: the renderer's coverage oracle in tests
   libfmt-dev nlohmann-json3-dev libmsgpack-cxx-dev libutfcpp-dev libutf8proc-dev
   libgig-dev libfftw3-dev libsndfile1-dev libplist-dev
+  # gives the libraries a plug-in module carries RUNPATH $ORIGIN, so that
+  # they find each other beside it (tools/bundle-module.py)
+  patchelf
   # a real outside host: Ardour's VST3 and VST 2.4 scanners load our modules
   # in the tests (about 28 MB, 35 s to install)
   ardour

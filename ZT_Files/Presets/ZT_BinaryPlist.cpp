@@ -7,6 +7,8 @@
 #include "ZT_Files/Presets/ZT_BinaryPlist.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace ZT_BinaryPlist {
 
@@ -112,6 +114,63 @@ public:
         return std::nullopt;
     }
 
+    // The walk of the gate: every container's references, counted as
+    // libplist will expand them.
+    bool walk(std::string& why) const {
+        struct Step {
+            uint64_t index;
+            int depth;
+        };
+        std::vector<Step> stack{{m_top, 0}};
+        uint64_t elements = 0;
+        while (!stack.empty()) {
+            const Step step = stack.back();
+            stack.pop_back();
+            if (++elements > kMaxElements) {
+                why = "more than " + std::to_string(kMaxElements) + " elements";
+                return false;
+            }
+            if (step.depth > kMaxDepth) {
+                why = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+                return false;
+            }
+            const uint64_t at = objectAt(step.index);
+            if (at == 0) {
+                why = "an object outside the list";
+                return false;
+            }
+            const uint8_t type = m_bytes[at] >> 4;
+            // Arrays, sets and dictionaries (two references per entry).
+            if (type != 0xA && type != 0xC && type != 0xD) continue;
+            uint64_t count = 0, references = 0;
+            if (!counted(at, type, count, references)) {
+                why = "a broken container";
+                return false;
+            }
+            const uint64_t perEntry = type == 0xD ? 2 : 1;
+            if (count > (m_tableOffset - references) / (perEntry * m_referenceWidth)) {
+                why = "a container larger than the list";
+                return false;
+            }
+            // Everything stacked is still to be counted: the stack never
+            // holds more than the limit allows.
+            if (elements + stack.size() + count * perEntry > kMaxElements) {
+                why = "more than " + std::to_string(kMaxElements) + " elements";
+                return false;
+            }
+            for (uint64_t k = 0; k < count * perEntry; ++k) {
+                const uint64_t index =
+                    bigEndian(m_bytes + references + k * m_referenceWidth, m_referenceWidth);
+                if (index >= m_objects) {
+                    why = "a reference outside the list";
+                    return false;
+                }
+                stack.push_back({index, step.depth + 1});
+            }
+        }
+        return true;
+    }
+
 private:
     const uint8_t* m_bytes;
     size_t m_size;
@@ -123,6 +182,19 @@ private:
 
 bool isBinary(const uint8_t* bytes, size_t size) {
     return bytes && size >= kHeader && std::memcmp(bytes, "bplist00", kHeader) == 0;
+}
+
+bool shapeWithinLimits(const uint8_t* bytes, size_t size, std::string& why) {
+    if (!isBinary(bytes, size)) {
+        why = "not a binary property list";
+        return false;
+    }
+    Reader reader(bytes, size);
+    if (!reader.open()) {
+        why = "a broken binary property list";
+        return false;
+    }
+    return reader.walk(why);
 }
 
 std::optional<int64_t> topLevelInteger(const uint8_t* bytes, size_t size, std::string_view key) {

@@ -6,12 +6,21 @@
 // inside the object area before a byte of it is read, and follows no
 // reference beyond the top dictionary's keys and values.
 //
+// And the gate before libplist reads a whole binary list: the object graph
+// walked from the top object (an explicit stack, every reference and object
+// checked to lie inside the list) must stay within the nesting and element
+// limits of the XML reader. libplist copies an object once per reference to
+// it, so the walk counts what it will build, shared references included:
+// a small file whose references fan out cannot make it build millions of
+// nodes or recurse past the limit.
+//
 // Thread contract: pure functions; any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ZT_BinaryPlist {
@@ -23,5 +32,13 @@ bool isBinary(const uint8_t* bytes, size_t size);
 // list is broken, the top object is no dictionary, the key is missing or its
 // value is no integer (of 1, 2, 4 or 8 bytes).
 std::optional<int64_t> topLevelInteger(const uint8_t* bytes, size_t size, std::string_view key);
+
+// The limits of the gate: the XML reader's (CFPropertyList.h).
+inline constexpr int kMaxDepth = 512;
+inline constexpr uint64_t kMaxElements = 1000000;
+
+// Whether a binary list is safe to hand to libplist's reader; false with
+// the reason in `why` for a broken list or one beyond the limits.
+bool shapeWithinLimits(const uint8_t* bytes, size_t size, std::string& why);
 
 }  // namespace ZT_BinaryPlist

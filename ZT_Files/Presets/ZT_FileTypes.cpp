@@ -18,16 +18,6 @@
 
 namespace fs = boost::filesystem;
 
-namespace ZT_Clipboard {
-
-Type presetKindFromModuleType(std::string_view module) {
-    if (module == "main") return kPatch;
-    if (module == "Tuning") return kTuning;
-    return module.empty() ? kUnknown : kModulePreset;
-}
-
-}  // namespace ZT_Clipboard
-
 namespace ZT_Parser {
 
 namespace {

@@ -20,27 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace ZT_Clipboard {
-
-// Kinds of files and dragged items.
-enum Type : int32_t {
-    kUnknown = 0,
-    kDirectory = 1,
-    kZipArchive = 2,
-    kPatch = 3,         // text preset of the whole instrument (module "main")
-    kHostPreset = 4,    // host-format preset carrying this product's state
-    kModulePreset = 5,  // text preset of another module
-    kTuning = 6,
-    kMidiFile = 7,
-    kWaveFile = 8,
-    kFavourites = 9,  // favourites file of the running product
-    kSoundset = 10,
-};
-
-// "main" 3, "Tuning" 6, any other non-empty name 5, the empty name 0.
-Type presetKindFromModuleType(std::string_view module);
-
-}  // namespace ZT_Clipboard
+#include "ZT_Files/ZT_Clipboard.h"
 
 namespace ZT_Parser {
 

@@ -1,18 +1,24 @@
 #include "ZT_Files/Presets/ZT_PresetContainers.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fmt/format.h>
+#include <memory>
+#include <plist/plist.h>
 
 #include "Platform/CoreFoundation/CFData.h"
 #include "Platform/CoreFoundation/CFDictionary.h"
 #include "Platform/CoreFoundation/CFError.h"
 #include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/CFString.h"
+#include "ZT_Files/Presets/ZT_BinaryPlist.h"
+#include "ZentrixFrame/ZT_PluginDefinition.h"
 
 namespace ZT_PresetContainers {
 
 namespace {
 
-Payload refuse(const char* why) {
+Payload refuse(std::string why) {
     Payload p;
     p.error = why;
     return p;
@@ -33,6 +39,44 @@ constexpr size_t kListEntry = 20;        // id, int64 offset, int64 size
 constexpr int64_t kMaxListEntries = 128;
 constexpr size_t kWrapperHeader = 176;  // "VstW" header and the bank-chunk header
 constexpr size_t kStateCount = 4;       // the byte count before this product's state
+
+uint32_t bigEndian32(const uint8_t* at) {
+    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
+}
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+
+// The binary form, read by libplist once the shape check let it through.
+bool binaryState(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out,
+                 std::string& error) {
+    std::string why;
+    if (!ZT_BinaryPlist::shapeWithinLimits(bytes, size, why)) {
+        error = "decoding AU preset failed: " + why;
+        return false;
+    }
+    plist_t parsed = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(bytes), uint32_t(size), &parsed);
+    const std::unique_ptr<void, PlistFree> root(parsed);
+    if (!root) {
+        error = "decoding AU preset failed: not a readable binary property list";
+        return false;
+    }
+    plist_t state = plist_get_node_type(root.get()) == PLIST_DICT
+                        ? plist_dict_get_item(root.get(), "ZT_STATE")
+                        : nullptr;
+    if (!state || plist_get_node_type(state) != PLIST_DATA) {
+        error = "could not extract state data from AU preset";
+        return false;
+    }
+    char* data = nullptr;
+    uint64_t length = 0;
+    plist_get_data_val(state, &data, &length);
+    const std::unique_ptr<char, void (*)(void*)> owned(data, std::free);
+    if (data && length) out.assign(data, data + length);
+    return true;
+}
 
 }  // namespace
 
@@ -74,7 +118,9 @@ Payload vstPresetState(const uint8_t* bytes, size_t size) {
         p.size = size_t(length - skip);
         return p;
     }
-    return refuse("no component state in the chunk list");
+    Payload none = refuse("no component state in the chunk list");
+    none.absent = true;
+    return none;
 }
 
 bool auPresetState(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out,
@@ -84,6 +130,7 @@ bool auPresetState(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out,
         error = "no property list";
         return false;
     }
+    if (ZT_BinaryPlist::isBinary(bytes, size)) return binaryState(bytes, size, out, error);
     ZT_CF::Ref<CFDataRef> data(CFDataCreate(nullptr, bytes, CFIndex(size)));
     CFErrorRef rawError = nullptr;
     ZT_CF::Ref<CFPropertyListRef> list(CFPropertyListCreateWithData(
@@ -112,6 +159,37 @@ bool auPresetState(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out,
     const UInt8* p = CFDataGetBytePtr(state);
     out.assign(p, p + CFDataGetLength(state));
     return true;
+}
+
+Payload tfxState(const uint8_t* bytes, size_t size, int32_t pluginID) {
+    if (!bytes || size < kTfxHeaderSize) return refuse("file shorter than its settings header");
+    const auto littleWord = [&](size_t at) { return uint32_t(little(bytes + at, 4)); };
+    if (bigEndian32(bytes) != size) {
+        return refuse(fmt::format("filesize mismatch. file: {} header: {}.", size,
+                                  bigEndian32(bytes)));
+    }
+    if (bigEndian32(bytes + 4) != 1) {
+        return refuse(fmt::format("version mismatch. expected: {} header: {}.", 1,
+                                  bigEndian32(bytes + 4)));
+    }
+    const struct {
+        size_t at;
+        uint32_t expected;
+        const char* what;
+    } codes[] = {{8, uint32_t(ZT_fourCC("VAvO")), "manufacturer"},
+                 {12, uint32_t(ZT_fourCC("VrPm")), "product"},
+                 {16, uint32_t(pluginID), "pluginID"},
+                 {20, uint32_t(ZT_fourCC("Vorn")), "chunk ID"}};
+    for (const auto& c : codes) {
+        if (bigEndian32(bytes + c.at) != c.expected) {
+            return refuse(fmt::format("{} mismatch. expected: {} header: {}.", c.what, c.expected,
+                                      littleWord(c.at)));
+        }
+    }
+    Payload p;
+    p.data = bytes + kTfxHeaderSize;
+    p.size = size - kTfxHeaderSize;
+    return p;
 }
 
 }  // namespace ZT_PresetContainers

@@ -75,6 +75,18 @@ int compareLocalized(std::string_view a, std::string_view b) {
     return 0;
 }
 
+std::vector<size_t> finderOrderOf(const std::vector<std::string_view>& names) {
+    std::vector<std::pair<SortKey, size_t>> keyed;
+    keyed.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) keyed.emplace_back(makeKey(names[i]), i);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return keyLess(a.first, b.first); });
+    std::vector<size_t> order;
+    order.reserve(names.size());
+    for (const auto& k : keyed) order.push_back(k.second);
+    return order;
+}
+
 std::vector<fs::path> listDirectorySorted(const fs::path& folder) {
     std::vector<fs::path> entries;
     if (!fs::is_directory(folder)) return entries;
@@ -88,13 +100,9 @@ std::vector<fs::path> listDirectorySorted(const fs::path& folder) {
     std::vector<std::string> texts;
     texts.reserve(entries.size());
     for (const fs::path& p : entries) texts.push_back(p.string());
-    std::vector<std::pair<SortKey, size_t>> keyed;
-    keyed.reserve(entries.size());
-    for (size_t i = 0; i < texts.size(); ++i) keyed.emplace_back(makeKey(texts[i]), i);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return keyLess(a.first, b.first); });
+    const std::vector<size_t> order = finderOrderOf({texts.begin(), texts.end()});
     std::vector<fs::path> sorted;
     sorted.reserve(entries.size());
-    for (const auto& k : keyed) sorted.push_back(std::move(entries[k.second]));
+    for (const size_t i : order) sorted.push_back(std::move(entries[i]));
     return sorted;
 }

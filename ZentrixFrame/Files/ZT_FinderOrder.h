@@ -17,6 +17,7 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,11 @@ bool compareFinderOrder(std::string_view a, std::string_view b);
 // preset tree sorts. Two names that differ only in letter case are never
 // equal (level 3).
 int compareLocalized(std::string_view a, std::string_view b);
+
+// The positions of `names` in the order of compareFinderOrder (different
+// names never compare equal, so the order is complete). Each name's sort key
+// is made once, not once per comparison.
+std::vector<size_t> finderOrderOf(const std::vector<std::string_view>& names);
 
 // The entries of `folder` (full paths, files and folders) whose names do not
 // begin with ".", sorted with compareFinderOrder. Empty when the folder does

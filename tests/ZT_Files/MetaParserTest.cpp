@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ZT_Files/Presets/ZT_MetaParser.h"
-#include "tests/support/AllocationCounter.h"
+#include "tests/support/AllocationCount.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The product's VST 2.4 module, plugins/Pulsemire.so, as hosts see it: the
-// symbols it exports, the in-tree host opening and playing it, a chunk
-// restored into a second instance, and Debian's Ardour VST scanner
-// indexing its copy built without sanitizers (an instrumented module
-// cannot load into the scanner's process).
+// symbols it exports, the in-tree host opening and playing it (also from a
+// copy in another folder), a chunk restored into a second instance, and
+// Debian's Ardour VST scanner indexing its copy built without sanitizers
+// (an instrumented module cannot load into the scanner's process).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <boost/filesystem.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +166,29 @@ TEST(PulsemireVst2, EventsStampedFarAheadDoNotFillTheEngine) {
             events.push_back({kVst2FarAhead, 0x80, std::uint8_t(i % 24), 0});
         renderVst2ModuleBlock(*effect, events, left);
     }
+    renderVst2ModuleBlock(*effect, {{0, 0x90, 60, 100}}, left);
+    EXPECT_GT(renderVst2ModuleBlock(*effect, {}, left), 0.01f);
+}
+
+// The module with the libraries it carries (Pulsemire.libs beside it),
+// copied to another folder: it opens there and sounds, with nothing that
+// points back into the build.
+TEST(PulsemireVst2, PlaysFromACopyInAnotherFolder) {
+    namespace fs = boost::filesystem;
+    ZT_Test::TempDir dir;
+    const fs::path built(kModule);
+    const fs::path libs = built.parent_path() / "Pulsemire.libs";
+    ASSERT_TRUE(fs::is_directory(libs)) << libs;
+    fs::create_directories(dir.path() / "vst" / "Pulsemire.libs");
+    fs::copy_file(built, dir.path() / "vst" / "Pulsemire.so");
+    for (const fs::directory_entry& e : fs::directory_iterator(libs))
+        fs::copy_file(e.path(), dir.path() / "vst" / "Pulsemire.libs" / e.path().filename());
+
+    auto effect = openModule((dir.path() / "vst" / "Pulsemire.so").string());
+    ASSERT_TRUE(effect);
+    effect->setBlockSize(512);
+    effect->resume();
+    std::vector<float> left;
     renderVst2ModuleBlock(*effect, {{0, 0x90, 60, 100}}, left);
     EXPECT_GT(renderVst2ModuleBlock(*effect, {}, left), 0.01f);
 }

@@ -40,7 +40,8 @@ const std::string kParserPane =
     "CONTROL type='Pane' name='P' bounds='100 100 200 200' parent='root'\n";
 
 const ParserCase kParserCases[] = {
-    {"a control under a pane at (100, 100) lands at (110, 120), on all layers",
+    {"a control under a pane at (100, 100) lands at (110, 120), on the pane's current layer "
+     "(no layerMask given: a pane puts it there)",
      kParserPane + "CONTROL type='TestControl' name='K' bounds='10 20 48 48' parent='P'\n",
      [](ParserCheck& c) {
          ZT_ViewControl* k = c.find("K");
@@ -48,7 +49,7 @@ const ParserCase kParserCases[] = {
          EXPECT_EQ(k->getBounds().x, 110.0f);
          EXPECT_EQ(k->getBounds().y, 120.0f);
          EXPECT_EQ(k->getBounds().w, 48.0f);
-         EXPECT_EQ(k->getLayerMask(), 0xFFFFFFFFu);
+         EXPECT_EQ(k->getLayerMask(), 1u);
          EXPECT_EQ(k->getParentControl(), c.find("P"));
      }},
     {"four bounds numbers with a one-digit last one and a leading blank",

@@ -1,108 +1,17 @@
-// Counts the allocations of a test program while a test arms the count
-// (ZT_Test::AllocationCount), to show that a path allocates nothing: every
-// operator new and delete (the replacements below), every malloc and free
-// of the process through the address sanitizer's allocator hooks (the
-// test build; elsewhere the mallocs of C code and of the C library go
-// unseen), and the engine's tracked blocks. The replacements serve the
-// whole program; unarmed they only forward to malloc and free.
+// The counting replacements of operator new and delete for a test program:
+// while a test arms the count (ZT_Test::AllocationCount in
+// AllocationCount.h, which also counts malloc and free through the
+// sanitizer's hooks and the engine's tracked blocks) they count every call;
+// unarmed they only forward to malloc and free. They serve the whole
+// program.
 //
 // Include it in exactly one source file of a test program: it defines the
 // program's replacement allocation functions.
 #pragma once
 
-#include <atomic>
-#include <cstdlib>
 #include <new>
 
-#include "ZentrixFrame/ZT_Memory.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
-                                                                            std::size_t),
-                                                         void (*freeHook)(const volatile void*));
-#endif
-
-namespace ZT_Test {
-
-inline std::atomic<bool> g_countAllocations{false};
-inline std::atomic<long> g_news{0};
-inline std::atomic<long> g_deletes{0};
-inline std::atomic<long> g_mallocs{0};
-inline std::atomic<long> g_frees{0};
-
-namespace detail {
-
-inline void onMalloc(const volatile void*, std::size_t) {
-    if (g_countAllocations.load(std::memory_order_relaxed)) g_mallocs.fetch_add(1);
-}
-inline void onFree(const volatile void* p) {
-    if (p && g_countAllocations.load(std::memory_order_relaxed)) g_frees.fetch_add(1);
-}
-
-// Installs the hooks once; false where the sanitizer does not offer them.
-inline bool installMallocHooks() {
-#if defined(__SANITIZE_ADDRESS__)
-    static const bool installed =
-        __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
-    return installed;
-#else
-    return false;
-#endif
-}
-
-}  // namespace detail
-
-// Arms the count for its lifetime, from zero.
-struct AllocationCount {
-    AllocationCount()
-        : m_mallocsCounted(detail::installMallocHooks()), m_tracked(ZT_MemoryRecord::stats()) {
-        g_news = 0;
-        g_deletes = 0;
-        g_mallocs = 0;
-        g_frees = 0;
-        g_countAllocations = true;
-    }
-    ~AllocationCount() { g_countAllocations = false; }
-    long news() const { return g_news.load(); }
-    long deletes() const { return g_deletes.load(); }
-    // 0 where the hooks are missing (mallocsCounted() tells).
-    long mallocs() const { return g_mallocs.load(); }
-    long frees() const { return g_frees.load(); }
-    bool mallocsCounted() const { return m_mallocsCounted; }
-    // Tracked blocks handed out and freed since the count was armed.
-    long trackedAllocations() const {
-        return long(ZT_MemoryRecord::stats().allocations - m_tracked.allocations);
-    }
-    long trackedFrees() const { return long(ZT_MemoryRecord::stats().frees - m_tracked.frees); }
-
-private:
-    bool m_mallocsCounted;
-    ZT_MemoryRecord::Stats m_tracked;
-};
-
-namespace detail {
-
-inline void* allocate(std::size_t n, std::size_t alignment) {
-    if (g_countAllocations.load(std::memory_order_relaxed)) g_news.fetch_add(1);
-    if (n == 0) n = 1;
-    if (alignment <= alignof(std::max_align_t)) return std::malloc(n);
-    void* p = nullptr;
-    return posix_memalign(&p, alignment, n) == 0 ? p : nullptr;
-}
-
-inline void release(void* p) {
-    if (p && g_countAllocations.load(std::memory_order_relaxed)) g_deletes.fetch_add(1);
-    std::free(p);
-}
-
-inline void* allocateOrThrow(std::size_t n, std::size_t alignment) {
-    void* p = allocate(n, alignment);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace detail
-}  // namespace ZT_Test
+#include "tests/support/AllocationCount.h"
 
 void* operator new(std::size_t n) {
     return ZT_Test::detail::allocateOrThrow(n, 0);

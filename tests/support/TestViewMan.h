@@ -31,10 +31,15 @@ public:
     void loadSetup(const std::string& path, int32_t editable, const char* parentName) override;
     // Records the key, then dispatches it.
     bool handleKeyEvent(int32_t character, uint32_t modifiers) override;
+    // Records the message (subject, body).
+    void receiveCom(const char* subject, const char* body) override {
+        coms.emplace_back(subject != nullptr ? subject : "", body != nullptr ? body : "");
+    }
 
     Script script;
     int32_t loadSetups = 0;
     std::vector<std::pair<int32_t, uint32_t>> keys;
+    std::vector<std::pair<std::string, std::string>> coms;
 
     // The references input dispatch keeps (set here by tests).
     ZT_ViewControl*& hoverControl() { return m_hover.control; }

@@ -155,6 +155,7 @@ int TestControl::getPropertyList(ZT_PropertyDescriptor* list) {
 void TestControl::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
     if (id == ZT_ViewMessage_TextInputEnded) lastTextInputEnd = argument;
     if (id == ZT_ViewMessage_ScriptCommand) ++scriptCommands;
+    if (id == ZT_ViewMessage_InterCom) ++interComBroadcasts;
     ZT_ViewControl::receiveMessage(sender, id, argument, data);
 }
 

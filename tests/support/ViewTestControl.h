@@ -59,6 +59,10 @@ public:
     bool mouseEnter(const vec2& previous, const vec2& point) override;
     void mouseOver(const vec2& previous, const vec2& point) override { ++mouseOvers; }
     void mouseExit() override { ++mouseExits; }
+    void receiveCom(const char* subject, const char* body) override {
+        lastComSubject = subject != nullptr ? subject : "";
+        lastComBody = body != nullptr ? body : "";
+    }
     const std::vector<ZT_ValueString>* getValueStrings(int32_t n) override {
         return valueNames.empty() ? nullptr : &valueNames;
     }
@@ -86,6 +90,8 @@ public:
     int32_t lastTextInputEnd = -1;  // the argument of message 67
     int32_t scriptCommands = 0;     // messages 189 (script lines beginning with ".")
     std::string lastTextCommand;
+    std::string lastComSubject, lastComBody;
+    int32_t interComBroadcasts = 0;  // messages 8
 
 private:
     float m_valueAtPress = 0.0f;

@@ -33,13 +33,6 @@ constexpr double kTailSeconds = 2.0;
 constexpr size_t kMaxPatchBytes = size_t(16) << 20;
 constexpr double kMaxSeconds = 3600.0;
 
-bool number(const std::string& text, double& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == 0 && errno == 0 && std::isfinite(value);
-}
-
 double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -98,6 +91,13 @@ const char* usage() {
            "2 the command line was not understood.\n";
 }
 
+bool parseNumber(const std::string& text, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == 0 && errno == 0 && std::isfinite(value);
+}
+
 bool parseArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
     bool demo = false;
     for (const std::string& a : args) {
@@ -126,21 +126,21 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
             demo = true;
         } else if (a == "--rate") {
             if (!value(v)) return false;
-            if (!number(v, x) || x < 8000.0 || x > 384000.0) {
+            if (!parseNumber(v, x) || x < 8000.0 || x > 384000.0) {
                 error = "--rate takes a sample rate from 8000 to 384000 Hz, not " + v;
                 return false;
             }
             o.rate = x;
         } else if (a == "--block") {
             if (!value(v)) return false;
-            if (!number(v, x) || x < 1.0 || x > 8192.0 || x != std::floor(x)) {
+            if (!parseNumber(v, x) || x < 1.0 || x > 8192.0 || x != std::floor(x)) {
                 error = "--block takes a whole number of frames from 1 to 8192, not " + v;
                 return false;
             }
             o.block = int32_t(x);
         } else if (a == "--seconds") {
             if (!value(v)) return false;
-            if (!number(v, x) || x <= 0.0 || x > kMaxSeconds) {
+            if (!parseNumber(v, x) || x <= 0.0 || x > kMaxSeconds) {
                 error = "--seconds takes a length above 0 and at most 3600, not " + v;
                 return false;
             }

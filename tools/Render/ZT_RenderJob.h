@@ -57,6 +57,9 @@ struct Options {
 // The usage text --help prints.
 const char* usage();
 
+// A number of the command line: the whole text, finite.
+bool parseNumber(const std::string& text, double& value);
+
 // Reads the command line; false and a one-line reason when it is not
 // understood.
 bool parseArguments(const std::vector<std::string>& args, Options& options, std::string& error);

@@ -1,0 +1,279 @@
+// ModulePresetList: the model behind one preset browser of one editor: for
+// one module (or the instrument's whole patch, the list "Presets") the folder
+// tree of presets, the selected folder and its presets as displayed rows, the
+// selected rows, the current (loaded) preset and a record of it as loaded,
+// the browser's preference mirrors and the hand-over through which the host
+// announces a preset.
+//
+// It hears of changes from three sources: its module's shared preset
+// database (as a DatabaseUpdatesDelegate), a file-system observer of its own
+// for lists whose folders no database watches, and the editor's frame timer.
+// Every change it makes or learns of reaches the editor's views as an integer
+// message (PresetListMessage). It reaches the engine only through the
+// editor's view interface (ZT_PresetHost) and the editor only through
+// ZT_PresetEditor.
+//
+// The operations are spread over files by subject: construction and the
+// helpers here (ZT_ModulePresetList.cpp), notifications (…Notifications),
+// folder selection and the displayed rows (…Selection), display root and
+// row selection (…DisplayRoot), loading (…Loading), decoding by format
+// (ZT_PresetDecoding.cpp), and the time-sliced folder recount (…Counts).
+//
+// Thread contract: the main (GUI) thread for everything, except
+// presentPresetChanged, which the host may call on any thread (the audio
+// thread included): it only fills a fixed-size slot and never waits, locks
+// or allocates; the next frame tick applies it. listMutex is held by a load
+// for its whole run (recursive: loading calls back into the list); no other
+// thread ever takes it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/PresetFolders/PresetListItem.h"
+#include "ZT_Files/PresetList/ZT_PendingPresetSlot.h"
+#include "ZT_Files/PresetList/ZT_PreferencesSyncedValue.h"
+#include "ZT_Files/ZT_FilesystemObserver.h"
+#include "ZentrixFrame/ZT_TimerClient.h"
+
+class PresetFolder;
+class PresetFileFolder;
+class PresetRootFolder;
+class ZT_PresetEditor;
+class ZT_PresetHost;
+
+// The messages a list broadcasts to the views (id; argument; data).
+enum PresetListMessage : int32_t {
+    kMessagePresetChanged = 63,          // 0; currentPresetName (main list only, after 70)
+    kMessageListChanged = 70,            // a flag given by the sender, else 0; moduleName
+    kMessagePresetsChanged = 71,         // 0; moduleName
+    kMessageFoldersChanged = 72,         // 0; moduleName
+    kMessageSearchListsChanged = 114,    // 0; folderModuleShortName
+    kMessageNavigatedToFolder = 115,     // 0; moduleShortName
+    kMessageSelectedFolderChanged = 116, // 0; moduleShortName
+    kMessagePresetSaved = 117,           // 0; the list
+    kMessageTagInspectorToggled = 118,   // 0; moduleName
+    kMessageDatabaseReady = 120,         // 0; moduleName
+    kMessageDatabaseBusy = 121,          // 0 scanning, 1 folder cache written, 2 another process scans
+    kMessageDatabasePublishing = 122,    // 0; moduleName
+    kMessageSelectionChanged = 126,      // 0; the list
+    kMessageContentInstalled = 198,      // 0; none (sent on the view manager itself)
+};
+
+class ModulePresetList : public ZT_Presets::DatabaseUpdatesDelegate,
+                         public ZT_FilesystemObserver::Listener,
+                         public ZT_TimerClient {
+public:
+    // 0 the main patch list (every preset format), 2 a module's presets
+    // (".vpt" files handed to that module), 4 tuning files (".tun"). The
+    // loader treats 1 like 0; nothing makes 1 or 3.
+    enum ListKind : int32_t {
+        kMainPatches = 0,
+        kPatches = 1,
+        kModulePresets = 2,
+        kNoPresetFiles = 3,
+        kTunings = 4,
+    };
+
+    // The preset as it was loaded, for revert.
+    struct LoadedPresetState {
+        std::string name, extension, folder;
+        std::optional<int64_t> presetID;
+        std::vector<uint8_t> state;
+    };
+
+    // The twelve "PresetBrowser" mirrors (PresetBrowserPreference order).
+    class Preferences {
+    public:
+        Preferences(ZT_PresetEditor* viewManager, PreferencesSyncedValue::ChangeCallback onShowJunk);
+        ~Preferences();  // mirror 11 first
+        PreferencesSyncedValue& operator[](int index) { return *m_mirrors[size_t(index)]; }
+
+    private:
+        std::vector<std::unique_ptr<PreferencesSyncedValue>> m_mirrors;
+    };
+
+    // A folder of the visible-folder list: its depth below the display root
+    // and the folder.
+    struct VisibleFolder {
+        int32_t depth;
+        PresetFolder* folder;
+    };
+
+    // Registers with the editor's frame timer and makes the preference
+    // mirrors. The preset manager then gives the list its root folder and
+    // its database (or an observer of its own).
+    ModulePresetList(ZT_PresetEditor* viewManager, const std::string& moduleName,
+                     const std::string& moduleShortName, int32_t listKind, uint64_t maxNameLength);
+    virtual ~ModulePresetList();
+    ModulePresetList(const ModulePresetList&) = delete;
+    ModulePresetList& operator=(const ModulePresetList&) = delete;
+
+    // ---- database notifications (ZT_PresetListNotifications.cpp)
+    void handleDatabaseStateChanged(ZT_Presets::Database* database, int32_t state) override;
+    void handlePresetCountsChanged(ZT_Presets::Database* database) override;
+    void handlePresetListChanged(ZT_Presets::Database* database) override;
+    void handlePresetFoldersChanged(ZT_Presets::Database* database, bool rebuildTree) override;
+    void handlePresetTagChanged(ZT_Presets::Database* database) override;
+    void handlePresetMetaDataChanged(ZT_Presets::Database* database,
+                                     ZT_PresetMetaDataType type) override;
+    void handleSearchListChanged(ZT_Presets::Database* database) override;
+    void handleSearchItemChanged(ZT_Presets::Database* database) override;
+    void detachFromDatabase(ZT_Presets::Database* database) override;
+    void handleContentInstalled(ZT_Presets::Database* database) override;
+    // The change callback of the "ShowJunk" mirror.
+    void handleShowJunkChanged(bool showJunk);
+    // The ready procedure (the first state 6 after a busy state).
+    void handleDatabaseReady(ZT_Presets::Database* database);
+
+    // ---- the list's own file-system observer
+    void fileCreated(const std::string& path, ZT_FilesystemObserver::ItemKind kind) override;
+    void fileRemoved(const std::string& path, ZT_FilesystemObserver::ItemKind kind) override;
+    void fileModified(const std::string& path, ZT_FilesystemObserver::ItemKind kind) override;
+    void fileRenamed(const std::string& oldPath, const std::string& newPath,
+                     ZT_FilesystemObserver::ItemKind kind) override;
+    void fileMoved(const std::string& oldPath, const std::string& newPath,
+                   ZT_FilesystemObserver::ItemKind kind) override;
+    void beginEvents() override;
+    void endEvents(bool inconclusive) override;
+
+    // ---- the frame timer
+    bool tick() override { return timerTick(); }
+    // Applies the host's hand-over; always true (the list stays registered).
+    bool timerTick();
+    void applyPendingPresetSelection();
+    // The host side of the view interface's present-preset report: `name` is
+    // the preset name stored in the engine state (a folder part is dropped).
+    // Any thread, the audio thread included: fills the hand-over slot with
+    // the name and ".vpt", no waiting, locking or allocation. The tick takes
+    // it over only while the list shows no preset of its own ("...").
+    void presentPresetChanged(const char* name);
+    bool isPresetSelectionPending() const { return m_pending.pending(); }
+
+    // ---- folder selection and displayed rows (ZT_PresetListSelection.cpp)
+    void selectPreset(const std::string& name, const std::string& extension, int64_t presetID,
+                      bool useID);
+    void setDisplayRootFolderFromAudioMan();
+    struct SelectedPreset {
+        PresetListItem* row;
+        int32_t index;
+    };
+    SelectedPreset findSelectedPreset();
+    void addToSelection(const PresetListItem& row);
+    void storeLoadedPresetState();
+    void resetLoadedPresetState(std::unique_ptr<LoadedPresetState> state);
+    void notifyPresetChanged(bool flag);
+    void setSelectedFolder(PresetFolder* folder, bool notify);
+    void refreshSelectedFolder(bool notify);
+    void rebuildFolderTree();
+    std::vector<PresetFileFolder*> getRootFileFolders();
+
+    // ---- display root and row selection (ZT_PresetListDisplayRoot.cpp)
+    void setDisplayRootFolder(PresetFolder* folder, bool notify);
+    void selectAll();
+    void removeFromSelection(const PresetListItem* row);
+    PresetListItem* findPresetByPath(const std::string& path);
+    std::vector<PresetListItem*> getSelection();
+    void setShowEmptyFolders();
+    void toggleTagInspector();
+
+    // ---- loading (ZT_PresetListLoading.cpp, ZT_PresetDecoding.cpp)
+    void loadPreset(const PresetListItem& row);
+    void loadPresetByPath(const std::string& path);
+    void loadPresetFile(const std::string& path);
+    bool decodePresetFile(const std::string& path);
+    void sendPresetNameToAudioMan(const char* name, const char* extension);
+    void sendPresetFolderToAudioMan(PresetFolder* folder);
+    bool checkFileExists(const std::string& path);
+
+    // ---- folder counts in time slices (ZT_PresetListCounts.cpp)
+    std::vector<VisibleFolder> getVisibleFolders(bool includeCollapsed);
+    // One slice of the recount of stale, shown folders (10 ms budget); true
+    // when a folder was recounted.
+    bool updateFolderCounts(bool active);
+
+    // ---- helpers shared by the list's files and the folders
+    ZT_PresetHost* host() const;
+    // A message to the editor's views.
+    void broadcast(int32_t id, int32_t argument, const void* data) const;
+    // The database may be queried (states 2, 3 and 6).
+    bool databaseQueryable() const;
+    // The fan-out rules: every list of the database (this one alone without
+    // a database); the same, but this one alone while the database delivers
+    // a state notification.
+    using DelegateCall =
+        std::function<void(ZT_Presets::DatabaseUpdatesDelegate*, ZT_Presets::Database*)>;
+    void toAllLists(const DelegateCall& call);
+    void toAllListsUnlessNotifying(const DelegateCall& call);
+    // The folder at a database path (the root for its own path), or null;
+    // a file folder whose directory is gone counts as none when
+    // `existingOnly`.
+    PresetFolder* folderAtPath(const std::string& path, bool existingOnly) const;
+    // "Folder Expansion Level" of "PresetManager": 0 to 4, 999 for all
+    // levels, -1 for a text that is neither an option nor a number.
+    int32_t folderExpansionLevel() const;
+    bool showJunk() const;
+
+    // ---- members (declaration order as the list keeps them)
+    const std::string moduleName;
+    const std::string moduleShortName;
+    const std::string folderModuleName;
+    const std::string folderModuleShortName;
+    std::string subProductName;
+    const int32_t listKind;
+    std::unique_ptr<PresetRootFolder> rootFolder;
+    std::shared_ptr<ZT_Presets::Database> database;
+    bool databaseReadyPending = true;
+    std::shared_ptr<ZT_FilesystemObserver::Observer> filesystemObserver;
+    std::optional<int32_t> tuningParameterIndex;
+    std::optional<int32_t> nameParameterID;
+    std::string selectedFolderPath;
+    std::string displayRootPath;
+    std::string currentPresetName = "...";
+    std::string currentPresetExtension = "host";
+    std::string currentPresetFolder;
+    bool initialStateStored = false;
+    uint64_t maxNameLength;
+    std::optional<int64_t> currentPresetID;
+    ZT_PresetEditor* const viewManager;
+    std::unique_ptr<LoadedPresetState> loadedPresetState;
+    std::vector<std::string> selectedPaths;
+    std::vector<PresetListItem> displayedPresets;
+    std::recursive_mutex listMutex;
+    int32_t ownChangeDepth = 0;
+    bool ignoreGenerationalSave = false;
+    bool ignoreSaveIntoUserFolder = false;
+    bool refreshRequested = false;
+    std::unique_ptr<Preferences> preferences;
+    int32_t folderCountState = 1;  // 0 idle, 1 recount wanted, 2 recount running
+    std::vector<VisibleFolder> folderCountQueue;
+    bool selectingFolder = false;
+    bool keepDisplayRoot = false;
+    bool fsPresetsChanged = false, fsCountsChanged = false, fsFoldersChanged = false;
+
+    bool currentPresetIDValid() const { return currentPresetID.has_value(); }
+
+private:
+    // The host's hand-over (pendingPresetName, pendingPresetExtension and the
+    // flag pendingPresetSelection in one lock-free slot).
+    ZT_PendingPresetSlot m_pending;
+};
+
+// Raises a counter (ownChangeDepth, ...) for its lifetime.
+class ZT_ScopedIncrement {
+public:
+    explicit ZT_ScopedIncrement(int32_t& counter) : m_counter(counter) { ++m_counter; }
+    ~ZT_ScopedIncrement() { --m_counter; }
+    ZT_ScopedIncrement(const ZT_ScopedIncrement&) = delete;
+    ZT_ScopedIncrement& operator=(const ZT_ScopedIncrement&) = delete;
+
+private:
+    int32_t& m_counter;
+};

@@ -1,0 +1,28 @@
+// fmt's compiled part, the functions and instantiations that Debian's
+// libfmt.so holds, built here from fmt's own implementation header: a
+// plug-in module may not need libfmt.so (Debian ships no archive of it),
+// and fmt's header-only mode made every unit that formats compile 2.5 s
+// (release) to 5.5 s (sanitizer build) longer. The explicit instantiations
+// are the templates fmt's headers leave to the library (declared extern
+// there, or used by the library's own functions).
+#include <fmt/format-inl.h>
+
+FMT_BEGIN_NAMESPACE
+namespace detail {
+
+template FMT_API auto dragonbox::to_decimal(float x) noexcept -> dragonbox::decimal_fp<float>;
+template FMT_API auto dragonbox::to_decimal(double x) noexcept -> dragonbox::decimal_fp<double>;
+
+template FMT_API locale_ref::locale_ref(const std::locale& loc);
+template FMT_API auto locale_ref::get<std::locale>() const -> std::locale;
+
+template FMT_API auto thousands_sep_impl(locale_ref) -> thousands_sep_result<char>;
+template FMT_API auto decimal_point_impl(locale_ref) -> char;
+template FMT_API void buffer<char>::append(const char*, const char*);
+
+template FMT_API auto thousands_sep_impl(locale_ref) -> thousands_sep_result<wchar_t>;
+template FMT_API auto decimal_point_impl(locale_ref) -> wchar_t;
+template FMT_API void buffer<wchar_t>::append(const wchar_t*, const wchar_t*);
+
+}  // namespace detail
+FMT_END_NAMESPACE

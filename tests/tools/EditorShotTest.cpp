@@ -1,0 +1,125 @@
+// pulsemire-editor-shot: the fixture script painted at scales 1 and 2
+// equals its golden pictures, and the command line's failures are one line
+// and an exit code.
+#include <gtest/gtest.h>
+
+#include "Platform/ZT_PngDecoder.h"
+#include "tests/support/TestSupport.h"
+#include "tools/EditorShot/ZT_EditorShot.h"
+
+#include <boost/filesystem.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+const std::string kShotFixture = "tests/tools/editorshot/Shot.txt";
+
+// The last line of a program's output.
+std::string shotLastLine(const std::string& output) {
+    std::string text = output;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t at = text.rfind('\n');
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+// Compares the pixels of two PNG files; with ZT_UPDATE_GOLDENS=1 the
+// golden is replaced by the picture.
+::testing::AssertionResult shotMatchesGolden(const fs::path& picture, const std::string& golden) {
+    const fs::path goldenPath = ZT_Test::sourceDir() / "tests" / golden;
+    const char* update = std::getenv("ZT_UPDATE_GOLDENS");
+    if (update != nullptr && std::string(update) == "1") {
+        fs::create_directories(goldenPath.parent_path());
+        fs::copy_file(picture, goldenPath, fs::copy_options::overwrite_existing);
+        return ::testing::AssertionSuccess();
+    }
+    ZT_Platform::PngImage a, b;
+    if (!ZT_Platform::decodePngFile(picture.string(), a).ok())
+        return ::testing::AssertionFailure() << picture << " is no PNG";
+    if (!ZT_Platform::decodePngFile(goldenPath.string(), b).ok())
+        return ::testing::AssertionFailure()
+               << "golden " << goldenPath << " missing; run with ZT_UPDATE_GOLDENS=1";
+    if (a.width != b.width || a.height != b.height)
+        return ::testing::AssertionFailure() << a.width << " x " << a.height << " against "
+                                             << b.width << " x " << b.height;
+    size_t differing = 0;
+    for (size_t i = 0; i < a.pixels.size(); i += 4)
+        for (int c = 0; c < 4; ++c)
+            if (a.pixels[i + c] != b.pixels[i + c]) {
+                ++differing;
+                break;
+            }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ from " << goldenPath;
+}
+
+TEST(EditorShot, TheFixturePaintsItsGoldenAtScalesOneAndTwo) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const std::string script = (ZT_Test::sourceDir() / kShotFixture).string();
+    for (int scale : {1, 2}) {
+        const fs::path picture = dir.path() / ("shot" + std::to_string(scale) + ".png");
+        const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+            {ZT_EDITOR_SHOT_PROGRAM, "--script", script, "--scale", std::to_string(scale), "-o",
+             picture.string()},
+            {}, dir.path() / "log", 120);
+        ASSERT_EQ(r.status, 0) << r.output;
+        // The report names the size: the script is 320 x 200 points.
+        const std::string pixels = std::to_string(320 * scale) + " x " + std::to_string(200 * scale);
+        EXPECT_NE(r.output.find("editor 320.00 x 200.00 points, " + pixels + " pixels"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("painted in "), std::string::npos);
+        EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/shot-" + std::to_string(scale) +
+                                                   ".png"));
+    }
+}
+
+TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const std::string out = (dir.path() / "x.png").string();
+    const std::string missing = (dir.path() / "missing.txt").string();
+    struct Row {
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    };
+    const Row rows[] = {
+        {{"--scale", "2"}, 2, "no output file"},
+        {{"--bogus", "-o", out}, 2, "unknown argument --bogus"},
+        {{"--scale", "9", "-o", out}, 2, "--scale takes a GUI scale"},
+        {{"--scale", "two", "-o", out}, 2, "--scale takes a GUI scale"},
+        {{"-o"}, 2, "-o needs a value"},
+        {{"--script", missing, "-o", out}, 1, "no such GUI script"},
+        {{"--patch", missing, "-o", out}, 1, missing.c_str()},
+        {{"--data", missing, "-o", out}, 1, "no such data folder"},
+    };
+    for (const Row& row : rows) {
+        std::ostringstream stdOut, stdErr;
+        EXPECT_EQ(ZT_EditorShot::run(row.args, stdOut, stdErr), row.code) << row.says;
+        const std::string err = stdErr.str();
+        EXPECT_EQ(err.rfind("pulsemire-editor-shot: ", 0), 0u) << err;
+        EXPECT_NE(err.find(row.says), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // The program itself: the same codes.
+    ZT_Test::ProgramRun r =
+        ZT_Test::runProgramWithOutput({ZT_EDITOR_SHOT_PROGRAM, "--scale", "0"}, {},
+                                      dir.path() / "log", 60);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(shotLastLine(r.output).rfind("pulsemire-editor-shot: --scale", 0), 0u) << r.output;
+    r = ZT_Test::runProgramWithOutput({ZT_EDITOR_SHOT_PROGRAM, "--script", missing, "-o", out}, {},
+                                      dir.path() / "log", 60);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(shotLastLine(r.output).find("no such GUI script"), std::string::npos) << r.output;
+    std::ostringstream help, none;
+    EXPECT_EQ(ZT_EditorShot::run({"--help"}, help, none), 0);
+    EXPECT_NE(help.str().find("usage: pulsemire-editor-shot"), std::string::npos);
+}
+
+}  // namespace

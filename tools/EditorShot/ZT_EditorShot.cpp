@@ -1,0 +1,239 @@
+#include "tools/EditorShot/ZT_EditorShot.h"
+
+#include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Pulsemire_EngineFactory.h"
+#include "Platform/ZT_PngEncoder.h"
+#include "Platform/ZT_RunLoop.h"
+#include "ZT_Files/Presets/ZT_PresetFileReader.h"
+#include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/ZT_Headless_ViewMan.h"
+#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ZT_View_EngineInterface.h"
+#include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_ProcessDescription.h"
+#include "tools/Render/ZT_RenderJob.h"
+
+#include <boost/filesystem.hpp>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+namespace fs = boost::filesystem;
+
+namespace ZT_EditorShot {
+
+namespace {
+
+constexpr double kMinScale = 0.25, kMaxScale = 4.0;
+// How long the images may take to load before the shot is given up.
+constexpr double kImageLoadSeconds = 60.0;
+
+bool isFolder(const std::string& path) {
+    boost::system::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool isFile(const std::string& path) {
+    boost::system::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// A folder of its own for a script given without a data folder, removed
+// with the object.
+struct TemporaryFolder {
+    fs::path path;
+    TemporaryFolder() {
+        path = fs::temp_directory_path() / fs::unique_path("pulsemire-editor-shot-%%%%-%%%%");
+        fs::create_directories(path);
+    }
+    ~TemporaryFolder() {
+        boost::system::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+const char* usage() {
+    return "usage: pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]\n"
+           "                             [--scale S] -o OUT.png\n"
+           "Paints the editor over the instrument's engine into a PNG file, without a window.\n"
+           "  --patch FILE   the patch the engine plays (default: the built-in default patch)\n"
+           "  --script FILE  the GUI script to show (default: the data folder's main script)\n"
+           "  --data DIR     the data folder with Scripts, Images and Fonts (default: the\n"
+           "                 installed product's, or an empty one with --script)\n"
+           "  --scale S      the GUI scale, 0.25 to 4 (default 1)\n"
+           "  -o OUT.png     the picture\n";
+}
+
+bool parseArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
+    for (const std::string& a : args)
+        if (a == "-h" || a == "--help") {
+            o.help = true;
+            return true;
+        }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        if (a == "--patch") {
+            if (!value(o.patch)) return false;
+        } else if (a == "--script") {
+            if (!value(o.script)) return false;
+        } else if (a == "--data") {
+            if (!value(o.data)) return false;
+        } else if (a == "--scale") {
+            std::string v;
+            if (!value(v)) return false;
+            double x = 0.0;
+            if (!ZT_Render::parseNumber(v, x) || x < kMinScale || x > kMaxScale) {
+                error = "--scale takes a GUI scale from 0.25 to 4, not " + v;
+                return false;
+            }
+            o.scale = x;
+        } else if (a == "-o" || a == "--output") {
+            if (!value(o.output)) return false;
+        } else {
+            error = "unknown argument " + a;
+            return false;
+        }
+    }
+    if (o.output.empty()) {
+        error = "no output file: -o OUT.png";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+int shoot(const Options& options, std::ostream& out, std::string& error) {
+    // Every file is checked before anything is built.
+    std::string patch;
+    if (!options.patch.empty() && !ZT_Render::readPatchFile(options.patch, patch, error)) return 1;
+    if (!options.script.empty() && !isFile(options.script)) {
+        error = options.script + ": no such GUI script";
+        return 1;
+    }
+    if (!options.data.empty() && !isFolder(options.data)) {
+        error = options.data + ": no such data folder";
+        return 1;
+    }
+
+    ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
+    const std::unique_ptr<ZT_AudioMan> engine =
+        Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
+    engine->setRunLoop(&loop);
+    engine->setPresetReader(&ZT_PresetFileReader::instance());
+    engine->engage();
+    if (!patch.empty()) engine->setStateInfo(patch.data(), static_cast<int32_t>(patch.size()), 0);
+    const ZT_ProcessDescription* description = engine->getProcessDescription();
+
+    std::unique_ptr<TemporaryFolder> temporary;
+    std::string data = options.data;
+    if (data.empty() && !options.script.empty()) {
+        temporary = std::make_unique<TemporaryFolder>();
+        data = temporary->path.string();
+    }
+    if (data.empty()) {
+        const ZT_OptionalPath installed = SFindDirectoryForProduct(
+            ZT_FolderType::ProductData, ZT_FolderDomain::Local, description,
+            ZT_FolderCreateMode::MustExist);
+        if (!installed || !isFolder(installed->string())) {
+            error = "the product's data folder is not installed; give --data or --script";
+            return 1;
+        }
+        data = installed->string();
+    }
+    if (options.script.empty()) {
+        const std::string main = (fs::path(data) / "Scripts" /
+                                  (std::string(description->sub,
+                                               strnlen(description->sub, sizeof description->sub)) +
+                                   ".txt"))
+                                     .string();
+        if (!isFile(main)) {
+            error = main + ": no such GUI script";
+            return 1;
+        }
+    }
+
+    ZT_View_EngineInterface door(engine.get());
+    double paintMs = 0.0;
+    {
+        ZT_Headless_ViewMan viewMan(&door, description);
+        if (!options.script.empty())
+            viewMan.setPath(ZT_ViewMan::kPathMainScript, fs::absolute(options.script).string());
+        // No preset list loads here: the images may load at once.
+        viewMan.setImagesMayLoad(true);
+        viewMan.setImageLoadDelayMs(0);
+        viewMan.setUpGUI(data);
+        viewMan.setGuiScale(static_cast<float>(options.scale));
+        const auto start = std::chrono::steady_clock::now();
+        for (int tick = 0;; ++tick) {
+            viewMan.timerUpdate();
+            if (tick >= 1 && !viewMan.isImageLoaderRunning()) break;
+            const double waited = std::chrono::duration<double>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count();
+            if (waited > kImageLoadSeconds) {
+                error = "the images did not load within 60 s";
+                return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto before = std::chrono::steady_clock::now();
+        viewMan.redrawAll();
+        paintMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                            before)
+                      .count();
+        ZT_Context* window = viewMan.getGraphicsContext();
+        const ZT_ViewControl* root = viewMan.getRootControl();
+        if (window == nullptr || window->getPixels() == nullptr || root == nullptr) {
+            error = "the editor painted nothing";
+            return 1;
+        }
+        const int w = window->getPixelWidth(), h = window->getPixelHeight();
+        if (!ZT_Platform::writePngFile(options.output, w, h, window->getPixels(), error)) return 1;
+        std::ostringstream report;
+        report.setf(std::ios::fixed);
+        report.precision(2);
+        report << options.output << ": editor " << root->getBounds().w << " x "
+               << root->getBounds().h << " points, " << w << " x " << h << " pixels at scale "
+               << options.scale << ", painted in " << paintMs << " ms\n";
+        out << report.str();
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    std::string error;
+    if (!parseArguments(args, options, error)) {
+        err << "pulsemire-editor-shot: " << error << "\n";
+        return 2;
+    }
+    if (options.help) {
+        out << usage();
+        return 0;
+    }
+    const int code = shoot(options, out, error);
+    if (code != 0) err << "pulsemire-editor-shot: " << error << "\n";
+    return code;
+}
+
+}  // namespace ZT_EditorShot

@@ -1,0 +1,49 @@
+// The screenshot tool's job: the editor over a real engine, painted once
+// into a PNG file, with no window and no host.
+//
+//   pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]
+//                         [--scale S] -o OUT.png
+//   pulsemire-editor-shot --help
+//
+// In order: the engine is built as pulsemire-render builds it (the
+// product's engine factory, the file layer's preset reader, engaged, the
+// patch loaded when one is given) with a view interface that reaches it
+// directly; the headless view manager is set up offscreen on the data
+// folder (--data, else the product's installed data folder; with --script
+// that script is the main GUI script, its INCLUDEs read from the data
+// folder, which is an empty temporary one without --data); the frame timer
+// runs until the images are loaded; the whole editor is painted at the
+// GUI scale (--scale, 0.25 to 4, default 1) and written as PNG (libpng).
+// It prints the editor's size and the time of the paint.
+//
+// Failures are one line and an exit code: 2 for the command line, 1 for a
+// missing or broken file (checked before the engine is built) or an output
+// that cannot be written.
+//
+// Thread contract: one thread, the main thread, for editor and engine.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace ZT_EditorShot {
+
+struct Options {
+    std::string patch;   // empty: the default patch
+    std::string script;  // empty: the data folder's main script
+    std::string data;    // empty: the product's data folder (or a temporary one with --script)
+    double scale = 1.0;
+    std::string output;
+    bool help = false;
+};
+
+const char* usage();
+
+// False and a one-line reason when the command line is not understood.
+bool parseArguments(const std::vector<std::string>& args, Options& options, std::string& error);
+
+// The whole program; answers the exit code.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace ZT_EditorShot

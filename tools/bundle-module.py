@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Copies what a freshly linked plug-in module needs from outside into its
+libraries folder, so that the module loads on a system that lacks them.
+
+Run after each link of a module (cmake/ModuleLinks.cmake). The module's
+direct needs (its NEEDED entries) must each be a base library (--base:
+every Linux desktop has it) or one of the shared-only libraries
+(--shared-only: the library files of outside libraries Debian ships
+without a static archive); anything else fails, naming the library: it
+should have been linked from its archive. Each shared-only library the
+module needs is copied into --libs under its soname, and so are the
+libraries those need in turn (apart from base ones); a copy that needs
+another copy gets RUNPATH $ORIGIN (patchelf). Beside the copies go the
+Debian copyright files ("<package>.copyright") of every outside library
+in the module: the copies and the static archives the linker took members
+from (read from the link map, --link-map). Files of earlier links that are
+no longer needed are removed from --libs.
+
+Usage: bundle-module.py --module M.so --libs DIR --link-map MAP --build-root DIR
+                        --base SONAME... [--shared-only FILE...]
+(archives below --build-root are the project's own)
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+# Archives of the C library and the compiler's own runtime go into every
+# program and carry their own licence exceptions; they are not the
+# module's outside libraries.
+RUNTIME_PACKAGES = re.compile(r"^(libc6-dev|libgcc-\d+-dev|libstdc\+\+-\d+-dev|gcc-\d+)$")
+
+
+def fail(message):
+    sys.exit("bundle-module: " + message)
+
+
+def dynamic_section(path):
+    """(soname, [needed], runpath) of an ELF file, from readelf -d."""
+    out = subprocess.run(["readelf", "-d", "-W", path], capture_output=True, text=True)
+    if out.returncode != 0:
+        fail("readelf -d %s: %s" % (path, out.stderr.strip()))
+    soname, needed, runpath = None, [], None
+    for line in out.stdout.splitlines():
+        value = re.search(r"\[(.*)\]", line)
+        if not value:
+            continue
+        if "(NEEDED)" in line:
+            needed.append(value.group(1))
+        elif "(SONAME)" in line:
+            soname = value.group(1)
+        elif "(RUNPATH)" in line or "(RPATH)" in line:
+            runpath = value.group(1)
+    return soname, needed, runpath
+
+
+def read_link_map(path):
+    """The archives the linker took members from, and the shared objects it
+    loaded, from a GNU ld map file."""
+    archives, shared = set(), []
+    member = re.compile(r"^(/\S+\.a)\(.*\)$")
+    with open(path, errors="replace") as f:
+        for line in f:
+            if line.startswith("LOAD "):
+                name = line[5:].strip()
+                if re.search(r"\.so(\.\d+)*$", name):
+                    shared.append(name)
+                continue
+            found = member.match(line.rstrip("\n"))
+            if found:
+                archives.add(os.path.realpath(found.group(1)))
+    return archives, shared
+
+
+def system_libraries():
+    """soname -> path, from the dynamic linker's cache."""
+    out = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True).stdout
+    found = {}
+    for line in out.splitlines():
+        match = re.match(r"\s*(\S+) \((.*)\) => (\S+)$", line)
+        if match and "x86-64" in match.group(2):
+            found.setdefault(match.group(1), match.group(3))
+    return found
+
+
+def packages_of(paths):
+    """path -> Debian package (without architecture), from dpkg -S. Tries
+    the /usr-merged twin of a path too (/lib and /usr/lib)."""
+    candidates = {}
+    for path in paths:
+        real = os.path.realpath(path)
+        for c in {path, real}:
+            for alt in (c, re.sub(r"^/usr/lib/", "/lib/", c), re.sub(r"^/lib/", "/usr/lib/", c)):
+                candidates.setdefault(alt, path)
+    out = subprocess.run(["dpkg", "-S"] + sorted(candidates), capture_output=True,
+                         text=True).stdout
+    owners = {}
+    for line in out.splitlines():
+        match = re.match(r"^([^\s:,]+)(:\S+)?: (/.*)$", line)
+        if match and match.group(3) in candidates:
+            owners.setdefault(candidates[match.group(3)], match.group(1))
+    return owners
+
+
+def copyright_file(package):
+    path = os.path.realpath(os.path.join("/usr/share/doc", package, "copyright"))
+    if not os.path.isfile(path):
+        fail("no copyright file for package %s (%s)" % (package, path))
+    return path
+
+
+def sync_file(source, target):
+    """Copies source to target (keeping its time, so that installing again
+    finds it up to date) unless the same file is there already."""
+    if os.path.isfile(target):
+        s, t = os.stat(source), os.stat(target)
+        if s.st_size == t.st_size and int(s.st_mtime) == int(t.st_mtime):
+            return False
+    temporary = target + ".part"
+    shutil.copy2(source, temporary)
+    os.replace(temporary, target)
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--module", required=True)
+    parser.add_argument("--libs", required=True)
+    parser.add_argument("--link-map", required=True)
+    parser.add_argument("--build-root", required=True)
+    parser.add_argument("--base", nargs="+", required=True)
+    parser.add_argument("--shared-only", nargs="*", default=[])
+    args = parser.parse_args()
+    base = set(args.base)
+    module_name = os.path.basename(args.module)
+
+    shared_only = {}
+    for path in args.shared_only:
+        soname = dynamic_section(path)[0]
+        if soname:
+            shared_only[soname] = os.path.realpath(path)
+    archives, loaded = read_link_map(args.link_map)
+    located = system_libraries()
+    for path in loaded:
+        with open(path, "rb") as f:
+            if f.read(4) != b"\x7fELF":
+                continue  # a linker script (libm.so, libc.so)
+        soname = dynamic_section(path)[0]
+        if soname:
+            located[soname] = os.path.realpath(path)
+
+    _, needed, _ = dynamic_section(args.module)
+    strays = [n for n in needed if n not in base and n not in shared_only]
+    if strays:
+        fail("%s needs %s: neither a base library nor one Debian ships only as a shared "
+             "object. Link its static archive (zt_static_variant in cmake/Dependencies.cmake) "
+             "or declare it shared-only (zt_shared_only)." % (module_name, ", ".join(strays)))
+
+    # The copies: the shared-only libraries the module needs, and what they
+    # need in turn.
+    bundle, pending = {}, [n for n in needed if n in shared_only]
+    while pending:
+        soname = pending.pop()
+        if soname in bundle:
+            continue
+        path = shared_only.get(soname) or located.get(soname)
+        if not path:
+            fail("%s needs %s, which is not installed" % (module_name, soname))
+        bundle[soname] = os.path.realpath(path)
+        pending += [n for n in dynamic_section(path)[1] if n not in base]
+
+    ours = os.path.realpath(args.build_root) + "/"
+    outside = sorted(a for a in archives if not a.startswith(ours))
+    owners = packages_of(list(bundle.values()) + outside)
+    licences = {}
+    for path in list(bundle.values()) + outside:
+        package = owners.get(path)
+        if not package:
+            fail("%s holds %s, which no Debian package owns: no licence to ship with it"
+                 % (module_name, path))
+        if not RUNTIME_PACKAGES.match(package):
+            licences[package + ".copyright"] = copyright_file(package)
+
+    os.makedirs(args.libs, exist_ok=True)
+    wanted = set(bundle) | set(licences)
+    for name in os.listdir(args.libs):
+        stale = re.match(r"^lib.*\.so\.[\d.]+$", name) or name.endswith(".copyright")
+        if stale and name not in wanted:
+            os.remove(os.path.join(args.libs, name))
+    for soname, path in sorted(bundle.items()):
+        target = os.path.join(args.libs, soname)
+        copied = sync_file(path, target)
+        if copied and any(n in bundle for n in dynamic_section(path)[1]):
+            patchelf = shutil.which("patchelf")
+            if not patchelf:
+                fail("%s needs another library of the bundle: install patchelf to give it "
+                     "RUNPATH $ORIGIN" % soname)
+            subprocess.run([patchelf, "--set-rpath", "$ORIGIN", target], check=True)
+    for name, path in sorted(licences.items()):
+        sync_file(path, os.path.join(args.libs, name))
+    print("bundle-module: %s carries %s; licences of %s" % (
+        module_name, ", ".join(sorted(bundle)) or "no copies",
+        ", ".join(sorted(n[:-len(".copyright")] for n in licences)) or "none"))
+
+
+if __name__ == "__main__":
+    main()

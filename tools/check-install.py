@@ -1,0 +1,461 @@
+#!/usr/bin/env python3
+"""The installation, checked from outside (run by CTest, tests/CMakeLists.txt).
+
+  install  cmake --install into <work>/prefix, twice: the layout, the files
+           equal to the build's, nothing copied the second time; then the
+           prefix is moved to <work>/moved/prefix for the checks below
+  needs    readelf -d of the installed modules and their copies: NEEDED only
+           base libraries and what the module carries, RUNPATH into the
+           module's own folder, the Debian copyright file beside each copy
+  exports  nm -D --defined-only of the installed modules: the entry points
+  loads    the dynamic linker resolves every library and symbol of each
+           moved module with no library path in the environment, the copies
+           from the module's own folder; the moved render program (the
+           in-tree VST3 host) plays the moved bundle
+  ardour   Ardour's VST3 and VST scanners index the moved modules and load
+           the copies from their folder (exit 77, skipped, without Ardour)
+  user     tools/install-user.sh in a temporary HOME: the files, a second
+           run, the user's own files kept, --uninstall
+  carried  tools/bundle-module.py on small modules of its own: libzip and
+           the libraries it needs in turn carried, finding each other;
+           a module needing a library with an archive refused
+
+Usage: check-install.py <check> --build B --source S --cmake CMAKE --work W
+           --plugins P --base SONAME... [--shared-only FILE...]
+(P: the build folder's modules that the installation takes)
+"""
+import argparse
+import filecmp
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+SKIPPED = 77
+VST3 = "lib/vst3/Pulsemire.vst3"
+VST3_BINARIES = VST3 + "/Contents/x86_64-linux"
+VST3_MODULE = VST3_BINARIES + "/Pulsemire.so"
+VST2_MODULE = "lib/vst/Pulsemire.so"
+VST2_LIBS = "lib/vst/Pulsemire.libs"
+PROGRAMS = ["bin/pulsemire-render"]
+# What hosts may call; everything else stays inside the module.
+EXPORTS = {
+    VST3_MODULE: {"ModuleEntry", "ModuleExit", "GetPluginFactory"},
+    VST2_MODULE: {"VSTPluginMain", "main", "VSTPluginMain12001",
+                  "_ZN11ZT_VST_base21processReplacing12001EPPfS1_i"},
+}
+MODULES = {VST3_MODULE: (VST3_BINARIES, "$ORIGIN"), VST2_MODULE: (VST2_LIBS, "$ORIGIN/Pulsemire.libs")}
+ARDOUR = "/usr/lib/ardour7"
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def run(argv, env=None, cwd=None):
+    out = subprocess.run(argv, env=env, cwd=cwd, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True, errors="replace")
+    return out.returncode, out.stdout
+
+
+def files_below(top):
+    """Relative paths of the files (and links) below top."""
+    found = set()
+    for folder, dirs, files in os.walk(top):
+        for name in files + [d for d in dirs if os.path.islink(os.path.join(folder, d))]:
+            found.add(os.path.relpath(os.path.join(folder, name), top))
+    return found
+
+
+def dynamic(path):
+    """(needed, runpath) of an ELF file."""
+    code, out = run(["readelf", "-d", "-W", path])
+    check(code == 0, "readelf -d %s: %s" % (path, out))
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", out)
+    runpath = re.findall(r"\((?:RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[(.*)\]", out)
+    return needed, runpath[0] if runpath else None
+
+
+def soname(path):
+    code, out = run(["readelf", "-d", "-W", path])
+    found = re.search(r"\(SONAME\)\s+Library soname: \[(.*)\]", out)
+    return found.group(1) if found else None
+
+
+def copies(libs_dir):
+    return sorted(n for n in os.listdir(libs_dir) if re.match(r"^lib.*\.so\.[\d.]+$", n))
+
+
+def expected_install(args):
+    """What cmake --install must put below a prefix: relative path -> file
+    of the build it copies."""
+    expected = {}
+    for top, below in ((os.path.join(args.plugins, "Pulsemire.vst3"), VST3),
+                       (os.path.join(args.plugins, "Pulsemire.libs"), VST2_LIBS)):
+        for rel in files_below(top):
+            expected[os.path.join(below, rel)] = os.path.join(top, rel)
+    expected[VST2_MODULE] = os.path.join(args.plugins, "Pulsemire.so")
+    for program in PROGRAMS:
+        expected[program] = os.path.join(args.build, program)
+    share = os.path.join(args.build, "share")
+    for rel in files_below(share):
+        if os.path.basename(rel) != ".content-staged":
+            expected[os.path.join("share", rel)] = os.path.join(share, rel)
+    return expected
+
+
+def cmake_install(args, prefix):
+    return run([args.cmake, "--install", args.build, "--prefix", prefix])
+
+
+def fresh_install(args, name):
+    """A new work folder with the build installed into <work>/<name>; None
+    when cmake --install fails."""
+    shutil.rmtree(args.work, ignore_errors=True)
+    prefix = os.path.join(args.work, name)
+    code, out = cmake_install(args, prefix)
+    return prefix if check(code == 0, "cmake --install failed:\n" + out) else None
+
+
+def check_install(args):
+    prefix = fresh_install(args, "prefix")
+    if not prefix:
+        return
+    expected = expected_install(args)
+    installed = files_below(prefix)
+    check(installed == set(expected),
+          "installed files differ from the expected ones:\n  missing: %s\n  extra: %s" % (
+              sorted(set(expected) - installed), sorted(installed - set(expected))))
+    for rel in sorted(installed & set(expected)):
+        check(filecmp.cmp(os.path.join(prefix, rel), expected[rel], shallow=False),
+              "%s differs from the build's %s" % (rel, expected[rel]))
+    code, out = cmake_install(args, prefix)
+    copied = [line for line in out.splitlines() if line.startswith("-- Installing")]
+    check(code == 0 and not copied, "a second install copied again:\n" + "\n".join(copied))
+    moved = os.path.join(args.work, "moved")
+    os.makedirs(moved)
+    os.rename(prefix, os.path.join(moved, "prefix"))
+    print("installed %d files; moved to %s" % (len(installed), moved))
+
+
+def installed_root(args):
+    return os.path.join(args.work, "moved", "prefix")
+
+
+def check_licence_beside(libs_dir, name, module):
+    """The Debian copyright file of the package that ships the library
+    `name` lies beside the copy, as <package>.copyright."""
+    for folder in ("/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu"):
+        code, out = run(["dpkg", "-S", os.path.join(folder, name)])
+        if code == 0:
+            break
+    package = out.split(":")[0] if code == 0 else None
+    if check(package, "no Debian package owns %s: %s" % (name, out.strip())):
+        licence = os.path.join(libs_dir, package + ".copyright")
+        check(os.path.isfile(licence) and filecmp.cmp(
+            licence, os.path.realpath("/usr/share/doc/%s/copyright" % package), shallow=False),
+            "%s: no copy of %s's copyright beside %s" % (module, package, name))
+
+
+def check_needs(args):
+    root = installed_root(args)
+    base = set(args.base)
+    shared_only = {soname(f) for f in args.shared_only} - {None}
+    for module, (libs, runpath) in MODULES.items():
+        path, libs_dir = os.path.join(root, module), os.path.join(root, libs)
+        needed, actual_runpath = dynamic(path)
+        carried = copies(libs_dir)
+        print("%s NEEDED: %s" % (module, " ".join(needed)))
+        print("%s carries: %s" % (module, " ".join(carried)))
+        check(actual_runpath == runpath, "%s: RUNPATH %s, expected %s" % (module, actual_runpath, runpath))
+        for name in needed:
+            check(name in base or (name in shared_only and name in carried),
+                  "%s needs %s: neither a base library nor a shared-only one it carries"
+                  % (module, name))
+        for name in carried:
+            lib_needed, _ = dynamic(os.path.join(libs_dir, name))
+            for dep in lib_needed:
+                check(dep in base or dep in carried,
+                      "%s (carried by %s) needs %s, which is neither base nor carried"
+                      % (name, module, dep))
+            check_licence_beside(libs_dir, name, module)
+
+
+def check_exports(args):
+    root = installed_root(args)
+    for module, expected in EXPORTS.items():
+        code, out = run(["nm", "-D", "--defined-only", os.path.join(root, module)])
+        check(code == 0, "nm -D %s: %s" % (module, out))
+        names = {line.split()[-1] for line in out.splitlines() if line.strip()}
+        print("%s exports: %s" % (module, " ".join(sorted(names))))
+        check(names == expected, "%s exports %s, expected %s" % (
+            module, sorted(names), sorted(expected)))
+
+
+def loader():
+    for candidate in ("/lib64/ld-linux-x86-64.so.2", "/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2"):
+        if os.path.exists(candidate):
+            return candidate
+    sys.exit("no dynamic linker found")
+
+
+def check_loads(args):
+    root = installed_root(args)
+    for module, (libs, _) in MODULES.items():
+        path, libs_dir = os.path.join(root, module), os.path.join(root, libs)
+        # ldd -r: every library and every symbol, bound now; no library path.
+        code, out = run([loader(), "--list", path], env={"LD_BIND_NOW": "1", "LD_WARN": "1"})
+        check(code == 0, "%s does not load:\n%s" % (module, out))
+        check("not found" not in out and "undefined symbol" not in out,
+              "%s leaves something unresolved:\n%s" % (module, out))
+        resolved = dict(re.findall(r"^\s*(\S+) => (\S+)", out, re.M))
+        for name in copies(libs_dir):
+            check(resolved.get(name) == os.path.join(libs_dir, name),
+                  "%s takes %s from %s, not from its own folder" % (module, name, resolved.get(name)))
+    # The in-tree VST3 host: the installed render program plays the moved
+    # bundle (the sanitizer options pass, nothing else).
+    env = {k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    wav = os.path.join(args.work, "render.wav")
+    code, out = run([os.path.join(root, "bin/pulsemire-render"), "--demo", "--seconds", "1",
+                     "--vst3", os.path.join(root, VST3), "-o", wav], env=env)
+    peak = re.search(r"peak .* \(([\d.]+)\)", out)
+    check(code == 0 and peak and float(peak.group(1)) > 0.01,
+          "pulsemire-render did not play the moved bundle:\n" + out[-3000:])
+
+
+def ardour_scan(scanner, target, work, extra):
+    home = os.path.join(work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(home)
+    # The scanner needs Ardour's libraries on the library path; the check
+    # below shows that this path serves none of the module's libraries.
+    env = {"HOME": home, "XDG_CACHE_HOME": os.path.join(home, "cache"),
+           "XDG_CONFIG_HOME": os.path.join(home, "config"), "PATH": "/usr/bin:/bin",
+           "LD_LIBRARY_PATH": ARDOUR, "LD_DEBUG": "libs"}
+    code, out = run([os.path.join(ARDOUR, scanner)] + extra + [target], env=env)
+    index = ""
+    for folder, _, names in os.walk(home):
+        for name in names:
+            if name.endswith((".v3i", ".v2i")):
+                with open(os.path.join(folder, name)) as f:
+                    index += f.read()
+    return code, out, index
+
+
+def check_ardour(args):
+    scanners = ("ardour-vst3-scanner", "ardour-vst-scanner")
+    if not all(os.access(os.path.join(ARDOUR, s), os.X_OK) for s in scanners):
+        print("Ardour's scanners are not installed in %s (Debian package ardour): skipped" % ARDOUR)
+        return SKIPPED
+    root = installed_root(args)
+    ours = set()
+    for module, (libs, _) in MODULES.items():
+        ours |= set(dynamic(os.path.join(root, module))[0]) | set(copies(os.path.join(root, libs)))
+    served = sorted(ours & set(os.listdir(ARDOUR)))
+    check(not served, "Ardour's library folder holds libraries of ours: %s" % served)
+    cases = [
+        (scanners[0], os.path.join(root, VST3), ["-v", "-f"], VST3_BINARIES,
+         ['name="Pulsemire"', 'vendor="Vorn"', 'category="Instrument|Vorn"', 'n_midi_inputs="1"']),
+        (scanners[1], os.path.join(root, VST2_MODULE), ["-f"], VST2_LIBS,
+         ['name="Pulsemire"', 'creator="Vorn"', 'is_instrument="1"', 'n_outputs="2"',
+          'n_midi_inputs="1"']),
+    ]
+    for scanner, target, extra, libs, attributes in cases:
+        code, out, index = ardour_scan(scanner, target, os.path.join(args.work, scanner), extra)
+        log = "\n".join(l for l in out.splitlines() if "calling init" in l or "[" in l)
+        check(code == 0, "%s exited with %d:\n%s" % (scanner, code, log))
+        for attribute in attributes:
+            check(attribute in index, "%s's index lacks %s:\n%s\n%s" % (scanner, attribute, index, log))
+        libs_dir = os.path.join(root, libs)
+        for name in copies(libs_dir):
+            check("calling init: %s/%s\n" % (libs_dir, name) in out + "\n",
+                  "%s did not load %s from the module's folder:\n%s" % (scanner, name, log))
+        print("%s indexed %s:\n%s" % (scanner, target, index.strip()))
+    return 0
+
+
+def tree(top):
+    """Relative path -> (content, mtime) of every file below top."""
+    state = {}
+    for rel in files_below(top):
+        path = os.path.join(top, rel)
+        with open(path, "rb") as f:
+            state[rel] = (f.read(), os.lstat(path).st_mtime_ns)
+    return state
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def check_user(args):
+    stage = fresh_install(args, "stage")
+    if not stage:
+        return
+    script = os.path.join(args.source, "tools", "install-user.sh")
+
+    def install_user(home, *extra, data=None):
+        env = {"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        if data:
+            env["XDG_DATA_HOME"] = data
+        return run(["bash", script] + list(extra), env=env)
+
+    # Where each staged file goes for the user.
+    def expected_files(data_rel):
+        mapping = {"lib/vst3/": ".vst3/", "lib/vst/": ".vst/", "share/": data_rel + "/"}
+        files = set()
+        for rel in files_below(stage):
+            for source, target in mapping.items():
+                if rel.startswith(source):
+                    files.add(target + rel[len(source):])
+        files.add(data_rel + "/Vorn/Pulsemire/.install-user-manifest")
+        return files
+
+    home = os.path.join(args.work, "home")
+    os.makedirs(home)
+    data = os.path.join(home, ".local/share")
+    # The user's own files before the first installation: a preset of their
+    # own, a preference file, and their own preset under a factory name.
+    own = {
+        "Audio/Presets/Vorn/Pulsemire/User/Mine.vpt": "my preset\n",
+        "Vorn/com.Vorn.Pulsemire.midiassign.txt": "my assignments\n",
+        "Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt": "my acid line\n",
+    }
+    for rel, text in own.items():
+        write(os.path.join(data, rel), text)
+
+    code, out = install_user(home, "--build", args.build)
+    check(code == 0, "install-user.sh failed:\n" + out)
+    check("kept your ~/.local/share/Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt" in out,
+          "the run does not name the user's file it kept:\n" + out)
+    expected = expected_files(".local/share") | {".local/share/" + rel for rel in own}
+    first = tree(home)
+    check(set(first) == expected, "a user install leaves other files:\n  missing: %s\n  extra: %s"
+          % (sorted(expected - set(first)), sorted(set(first) - expected)))
+    for rel, text in own.items():
+        check(first.get(".local/share/" + rel, (b"",))[0] == text.encode(),
+              "the user's %s was overwritten" % rel)
+    staged = tree(stage)
+    for rel, source in ((".vst3/Pulsemire.vst3/Contents/x86_64-linux/Pulsemire.so", VST3_MODULE),
+                        (".vst/Pulsemire.so", VST2_MODULE),
+                        (".local/share/Vorn/Pulsemire/Scripts/Pulsemire_Presets.tagsdb",
+                         "share/Vorn/Pulsemire/Scripts/Pulsemire_Presets.tagsdb")):
+        check(rel in first and first[rel][0] == staged[source][0],
+              "%s is not the installed %s" % (rel, source))
+
+    code, out = install_user(home, "--build", args.build)
+    check(code == 0 and tree(home) == first, "a second run changed files:\n" + out)
+
+    # An installed file the user edited is theirs from then on.
+    edited = os.path.join(data, "Vorn/Tunefiles/Pythagorean on C.tun")
+    with open(edited, "a") as f:
+        f.write("; my note\n")
+    code, out = install_user(home, "--build", args.build)
+    check(code == 0 and "kept your ~/.local/share/Vorn/Tunefiles/Pythagorean on C.tun" in out,
+          "the edited tuning is not kept:\n" + out)
+    check(open(edited).read().endswith("; my note\n"), "the edited tuning was replaced")
+
+    code, out = install_user(home, "--uninstall")
+    check(code == 0, "--uninstall failed:\n" + out)
+    left = set(files_below(home))
+    wanted = {".local/share/" + rel for rel in own} | {".local/share/Vorn/Tunefiles/Pythagorean on C.tun"}
+    check(left == wanted, "--uninstall leaves %s, expected %s" % (sorted(left), sorted(wanted)))
+    check(not os.path.exists(os.path.join(home, ".vst3")) and
+          not os.path.exists(os.path.join(home, ".vst")), "--uninstall leaves the plug-in folders")
+    code, out = install_user(home, "--uninstall")
+    check(code == 0 and set(files_below(home)) == wanted, "a second --uninstall: " + out)
+
+    # XDG_DATA_HOME moves the data; a link in place of the bundle (a
+    # developer's link into a build) is refused, and nothing is written.
+    other = os.path.join(args.work, "other")
+    os.makedirs(other)
+    xdg = os.path.join(other, "xdg-data")
+    code, out = install_user(other, "--build", args.build, data=xdg)
+    check(code == 0 and set(files_below(other)) == expected_files("xdg-data"),
+          "an install with XDG_DATA_HOME: %s\n%s" % (sorted(files_below(other)), out))
+    code, out = install_user(other, "--uninstall", data=xdg)
+    check(code == 0 and not files_below(other), "uninstall with XDG_DATA_HOME leaves %s"
+          % sorted(files_below(other)))
+    linked = os.path.join(args.work, "linked")
+    os.makedirs(os.path.join(linked, ".vst3"))
+    target = os.path.join(args.work, "somebuild")
+    os.makedirs(target)
+    os.symlink(target, os.path.join(linked, ".vst3", "Pulsemire.vst3"))
+    code, out = install_user(linked, "--build", args.build)
+    check(code == 1 and "is a link" in out and not os.listdir(target) and
+          files_below(linked) == {".vst3/Pulsemire.vst3"},
+          "a linked bundle: exit %d, %s\n%s" % (code, sorted(files_below(linked)), out))
+
+
+def check_carried(args):
+    """tools/bundle-module.py on small modules of its own: one needing
+    libzip (carried, with what libzip needs in turn), one needing SQLite's
+    shared object (which a module must link from the archive)."""
+    shutil.rmtree(args.work, ignore_errors=True)
+    bundler = os.path.join(args.source, "tools", "bundle-module.py")
+    results = {}
+    for name, call, library in (("zip", "zip_libzip_version", "zip"),
+                                ("sqlite", "sqlite3_libversion", "sqlite3")):
+        folder = os.path.join(args.work, name)
+        os.makedirs(folder)
+        source, module = os.path.join(args.work, name + ".c"), os.path.join(folder, "Probe.so")
+        write(source, "const char* %s(void);\nconst char* probe(void) { return %s(); }\n"
+              % (call, call))
+        code, out = run(["cc", "-shared", "-fPIC", "-o", module, source, "-l" + library,
+                         "-Wl,--as-needed", "-Wl,--enable-new-dtags", "-Wl,-rpath,$ORIGIN",
+                         "-Wl,-Map=" + os.path.join(args.work, name + ".map")])
+        if not check(code == 0, "cc: " + out):
+            return
+        results[name] = run([sys.executable, bundler, "--module", module, "--libs", folder,
+                             "--link-map", os.path.join(args.work, name + ".map"),
+                             "--build-root", args.work, "--base"] + args.base +
+                            ["--shared-only"] + args.shared_only)
+    code, out = results["sqlite"]
+    check(code != 0 and "libsqlite3.so.0" in out and "static archive" in out,
+          "a module needing libsqlite3.so.0 was bundled: %d %s" % (code, out))
+    code, out = results["zip"]
+    folder = os.path.join(args.work, "zip")
+    carried = copies(folder)
+    print(out.strip())
+    check(code == 0 and "libzip.so.4" in carried, "libzip was not carried: %s" % out)
+    for name in carried:
+        needed, runpath = dynamic(os.path.join(folder, name))
+        inside = [n for n in needed if n in carried]
+        check(not inside or runpath == "$ORIGIN",
+              "%s needs %s beside it but has RUNPATH %s" % (name, inside, runpath))
+        check(all(n in args.base or n in carried for n in needed),
+              "%s needs %s, not all carried" % (name, needed))
+    code, out = run([loader(), "--list", os.path.join(folder, "Probe.so")], env={})
+    resolved = dict(re.findall(r"^\s*(\S+) => (\S+)", out, re.M))
+    for name in carried:
+        check(resolved.get(name) == os.path.join(folder, name),
+              "%s resolves to %s, not the copy beside the module" % (name, resolved.get(name)))
+        check_licence_beside(folder, name, "Probe.so")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("check", choices=["install", "needs", "exports", "loads", "ardour", "user",
+                                          "carried"])
+    for option in ("--build", "--source", "--cmake", "--work", "--plugins"):
+        parser.add_argument(option, required=True)
+    parser.add_argument("--base", nargs="+", required=True)
+    parser.add_argument("--shared-only", nargs="*", default=[])
+    args = parser.parse_args()
+    if args.check not in ("install", "user", "carried") and not os.path.isdir(installed_root(args)):
+        sys.exit("no installation in %s: run the check 'install' first" % installed_root(args))
+    status = globals()["check_" + args.check](args) or 0
+    for failure in failures:
+        print("FAILED: " + failure)
+    sys.exit(1 if failures else status)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# Installs Pulsemire for the current user, or removes that installation.
+#
+#   bash tools/install-user.sh               build the release (build/release), install it
+#   bash tools/install-user.sh --build DIR   install what the finished build DIR holds
+#   bash tools/install-user.sh --uninstall   remove what an earlier run installed
+#
+# Where things go, from what `cmake --install` puts below a prefix:
+#   lib/vst3/Pulsemire.vst3        -> ~/.vst3/Pulsemire.vst3
+#   lib/vst/Pulsemire.so (+ .libs) -> ~/.vst/Pulsemire.so, ~/.vst/Pulsemire.libs/
+#   share/...                      -> $XDG_DATA_HOME/... (default ~/.local/share),
+#                                     the product's user domain
+# Every file written is listed, with its SHA-256, in a manifest in the
+# product's data folder ($XDG_DATA_HOME/Vorn/Pulsemire/.install-user-manifest),
+# with the folders the run created. --uninstall removes exactly those files
+# (and the folders, once empty); a file changed since it was installed is
+# kept and named.
+#
+# The data folders also hold the user's own files (presets, preferences,
+# tunings). A file there is replaced only when it is missing, already the
+# same, or still what an earlier run installed; anything else (the user's
+# own file of that name, an installed file the user edited, a link) is kept,
+# and the run says so. Running the script again changes nothing. The plug-in
+# files themselves are the product's and are replaced on every run.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=
+uninstall=0
+
+die() {
+  echo "install-user: $*" >&2
+  exit 1
+}
+usage() {
+  sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+}
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build)
+      [ $# -ge 2 ] || die "--build needs a build folder"
+      build=$2
+      shift 2
+      ;;
+    --uninstall) uninstall=1; shift ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
+
+if [ -z "${HOME:-}" ] || [ ! -d "$HOME" ]; then die "HOME is not set to a folder"; fi
+# The XDG rule, as the product reads it: an absolute XDG_DATA_HOME, else
+# ~/.local/share.
+data=${XDG_DATA_HOME:-}
+case $data in
+  /*) ;;
+  *) data=$HOME/.local/share ;;
+esac
+vst3=$HOME/.vst3
+vst=$HOME/.vst
+manifest=$data/Vorn/Pulsemire/.install-user-manifest
+
+# hash[path]: the SHA-256 of each of the paths that is a file (not a link),
+# from one sha256sum run.
+declare -A hash=()
+hash_files() {
+  local entry
+  while IFS= read -r -d '' entry; do
+    hash[${entry#*  }]=${entry%%  *}
+  done < <(for path in "$@"; do
+    if [ -f "$path" ] && [ ! -L "$path" ]; then printf '%s\0' "$path"; fi
+  done | xargs -0 -r sha256sum -z --)
+}
+say() { echo "install-user: $*"; }
+# A path below HOME as ~/..., for messages (the tilde is text here).
+# shellcheck disable=SC2088
+show() { case $1 in "$HOME"/*) echo "~/${1#"$HOME"/}" ;; *) echo "$1" ;; esac; }
+
+# The earlier run's manifest: installed[path]=sha, and its folders.
+declare -A installed=()
+old_dirs=()
+if [ -f "$manifest" ]; then
+  while IFS=$'\t' read -r kind hash path; do
+    case $kind in
+      f) installed[$path]=$hash ;;
+      d) old_dirs+=("$path") ;;
+    esac
+  done <"$manifest"
+fi
+
+# Removes the folders of the list that are empty, deepest first (a reverse
+# sort puts a folder after everything inside it).
+remove_empty_dirs() {
+  local dir
+  while IFS= read -r dir; do
+    if [ -n "$dir" ] && [ -d "$dir" ] && [ ! -L "$dir" ]; then rmdir -- "$dir" 2>/dev/null || true; fi
+  done < <(printf '%s\n' "$@" | sort -r -u)
+}
+
+if [ "$uninstall" = 1 ]; then
+  if [ ! -f "$manifest" ]; then
+    say "nothing to remove: no installation by this script ($(show "$manifest") is missing)"
+    exit 0
+  fi
+  removed=0
+  hash_files "${!installed[@]}"
+  for path in "${!installed[@]}"; do
+    if [ -L "$path" ] || { [ -e "$path" ] && [ "${hash[$path]:-}" != "${installed[$path]}" ]; }; then
+      say "kept $(show "$path"): changed since it was installed"
+    elif [ -e "$path" ]; then
+      rm -f -- "$path"
+      removed=$((removed + 1))
+    fi
+  done
+  rm -f -- "$manifest"
+  remove_empty_dirs "${old_dirs[@]}"
+  say "removed $removed files"
+  exit 0
+fi
+
+# What to install: the build's installation into a private staging prefix.
+command -v cmake >/dev/null || die "cmake is missing: run 'sudo bash tools/setup-debian.sh' first"
+if [ -z "$build" ]; then
+  say "building the release in build/release"
+  (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release) ||
+    die "the release build failed"
+  build=$root/build/release
+fi
+[ -f "$build/cmake_install.cmake" ] || die "$build is not a configured build folder"
+stage=$(mktemp -d "${TMPDIR:-/tmp}/pulsemire-install.XXXXXX")
+trap 'rm -rf -- "$stage"' EXIT
+cmake --install "$build" --prefix "$stage" >/dev/null || die "cmake --install $build failed"
+for need in lib/vst3/Pulsemire.vst3 lib/vst/Pulsemire.so lib/vst/Pulsemire.libs share; do
+  [ -e "$stage/$need" ] || die "$build installs no $need: build it first"
+done
+
+# A plug-in path that is a link (a developer's link into a build folder)
+# would have this run write through it: leave it to its owner.
+for path in "$vst3/Pulsemire.vst3" "$vst/Pulsemire.so" "$vst/Pulsemire.libs"; do
+  [ -L "$path" ] && die "$(show "$path") is a link (to $(readlink -- "$path")); remove it, then run again"
+done
+
+created=()
+# Makes the folder and those above it that are missing, noting each one.
+make_dirs() {
+  local dir=$1 missing=()
+  while [ ! -e "$dir" ] && [ ! -L "$dir" ]; do
+    missing=("$dir" "${missing[@]}")
+    dir=${dir%/*}
+    [ -n "$dir" ] || die "no folder to make $1 in"
+  done
+  for dir in "${missing[@]}"; do
+    mkdir -- "$dir"
+    created+=("$dir")
+  done
+}
+
+declare -A wrote=()
+kept=0
+written=0
+# install_file <source> <target> <plugin|data>
+install_file() {
+  local source=$1 target=$2 area=$3 new=${hash[$1]}
+  make_dirs "${target%/*}"
+  if [ -n "${hash[$target]:-}" ] && [ "${hash[$target]}" = "$new" ]; then
+    wrote[$target]=$new
+    return
+  fi
+  if [ "$area" = data ] && { [ -L "$target" ] || [ -e "$target" ]; } &&
+    { [ -L "$target" ] || [ "${installed[$target]:-}" != "${hash[$target]:-}" ]; }; then
+    say "kept your $(show "$target") (not replaced)"
+    kept=$((kept + 1))
+    return
+  fi
+  cp --preserve=mode,timestamps -- "$source" "$target.install-user.$$"
+  mv -f -- "$target.install-user.$$" "$target"
+  wrote[$target]=$new
+  written=$((written + 1))
+}
+
+# What goes where: the staged files, their targets and areas.
+sources=()
+targets=()
+areas=()
+collect() {
+  local from=$1 to=$2 area=$3 file
+  while IFS= read -r -d '' file; do
+    sources+=("$file")
+    targets+=("$to/${file#"$from"/}")
+    areas+=("$area")
+  done < <(find "$from" -type f -print0 | sort -z)
+}
+collect "$stage/lib/vst3" "$vst3" plugin
+collect "$stage/lib/vst" "$vst" plugin
+collect "$stage/share" "$data" data
+hash_files "${sources[@]}" "${targets[@]}" "${!installed[@]}"
+for i in "${!sources[@]}"; do
+  install_file "${sources[$i]}" "${targets[$i]}" "${areas[$i]}"
+done
+
+# Files an earlier run installed that this one no longer does (a library
+# the plug-ins stopped needing): removed when unchanged.
+for path in "${!installed[@]}"; do
+  [ -n "${wrote[$path]:-}" ] && continue
+  if [ "${hash[$path]:-}" = "${installed[$path]}" ]; then
+    rm -f -- "$path"
+  fi
+done
+
+make_dirs "${manifest%/*}"
+{
+  for path in "${!wrote[@]}"; do printf 'f\t%s\t%s\n' "${wrote[$path]}" "$path"; done
+  for dir in "${old_dirs[@]}" "${created[@]}"; do
+    [ -d "$dir" ] && printf 'd\t-\t%s\n' "$dir"
+  done
+} | sort -u >"$manifest.new"
+if cmp -s -- "$manifest.new" "$manifest"; then
+  rm -f -- "$manifest.new"
+else
+  mv -f -- "$manifest.new" "$manifest"
+fi
+
+say "installed $(show "$vst3/Pulsemire.vst3"), $(show "$vst/Pulsemire.so") with $(show "$vst/Pulsemire.libs"), and the data in $(show "$data") ($written files written, ${#wrote[@]} in all, $kept of yours kept)"
+say "to remove: bash tools/install-user.sh --uninstall"
