@@ -8,6 +8,8 @@
 #include "ZT_View/ZT_X11_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 
+#include <boost/filesystem.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,6 +31,10 @@ ZT_Pulsemire_X11View::ZT_Pulsemire_X11View() = default;
 
 ZT_Pulsemire_X11View::~ZT_Pulsemire_X11View() {
     forgetWindow();
+    if (!m_promiseFolder.empty()) {
+        boost::system::error_code error;
+        boost::filesystem::remove_all(m_promiseFolder, error);
+    }
     if (m_ownsViewMan && m_viewMan != nullptr) {
         if (m_viewInterface != nullptr) m_viewInterface->clearModulePresetLists();
         m_viewMan->beforeDelete();
@@ -42,6 +48,7 @@ ZT_Pulsemire_X11View::~ZT_Pulsemire_X11View() {
 void ZT_Pulsemire_X11View::forgetWindow() {
     if (m_window == nullptr) return;
     m_window->setListener(nullptr);
+    m_window->setDropTarget(nullptr);
     if (m_viewMan != nullptr) m_viewMan->prepareForWindowRemoval();
     if (m_ownsViewInterface && m_viewInterface != nullptr) m_viewInterface->removeNativeConnections();
     m_window.reset();
@@ -58,6 +65,7 @@ bool ZT_Pulsemire_X11View::embed(uint64_t parent, const ZT_Rect& bounds) {
         return false;
     }
     m_window->setListener(this);
+    m_window->setDropTarget(this);
     if (m_ownsViewInterface && m_viewInterface != nullptr) m_viewInterface->buildNativeConnections();
     initFrame(bounds);
     return true;
@@ -74,6 +82,7 @@ bool ZT_Pulsemire_X11View::openTopLevel(const std::string& title, const ZT_Rect&
         return false;
     }
     m_window->setListener(this);
+    m_window->setDropTarget(this);
     initFrame(bounds);
     m_window->map();
     return true;
@@ -252,6 +261,7 @@ void ZT_Pulsemire_X11View::mouseDown(const WindowEvent& event) {
     m_currentMouseButton = 1;
     m_mouseDragType = 0;
     m_mouseDownLocation = pointOf(event);
+    m_sessionCore.mMouseDownLocation = pointOf(event);
     m_mouseLocDifference = {static_cast<float>(event.x - event.rootX),
                             static_cast<float>(event.y - event.rootY)};
     vec2 p = pointOf(event);
@@ -267,10 +277,20 @@ void ZT_Pulsemire_X11View::mouseDown(const WindowEvent& event) {
     else
         m_currentMouseButton = 0;
     m_mouseDownTime = event.time;
+    m_sessionCore.mMouseDownEventTime = event.time;
 }
 
 void ZT_Pulsemire_X11View::mouseDragged(const WindowEvent& event) {
     if (m_currentMouseButton == 2 || m_mouseDragType != 1) return;
+    // A control announced a drag: it starts once the pointer is far
+    // enough, long enough after the press; the control's own dragging ends.
+    if (m_sessionCore.mState == 1 && m_sessionCore.mInitiatorCache != nullptr &&
+        m_window != nullptr && !m_window->isDragging() &&
+        ZT_dragStartPassed(m_sessionCore.mMouseDownLocation, m_sessionCore.mMouseDownEventTime,
+                           pointOf(event), event.time) &&
+        createDragSession(event))
+        return;
+    if (m_window != nullptr && m_window->isDragging()) return;
     // The press's implicit grab reports the pointer in this window's
     // coordinates even outside it: tracking goes on there.
     vec2 p = pointOf(event);
@@ -278,6 +298,8 @@ void ZT_Pulsemire_X11View::mouseDragged(const WindowEvent& event) {
 }
 
 void ZT_Pulsemire_X11View::mouseUp(const WindowEvent& event) {
+    // The press that may have announced a drag is over.
+    if (m_sessionCore.mState == 1) m_sessionCore.reset();
     if (m_currentMouseButton != 1) return;
     if (m_mouseDragType == 1) {
         vec2 p = pointOf(event);

@@ -31,6 +31,7 @@
 #pragma once
 
 #include "Platform/ZT_PlatformWindow.h"
+#include "ZT_Files/ZT_Clipboard.h"
 #include "ZT_View/ZT_NativeViewRules.h"
 
 #include <cstdint>
@@ -41,7 +42,25 @@
 class ZT_X11_ViewMan;
 class ZT_View_Interface;
 
-class ZT_Pulsemire_X11View : public ZT_Platform::WindowListener {
+// The drag state the view shares between source and destination: the
+// platform-free session and what the view keeps of the press that may
+// start a drag of its own.
+struct ZT_SessionCoreX11 : ZT_DragDrop::Session {
+    void reset() override;
+    vec2 mMouseDownLocation = {0, 0};
+    uint64_t mMouseDownEventTime = 0;  // server milliseconds
+    // The files a drag out of the editor carries as they are (not
+    // promised): told to the initiator when another program moved them.
+    std::vector<std::string> mLocalPathsInClipboard;
+    bool mPathsDroppedOnTarget = false;
+    // The initiator of the drag in progress, kept while the clipboard is
+    // cleared.
+    ZT_Clipboard::Initiator* mInitiatorCache = nullptr;
+};
+
+class ZT_Pulsemire_X11View : public ZT_Platform::WindowListener,
+                             public ZT_Platform::DropTarget,
+                             public ZT_Platform::DragSource {
 public:
     ZT_Pulsemire_X11View();
     ~ZT_Pulsemire_X11View() override;
@@ -101,7 +120,35 @@ public:
 
     int32_t getCurrentMouseButton() const { return m_currentMouseButton; }
 
+    // --- Drag and drop (ZT_Pulsemire_X11ViewDrag.cpp) ---
+    // A control announces a drag: the clipboard emptied, the initiator kept,
+    // state 1; the drag itself starts once the pointer has moved far and
+    // long enough (ZT_dragStartPassed).
+    ZT_DragDrop::Session* setInitiator(ZT_Clipboard::Initiator* initiator, const vec2& point);
+    // Fills the clipboard from the initiator and starts the window's drag.
+    bool createDragSession(const ZT_Platform::WindowEvent& event);
+    ZT_SessionCoreX11& getSessionCore() { return m_sessionCore; }
+    // Files of others: the drop target of the window.
+    void dragEntered(const std::vector<std::string>& paths, int allowedActions) override;
+    int dragMoved(double x, double y, uint32_t modifiers) override;
+    void dragExited(double x, double y) override;
+    bool dragDropped(double x, double y) override;
+    void dragEnded() override;
+    // Our own drags: what they offer, and the pointer over this view.
+    std::vector<std::string> dragTypes() override;
+    std::string dragData(const std::string& type) override;
+    int internalDragMoved(double x, double y, uint32_t modifiers) override;
+    void internalDragExited(double x, double y) override;
+    bool internalDragDropped(double x, double y) override;
+    void dragEnded(int action, bool onSourceWindow) override;
+
 private:
+    // The drag's point in the editor's coordinates (divided by the GUI
+    // scale, rounded) and its modifiers.
+    void moveSession(double x, double y, uint32_t modifiers);
+    // Message 61 to every object when the info text changed.
+    void tellInfoText();
+    ZT_Platform::DragImage dragImageFor(const ZT_Clipboard::Item& item);
     void presentRects(const std::vector<ZT_Rect>& rects);
     void paintRects(const std::vector<ZT_Rect>& rects);
     void forgetWindow();
@@ -122,4 +169,8 @@ private:
     ZT_UpdateRectCollection m_updateRects;
     int32_t m_redrawDebugCounter = 0;
     bool m_redrawDebugLogged = false;
+    ZT_SessionCoreX11 m_sessionCore;
+    // Where promised files of our own drags are written when another
+    // program asks for them (made on first use, removed with the view).
+    std::string m_promiseFolder;
 };

@@ -59,6 +59,20 @@ class ZT_UndoObject;
 namespace ZT_Menu {
 class Menu;
 }
+namespace ZT_Clipboard {
+class Clipboard;
+class Initiator;
+}  // namespace ZT_Clipboard
+namespace ZT_DragDrop {
+class Session;
+}
+namespace ZT_Dialog {
+// A platform dialog the view manager owns while it is up.
+class Delegate {
+public:
+    virtual ~Delegate() = default;
+};
+}  // namespace ZT_Dialog
 class ZT_ValueToStringObject;
 class ZT_ViewControl;
 class ZT_View_ControlsRegistrar;
@@ -229,7 +243,9 @@ public:
     // Writes the product's store when a saved value changed (the frame tick
     // calls it; also callable by the platform before it goes).
     void savePreferencesIfDue();
-    virtual void receiveCom(const char* subject, const char* body) {}
+    // Text messages addressed "ViewMan" (ZT_ViewManDrop.cpp has the
+    // clipboard's).
+    virtual void receiveCom(const char* subject, const char* body);
 
     // --- Frame timer ---
     // One tick (the steps are listed in ZT_ViewManTimer.cpp).
@@ -586,6 +602,40 @@ public:
     virtual std::string pasteFromClipboard() { return {}; }
     virtual vec2 getSafeViewSize() { return {0, 0}; }
 
+    // --- Paste and drop (ZT_ViewManDrop.cpp) ---
+    // The engine's clipboard messages: "REQUEST_STRING_FROM_CLIPBOARD"
+    // sends "STRING_FROM_CLIPBOARD_PASTED" with the clipboard text (at most
+    // 959 bytes, cut before a character that would not fit whole) to the
+    // addressee the body names; "COPY_STRING_TO_CLIPBOARD" puts the body on
+    // the clipboard (receiveCom).
+    // Dropped files as clipboard items: one item of paths per file type,
+    // product and module (in the order of each group's first path), with
+    // the user data "DropSource" 0, "Product" and "ShortModuleType"; files
+    // of no known type are left out.
+    virtual void addFilesToClipboard(const std::vector<std::string>& paths,
+                                     ZT_Clipboard::Clipboard& clipboard);
+    // The platform's: a control announces a drag of its own; the session the
+    // view keeps for it (none here).
+    virtual ZT_DragDrop::Session* startDragSession(ZT_Clipboard::Initiator* initiator,
+                                                   const vec2& point) {
+        return nullptr;
+    }
+    // The platform's: a drag from outside entered the view.
+    virtual void receiveDragSession(ZT_DragDrop::Session* session) {}
+    // The pointer moved during a drag: the receiver under the session's
+    // point is told (prepareDrop when it is new, dragExited for the one it
+    // left) and asked for its info; the operation a drop would do (0 none).
+    virtual int32_t dragUpdated(ZT_DragDrop::Session& session);
+    // The receiver under the point takes the drop; false without one.
+    virtual bool performDrop(ZT_DragDrop::Session& session);
+    // The drag left the editor or ended: the receiver is told, the info
+    // emptied, the affected items counted.
+    virtual ZT_DragDrop::Session& dragExited(ZT_DragDrop::Session& session);
+    ZT_ViewControl* getDropControl() const { return m_dropControl; }
+    // Takes the dialog over, destroying the one held before.
+    virtual void setDialog(ZT_Dialog::Delegate* dialog);
+    virtual void closeDialog();
+
     // --- For the control base ---
     // Called by a control's destructor: drops every reference the view
     // manager holds to it (focus, navigation anchor, wheel target, key
@@ -705,6 +755,9 @@ protected:
     int32_t m_menuItemCount = 0;
     // The tree runMenu shows (owned; deleted by endMenu).
     ZT_Menu::Menu* m_menu = nullptr;
+    // The control a drag is over (it stays after the drag).
+    ZT_ViewControl* m_dropControl = nullptr;
+    ZT_Dialog::Delegate* m_dialog = nullptr;
     char m_highlightedName[32] = {};
     ZT_displayInfo m_displayInfo[2];
     ZT_ViewControl* m_displayChain = nullptr;

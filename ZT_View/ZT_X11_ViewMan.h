@@ -159,9 +159,14 @@ public:
         ~AlertScope();
     };
 
-    // --- Clipboard (ZT_X11_ViewManDrag.cpp) ---
+    // --- Clipboard and drag sessions (ZT_X11_ViewManDrag.cpp) ---
     bool copyToClipboard(const char* text) override;
     std::string pasteFromClipboard() override;
+    // The view's session for a drag a control announces (null offscreen).
+    ZT_DragDrop::Session* startDragSession(ZT_Clipboard::Initiator* initiator,
+                                           const vec2& point) override;
+    void receiveDragSession(ZT_DragDrop::Session* session) override;
+    ZT_DragDrop::Session* getDragSession() const { return m_dragSession; }
 
 protected:
     // The pieces of `rect` outside the excluded rectangle, in the Part's
@@ -179,6 +184,8 @@ protected:
     bool m_layoutInProgress = false;
     // The clipboard of an editor without a window.
     std::string m_offscreenClipboard;
+    // The session of the drag in progress (the view's).
+    ZT_DragDrop::Session* m_dragSession = nullptr;
     bool m_timerRunning = false;
     std::chrono::steady_clock::time_point m_nextTick;
     int32_t m_menuDepth = 0;

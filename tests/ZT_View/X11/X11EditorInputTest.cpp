@@ -1,6 +1,7 @@
 // Real input on the editor's window: xdotool presses, drags, turns the
 // wheel and double-clicks on test controls, and the calls reach the fake
 // view interface's record (gestures, values) and the controls.
+#include "Platform/ZT_PlatformWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewTestControl.h"
 #include "tests/support/X11ViewRig.h"
