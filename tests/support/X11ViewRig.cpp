@@ -2,6 +2,10 @@
 
 #include "tests/support/ViewTestControl.h"
 #include "tests/support/ViewTestLabel.h"
+#include "tests/support/XTestSupport.h"
+
+#include <atomic>
+#include <thread>
 
 namespace ZT_Test {
 
@@ -46,6 +50,19 @@ X11TestViewMan& X11ViewRig::open(X11TestViewMan::Script script, bool window) {
 
 void X11ViewRig::run(double seconds, const std::function<bool()>& done) {
     if (viewMan != nullptr) viewMan->runFor(seconds, done);
+}
+
+void X11ViewRig::xdotool(const std::vector<std::string>& args, const std::function<bool()>& done,
+                         double seconds) {
+    std::atomic<bool> finished{false};
+    std::thread tool([&] {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        runTool(argv, nullptr, seconds);
+        finished = true;
+    });
+    run(seconds, [&] { return finished.load() && (!done || done()); });
+    tool.join();
 }
 
 std::string X11ViewRig::windowId() const {

@@ -35,6 +35,11 @@ struct X11ViewRig {
     X11TestViewMan& open(X11TestViewMan::Script script, bool window = true);
     // Serves events and timers for `seconds`, or until `done`.
     void run(double seconds, const std::function<bool()>& done = {});
+    // Runs xdotool with `args` on a thread while the editor serves its
+    // events (as a host would), until the tool is done and `done` answers
+    // true, at most `seconds`.
+    void xdotool(const std::vector<std::string>& args, const std::function<bool()>& done = {},
+                 double seconds = 15.0);
     // The window's id as text (for the tools), "" offscreen.
     std::string windowId() const;
 

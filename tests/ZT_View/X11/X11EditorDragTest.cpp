@@ -86,15 +86,7 @@ struct X11DragEditor {
         });
     }
     void pointer(const std::vector<std::string>& args, const std::function<bool()>& done) {
-        std::atomic<bool> finished{false};
-        std::thread tool([&] {
-            std::vector<std::string> argv = {"xdotool"};
-            argv.insert(argv.end(), args.begin(), args.end());
-            ZT_Test::runTool(argv, nullptr, 15.0);
-            finished = true;
-        });
-        rig.run(15.0, [&] { return finished.load() && done(); });
-        tool.join();
+        rig.xdotool(args, done);
     }
 };
 

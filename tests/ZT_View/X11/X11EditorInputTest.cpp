@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -56,15 +54,7 @@ struct X11InputEditor {
     }
     // xdotool on a thread, the editor serving its events meanwhile.
     void pointer(const std::vector<std::string>& args, const std::function<bool()>& done) {
-        std::atomic<bool> finished{false};
-        std::thread tool([&] {
-            std::vector<std::string> argv = {"xdotool"};
-            argv.insert(argv.end(), args.begin(), args.end());
-            ZT_Test::runTool(argv);
-            finished = true;
-        });
-        rig.run(10.0, [&] { return finished.load() && done(); });
-        tool.join();
+        rig.xdotool(args, done, 10.0);
     }
     int32_t calls(const std::string& prefix) { return rig.base.door.count(prefix); }
 };

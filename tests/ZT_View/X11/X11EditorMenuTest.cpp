@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -75,15 +73,7 @@ struct X11MenuEditor {
     // 15 (First), 46 (Second), 68 (More) and 90 (Plain / Optioned) below
     // its top, and its width is 122 pixels.
     void act(const std::vector<std::string>& args, size_t answers) {
-        std::atomic<bool> finished{false};
-        std::thread tool([&] {
-            std::vector<std::string> argv = {"xdotool"};
-            argv.insert(argv.end(), args.begin(), args.end());
-            ZT_Test::runTool(argv, nullptr, 15.0);
-            finished = true;
-        });
-        rig.run(15.0, [&] { return finished.load() && control->chosen.size() >= answers; });
-        tool.join();
+        rig.xdotool(args, [&] { return control->chosen.size() >= answers; });
     }
 };
 

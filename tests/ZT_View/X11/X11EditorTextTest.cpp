@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -45,15 +43,7 @@ struct X11TextEditor {
     // xdotool on a thread while the editor serves its events, until the
     // field has ended (or the tool is done and `settle` seconds passed).
     void act(const std::vector<std::string>& args) {
-        std::atomic<bool> finished{false};
-        std::thread tool([&] {
-            std::vector<std::string> argv = {"xdotool"};
-            argv.insert(argv.end(), args.begin(), args.end());
-            ZT_Test::runTool(argv, nullptr, 20.0);
-            finished = true;
-        });
-        rig.run(20.0, [&] { return finished.load(); });
-        tool.join();
+        rig.xdotool(args, {}, 20.0);
         rig.run(0.1);
     }
     std::string text() const { return std::string(buffer); }
