@@ -65,6 +65,7 @@ enum class WindowEventType {
     Exposed,       // area: what the server lost of the window's pixels
     Resized,       // area: the window's new size
     CloseRequested,     // a top-level window's close button
+    Destroyed,          // someone else destroyed the window (a host, a tool)
     EmbeddedNotify,     // XEmbed: the embedder took the window
     EmbedActivate,      // XEmbed: the embedder's window became active
     EmbedDeactivate,    // XEmbed: ... and inactive

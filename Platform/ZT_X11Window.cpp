@@ -565,6 +565,12 @@ void X11Window::handle(XEvent& event) {
         case MapNotify:
             m_mapped = true;
             return;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == m_id) {
+                out.type = WindowEventType::Destroyed;
+                deliver(out);
+            }
+            return;
         case UnmapNotify:
             m_mapped = false;
             return;

@@ -188,6 +188,10 @@ bool ZT_Pulsemire_X11View::pointerInView(vec2* point) const {
 // --- Events ---
 
 void ZT_Pulsemire_X11View::windowEvent(const WindowEvent& event) {
+    if (event.type == WindowEventType::CloseRequested || event.type == WindowEventType::Destroyed) {
+        if (onCloseRequested) onCloseRequested();
+        return;
+    }
     if (m_viewMan == nullptr) return;
     switch (event.type) {
         case WindowEventType::ButtonDown:
@@ -241,9 +245,6 @@ void ZT_Pulsemire_X11View::windowEvent(const WindowEvent& event) {
                 m_updateRects.reset();
                 flippedUpdateRegion({0, 0, m_frameWidth, m_frameHeight});
             }
-            return;
-        case WindowEventType::CloseRequested:
-            if (onCloseRequested) onCloseRequested();
             return;
         default:
             return;

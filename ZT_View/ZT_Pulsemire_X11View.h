@@ -101,7 +101,8 @@ public:
     // The pointer in window pixels, or false.
     bool pointerInView(vec2* point) const;
 
-    // Called when a top-level window's close button is pressed.
+    // Called when a top-level window's close button is pressed, or when the
+    // window was destroyed by someone else.
     std::function<void()> onCloseRequested;
 
     // --- The event handlers (also called by tests with made-up events) ---
