@@ -71,6 +71,23 @@ TEST(X11Clipboard, TheWindowReadsWhatXclipOwns) {
     EXPECT_EQ(got, text);
 }
 
+TEST(X11Clipboard, AnImageOnlyClipboardGivesEmptyText) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xclip", "xclip");
+    Recorder recorder;
+    auto window = ZT_X11Rig::openTopLevel(recorder, 40, 40);
+    ASSERT_NE(window, nullptr);
+    ZT_Test::TempDir dir;
+    const auto file = dir.write("pixel.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    ASSERT_EQ(ZT_Test::runTool({"xclip", "-i", "-selection", "clipboard", "-t", "image/png",
+                                "-loops", "2", file.string()}),
+              0);
+    // xclip answers both text targets with the image, labelled image/png.
+    EXPECT_EQ(window->clipboardText(0.5), "");
+    // Taking the selection ends xclip whatever it was asked.
+    window->setClipboardText("");
+}
+
 TEST(X11Clipboard, AnOwnerThatNeverAnswersGivesEmptyTextAfterTheTimeout) {
     ZT_REQUIRE_XVFB();
     Recorder recorder;
