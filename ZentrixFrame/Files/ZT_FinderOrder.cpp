@@ -1,5 +1,7 @@
 #include "ZentrixFrame/Files/ZT_FinderOrder.h"
 
+#include "ZentrixFrame/ZT_Strings.h"
+
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <cstdlib>
@@ -24,25 +26,8 @@ struct SortKey {
 
 std::u32string decode(std::string_view text, utf8proc_option_t options) {
     std::u32string out;
-    utf8proc_uint8_t* mapped = nullptr;
-    const utf8proc_ssize_t n =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                     static_cast<utf8proc_ssize_t>(text.size()), &mapped, options);
-    if (n < 0) {
+    if (!ZT_STD::mapCodePoints(text, options, out))
         for (unsigned char c : text) out.push_back(c);
-        return out;
-    }
-    const utf8proc_uint8_t* p = mapped;
-    utf8proc_ssize_t left = n;
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t used = utf8proc_iterate(p, left, &cp);
-        if (used <= 0) break;
-        out.push_back(static_cast<char32_t>(cp));
-        p += used;
-        left -= used;
-    }
-    std::free(mapped);
     return out;
 }
 
@@ -106,6 +91,12 @@ bool keyLess(const SortKey& a, const SortKey& b) {
 
 bool compareFinderOrder(std::string_view a, std::string_view b) {
     return keyLess(makeKey(a), makeKey(b));
+}
+
+int compareLocalized(std::string_view a, std::string_view b) {
+    if (compareFinderOrder(a, b)) return -1;
+    if (compareFinderOrder(b, a)) return 1;
+    return 0;
 }
 
 bool compareFinderOrderReference(std::string_view a, std::string_view b) {

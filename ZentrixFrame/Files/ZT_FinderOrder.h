@@ -27,6 +27,11 @@ bool compareFinderOrder(std::string_view a, std::string_view b);
 // reference of the ASCII fast path, for tests.
 bool compareFinderOrderReference(std::string_view a, std::string_view b);
 
+// The same order as -1 (a first), 0 (equal) or 1 (b first): the names the
+// preset tree sorts. Two names that differ only in letter case are never
+// equal (level 3).
+int compareLocalized(std::string_view a, std::string_view b);
+
 // The positions of `names` in the order of compareFinderOrder (different
 // names never compare equal, so the order is complete). Each name's sort key
 // is made once, not once per comparison.
