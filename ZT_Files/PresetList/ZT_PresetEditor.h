@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class ZT_Graphic;
@@ -72,6 +73,12 @@ public:
     virtual void setImagesMayLoad(bool mayLoad) = 0;
     // The editor's graphic of that name, or null.
     virtual ZT_Graphic* getGraphic(const char* name) = 0;
+    // The folder the editor registered under `number` (3 "Scripts",
+    // 4 "Images", 5 "Fonts"), or none.
+    virtual std::optional<std::string> getRegisteredFolder(int32_t number) {
+        (void)number;
+        return std::nullopt;
+    }
 
 protected:
     ~ZT_PresetEditor() = default;

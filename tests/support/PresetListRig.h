@@ -122,6 +122,11 @@ public:
     void handlePresetNameChanged() override { ++presetNameNotices; }
     void setImagesMayLoad(bool mayLoad) override { imagesMayLoad = mayLoad; }
     ZT_Graphic* getGraphic(const char* name) override;
+    std::optional<std::string> getRegisteredFolder(int32_t number) override {
+        const auto found = registeredFolders.find(number);
+        if (found == registeredFolders.end()) return std::nullopt;
+        return found->second;
+    }
 
     // One frame tick: every timer client once.
     void tick();
@@ -140,6 +145,7 @@ public:
     // False: the store holds no preferences (no listener can register).
     bool preferencesLoaded = true;
     std::map<std::tuple<std::string, std::string, int32_t>, std::string> preferences;
+    std::map<int32_t, std::string> registeredFolders;
 
 private:
     ZT_PresetHost* m_host;
