@@ -74,9 +74,9 @@ int32_t PresetFSFolder::getPresetCount() {
     try {
         for (fs::directory_iterator it(fsPath), end; it != end; ++it) count += matches(*it, filter);
     } catch (const std::exception& e) {
-        ZT_STD::printv("%s", fmt::format("Warning: Can't access directory: {} error: {}", fsPath,
-                                         e.what())
-                                 .c_str());
+        ZT_STD::printv(
+            "%s",
+            fmt::format("Warning: Can't access directory: {} error: {}", fsPath, e.what()).c_str());
         return 0;
     }
     return count;
@@ -100,9 +100,9 @@ std::vector<PresetListItem> PresetFSFolder::getPresets() {
             records.push_back(std::move(record));
         }
     } catch (const std::exception& e) {
-        ZT_STD::printv("%s", fmt::format("Warning: Can't access directory: {} error: {}", fsPath,
-                                         e.what())
-                                 .c_str());
+        ZT_STD::printv(
+            "%s",
+            fmt::format("Warning: Can't access directory: {} error: {}", fsPath, e.what()).c_str());
     }
     return makePresetListItemsInNameOrder(records, this);
 }
@@ -150,9 +150,9 @@ void PresetFSFolder::rescanDirectory() {
             directories.push_back(it->path());
         }
     } catch (const std::exception& e) {
-        ZT_STD::printv("%s", fmt::format("Warning: Can't access directory: {} error: {}", fsPath,
-                                         e.what())
-                                 .c_str());
+        ZT_STD::printv(
+            "%s",
+            fmt::format("Warning: Can't access directory: {} error: {}", fsPath, e.what()).c_str());
     }
     for (const fs::path& d : directories) {
         auto child = std::make_unique<PresetFSFolder>(d.filename().string(), d.string());

@@ -87,7 +87,8 @@ std::optional<std::string> SFindModuleDirectoryForProduct(int32_t domain,
     const ZT_OptionalPath found = SFindModuleDirectory(
         ZT_FolderDomain(domain), field(description.manufacturer, sizeof description.manufacturer),
         field(description.main, sizeof description.main),
-        field(description.sub, sizeof description.sub), moduleName, ZT_FolderCreateMode(createMode));
+        field(description.sub, sizeof description.sub), moduleName,
+        ZT_FolderCreateMode(createMode));
     if (!found) return std::nullopt;
     return found->string();
 }
@@ -126,8 +127,8 @@ std::unique_ptr<ModulePresetList> ZT_PresetManagerImpl::createModulePresetList(
     if (ZT_PresetHost* host = viewManager ? viewManager->presetHost() : nullptr)
         host->getProcessDescription(description);
 
-    auto list = std::make_unique<ModulePresetList>(viewManager, name, shortName, listKind,
-                                                   maxNameLength);
+    auto list =
+        std::make_unique<ModulePresetList>(viewManager, name, shortName, listKind, maxNameLength);
     if (name == "Presets") {
         const std::optional<std::string> scripts =
             viewManager ? viewManager->getRegisteredFolder(3) : std::nullopt;
@@ -137,9 +138,9 @@ std::unique_ptr<ModulePresetList> ZT_PresetManagerImpl::createModulePresetList(
                 if (!fs::exists(*scripts, ec)) fs::create_directories(*scripts);
                 if (fs::is_directory(*scripts) || !fs::exists(*scripts)) fixPermissions(*scripts);
             } catch (const std::exception& e) {
-                ZT_STD::printv("%s", fmt::format("Could not create dir at {} - {}.", *scripts,
-                                                 e.what())
-                                         .c_str());
+                ZT_STD::printv(
+                    "%s",
+                    fmt::format("Could not create dir at {} - {}.", *scripts, e.what()).c_str());
             }
             setupModuleDatabase(list.get(), listKind, normalisedName, description, *scripts);
         }
@@ -149,7 +150,8 @@ std::unique_ptr<ModulePresetList> ZT_PresetManagerImpl::createModulePresetList(
             const ZT_OptionalPath tunings =
                 SFindDirectoryForProduct(ZT_FolderType::Tunefiles, ZT_FolderDomain::Local,
                                          &description, ZT_FolderCreateMode::CreateIfMissing);
-            if (tunings) createFilesystemObserver(list.get(), normalisedName, root, tunings->string());
+            if (tunings)
+                createFilesystemObserver(list.get(), normalisedName, root, tunings->string());
         } else if (const std::optional<std::string> folder =
                        SFindModuleDirectoryForProduct(1, description, normalisedName, 0)) {
             createFilesystemObserver(list.get(), normalisedName, root, *folder);
@@ -181,8 +183,7 @@ void ZT_PresetManagerImpl::migrateUserModuleFolder(ModulePresetList* list,
             }
         }
         if (list->rootFolder) {
-            const std::vector<PresetFolder*> children =
-                list->rootFolder.get()->getChildren();
+            const std::vector<PresetFolder*> children = list->rootFolder.get()->getChildren();
             if (!children.empty()) {
                 if (auto* local = dynamic_cast<PresetFileFolder*>(children.front()))
                     local->rescanDirectory();
@@ -240,9 +241,9 @@ std::unique_ptr<PresetDBFolder> presetRootFolder(int32_t folderType, int32_t dom
     std::optional<std::string> folder;
     if (folderType == 2) {
         folder = SFindModuleDirectoryForProduct(domain, description, moduleName, 0);
-    } else if (const ZT_OptionalPath found = SFindDirectoryForProduct(
-                   ZT_FolderType(folderType), ZT_FolderDomain(domain), &description,
-                   ZT_FolderCreateMode::CreateIfMissing)) {
+    } else if (const ZT_OptionalPath found =
+                   SFindDirectoryForProduct(ZT_FolderType(folderType), ZT_FolderDomain(domain),
+                                            &description, ZT_FolderCreateMode::CreateIfMissing)) {
         folder = found->string();
     }
     if (!folder) {
@@ -281,8 +282,8 @@ void ZT_PresetManagerImpl::setupModuleDatabase(ModulePresetList* list, int32_t l
         presetRootFolder(folderType, 0, "User", description, listName);
 
     const ZT_OptionalPath databaseFolder =
-        SFindDirectoryForProduct(ZT_FolderType::PresetDatabase, ZT_FolderDomain::User,
-                                 &description, ZT_FolderCreateMode::CreateIfMissing);
+        SFindDirectoryForProduct(ZT_FolderType::PresetDatabase, ZT_FolderDomain::User, &description,
+                                 ZT_FolderCreateMode::CreateIfMissing);
     if (!databaseFolder) {
         ZT_STD::printv("Failed to initialize the database");
         return;
@@ -342,7 +343,8 @@ void ZT_PresetManagerImpl::setupModuleDatabase(ModulePresetList* list, int32_t l
         return list->preferences && (*list->preferences)[index].value();
     };
     try {
-        database->setup(tagDefinition, nksMap, preference(PresetBrowserPreference::kProfilePresetScan),
+        database->setup(tagDefinition, nksMap,
+                        preference(PresetBrowserPreference::kProfilePresetScan),
                         preference(PresetBrowserPreference::kScanOnStartup),
                         preference(PresetBrowserPreference::kSlowPresetScan));
     } catch (const std::exception& e) {

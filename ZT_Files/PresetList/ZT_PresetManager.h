@@ -50,9 +50,11 @@ public:
     // preset parameter a preset view is connected to; `shortName` to match;
     // `listKind` 0, 2 or 4; preset names must be shorter than
     // `maxNameLength` bytes.
-    virtual std::unique_ptr<ModulePresetList> createModulePresetList(
-        ZT_PresetEditor* viewManager, const std::string& name, const std::string& shortName,
-        int32_t listKind, uint64_t maxNameLength) = 0;
+    virtual std::unique_ptr<ModulePresetList> createModulePresetList(ZT_PresetEditor* viewManager,
+                                                                     const std::string& name,
+                                                                     const std::string& shortName,
+                                                                     int32_t listKind,
+                                                                     uint64_t maxNameLength) = 0;
     virtual ~ZT_PresetManager() = default;
 };
 

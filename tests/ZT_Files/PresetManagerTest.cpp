@@ -246,12 +246,13 @@ TEST(PresetManager, FolderExpansionLevelFromThePreference) {
         int32_t level;
         bool depth2Expanded;
     };
-    const Case cases[] = {{nullptr, 1, false}, {"all levels", 999, true}, {"7", 999, true},
-                          {"one down", 2, true}, {"none", 0, false},      {"deep", -1, false}};
+    const Case cases[] = {{nullptr, 1, false},   {"all levels", 999, true}, {"7", 999, true},
+                          {"one down", 2, true}, {"none", 0, false},        {"deep", -1, false}};
     for (const Case& c : cases) {
         ManagerRigPM rig;
         fs::create_directories(rig.localModules / "LFO" / "A" / "B");
-        if (c.value) rig.editor.preferences[{"PresetManager", "Folder Expansion Level", 1}] = c.value;
+        if (c.value)
+            rig.editor.preferences[{"PresetManager", "Folder Expansion Level", 1}] = c.value;
         ModulePresetList& list = rig.make("LFO", "LFO", ModulePresetList::kModulePresets);
         EXPECT_EQ(list.folderExpansionLevel(), c.level);
         EXPECT_TRUE(list.rootFolder->isExpanded());
@@ -264,8 +265,8 @@ TEST(PresetManager, FolderExpansionLevelFromThePreference) {
 TEST(PresetManager, FileSystemFolderListsByKindAndSurvivesLinks) {
     ManagerRigPM rig;
     const fs::path dir = rig.localModules / "LFO";
-    for (const char* f : {"c.vpt", "A.vpt", "b10.vpt", "b9.vpt", "Pad.VPT", "Pad.vpt.bak",
-                          "Scale.tun", "Host.fxp"})
+    for (const char* f :
+         {"c.vpt", "A.vpt", "b10.vpt", "b9.vpt", "Pad.VPT", "Pad.vpt.bak", "Scale.tun", "Host.fxp"})
         writeFile(dir / f, "x");
     fs::create_directories(dir / "Folder.vpt");
     fs::create_symlink(dir / "A.vpt", dir / "Linked.vpt");
