@@ -199,6 +199,39 @@ public:
     // when a folder was recounted.
     bool updateFolderCounts(bool active);
 
+    // ---- saving (ZT_PresetSaving.cpp, ZT_PresetSavePatch.cpp)
+    // The current sound as a preset `name` (trimmed; refused with a message
+    // when it holds a character file names may not). `overwrite` replaces
+    // an existing file without asking, `keepSelection` leaves the browser's
+    // selection and selected folder alone.
+    bool savePreset(const std::string& name, bool overwrite, bool keepSelection,
+                    PresetFolder* targetFolder);
+    PresetFileFolder* getSaveTargetFolder();
+    // Whether a file can be created at `path`; an existing file is never
+    // touched (a probe beside it is made and removed instead).
+    bool testWriteFile(const std::string& path);
+    // testWriteFile; on failure the log line and the "Saving file failed"
+    // message.
+    bool testWriteFileOrTell(const std::string& path);
+    // Copies an existing file to "<path>.bak" or "<path>.bak1"; when both
+    // exist the older goes and the newer takes its place.
+    void backupPresetFile(const std::string& path);
+    // The whole file through a flushed temporary file renamed over it.
+    bool writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes);
+    struct SaveTarget {
+        std::string extension;
+        int32_t format = 1;
+        std::string path;  // empty: no usable NKS folder
+    };
+    SaveTarget getNKSTargetPath(const std::string& name, PresetFileFolder* targetFolder,
+                                int32_t format);
+    bool savePatch(const std::string& name, bool overwrite, bool keepSelection,
+                   PresetFileFolder* targetFolder);
+    // Loads and saves each row again in the chosen format; one Replace /
+    // Skip / Stop question for existing targets; the sound of before comes
+    // back at the end.
+    bool convertPresetsToNKS(const std::vector<PresetListItem*>& rows);
+
     // ---- helpers shared by the list's files and the folders
     ZT_PresetHost* host() const;
     // A message to the editor's views.
