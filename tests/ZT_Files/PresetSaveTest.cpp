@@ -249,3 +249,92 @@ TEST(PresetSave, BackupsNamesProbesAndTargets) {
     ModulePresetList tunings(&f.editor, "Tuning", "Tuning", ModulePresetList::kTunings, 32);
     EXPECT_FALSE(tunings.savePreset("X", false, false, nullptr));
 }
+
+TEST(PresetSave, BatchOfTenFactoryPresetsToNKSWithReplaceSkipAndStop) {
+    PresetListFixture f(0);
+    ASSERT_TRUE(f.database);
+    // Ten factory presets in one user folder, registered and shown.
+    const fs::path ten = f.lib.user / "Ten";
+    fs::create_directories(ten);
+    std::vector<fs::path> sources;
+    for (const fs::directory_entry& category : fs::directory_iterator(PresetLibrary::factoryBank()))
+        for (const fs::directory_entry& e : fs::directory_iterator(category.path()))
+            sources.push_back(e.path());
+    std::sort(sources.begin(), sources.end());
+    sources.resize(10);
+    for (const fs::path& p : sources) fs::copy_file(p, ten / p.filename());
+    f.database->insertPresetsInDirectory(ten.string());
+    auto* user = dynamic_cast<PresetFileFolder*>(f.list->folderAtPath("/User", false));
+    PresetFolder* folder = user->createSubfolder("Ten");
+    ASSERT_NE(folder, nullptr);
+    f.list->setSelectedFolder(folder, true);
+    ASSERT_EQ(f.list->displayedPresets.size(), 10u);
+    auto rows = [&] {
+        std::vector<PresetListItem*> all;
+        for (PresetListItem& r : f.list->displayedPresets) all.push_back(&r);
+        return all;
+    };
+
+    f.host.presetFormat = 3;
+    f.host.getStateInfo("Presets");
+    const std::string before = f.host.lastState;
+    const std::string current = f.list->currentPresetName;
+    const fs::path nks = fs::path(f.list->getNKSTargetPath("x", nullptr, 3).path).parent_path();
+    auto nksFiles = [&] {
+        int n = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(nks))
+            n += e.path().extension() == ".nksf";
+        return n;
+    };
+
+    // Nothing exists yet: no question, ten files, the final message, and
+    // the sound and preset of before.
+    {
+        ScopedAlerts alerts({});
+        ASSERT_TRUE(f.list->convertPresetsToNKS(rows()));
+        EXPECT_TRUE(alerts->asked().empty());
+    }
+    EXPECT_EQ(nksFiles(), 10);
+    EXPECT_EQ(f.editor.messageBoxes.back(),
+              "Preset Conversion|10 presets saved as .nksf. Please go to preferences in your NKS "
+              "host and Rescan the Pulsemire preset directory.");
+    f.host.getStateInfo("Presets");
+    EXPECT_EQ(f.host.lastState, before);
+    EXPECT_EQ(f.list->currentPresetName, current);
+    EXPECT_EQ(f.list->selectedFolderPath, "/User/Ten");
+
+    // All ten exist: "Replace" or "Stop" only; Stop writes nothing.
+    const fs::path first = nks / (sources[0].stem().string() + ".nksf");
+    fs::last_write_time(first, fs::last_write_time(first) - 100);
+    const std::time_t stamp = fs::last_write_time(first);
+    {
+        ScopedAlerts alerts({"Stop"});
+        EXPECT_FALSE(f.list->convertPresetsToNKS(rows()));
+        ASSERT_EQ(alerts->asked().size(), 1u);
+        EXPECT_NE(alerts->asked()[0].find("10 of 10 presets already exists."), std::string::npos);
+        EXPECT_EQ(alerts->asked()[0].find("Skip"), std::string::npos) << alerts->asked()[0];
+    }
+    EXPECT_EQ(fs::last_write_time(first), stamp);
+
+    // Three gone: "Skip" writes just those three.
+    for (int i = 1; i <= 3; ++i) fs::remove(nks / (sources[size_t(i)].stem().string() + ".nksf"));
+    {
+        ScopedAlerts alerts({"Skip"});
+        ASSERT_TRUE(f.list->convertPresetsToNKS(rows()));
+        ASSERT_EQ(alerts->asked().size(), 1u);
+        EXPECT_NE(alerts->asked()[0].find("7 of 10 presets already exists."), std::string::npos);
+        EXPECT_NE(alerts->asked()[0].find("Skip"), std::string::npos);
+    }
+    EXPECT_EQ(nksFiles(), 10);
+    EXPECT_EQ(fs::last_write_time(first), stamp);
+    EXPECT_NE(f.editor.messageBoxes.back().find("|3 presets saved"), std::string::npos);
+
+    // "Replace": every file written again.
+    {
+        ScopedAlerts alerts({"Replace"});
+        ASSERT_TRUE(f.list->convertPresetsToNKS(rows()));
+    }
+    EXPECT_NE(fs::last_write_time(first), stamp);
+    EXPECT_NE(f.editor.messageBoxes.back().find("|10 presets saved"), std::string::npos);
+    EXPECT_FALSE(f.list->convertPresetsToNKS({}));
+}
