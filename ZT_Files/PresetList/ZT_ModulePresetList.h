@@ -28,8 +28,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -232,6 +234,37 @@ public:
     // back at the end.
     bool convertPresetsToNKS(const std::vector<PresetListItem*>& rows);
 
+    // ---- navigation and housekeeping (ZT_PresetNavigation.cpp)
+    // The index of the row loaded next; 0 after moving on to another
+    // folder; -1 when the list wrapped around (or the database is busy).
+    int32_t selectNextPreset();
+    // The index of the row loaded, or -1.
+    int32_t selectPreviousPreset();
+    // The first preset of "Local" (or of the file folders after it), the
+    // last of the current folder's chain (`fileFoldersOnly`) or of the whole
+    // tree; both select the folders they pass.
+    PresetListItem* findFirstPreset();
+    PresetListItem* findLastPreset(bool fileFoldersOnly);
+    struct PresetIndex {
+        PresetListItem* row;
+        int32_t index;
+    };
+    // The displayed row of the path's name and extension, any folder.
+    PresetIndex findPresetIndex(const std::string& path);
+    // The name the saver offers: `name`, the module's, or "..."; under
+    // "Generational Save" the next free numbered name in the save folder.
+    std::string suggestPresetName(bool generational, const std::string& name);
+    void refresh();
+    void revertToLoadedPreset();
+    // Another process's changes of the shared database: rescans a scan that
+    // was quit, reloads the tree and the search lists after a change.
+    void checkExternalChanges();
+    // Rewrites the meta header of every text preset below the folders from
+    // the database, on a worker thread.
+    void consolidatePresets(const std::vector<PresetFolder*>& folders);
+    // True while that worker runs.
+    bool consolidationRunning();
+
     // ---- helpers shared by the list's files and the folders
     ZT_PresetHost* host() const;
     // A message to the editor's views.
@@ -291,9 +324,21 @@ public:
     bool keepDisplayRoot = false;
     bool fsPresetsChanged = false, fsCountsChanged = false, fsFoldersChanged = false;
 
+    // The clock of updateFolderCounts' 10 ms slices (the steady clock when
+    // empty).
+    std::function<std::chrono::steady_clock::time_point()> folderCountClock;
+
     bool currentPresetIDValid() const { return currentPresetID.has_value(); }
 
 private:
+    // The folder at selectedFolderPath, none when it (or its directory) is
+    // gone.
+    PresetFolder* browserFolder() const;
+    int32_t stepToPreset(bool forward);
+    void rebuildFolderTreeTimed();
+    // The consolidation worker; waited for when the list goes.
+    std::future<void> consolidation;
+
     // The host's hand-over (pendingPresetName, pendingPresetExtension and the
     // flag pendingPresetSelection in one lock-free slot).
     ZT_PendingPresetSlot m_pending;
