@@ -25,6 +25,7 @@
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "bench/PresetBenchLibrary.h"
 #include "tests/support/PresetListRig.h"
 
 namespace fs = boost::filesystem;
@@ -33,55 +34,21 @@ namespace {
 
 constexpr int kPresets = 10000;
 
-class NavigateLibrary {
-public:
-    NavigateLibrary()
-        : m_root(fs::temp_directory_path() / fs::unique_path("pulsemire-navigate-%%%%-%%%%")) {
-        const fs::path content(ZT_CONTENT_DIR);
-        fs::create_directories(m_root / "scripts");
-        for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"})
-            fs::copy_file(content / "Vorn/Pulsemire/Scripts" / file, m_root / "scripts" / file);
-        ZT_STD::readWholeFile(content / "Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt",
-                              text);
-        const fs::path local = m_root / "local";
-        fs::create_directories(local / "Large");
-        for (int i = 0; i < kPresets; ++i)
-            std::ofstream((local / "Large" / ("Preset " + std::to_string(i) + ".vpt")).string(),
-                          std::ios::binary)
-                << text;
-        fs::create_directories(m_root / "user");
-        database = std::make_shared<ZT_Presets::Database>(
-            (m_root / "Pulsemire_Presets.presetsdb").string());
-        database->addPresetRoot("/Local", local.string());
-        database->addPresetRoot("/User", (m_root / "user").string());
-        database->setup((m_root / "scripts/Pulsemire_Presets.tags").string(),
-                        (m_root / "scripts/Pulsemire.nksmap").string(), false, false, false);
-        while (database->lastToldState() != ZT_Presets::kReady) {
-            database->timerTick();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        list = std::make_unique<ModulePresetList>(&editor, "Presets", "main",
-                                                  ModulePresetList::kMainPatches, 64);
-        ZT_Test::makeDatabaseTree(*list, local.string(), (m_root / "user").string());
-        ZT_Test::attachDatabase(*list, editor, database);
-        list->setSelectedFolder(list->folderAtPath("/Local/Large", false), false);
-        list->loadPreset(list->displayedPresets.front());
-    }
-    ~NavigateLibrary() {
-        list.reset();
-        database.reset();
-        boost::system::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
+struct NavigateLibrary {
+    NavigateLibrary() { list->loadPreset(list->displayedPresets.front()); }
 
     ZT_Test::EngineHost host;
     ZT_Test::RecordingEditor editor{&host};
-    std::shared_ptr<ZT_Presets::Database> database;
-    std::unique_ptr<ModulePresetList> list;
-    std::string text;
-
-private:
-    fs::path m_root;
+    PresetBenchLibrary library{
+        "pulsemire-navigate", editor, [](const fs::path& local, const std::string& text) {
+            fs::create_directories(local / "Large");
+            for (int i = 0; i < kPresets; ++i)
+                std::ofstream((local / "Large" / ("Preset " + std::to_string(i) + ".vpt")).string(),
+                              std::ios::binary)
+                    << text;
+        }};
+    std::unique_ptr<ModulePresetList>& list = library.list;
+    const std::string& text = library.text;
 };
 
 NavigateLibrary& navigateLibrary() {
