@@ -138,3 +138,24 @@ TEST(PresetNavigation, NamesRevertAndConsolidation) {
     ASSERT_TRUE(waitUntil([&] { return !list.consolidationRunning(); }));
     EXPECT_NE(readFile(file).find("Someone Else"), std::string::npos);
 }
+
+TEST(PresetNavigation, ChangesByAnotherConnectionReloadTheTree) {
+    PresetListFixture f(1);
+    ModulePresetList& list = *f.list;
+    list.checkExternalChanges();  // nothing changed: nothing happens
+    EXPECT_FALSE(f.editor.sent(kMessageSearchListsChanged));
+    // Another connection to the file (as another process has it) adds a
+    // folder with a preset.
+    writeFile(f.lib.user / "Theirs" / "Tune.vpt", PresetLibrary::patchBody());
+    {
+        ZT_Presets::Database other(f.lib.databaseFile.string());
+        other.addPresetRoot("/Local", f.lib.local.string());
+        other.addPresetRoot("/User", f.lib.user.string());
+        ASSERT_TRUE(
+            other.insertPresetFile((f.lib.user / "Theirs" / "Tune.vpt").string(), 0, false));
+    }
+    f.editor.clear();
+    list.checkExternalChanges();
+    EXPECT_TRUE(f.editor.sent(kMessageSearchListsChanged));
+    EXPECT_TRUE(f.database->findPresetID((f.lib.user / "Theirs" / "Tune.vpt").string()));
+}
