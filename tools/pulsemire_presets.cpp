@@ -14,6 +14,11 @@
 //                                   NKS file OUT, as the editor's NKS export
 //                                   writes it (sound info from its meta
 //                                   block and the installed tag set)
+//   pulsemire-presets search TEXT   the preset files a search of the preset
+//                                   browser finds (words, "phrases", field
+//                                   keys such as name:, '#' tags) in every
+//                                   folder, junk left out as the browser
+//                                   leaves it by default
 //
 // Exits with 0 on success; 1 when a file is broken (the database or the tag
 // set cannot be set up, the scan failed), with one line
@@ -35,6 +40,8 @@
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_SearchLists.h"
+#include "ZT_Files/Database/ZT_SearchQuery.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/Presets/ZT_NKSExport.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
@@ -56,7 +63,8 @@ int usage() {
                  "usage: pulsemire-presets scan\n"
                  "       pulsemire-presets list FOLDER   (a database folder such as "
                  "/Local/Factory/Bass)\n"
-                 "       pulsemire-presets export-nks PRESET.vpt OUT.nksf\n");
+                 "       pulsemire-presets export-nks PRESET.vpt OUT.nksf\n"
+                 "       pulsemire-presets search TEXT\n");
     return 2;
 }
 
@@ -198,5 +206,28 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args[0] == "export-nks" && args.size() == 3) return exportNKS(args[1], args[2]);
+    if (args[0] == "search" && args.size() == 2) {
+        ProductDatabase product(false);
+        if (!product.database) return fail(product.error);
+        if (!product.error.empty()) return fail(product.database->path() + ": " + product.error);
+        ZT_Presets::Database& db = *product.database;
+        ZT_Presets::SearchItem item;
+        item.setSearch(args[1], {}, {}, db.tagDescription());
+        ZT_Presets::SearchScope scope;
+        scope.form = db.searchTextIndexed() ? ZT_Presets::SearchTextForm::kSearchText
+                                            : ZT_Presets::SearchTextForm::kLike;
+        try {
+            const auto records = ZT_Presets::runSearchList(
+                db.connection(), ZT_Presets::buildSearchQuery(item, db.tagDescription(), scope),
+                db.roots());
+            for (const auto& r : records) {
+                std::printf("%s/%s%s\n", r->fileSystemFolder.c_str(), r->name.c_str(),
+                            r->extension.c_str());
+            }
+        } catch (const std::exception& e) {
+            return fail(std::string("the search failed: ") + e.what());
+        }
+        return 0;
+    }
     return usage();
 }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
+#include "ZT_Files/Presets/ZT_PresetFileNames.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 namespace fs = boost::filesystem;
@@ -36,10 +37,6 @@ bool matches(const fs::directory_entry& entry, bool (*filter)(std::string_view))
 }
 
 }  // namespace
-
-bool isPresetFile(std::string_view path) {
-    return hasOneOf(path, {".vpt", ".aupreset", ".fxp", ".vstpreset", ".nksf", ".nksfx", ".tfx"});
-}
 
 bool hasTextPresetExtension(std::string_view path) {
     return hasOneOf(path, {".vpt"});

@@ -42,11 +42,8 @@ private:
     FileFilter fileFilter();
 };
 
-// The extension (from the file name's last dot) is one of ".vpt",
-// ".aupreset", ".fxp", ".vstpreset", ".nksf", ".nksfx", ".tfx" (exact,
-// case-sensitive).
-bool isPresetFile(std::string_view path);
-// The extension is ".vpt".
+// The file predicates by list kind; every preset format is isPresetFile
+// (ZT_PresetFileNames.h). The extension is ".vpt".
 bool hasTextPresetExtension(std::string_view path);
 // The extension is ".tun".
 bool hasTuningExtension(std::string_view path);

@@ -295,9 +295,6 @@ TEST(PresetManager, FileSystemFolderListsByKindAndSurvivesLinks) {
     writeFile(fs::path(tunefiles->fsPath) / "Just.tun", "x");
     writeFile(fs::path(tunefiles->fsPath) / "Pad.vpt", "x");
     EXPECT_EQ(tunefiles->getPresetCount(), 1);
-    EXPECT_TRUE(isPresetFile("a/b/Host.fxp"));
-    EXPECT_TRUE(isPresetFile("x.nksfx"));
-    EXPECT_FALSE(isPresetFile("x.tun"));
     EXPECT_FALSE(hasTextPresetExtension("Pad.vpt.bak"));
 
     // A folder whose directory went: no rows, the notice and a refresh.
