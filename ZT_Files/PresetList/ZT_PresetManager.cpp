@@ -10,7 +10,14 @@
 #include <sqlite3.h>
 
 #include "Platform/ZT_ProcessLifetime.h"
+#include "ZT_Files/Database/ZT_SearchLists.h"
 #include "ZT_Files/PresetFolders/PresetDBFolder.h"
+#include "ZT_Files/PresetFolders/PresetFavouriteFolder.h"
+#include "ZT_Files/PresetFolders/PresetMetaDataFolder.h"
+#include "ZT_Files/PresetFolders/PresetSearchFolder.h"
+#include "ZT_Files/PresetFolders/PresetTagFolder.h"
+#include "ZT_Files/PresetFolders/PresetVirtualFolder.h"
+#include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZT_Files/PresetFolders/PresetFSFolder.h"
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
@@ -256,6 +263,64 @@ std::unique_ptr<PresetDBFolder> presetRootFolder(int32_t folderType, int32_t dom
     return made;
 }
 
+// Attaches `child` below `parent` (its path is made when the parent lies
+// below a root) and appends it.
+// `selectable`: the folder's flag; none keeps what its class set.
+PresetFolder* attach(PresetFolder* parent, std::unique_ptr<PresetFolder> child,
+                     std::optional<bool> selectable = false) {
+    if (selectable) child->selectable = *selectable;
+    child->setParent(parent, true);
+    return parent->appendChild(std::move(child));
+}
+
+// The browser's special folders below the roots, in their order: the two
+// search lists, banks, favourite marks and junk, tags, authors, duplicate
+// names.
+void appendSpecialFolders(ModulePresetList& list, PresetFolder* root,
+                          ZT_Presets::Database& database) {
+    const ZT_Tags::Description& tags = database.tagDescription();
+    attach(root, std::make_unique<PresetBankParentFolder>());
+    auto favourites = std::make_unique<PresetFavouriteParentFolder>();
+    const size_t marks = tags.groups.empty() ? 0 : tags.groups.front()->tags.size();
+    for (size_t mark = 1; mark < marks; ++mark)
+        attach(favourites.get(), std::make_unique<PresetFavouriteFolder>(int32_t(mark)),
+               std::nullopt);
+    attach(root, std::move(favourites));
+    attach(root, std::make_unique<PresetFavouriteFolder>(0), std::nullopt);
+    if (tags.groups.size() >= 2) {
+        auto tagsFolder =
+            std::make_unique<PresetVirtualFolder>("Tags", PresetFolderTexts::kTagsFolderIcon);
+        auto categories =
+            std::make_unique<PresetVirtualFolder>("Categories", PresetFolderTexts::kTagsFolderIcon);
+        if (const ZT_Tags::TagGroup* group = tags.findGroup("Categories")) {
+            for (const ZT_Tags::TagGroup* sub :
+                 ZT_Tags::Description::getChildGroups(tags.groups, *group)) {
+                if (sub->name.empty()) continue;
+                if (tags.displaysGroups) {
+                    if (std::unique_ptr<PresetVirtualFolder> f =
+                            makeTagGroupFolder(database, sub->name))
+                        attach(categories.get(), std::move(f), true);
+                } else {
+                    for (const ZT_Tags::Tag& tag : sub->tags)
+                        attach(categories.get(), std::make_unique<PresetTagFolder>(tag, true),
+                               true);
+                }
+            }
+        }
+        attach(tagsFolder.get(), std::move(categories));
+        if (std::unique_ptr<PresetVirtualFolder> f = makeTagGroupFolder(database, "Features"))
+            attach(tagsFolder.get(), std::move(f));
+        if (std::unique_ptr<PresetVirtualFolder> f = makeTagGroupFolder(database, "Character"))
+            attach(tagsFolder.get(), std::move(f), true);
+        attach(tagsFolder.get(), std::make_unique<PresetUntaggedFolder>());
+        attach(root, std::move(tagsFolder));
+    }
+    attach(root, std::make_unique<PresetAuthorParentFolder>());
+    if (list.preferences &&
+        (*list.preferences)[PresetBrowserPreference::kDuplicateNamesFolder].value())
+        attach(root, std::make_unique<PresetDoubleNameFolder>());
+}
+
 bool samePath(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
@@ -356,7 +421,27 @@ void ZT_PresetManagerImpl::setupModuleDatabase(ModulePresetList* list, int32_t l
     database->addDelegate(list);
     if (list->viewManager) list->viewManager->addTimerClient(database->timerClient());
     if (database->cachedFolderTreeValid()) list->rebuildFolderTree();
+    if (std::shared_ptr<ZT_Presets::SearchList> history = database->searchHistory())
+        attach(root, std::make_unique<PresetSearchFolder>(history->getDisplayName(), history, 1));
+    if (std::shared_ptr<ZT_Presets::SearchList> saved = database->savedSearches())
+        attach(root, std::make_unique<PresetSearchFolder>(saved->getDisplayName(), saved, 0));
+    if (database->cachedFolderTreeValid()) list->handleSearchListChanged(database.get());
+    appendSpecialFolders(*list, root, *database);
 
     list->setSelectedFolder(localFolder ? localFolder : userFolder, true);
     expandFolders(*list);
+}
+
+std::unique_ptr<PresetVirtualFolder> makeTagGroupFolder(ZT_Presets::Database& database,
+                                                        const std::string& groupName) {
+    const ZT_Tags::TagGroup* group = database.tagDescription().findGroup(groupName);
+    if (!group) return nullptr;
+    auto folder = std::make_unique<PresetVirtualFolder>(group->displayName,
+                                                        PresetFolderTexts::kTagsFolderIcon);
+    for (const ZT_Tags::Tag& tag : group->tags) {
+        auto child = std::make_unique<PresetTagFolder>(tag, false);
+        child->setParent(folder.get(), true);
+        folder->appendChild(std::move(child));
+    }
+    return folder;
 }

@@ -35,6 +35,7 @@
 
 class ModulePresetList;
 class PresetRootFolder;
+class PresetVirtualFolder;
 class ZT_PresetEditor;
 struct ZT_ProcessDescription;
 
@@ -92,6 +93,12 @@ private:
     void migrateUserModuleFolder(ModulePresetList* list, const ZT_ProcessDescription& description,
                                  const std::string& moduleName, const std::string& localFolder);
 };
+
+// The folder of one tag group (named by its display name, the tags'
+// icon) with a tag folder per tag, or null when the database's tag
+// description has no group of that name.
+std::unique_ptr<PresetVirtualFolder> makeTagGroupFolder(ZT_Presets::Database& database,
+                                                        const std::string& groupName);
 
 // Normalised module name -> the normalised short name registered with it
 // first (process-wide; the soundset verify job reads it). Main thread.

@@ -85,17 +85,34 @@ TEST(PresetManager, MainListsShareOneDatabaseWithItsRootsAndSelectLocal) {
     writeFile(rig.localPresets / "Factory" / "Pad.vpt", PresetLibrary::patchBody());
     ModulePresetList& first = rig.make("Presets", "main", ModulePresetList::kMainPatches);
     ASSERT_TRUE(first.database);
-    EXPECT_EQ(childNamesPM(first.rootFolder.get()), (std::vector<std::string>{"Local", "User"}));
+    EXPECT_EQ(childNamesPM(first.rootFolder.get()),
+              (std::vector<std::string>{"Local", "User", "Search History", "Saved Searches", "Bank",
+                                        "Favourites", "Junk", "Tags", "Author"}));
+    // Tags: the categories' sub-groups, features, character (the one
+    // selectable), the untagged presets.
+    PresetFolder* tags = first.rootFolder->find("Tags", false);
+    ASSERT_NE(tags, nullptr);
+    const std::vector<std::string> tagFolders = childNamesPM(tags);
+    ASSERT_EQ(tagFolders.size(), 4u);
+    EXPECT_EQ(tagFolders[0], "Categories");
+    EXPECT_EQ(tagFolders[3], "[no Tags]");
+    EXPECT_FALSE(tags->getChildren()[1]->selectable);
+    EXPECT_TRUE(tags->getChildren()[2]->selectable);
+    EXPECT_FALSE(childNamesPM(tags->getChildren()[0]).empty());
+    EXPECT_FALSE(childNamesPM(first.rootFolder->find("Favourites", false)).empty());
     EXPECT_EQ(first.selectedFolderPath, "/Local");
     EXPECT_EQ(first.maxNameLength, 64u);
     EXPECT_TRUE(fs::exists(rig.databaseFolder / "Pulsemire_Presets.presetsdb"));
     ASSERT_TRUE(rig.ready(first));
 
-    // A second editor's main list: the same database, the list a delegate.
+    // A second editor's main list: the same database, the list a delegate;
+    // its preference adds the duplicate-names folder.
     RecordingEditor& second = rig.editors.emplace_back(&rig.host);
     second.registeredFolders = rig.editor.registeredFolders;
+    second.preferences[{"PresetBrowser", "Duplicate Names Folder", 0}] = "YES";
     ModulePresetList& other = rig.make("Presets", "main", ModulePresetList::kMainPatches, &second);
     EXPECT_EQ(other.database, first.database);
+    EXPECT_EQ(childNamesPM(other.rootFolder.get()).back(), "Duplicate Names");
     EXPECT_EQ(rig.manager->databases.size(), 1u);
     EXPECT_EQ(first.database->delegates().size(), 2u);
     EXPECT_NE(std::find(second.timerClients.begin(), second.timerClients.end(),
