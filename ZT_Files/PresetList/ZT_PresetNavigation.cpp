@@ -11,6 +11,7 @@
 #include "ZT_Files/Database/ZT_SearchLists.h"
 #include "ZT_Files/PresetFolders/PresetFileFolder.h"
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
+#include "ZT_Files/PresetFolders/PresetSearchFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZT_Files/PresetList/ZT_PresetHost.h"
@@ -90,7 +91,12 @@ int32_t ModulePresetList::stepToPreset(bool forward) {
         return next;
     }
     // Past the end of the folder: the next (previous) folder in tree order
-    // that shows presets, collapsed ones included.
+    // that shows presets, collapsed ones included. Leaving a search's results
+    // forward, the views hear of it first.
+    if (forward && dynamic_cast<PresetSearchItemFolder*>(browser)) {
+        broadcast(kMessageNavigatedToFolder, 0, moduleShortName.c_str());
+        broadcast(kMessageSelectedFolderChanged, 0, moduleShortName.c_str());
+    }
     for (PresetFolder* f =
              browser ? (forward ? browser->getNextFolder(true) : browser->getPreviousFolder(true))
                      : nullptr;
@@ -269,7 +275,9 @@ void ModulePresetList::consolidatePresets(const std::vector<PresetFolder*>& fold
     const auto start = std::chrono::steady_clock::now();
     ZT_STD::printv("Starting to consolidate presets...");
     // Collected here (the database is the main thread's): every text
-    // preset below the folders once, with its record.
+    // preset below the folders once, with its record; what
+    // writeMetaDataToFile does per preset, split so that the files are
+    // written off this thread.
     std::set<int64_t> ids;
     for (PresetFolder* top : folders) {
         std::vector<PresetFolder*> stack{top};
@@ -292,9 +300,7 @@ void ModulePresetList::consolidatePresets(const std::vector<PresetFolder*>& fold
             std::unique_ptr<ZT_Presets::PresetRecord> record = database->getPreset(id);
             std::unique_ptr<ZT_Presets::MetaData> meta = database->getMetaData(id);
             if (!record || !meta) continue;
-            work.emplace_back(
-                (fs::path(record->fileSystemFolder) / (record->name + record->extension)).string(),
-                std::move(*meta));
+            work.emplace_back(getPresetRecordPath(*record), std::move(*meta));
         } catch (const std::exception& e) {
             ZT_STD::printv("sqlite error:%s\n", e.what());
         }
