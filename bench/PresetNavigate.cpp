@@ -10,6 +10,11 @@
 //   BM_DirectSetState  the same patch text handed straight to the engine
 //                      (ZT_PresetHost::setStateInfo), nothing else
 //
+// Measured (release build, the shared 8-core machine at load 5, medians of
+// 5): 110 us a step against 59 us for the hand-over alone, so the list's
+// own part (the row found among 10,000, the file read, "PFile" and "PFold",
+// the messages) is about 50 us.
+//
 // On a shared machine compare medians of repetitions:
 // --benchmark_repetitions=5 --benchmark_report_aggregates_only=true.
 // The database and the engine log a few lines: 2>/dev/null.
