@@ -28,8 +28,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -276,6 +278,70 @@ public:
     // when a folder was recounted.
     bool updateFolderCounts(bool active);
 
+    // ---- saving (ZT_PresetSaving.cpp, ZT_PresetSavePatch.cpp)
+    // The current sound as a preset `name` (trimmed; refused with a message
+    // when it holds a character file names may not). `overwrite` replaces
+    // an existing file without asking, `keepSelection` leaves the browser's
+    // selection and selected folder alone.
+    bool savePreset(const std::string& name, bool overwrite, bool keepSelection,
+                    PresetFolder* targetFolder);
+    PresetFileFolder* getSaveTargetFolder();
+    // Whether a file can be created at `path`; an existing file is never
+    // touched (a probe beside it is made and removed instead).
+    bool testWriteFile(const std::string& path);
+    // testWriteFile; on failure the log line and the "Saving file failed"
+    // message.
+    bool testWriteFileOrTell(const std::string& path);
+    // Copies an existing file to "<path>.bak" or "<path>.bak1"; when both
+    // exist the older goes and the newer takes its place.
+    void backupPresetFile(const std::string& path);
+    // The whole file through a flushed temporary file renamed over it.
+    bool writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes);
+    struct SaveTarget {
+        std::string extension;
+        int32_t format = 1;
+        std::string path;  // empty: no usable NKS folder
+    };
+    SaveTarget getNKSTargetPath(const std::string& name, PresetFileFolder* targetFolder,
+                                int32_t format);
+    bool savePatch(const std::string& name, bool overwrite, bool keepSelection,
+                   PresetFileFolder* targetFolder);
+    // Loads and saves each row again in the chosen format; one Replace /
+    // Skip / Stop question for existing targets; the sound of before comes
+    // back at the end.
+    bool convertPresetsToNKS(const std::vector<PresetListItem*>& rows);
+
+    // ---- navigation and housekeeping (ZT_PresetNavigation.cpp)
+    // The index of the row loaded next; 0 after moving on to another
+    // folder; -1 when the list wrapped around (or the database is busy).
+    int32_t selectNextPreset();
+    // The index of the row loaded, or -1.
+    int32_t selectPreviousPreset();
+    // The first preset of "Local" (or of the file folders after it), the
+    // last of the current folder's chain (`fileFoldersOnly`) or of the whole
+    // tree; both select the folders they pass.
+    PresetListItem* findFirstPreset();
+    PresetListItem* findLastPreset(bool fileFoldersOnly);
+    struct PresetIndex {
+        PresetListItem* row;
+        int32_t index;
+    };
+    // The displayed row of the path's name and extension, any folder.
+    PresetIndex findPresetIndex(const std::string& path);
+    // The name the saver offers: `name`, the module's, or "..."; under
+    // "Generational Save" the next free numbered name in the save folder.
+    std::string suggestPresetName(bool generational, const std::string& name);
+    void refresh();
+    void revertToLoadedPreset();
+    // Another process's changes of the shared database: rescans a scan that
+    // was quit, reloads the tree and the search lists after a change.
+    void checkExternalChanges();
+    // Rewrites the meta header of every text preset below the folders from
+    // the database, on a worker thread.
+    void consolidatePresets(const std::vector<PresetFolder*>& folders);
+    // True while that worker runs.
+    bool consolidationRunning();
+
     // ---- helpers shared by the list's files and the folders
     ZT_PresetHost* host() const;
     // A message to the editor's views.
@@ -342,9 +408,20 @@ public:
     // tens of milliseconds (bench_PresetSearch).
     int64_t searchWorkerThreshold = 5000;
 
+    // The clock of updateFolderCounts' 10 ms slices (the steady clock when
+    // empty).
+    std::function<std::chrono::steady_clock::time_point()> folderCountClock;
+
     bool currentPresetIDValid() const { return currentPresetID.has_value(); }
 
 private:
+    // The folder at selectedFolderPath, none when it (or its directory) is
+    // gone.
+    PresetFolder* browserFolder() const;
+    int32_t stepToPreset(bool forward);
+    void rebuildFolderTreeTimed();
+    // The consolidation worker; waited for when the list goes.
+    std::future<void> consolidation;
     // What the search worker answered (or is asked) for one query.
     struct SearchAnswer {
         std::optional<int32_t> count;

@@ -18,6 +18,7 @@
 
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/PresetFolders/PresetFavouriteFolder.h"
+#include "ZT_Files/PresetFolders/PresetFileFolder.h"
 #include "ZT_Files/PresetFolders/PresetFolderDrops.h"
 #include "ZT_Files/PresetFolders/PresetMetaDataFolder.h"
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"

@@ -102,4 +102,41 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
         << run.output;
 }
 
+// export-nks: the file the editor's NKS export writes, read back by python3's
+// chunk module and python3-msgpack (the outside reader of the preset tests).
+TEST(PresetDatabaseTool, ExportsOneFactoryPresetAsAnNKSFile) {
+    ZT_Test::ScopedHome home;
+    const fs::path content = ZT_Test::sourceDir() / "Content";
+    const fs::path scripts = home.home() / "local-domain" / "Vorn" / "Pulsemire" / "Scripts";
+    fs::create_directories(scripts);
+    for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"}) {
+        fs::copy_file(content / "Vorn" / "Pulsemire" / "Scripts" / file, scripts / file);
+    }
+    // The tags database the export reads its NKS mapping from.
+    ASSERT_EQ(presetsToolRun(home, {"scan"}).status, 0);
+    const fs::path preset = content / "Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt";
+    const fs::path out = home.home() / "out.nksf";
+    PresetsToolRun run = presetsToolRun(home, {"export-nks", preset.string(), out.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(fs::exists(out));
+    run = presetsToolRun(home, {"export-nks", (home.home() / "missing.vpt").string(), out.string()});
+    EXPECT_EQ(run.status, 1) << run.output;
+
+    if (ZT_Test::runProgram({"/usr/bin/python3", "-c", "import msgpack"}) != 0) {
+        GTEST_SKIP() << "python3-msgpack is not installed: the outside NKS reader cannot run";
+    }
+    const ZT_Test::ProgramRun read = ZT_Test::runProgramWithOutput(
+        {"/usr/bin/python3",
+         (ZT_Test::sourceDir() / "tests/ZT_Files/data/preset_container_oracle.py").string(), "nksf",
+         out.string(), (home.home() / "state.txt").string()},
+        {}, home.home() / "oracle.txt", 30);
+    ASSERT_EQ(read.status, 0) << read.output;
+    for (const char* expected :
+         {R"("chunks": ["NISI", "NICA", "PLID", "PCHK"])", R"("form": "NIKS")",
+          R"("name": "Acid Line")", R"("bankchain": ["Pulsemire", "Factory"])",
+          R"("types": [["Bass", "Line"]])", R"("program": "#pgm=Acid Line")"}) {
+        EXPECT_NE(read.output.find(expected), std::string::npos) << expected << "\n" << read.output;
+    }
+}
+
 }  // namespace
