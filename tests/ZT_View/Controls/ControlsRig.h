@@ -24,6 +24,13 @@ struct ControlsEditor {
     explicit ControlsEditor(float gscale = 0.0f) : rig("TestProduct", gscale) {
         ZT_ControlFactories::provideControlFactories();
     }
+    // The font of the text tests, copied into the editor's Fonts folder
+    // before it opens.
+    static constexpr const char* kFontName = "DejaVuSans";
+    void withFont() {
+        rig.data.write("Fonts/DejaVuSans.ttf",
+                       ZT_Test::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    }
     ZT_Test::FakeViewInterface& door() { return rig.door; }
     ZT_parameter* parameter(int32_t index) { return rig.door.getParamInfo(index, false); }
 
