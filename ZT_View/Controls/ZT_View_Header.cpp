@@ -31,6 +31,14 @@ struct ZT_View_Header::ScriptKeys {
     using H = ZT_View_Header;
     static constexpr ZT_ControlScriptKey<H> rows[] = {
         {"labeltext", [](H& h, const char* v) { h.setTitle(v); }, nullptr},
+        // A new header shortens at the front, and "none" is the
+        // descriptor's default, which the base does not write: without
+        // this line a header set to "none" would read back as "left".
+        {"text truncation", nullptr,
+         [](const H& h, std::string& v) {
+             v = "none";
+             return h.m_textTruncation == 0;
+         }},
     };
 };
 
@@ -224,6 +232,11 @@ void ZT_View_Header::setProperty(const char* name, int32_t index, const char* va
     ZT_FontControl::setProperty(name, index, value);
     ZT_ControlScriptKeys::read(*this, ScriptKeys::rows, name, value);
     ZT_ControlScriptKeys::readOlderTextKey(*this, name, value);
+}
+
+void ZT_View_Header::outputControl(FILE* file) {
+    ZT_FontControl::outputControl(file);
+    ZT_ControlScriptKeys::write(*this, ScriptKeys::rows, m_name, file);
 }
 
 void ZT_View_Header::outputProperties(FILE* file) {

@@ -11,7 +11,9 @@
 // Script keys: the seven descriptors ("text truncation", "render style",
 // "triangle position", the resize policy) and, read only, "labeltext"
 // (the title) and the older text keys. The title and the text style are
-// not written: the owners set them.
+// not written: the owners set them. A "text truncation" of "none" is
+// written right after the CONTROL line (the descriptor, whose default is
+// "none", writes only "left"), so that it reads back.
 //
 // Thread contract: main (GUI) thread.
 #pragma once
@@ -52,6 +54,7 @@ public:
     int getPropertyList(ZT_PropertyDescriptor* list) override;
     void setProperty(const char* name, int32_t index, const char* value) override;
     // The title and the style stay the owner's: only the descriptors.
+    void outputControl(FILE* file) override;
     void outputProperties(FILE* file) override;
     bool mouseDown(const vec2& point, uint32_t modifiers) override;
     bool keyDown(int32_t character, uint32_t modifiers) override;

@@ -37,6 +37,13 @@ struct ZT_View_TextInput::ScriptKeys {
              v = "yes";
              return t.m_fitTextToRect;
          }},
+        // As the header's: "none" is the descriptor's default, not the
+        // new control's, so the base would not write it.
+        {"text truncation", nullptr,
+         [](const T& t, std::string& v) {
+             v = "none";
+             return t.m_textTruncation == 0;
+         }},
     };
 };
 

@@ -8,7 +8,8 @@
 //
 // Script keys: the descriptors (font style, "text truncation", "empty
 // string replace", the resize policy) and "fitTextToRect"; the text
-// itself is read ("labeltext") but never written.
+// itself is read ("labeltext") but never written. A "text truncation" of
+// "none" is written right after the CONTROL line, as the header does.
 //
 // Thread contract: main (GUI) thread.
 #pragma once
