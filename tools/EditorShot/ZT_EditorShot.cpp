@@ -5,6 +5,7 @@
 #include "Platform/ZT_PngEncoder.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
+#include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ZT_Headless_ViewMan.h"
 #include "ZT_View/ZT_ViewControl.h"
@@ -173,6 +174,8 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
     ZT_View_EngineInterface door(engine.get());
     double paintMs = 0.0;
     {
+        // The editor's controls, as a front end provides them.
+        ZT_ControlFactories::provideControlFactories();
         ZT_Headless_ViewMan viewMan(&door, description);
         if (!options.script.empty())
             viewMan.setPath(ZT_ViewMan::kPathMainScript, fs::absolute(options.script).string());
