@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/ZT_View_Knob.h"
-#include "ZT_View/Controls/ZT_View_ModClientTable.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZT_View/ZT_ViewMan.h"
 #include "ZT_View/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/ZT_View/Controls/ControlsTestAssigner.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 
 #include <string>
@@ -21,29 +21,12 @@ using ZT_Test::TestViewMan;
 
 namespace {
 
-// An assigner as the modulation views will be: a control holding a client
-// table, that broadcasts message 29.
-class ModTestAssigner final : public ZT_ViewControl, public ZT_View_ModClientTable {
-public:
-    explicit ModTestAssigner(ZT_ViewMan* viewMan) : ZT_ViewControl(viewMan, nullptr) {
-        nameAfterType("TestAssigner");
-    }
-    const char* getTypeName() const override { return "TestAssigner"; }
-    ZT_Colour* getModColour() const override { return nullptr; }
-    ZT_Colour* getBeamHighlight() const override { return nullptr; }
-    bool isShowMatrixOn() const override { return true; }
-    ZT_ViewMan* getAssignerViewMan() const override { return m_viewMan; }
-    void show(int32_t target, ZT_parameter* depth) {
-        sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_ShowModulation, target, depth);
-    }
-};
-
 // A knob at (20, 20, 48, 48) on "Mod:Cut", the depth parameter
 // "MM1:Depth1" (-100..100 at 20), and an assigner.
 struct ModEditor {
     ControlsEditor e;
     ZT_View_Knob* knob = nullptr;
-    ModTestAssigner* assigner = nullptr;
+    ZT_ControlsTest::ControlsTestAssigner* assigner = nullptr;
     int32_t cut = 0, other = 0, depth = 0;
     ModEditor() {
         cut = e.door().addParameter("Mod", "Cut", k_float, 0, 100, 50);
@@ -52,7 +35,7 @@ struct ModEditor {
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
             knob = ControlsEditor::make<ZT_View_Knob>(v, root, "Knob", {20, 20, 48, 48});
             knob->connectParameterPort(0, e.parameter(cut));
-            assigner = new ModTestAssigner(&v);
+            assigner = new ZT_ControlsTest::ControlsTestAssigner(&v);
             root->addControl(assigner, ZT_ViewControl::kAllLayers, false);
         });
     }
@@ -148,7 +131,7 @@ TEST(ModClient, AClientIsListedOnceAndLeavesOnDetachAndDestruction) {
 
 TEST(ModClient, AnotherAssignerTakesTheClientOver) {
     ModEditor m;
-    auto* second = new ModTestAssigner(m.e.vm);
+    auto* second = new ZT_ControlsTest::ControlsTestAssigner(m.e.vm);
     m.e.vm->getRootControl()->addControl(second, ZT_ViewControl::kAllLayers, false);
     m.assigner->show(m.cut, m.depthRecord());
     second->show(m.cut, m.depthRecord());
