@@ -301,6 +301,7 @@ bool ZT_View_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
     if ((modifiers & kControl) != 0 && !menuBound) {
         if (m_ports[0].parameter == nullptr || m_viewMan == nullptr) return false;
         m_viewMan->beginMenu(this, &point, 0);
+        MC_createMenu(m_ports[0].parameter);
         return m_viewMan->showPopupMenu(0, 0) != 0;
     }
     if ((modifiers & kControl) != 0 || !m_knobActive) return showNameMenu(point);
@@ -571,6 +572,7 @@ bool ZT_View_Knob::menuCommand(const vec2& point, int32_t value, int32_t index, 
             return true;
         }
     }
+    if (MC_menuCommand(value, item)) return true;
     if (item != nullptr && value == 0 && (item->id & 0xFFFF) == kCommandAction) {
         float v = static_cast<float>(itemArgument(item)) + m_menu.minimum;
         changeParameterValue(1, &v);

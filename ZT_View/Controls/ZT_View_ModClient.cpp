@@ -1,7 +1,9 @@
 #include "ZT_View/Controls/ZT_View_ModClient.h"
 
+#include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_View_ModClientTable.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZT_View/ZT_ViewMan.h"
 #include "ZT_View/ZT_ViewMessages.h"
@@ -10,6 +12,27 @@
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <cmath>
+#include <string>
+
+namespace {
+
+// Every control of the tree from `c` (its siblings included) with a port
+// bound to parameter `id`.
+void forEachBoundTo(ZT_ViewControl* c, int32_t id, ZT_ViewControl* except,
+                    std::vector<ZT_ViewControl*>& found) {
+    for (; c != nullptr; c = c->getNextControl()) {
+        for (int32_t n = 0; n < c->getNumPorts(); ++n) {
+            const ZT_parameter* p = c->getParamInfo(n);
+            if (p != nullptr && p->ParamID == id && c != except) {
+                found.push_back(c);
+                break;
+            }
+        }
+        forEachBoundTo(c->getFirstChildControl(), id, except, found);
+    }
+}
+
+}  // namespace
 
 ZT_View_ModClient::ZT_View_ModClient(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {}
@@ -158,4 +181,44 @@ void ZT_View_ModClient::checkMC_ModValueUpdate() {
     if (door == nullptr) return;
     const float depth = door->getParameterValue(m_depthParameter->ParamID, false);
     if (!(depth == m_cachedDepth)) redraw();
+}
+
+// --- The "remove modulation" menu ---
+
+bool ZT_View_ModClient::MC_createMenu(const ZT_parameter* parameter) {
+    m_removable.clear();
+    ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
+    if (parameter == nullptr || door == nullptr) return false;
+    ZT_View_Modulation::Interface& modulation = door->getModulationInterface();
+    m_removable = modulation.getAssignmentsOfTarget(parameter->ParamID);
+    if (m_removable.empty()) return false;
+    m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+    const int32_t sub = m_viewMan->addSubMenu(0, "remove modulation", nullptr, false);
+    for (size_t i = 0; i < m_removable.size(); ++i) {
+        const ZT_View_Modulation::Assignment& a = m_removable[i];
+        const std::string title = modulation.getSourceName(a.source) + " (" + a.matrix.moduleName +
+                                  ":" + std::to_string(a.slot + 1) + ")";
+        m_viewMan->addMenuItem(
+            sub, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandObject, static_cast<int32_t>(i)),
+            title.c_str(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
+    }
+    return true;
+}
+
+bool ZT_View_ModClient::MC_menuCommand(int32_t menu, const ZT_MenuItem* item) {
+    if (menu != 0 || item == nullptr ||
+        ZT_ControlMenus::itemCommand(item) != ZT_ControlMenus::kCommandObject)
+        return false;
+    const int32_t i = ZT_ControlMenus::itemArgument(item);
+    if (i < 0 || static_cast<size_t>(i) >= m_removable.size()) return false;
+    const ZT_View_Modulation::Assignment a = m_removable[static_cast<size_t>(i)];
+    const ZT_parameter* dest = a.matrix.getSlotParameter("Dest", a.slot);
+    a.matrix.clearSlot(a.slot);
+    if (dest == nullptr || m_viewMan == nullptr || m_assigner == nullptr ||
+        !m_assigner->isShowMatrixOn())
+        return true;
+    std::vector<ZT_ViewControl*> bound;
+    forEachBoundTo(m_viewMan->getRootControl(), dest->ParamID, nullptr, bound);
+    for (ZT_ViewControl* c : bound) c->childChanged(c);
+    return true;
 }

@@ -20,10 +20,18 @@
 // the depth by 1 per pixel upwards (0.01 with Shift), a wheel step by the
 // wheel's delta (0.01 x delta with Shift); the engine clamps.
 //
+// The run-time menu of a client gets a "remove modulation" submenu: one
+// entry per matrix slot whose destination is the client's parameter,
+// titled with the slot's source, matrix and slot number; choosing one
+// clears that slot (one undo step).
+//
 // Thread contract: main (GUI) thread.
 #pragma once
 
 #include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ZT_View_Modulation.h"
+
+#include <vector>
 
 class ZT_Colour;
 class ZT_View_ModClientTable;
@@ -50,6 +58,18 @@ public:
     // The assigner's timer: redraws when the depth differs from the one
     // drawn last (a value that is no number counts as different).
     void checkMC_ModValueUpdate();
+    // Into the open run-time menu: a separator and the submenu "remove
+    // modulation" with one entry per slot whose "Dest" holds `parameter`'s
+    // id ("<source> (<matrix>:<slot + 1>)", command 16, argument = the
+    // entry's number). False, and nothing added, without such slots.
+    bool MC_createMenu(const ZT_parameter* parameter);
+    // A "remove modulation" entry of the run-time menu (menu 0, command
+    // 16): clears the slot's parameters to their defaults with undo and
+    // tells the controls bound to its "Dest" parameter (their parent's
+    // childChanged) while attached to an assigner with "showMatrix" on.
+    // True when `item` was such an entry.
+    bool MC_menuCommand(int32_t menu, const ZT_MenuItem* item);
+
     // The assigner is being destroyed: detach without touching it.
     void assignerGone(ZT_View_ModClientTable* assigner);
 
@@ -84,4 +104,6 @@ protected:
     bool m_handleDrag = false;
     bool m_fine = false;
     float m_cachedDepth = 0.0f;
+    // The slots of the last "remove modulation" submenu.
+    std::vector<ZT_View_Modulation::Assignment> m_removable;
 };

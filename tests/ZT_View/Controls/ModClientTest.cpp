@@ -14,7 +14,9 @@
 #include "tests/ZT_View/Controls/ControlsTestAssigner.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using ZT_ControlsTest::ControlsEditor;
 using ZT_Test::TestViewMan;
@@ -159,4 +161,42 @@ TEST(ModClient, WithoutADepthParameterNothingChanges) {
     EXPECT_EQ(m.e.door().count("view_setParameter"), calls);
     EXPECT_NE(log.text().find("MC_adjustMatrixParameter /w nullptr"), std::string::npos);
     EXPECT_NE(log.text().find("checkMC_ModValueUpdate /w nullptr"), std::string::npos);
+}
+
+TEST(ModClient, RemoveModulationClearsTheChosenSlotInOneUndoStep) {
+    ControlsEditor e;
+    const int32_t cut = e.door().addParameter("Mod", "Cut", k_float, 0, 100, 50);
+    const int32_t res = e.door().addParameter("Mod", "Res", k_float, 0, 100, 50);
+    e.door().addParameter("MM1", "Source", k_integer, 0, 30, 3);
+    e.door().addParameter("MM1", "Via", k_integer, 0, 30, 0);
+    const int32_t dest = e.door().addParameter("MM1", "Dest1", k_target, -1, 500, 0);
+    const int32_t depth = e.door().addParameter("MM1", "Depth1", k_float, -100, 100, 0);
+    e.door().addParameter("MM1", "Dest2", k_target, -1, 500, 0);
+    e.door().setValue(dest, static_cast<float>(cut));
+    e.door().setValue(depth, 40);
+    ZT_View_Knob* knob = nullptr;
+    ZT_View_Knob* other = nullptr;
+    e.open([&](TestViewMan& v, ZT_ViewControl* root) {
+        knob = ControlsEditor::make<ZT_View_Knob>(v, root, "Knob", {20, 20, 48, 48});
+        knob->connectParameterPort(0, e.parameter(cut));
+        other = ControlsEditor::make<ZT_View_Knob>(v, root, "Knob", {100, 20, 48, 48});
+        other->connectParameterPort(0, e.parameter(res));
+    });
+    const std::string entry =
+        e.door().getModulationInterface().getSourceName(3) + " (MM1:1)";
+    e.vm->answerMenuWithNothing();
+    e.press({124, 44}, 2);
+    ASSERT_FALSE(e.vm->getShownMenus().empty());
+    for (const std::string& title : e.vm->getShownMenus().back())
+        EXPECT_NE(title, "remove modulation") << "a parameter without slots has no section";
+    e.vm->answerMenuWith(entry);
+    e.press({44, 44}, 2);
+    const std::vector<std::string>& shown = e.vm->getShownMenus().back();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "remove modulation"), shown.end());
+    EXPECT_FLOAT_EQ(e.door().value(dest), 0) << "the slot is cleared";
+    EXPECT_FLOAT_EQ(e.door().value(depth), 0);
+    EXPECT_FLOAT_EQ(e.door().value(cut), 50) << "the knob's own value stays";
+    e.vm->undo();
+    EXPECT_FLOAT_EQ(e.door().value(dest), static_cast<float>(cut));
+    EXPECT_FLOAT_EQ(e.door().value(depth), 40);
 }
