@@ -22,6 +22,7 @@
 // as "?" rather than refused, so the valid part of a text still shows.
 #include "Platform/ZT_PlatformFactory.h"
 
+#include "Platform/ZT_PlatformWindow.h"
 #include "Platform/ZT_ProcessLifetime.h"
 
 #include <cairo-ft.h>
@@ -38,6 +39,11 @@
 #include <utility>
 
 namespace ZT_Platform {
+
+namespace X11 {
+// The X11 backend's maker (ZT_X11Window.cpp).
+std::unique_ptr<Window> createWindow(const WindowOptions& options);
+}  // namespace X11
 
 namespace {
 
@@ -474,6 +480,10 @@ public:
             path = m_fallbackPath;
         }
         return path.empty() ? nullptr : openFont(path);
+    }
+
+    std::unique_ptr<Window> createWindow(const WindowOptions& options) override {
+        return X11::createWindow(options);
     }
 
 private:

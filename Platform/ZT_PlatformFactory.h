@@ -1,12 +1,14 @@
 // The platform factory: what the editor needs of the machine it runs on,
-// behind small interfaces, from one place. So far: drawing surfaces over
-// pixels (Canvas) and fonts (FontFace); the window, its timer and the
-// clipboard join here with the window layer.
+// behind small interfaces, from one place: drawing surfaces over pixels
+// (Canvas), fonts (FontFace) and the window with its events, clipboard and
+// drag and drop (Window, ZT_PlatformWindow.h).
 //
-// This machine's backend is cairo with its FreeType font backend, and
+// This machine's backends are cairo with its FreeType font backend, and
 // fontconfig for the fallback font and for naming font files to cairo
-// (ZT_CairoFactory.cpp, the one file that includes their headers). Every maker answers null when it cannot make
-// what is asked for; callers go on without it.
+// (ZT_CairoFactory.cpp, the one file that includes their headers), and
+// X11 for windows (ZT_X11Window.cpp and its companions, the only files
+// that include Xlib). Every maker answers null when it cannot make what is
+// asked for; callers go on without it.
 //
 // Pixels of a Canvas: ARGB32 as cairo defines it: one native-endian 32-bit
 // word per pixel, alpha in the top byte, colour premultiplied by alpha; on
@@ -24,6 +26,9 @@
 #include <vector>
 
 namespace ZT_Platform {
+
+class Window;
+struct WindowOptions;
 
 enum class CanvasOperator : int {
     Over,
@@ -147,6 +152,9 @@ public:
     // What fontconfig names for "DejaVu Sans" (any sans-serif face when that
     // is missing); null without one.
     virtual std::shared_ptr<FontFace> fallbackFont() = 0;
+    // A window on its own connection to the display server (the options'
+    // or $DISPLAY); null when no server can be reached. Main thread.
+    virtual std::unique_ptr<Window> createWindow(const WindowOptions& options) = 0;
 };
 
 // This machine's factory (made on first use, kept for the process).

@@ -35,7 +35,17 @@ void runAlert(std::string& clicked, const std::string& message, const std::strin
                    fmt::format("NOTE: no alert presenter, alert '{}' not shown.", message).c_str());
 }
 
+void showAlertWithButtons(std::string& chosenTitle, const std::string& message,
+                          const std::string& informative, const std::vector<std::string>& buttons,
+                          int style) {
+    runAlert(chosenTitle, message, informative, buttons, style);
+}
+
 void showAlertOK(const std::string& message, const std::string& informative) {
     std::string clicked;
     runAlert(clicked, message, informative, {"OK"}, ZT_Alert::kInformational);
+}
+
+void showAlert(const std::string& message, const std::string& informative) {
+    showAlertOK(message, informative);
 }

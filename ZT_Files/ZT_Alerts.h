@@ -41,6 +41,11 @@ std::shared_ptr<Presenter> setPresenter(std::shared_ptr<Presenter> presenter);
 // (empty when no presenter is installed).
 void runAlert(std::string& clicked, const std::string& message, const std::string& informative,
               const std::vector<std::string>& buttons, int style);
+// The same (the name other layers call).
+void showAlertWithButtons(std::string& chosenTitle, const std::string& message,
+                          const std::string& informative, const std::vector<std::string>& buttons,
+                          int style);
 
 // Shows a modal alert with one "OK" button and returns when it is closed.
 void showAlertOK(const std::string& message, const std::string& informative);
+void showAlert(const std::string& message, const std::string& informative);

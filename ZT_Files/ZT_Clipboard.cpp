@@ -87,3 +87,41 @@ std::optional<bool> Item::pathsOnSameVolume(const std::string& path) const {
 }
 
 }  // namespace ZT_Clipboard
+
+namespace ZT_Clipboard {
+
+int32_t countAffectedItems(const std::vector<Item>& items) {
+    int32_t n = 0;
+    for (const Item& item : items) {
+        if (item.promised)
+            n += 1;
+        else if (item.content == Item::Content::kPaths)
+            n += static_cast<int32_t>(item.paths.size());
+    }
+    return n;
+}
+
+}  // namespace ZT_Clipboard
+
+namespace ZT_DragDrop {
+
+void SessionCore::setInfo(const Info& info) {
+    if (info.mMessage != mInfo.mMessage ||
+        (!info.mMessage.empty() && info.mMessageArg != mInfo.mMessageArg))
+        mInfoTextUpdated = true;
+    mInfo = info;
+}
+
+void SessionCore::reset() {
+    mClipboard.items.clear();
+    mClipboard.initiator = nullptr;
+    mClipboard.operations = ZT_Clipboard::kOperationNone;
+    mState = 0;
+    if (!mInfo.mMessage.empty()) mInfoTextUpdated = true;
+    mInfo.mAffectedItems = 0;
+    mInfo.mOperation = ZT_Clipboard::kOperationNone;
+    mInfo.mMessage = "Not Allowed";
+    mInfo.mMessageArg.clear();
+}
+
+}  // namespace ZT_DragDrop

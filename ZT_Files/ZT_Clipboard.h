@@ -152,6 +152,10 @@ public:
     Promiser* promiser = nullptr;
 };
 
+// What a drop of the items affects: 1 for an item of promised files, the
+// number of paths of an item of files, 0 for any other item.
+int32_t countAffectedItems(const std::vector<Item>& items);
+
 // The items of a drag, the view that started it (none from outside the
 // editor) and the operations its source offers.
 class Clipboard {
@@ -177,12 +181,32 @@ struct Info {
     int32_t mOperation = ZT_Clipboard::kOperationNone;
 };
 
-// The drag in progress as a drop target sees it.
+// The drag in progress as a drop target sees it, and as the editor's
+// native view keeps it (source and destination share it).
 struct SessionCore {
+    virtual ~SessionCore() = default;
+
     ZT_Clipboard::Clipboard mClipboard;
     uint32_t mModifierKeys = 0;  // 1 Shift, 2 Control, 4 Option, 8 Command
     float mPointX = 0, mPointY = 0;
     Info mInfo;
+    // 0 idle; 1 a control of the editor announced a drag (source); 2 a
+    // drag from outside the editor is over it (destination).
+    int32_t mState = 0;
+    // The point the initiator gave when it announced the drag.
+    float mLocalPointX = 0, mLocalPointY = 0;
+    // mInfo's text changed since the views were last told (message 61).
+    bool mInfoTextUpdated = false;
+    // A receiver inside the editor took the drop.
+    bool mWasDroppedOnTarget = false;
+
+    // Takes the info over; the text counts as changed when the message
+    // differs, or when it is not empty and the argument differs.
+    void setInfo(const Info& info);
+    // Empties the clipboard, state 0, info "Not Allowed" with nothing
+    // affected (the text counts as changed when the message was not empty);
+    // the points are kept.
+    virtual void reset();
 };
 
 class Session : public SessionCore {};

@@ -33,13 +33,7 @@ ZT_Headless_ViewMan::~ZT_Headless_ViewMan() {
 }
 
 void ZT_Headless_ViewMan::setUpGUI(const std::string& dataFolder) {
-    if (dataFolder.empty()) {
-        ZT_STD::printv("ERROR(setUpGUI): could not create pathes.");
-    } else {
-        createFolder(dataFolder, "Scripts", kPathScripts);
-        createFolder(dataFolder, "Images", kPathImages);
-        createFolder(dataFolder, "Fonts", kPathFonts);
-    }
+    registerDataFolders(dataFolder);
     ZT_Rect host = {0, 0, 2048, 1024};
     initialize(&host);
     m_window->setScaleFactor(getGuiScale(), static_cast<int>(host.w), static_cast<int>(host.h));

@@ -350,6 +350,7 @@ void ZT_ViewControl::receiveMessage(ZT_Object* sender, int32_t id, int32_t argum
             showInInspector();
             break;
         default:
+            if (receiveMenuMessage(sender, id, argument, data)) break;
             if (id == ZT_ViewMessage_HostGone || id == ZT_ViewMessage_LogMarker ||
                 id == ZT_ViewMessage_Reply)
                 ZT_GuiObject::receiveMessage(sender, id, argument, data);

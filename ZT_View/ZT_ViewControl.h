@@ -244,14 +244,29 @@ public:
     // rebuild its timer chain at the next tick.
     virtual void setTimerEnabled(bool on);
 
-    // --- Menus ---
-    // The control's context menu (with `standalone` a menu of its own that
-    // is shown at once). The base adds nothing yet (the control menu comes
-    // with the GUI editor's menus); subclasses add their items after it.
-    virtual bool createMenu(const vec2& point, bool standalone) { return true; }
-    virtual bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
-        return false;
-    }
+    // --- Menus (ZT_ViewControlMenu.cpp) ---
+    // The control's context menu: with `standalone` a menu of its own (the
+    // GUI-edit menu, value 0x7FFFFFFF, its title the control's name) that
+    // is shown at once. In GUI-edit mode the base fills it with the editor's
+    // tools for the control; outside it adds nothing, and subclasses add
+    // their own entries after the base's.
+    virtual bool createMenu(const vec2& point, bool standalone);
+    // A chosen entry: the GUI-edit commands 1 to 22 (menu value
+    // 0x7FFFFFFF) and the parameter commands 24 to 29 (value 0); true when
+    // handled. Nothing chosen (index 0) answers true.
+    virtual bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item);
+    // The parameter section of a run-time menu: the first 20 ports'
+    // parameters through ZT_ViewMan::addParameterMenuSection.
+    virtual void addParameterMenuItems(int32_t subMenu);
+    // "MidiLearn"/"MidiUnLearn" for the learnable parameters.
+    virtual void addMidiLearnMenu(int32_t subMenu);
+    // "assign to" the engine's meta parameters, per float port with flag 8.
+    virtual void addAssignMenu(int32_t parentMenu);
+    virtual int32_t getMenuModule() const { return m_menuModule; }
+    virtual void setMenuModule(int32_t module) { m_menuModule = module; }
+    // The control-list messages 47, 49, 50 and a colour's answer 51; true
+    // when `id` was one of them.
+    bool receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data);
 
     // --- Painting ---
     virtual ZT_Rect getDrawBounds() { return m_bounds; }
@@ -541,6 +556,7 @@ protected:
     ZT_ControlFactory m_factory = nullptr;
     ZT_ViewControl* m_prototype = nullptr;
     ZT_parameter* m_menuParameters[20] = {};
+    int32_t m_menuModule = 0;
     bool m_active = true;
 };
 

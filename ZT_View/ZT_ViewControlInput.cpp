@@ -14,6 +14,7 @@
 // sends them, clamped to the parameter's range), plus and minus steps, and
 // for integer parameters with value names an abbreviation of a name. The
 // typed text is process-wide, like the focus it follows.
+#include "ZT_View/ZT_NameUtilities.h"
 #include "ZT_View/ZT_ViewControl.h"
 
 #include "ZT_View/ZT_UndoObject.h"
@@ -62,38 +63,13 @@ int32_t kindOf(const ZT_parameter* p) {
     return p != nullptr ? (p->type & 0xFF) : -1;
 }
 
-// The abbreviation search: the first typed letter must begin the entry,
-// the others must follow in order; the score is where the last one was
-// found. The smallest score from 1 to 63 wins, the earlier entry on ties.
+// The abbreviation search (ZT_NameUtilities.h): the index of the best
+// entry, or -1.
 int32_t findAbbreviation(const std::vector<ZT_ValueString>& names, const char* typed) {
-    const size_t n = std::strlen(typed);
-    if (n == 0) return -1;
-    int32_t best = -1, bestScore = 64;
-    for (size_t e = 0; e < names.size(); ++e) {
-        const std::string& text = names[e].text;
-        if (text.empty() || std::tolower(static_cast<unsigned char>(text[0])) !=
-                                std::tolower(static_cast<unsigned char>(typed[0])))
-            continue;
-        int32_t score = 1;
-        size_t at = 1;
-        bool found = true;
-        for (size_t k = 1; k < n && found; ++k) {
-            found = false;
-            for (; at < text.size(); ++at)
-                if (std::tolower(static_cast<unsigned char>(text[at])) ==
-                    std::tolower(static_cast<unsigned char>(typed[k]))) {
-                    score = static_cast<int32_t>(at);
-                    ++at;
-                    found = true;
-                    break;
-                }
-        }
-        if (found && score >= 1 && score <= 63 && score < bestScore) {
-            best = static_cast<int32_t>(e);
-            bestScore = score;
-        }
-    }
-    return best;
+    if (names.empty()) return -1;
+    const ZT_ValueString* found =
+        findBestAbbreviationMatch(names.data(), names.data() + names.size(), typed);
+    return found != nullptr ? static_cast<int32_t>(found - names.data()) : -1;
 }
 
 }  // namespace

@@ -132,6 +132,7 @@ ZT_ViewMan::~ZT_ViewMan() {
     s_destructing = false;
     m_stopWatch.reset();  // logs "max CPU @ StopWatch: ..."
     endMenu();
+    closeDialog();
 }
 
 void ZT_ViewMan::tearDown() {

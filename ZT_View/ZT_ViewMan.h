@@ -56,6 +56,23 @@ class ZT_PreferencesView;
 class ZT_StopWatch;
 class ZT_TimerClient;
 class ZT_UndoObject;
+namespace ZT_Menu {
+class Menu;
+}
+namespace ZT_Clipboard {
+class Clipboard;
+class Initiator;
+}  // namespace ZT_Clipboard
+namespace ZT_DragDrop {
+class Session;
+}
+namespace ZT_Dialog {
+// A platform dialog the view manager owns while it is up.
+class Delegate {
+public:
+    virtual ~Delegate() = default;
+};
+}  // namespace ZT_Dialog
 class ZT_ValueToStringObject;
 class ZT_ViewControl;
 class ZT_View_ControlsRegistrar;
@@ -226,7 +243,9 @@ public:
     // Writes the product's store when a saved value changed (the frame tick
     // calls it; also callable by the platform before it goes).
     void savePreferencesIfDue();
-    virtual void receiveCom(const char* subject, const char* body) {}
+    // Text messages addressed "ViewMan" (ZT_ViewManDrop.cpp has the
+    // clipboard's).
+    virtual void receiveCom(const char* subject, const char* body);
 
     // --- Frame timer ---
     // One tick (the steps are listed in ZT_ViewManTimer.cpp).
@@ -354,6 +373,11 @@ public:
     // The path when set, else empty.
     virtual std::string getPath(int32_t id);
     virtual void createFolder(const std::string& base, const char* name, int32_t id);
+    // The platform set-up's first step: "Scripts", "Images" and "Fonts" of
+    // `dataFolder` (created when missing) become paths 3 to 5; an empty
+    // folder logs "ERROR(setUpGUI): could not create pathes." and
+    // registers none.
+    void registerDataFolders(const std::string& dataFolder);
     virtual void setGuiScale(float scale);
     virtual float getGuiScale() { return m_guiScale; }
     virtual float getInverseGuiScale() { return m_inverseGuiScale; }
@@ -444,6 +468,27 @@ public:
     ZT_MenuItem* getMenuItem(int32_t index);
     ZT_ViewControl* getMenuControl() const { return m_menuControl; }
     vec2 getMenuPosition() const { return m_menuPosition; }
+    // --- Menu trees and parameter entries (ZT_ViewManMenus.cpp) ---
+    // Builds the tree into the open model (menu id 32), keeps it while the
+    // platform shows the menu (the caller's root is left empty) and
+    // returns showPopupMenu's result.
+    virtual int32_t runMenu(ZT_Menu::Menu& root, int32_t indexUnderMouse);
+    // beginMenu without a target at `position`, then runMenu.
+    virtual int32_t popupMenu(const vec2* position, int32_t indexUnderMouse, ZT_Menu::Menu& root);
+    // Not built: it only logs.
+    virtual void sortMenus();
+    // The tree of the menu being shown, or null.
+    ZT_Menu::Menu* getMenuTree() const { return m_menu; }
+    // A control's parameter entries: "Lock"/"Locked", the MIDI learn
+    // entries (unless a "MidiLearnPane" exists) and "MouseWheel is
+    // rastered"; null records are skipped.
+    static void addParameterMenuSection(int32_t menu, ZT_ViewMan* viewMan,
+                                        ZT_parameter* const* parameters, int32_t count);
+    // MIDI learn of one parameter: {index, 1} into "PCore" "MidiC" and the
+    // parameter the only learn target; unlearn writes {index, 0} and
+    // empties the targets.
+    virtual void setMidiLearnTarget(int32_t parameterIndex);
+    virtual void unlearnMidiTarget(int32_t parameterIndex);
     virtual void openTextEditor() {}
     virtual void openTextInput(ZT_ViewControl* client, int32_t size, char* buffer, void* data,
                                bool multiLine);
@@ -558,6 +603,40 @@ public:
     virtual bool copyToClipboard(const char* text) { return false; }
     virtual std::string pasteFromClipboard() { return {}; }
     virtual vec2 getSafeViewSize() { return {0, 0}; }
+
+    // --- Paste and drop (ZT_ViewManDrop.cpp) ---
+    // The engine's clipboard messages: "REQUEST_STRING_FROM_CLIPBOARD"
+    // sends "STRING_FROM_CLIPBOARD_PASTED" with the clipboard text (at most
+    // 959 bytes, cut before a character that would not fit whole) to the
+    // addressee the body names; "COPY_STRING_TO_CLIPBOARD" puts the body on
+    // the clipboard (receiveCom).
+    // Dropped files as clipboard items: one item of paths per file type,
+    // product and module (in the order of each group's first path), with
+    // the user data "DropSource" 0, "Product" and "ShortModuleType"; files
+    // of no known type are left out.
+    virtual void addFilesToClipboard(const std::vector<std::string>& paths,
+                                     ZT_Clipboard::Clipboard& clipboard);
+    // The platform's: a control announces a drag of its own; the session the
+    // view keeps for it (none here).
+    virtual ZT_DragDrop::Session* startDragSession(ZT_Clipboard::Initiator* initiator,
+                                                   const vec2& point) {
+        return nullptr;
+    }
+    // The platform's: a drag from outside entered the view.
+    virtual void receiveDragSession(ZT_DragDrop::Session* session) {}
+    // The pointer moved during a drag: the receiver under the session's
+    // point is told (prepareDrop when it is new, dragExited for the one it
+    // left) and asked for its info; the operation a drop would do (0 none).
+    virtual int32_t dragUpdated(ZT_DragDrop::Session& session);
+    // The receiver under the point takes the drop; false without one.
+    virtual bool performDrop(ZT_DragDrop::Session& session);
+    // The drag left the editor or ended: the receiver is told, the info
+    // emptied, the affected items counted.
+    virtual ZT_DragDrop::Session& dragExited(ZT_DragDrop::Session& session);
+    ZT_ViewControl* getDropControl() const { return m_dropControl; }
+    // Takes the dialog over, destroying the one held before.
+    virtual void setDialog(ZT_Dialog::Delegate* dialog);
+    virtual void closeDialog();
 
     // --- For the control base ---
     // Called by a control's destructor: drops every reference the view
@@ -676,6 +755,11 @@ protected:
     ZT_ViewControl* m_menuControl = nullptr;
     int32_t m_subMenuCount = 0;
     int32_t m_menuItemCount = 0;
+    // The tree runMenu shows (owned; deleted by endMenu).
+    ZT_Menu::Menu* m_menu = nullptr;
+    // The control a drag is over (it stays after the drag).
+    ZT_ViewControl* m_dropControl = nullptr;
+    ZT_Dialog::Delegate* m_dialog = nullptr;
     char m_highlightedName[32] = {};
     ZT_displayInfo m_displayInfo[2];
     ZT_ViewControl* m_displayChain = nullptr;

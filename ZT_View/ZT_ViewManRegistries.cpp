@@ -222,6 +222,16 @@ void ZT_ViewMan::addGraphicsMenu(int32_t subMenu, int32_t command) {
 
 // --- GUI scale and gamma ---
 
+void ZT_ViewMan::registerDataFolders(const std::string& dataFolder) {
+    if (dataFolder.empty()) {
+        ZT_STD::printv("ERROR(setUpGUI): could not create pathes.");
+        return;
+    }
+    createFolder(dataFolder, "Scripts", kPathScripts);
+    createFolder(dataFolder, "Images", kPathImages);
+    createFolder(dataFolder, "Fonts", kPathFonts);
+}
+
 void ZT_ViewMan::setGuiScale(float scale) {
     if (!(scale > 0.0f)) return;
     m_guiScale = scale;
@@ -389,6 +399,7 @@ void ZT_ViewMan::forgetControl(ZT_ViewControl* control) {
     if (m_keyReceiver == control) m_keyReceiver = nullptr;
     if (m_hover.control == control) m_hover.control = nullptr;
     if (m_menuControl == control) m_menuControl = nullptr;
+    if (m_dropControl == control) m_dropControl = nullptr;
     if (m_textInputClient == control) {
         m_textInputClient = nullptr;
         m_textInputBuffer = nullptr;

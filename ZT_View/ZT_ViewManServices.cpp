@@ -1,6 +1,7 @@
 // ZT_ViewMan: the flat menu model and text-input requests.
 #include "ZT_View/ZT_ViewMan.h"
 
+#include "ZT_View/ZT_Menu.h"
 #include "ZT_View/ZT_ViewControl.h"
 #include "ZT_View/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -13,9 +14,18 @@ namespace {
 
 constexpr size_t kOwnedTextBytes = 64;
 
+// A title of more than 63 bytes is cut before the character that would
+// not fit whole, never inside one (a cut sequence shows as garbage).
 char* copyMenuText(const char* text) {
     auto* copy = static_cast<char*>(ZT_TRACKED_ALLOC(kOwnedTextBytes));
-    std::snprintf(copy, kOwnedTextBytes, "%s", text != nullptr ? text : "");
+    const char* source = text != nullptr ? text : "";
+    size_t n = std::strlen(source);
+    if (n >= kOwnedTextBytes) {
+        n = kOwnedTextBytes - 1;
+        while (n > 0 && (static_cast<unsigned char>(source[n]) & 0xC0) == 0x80) --n;
+    }
+    std::memcpy(copy, source, n);
+    copy[n] = '\0';
     return copy;
 }
 
@@ -88,6 +98,10 @@ int32_t ZT_ViewMan::showPopupMenu(int32_t reserved, int32_t indexUnderMouse) {
 
 bool ZT_ViewMan::dispatchMenuItem(ZT_ViewControl* control, const vec2* position, int32_t value,
                                   int32_t index, ZT_MenuItem* item) {
+    if (m_menu != nullptr) {
+        const bool taken = item != nullptr && m_menu->dispatch(item->id);
+        if (taken || control == nullptr) return true;
+    }
     if (control == nullptr) return false;
     const vec2 point = position != nullptr ? *position : vec2{0, 0};
     if (control->isInSelection() && item != nullptr &&
@@ -112,6 +126,8 @@ void ZT_ViewMan::endMenu() {
     }
     m_menuItemCount = 0;
     m_menuOpen = false;
+    delete m_menu;
+    m_menu = nullptr;
 }
 
 // --- Text input ---

@@ -33,6 +33,7 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_ColourChanged = 56,       // data = ZT_Colour*
     ZT_ViewMessage_PaneEmbed = 59,           // argument = layer mask: adopt the sender
     ZT_ViewMessage_DisplayInfo = 60,         // along the display chain
+    ZT_ViewMessage_DragInfoChanged = 61,     // data = the ZT_DragDrop::Session
     ZT_ViewMessage_EditorGrid = 64,          // the GUI editor's grid on or off
     ZT_ViewMessage_TextInputEnded = 67,      // argument = cancelled, data = user data
     ZT_ViewMessage_MovePorts = 68,           // argument = base index, data = int32 offset

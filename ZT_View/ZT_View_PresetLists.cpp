@@ -40,4 +40,10 @@ PresetDBFolder* createDatabaseFolder(const char*, const std::string&) {
     return nullptr;
 }
 
+void checkExternalChanges(ModulePresetList*) {}
+
+bool savePreset(ModulePresetList*, const char*) {
+    return false;
+}
+
 }  // namespace ZT_PresetLists

@@ -46,5 +46,11 @@ void setPendingSelection(ModulePresetList* list, const char* name, const char* e
 void bindParameter(ModulePresetList* list, int32_t parameterId);
 // A database-backed root folder of a preset domain, or null.
 PresetDBFolder* createDatabaseFolder(const char* displayName, const std::string& path);
+// Compares the list's database with what other processes changed (the
+// editor becoming active).
+void checkExternalChanges(ModulePresetList* list);
+// Saves the current state as a preset of the list under `name` (the
+// preset save box); false when nothing was saved.
+bool savePreset(ModulePresetList* list, const char* name);
 
 }  // namespace ZT_PresetLists

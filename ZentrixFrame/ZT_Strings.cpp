@@ -229,6 +229,47 @@ int truncateGraphemes(std::string& out, std::string_view utf8, size_t byteLimit)
     return 1;
 }
 
+int64_t nfdByteLength(std::string_view utf8) {
+    if (utf8.find('\0') != std::string_view::npos) return -1;
+    const std::string input(utf8);
+    utf8proc_uint8_t* nfd = nullptr;
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(input.c_str()), 0, &nfd,
+                     utf8proc_option_t(UTF8PROC_NULLTERM | UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
+    if (length < 0) return -1;
+    std::free(nfd);
+    return length;
+}
+
+bool mapCodePoints(std::string_view utf8, int options, std::u32string& out) {
+    out.clear();
+    utf8proc_uint8_t* mapped = nullptr;
+    const utf8proc_ssize_t n =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                     static_cast<utf8proc_ssize_t>(utf8.size()), &mapped,
+                     static_cast<utf8proc_option_t>(options));
+    if (n < 0) return false;
+    const utf8proc_uint8_t* p = mapped;
+    utf8proc_ssize_t left = n;
+    while (left > 0) {
+        utf8proc_int32_t cp = 0;
+        const utf8proc_ssize_t used = utf8proc_iterate(p, left, &cp);
+        if (used <= 0) break;
+        out.push_back(static_cast<char32_t>(cp));
+        p += used;
+        left -= used;
+    }
+    std::free(mapped);
+    return true;
+}
+
+std::u32string caseFoldedCodePoints(std::string_view utf8) {
+    std::u32string out;
+    if (utf8.find('\0') != std::string_view::npos) return out;
+    mapCodePoints(utf8, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD, out);
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // Code pages
 

@@ -71,6 +71,20 @@ std::vector<std::string> splitRegex(const std::string& text, const std::string& 
 // UTF-8 (then `out` is empty).
 int truncateGraphemes(std::string& out, std::string_view utf8, size_t byteLimit);
 
+// The UTF-8 length of the text's canonical decomposition (NFD, utf8proc's
+// stable decomposition), or -1 when the text is not valid UTF-8 (a NUL
+// inside counts as invalid). "é" as one character counts 3 bytes.
+int64_t nfdByteLength(std::string_view utf8);
+
+// The code points of the text as utf8proc maps it with `options` (a
+// utf8proc_option_t); false (and `out` empty) for text that is not valid
+// UTF-8.
+bool mapCodePoints(std::string_view utf8, int options, std::u32string& out);
+
+// The text's code points, case-folded (utf8proc: "Straße" and "STRASSE"
+// fold alike); empty for text that is not valid UTF-8.
+std::u32string caseFoldedCodePoints(std::string_view utf8);
+
 // 8-bit text to UTF-8: encoding 1 is Mac OS Roman, 2 Windows-1252 (its
 // undefined bytes 0x81, 0x8F, 0x90, 0x9D give a blank, 0x8D nothing); any
 // other value takes the bytes as UTF-8 already and copies them.

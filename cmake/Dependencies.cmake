@@ -15,6 +15,9 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 # The editor's drawing context and text (Platform/ZT_CairoFactory): cairo with
 # its FreeType font backend, FreeType, and fontconfig for the fallback font.
 pkg_check_modules(CAIROFT REQUIRED IMPORTED_TARGET cairo-ft freetype2 fontconfig)
+# The editor's window (Platform/ZT_X11*): Xlib, and Xext for shared-memory
+# images and input shapes.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext)
 # NKS files: libgig's RIFF module (pkg-config "gig", headers in
 # /usr/include/libgig) and the header-only msgpack-cxx (target msgpackc-cxx).
 pkg_check_modules(GIG REQUIRED IMPORTED_TARGET gig)

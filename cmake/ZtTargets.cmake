@@ -145,12 +145,13 @@ function(zt_test_code target)
   target_compile_options(${target} PRIVATE ${ZT_TEST_COMPILE_OPTIONS})
 endfunction()
 
-# zt_test_suite(<folder> [EXCLUDE <subfolder>...] DEPENDS <targets>...)
+# zt_test_suite(<folder> [EXCLUDE <subfolder>...] DEPENDS <targets>...
+#               [TEST_PROPERTIES <property> <value>...])
 #
 # One GoogleTest program per source folder, from every .cpp in
-# tests/<folder> (sub-folders that are libraries of their own, shared with
-# other programs, are EXCLUDEd); each TEST is registered with CTest on its
-# own.
+# tests/<folder> (sub-folders that are libraries or programs of their own
+# are EXCLUDEd); each TEST is registered with CTest on its own, with the
+# TEST_PROPERTIES given (a fixture, for example).
 #
 # With ZT_TEST_UNITY the program is compiled in unity batches of 8 files
 # (measured on single units: 50-60 % less compile time; the time goes into
@@ -161,7 +162,7 @@ endfunction()
 # leave the batches (SKIP_UNITY_BUILD_INCLUSION) when it is far costlier
 # than the rest.
 function(zt_test_suite folder)
-  cmake_parse_arguments(A "" "" "EXCLUDE;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "" "EXCLUDE;DEPENDS;TEST_PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   foreach(sub IN LISTS A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${sub}/")
@@ -183,7 +184,31 @@ function(zt_test_suite folder)
   endif()
   zt_test_code(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "ZT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "ZT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                       ${A_TEST_PROPERTIES})
+endfunction()
+
+# zt_xvfb_suite(<folder> DEPENDS <targets>...)
+#
+# zt_test_suite for the window tests of a folder: the program gets an X
+# server of its own (Xvfb, started and ended by CTest fixture tests around
+# the program's tests; tests/support/xvfb-fixture.sh), and its tests run one
+# at a time, since they share the server's pointer, keyboard focus and
+# selections. Programs of different folders run beside each other.
+function(zt_xvfb_suite folder)
+  string(REPLACE "/" "_" name "tests_${folder}")
+  set(file ${CMAKE_BINARY_DIR}/tests/${name}.xvfb)
+  zt_test_suite(${folder} ${ARGN} TEST_PROPERTIES
+                FIXTURES_REQUIRED ${name}_xvfb RESOURCE_LOCK ${name}_xvfb
+                ENVIRONMENT_MODIFICATION "ZT_XVFB_DISPLAY_FILE=set:${file}")
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  set(script ${PROJECT_SOURCE_DIR}/tests/support/xvfb-fixture.sh)
+  add_test(NAME ${name}.XvfbStart COMMAND sh ${script} start ${file})
+  add_test(NAME ${name}.XvfbStop COMMAND sh ${script} stop ${file})
+  set_tests_properties(${name}.XvfbStart PROPERTIES FIXTURES_SETUP ${name}_xvfb)
+  set_tests_properties(${name}.XvfbStop PROPERTIES FIXTURES_CLEANUP ${name}_xvfb)
 endfunction()
 
 # zt_write_target_map(<file>)

@@ -8,6 +8,11 @@
 //                                   that owns the database to finish its scan)
 //   pulsemire-presets list FOLDER   the preset files of a database folder
 //                                   ("/Local/Factory/Bass") and below it
+//   pulsemire-presets search TEXT   the preset files a search of the preset
+//                                   browser finds (words, "phrases", field
+//                                   keys such as name:, '#' tags) in every
+//                                   folder, junk left out as the browser
+//                                   leaves it by default
 //
 // Exits with 0 on success; 1 when a file is broken (the database or the tag
 // set cannot be set up, the scan failed), with one line
@@ -24,6 +29,8 @@
 #include <vector>
 
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_SearchLists.h"
+#include "ZT_Files/Database/ZT_SearchQuery.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 
 namespace {
@@ -38,7 +45,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: pulsemire-presets scan\n"
                  "       pulsemire-presets list FOLDER   (a database folder such as "
-                 "/Local/Factory/Bass)\n");
+                 "/Local/Factory/Bass)\n"
+                 "       pulsemire-presets search TEXT\n");
     return 2;
 }
 
@@ -126,6 +134,29 @@ int main(int argc, char** argv) {
         for (const auto& r : records) paths.push_back(r->fileSystemFolder + "/" + r->name + r->extension);
         std::sort(paths.begin(), paths.end());
         for (const std::string& p : paths) std::printf("%s\n", p.c_str());
+        return 0;
+    }
+    if (args[0] == "search" && args.size() == 2) {
+        ProductDatabase product(false);
+        if (!product.database) return fail(product.error);
+        if (!product.error.empty()) return fail(product.database->path() + ": " + product.error);
+        ZT_Presets::Database& db = *product.database;
+        ZT_Presets::SearchItem item;
+        item.setSearch(args[1], {}, {}, db.tagDescription());
+        ZT_Presets::SearchScope scope;
+        scope.form = db.searchTextIndexed() ? ZT_Presets::SearchTextForm::kSearchText
+                                            : ZT_Presets::SearchTextForm::kLike;
+        try {
+            const auto records = ZT_Presets::runSearchList(
+                db.connection(), ZT_Presets::buildSearchQuery(item, db.tagDescription(), scope),
+                db.roots());
+            for (const auto& r : records) {
+                std::printf("%s/%s%s\n", r->fileSystemFolder.c_str(), r->name.c_str(),
+                            r->extension.c_str());
+            }
+        } catch (const std::exception& e) {
+            return fail(std::string("the search failed: ") + e.what());
+        }
         return 0;
     }
     return usage();

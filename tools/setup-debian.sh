@@ -41,7 +41,12 @@ packages=(
   # independent PNG decoder in the tests (convert; about 10 MB, 19 s to install)
   imagemagick
   # drawing and the editor's window layer
-  libcairo2-dev libx11-dev libpng-dev libfreetype-dev xvfb xauth
+  libcairo2-dev libx11-dev libxext-dev libpng-dev libfreetype-dev xvfb xauth
+  # the editor's window tests: real input (xdotool), window dumps (xwd),
+  # the clipboard's outside peer (xclip), window properties (xprop)
+  xdotool x11-apps xclip x11-utils
+  # a GTK window as the outside drag-and-drop peer of the window tests
+  gir1.2-gtk-3.0 python3-gi
   # the fallback font of text drawing, and the fonts of the text tests (the
   # DejaVu licence lets the product ship them)
   libfontconfig-dev fonts-dejavu-core

@@ -3,6 +3,7 @@
 // of a broken tag set (1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <fstream>
 #include <sstream>
@@ -60,8 +61,30 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
     }
     EXPECT_EQ(run.output.find("/Keys/"), std::string::npos);
 
+    // Searches as the browser makes them: a word, a '#' tag; hostile texts
+    // print nothing but staged presets, and the database stays whole. (The
+    // output holds the log's lines too; paths are the lines from "/".)
+    const auto found = [&](const char* text) {
+        run = presetsToolRun(home, {"search", text});
+        EXPECT_EQ(run.status, 0) << text << run.output;
+        std::vector<std::string> paths;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] == '/') paths.push_back(line);
+        return paths;
+    };
+    EXPECT_EQ(found("acid"), std::vector<std::string>{bass + "/Acid Line.vpt"});
+    const std::vector<std::string> glide = found("#Glide");
+    EXPECT_NE(std::find(glide.begin(), glide.end(), bass + "/Acid Line.vpt"), glide.end());
+    const std::string staged = (local / "Audio/Presets/Vorn/Pulsemire/Factory").string() + "/";
+    for (const char* hostile : {"a ) OR ( b", ")", "((", "x'; DROP TABLE presets; --"}) {
+        for (const std::string& path : found(hostile)) EXPECT_EQ(path.rfind(staged, 0), 0u) << hostile << ": " << path;
+    }
+    // Every preset is still there.
+    EXPECT_EQ(found("").size(), 12u);
+
     for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{}, {"list"}, {"list", "Bass"}, {"scan", "more"}, {"frobnicate"}}) {
+         {std::vector<std::string>{}, {"list"}, {"list", "Bass"}, {"scan", "more"}, {"search"}, {"frobnicate"}}) {
         run = presetsToolRun(home, bad);
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find("usage: pulsemire-presets"), std::string::npos);

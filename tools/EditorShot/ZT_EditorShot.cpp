@@ -7,7 +7,9 @@
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Graphics/ZT_Context.h"
-#include "ZT_View/ZT_Headless_ViewMan.h"
+#include "ZT_View/ZT_Cairo_Context.h"
+#include "ZT_View/ZT_Pulsemire_X11View.h"
+#include "ZT_View/ZT_X11_ViewMan.h"
 #include "ZT_View/ZT_ViewControl.h"
 #include "ZT_View/ZT_View_EngineInterface.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
@@ -64,14 +66,15 @@ struct TemporaryFolder {
 
 const char* usage() {
     return "usage: pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]\n"
-           "                             [--scale S] -o OUT.png\n"
+           "                             [--scale S] [-o OUT.png] [--show]\n"
            "Paints the editor over the instrument's engine into a PNG file, without a window.\n"
            "  --patch FILE   the patch the engine plays (default: the built-in default patch)\n"
            "  --script FILE  the GUI script to show (default: the data folder's main script)\n"
            "  --data DIR     the data folder with Scripts, Images and Fonts (default: the\n"
            "                 installed product's, or an empty one with --script)\n"
            "  --scale S      the GUI scale, 0.25 to 4 (default 1)\n"
-           "  -o OUT.png     the picture\n";
+           "  -o OUT.png     the picture\n"
+           "  --show         also open the editor in a window, until it is closed\n";
 }
 
 bool parseArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -107,12 +110,14 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
             o.scale = x;
         } else if (a == "-o" || a == "--output") {
             if (!value(o.output)) return false;
+        } else if (a == "--show") {
+            o.show = true;
         } else {
             error = "unknown argument " + a;
             return false;
         }
     }
-    if (o.output.empty()) {
+    if (o.output.empty() && !o.show) {
         error = "no output file: -o OUT.png";
         return false;
     }
@@ -173,16 +178,27 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
 
     ZT_View_EngineInterface door(engine.get());
     double paintMs = 0.0;
+    // The view outlives its view manager, which paints into it.
+    ZT_Pulsemire_X11View view;
+    bool closed = false;
+    view.onCloseRequested = [&closed] { closed = true; };
+    if (options.show && !view.openTopLevel("Pulsemire", {0, 0, 100, 100})) {
+        error = "--show: no X display to open a window on";
+        return 1;
+    }
     {
         // The editor's controls, as a front end provides them.
         ZT_ControlFactories::provideControlFactories();
-        ZT_Headless_ViewMan viewMan(&door, description);
+        ZT_X11_ViewMan viewMan(&door, nullptr, nullptr, &view);
+        view.setViewMan(&viewMan, false);
+        viewMan.setProcessDescription(description);
         if (!options.script.empty())
             viewMan.setPath(ZT_ViewMan::kPathMainScript, fs::absolute(options.script).string());
         // No preset list loads here: the images may load at once.
         viewMan.setImagesMayLoad(true);
         viewMan.setImageLoadDelayMs(0);
-        viewMan.setUpGUI(data);
+        ZT_Rect rect = {0, 0, 0, 0};
+        viewMan.setUpGUI(data, &rect);
         viewMan.setGuiScale(static_cast<float>(options.scale));
         const auto start = std::chrono::steady_clock::now();
         for (int tick = 0;; ++tick) {
@@ -193,30 +209,47 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
                                       .count();
             if (waited > kImageLoadSeconds) {
                 error = "the images did not load within 60 s";
+                view.setViewMan(nullptr, false);
                 return 1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         const auto before = std::chrono::steady_clock::now();
-        viewMan.redrawAll();
+        view.paintWholeFrame();
         paintMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                             before)
                       .count();
-        ZT_Context* window = viewMan.getGraphicsContext();
+        ZT_Cairo_Context* window = viewMan.getViewContext();
         const ZT_ViewControl* root = viewMan.getRootControl();
-        if (window == nullptr || window->getPixels() == nullptr || root == nullptr) {
+        if (window == nullptr || window->getBackingStore() == nullptr || root == nullptr) {
             error = "the editor painted nothing";
+            view.setViewMan(nullptr, false);
             return 1;
         }
         const int w = window->getPixelWidth(), h = window->getPixelHeight();
-        if (!ZT_Platform::writePngFile(options.output, w, h, window->getPixels(), error)) return 1;
+        if (!options.output.empty()) {
+            const std::vector<uint8_t> rgba = window->backingStoreAsRgba();
+            if (!ZT_Platform::writePngFile(options.output, w, h, rgba.data(), error)) {
+                view.setViewMan(nullptr, false);
+                return 1;
+            }
+        }
         std::ostringstream report;
         report.setf(std::ios::fixed);
         report.precision(2);
-        report << options.output << ": editor " << root->getBounds().w << " x "
-               << root->getBounds().h << " points, " << w << " x " << h << " pixels at scale "
-               << options.scale << ", painted in " << paintMs << " ms\n";
+        report << (options.output.empty() ? std::string("window") : options.output) << ": editor "
+               << root->getBounds().w << " x " << root->getBounds().h << " points, " << w << " x "
+               << h << " pixels at scale " << options.scale << ", painted in " << paintMs
+               << " ms\n";
         out << report.str();
+        out.flush();
+        if (options.show) {
+            // Until the window is closed: its events and the frame timer.
+            ZT_Platform::Window* shown = view.getWindow();
+            if (shown != nullptr) shown->raise();
+            while (!closed) viewMan.runFor(0.25, [&closed] { return closed; });
+        }
+        view.setViewMan(nullptr, false);
     }
     return 0;
 }

@@ -1,24 +1,29 @@
 // The screenshot tool's job: the editor over a real engine, painted once
-// into a PNG file, with no window and no host.
+// into a PNG file, with no window and no host; with --show also in a window
+// of its own, to try the editor by hand.
 //
 //   pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]
-//                         [--scale S] -o OUT.png
+//                         [--scale S] [-o OUT.png] [--show]
 //   pulsemire-editor-shot --help
 //
 // In order: the engine is built as pulsemire-render builds it (the
 // product's engine factory, the file layer's preset reader, engaged, the
 // patch loaded when one is given) with a view interface that reaches it
-// directly; the headless view manager is set up offscreen on the data
-// folder (--data, else the product's installed data folder; with --script
-// that script is the main GUI script, its INCLUDEs read from the data
-// folder, which is an empty temporary one without --data); the frame timer
-// runs until the images are loaded; the whole editor is painted at the
-// GUI scale (--scale, 0.25 to 4, default 1) and written as PNG (libpng).
-// It prints the editor's size and the time of the paint.
+// directly; the platform view manager (ZT_X11_ViewMan) is set up on the
+// data folder (--data, else the product's installed data folder; with
+// --script that script is the main GUI script, its INCLUDEs read from the
+// data folder, which is an empty temporary one without --data), offscreen,
+// or in a top-level window with --show; the frame timer runs until the
+// images are loaded; the whole editor is painted at the GUI scale
+// (--scale, 0.25 to 4, default 1) into the view's backing store (what a
+// window shows) and written as PNG (libpng). It prints the editor's size
+// and the time of the paint. With --show the window then stays until it is
+// closed (its close button, or the window going), served by a poll loop.
 //
-// Failures are one line and an exit code: 2 for the command line, 1 for a
-// missing or broken file (checked before the engine is built) or an output
-// that cannot be written.
+// Failures are one line and an exit code: 2 for the command line (no -o
+// without --show), 1 for a missing or broken file (checked before the
+// engine is built), an output that cannot be written or no display for
+// --show.
 //
 // Thread contract: one thread, the main thread, for editor and engine.
 #pragma once
@@ -34,7 +39,8 @@ struct Options {
     std::string script;  // empty: the data folder's main script
     std::string data;    // empty: the product's data folder (or a temporary one with --script)
     double scale = 1.0;
-    std::string output;
+    std::string output;  // empty with --show: no picture
+    bool show = false;
     bool help = false;
 };
 

@@ -1,0 +1,231 @@
+// The X11 window: creation as a child or top-level window, presenting
+// pixels, and the events real input gives (xdotool as the user).
+#include "tests/Platform/X11/X11TestRig.h"
+
+#include <cstdlib>
+
+namespace {
+
+using ZT_Platform::WindowEvent;
+using ZT_Platform::WindowEventType;
+using ZT_X11Rig::pumpFor;
+using ZT_X11Rig::pumpUntil;
+using ZT_X11Rig::RawDisplay;
+using ZT_X11Rig::Recorder;
+using ZT_X11Rig::xdotool;
+
+std::string x11WindowTestHex(uint64_t id) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(id));
+    return text;
+}
+
+TEST(X11Window, ChildIsMadeUnmappedWithItsXEmbedInfo) {
+    ZT_REQUIRE_XVFB();
+    RawDisplay raw;
+    ASSERT_NE(raw.display, nullptr);
+    const ::Window parent = XCreateSimpleWindow(raw.display, DefaultRootWindow(raw.display), 0, 0,
+                                                300, 200, 0, 0, 0);
+    XMapWindow(raw.display, parent);
+    XSync(raw.display, False);
+
+    ZT_Platform::WindowOptions options;
+    options.parent = parent;
+    options.width = 120;
+    options.height = 80;
+    auto child = ZT_Platform::platformFactory().createWindow(options);
+    ASSERT_NE(child, nullptr);
+    XSync(raw.display, False);
+
+    // Version 0, flags 0 ("mapped" clear): the embedder maps it.
+    EXPECT_EQ(raw.longs(child->nativeId(), "_XEMBED_INFO"), (std::vector<long>{0, 0}));
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(raw.display, child->nativeId(), &attributes);
+    EXPECT_EQ(attributes.map_state, IsUnmapped);
+    ::Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(raw.display, child->nativeId(), &rootReturn, &parentReturn, &children, &count);
+    if (children != nullptr) XFree(children);
+    EXPECT_EQ(parentReturn, parent);
+
+    // What an outside tool reads.
+    if (ZT_Test::haveProgram("xprop")) {
+        std::string out;
+        ASSERT_EQ(ZT_Test::runTool({"xprop", "-id", x11WindowTestHex(child->nativeId()),
+                                    "_XEMBED_INFO"},
+                                   &out),
+                  0);
+        EXPECT_NE(out.find("_XEMBED_INFO(_XEMBED_INFO) = 0x0, 0x0"), std::string::npos) << out;
+    }
+    child.reset();
+    XDestroyWindow(raw.display, parent);
+}
+
+// Presenting copies exactly the rectangles asked for, through shared
+// memory and (ZT_X11_NO_SHM) through the connection.
+void x11WindowPresentCase(bool sharedMemory) {
+    if (!sharedMemory) setenv("ZT_X11_NO_SHM", "1", 1);
+    Recorder recorder;
+    auto window = ZT_X11Rig::openTopLevel(recorder, 64, 48);
+    unsetenv("ZT_X11_NO_SHM");
+    ASSERT_NE(window, nullptr);
+    const int w = 64, h = 48;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+    auto fill = [&](uint32_t argb) {
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = argb & 0xFF;
+            pixels[i + 1] = (argb >> 8) & 0xFF;
+            pixels[i + 2] = (argb >> 16) & 0xFF;
+            pixels[i + 3] = 0xFF;
+        }
+    };
+    fill(0xFF000000);
+    const ZT_Platform::PixelRect all = {0, 0, w, h};
+    window->present(pixels.data(), w * 4, w, h, &all, 1);
+    EXPECT_EQ(window->presentsThroughSharedMemory(), sharedMemory);
+    fill(0xFF3366CC);
+    // One rectangle inside, one reaching past the window (clipped).
+    const ZT_Platform::PixelRect rects[] = {{4, 6, 10, 8}, {50, 40, 30, 30}};
+    window->present(pixels.data(), w * 4, w, h, rects, 2);
+
+    RawDisplay raw;
+    const std::vector<uint32_t> got = raw.pixels(window->nativeId(), 0, 0, w, h);
+    ASSERT_EQ(got.size(), static_cast<size_t>(w * h));
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = (x >= 4 && x < 14 && y >= 6 && y < 14) || (x >= 50 && y >= 40);
+            wrong += got[static_cast<size_t>(y * w + x)] != (inside ? 0x3366CCu : 0u) ? 1 : 0;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(X11Window, PresentsTheRectanglesThroughSharedMemory) {
+    ZT_REQUIRE_XVFB();
+    x11WindowPresentCase(true);
+}
+
+TEST(X11Window, PresentsTheRectanglesThroughTheConnection) {
+    ZT_REQUIRE_XVFB();
+    x11WindowPresentCase(false);
+}
+
+TEST(X11Window, RealClicksWheelAndModifiersArriveAsEditorEvents) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    Recorder recorder;
+    auto window = ZT_X11Rig::openTopLevel(recorder, 200, 150, 10, 10);
+    ASSERT_NE(window, nullptr);
+    const std::string id = x11WindowTestHex(window->nativeId());
+    ASSERT_TRUE(xdotool({"mousemove", "--window", id, "50", "40"}));
+    ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
+    ASSERT_TRUE(xdotool({"click", "3"}));
+    ASSERT_TRUE(xdotool({"click", "4"}));
+    ASSERT_TRUE(xdotool({"click", "5"}));
+    ASSERT_TRUE(xdotool({"click", "6"}));
+    ASSERT_TRUE(xdotool({"keydown", "shift", "click", "1", "keyup", "shift"}));
+    ASSERT_TRUE(pumpUntil(*window, [&] {
+        return recorder.of(WindowEventType::ButtonDown).size() >= 4 &&
+               recorder.of(WindowEventType::WheelTurned).size() >= 3;
+    }));
+    const auto presses = recorder.of(WindowEventType::ButtonDown);
+    ASSERT_EQ(presses.size(), 4u);
+    EXPECT_EQ(presses[0].button, 1);
+    EXPECT_EQ(presses[0].clickCount, 1);
+    EXPECT_EQ(presses[1].clickCount, 2);  // 60 ms later, same place
+    EXPECT_NEAR(presses[1].x, 50, 0.5);
+    EXPECT_NEAR(presses[1].y, 40, 0.5);
+    EXPECT_EQ(presses[2].button, 3);
+    EXPECT_EQ(presses[2].clickCount, 1);  // another button starts again
+    EXPECT_EQ(presses[2].modifiers, 0u);  // the view adds Control for it
+    EXPECT_EQ(presses[3].modifiers, ZT_Platform::kModifierShift);
+    const auto wheel = recorder.of(WindowEventType::WheelTurned);
+    ASSERT_EQ(wheel.size(), 3u);
+    EXPECT_EQ(wheel[0].wheelY, 1.0);
+    EXPECT_EQ(wheel[1].wheelY, -1.0);
+    EXPECT_EQ(wheel[2].wheelX, 1.0);
+    EXPECT_EQ(recorder.of(WindowEventType::ButtonUp).size(), 4u);  // wheel buttons have none
+}
+
+TEST(X11Window, KeysArriveAsEditorCodesAndTypedText) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    Recorder recorder;
+    auto window = ZT_X11Rig::openTopLevel(recorder, 200, 150, 10, 10);
+    ASSERT_NE(window, nullptr);
+    window->takeInputFocus();
+    window->flush();
+    ASSERT_TRUE(xdotool({"key", "--delay", "20", "Left", "Right", "Up", "Down", "BackSpace",
+                         "Delete", "Return", "Escape", "Tab", "a", "ctrl+u", "F5"}));
+    // xdotool types "é" on a key it maps for the moment and maps back after:
+    // the window reads its events while that happens, as in a host.
+    const int typing = ZT_Test::startTool({"xdotool", "type", "--delay", "100", "é"});
+    ASSERT_TRUE(pumpUntil(*window, [&] { return recorder.of(WindowEventType::KeyDown).size() >= 13; }));
+    ZT_Test::waitTool(typing, 5.0);
+    const auto keys = recorder.of(WindowEventType::KeyDown);
+    const int32_t expected[] = {28, 29, 30, 31, 8, 8, 13, 27, 9, 'a', 'u', 0};
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(keys[i].key, expected[i]) << "key " << i;
+    EXPECT_EQ(keys[9].text, "a");
+    EXPECT_TRUE(keys[6].text.empty());  // Return types nothing
+    // Control adds the Command bit for keys and types nothing.
+    EXPECT_EQ(keys[10].modifiers, ZT_Platform::kModifierControl | ZT_Platform::kModifierCommand);
+    EXPECT_TRUE(keys[10].text.empty());
+    EXPECT_EQ(keys[12].text, "\xC3\xA9");  // é, through the input method
+    EXPECT_EQ(keys[12].key, 0);
+    // Modifier keys are no keys of their own: the mask changes.
+    const auto changes = recorder.of(WindowEventType::ModifiersChanged);
+    ASSERT_GE(changes.size(), 2u);
+    EXPECT_EQ(changes[0].modifiers, ZT_Platform::kModifierControl | ZT_Platform::kModifierCommand);
+    EXPECT_EQ(changes[1].modifiers, 0u);
+}
+
+TEST(X11Window, FocusChangesButNotThoseOfGrabs) {
+    ZT_REQUIRE_XVFB();
+    Recorder recorder;
+    auto window = ZT_X11Rig::openTopLevel(recorder, 100, 100);
+    ASSERT_NE(window, nullptr);
+    window->takeInputFocus();
+    ASSERT_TRUE(pumpUntil(*window, [&] { return !recorder.of(WindowEventType::FocusGained).empty(); }));
+    recorder.clear();
+    ASSERT_TRUE(window->grabInput());
+    window->releaseInput();
+    pumpFor(*window, 0.1);
+    EXPECT_TRUE(recorder.of(WindowEventType::FocusLost).empty());
+    EXPECT_TRUE(recorder.of(WindowEventType::FocusGained).empty());
+
+    Recorder otherRecorder;
+    auto other = ZT_X11Rig::openTopLevel(otherRecorder, 50, 50, 300, 0);
+    ASSERT_NE(other, nullptr);
+    other->takeInputFocus();
+    ASSERT_TRUE(pumpUntil(*window, [&] { return !recorder.of(WindowEventType::FocusLost).empty(); }));
+}
+
+TEST(X11Window, CloseButtonAndSafeSize) {
+    ZT_REQUIRE_XVFB();
+    Recorder recorder;
+    auto window = ZT_X11Rig::openTopLevel(recorder, 100, 80);
+    ASSERT_NE(window, nullptr);
+    RawDisplay raw;
+    // A work area as a window manager publishes it.
+    const long area[4] = {0, 30, 1280, 900};
+    XChangeProperty(raw.display, DefaultRootWindow(raw.display), raw.atom("_NET_WORKAREA"),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(area),
+                    4);
+    XSync(raw.display, False);
+    const ZT_Platform::PixelRect safe = window->safeSize();
+    EXPECT_EQ(safe.width, 1280);
+    EXPECT_EQ(safe.height, 900);
+    XDeleteProperty(raw.display, DefaultRootWindow(raw.display), raw.atom("_NET_WORKAREA"));
+
+    XEvent close = {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window->nativeId();
+    close.xclient.message_type = raw.atom("WM_PROTOCOLS");
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(raw.atom("WM_DELETE_WINDOW"));
+    XSendEvent(raw.display, window->nativeId(), False, NoEventMask, &close);
+    XSync(raw.display, False);
+    EXPECT_TRUE(pumpUntil(*window, [&] { return !recorder.of(WindowEventType::CloseRequested).empty(); }));
+}
+
+}  // namespace

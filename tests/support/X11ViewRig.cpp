@@ -1,0 +1,73 @@
+#include "tests/support/X11ViewRig.h"
+
+#include "tests/support/ViewTestControl.h"
+#include "tests/support/ViewTestLabel.h"
+#include "tests/support/XTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+namespace ZT_Test {
+
+X11TestViewMan::X11TestViewMan(ZT_View_Interface* door, ZT_Pulsemire_X11View* view,
+                               const ZT_ProcessDescription* description)
+    : ZT_X11_ViewMan(door, nullptr, nullptr, view) {
+    if (description != nullptr) setProcessDescription(description);
+}
+
+void X11TestViewMan::loadSetup(const std::string& path, int32_t editable, const char* parentName) {
+    if (!script) {
+        ZT_X11_ViewMan::loadSetup(path, editable, parentName);
+        return;
+    }
+    if (m_editorRoot != nullptr) script(*this, m_editorRoot);
+}
+
+X11ViewRig::X11ViewRig(const char* product, float guiScale) : base(product, guiScale) {}
+
+X11ViewRig::~X11ViewRig() {
+    view.reset();  // the view manager goes with it, before the door
+}
+
+X11TestViewMan& X11ViewRig::open(X11TestViewMan::Script script, bool window) {
+    view = std::make_unique<ZT_Pulsemire_X11View>();
+    auto* vm = new X11TestViewMan(&base.door, view.get(), &base.description);
+    view->setViewMan(vm, true);
+    TestControl::registerType(*vm);
+    TestLabel::registerType(*vm);
+    vm->script = std::move(script);
+    if (window) view->openTopLevel("editor test", {0, 0, 100, 100});
+    ZT_Rect rect = {0, 0, 0, 0};
+    vm->setUpGUI(base.data.path().string(), &rect);
+    viewMan = vm;
+    if (window && view->getWindow() != nullptr) {
+        // Shown, and the first frame painted and presented.
+        view->getWindow()->move(0, 0);
+        run(0.6);
+    }
+    return *vm;
+}
+
+void X11ViewRig::run(double seconds, const std::function<bool()>& done) {
+    if (viewMan != nullptr) viewMan->runFor(seconds, done);
+}
+
+void X11ViewRig::xdotool(const std::vector<std::string>& args, const std::function<bool()>& done,
+                         double seconds) {
+    std::atomic<bool> finished{false};
+    std::thread tool([&] {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        runTool(argv, nullptr, seconds);
+        finished = true;
+    });
+    run(seconds, [&] { return finished.load() && (!done || done()); });
+    tool.join();
+}
+
+std::string X11ViewRig::windowId() const {
+    if (view == nullptr || view->getWindow() == nullptr) return {};
+    return std::to_string(view->getWindow()->nativeId());
+}
+
+}  // namespace ZT_Test

@@ -1,0 +1,51 @@
+// The editor in an X11 window for the window tests: the X11 view manager
+// over the fake view interface with a GUI script given as a function (as
+// TestViewMan has it), inside a native view that has a top-level window of
+// its own, or none (offscreen: the same editor painted without a server).
+//
+// Open it under a ZT_Test::ScopedHome: the editor writes its preferences.
+#pragma once
+
+#include "ZT_View/ZT_Pulsemire_X11View.h"
+#include "ZT_View/ZT_X11_ViewMan.h"
+#include "tests/support/TestViewMan.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ZT_Test {
+
+class X11TestViewMan : public ZT_X11_ViewMan {
+public:
+    using Script = std::function<void(X11TestViewMan&, ZT_ViewControl* editorRoot)>;
+    X11TestViewMan(ZT_View_Interface* door, ZT_Pulsemire_X11View* view,
+                   const ZT_ProcessDescription* description);
+    void loadSetup(const std::string& path, int32_t editable, const char* parentName) override;
+    Script script;
+};
+
+struct X11ViewRig {
+    // As ViewRig: a product description and the core parameters.
+    explicit X11ViewRig(const char* product = "TestProduct", float guiScale = 0.0f);
+    ~X11ViewRig();
+    // Builds the editor from `script` (test controls and labels registered)
+    // in a top-level window (`window`) or offscreen, runs set-up and, with a
+    // window, serves events until it is shown.
+    X11TestViewMan& open(X11TestViewMan::Script script, bool window = true);
+    // Serves events and timers for `seconds`, or until `done`.
+    void run(double seconds, const std::function<bool()>& done = {});
+    // Runs xdotool with `args` on a thread while the editor serves its
+    // events (as a host would), until the tool is done and `done` answers
+    // true, at most `seconds`.
+    void xdotool(const std::vector<std::string>& args, const std::function<bool()>& done = {},
+                 double seconds = 15.0);
+    // The window's id as text (for the tools), "" offscreen.
+    std::string windowId() const;
+
+    ViewRig base;  // the door, the description, the data folder
+    std::unique_ptr<ZT_Pulsemire_X11View> view;  // owns the view manager
+    X11TestViewMan* viewMan = nullptr;
+};
+
+}  // namespace ZT_Test

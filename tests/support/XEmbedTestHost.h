@@ -1,0 +1,54 @@
+// A host's side of XEmbed as the reference VST3 host shows an editor: a
+// top-level window whose child the plug-in makes. The host reads the
+// child's _XEMBED_INFO the moment the child exists (CreateNotify) and
+// refuses a child without it (it never maps it); it embeds one that has
+// it: XEMBED_EMBEDDED_NOTIFY, map, and later the activation and focus
+// messages a host sends when its window gains and loses them.
+//
+// Thread contract: the test's thread; the host has its own connection.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct _XDisplay;
+
+namespace ZT_Test {
+
+class XEmbedTestHost {
+public:
+    XEmbedTestHost(const std::string& display, int width, int height);
+    ~XEmbedTestHost();
+    XEmbedTestHost(const XEmbedTestHost&) = delete;
+    XEmbedTestHost& operator=(const XEmbedTestHost&) = delete;
+
+    bool ok() const { return m_display != nullptr; }
+    // The window the plug-in makes its child in.
+    uint64_t parent() const { return m_parent; }
+    // Handles the host's events for up to `seconds` (the children that
+    // appear are embedded or refused).
+    void serve(double seconds);
+
+    enum class Verdict { Unseen, Embedded, Refused };
+    Verdict verdict(uint64_t child) const;
+    // The flags word of the child's _XEMBED_INFO when it was read.
+    long flagsOf(uint64_t child) const;
+
+    // The host window gained or lost activation / focus: the messages go to
+    // every embedded child.
+    void sendActivation(bool active);
+    void sendFocus(bool in);
+
+private:
+    void check(unsigned long child);
+    void send(unsigned long child, long message, long detail, long data1, long data2);
+
+    _XDisplay* m_display = nullptr;
+    unsigned long m_parent = 0;
+    unsigned long m_xembed = 0, m_xembedInfo = 0;
+    std::map<uint64_t, Verdict> m_verdicts;
+    std::map<uint64_t, long> m_flags;
+};
+
+}  // namespace ZT_Test

@@ -1,0 +1,241 @@
+#include "tests/support/XTestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace ZT_Test {
+
+XvfbServer::XvfbServer(const std::string& screen) {
+    if (!haveProgram("Xvfb")) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string depth = screen + "x24";
+    const char* argv[] = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
+                          depth.c_str(), "-nolisten",  "tcp", "-ac",     nullptr};
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv),
+                                    environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (failed != 0) {
+        close(fds[0]);
+        return;
+    }
+    m_pid = pid;
+    std::string number;
+    pollfd fd = {fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&fd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) m_display = ":" + number;
+}
+
+XvfbServer::~XvfbServer() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+const std::string& xDisplay() {
+    static const std::string display = [] {
+        std::string name;
+        if (std::getenv("ZT_XVFB_DISPLAY_FILE") != nullptr) {
+            std::ifstream in(std::getenv("ZT_XVFB_DISPLAY_FILE"));
+            in >> name;
+        }
+        if (name.empty()) {
+            static XvfbServer server;  // a program run outside CTest
+            name = server.display();
+        }
+        if (!name.empty()) setenv("DISPLAY", name.c_str(), 1);
+        return name;
+    }();
+    return display;
+}
+
+bool haveProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string paths = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= paths.size()) {
+        size_t end = paths.find(':', start);
+        if (end == std::string::npos) end = paths.size();
+        const std::string candidate = paths.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+int startTool(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    return pid;
+}
+
+int waitTool(int pid, double seconds) {
+    if (pid <= 0) return -1;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0) return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void endTool(int pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitTool(pid, 5.0);
+}
+
+int runTool(const std::vector<std::string>& argv, std::string* output, double seconds,
+            bool withErrors) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (output != nullptr) {
+        if (pipe(fds) != 0) return -1;
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        if (withErrors) posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+    }
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (output != nullptr) close(fds[1]);
+    if (failed != 0) {
+        if (output != nullptr) close(fds[0]);
+        return -1;
+    }
+    if (output != nullptr) {
+        output->clear();
+        char buffer[4096];
+        pollfd fd = {fds[0], POLLIN, 0};
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            output->append(buffer, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+    }
+    return waitTool(pid, seconds);
+}
+
+BackgroundTool::BackgroundTool(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (failed != 0) {
+        close(fds[0]);
+        return;
+    }
+    m_pid = pid;
+    m_fd = fds[0];
+    fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+}
+
+BackgroundTool::~BackgroundTool() {
+    if (m_pid > 0) endTool(m_pid);
+    if (m_fd >= 0) close(m_fd);
+}
+
+void BackgroundTool::read() {
+    if (m_fd < 0) return;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        m_output.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool BackgroundTool::hasLine(const std::string& prefix, std::string* line) {
+    read();
+    size_t start = 0;
+    while (start < m_output.size()) {
+        const size_t end = m_output.find('\n', start);
+        if (end == std::string::npos) return false;  // a line not ended yet
+        if (m_output.compare(start, prefix.size(), prefix) == 0) {
+            if (line != nullptr) *line = m_output.substr(start, end - start);
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+int BackgroundTool::finish(double seconds) {
+    const int status = waitTool(m_pid, seconds);
+    m_pid = -1;
+    read();
+    return status;
+}
+
+bool haveGtkPeer() {
+    static const bool have =
+        runTool({"/usr/bin/python3", "-c",
+                 "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
+                nullptr, 20.0) == 0;
+    return have;
+}
+
+std::vector<std::string> gtkPeerCommand(const std::vector<std::string>& args) {
+    const char* source = std::getenv("ZT_SOURCE_DIR");
+    std::vector<std::string> argv = {
+        "/usr/bin/python3",
+        std::string(source != nullptr ? source : ".") + "/tests/support/gtk_dnd_peer.py"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+}  // namespace ZT_Test

@@ -1,0 +1,95 @@
+// The X server of a window test program and the outside tools that act on
+// it: the display a CTest fixture started for the program (Xvfb, see
+// xvfb-fixture.sh and zt_xvfb_fixture in tests/CMakeLists.txt), or, when
+// the program runs on its own, a private Xvfb started on first use and
+// ended with the process. Tests skip with a message without one.
+//
+// The tools (xdotool, xwd, xclip, xprop, ImageMagick's compare, a GTK
+// peer) run with DISPLAY set to that server, without a shell.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ZT_Test {
+
+// An Xvfb of its own (24-bit TrueColor, the screen `screen` as "WxH", no
+// TCP, no access control), ended with the object.
+class XvfbServer {
+public:
+    explicit XvfbServer(const std::string& screen = "1280x1024");
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+    // ":N", "" when it did not start.
+    const std::string& display() const { return m_display; }
+
+private:
+    int m_pid = -1;
+    std::string m_display;
+};
+
+// ":N" of the program's server, "" when there is none. Also sets DISPLAY.
+const std::string& xDisplay();
+
+// True when the program is on PATH.
+bool haveProgram(const std::string& name);
+
+// Runs a tool to its end (at most `seconds`); its exit status, -1 when it
+// could not run or was killed; standard output (and with `withErrors`
+// standard error too) into `output` when given.
+int runTool(const std::vector<std::string>& argv, std::string* output = nullptr,
+            double seconds = 10.0, bool withErrors = false);
+
+// Starts a tool without waiting; its pid (-1 on failure). endTool kills it
+// (SIGTERM) and waits.
+int startTool(const std::vector<std::string>& argv);
+int waitTool(int pid, double seconds);
+void endTool(int pid);
+
+// A tool running beside the test whose output the test reads as it comes
+// (without blocking: the test pumps its windows meanwhile). Killed with
+// the object.
+class BackgroundTool {
+public:
+    explicit BackgroundTool(const std::vector<std::string>& argv);
+    ~BackgroundTool();
+    BackgroundTool(const BackgroundTool&) = delete;
+    BackgroundTool& operator=(const BackgroundTool&) = delete;
+    bool started() const { return m_pid > 0; }
+    // Reads what the tool wrote so far; true when a line begins with
+    // `prefix` (that line, without its end, into `line`).
+    bool hasLine(const std::string& prefix, std::string* line = nullptr);
+    const std::string& output() const { return m_output; }
+    // Waits for the tool's end; its status.
+    int finish(double seconds);
+
+private:
+    void read();
+    int m_pid = -1;
+    int m_fd = -1;
+    std::string m_output;
+};
+
+// The GTK peer of the drag-and-drop tests (gtk_dnd_peer.py) can run: the
+// system's python3 with GTK 3's introspection data.
+bool haveGtkPeer();
+// Its command line: the script and its arguments.
+std::vector<std::string> gtkPeerCommand(const std::vector<std::string>& args);
+
+}  // namespace ZT_Test
+
+// Skips the test when the window test server is missing.
+#define ZT_REQUIRE_XVFB()                                                                    \
+    do {                                                                                     \
+        if (ZT_Test::xDisplay().empty()) GTEST_SKIP() << "no Xvfb (package xvfb): window tests skipped"; \
+    } while (false)
+
+// Skips the test when a tool it needs is missing.
+#define ZT_REQUIRE_TOOL(name, package)                                                      \
+    do {                                                                                    \
+        if (!ZT_Test::haveProgram(name))                                                    \
+            GTEST_SKIP() << name << " missing (package " << package << "): test skipped";   \
+    } while (false)

@@ -1,0 +1,41 @@
+#!/bin/sh
+# The X server of one test program (a CTest fixture): "start FILE" starts
+# Xvfb on a free display (-displayfd) and writes "DISPLAY PID" into FILE;
+# "stop FILE" ends that server. Without Xvfb nothing is started: the
+# program's tests find no FILE and skip with a message.
+set -u
+command="$1"
+file="$2"
+case "$command" in
+start)
+    rm -f "$file"
+    if ! command -v Xvfb >/dev/null 2>&1; then
+        echo "xvfb-fixture: no Xvfb on this machine; the window tests skip"
+        exit 0
+    fi
+    fifo="$file.fifo"
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    # 24-bit TrueColor (the default depth differs between server versions);
+    # no TCP, no access control for the test's own clients.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ac 3>"$fifo" >/dev/null 2>&1 &
+    pid=$!
+    number=$(head -n 1 "$fifo")
+    rm -f "$fifo"
+    if [ -z "$number" ]; then
+        echo "xvfb-fixture: Xvfb did not start"
+        kill "$pid" 2>/dev/null
+        exit 1
+    fi
+    echo ":$number $pid" >"$file"
+    echo "xvfb-fixture: display :$number (pid $pid)"
+    ;;
+stop)
+    if [ -f "$file" ]; then
+        pid=$(cut -d' ' -f2 "$file")
+        kill "$pid" 2>/dev/null
+        rm -f "$file"
+    fi
+    ;;
+esac
+exit 0
