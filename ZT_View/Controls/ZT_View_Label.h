@@ -71,8 +71,12 @@ public:
     // text locked against "labeltext" and set to `text` (when given).
     static void lockAsCaption(ZT_ViewControl* child, const char* text);
 
-    // The caption support: the label's own text.
-    void setLabelText(const char* text) override { setText(text); }
+    // The caption support: the label's own text. A label bound to a text
+    // parameter shows that text: binding its port does not replace it by
+    // the parameter's name, nor does a caption text from its parent.
+    void setLabelText(const char* text) override {
+        if (m_numPorts < 1 || m_ports[0].parameter == nullptr) setText(text);
+    }
     const char* getLabelText() override { return m_text; }
 
     // --- Overrides ---

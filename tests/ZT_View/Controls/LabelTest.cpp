@@ -77,6 +77,13 @@ TEST(Label, ANewLabelShowsItsNameAndACaptionItsControlsParameter) {
     EXPECT_STREQ(knob->getLabelText(), "Cutoff");
 }
 
+TEST(Label, ABoundLabelShowsItsParametersTextNotItsName) {
+    LabelEditor l(false);
+    l.engineText("Bass");
+    l.label->connectParameterPort(0, l.e.parameter(l.name));
+    EXPECT_STREQ(l.label->getText(), "Bass");
+}
+
 TEST(Label, OnlyATakenEditOfABoundTextReachesTheEngine) {
     struct Row {
         bool bind, editMode, cancel;
