@@ -86,20 +86,20 @@ TEST(ControlsX11, ALabelEditTypedWithReturnReachesTheEngineAndEscapeSendsNothing
     const std::string id = e.rig.windowId();
     const std::string n = std::to_string(e.name);
     // A double click opens the text box on the label's text.
-    e.rig.xdotool({"mousemove", "--window", id, "200", "44", "click", "--repeat", "2", "--delay",
-                   "60", "1"},
-                  [&] { return e.rig.viewMan->getTextInputClient() == e.label; }, 10.0);
-    ASSERT_EQ(e.rig.viewMan->getTextInputClient(), e.label);
+    const auto openEdit = [&] {
+        e.rig.xdotool({"mousemove", "--window", id, "200", "44", "click", "--repeat", "2",
+                       "--delay", "60", "1"},
+                      [&] { return e.rig.viewMan->getTextInputClient() == e.label; }, 10.0);
+        return e.rig.viewMan->getTextInputClient() == e.label;
+    };
+    ASSERT_TRUE(openEdit());
     e.rig.xdotool({"type", "--delay", "30", " Lead"}, {}, 10.0);
     e.rig.xdotool({"key", "Return"}, [&] { return e.calls("view_setParameter " + n) > 0; }, 10.0);
     EXPECT_EQ(e.engineText(), "Bass Lead");
     EXPECT_STREQ(e.label->getText(), "Bass Lead");
 
     const int32_t sent = e.calls("view_setParameter " + n);
-    e.rig.xdotool({"mousemove", "--window", id, "200", "44", "click", "--repeat", "2", "--delay",
-                   "60", "1"},
-                  [&] { return e.rig.viewMan->getTextInputClient() == e.label; }, 10.0);
-    ASSERT_EQ(e.rig.viewMan->getTextInputClient(), e.label);
+    ASSERT_TRUE(openEdit());
     e.rig.xdotool({"type", "--delay", "30", "zz"}, {}, 10.0);
     e.rig.xdotool({"key", "Escape"}, [&] { return e.rig.viewMan->getTextInputClient() == nullptr; },
                   10.0);
