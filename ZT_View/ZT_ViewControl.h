@@ -323,10 +323,14 @@ public:
     // sets its layer mask and makes its visibility follow this control;
     // with makeAbsolute its subtree is moved by this control's origin.
     virtual void addControl(ZT_ViewControl* child, uint32_t layerMask, bool makeAbsolute);
-    // A caption label (the label control brings it; null until then).
+    // The caption: a "Label" made through the registry, named after this
+    // control, marked as its parent's label, added on all layers and
+    // aligned by the caption mode; null when no label can be made.
     virtual ZT_ViewControl* createLabel(uint32_t captionFlags);
-    virtual void setLabelText(const char* text) {}
-    virtual const char* getLabelText() { return nullptr; }
+    // The text of the caption: the first child when it is a "Label" (not
+    // for layout containers). A label itself answers with its own text.
+    virtual void setLabelText(const char* text);
+    virtual const char* getLabelText();
     virtual const ZT_Rect& getBounds() const { return m_bounds; }
     // The visible part: the extent in edit mode, else the draw bounds
     // clipped to a container parent.

@@ -587,6 +587,8 @@ public:
     virtual void updateUndoButtons();
     // A wheel handler keeps its group open across steps.
     void holdUndoForWheel() { m_undoHeldByWheel = true; }
+    // A control holds the open group for the steps of one wheel edit.
+    bool isUndoHeldByWheel() const { return m_undoHeldByWheel; }
     bool canUndo() const;
     bool canRedo() const;
     int32_t countUndoGroups() const;
