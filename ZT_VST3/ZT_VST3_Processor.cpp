@@ -56,9 +56,6 @@ namespace {
 // report does.
 constexpr double kRestartInterval = 0.05;
 constexpr ZT_Vst3::uint64 kHostTimerMilliseconds = 50;
-// How often the housekeeping thread looks at the engine's loop: a tick of
-// the engine's 50 ms timer comes at most this late.
-constexpr double kRelayInterval = 0.01;
 
 }  // namespace
 
@@ -145,31 +142,13 @@ ZT_VST3_Processor::MainThreadEntry::~MainThreadEntry() {
 
 void ZT_VST3_Processor::attachHousekeeping(FUnknown* context) {
     if (m_audioMan->getRunLoop() != nullptr) return;
-    m_engineLoop = std::make_unique<ZT_Platform::RunLoop>();
-    m_audioMan->setRunLoop(m_engineLoop.get());
+    m_housekeeping = std::make_unique<ZT_Platform::HousekeepingRelay>();
+    m_audioMan->setRunLoop(&m_housekeeping->loop());
     m_hostTimer =
         HostRunLoopTimer::attach(context, kHostTimerMilliseconds, [this] { onHostTimer(); });
-    if (m_hostTimer != nullptr) return;
     // The thread stops at the host's last ModuleExit, before the unload
     // (the stop it registers, Platform/ZT_ProcessLifetime.h).
-    ZT_Platform::Housekeeping::instance().start();
-    startRelay();
-}
-
-void ZT_VST3_Processor::startRelay() {
-    ZT_Platform::RunLoop* engineLoop = m_engineLoop.get();
-    if (engineLoop == nullptr || m_relayTimer != 0) return;
-    // Whoever served the loop before (an editor) has stopped.
-    engineLoop->handOver();
-    m_relayTimer = ZT_Platform::Housekeeping::instance().loop().addTimer(
-        0.0, kRelayInterval, [engineLoop] { engineLoop->runDue(); });
-}
-
-void ZT_VST3_Processor::stopRelay() {
-    if (m_relayTimer == 0) return;
-    // Under the housekeeping lock no relay callback runs: this never waits.
-    ZT_Platform::Housekeeping::instance().loop().removeTimer(m_relayTimer);
-    m_relayTimer = 0;
+    if (m_hostTimer == nullptr) m_housekeeping->relayOnThread();
 }
 
 void ZT_VST3_Processor::detachHousekeeping() {
@@ -177,28 +156,30 @@ void ZT_VST3_Processor::detachHousekeeping() {
         m_hostTimer->detach();
         m_hostTimer = nullptr;
     }
-    stopRelay();
-    m_editorDrives = false;
-    m_engineLoop.reset();
+    m_housekeeping.reset();
+}
+
+void ZT_VST3_Processor::onHostTimer() {
+    ZT_VST3_guard("onTimer", 0, [&] {
+        const MainThreadEntry entry(*this);
+        if (m_housekeeping) m_housekeeping->loop().runDue();
+        deliverRestarts();
+        return 0;
+    });
 }
 
 void ZT_VST3_Processor::editorOpened() {
     const ZT_Platform::HousekeepingLock lock;
-    if (m_relayTimer == 0) return;  // the host's loop serves it already, or nothing does
-    stopRelay();
-    m_engineLoop->handOver();
-    m_editorDrives = true;
+    if (m_housekeeping) m_housekeeping->takeOver();
 }
 
 void ZT_VST3_Processor::editorClosed() {
     const ZT_Platform::HousekeepingLock lock;
-    if (!m_editorDrives) return;
-    m_editorDrives = false;
-    startRelay();
+    if (m_housekeeping) m_housekeeping->handBack();
 }
 
 void ZT_VST3_Processor::editorTick() {
-    if (m_editorDrives && m_engineLoop) m_engineLoop->runDue();
+    if (m_housekeeping) m_housekeeping->runDue();
     deliverRestarts();
 }
 
@@ -217,15 +198,6 @@ void ZT_VST3_Processor::viewParameterChanged(int32_t internalIndex, float plainV
 
 void ZT_VST3_Processor::viewPresetChanged() {
     if (m_view != nullptr && m_view->isAttached()) m_view->presentPresetChanged();
-}
-
-void ZT_VST3_Processor::onHostTimer() {
-    ZT_VST3_guard("onTimer", 0, [&] {
-        const MainThreadEntry entry(*this);
-        if (m_engineLoop) m_engineLoop->runDue();
-        deliverRestarts();
-        return 0;
-    });
 }
 
 // ---------------------------------------------------------------- initialize, terminate

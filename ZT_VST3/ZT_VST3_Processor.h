@@ -49,6 +49,7 @@
 #include "Platform/VST3/ZT_Vst3EditController.h"
 #include "Platform/VST3/ZT_Vst3HostRunLoopTimer.h"
 #include "Platform/ZT_Housekeeping.h"
+#include "Platform/ZT_HousekeepingRelay.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_EngineFactory.h"
 #include "ZentrixFrame/ZT_EventOffsetClamp.h"
@@ -228,9 +229,6 @@ private:
     // chose a loop.
     void attachHousekeeping(ZT_Vst3::FUnknown* context);
     void detachHousekeeping();
-    // The relay timer on the housekeeping thread's loop (under the lock).
-    void startRelay();
-    void stopRelay();
     // A tick of our timer on the host's run loop (host main thread).
     void onHostTimer();
     void releaseEngine();
@@ -297,12 +295,10 @@ private:
     ZT_Platform::RunLoop* m_runLoop = nullptr;
     ZT_Platform::RunLoop::TimerId m_restartTimer = 0;
     // The engine's own loop, driven by our timer on the host's run loop
-    // (m_hostTimer), else by a relay timer on the housekeeping thread's
-    // loop (m_relayTimer), which an open editor takes over (m_editorDrives).
-    std::unique_ptr<ZT_Platform::RunLoop> m_engineLoop;
+    // (m_hostTimer), else by the housekeeping thread, which an open editor
+    // takes over.
+    std::unique_ptr<ZT_Platform::HousekeepingRelay> m_housekeeping;
     ZT_Vst3::HostRunLoopTimer* m_hostTimer = nullptr;
-    ZT_Platform::RunLoop::TimerId m_relayTimer = 0;
-    bool m_editorDrives = false;
     ZT_VST3_ViewInterface* m_view = nullptr;  // one reference held
     int32 m_entryDepth = 0;  // main-thread calls in progress (under the lock)
 };

@@ -33,6 +33,7 @@ ZT_VST3_ViewInterface::ZT_VST3_ViewInterface(ZT_VST3_Processor* processor)
       m_scaleFace(&Bind::kPlugViewContentScaleSupport<ZT_VST3_ViewInterface>, this),
       m_timerFace(&Bind::kTimerHandler<ZT_VST3_ViewInterface>, this),
       m_eventFace(&Bind::kEventHandler<ZT_VST3_ViewInterface>, this) {
+    m_roundIntegers = true;
     addFace(IPlugView::iid, &m_viewFace);
     addFace(IPlugViewContentScaleSupport::iid, &m_scaleFace);
     addFace(ITimerHandler::iid, &m_timerFace);
@@ -275,30 +276,12 @@ void* ZT_VST3_ViewInterface::getNativeView() {
 // ---------------------------------------------------------------- the engine and the host
 
 void ZT_VST3_ViewInterface::view_setParameter(int32_t index, void* value) {
-    ZT_AudioMan* engine = getAudioMan();
-    const ZT_parameter* p = getParamInfo(index, false);
-    if (p == nullptr || value == nullptr) return;
-    if (engine != nullptr) {
-        if (p->isComplex()) {
-            const int32_t size = p->maxValue >= 1.0f ? static_cast<int32_t>(p->maxValue) : 0;
-            engine->setParameterValueComplex(index, static_cast<const char*>(value), size);
-        } else {
-            float v = 0.0f;
-            std::memcpy(&v, value, sizeof v);
-            engine->setParameterValue(index, false, v);
-            IComponentHandler* handler =
-                m_processor != nullptr ? m_processor->componentHandler() : nullptr;
-            if (handler != nullptr && (p->flags & ZT_ParamFlag_Automatable) != 0 &&
-                p->publishedIndex >= 0) {
-                // What the engine kept (it clamps), so host and engine agree.
-                const float kept = engine->getParameterValue(index, false);
-                const float range = p->maxValue - p->minValue;
-                const double normalized =
-                    range != 0.0f ? std::clamp((kept - p->minValue) / range, 0.0f, 1.0f) : 0.0;
-                handler->performEdit(static_cast<ParamID>(p->publishedIndex), normalized);
-            }
-        }
-    }
+    if (getParamInfo(index, false) == nullptr || value == nullptr) return;
+    float normalized = 0.0f;
+    const int32_t number = setEngineValue(index, value, &normalized);
+    IComponentHandler* handler = m_processor != nullptr ? m_processor->componentHandler() : nullptr;
+    if (number >= 0 && handler != nullptr)
+        handler->performEdit(static_cast<ParamID>(number), normalized);
     ZT_Base_View_Interface::view_setParameter(index, value);
 }
 
@@ -306,28 +289,11 @@ void ZT_VST3_ViewInterface::extern_setParameter(int32_t index, void* value, bool
     if (isAttached()) ZT_Base_View_Interface::extern_setParameter(index, value, published);
 }
 
-void* ZT_VST3_ViewInterface::getParameterValue(int32_t index) {
-    ZT_AudioMan* engine = getAudioMan();
-    const ZT_parameter* p = getParamInfo(index, false);
-    if (engine == nullptr || p == nullptr) return nullptr;
-    if (p->isComplex()) return engine->getParameterValueComplex(index);
-    m_valueScratch = engine->getParameterValue(index, false);
-    if (p->type == k_integer) m_valueScratch = std::floor(m_valueScratch + 0.5f);
-    return &m_valueScratch;
-}
-
-void ZT_VST3_ViewInterface::getParameterValue(int32_t index, void* value, char* text,
-                                              size_t size) {
-    engineValueText(index, value, text, size, true);
-}
-
 void ZT_VST3_ViewInterface::setParameterGesture(int32_t index, bool begin) {
-    const ZT_parameter* p = getParamInfo(index, false);
+    const int32_t number = automatableNumber(index);
     IComponentHandler* handler = m_processor != nullptr ? m_processor->componentHandler() : nullptr;
-    if (p == nullptr || handler == nullptr || (p->flags & ZT_ParamFlag_Automatable) == 0 ||
-        p->publishedIndex < 0)
-        return;
-    const ParamID id = static_cast<ParamID>(p->publishedIndex);
+    if (number < 0 || handler == nullptr) return;
+    const ParamID id = static_cast<ParamID>(number);
     if (begin)
         handler->beginEdit(id);
     else

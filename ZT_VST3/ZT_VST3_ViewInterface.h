@@ -39,7 +39,7 @@
 #pragma once
 
 #include "Platform/VST3/ZT_Vst3Bindings.h"
-#include "ZT_VST3/ZT_Base_View_Interface.h"
+#include "ZT_View/ZT_Base_View_Interface.h"
 
 #include <atomic>
 #include <memory>
@@ -85,8 +85,6 @@ public:
     void setSize(int32_t width, int32_t height) override;
     void view_setParameter(int32_t index, void* value) override;
     void extern_setParameter(int32_t index, void* value, bool published) override;
-    void* getParameterValue(int32_t index) override;
-    void getParameterValue(int32_t index, void* value, char* text, size_t size = 32) override;
     void setParameterGesture(int32_t index, bool begin) override;
     void* getNativeView() override;
     void nativePresetChanged(const char* name) override;

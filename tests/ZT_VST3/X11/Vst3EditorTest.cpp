@@ -162,6 +162,15 @@ TEST(Vst3EditorView, AnswersTheHostsQuestionsBeforeItIsAttached) {
     ASSERT_EQ(a->checkSizeConstraint(&proposed), kResultOk);
     EXPECT_EQ(proposed.right, 800) << "the editor's own size, not the host's";
     EXPECT_EQ(proposed.bottom, 600);
+
+    // The host-format preset: a program file of the engine's state, named
+    // "init" while the editor keeps no preset list.
+    int32_t length = 0;
+    rig.engine().getStateInfo(&length, 0, nullptr);
+    const std::vector<uint8_t> fxp = rig.processor->view()->createNativePreset();
+    ASSERT_EQ(fxp.size(), size_t(60 + length));
+    EXPECT_EQ(std::string(fxp.begin(), fxp.begin() + 4), "CcnK");
+    EXPECT_EQ(std::string(fxp.begin() + 28, fxp.begin() + 33), std::string("init\0", 5));
     for (IPlugView* v : {a, b, c}) v->release();
 }
 

@@ -1,4 +1,4 @@
-#include "ZT_VST3/ZT_Base_View_Interface.h"
+#include "ZT_View/ZT_Base_View_Interface.h"
 
 #include "ZT_Files/Presets/ZT_PresetContainers.h"
 #include "ZT_View/ZT_ViewMan.h"
@@ -8,6 +8,8 @@
 #include "ZentrixFrame/ZT_ProcessDescription.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 ZT_Base_View_Interface::ZT_Base_View_Interface() {
@@ -87,6 +89,48 @@ void ZT_Base_View_Interface::getProcessDescription(ZT_ProcessDescription* descri
         std::memcpy(description, engine->getProcessDescription(), sizeof *description);
 }
 
+void* ZT_Base_View_Interface::getParameterValue(int32_t index) {
+    ZT_AudioMan* engine = getAudioMan();
+    const ZT_parameter* p = getParamInfo(index, false);
+    if (engine == nullptr || p == nullptr) return nullptr;
+    if (p->isComplex()) return engine->getParameterValueComplex(index);
+    m_valueScratch = engine->getParameterValue(index, false);
+    if (m_roundIntegers && p->type == k_integer) m_valueScratch = std::floor(m_valueScratch + 0.5f);
+    return &m_valueScratch;
+}
+
+void ZT_Base_View_Interface::getParameterValue(int32_t index, void* value, char* text,
+                                               size_t size) {
+    engineValueText(index, value, text, size, m_roundIntegers);
+}
+
+int32_t ZT_Base_View_Interface::automatableNumber(int32_t index) {
+    const ZT_parameter* p = getParamInfo(index, false);
+    return p != nullptr && (p->flags & ZT_ParamFlag_Automatable) != 0 ? p->publishedIndex : -1;
+}
+
+int32_t ZT_Base_View_Interface::setEngineValue(int32_t index, void* value, float* normalized) {
+    ZT_AudioMan* engine = getAudioMan();
+    const ZT_parameter* p = getParamInfo(index, false);
+    if (engine == nullptr || p == nullptr || value == nullptr) return -1;
+    if (p->isComplex()) {
+        const int32_t size = p->maxValue >= 1.0f ? static_cast<int32_t>(p->maxValue) : 0;
+        engine->setParameterValueComplex(index, static_cast<const char*>(value), size);
+        return -1;
+    }
+    float v = 0.0f;
+    std::memcpy(&v, value, sizeof v);
+    engine->setParameterValue(index, false, v);
+    const int32_t number = automatableNumber(index);
+    if (number >= 0 && normalized != nullptr) {
+        // What the engine kept, so that host and engine agree.
+        const float kept = engine->getParameterValue(index, false);
+        const float range = p->maxValue - p->minValue;
+        *normalized = range != 0.0f ? std::clamp((kept - p->minValue) / range, 0.0f, 1.0f) : 0.0f;
+    }
+    return number;
+}
+
 std::vector<uint8_t> ZT_Base_View_Interface::createNativePreset() {
     ZT_AudioMan* engine = getAudioMan();
     if (engine == nullptr) return {};
@@ -100,7 +144,8 @@ std::vector<uint8_t> ZT_Base_View_Interface::createNativePreset() {
 }
 
 void ZT_Base_View_Interface::externSetPresetName(const char* name) {
-    if (ModulePresetList* list = findModulePresetList("Presets"))
+    ModulePresetList* list = findModulePresetList("Presets");
+    if (list != nullptr && name != nullptr && ZT_PresetLists::currentPresetName(list) != name)
         ZT_PresetLists::selectPreset(list, name, ".fxp", 0, false);
     if (m_viewMan != nullptr) m_viewMan->handlePresetNameChanged();
     ZT_STD::printv("externSetPresetName");

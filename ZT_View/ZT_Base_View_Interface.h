@@ -1,11 +1,12 @@
-// ZT_Base_View_Interface: the VST3 editor's door to the engine, the part
-// that answers from copies. It copies the engine's module and parameter
-// records once per object (at the first editor opening; a reopened editor
-// keeps them) and answers the parameter-provider questions from them, the
-// process description, the host-format preset (a VST 2 program file of
-// the current state: hosts and the preset views take ".fxp") and the
-// preset name a host hands over. ZT_VST3_ViewInterface adds what reaches
-// the engine and the host.
+// ZT_Base_View_Interface: the part of the VST doors to the engine (VST3's
+// ZT_VST3_ViewInterface, VST 2.4's ZT_VST_View_Interface) that answers
+// from copies. It copies the engine's module and parameter records once
+// per object (at the first editor opening; a reopened editor keeps them)
+// and answers the parameter-provider questions from them, the process
+// description, the host-format preset (a VST 2 program file of the
+// current state: both formats' hosts and the preset views take ".fxp")
+// and the preset name a host hands over. Each format adds what reaches
+// the engine (getAudioMan) and the host.
 //
 // Indices outside the copied tables answer null (records) or nothing.
 //
@@ -41,14 +42,31 @@ public:
     // preset name.
     void initialize(ZT_ViewMan* viewMan) override;
     void getProcessDescription(ZT_ProcessDescription* description) override;
+    // A complex parameter's block, else the engine's value in this door's
+    // scratch value (valid until the next call); integers rounded where
+    // the format asks (m_roundIntegers).
+    void* getParameterValue(int32_t index) override;
+    // An integer parameter shows the engine's value name.
+    void getParameterValue(int32_t index, void* value, char* text, size_t size = 32) override;
     // The current state as a VST 2 program file named after the "Presets"
     // list's current preset; empty without a state text.
     std::vector<uint8_t> createNativePreset() override;
     // The host named the preset: the "Presets" list selects it by name
-    // (".fxp"), without loading it.
+    // (".fxp") when it is another than its current one, without loading
+    // it; the editor shows the name in any case.
     virtual void externSetPresetName(const char* name);
 
 protected:
+    // The host's number of an automatable parameter (its published
+    // number), -1 for any other.
+    int32_t automatableNumber(int32_t index);
+    // An edit to the engine: a complex parameter's block, else the plain
+    // value (the engine clamps it). For an automatable parameter answers
+    // its host number and, in `normalized`, the value the engine kept as
+    // the host sees it (0..1; 0 for a parameter without range); else -1.
+    int32_t setEngineValue(int32_t index, void* value, float* normalized);
+
+    bool m_roundIntegers = false;
     int32_t m_numParams = 0;
     std::unique_ptr<ZT_parameter[]> m_paramInfos;
     float m_valueScratch = 0.0f;
