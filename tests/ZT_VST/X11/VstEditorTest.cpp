@@ -117,6 +117,13 @@ TEST(VstEditor, OpensIdlesAndClosesAgainAndAgain) {
         EXPECT_EQ(rect->bottom, 200);
         ASSERT_FALSE(rig.host->record().windowSizes.empty());
         EXPECT_EQ(rig.host->record().windowSizes.back(), std::make_pair(320, 200));
+        if (round == 0) {
+            // A GUI-scale change asks the host for the new size.
+            rig.editor()->getViewMan()->setGuiScale(2.0f);
+            EXPECT_EQ(rig.host->record().windowSizes.back(), std::make_pair(640, 400));
+            EXPECT_EQ(rig.host->editorRect()->right, 640);
+            rig.editor()->getViewMan()->setGuiScale(1.0f);
+        }
         rig.host->closeEditor();
         EXPECT_EQ(rig.editor()->getViewMan(), nullptr);
         EXPECT_EQ(rig.effect->getViewInterface(), nullptr);
