@@ -7,10 +7,10 @@
 // hundred kilobytes) would need the INCR protocol, which the editor's
 // texts never do: such a request is refused.
 //
-// Requester: asks for UTF8_STRING, then for STRING, and waits for the
-// answer on this connection only, at most the caller's timeout (the
-// editor gives 500 ms), keeping every other event queued for the next
-// dispatch. When one of our own windows owns the selection (this or
+// Requester: asks for UTF8_STRING, then for STRING (an answer of another
+// type counts as a refusal), and waits for the answer on this connection
+// only, at most the caller's timeout (the editor gives 500 ms), keeping
+// every other event queued for the next dispatch. When one of our own windows owns the selection (this or
 // another editor of the process) the text is taken without the server: an
 // editor on another connection could not answer while this one waits.
 #include "Platform/ZT_X11Backend.h"
@@ -125,11 +125,16 @@ std::string X11Window::clipboardText(double timeoutSeconds) {
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         std::string text;
-        if (XGetWindowProperty(d, m_id, atoms.selectionProperty, 0, 0x1000000, True,
-                               AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
-            format == 8 && data != nullptr && type != atoms.incr)
-            text.assign(reinterpret_cast<const char*>(data), items);
+        const bool read =
+            XGetWindowProperty(d, m_id, atoms.selectionProperty, 0, 0x1000000, True,
+                               AnyPropertyType, &type, &format, &items, &after, &data) == Success;
+        // Owners that answer every target with their one kind of data
+        // (xclip holding an image does) label it with its own type: that
+        // is no text, and the next target is asked.
+        const bool isText = read && format == 8 && data != nullptr && type == target;
+        if (isText) text.assign(reinterpret_cast<const char*>(data), items);
         if (data != nullptr) XFree(data);
+        if (!isText && read && type != atoms.incr) continue;
         return target == XA_STRING ? utf8FromLatin1(text) : text;
     }
     return {};

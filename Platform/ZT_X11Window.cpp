@@ -14,8 +14,9 @@
 // them from there; otherwise XPutImage sends them through the connection,
 // straight from the caller's pixels when the window's visual is the usual
 // 24- or 32-bit TrueColor with 8-bit red, green and blue, converted pixel
-// by pixel for any other visual. Either way the call syncs, so the caller
-// may draw into its pixels again at once. bench_WindowPresent times both.
+// by pixel for any other visual. Either way the caller may draw into its
+// pixels again once the call returns (the shared image is synced, Xlib has
+// copied the rows out for XPutImage). bench_WindowPresent times both.
 //
 // XEmbed (version 0): a child window carries _XEMBED_INFO {0, 0} ("not
 // mapped": the embedder maps it) from its creation: the atoms are interned

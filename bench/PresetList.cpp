@@ -37,6 +37,7 @@
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "bench/PresetBenchLibrary.h"
 #include "tests/support/PresetListRig.h"
 
 namespace fs = boost::filesystem;
@@ -47,17 +48,11 @@ constexpr int kGroups = 40;
 constexpr int kSetsPerGroup = 49;  // 40 + 40 * 49 = 2,000 folders
 constexpr int kLargeFolder = 10000;
 
-class ListLibrary {
-public:
-    ListLibrary() : m_root(fs::temp_directory_path() / fs::unique_path("pulsemire-list-%%%%-%%%%")) {
-        const fs::path content(ZT_CONTENT_DIR);
-        fs::create_directories(m_root / "scripts");
-        for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"})
-            fs::copy_file(content / "Vorn/Pulsemire/Scripts" / file, m_root / "scripts" / file);
-        std::string text;
-        ZT_STD::readWholeFile(content / "Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt",
-                              text);
-        const fs::path local = m_root / "local";
+// The library and its list (the recording editor of the list tests stands
+// in for the editor).
+struct ListLibrary {
+    ZT_Test::RecordingEditor editor;
+    PresetBenchLibrary library{"pulsemire-list", editor, [](const fs::path& local, const std::string& text) {
         for (int g = 0; g < kGroups; ++g) {
             for (int s = 0; s < kSetsPerGroup; ++s) {
                 const fs::path dir =
@@ -71,36 +66,9 @@ public:
             std::ofstream((local / "Large" / ("Preset " + std::to_string(i) + ".vpt")).string(),
                           std::ios::binary)
                 << text;
-        fs::create_directories(m_root / "user");
-        database = std::make_shared<ZT_Presets::Database>(
-            (m_root / "Pulsemire_Presets.presetsdb").string());
-        database->addPresetRoot("/Local", local.string());
-        database->addPresetRoot("/User", (m_root / "user").string());
-        database->setup((m_root / "scripts/Pulsemire_Presets.tags").string(),
-                        (m_root / "scripts/Pulsemire.nksmap").string(), false, false, false);
-        while (database->lastToldState() != ZT_Presets::kReady) {
-            database->timerTick();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        list = std::make_unique<ModulePresetList>(&editor, "Presets", "main",
-                                                  ModulePresetList::kMainPatches, 64);
-        ZT_Test::makeDatabaseTree(*list, local.string(), (m_root / "user").string());
-        ZT_Test::attachDatabase(*list, editor, database);
-        list->setSelectedFolder(list->folderAtPath("/Local/Large", false), false);
-    }
-    ~ListLibrary() {
-        list.reset();
-        database.reset();
-        boost::system::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-
-    ZT_Test::RecordingEditor editor;
-    std::shared_ptr<ZT_Presets::Database> database;
-    std::unique_ptr<ModulePresetList> list;
-
-private:
-    fs::path m_root;
+    }};
+    std::shared_ptr<ZT_Presets::Database>& database = library.database;
+    std::unique_ptr<ModulePresetList>& list = library.list;
 };
 
 ListLibrary& listLibrary() {

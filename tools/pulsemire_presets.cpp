@@ -8,6 +8,17 @@
 //                                   that owns the database to finish its scan)
 //   pulsemire-presets list FOLDER   the preset files of a database folder
 //                                   ("/Local/Factory/Bass") and below it
+//   pulsemire-presets export-nks PRESET OUT
+//                                   the text preset PRESET (".vpt") loaded
+//                                   into the instrument and written as the
+//                                   NKS file OUT, as the editor's NKS export
+//                                   writes it (sound info from its meta
+//                                   block and the installed tag set)
+//   pulsemire-presets search TEXT   the preset files a search of the preset
+//                                   browser finds (words, "phrases", field
+//                                   keys such as name:, '#' tags) in every
+//                                   folder, junk left out as the browser
+//                                   leaves it by default
 //
 // Exits with 0 on success; 1 when a file is broken (the database or the tag
 // set cannot be set up, the scan failed), with one line
@@ -23,8 +34,21 @@
 #include <thread>
 #include <vector>
 
+#include <boost/filesystem/operations.hpp>
+
+#include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Pulsemire_EngineFactory.h"
+#include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_SearchLists.h"
+#include "ZT_Files/Database/ZT_SearchQuery.h"
+#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "ZT_Files/Presets/ZT_NKSExport.h"
+#include "ZT_Files/Presets/ZT_PresetFileReader.h"
+#include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
 
 namespace {
 
@@ -38,7 +62,9 @@ int usage() {
     std::fprintf(stderr,
                  "usage: pulsemire-presets scan\n"
                  "       pulsemire-presets list FOLDER   (a database folder such as "
-                 "/Local/Factory/Bass)\n");
+                 "/Local/Factory/Bass)\n"
+                 "       pulsemire-presets export-nks PRESET.vpt OUT.nksf\n"
+                 "       pulsemire-presets search TEXT\n");
     return 2;
 }
 
@@ -99,6 +125,57 @@ struct ProductDatabase {
     }
 };
 
+// The preset through the instrument (as the editor would have it loaded)
+// into an NKS file.
+int exportNKS(const std::string& presetPath, const std::string& outPath) {
+    std::string text;
+    if (!ZT_STD::readWholeFile(presetPath, text)) return fail("cannot read " + presetPath);
+    if (text.empty()) return fail(presetPath + " is empty");
+    ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
+    const std::unique_ptr<ZT_AudioMan> engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
+    engine->setRunLoop(&loop);
+    engine->setPresetReader(&ZT_PresetFileReader::instance());
+    engine->engage();
+    engine->setStateInfo(text.data(), int32_t(text.size()), 0);
+    int32_t length = 0;
+    const char* state = engine->getStateInfo(&length, 0, nullptr);
+
+    // The installed tag set's NKS mapping, when there is one.
+    std::optional<ZT_Tags::Description> tags;
+    const ZT_OptionalPath data = SFindDirectory(ZT_FolderType::ProductData, ZT_FolderDomain::Local,
+                                                kMaker, kProduct, kSub, ZT_FolderCreateMode::MustExist);
+    const boost::filesystem::path tagsDatabase =
+        data ? *data / "Scripts" / (std::string(kSub) + "_Presets.tagsdb") : boost::filesystem::path();
+    boost::system::error_code ec;
+    if (data && boost::filesystem::exists(tagsDatabase, ec)) {
+        try {
+            // Read as the preset database reads it: attached as "tagsDB".
+            ZT_Sqlite::Database connection(":memory:");
+            ZT_Sqlite::Statement attach(connection, "ATTACH DATABASE ? AS tagsDB;");
+            attach.bindText(1, tagsDatabase.string());
+            attach.nextRow();
+            tags.emplace();
+            ZT_Tags::Description::load(*tags, connection);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "pulsemire-presets: NOTE: the tag set %s: %s\n",
+                         tagsDatabase.c_str(), e.what());
+            tags.reset();
+        }
+    }
+    ZT_NKSExport input;
+    input.name = boost::filesystem::path(presetPath).stem().string();
+    input.patchText.assign(state ? state : "", state ? size_t(length) : 0);
+    input.description = engine->getProcessDescription();
+    input.tags = tags ? &*tags : nullptr;
+    input.parameters = engine.get();
+    std::string error;
+    const bool written = writeNKSPreset(outPath, input, &error);
+    engine->stopTimer();
+    if (!written) return fail(outPath + ": " + error);
+    std::printf("%s\n", outPath.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +203,30 @@ int main(int argc, char** argv) {
         for (const auto& r : records) paths.push_back(r->fileSystemFolder + "/" + r->name + r->extension);
         std::sort(paths.begin(), paths.end());
         for (const std::string& p : paths) std::printf("%s\n", p.c_str());
+        return 0;
+    }
+    if (args[0] == "export-nks" && args.size() == 3) return exportNKS(args[1], args[2]);
+    if (args[0] == "search" && args.size() == 2) {
+        ProductDatabase product(false);
+        if (!product.database) return fail(product.error);
+        if (!product.error.empty()) return fail(product.database->path() + ": " + product.error);
+        ZT_Presets::Database& db = *product.database;
+        ZT_Presets::SearchItem item;
+        item.setSearch(args[1], {}, {}, db.tagDescription());
+        ZT_Presets::SearchScope scope;
+        scope.form = db.searchTextIndexed() ? ZT_Presets::SearchTextForm::kSearchText
+                                            : ZT_Presets::SearchTextForm::kLike;
+        try {
+            const auto records = ZT_Presets::runSearchList(
+                db.connection(), ZT_Presets::buildSearchQuery(item, db.tagDescription(), scope),
+                db.roots());
+            for (const auto& r : records) {
+                std::printf("%s/%s%s\n", r->fileSystemFolder.c_str(), r->name.c_str(),
+                            r->extension.c_str());
+            }
+        } catch (const std::exception& e) {
+            return fail(std::string("the search failed: ") + e.what());
+        }
         return 0;
     }
     return usage();

@@ -356,6 +356,10 @@ const std::string& Database::path() const {
     return m_impl->databasePath;
 }
 
+bool Database::searchTextIndexed() const {
+    return m_impl->searchTextIndexed;
+}
+
 const ZT_Sqlite::Database& Database::connection() const {
     return m_impl->connection;
 }

@@ -167,6 +167,8 @@ const FolderNode* findFolderNodeByName(const FolderNode* first, const FolderNode
 // The text quoted for a GLOB pattern: a single quote doubled, "*", "?", "["
 // and "]" each made a one-character class, so the text matches only itself.
 std::string globEscape(std::string_view text);
+// The same for a pattern that is bound, not pasted: the quote stays.
+std::string globPattern(std::string_view text);
 // The rows whose `column` is the folder or lies below it; a folder ending in
 // "/" (the root of all folders) selects every row.
 std::string sqlFolderClause(std::string_view folder, std::string_view column);
@@ -188,6 +190,13 @@ std::string sqlCountPresetsWithTag(int64_t tagID, bool includeJunk,
 // root matches.
 std::string toDatabasePath(const std::vector<PresetRoot>& roots, std::string_view fileSystemPath);
 std::string toFileSystemPath(const std::vector<PresetRoot>& roots, std::string_view databasePath);
+
+// A record from the values of one row (presetID, name, path, format, mark):
+// the extension from the format code, the file-system folder mapped through
+// `roots`. For readers on connections of their own (the search worker).
+std::unique_ptr<PresetRecord> makePresetRecord(int64_t presetID, int32_t format, std::string name,
+                                               std::string folder, int64_t mark,
+                                               const std::vector<PresetRoot>& roots);
 
 // A three-way name comparison for sorting query results.
 using NameComparison = std::function<int(const std::string&, const std::string&)>;
@@ -236,6 +245,9 @@ public:
     float scanProgress() const;
     ScanOutcome lastScanOutcome() const;
     const std::string& path() const;
+    // Whether the file has the search-text table that searches use in place
+    // of LIKE over the five text columns (ZT_SearchText.h).
+    bool searchTextIndexed() const;
     const ZT_Sqlite::Database& connection() const;
     const std::vector<PresetRoot>& roots() const;
     const ZT_Tags::Description& tagDescription() const;
@@ -304,6 +316,36 @@ public:
     bool addTag(int64_t presetID, int64_t tagID);
     void removeTag(int64_t presetID, int64_t tagID);
     void clearTags(const std::optional<std::vector<int32_t>>& tagIDs = std::nullopt);
+
+    // ---- favourites files (ZT_PresetFavourites.cpp)
+    // Writes the presets of `mark` (of every favourite mark 1.. without one;
+    // junk only when asked for as mark 0) as a favourites file (".vorn-fav":
+    // JSON, pretty-printed, members in byte order) for the given maker and
+    // product names, through a temporary file renamed over `path`. False
+    // after a log line when it could not be written; an old file stays.
+    bool writeFavouritesFile(const std::string& path, const std::string& manufacturer,
+                             const std::string& mainProduct, const std::string& subProduct,
+                             std::optional<int32_t> mark = std::nullopt);
+    // Why a favourites file may not be applied here: written for another
+    // maker or product (checked in that order), not a favourites file, or an
+    // entry of the marks to apply that is no preset entry. None when it may.
+    std::optional<std::string> checkFavouritesFile(const std::string& path,
+                                                   const std::string& manufacturer,
+                                                   const std::string& mainProduct,
+                                                   const std::string& subProduct,
+                                                   std::optional<int32_t> sourceMark = std::nullopt);
+    // Sets the marks a favourites file lists (those of `sourceMark`, else of
+    // every mark 0..; each as `targetMark` when given, else as listed) on
+    // the presets found by folder, name and extension. The file is checked
+    // whole first (checkFavouritesFile): a foreign or malformed file changes
+    // nothing. Presets not found are logged and passed over. The error text,
+    // or none.
+    std::optional<std::string> applyFavouritesFile(const std::string& path,
+                                                   const std::string& manufacturer,
+                                                   const std::string& mainProduct,
+                                                   const std::string& subProduct,
+                                                   std::optional<int32_t> sourceMark = std::nullopt,
+                                                   std::optional<int32_t> targetMark = std::nullopt);
 
     Impl& impl() { return *m_impl; }
 

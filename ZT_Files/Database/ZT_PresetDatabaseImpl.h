@@ -37,8 +37,10 @@
 
 namespace ZT_Presets {
 
-// The current schema version.
-inline constexpr int64_t kSchemaVersion = 8;
+// The current schema version. 9 added the search-text table with its
+// triggers and the covering indexes of tagMap (createSearchObjects); a file
+// of version 8 is brought up to 9 in place.
+inline constexpr int64_t kSchemaVersion = 9;
 // The application id our files carry (PRAGMA application_id, "PmDb"); a
 // file with another non-zero id belongs to another program.
 inline constexpr int32_t kApplicationID = 0x506D4462;
@@ -146,6 +148,12 @@ public:
     void setup(const std::string& tagDefinitionPath, const std::string& nksMapPath, bool profile,
                bool scanOnStartup, bool slowScan);
     void createOrMigrateSchema(bool profile, ScanMode& mode, bool& newTables);
+    // The search-text table (filled from the presets when it is new), its
+    // triggers and the covering indexes of tagMap, each made when missing;
+    // `fresh` drops an old search-text table first (the preset tables were
+    // just made anew). Failures are logged; searches then fall back to the
+    // plain LIKE form.
+    void createSearchObjects(bool fresh);
     void updateTagsDatabase(const std::string& tagDefinitionPath, const std::string& nksMapPath);
     void createSearchLists();
     void takeOwnership(ScanMode mode, bool newTables, bool profile, bool scanOnStartup,
@@ -282,6 +290,8 @@ public:
     // increment; atomic, so neither loses the other's.
     std::atomic<int64_t> ownChangeCount{0};
     int64_t schemaVersion = 0;
+    // The search-text table and its triggers exist (createSearchObjects).
+    bool searchTextIndexed = false;
 
     // The scan.
     std::thread scanThread;

@@ -54,7 +54,58 @@ constexpr const char* kGlobalsTable =
 // The product text (the file's own path) is bound, not pasted.
 constexpr const char* kGlobalsRow =
     "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, tagCreate) "
-    "VALUES(8, ?, ?, ?, 1, 0, 1, 0);";
+    "VALUES(9, ?, ?, ?, 1, 0, 1, 0);";
+
+// The search text of every preset: its five text fields in lower case
+// (SQLite's lower(), ASCII letters only, as LIKE folds them), joined by the
+// unit separator (0x1F), and `missing` NULL when one of the fields is NULL.
+// A search term without 0x1F that occurs in a field occurs in `fields`, and
+// one that does not occur in any field never straddles a separator, so
+// "instr(fields, term) > 0 OR missing" has the truth value (NULL included)
+// of the five LIKE tests of the term ORed together: one instr over one
+// column instead of five LIKE scans, 18 ms in place of 37 ms over 100,000
+// presets on this machine. Triggers keep it in step with every writer,
+// other processes and the sqlite3 shell included.
+#define ZT_SEARCH_FIELDS(row)                                                              \
+    "lower(" row ".name)||char(31)||lower(ifnull(" row ".author,''))||char(31)||lower(ifnull(" row \
+    ".desc,''))||char(31)||lower(ifnull(" row ".use,''))||char(31)||lower(ifnull(" row          \
+    ".bank,''))"
+#define ZT_SEARCH_MISSING(row)                                                        \
+    "CASE WHEN " row ".author IS NULL OR " row ".desc IS NULL OR " row ".use IS NULL OR " row \
+    ".bank IS NULL THEN NULL ELSE 0 END"
+
+constexpr const char* kSearchTextTable =
+    "CREATE TABLE main.searchText(presetID INTEGER PRIMARY KEY NOT NULL, fields TEXT NOT NULL, "
+    "missing INT);";
+constexpr const char* kSearchTextFill =
+    "INSERT INTO main.searchText(presetID, fields, missing) SELECT p.presetID, " ZT_SEARCH_FIELDS(
+        "p") ", " ZT_SEARCH_MISSING("p") " FROM main.presets p;";
+// Statements inside a trigger name their tables without the schema.
+const char* const kSearchTriggers[][2] = {
+    {"searchTextInsert",
+     "CREATE TRIGGER main.searchTextInsert AFTER INSERT ON presets BEGIN INSERT OR REPLACE INTO "
+     "searchText(presetID, fields, missing) VALUES(NEW.presetID, " ZT_SEARCH_FIELDS(
+         "NEW") ", " ZT_SEARCH_MISSING("NEW") "); END;"},
+    {"searchTextUpdate",
+     "CREATE TRIGGER main.searchTextUpdate AFTER UPDATE OF presetID, name, author, desc, use, "
+     "bank ON presets BEGIN DELETE FROM searchText WHERE presetID=OLD.presetID; INSERT OR "
+     "REPLACE INTO searchText(presetID, fields, missing) VALUES(NEW.presetID, " ZT_SEARCH_FIELDS(
+         "NEW") ", " ZT_SEARCH_MISSING("NEW") "); END;"},
+    {"searchTextDelete",
+     "CREATE TRIGGER main.searchTextDelete AFTER DELETE ON presets BEGIN DELETE FROM searchText "
+     "WHERE presetID=OLD.presetID; END;"},
+};
+#undef ZT_SEARCH_FIELDS
+#undef ZT_SEARCH_MISSING
+
+// Tag look-ups answered from the index alone: the tag folders and the tag
+// clauses of searches go from a tag to its presets (idtp), the exclusion of
+// junk and the marks of listed presets from a preset to its tags (idpt).
+// A tag clause over 22,000 presets took 27 ms with idt, 14 ms with idtp.
+const char* const kCoveringIndexes[][2] = {
+    {"idtp", "CREATE INDEX main.idtp ON tagMap(tagID, presetID);"},
+    {"idpt", "CREATE INDEX main.idpt ON tagMap(presetID, tagID);"},
+};
 
 // The set-up lock, waited for: its longest holder is a migration that
 // dumps and drops a large catalogue, well under a second; 20 s only ends
@@ -132,6 +183,17 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
                     logText(fmt::format("ERROR: could not create index {}. {}", index[0], e.what()));
                 }
             }
+            createSearchObjects(false);
+            if (schemaVersion < kSchemaVersion && writable) {
+                try {
+                    ZT_Sqlite::Statement raise(connection, "UPDATE main.globals SET version=?;");
+                    raise.bindInt64(1, kSchemaVersion);
+                    raise.execute();
+                    schemaVersion = kSchemaVersion;
+                } catch (const ZT_Sqlite::sqlite_exception& e) {
+                    ZT_STD::printv("could not create tables, error: %s\n", e.what());
+                }
+            }
             if (cachedFolderTree.children.empty()) loadFolderCache(true);
             mode = kExistingDatabase;
         } else {
@@ -165,6 +227,8 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
                 logTiming("clean old scan tables", secondsSince(start));
             }
             connection.exec(kPresetTables);
+            createSearchObjects(true);
+            schemaVersion = kSchemaVersion;
             logTiming("database setup", secondsSince(start));
         } catch (const ZT_Sqlite::sqlite_exception& e) {
             ZT_STD::printv("could not create tables, error: %s\n", e.what());
@@ -173,6 +237,34 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
         newTables = true;
     }
     if (transaction) transaction->end();
+}
+
+void Database::Impl::createSearchObjects(bool fresh) {
+    searchTextIndexed = false;
+    try {
+        if (fresh) connection.exec("DROP TABLE IF EXISTS main.searchText;");
+        if (!connection.tableExists("main.searchText", "table")) {
+            connection.exec(kSearchTextTable);
+            connection.exec(kSearchTextFill);
+        }
+        for (const auto& trigger : kSearchTriggers) {
+            if (!connection.tableExists(std::string("main.") + trigger[0], "trigger")) {
+                connection.exec(trigger[1]);
+            }
+        }
+        searchTextIndexed = true;
+    } catch (const std::exception& e) {
+        logText(fmt::format("ERROR: could not create the search text table. {}", e.what()));
+    }
+    for (const auto& index : kCoveringIndexes) {
+        try {
+            if (!connection.tableExists(std::string("main.") + index[0], "index")) {
+                connection.exec(index[1]);
+            }
+        } catch (const std::exception& e) {
+            logText(fmt::format("ERROR: could not create index {}. {}", index[0], e.what()));
+        }
+    }
 }
 
 void Database::Impl::updateTagsDatabase(const std::string& tagDefinitionPath,

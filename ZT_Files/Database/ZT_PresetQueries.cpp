@@ -84,12 +84,11 @@ std::string joinRest(const std::string& base, std::string_view rest) {
 
 // ---------------------------------------------------------------- builders
 
-std::string globEscape(std::string_view text) {
+std::string globPattern(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (const char c : text) {
         switch (c) {
-            case '\'': out += "''"; break;
             case '[': out += "[[]"; break;
             case ']': out += "[]]"; break;
             case '*': out += "[*]"; break;
@@ -98,6 +97,10 @@ std::string globEscape(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string globEscape(std::string_view text) {
+    return quoteDoubled(globPattern(text));
 }
 
 std::string sqlSubtreeClause(std::string_view column, std::string_view folder) {
@@ -169,10 +172,9 @@ std::string toFileSystemPath(const std::vector<PresetRoot>& roots, std::string_v
 
 // ---------------------------------------------------------------- rows
 
-std::unique_ptr<PresetRecord> Database::Impl::readPresetRow(int64_t presetID, int32_t format,
-                                                            std::string name,
-                                                            std::string folder,
-                                                            int64_t mark) const {
+std::unique_ptr<PresetRecord> makePresetRecord(int64_t presetID, int32_t format, std::string name,
+                                               std::string folder, int64_t mark,
+                                               const std::vector<PresetRoot>& roots) {
     auto record = std::make_unique<PresetRecord>();
     record->presetID = presetID;
     record->name = std::move(name);
@@ -181,6 +183,13 @@ std::unique_ptr<PresetRecord> Database::Impl::readPresetRow(int64_t presetID, in
     record->databaseFolder = std::move(folder);
     record->mark = int32_t(mark);
     return record;
+}
+
+std::unique_ptr<PresetRecord> Database::Impl::readPresetRow(int64_t presetID, int32_t format,
+                                                            std::string name,
+                                                            std::string folder,
+                                                            int64_t mark) const {
+    return makePresetRecord(presetID, format, std::move(name), std::move(folder), mark, roots);
 }
 
 std::vector<std::unique_ptr<PresetRecord>> Database::Impl::readPresetRows(

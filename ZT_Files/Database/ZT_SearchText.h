@@ -1,16 +1,46 @@
-// Search text: turning the '#' tag segments of a user's search into the tag
-// ids and tag groups of a search item. The free-text part's tokens and the
-// SQL a search folder runs are built on top of this.
+// Search text: one line that the user types into the preset browser (or that
+// a saved or predefined search stores) turned into the fields of a search
+// item and into SQL.
 //
-// Tag and group names compare without regard to ASCII case.
+// - The '#' tag segments become tag ids and tag groups (parseSearchKeywords,
+//   includeTagInSearch), and the tag lists become subqueries on the tag map
+//   (sqlTagClause).
+// - The free text is cut into tokens (tokenizeSearchText) and the tokens are
+//   joined into one condition over the preset columns name, author, desc,
+//   use and bank (joinSqlClauses), matching both Unicode normal forms of
+//   every term.
+// - A search is written back as display text (parseSearchTokens).
 //
-// Thread contract: the main thread; the handler table is built on first use
-// (a thread-safe local static) and read-only afterwards.
+// Every text here is outside input: typed, stored in a database another
+// process may have written, or shipped in a predefined-searches file. So:
+// - SQL templates are constants; the user's text reaches SQL only as the
+//   content of a single-quoted literal, escaped for LIKE (escapeLikePattern:
+//   the quote doubled, "%", "_" and the backslash escaped) or, in the
+//   search-text form, with the quote doubled; NUL bytes are dropped.
+// - Operators are exactly the tokens "NOT", "AND", "OR", "(" and ")". The
+//   parenthesis depth is checked at every token: a ")" that would close more
+//   than was opened, or parentheses left open, give no tokens (and
+//   joinSqlClauses no condition), so a condition never closes a parenthesis
+//   of the query around it. Callers wrap the condition in parentheses of its
+//   own.
+// - A term or "(" directly after ")", and "(" directly after a term, are
+//   joined by " AND ", as "NOT" after a term always was: two conditions
+//   written next to each other both have to hold.
+// - Anything else malformed (an operator with nothing to act on) gives SQL
+//   that SQLite refuses; the search folders report that and list nothing.
+//
+// Tag and group names compare without regard to ASCII case, except the
+// group names "Favourites" and "Features" in sqlTagClause, which compare
+// exactly.
+//
+// Thread contract: any thread; the three tables are built on first use
+// (thread-safe local statics) and read-only afterwards.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,5 +72,85 @@ bool parseSearchKeywords(const std::vector<std::string>& parts, SearchItem& item
 // (groups of mode 1) goes, a sub-group's own tag replaces the group's other
 // tags and the other way round, the group leaves allInGroup.
 void includeTagInSearch(SearchItem& item, int64_t tagID, const ZT_Tags::Description& description);
+
+// Which preset columns a term searches: 1 name, author, desc, use and bank;
+// 2 name; 3 author; 4 bank; 5 desc; 6 use.
+enum SearchField : int32_t {
+    kSearchAllFields = 1,
+    kSearchName = 2,
+    kSearchAuthor = 3,
+    kSearchBank = 4,
+    kSearchDescription = 5,
+    kSearchUsage = 6,
+};
+
+// Field keyword in lower case ("name", "author", "*", ...) -> field code.
+const std::map<std::string, int32_t>& searchFieldKeywords();
+// "NOT", "AND", "OR", "(", ")", in this order.
+const std::vector<std::string>& searchOperators();
+
+// How a condition over all five fields is written:
+// - kLike: five LIKE tests per normal form, on main.presets' columns;
+// - kSearchText: instr over main.searchText.fields (the five fields in lower
+//   case, joined by 0x1F) with its `missing` flag, which gives the same rows
+//   (and the same NULL for a row with a NULL field) in one pass over one
+//   column. Terms holding 0x1F or no valid UTF-8, field keywords and
+//   wildcard terms are written as LIKE in both forms. Conditions of this
+//   form need main.searchText joined to main.presets (ZT_SearchQuery.h).
+enum class SearchTextForm { kLike, kSearchText };
+
+// The tokens of a search text: words, double-quoted phrases (quotes kept),
+// key tokens ending in ":" or "=" (each followed by its value token) and the
+// operators. No tokens for parentheses that do not pair up (at any point),
+// or a key followed by a parenthesis or another key.
+std::vector<std::string> tokenizeSearchText(const std::string& text);
+
+// One condition from the tokens (empty for no tokens, and for tokens whose
+// parentheses do not pair up).
+std::string joinSqlClauses(const std::vector<std::string>& tokens,
+                           SearchTextForm form = SearchTextForm::kLike);
+// The same; `likeTerms` tells whether a term was written as LIKE over the
+// preset columns (in the search-text form the condition then needs them).
+std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextForm form,
+                           bool& likeTerms);
+
+// A term that the field's text must contain (quotes removed; "*" and "?"
+// literal); a term that must match the whole field ("*" any text, "?" one
+// character).
+std::string containsTermToSql(int32_t fieldCode, const std::string& term,
+                              SearchTextForm form = SearchTextForm::kLike);
+std::string wildcardTermToSql(int32_t fieldCode, const std::string& term);
+
+// "%" -> "\%", "_" -> "\_", backslash -> two, a single quote -> "\''"; NUL
+// bytes are dropped. The result goes between single quotes with ESCAPE '\'.
+std::string escapeLikePattern(const std::string& text);
+
+// The LIKE condition of an escaped pattern on the field's columns: the
+// pattern itself when its composed (NFC) and decomposed (NFD) forms are the
+// same text, else both forms, the composed one first. A form that changes
+// one of the characters the escaping governs (quote, backslash, "%", "_")
+// is not used.
+std::string searchTextToSql(int32_t fieldCode, const std::string& pattern);
+
+// The tag conditions of a search, each preceded by " AND" when `needAnd`
+// (which each sets): the favourite marks as any-of; the tags between the
+// marks and the "Features" group, and every tag of each allInGroup group,
+// as any-of; the others as all-of (a HAVING over the distinct tag ids).
+// `rootTag`, the tag of the folder the browser is rooted at, joins the
+// all-of tags once. Empty without tags, groups and root tag.
+std::string sqlTagClause(const SearchItem& item, const ZT_Tags::Description& description,
+                         std::optional<int64_t> rootTag, bool& needAnd);
+
+// The display text of a search: its text without "*" outside quotes
+// (except after "=" in the same word), " @" and its path, and with
+// `withTags` 1 " #Group:*" per allInGroup group and " #" and the qualified
+// name per included tag.
+std::string parseSearchTokens(const SearchItem& item, const ZT_Tags::Description& description,
+                              int32_t withTags);
+// The same, by the name the folder tree knows it under.
+inline std::string describeSearch(const SearchItem& item, const ZT_Tags::Description& description,
+                                  bool withTags) {
+    return parseSearchTokens(item, description, withTags ? 1 : 0);
+}
 
 }  // namespace ZT_Presets

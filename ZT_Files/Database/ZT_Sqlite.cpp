@@ -73,12 +73,13 @@ void logTransactionError(int32_t code, const char* message) {
 
 // ---------------------------------------------------------------- Database
 
-Database::Database(const std::string& path) {
+Database::Database(const std::string& path, Access access) {
     sqlite3* raw = nullptr;
     const int32_t result = sqlite3_open_v2(
         path.c_str(), &raw,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX |
-            SQLITE_OPEN_PRIVATECACHE,
+        (access == Access::kReadOnly ? SQLITE_OPEN_READONLY
+                                     : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+            SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE,
         nullptr);
     if (result != SQLITE_OK) {
         // SQLite hands out a handle even for a failed open; it must be closed.

@@ -104,7 +104,10 @@ public:
     // timeout above. Throws the exception of the result code (cantopen for
     // a missing folder). A file the process may not write is opened
     // read-only (isReadOnly).
-    explicit Database(const std::string& path);
+    // kReadOnly opens an existing file for reading only (a reader of its
+    // own beside the writers: the search worker); cantopen when missing.
+    enum class Access { kReadWrite, kReadOnly };
+    explicit Database(const std::string& path, Access access = Access::kReadWrite);
 
     // Runs one or more statements; throws on the first failure.
     void exec(const std::string& sql) const;

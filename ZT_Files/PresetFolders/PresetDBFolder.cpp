@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
-#include "ZentrixFrame/Files/ZT_FinderOrder.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 namespace fs = boost::filesystem;
@@ -64,16 +63,7 @@ std::vector<PresetListItem> PresetDBFolder::getPresets() {
         std::vector<std::unique_ptr<ZT_Presets::PresetRecord>> records =
             database->queryPresetsWithBindings(
                 ZT_Presets::sqlPresets(m_condition, list->showJunk(), std::nullopt), {path});
-        // The tree's name order, each name's sort key made once: refreshing
-        // a folder of 10,000 presets took 513 ms with a comparison that makes
-        // both keys each time, 25 ms so (bench_PresetList).
-        std::vector<std::string_view> names;
-        names.reserve(records.size());
-        for (const auto& r : records) names.push_back(r->name);
-        std::vector<std::unique_ptr<ZT_Presets::PresetRecord>> sorted;
-        sorted.reserve(records.size());
-        for (const size_t i : finderOrderOf(names)) sorted.push_back(std::move(records[i]));
-        return makePresetListItems(sorted, this);
+        return makePresetListItemsInNameOrder(records, this);
     } catch (const std::exception& e) {
         ZT_STD::printv("%s", fmt::format("ERROR: could not list the presets of '{}' - {}", path,
                                          e.what())

@@ -53,3 +53,8 @@ using PresetNameComparison = std::function<int(const std::string&, const std::st
 std::vector<PresetListItem> makePresetListItems(
     std::vector<std::unique_ptr<ZT_Presets::PresetRecord>>& records, PresetFolder* folder,
     const PresetNameComparison& compare = {});
+
+// Rows from records in the tree's name order (the desktop file manager's),
+// each name's sort key made once; the records are taken over.
+std::vector<PresetListItem> makePresetListItemsInNameOrder(
+    std::vector<std::unique_ptr<ZT_Presets::PresetRecord>>& records, PresetFolder* folder);

@@ -61,6 +61,7 @@ ModulePresetList::ModulePresetList(ZT_PresetEditor* viewManager, const std::stri
 
 ModulePresetList::~ModulePresetList() {
     ZT_AssertMainThread();
+    m_searchWorker.reset();  // its thread stops; nothing more is delivered
     if (viewManager) viewManager->removeTimerClient(this);
     if (database) detachFromDatabase(database.get());
     if (filesystemObserver) filesystemObserver->removeListener(this);

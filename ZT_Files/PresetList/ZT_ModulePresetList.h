@@ -28,8 +28,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +40,8 @@
 #include <vector>
 
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_SearchQuery.h"
+#include "ZT_Files/Database/ZT_SearchWorker.h"
 #include "ZT_Files/PresetFolders/PresetListItem.h"
 #include "ZT_Files/PresetList/ZT_PendingPresetSlot.h"
 #include "ZT_Files/PresetList/ZT_PreferencesSyncedValue.h"
@@ -193,11 +198,149 @@ public:
     void sendPresetFolderToAudioMan(PresetFolder* folder);
     bool checkFileExists(const std::string& path);
 
+    // ---- meta data and tags (ZT_PresetListMetaData.cpp)
+    // Edit modes of setTag and removeTagsInRange: the database only; and the
+    // files' meta blocks; and the engine's meta parameters, every list told
+    // and (setTag) the refusal shown.
+    enum TagEditMode : int32_t { kTagDatabase = 0, kTagAndFiles = 1, kTagEverywhere = 2 };
+    // True when the tag is on the preset afterwards; false without a ready
+    // database, for a preset that is not a ".vpt" file, and when the
+    // database refuses an eleventh category tag.
+    bool setTag(int64_t presetID, int64_t tagID, int32_t mode);
+    // Removes the tags low..high from every text preset among `paths` that
+    // the database knows (folders are not walked); the number processed.
+    int32_t removeTagsInRange(const std::vector<std::string>& paths, int64_t lowestTagID,
+                              int64_t highestTagID, int32_t mode);
+    // Gives every text preset below `paths` (folders walked breadth-first)
+    // the author (type 1) or bank (type 7) `value`; without `skipCheck` the
+    // user is asked first when presets below the display root have the value
+    // already. Each file's meta block is written first and its row only
+    // after that write succeeded. False when nothing was attempted.
+    bool renameMetaData(int32_t type, const std::vector<std::string>& paths,
+                        const std::string& value, bool skipCheck);
+    void rewriteMetaData(const std::vector<std::string>& paths);
+    // Rewrites the ".vpt" file's meta block from the database; false when
+    // the preset is unknown, of another format, or the write failed.
+    bool writeMetaDataToFile(int64_t presetID);
+    void sendBankToAudioMan();
+    void sendTagsToAudioMan(int64_t tagID);
+    void sendCategoriesToAudioMan();
+    void sendFeaturesToAudioMan();
+    void sendCharacterToAudioMan();
+
+    // ---- preset and folder operations (ZT_PresetListOperations.cpp)
+    // What a volume says about letter case in names: whether it tells names
+    // apart by case, and how it keeps it (2 or more: it does not keep it).
+    struct CaseBehaviour {
+        bool sensitive = true;
+        int64_t preserving = 1;
+    };
+    using CaseQuery = std::function<CaseBehaviour(const std::string& path)>;
+    // True when a rename was attempted (done, or refused with a message).
+    bool renamePreset(PresetListItem* row, const std::string& newName);
+    // Copies each preset under the first free numbered name (into "User"
+    // when "Always Save Into User Folder" asks for it) with its mark, loads
+    // the first copy and selects the others. False only for no rows.
+    bool duplicatePresets(const std::vector<PresetListItem*>& rows);
+    PresetFileFolder* createFolder(PresetFolder* parent, const std::string& name, bool makeUnique,
+                                   bool sanitise);
+    // Marks every preset file among `paths` (folders walked breadth-first)
+    // that the database knows; the number marked.
+    int32_t setFavouriteMarks(const std::vector<std::string>& paths, int32_t mark);
+    // False when a file was missing (nothing moved then) or the trash did
+    // not take one (its row and row of the list stay; a message tells).
+    bool movePresetsToTrash(const std::vector<PresetListItem*>& rows);
+    bool areAllInUserFolder(const std::vector<PresetListItem*>& rows);
+    // The folder named "User" (a file folder), found depth first.
+    PresetFileFolder* userRoot();
+
+    // ---- searches (ZT_PresetListSearches.cpp)
+    // Where a search of this list looks: the display root, its tag, the
+    // "ShowJunk" preference, the search-text table when the file has one.
+    ZT_Presets::SearchScope searchScope();
+    // The presets a search finds, in the tree's name order. Over a small
+    // database (below searchWorkerThreshold presets) they are queried at
+    // once. Over a large one the search worker runs the query; until its
+    // answer is here (the first page of it first) the answer is none, and
+    // when it comes the selected folder is refreshed. Query failures are
+    // logged and answer an empty list.
+    std::optional<std::vector<std::unique_ptr<ZT_Presets::PresetRecord>>> searchRecords(
+        const ZT_Presets::SearchQuery& query);
+    // The same for the count; when the worker's count comes, the folders of
+    // that search are marked stale for the next recount.
+    std::optional<int32_t> searchCount(const ZT_Presets::SearchQuery& query, const std::string& folderPath);
+    // Whether the search worker has work or answers to hand over (tests).
+    bool searchesPending() const;
+
     // ---- folder counts in time slices (ZT_PresetListCounts.cpp)
     std::vector<VisibleFolder> getVisibleFolders(bool includeCollapsed);
     // One slice of the recount of stale, shown folders (10 ms budget); true
     // when a folder was recounted.
     bool updateFolderCounts(bool active);
+
+    // ---- saving (ZT_PresetSaving.cpp, ZT_PresetSavePatch.cpp)
+    // The current sound as a preset `name` (trimmed; refused with a message
+    // when it holds a character file names may not). `overwrite` replaces
+    // an existing file without asking, `keepSelection` leaves the browser's
+    // selection and selected folder alone.
+    bool savePreset(const std::string& name, bool overwrite, bool keepSelection,
+                    PresetFolder* targetFolder);
+    PresetFileFolder* getSaveTargetFolder();
+    // Whether a file can be created at `path`; an existing file is never
+    // touched (a probe beside it is made and removed instead).
+    bool testWriteFile(const std::string& path);
+    // testWriteFile; on failure the log line and the "Saving file failed"
+    // message.
+    bool testWriteFileOrTell(const std::string& path);
+    // Copies an existing file to "<path>.bak" or "<path>.bak1"; when both
+    // exist the older goes and the newer takes its place.
+    void backupPresetFile(const std::string& path);
+    // The whole file through a flushed temporary file renamed over it.
+    bool writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes);
+    struct SaveTarget {
+        std::string extension;
+        int32_t format = 1;
+        std::string path;  // empty: no usable NKS folder
+    };
+    SaveTarget getNKSTargetPath(const std::string& name, PresetFileFolder* targetFolder,
+                                int32_t format);
+    bool savePatch(const std::string& name, bool overwrite, bool keepSelection,
+                   PresetFileFolder* targetFolder);
+    // Loads and saves each row again in the chosen format; one Replace /
+    // Skip / Stop question for existing targets; the sound of before comes
+    // back at the end.
+    bool convertPresetsToNKS(const std::vector<PresetListItem*>& rows);
+
+    // ---- navigation and housekeeping (ZT_PresetNavigation.cpp)
+    // The index of the row loaded next; 0 after moving on to another
+    // folder; -1 when the list wrapped around (or the database is busy).
+    int32_t selectNextPreset();
+    // The index of the row loaded, or -1.
+    int32_t selectPreviousPreset();
+    // The first preset of "Local" (or of the file folders after it), the
+    // last of the current folder's chain (`fileFoldersOnly`) or of the whole
+    // tree; both select the folders they pass.
+    PresetListItem* findFirstPreset();
+    PresetListItem* findLastPreset(bool fileFoldersOnly);
+    struct PresetIndex {
+        PresetListItem* row;
+        int32_t index;
+    };
+    // The displayed row of the path's name and extension, any folder.
+    PresetIndex findPresetIndex(const std::string& path);
+    // The name the saver offers: `name`, the module's, or "..."; under
+    // "Generational Save" the next free numbered name in the save folder.
+    std::string suggestPresetName(bool generational, const std::string& name);
+    void refresh();
+    void revertToLoadedPreset();
+    // Another process's changes of the shared database: rescans a scan that
+    // was quit, reloads the tree and the search lists after a change.
+    void checkExternalChanges();
+    // Rewrites the meta header of every text preset below the folders from
+    // the database, on a worker thread.
+    void consolidatePresets(const std::vector<PresetFolder*>& folders);
+    // True while that worker runs.
+    bool consolidationRunning();
 
     // ---- helpers shared by the list's files and the folders
     ZT_PresetHost* host() const;
@@ -257,13 +400,49 @@ public:
     bool selectingFolder = false;
     bool keepDisplayRoot = false;
     bool fsPresetsChanged = false, fsCountsChanged = false, fsFoldersChanged = false;
+    // How renamePreset learns a volume's treatment of letter case; by
+    // default it looks at the volume (tests give a volume of their own).
+    CaseQuery caseQuery;
+    // Databases of at least this many presets are searched on the worker: a
+    // search over 5,000 presets takes about 2 ms, over 100,000 up to some
+    // tens of milliseconds (bench_PresetSearch).
+    int64_t searchWorkerThreshold = 5000;
+
+    // The clock of updateFolderCounts' 10 ms slices (the steady clock when
+    // empty).
+    std::function<std::chrono::steady_clock::time_point()> folderCountClock;
 
     bool currentPresetIDValid() const { return currentPresetID.has_value(); }
 
 private:
+    // The folder at selectedFolderPath, none when it (or its directory) is
+    // gone.
+    PresetFolder* browserFolder() const;
+    int32_t stepToPreset(bool forward);
+    void rebuildFolderTreeTimed();
+    // The consolidation worker; waited for when the list goes.
+    std::future<void> consolidation;
+    // What the search worker answered (or is asked) for one query.
+    struct SearchAnswer {
+        std::optional<int32_t> count;
+        std::vector<std::unique_ptr<ZT_Presets::PresetRecord>> records;
+        bool listed = false;    // records hold an answer, perhaps a first page
+        bool complete = false;  // records hold every preset found
+        bool listPending = false, countPending = false;
+    };
+    int64_t changeStamp();
+    bool searchesOnWorker();
+    void deliverSearch(ZT_Presets::SearchWorker::Result& result);
+
     // The host's hand-over (pendingPresetName, pendingPresetExtension and the
     // flag pendingPresetSelection in one lock-free slot).
     ZT_PendingPresetSlot m_pending;
+    // The search worker (made with the first large search) and its answers
+    // by query key, valid for one state of the database (its change counter).
+    std::unique_ptr<ZT_Presets::SearchWorker> m_searchWorker;
+    std::map<std::string, SearchAnswer> m_searchAnswers;
+    int64_t m_searchStamp = -1;
+    int64_t m_presetTotal = 0;
 };
 
 // Raises a counter (ownChangeDepth, ...) for its lifetime.
@@ -277,3 +456,12 @@ public:
 private:
     int32_t& m_counter;
 };
+
+// A preset record's file: its file-system folder joined with its name, the
+// extension appended.
+std::string getPresetRecordPath(const ZT_Presets::PresetRecord& record);
+
+// The regular files a list of paths stands for, walked breadth-first: a
+// folder puts its entries (one level, in directory order) at the back of
+// the queue; anything but folders and regular files is left out.
+std::vector<std::string> filesBelow(const std::vector<std::string>& paths);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class ZT_Graphic;
@@ -72,6 +73,18 @@ public:
     virtual void setImagesMayLoad(bool mayLoad) = 0;
     // The editor's graphic of that name, or null.
     virtual ZT_Graphic* getGraphic(const char* name) = 0;
+    // Whether an existing preset file may be replaced: 2 overwrite it, 1
+    // back it up first, 0 cancel (also where nobody can be asked).
+    virtual int32_t askOverwritePreset(const std::string& name) {
+        (void)name;
+        return 0;
+    }
+    // The folder the editor registered under `number` (3 "Scripts",
+    // 4 "Images", 5 "Fonts"), or none.
+    virtual std::optional<std::string> getRegisteredFolder(int32_t number) {
+        (void)number;
+        return std::nullopt;
+    }
 
 protected:
     ~ZT_PresetEditor() = default;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ZentrixFrame/ZT_ControllerLayout.h"
 #include "ZentrixFrame/ZT_IParameterProvider.h"
 
 struct ZT_ProcessDescription;
@@ -58,6 +59,16 @@ public:
     // as the front end gives it (perhaps without its dot).
     virtual int32_t getPresetFormat() = 0;
     virtual std::string getPresetExtension() = 0;
+
+    // The current state as a preset file of the host's native format for
+    // `path`, the ".repatch" document, and the engine's controller pages
+    // (none where the engine or the format gives none).
+    virtual std::vector<uint8_t> createNativePreset(const std::string& path) {
+        (void)path;
+        return {};
+    }
+    virtual std::vector<uint8_t> createJukeboxPatch() { return {}; }
+    virtual void getControllerLayout(std::vector<ZT_ControllerLayoutPage>& pages) { pages.clear(); }
 
     // Opens an undo step of the whole sound state (and the main list's
     // current preset) labelled `label` ("preset") in the open undo group.

@@ -52,7 +52,10 @@ bool ModulePresetList::updateFolderCounts(bool active) {
         database->state() != ZT_Presets::kReady) {
         return false;
     }
-    const auto start = std::chrono::steady_clock::now();
+    auto now = [this] {
+        return folderCountClock ? folderCountClock() : std::chrono::steady_clock::now();
+    };
+    const auto start = now();
     if (folderCountState == 1) {
         folderCountQueue = getVisibleFolders(true);
         folderCountState = 2;
@@ -67,7 +70,7 @@ bool ModulePresetList::updateFolderCounts(bool active) {
         }
         f->updateCount();
         recounted = true;
-        if (std::chrono::steady_clock::now() - start > kSlice) {
+        if (now() - start > kSlice) {
             finished = false;
             break;
         }

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <fmt/format.h>
 
+#include "ZT_Files/Database/ZT_SearchLists.h"
+#include "ZT_Files/PresetFolders/PresetFileFolder.h"
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
+#include "ZT_Files/PresetFolders/PresetSearchFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -156,12 +159,56 @@ void ModulePresetList::handlePresetMetaDataChanged(Database*, ZT_PresetMetaDataT
 }
 
 void ModulePresetList::handleSearchListChanged(Database*) {
-    // The search folders (and with them a selected search item that moves
-    // to its replacement) come with the search folder classes; until then
-    // no selected folder is a search item.
+    // The search folders rebuild their items: a selected search is found
+    // again by its ID, name and folder, or else a search of the same list
+    // that searches the same, or else "Local" is selected.
+    struct Remembered {
+        std::string name, parentPath;
+        int64_t ID = 0;
+        std::shared_ptr<ZT_Presets::SearchItem> replacement;
+    };
+    std::optional<Remembered> remembered;
+    if (auto* selected = dynamic_cast<PresetSearchItemFolder*>(folderAtPath(selectedFolderPath, true))) {
+        remembered = Remembered{selected->getName(),
+                                selected->getParent() ? selected->getParent()->getPath() : "",
+                                selected->searchItem->ID, nullptr};
+        if (auto* folder = dynamic_cast<PresetSearchFolder*>(selected->getParent());
+            folder && folder->searchList) {
+            for (const auto& item : folder->searchList->getItems()) {
+                if (item->ID != remembered->ID && !item->isEmpty() &&
+                    item->hasSameSearch(*selected->searchItem)) {
+                    remembered->replacement = item;
+                    break;
+                }
+            }
+        }
+    }
     folderCountState = 1;
     forEachFolderOf(*this, [](PresetFolder* f) { f->handleSearchListChanged(); });
     broadcast(kMessageSearchListsChanged, 0, folderModuleShortName.c_str());
+    if (remembered && rootFolder) {
+        const auto search = [&](const std::function<bool(PresetSearchItemFolder*)>& match) {
+            return PresetFolder::visit(rootFolder.get(), [&](PresetFolder* f) {
+                auto* item = dynamic_cast<PresetSearchItemFolder*>(f);
+                return item && match(item);
+            });
+        };
+        PresetFolder* next = search([&](PresetSearchItemFolder* f) {
+            return f->searchItem->ID == remembered->ID && f->getName() == remembered->name &&
+                   f->getParent() && f->getParent()->getPath() == remembered->parentPath;
+        });
+        if (!next && remembered->replacement) {
+            next = search([&](PresetSearchItemFolder* f) {
+                return f->searchItem == remembered->replacement;
+            });
+        }
+        if (!next) {
+            for (PresetFileFolder* f : getRootFileFolders()) {
+                if (f->getName() == "Local") next = f;
+            }
+        }
+        if (next) setSelectedFolder(next, true);
+    }
     folderCountState = 1;
 }
 

@@ -41,6 +41,14 @@ bool isTextPresetFile(std::string_view path) {
     return extensionOf(path) == ".vpt" && isVisiblePresetFileName(path);
 }
 
+bool isPresetFile(std::string_view path) {
+    const std::string extension = extensionOf(path);
+    for (const char* known : {".vpt", ".aupreset", ".fxp", ".vstpreset", ".nksf", ".nksfx", ".tfx"}) {
+        if (extension == known) return true;
+    }
+    return false;
+}
+
 std::string favouriteMarkName(int32_t mark) {
     if (mark == -1) return "None";
     if (mark == 0) return "Junk";

@@ -20,6 +20,10 @@ bool isVisiblePresetFileName(std::string_view path);
 // The extension is exactly ".vpt" and the name is visible.
 bool isTextPresetFile(std::string_view path);
 
+// The extension is one of ".vpt", ".aupreset", ".fxp", ".vstpreset",
+// ".nksf", ".nksfx", ".tfx" (exact, case-sensitive).
+bool isPresetFile(std::string_view path);
+
 // "None" for -1, "Junk" for 0, "Favourite <n>" for 1 to 98, "?" otherwise:
 // the names of the favourite marks (the tags of the "Favourites" group).
 std::string favouriteMarkName(int32_t mark);

@@ -2,20 +2,11 @@
 
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZentrixFrame/Patch/ZT_PatchMeta.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Strings.h"
 
 namespace {
-
-// "*/" would end the block wherever it stands, inside quotes too; a
-// backslash between the two keeps it apart, and the readers' unescaping
-// takes "\/" back to "/".
-std::string breakBlockEnd(std::string text) {
-    for (size_t at = text.find("*/"); at != std::string::npos; at = text.find("*/", at + 3)) {
-        text.insert(at + 1, 1, '\\');
-    }
-    return text;
-}
 
 const ZT_Tags::Tag* tagWithID(const ZT_Tags::TagGroup& group, int64_t id) {
     for (const ZT_Tags::Tag& tag : group.tags) {
@@ -49,10 +40,10 @@ void appendTagGroups(std::string& block, const ZT_Presets::MetaData& meta,
             }
         }
         if (items.empty()) continue;
-        block += breakBlockEnd(group->name) + ":\n'";
+        block += ZT_PatchMeta::protectBlockEnd(group->name) + ":\n'";
         for (size_t i = 0; i < items.size(); ++i) {
             if (i > 0) block += ", ";
-            block += breakBlockEnd(items[i]);
+            block += ZT_PatchMeta::protectBlockEnd(items[i]);
         }
         block += "'\n\n";
     }
@@ -61,7 +52,7 @@ void appendTagGroups(std::string& block, const ZT_Presets::MetaData& meta,
 }  // namespace
 
 std::string escapeMetaValue(std::string_view text) {
-    return breakBlockEnd(ZT_STD::escape(text));
+    return ZT_PatchMeta::protectBlockEnd(ZT_STD::escape(text));
 }
 
 std::string presetMetaBlock(const ZT_Presets::MetaData& meta, const ZT_Tags::Description& tags) {

@@ -145,7 +145,6 @@ void EdgeTable::addEdge(float ax, float ay, float bx, float by) {
         e.y0 = top;
     }
     e.vertical = e.x1 == e.x0;
-    e.slope = e.vertical ? 0.0f : std::fabs(height / (e.x1 - e.x0)) * e.direction;
     e.currentX = 0.0f;
     e.active = false;
     e.done = false;
@@ -205,7 +204,7 @@ void buildEdges(EdgeTable& table, const vec2* points, int count, float scale, ve
 // Orders the edges by upper end, then lower end, into sc.order. The
 // remaining keys only make the order of otherwise equal edges (which
 // decides the order in which their areas are added up) independent of the
-// sorting algorithm. Sorting 16-byte keys rather than the 32-byte edges
+// sorting algorithm. Sorting 16-byte keys rather than the 28-byte edges
 // halves the sort, a tenth of a large circle's fill.
 uint32_t orderedBits(float v) {
     uint32_t bits;
@@ -316,24 +315,36 @@ inline void accumulateEdge(RasterEdge& e, float r, float b, int lineEnd, float* 
     if (e.vertical) {
         area[j] += (static_cast<float>(j + 1) - L) * K;
         last = j;
+    } else if (j == a) {
+        // Within one pixel: the band right of the piece is a trapezoid.
+        const double centre = (static_cast<double>(L) + N) / 2.0;
+        area[j] = static_cast<float>(area[j] + (static_cast<double>(j + 1) - centre) * K);
+        last = j;
     } else {
-        // Area under the edge from L to L + x within the line: slope x^2 / 2.
-        // Each pixel gets the difference between its two boundaries.
+        // Each pixel gets the integral over its width of F(x), the part of
+        // the line's height K the piece has passed left of x: 0 up to L,
+        // rising linearly to K at N. F is taken from the piece's own ends in
+        // this line, never from the edge's slope: a near-vertical side (a
+        // stroked rectangle's, whose miter corners lie a few float steps off
+        // the rectangle's lines, has a slope of ~10^7) then gives its exact
+        // area, where the slope times its squared offsets lost it all.
+        // Every term below stays within K: the first pixel's d is at most
+        // the piece's width, the middle pixels exist only for a piece wider
+        // than a pixel.
         last = a >= lineEnd ? lineEnd - 1 : a;
-        float d = static_cast<float>(j + 1) - L;
-        auto T = [&](float x) { return static_cast<double>(e.slope * x * x) / 2.0; };
+        const double l = L, rate = K / (static_cast<double>(N) - l);
         int i = std::max(j, 0);
-        for (; i <= last; ++i) {
-            float x = d + static_cast<float>(i - j);
-            double part = (i == j) ? T(x) : T(x) - T(x - 1.0f);
-            area[i] = static_cast<float>(area[i] + part);
+        if (i == j) {  // the first pixel: a triangle
+            const double d = static_cast<double>(j + 1) - l;
+            area[j] = static_cast<float>(area[j] + rate * d * d / 2.0);
+            ++i;
         }
-        // The pixel the edge ends in: take off what lies beyond the end. When
-        // the line's end cut the edge off, the last pixel is a full one.
-        if (last == a) {
-            float over = static_cast<float>(a + 1) - N;
-            area[last] =
-                static_cast<float>(area[last] - static_cast<double>(e.slope * over * over) / 2.0);
+        for (const int middleEnd = std::min(a, lineEnd); i < middleEnd; ++i)
+            area[i] = static_cast<float>(area[i] + rate * (static_cast<double>(i) + 0.5 - l));
+        if (last == a) {  // the last pixel: a trapezoid, then the full height
+            const double passed = (static_cast<double>(a) - l) * rate;
+            const double w = static_cast<double>(N) - a;
+            area[a] = static_cast<float>(area[a] + (passed + K) / 2.0 * w + K * (1.0 - w));
         }
     }
     cover[last] += K;

@@ -29,7 +29,6 @@ struct RasterEdge {
     float x1, y1;     // lower end
     float direction;  // +1 running down in path order, -1 running up
     float currentX;   // where the edge crosses the top of the current row
-    float slope;      // abs((y1 - y0) / (x1 - x0)) * direction; unused if vertical
     bool vertical;    // x0 == x1
     bool active;      // crosses the top of the current row
     bool done;        // ends above the current row

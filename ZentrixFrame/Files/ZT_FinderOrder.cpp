@@ -51,10 +51,34 @@ std::u32string withNumbers(const std::u32string& in) {
     return out;
 }
 
-SortKey makeKey(std::string_view text) {
+// Plain ASCII (most preset names) has no compatibility forms and no marks,
+// and folds to lower case: both levels are its lower-case letters, made
+// without utf8proc. Sorting the 31,000 rows of a broad search took 41 ms
+// with two utf8proc passes per name, 14 ms so (bench_PresetSearch); the
+// test FinderOrder.AsciiKeysAreTheFullKeys holds this to the full path.
+bool asciiKey(std::string_view text, SortKey& key) {
+    std::u32string lower;
+    lower.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) return false;
+        lower.push_back(u >= 'A' && u <= 'Z' ? char32_t(u - 'A' + 'a') : char32_t(u));
+    }
+    key.primary = withNumbers(lower);
+    key.secondary = key.primary;
+    key.bytes = text;
+    return true;
+}
+
+SortKey fullKey(std::string_view text) {
     constexpr int base = UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD;
     return SortKey{withNumbers(decode(text, utf8proc_option_t(base | UTF8PROC_STRIPMARK))),
                    withNumbers(decode(text, utf8proc_option_t(base))), text};
+}
+
+SortKey makeKey(std::string_view text) {
+    SortKey key;
+    return asciiKey(text, key) ? key : fullKey(text);
 }
 
 bool keyLess(const SortKey& a, const SortKey& b) {
@@ -75,15 +99,28 @@ int compareLocalized(std::string_view a, std::string_view b) {
     return 0;
 }
 
+bool compareFinderOrderReference(std::string_view a, std::string_view b) {
+    return keyLess(fullKey(a), fullKey(b));
+}
+
 std::vector<size_t> finderOrderOf(const std::vector<std::string_view>& names) {
+    return finderOrderOf(names, names.size());
+}
+
+std::vector<size_t> finderOrderOf(const std::vector<std::string_view>& names, size_t count) {
     std::vector<std::pair<SortKey, size_t>> keyed;
     keyed.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) keyed.emplace_back(makeKey(names[i]), i);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return keyLess(a.first, b.first); });
+    const auto less = [](const auto& a, const auto& b) { return keyLess(a.first, b.first); };
+    count = std::min(count, keyed.size());
+    if (count == keyed.size()) {
+        std::sort(keyed.begin(), keyed.end(), less);
+    } else {
+        std::partial_sort(keyed.begin(), keyed.begin() + ptrdiff_t(count), keyed.end(), less);
+    }
     std::vector<size_t> order;
-    order.reserve(names.size());
-    for (const auto& k : keyed) order.push_back(k.second);
+    order.reserve(count);
+    for (size_t i = 0; i < count; ++i) order.push_back(keyed[i].second);
     return order;
 }
 

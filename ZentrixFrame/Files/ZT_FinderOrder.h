@@ -23,6 +23,9 @@
 
 // True when `a` sorts before `b`.
 bool compareFinderOrder(std::string_view a, std::string_view b);
+// The same with every key made through utf8proc, ASCII names too: the
+// reference of the ASCII fast path, for tests.
+bool compareFinderOrderReference(std::string_view a, std::string_view b);
 
 // The same order as -1 (a first), 0 (equal) or 1 (b first): the names the
 // preset tree sorts. Two names that differ only in letter case are never
@@ -33,6 +36,9 @@ int compareLocalized(std::string_view a, std::string_view b);
 // names never compare equal, so the order is complete). Each name's sort key
 // is made once, not once per comparison.
 std::vector<size_t> finderOrderOf(const std::vector<std::string_view>& names);
+// The positions of the first `count` names in that order (all of them when
+// there are fewer): a first page of a long list without sorting the rest.
+std::vector<size_t> finderOrderOf(const std::vector<std::string_view>& names, size_t count);
 
 // The entries of `folder` (full paths, files and folders) whose names do not
 // begin with ".", sorted with compareFinderOrder. Empty when the folder does

@@ -76,7 +76,7 @@ TEST(PresetDatabaseSetup, ANewFileOverTheFactoryBankHoldsWhatPythonReadsFromTheF
     EXPECT_TRUE(ZT_Test::matchesGolden("ZT_Files/golden/presetdb_schema.txt", *lib.shell(".schema")));
     EXPECT_EQ(*lib.shell("SELECT version, product, count, dbcc, scan, tagCreate > 0, creation = lastUp "
                          "FROM globals; PRAGMA application_id;"),
-              "8|" + lib.databaseFile.string() + "|1|1|0|1|1\n1349338210\n");
+              "9|" + lib.databaseFile.string() + "|1|1|0|1|1\n1349338210\n");
     EXPECT_EQ(*lib.shell("SELECT min(presetID), count(*) FROM presets;"), "1|48\n");
 
     // Rows, authors, banks and tags as python3 reads them from the files.
@@ -98,7 +98,9 @@ TEST(PresetDatabaseSetup, ANewFileOverTheFactoryBankHoldsWhatPythonReadsFromTheF
 
 // Fixtures of older (and one newer) schema made by sqlite3 scripts. Older
 // ones are rebuilt and their marks carried over the first scan by the
-// favourites dump; the newer one is used as current.
+// favourites dump; version 8 is brought up to 9 in place; the newer one is
+// used as current. Every one ends with the search-text table in step with
+// the presets.
 TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
     struct Case {
         int version;
@@ -108,7 +110,8 @@ TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
         {2, "1", "/Local/Bass/Acid Line=2\n"},
         {5, "1", "/Local/Bass/Acid Line=2\n/Local/Bass/Deep Sub=0\n"},
         {7, "1", "/Local/Bass/Acid Line=2\n"},
-        {9, "4", "/Local/Bass/Acid Line=2\n"},
+        {8, "6", "/Local/Bass/Acid Line=2\n"},
+        {10, "4", "/Local/Bass/Acid Line=2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -124,17 +127,23 @@ TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
             ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
             EXPECT_EQ(setupTestDescribeMarks(*db), c.marks);
         }
-        const std::string expectedVersion = c.version > 8 ? std::to_string(c.version) : "8";
+        const std::string expectedVersion = c.version > 9 ? std::to_string(c.version) : "9";
         EXPECT_EQ(*lib.shell("SELECT version, count, scan FROM globals;"),
                   expectedVersion + "|" + c.count + "|0\n");
         // The old tag tables (version 2) and search table (version 5) are gone.
         EXPECT_EQ(*lib.shell("SELECT count(*) FROM sqlite_master WHERE name IN ('tags', 'tagGroups', 'search');"),
                   "0\n");
         EXPECT_EQ(*lib.shell("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
-                             "('idi','idb','idx','idp','idt');"),
-                  "5\n");
+                             "('idi','idb','idx','idp','idt','idtp','idpt');"),
+                  "7\n");
+        EXPECT_EQ(*lib.shell("SELECT count(*) FROM presets; SELECT count(*) FROM presets p JOIN "
+                             "searchText s USING (presetID) WHERE s.fields = lower(p.name)||char(31)"
+                             "||lower(p.author)||char(31)||lower(p.desc)||char(31)||lower(p.use)||"
+                             "char(31)||lower(p.bank) AND s.missing = 0; SELECT count(*) FROM "
+                             "searchText;"),
+                  "9\n9\n9\n");
         EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT count(*) FROM favDump;"), "ok\n0\n");
-        if (c.version == 9) {
+        if (c.version == 10) {
             EXPECT_NE(lib.log().find("WARNING: index idx didn't exist. Trying to create."),
                       std::string::npos);
             EXPECT_NE(lib.log().find("TagsDB and PresetDB out of sync (tag creation changed). "
@@ -223,7 +232,7 @@ TEST(PresetDatabaseSetup, UnusableFilesAreReportedAndMovedAsideNeverDeleted) {
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(ZT_Test::readFile(aside[0]), original);
         EXPECT_NE(aside[0].filename().string().find("Pulsemire_Presets.presetsdb.20"), std::string::npos);
-        EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT version FROM globals;"), "ok\n8\n");
+        EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT version FROM globals;"), "ok\n9\n");
     }
 }
 

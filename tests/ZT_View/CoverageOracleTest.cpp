@@ -83,13 +83,19 @@ void render(TestContext& c, const Shape& shape) {
     c.fillPath(points.data(), static_cast<int>(points.size()));
 }
 
-// Pixels whose alpha differs from 255 x exact area by more than 1/255 (plus
-// float noise); the alpha is truncated, so it lies in (255a - 1, 255a].
-int mismatches(TestContext& c, const Polygon& oracle, std::string* report) {
+// Pixels of the whole buffer whose alpha differs from 255 x exact area by
+// more than 1/255 (plus float noise); the alpha is truncated, so it lies in
+// (255a - 1, 255a]. Pixels wholly outside `outer` or inside `hole` (boxes
+// in pixels; the hole may be empty) must be 0 and skip the intersection.
+int mismatches(TestContext& c, const Polygon& oracle, std::string* report,
+               const Box& outer = Box(Point(-1e9, -1e9), Point(1e9, 1e9)),
+               const Box& hole = Box(Point(0, 0), Point(0, 0))) {
     int bad = 0;
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            double expected = pixelArea(oracle, x, y);
+    for (int y = 0; y < c.getHeight(); ++y)
+        for (int x = 0; x < c.getWidth(); ++x) {
+            Box pixel(Point(x, y), Point(x + 1, y + 1));
+            bool trivial = !bg::intersects(pixel, outer) || bg::covered_by(pixel, hole);
+            double expected = trivial ? 0.0 : pixelArea(oracle, x, y);
             double got = c.alpha(x, y) / 255.0;
             if (std::fabs(got - expected) > 1.0 / 255.0 + 1e-4) {
                 if (report && bad < 5) {
@@ -156,4 +162,76 @@ TEST(CoverageOracle, ComparisonDetectsAShiftedPolygon) {
     for (vec2& v : shifted.outer) v.x += 0.33f;
     EXPECT_GT(mismatches(c, toBoost(shifted), nullptr), 10);
     EXPECT_EQ(mismatches(c, toBoost(shape), nullptr), 0);
+}
+
+namespace {
+
+// The exact frame a stroke of `width` centred on the rectangle's border
+// covers, in pixels at `scale`: the rectangle grown by half the width with
+// the rectangle shrunk by half the width cut out. `widen` grows the stroke
+// width of the oracle only, for the deliberately wrong case.
+struct CoverageOracleFrame {
+    Polygon polygon;
+    Box outer, hole;
+};
+
+CoverageOracleFrame coverageOracleFrame(const ZT_Rect& r, float width, float scale, double widen) {
+    double g = (width + widen) / 2.0, s = scale;
+    double x0 = r.x, y0 = r.y, x1 = double(r.x) + r.w, y1 = double(r.y) + r.h;
+    CoverageOracleFrame f;
+    f.outer = Box(Point((x0 - g) * s, (y0 - g) * s), Point((x1 + g) * s, (y1 + g) * s));
+    f.hole = Box(Point((x0 + g) * s, (y0 + g) * s), Point((x1 - g) * s, (y1 - g) * s));
+    bg::convert(f.outer, f.polygon);
+    Polygon inner;
+    bg::convert(f.hole, inner);
+    f.polygon.inners().push_back(inner.outer());
+    bg::correct(f.polygon);
+    return f;
+}
+
+}  // namespace
+
+// strokeRect frames of hairline to two-pixel widths at whole, half and odd
+// fractional positions and GUI scales 1 and 2. The miter corners of the
+// outline come out a few float steps off the rectangle's lines, so each
+// side is an edge of slope ~10^7 rather than a vertical one: the filler
+// must still give every pixel of the side its exact area (a 0.8 wide
+// border once read 0 in one column and 255 in the next).
+TEST(CoverageOracle, ThinRectangleFramesMatchExactPixelAreas) {
+    struct Case {
+        ZT_Rect rect;
+        float width, scale;
+        double widen;  // oracle only: not 0 in the deliberately wrong case
+        bool matches;
+    } cases[] = {
+        {{10.5f, 10.5f, 39, 49}, 0.8f, 2, 0, true},
+        {{10.5f, 10.5f, 39, 49}, 0.8f, 1, 0, true},
+        {{10.5f, 10.5f, 39, 49}, 1.0f, 2, 0, true},
+        {{3.25f, 4.7f, 41.3f, 33.9f}, 0.5f, 1, 0, true},
+        {{3.25f, 4.7f, 41.3f, 33.9f}, 0.5f, 2, 0, true},
+        {{7.1f, 2.9f, 37.7f, 52.45f}, 1.3f, 1, 0, true},
+        {{7.1f, 2.9f, 37.7f, 52.45f}, 1.3f, 2, 0, true},
+        {{5.0f, 6.0f, 40, 45}, 2.0f, 1, 0, true},
+        {{2.6f, 3.3f, 48.2f, 50.1f}, 0.3f, 2, 0, true},
+        // Deliberately wrong: the oracle's frame 0.25 wider than the stroke.
+        {{10.5f, 10.5f, 39, 49}, 0.8f, 2, 0.25, false},
+    };
+    for (const Case& k : cases) {
+        TestContext c;
+        const int size = static_cast<int>(std::ceil(60 * k.scale));
+        c.setScaleFactor(k.scale, size, size);
+        c.setColourRGBA(1, 1, 1, 1);
+        ZT_Rect rect = k.rect;
+        c.strokeRect(&rect, k.width);
+        CoverageOracleFrame frame = coverageOracleFrame(k.rect, k.width, k.scale, k.widen);
+        std::string report;
+        int bad = mismatches(c, frame.polygon, &report, frame.outer, frame.hole);
+        std::ostringstream what;
+        what << "rect (" << k.rect.x << ", " << k.rect.y << ", " << k.rect.w << ", " << k.rect.h
+             << ") width " << k.width << " scale " << k.scale;
+        if (k.matches)
+            EXPECT_EQ(bad, 0) << what.str() << report;
+        else
+            EXPECT_GT(bad, 100) << what.str();  // every pixel along the border
+    }
 }

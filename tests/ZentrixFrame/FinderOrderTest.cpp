@@ -45,6 +45,35 @@ TEST(FinderOrder, OrdersNamesLikeTheFileManager) {
             }
 }
 
+// ASCII names take a short way to their keys: every order it gives is the
+// order of the keys made the full way, mixed with non-ASCII names too.
+TEST(FinderOrder, AsciiKeysAreTheFullKeys) {
+    std::vector<std::string> names = {"", "a", "A", "b", "B 2", "b 10", "B 010", "0", "00", "1a",
+                                      "a1b2", "a 1", "a_1", "a-1", "~", " ", "Z", "\x7f",
+                                      "e", "\xc3\xa9", "E\xcc\x81", "f", "\xef\xbc\xa1"};
+    uint32_t seed = 12345;
+    const char alphabet[] = "aAbBzZ019 _-.~";
+    for (int i = 0; i < 120; ++i) {
+        std::string name;
+        for (int n = int(seed % 6); n >= 0; --n) {
+            seed = seed * 1103515245u + 12345u;
+            name += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        names.push_back(name);
+    }
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            EXPECT_EQ(compareFinderOrder(a, b), compareFinderOrderReference(a, b))
+                << "'" << a << "' '" << b << "'";
+        }
+    }
+    // A first page is the head of the whole order.
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    const std::vector<size_t> all = finderOrderOf(views);
+    EXPECT_EQ(finderOrderOf(views, 10), std::vector<size_t>(all.begin(), all.begin() + 10));
+    EXPECT_EQ(finderOrderOf(views, 1000), all);
+}
+
 TEST(FinderOrder, ListsAFolderWithoutHiddenEntries) {
     ZT_Test::TempDir dir;
     for (const char* name : {"Bank 10", "bank 3", ".DS_Store", "Bank 2", ".hidden"})

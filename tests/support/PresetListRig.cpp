@@ -1,12 +1,14 @@
 #include "tests/support/PresetListRig.h"
 
 #include <algorithm>
+#include <boost/filesystem/path.hpp>
 #include <cstring>
 
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/PresetFolders/PresetDBFolder.h"
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
+#include "ZT_Files/Presets/ZT_PresetContainerWriters.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
@@ -71,7 +73,8 @@ void EngineHost::setStateInfo(const char* bytes, int32_t length, const char* mod
 std::vector<uint8_t> EngineHost::getStateInfo(const char*) {
     int32_t length = 0;
     const char* text = m_engine->getStateInfo(&length, 0, nullptr);
-    return text ? std::vector<uint8_t>(text, text + length) : std::vector<uint8_t>();
+    lastState.assign(text ? text : "", text ? size_t(length) : 0);
+    return std::vector<uint8_t>(lastState.begin(), lastState.end());
 }
 
 ZT_parameter* EngineHost::findParameter(const char* moduleName, const char* parameterName) {
@@ -110,6 +113,26 @@ void EngineHost::sendInterComMessage(const char* addressee, const char* subject,
                                      const char* body) {
     interCom.push_back(std::string(addressee) + "|" + subject + "|" + body);
     m_engine->messageToInterCom(addressee, subject, body);
+}
+
+std::vector<uint8_t> EngineHost::createNativePreset(const std::string& path) {
+    const std::vector<uint8_t> state = getStateInfo("Presets");
+    const std::string text(state.begin(), state.end());
+    const std::string name = boost::filesystem::path(path).stem().string();
+    using namespace ZT_PresetContainers;
+    if (presetExtension == ".fxp") {
+        return makeFxpProgram(ZT_PluginDefinitions::kProductCode, 1, name,
+                              "#pgm=" + name + "\n" + text);
+    }
+    if (presetExtension == ".aupreset") {
+        return makeAuPreset(ZT_fourCC("aumu"), ZT_PluginDefinitions::kProductCode,
+                            ZT_fourCC("VAvO"), name, text);
+    }
+    // The VST3 front end's state: a 32-bit byte count, then the text.
+    std::string component(4, '\0');
+    const uint32_t size = uint32_t(text.size());
+    std::memcpy(component.data(), &size, 4);
+    return makeVstPreset("5C7A91E42B6D4F081234567856725070", component + text);
 }
 
 void EngineHost::getProcessDescription(ZT_ProcessDescription& description) {

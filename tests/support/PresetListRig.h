@@ -59,8 +59,13 @@ public:
     void sendInterComMessage(const char* addressee, const char* subject,
                              const char* body) override;
     void getProcessDescription(ZT_ProcessDescription& description) override;
-    int32_t getPresetFormat() override { return 1; }
-    std::string getPresetExtension() override { return ".vstpreset"; }
+    int32_t getPresetFormat() override { return presetFormat; }
+    std::string getPresetExtension() override { return presetExtension; }
+    // The native preset of the format `presetExtension` names (".fxp",
+    // ".vstpreset", ".aupreset"), as the front ends make theirs; the
+    // ".repatch" document is the state text.
+    std::vector<uint8_t> createNativePreset(const std::string& path) override;
+    std::vector<uint8_t> createJukeboxPatch() override { return getStateInfo("Presets"); }
     void addStateUndoStep(const char* label) override { undoSteps.push_back(label); }
 
     // What the view interface does when the host reports its present
@@ -87,6 +92,9 @@ public:
     std::vector<std::string> undoSteps;
     std::vector<int32_t> updatedModules;
     std::vector<std::pair<int32_t, std::vector<float>>> tuningTables;
+    std::string lastState;  // the text getStateInfo answered last
+    int32_t presetFormat = 1;
+    std::string presetExtension = ".vstpreset";
 
 private:
     std::unique_ptr<ZT_Platform::RunLoop> m_loop;
@@ -122,6 +130,11 @@ public:
     void handlePresetNameChanged() override { ++presetNameNotices; }
     void setImagesMayLoad(bool mayLoad) override { imagesMayLoad = mayLoad; }
     ZT_Graphic* getGraphic(const char* name) override;
+    std::optional<std::string> getRegisteredFolder(int32_t number) override {
+        const auto found = registeredFolders.find(number);
+        if (found == registeredFolders.end()) return std::nullopt;
+        return found->second;
+    }
 
     // One frame tick: every timer client once.
     void tick();
@@ -140,6 +153,7 @@ public:
     // False: the store holds no preferences (no listener can register).
     bool preferencesLoaded = true;
     std::map<std::tuple<std::string, std::string, int32_t>, std::string> preferences;
+    std::map<int32_t, std::string> registeredFolders;
 
 private:
     ZT_PresetHost* m_host;

@@ -17,30 +17,18 @@ extern char** environ;
 
 namespace ZT_Test {
 
-namespace {
-
-struct PrivateServer {
-    int pid = -1;
-    ~PrivateServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-// A server of our own for a program run outside CTest.
-std::string startPrivateServer(PrivateServer& server) {
-    if (!haveProgram("Xvfb")) return {};
+XvfbServer::XvfbServer(const std::string& screen) {
+    if (!haveProgram("Xvfb")) return;
     int fds[2];
-    if (pipe(fds) != 0) return {};
+    if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"Xvfb",        "-displayfd", "3",  "-screen", "0",
-                          "1280x1024x24", "-nolisten", "tcp", "-ac",     nullptr};
+    const std::string depth = screen + "x24";
+    const char* argv[] = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
+                          depth.c_str(), "-nolisten",  "tcp", "-ac",     nullptr};
     pid_t pid = -1;
     const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv),
                                     environ);
@@ -48,18 +36,23 @@ std::string startPrivateServer(PrivateServer& server) {
     close(fds[1]);
     if (failed != 0) {
         close(fds[0]);
-        return {};
+        return;
     }
-    server.pid = pid;
+    m_pid = pid;
     std::string number;
     pollfd fd = {fds[0], POLLIN, 0};
     char c = 0;
     while (poll(&fd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    return number.empty() ? std::string() : ":" + number;
+    if (!number.empty()) m_display = ":" + number;
 }
 
-}  // namespace
+XvfbServer::~XvfbServer() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
 
 const std::string& xDisplay() {
     static const std::string display = [] {
@@ -69,8 +62,8 @@ const std::string& xDisplay() {
             in >> name;
         }
         if (name.empty()) {
-            static PrivateServer server;
-            name = startPrivateServer(server);
+            static XvfbServer server;  // a program run outside CTest
+            name = server.display();
         }
         if (!name.empty()) setenv("DISPLAY", name.c_str(), 1);
         return name;

@@ -15,6 +15,22 @@
 
 namespace ZT_Test {
 
+// An Xvfb of its own (24-bit TrueColor, the screen `screen` as "WxH", no
+// TCP, no access control), ended with the object.
+class XvfbServer {
+public:
+    explicit XvfbServer(const std::string& screen = "1280x1024");
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+    // ":N", "" when it did not start.
+    const std::string& display() const { return m_display; }
+
+private:
+    int m_pid = -1;
+    std::string m_display;
+};
+
 // ":N" of the program's server, "" when there is none. Also sets DISPLAY.
 const std::string& xDisplay();
 

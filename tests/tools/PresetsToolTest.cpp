@@ -3,6 +3,7 @@
 // of a broken tag set (1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <fstream>
 #include <sstream>
@@ -60,8 +61,30 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
     }
     EXPECT_EQ(run.output.find("/Keys/"), std::string::npos);
 
+    // Searches as the browser makes them: a word, a '#' tag; hostile texts
+    // print nothing but staged presets, and the database stays whole. (The
+    // output holds the log's lines too; paths are the lines from "/".)
+    const auto found = [&](const char* text) {
+        run = presetsToolRun(home, {"search", text});
+        EXPECT_EQ(run.status, 0) << text << run.output;
+        std::vector<std::string> paths;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] == '/') paths.push_back(line);
+        return paths;
+    };
+    EXPECT_EQ(found("acid"), std::vector<std::string>{bass + "/Acid Line.vpt"});
+    const std::vector<std::string> glide = found("#Glide");
+    EXPECT_NE(std::find(glide.begin(), glide.end(), bass + "/Acid Line.vpt"), glide.end());
+    const std::string staged = (local / "Audio/Presets/Vorn/Pulsemire/Factory").string() + "/";
+    for (const char* hostile : {"a ) OR ( b", ")", "((", "x'; DROP TABLE presets; --"}) {
+        for (const std::string& path : found(hostile)) EXPECT_EQ(path.rfind(staged, 0), 0u) << hostile << ": " << path;
+    }
+    // Every preset is still there.
+    EXPECT_EQ(found("").size(), 12u);
+
     for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{}, {"list"}, {"list", "Bass"}, {"scan", "more"}, {"frobnicate"}}) {
+         {std::vector<std::string>{}, {"list"}, {"list", "Bass"}, {"scan", "more"}, {"search"}, {"frobnicate"}}) {
         run = presetsToolRun(home, bad);
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find("usage: pulsemire-presets"), std::string::npos);
@@ -77,6 +100,43 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("pulsemire-presets: tag already registered: Calm"), std::string::npos)
         << run.output;
+}
+
+// export-nks: the file the editor's NKS export writes, read back by python3's
+// chunk module and python3-msgpack (the outside reader of the preset tests).
+TEST(PresetDatabaseTool, ExportsOneFactoryPresetAsAnNKSFile) {
+    ZT_Test::ScopedHome home;
+    const fs::path content = ZT_Test::sourceDir() / "Content";
+    const fs::path scripts = home.home() / "local-domain" / "Vorn" / "Pulsemire" / "Scripts";
+    fs::create_directories(scripts);
+    for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"}) {
+        fs::copy_file(content / "Vorn" / "Pulsemire" / "Scripts" / file, scripts / file);
+    }
+    // The tags database the export reads its NKS mapping from.
+    ASSERT_EQ(presetsToolRun(home, {"scan"}).status, 0);
+    const fs::path preset = content / "Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt";
+    const fs::path out = home.home() / "out.nksf";
+    PresetsToolRun run = presetsToolRun(home, {"export-nks", preset.string(), out.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(fs::exists(out));
+    run = presetsToolRun(home, {"export-nks", (home.home() / "missing.vpt").string(), out.string()});
+    EXPECT_EQ(run.status, 1) << run.output;
+
+    if (ZT_Test::runProgram({"/usr/bin/python3", "-c", "import msgpack"}) != 0) {
+        GTEST_SKIP() << "python3-msgpack is not installed: the outside NKS reader cannot run";
+    }
+    const ZT_Test::ProgramRun read = ZT_Test::runProgramWithOutput(
+        {"/usr/bin/python3",
+         (ZT_Test::sourceDir() / "tests/ZT_Files/data/preset_container_oracle.py").string(), "nksf",
+         out.string(), (home.home() / "state.txt").string()},
+        {}, home.home() / "oracle.txt", 30);
+    ASSERT_EQ(read.status, 0) << read.output;
+    for (const char* expected :
+         {R"("chunks": ["NISI", "NICA", "PLID", "PCHK"])", R"("form": "NIKS")",
+          R"("name": "Acid Line")", R"("bankchain": ["Pulsemire", "Factory"])",
+          R"("types": [["Bass", "Line"]])", R"("program": "#pgm=Acid Line")"}) {
+        EXPECT_NE(read.output.find(expected), std::string::npos) << expected << "\n" << read.output;
+    }
 }
 
 }  // namespace

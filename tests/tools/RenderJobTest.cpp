@@ -4,6 +4,7 @@
 // (help, failures in one line, the output checked before the render, the
 // progress line on a terminal, --quiet).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -305,10 +306,17 @@ TEST(RenderJob, AProgressLineOnATerminalOnly) {
         line.finish();
         EXPECT_TRUE(line.wasShown());
     }
-    char text[256] = {};
-    const ssize_t n = read(master, text, sizeof text - 1);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(text, size_t(n)), "\rrendering 0.2 of 1.0 s (25%)\r\x1b[K");
+    // The terminal hands written bytes to the master side in pieces of its
+    // own choosing (later under load), so read until the erase arrives.
+    std::string shown;
+    for (int tries = 0; tries < 50 && shown.find("\x1b[K") == std::string::npos; ++tries) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char text[256];
+        const ssize_t n = read(master, text, sizeof text);
+        if (n > 0) shown.append(text, size_t(n));
+    }
+    EXPECT_EQ(shown, "\rrendering 0.2 of 1.0 s (25%)\r\x1b[K");
     close(master);
     close(slave);
 

@@ -71,6 +71,29 @@ TEST(X11Clipboard, TheWindowReadsWhatXclipOwns) {
     EXPECT_EQ(got, text);
 }
 
+TEST(X11Clipboard, AnImageOnlyClipboardGivesEmptyText) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xclip", "xclip");
+    Recorder recorder;
+    auto window = ZT_X11Rig::openTopLevel(recorder, 40, 40);
+    ASSERT_NE(window, nullptr);
+    ZT_Test::TempDir dir;
+    const auto file = dir.write("pixel.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    // In the foreground (-quiet), so that the test ends it whatever it was
+    // asked; the test waits until it owns the selection.
+    const int xclip = ZT_Test::startTool({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t",
+                                          "image/png", file.string()});
+    ASSERT_GT(xclip, 0);
+    RawDisplay raw;
+    const Atom clipboard = raw.atom("CLIPBOARD");
+    for (int i = 0; i < 250 && XGetSelectionOwner(raw.display, clipboard) == None; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(XGetSelectionOwner(raw.display, clipboard), static_cast<::Window>(None));
+    // xclip answers both text targets with the image, labelled image/png.
+    EXPECT_EQ(window->clipboardText(0.5), "");
+    ZT_Test::endTool(xclip);
+}
+
 TEST(X11Clipboard, AnOwnerThatNeverAnswersGivesEmptyTextAfterTheTimeout) {
     ZT_REQUIRE_XVFB();
     Recorder recorder;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -205,9 +206,17 @@ TEST(X11EditorDrag, XclipReadsAndWritesTheEditorsClipboard) {
 
     ZT_Test::TempDir dir;
     const auto file = dir.write("in.txt", "from xclip \xC3\xA9");
-    ASSERT_EQ(ZT_Test::runTool({"xclip", "-i", "-selection", "clipboard", "-loops", "1", file.string()}), 0);
+    // xclip in the foreground (-quiet), ended by the test: it takes the
+    // selection from the editor a moment after it starts.
+    const int xclip =
+        ZT_Test::startTool({"xclip", "-quiet", "-i", "-selection", "clipboard", file.string()});
+    ASSERT_GT(xclip, 0);
     std::string pasted;
-    for (int i = 0; i < 50 && pasted.empty(); ++i) pasted = e.rig.viewMan->pasteFromClipboard();
+    for (int i = 0; i < 250 && pasted != "from xclip \xC3\xA9"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pasted = e.rig.viewMan->pasteFromClipboard();
+    }
+    ZT_Test::endTool(xclip);
     EXPECT_EQ(pasted, "from xclip \xC3\xA9");
 }
 

@@ -134,4 +134,28 @@ TEST(X11EditorInput, FractionalWheelStepsWithAndWithoutTheRaster) {
     EXPECT_EQ(e.left->wheelSteps, 3);
 }
 
+TEST(X11EditorInput, AControlDoubleClickIsAPlainPress) {
+    ZT_REQUIRE_XVFB();
+    X11InputEditor e;
+    auto click = [&](int count, uint32_t modifiers) {
+        ZT_Platform::WindowEvent event;
+        event.type = ZT_Platform::WindowEventType::ButtonDown;
+        event.button = 1;
+        event.clickCount = count;
+        event.modifiers = modifiers;
+        event.x = 150;
+        event.y = 50;
+        e.rig.view->windowEvent(event);
+        event.type = ZT_Platform::WindowEventType::ButtonUp;
+        e.rig.view->windowEvent(event);
+    };
+    click(1, 0);
+    click(2, ZT_Platform::kModifierControl);
+    EXPECT_EQ(e.right->doubleClicks, 0);
+    ASSERT_EQ(e.right->pressMasks.size(), 2u);
+    EXPECT_EQ(e.right->pressMasks[1] & 2u, 2u);
+    click(2, 0);  // without Control it is a double click
+    EXPECT_EQ(e.right->doubleClicks, 1);
+}
+
 }  // namespace

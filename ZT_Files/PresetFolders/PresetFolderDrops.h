@@ -1,0 +1,50 @@
+// What the drops on the folders that stand for meta data (tags, authors,
+// banks, favourite marks) share: the preset type a list's drags carry, the
+// first file item of a type, the drag source that is the preset manager
+// view, and the presets of the folder it drags.
+//
+// Thread contract: main (GUI) thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ZT_Files/ZT_Clipboard.h"
+
+class ModulePresetList;
+class PresetFolder;
+
+// The folder tree view of the preset manager as a drag source: the list it
+// shows and the folder it is dragging (none between drags).
+class PresetManagerDragSource : public ZT_Clipboard::Initiator {
+public:
+    virtual ModulePresetList* draggingPresetList() = 0;
+    virtual PresetFolder* draggedFolder() = 0;
+
+protected:
+    ~PresetManagerDragSource() = default;
+};
+
+namespace PresetFolderDrops {
+
+// The item type of the list's presets: 3 for the main list, 5 for module
+// presets, 6 for tunings; std::runtime_error "unsupported type" otherwise.
+ZT_Clipboard::Type expectedPresetType(const ModulePresetList& list);
+
+// The first file item of `type`, or null.
+ZT_Clipboard::Item* firstFileItem(ZT_DragDrop::SessionCore& session, ZT_Clipboard::Type type);
+
+// 16 when the source offers it, else 0; written into `info` and into the
+// session's feedback.
+int32_t offerOperation16(ZT_DragDrop::SessionCore& session, ZT_DragDrop::Info& info);
+
+// The preset manager view of `list` that started this drag and is dragging
+// a folder: its dragged folder, else null.
+PresetFolder* draggedFolderOf(ZT_DragDrop::SessionCore& session, ModulePresetList* list);
+
+// The full paths of the dragged folder's presets, then those of each of its
+// direct children; empty without a dragged folder of `list`.
+std::vector<std::string> collectDraggedFolderPresetPaths(ZT_DragDrop::SessionCore& session,
+                                                         ModulePresetList* list);
+
+}  // namespace PresetFolderDrops

@@ -1,0 +1,327 @@
+// Stepping through presets (next and previous across folders, with wrap
+// around), finding rows, suggesting a name for saving, refreshing the tree,
+// reverting to the preset as loaded, following another process's changes
+// of the shared database, and consolidating the library's meta headers on a
+// worker thread.
+#include <boost/filesystem/operations.hpp>
+#include <chrono>
+#include <fmt/format.h>
+#include <set>
+
+#include "ZT_Files/Database/ZT_SearchLists.h"
+#include "ZT_Files/PresetFolders/PresetFileFolder.h"
+#include "ZT_Files/PresetFolders/PresetRootFolder.h"
+#include "ZT_Files/PresetFolders/PresetSearchFolder.h"
+#include "ZT_Files/PresetList/ZT_ModulePresetList.h"
+#include "ZT_Files/PresetList/ZT_PresetEditor.h"
+#include "ZT_Files/PresetList/ZT_PresetHost.h"
+#include "ZT_Files/Presets/ZT_PresetMetaWriter.h"
+#include "ZentrixFrame/ZT_FileNames.h"
+#include "ZentrixFrame/ZT_Log.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+PresetFolder* ModulePresetList::browserFolder() const {
+    return selectedFolderPath.empty() ? nullptr : folderAtPath(selectedFolderPath, true);
+}
+
+PresetListItem* ModulePresetList::findFirstPreset() {
+    if (!rootFolder) return nullptr;
+    PresetFolder* f = dynamic_cast<PresetFileFolder*>(rootFolder->find("Local", false));
+    while (f) {
+        setSelectedFolder(f, true);
+        if (!displayedPresets.empty()) return &displayedPresets.front();
+        f = dynamic_cast<PresetFileFolder*>(f->getNextFolder(true));
+    }
+    return nullptr;
+}
+
+PresetListItem* ModulePresetList::findLastPreset(bool fileFoldersOnly) {
+    if (!rootFolder) return nullptr;
+    PresetFolder* f =
+        currentPresetFolder.empty() ? nullptr : folderAtPath(currentPresetFolder, false);
+    if (!f) f = dynamic_cast<PresetFileFolder*>(rootFolder->find("Local", false));
+    if (!f) return nullptr;
+    if (fileFoldersOnly) {
+        while (auto* next = dynamic_cast<PresetFileFolder*>(f->getNextFolder(true))) f = next;
+    } else {
+        while (PresetFolder* next = f->getNextFolder(true)) f = next;
+    }
+    for (; f; f = f->getPreviousFolder(true)) {
+        setSelectedFolder(f, true);
+        if (!displayedPresets.empty()) return &displayedPresets.back();
+    }
+    return nullptr;
+}
+
+int32_t ModulePresetList::stepToPreset(bool forward) {
+    if (database && !databaseQueryable()) return -1;
+    std::lock_guard<std::recursive_mutex> lock(listMutex);
+    auto fallBack = [&] {
+        if (PresetListItem* row = forward ? findFirstPreset() : findLastPreset(true))
+            loadPreset(*row);
+        return -1;
+    };
+    if (currentPresetFolder.empty() || !folderAtPath(currentPresetFolder, false)) return fallBack();
+    const bool shown =
+        currentPresetID &&
+        std::any_of(displayedPresets.begin(), displayedPresets.end(), [&](const PresetListItem& r) {
+            return r.record && r.record->presetID == *currentPresetID;
+        });
+    if (!shown) setSelectedFolder(folderAtPath(currentPresetFolder, false), true);
+    SelectedPreset current = findSelectedPreset();
+    if (!current.row) return fallBack();
+    PresetFolder* browser = browserFolder();
+    if (browser && browser != current.row->folder) {
+        setSelectedFolder(browser, true);
+        current = findSelectedPreset();
+        if (!current.row) return fallBack();
+    }
+    const int32_t next = current.index + (forward ? 1 : -1);
+    if (next >= 0 && next < int32_t(displayedPresets.size())) {
+        loadPreset(displayedPresets[size_t(next)]);
+        return next;
+    }
+    // Past the end of the folder: the next (previous) folder in tree order
+    // that shows presets, collapsed ones included. Leaving a search's results
+    // forward, the views hear of it first.
+    if (forward && dynamic_cast<PresetSearchItemFolder*>(browser)) {
+        broadcast(kMessageNavigatedToFolder, 0, moduleShortName.c_str());
+        broadcast(kMessageSelectedFolderChanged, 0, moduleShortName.c_str());
+    }
+    for (PresetFolder* f =
+             browser ? (forward ? browser->getNextFolder(true) : browser->getPreviousFolder(true))
+                     : nullptr;
+         f; f = forward ? f->getNextFolder(true) : f->getPreviousFolder(true)) {
+        setSelectedFolder(f, true);
+        if (displayedPresets.empty()) continue;
+        const size_t at = forward ? 0 : displayedPresets.size() - 1;
+        loadPreset(displayedPresets[at]);
+        return int32_t(at);
+    }
+    // Past the end of the library: forward starts again at the first
+    // preset of "Local", backward ends at the last of the whole tree.
+    if (forward) {
+        if (auto* local = dynamic_cast<PresetFileFolder*>(rootFolder->find("Local", false)))
+            setSelectedFolder(local, true);
+        if (PresetListItem* row = findFirstPreset()) loadPreset(*row);
+    } else if (PresetListItem* row = findLastPreset(false)) {
+        loadPreset(*row);
+    }
+    return -1;
+}
+
+int32_t ModulePresetList::selectNextPreset() {
+    return stepToPreset(true);
+}
+
+int32_t ModulePresetList::selectPreviousPreset() {
+    return stepToPreset(false);
+}
+
+ModulePresetList::PresetIndex ModulePresetList::findPresetIndex(const std::string& path) {
+    const fs::path p(path);
+    for (size_t i = 0; i < displayedPresets.size(); ++i) {
+        const PresetListItem& row = displayedPresets[i];
+        if (row.record && fs::path(row.record->name) == p.stem() &&
+            fs::path(row.record->extension) == p.extension()) {
+            return {&displayedPresets[i], int32_t(i)};
+        }
+    }
+    return {nullptr, -1};
+}
+
+std::string ModulePresetList::suggestPresetName(bool generational, const std::string& name) {
+    std::string text = name.empty() ? folderModuleName : name;
+    if (text.empty()) text = "...";
+    if (!generational || ignoreGenerationalSave || !preferences ||
+        !(*preferences)[PresetBrowserPreference::kGenerationalSave].value()) {
+        return text;
+    }
+    PresetFileFolder* folder = getSaveTargetFolder();
+    if (!folder) return text;
+    const std::string extension =
+        currentPresetExtension == "host" ? ".vpt" : currentPresetExtension;
+    boost::system::error_code ec;
+    if (!fs::exists(ZT_STD::makeFilePath(folder->fsPath, text, extension), ec)) return text;
+    fs::path next;
+    ZT_STD::nextNumberedName(next, folder->fsPath, text, size_t(maxNameLength), extension);
+    return next.empty() ? text : next.stem().string();
+}
+
+void ModulePresetList::rebuildFolderTreeTimed() {
+    refreshRequested = false;
+    const auto start = std::chrono::steady_clock::now();
+    rebuildFolderTree();
+    ZT_STD::printv("update folder list in %.3f sec.\n", secondsSince(start));
+}
+
+void ModulePresetList::refresh() {
+    rebuildFolderTreeTimed();
+    if (database) {
+        database->rescan(
+            preferences && (*preferences)[PresetBrowserPreference::kProfilePresetScan].value(),
+            preferences && (*preferences)[PresetBrowserPreference::kSlowPresetScan].value(), false);
+    } else if (rootFolder) {
+        if (auto* local = dynamic_cast<PresetFileFolder*>(rootFolder->find("Local", false)))
+            setSelectedFolder(local, true);
+    }
+    folderCountState = 1;
+}
+
+void ModulePresetList::revertToLoadedPreset() {
+    if (!loadedPresetState) return;
+    ZT_PresetHost* h = host();
+    if (!h) return;
+    const LoadedPresetState& loaded = *loadedPresetState;
+    auto handOver = [&] {
+        h->setStateInfo(reinterpret_cast<const char*>(loaded.state.data()),
+                        int32_t(loaded.state.size()), moduleName.c_str(), 0);
+    };
+    handOver();
+    if (moduleName == "Presets") {
+        sendPresetNameToAudioMan(nullptr, nullptr);
+        sendPresetFolderToAudioMan(nullptr);
+    }
+    h->addStateUndoStep("preset");
+    currentPresetName = loaded.name;
+    currentPresetExtension = loaded.extension;
+    currentPresetID = loaded.presetID;
+    if (!loaded.folder.empty()) currentPresetFolder = loaded.folder;
+    {
+        ZT_ScopedIncrement own(ownChangeDepth);
+        handOver();
+        if (!currentPresetFolder.empty() &&
+            fs::path(currentPresetFolder) != fs::path(selectedFolderPath)) {
+            selectedFolderPath = currentPresetFolder;
+            refreshSelectedFolder(true);
+            sendPresetFolderToAudioMan(nullptr);
+            broadcast(kMessageSelectedFolderChanged, 0, moduleShortName.c_str());
+        }
+        if (moduleName == "Presets") {
+            sendPresetNameToAudioMan(nullptr, nullptr);
+            sendPresetFolderToAudioMan(nullptr);
+        }
+        selectedPaths.clear();
+        const SelectedPreset current =
+            currentPresetID ? findSelectedPreset() : SelectedPreset{nullptr, -1};
+        if (current.row) {
+            addToSelection(*current.row);
+        } else {
+            broadcast(kMessageSelectionChanged, 0, this);
+        }
+    }
+    notifyPresetChanged(true);
+}
+
+void ModulePresetList::checkExternalChanges() {
+    if (!database) return;
+    const std::shared_ptr<ZT_Presets::Database> db = database;
+    bool reload = false;
+    try {
+        if (!db->isOwner() && !db->tryToOwn()) {
+            reload = db->pollExternalChanges();
+        } else {
+            const int32_t scan = db->getScanState();
+            if (scan == 3) {
+                db->rescan(
+                    preferences &&
+                        (*preferences)[PresetBrowserPreference::kProfilePresetScan].value(),
+                    preferences && (*preferences)[PresetBrowserPreference::kSlowPresetScan].value(),
+                    false);
+                return;
+            }
+            if (scan == 0) reload = db->pollExternalChanges();
+        }
+    } catch (const std::exception& e) {
+        ZT_STD::printv(
+            "%s",
+            fmt::format("ERROR: checking the preset database for changes - {}", e.what()).c_str());
+        return;
+    }
+    if (!reload) return;
+    rebuildFolderTreeTimed();
+    for (ZT_Presets::DatabaseUpdatesDelegate* d : db->delegates())
+        d->handlePresetFoldersChanged(db.get(), true);
+    toAllListsUnlessNotifying([](ZT_Presets::DatabaseUpdatesDelegate* d, ZT_Presets::Database* b) {
+        d->handlePresetListChanged(b);
+    });
+    toAllListsUnlessNotifying([](ZT_Presets::DatabaseUpdatesDelegate* d, ZT_Presets::Database* b) {
+        d->handlePresetCountsChanged(b);
+    });
+    try {
+        if (auto history = db->searchHistory()) history->load();
+        if (auto saved = db->savedSearches()) saved->load();
+    } catch (const std::exception& e) {
+        ZT_STD::printv("sqlite error:%s\n", e.what());
+    }
+    for (ZT_Presets::DatabaseUpdatesDelegate* d : db->delegates())
+        d->handleSearchListChanged(db.get());
+}
+
+void ModulePresetList::consolidatePresets(const std::vector<PresetFolder*>& folders) {
+    if (folders.empty() || moduleName != "Presets" || !database ||
+        database->state() != ZT_Presets::kReady || consolidation.valid()) {
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ZT_STD::printv("Starting to consolidate presets...");
+    // Collected here (the database is the main thread's): every text
+    // preset below the folders once, with its record; what
+    // writeMetaDataToFile does per preset, split so that the files are
+    // written off this thread.
+    std::set<int64_t> ids;
+    for (PresetFolder* top : folders) {
+        std::vector<PresetFolder*> stack{top};
+        while (!stack.empty()) {
+            PresetFolder* f = stack.back();
+            stack.pop_back();
+            for (const PresetListItem& row : f->getPresets()) {
+                if (row.record && row.record->extension == ".vpt") ids.insert(row.record->presetID);
+            }
+            const std::vector<PresetFolder*> children = f->getChildren();
+            stack.insert(stack.end(), children.rbegin(), children.rend());
+        }
+    }
+    ZT_STD::printv("%s", fmt::format("Found {} presets to consolidate in {:.6f} seconds.",
+                                     ids.size(), secondsSince(start))
+                             .c_str());
+    std::vector<std::pair<std::string, ZT_Presets::MetaData>> work;
+    for (const int64_t id : ids) {
+        try {
+            std::unique_ptr<ZT_Presets::PresetRecord> record = database->getPreset(id);
+            std::unique_ptr<ZT_Presets::MetaData> meta = database->getMetaData(id);
+            if (!record || !meta) continue;
+            work.emplace_back(getPresetRecordPath(*record), std::move(*meta));
+        } catch (const std::exception& e) {
+            ZT_STD::printv("sqlite error:%s\n", e.what());
+        }
+    }
+    // The files are rewritten on a worker: a library of thousands of presets
+    // takes seconds of file I/O, which the editor's thread must not wait
+    // for. The database (and with it the tag description) stays alive
+    // until the worker is done.
+    std::shared_ptr<ZT_Presets::Database> keep = database;
+    consolidation = std::async(std::launch::async, [work = std::move(work), keep, start] {
+        for (const auto& [path, meta] : work)
+            writePresetMetaData(path, meta, keep->tagDescription());
+        ZT_STD::printv(
+            "%s",
+            fmt::format("Finished consolidating in {:.6f} seconds.", secondsSince(start)).c_str());
+    });
+}
+
+bool ModulePresetList::consolidationRunning() {
+    if (!consolidation.valid()) return false;
+    if (consolidation.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
+    consolidation.get();
+    return false;
+}

@@ -1,0 +1,161 @@
+// Next and previous across (collapsed) folders and at both ends of the
+// library, the folder recount's time slice, finding rows, name suggestions,
+// revert and the consolidation of meta headers.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include "ZT_Files/PresetFolders/PresetFileFolder.h"
+#include "ZT_Files/PresetList/ZT_ModulePresetList.h"
+#include "tests/ZT_Files/PresetListFixture.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using namespace ZT_Test;
+
+// "<folder>/<name>" of the current preset.
+std::string currentPN(ModulePresetList& list) {
+    return list.currentPresetFolder + "/" + list.currentPresetName;
+}
+
+std::vector<std::string> namesInPN(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return compareNamesLocalized(a, b) < 0;
+    });
+    return names;
+}
+
+}  // namespace
+
+TEST(PresetNavigation, NextAndPreviousCrossCollapsedFoldersAndWrapAround) {
+    PresetListFixture f(3);  // Arpeggio (3), Bass (6), Brass (2) below "Local"
+    ASSERT_TRUE(f.database);
+    ModulePresetList& list = *f.list;
+    PresetFolder::forEachFolder(list.rootFolder.get(),
+                                [](PresetFolder* x) { x->setExpanded(false); });
+    const std::vector<std::string> arp = namesInPN(f.lib.local / "Arpeggio");
+    const std::vector<std::string> bass = namesInPN(f.lib.local / "Bass");
+    const std::vector<std::string> brass = namesInPN(f.lib.local / "Brass");
+
+    // No current preset: the first of "Local".
+    EXPECT_EQ(list.selectNextPreset(), -1);
+    EXPECT_EQ(currentPN(list), "/Local/Arpeggio/" + arp[0]);
+    EXPECT_EQ(list.selectNextPreset(), 1);
+    EXPECT_EQ(list.selectNextPreset(), 2);
+    // Into the next folder, collapsed as it is.
+    EXPECT_EQ(list.selectNextPreset(), 0);
+    EXPECT_EQ(currentPN(list), "/Local/Bass/" + bass[0]);
+    EXPECT_EQ(f.host.states.back().bytes, readFile(f.lib.local / "Bass" / (bass[0] + ".vpt")));
+    // Back over the folder boundary: the last of the folder before.
+    EXPECT_EQ(list.selectPreviousPreset(), 2);
+    EXPECT_EQ(currentPN(list), "/Local/Arpeggio/" + arp[2]);
+    // Before the first preset of the library: the last of the whole tree.
+    EXPECT_EQ(list.selectPreviousPreset(), 1);
+    EXPECT_EQ(list.selectPreviousPreset(), 0);
+    EXPECT_EQ(list.selectPreviousPreset(), -1);
+    EXPECT_EQ(currentPN(list), "/Local/Brass/" + brass[1]);
+    // After the last: the first of "Local" again.
+    EXPECT_EQ(list.selectNextPreset(), -1);
+    EXPECT_EQ(currentPN(list), "/Local/Arpeggio/" + arp[0]);
+
+    // A row of the same name and extension, whatever the folder.
+    list.setSelectedFolder(list.folderAtPath("/Local/Bass", false), true);
+    const ModulePresetList::PresetIndex found =
+        list.findPresetIndex("/elsewhere/" + bass[2] + ".vpt");
+    EXPECT_EQ(found.index, 2);
+    EXPECT_EQ(list.findPresetIndex("/x/" + bass[2] + ".fxp").index, -1);
+}
+
+TEST(PresetNavigation, FolderCountsStopAfterTheFirstCountPastTenMilliseconds) {
+    PresetListFixture f(6);
+    ModulePresetList& list = *f.list;
+    std::vector<PresetFolder*> folders;
+    PresetFolder::forEachFolder(list.rootFolder.get(), [&](PresetFolder* x) {
+        x->shown = true;
+        x->countStale = true;
+    });
+    // Each reading of the clock moves it on by 4 ms: the first recount ends
+    // at 4 ms, the second at 8, the third at 12, past the slice.
+    auto now = std::chrono::steady_clock::now();
+    list.folderCountClock = [&] { return now += std::chrono::milliseconds(4); };
+    list.folderCountState = 1;
+    EXPECT_TRUE(list.updateFolderCounts(true));
+    const std::vector<ModulePresetList::VisibleFolder> visible = list.getVisibleFolders(true);
+    int counted = 0;
+    for (const ModulePresetList::VisibleFolder& v : visible) counted += !v.folder->countStale;
+    EXPECT_EQ(counted, 3);
+    EXPECT_EQ(list.folderCountState, 2);
+    // Later ticks go on where the slice ended, until nothing is stale.
+    while (list.updateFolderCounts(true)) {
+    }
+    for (const ModulePresetList::VisibleFolder& v : visible) EXPECT_FALSE(v.folder->countStale);
+    EXPECT_EQ(list.folderCountState, 0);
+    EXPECT_FALSE(list.updateFolderCounts(true));
+}
+
+TEST(PresetNavigation, NamesRevertAndConsolidation) {
+    PresetListFixture f(1);
+    ModulePresetList& list = *f.list;
+    // Generational names in the save folder ("User").
+    writeFile(f.lib.user / "Pad.vpt", PresetLibrary::patchBody());
+    list.currentPresetExtension = ".vpt";
+    f.editor.setPreference("PresetBrowser", "Generational Save", "NO", 0, true);
+    EXPECT_EQ(list.suggestPresetName(true, "Pad"), "Pad");
+    f.editor.setPreference("PresetBrowser", "Generational Save", "YES", 0, true);
+    EXPECT_EQ(list.suggestPresetName(true, "Pad"), "Pad 2");
+    writeFile(f.lib.user / "Pad 2.vpt", PresetLibrary::patchBody());
+    EXPECT_EQ(list.suggestPresetName(true, "Pad 2"), "Pad 3");
+    EXPECT_EQ(list.suggestPresetName(true, "Lead"), "Lead");
+    EXPECT_EQ(list.suggestPresetName(false, ""), "Presets");
+
+    // Revert: the preset as it was loaded comes back.
+    const PresetListItem* row = f.row("/Local/Arpeggio", namesInPN(f.lib.local / "Arpeggio")[0]);
+    ASSERT_NE(row, nullptr);
+    list.loadPreset(*row);
+    list.storeLoadedPresetState();
+    const std::vector<uint8_t> loaded = list.loadedPresetState->state;
+    ZT_parameter* cutoff = f.host.findParameter("Filt1", "Cutoff");
+    ASSERT_NE(cutoff, nullptr);
+    f.host.setParameterValue(cutoff->ParamID, false, 12.0f);
+    list.revertToLoadedPreset();
+    EXPECT_EQ(f.host.states.back().bytes, std::string(loaded.begin(), loaded.end()));
+    EXPECT_NE(f.host.getParameterValue(cutoff->ParamID, false), 12.0f);
+
+    // Consolidation: the database's author written into each text preset
+    // below the folders once, on a worker.
+    const std::string name = namesInPN(f.lib.local / "Arpeggio")[1];
+    const fs::path file = f.lib.local / "Arpeggio" / (name + ".vpt");
+    const std::optional<int64_t> id = f.database->findPresetID(file.string());
+    ASSERT_TRUE(id);
+    f.database->setPresetField(*id, kPresetMetaAuthor, "Someone Else");
+    list.consolidatePresets(
+        {list.folderAtPath("/Local", false), list.folderAtPath("/Local/Arpeggio", false)});
+    ASSERT_TRUE(waitUntil([&] { return !list.consolidationRunning(); }));
+    EXPECT_NE(readFile(file).find("Someone Else"), std::string::npos);
+}
+
+TEST(PresetNavigation, ChangesByAnotherConnectionReloadTheTree) {
+    PresetListFixture f(1);
+    ModulePresetList& list = *f.list;
+    list.checkExternalChanges();  // nothing changed: nothing happens
+    EXPECT_FALSE(f.editor.sent(kMessageSearchListsChanged));
+    // Another connection to the file (as another process has it) adds a
+    // folder with a preset.
+    writeFile(f.lib.user / "Theirs" / "Tune.vpt", PresetLibrary::patchBody());
+    {
+        ZT_Presets::Database other(f.lib.databaseFile.string());
+        other.addPresetRoot("/Local", f.lib.local.string());
+        other.addPresetRoot("/User", f.lib.user.string());
+        ASSERT_TRUE(
+            other.insertPresetFile((f.lib.user / "Theirs" / "Tune.vpt").string(), 0, false));
+    }
+    f.editor.clear();
+    list.checkExternalChanges();
+    EXPECT_TRUE(f.editor.sent(kMessageSearchListsChanged));
+    EXPECT_TRUE(f.database->findPresetID((f.lib.user / "Theirs" / "Tune.vpt").string()));
+}

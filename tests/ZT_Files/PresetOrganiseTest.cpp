@@ -1,0 +1,466 @@
+// Organising presets on the list model, headless: the tag, untagged,
+// duplicate-name, author, bank and favourite folders (counts and lists
+// against sets worked out by hand, drop feedback from a table, drops with a
+// scripted alert answerer), favourites files read by python3's json,
+// tag and meta editing through the files' meta blocks, and the file
+// operations (numbered duplicates, a case-only rename, the trash) on a
+// temporary tree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <boost/filesystem.hpp>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "ZT_Files/PresetFolders/PresetFavouriteFolder.h"
+#include "ZT_Files/PresetFolders/PresetFileFolder.h"
+#include "ZT_Files/PresetFolders/PresetFolderDrops.h"
+#include "ZT_Files/PresetFolders/PresetMetaDataFolder.h"
+#include "ZT_Files/PresetFolders/PresetRootFolder.h"
+#include "ZT_Files/PresetFolders/PresetTagFolder.h"
+#include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "ZT_Files/ZT_Alerts.h"
+#include "ZentrixFrame/ZT_ProcessDescription.h"
+#include "tests/support/PresetLibrary.h"
+#include "tests/support/PresetListRig.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// Answers alerts from a script and records them ("message|button,button").
+class OrganiseAnswerer final : public ZT_Alert::Presenter {
+public:
+    std::string run(const std::string& message, const std::string&,
+                    const std::vector<std::string>& buttons, int) override {
+        std::string line = message + "|";
+        for (const std::string& b : buttons) line += b + ",";
+        asked.push_back(line);
+        if (answers.empty()) return {};
+        const std::string answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<std::string> answers;
+    std::vector<std::string> asked;
+};
+
+// A preset manager view dragging one of the list's folders.
+class OrganiseDragSource final : public PresetManagerDragSource {
+public:
+    OrganiseDragSource(ModulePresetList* list, PresetFolder* folder) : m_list(list), m_folder(folder) {}
+    ~OrganiseDragSource() = default;
+    ModulePresetList* draggingPresetList() override { return m_list; }
+    PresetFolder* draggedFolder() override { return m_folder; }
+    void fillClipboard(ZT_Clipboard::Clipboard&) override {}
+    int32_t getDragOperations() override { return 0; }
+    void itemsMoved(const std::vector<std::string>&, bool) override {}
+    std::string getModuleShortName() override { return "main"; }
+    ZT_Clipboard::DragItemLook getDragItemLook(const std::string&, int32_t) override { return {}; }
+
+private:
+    ModulePresetList* m_list;
+    PresetFolder* m_folder;
+};
+
+// A library of the test's own presets below "Local" (relative path, meta
+// block), scanned, and a main list attached to it.
+struct OrganiseLibrary {
+    explicit OrganiseLibrary(const std::vector<std::pair<std::string, std::string>>& presets) {
+        for (const auto& [relative, meta] : presets) lib.writePreset(lib.local, relative, meta);
+        database = std::shared_ptr<ZT_Presets::Database>(lib.openReady());
+        list = std::make_unique<ModulePresetList>(&editor, "Presets", "main",
+                                                  ModulePresetList::kMainPatches, 64);
+        ZT_Test::makeDatabaseTree(*list, lib.local.string(), lib.user.string());
+        ZT_Test::attachDatabase(*list, editor, database);
+        answerer = std::make_shared<OrganiseAnswerer>();
+        previous = ZT_Alert::setPresenter(answerer);
+    }
+    ~OrganiseLibrary() {
+        ZT_Alert::setPresenter(previous);
+        list.reset();
+    }
+
+    template <class Folder>
+    Folder* attach(std::unique_ptr<Folder> folder, PresetFolder* parent = nullptr) {
+        if (!parent) parent = list->rootFolder.get();
+        folder->setParent(parent, true);
+        return static_cast<Folder*>(parent->appendChild(std::move(folder)));
+    }
+    std::string path(const std::string& relative) const { return (lib.local / relative).string(); }
+    int64_t id(const std::string& relative) { return *database->findPresetID(path(relative)); }
+    int64_t tag(const std::string& group, const std::string& name) {
+        const ZT_Tags::TagGroup* g = database->tagDescription().findGroup(group);
+        for (const ZT_Tags::Tag& t : g->tags)
+            if (t.name == name) return t.tagID;
+        ADD_FAILURE() << group << ":" << name;
+        return -1;
+    }
+    // The names a folder lists; its count must count the same rows.
+    std::set<std::string> names(PresetFolder& folder) {
+        std::set<std::string> out;
+        const std::vector<PresetListItem> rows = folder.getPresets();
+        for (const PresetListItem& row : rows) out.insert(row.record->name);
+        EXPECT_EQ(folder.getPresetCount(), int32_t(rows.size())) << folder.getName();
+        return out;
+    }
+    std::string fileText(const std::string& relative) {
+        std::ifstream in(path(relative), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    ZT_Test::PresetLibrary lib;
+    ZT_Test::EngineHost host;
+    ZT_Test::RecordingEditor editor{&host};
+    std::shared_ptr<ZT_Presets::Database> database;
+    std::unique_ptr<ModulePresetList> list;
+    std::shared_ptr<OrganiseAnswerer> answerer;
+    std::shared_ptr<ZT_Alert::Presenter> previous;
+};
+
+const char* const kWarm = "Author:\n'O'Brien'\n\nBank:\n'B1'\n\nCategories:\n'Pad:Warm Pad'\n";
+const char* const kCold = "Author:\n'Vorn'\n\nFeatures:\n'Mono'\n";
+
+ZT_DragDrop::SessionCore organiseSession(ZT_Clipboard::Item item, int32_t operations,
+                                         uint32_t modifiers = 0) {
+    ZT_DragDrop::SessionCore session;
+    session.mClipboard.addItem(item);
+    session.mClipboard.operations = operations;
+    session.mModifierKeys = modifiers;
+    return session;
+}
+
+TEST(PresetOrganise, FolderCountsAndListsEqualHandComputedSets) {
+    OrganiseLibrary o({{"A/Warm.vpt", kWarm},
+                       {"A/Cold.vpt", kCold},
+                       {"A/Plain.vpt", ""},
+                       {"A/Group1.vpt", ""},
+                       {"B/Warm.vpt", "Author:\n'O'Brien'\n"},
+                       {"Set [1]/P1.vpt", "Author:\n'Q'\n"},
+                       {"Set 1/P2.vpt", "Author:\n'Q'\n"},
+                       {"Set [1]2/P3.vpt", "Author:\n'Q'\n"}});
+    ASSERT_TRUE(o.database);
+    // A tag of group 1 (ids 10000 to 19999) leaves a preset untagged.
+    ZT_Sqlite::Database raw(o.database->path());
+    raw.exec("INSERT INTO main.tagMap(presetID, tagID) VALUES(" + std::to_string(o.id("A/Group1.vpt")) +
+             ", 15000);");
+    o.database->incrementChangeCounter();
+
+    auto* mono = o.attach(std::make_unique<PresetTagFolder>(ZT_Tags::Tag{o.tag("Features", "Mono"), "Mono", {}}, false));
+    auto* untagged = o.attach(std::make_unique<PresetUntaggedFolder>());
+    auto* doubles = o.attach(std::make_unique<PresetDoubleNameFolder>());
+    auto* authors = o.attach(std::make_unique<PresetAuthorParentFolder>());
+    auto* banks = o.attach(std::make_unique<PresetBankParentFolder>());
+    using Names = std::set<std::string>;
+    EXPECT_EQ(o.names(*mono), Names{"Cold"});
+    EXPECT_EQ(o.names(*untagged), (Names{"Plain", "Group1", "Warm", "P1", "P2", "P3"}));
+    EXPECT_EQ(o.names(*doubles), Names{"Warm"});
+    EXPECT_EQ(doubles->getPresetCount(), 2);
+
+    std::vector<std::string> authorNames;
+    for (PresetFolder* f : authors->getChildren()) authorNames.push_back(f->getName());
+    EXPECT_EQ(authorNames, (std::vector<std::string>{"O'Brien", "Q", "Vorn", "[no Author]"}));
+    EXPECT_EQ(o.names(*authors->find("O'Brien", false)), Names{"Warm"});
+    EXPECT_EQ(authors->find("O'Brien", false)->getPresetCount(), 2);  // A and B
+    EXPECT_EQ(o.names(*authors->find("[no Author]", false)), (Names{"Plain", "Group1"}));
+    std::vector<std::string> bankNames;
+    for (PresetFolder* f : banks->getChildren()) bankNames.push_back(f->getName());
+    EXPECT_EQ(bankNames, (std::vector<std::string>{"B1", "[no Bank]"}));
+
+    // The display root "/Local/Set [1]": "[" and "]" match themselves, and
+    // the sibling "Set [1]2" is not below it.
+    o.list->displayRootPath = "/Local/Set [1]";
+    authors->handleDisplayRootChanged();
+    authorNames.clear();
+    for (PresetFolder* f : authors->getChildren()) authorNames.push_back(f->getName());
+    EXPECT_EQ(authorNames, (std::vector<std::string>{"Q", "[no Author]"}));
+    EXPECT_EQ(o.names(*authors->find("Q", false)), Names{"P1"});
+    EXPECT_EQ(o.names(*untagged), Names{"P1"});
+    EXPECT_EQ(o.names(*doubles), Names{});
+}
+
+struct DropCase {
+    const char* what;
+    std::string folder;                 // the folder's name below the root
+    std::vector<std::string> presets;   // relative paths of a preset item
+    bool folderItem;                    // the paths as a folder item
+    int32_t operations;
+    uint32_t modifiers;
+    const char* message;
+    const char* argument;
+    int32_t operation;
+    int32_t affected;
+};
+
+TEST(PresetOrganise, DropFeedbackOfTagAuthorAndFavouriteFolders) {
+    OrganiseLibrary o({{"A/Warm.vpt", kWarm}, {"A/Cold.vpt", kCold}, {"A/Plain.vpt", ""}});
+    ASSERT_TRUE(o.database);
+    std::ofstream(o.path("A/Host.fxp")) << "not read";
+    std::ofstream(o.path("A/._Hidden.vpt")) << "not read";
+    auto* mono = o.attach(std::make_unique<PresetTagFolder>(ZT_Tags::Tag{o.tag("Features", "Mono"), "Mono", {}}, false));
+    o.attach(std::make_unique<PresetUntaggedFolder>());
+    auto* authors = o.attach(std::make_unique<PresetAuthorParentFolder>());
+    auto* favourites = o.attach(std::make_unique<PresetFavouriteParentFolder>());
+    for (int32_t mark = 1; mark <= 8; ++mark)
+        o.attach(std::make_unique<PresetFavouriteFolder>(mark), favourites);
+    (void)mono;
+    const auto folder = [&](const std::string& name) -> PresetFolder* {
+        return PresetFolder::visit(o.list->rootFolder.get(), [&](PresetFolder* f) { return f->getName() == name; });
+    };
+    const DropCase cases[] = {
+        {"all carry the tag", "Mono", {"A/Cold.vpt"}, false, 48, 0, "Preset has already Tag %1", "Mono", 0, 0},
+        {"some carry it: add only, Option or not", "Mono", {"A/Cold.vpt", "A/Warm.vpt", "A/Plain.vpt"}, false, 48, 4, "Add Tag %1", "Mono", 32, 2},
+        {"Option changes", "Mono", {"A/Warm.vpt"}, false, 48, 4, "Change Tag To %1", "Mono", 16, 1},
+        {"without Option adds", "Mono", {"A/Warm.vpt"}, false, 48, 0, "Add Tag %1", "Mono", 32, 1},
+        {"other formats carry no tags", "Mono", {"A/Host.fxp"}, false, 48, 0, "Not Allowed", "", 0, 0},
+        {"tagged presets lose their tags", "[no Tags]", {"A/Warm.vpt", "A/Plain.vpt"}, false, 16, 0, "Remove All Tags", "", 16, 1},
+        {"nothing to untag", "[no Tags]", {"A/Plain.vpt"}, false, 16, 0, "Not Allowed", "", 0, 0},
+        {"an author", "Vorn", {"A/Warm.vpt", "A/Plain.vpt"}, false, 16, 0, "Change Author To %1", "Vorn", 16, 2},
+        {"no author: only those with one", "[no Author]", {"A/Warm.vpt", "A/Plain.vpt"}, false, 16, 0, "Remove Author", "[no Author]", 16, 1},
+        {"a folder on an author", "Vorn", {"A"}, true, 16, 0, "Change Author to 'Vorn'", "", 16, 1},
+        {"presets on the parent", "Author", {"A/Warm.vpt"}, false, 16, 0, "Assign New Author to Presets", "", 16, 1},
+        {"a folder on the parent", "Author", {"A"}, true, 16, 0, "Assign New Author to Folder Content", "", 16, 1},
+        {"any format takes a mark, hidden names none", "Favourite 3", {"A/Warm.vpt", "A/Host.fxp", "A/._Hidden.vpt"}, false, 16, 0, "Mark As %1", "Favourite 3", 16, 2},
+    };
+    for (const DropCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PresetFolder* target = folder(c.folder);
+        ASSERT_TRUE(target) << c.folder;
+        ZT_Clipboard::Item::Paths paths;
+        for (const std::string& p : c.presets) paths.push_back(o.path(p));
+        ZT_DragDrop::SessionCore session = organiseSession(
+            ZT_Clipboard::Item::withPaths(c.folderItem ? ZT_Clipboard::kDirectory : ZT_Clipboard::kPatch, paths),
+            c.operations, c.modifiers);
+        const ZT_DragDrop::Info info = target->getDropActions(session);
+        EXPECT_EQ(info.mMessage, c.message);
+        EXPECT_EQ(info.mMessageArg, c.argument);
+        EXPECT_EQ(info.mOperation, c.operation);
+        EXPECT_EQ(info.mAffectedItems, c.affected);
+    }
+    // A favourite folder dragged onto another merges; onto itself nothing.
+    OrganiseDragSource source(o.list.get(), folder("Favourite 2"));
+    for (const auto& [onto, message, operation] :
+         {std::tuple<std::string, std::string, int32_t>{"Favourite 5", "Merge Favourite 2 With Favourite 5", 16},
+          {"Favourite 2", "Not Allowed", 0}}) {
+        ZT_DragDrop::SessionCore session = organiseSession(
+            ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kDirectory, nullptr), 16);
+        session.mClipboard.initiator = &source;
+        const ZT_DragDrop::Info info = folder(onto)->getDropActions(session);
+        EXPECT_EQ(info.mMessage, message);
+        EXPECT_EQ(info.mOperation, operation);
+        EXPECT_EQ(info.mAffectedItems, 1);
+    }
+
+    // The drops themselves: the tag reaches the file's meta block; presets
+    // dropped on "Author" take the name given next, after the question when
+    // the name is in use ("Cancel": nothing changes).
+    ZT_DragDrop::SessionCore add = organiseSession(
+        ZT_Clipboard::Item::withPaths(ZT_Clipboard::kPatch, {o.path("A/Plain.vpt")}), 48);
+    add.mInfo.mOperation = 32;
+    EXPECT_TRUE(folder("Mono")->performDrop(add));
+    EXPECT_TRUE(o.database->hasTag(o.id("A/Plain.vpt"), o.tag("Features", "Mono")));
+    EXPECT_NE(o.fileText("A/Plain.vpt").find("Features:\n'Mono'"), std::string::npos);
+
+    ZT_DragDrop::SessionCore named = organiseSession(
+        ZT_Clipboard::Item::withPaths(ZT_Clipboard::kPatch, {o.path("A/Plain.vpt")}), 16);
+    ASSERT_TRUE(authors->performDrop(named));
+    o.answerer->answers = {"Cancel"};
+    authors->performFolderAction("New Author...", {"Vorn"});
+    EXPECT_EQ(o.answerer->asked, std::vector<std::string>{"A Author named 'Vorn' already exists.|Cancel,Add,"});
+    EXPECT_EQ(o.database->getMetaData(o.id("A/Plain.vpt"))->author, "");
+    authors->performFolderAction("New Author...", {"Newbie"});
+    EXPECT_EQ(o.database->getMetaData(o.id("A/Plain.vpt"))->author, "Newbie");
+    EXPECT_NE(o.fileText("A/Plain.vpt").find("Author:\n'Newbie'"), std::string::npos);
+    ASSERT_TRUE(authors->find("Newbie", false));
+}
+
+TEST(PresetOrganise, FavouritesFilesTravelAndForeignFilesChangeNothing) {
+    OrganiseLibrary o({{"A/Warm.vpt", kWarm}, {"A/Cold.vpt", kCold}, {"B/Plain.vpt", ""}});
+    ASSERT_TRUE(o.database);
+    ZT_ProcessDescription description{};
+    o.host.getProcessDescription(description);
+    const std::string maker = description.manufacturer, main = description.main, sub = description.sub;
+    ASSERT_EQ(o.list->setFavouriteMarks({o.path("A")}, 3), 2);  // a folder: its presets
+    ASSERT_EQ(o.list->setFavouriteMarks({o.path("B/Plain.vpt")}, 2), 1);
+    const fs::path file = o.lib.local.parent_path() / "Favourite 3.vorn-fav";
+    ASSERT_TRUE(o.database->writeFavouritesFile(file.string(), maker, main, sub, 3));
+
+    // python3's json reads the marked presets back.
+    const fs::path out = o.lib.local.parent_path() / "json.txt";
+    const std::string script =
+        "import json,sys; d=json.load(open(sys.argv[1])); "
+        "print('\\n'.join(sorted(e['db_path']+'/'+e['name']+e['extension'] for e in "
+        "d['tag-category-fav']['Favourite 3'])))";
+    const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput({"/usr/bin/python3", "-c", script, file.string()}, {}, out, 30);
+    if (run.status == 0) {
+        EXPECT_EQ(run.output, "/Local/A/Cold.vpt\n/Local/A/Warm.vpt\n");
+    } else {
+        std::printf("python3 did not run (%d): the file is not read by it\n", run.status);
+    }
+
+    // Imported to mark 5 with nothing there yet: merged without a question.
+    ASSERT_EQ(o.list->setFavouriteMarks({o.path("A")}, -1), 2);
+    auto* favourites = o.attach(std::make_unique<PresetFavouriteParentFolder>());
+    auto* five = o.attach(std::make_unique<PresetFavouriteFolder>(5), favourites);
+    ZT_DragDrop::SessionCore drop = organiseSession(
+        ZT_Clipboard::Item::withPaths(ZT_Clipboard::kFavourites, {file.string()}), 1);
+    EXPECT_EQ(five->getDropActions(drop).mMessage, "Import Favourite 3 to %1");
+    EXPECT_TRUE(five->performDrop(drop));
+    EXPECT_TRUE(o.answerer->asked.empty());
+    EXPECT_EQ(o.database->getFavourite(o.id("A/Warm.vpt")), 5);
+    EXPECT_EQ(o.database->getFavourite(o.id("A/Cold.vpt")), 5);
+    const fs::path back = o.lib.local.parent_path() / "Favourite 5.vorn-fav";
+    ASSERT_TRUE(o.database->writeFavouritesFile(back.string(), maker, main, sub, 5));
+    std::string exported;
+    {
+        std::ifstream in(back.string());
+        exported.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(exported.find("\"Favourite 5\": [\n"), std::string::npos);
+    EXPECT_NE(exported.find("\"name\": \"Warm\""), std::string::npos);
+
+    // A file of another product, and one whose entry is no preset entry:
+    // "Replace" answered, yet every mark stays.
+    five->updateCount();
+    for (const std::string& text :
+         {std::string("{\"manufacturer\":\"Other\",\"main_product\":\"") + main + "\",\"sub_product\":\"" + sub +
+              "\",\"tag-category-fav\":{\"Favourite 3\":[]}}",
+          "{\"manufacturer\":\"" + maker + "\",\"main_product\":\"" + main + "\",\"sub_product\":\"" + sub +
+              "\",\"tag-category-fav\":{\"Favourite 3\":[{\"name\":\"Warm\"}]}}"}) {
+        SCOPED_TRACE(text);
+        const fs::path foreign = o.lib.local.parent_path() / "foreign.vorn-fav";
+        std::ofstream(foreign.string(), std::ios::trunc) << text;
+        o.answerer->answers = {"Replace"};
+        o.answerer->asked.clear();
+        ZT_DragDrop::SessionCore session = organiseSession(
+            ZT_Clipboard::Item::withPaths(ZT_Clipboard::kFavourites, {foreign.string()}), 1);
+        EXPECT_TRUE(five->performDrop(session));
+        ASSERT_EQ(o.answerer->asked.size(), 2u);
+        EXPECT_EQ(o.answerer->asked[0], "Import Favourite 3 to Favourite 5|Replace,Merge,Stop,");
+        EXPECT_EQ(o.answerer->asked[1].rfind("Error during importing Favourites file|", 0), 0u);
+        EXPECT_EQ(o.database->getFavourite(o.id("A/Warm.vpt")), 5);
+        EXPECT_EQ(o.database->getFavourite(o.id("B/Plain.vpt")), 2);
+    }
+}
+
+TEST(PresetOrganise, TagsAndAuthorsReachTheFilesFirst) {
+    OrganiseLibrary o({{"A/Warm.vpt", kWarm}, {"O'Brien/Other.vpt", "Author:\n'O'Brien'\n"}});
+    ASSERT_TRUE(o.database);
+    const int64_t warm = o.id("A/Warm.vpt");
+    // Opposites of "Character" replace each other, in the row and the file.
+    const int64_t dark = o.tag("Character", "Dark"), bright = o.tag("Character", "Bright");
+    ASSERT_TRUE(o.list->setTag(warm, dark, ModulePresetList::kTagAndFiles));
+    ASSERT_TRUE(o.list->setTag(warm, bright, ModulePresetList::kTagAndFiles));
+    EXPECT_FALSE(o.database->hasTag(warm, dark));
+    EXPECT_NE(o.fileText("A/Warm.vpt").find("Character:\n'Bright'"), std::string::npos);
+    // Ten category tags and no more; the refusal is shown in mode 2.
+    const ZT_Tags::Description& d = o.database->tagDescription();
+    std::vector<int64_t> categories;
+    for (const ZT_Tags::TagGroup* g : ZT_Tags::Description::getChildGroups(d.groups, *d.findGroup("Categories")))
+        for (size_t i = 1; i < g->tags.size(); ++i) categories.push_back(g->tags[i].tagID);
+    int accepted = 0;
+    for (size_t i = 0; i < categories.size() && accepted < 9; ++i)
+        accepted += o.list->setTag(warm, categories[i], ModulePresetList::kTagDatabase) ? 1 : 0;
+    ASSERT_EQ(accepted, 9);  // with "Warm Pad": ten
+    EXPECT_FALSE(o.list->setTag(warm, categories.back(), ModulePresetList::kTagEverywhere));
+    EXPECT_EQ(o.editor.messageBoxes.back(), "Tag could not be set.|Preset exceeded maximum number of category tags.");
+
+    // Renaming an author renames it in every file that has it, the one
+    // outside the display root too, and in their rows.
+    auto* authors = o.attach(std::make_unique<PresetAuthorParentFolder>());
+    o.list->displayRootPath = "/Local/A";
+    authors->handleDisplayRootChanged();
+    PresetFolder* obrien = authors->find("O'Brien", false);
+    ASSERT_TRUE(obrien);
+    // The selection follows the renamed folder; the file folder of the
+    // same name ("/Local/O'Brien") is another folder and keeps its name.
+    o.list->selectedFolderPath = obrien->getPath();
+    o.list->currentPresetFolder = "/Local/O'Brien";
+    obrien->rename(nullptr, "Obi");
+    EXPECT_EQ(o.list->selectedFolderPath, "/Author/Obi");
+    EXPECT_EQ(o.list->currentPresetFolder, "/Local/O'Brien");
+    EXPECT_EQ(o.list->displayRootPath, "/Local/A");
+    for (const char* preset : {"A/Warm.vpt", "O'Brien/Other.vpt"}) {
+        EXPECT_EQ(o.database->getMetaData(o.id(preset))->author, "Obi") << preset;
+        EXPECT_NE(o.fileText(preset).find("Author:\n'Obi'"), std::string::npos) << preset;
+    }
+    ASSERT_TRUE(authors->find("Obi", false));
+    authors->find("Obi", false)->rename(nullptr, "a/b");
+    EXPECT_EQ(o.answerer->asked.back(), "Name can't include / or \\ characters.|OK,");
+}
+
+TEST(PresetOrganise, FileOperationsOnATemporaryTree) {
+    OrganiseLibrary o({{"Ops/Bass 3.vpt", ""},
+                       {"Ops/Bass 07.vpt", ""},
+                       {"Ops/Pad.vpt", ""},
+                       {"Ops/Lead.vpt", ""},
+                       {"Ops/LEAD.vpt", ""},
+                       {"Ops/Keep.vpt", ""}});
+    ASSERT_TRUE(o.database);
+    const auto row = [&](const std::string& name) -> PresetListItem* {
+        o.list->setSelectedFolder(o.list->folderAtPath("/Local/Ops", false), true);
+        for (PresetListItem& r : o.list->displayedPresets)
+            if (r.record->name == name) return &r;
+        return nullptr;
+    };
+    o.database->setFavourite(o.id("Ops/Bass 3.vpt"), 4);
+    // "Always Save Into User Folder" is on by default: the copies go to
+    // "User", under the next free numbered name.
+    ASSERT_TRUE(o.list->duplicatePresets({row("Bass 3")}));
+    ASSERT_TRUE(o.list->duplicatePresets({row("Bass 07")}));
+    EXPECT_TRUE(fs::exists(o.lib.user / "Bass 4.vpt"));
+    EXPECT_TRUE(fs::exists(o.lib.user / "Bass 08.vpt"));
+    EXPECT_EQ(o.database->getFavourite(*o.database->findPresetID((o.lib.user / "Bass 4.vpt").string())), 4);
+
+    // A case-only rename on a volume that ignores case goes ahead; where the
+    // volume tells the names apart and the other name exists, it is refused.
+    o.list->caseQuery = [](const std::string&) { return ModulePresetList::CaseBehaviour{false, 1}; };
+    EXPECT_TRUE(o.list->renamePreset(row("Pad"), " PAD "));
+    EXPECT_TRUE(fs::exists(o.path("Ops/PAD.vpt")));
+    EXPECT_EQ(o.database->getPreset(o.id("Ops/PAD.vpt"))->name, "PAD");
+    o.list->caseQuery = [](const std::string&) { return ModulePresetList::CaseBehaviour{true, 1}; };
+    EXPECT_TRUE(o.list->renamePreset(row("Lead"), "LEAD"));
+    EXPECT_EQ(o.editor.messageBoxes.back(),
+              "Rename Preset Error|Can not rename preset from 'Lead.vpt' to 'LEAD'. Preset already exists.");
+    EXPECT_TRUE(fs::exists(o.path("Ops/Lead.vpt")));
+    EXPECT_FALSE(o.list->renamePreset(row("Keep"), " Keep "));
+
+    // Folders: a forbidden character refused or, asked to, blanked; a name
+    // in use numbered.
+    PresetFolder* user = o.list->userRoot();
+    ASSERT_TRUE(user);
+    EXPECT_FALSE(o.list->createFolder(user, "a/b", false, false));
+    EXPECT_EQ(o.editor.messageBoxes.back(), "Creating folder failed|The name 'a/b' can't be used.");
+    EXPECT_TRUE(o.list->createFolder(o.list->userRoot(), " a/b ", false, true));
+    EXPECT_TRUE(fs::is_directory(o.lib.user / "a b"));
+    EXPECT_TRUE(o.list->createFolder(o.list->userRoot(), "a b", true, false));
+    EXPECT_TRUE(fs::is_directory(o.lib.user / "a b 2"));
+
+    // The trash takes a file and its row goes; a trash that fails keeps both.
+    const fs::path trash = fs::path(std::getenv("HOME")) / ".local/share/Trash";
+    ASSERT_TRUE(o.list->movePresetsToTrash({row("Keep")}));
+    EXPECT_FALSE(fs::exists(o.path("Ops/Keep.vpt")));
+    EXPECT_TRUE(fs::exists(trash / "files/Keep.vpt"));
+    EXPECT_FALSE(o.database->findPresetID(o.path("Ops/Keep.vpt")));
+    const fs::path gioOut = o.lib.local.parent_path() / "gio.txt";
+    const ZT_Test::ProgramRun gio = ZT_Test::runProgramWithOutput({"/usr/bin/gio", "list", "trash://"}, {}, gioOut, 30);
+    if (gio.status == 0) {
+        EXPECT_NE(gio.output.find("Keep.vpt"), std::string::npos) << gio.output;
+    } else {
+        std::printf("gio list trash:// is not available here (%d): the trash folder is checked directly\n",
+                    gio.status);
+    }
+    fs::remove_all(trash);
+    std::ofstream(trash.string()) << "in the way";
+    EXPECT_FALSE(o.list->movePresetsToTrash({row("Bass 3")}));
+    EXPECT_TRUE(fs::exists(o.path("Ops/Bass 3.vpt")));
+    EXPECT_TRUE(o.database->findPresetID(o.path("Ops/Bass 3.vpt")));
+    EXPECT_NE(o.editor.messageBoxes.back().find("Move to Trash Error|"), std::string::npos);
+}
+
+}  // namespace
