@@ -1,6 +1,6 @@
 #include "ZT_View/ZT_Base_View_Interface.h"
 
-#include "ZT_Files/Presets/ZT_PresetContainers.h"
+#include "ZT_Files/Presets/ZT_PresetContainerWriters.h"
 #include "ZT_View/ZT_ViewMan.h"
 #include "ZT_View/ZT_View_PresetLists.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -137,10 +137,11 @@ std::vector<uint8_t> ZT_Base_View_Interface::createNativePreset() {
     int32_t length = 0;
     const char* text = engine->getStateInfo(&length, 0, nullptr);
     if (text == nullptr || length <= 0) return {};
-    const std::string name =
-        ZT_PresetLists::currentPresetName(findModulePresetList("Presets"));
-    return ZT_PresetContainers::fxpProgram(engine->getPluginID(), engine->getNumParameters(true),
-                                           name, text, static_cast<size_t>(length));
+    std::string name = ZT_PresetLists::currentPresetName(findModulePresetList("Presets"));
+    if (name.empty()) name = "init";
+    return ZT_PresetContainers::makeFxpProgram(engine->getPluginID(), 1, name,
+                                               std::string_view(text, static_cast<size_t>(length)),
+                                               engine->getNumParameters(true));
 }
 
 void ZT_Base_View_Interface::externSetPresetName(const char* name) {

@@ -193,31 +193,3 @@ Payload tfxState(const uint8_t* bytes, size_t size, int32_t pluginID) {
 }
 
 }  // namespace ZT_PresetContainers
-
-namespace ZT_PresetContainers {
-
-std::vector<uint8_t> fxpProgram(int32_t pluginID, int32_t numParams, const std::string& name,
-                                const void* chunk, size_t size) {
-    std::vector<uint8_t> file;
-    // The byte size field is 32 bits: a chunk it cannot count is not written.
-    if (chunk == nullptr || size == 0 || size > 0x7FFFFFFFu - kFxpHeaderSize) return file;
-    file.assign(kFxpHeaderSize + size, 0);
-    auto put = [&file](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-    };
-    auto tag = [&file](size_t at, const char* four) { std::memcpy(&file[at], four, 4); };
-    tag(0, "CcnK");
-    put(4, static_cast<uint32_t>(size + kFxpHeaderSize - 8));
-    tag(8, "FPCh");
-    put(12, 1);
-    put(16, static_cast<uint32_t>(pluginID));
-    put(20, 1);
-    put(24, static_cast<uint32_t>(numParams));
-    const std::string shown = name.empty() ? std::string("init") : name.substr(0, 27);
-    std::memcpy(&file[28], shown.data(), shown.size());
-    put(56, static_cast<uint32_t>(size));
-    std::memcpy(&file[kFxpHeaderSize], chunk, size);
-    return file;
-}
-
-}  // namespace ZT_PresetContainers

@@ -39,13 +39,6 @@ constexpr size_t kFxpHeaderSize = 60;
 // "FPCh").
 Payload fxpChunk(const uint8_t* bytes, size_t size);
 
-// A program file of an opaque chunk, the header filled as fxpChunk reads
-// it: version 1, plug-in version 1, the program name cut to 27 bytes and
-// zero-filled ("init" when empty). An empty chunk gives an empty file
-// (nothing to save).
-std::vector<uint8_t> fxpProgram(int32_t pluginID, int32_t numParams, const std::string& name,
-                                const void* chunk, size_t size);
-
 // The component state ("Comp" chunk, the first of the chunk list's first
 // 128 entries) without its header: 176 bytes for a VST 2 wrapper's state
 // ("VstW"), else the 4-byte byte count of this product's VST 3 state.

@@ -1,4 +1,4 @@
-// The VST 2 program file the VST editors write for the preset views: the
+// The VST 2 program file with the parameter count the VST editors give: the
 // header as Python's struct module reads it (an outside reader of the
 // big-endian fields), and the file read back by our own extractor.
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ZT_Files/Presets/ZT_PresetContainerWriters.h"
 #include "ZT_Files/Presets/ZT_PresetContainers.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,19 +36,11 @@ std::string fxpHeaderAsPythonReadsIt(const std::vector<uint8_t>& file) {
 TEST(FxpProgram, AThousandByteStateMakesA1060ByteFile) {
     const std::string state(1000, 'x');
     const std::string name(30, 'N');  // cut to 27 characters and a zero
-    const auto file = ZT_PresetContainers::fxpProgram(0x5672506D, 42, name, state.data(), state.size());
+    const auto file = ZT_PresetContainers::makeFxpProgram(0x5672506D, 1, name, state, 42);
     ASSERT_EQ(file.size(), 1060u);
     EXPECT_EQ(fxpHeaderAsPythonReadsIt(file),
               "1060 CcnK 1052 FPCh 1 1450332269 1 42 " + std::string(27, 'N') + " 1 1000\n");
     const auto payload = ZT_PresetContainers::fxpChunk(file.data(), file.size());
     ASSERT_TRUE(payload) << payload.error;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(payload.data), payload.size), state);
-}
-
-TEST(FxpProgram, AnEmptyNameIsInitAndAnEmptyStateNoFile) {
-    const std::string state = "patch";
-    const auto file = ZT_PresetContainers::fxpProgram(1, 0, "", state.data(), state.size());
-    EXPECT_EQ(fxpHeaderAsPythonReadsIt(file), "65 CcnK 57 FPCh 1 1 1 0 init 24 5\n");
-    EXPECT_TRUE(ZT_PresetContainers::fxpProgram(1, 0, "x", state.data(), 0).empty());
-    EXPECT_TRUE(ZT_PresetContainers::fxpProgram(1, 0, "x", nullptr, 5).empty());
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace ZT_Vst3 {
 
@@ -135,7 +136,12 @@ std::unique_ptr<HostEditor> HostEditor::open(IEditController* controller, std::s
         error = "the view does not take an X11 window";
         return nullptr;
     }
-    editor->m_display = XOpenDisplay(display.empty() ? nullptr : display.c_str());
+    // A server that was started a moment ago may refuse the first
+    // connections: a few tries over a second.
+    for (int attempt = 0; attempt < 20 && editor->m_display == nullptr; ++attempt) {
+        editor->m_display = XOpenDisplay(display.empty() ? nullptr : display.c_str());
+        if (editor->m_display == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     if (editor->m_display == nullptr) {
         error = "no X display";
         return nullptr;
