@@ -144,6 +144,33 @@ std::vector<uint8_t> ZT_Base_View_Interface::createNativePreset() {
                                                engine->getNumParameters(true));
 }
 
+bool ZT_Base_View_Interface::splitPresetFile(const char* text, std::string& name,
+                                             std::string& extension) {
+    const std::string file = text != nullptr ? std::string(text, strnlen(text, 255)) : "";
+    if (file.size() <= 4) return false;
+    const size_t dot = file.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        name = file;
+        extension.clear();
+    } else {
+        name = file.substr(0, dot);
+        extension = file.substr(dot + 1);
+    }
+    return true;
+}
+
+void ZT_Base_View_Interface::applyPresentPresetChanged() {
+    ZT_parameter* file = findParameter("PCore", "PFile");
+    ModulePresetList* list = findModulePresetList("Presets");
+    if (file == nullptr || list == nullptr) return;
+    std::string name, extension;
+    if (!splitPresetFile(static_cast<const char*>(getParameterValue(file->ParamID)), name, extension))
+        return;
+    ZT_STD::printv("ZT_VST3_ViewInterface::presentPresetChanged %s %s", name.c_str(),
+                   extension.c_str());
+    ZT_PresetLists::setPendingSelection(list, name.c_str(), extension.c_str());
+}
+
 void ZT_Base_View_Interface::externSetPresetName(const char* name) {
     ModulePresetList* list = findModulePresetList("Presets");
     if (list != nullptr && name != nullptr && ZT_PresetLists::currentPresetName(list) != name)

@@ -18,6 +18,7 @@
 #include "ZT_View/ZT_View_Interface.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 struct ZT_parameter;
@@ -51,12 +52,21 @@ public:
     // The current state as a VST 2 program file named after the "Presets"
     // list's current preset; empty without a state text.
     std::vector<uint8_t> createNativePreset() override;
+    // A preset file name ("PCore" "PFile") cut at its last '.' that is not
+    // its first character: the name before, the extension after (empty
+    // without such a dot). False for a text of 4 characters or fewer.
+    static bool splitPresetFile(const char* text, std::string& name, std::string& extension);
     // The host named the preset: the "Presets" list selects it by name
     // (".fxp") when it is another than its current one, without loading
     // it; the editor shows the name in any case.
     virtual void externSetPresetName(const char* name);
 
 protected:
+    // A state or a program change replaced the preset (on the main thread:
+    // off it the door only notes it, ZT_View_Interface::presentPresetChanged):
+    // the preset file's name and extension go to the "Presets" list as its
+    // pending selection, which it applies at its next tick.
+    void applyPresentPresetChanged() override;
     // The host's number of an automatable parameter (its published
     // number), -1 for any other.
     int32_t automatableNumber(int32_t index);

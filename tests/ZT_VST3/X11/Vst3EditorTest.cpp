@@ -413,3 +413,26 @@ TEST(Vst3EditorBundle, TheBuiltModulesEditorShowsWhatTheScreenshotToolPaints) {
                      20.0, true);
     EXPECT_EQ(out, "0") << "pixels differing between the host's window and the screenshot";
 }
+
+TEST(Vst3EditorView, ThePresetFileNameSplitsAtItsLastDot) {
+    const struct {
+        const char* text;
+        bool split;
+        const char* name;
+        const char* extension;
+    } cases[] = {{"Lead.fxp", true, "Lead", "fxp"},
+                 {"Bass v1.2.vpt", true, "Bass v1.2", "vpt"},
+                 {"Pad.vstpreset", true, "Pad", "vstpreset"},
+                 {"NoExtension", true, "NoExtension", ""},
+                 {".hidden", true, ".hidden", ""},
+                 {"A.vp", false, "", ""},
+                 {"", false, "", ""},
+                 {nullptr, false, "", ""}};
+    for (const auto& c : cases) {
+        std::string name, extension;
+        EXPECT_EQ(ZT_Base_View_Interface::splitPresetFile(c.text, name, extension), c.split)
+            << (c.text != nullptr ? c.text : "null");
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(extension, c.extension);
+    }
+}
