@@ -22,6 +22,7 @@
 
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
+#include "ZT_View/ZT_Layout.h"
 #include "ZT_View/ZT_PreferencesView.h"
 #include "ZT_View/ZT_ValueToStringObject.h"
 #include "ZT_View/ZT_ViewMan.h"
@@ -822,9 +823,35 @@ ZT_ViewControl* ZT_ViewControl::createLabel(uint32_t captionFlags) {
     ZT_ViewControl* label = m_viewMan->createControl("Label");
     if (label == nullptr) return nullptr;
     label->setLabelText(m_name);
+    // The label class is above this one: it takes the mark as a script key.
+    label->setProperty("parentLabel", 0, "yes");
     addControl(label, kAllLayers, true);
     label->alignTo(&m_bounds, static_cast<int32_t>(captionFlags >> 8), false);
     label->setEditMode(true);
     label->setVisible(true, kAllLayers, false);
     return label;
+}
+
+namespace {
+
+// The caption child of `control`: its first child when that is a "Label";
+// layout containers have none (their first child is laid out content).
+ZT_ViewControl* captionOf(const ZT_ViewControl* control) {
+    if (dynamic_cast<const ZT_Layout::Base*>(control) != nullptr) return nullptr;
+    ZT_ViewControl* child = control->getFirstChildControl();
+    if (child == nullptr || child->getTypeName() == nullptr ||
+        std::strcmp(child->getTypeName(), "Label") != 0)
+        return nullptr;
+    return child;
+}
+
+}  // namespace
+
+void ZT_ViewControl::setLabelText(const char* text) {
+    if (ZT_ViewControl* caption = captionOf(this)) caption->setLabelText(text);
+}
+
+const char* ZT_ViewControl::getLabelText() {
+    ZT_ViewControl* caption = captionOf(this);
+    return caption != nullptr ? caption->getLabelText() : nullptr;
 }

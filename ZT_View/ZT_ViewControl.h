@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+class View_AbstractButtonActionProvider;
 class ZT_Colour;
 class ZT_Context;
 class ZT_Graphic;
@@ -323,10 +324,14 @@ public:
     // sets its layer mask and makes its visibility follow this control;
     // with makeAbsolute its subtree is moved by this control's origin.
     virtual void addControl(ZT_ViewControl* child, uint32_t layerMask, bool makeAbsolute);
-    // A caption label (the label control brings it; null until then).
+    // The caption: a "Label" made through the registry, named after this
+    // control, marked as its parent's label, added on all layers and
+    // aligned by the caption mode; null when no label can be made.
     virtual ZT_ViewControl* createLabel(uint32_t captionFlags);
-    virtual void setLabelText(const char* text) {}
-    virtual const char* getLabelText() { return nullptr; }
+    // The text of the caption: the first child when it is a "Label" (not
+    // for layout containers). A label itself answers with its own text.
+    virtual void setLabelText(const char* text);
+    virtual const char* getLabelText();
     virtual const ZT_Rect& getBounds() const { return m_bounds; }
     // The visible part: the extent in edit mode, else the draw bounds
     // clipped to a container parent.
@@ -371,6 +376,9 @@ public:
     virtual void selectionMessage(ZT_Object* target, int32_t id, int32_t argument, void* data);
     virtual void printGeometry();
     virtual void showInInspector() {}
+    // The named button actions the control offers (View_ButtonAction.h);
+    // none here.
+    virtual View_AbstractButtonActionProvider* getButtonActionProvider() { return nullptr; }
     // A bounds undo step (kind 0 resize, 1 move) or a deletion (kind 4)
     // for this control, its children (withChildren), the siblings after it
     // (withSiblings), and the selected controls after it.
@@ -563,3 +571,9 @@ void ZT_ViewControl::forEachInTree(bool withSiblings, F&& f) {
         if (ZT_ViewControl* child = c->getFirstChildControl()) child->forEachInTree(true, f);
     }
 }
+
+// One section of the GUI editor's inspector: the pane `rows` x 20 points
+// high, its rider 20 points (collapsed, or a pane on the layer "-") or
+// rows x 20 + 20 high, the pane shown 20 points below the rider's top
+// while the rider is visible.
+void sizeInspectorPane(ZT_ViewControl* rider, ZT_ViewControl* pane, int32_t rows);

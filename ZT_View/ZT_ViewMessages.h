@@ -10,6 +10,11 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_HostGone = 0,
     ZT_ViewMessage_InterCom = 8,  // an inter-object message for a type: read it from the door
     ZT_ViewMessage_LogMarker = 12,           // a marker line in the debug log
+    // argument = a parameter id, data = the depth parameter of a matrix
+    // slot: modulation clients of that parameter attach; -1 and no data:
+    // every client detaches; a source number and no data: its assigner
+    // shows its modulations.
+    ZT_ViewMessage_ShowModulation = 29,
     ZT_ViewMessage_Reply = 33,               // answer the sender with id = argument, argument 33
     ZT_ViewMessage_CollectSelected = 34,     // selected controls answer like 33, argument 34
     ZT_ViewMessage_ModulatorUsage = 35,      // argument = in use, data = the source's name
@@ -33,6 +38,9 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_TextInputEnded = 67,      // argument = cancelled, data = user data
     ZT_ViewMessage_MovePorts = 68,           // argument = base index, data = int32 offset
     ZT_ViewMessage_RefreshAll = 70,          // the view manager refreshes every control
+    // The same number to the controls: a preset list changed its preset
+    // (data: the module name).
+    ZT_ViewMessage_PresetListChanged = 70,
     ZT_ViewMessage_ViewInitialized = 74,     // data = the UI open count
     ZT_ViewMessage_GuiScaleChanged = 75,
     ZT_ViewMessage_TypeKey = 76,    // data = key text, '^' Shift and '@' Command first
@@ -44,6 +52,9 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_CollectImageLoads = 127,    // data = ZT_ImageLoadRequests*
     ZT_ViewMessage_AnswerOne = 128,            // data = int32, set to 1
     ZT_ViewMessage_ScriptCommand = 189,
+    // argument = a submenu id, data = the control linked now: knobs and
+    // rotary switches add themselves to the submenu.
+    ZT_ViewMessage_CollectLinkTargets = 190,
     ZT_ViewMessage_StopWirePainting = 199,
 };
 

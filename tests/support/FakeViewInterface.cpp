@@ -3,6 +3,7 @@
 #include "ZT_View/ZT_ViewControl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,25 @@ int32_t FakeViewInterface::addParameter(const char* module, const char* shortNam
 
 void FakeViewInterface::setValue(int32_t index, float value) {
     std::memcpy(m_values.at(static_cast<size_t>(index)).data(), &value, sizeof value);
+}
+
+void FakeViewInterface::setValueNames(int32_t index, std::vector<std::string> names) {
+    m_valueNames.emplace_back(index, std::move(names));
+}
+
+void FakeViewInterface::getParameterValue(int32_t index, void* value, char* text, size_t size) {
+    const ZT_parameter* p = getParamInfo(index, false);
+    for (const auto& [named, names] : m_valueNames) {
+        if (named != index || p == nullptr || text == nullptr || size == 0) continue;
+        float v = 0.0f;
+        std::memcpy(&v, value != nullptr ? value : getParameterValue(index), sizeof v);
+        const long k = std::lround(v - p->minValue);
+        if (k >= 0 && static_cast<size_t>(k) < names.size()) {
+            std::snprintf(text, size, "%s", names[static_cast<size_t>(k)].c_str());
+            return;
+        }
+    }
+    ZT_View_Interface::getParameterValue(index, value, text, size);
 }
 
 float FakeViewInterface::value(int32_t index) {

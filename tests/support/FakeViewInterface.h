@@ -25,6 +25,9 @@ public:
                          float max, float value, uint32_t flags = 0);
     void setValue(int32_t index, float value);
     float value(int32_t index);
+    // The texts of the values minimum, minimum + 1, ... of an integer
+    // parameter (an enumeration), as the engine names them.
+    void setValueNames(int32_t index, std::vector<std::string> names);
 
     // Every call, one line each, e.g. "view_setParameter 3 0.25",
     // "connect 3 1", "sendInterComMessage AudioMan COM_VIEW_INITIALIZED".
@@ -44,6 +47,8 @@ public:
     void checkAutomatableConnections() override { calls.push_back("checkAutomatableConnections"); }
     ZT_parameter* findParameter(const char* moduleName, const char* parameterName) override;
     void* getParameterValue(int32_t index) override;
+    // A named value's name; else the base's text.
+    void getParameterValue(int32_t index, void* value, char* text, size_t size = 32) override;
     using ZT_View_Interface::getParameterValue;
     // Stores the value and shows it on the parameter's bound controls.
     void view_setParameter(int32_t index, void* value) override;
@@ -70,6 +75,7 @@ private:
     std::deque<ZT_parameterModuleInfo> m_modules;
     std::deque<ZT_parameter> m_parameters;
     std::deque<std::vector<uint8_t>> m_values;
+    std::vector<std::pair<int32_t, std::vector<std::string>>> m_valueNames;
     std::vector<std::pair<int32_t, ZT_ViewControl_PortInstance*>> m_connections;
 };
 

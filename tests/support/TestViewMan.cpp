@@ -1,6 +1,7 @@
 #include "tests/support/TestViewMan.h"
 
 #include "ZT_View/ZT_ImageLoader.h"
+#include "ZT_View/ZT_MenuItem.h"
 #include "tests/support/ViewTestControl.h"
 #include "tests/support/ViewTestLabel.h"
 
@@ -20,6 +21,14 @@ void TestViewMan::loadSetup(const std::string& path, int32_t editable, const cha
 
 std::thread::id TestViewMan::imageLoaderThread() const {
     return m_imageLoader != nullptr ? m_imageLoader->getThreadId() : std::thread::id();
+}
+
+int32_t TestViewMan::showPopupMenu(int32_t reserved, int32_t indexUnderMouse) {
+    std::vector<uint32_t> flags;
+    for (int32_t i = 1; i <= getMenuItemCount(); ++i) flags.push_back(getMenuItem(i)->flags);
+    shownFlags.push_back(std::move(flags));
+    shownUnderMouse.push_back(indexUnderMouse);
+    return ZT_Headless_ViewMan::showPopupMenu(reserved, indexUnderMouse);
 }
 
 bool TestViewMan::handleKeyEvent(int32_t character, uint32_t modifiers) {

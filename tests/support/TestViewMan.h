@@ -31,6 +31,9 @@ public:
     void loadSetup(const std::string& path, int32_t editable, const char* parentName) override;
     // Records the key, then dispatches it.
     bool handleKeyEvent(int32_t character, uint32_t modifiers) override;
+    // Records each entry's flags and the entry under the pointer, then
+    // answers as the headless view manager does.
+    int32_t showPopupMenu(int32_t reserved, int32_t indexUnderMouse) override;
     // Records the message (subject, body).
     void receiveCom(const char* subject, const char* body) override {
         coms.emplace_back(subject != nullptr ? subject : "", body != nullptr ? body : "");
@@ -40,6 +43,10 @@ public:
     int32_t loadSetups = 0;
     std::vector<std::pair<int32_t, uint32_t>> keys;
     std::vector<std::pair<std::string, std::string>> coms;
+    // Per shown menu: the flags of entries 1..n, and the entry shown under
+    // the pointer (0 none).
+    std::vector<std::vector<uint32_t>> shownFlags;
+    std::vector<int32_t> shownUnderMouse;
 
     // The references input dispatch keeps (set here by tests).
     ZT_ViewControl*& hoverControl() { return m_hover.control; }
@@ -51,6 +58,16 @@ public:
     bool timerChainRebuildPending() const { return m_timerChainChanged; }
     // The thread that decodes this editor's images (none before it starts).
     std::thread::id imageLoaderThread() const;
+    // The modifiers of the last event, as an action sees them.
+    uint32_t& lastModifiers() { return m_lastModifiers; }
+    std::string& currentScriptPath() { return m_currentScriptPath; }
+    // Links and folders the editor asked the desktop to open (nothing is
+    // opened).
+    bool openWithDesktop(const std::string& target) override {
+        opened.push_back(target);
+        return true;
+    }
+    std::vector<std::string> opened;
 };
 
 struct ViewRig {

@@ -78,6 +78,23 @@ TEST(EditorShot, TheFixturePaintsItsGoldenAtScalesOneAndTwo) {
     }
 }
 
+// Every value and text control of the controls' script fixture, at scale
+// 2, in their vector looks and colours, text included.
+TEST(EditorShot, TheControlsFixturePaintsItsGoldenAtScaleTwo) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const std::string script =
+        (ZT_Test::sourceDir() / "tests/ZT_View/Controls/scripts/EveryControl.txt").string();
+    const fs::path picture = dir.path() / "controls.png";
+    const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+        {ZT_EDITOR_SHOT_PROGRAM, "--script", script, "--scale", "2", "-o", picture.string()}, {},
+        dir.path() / "log", 120);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("editor 400.00 x 240.00 points, 800 x 480 pixels"), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/controls-2.png"));
+}
+
 TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;

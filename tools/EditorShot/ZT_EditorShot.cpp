@@ -5,6 +5,7 @@
 #include "Platform/ZT_PngEncoder.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
+#include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ZT_Cairo_Context.h"
 #include "ZT_View/ZT_Pulsemire_X11View.h"
@@ -186,6 +187,8 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         return 1;
     }
     {
+        // The editor's controls, as a front end provides them.
+        ZT_ControlFactories::provideControlFactories();
         ZT_X11_ViewMan viewMan(&door, nullptr, nullptr, &view);
         view.setViewMan(&viewMan, false);
         viewMan.setProcessDescription(description);

@@ -1,0 +1,42 @@
+#include "ZT_View/Controls/ZT_ControlFactories.h"
+
+#include "ZT_View/Controls/ZT_View_EncoderRGB.h"
+#include "ZT_View/Controls/ZT_View_Header.h"
+#include "ZT_View/Controls/ZT_View_Knob.h"
+#include "ZT_View/Controls/ZT_View_KnobInt.h"
+#include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Controls/ZT_View_RadiusDial.h"
+#include "ZT_View/Controls/ZT_View_Rec_Knob.h"
+#include "ZT_View/Controls/ZT_View_SnapshotDial.h"
+#include "ZT_View/Controls/ZT_View_TextInput.h"
+#include "ZT_View/Controls/ZT_View_ValueDisplay.h"
+#include "ZT_View/ZT_View_ControlsRegistrar.h"
+
+namespace ZT_ControlFactories {
+
+void provideControlFactories() {
+    struct Row {
+        const char* type;
+        ZT_ControlFactory factory;
+        int32_t size;
+    };
+    static const Row kRows[] = {
+        {ZT_View_Label::kTypeName, &ZT_View_Label::create, sizeof(ZT_View_Label)},
+        {ZT_View_TextInput::kTypeName, &ZT_View_TextInput::create, sizeof(ZT_View_TextInput)},
+        {ZT_View_Header::kTypeName, &ZT_View_Header::create, sizeof(ZT_View_Header)},
+        {ZT_View_ValueDisplay::kTypeName, &ZT_View_ValueDisplay::create,
+         sizeof(ZT_View_ValueDisplay)},
+        {ZT_View_Knob::kTypeName, &ZT_View_Knob::create, sizeof(ZT_View_Knob)},
+        {ZT_View_KnobInt::kTypeName, &ZT_View_KnobInt::create, sizeof(ZT_View_KnobInt)},
+        {ZT_View_Rec_Knob::kTypeName, &ZT_View_Rec_Knob::create, sizeof(ZT_View_Rec_Knob)},
+        {ZT_View_EncoderRGB::kTypeName, &ZT_View_EncoderRGB::create, sizeof(ZT_View_EncoderRGB)},
+        {ZT_View_RadiusDial::kTypeName, &ZT_View_RadiusDial::create, sizeof(ZT_View_RadiusDial)},
+        {ZT_View_SnapshotDial::kTypeName, &ZT_View_SnapshotDial::create,
+         sizeof(ZT_View_SnapshotDial)},
+    };
+    for (const Row& row : kRows)
+        ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
+                                                  static_cast<int32_t>(row.size));
+}
+
+}  // namespace ZT_ControlFactories

@@ -1,0 +1,15 @@
+// The factories of the editor's controls for the registry's built-in rows
+// (ZT_View_ControlsRegistrar::provideFactory). The control library is
+// above the editor core, so whoever opens an editor with these controls
+// (a front end's editor, the screenshot tool, the tests) calls
+// provideControlFactories once before its first view manager initializes;
+// calling it again changes nothing.
+//
+// Thread contract: main (GUI) thread.
+#pragma once
+
+namespace ZT_ControlFactories {
+
+void provideControlFactories();
+
+}  // namespace ZT_ControlFactories

@@ -1,0 +1,59 @@
+#include "ZT_View/Controls/ZT_ControlMenus.h"
+
+#include "ZT_View/ZT_MenuItem.h"
+#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ZT_ViewMan.h"
+
+namespace ZT_ControlMenus {
+
+int32_t itemArgument(const ZT_MenuItem* item) {
+    return item != nullptr ? static_cast<int16_t>(static_cast<uint32_t>(item->id) >> 16) : 0;
+}
+
+int32_t itemCommand(const ZT_MenuItem* item) {
+    return item != nullptr ? (item->id & 0xFFFF) : 0;
+}
+
+bool beginEditMenu(ZT_ViewControl& control, const vec2& point, bool standalone) {
+    ZT_ViewMan* vm = control.getViewMan();
+    if (vm == nullptr) return false;
+    if (standalone) {
+        vm->beginMenu(&control, &point, kEditMenu);
+        vm->addMenuItem(0, 0, control.getName(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
+    }
+    return true;
+}
+
+bool endEditMenu(ZT_ViewControl& control, bool standalone) {
+    ZT_ViewMan* vm = control.getViewMan();
+    if (standalone && vm != nullptr) return vm->showPopupMenu(0, 0) != 0;
+    return true;
+}
+
+void addAlignItems(ZT_ViewMan* viewMan, int32_t alignment) {
+    if (viewMan == nullptr) return;
+    const char* titles[3] = {"align left", "align center", "align right"};
+    for (int32_t a = 0; a < 3; ++a)
+        viewMan->addMenuItem(
+            0, itemId(kCommandAction, a + 3), titles[a], nullptr,
+            ZT_MenuItem::kCheckable | (alignment == a ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+            nullptr);
+}
+
+bool alignCommand(int32_t menu, const ZT_MenuItem* item, int32_t* alignment) {
+    if (menu != kEditMenu || itemCommand(item) != kCommandAction) return false;
+    const int32_t argument = itemArgument(item);
+    if (argument >= 3 && argument <= 5 && alignment != nullptr) *alignment = argument - 3;
+    return true;
+}
+
+void addLinkTarget(ZT_ViewControl& control, int32_t subMenu, const void* current) {
+    ZT_ViewMan* vm = control.getViewMan();
+    if (control.isDisposed() || vm == nullptr) return;
+    vm->addMenuItem(subMenu, itemId(kCommandObject, subMenu), control.getName(), nullptr,
+                    ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
+                        (current == &control ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+                    &control);
+}
+
+}  // namespace ZT_ControlMenus
