@@ -208,9 +208,13 @@ TEST(VstEditor, EditIdleTakesTheHousekeepingOverWithoutGapOrDoubleTick) {
     loop->removeTimer(probe);
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_GE(ticks.size(), 20u);
+    // The ticks keep their schedule: one that the editor's opening work on
+    // the main thread delays (its preset database is set up there) is
+    // followed by the next on time, some 25 ms later under load; a tick run
+    // twice, by both threads, comes within a millisecond or two.
     for (size_t i = 1; i < ticks.size(); ++i) {
         const double gap = ticks[i].first - ticks[i - 1].first;
-        EXPECT_GT(gap, 0.03) << "a doubled tick at " << ticks[i].first;
+        EXPECT_GT(gap, 0.01) << "a doubled tick at " << ticks[i].first;
         EXPECT_LT(gap, 0.15) << "a gap at " << ticks[i].first;
     }
     int onMain = 0;
