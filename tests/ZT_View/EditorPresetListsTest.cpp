@@ -101,6 +101,14 @@ TEST(EditorPresetLists, TheMainListIsTheProductDatabaseInTheHomeAndPresetsLoadAn
               e.home() / ".local" / "share" / "Vorn" / "Pulsemire");
     ASSERT_TRUE(e.ready(*list));
 
+    // A host's report of its preset, with the file's extension, is the
+    // list's at the next tick while it shows none of its own.
+    ASSERT_EQ(list->currentPresetName, "...");
+    ZT_PresetLists::setPendingSelection(list, "Programs/Acid Line", ".fxp");
+    e.vm->timerUpdate();
+    EXPECT_EQ(list->currentPresetName, "Acid Line");
+    EXPECT_EQ(list->currentPresetExtension, ".fxp");
+
     // A preset of the database loads into the engine through the door.
     list->loadPresetByPath((e.localPresets() / "Factory" / "Acid Line.vpt").string());
     EXPECT_EQ(e.coreText("PFile"), "Acid Line.vpt");
