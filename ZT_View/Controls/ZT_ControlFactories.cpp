@@ -8,6 +8,7 @@
 #include "ZT_View/Controls/ZT_View_RadiusDial.h"
 #include "ZT_View/Controls/ZT_View_Rec_Knob.h"
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
+#include "ZT_View/Controls/ZT_View_Slider.h"
 #include "ZT_View/Controls/ZT_View_TextInput.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
 #include "ZT_View/ZT_View_ControlsRegistrar.h"
@@ -34,7 +35,14 @@ void provideControlFactories() {
         {ZT_View_SnapshotDial::kTypeName, &ZT_View_SnapshotDial::create,
          sizeof(ZT_View_SnapshotDial)},
     };
+    // The sliders, fader bank, meter and display.
+    static const Row kSliderRows[] = {
+        {ZT_View_Slider::kTypeName, &ZT_View_Slider::create, sizeof(ZT_View_Slider)},
+    };
     for (const Row& row : kRows)
+        ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
+                                                  static_cast<int32_t>(row.size));
+    for (const Row& row : kSliderRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
                                                   static_cast<int32_t>(row.size));
 }
