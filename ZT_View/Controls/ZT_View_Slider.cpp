@@ -580,17 +580,9 @@ void ZT_View_Slider::draw(ZT_Context* context) {
             r = fb->maxValue - fb->minValue != 0.0f ? fb->maxValue - fb->minValue : 1.0f;
             v = m_feedback;
         }
-        const float w = m_bounds.w - 2.0f, h = m_bounds.h - 2.0f;
-        ZT_Rect bar;
-        if (m_vertical) {
-            const float zero = m_bounds.y + 1.0f + h + m * h / r;
-            const float len = std::fabs(v / r) * h;
-            bar = {m_bounds.x + 1.0f, v > 0.0f ? zero - len : zero, w, len};
-        } else {
-            const float zero = m_bounds.x + 1.0f - m * w / r;
-            const float len = std::fabs(v / r) * w;
-            bar = {v >= 0.0f ? zero : zero - len, m_bounds.y + 1.0f, len, h};
-        }
+        const ZT_Rect inner = {m_bounds.x + 1.0f, m_bounds.y + 1.0f, m_bounds.w - 2.0f,
+                               m_bounds.h - 2.0f};
+        ZT_Rect bar = ZT_ControlDrawing::valueBar(inner, v, m, r, m_vertical);
         context->setColour(colour);
         context->fillRect(&bar);
     }
