@@ -8,6 +8,7 @@
 #include "ZT_View/Controls/ZT_View_RadiusDial.h"
 #include "ZT_View/Controls/ZT_View_Rec_Knob.h"
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
+#include "ZT_View/Controls/ZT_View_FaderBox.h"
 #include "ZT_View/Controls/ZT_View_Meter.h"
 #include "ZT_View/Controls/ZT_View_Slider.h"
 #include "ZT_View/Controls/ZT_View_TextInput.h"
@@ -40,6 +41,7 @@ void provideControlFactories() {
     static const Row kSliderRows[] = {
         {ZT_View_Slider::kTypeName, &ZT_View_Slider::create, sizeof(ZT_View_Slider)},
         {ZT_View_Meter::kTypeName, &ZT_View_Meter::create, sizeof(ZT_View_Meter)},
+        {ZT_View_FaderBox::kTypeName, &ZT_View_FaderBox::create, sizeof(ZT_View_FaderBox)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
