@@ -10,6 +10,7 @@
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
 #include "ZT_View/Controls/ZT_View_FaderBox.h"
 #include "ZT_View/Controls/ZT_View_Meter.h"
+#include "ZT_View/Controls/ZT_View_RangeSlider.h"
 #include "ZT_View/Controls/ZT_View_Slider.h"
 #include "ZT_View/Controls/ZT_View_TextInput.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
@@ -41,6 +42,8 @@ void provideControlFactories() {
     static const Row kSliderRows[] = {
         {ZT_View_Slider::kTypeName, &ZT_View_Slider::create, sizeof(ZT_View_Slider)},
         {ZT_View_Meter::kTypeName, &ZT_View_Meter::create, sizeof(ZT_View_Meter)},
+        {ZT_View_RangeSlider::kTypeName, &ZT_View_RangeSlider::create,
+         sizeof(ZT_View_RangeSlider)},
         {ZT_View_FaderBox::kTypeName, &ZT_View_FaderBox::create, sizeof(ZT_View_FaderBox)},
     };
     for (const Row& row : kRows)
