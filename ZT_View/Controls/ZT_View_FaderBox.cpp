@@ -18,12 +18,25 @@ namespace {
 
 const int32_t kStepTypes[] = {k_meter, k_integer};
 const int32_t kFaderTypes[] = {k_float, k_xyAxis};
-#define ZT_FADER_PORT(n) {n, "Value " #n, 2, kFaderTypes}
-const ZT_PortDescriptor kFaderPorts[] = {
-    {0, "Hilite Step", 2, kStepTypes}, ZT_FADER_PORT(1),  ZT_FADER_PORT(2),  ZT_FADER_PORT(3),
-    ZT_FADER_PORT(4),  ZT_FADER_PORT(5),  ZT_FADER_PORT(6),  ZT_FADER_PORT(7),  ZT_FADER_PORT(8),
-    ZT_FADER_PORT(9),  ZT_FADER_PORT(10), ZT_FADER_PORT(11), ZT_FADER_PORT(12), ZT_FADER_PORT(13),
-    ZT_FADER_PORT(14), ZT_FADER_PORT(15), ZT_FADER_PORT(16)};
+#define ZT_FADER_PORT(n) \
+    { n, "Value " #n, 2, kFaderTypes }
+const ZT_PortDescriptor kFaderPorts[] = {{0, "Hilite Step", 2, kStepTypes},
+                                         ZT_FADER_PORT(1),
+                                         ZT_FADER_PORT(2),
+                                         ZT_FADER_PORT(3),
+                                         ZT_FADER_PORT(4),
+                                         ZT_FADER_PORT(5),
+                                         ZT_FADER_PORT(6),
+                                         ZT_FADER_PORT(7),
+                                         ZT_FADER_PORT(8),
+                                         ZT_FADER_PORT(9),
+                                         ZT_FADER_PORT(10),
+                                         ZT_FADER_PORT(11),
+                                         ZT_FADER_PORT(12),
+                                         ZT_FADER_PORT(13),
+                                         ZT_FADER_PORT(14),
+                                         ZT_FADER_PORT(15),
+                                         ZT_FADER_PORT(16)};
 #undef ZT_FADER_PORT
 const char kFaderColours[][32] = {"Background", "Border", "Value", "Hilite"};
 const char kFaderGraphics[][32] = {"SliderBackground", "SliderValue", "SliderHandle"};
@@ -50,7 +63,8 @@ ZT_ViewControl* ZT_View_FaderBox::create(ZT_ViewMan* viewMan, const ZT_Rect* bou
 ZT_View_FaderBox::ZT_View_FaderBox(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
-    declareSlots(0, kFaders + 1, kFaderPorts, 0, nullptr, 4, kFaderColours, 3, kFaderGraphics, true);
+    declareSlots(0, kFaders + 1, kFaderPorts, 0, nullptr, 4, kFaderColours, 3, kFaderGraphics,
+                 true);
 }
 
 float ZT_View_FaderBox::range(int32_t i) const {
@@ -134,14 +148,14 @@ bool ZT_View_FaderBox::createMenu(const vec2& point, bool standalone) {
     if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 1), "vertical",
-                           nullptr,
-                           ZT_MenuItem::kCheckable | (m_vertical ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                           nullptr);
+    m_viewMan->addMenuItem(
+        0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 1), "vertical", nullptr,
+        ZT_MenuItem::kCheckable | (m_vertical ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
-bool ZT_View_FaderBox::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_FaderBox::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                   ZT_MenuItem* item) {
     if (item != nullptr && value == ZT_ControlMenus::kEditMenu &&
         ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
         if (ZT_ControlMenus::itemArgument(item) == 1) m_vertical = !m_vertical;
@@ -168,7 +182,8 @@ void ZT_View_FaderBox::draw(ZT_Context* context) {
         if (valueGraphic != nullptr) valueGraphic->paintSimple(context, &c, t);
         if (valueColour != nullptr) {
             const ZT_Rect inner = {c.x + 1.0f, c.y + 1.0f, c.w - 2.0f, c.h - 2.0f};
-            ZT_Rect bar = ZT_ControlDrawing::valueBar(inner, m_value[i], m_minimum[i], r, m_vertical);
+            ZT_Rect bar =
+                ZT_ControlDrawing::valueBar(inner, m_value[i], m_minimum[i], r, m_vertical);
             const bool lit = i == m_highlighted && hilite != nullptr;
             if (i == m_highlighted && m_vertical && bar.h < 1.0f) {
                 bar.y += bar.h / 2.0f - 0.5f;

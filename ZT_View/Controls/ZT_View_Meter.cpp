@@ -48,7 +48,8 @@ struct ZT_View_Meter::ScriptKeys {
          [](const M& m, std::string& v) { return yes(v, m.m_dimming); }},
         {"RunningLight", [](M& m, const char*) { m.m_runningLight = true; },
          [](const M& m, std::string& v) { return yes(v, m.m_runningLight); }},
-        {"runningStep", [](M& m, const char* v) { m.m_runningStep = ZT_ControlScriptKeys::toFloat(v); },
+        {"runningStep",
+         [](M& m, const char* v) { m.m_runningStep = ZT_ControlScriptKeys::toFloat(v); },
          [](const M& m, std::string& v) {
              v = ZT_ControlScriptKeys::fromFloat(m.m_runningStep);
              return m.m_runningLight;
@@ -133,7 +134,8 @@ void ZT_View_Meter::refreshModule() {
     ZT_parameter* p = m_ports[0].parameter;
     ZT_View_Interface* door = m_viewMan->getViewInterface();
     const int32_t count = door->getNumParameters();
-    for (int32_t i = p->ParamID - static_cast<int32_t>(p->indexInModule); i >= 0 && i < count; ++i) {
+    for (int32_t i = p->ParamID - static_cast<int32_t>(p->indexInModule); i >= 0 && i < count;
+         ++i) {
         ZT_parameter* q = door->getParamInfo(i, false);
         if (q == nullptr || q->moduleIndex != p->moduleIndex) break;
         if (q->type == k_meter || (q->flags & kMeterSkippedFlags) != 0) continue;
@@ -184,14 +186,14 @@ bool ZT_View_Meter::createMenu(const vec2& point, bool standalone) {
     const char* titles[] = {"vertical", "ModuleUpdate", "Dimming", "RunningLight"};
     const bool on[] = {m_vertical, m_moduleUpdate, m_dimming, m_runningLight};
     for (int32_t i = 0; i < 4; ++i)
-        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, i + 1),
-                               titles[i], nullptr,
-                               ZT_MenuItem::kCheckable | (on[i] ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                               nullptr);
+        m_viewMan->addMenuItem(
+            0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, i + 1), titles[i], nullptr,
+            ZT_MenuItem::kCheckable | (on[i] ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
-bool ZT_View_Meter::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_Meter::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                ZT_MenuItem* item) {
     if (item != nullptr && value == ZT_ControlMenus::kEditMenu &&
         ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
         bool* flags[] = {&m_vertical, &m_moduleUpdate, &m_dimming, &m_runningLight};
@@ -211,46 +213,47 @@ void ZT_View_Meter::draw(ZT_Context* context) {
     if (ZT_Graphic* background = getGraphic(0)) background->paintSimple(context, &bounds, 1.0f);
     ZT_ControlDrawing::fillAndFrame(context, m_bounds, getColour(0), getColour(1));
     if (m_ports[0].parameter != nullptr) do {
-        const float t = std::min(1.0f, (m_value - m_minimum) / range());
-        const bool lit = inWindow(m_value);
-        if (ZT_Graphic* valueGraphic = getGraphic(1)) {
-            if (m_runningLight) {
-                valueGraphic->paintSimple(context, &bounds, lit ? 1.0f : 0.0f);
-                break;
+            const float t = std::min(1.0f, (m_value - m_minimum) / range());
+            const bool lit = inWindow(m_value);
+            if (ZT_Graphic* valueGraphic = getGraphic(1)) {
+                if (m_runningLight) {
+                    valueGraphic->paintSimple(context, &bounds, lit ? 1.0f : 0.0f);
+                    break;
+                }
+                valueGraphic->paintSimple(context, &bounds, t);
             }
-            valueGraphic->paintSimple(context, &bounds, t);
-        }
-        if (m_runningLight && !lit) break;
-        const float brightness =
-            m_runningLight && m_dimming && m_runningRange != 0.0f
-                ? 1.0f - (m_value - m_runningStep) / m_runningRange
-                : 1.0f;
-        const ZT_Rect inner = {m_bounds.x + 1.0f, m_bounds.y + 1.0f, m_bounds.w - 2.0f, m_bounds.h - 2.0f};
-        if (ZT_Colour* colour = getColour(2)) {
-            ZT_Rect bar = inner;
-            if (m_runningLight) {
-                context->setColourRGBA(colour->getRed(), colour->getGreen(), colour->getBlue(),
-                                       colour->getAlpha() * brightness);
-            } else {
-                bar = ZT_ControlDrawing::valueBar(inner, m_value, m_minimum, range(), m_vertical);
-                context->setColour(colour);
+            if (m_runningLight && !lit) break;
+            const float brightness = m_runningLight && m_dimming && m_runningRange != 0.0f
+                                         ? 1.0f - (m_value - m_runningStep) / m_runningRange
+                                         : 1.0f;
+            const ZT_Rect inner = {m_bounds.x + 1.0f, m_bounds.y + 1.0f, m_bounds.w - 2.0f,
+                                   m_bounds.h - 2.0f};
+            if (ZT_Colour* colour = getColour(2)) {
+                ZT_Rect bar = inner;
+                if (m_runningLight) {
+                    context->setColourRGBA(colour->getRed(), colour->getGreen(), colour->getBlue(),
+                                           colour->getAlpha() * brightness);
+                } else {
+                    bar =
+                        ZT_ControlDrawing::valueBar(inner, m_value, m_minimum, range(), m_vertical);
+                    context->setColour(colour);
+                }
+                context->fillRect(&bar);
             }
-            context->fillRect(&bar);
-        }
-        ZT_Graphic* handle = getGraphic(2);
-        if (handle != nullptr && handle->getWidth() > 0.0f && handle->getHeight() > 0.0f) {
-            const float p = m_runningLight ? brightness : t;
-            ZT_Rect r;
-            if (m_vertical) {
-                const float hh = m_bounds.w * handle->getHeight() / handle->getWidth();
-                r = {m_bounds.x, m_bounds.y + (1.0f - p) * (m_bounds.h - hh), m_bounds.w, hh};
-            } else {
-                const float hw = m_bounds.h * handle->getWidth() / handle->getHeight();
-                r = {m_bounds.x + p * (m_bounds.w - hw), m_bounds.y, hw, m_bounds.h};
+            ZT_Graphic* handle = getGraphic(2);
+            if (handle != nullptr && handle->getWidth() > 0.0f && handle->getHeight() > 0.0f) {
+                const float p = m_runningLight ? brightness : t;
+                ZT_Rect r;
+                if (m_vertical) {
+                    const float hh = m_bounds.w * handle->getHeight() / handle->getWidth();
+                    r = {m_bounds.x, m_bounds.y + (1.0f - p) * (m_bounds.h - hh), m_bounds.w, hh};
+                } else {
+                    const float hw = m_bounds.h * handle->getWidth() / handle->getHeight();
+                    r = {m_bounds.x + p * (m_bounds.w - hw), m_bounds.y, hw, m_bounds.h};
+                }
+                handle->paintSimple(context, &r, p);
             }
-            handle->paintSimple(context, &r, p);
-        }
-    } while (false);
+        } while (false);
     if (m_ports[1].parameter != nullptr) {
         float scale = 1.0f / 254.0f;
         if (m_divisor == 0)
@@ -260,10 +263,11 @@ void ZT_View_Meter::draw(ZT_Context* context) {
         for (int32_t c = 0; c < 8; ++c) {
             if (m_record[c] == 255) continue;
             const float pos = static_cast<float>(m_record[c]) * scale;
-            ZT_Rect r = m_vertical ? ZT_Rect{m_bounds.x, m_bounds.y + (1.0f - pos) * (m_bounds.h - 1.0f),
-                                             m_bounds.w, 1.0f}
-                                   : ZT_Rect{m_bounds.x + (m_bounds.w - 1.0f) * pos, m_bounds.y, 1.0f,
-                                             m_bounds.h};
+            ZT_Rect r =
+                m_vertical
+                    ? ZT_Rect{m_bounds.x, m_bounds.y + (1.0f - pos) * (m_bounds.h - 1.0f),
+                              m_bounds.w, 1.0f}
+                    : ZT_Rect{m_bounds.x + (m_bounds.w - 1.0f) * pos, m_bounds.y, 1.0f, m_bounds.h};
             if (ZT_Colour* colour = getColour(2 + c)) context->setColour(colour);
             context->fillRect(&r);
         }

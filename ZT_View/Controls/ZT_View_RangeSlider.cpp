@@ -91,16 +91,23 @@ float ZT_View_RangeSlider::portPosition(int32_t n, float fallback) {
     return std::clamp((portValue(n, p->minValue) - p->minValue) / r, 0.0f, 1.0f);
 }
 
-float ZT_View_RangeSlider::getLowerPosition() { return portPosition(0, m_lower); }
-float ZT_View_RangeSlider::getUpperPosition() { return portPosition(1, m_upper); }
-float ZT_View_RangeSlider::getLowerValue() { return portValue(0, m_lower); }
-float ZT_View_RangeSlider::getUpperValue() { return portValue(1, m_upper); }
+float ZT_View_RangeSlider::getLowerPosition() {
+    return portPosition(0, m_lower);
+}
+float ZT_View_RangeSlider::getUpperPosition() {
+    return portPosition(1, m_upper);
+}
+float ZT_View_RangeSlider::getLowerValue() {
+    return portValue(0, m_lower);
+}
+float ZT_View_RangeSlider::getUpperValue() {
+    return portValue(1, m_upper);
+}
 
 float ZT_View_RangeSlider::pointToValue(const vec2& point) {
     const float th = m_triangleHeight, L = travel();
     if (L == 0.0f) return m_lowestLower;
-    if (m_verticalProperty)
-        return total() * (m_bounds.y + m_bounds.h - th - point.y) / L;
+    if (m_verticalProperty) return total() * (m_bounds.y + m_bounds.h - th - point.y) / L;
     return total() * (point.x - (m_bounds.x + th)) / L;
 }
 
@@ -388,7 +395,8 @@ bool ZT_View_RangeSlider::createMenu(const vec2& point, bool standalone) {
         if (client == nullptr || c->isDisposed()) continue;
         ++found;
         m_viewMan->addMenuItem(
-            clients, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandObject, 0), c->getName(), nullptr,
+            clients, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandObject, 0), c->getName(),
+            nullptr,
             ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
                 (client->m_rangeSlider == this ? uint32_t{ZT_MenuItem::kChecked} : 0u),
             c);
@@ -401,7 +409,8 @@ bool ZT_View_RangeSlider::menuCommand(const vec2& point, int32_t value, int32_t 
                                       ZT_MenuItem* item) {
     if (item != nullptr && value == ZT_ControlMenus::kEditMenu &&
         ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandObject) {
-        if (auto* client = dynamic_cast<iRangeSliderClient*>(static_cast<ZT_ViewControl*>(item->data)))
+        if (auto* client =
+                dynamic_cast<iRangeSliderClient*>(static_cast<ZT_ViewControl*>(item->data)))
             connectClient(client, !isClientConnected(client));
         return true;
     }
@@ -451,8 +460,8 @@ void ZT_View_RangeSlider::outputProperties(FILE* file) {
         auto* control = dynamic_cast<ZT_ViewControl*>(m_clients[n]);
         if (control == nullptr) continue;
         ZT_STD::printv("Name %d %s", n, control->getName());
-        std::fprintf(file, "\nPROPERTY control='%s' name='client' id='%d' value='%s'", name.c_str(), n,
-                     escapeScriptValue(control->getName()).c_str());
+        std::fprintf(file, "\nPROPERTY control='%s' name='client' id='%d' value='%s'", name.c_str(),
+                     n, escapeScriptValue(control->getName()).c_str());
     }
 }
 
@@ -464,7 +473,8 @@ void ZT_View_RangeSlider::setProperty(const char* name, int32_t index, const cha
                 connectClient(client, true);
             else
                 ZT_STD::printv(
-                    "NULL -> iRangeSliderClient* client = dynamic_cast<iRangeSliderClient*>( inClient );");
+                    "NULL -> iRangeSliderClient* client = dynamic_cast<iRangeSliderClient*>( "
+                    "inClient );");
             return;
         }
     }

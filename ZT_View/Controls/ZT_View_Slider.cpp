@@ -109,8 +109,8 @@ void ZT_View_Slider::connectParameterPort(int32_t n, ZT_parameter* parameter) {
         m_default = parameter->defaultValue;
         if ((parameter->type & 0xFF) == k_integer) {
             m_stepped = true;
-            m_valueNames.fillFromParameter(m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr,
-                                           parameter);
+            m_valueNames.fillFromParameter(
+                m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr, parameter);
         }
     } else if (n == 1 && parameter != nullptr) {
         setTimerEnabled(true);
@@ -342,7 +342,8 @@ bool ZT_View_Slider::mouseDown(const vec2& point, uint32_t modifiers) {
     }
     if (m_ports[2].parameter != nullptr) readSnaps();
     m_snappingActive = (modifiers & kSliderCommand) != 0 && !m_vertical;
-    if ((modifiers & kSliderControl) != 0 && m_ports[0].parameter != nullptr && m_viewMan != nullptr) {
+    if ((modifiers & kSliderControl) != 0 && m_ports[0].parameter != nullptr &&
+        m_viewMan != nullptr) {
         m_viewMan->beginMenu(this, &point, 0);
         addParameterMenuItems(0);
         addAssignMenu(0);
@@ -446,8 +447,8 @@ void ZT_View_Slider::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
         return;
     }
     if (m_ports[0].parameter == nullptr) return;
-    m_viewMan->addUndoObject(
-        new ZT_ViewControl_ParameterUndo(m_viewMan, "Change Parameter", m_ports[0].parameter, this));
+    m_viewMan->addUndoObject(new ZT_ViewControl_ParameterUndo(m_viewMan, "Change Parameter",
+                                                              m_ports[0].parameter, this));
     setAndChange(m_default);
 }
 
@@ -528,7 +529,8 @@ bool ZT_View_Slider::createMenu(const vec2& point, bool standalone) {
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
-bool ZT_View_Slider::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_Slider::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                 ZT_MenuItem* item) {
     if (item == nullptr) return true;
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = itemArgument(item);
@@ -586,8 +588,8 @@ void ZT_View_Slider::draw(ZT_Context* context) {
         context->setColour(colour);
         context->fillRect(&bar);
     }
-    if (isInEditMode() &&
-        (m_insetLeft != 0.0f || m_insetTop != 0.0f || m_insetRight != 0.0f || m_insetBottom != 0.0f)) {
+    if (isInEditMode() && (m_insetLeft != 0.0f || m_insetTop != 0.0f || m_insetRight != 0.0f ||
+                           m_insetBottom != 0.0f)) {
         ZT_Rect r = {m_bounds.x + m_insetLeft + 0.5f, m_bounds.y + m_insetTop + 0.5f,
                      m_bounds.w - m_insetLeft - m_insetRight - 1.0f,
                      m_bounds.h - m_insetTop - m_insetBottom - 1.0f};
@@ -637,7 +639,8 @@ void ZT_View_Slider::setProperty(const char* name, int32_t index, const char* va
     if (name != nullptr && value != nullptr && std::strcmp(name, "clientpane") == 0) {
         ZT_ViewControl* root = m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr;
         auto* pane = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(root, value));
-        if (index < LayerSelectionExtension::kSlots && pane != nullptr) m_layers.setClientPane(pane, index);
+        if (index < LayerSelectionExtension::kSlots && pane != nullptr)
+            m_layers.setClientPane(pane, index);
         return;
     }
     if (!ZT_ControlScriptKeys::read(*this, ScriptKeys::rows, name, value))

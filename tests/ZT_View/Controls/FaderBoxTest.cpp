@@ -36,14 +36,16 @@ struct FaderEditor {
     FaderEditor() {
         step = e.door().addParameter("Seq", "Step", k_meter, 0, 15, 0);
         for (int32_t i = 1; i <= 16; ++i) {
-            const int32_t p = e.door().addParameter("Seq", ("V" + std::to_string(i)).c_str(), k_float,
-                                                    i == 16 ? 0.5f : 0.0f, i == 16 ? 0.5f : 1.0f, 0.5f);
+            const int32_t p =
+                e.door().addParameter("Seq", ("V" + std::to_string(i)).c_str(), k_float,
+                                      i == 16 ? 0.5f : 0.0f, i == 16 ? 0.5f : 1.0f, 0.5f);
             if (i == 1) first = p;
         }
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
             box = ControlsEditor::make<ZT_View_FaderBox>(v, root, "FaderBox16", {0, 0, 161, 103});
             box->connectParameterPort(0, e.parameter(step));
-            for (int32_t i = 0; i < 16; ++i) box->connectParameterPort(i + 1, e.parameter(first + i));
+            for (int32_t i = 0; i < 16; ++i)
+                box->connectParameterPort(i + 1, e.parameter(first + i));
         });
     }
 };

@@ -77,7 +77,7 @@ TEST(Meter, ARunningLightRedrawsOnlyWhenItsLampChanges) {
         bool redraws;
     };
     const Row rows[] = {
-        {false, 0.3f, 0.4f, false}, {true, 0.3f, 0.4f, true}, {false, 0.3f, 0.6f, true},
+        {false, 0.3f, 0.4f, false}, {true, 0.3f, 0.4f, true},  {false, 0.3f, 0.6f, true},
         {false, 0.6f, 0.7f, false}, {false, 0.6f, 0.3f, true},
     };
     for (const Row& row : rows) {

@@ -5,6 +5,7 @@
 
 #include "ZT_View/Controls/ZT_View_RangeSlider.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "tests/ZT_View/Controls/ControlLines.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 
 #include <cstdio>
@@ -37,7 +38,8 @@ struct RangeEditor {
     RangeTestClient* client = nullptr;
     explicit RangeEditor(bool withClient) {
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
-            slider = ControlsEditor::make<ZT_View_RangeSlider>(v, root, "RangeSlider", {0, 0, 124, 16});
+            slider =
+                ControlsEditor::make<ZT_View_RangeSlider>(v, root, "RangeSlider", {0, 0, 124, 16});
             slider->setProperty("Vertical", 0, "NO");
             if (!withClient) return;
             const ZT_Rect b = {0, 40, 100, 60};
@@ -49,17 +51,6 @@ struct RangeEditor {
     }
 };
 
-std::string rangeSliderLines(ZT_ViewControl* c) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* f = open_memstream(&text, &size);
-    c->outputProperties(f);
-    std::fclose(f);
-    std::string s(text, size);
-    std::free(text);
-    return s;
-}
-
 }  // namespace
 
 TEST(RangeSlider, HandlesSitAtTheEndsOfTheTravelAndGlueDistanceIsWritten) {
@@ -69,7 +60,8 @@ TEST(RangeSlider, HandlesSitAtTheEndsOfTheTravelAndGlueDistanceIsWritten) {
     EXPECT_FLOAT_EQ(lo.x + lo.w, 6);
     EXPECT_FLOAT_EQ(up.x, 118);
     EXPECT_FLOAT_EQ(up.x + up.w, 124);
-    EXPECT_NE(rangeSliderLines(r.slider).find("name='Glue Distance' id='0' value='12.00'"),
+    EXPECT_NE(ZT_ControlsTest::controlLines(r.slider, true)
+                  .find("name='Glue Distance' id='0' value='12.00'"),
               std::string::npos);
 }
 
@@ -81,7 +73,9 @@ TEST(RangeSlider, AClientSetsTheLimitsAndTheDragsStopAtThem) {
     EXPECT_FLOAT_EQ(r.slider->getMinimumWidth(), 0.01f);
     EXPECT_FLOAT_EQ(r.slider->getLower(), 0);
     EXPECT_FLOAT_EQ(r.slider->getUpper(), 1);
-    EXPECT_NE(rangeSliderLines(r.slider).find("name='client' id='0' value='Curve'"), std::string::npos);
+    EXPECT_NE(
+        ZT_ControlsTest::controlLines(r.slider, true).find("name='client' id='0' value='Curve'"),
+        std::string::npos);
     // The lower handle (centre x 3) dragged far right stops below the upper.
     r.e.press({3, 8});
     EXPECT_EQ(r.slider->getDragMode(), ZT_View_RangeSlider::kDragLower);

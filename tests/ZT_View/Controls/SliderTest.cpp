@@ -9,6 +9,7 @@
 #include "ZT_View/Controls/LayerSelectionExtension.h"
 #include "ZT_View/Controls/ZT_View_Slider.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "tests/ZT_View/Controls/ControlLines.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 
 #include <cmath>
@@ -55,20 +56,6 @@ struct SliderEditor {
     float value() { return slider->getValue(); }
 };
 
-std::string sliderScriptLines(ZT_ViewControl* c, bool properties) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* f = open_memstream(&text, &size);
-    if (properties)
-        c->outputProperties(f);
-    else
-        c->outputControl(f);
-    std::fclose(f);
-    std::string s(text, size);
-    std::free(text);
-    return s;
-}
-
 }  // namespace
 
 TEST(Slider, SteppedSlidersCutTheirTravelIntoOneZonePerValue) {
@@ -78,9 +65,10 @@ TEST(Slider, SteppedSlidersCutTheirTravelIntoOneZonePerValue) {
     };
     // 100 points of travel from 10 (vertical: y, horizontal: x).
     const Row rows[] = {
-        {true, 0, 3, 11, 3},   {true, 0, 3, 34, 3},   {true, 0, 3, 36, 2},   {true, 0, 3, 109, 0},
-        {false, -2, 1, 10, -2}, {false, -2, 1, 20, -1}, {false, -2, 1, 36, 0}, {false, -2, 1, 84, 0},
-        {false, -2, 1, 86, 1},  {false, -2, 1, 110, 1},
+        {true, 0, 3, 11, 3},    {true, 0, 3, 34, 3},    {true, 0, 3, 36, 2},
+        {true, 0, 3, 109, 0},   {false, -2, 1, 10, -2}, {false, -2, 1, 20, -1},
+        {false, -2, 1, 36, 0},  {false, -2, 1, 84, 0},  {false, -2, 1, 86, 1},
+        {false, -2, 1, 110, 1},
     };
     for (const Row& row : rows) {
         const ZT_Rect bounds = row.vertical ? ZT_Rect{10, 10, 20, 100} : ZT_Rect{10, 10, 100, 20};
@@ -97,7 +85,8 @@ TEST(Slider, DragsAreAbsoluteInHundredthsOrRelativeByTheValuePerPixel) {
         SliderEditor s({10, 10, 24, 103}, true, k_float, 0, 1, 0.5f);
         s.e.press({20, 60});
         s.e.drag({20, 40});
-        EXPECT_FLOAT_EQ(s.value(), std::floor(s.slider->pointToValue({20, 40}) * 100 + 0.5f) * 0.01f);
+        EXPECT_FLOAT_EQ(s.value(),
+                        std::floor(s.slider->pointToValue({20, 40}) * 100 + 0.5f) * 0.01f);
         s.e.release({20, 40});
     }
     {
@@ -240,8 +229,9 @@ TEST(Slider, TheLayerSelectionFollowsTheValueAndForgetsDeletedPanes) {
     slider->setProperty("clientpane", 1, "Three");
     slider->setProperty("clientpane", 2, "Five");
     EXPECT_EQ(layers.getHighestLayer(), 3) << "ids 1 and 2 are stored without a recount";
-    EXPECT_NE(sliderScriptLines(slider, true).find("name='clientpane' id='2' value='Five'"),
-              std::string::npos);
+    EXPECT_NE(
+        ZT_ControlsTest::controlLines(slider, true).find("name='clientpane' id='2' value='Five'"),
+        std::string::npos);
     layers.setClientPane(five, -1);  // chosen again: detached, recount
     EXPECT_EQ(layers.getHighestLayer(), 2);
     const float values[] = {0.0f, 0.5f, 1.0f};
@@ -267,7 +257,7 @@ TEST(Slider, TheLayerSelectionFollowsTheValueAndForgetsDeletedPanes) {
 TEST(Slider, DirectionAndOrderFollowTheControlLine) {
     SliderEditor s({10, 10, 24, 103}, false, k_float, 0, 1);
     s.slider->setProperty("order", 0, "upsideDown");
-    const std::string lines = sliderScriptLines(s.slider, false);
+    const std::string lines = ZT_ControlsTest::controlLines(s.slider, false);
     const size_t direction = lines.find("name='direction' id='0' value='horizontal'");
     const size_t order = lines.find("name='order' id='0' value='upsideDown'");
     ASSERT_NE(direction, std::string::npos) << lines;
