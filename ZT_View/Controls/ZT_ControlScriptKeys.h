@@ -78,8 +78,7 @@ inline std::string fromInt(int32_t v) {
 // "displayTextVOffset" ("%f"). True when `name` was one of them.
 inline bool readOlderTextKey(ZT_FontControl& control, const char* name, const char* value) {
     if (name == nullptr || value == nullptr) return false;
-    if (std::strcmp(name, "labelTextAlignment") == 0 ||
-        std::strcmp(name, "displayTextAlignment") == 0)
+    if (std::strcmp(name, "labelTextAlignment") == 0 || std::strcmp(name, "displayTextAlignment") == 0)
         control.setFontAlignment(toInt(value));
     else if (std::strcmp(name, "labelTextVAlignment") == 0 ||
              std::strcmp(name, "displayTextVAlignment") == 0)
