@@ -8,6 +8,7 @@
 #include "ZT_View/Controls/ZT_View_RadiusDial.h"
 #include "ZT_View/Controls/ZT_View_Rec_Knob.h"
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
+#include "ZT_View/Controls/ZT_View_Display.h"
 #include "ZT_View/Controls/ZT_View_FaderBox.h"
 #include "ZT_View/Controls/ZT_View_Meter.h"
 #include "ZT_View/Controls/ZT_View_RangeSlider.h"
@@ -45,6 +46,7 @@ void provideControlFactories() {
         {ZT_View_RangeSlider::kTypeName, &ZT_View_RangeSlider::create,
          sizeof(ZT_View_RangeSlider)},
         {ZT_View_FaderBox::kTypeName, &ZT_View_FaderBox::create, sizeof(ZT_View_FaderBox)},
+        {ZT_View_Display::kTypeName, &ZT_View_Display::create, sizeof(ZT_View_Display)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,

@@ -2,6 +2,7 @@
 
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -128,13 +129,8 @@ void ZT_View_FaderBox::mouseDrag(const vec2& point, uint32_t modifiers) {
 }
 
 void ZT_View_FaderBox::timer() {
-    ZT_parameter* p = m_ports[0].parameter;
-    ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
-    if (p == nullptr || door == nullptr) return;
-    const void* current = door->getParameterValue(p->ParamID);
-    if (current == nullptr) return;
     float x = 0.0f;
-    std::memcpy(&x, current, sizeof x);
+    if (!ZT_ControlPolling::currentValue(*this, m_ports[0].parameter, x, false)) return;
     if (!std::isfinite(x) || std::fabs(x) > 1.0e9f) return;
     const int32_t k = static_cast<int32_t>(x) % kFaders;
     if (k == m_highlighted) return;

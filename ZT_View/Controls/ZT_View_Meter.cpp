@@ -2,6 +2,7 @@
 
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -146,13 +147,8 @@ void ZT_View_Meter::refreshModule() {
 void ZT_View_Meter::timer() {
     if (!pollRecord(1)) return;
     pollRecord(2);
-    ZT_parameter* p = m_ports[0].parameter;
-    ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
-    if (p == nullptr || door == nullptr || !isVisible(false)) return;
-    const void* current = door->getParameterValue(p->ParamID);
-    if (current == nullptr) return;
     float v = 0.0f;
-    std::memcpy(&v, current, sizeof v);
+    if (!ZT_ControlPolling::currentValue(*this, m_ports[0].parameter, v)) return;
     if (m_runningLight) {
         if (v == m_value) return;
         const bool was = inWindow(m_value), is = inWindow(v);

@@ -4,6 +4,7 @@
 
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -160,13 +161,8 @@ void ZT_View_Slider::setAndChange(float v) {
 }
 
 void ZT_View_Slider::timer() {
-    ZT_parameter* p = m_ports[1].parameter;
-    ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
-    if (p == nullptr || door == nullptr || !isVisible(false)) return;
-    const void* current = door->getParameterValue(p->ParamID);
-    if (current == nullptr) return;
-    const float v = floatAt(current);
-    if (v == m_feedback) return;
+    float v = 0.0f;
+    if (!ZT_ControlPolling::currentValue(*this, m_ports[1].parameter, v) || v == m_feedback) return;
     m_feedback = v;
     redraw();
 }
