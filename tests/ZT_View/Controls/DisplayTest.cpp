@@ -10,11 +10,13 @@
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ZT_ViewMan.h"
+#include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_NamedValueList.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -261,4 +263,45 @@ TEST(DisplayTarget, ABeamReleasedOverAModulatableKnobAssignsItsParameter) {
     EXPECT_FLOAT_EQ(t.e.door().value(t.dest), static_cast<float>(t.cut));
     EXPECT_EQ(t.display->currentText(), std::string("Filt: ") + t.e.parameter(t.cut)->longName);
     EXPECT_EQ(ZT_View_Display::getBeamTarget(), nullptr);
+}
+
+TEST(DisplayTarget, TheMenuGroupsModulesListsRecentTargetsAndTitlesSettings) {
+    TargetEditor t;
+    ZT_Test::FakeViewInterface& d = t.e.door();
+    const int32_t gain = d.addParameter("Amp", "Gain", k_float, 0, 1, 0, ZT_ParamFlag_Modulatable);
+    d.addParameter("Dead", "Lost", k_float, 0, 1, 0, ZT_ParamFlag_Modulatable);
+    const auto module = [&](int32_t parameter, const char* longName, int32_t flags) {
+        ZT_parameterModuleInfo* m = d.getModuleInfo(t.e.parameter(parameter)->moduleIndex);
+        std::snprintf(m->longName, sizeof m->longName, "%s", longName);
+        m->moduleFlags = flags;
+    };
+    module(t.cut, "Filter", 0x100);         // group 0
+    module(gain, "Amplifier", 0x100 | 1);   // group 1
+    module(gain + 1, "Unused", 1);          // not in use
+    module(t.dest, "Matrix 1", 0x100 | 1);  // no modulatable parameter of its own
+    std::snprintf(t.e.parameter(t.first)->longName, 60, "Slot #1 Curve");
+    const auto menu = [&] {
+        t.e.vm->answerMenuWithNothing();
+        t.e.press({20, 15}, kDisplayTestControl);
+        return t.e.vm->getShownMenus().back();
+    };
+    const auto at = [](const std::vector<std::string>& m, const std::string& title) {
+        return std::find(m.begin(), m.end(), title) - m.begin();
+    };
+    std::vector<std::string> shown = menu();
+    const std::ptrdiff_t none = static_cast<std::ptrdiff_t>(shown.size());
+    EXPECT_LT(at(shown, "Curve"), none) << "the text after the last \"#1 \"";
+    EXPECT_EQ(at(shown, "Assign Recent"), none) << "no recent target yet";
+    EXPECT_EQ(at(shown, "Unused"), none) << "a module not in use";
+    const std::ptrdiff_t filter = at(shown, "Filter"), amplifier = at(shown, "Amplifier");
+    ASSERT_LT(amplifier, none);
+    EXPECT_LT(filter, amplifier) << "group 0 before group 1";
+    EXPECT_EQ(shown[static_cast<size_t>(amplifier - 1)], "-") << "each group after a separator";
+    // A press on the knob makes its parameter a recent one.
+    t.e.press({140, 80});
+    t.e.release({140, 80});
+    shown = menu();
+    ASSERT_LT(at(shown, "Assign Recent"), static_cast<std::ptrdiff_t>(shown.size()));
+    EXPECT_EQ(shown[static_cast<size_t>(at(shown, "Assign Recent") + 1)],
+              std::string("Filter: ") + t.e.parameter(t.cut)->longName);
 }
