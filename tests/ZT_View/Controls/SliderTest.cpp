@@ -12,6 +12,7 @@
 #include "tests/ZT_View/Controls/ControlLines.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -164,6 +165,18 @@ TEST(Slider, CommandSnapsToTheNearestPositionTheLowerOnATie) {
         s.e.press({row.at, 18}, kSliderTestCommand);
         s.e.release({row.at, 18}, kSliderTestCommand);
         EXPECT_NEAR(s.value(), row.value, 1e-5f) << row.why;
+    }
+    {
+        // The play menu offers the positions from the smallest up.
+        SliderEditor s({10, 10, 82, 16}, false, k_float, 0, 1, 0.3f);
+        s.snaps({0.75f, 0.25f}, 2);
+        s.e.vm->answerMenuWith("set to P0");
+        s.e.press({30, 18}, 2);
+        ASSERT_FALSE(s.e.vm->getShownMenus().empty());
+        const std::vector<std::string>& menu = s.e.vm->getShownMenus().back();
+        const auto p1 = std::find(menu.begin(), menu.end(), "set to P1");
+        EXPECT_LT(p1, std::find(menu.begin(), menu.end(), "set to P0")) << "0.25 before 0.75";
+        EXPECT_NEAR(s.e.door().value(s.val), 0.75f, 1e-5f);
     }
     {
         // More than 16 records cannot be held: the block is refused whole.
