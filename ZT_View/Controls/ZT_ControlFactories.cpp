@@ -8,6 +8,11 @@
 #include "ZT_View/Controls/ZT_View_RadiusDial.h"
 #include "ZT_View/Controls/ZT_View_Rec_Knob.h"
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
+#include "ZT_View/Controls/ZT_View_Display.h"
+#include "ZT_View/Controls/ZT_View_FaderBox.h"
+#include "ZT_View/Controls/ZT_View_Meter.h"
+#include "ZT_View/Controls/ZT_View_RangeSlider.h"
+#include "ZT_View/Controls/ZT_View_Slider.h"
 #include "ZT_View/Controls/ZT_View_TextInput.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
 #include "ZT_View/ZT_View_ControlsRegistrar.h"
@@ -34,7 +39,19 @@ void provideControlFactories() {
         {ZT_View_SnapshotDial::kTypeName, &ZT_View_SnapshotDial::create,
          sizeof(ZT_View_SnapshotDial)},
     };
+    // The sliders, fader bank, meter and display.
+    static const Row kSliderRows[] = {
+        {ZT_View_Slider::kTypeName, &ZT_View_Slider::create, sizeof(ZT_View_Slider)},
+        {ZT_View_Meter::kTypeName, &ZT_View_Meter::create, sizeof(ZT_View_Meter)},
+        {ZT_View_RangeSlider::kTypeName, &ZT_View_RangeSlider::create,
+         sizeof(ZT_View_RangeSlider)},
+        {ZT_View_FaderBox::kTypeName, &ZT_View_FaderBox::create, sizeof(ZT_View_FaderBox)},
+        {ZT_View_Display::kTypeName, &ZT_View_Display::create, sizeof(ZT_View_Display)},
+    };
     for (const Row& row : kRows)
+        ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
+                                                  static_cast<int32_t>(row.size));
+    for (const Row& row : kSliderRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
                                                   static_cast<int32_t>(row.size));
 }
