@@ -1,11 +1,13 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
+#include "ZT_View/Controls/ZT_StateButton.h"
 #include "ZT_View/Controls/ZT_View_EncoderRGB.h"
 #include "ZT_View/Controls/ZT_View_Header.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
 #include "ZT_View/Controls/ZT_View_RadiusDial.h"
+#include "ZT_View/Controls/ZT_View_Radio.h"
 #include "ZT_View/Controls/ZT_View_Rec_Knob.h"
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
 #include "ZT_View/Controls/ZT_View_TextInput.h"
@@ -35,6 +37,15 @@ void provideControlFactories() {
          sizeof(ZT_View_SnapshotDial)},
     };
     for (const Row& row : kRows)
+        ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
+                                                  static_cast<int32_t>(row.size));
+    // The buttons, the radio group, the state button and the info display.
+    static const Row kButtonRows[] = {
+        {ZT_View_Radio::kTypeName, &ZT_View_Radio::create, sizeof(ZT_View_Radio)},
+        {ZT_StateButton::Control::kTypeName, &ZT_StateButton::Control::create,
+         sizeof(ZT_StateButton::Control)},
+    };
+    for (const Row& row : kButtonRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
                                                   static_cast<int32_t>(row.size));
 }
