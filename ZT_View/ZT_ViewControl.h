@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+class View_AbstractButtonActionProvider;
 class ZT_Colour;
 class ZT_Context;
 class ZT_Graphic;
@@ -375,6 +376,9 @@ public:
     virtual void selectionMessage(ZT_Object* target, int32_t id, int32_t argument, void* data);
     virtual void printGeometry();
     virtual void showInInspector() {}
+    // The named button actions the control offers (View_ButtonAction.h);
+    // none here.
+    virtual View_AbstractButtonActionProvider* getButtonActionProvider() { return nullptr; }
     // A bounds undo step (kind 0 resize, 1 move) or a deletion (kind 4)
     // for this control, its children (withChildren), the siblings after it
     // (withSiblings), and the selected controls after it.

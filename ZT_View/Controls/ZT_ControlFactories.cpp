@@ -1,6 +1,7 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
 #include "ZT_View/Controls/ZT_StateButton.h"
+#include "ZT_View/Controls/ZT_View_Button.h"
 #include "ZT_View/Controls/ZT_View_EncoderRGB.h"
 #include "ZT_View/Controls/ZT_View_Header.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
@@ -41,6 +42,7 @@ void provideControlFactories() {
                                                   static_cast<int32_t>(row.size));
     // The buttons, the radio group, the state button and the info display.
     static const Row kButtonRows[] = {
+        {ZT_View_Button::kTypeName, &ZT_View_Button::create, sizeof(ZT_View_Button)},
         {ZT_View_Radio::kTypeName, &ZT_View_Radio::create, sizeof(ZT_View_Radio)},
         {ZT_StateButton::Control::kTypeName, &ZT_StateButton::Control::create,
          sizeof(ZT_StateButton::Control)},
