@@ -4,6 +4,7 @@
 #include "ZT_View/Controls/ZT_View_Button.h"
 #include "ZT_View/Controls/ZT_View_EncoderRGB.h"
 #include "ZT_View/Controls/ZT_View_Header.h"
+#include "ZT_View/Controls/ZT_View_InfoDisplay.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
@@ -44,6 +45,8 @@ void provideControlFactories() {
     static const Row kButtonRows[] = {
         {ZT_View_Button::kTypeName, &ZT_View_Button::create, sizeof(ZT_View_Button)},
         {ZT_View_Radio::kTypeName, &ZT_View_Radio::create, sizeof(ZT_View_Radio)},
+        {ZT_View_InfoDisplay::kTypeName, &ZT_View_InfoDisplay::create,
+         sizeof(ZT_View_InfoDisplay)},
         {ZT_StateButton::Control::kTypeName, &ZT_StateButton::Control::create,
          sizeof(ZT_StateButton::Control)},
     };
