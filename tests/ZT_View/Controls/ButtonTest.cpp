@@ -243,3 +243,40 @@ TEST(Button, ItsScriptKeysAreWrittenWithTheirIdsAndReadBack) {
     b.button->setProperty("PushOnly", 1, "yes");
     EXPECT_FALSE(b.button->isPushOnly()) << "exactly \"Yes\"";
 }
+
+TEST(Button, TheClientPaneFollowsTheValueAndAHiddenPaneTurnsTheButtonOff) {
+    ZT_ViewControl* pane = nullptr;
+    ButtonTestEditor b(0, 1, 0, [&](TestViewMan& v, ZT_ViewControl* root) {
+        const ZT_Rect area = {100, 20, 60, 60};
+        pane = v.createControl("Pane", &area);
+        pane->setName("Extra");
+        root->addControl(pane, ZT_ViewControl::kAllLayers, false);
+    });
+    b.button->setProperty("clientpane", 1, "Extra");
+    b.click();
+    EXPECT_TRUE(pane->isVisible(false));
+    EXPECT_FLOAT_EQ(b.value(), 1);
+    b.click();
+    EXPECT_FALSE(pane->isVisible(false));
+    b.click();
+    ASSERT_TRUE(b.button->isOn());
+    pane->setVisible(false, ZT_ViewControl::kAllLayers, false);  // closed by its own button
+    b.e.tick();
+    EXPECT_FALSE(b.button->isOn());
+}
+
+TEST(Button, TheInfoLineNamesTheValueUnlessAnotherFormatterHasNoNames) {
+    ButtonTestEditor b(0, 1, 1);
+    b.e.door().setValueNames(b.mode, {"Bypass", "Active"});
+    b.button->connectParameterPort(0, b.e.parameter(b.mode));
+    std::snprintf(b.e.vm->getDisplayInfo(0)->value, 32, "%s", "stale");
+    b.button->updateInfoLine();
+    EXPECT_STREQ(b.e.vm->getDisplayInfo(0)->name, "Sw Mode");
+    EXPECT_STREQ(b.e.vm->getDisplayInfo(0)->value, "Active");
+    // A formatter other than "generic": no value names, no info line.
+    b.button->getPort(0)->valueToString = b.e.vm->getValueToStringObject("hertz");
+    b.button->connectParameterPort(0, b.e.parameter(b.mode));
+    std::snprintf(b.e.vm->getDisplayInfo(0)->value, 32, "%s", "stale");
+    b.button->updateInfoLine();
+    EXPECT_STREQ(b.e.vm->getDisplayInfo(0)->value, "stale");
+}
