@@ -105,6 +105,11 @@ void RunLoop::forgetOwner() {
     if (m_owner == std::this_thread::get_id()) m_owner = std::thread::id();
 }
 
+void RunLoop::handOver() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_owner = std::thread::id();
+}
+
 std::unique_lock<std::recursive_mutex> RunLoop::takeCallbackLock(
     std::unique_lock<std::mutex>& lock) {
     if (!m_callbackLock) return {};

@@ -100,6 +100,10 @@ public:
     // The owner thread has ended: the next thread that runs the loop owns
     // it. Called by that thread as its last act on the loop.
     void forgetOwner();
+    // The loop passes to another thread: the next thread that runs it owns
+    // it. Any thread, while no callback of the loop can be running (the
+    // caller holds the callback lock, or stopped whoever drove the loop).
+    void handOver();
 
 private:
     using Ticks = std::chrono::nanoseconds;

@@ -15,10 +15,15 @@
 // timer on the host's run loop where the host offers one.
 //
 // Housekeeping: hosts do not run our main run loop, so the engine's timer
-// goes where it is served: onto the host's own run loop (its IRunLoop from
-// the host context; the engine gets a loop of its own that our timer there
-// drives), else onto the process's housekeeping thread, whose callbacks
-// take the lock every main-thread entry point here holds.
+// goes on a loop of the engine's own, served where it can be: by our timer
+// on the host's own run loop (its IRunLoop from the host context), else by
+// a relay timer on the process's housekeeping thread, whose callbacks take
+// the lock every main-thread entry point here holds. An open editor runs
+// the host's loop anyway (the frame's IRunLoop): while it is open it
+// serves the engine's loop on the host's main thread, and the relay waits.
+// Both hand-overs happen under that lock, so no relay callback runs
+// meanwhile, and the engine's timer keeps its due times in its own loop:
+// whichever side serves it next fires it when due, once.
 #include "ZT_VST3/ZT_VST3_Processor.h"
 
 #include <cerrno>
@@ -33,6 +38,7 @@
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_VST3/ZT_VST3_Guard.h"
 #include "ZT_VST3/ZT_VST3_Values.h"
+#include "ZT_VST3/ZT_VST3_ViewInterface.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
@@ -96,6 +102,13 @@ bool ZT_VST3_Processor::isCubaseFamilyHost(const char* hostName) {
 // ---------------------------------------------------------------- engine
 
 void ZT_VST3_Processor::releaseEngine() {
+    if (m_view != nullptr) {
+        // The editor closes with its engine; a host that still holds the
+        // view finds it without one.
+        m_view->processorGone();
+        m_view->release();
+        m_view = nullptr;
+    }
     if (!m_audioMan) {
         detachHousekeeping();
         return;
@@ -129,18 +142,13 @@ ZT_VST3_Processor::MainThreadEntry::~MainThreadEntry() {
 
 void ZT_VST3_Processor::attachHousekeeping(FUnknown* context) {
     if (m_audioMan->getRunLoop() != nullptr) return;
+    m_housekeeping = std::make_unique<ZT_Platform::HousekeepingRelay>();
+    m_audioMan->setRunLoop(&m_housekeeping->loop());
     m_hostTimer =
         HostRunLoopTimer::attach(context, kHostTimerMilliseconds, [this] { onHostTimer(); });
-    if (m_hostTimer != nullptr) {
-        m_engineLoop = std::make_unique<ZT_Platform::RunLoop>();
-        m_audioMan->setRunLoop(m_engineLoop.get());
-        return;
-    }
     // The thread stops at the host's last ModuleExit, before the unload
     // (the stop it registers, Platform/ZT_ProcessLifetime.h).
-    ZT_Platform::Housekeeping& housekeeping = ZT_Platform::Housekeeping::instance();
-    housekeeping.start();
-    m_audioMan->setRunLoop(&housekeeping.loop());
+    if (m_hostTimer == nullptr) m_housekeeping->relayOnThread();
 }
 
 void ZT_VST3_Processor::detachHousekeeping() {
@@ -148,16 +156,48 @@ void ZT_VST3_Processor::detachHousekeeping() {
         m_hostTimer->detach();
         m_hostTimer = nullptr;
     }
-    m_engineLoop.reset();
+    m_housekeeping.reset();
 }
 
 void ZT_VST3_Processor::onHostTimer() {
     ZT_VST3_guard("onTimer", 0, [&] {
         const MainThreadEntry entry(*this);
-        if (m_engineLoop) m_engineLoop->runDue();
+        if (m_housekeeping) m_housekeeping->loop().runDue();
         deliverRestarts();
         return 0;
     });
+}
+
+void ZT_VST3_Processor::editorOpened() {
+    const ZT_Platform::HousekeepingLock lock;
+    if (m_housekeeping) m_housekeeping->takeOver();
+}
+
+void ZT_VST3_Processor::editorClosed() {
+    const ZT_Platform::HousekeepingLock lock;
+    if (m_housekeeping) m_housekeeping->handBack();
+}
+
+void ZT_VST3_Processor::editorTick() {
+    if (m_housekeeping) m_housekeeping->runDue();
+    deliverRestarts();
+}
+
+void ZT_VST3_Processor::editorCall(const char* name, const std::function<void()>& work) {
+    ZT_VST3_guard(name, 0, [&] {
+        const MainThreadEntry entry(*this);
+        work();
+        return 0;
+    });
+}
+
+void ZT_VST3_Processor::viewParameterChanged(int32_t internalIndex, float plainValue) {
+    if (m_view != nullptr && m_view->isAttached())
+        m_view->extern_setParameter(internalIndex, &plainValue, false);
+}
+
+void ZT_VST3_Processor::viewPresetChanged() {
+    if (m_view != nullptr && m_view->isAttached()) m_view->presentPresetChanged();
 }
 
 // ---------------------------------------------------------------- initialize, terminate
@@ -445,6 +485,13 @@ tresult ZT_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
     });
 }
 
-IPlugView* ZT_VST3_Processor::createView(FIDString) {
-    return nullptr;
+IPlugView* ZT_VST3_Processor::createView(FIDString name) {
+    return ZT_VST3_guard("createView", static_cast<IPlugView*>(nullptr), [&]() -> IPlugView* {
+        const MainThreadEntry entry(*this);
+        if (name == nullptr || !m_audioMan) return nullptr;
+        if (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0) return nullptr;
+        if (m_view == nullptr) m_view = new ZT_VST3_ViewInterface(this);
+        m_view->addRef();
+        return m_view->plugView();
+    });
 }

@@ -41,6 +41,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -48,12 +49,14 @@
 #include "Platform/VST3/ZT_Vst3EditController.h"
 #include "Platform/VST3/ZT_Vst3HostRunLoopTimer.h"
 #include "Platform/ZT_Housekeeping.h"
+#include "Platform/ZT_HousekeepingRelay.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_EngineFactory.h"
 #include "ZentrixFrame/ZT_EventOffsetClamp.h"
 #include "ZentrixFrame/ZT_ParameterChangeListener.h"
 
 class ZT_AudioMan;
+class ZT_VST3_ViewInterface;
 struct ZT_parameter;
 
 class ZT_VST3_Processor : public ZT_Vst3::AudioEffect,
@@ -116,7 +119,9 @@ public:
     ParamValue getParamNormalized(ParamID id) override;
     tresult setParamNormalized(ParamID id, ParamValue value) override;
     tresult setComponentHandler(ZT_Vst3::IComponentHandler* handler) override;
-    // No editor yet: answers none.
+    // "editor" (or "Editor"): the one view of this processor, made on the
+    // first call and kept; one more reference for every caller. None for
+    // any other name and before initialize.
     ZT_Vst3::IPlugView* createView(ZT_Vst3::FIDString name) override;
 
     // ---- IMidiMapping ----
@@ -163,6 +168,21 @@ public:
     ZT_Vst3::SpeakerArrangement outputArrangement() const { return m_outputArrangement; }
     // Restart flags waiting for the main thread.
     int32 pendingRestartFlags() const { return m_pendingRestart.load(std::memory_order_relaxed); }
+    // The editor's view once createView made it (not referenced).
+    ZT_VST3_ViewInterface* view() const { return m_view; }
+
+    // ---- what the editor's view calls (host main thread) ----
+    // Runs `work` as a main-thread entry (the housekeeping lock held, what
+    // waits for the host delivered), catching every exception.
+    void editorCall(const char* name, const std::function<void()>& work);
+    // While an editor is open its timer on the host's run loop runs the
+    // engine's housekeeping (editorTick) in place of the housekeeping
+    // thread; closed, the thread takes it back. The engine's timer keeps
+    // its grid across the hand-over: no tick is lost or doubled. Where the
+    // host context offers a run loop the housekeeping stays there.
+    void editorOpened();
+    void editorClosed();
+    void editorTick();
 
     // The host process's name as the operating system reports it (fetched
     // once per process); the engine's host name.
@@ -176,10 +196,11 @@ protected:
     // set before initialize). Hosts need none: see the thread contract.
     void setRunLoop(ZT_Platform::RunLoop* loop) { m_runLoop = loop; }
 
-    // The editor's hooks: the editor's view interface takes these
-    // over; without a view they do nothing.
-    virtual void viewParameterChanged(int32_t internalIndex, float plainValue) {}
-    virtual void viewPresetChanged() {}
+    // The editor's hooks (any thread): a value the host or the engine
+    // changed, and a new preset, reach an open editor through its door's
+    // queue; without an open editor they do nothing.
+    virtual void viewParameterChanged(int32_t internalIndex, float plainValue);
+    virtual void viewPresetChanged();
 
 private:
     struct OutputChange {
@@ -273,8 +294,11 @@ private:
     std::atomic<std::thread::id> m_processThread{};
     ZT_Platform::RunLoop* m_runLoop = nullptr;
     ZT_Platform::RunLoop::TimerId m_restartTimer = 0;
-    // With a host run loop: the engine's own loop and our timer there.
-    std::unique_ptr<ZT_Platform::RunLoop> m_engineLoop;
+    // The engine's own loop, driven by our timer on the host's run loop
+    // (m_hostTimer), else by the housekeeping thread, which an open editor
+    // takes over.
+    std::unique_ptr<ZT_Platform::HousekeepingRelay> m_housekeeping;
     ZT_Vst3::HostRunLoopTimer* m_hostTimer = nullptr;
+    ZT_VST3_ViewInterface* m_view = nullptr;  // one reference held
     int32 m_entryDepth = 0;  // main-thread calls in progress (under the lock)
 };

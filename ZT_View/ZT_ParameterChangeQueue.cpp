@@ -4,7 +4,12 @@ static_assert(std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_a
               "posting from the audio thread must not take a lock");
 
 void ZT_ParameterChangeQueue::resize(int32_t count) {
-    m_count = count > 0 ? count : 0;
+    count = count > 0 ? count : 0;
+    // The same size keeps the slots: a door that lives across editor
+    // openings (VST3) is posted to by the audio thread while the next
+    // opening initializes it again.
+    if (count == m_count && m_slots != nullptr) return;
+    m_count = count;
     m_slots = m_count > 0 ? std::make_unique<Slot[]>(static_cast<size_t>(m_count)) : nullptr;
     m_anyPending.store(false, std::memory_order_release);
 }

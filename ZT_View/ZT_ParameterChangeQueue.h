@@ -26,7 +26,8 @@
 
 class ZT_ParameterChangeQueue {
 public:
-    // `count` slots, none pending. Values of slots marked by `byValue`
+    // `count` slots, none pending (the same count keeps the slots and
+    // what is pending in them, so posts may go on meanwhile). Values of slots marked by `byValue`
     // false (complex parameters: a byte block cannot be copied without
     // allocation) are not kept: their receiver reads the current value.
     void resize(int32_t count);

@@ -571,3 +571,9 @@ void ZT_ViewControl::forEachInTree(bool withSiblings, F&& f) {
         if (ZT_ViewControl* child = c->getFirstChildControl()) child->forEachInTree(true, f);
     }
 }
+
+// One section of the GUI editor's inspector: the pane `rows` x 20 points
+// high, its rider 20 points (collapsed, or a pane on the layer "-") or
+// rows x 20 + 20 high, the pane shown 20 points below the rider's top
+// while the rider is visible.
+void sizeInspectorPane(ZT_ViewControl* rider, ZT_ViewControl* pane, int32_t rows);

@@ -176,6 +176,10 @@ public:
     // return its width and height are the size the view must take.
     virtual void initialize(ZT_Rect* hostRect);
     virtual void setViewOffset(const vec2& point) { m_viewOffset = point; }
+    // The view's origin in window coordinates: the offset becomes the
+    // point minus the root control's top left, and the drawing context's
+    // device offset the point.
+    virtual void setViewOffset(float x, float y);
     // Called by the platform view when it leaves its window: stops wire
     // painting (message 199), counts this editor out of its product's
     // record (writing the preference file after the last one) and tells
@@ -598,6 +602,64 @@ public:
     // --- MIDI learn ---
     // Index among the local MIDI-learn targets, or -1.
     virtual int32_t isMidiLearnTarget(int32_t parameterIndex);
+    // The commands through "PCore" "MidiC" ({index, command}: 0 unlearn,
+    // 1 learn alone, 3 add, 4 clear all); each does nothing without that
+    // parameter. The local targets follow (at most 8).
+    virtual void resetMidiLearnSelection();
+    virtual void clearMidiLearnTarget();
+    virtual void addMidiLearnTarget(int32_t parameterIndex);
+    virtual void clearAllMidiAssigns();
+    // The local targets only; the engine is not told.
+    virtual void setOnlyMidiLearnTarget(int32_t parameterIndex);
+    // The product's MIDI-assign file into the map the product's editors
+    // share (made in the preference store on first use).
+    virtual void loadMidiAssignFile();
+
+    // --- Modal boxes, engine messages and editor actions
+    //     (ZT_ViewManActions.cpp; the boxes: ZT_View_BaseModalMessageBox.h) ---
+    // The blocker pane of the modal boxes: found under the root, or made
+    // over the root's first child ("trans black", top-layer level 40,
+    // hidden, not saved); null without a first child.
+    virtual ZT_ViewControl* createModalBlockerPane();
+    ZT_View_IModalMessageBox* getCurrentModalBox() const { return m_currentModalBox; }
+    size_t countQueuedModalBoxes() const { return m_modalBoxes.size(); }
+    // The engine's messages to "ViewMan" besides the clipboard's: audio
+    // preference reports, the base-latency reset, a missing wavetable and
+    // warnings (boxes queued); true when the subject was one of them.
+    virtual bool receiveEngineMessage(const char* subject, const char* body);
+    // ZT_View_IPreferenceListener: "DefaultSkin" switches the skin, "Graphics
+    // Gamma" reloads the graphics, an audio preference goes to the engine.
+    void notifyPreferenceChanged(const char* name, const char* value) override;
+    bool wantsPreference(const char* name) override;
+
+    // Editor actions: four-character codes ('nepr' 0x6E657072 ...).
+    struct ActionRecord {
+        uint32_t code;
+        char label[32];
+    };
+    static constexpr int32_t kNumActions = 24;
+    static const ActionRecord* actionTable();
+    // The 24 actions as menu entries (the record as the entry's data).
+    virtual void addActionMenuItems(int32_t menu, int32_t command);
+    // Runs one action; unknown codes do nothing. `argument`: a link for
+    // '_lnk' and '_web', a folder for '_dir', a preset list name for
+    // 'nepr' and 'pvpr'.
+    virtual void performAction(uint32_t code, const char* argument);
+    // Opens a link or a folder with the desktop's opener (xdg-open, an
+    // argument vector, no shell); tests replace it.
+    virtual bool openWithDesktop(const std::string& target);
+    // The alternative-script record of the script in use, or null.
+    virtual AlternativeScript* getCurrentAlternativeScript();
+    // The GUI editor's transform settings that 'xfrm' and 'xarr' read
+    // (clone count, offset in points, scale in percent); the GUI editor's
+    // tool sets them.
+    struct EditorTransform {
+        int32_t cloneCount = 0;
+        float offsetX = 0, offsetY = 0;
+        float scaleX = 100, scaleY = 100;
+    };
+    EditorTransform& editorTransform() { return m_editorTransform; }
+    int32_t getPendingPresetSteps() const { return m_pendingPresetSteps; }
 
     // --- Clipboard and view size (the platform's) ---
     virtual bool copyToClipboard(const char* text) { return false; }
@@ -802,6 +864,7 @@ protected:
     bool m_imageLoadRequestedDefault = true;
     bool m_eventBusy = false;
     int32_t m_pendingPresetSteps = 0;
+    EditorTransform m_editorTransform;
     int32_t m_midiLearnTargets[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int32_t m_midiLearnTargetCount = 0;
     std::deque<ZT_View_IModalMessageBox*> m_modalBoxes;

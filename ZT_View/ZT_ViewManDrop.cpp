@@ -27,7 +27,7 @@ std::string productShortName(const ZT_ProcessDescription& d) {
 }  // namespace
 
 void ZT_ViewMan::receiveCom(const char* subject, const char* body) {
-    if (subject == nullptr) return;
+    if (subject == nullptr || receiveEngineMessage(subject, body)) return;
     if (std::strcmp(subject, "REQUEST_STRING_FROM_CLIPBOARD") == 0) {
         std::string text = pasteFromClipboard();
         if (text.size() > kPastedTextBytes) {

@@ -63,26 +63,7 @@ void* ZT_View_EngineInterface::getParameterValue(int32_t index) {
 
 void ZT_View_EngineInterface::getParameterValue(int32_t index, void* value, char* text,
                                                 size_t size) {
-    const ZT_parameter* p = getParamInfo(index, false);
-    if (p == nullptr || p->type != k_integer || m_engine == nullptr) {
-        ZT_View_Interface::getParameterValue(index, value, text, size);
-        return;
-    }
-    if (text == nullptr || size == 0) return;
-    if (value == nullptr) value = getParameterValue(index);
-    if (value == nullptr) {
-        std::snprintf(text, size, "%s", "void");
-        return;
-    }
-    float v = 0.0f;
-    std::memcpy(&v, value, sizeof v);
-    const ZT_ValueName* names = nullptr;
-    const int32_t count = m_engine->getParameterValueStrings(index, names, false);
-    const int32_t entry = static_cast<int32_t>(v) - static_cast<int32_t>(p->minValue);
-    if (names != nullptr && entry >= 0 && entry < count)
-        std::snprintf(text, size, "%.*s", static_cast<int>(sizeof(ZT_ValueName)), names[entry]);
-    else
-        std::snprintf(text, size, "%d", static_cast<int32_t>(v));
+    engineValueText(index, value, text, size, false);
 }
 
 void ZT_View_EngineInterface::getProcessDescription(ZT_ProcessDescription* description) {

@@ -13,4 +13,10 @@ public:
     virtual void show() = 0;
     // Answered: the tick deletes it and takes the next one.
     virtual bool isDone() = 0;
+    // The answers its buttons give (the editor actions 'mmCC', 'mmAC' and
+    // 'mmDC'), each followed by close (hidden and done); nothing here.
+    virtual void onConfirmButtonClicked() {}
+    virtual void onAbortButtonClicked() {}
+    virtual void onDisagreeButtonClicked() {}
+    virtual void close() {}
 };

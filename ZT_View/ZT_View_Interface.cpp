@@ -14,6 +14,7 @@
 #include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -393,6 +394,32 @@ void ZT_View_Interface::getParameterValue(int32_t index, void* value, char* text
         std::snprintf(text, size, "%.2f", static_cast<double>(v));
     else
         std::snprintf(text, size, "%d", static_cast<int32_t>(v));
+}
+
+void ZT_View_Interface::engineValueText(int32_t index, void* value, char* text, size_t size,
+                                        bool round) {
+    ZT_AudioMan* engine = getAudioMan();
+    const ZT_parameter* p = getParamInfo(index, false);
+    if (p == nullptr || p->type != k_integer || engine == nullptr) {
+        ZT_View_Interface::getParameterValue(index, value, text, size);
+        return;
+    }
+    if (text == nullptr || size == 0) return;
+    if (value == nullptr) value = getParameterValue(index);
+    if (value == nullptr) {
+        std::snprintf(text, size, "%s", "void");
+        return;
+    }
+    float v = 0.0f;
+    std::memcpy(&v, value, sizeof v);
+    const int32_t n = static_cast<int32_t>(round ? std::floor(v + 0.5f) : v);
+    const ZT_ValueName* names = nullptr;
+    const int32_t count = engine->getParameterValueStrings(index, names, false);
+    const int32_t entry = n - static_cast<int32_t>(p->minValue);
+    if (names != nullptr && entry >= 0 && entry < count)
+        std::snprintf(text, size, "%.*s", static_cast<int>(sizeof(ZT_ValueName)), names[entry]);
+    else
+        std::snprintf(text, size, "%d", n);
 }
 
 // --- Pages and selection ---

@@ -277,6 +277,11 @@ protected:
     void deliverExternValue(int32_t index, void* value);
     // The main-thread part of presentPresetChanged.
     virtual void applyPresentPresetChanged();
+    // The value text of a door over the engine (getAudioMan): an integer
+    // parameter shows the engine's value name at its value (truncated, or
+    // rounded with `round`) minus its minimum, else "%d" of it; other
+    // parameters and a door without engine as the base.
+    void engineValueText(int32_t index, void* value, char* text, size_t size, bool round);
     // The bound controls of `index` get `value` (setParameterValue).
     void callConnectedControls(int32_t index, void* value);
     ZT_ViewControl_PortInstance** placesOf(int32_t index);

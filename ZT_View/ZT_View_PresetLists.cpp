@@ -50,4 +50,12 @@ bool savePreset(ModulePresetList*, const char*) {
     return false;
 }
 
+void selectNeighbour(ModulePresetList*, int32_t) {}
+
+void toggleShowJunk(ModulePresetList*) {}
+
+void showEmptyFolders(ModulePresetList*) {}
+
+void toggleTagInspector(ModulePresetList*) {}
+
 }  // namespace ZT_PresetLists

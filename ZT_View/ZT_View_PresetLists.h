@@ -56,5 +56,12 @@ void checkExternalChanges(ModulePresetList* list);
 // Saves the current state as a preset of the list under `name` (the
 // preset save box); false when nothing was saved.
 bool savePreset(ModulePresetList* list, const char* name);
+// The editor actions on a list: the next (+1) or previous (-1) preset
+// selected; "ShowJunk" flipped (stored, saved, told, the selected folder
+// refreshed); empty folders shown; the tag inspector toggled.
+void selectNeighbour(ModulePresetList* list, int32_t direction);
+void toggleShowJunk(ModulePresetList* list);
+void showEmptyFolders(ModulePresetList* list);
+void toggleTagInspector(ModulePresetList* list);
 
 }  // namespace ZT_PresetLists

@@ -174,6 +174,13 @@ void ZT_X11_ViewMan::setGuiScale(float scale) {
     }
 }
 
+void ZT_X11_ViewMan::setContentScale(float factor) {
+    if (!(factor > 0.0f) || factor == m_contentScale) return;
+    const float base = getGuiScale() / m_contentScale;
+    m_contentScale = factor;
+    setGuiScale(base * factor);
+}
+
 void ZT_X11_ViewMan::invalidateAroundExcluded(const ZT_Rect& rect) {
     const ZT_Rect& e = m_inputExcludedRect;
     if (!(e.w > 0.0f) || !rectsTouch(rect, e)) {

@@ -91,6 +91,12 @@ public:
     virtual int32_t getFrameRate();
     virtual int32_t viewUpdateHook() { return 0; }
     void setGuiScale(float scale) override;
+    // The host's content scale (device pixels per pixel of the host, a
+    // HiDPI screen): it multiplies the pixels per point on top of the GUI
+    // scale (getGuiScale answers the product), and the door is asked for
+    // the new size.
+    void setContentScale(float factor);
+    float getContentScale() const { return m_contentScale; }
     // Every layout client once, with the layout-in-progress flag set (the
     // view calls it before it draws).
     void runLayoutClients();
@@ -189,6 +195,7 @@ protected:
     bool m_timerRunning = false;
     std::chrono::steady_clock::time_point m_nextTick;
     int32_t m_menuDepth = 0;
+    float m_contentScale = 1.0f;
 
     // Process-wide: live view managers, the update strategy and its
     // re-read countdown.

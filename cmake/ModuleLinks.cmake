@@ -25,7 +25,7 @@
 set(ZT_MODULE_BASE_LIBRARIES
     libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1 ld-linux-x86-64.so.2
     libstdc++.so.6 libgcc_s.so.1 libuuid.so.1
-    libX11.so.6 libcairo.so.2 libfontconfig.so.1 libfreetype.so.6)
+    libX11.so.6 libXext.so.6 libcairo.so.2 libfontconfig.so.1 libfreetype.so.6)
 # The sanitizer runtimes, which the instrumented modules of the sanitizer
 # build need from the process that loads them (our test programs).
 set(ZT_SANITIZER_RUNTIMES libasan.so.8 libubsan.so.1)

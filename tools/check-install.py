@@ -273,7 +273,17 @@ def check_ardour(args):
             check(attribute in index, "%s's index lacks %s:\n%s\n%s" % (scanner, attribute, index, log))
         libs_dir = os.path.join(root, libs)
         for name in copies(libs_dir):
-            check("calling init: %s/%s\n" % (libs_dir, name) in out + "\n",
+            # A soname the scanner had loaded for itself before the module
+            # (zlib, the compressors under libpng and Boost.IOStreams) is
+            # the one the process keeps: the dynamic linker loads a soname
+            # once per process. Every other carried library must come from
+            # the module's folder.
+            ours_loaded = "calling init: %s/%s\n" % (libs_dir, name) in out + "\n"
+            module_init = out.find("calling init: %s" % libs_dir)
+            elsewhere = [m.start() for m in re.finditer(r"calling init: \S*/%s\n" % re.escape(name),
+                                                        out + "\n")]
+            preloaded = any(at < module_init for at in elsewhere) if module_init >= 0 else False
+            check(ours_loaded or preloaded,
                   "%s did not load %s from the module's folder:\n%s" % (scanner, name, log))
         print("%s indexed %s:\n%s" % (scanner, target, index.strip()))
     return 0

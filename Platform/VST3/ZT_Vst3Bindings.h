@@ -150,6 +150,12 @@ inline constexpr ITimerHandler::Vtbl kTimerHandler = {
 };
 
 template <class T>
+inline constexpr IEventHandler::Vtbl kEventHandler = {
+    unknown<T, IEventHandler>(),
+    [](void* s, int fd) { self<T, IEventHandler>(s).onFDIsSet(fd); },
+};
+
+template <class T>
 inline constexpr IRunLoop::Vtbl kRunLoop = {
     unknown<T, IRunLoop>(),
     [](void* s, IEventHandler* h, int fd) {
@@ -365,6 +371,14 @@ inline constexpr IPlugFrame::Vtbl kPlugFrame = {
     unknown<T, IPlugFrame>(),
     [](void* s, IPlugView* view, ViewRect* r) {
         return r ? self<T, IPlugFrame>(s).resizeView(view, r) : kInvalidArgument;
+    },
+};
+
+template <class T>
+inline constexpr IPlugViewContentScaleSupport::Vtbl kPlugViewContentScaleSupport = {
+    unknown<T, IPlugViewContentScaleSupport>(),
+    [](void* s, float factor) {
+        return self<T, IPlugViewContentScaleSupport>(s).setContentScaleFactor(factor);
     },
 };
 

@@ -444,6 +444,20 @@ struct IPlugFrame : FUnknown {
     }
 };
 
+// The host tells the view how many device pixels make one of its pixels
+// (a HiDPI screen): the view scales its content and asks for the new size.
+struct IPlugViewContentScaleSupport : FUnknown {
+    struct Vtbl {
+        FUnknown::Vtbl unknown;
+        tresult (*setContentScaleFactor)(void* self, float factor);
+    };
+    static constexpr Uid iid = Uid::make(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+
+    tresult setContentScaleFactor(float factor) {
+        return table<Vtbl>().setContentScaleFactor(this, factor);
+    }
+};
+
 // ---------------------------------------------------------------------------
 // The host's run loop on Linux (Steinberg::Linux): timers and file
 // descriptors served on the host's main thread. Hosts offer it from the
@@ -657,6 +671,7 @@ static_assert(offsetof(IProcessContextRequirements::Vtbl, getProcessContextRequi
 static_assert(offsetof(IPlugView::Vtbl, onKeyDown) == slot(7));
 static_assert(offsetof(IPlugView::Vtbl, checkSizeConstraint) == slot(14));
 static_assert(offsetof(IPlugFrame::Vtbl, resizeView) == slot(3));
+static_assert(offsetof(IPlugViewContentScaleSupport::Vtbl, setContentScaleFactor) == slot(3));
 static_assert(offsetof(ITimerHandler::Vtbl, onTimer) == slot(3));
 static_assert(offsetof(IEventHandler::Vtbl, onFDIsSet) == slot(3));
 static_assert(offsetof(IRunLoop::Vtbl, unregisterTimer) == slot(6));

@@ -24,7 +24,8 @@ void putText(std::vector<uint8_t>& out, std::string_view text) {
 }  // namespace
 
 std::vector<uint8_t> makeFxpProgram(int32_t pluginID, int32_t pluginVersion,
-                                    const std::string& programName, std::string_view chunk) {
+                                    const std::string& programName, std::string_view chunk,
+                                    int32_t numParams) {
     std::vector<uint8_t> out;
     out.reserve(60 + chunk.size());
     putText(out, "CcnK");
@@ -33,7 +34,7 @@ std::vector<uint8_t> makeFxpProgram(int32_t pluginID, int32_t pluginVersion,
     putBig(out, 1);
     putBig(out, uint32_t(pluginID));
     putBig(out, uint32_t(pluginVersion));
-    putBig(out, 1);
+    putBig(out, uint32_t(numParams));
     char name[28] = {};
     std::memcpy(name, programName.data(), std::min<size_t>(programName.size(), 27));
     out.insert(out.end(), name, name + 28);

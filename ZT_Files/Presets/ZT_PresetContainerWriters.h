@@ -17,10 +17,12 @@
 namespace ZT_PresetContainers {
 
 // "CcnK", byte count after it, "FPCh", format version 1, the plug-in's id
-// and version, 1 program, its name (27 bytes at most, NUL-padded to 28),
-// the chunk's size (all big-endian), then the chunk.
+// and version, the parameter count (1 unless given: the VST editors give
+// their published count), the program's name (27 bytes at most,
+// NUL-padded to 28), the chunk's size (all big-endian), then the chunk.
 std::vector<uint8_t> makeFxpProgram(int32_t pluginID, int32_t pluginVersion,
-                                    const std::string& programName, std::string_view chunk);
+                                    const std::string& programName, std::string_view chunk,
+                                    int32_t numParams = 1);
 
 // "VST3", version 1, the processor's class id as 32 hex digits, the chunk
 // list's offset (little-endian), the component state, then the list "List"

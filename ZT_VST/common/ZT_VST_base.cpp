@@ -25,6 +25,7 @@
 #include "Platform/VST2/ZT_Vst2Text.h"
 #include "Platform/ZT_Housekeeping.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
+#include "ZT_VST/common/ZT_VST_Editor.h"
 #include "ZT_VST/common/ZT_VST_View_Interface.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Format.h"
@@ -125,12 +126,13 @@ void ZT_VST_base::configure(const ZT_EngineFactory& makeEngine) {
     if (makeEngine) m_audioMan = makeEngine(pluginCode);
     if (!m_audioMan) throw std::runtime_error("no engine");
     ZT_AudioMan& engine = *m_audioMan;
-    // Hosts run no loop of ours: the engine's timer goes to the process's
-    // housekeeping thread (unless its maker chose a loop).
+    // Hosts run no loop of ours: the engine's timer goes on a loop that the
+    // process's housekeeping thread serves, and an open editor while it is
+    // open (unless the engine's maker chose a loop).
     if (engine.getRunLoop() == nullptr) {
-        ZT_Platform::Housekeeping& housekeeping = ZT_Platform::Housekeeping::instance();
-        housekeeping.start();
-        engine.setRunLoop(&housekeeping.loop());
+        m_housekeeping = std::make_unique<ZT_Platform::HousekeepingRelay>();
+        engine.setRunLoop(&m_housekeeping->loop());
+        m_housekeeping->relayOnThread();
     }
 
     char hostName[ZT_AudioMan::kNameLength] = {};
@@ -179,6 +181,7 @@ void ZT_VST_base::configure(const ZT_EngineFactory& makeEngine) {
         programsAreChunks(true);
     }
 
+    setEditor(std::make_unique<ZT_VST_Editor>(this));
     suspend();
     m_creationTime = now();
     engine.setHostCallback(&ZT_VST_base::hostCallback, this);
@@ -202,6 +205,7 @@ ZT_VST_base::~ZT_VST_base() {
         m_audioMan->stopTimer();
         m_audioMan.reset();
     }
+    m_housekeeping.reset();
     m_plugInput.release();
     m_plugOutput.release();
     ZT_STD::printv("done ZT_VST_base::~ZT_VST_base () %s", "Pulsemire");
@@ -723,6 +727,20 @@ VstPlugCategory ZT_VST_base::getPlugCategory() {
 
 int32 ZT_VST_base::getNextShellPlugin(char* name) {
     return 0;
+}
+
+// ---------------------------------------------------------------- editor
+
+void ZT_VST_base::editorOpened() {
+    if (m_housekeeping) m_housekeeping->takeOver();
+}
+
+void ZT_VST_base::editorClosed() {
+    if (m_housekeeping) m_housekeeping->handBack();
+}
+
+void ZT_VST_base::editorTick() {
+    if (m_housekeeping) m_housekeeping->runDue();
 }
 
 // ---------------------------------------------------------------- editor size

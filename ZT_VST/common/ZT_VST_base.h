@@ -45,6 +45,7 @@
 
 #include "Platform/VST2/ZT_Vst2AudioEffectX.h"
 #include "Platform/VST2/ZT_Vst2SpeakerArrangement.h"
+#include "Platform/ZT_HousekeepingRelay.h"
 #include "ZT_VST/common/ZT_VST_Engine.h"
 #include "ZentrixFrame/ZT_EngineFactory.h"
 #include "ZentrixFrame/ZT_EventOffsetClamp.h"
@@ -151,9 +152,22 @@ public:
     ZT_AudioMan* getAudioMan() const { return m_audioMan.get(); }
     bool isInstrument() const { return m_isInstrument; }
     bool isSurroundAware() const { return m_surroundAware.load(std::memory_order_relaxed); }
-    // The editor's view interface while an editor is open; none yet (the
-    // effect has no editor).
-    ZT_VST_View_Interface* getViewInterface() const { return nullptr; }
+    // The editor's view interface while an editor is open, else null (any
+    // thread: the object lives as long as the editor object).
+    ZT_VST_View_Interface* getViewInterface() const {
+        return m_openView.load(std::memory_order_acquire);
+    }
+
+    // ---- what the editor calls [main thread, housekeeping lock held] ----
+    void setOpenViewInterface(ZT_VST_View_Interface* view) {
+        m_openView.store(view, std::memory_order_release);
+    }
+    // While an editor is open effEditIdle runs the engine's housekeeping
+    // (editorTick) in place of the housekeeping thread; closed, the thread
+    // takes it back, without a lost or doubled tick.
+    void editorOpened();
+    void editorClosed();
+    void editorTick();
 
 protected:
     explicit ZT_VST_base(ZT_VST2::audioMasterCallback host);
@@ -173,6 +187,9 @@ protected:
     bool descriptionText(char* text, char (ZT_ProcessDescription::*field)[32],
                          const char* fallback);
 
+    // The engine's housekeeping loop (before the engine, which leaves it
+    // first); none when the engine's maker chose a loop.
+    std::unique_ptr<ZT_Platform::HousekeepingRelay> m_housekeeping;
     std::unique_ptr<ZT_AudioMan> m_audioMan;
     char m_programName[kProgramNameCapacity] = "initialize";
     int32 m_editorWidth = 1200;
@@ -216,5 +233,6 @@ private:
     // The thread inside processReplacing, or none.
     std::atomic<std::thread::id> m_processThread{};
     std::atomic<int32> m_pendingHostCalls{0};
+    std::atomic<ZT_VST_View_Interface*> m_openView{nullptr};
     int32 m_entryDepth = 0;  // main-thread dispatcher calls (under the lock)
 };

@@ -7,6 +7,7 @@
 
 #include "ZT_Files/PresetFolders/PresetFileFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
+#include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_Files/PresetListFixture.h"
 
 namespace fs = boost::filesystem;

@@ -41,8 +41,8 @@ TEST_F(VstEffect, IsTheInstrumentOfThePluginDefinition) {
     EXPECT_EQ(host->numPrograms(), 1);
     EXPECT_GT(engine->getNumParameters(true), 0);
     EXPECT_EQ(host->numParams(), engine->getNumParameters(true));
-    // No editor yet: the effect must not tell hosts it has one.
-    EXPECT_EQ(host->flags(), effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks);
+    EXPECT_EQ(host->flags(),
+              effFlagsHasEditor | effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks);
     EXPECT_EQ(host->plugCategory(), kPlugCategSynth);
     EXPECT_EQ(host->initialDelay(), int32(engine->getProcessDescription()->latencySamples));
     EXPECT_STREQ(engine->getHostName(), "ZT VST2 Host");

@@ -77,7 +77,8 @@ TEST(PulsemireVst2, PlaysInTheInTreeHost) {
     EXPECT_EQ(effect->numInputs(), 0);
     EXPECT_EQ(effect->numOutputs(), 2);
     EXPECT_EQ(effect->numParams(), publishedParameterCount());
-    EXPECT_EQ(effect->flags(), effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks);
+    EXPECT_EQ(effect->flags(),
+              effFlagsHasEditor | effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks);
     EXPECT_EQ(effect->canDo("receiveVstMidiEvent"), 1);
     EXPECT_EQ(effect->canDo("NKSCallbacks"), 1);
     EXPECT_EQ(effect->canDo("offline"), 0);
@@ -227,7 +228,7 @@ TEST(PulsemireVst2, ArdourScannerIndexesItAsAStereoInstrument) {
     auto effect = openModule(kModule);
     ASSERT_TRUE(effect);
     const std::map<std::string, std::string> expected = ZT_Test::ardourStereoInstrument(
-        ZT_PluginDefinitions::kProductCode, effect->effectName(), effect->vendorString());
+        ZT_PluginDefinitions::kProductCode, effect->effectName(), effect->vendorString(), true);
     EXPECT_EQ(ZT_Test::attributeMismatches(attributes, expected), "") << log;
     EXPECT_EQ(effect->numParams(), publishedParameterCount());
 #endif

@@ -155,6 +155,7 @@ TEST_F(VstNks, ControllerAssignmentsAreSentWithAnEditor) {
     page.sections.emplace_back(
         "Osc", std::vector<ZT_ControllerLayoutParameter>{{"Steps", 3}, {"Level", 4}});
     engine->layout = {page};
+    effect->setEditor(nullptr);
     engine->callHostCallback(5, 0);
     EXPECT_TRUE(messages.empty());  // no editor
 

@@ -95,6 +95,9 @@ TEST(Skins, GFileThenDefaultSkinThenTheDefaultFileChooseTheSkin) {
     vm.setPreference("AllViews", "DefaultSkin", "Red", 0, 1, 0);
     EXPECT_EQ(vm.loadDefaultSkin(path), 2);
     EXPECT_EQ(path, (e.log.home().home() / "local-domain/Vorn/Themes/Red/Scripts/TestProduct.txt").string());
+    // The editor follows the preference: the skin's name went into GFile.
+    EXPECT_EQ(vm.loadDefaultSkin(path), 2);
+    e.setGFile("Dusk");
     vm.setPreference("AllViews", "DefaultSkin", "Nope", 0, 1, 0);
     EXPECT_EQ(vm.loadDefaultSkin(path), 0);
     EXPECT_EQ(path, "TestProductdefault.txt");

@@ -43,9 +43,10 @@ std::string attributeMismatches(const std::map<std::string, std::string>& actual
                                 const std::map<std::string, std::string>& expected);
 
 // What Ardour's index says of a stereo instrument with one MIDI input,
-// no editor, and the given id, name and maker.
+// an editor or none, and the given id, name and maker.
 std::map<std::string, std::string> ardourStereoInstrument(int32_t id, const std::string& name,
-                                                          const std::string& creator);
+                                                          const std::string& creator,
+                                                          bool hasEditor = false);
 
 // Ardour's scanner run on `module` with a private home below `dir`: the
 // attributes of the VST2Info element of the index it writes, empty when it

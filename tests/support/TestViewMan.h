@@ -58,6 +58,16 @@ public:
     bool timerChainRebuildPending() const { return m_timerChainChanged; }
     // The thread that decodes this editor's images (none before it starts).
     std::thread::id imageLoaderThread() const;
+    // The modifiers of the last event, as an action sees them.
+    uint32_t& lastModifiers() { return m_lastModifiers; }
+    std::string& currentScriptPath() { return m_currentScriptPath; }
+    // Links and folders the editor asked the desktop to open (nothing is
+    // opened).
+    bool openWithDesktop(const std::string& target) override {
+        opened.push_back(target);
+        return true;
+    }
+    std::vector<std::string> opened;
 };
 
 struct ViewRig {

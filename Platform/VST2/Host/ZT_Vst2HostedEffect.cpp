@@ -377,4 +377,22 @@ void HostedEffect::processBlock(const std::vector<HostMidiEvent>& events, float*
     processReplacing(inputs, outputs, frames);
 }
 
+std::optional<ERect> HostedEffect::editorRect() {
+    ERect* rect = nullptr;
+    if (dispatch(effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr) return std::nullopt;
+    return *rect;
+}
+
+bool HostedEffect::openEditor(std::uint64_t window) {
+    return dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window))) != 0;
+}
+
+void HostedEffect::idleEditor() {
+    dispatch(effEditIdle);
+}
+
+void HostedEffect::closeEditor() {
+    dispatch(effEditClose);
+}
+
 }  // namespace ZT_VST2

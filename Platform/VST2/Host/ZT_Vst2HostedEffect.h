@@ -152,6 +152,15 @@ public:
     // The effect's own arrangements (valid until they change), or false.
     bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output);
 
+    // ---- Editor ---------------------------------------------------------
+    // effEditGetRect: the rectangle the effect hands out, none without.
+    std::optional<ERect> editorRect();
+    // effEditOpen with the host's window (an X11 window id); its answer.
+    bool openEditor(std::uint64_t window);
+    // effEditIdle, as hosts call it from their GUI loop.
+    void idleEditor();
+    void closeEditor();
+
     // ---- Anything else --------------------------------------------------
     intptr vendorSpecific(int32 index, intptr value, void* ptr, float opt);
     // The dispatcher, unchanged: for calls the operations above do not

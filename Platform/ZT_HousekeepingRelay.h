@@ -1,0 +1,51 @@
+// The engine's housekeeping loop of one plug-in instance, served by the
+// process's housekeeping thread (a relay timer there runs the loop's due
+// timers) until the host's main thread takes it over: an open editor, which
+// the host serves anyway (VST3: the host's run loop; VST 2.4: effEditIdle),
+// runs it there and hands it back when it closes.
+//
+// The engine's timer lives on this loop with its own due times, so the
+// hand-over in either direction neither loses nor doubles a tick: whoever
+// serves the loop next fires the timer when it is due, once. Both
+// hand-overs happen under the housekeeping lock, during which no relay
+// callback runs.
+//
+// Thread contract: everything on the host's main thread, with the
+// housekeeping lock held (HousekeepingLock); the relay's callbacks run on
+// the housekeeping thread.
+#pragma once
+
+#include "Platform/ZT_RunLoop.h"
+
+namespace ZT_Platform {
+
+class HousekeepingRelay {
+public:
+    HousekeepingRelay() = default;
+    // Stops the relay (the loop goes with the object: remove the engine's
+    // timer first, as its destructor does).
+    ~HousekeepingRelay();
+    HousekeepingRelay(const HousekeepingRelay&) = delete;
+    HousekeepingRelay& operator=(const HousekeepingRelay&) = delete;
+
+    RunLoop& loop() { return m_loop; }
+    // The housekeeping thread serves the loop (started when needed).
+    void relayOnThread();
+    // The main thread takes the loop over; false when the thread did not
+    // serve it (nothing changes then).
+    bool takeOver();
+    // Back to the thread after takeOver.
+    void handBack();
+    bool isTakenOver() const { return m_takenOver; }
+    // While taken over: the loop's due timers, on the calling thread.
+    void runDue();
+
+private:
+    void stopRelay();
+
+    RunLoop m_loop;
+    RunLoop::TimerId m_relay = 0;
+    bool m_takenOver = false;
+};
+
+}  // namespace ZT_Platform

@@ -1,0 +1,438 @@
+// The VST3 editor inside a host: the product's processor in this process
+// (and the built Pulsemire.vst3) opened by the in-tree host as a Linux host
+// does, in its own X window under Xvfb, served by the host's run loop
+// through the plug-in frame; real input from xdotool, the window read back
+// with xprop and xwd.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/VST3/Host/ZT_Vst3HostEditor.h"
+#include "Platform/VST3/Host/ZT_Vst3HostInstance.h"
+#include "Platform/VST3/Host/ZT_Vst3HostModule.h"
+#include "Platform/ZT_RunLoop.h"
+#include "ZT_VST3/ZT_VST3_Factory.h"
+#include "ZT_VST3/ZT_VST3_ViewInterface.h"
+#include "ZT_View/ZT_Pulsemire_X11View.h"
+#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ZT_X11_ViewMan.h"
+#include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_ModuleRecords.h"
+#include "ZentrixFrame/ZT_ProcessDescription.h"
+#include "ZentrixFrame/ZT_parameter.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ViewTestControl.h"
+#include "tests/support/XTestSupport.h"
+
+#include <X11/Xlib.h>
+
+using namespace ZT_Vst3;
+
+namespace {
+
+ZT_VST3_Processor* g_vst3EditorMade = nullptr;
+
+Object* makeVst3EditorProcessor(void*) {
+    auto* p = new ZT_VST3_Processor_VrPm;
+    g_vst3EditorMade = p;
+    return p;
+}
+
+// A small GUI script of our own (colours only): the editor is 320 x 200.
+const char* const kVst3EditorScript =
+    "COLOUR name='back' rgba='20242cff'\n"
+    "CONTROL type='Pane' name='Main' bounds='0 0 320 200' parent='root'\n"
+    "PROPERTY control='Main' name='colours' id='0' value='back'\n";
+
+// The product's processor hosted through the binary interface, with the
+// product's data folder in a temporary home holding `script`.
+struct Vst3EditorRig {
+    explicit Vst3EditorRig(bool offerRunLoop = false, const char* script = kVst3EditorScript) {
+        auto* factory = new PluginFactory(FactoryInfo{"Vorn", "", "", kUnicode});
+        ClassInfo c;
+        c.cid = ZT_VST3_Factory::kProcessorUid;
+        c.name = "Pulsemire";
+        c.subCategories = "Instrument";
+        c.create = &makeVst3EditorProcessor;
+        factory->registerClass(std::move(c));
+        auto module = HostModule::fromFactory(factory->face());
+        std::string error;
+        host = HostInstance::create(module, module->classes().front(), error, "Editor Host",
+                                    offerRunLoop);
+        EXPECT_TRUE(host) << error;
+        processor = g_vst3EditorMade;
+        if (!host) return;
+        host->activateDefaultBuses();
+        EXPECT_EQ(host->setupProcessing(48000.0, 256), kResultOk);
+        EXPECT_EQ(host->start(), kResultOk);
+        const auto data = SFindDirectoryForProduct(ZT_FolderType::ProductData,
+                                                   ZT_FolderDomain::Local,
+                                                   engine().getProcessDescription(),
+                                                   ZT_FolderCreateMode::CreateIfMissing);
+        EXPECT_TRUE(data);
+        if (data) ZT_Test::writeFile(*data / "Scripts" / "Pulsemire.txt", script);
+    }
+    ZT_AudioMan& engine() { return *processor->audioMan(); }
+    std::unique_ptr<HostEditor> open() {
+        std::string error;
+        auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay());
+        EXPECT_TRUE(editor) << error;
+        return editor;
+    }
+    ZT_Test::ScopedHome home;  // HOME, XDG and the local domain in a temporary folder
+    std::unique_ptr<HostInstance> host;
+    ZT_VST3_Processor* processor = nullptr;
+};
+
+// The editor open with a test control on its main pane showing the first
+// published float parameter, dragged by the pointer (a hundredth of the
+// range per point down).
+struct Vst3KnobEditor {
+    Vst3KnobEditor() {
+        if (!rig.host) return;
+        ZT_AudioMan& e = rig.engine();
+        const ZT_parameterModuleInfo* module = nullptr;
+        for (int32_t i = 0; i < e.getNumParameters(true) && module == nullptr; ++i) {
+            p = e.getParamInfo(i, true);
+            if (p != nullptr && p->type == k_float && p->maxValue > p->minValue)
+                module = e.getModuleInfo(p->moduleIndex);
+        }
+        if (module == nullptr) return;
+        editor = rig.open();
+        if (!editor) return;
+        ZT_X11_ViewMan* vm = rig.processor->view()->viewMan();
+        ZT_ViewControl* main = vm->getRootControl()->getFirstChildControl();
+        const ZT_Rect bounds = {100, 50, 100, 100};
+        knob = ZT_Test::TestControl::make(*vm, bounds);
+        main->addControl(knob, ZT_ViewControl::kAllLayers, false);
+        knob->setEditMode(false);  // made after the tree, which left edit mode then
+        knob->connectParameter("Value", module->shortName, p->shortName, nullptr);
+        knob->dragsValue = true;
+        knob->dragStep = (p->maxValue - p->minValue) / 100.0f;
+    }
+    float at(double normalized) const {
+        return p->minValue + static_cast<float>(normalized) * (p->maxValue - p->minValue);
+    }
+    Vst3EditorRig rig;
+    const ZT_parameter* p = nullptr;
+    std::unique_ptr<HostEditor> editor;
+    ZT_Test::TestControl* knob = nullptr;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the view without a window
+
+TEST(Vst3EditorView, AnswersTheHostsQuestionsBeforeItIsAttached) {
+    Vst3EditorRig rig;
+    ASSERT_TRUE(rig.host);
+    IPlugView* a = rig.host->controller()->createView("editor");
+    IPlugView* b = rig.host->controller()->createView("editor");
+    IPlugView* c = rig.host->controller()->createView("Editor");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(rig.processor->view()->refCount(), 4u) << "three callers and the processor";
+    EXPECT_EQ(rig.host->controller()->createView("other"), nullptr);
+
+    const struct {
+        const char* type;
+        tresult answer;
+    } types[] = {{"X11EmbedWindowID", kResultTrue}, {"NSView", kResultFalse},
+                 {"HWND", kResultFalse}, {"", kResultFalse}};
+    for (const auto& t : types) EXPECT_EQ(a->isPlatformTypeSupported(t.type), t.answer) << t.type;
+
+    ViewRect r = {};
+    ASSERT_EQ(a->getSize(&r), kResultOk);
+    EXPECT_EQ(std::vector<int32>({r.left, r.top, r.right, r.bottom}),
+              std::vector<int32>({0, 0, 1200, 600}));
+    ViewRect moved = {10, 20, 810, 620};
+    ASSERT_EQ(a->onSize(&moved), kResultOk);
+    ASSERT_EQ(a->getSize(&r), kResultOk);
+    EXPECT_EQ(std::vector<int32>({r.left, r.top, r.right, r.bottom}),
+              std::vector<int32>({10, 20, 810, 620}));
+    EXPECT_EQ(a->canResize(), kResultFalse);
+    ViewRect proposed = {0, 0, 333, 444};
+    ASSERT_EQ(a->checkSizeConstraint(&proposed), kResultOk);
+    EXPECT_EQ(proposed.right, 800) << "the editor's own size, not the host's";
+    EXPECT_EQ(proposed.bottom, 600);
+
+    // The host-format preset: a program file of the engine's state, named
+    // "init" while the editor keeps no preset list.
+    int32_t length = 0;
+    rig.engine().getStateInfo(&length, 0, nullptr);
+    const std::vector<uint8_t> fxp = rig.processor->view()->createNativePreset();
+    ASSERT_EQ(fxp.size(), size_t(60 + length));
+    EXPECT_EQ(std::string(fxp.begin(), fxp.begin() + 4), "CcnK");
+    EXPECT_EQ(std::string(fxp.begin() + 28, fxp.begin() + 33), std::string("init\0", 5));
+    for (IPlugView* v : {a, b, c}) v->release();
+}
+
+TEST(Vst3EditorView, KeysAndModifiersFollowTheTable) {
+    const struct {
+        int16 code;
+        int32_t key;
+    } keys[] = {{KEY_LEFT, 28},   {KEY_RIGHT, 29}, {KEY_UP, 30},  {KEY_DOWN, 31},
+                {KEY_RETURN, 13}, {KEY_ESCAPE, 27}, {KEY_SPACE, 32}, {KEY_F1, 'g'},
+                {KEY_F5, 'h'},    {129, '1'},      {128, '0'},   {0, 0},
+                {KEY_DELETE, 0}};
+    for (const auto& k : keys) EXPECT_EQ(ZT_VST3_ViewInterface::editorKey(k.code), k.key) << k.code;
+    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kShiftKey), 1u);
+    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kControlKey), 2u);
+    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kAlternateKey), 4u);
+    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kCommandKey), 8u);
+}
+
+// ---------------------------------------------------------------- in a host window
+
+TEST(Vst3EditorWindow, TheHostEmbedsOurChildAndRefusesOneWithoutXEmbedInfo) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xprop", "x11-utils");
+    Vst3EditorRig rig;
+    ASSERT_TRUE(rig.host);
+    auto editor = rig.open();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->verdictOf(editor->child()), HostEditor::Verdict::Embedded);
+    EXPECT_EQ(editor->xembedFlagsOf(editor->child()), 0) << "\"mapped\" clear: the host maps";
+    EXPECT_EQ(editor->width(), 320);
+    EXPECT_EQ(editor->height(), 200);
+    EXPECT_GE(editor->frame().timerCount(), 1);
+    EXPECT_GE(editor->frame().handlerCount(), 1) << "the X connection's descriptor";
+    std::string xprop;
+    ASSERT_EQ(ZT_Test::runTool({"xprop", "-id", std::to_string(editor->child()), "_XEMBED_INFO"},
+                               &xprop),
+              0);
+    EXPECT_NE(xprop.find("_XEMBED_INFO(_XEMBED_INFO) = 0x0, 0x0"), std::string::npos) << xprop;
+
+    // A child of somebody else's making without the property: refused.
+    Display* other = XOpenDisplay(ZT_Test::xDisplay().c_str());
+    ASSERT_NE(other, nullptr);
+    const Window plain = XCreateSimpleWindow(other, editor->window(), 0, 0, 10, 10, 0, 0, 0);
+    XSync(other, False);
+    editor->run(0.5, [&] { return editor->verdictOf(plain) != HostEditor::Verdict::Unseen; });
+    EXPECT_EQ(editor->verdictOf(plain), HostEditor::Verdict::Refused);
+    XDestroyWindow(other, plain);
+    XCloseDisplay(other);
+}
+
+TEST(Vst3EditorWindow, RemovedThenAttachedAgainBuildsANewEditor) {
+    ZT_REQUIRE_XVFB();
+    Vst3EditorRig rig;
+    ASSERT_TRUE(rig.host);
+    auto first = rig.open();
+    ASSERT_TRUE(first);
+    ZT_X11_ViewMan* before = rig.processor->view()->viewMan();
+    ASSERT_NE(before, nullptr);
+    first.reset();
+    EXPECT_EQ(rig.processor->view()->viewMan(), nullptr);
+    EXPECT_FALSE(rig.processor->view()->isAttached());
+    auto second = rig.open();
+    ASSERT_TRUE(second);
+    EXPECT_NE(rig.processor->view()->viewMan(), nullptr);
+    EXPECT_EQ(second->verdictOf(second->child()), HostEditor::Verdict::Embedded);
+    ASSERT_FALSE(second->frame().resizes().empty()) << "the host frame is sized again";
+    EXPECT_EQ(second->frame().resizes().back().right, 320);
+}
+
+TEST(Vst3EditorWindow, ContentScaleTwoDoublesThePixelSizeAsked) {
+    ZT_REQUIRE_XVFB();
+    Vst3EditorRig rig;
+    ASSERT_TRUE(rig.host);
+    auto editor = rig.open();
+    ASSERT_TRUE(editor);
+    auto scale = Ptr<IPlugViewContentScaleSupport>::query(editor->view());
+    ASSERT_TRUE(scale);
+    ASSERT_EQ(scale->setContentScaleFactor(2.0f), kResultOk);
+    ASSERT_FALSE(editor->frame().resizes().empty());
+    const ViewRect asked = editor->frame().resizes().back();
+    EXPECT_EQ(asked.getWidth(), 640);
+    EXPECT_EQ(asked.getHeight(), 400);
+    EXPECT_EQ(editor->width(), 640);
+    EXPECT_EQ(scale->setContentScaleFactor(0.0f), kInvalidArgument);
+}
+
+TEST(Vst3EditorWindow, ADragEditsTheEngineAndTellsTheHost) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    Vst3KnobEditor k;
+    ASSERT_NE(k.knob, nullptr);
+    Vst3EditorRig& rig = k.rig;
+    const ZT_parameter* p = k.p;
+    HostEditor* editor = k.editor.get();
+    ZT_Test::TestControl* knob = k.knob;
+    rig.host->handler().takeEdits();
+    const std::string id = std::to_string(editor->child());
+    std::thread pointer([&] {
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, "150", "100", "mousedown", "1",
+                          "sleep", "0.1", "mousemove", "--window", id, "150", "110", "sleep",
+                          "0.1", "mousemove", "--window", id, "150", "120", "sleep", "0.1",
+                          "mouseup", "1"});
+    });
+    bool ended = false;
+    std::vector<HostComponentHandler::Edit> edits;
+    editor->run(10.0, [&] {
+        for (const auto& e : rig.host->handler().takeEdits()) edits.push_back(e);
+        ended = !edits.empty() && edits.back().kind == HostComponentHandler::EditKind::End;
+        return ended;
+    });
+    pointer.join();
+    ASSERT_TRUE(ended) << edits.size() << " edits, " << knob->mouseUps << " releases";
+    ASSERT_GE(edits.size(), 3u);
+    const ParamID published = static_cast<ParamID>(p->publishedIndex);
+    EXPECT_EQ(edits.front().kind, HostComponentHandler::EditKind::Begin);
+    for (const auto& e : edits) EXPECT_EQ(e.id, published);
+    const float value = rig.engine().getParameterValue(p->ParamID, false);
+    const double normalized = (value - p->minValue) / (p->maxValue - p->minValue);
+    const auto& last = edits[edits.size() - 2];
+    ASSERT_EQ(last.kind, HostComponentHandler::EditKind::Perform);
+    for (size_t i = 1; i + 1 < edits.size(); ++i) {
+        EXPECT_GE(edits[i].value, 0.0);
+        EXPECT_LE(edits[i].value, 1.0);
+    }
+    EXPECT_NEAR(last.value, normalized, 1e-6) << "the host hears what the engine kept";
+    EXPECT_LT(value, p->defaultValue) << "dragged down";
+    EXPECT_NEAR(knob->getValue(0), value, 1e-4);
+}
+
+TEST(Vst3EditorWindow, HostAutomationReachesTheControlOnTheNextTickOnTheMainThread) {
+    ZT_REQUIRE_XVFB();
+    Vst3KnobEditor k;
+    ASSERT_NE(k.knob, nullptr);
+    auto shows = [&](double normalized) {
+        return std::fabs(k.knob->getValue(0) - k.at(normalized)) < 1e-3f;
+    };
+    // The controller side: setParamNormalized on the host's main thread.
+    ASSERT_EQ(k.rig.host->controller()->setParamNormalized(k.p->publishedIndex, 0.25), kResultOk);
+    k.editor->run(1.0, [&] { return shows(0.25); });
+    EXPECT_TRUE(shows(0.25));
+
+    // Inside a block on another thread: queued, shown by the editor's tick.
+    k.rig.host->inputChanges().addChange(k.p->publishedIndex, 0, 0.75);
+    std::thread audio([&] { EXPECT_EQ(k.rig.host->process(256), kResultOk); });
+    audio.join();
+    EXPECT_TRUE(shows(0.25)) << "nothing reaches the control from the audio thread";
+    k.editor->run(1.0, [&] { return shows(0.75); });
+    EXPECT_TRUE(shows(0.75));
+}
+
+// The engine's 50 ms housekeeping runs on the housekeeping thread, moves to
+// the host's run loop while the editor is open and back when it closes:
+// every tick on exactly one thread, none lost, none doubled.
+TEST(Vst3EditorWindow, TheOpenEditorTakesTheHousekeepingOverWithoutGapOrDoubleTick) {
+    ZT_REQUIRE_XVFB();
+    Vst3EditorRig rig;
+    ASSERT_TRUE(rig.host);
+    std::mutex mutex;
+    std::vector<std::pair<double, std::thread::id>> ticks;
+    ZT_Platform::RunLoop* loop = rig.engine().getRunLoop();
+    ASSERT_NE(loop, nullptr);
+    // A probe on the engine's own loop with the engine timer's interval:
+    // where and when the engine's housekeeping runs.
+    const auto start = std::chrono::steady_clock::now();
+    const auto probe = loop->addTimer(0.0, 0.05, [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ticks.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                           std::this_thread::get_id());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    {
+        auto editor = rig.open();
+        ASSERT_TRUE(editor);
+        editor->run(0.6);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    {
+        // Removing the probe waits for a callback of it on the thread.
+        loop->removeTimer(probe);
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_GE(ticks.size(), 20u);
+    int onMain = 0;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        const double gap = ticks[i].first - ticks[i - 1].first;
+        EXPECT_GT(gap, 0.03) << "a doubled tick at " << ticks[i].first;
+        EXPECT_LT(gap, 0.15) << "a gap at " << ticks[i].first;
+    }
+    for (const auto& t : ticks) onMain += t.second == std::this_thread::get_id();
+    EXPECT_GE(onMain, 8) << "the open editor ran the housekeeping on the host's main thread";
+    EXPECT_LT(onMain, int(ticks.size()) - 8) << "the thread ran it before and after";
+}
+
+// ---------------------------------------------------------------- the built module
+
+// Pulsemire.vst3 as a host loads it, its editor on a fixture data folder:
+// a drag over it, then the window read with xwd equals what
+// pulsemire-editor-shot paints of the same script and the default patch.
+TEST(Vst3EditorBundle, TheBuiltModulesEditorShowsWhatTheScreenshotToolPaints) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xwd", "x11-apps");
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    ZT_REQUIRE_TOOL("compare", "imagemagick");
+    ZT_Test::ScopedHome home;
+    const std::string script = ZT_Test::readFile(ZT_Test::sourceDir() / "tests/tools/editorshot/Shot.txt");
+    ZT_Test::TempDir dir;
+    const std::string png = (dir.path() / "shot.png").string();
+    ASSERT_EQ(ZT_Test::runTool({ZT_EDITOR_SHOT_PROGRAM, "--script",
+                                (ZT_Test::sourceDir() / "tests/tools/editorshot/Shot.txt").string(),
+                                "-o", png},
+                               nullptr, 60.0),
+              0);
+
+    std::string error;
+    auto module = HostModule::load(ZT_PULSEMIRE_BUNDLE, error);
+    ASSERT_TRUE(module) << error;
+    auto host = HostInstance::create(module, module->classes().front(), error);
+    ASSERT_TRUE(host) << error;
+    // The product's data folder under the temporary local domain.
+    ZT_Test::writeFile(home.home() / "local-domain" / "Vorn" / "Pulsemire" / "Scripts" / "Pulsemire.txt",
+                       script);
+    auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay());
+    ASSERT_TRUE(editor) << error;
+    EXPECT_EQ(editor->width(), 320);
+    EXPECT_EQ(editor->height(), 200);
+    const std::string id = std::to_string(editor->child());
+    std::thread pointer([&] {
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, "40", "40", "mousedown", "1",
+                          "mousemove", "--window", id, "40", "80", "mouseup", "1"});
+    });
+    editor->run(1.5);
+    pointer.join();
+    editor->run(0.3);
+    const std::string dump = (dir.path() / "window.xwd").string();
+    ASSERT_EQ(ZT_Test::runTool({"xwd", "-silent", "-id", id, "-out", dump}), 0);
+    // Within one level: where the picture keeps a pixel's alpha below 255
+    // (the rule's edge), the window shows its premultiplied value.
+    std::string out;
+    ZT_Test::runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, png, "null:"}, &out,
+                     20.0, true);
+    EXPECT_EQ(out, "0") << "pixels differing between the host's window and the screenshot";
+}
+
+TEST(Vst3EditorView, ThePresetFileNameSplitsAtItsLastDot) {
+    const struct {
+        const char* text;
+        bool split;
+        const char* name;
+        const char* extension;
+    } cases[] = {{"Lead.fxp", true, "Lead", "fxp"},
+                 {"Bass v1.2.vpt", true, "Bass v1.2", "vpt"},
+                 {"Pad.vstpreset", true, "Pad", "vstpreset"},
+                 {"NoExtension", true, "NoExtension", ""},
+                 {".hidden", true, ".hidden", ""},
+                 {"A.vp", false, "", ""},
+                 {"", false, "", ""},
+                 {nullptr, false, "", ""}};
+    for (const auto& c : cases) {
+        std::string name, extension;
+        EXPECT_EQ(ZT_Base_View_Interface::splitPresetFile(c.text, name, extension), c.split)
+            << (c.text != nullptr ? c.text : "null");
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(extension, c.extension);
+    }
+}
