@@ -69,10 +69,10 @@ constexpr const char* kSocialAddresses[3] = {"https://mastodon.social/@vornaudio
                                              "https://vornaudio.bandcamp.com/"};
 constexpr const char* kSiteTitle = "www.vorn.audio";
 
-// An editor action by its four-character code, with a text (a link).
+// An editor action by its four-character code, with a text (a link: the
+// view manager opens only http and https links, without a shell).
 void runEditorAction(ZT_ViewMan* viewMan, uint32_t code, const char* text) {
-    if (viewMan == nullptr) return;
-    ZT_STD::printv("ZT_View_Button: editor action %X (%s)", code, text != nullptr ? text : "");
+    if (viewMan != nullptr) viewMan->performAction(code, text);
 }
 
 // Every control from `first` on: each one, then its children, then the
@@ -581,6 +581,8 @@ bool ZT_View_Button::createMenu(const vec2& point, bool standalone) {
     const int32_t panes = vm->addSubMenu(0, "Attach Pane", nullptr, false);
     sendMessage(ZT_ViewMask_Controls, kListContainers, panes, m_clientPane);
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+    vm->addActionMenuItems(0, itemId(ZT_ControlMenus::kCommandAction, kEditAction));
+    vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t actions = vm->addSubMenu(0, "Button Actions", nullptr, false);
     collectButtonActions(actions);
     const int32_t formatters = vm->addSubMenu(0, "Value To String", nullptr, false);
@@ -615,6 +617,11 @@ bool ZT_View_Button::menuCommand(const vec2& point, int32_t value, int32_t index
     if (value == ZT_ControlMenus::kEditMenu) {
         if (command == ZT_ControlMenus::kCommandAction && argument == kEditPushOnly) {
             m_pushOnly = m_pushOnly != 0 ? 0 : 1;
+            return true;
+        }
+        if (command == ZT_ControlMenus::kCommandAction && argument == kEditAction) {
+            if (const auto* record = static_cast<const ZT_ViewMan::ActionRecord*>(item->data))
+                m_actionId = record->code;
             return true;
         }
         if (command == ZT_ControlMenus::kCommandAction && argument == kEditButtonAction) {

@@ -5,6 +5,7 @@
 #include "ZT_View/Controls/ZT_View_InfoDisplay.h"
 
 #include "ZT_View/ZT_UndoObject.h"
+#include "ZT_View/ZT_View_BaseModalMessageBox.h"
 #include "ZT_View/ZT_ViewMan.h"
 #include "ZT_View/ZT_View_Interface.h"
 #include "ZT_View/ZT_View_PresetListModel.h"
@@ -34,10 +35,38 @@ protected:
     ZT_View_InfoDisplay* m_display;
 };
 
+// "Load Init Preset?" with Cancel and OK: OK runs the init routine,
+// Cancel changes nothing (no undo step either).
+class ZT_View_InitPlugiStateMessageBox : public ZT_View_BaseModalMessageBox {
+public:
+    ZT_View_InitPlugiStateMessageBox(ZT_ViewMan* viewMan, ZT_View_InfoDisplay* display)
+        : ZT_View_BaseModalMessageBox("Load Init Preset?", "Beware, current setting will be lost!",
+                                      "OK", &modalBoxOptionsCancelOk, viewMan),
+          m_display(display) {}
+    void onConfirmButtonClicked() override {
+        m_done = true;
+        m_display->initPluginState();
+    }
+    void onAbortButtonClicked() override {
+        m_done = true;
+        ZT_STD::printv("onAbortButtonClicked");
+    }
+    void onDisagreeButtonClicked() override {
+        m_done = true;
+        ZT_STD::printv("onDisagreeButtonClicked");
+    }
+
+private:
+    ZT_View_InfoDisplay* m_display;
+};
+
 class InitPluginStateActionWithConfirm : public InitPluginStateAction {
 public:
     using InitPluginStateAction::InitPluginStateAction;
-    void perform() override { ZT_STD::printv("%s: no message box in this editor", kInitConfirmAction); }
+    void perform() override {
+        ZT_ViewMan* vm = m_display->getViewMan();
+        if (vm != nullptr) vm->showModalMessageBox(new ZT_View_InitPlugiStateMessageBox(vm, m_display));
+    }
 };
 
 // A text parameter of "PCore" set to `text` in a zeroed block at least as

@@ -75,6 +75,15 @@ struct ButtonTestEditor {
     }
 };
 
+// A pane "Extra" at (100, 20, 60, 60) under `root`.
+ZT_ViewControl* buttonTestPane(TestViewMan& v, ZT_ViewControl* root) {
+    const ZT_Rect area = {100, 20, 60, 60};
+    ZT_ViewControl* pane = v.createControl("Pane", &area);
+    pane->setName("Extra");
+    root->addControl(pane, ZT_ViewControl::kAllLayers, false);
+    return pane;
+}
+
 }  // namespace
 
 TEST(Button, OnTogglesToTheParametersMinimumNotZero) {
@@ -223,10 +232,7 @@ TEST(Button, TheEnginesMenuIsShownOncePerNewMenu) {
 TEST(Button, ItsScriptKeysAreWrittenWithTheirIdsAndReadBack) {
     ZT_ViewControl* pane = nullptr;
     ButtonTestEditor b(0, 1, 0, [&](TestViewMan& v, ZT_ViewControl* root) {
-        const ZT_Rect area = {100, 20, 60, 60};
-        pane = v.createControl("Pane", &area);
-        pane->setName("Extra");
-        root->addControl(pane, ZT_ViewControl::kAllLayers, false);
+        pane = buttonTestPane(v, root);
     });
     b.button->setProperty("ActionID", 1, "5F6C6E6B");
     b.button->setProperty("PushOnly", 1, "Yes");
@@ -247,10 +253,7 @@ TEST(Button, ItsScriptKeysAreWrittenWithTheirIdsAndReadBack) {
 TEST(Button, TheClientPaneFollowsTheValueAndAHiddenPaneTurnsTheButtonOff) {
     ZT_ViewControl* pane = nullptr;
     ButtonTestEditor b(0, 1, 0, [&](TestViewMan& v, ZT_ViewControl* root) {
-        const ZT_Rect area = {100, 20, 60, 60};
-        pane = v.createControl("Pane", &area);
-        pane->setName("Extra");
-        root->addControl(pane, ZT_ViewControl::kAllLayers, false);
+        pane = buttonTestPane(v, root);
     });
     b.button->setProperty("clientpane", 1, "Extra");
     b.click();
@@ -279,4 +282,24 @@ TEST(Button, TheInfoLineNamesTheValueUnlessAnotherFormatterHasNoNames) {
     std::snprintf(b.e.vm->getDisplayInfo(0)->value, 32, "%s", "stale");
     b.button->updateInfoLine();
     EXPECT_STREQ(b.e.vm->getDisplayInfo(0)->value, "stale");
+}
+
+TEST(Button, ALinkButtonOpensOnlyWebLinksWithoutAShell) {
+    struct Row {
+        const char* link;
+        bool opened;
+    };
+    const Row rows[] = {
+        {"https://example.org/manual", true},
+        {"http://example.org/", true},
+        {"file:///etc/passwd", false},
+        {"$(touch /tmp/pwned)", false},
+    };
+    for (const Row& row : rows) {
+        ButtonTestEditor b;
+        b.button->setAction(ZT_View_Button::kActionLink, row.link, false);
+        b.click();
+        EXPECT_EQ(b.e.vm->opened.size(), row.opened ? 1u : 0u) << row.link;
+        if (row.opened && !b.e.vm->opened.empty()) EXPECT_EQ(b.e.vm->opened[0], row.link);
+    }
 }

@@ -305,3 +305,34 @@ TEST(InitPreset, AButtonBindsTheInfoDisplaysInitActionByItsTypeName) {
     t.e.release({20, 68});
     EXPECT_EQ(t.e.door().count("setStateInfo 25 Presets"), 1);
 }
+
+TEST(InitPreset, TheConfirmBoxsCancelChangesNothingAndItsOkInitialises) {
+    constexpr uint32_t kConfirm = 0x6D6D4343, kAbort = 0x6D6D4143;  // 'mmCC', 'mmAC'
+    for (const uint32_t answer : {kAbort, kConfirm}) {
+        ZT_View_Button* button = nullptr;
+        InfoTestEditor t([&](TestViewMan& v, ZT_ViewControl* root) {
+            button = ControlsEditor::make<ZT_View_Button>(v, root, "Button On-Off", {10, 60, 40, 16});
+        });
+        t.e.door().state = {'o', 'l', 'd'};
+        button->setEditMode(false);
+        button->setProperty("buttonAction", 0,
+                            (std::string(t.display->getName()) + "->init plugin state confirm").c_str());
+        const int32_t groups = t.e.vm->countUndoGroups();
+        t.e.press({20, 68});
+        t.e.release({20, 68});
+        t.e.tick();  // the box shows
+        ASSERT_NE(t.e.vm->getCurrentModalBox(), nullptr);
+        EXPECT_EQ(t.state(), "old") << "nothing before the answer";
+        t.e.vm->performAction(answer, nullptr);
+        t.e.tick();
+        EXPECT_EQ(t.e.vm->getCurrentModalBox(), nullptr);
+        if (answer == kAbort) {
+            EXPECT_EQ(t.state(), "old");
+            EXPECT_EQ(t.e.door().count("setStateInfo"), 0);
+            EXPECT_EQ(t.e.vm->countUndoGroups(), groups) << "Cancel leaves the history";
+        } else {
+            EXPECT_EQ(t.e.door().count("setStateInfo 25 Presets"), 1);
+            EXPECT_EQ(t.e.vm->countUndoGroups(), groups + 1);
+        }
+    }
+}
