@@ -9,13 +9,17 @@
 #include "ZT_View/Controls/ZT_View_Button.h"
 #include "ZT_View/View_ButtonAction.h"
 #include "ZT_View/ZT_ViewMan.h"
+#include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 using ZT_ControlsTest::ControlsEditor;
 using ZT_Test::TestViewMan;
@@ -302,4 +306,46 @@ TEST(Button, ALinkButtonOpensOnlyWebLinksWithoutAShell) {
         EXPECT_EQ(b.e.vm->opened.size(), row.opened ? 1u : 0u) << row.link;
         if (row.opened && !b.e.vm->opened.empty()) EXPECT_EQ(b.e.vm->opened[0], row.link);
     }
+}
+
+TEST(Button, TheHelpMenuOffersAUserGuideOnlyWhenExactlyOneFileMatches) {
+    struct Row {
+        std::vector<std::string> files;
+        bool guide;
+    };
+    const Row rows[] = {
+        {{}, false},
+        {{"old user guide.pdf"}, true},
+        {{"a user guide.pdf", "b user guide.pdf"}, false},
+    };
+    for (const Row& row : rows) {
+        ButtonTestEditor b;
+        const ZT_OptionalPath docs = SFindDirectoryForProduct(
+            ZT_FolderType::Documentation, ZT_FolderDomain::Local,
+            &b.e.vm->getProcessDescription(), ZT_FolderCreateMode::CreateIfMissing);
+        ASSERT_TRUE(docs.has_value());
+        for (const std::string& f : row.files) std::ofstream((*docs / f).string()) << "%PDF";
+        b.button->setAction(ZT_View_Button::kActionWeb, "Help", false);
+        b.e.vm->answerMenuWithNothing();
+        b.click();
+        ASSERT_EQ(b.e.vm->getShownMenus().size(), 1u);
+        const std::vector<std::string>& shown = b.e.vm->getShownMenus()[0];
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "User Guide"), row.guide ? 1 : 0)
+            << row.files.size() << " files";
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "Install Soundset..."), 1);
+    }
+}
+
+TEST(Button, TheMirrorPortGetsTheNewValueAndACloneOfAMasterIsItsClient) {
+    ButtonTestEditor b;
+    const int32_t mirror = b.e.door().addParameter("Sw", "Copy", k_integer, 0, 1, 0);
+    b.button->connectParameterPort(1, b.e.parameter(mirror));
+    b.click();
+    EXPECT_FLOAT_EQ(b.e.door().value(mirror), 1);
+    EXPECT_FLOAT_EQ(b.value(), 1);
+    b.button->setProperty("isMaster", 0, "YES");
+    b.button->setEditMode(true);
+    auto* copy = dynamic_cast<ZT_View_Button*>(b.button->clone(false, nullptr, 0, 20));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getMaster(), b.button);
 }
