@@ -35,6 +35,17 @@ protected:
     ZT_View_InfoDisplay* m_display;
 };
 
+// Whether `wanted` is still a control of the tree from `first` on (its
+// pointer compared only: it may be gone).
+bool controlInTree(ZT_ViewControl* first, const ZT_ViewControl* wanted) {
+    for (ZT_ViewControl* c = first; c != nullptr; c = c->getNextControl()) {
+        if (c == wanted) return true;
+        if (ZT_ViewControl* child = c->getFirstChildControl(); child != nullptr && controlInTree(child, wanted))
+            return true;
+    }
+    return false;
+}
+
 // "Load Init Preset?" with Cancel and OK: OK runs the init routine,
 // Cancel changes nothing (no undo step either).
 class ZT_View_InitPlugiStateMessageBox : public ZT_View_BaseModalMessageBox {
@@ -43,9 +54,14 @@ public:
         : ZT_View_BaseModalMessageBox("Load Init Preset?", "Beware, current setting will be lost!",
                                       "OK", &modalBoxOptionsCancelOk, viewMan),
           m_display(display) {}
+    // The display the box was opened for may have gone with a script
+    // reload while the box waited: then there is nothing to initialise.
     void onConfirmButtonClicked() override {
         m_done = true;
-        m_display->initPluginState();
+        if (controlInTree(m_viewMan->getRootControl(), m_display))
+            m_display->initPluginState();
+        else
+            ZT_STD::printv("Load Init Preset: the info display is gone");
     }
     void onAbortButtonClicked() override {
         m_done = true;

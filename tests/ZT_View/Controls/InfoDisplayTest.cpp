@@ -336,3 +336,18 @@ TEST(InitPreset, TheConfirmBoxsCancelChangesNothingAndItsOkInitialises) {
         }
     }
 }
+
+// Mend: the box kept a pointer to the display; a display removed while
+// the box waited was initialised through it after OK.
+TEST(InitPreset, OkAfterTheDisplayWasRemovedDoesNothing) {
+    InfoTestEditor t;
+    std::vector<View_ButtonAction*> actions;
+    t.display->getButtonActions(actions);
+    actions[1]->perform();  // "init plugin state confirm"
+    t.e.tick();
+    ASSERT_NE(t.e.vm->getCurrentModalBox(), nullptr);
+    t.display->unlink();
+    delete t.display;
+    t.e.vm->performAction(0x6D6D4343, nullptr);  // 'mmCC'
+    EXPECT_EQ(t.e.door().count("setStateInfo"), 0);
+}
