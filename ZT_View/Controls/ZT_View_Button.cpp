@@ -62,11 +62,10 @@ enum HelpEntry : int32_t {
 enum EditEntry : int32_t { kEditAction = 1, kEditButtonAction = 2, kEditPushOnly = 100 };
 
 constexpr const char* kForumAddress = "https://forum.vorn.audio/";
-constexpr const char* kSocialTitles[3] = {"Vorn on Mastodon", "Vorn on YouTube",
-                                          "Vorn on Bandcamp"};
-constexpr const char* kSocialAddresses[3] = {"https://mastodon.social/@vornaudio",
-                                             "https://www.youtube.com/@vornaudio",
-                                             "https://vornaudio.bandcamp.com/"};
+constexpr const char* kSocialTitles[3] = {"Vorn News", "Vorn Videos", "Vorn Releases"};
+constexpr const char* kSocialAddresses[3] = {"https://www.vorn.audio/news/",
+                                             "https://www.vorn.audio/videos/",
+                                             "https://www.vorn.audio/releases/"};
 constexpr const char* kSiteTitle = "www.vorn.audio";
 
 // An editor action by its four-character code, with a text (a link: the
