@@ -36,6 +36,10 @@ void setPendingSelection(ModulePresetList*, const char*, const char*) {}
 
 void bindParameter(ModulePresetList*, int32_t) {}
 
+ZT_View_PresetListModel* model(ModulePresetList*) {
+    return nullptr;
+}
+
 PresetDBFolder* createDatabaseFolder(const char*, const std::string&) {
     return nullptr;
 }

@@ -140,3 +140,20 @@ TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
 }
 
 }  // namespace
+
+// The buttons' fixture (buttons, radio group, state button, info display)
+// at scale 2 in their vector looks and colours.
+TEST(EditorShot, TheButtonsFixturePaintsItsGoldenAtScaleTwo) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const std::string script =
+        (ZT_Test::sourceDir() / "tests/ZT_View/Controls/scripts/Buttons.txt").string();
+    const fs::path picture = dir.path() / "buttons.png";
+    const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+        {ZT_EDITOR_SHOT_PROGRAM, "--script", script, "--scale", "2", "-o", picture.string()}, {},
+        dir.path() / "log", 120);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("editor 320.00 x 160.00 points, 640 x 320 pixels"), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/buttons-2.png"));
+}
