@@ -157,7 +157,7 @@ endfunction()
 # (measured on single units: 50-60 % less compile time; the time goes into
 # instrumented code generation, which a batch shares). So file-local helpers
 # need names of their own: a clash is a compile error in the batch, and the
-# check test "BuildRules.TestFilesCompileAsOneUnit" compiles each program's
+# check test "BuildRules.TargetsCompileAsOneUnit" compiles each program's
 # files as one unit to find every clash, whatever the batches. A file may
 # leave the batches (SKIP_UNITY_BUILD_INCLUSION) when it is far costlier
 # than the rest.
