@@ -3,6 +3,7 @@
 #include "Platform/ZT_PlatformWindow.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_VST3/ZT_VST3_Processor.h"
+#include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/ZT_Pulsemire_X11View.h"
 #include "ZT_View/ZT_View_PresetLists.h"
 #include "ZT_View/ZT_X11_ViewMan.h"
@@ -70,6 +71,9 @@ tresult ZT_VST3_ViewInterface::attached(void* parent, FIDString) {
     ZT_ProcessDescription description;
     std::memcpy(&description, engine->getProcessDescription(), sizeof description);
 
+    // The value controls live above the editor core; their types are
+    // filled into the registry before the first script is read.
+    ZT_ControlFactories::provideControlFactories();
     m_nativeView = std::make_unique<ZT_Pulsemire_X11View>();
     m_viewManager = new ZT_X11_ViewMan(this, nullptr, this, m_nativeView.get());
     m_nativeView->setViewMan(m_viewManager, false);

@@ -15,7 +15,7 @@ namespace ZT_Layout {
 namespace {
 
 const char kResizeNames[][32] = {"Fixed", "Flexible", ""};
-const char kAlignNames[][32] = {"min", "center", "max", ""};
+const char kLayoutAlignNames[][32] = {"min", "center", "max", ""};
 const char kOrientationNames[][32] = {"vertical", "horizontal", ""};
 const char kContainerColours[][32] = {"Background", "Border"};
 const char kContainerGraphics[][32] = {"Background"};
@@ -130,7 +130,7 @@ int Stack::getPropertyList(ZT_PropertyDescriptor* list) {
     list[0] = ZT_PropertyDescriptor::makeInteger("orientation", &orientation, 0, 1, 0, 1,
                                                  kOrientationNames);
     list[1] = ZT_PropertyDescriptor::makeInteger("align (non orientation)", &align, 0, 2, 0, 1,
-                                                 kAlignNames);
+                                                 kLayoutAlignNames);
     list[2] = ZT_PropertyDescriptor::makeFloat("spacing", &spacing, 0, 99, 0, 1);
     list[3] = ZT_PropertyDescriptor::makeFloat("margin H", &marginH, 0, 99, 0, 1);
     list[4] = ZT_PropertyDescriptor::makeFloat("margin V", &marginV, 0, 99, 0, 1);
@@ -253,7 +253,7 @@ Spacer::Spacer(ZT_ViewMan* viewMan, const ZT_Rect* bounds) : ZT_ViewControl(view
 int Spacer::getPropertyList(ZT_PropertyDescriptor* list) {
     list[0] = ZT_PropertyDescriptor::makeFloat("Line Size", &lineSize, 0, 999, 1, 1);
     list[1] = ZT_PropertyDescriptor::makeInteger("Line Align", &lineAlign, 0, 2, 1, 1,
-                                                 kAlignNames);
+                                                 kLayoutAlignNames);
     return appendProperties(list, 2);
 }
 

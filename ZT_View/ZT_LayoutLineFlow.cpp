@@ -10,7 +10,7 @@ namespace ZT_Layout {
 
 namespace {
 
-const char kAlignNames[][32] = {"min", "center", "max", ""};
+const char kLineFlowAlignNames[][32] = {"min", "center", "max", ""};
 const char kModeNames[][32] = {"none", "pairs", ""};
 
 }  // namespace
@@ -27,9 +27,9 @@ LineFlow::LineFlow(ZT_ViewMan* viewMan, const ZT_Rect* bounds) : Base(viewMan, b
 int LineFlow::getPropertyList(ZT_PropertyDescriptor* list) {
     list[0] = ZT_PropertyDescriptor::makeFloat("line height", &lineHeight, 0, 999, 16, 1);
     list[1] = ZT_PropertyDescriptor::makeInteger("align line", &alignLine, 0, 2, 0, 1,
-                                                 kAlignNames);
+                                                 kLineFlowAlignNames);
     list[2] = ZT_PropertyDescriptor::makeInteger("align item (V)", &alignItemV, 0, 2, 0, 1,
-                                                 kAlignNames);
+                                                 kLineFlowAlignNames);
     list[3] = ZT_PropertyDescriptor::makeFloat("item spacing", &itemSpacing, 0, 99, 0, 1);
     list[4] = ZT_PropertyDescriptor::makeFloat("margin H", &marginH, 0, 99, 0, 1);
     list[5] = ZT_PropertyDescriptor::makeFloat("margin V", &marginV, 0, 99, 0, 1);

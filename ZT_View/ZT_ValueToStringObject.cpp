@@ -31,12 +31,12 @@ double d(float v) {
     return static_cast<double>(v);
 }
 
-int32_t kindOf(const ZT_parameter* p) {
+int32_t valueKindOf(const ZT_parameter* p) {
     return p->type & 0xFF;
 }
 
 bool isFloating(const ZT_parameter* p) {
-    return kindOf(p) == k_float || kindOf(p) == k_xyAxis;
+    return valueKindOf(p) == k_float || valueKindOf(p) == k_xyAxis;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ int32_t ZT_ValueToStringObject::rounded(float v) {
 
 void ZT_ValueToStringObject::genericText(ZT_ViewMan* viewMan, const ZT_parameter* parameter,
                                          float value, char* text, size_t size) {
-    switch (kindOf(parameter)) {
+    switch (valueKindOf(parameter)) {
         case k_float:
         case k_xyAxis:
             put(text, size, "%.2f", d(value));
@@ -109,7 +109,7 @@ void ZT_RatioValueToStringObject::toString(ZT_ViewMan* viewMan, const ZT_paramet
                                            const float* value, char* text, size_t size) {
     if (parameter == nullptr || value == nullptr || text == nullptr || size == 0) return;
     const float v = *value;
-    if (kindOf(parameter) == k_integer)
+    if (valueKindOf(parameter) == k_integer)
         put(text, size, "%d:1", rounded(v));
     else if (!isFloating(parameter))
         genericText(viewMan, parameter, v, text, size);
@@ -147,8 +147,8 @@ void thousandsText(char* text, size_t size, bool integerKind, float v, const cha
 void ZT_HertzValueToStringObject::toString(ZT_ViewMan* viewMan, const ZT_parameter* parameter,
                                            const float* value, char* text, size_t size) {
     if (parameter == nullptr || value == nullptr || text == nullptr || size == 0) return;
-    if (kindOf(parameter) == k_integer || isFloating(parameter))
-        thousandsText(text, size, kindOf(parameter) == k_integer, *value, "Hz", "kHz", 10.0f);
+    if (valueKindOf(parameter) == k_integer || isFloating(parameter))
+        thousandsText(text, size, valueKindOf(parameter) == k_integer, *value, "Hz", "kHz", 10.0f);
     else
         genericText(viewMan, parameter, *value, text, size);
 }
@@ -156,8 +156,8 @@ void ZT_HertzValueToStringObject::toString(ZT_ViewMan* viewMan, const ZT_paramet
 void ZT_MsecValueToStringObject::toString(ZT_ViewMan* viewMan, const ZT_parameter* parameter,
                                           const float* value, char* text, size_t size) {
     if (parameter == nullptr || value == nullptr || text == nullptr || size == 0) return;
-    if (kindOf(parameter) == k_integer || isFloating(parameter))
-        thousandsText(text, size, kindOf(parameter) == k_integer, *value, "ms", "s", 1.0f);
+    if (valueKindOf(parameter) == k_integer || isFloating(parameter))
+        thousandsText(text, size, valueKindOf(parameter) == k_integer, *value, "ms", "s", 1.0f);
     else
         genericText(viewMan, parameter, *value, text, size);
 }
@@ -166,7 +166,7 @@ void ZT_PercentValueToStringObject::toString(ZT_ViewMan* viewMan, const ZT_param
                                              const float* value, char* text, size_t size) {
     if (parameter == nullptr || value == nullptr || text == nullptr || size == 0) return;
     const float v = *value;
-    if (kindOf(parameter) == k_integer)
+    if (valueKindOf(parameter) == k_integer)
         put(text, size, "%d%%", rounded(v));
     else if (!isFloating(parameter))
         genericText(viewMan, parameter, v, text, size);
@@ -182,7 +182,7 @@ void ZT_MixValueToStringObject::toString(ZT_ViewMan* viewMan, const ZT_parameter
                                          const float* value, char* text, size_t size) {
     if (parameter == nullptr || value == nullptr || text == nullptr || size == 0) return;
     const float v = *value;
-    if (kindOf(parameter) != k_integer && !isFloating(parameter)) {
+    if (valueKindOf(parameter) != k_integer && !isFloating(parameter)) {
         genericText(viewMan, parameter, v, text, size);
         return;
     }
@@ -197,7 +197,7 @@ void ZT_BalanceValueToStringObject::toString(ZT_ViewMan* viewMan, const ZT_param
                                              const float* value, char* text, size_t size) {
     if (parameter == nullptr || value == nullptr || text == nullptr || size == 0) return;
     const float v = *value;
-    if (kindOf(parameter) != k_integer && !isFloating(parameter)) {
+    if (valueKindOf(parameter) != k_integer && !isFloating(parameter)) {
         genericText(viewMan, parameter, v, text, size);
         return;
     }
@@ -216,7 +216,7 @@ void ZT_DBValueToStringObject::toString(ZT_ViewMan* viewMan, const ZT_parameter*
     // The single-precision number nearest to 99.9999: 100 shows "100dB",
     // 99.99 "100.0dB".
     constexpr float kWhole = 99.9999f;
-    if (kindOf(parameter) == k_integer)
+    if (valueKindOf(parameter) == k_integer)
         put(text, size, "%ddB", rounded(v));
     else if (!isFloating(parameter))
         genericText(viewMan, parameter, v, text, size);
@@ -232,7 +232,7 @@ void ZT_IpsValueToStringObject::toString(ZT_ViewMan* viewMan, const ZT_parameter
                                          const float* value, char* text, size_t size) {
     if (parameter == nullptr || value == nullptr || text == nullptr || size == 0) return;
     const float v = *value;
-    if (kindOf(parameter) == k_integer)
+    if (valueKindOf(parameter) == k_integer)
         put(text, size, "%dips", rounded(v));
     else if (!isFloating(parameter))
         genericText(viewMan, parameter, v, text, size);
@@ -251,7 +251,7 @@ ZT_BtnValueToStringObject::ZT_BtnValueToStringObject(const char* name, const cha
 void ZT_BtnValueToStringObject::toString(ZT_ViewMan* viewMan, const ZT_parameter* parameter,
                                          const float* value, char* text, size_t size) {
     if (parameter == nullptr || value == nullptr || text == nullptr || size == 0) return;
-    if (kindOf(parameter) == k_integer)
+    if (valueKindOf(parameter) == k_integer)
         put(text, size, "%s", static_cast<int32_t>(*value) <= 0 ? m_offLabel : m_onLabel);
     else
         genericText(viewMan, parameter, *value, text, size);

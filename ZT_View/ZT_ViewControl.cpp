@@ -44,7 +44,7 @@ void defaultName(char (&out)[64], const char* slotName) {
     std::snprintf(out, sizeof out, "default%s", slotName);
 }
 
-int32_t kindOf(const ZT_parameter* p) {
+int32_t controlKindOf(const ZT_parameter* p) {
     return p != nullptr ? (p->type & 0xFF) : -1;
 }
 
@@ -414,7 +414,7 @@ void ZT_ViewControl::connectParameterPort(int32_t n, ZT_parameter* parameter) {
             parameter->longName);
         return;
     }
-    const int32_t kind = kindOf(parameter);
+    const int32_t kind = controlKindOf(parameter);
     if ((port->valueToString == nullptr || !port->valueToString->acceptsParameter(parameter)) &&
         (kind == k_float || kind == k_xyAxis) && m_viewMan != nullptr)
         port->valueToString = m_viewMan->getValueToStringObject("generic");
@@ -444,7 +444,7 @@ void* ZT_ViewControl::getParameterValue(int32_t n) {
 void ZT_ViewControl::setParameterValue(int32_t n, void* value) {
     ZT_ViewControl_PortInstance* port = getPort(n);
     if (port == nullptr) return;
-    const int32_t kind = kindOf(port->parameter);
+    const int32_t kind = controlKindOf(port->parameter);
     if (value != nullptr && (kind == k_integer || kind == k_float || kind == k_xyAxis))
         port->cachedValue = mapValueCurve(n, 0, *static_cast<const float*>(value));
     if (port->listenerCount > 0)
@@ -456,7 +456,7 @@ void ZT_ViewControl::changeParameterValue(int32_t n, void* value) {
     ZT_ViewControl_PortInstance* port = getPort(n);
     if (port == nullptr || value == nullptr) return;
     if (port->parameter != nullptr) {
-        const int32_t kind = kindOf(port->parameter);
+        const int32_t kind = controlKindOf(port->parameter);
         if (kind == k_complex) {
             sendParameterValue(n, value);
         } else {
@@ -501,7 +501,7 @@ float ZT_ViewControl::mapValueCurve(int32_t n, int32_t direction, float x) {
     else
         shaped = t > 0.5f ? 0.5f + 0.5f * g(2.0f * t - 1.0f) : 0.5f - 0.5f * g(1.0f - 2.0f * t);
     float y = range != 0.0f ? p->minValue + range * shaped : p->minValue;
-    const int32_t kind = kindOf(p);
+    const int32_t kind = controlKindOf(p);
     if (kind == k_integer || kind == k_target) y = std::floor(y + 0.5f);
     const float magnitude = std::round(std::fabs(y) * 100.0f) * 0.01f;
     return y < 0.0f ? -magnitude : magnitude;
@@ -695,7 +695,7 @@ void ZT_ViewControl::getLearnableParameters(std::vector<ZT_parameter*>& paramete
     for (int32_t i = 0; i < m_numPorts; ++i) {
         ZT_parameter* p = m_ports[i].parameter;
         if (p == nullptr) continue;
-        const int32_t kind = kindOf(p);
+        const int32_t kind = controlKindOf(p);
         if (kind == k_meter || kind == k_complex || kind == k_target) continue;
         if ((p->flags & (0x1000400u | 0x100u)) != 0 || p->minValue == p->maxValue) continue;
         parameters.push_back(p);

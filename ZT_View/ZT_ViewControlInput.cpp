@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr uint32_t kShift = 1, kControl = 2, kOption = 4;
+constexpr uint32_t kInputShift = 1, kInputControl = 2, kInputOption = 4;
 constexpr size_t kTypedCapacity = 10;
 
 // The typed-value state all controls share: the text and whether keys are
@@ -59,7 +59,7 @@ bool inBand(float v, float from, float to) {
     return v >= from && v <= to;
 }
 
-int32_t kindOf(const ZT_parameter* p) {
+int32_t inputKindOf(const ZT_parameter* p) {
     return p != nullptr ? (p->type & 0xFF) : -1;
 }
 
@@ -99,7 +99,7 @@ void ZT_ViewControl::beginParameterEdits(const char* undoLabel, bool wheel) {
             m_viewMan->addUndoObject(new ZT_ViewControl_StateUndo(m_viewMan, "preset", this));
             break;
         }
-        const int32_t kind = kindOf(p);
+        const int32_t kind = inputKindOf(p);
         if ((p->flags & ZT_ParamFlag_NoUndo) == 0 && kind != k_meter && kind >= k_integer &&
             kind <= k_target) {
             m_viewMan->addUndoObject(
@@ -128,7 +128,7 @@ bool ZT_ViewControl::trackMouseDown(const vec2& point, uint32_t modifiers) {
     m_pressModifiers = modifiers;
     if (isInEditMode()) {
         m_editFlags &= ~uint32_t{0xFFFF};
-        if ((modifiers & kControl) != 0) {
+        if ((modifiers & kInputControl) != 0) {
             createMenu(point, true);
             return false;
         }
@@ -278,7 +278,7 @@ ZT_parameter* ZT_ViewControl::keyControlParameter() {
     if (m_numPorts == 0) return nullptr;
     ZT_parameter* p = m_ports[0].parameter;
     if (p == nullptr) return nullptr;
-    const int32_t kind = kindOf(p);
+    const int32_t kind = inputKindOf(p);
     if ((kind != k_integer && kind != k_float) || (p->flags & ZT_ParamFlag_ReadOnly) != 0)
         return nullptr;
     return p;
@@ -300,7 +300,7 @@ bool ZT_ViewControl::keyDown(int32_t character, uint32_t modifiers) {
     s_typing = false;
     ZT_parameter* p = keyControlParameter();
     if (p == nullptr) return false;
-    if (kindOf(p) == k_integer)
+    if (inputKindOf(p) == k_integer)
         if (const std::vector<ZT_ValueString>* names = getValueStrings(0))
             if (!names->empty()) return keyDownWithNames(character, *names, p);
     return keyDownNumber(character, modifiers, p);
@@ -346,7 +346,7 @@ bool ZT_ViewControl::keyDownWithNames(int32_t character, const std::vector<ZT_Va
 }
 
 bool ZT_ViewControl::keyDownNumber(int32_t character, uint32_t modifiers, ZT_parameter* p) {
-    const bool isFloat = kindOf(p) == k_float;
+    const bool isFloat = inputKindOf(p) == k_float;
     if (character == 13 || character == 3) {
         if (s_typed[0] == '\0') return false;
         float value = 0.0f;
@@ -369,8 +369,8 @@ bool ZT_ViewControl::keyDownNumber(int32_t character, uint32_t modifiers, ZT_par
         }
         float value = 0.0f;
         std::memcpy(&value, current, sizeof value);
-        const float step = (modifiers & kShift) != 0 && isFloat ? 0.01f
-                           : (modifiers & kOption) != 0         ? 10.0f
+        const float step = (modifiers & kInputShift) != 0 && isFloat ? 0.01f
+                           : (modifiers & kInputOption) != 0         ? 10.0f
                                                                 : 1.0f;
         if (character == '+') {
             value += step;

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr uint32_t kShift = 1, kControl = 2, kOption = 4, kCommand = 8;
+constexpr uint32_t kManShift = 1, kManControl = 2, kManOption = 4, kManCommand = 8;
 constexpr int32_t kKeyDelete = 8, kKeyTab = 9, kKeyEscape = 27;
 constexpr int32_t kKeyLeft = 28, kKeyRight = 29, kKeyUp = 30, kKeyDown = 31;
 
@@ -180,8 +180,8 @@ bool ZT_ViewMan::handleMouseDown(vec2* point, uint32_t modifiers) {
     ZT_ViewControl* c = m_focusControl;
     if (c == nullptr) return false;
 
-    if (c->isInEditMode() && (modifiers & kControl) == 0) {
-        if ((modifiers & kShift) != 0) {
+    if (c->isInEditMode() && (modifiers & kManControl) == 0) {
+        if ((modifiers & kManShift) != 0) {
             if (c == m_editorRoot) return false;
             c->setEditFlags(c->getEditFlags() ^ ZT_ViewControl::kEditSelected);
             c->redraw();
@@ -210,8 +210,8 @@ bool ZT_ViewMan::handleMouseDown(vec2* point, uint32_t modifiers) {
             if (auto* tree = dynamic_cast<ZT_ViewControl*>(findViewNode(m_rootControl, "*i*TreeView")))
                 if (c->getParentControl() != nullptr) tree->redraw();
         }
-        if ((modifiers & kOption) != 0 && m_editSelection != nullptr) {
-            if ((modifiers & kCommand) != 0) m_cloningWithCommand = true;
+        if ((modifiers & kManOption) != 0 && m_editSelection != nullptr) {
+            if ((modifiers & kManCommand) != 0) m_cloningWithCommand = true;
             ZT_ViewControl* clone = m_editSelection->clone(false, nullptr, 0.0f, 0.0f);
             rebuildSelection(false);
             if (clone != nullptr) setFocusControl(clone);
@@ -405,7 +405,7 @@ bool ZT_ViewMan::handleKeyEvent(int32_t character, uint32_t modifiers) {
         std::printf("no key events while mousing please!\n");
         return false;
     }
-    if ((modifiers & kCommand) != 0 && (character == 'r' || character == 'u')) {
+    if ((modifiers & kManCommand) != 0 && (character == 'r' || character == 'u')) {
         if (character == 'r')
             redo();
         else

@@ -44,6 +44,7 @@
 #include <vector>
 
 class ModulePresetList;
+class ZT_View_PresetListModel;
 class PresetDBFolder;
 class ZT_AudioMan;
 class ZT_ViewMan;
@@ -228,6 +229,9 @@ public:
     virtual const char* getTuningPresetListName(ZT_parameter* tuningParameter);
     // The first kept list of that name; null for an empty name.
     virtual ModulePresetList* findModulePresetList(const char* listName);
+    // The model of that list the info display and the init routine use
+    // (ZT_View_PresetListModel.h), or null.
+    virtual ZT_View_PresetListModel* findPresetListModel(const char* listName);
     virtual const char* getPresetExtension() { return m_presetExtension.c_str(); }
     // The current state as a preset file of the host's format.
     virtual std::vector<uint8_t> createNativePreset() = 0;

@@ -63,6 +63,10 @@ ModulePresetList* ZT_View_Interface::findModulePresetList(const char* listName) 
     return nullptr;
 }
 
+ZT_View_PresetListModel* ZT_View_Interface::findPresetListModel(const char* listName) {
+    return ZT_PresetLists::model(findModulePresetList(listName));
+}
+
 void ZT_View_Interface::clearModulePresetLists() {
     while (!m_modulePresetLists.empty()) {
         ZT_PresetLists::release(m_modulePresetLists.back());

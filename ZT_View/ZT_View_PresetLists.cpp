@@ -68,6 +68,12 @@ void bindParameter(ModulePresetList* list, int32_t parameterId) {
     if (list != nullptr && parameterId >= 0) list->tuningParameterIndex = parameterId;
 }
 
+// The info display's and the init routine's view of a list is not made
+// yet: they leave out what needs one.
+ZT_View_PresetListModel* model(ModulePresetList*) {
+    return nullptr;
+}
+
 PresetDBFolder* createDatabaseFolder(const char* displayName, const std::string& path) {
     return new PresetDBFolder(displayName != nullptr ? displayName : "", path);
 }

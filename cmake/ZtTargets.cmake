@@ -1,4 +1,5 @@
-# zt_library(<target> [EXCLUDE <subfolder>...] [DEPENDS <target or library>...])
+# zt_library(<target> [TEST_OPTIONS] [EXCLUDE <subfolder>...]
+#            [DEPENDS <target or library>...])
 #
 # Makes the static library of the current source folder from every .cpp/.c
 # file below it (sub-folders that are targets of their own are EXCLUDEd).
@@ -12,8 +13,15 @@
 # The sanitizer build also declares <target>_plain, the one unsanitized copy
 # of the library (see zt_plain below): only a module that an outside scanner
 # loads pulls it in, so a library no such module needs is compiled once.
+#
+# TEST_OPTIONS: code off the audio path (the file layer, the editor, the
+# tools' libraries) is compiled in the sanitizer build with the test code's
+# options (ZT_TEST_COMPILE_OPTIONS, the test preset: -O0), which cut its
+# compile time by 15 to 40 % (measured on single units); the engine and the
+# interface layers keep -O1, which the tests that render audio need. The
+# release build compiles every library alike.
 function(zt_library target)
-  cmake_parse_arguments(A "" "" "EXCLUDE;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "TEST_OPTIONS" "" "EXCLUDE;DEPENDS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(sub IN LISTS A_EXCLUDE)
@@ -26,6 +34,9 @@ function(zt_library target)
   if(srcs)
     add_library(${target} STATIC EXCLUDE_FROM_ALL ${srcs})
     target_link_libraries(${target} PRIVATE ${A_DEPENDS})
+    if(A_TEST_OPTIONS)
+      zt_test_code(${target})
+    endif()
   else()
     # A folder without sources yet is still a target, so that the layering
     # is declared in one place from the start.
@@ -120,6 +131,8 @@ function(zt_add_module module suffix dir)
     set(link ${A_LINK})
   endif()
   target_link_libraries(${module}${suffix} PRIVATE ${link})
+  # What zt_library_batches keeps out of the batches.
+  set_property(GLOBAL APPEND PROPERTY ZT_MODULE_LINKS ${A_LINK})
   set(ZT_MODULE_DIR ${dir} PARENT_SCOPE)
 endfunction()
 
@@ -157,7 +170,7 @@ endfunction()
 # (measured on single units: 50-60 % less compile time; the time goes into
 # instrumented code generation, which a batch shares). So file-local helpers
 # need names of their own: a clash is a compile error in the batch, and the
-# check test "BuildRules.TestFilesCompileAsOneUnit" compiles each program's
+# check test "BuildRules.TargetsCompileAsOneUnit" compiles each program's
 # files as one unit to find every clash, whatever the batches. A file may
 # leave the batches (SKIP_UNITY_BUILD_INCLUSION) when it is far costlier
 # than the rest.
@@ -272,4 +285,57 @@ function(zt_write_target_map file)
   endforeach()
   list(JOIN entries ",\n" body)
   file(CONFIGURE OUTPUT ${file} CONTENT "{\n${body}\n}\n")
+endfunction()
+
+# zt_library_batches()
+#
+# With ZT_LIBRARY_UNITY (the test preset) the libraries that no plug-in
+# module links are compiled in unity batches of that many files, like the
+# test programs: a batch parses the shared headers once and emits the inline
+# and template code its files share once. A library that a module links
+# keeps one unit per file (and so does every _plain twin): a module takes
+# from an archive only the members it needs, and a batch would bring the
+# other files of its batch along (their code, their static initialisers,
+# the shared libraries they need), so the module would no longer be the one
+# the release build makes. Called once at the end of the top-level
+# CMakeLists.txt, when every module has named its libraries; a library that
+# a module starts to link leaves the batches by itself.
+#
+# File-local names (anonymous namespace, static) in a batched library must
+# be unique within it: "BuildRules.TargetsCompileAsOneUnit"
+# (tools/check-one-unit.py) compiles each batched target's files as one
+# unit and names every clash, whatever the batches.
+function(zt_library_batches)
+  if(NOT ZT_LIBRARY_UNITY)
+    return()
+  endif()
+  get_property(ours GLOBAL PROPERTY ZT_LIBRARIES)
+  get_property(pending GLOBAL PROPERTY ZT_MODULE_LINKS)
+  set(linked)
+  while(pending)
+    list(POP_FRONT pending item)
+    if(NOT item IN_LIST ours OR item IN_LIST linked)
+      continue()
+    endif()
+    list(APPEND linked ${item})
+    get_target_property(type ${item} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${item} LINK_LIBRARIES)
+    endif()
+    if(links)
+      list(APPEND pending ${links})
+    endif()
+  endwhile()
+  set(batched)
+  foreach(library IN LISTS ours)
+    get_target_property(type ${library} TYPE)
+    if(NOT library IN_LIST linked AND NOT type STREQUAL "INTERFACE_LIBRARY")
+      set_target_properties(${library} PROPERTIES UNITY_BUILD ON
+                            UNITY_BUILD_BATCH_SIZE ${ZT_LIBRARY_UNITY})
+      list(APPEND batched ${library})
+    endif()
+  endforeach()
+  message(STATUS "Libraries in unity batches (no module links them): ${batched}")
 endfunction()

@@ -4,6 +4,7 @@
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_VST/common/ZT_VST_View_Interface.h"
 #include "ZT_VST/common/ZT_VST_base.h"
+#include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/ZT_Pulsemire_X11View.h"
 #include "ZT_View/ZT_X11_ViewMan.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -50,6 +51,9 @@ bool ZT_VST_Editor::open(void* parent) {
     std::memcpy(&description, engine->getProcessDescription(), sizeof description);
     if (!m_viewInterface) m_viewInterface = std::make_unique<ZT_VST_View_Interface>(this);
     m_viewInterface->clearStateChangedByEditor();
+    // The value controls live above the editor core; their types are
+    // filled into the registry before the first script is read.
+    ZT_ControlFactories::provideControlFactories();
     m_nativeView = std::make_unique<ZT_Pulsemire_X11View>();
     m_viewMan = new ZT_X11_ViewMan(m_viewInterface.get(), nullptr, this, m_nativeView.get());
     m_nativeView->setViewMan(m_viewMan, false);

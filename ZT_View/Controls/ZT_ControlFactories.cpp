@@ -1,12 +1,21 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
+#include "ZT_View/Controls/ZT_StateButton.h"
+#include "ZT_View/Controls/ZT_View_Button.h"
+#include "ZT_View/Controls/ZT_View_Display.h"
 #include "ZT_View/Controls/ZT_View_EncoderRGB.h"
+#include "ZT_View/Controls/ZT_View_FaderBox.h"
 #include "ZT_View/Controls/ZT_View_Header.h"
+#include "ZT_View/Controls/ZT_View_InfoDisplay.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Controls/ZT_View_Meter.h"
+#include "ZT_View/Controls/ZT_View_Radio.h"
 #include "ZT_View/Controls/ZT_View_RadiusDial.h"
+#include "ZT_View/Controls/ZT_View_RangeSlider.h"
 #include "ZT_View/Controls/ZT_View_Rec_Knob.h"
+#include "ZT_View/Controls/ZT_View_Slider.h"
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
 #include "ZT_View/Controls/ZT_View_TextInput.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
@@ -21,6 +30,7 @@ void provideControlFactories() {
         int32_t size;
     };
     static const Row kRows[] = {
+        // The value and text controls, the knob family.
         {ZT_View_Label::kTypeName, &ZT_View_Label::create, sizeof(ZT_View_Label)},
         {ZT_View_TextInput::kTypeName, &ZT_View_TextInput::create, sizeof(ZT_View_TextInput)},
         {ZT_View_Header::kTypeName, &ZT_View_Header::create, sizeof(ZT_View_Header)},
@@ -33,6 +43,20 @@ void provideControlFactories() {
         {ZT_View_RadiusDial::kTypeName, &ZT_View_RadiusDial::create, sizeof(ZT_View_RadiusDial)},
         {ZT_View_SnapshotDial::kTypeName, &ZT_View_SnapshotDial::create,
          sizeof(ZT_View_SnapshotDial)},
+        // The sliders, fader bank, meter and display.
+        {ZT_View_Slider::kTypeName, &ZT_View_Slider::create, sizeof(ZT_View_Slider)},
+        {ZT_View_Meter::kTypeName, &ZT_View_Meter::create, sizeof(ZT_View_Meter)},
+        {ZT_View_RangeSlider::kTypeName, &ZT_View_RangeSlider::create,
+         sizeof(ZT_View_RangeSlider)},
+        {ZT_View_FaderBox::kTypeName, &ZT_View_FaderBox::create, sizeof(ZT_View_FaderBox)},
+        {ZT_View_Display::kTypeName, &ZT_View_Display::create, sizeof(ZT_View_Display)},
+        // The buttons, the radio group, the state button and the info display.
+        {ZT_View_Button::kTypeName, &ZT_View_Button::create, sizeof(ZT_View_Button)},
+        {ZT_View_Radio::kTypeName, &ZT_View_Radio::create, sizeof(ZT_View_Radio)},
+        {ZT_View_InfoDisplay::kTypeName, &ZT_View_InfoDisplay::create,
+         sizeof(ZT_View_InfoDisplay)},
+        {ZT_StateButton::Control::kTypeName, &ZT_StateButton::Control::create,
+         sizeof(ZT_StateButton::Control)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,

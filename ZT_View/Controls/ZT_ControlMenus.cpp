@@ -1,8 +1,11 @@
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 
 #include "ZT_View/ZT_MenuItem.h"
+#include "ZT_View/ZT_ValueToStringObject.h"
 #include "ZT_View/ZT_ViewControl.h"
 #include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ZT_View_ControlsRegistrar.h"
+#include "ZentrixFrame/ZT_Log.h"
 
 namespace ZT_ControlMenus {
 
@@ -54,6 +57,25 @@ void addLinkTarget(ZT_ViewControl& control, int32_t subMenu, const void* current
                     ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
                         (current == &control ? uint32_t{ZT_MenuItem::kChecked} : 0u),
                     &control);
+}
+
+void addValueToStringMenu(ZT_ViewControl& control, ZT_ViewControl_PortInstance& port,
+                          int32_t argument) {
+    ZT_ViewMan* vm = control.getViewMan();
+    if (vm == nullptr) return;
+    const int32_t formats = vm->addSubMenu(0, "Value To String", nullptr, false);
+    if (port.valueToString == nullptr) port.valueToString = vm->getValueToStringObject("generic");
+    if (port.valueToString == nullptr)
+        ZT_STD::printv("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
+    ZT_View_ControlsRegistrar* registrar = vm->getRegistrar();
+    for (ZT_Tree* f = registrar != nullptr ? registrar->getFirstValueToString() : nullptr;
+         f != nullptr; f = f->getNextSibling()) {
+        auto* formatter = static_cast<ZT_ValueToStringObject*>(f);
+        vm->addMenuItem(formats, itemId(kCommandObject, argument), formatter->getName(), nullptr,
+                        ZT_MenuItem::kCheckable |
+                            (formatter == port.valueToString ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+                        formatter);
+    }
 }
 
 }  // namespace ZT_ControlMenus

@@ -13,6 +13,7 @@
 
 class ZT_ViewControl;
 class ZT_ViewMan;
+struct ZT_ViewControl_PortInstance;
 struct ZT_MenuItem;
 
 namespace ZT_ControlMenus {
@@ -46,5 +47,12 @@ bool alignCommand(int32_t menu, const ZT_MenuItem* item, int32_t* alignment);
 // The entry of message 190: the control's name in submenu `subMenu`
 // (command 16, the control as its data), checked when it is `current`.
 void addLinkTarget(ZT_ViewControl& control, int32_t subMenu, const void* current);
+
+// The submenu "Value To String" of an edit menu: port 0 gets the
+// formatter "generic" when it has none (logged when there is none), then
+// one entry per registered formatter (command 16 with `argument`, the
+// formatter as its data), port 0's checked.
+void addValueToStringMenu(ZT_ViewControl& control, ZT_ViewControl_PortInstance& port,
+                          int32_t argument);
 
 }  // namespace ZT_ControlMenus

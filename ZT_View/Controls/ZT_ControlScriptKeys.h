@@ -5,8 +5,10 @@
 //
 // A row without a writer is a key the control only reads (older scripts'
 // keys); a writer that answers false writes nothing (a value at its
-// default). Values are written as PROPERTY lines with id 0, escaped like
-// every script value.
+// default). Values are written as PROPERTY lines with the row's id (0
+// unless the row names one), escaped like every script value. A row with
+// `writeEach` writes one line per value it gives (a key a control repeats,
+// such as a button's bound actions).
 //
 // Thread contract: main (GUI) thread, like the controls.
 #pragma once
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 template <class C>
 struct ZT_ControlScriptKey {
@@ -25,6 +28,8 @@ struct ZT_ControlScriptKey {
     void (*read)(C& control, const char* value);
     // Sets `value` to the text to write; false: nothing is written.
     bool (*write)(const C& control, std::string& value);
+    int32_t id = 0;
+    void (*writeEach)(const C& control, std::vector<std::string>& values) = nullptr;
 };
 
 namespace ZT_ControlScriptKeys {
@@ -50,10 +55,16 @@ void write(const C& control, const ZT_ControlScriptKey<C> (&keys)[N], const char
     if (file == nullptr) return;
     const std::string name = escapeScriptValue(controlName != nullptr ? controlName : "");
     for (const ZT_ControlScriptKey<C>& key : keys) {
-        std::string value;
-        if (key.write == nullptr || !key.write(control, value)) continue;
-        std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='0' value='%s'", name.c_str(),
-                     key.name, escapeScriptValue(value).c_str());
+        std::vector<std::string> values(1);
+        if (key.writeEach != nullptr) {
+            values.clear();
+            key.writeEach(control, values);
+        } else if (key.write == nullptr || !key.write(control, values[0])) {
+            continue;
+        }
+        for (const std::string& value : values)
+            std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='%d' value='%s'",
+                         name.c_str(), key.name, key.id, escapeScriptValue(value).c_str());
     }
 }
 

@@ -411,11 +411,7 @@ void ZT_View_Knob::mouseUp(const vec2& point, uint32_t modifiers) {
 void ZT_View_Knob::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
     if (m_viewMan == nullptr) return;
     if (spotActive() && hitsSpot(point)) {
-        m_viewMan->addUndoObject(
-            new ZT_ViewControl_ParameterUndo(m_viewMan, "Reset Parameter", m_depthParameter, this));
-        float value = m_depthParameter->defaultValue;
-        if (ZT_View_Interface* door = m_viewMan->getViewInterface())
-            door->view_setParameter(m_depthParameter->ParamID, &value);
+        MC_resetDepth();
         return;
     }
     if (m_ports[0].parameter != nullptr)
@@ -533,20 +529,7 @@ bool ZT_View_Knob::createMenu(const vec2& point, bool standalone) {
     for (int32_t a = 0; a < 6; ++a)
         m_viewMan->addMenuItem(0, kCommandAction | ((a + 2) << 16), actions[a], nullptr, 0, nullptr);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    const int32_t formats = m_viewMan->addSubMenu(0, "Value To String", nullptr, false);
-    if (m_ports[0].valueToString == nullptr)
-        m_ports[0].valueToString = m_viewMan->getValueToStringObject("generic");
-    ZT_View_ControlsRegistrar* registrar = m_viewMan->getRegistrar();
-    for (ZT_Tree* f = registrar != nullptr ? registrar->getFirstValueToString() : nullptr;
-         f != nullptr; f = f->getNextSibling()) {
-        auto* formatter = static_cast<ZT_ValueToStringObject*>(f);
-        m_viewMan->addMenuItem(formats, kCommandObject, formatter->getName(), nullptr,
-                               ZT_MenuItem::kCheckable |
-                                   (formatter == m_ports[0].valueToString
-                                        ? uint32_t{ZT_MenuItem::kChecked}
-                                        : 0u),
-                               formatter);
-    }
+    ZT_ControlMenus::addValueToStringMenu(*this, m_ports[0], 0);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 

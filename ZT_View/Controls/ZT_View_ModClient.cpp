@@ -156,6 +156,15 @@ void ZT_View_ModClient::drawAfterChildren(ZT_Context* context) {
 
 // --- The depth ---
 
+void ZT_View_ModClient::MC_resetDepth() {
+    if (m_depthParameter == nullptr || m_viewMan == nullptr) return;
+    m_viewMan->addUndoObject(
+        new ZT_ViewControl_ParameterUndo(m_viewMan, "Reset Parameter", m_depthParameter, this));
+    float value = m_depthParameter->defaultValue;
+    if (ZT_View_Interface* door = m_viewMan->getViewInterface())
+        door->view_setParameter(m_depthParameter->ParamID, &value);
+}
+
 void ZT_View_ModClient::MC_adjustMatrixParameter(float delta) {
     if (m_depthParameter == nullptr) {
         ZT_STD::printv("ZT_View_ModClient::MC_adjustMatrixParameter /w nullptr");

@@ -55,6 +55,9 @@ public:
     // The depth plus delta (x 0.01 when fine), with a "Change Mod Depth"
     // undo object in the open group; redraws.
     void MC_adjustMatrixParameter(float delta);
+    // A double click on the spot: the depth parameter back to its own
+    // default, with a "Reset Parameter" undo object.
+    void MC_resetDepth();
     // The assigner's timer: redraws when the depth differs from the one
     // drawn last (a value that is no number counts as different).
     void checkMC_ModValueUpdate();

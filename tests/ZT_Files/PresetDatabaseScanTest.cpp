@@ -94,13 +94,19 @@ TEST(PresetDatabaseScan, AnAddOnlyScanIndexesTheNewFilesAndTouchesNothingElse) {
     lib.writePreset(lib.user, "New/First.vpt", "Features:\n'Poly'\n");
     lib.writePreset(lib.user, "New/Second.vpt");
 
+    // The new files' events are left undelivered: arriving while the scan
+    // runs they are blocked and call for a full scan after it, which would
+    // read every file again; this looks at the add-only scan alone.
     db->rescan(true, false, true);
-    ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+    ASSERT_TRUE(ZT_Test::waitUntil([&] {
+        db->timerTick();
+        return db->lastToldState() == ZT_Presets::kReady;
+    }));
     const std::string after = scanTestCatalogue(*db);
     for (std::string line; const char c : before) {
         line += c;
         if (c == '\n') {
-            EXPECT_NE(after.find(line), std::string::npos) << line;
+            EXPECT_NE(after.find(line), std::string::npos) << line << "after the scan:\n" << after;
             line.clear();
         }
     }

@@ -177,15 +177,27 @@ void FakeViewInterface::updateModulatorUsage(bool all) {
 }
 
 void FakeViewInterface::sendInterComMessage(const char* addressee, const char* subject,
-                                            const char*) {
+                                            const char* body) {
     calls.push_back(line("sendInterComMessage %s %s", addressee, subject));
+    lastInterComBody = body != nullptr ? body : "";
+}
+
+ZT_View_PresetListModel* FakeViewInterface::findPresetListModel(const char* listName) {
+    return listName != nullptr && std::strcmp(listName, "Presets") == 0 ? presetListModel : nullptr;
+}
+
+std::vector<uint8_t> FakeViewInterface::getStateInfo(const char* moduleName) {
+    return keepsState ? state : ZT_View_Interface::getStateInfo(moduleName);
 }
 
 void FakeViewInterface::nativePresetChanged(const char* name) {
     calls.push_back(line("nativePresetChanged %s", name != nullptr ? name : ""));
 }
 
-void FakeViewInterface::setStateInfo(const void*, int32_t size, const char* moduleName, int32_t) {
+void FakeViewInterface::setStateInfo(const void* data, int32_t size, const char* moduleName,
+                                     int32_t) {
+    if (data != nullptr && size > 0)
+        state.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     calls.push_back(line("setStateInfo %d %s", size, moduleName != nullptr ? moduleName : ""));
 }
 

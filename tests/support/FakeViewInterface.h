@@ -68,6 +68,16 @@ public:
                       int32_t flags = 0) override;
     std::vector<uint8_t> createNativePreset() override { return {}; }
 
+    // The list model of "Presets" (tests set it), and the sound's state:
+    // setStateInfo keeps what it was given, and with keepsState
+    // getStateInfo answers it (the state undo steps read it).
+    ZT_View_PresetListModel* presetListModel = nullptr;
+    ZT_View_PresetListModel* findPresetListModel(const char* listName) override;
+    bool keepsState = false;
+    std::vector<uint8_t> state;
+    std::vector<uint8_t> getStateInfo(const char* moduleName) override;
+    std::string lastInterComBody;
+
     // The ports connected to each parameter, as the editor left them.
     std::vector<ZT_ViewControl_PortInstance*> portsOf(int32_t index) const;
 

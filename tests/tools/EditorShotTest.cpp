@@ -78,23 +78,6 @@ TEST(EditorShot, TheFixturePaintsItsGoldenAtScalesOneAndTwo) {
     }
 }
 
-// Every value and text control of the controls' script fixture, at scale
-// 2, in their vector looks and colours, text included.
-TEST(EditorShot, TheControlsFixturePaintsItsGoldenAtScaleTwo) {
-    ZT_Test::ScopedHome home;
-    ZT_Test::TempDir dir;
-    const std::string script =
-        (ZT_Test::sourceDir() / "tests/ZT_View/Controls/scripts/EveryControl.txt").string();
-    const fs::path picture = dir.path() / "controls.png";
-    const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
-        {ZT_EDITOR_SHOT_PROGRAM, "--script", script, "--scale", "2", "-o", picture.string()}, {},
-        dir.path() / "log", 120);
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("editor 400.00 x 240.00 points, 800 x 480 pixels"), std::string::npos)
-        << r.output;
-    EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/controls-2.png"));
-}
-
 TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;
@@ -140,3 +123,34 @@ TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
 }
 
 }  // namespace
+
+// The controls' script fixtures at scale 2, in their vector looks and
+// colours, text included: every value and text control, every button,
+// radio group, state button and info display, every slider, fader bank,
+// meter and display.
+TEST(EditorShot, TheControlsFixturesPaintTheirGoldensAtScaleTwo) {
+    struct Fixture {
+        const char* script;
+        const char* size;
+        const char* golden;
+    };
+    const Fixture fixtures[] = {
+        {"EveryControl.txt", "editor 400.00 x 240.00 points, 800 x 480 pixels", "controls-2.png"},
+        {"Buttons.txt", "editor 320.00 x 160.00 points, 640 x 320 pixels", "buttons-2.png"},
+        {"Sliders.txt", "editor 320.00 x 200.00 points, 640 x 400 pixels", "sliders-2.png"},
+    };
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.script);
+        const std::string script =
+            (ZT_Test::sourceDir() / "tests/ZT_View/Controls/scripts" / f.script).string();
+        const fs::path picture = dir.path() / f.golden;
+        const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+            {ZT_EDITOR_SHOT_PROGRAM, "--script", script, "--scale", "2", "-o", picture.string()},
+            {}, dir.path() / "log", 120);
+        ASSERT_EQ(r.status, 0) << r.output;
+        if (f.size != nullptr) EXPECT_NE(r.output.find(f.size), std::string::npos) << r.output;
+        EXPECT_TRUE(shotMatchesGolden(picture, std::string("tools/editorshot/") + f.golden));
+    }
+}

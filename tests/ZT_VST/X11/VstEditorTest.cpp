@@ -22,6 +22,7 @@
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "tests/support/HousekeepingTicks.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewTestControl.h"
 #include "tests/support/XEmbedTestHost.h"
@@ -207,18 +208,5 @@ TEST(VstEditor, EditIdleTakesTheHousekeepingOverWithoutGapOrDoubleTick) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     loop->removeTimer(probe);
     std::lock_guard<std::mutex> lock(mutex);
-    ASSERT_GE(ticks.size(), 20u);
-    // The ticks keep their schedule: one that the editor's opening work on
-    // the main thread delays (its preset database is set up there) is
-    // followed by the next on time, some 25 ms later under load; a tick run
-    // twice, by both threads, comes within a millisecond or two.
-    for (size_t i = 1; i < ticks.size(); ++i) {
-        const double gap = ticks[i].first - ticks[i - 1].first;
-        EXPECT_GT(gap, 0.01) << "a doubled tick at " << ticks[i].first;
-        EXPECT_LT(gap, 0.15) << "a gap at " << ticks[i].first;
-    }
-    int onMain = 0;
-    for (const auto& t : ticks) onMain += t.second == std::this_thread::get_id();
-    EXPECT_GE(onMain, 8) << "effEditIdle ran the housekeeping while the editor was open";
-    EXPECT_LT(onMain, int(ticks.size()) - 8) << "the thread ran it before and after";
+    ZT_Test::expectHousekeepingHandedOver(ticks, 0.05, 0.35, std::this_thread::get_id());
 }

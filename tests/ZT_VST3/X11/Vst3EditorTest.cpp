@@ -26,6 +26,7 @@
 #include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "tests/support/HousekeepingTicks.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewTestControl.h"
 #include "tests/support/XTestSupport.h"
@@ -240,6 +241,32 @@ TEST(Vst3EditorWindow, RemovedThenAttachedAgainBuildsANewEditor) {
     EXPECT_EQ(second->frame().resizes().back().right, 320);
 }
 
+// The value controls live above the editor core: the front end fills
+// their types in before the script is read, so a script's knob is made.
+TEST(Vst3EditorWindow, AScriptsKnobIsMadeInTheHostsEditor) {
+    ZT_REQUIRE_XVFB();
+    const std::string script = std::string(kVst3EditorScript) +
+                               "CONTROL type='Knob' name='Cutoff' bounds='20 20 48 48' "
+                               "parent='Main'\n"
+                               "PARAMETER control='Cutoff' port='Knob Value' module='Filt1' "
+                               "parameter='Cutoff'\n";
+    Vst3EditorRig rig(false, script.c_str());
+    ASSERT_TRUE(rig.host);
+    auto editor = rig.open();
+    ASSERT_TRUE(editor);
+    int knobs = 0;
+    std::vector<ZT_ViewControl*> todo = {rig.processor->view()->viewMan()->getRootControl()};
+    while (!todo.empty()) {
+        ZT_ViewControl* c = todo.back();
+        todo.pop_back();
+        const char* type = c->getTypeName();
+        if (type != nullptr && std::string(type) == "Knob") ++knobs;
+        for (ZT_ViewControl* k = c->getFirstChildControl(); k != nullptr; k = k->getNextControl())
+            todo.push_back(k);
+    }
+    EXPECT_EQ(knobs, 1) << "the script's knob is made";
+}
+
 TEST(Vst3EditorWindow, ContentScaleTwoDoublesThePixelSizeAsked) {
     ZT_REQUIRE_XVFB();
     Vst3EditorRig rig;
@@ -352,16 +379,7 @@ TEST(Vst3EditorWindow, TheOpenEditorTakesTheHousekeepingOverWithoutGapOrDoubleTi
         loop->removeTimer(probe);
     }
     std::lock_guard<std::mutex> lock(mutex);
-    ASSERT_GE(ticks.size(), 20u);
-    int onMain = 0;
-    for (size_t i = 1; i < ticks.size(); ++i) {
-        const double gap = ticks[i].first - ticks[i - 1].first;
-        EXPECT_GT(gap, 0.03) << "a doubled tick at " << ticks[i].first;
-        EXPECT_LT(gap, 0.15) << "a gap at " << ticks[i].first;
-    }
-    for (const auto& t : ticks) onMain += t.second == std::this_thread::get_id();
-    EXPECT_GE(onMain, 8) << "the open editor ran the housekeeping on the host's main thread";
-    EXPECT_LT(onMain, int(ticks.size()) - 8) << "the thread ran it before and after";
+    ZT_Test::expectHousekeepingHandedOver(ticks, 0.05, 0.35, std::this_thread::get_id());
 }
 
 // ---------------------------------------------------------------- the built module

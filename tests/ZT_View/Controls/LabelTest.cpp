@@ -7,6 +7,7 @@
 #include "ZT_View/Controls/ZT_TextEditing.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ZT_ViewMan.h"
 #include "ZT_View/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_parameter.h"

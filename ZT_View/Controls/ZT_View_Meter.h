@@ -1,0 +1,79 @@
+// ZT_View_Meter ("Meter"): shows values the engine produces: a level or
+// position as a bar, a frame of a multi-frame graphic or a handle; one
+// lamp of a running light (a row of meters lit one after another as a
+// value moves, each lamp owning the window [runningStep, runningStep +
+// runningRange)); up to eight markers of a "MultiMeter" record; or the two
+// rows of eight 4-bit levels of a "SurroundVU" record. It ignores the
+// mouse, and can make the controls of a whole module refresh whenever its
+// value moves ("ModuleUpdate").
+//
+// Polling: the meter reads its ports on the editor's timer through the
+// view interface, never from the audio thread, and holds no lock. The
+// records of ports 1 and 2 are read again only every fifth tick while
+// they stay unchanged; a redraw is asked for only when what is shown
+// changes (a lamp goes on or off, the graphic's frame changes, the value
+// moves by more than 0.01).
+//
+// A port-0 parameter whose minimum equals its maximum is shown at its
+// minimum (the range counts as 1).
+//
+// Script keys, right after the CONTROL line: "direction" (always),
+// "ModuleUpdate", "Dimming" and "RunningLight" ('Yes', when set), and for a
+// running light "runningStep" and "runningRange".
+//
+// Thread contract: main (GUI) thread.
+#pragma once
+
+#include "ZT_View/ZT_ViewControl.h"
+
+#include <cstdint>
+
+class ZT_View_Meter : public ZT_ViewControl {
+public:
+    static constexpr const char* kTypeName = "Meter";
+
+    static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
+    ZT_View_Meter(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
+
+    const char* getTypeName() const override { return kTypeName; }
+    void connectParameterPort(int32_t n, ZT_parameter* parameter) override;
+    void* getParameterValue(int32_t n) override { return &m_value; }
+    void setParameterValue(int32_t n, void* value) override;
+    bool mouseDown(const vec2& point, uint32_t modifiers) override { return false; }
+    void timer() override;
+    bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) override;
+    bool createMenu(const vec2& point, bool standalone) override;
+    void draw(ZT_Context* context) override;
+    void cloneSettingsTo(ZT_ViewControl* copy) override;
+    void outputControl(FILE* file) override;
+    void setProperty(const char* name, int32_t index, const char* value) override;
+
+    float getValue() const { return m_value; }
+    bool isRunningLight() const { return m_runningLight; }
+    float getRunningStep() const { return m_runningStep; }
+    float getRunningRange() const { return m_runningRange; }
+
+private:
+    struct ScriptKeys;
+
+    float range() const;
+    bool inWindow(float v) const {
+        return v >= m_runningStep && v < m_runningStep + m_runningRange;
+    }
+    // Reads the record of port `n` (1 or 2) unless the back-off skips it;
+    // false when port 1 has no record (the tick ends).
+    bool pollRecord(int32_t n);
+    void refreshModule();
+
+    float m_minimum = 0.0f, m_maximum = 1.0f, m_default = 0.0f;
+    float m_value = 0.0f;
+    uint8_t m_record[8] = {};
+    int32_t m_divisor = 0;
+    int32_t m_pollCountdown = 0;
+    bool m_vertical = false;
+    bool m_moduleUpdate = false;
+    bool m_dimming = false;
+    bool m_runningLight = false;
+    float m_runningStep = 0.0f;
+    float m_runningRange = 1.0f;
+};

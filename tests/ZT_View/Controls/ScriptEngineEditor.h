@@ -1,0 +1,50 @@
+// The product's engine and an editor with the GUI editor on, whose main
+// script is a copy of a fixture: the controls' script round trips.
+#pragma once
+
+#include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Pulsemire_EngineFactory.h"
+#include "Platform/ZT_RunLoop.h"
+#include "ZT_View/Controls/ZT_ControlFactories.h"
+#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ZT_View_EngineInterface.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
+#include "tests/support/TestViewMan.h"
+
+#include <memory>
+#include <string>
+
+namespace ZT_ControlsTest {
+
+struct ScriptEngineEditor {
+    ZT_Platform::RunLoop loop{ZT_Platform::RunLoop::ClockMode::Manual};
+    std::unique_ptr<ZT_AudioMan> engine;
+    std::unique_ptr<ZT_View_EngineInterface> door;
+    ZT_Test::TempDir data;
+    std::string scriptPath;
+    std::unique_ptr<ZT_Test::TestViewMan> vm;
+
+    explicit ScriptEngineEditor(const std::string& script) {
+        ZT_ControlFactories::provideControlFactories();
+        engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
+        engine->setRunLoop(&loop);
+        engine->engage();
+        door = std::make_unique<ZT_View_EngineInterface>(engine.get());
+        ZT_ProcessDescription description = *engine->getProcessDescription();
+        description.editorEnabled = 1;
+        scriptPath = data.write("Main.txt", script).string();
+        vm = std::make_unique<ZT_Test::TestViewMan>(door.get(), &description);
+        vm->setPath(ZT_ViewMan::kPathMainScript, scriptPath);
+        vm->setUpGUI((data.path() / "data").string());
+    }
+    ~ScriptEngineEditor() {
+        vm.reset();  // the editor goes before its door and engine
+        door.reset();
+    }
+    std::string save() {
+        vm->saveSetup();
+        return ZT_Test::readFile(scriptPath);
+    }
+};
+
+}  // namespace ZT_ControlsTest

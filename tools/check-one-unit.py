@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Checks that every target compiled in unity batches compiles as one unit.
+
+The test programs (and, in the sanitizer build, the libraries) are compiled
+in unity batches of a few files, so two files of one target that define
+file-local helpers of the same name (or leave a using-directive or a macro
+behind that changes a name's meaning) break the build as soon as they land
+in one batch. Which files share a batch depends on the order of all files
+of the target, so such a clash can sleep until an unrelated file is added.
+This check finds every clash now: it compiles all files of each such
+target as one unit, front end only (-fsyntax-only), with the target's own
+flags from the build's compile_commands.json. A library's unsanitized twin
+(<library>_plain) has the same files and is left to its library.
+
+Usage: check-one-unit.py <build folder>   (exit 1 and the errors on a clash)
+"""
+import collections
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+TARGET = re.compile(r"/CMakeFiles/([^/]+)\.dir/")
+INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
+
+
+def target_units(build):
+    """{(target, language): (compile command of one of its batches, [source files])}
+    for the targets that have a unity batch: the files of its batches and
+    those compiled alone with the batches' flags (left out of the batches on
+    purpose; a file with flags of its own cannot join a batch)."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        commands = json.load(f)
+    batches, alone = {}, collections.defaultdict(list)
+    for entry in commands:
+        output = entry.get("output") or re.search(r" -o (\S+)", entry["command"]).group(1)
+        match = TARGET.search("/" + output)
+        if not match:
+            continue
+        source = entry["file"]
+        key = (match.group(1), "c" if source.endswith(".c") else "c++")
+        if "/Unity/unity_" in source:
+            with open(source) as f:
+                batches.setdefault(key, (entry, []))[1].extend(INCLUDE.findall(f.read()))
+        else:
+            alone[key].append(entry)
+    names = {name for name, _ in batches}
+    units = {}
+    for key, (entry, sources) in batches.items():
+        if key[0].endswith("_plain") and key[0][:-len("_plain")] in names:
+            continue
+        flags = front_end_command(entry)
+        units[key] = (entry, sources + [e["file"] for e in alone[key]
+                                        if front_end_command(e) == flags])
+    return units
+
+
+def front_end_command(entry):
+    args = shlex.split(entry["command"])
+    kept, skip = [], False
+    for arg in args[1:] if args[0].endswith("ccache") else args:
+        if skip:
+            skip = False
+        elif arg in ("-o", "-c", "-MF", "-MT", "-MQ"):
+            skip = True
+        elif arg == "-MD" or arg.startswith("-fsanitize") or arg.startswith("-fno-sanitize"):
+            pass
+        else:
+            kept.append(arg)
+    return kept
+
+
+DIAGNOSTIC = re.compile(r"^(\S+?):(\d+):\d+: (error|note): (.*)$")
+QUOTED = re.compile(r"[‘'`]([^’']+)[’']")
+
+
+def clashes(errors, root):
+    """One line per error of the one-unit compile: the name it is about and
+    every place the compiler names for it (the definition that clashes and
+    the earlier one), so that the clash can be mended without reading the
+    compiler's whole output."""
+    found = []
+    for line in errors.splitlines():
+        match = DIAGNOSTIC.match(line)
+        if not match:
+            continue
+        path, number, kind, message = match.groups()
+        place = "%s:%s" % (os.path.relpath(path, root) if os.path.isabs(path) else path, number)
+        if kind == "error":
+            name = QUOTED.search(message)
+            found.append([name.group(1) if name else message, message, [place]])
+        elif found and place not in found[-1][2]:
+            found[-1][2].append(place)
+    return ["  %s\n      (%s) at %s" % (name, message, ", ".join(places))
+            for name, message, places in found]
+
+
+def check(item):
+    (name, language), (entry, sources) = item
+    suffix = ".c" if language == "c" else ".cpp"
+    with tempfile.NamedTemporaryFile("w", suffix=suffix, prefix=name + "-") as unit:
+        unit.write("".join('#include "%s"\n' % s for s in sorted(set(sources))))
+        unit.flush()
+        run = subprocess.run(front_end_command(entry) + ["-fsyntax-only", unit.name],
+                             cwd=entry["directory"], capture_output=True, text=True)
+    return name, len(sources), run.returncode, run.stderr
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    units = target_units(sys.argv[1])
+    if not units:
+        sys.exit("no unity targets in %s/compile_commands.json" % sys.argv[1])
+    root = os.path.commonpath([s for _, sources in units.values() for s in sources])
+    failed = 0
+    # Largest first, so that the last one to finish is a small one.
+    order = sorted(units.items(), key=lambda item: -len(item[1][1]))
+    with ThreadPoolExecutor(max_workers=min(3, os.cpu_count() or 1)) as pool:
+        for name, count, status, errors in sorted(pool.map(check, order)):
+            print("%s: %d files as one unit: %s" % (name, count, "ok" if status == 0 else "FAILED"))
+            if status != 0:
+                failed += 1
+                print("%s: names that clash when its files share a unit:" % name)
+                print("\n".join(clashes(errors, root) or errors.splitlines()))
+    if failed:
+        print("\nFAILED: %d target(s) compiled in unity batches do not compile as one unit."
+              "\nFile-local names (helpers, constants, types in an anonymous namespace or"
+              " static) need a file-specific name within their target; a helper several"
+              " files need goes to a header (tests/support/ for tests); a using-directive"
+              " stays inside the file's own namespace." % failed)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
