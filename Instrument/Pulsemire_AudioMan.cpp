@@ -6,8 +6,12 @@
 // editor, the hosts and the patch reader see.
 #include "Instrument/Pulsemire_AudioMan.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Instrument/Pulsemire_DefaultPatch.h"
 #include "Instrument/Pulsemire_ModulationMenu.h"
@@ -25,7 +29,9 @@
 #include "ObjectLibrary/ZT_Oscilloscope.h"
 #include "ObjectLibrary/ZT_SimpleVoiceMixer.h"
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
+#include "ZentrixFrame/ZT_ControllerLayout.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_Strings.h"
 #include "ZentrixFrame/ZT_TextField.h"
@@ -297,4 +303,45 @@ void Pulsemire_AudioMan::reloadState() {
 void Pulsemire_AudioMan::loadPreferences() {
     ZT_AudioMan::loadPreferences();
     reloadState();
+}
+
+// ---------------------------------------------------------------- controller pages
+
+void Pulsemire_AudioMan::getControllerLayout(int32_t, int32_t slotsPerPage,
+                                             std::vector<ZT_ControllerLayoutPage>& pages) {
+    ZT_AssertMainThread();
+    pages.clear();
+    if (!isProduct()) return;
+    // An NKS page has eight places; a caller asking for more would make
+    // pages the controller-assignment chunk refuses.
+    const size_t slots = size_t(slotsPerPage < 1 || slotsPerPage > 8 ? 8 : slotsPerPage);
+    const auto text = [](const char* field, size_t size) {
+        return std::string(field, strnlen(field, size));
+    };
+
+    // Each module's published parameters, in published order.
+    const int32_t modules = getNumModules();
+    std::vector<std::vector<ZT_ControllerLayoutParameter>> places(size_t(modules > 0 ? modules : 0));
+    const int32_t published = getNumParameters(true);
+    for (int32_t p = 0; p < published; ++p) {
+        const ZT_parameter* r = getParamInfo(p, true);
+        if (!r || r->moduleIndex < 0 || r->moduleIndex >= modules) continue;
+        places[size_t(r->moduleIndex)].emplace_back(text(r->longName, sizeof r->longName), p);
+    }
+
+    for (int32_t m = 0; m < modules; ++m) {
+        const ZT_parameterModuleInfo* module = getModuleInfo(m);
+        const std::vector<ZT_ControllerLayoutParameter>& list = places[size_t(m)];
+        if (!module || list.empty()) continue;
+        const std::string name = text(module->longName, sizeof module->longName);
+        for (size_t first = 0; first < list.size(); first += slots) {
+            ZT_ControllerLayoutPage page;
+            page.name = first == 0 ? name : name + " " + std::to_string(first / slots + 1);
+            page.sections.emplace_back(
+                name, std::vector<ZT_ControllerLayoutParameter>(
+                          list.begin() + std::ptrdiff_t(first),
+                          list.begin() + std::ptrdiff_t(std::min(first + slots, list.size()))));
+            pages.push_back(std::move(page));
+        }
+    }
 }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
@@ -46,6 +47,15 @@ public:
     // the default patch, so that a new instance plays it before a host
     // restores any state.
     void loadPreferences() override;
+
+    // The NKS controller pages: the parameter groups the VST3 front end
+    // shows as units, one per module. Each module with published parameters
+    // gets pages of `slotsPerPage` places (at most 8) named after its long
+    // name ("Env1", then "Env1 2", ...), each page one section of that name,
+    // the places its published parameters in published order under their
+    // long names. Any other id: none. Main thread.
+    void getControllerLayout(int32_t pageKind, int32_t slotsPerPage,
+                             std::vector<ZT_ControllerLayoutPage>& pages) override;
 
     // "1.0.2", filled by every product-id constructor.
     static const char* versionText();

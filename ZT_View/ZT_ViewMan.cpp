@@ -19,6 +19,7 @@
 #include "ZT_View/ZT_View_IModalMessageBox.h"
 #include "ZT_View/ZT_View_Interface.h"
 #include "ZT_View/ZT_View_Pane.h"
+#include "ZT_View/ZT_View_PresetEditor.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ObjectHost.h"
 #include "ZentrixFrame/ZT_StopWatch.h"
@@ -133,6 +134,11 @@ ZT_ViewMan::~ZT_ViewMan() {
     m_stopWatch.reset();  // logs "max CPU @ StopWatch: ..."
     endMenu();
     closeDialog();
+}
+
+ZT_PresetEditor* ZT_ViewMan::getPresetEditor() {
+    if (!m_presetEditor) m_presetEditor = std::make_unique<ZT_View_PresetEditor>(*this);
+    return m_presetEditor.get();
 }
 
 void ZT_ViewMan::tearDown() {
@@ -414,6 +420,9 @@ void ZT_ViewMan::beforeDelete() {
     m_deleting = true;
 
     stopImageLoader();
+    // The door's preset lists were made for this editor: they leave its
+    // timer and preferences while both still exist.
+    if (m_viewInterface != nullptr) m_viewInterface->clearModulePresetLists();
 
     unregisterViewsPreferenceListeners();
     std::vector<ZT_PreferenceDescriptor*> registered;

@@ -78,6 +78,8 @@ class ZT_ViewControl;
 class ZT_View_ControlsRegistrar;
 class ZT_View_IModalMessageBox;
 class ZT_View_Interface;
+class ZT_View_PresetEditor;
+class ZT_PresetEditor;
 class ZT_Tree;
 class ZT_NamedValueList;
 struct ZT_PreferenceDescriptor;
@@ -707,6 +709,10 @@ public:
     // client, chains).
     void forgetControl(ZT_ViewControl* control);
     ZT_View_Interface* getViewInterface() const { return m_viewInterface; }
+    // This editor as the preset layer sees it (the preset lists the door
+    // keeps were made for it); made on first use, it lives as long as the
+    // view manager.
+    ZT_PresetEditor* getPresetEditor();
     ZT_View_ControlsRegistrar* getRegistrar() const { return m_registrar; }
 
 protected:
@@ -876,6 +882,7 @@ protected:
     bool m_firstPaintPending = true;
     int32_t m_imageLoadDelayMs = 500;
     std::unique_ptr<ZT_StopWatch> m_stopWatch;
+    std::unique_ptr<ZT_View_PresetEditor> m_presetEditor;
     std::string m_setupScriptPath;
     std::string m_currentScriptPath;
     std::vector<AlternativeScript> m_alternativeScripts;

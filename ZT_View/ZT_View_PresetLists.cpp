@@ -1,61 +1,111 @@
-// The editor core without the preset layer: no preset manager, so no list
-// and no folder is ever made (ZT_View_PresetLists.h).
+// The editor's preset lists are the preset layer's list models, made by the
+// process's preset manager for this editor's view manager (its
+// ZT_View_PresetEditor adapter) and kept by the door.
 #include "ZT_View/ZT_View_PresetLists.h"
+
+#include <exception>
+#include <memory>
+
+#include "ZT_Files/PresetFolders/PresetDBFolder.h"
+#include "ZT_Files/PresetList/ZT_ModulePresetList.h"
+#include "ZT_Files/PresetList/ZT_PresetManager.h"
+#include "ZT_Files/PresetList/ZT_PreferencesSyncedValue.h"
+#include "ZT_View/ZT_ViewMan.h"
+#include "ZentrixFrame/ZT_Log.h"
 
 namespace ZT_PresetLists {
 
-ModulePresetList* create(ZT_ViewMan*, const char*, const char*, int32_t, uint32_t) {
-    return nullptr;
+ModulePresetList* create(ZT_ViewMan* viewMan, const char* name, const char* folder, int32_t kind,
+                         uint32_t option) {
+    if (viewMan == nullptr || name == nullptr) return nullptr;
+    try {
+        std::unique_ptr<ModulePresetList> list =
+            ZT_PresetManager::getInstance().createModulePresetList(
+                viewMan->getPresetEditor(), name, folder != nullptr ? folder : "", kind, option);
+        return list.release();
+    } catch (const std::exception& e) {
+        ZT_STD::printv("ERROR: the preset list '%s' could not be made: %s", name, e.what());
+        return nullptr;
+    }
 }
 
-void release(ModulePresetList*) {}
-
-std::string name(const ModulePresetList*) {
-    return {};
+void release(ModulePresetList* list) {
+    delete list;
 }
 
-int32_t kind(const ModulePresetList*) {
-    return 0;
+std::string name(const ModulePresetList* list) {
+    return list != nullptr ? list->moduleName : std::string();
 }
 
-std::string currentPresetName(const ModulePresetList*) {
-    return {};
+int32_t kind(const ModulePresetList* list) {
+    return list != nullptr ? list->listKind : 0;
 }
 
-std::string currentPresetExtension(const ModulePresetList*) {
-    return {};
+std::string currentPresetName(const ModulePresetList* list) {
+    return list != nullptr ? list->currentPresetName : std::string();
 }
 
-std::string currentSuffix(const ModulePresetList*) {
-    return {};
+std::string currentPresetExtension(const ModulePresetList* list) {
+    return list != nullptr ? list->currentPresetExtension : std::string();
 }
 
-void selectPreset(ModulePresetList*, const char*, const char*, int64_t, bool) {}
+std::string currentSuffix(const ModulePresetList* list) {
+    return currentPresetExtension(list);
+}
 
-void setPendingSelection(ModulePresetList*, const char*, const char*) {}
+void selectPreset(ModulePresetList* list, const char* name, const char* extension, int64_t id,
+                  bool useId) {
+    if (list == nullptr) return;
+    list->selectPreset(name != nullptr ? name : "", extension != nullptr ? extension : "", id,
+                       useId);
+}
 
-void bindParameter(ModulePresetList*, int32_t) {}
+void setPendingSelection(ModulePresetList* list, const char* name, const char* extension) {
+    if (list != nullptr && name != nullptr) list->presentPresetChanged(name, extension);
+}
 
+void bindParameter(ModulePresetList* list, int32_t parameterId) {
+    if (list != nullptr && parameterId >= 0) list->tuningParameterIndex = parameterId;
+}
+
+// The info display's and the init routine's view of a list is not made
+// yet: they leave out what needs one.
 ZT_View_PresetListModel* model(ModulePresetList*) {
     return nullptr;
 }
 
-PresetDBFolder* createDatabaseFolder(const char*, const std::string&) {
-    return nullptr;
+PresetDBFolder* createDatabaseFolder(const char* displayName, const std::string& path) {
+    return new PresetDBFolder(displayName != nullptr ? displayName : "", path);
 }
 
-void checkExternalChanges(ModulePresetList*) {}
-
-bool savePreset(ModulePresetList*, const char*) {
-    return false;
+void checkExternalChanges(ModulePresetList* list) {
+    if (list != nullptr) list->checkExternalChanges();
 }
 
-void selectNeighbour(ModulePresetList*, int32_t) {}
+bool savePreset(ModulePresetList* list, const char* name) {
+    return list != nullptr && name != nullptr && list->savePreset(name, false, false, nullptr);
+}
 
-void toggleShowJunk(ModulePresetList*) {}
+void selectNeighbour(ModulePresetList* list, int32_t direction) {
+    if (list == nullptr) return;
+    if (direction >= 0)
+        list->selectNextPreset();
+    else
+        list->selectPreviousPreset();
+}
 
-void showEmptyFolders(ModulePresetList*) {}
+void toggleShowJunk(ModulePresetList* list) {
+    if (list == nullptr || !list->preferences) return;
+    PreferencesSyncedValue& showJunk = (*list->preferences)[PresetBrowserPreference::kShowJunk];
+    showJunk.store(!showJunk.value());
+}
 
-void toggleTagInspector(ModulePresetList*) {}
+void showEmptyFolders(ModulePresetList* list) {
+    if (list != nullptr) list->setShowEmptyFolders();
+}
+
+void toggleTagInspector(ModulePresetList* list) {
+    if (list != nullptr) list->toggleTagInspector();
+}
 
 }  // namespace ZT_PresetLists

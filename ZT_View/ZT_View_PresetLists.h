@@ -1,18 +1,16 @@
 // What the editor core asks of the preset list models (ModulePresetList)
-// and of the preset folder tree (PresetDBFolder), which the preset layer
-// brings: the view interface keeps its lists and the state undo step
-// reads and selects the current preset through these few calls.
+// and of the preset folder tree (PresetDBFolder): the view interface keeps
+// its lists and the state undo step reads and selects the current preset
+// through these few calls.
 //
-// Until the preset layer is linked into the editor the process has no
-// preset manager: create makes no list (the view interface then keeps
-// none, as for a list the manager refuses), createDatabaseFolder makes no
-// folder, and the other calls, which only ever see lists made by create,
-// are never reached. The preset layer replaces the bodies in
-// ZT_View_PresetLists.cpp with calls of its own classes; nothing else of
-// the editor changes.
+// create asks the process's preset manager (ZT_PresetManager) for a list
+// made for the view manager's ZT_PresetEditor; the list reaches the engine
+// through that editor's ZT_PresetHost, the door. Null arguments and lists
+// are ignored.
 //
 // Thread contract: main (GUI) thread, except setPendingSelection (any
-// thread: under the list's recursive mutex, then an atomic flag).
+// thread, the audio thread included: the list's fixed-size hand-over slot,
+// no lock, no allocation).
 #pragma once
 
 #include <cstdint>
@@ -43,7 +41,9 @@ void selectPreset(ModulePresetList* list, const char* name, const char* extensio
                   bool useId);
 // The host's preset hand-over, applied by the list at its next tick.
 void setPendingSelection(ModulePresetList* list, const char* name, const char* extension);
-// Binds the list to a parameter (stored as its id + 1).
+// Binds a tuning list to the engine's tuning parameter: the list keeps the
+// parameter's id and hands every loaded table to exactly that parameter
+// (an unbound list loads nothing).
 void bindParameter(ModulePresetList* list, int32_t parameterId);
 // The list as the info display and the init routine see it (owned by
 // the list), or null.

@@ -70,6 +70,7 @@ struct ZT_InstanceRec;
 struct ZT_PluginDefinition;
 struct ZT_RenderInfo;
 struct ZT_parameterModuleInfo;
+struct ZT_ControllerLayoutPage;
 
 class ZT_AudioMan : public ZT_Object,
                     public ZT_MidiEventChain,
@@ -342,6 +343,14 @@ public:
     virtual void onPluginInitState(const char* body) {}
     virtual void onMessageHook(void* data) {}
     virtual void* getProductStateHook() { return nullptr; }
+    // The engine's controller layout for NKS controller pages: pages of
+    // `slotsPerPage` places (at most 8) in named sections, each place the
+    // published number of a parameter. `pageKind` names the kind of page the
+    // caller asks for (the NKS callers ask for 5, pages of eight knobs).
+    // The framework's engine has none and leaves `pages` empty; a product
+    // publishes its own. Main thread.
+    virtual void getControllerLayout(int32_t pageKind, int32_t slotsPerPage,
+                                     std::vector<ZT_ControllerLayoutPage>& pages);
     // The current value text of a named audio preference; none without the
     // shared preferences (the preference layer overrides it).
     virtual const char* findPreferenceValue(const char* name);

@@ -11,6 +11,7 @@
 
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_AudioObject.h"
+#include "ZentrixFrame/ZT_ControllerLayout.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
@@ -47,6 +48,10 @@ int32_t ZT_AudioMan::getTotalParameterCount() {
 
 int32_t ZT_AudioMan::getNumModules() {
     return m_moduleInfos ? m_audioObjectCount : 0;
+}
+
+void ZT_AudioMan::getControllerLayout(int32_t, int32_t, std::vector<ZT_ControllerLayoutPage>& pages) {
+    pages.clear();
 }
 
 ZT_parameterModuleInfo* ZT_AudioMan::getModuleInfo(int32_t index) {

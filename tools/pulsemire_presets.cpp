@@ -167,6 +167,7 @@ int exportNKS(const std::string& presetPath, const std::string& outPath) {
     input.patchText.assign(state ? state : "", state ? size_t(length) : 0);
     input.description = engine->getProcessDescription();
     input.tags = tags ? &*tags : nullptr;
+    engine->getControllerLayout(5, 8, input.layout);
     input.parameters = engine.get();
     std::string error;
     const bool written = writeNKSPreset(outPath, input, &error);

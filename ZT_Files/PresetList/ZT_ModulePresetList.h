@@ -159,7 +159,9 @@ public:
     // Any thread, the audio thread included: fills the hand-over slot with
     // the name and ".vpt", no waiting, locking or allocation. The tick takes
     // it over only while the list shows no preset of its own ("...").
-    void presentPresetChanged(const char* name);
+    // `extension` (".vpt" when none is given) is the preset file's, as the
+    // front end found it.
+    void presentPresetChanged(const char* name, const char* extension = ".vpt");
     bool isPresetSelectionPending() const { return m_pending.pending(); }
 
     // ---- folder selection and displayed rows (ZT_PresetListSelection.cpp)

@@ -301,7 +301,7 @@ bool ModulePresetList::timerTick() {
     return true;
 }
 
-void ModulePresetList::presentPresetChanged(const char* name) {
+void ModulePresetList::presentPresetChanged(const char* name, const char* extension) {
     // Only the name: everything up to the last "/" or "\" goes. No
     // std::string, no lock: this may run on the audio thread.
     // The engine keeps at most 255 bytes of it; the scan is bounded anyway.
@@ -311,7 +311,7 @@ void ModulePresetList::presentPresetChanged(const char* name) {
     for (; end < kScanLimit && text[end]; ++end) {
         if (text[end] == '/' || text[end] == '\\') start = end + 1;
     }
-    m_pending.store(text + start, end - start, ".vpt");
+    m_pending.store(text + start, end - start, extension ? extension : ".vpt");
 }
 
 void ModulePresetList::applyPendingPresetSelection() {

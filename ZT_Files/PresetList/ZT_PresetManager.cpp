@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "Platform/ZT_ProcessLifetime.h"
+#include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Database/ZT_SearchLists.h"
 #include "ZT_Files/PresetFolders/PresetDBFolder.h"
 #include "ZT_Files/PresetFolders/PresetFavouriteFolder.h"
@@ -101,6 +102,11 @@ std::optional<std::string> SFindModuleDirectoryForProduct(int32_t domain,
 }
 
 ZT_PresetManagerImpl& ZT_PresetManager::getInstance() {
+    // The observers' event streams and the databases keep timers on the
+    // main run loop and remove them when the manager goes at the end of the
+    // process: the loop is made first, so that it is destroyed after the
+    // manager (statics go in the reverse order of their making).
+    ZT_Platform::RunLoop::main();
     static ZT_Platform::ProcessObject<ZT_PresetManagerImpl> manager;
     static const bool reported = [] {
         if (g_sqliteLogResult != SQLITE_OK) {

@@ -46,7 +46,6 @@
 #include "Platform/VST2/ZT_Vst2AudioEffectX.h"
 #include "Platform/VST2/ZT_Vst2SpeakerArrangement.h"
 #include "Platform/ZT_HousekeepingRelay.h"
-#include "ZT_VST/common/ZT_VST_Engine.h"
 #include "ZentrixFrame/ZT_EngineFactory.h"
 #include "ZentrixFrame/ZT_EventOffsetClamp.h"
 

@@ -214,7 +214,7 @@ void ZT_VST_Edit::sendControllerAssignments() {
     std::string bytes;
     try {
         std::vector<ZT_ControllerLayoutPage> layout;
-        ZT_VST_getControllerLayout(*m_audioMan, 5, 8, layout);
+        m_audioMan->getControllerLayout(5, 8, layout);
         ControllerAssignmentChunk chunk;
         chunk.buildFromLayout(layout);
         chunk.pack(bytes);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,6 +15,8 @@
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Instrument/Pulsemire_DefaultPatch.h"
 #include "Instrument/Pulsemire_ModulationMenu.h"
+#include "ZentrixFrame/ZT_ControllerLayout.h"
+#include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
@@ -117,6 +120,76 @@ TEST(PulsemireAudioMan, ThePublishedParameterListIsWhatHostsKnow) {
         list += line;
     }
     EXPECT_TRUE(ZT_Test::matchesGolden("Instrument/goldens/published_parameters.txt", list));
+}
+
+// The NKS controller pages are the groups the VST3 front end shows as
+// units: per module, its published parameters in published order, eight to
+// a page, each page one section named after the module. Every published
+// parameter has exactly one place, so a knob page never hides one.
+TEST(PulsemireAudioMan, ItsControllerPagesAreItsModulesPublishedParameters) {
+    Product p(Pulsemire_AudioMan::kProductID);
+    p.engage();
+    Pulsemire_AudioMan& am = p.audioMan;
+    const auto moduleName = [&](int32_t module) {
+        const ZT_parameterModuleInfo* m = am.getModuleInfo(module);
+        return m ? std::string(m->longName, strnlen(m->longName, sizeof m->longName)) : "?";
+    };
+
+    for (const auto& [slots, expectedSlots] : {std::pair{8, 8}, {4, 4}, {0, 8}, {9, 8}}) {
+        std::vector<ZT_ControllerLayoutPage> pages;
+        pages.push_back({"stale", {}});
+        am.getControllerLayout(5, slots, pages);
+        ASSERT_FALSE(pages.empty()) << slots;
+        std::vector<int32_t> placed(size_t(am.getNumParameters(true)), 0);
+        int32_t lastModule = -1;
+        int32_t pageOfModule = 0;
+        for (const ZT_ControllerLayoutPage& page : pages) {
+            ASSERT_EQ(page.sections.size(), 1u) << page.name;
+            const ZT_ControllerLayoutPageSection& section = page.sections[0];
+            ASSERT_FALSE(section.parameters.empty()) << page.name;
+            EXPECT_LE(section.parameters.size(), size_t(expectedSlots)) << page.name;
+            const ZT_parameter* first = am.getParamInfo(int32_t(section.parameters[0].value), true);
+            ASSERT_NE(first, nullptr) << page.name;
+            // Modules in module order, a module's pages together and numbered.
+            EXPECT_GE(first->moduleIndex, lastModule) << page.name;
+            pageOfModule = first->moduleIndex == lastModule ? pageOfModule + 1 : 1;
+            lastModule = first->moduleIndex;
+            EXPECT_EQ(section.name, moduleName(first->moduleIndex));
+            EXPECT_EQ(page.name, pageOfModule == 1 ? section.name
+                                                   : section.name + " " + std::to_string(pageOfModule));
+            int64_t previous = -1;
+            for (const ZT_ControllerLayoutParameter& place : section.parameters) {
+                const ZT_parameter* r = am.getParamInfo(int32_t(place.value), true);
+                ASSERT_NE(r, nullptr) << place.name;
+                EXPECT_EQ(r->moduleIndex, first->moduleIndex) << place.name;
+                EXPECT_EQ(place.name, r->longName);
+                EXPECT_GT(place.value, previous) << place.name;
+                previous = place.value;
+                ++placed[size_t(place.value)];
+            }
+        }
+        for (size_t k = 0; k < placed.size(); ++k) EXPECT_EQ(placed[k], 1) << "published " << k;
+        if (slots == 8) {
+            // The voice circuit's ten: eight, then two; the LFO's parameter
+            // published in a later revision joins the LFO's last page.
+            const auto named = [&](const char* name) {
+                return std::find_if(pages.begin(), pages.end(),
+                                    [&](const ZT_ControllerLayoutPage& pg) { return pg.name == name; });
+            };
+            ASSERT_NE(named("VoiceCircuit 2"), pages.end());
+            EXPECT_EQ(named("VoiceCircuit")->sections[0].parameters.size(), 8u);
+            EXPECT_EQ(named("VoiceCircuit 2")->sections[0].parameters[0].name, "Transpose");
+            ASSERT_NE(named("LFO1 2"), pages.end());
+            EXPECT_EQ(named("LFO1 2")->sections[0].parameters.back().name, "DepthMod Src1");
+        }
+    }
+
+    // Any other id: no pages, whatever the list held.
+    Product bare(ZT_fourCC("Xxxx"));
+    bare.engage();
+    std::vector<ZT_ControllerLayoutPage> none{{"stale", {}}};
+    bare.audioMan.getControllerLayout(5, 8, none);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(PulsemireAudioMan, TheVoiceCircuitRunsTheModulatorsTheEngineAndTheMixers) {

@@ -13,8 +13,10 @@
 #include "ZT_Files/PresetFolders/PresetFileFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_Files/ArchiveTestSupport.h"
 #include "tests/ZT_Files/PresetListFixture.h"
+#include "tests/support/NicaPages.h"
 
 namespace fs = boost::filesystem;
 
@@ -112,7 +114,7 @@ TEST(PresetSave, EachLibraryFormatReadsBackInAnOutsideReader) {
     EXPECT_EQ(readFile(f.lib.user / "Meta.fxp").find("Somebody"), std::string::npos);
 }
 
-TEST(PresetSave, NKSFileReadsBackWithItsChunksMapsAndAPage) {
+TEST(PresetSave, NKSFileReadsBackWithItsChunksMapsAndTheEnginesPages) {
     if (!pythonHasPS("msgpack")) {
         GTEST_SKIP() << "python3-msgpack is not installed for " << kPythonPS
                      << ": the outside NKS reader cannot run";
@@ -138,12 +140,29 @@ TEST(PresetSave, NKSFileReadsBackWithItsChunksMapsAndAPage) {
     EXPECT_EQ(info["NISI"]["bankchain"][0], "Pulsemire");
     EXPECT_EQ(info["NISI"]["comment"], "Two\nlines\n\n");
     EXPECT_EQ(info["PLID"]["VST.magic"], 0x5672506D);
-    // No layout from the engine: one page of its first published parameters.
-    ASSERT_EQ(info["NICA"]["ni8"].size(), 1u);
-    EXPECT_EQ(info["NICA"]["ni8"][0].size(), 8u);
+    // The engine's controller pages.
+    std::vector<ZT_ControllerLayoutPage> layout;
+    f.host.getControllerLayout(layout);
+    ASSERT_GT(layout.size(), 1u);
+    expectNicaPages(info["NICA"], layout);
     // Not in the database, and the folder texts are back.
     EXPECT_FALSE(f.database->findPresetID(target.path).has_value());
     EXPECT_FALSE(f.host.coreText("PFold").empty());
+
+    // An engine that publishes no pages: one page of its first eight
+    // published parameters, so the export still has its "NICA" page.
+    f.host.engineLayout = false;
+    ASSERT_TRUE(f.list->savePreset("Fallback", false, false, nullptr));
+    const nlohmann::json fallback = readBackPS(
+        f.lib.user.parent_path(), "nksf", f.list->getNKSTargetPath("Fallback", nullptr, 3).path, state);
+    ASSERT_EQ(fallback["NICA"]["ni8"].size(), 1u);
+    ASSERT_EQ(fallback["NICA"]["ni8"][0].size(), 8u);
+    for (int32_t k = 0; k < 8; ++k) {
+        const ZT_parameter* r = f.host.getParamInfo(k, true);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(fallback["NICA"]["ni8"][0][size_t(k)]["id"], k);
+        EXPECT_EQ(fallback["NICA"]["ni8"][0][size_t(k)]["name"], r->longName);
+    }
 
     // No NKS folder to be had (a file in its place): nothing written, the
     // alert.

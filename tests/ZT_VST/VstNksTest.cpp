@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "Instrument/Pulsemire_EngineFactory.h"
+#include "Platform/VST2/Host/ZT_Vst2HostedEffect.h"
+#include "Platform/VST2/Host/ZT_Vst2HostModule.h"
 #include "Platform/VST2/ZT_Vst2Editor.h"
+#include "Platform/VST2/ZT_Vst2Entry.h"
+#include "ZT_VST/common/ZT_VST_base.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_ControllerLayout.h"
 #include "ZT_Files/NKS/ControllerAssignmentChunk.h"
 #include "tests/ZT_VST/support/VstTestProduct.h"
 
@@ -176,4 +183,45 @@ TEST_F(VstNks, ControllerAssignmentsAreSentWithAnEditor) {
     engine->callHostCallback(5, 0);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(effect->getAssignmentChunkSize(), packed.size());  // the last one sent stays
+}
+
+// The product's engine publishes its controller pages, and the effect sends
+// them to an NKS host: the chunk of the engine's layout, a page per group.
+TEST(VstNksProduct, TheProductSendsItsControllerPages) {
+    std::vector<Message> messages;
+    HostSettings settings;
+    settings.canDo.push_back(kCallbacks);
+    settings.vendorSpecific = [&messages](int32 index, intptr value, void* ptr, float) -> intptr {
+        const auto* bytes = static_cast<const std::uint8_t*>(ptr);
+        messages.push_back({index, value, std::vector<std::uint8_t>(bytes, bytes + value)});
+        return 1;
+    };
+    const auto entry = [](audioMasterCallback h) {
+        return pluginMain(h, [](audioMasterCallback c) { return ZT_VST_base::createPlugin(c); });
+    };
+    std::string error;
+    auto host = HostedEffect::create(HostModule::inProcess(entry, "Pulsemire"), std::move(settings),
+                                     &error);
+    ASSERT_TRUE(host) << error;
+    ZT_Test::openAt48k(*host);
+    ZT_VST_Edit* effect = ZT_Test::effectOf(*host);
+    ASSERT_NE(effect, nullptr);
+    ZT_AudioMan* engine = effect->getAudioMan();
+    ASSERT_NE(engine, nullptr);
+    std::vector<ZT_ControllerLayoutPage> layout;
+    engine->getControllerLayout(5, 8, layout);
+    ASSERT_GT(layout.size(), 1u);
+
+    effect->setEditor(std::make_unique<AEffEditor>(effect));
+    engine->callHostCallback(ZT_AudioMan::kHostControllerAssignmentsChanged, 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].index, ZT_VST_Edit::kNksControllerAssignments);
+    ControllerAssignmentChunk expected;
+    expected.buildFromLayout(layout);
+    std::string packed;
+    expected.pack(packed);
+    EXPECT_EQ(messages[0].bytes, std::vector<std::uint8_t>(packed.begin(), packed.end()));
+    ControllerAssignmentChunk sent;
+    sent.unpack(messages[0].bytes.data(), messages[0].bytes.size());
+    EXPECT_EQ(sent.pages.size(), layout.size());
 }

@@ -7,6 +7,8 @@
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_View/ZT_ViewControl.h"
 #include "ZT_View/ZT_View_EngineInterface.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -165,10 +167,23 @@ TEST(EngineDoor, AValueFromTheAudioThreadAllocatesNothing) {
     e.controls[0]->connectParameterPort(0, p);
     long news = -1, mallocs = -1;
     bool counted = false;
+    // The count is the process's: the editor's preset database finishes
+    // its first scan (on a thread of its own) before the count is armed.
+    ModulePresetList* presets = e.door->findModulePresetList("Presets");
+    ASSERT_NE(presets, nullptr);
+    ASSERT_TRUE(ZT_Test::waitUntil([&] {
+        ZT_Platform::RunLoop::main().runDue();
+        e.vm->timerUpdate();
+        return presets->database && presets->database->lastToldState() == ZT_Presets::kReady;
+    }));
     std::thread audio([&] {
         ZT_Test::AllocationCount count;
         for (int i = 0; i < 1000; ++i) {
+            // As a host does it: the engine takes the value, then the
+            // editor hears of it (the preset notice makes the list refresh
+            // every control from the engine at the tick).
             float v = p->minValue + static_cast<float>(i % 10);
+            e.engine->setParameterValue(p->ParamID, false, v);
             e.door->extern_setParameter(p->ParamID, &v, false);
             e.door->presentPresetChanged();
         }

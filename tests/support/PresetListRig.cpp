@@ -139,6 +139,11 @@ void EngineHost::getProcessDescription(ZT_ProcessDescription& description) {
     description = *m_engine->getProcessDescription();
 }
 
+void EngineHost::getControllerLayout(std::vector<ZT_ControllerLayoutPage>& pages) {
+    pages.clear();
+    if (engineLayout) m_engine->getControllerLayout(5, 8, pages);
+}
+
 void EngineHost::presentPresetChanged(ModulePresetList& list) {
     // As the view interface does it on the host's thread: the name read in
     // place, its extension cut, into a buffer on the stack.

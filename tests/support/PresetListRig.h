@@ -67,6 +67,10 @@ public:
     std::vector<uint8_t> createNativePreset(const std::string& path) override;
     std::vector<uint8_t> createJukeboxPatch() override { return getStateInfo("Presets"); }
     void addStateUndoStep(const char* label) override { undoSteps.push_back(label); }
+    // The engine's controller pages (as the view interfaces ask for them),
+    // or none while engineLayout is false.
+    void getControllerLayout(std::vector<ZT_ControllerLayoutPage>& pages) override;
+    bool engineLayout = true;
 
     // What the view interface does when the host reports its present
     // preset, on the host's thread: the engine's "PFile" (read in place,

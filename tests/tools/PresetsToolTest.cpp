@@ -6,10 +6,18 @@
 #include <algorithm>
 #include <boost/filesystem.hpp>
 #include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Instrument/Pulsemire_EngineFactory.h"
+#include "Platform/ZT_RunLoop.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_ControllerLayout.h"
+#include "ZentrixFrame/ZT_PluginDefinition.h"
+#include "tests/support/NicaPages.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = boost::filesystem;
@@ -103,7 +111,8 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
 }
 
 // export-nks: the file the editor's NKS export writes, read back by python3's
-// chunk module and python3-msgpack (the outside reader of the preset tests).
+// chunk module and python3-msgpack (the outside reader of the preset tests),
+// with the engine's controller pages.
 TEST(PresetDatabaseTool, ExportsOneFactoryPresetAsAnNKSFile) {
     ZT_Test::ScopedHome home;
     const fs::path content = ZT_Test::sourceDir() / "Content";
@@ -137,6 +146,20 @@ TEST(PresetDatabaseTool, ExportsOneFactoryPresetAsAnNKSFile) {
           R"("types": [["Bass", "Line"]])", R"("program": "#pgm=Acid Line")"}) {
         EXPECT_NE(read.output.find(expected), std::string::npos) << expected << "\n" << read.output;
     }
+    // The controller pages the product's engine publishes, made in this
+    // process as the tool makes its engine.
+    const size_t brace = read.output.find('{');
+    ASSERT_NE(brace, std::string::npos) << read.output;
+    const nlohmann::json info = nlohmann::json::parse(read.output.substr(brace));
+    ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
+    const std::unique_ptr<ZT_AudioMan> engine = Pulsemire_createEngine(ZT_PluginDefinitions::kProductCode);
+    engine->setRunLoop(&loop);
+    engine->engage();
+    std::vector<ZT_ControllerLayoutPage> layout;
+    engine->getControllerLayout(5, 8, layout);
+    engine->stopTimer();
+    ASSERT_GT(layout.size(), 1u);
+    ZT_Test::expectNicaPages(info["NICA"], layout);
 }
 
 }  // namespace

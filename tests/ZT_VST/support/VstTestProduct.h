@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "Platform/VST2/Host/ZT_Vst2HostedEffect.h"
-#include "ZT_VST/common/ZT_VST_Engine.h"
 #include "ZT_VST/common/ZT_VST_edit.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_ControllerLayout.h"
@@ -30,7 +29,7 @@
 
 namespace ZT_Test {
 
-class VstTestProduct : public TestProduct, public ZT_VST_ControllerLayoutSource {
+class VstTestProduct : public TestProduct {
 public:
     explicit VstTestProduct(int32_t pluginCode);
     ~VstTestProduct() override;
