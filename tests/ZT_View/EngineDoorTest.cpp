@@ -125,6 +125,7 @@ TEST(EngineDoor, AValueFromAnotherThreadShowsAfterTheNextTick) {
     ASSERT_GE(published, 0);
     std::thread again([&] {
         float v = p->minValue;
+        e.engine->setParameterValue(p->ParamID, false, v);
         e.door->extern_setParameter(published, &v, true);
     });
     again.join();
@@ -140,12 +141,17 @@ TEST(EngineDoor, TwoThreadsAtOnceLeaveTheNewestValue) {
     std::atomic<bool> done{false};
     const float span = p->maxValue - p->minValue;
     const float last = p->minValue + span * 0.75f;
+    // As a host does it: the engine takes each value, then the editor hears
+    // of it (the editor's preset list refreshes every control from the
+    // engine when its database reports, at any tick).
     std::thread automation([&] {
         for (int i = 0; i < 20000; ++i) {
             float v = p->minValue + span * static_cast<float>(i % 100) / 100.0f;
+            e.engine->setParameterValue(p->ParamID, false, v);
             e.door->extern_setParameter(p->ParamID, &v, false);
         }
         float v = last;
+        e.engine->setParameterValue(p->ParamID, false, v);
         e.door->extern_setParameter(p->ParamID, &v, false);
         done = true;
     });
@@ -177,7 +183,7 @@ TEST(EngineDoor, AValueFromTheAudioThreadAllocatesNothing) {
         return presets->database && presets->database->lastToldState() == ZT_Presets::kReady;
     }));
     std::thread audio([&] {
-        ZT_Test::AllocationCount count;
+        ZT_Test::AllocationCount count(true);
         for (int i = 0; i < 1000; ++i) {
             // As a host does it: the engine takes the value, then the
             // editor hears of it (the preset notice makes the list refresh

@@ -521,7 +521,9 @@ TEST(PatchReader, BrokenTextsLogAndLeaveTheEngineSound) {
             const float v = e.engine.core->getValue(id, false);
             EXPECT_TRUE(v >= r->minValue && v <= r->maxValue) << r->longName << " " << v;
         }
-        if (contains(c.text, "Step=77")) EXPECT_EQ(e.value("ENV2", "Step"), 77.0f);
+        if (contains(c.text, "Step=77")) {
+            EXPECT_EQ(e.value("ENV2", "Step"), 77.0f);
+        }
         // And it writes and reads its state as ever.
         const std::string again = e.write();
         PatchEngine f;

@@ -30,14 +30,22 @@ inline std::atomic<long> g_news{0};
 inline std::atomic<long> g_deletes{0};
 inline std::atomic<long> g_mallocs{0};
 inline std::atomic<long> g_frees{0};
+// Set while a count is armed for its own thread only, and on that thread.
+inline std::atomic<bool> g_armingThreadOnly{false};
+inline thread_local bool t_armingThread = false;
+
+inline bool countsThisAllocation() {
+    return g_countAllocations.load(std::memory_order_relaxed) &&
+           (!g_armingThreadOnly.load(std::memory_order_relaxed) || t_armingThread);
+}
 
 namespace detail {
 
 inline void onMalloc(const volatile void*, std::size_t) {
-    if (g_countAllocations.load(std::memory_order_relaxed)) g_mallocs.fetch_add(1);
+    if (countsThisAllocation()) g_mallocs.fetch_add(1);
 }
 inline void onFree(const volatile void* p) {
-    if (p && g_countAllocations.load(std::memory_order_relaxed)) g_frees.fetch_add(1);
+    if (p && countsThisAllocation()) g_frees.fetch_add(1);
 }
 
 // Installs the hooks once; false where the sanitizer does not offer them.
@@ -55,15 +63,25 @@ inline bool installMallocHooks() {
 
 // Arms the count for its lifetime, from zero.
 struct AllocationCount {
-    AllocationCount()
+    // `armingThreadOnly` counts only what the thread arming the count
+    // allocates, for a claim about one thread while others of the process
+    // (an editor's preset database, say) go on with their work. The tracked
+    // blocks are always the process's.
+    explicit AllocationCount(bool armingThreadOnly = false)
         : m_mallocsCounted(detail::installMallocHooks()), m_tracked(ZT_MemoryRecord::stats()) {
         g_news = 0;
         g_deletes = 0;
         g_mallocs = 0;
         g_frees = 0;
+        t_armingThread = true;
+        g_armingThreadOnly = armingThreadOnly;
         g_countAllocations = true;
     }
-    ~AllocationCount() { g_countAllocations = false; }
+    ~AllocationCount() {
+        g_countAllocations = false;
+        g_armingThreadOnly = false;
+        t_armingThread = false;
+    }
     long news() const { return g_news.load(); }
     long deletes() const { return g_deletes.load(); }
     // 0 where the hooks are missing (mallocsCounted() tells).
@@ -84,7 +102,7 @@ private:
 namespace detail {
 
 inline void* allocate(std::size_t n, std::size_t alignment) {
-    if (g_countAllocations.load(std::memory_order_relaxed)) g_news.fetch_add(1);
+    if (countsThisAllocation()) g_news.fetch_add(1);
     if (n == 0) n = 1;
     if (alignment <= alignof(std::max_align_t)) return std::malloc(n);
     void* p = nullptr;
@@ -92,7 +110,7 @@ inline void* allocate(std::size_t n, std::size_t alignment) {
 }
 
 inline void release(void* p) {
-    if (p && g_countAllocations.load(std::memory_order_relaxed)) g_deletes.fetch_add(1);
+    if (p && countsThisAllocation()) g_deletes.fetch_add(1);
     std::free(p);
 }
 

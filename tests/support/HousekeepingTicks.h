@@ -28,9 +28,10 @@ inline void expectHousekeepingHandedOver(const std::vector<std::pair<double, std
     for (size_t i = 0; i < ticks.size(); ++i) {
         EXPECT_TRUE(slots.insert(std::lround(std::floor(ticks[i].first / interval))).second)
             << "a tick run twice at " << ticks[i].first;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(ticks[i].first - ticks[i - 1].first, longestHole)
                 << "a hole in the housekeeping at " << ticks[i].first;
+        }
     }
     int onMain = 0;
     for (const auto& t : ticks) onMain += t.second == mainThread;
