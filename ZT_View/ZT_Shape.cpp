@@ -87,7 +87,8 @@ int ZT_Shape::getNumParameters() {
 }
 
 const char* ZT_Shape::getParameterName(int index) {
-    // The name must outlive the local list: kept per shape.
+    // The descriptor list is local: the name is copied out, valid until the
+    // next call on this thread.
     static thread_local char s_name[32];
     ZT_PropertyDescriptor list[kMaxProperties];
     const int n = getPropertyList(list);

@@ -35,6 +35,14 @@ public:
     ZT_View_StackElement();
     const char* getClassName() const override { return m_name; }
 
+    // What the layer tree view asks of a node: every layer is listed, a
+    // folder opens, none allows a nested selection, none has its own icon.
+    bool isListed() const { return true; }
+    bool isExpandable() const { return isFolder(); }
+    bool allowsNestedSelection() const { return false; }
+    const void* getIcon() const { return nullptr; }
+    void nodeTouched() {}
+
     bool isSelected() const { return m_selected; }
     // Selecting clears the selection of every ancestor and of the layer's
     // whole subtree first; siblings keep theirs.
