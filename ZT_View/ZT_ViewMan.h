@@ -513,10 +513,9 @@ public:
     virtual void parseScript(const char* text, int32_t length, bool editable);
     // A line beginning with ".": message 189 to every object of the host.
     virtual void broadcastScriptCommand(ZT_ScriptLine* line, int32_t tokenCount);
-    // The graphic types of GRAPHIC lines ("circ", "rotate tri", "rounded
-    // rect", "captioned rect", "star shape", "tick ring", "stack") are made
-    // by the layer that has their classes, which names its factory here
-    // (process-wide); until then a GRAPHIC line of that type makes nothing.
+    // The graphic types of GRAPHIC lines (the vector shapes, "stack",
+    // "blur", "hsv") have built-in factories; this replaces one
+    // (process-wide; null: a GRAPHIC line of that type makes nothing).
     // False for a type that is not one of these.
     static bool provideScriptGraphicFactory(const char* type, ZT_ScriptGraphicFactory factory);
     static ZT_ScriptGraphicFactory findScriptGraphicFactory(const char* type);

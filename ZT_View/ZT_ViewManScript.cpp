@@ -18,6 +18,17 @@
 // and a nested load (INCLUDE, THEME) leaves them as its own lines left
 // them. A line the parser cannot use is skipped, never the rest.
 #include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ZT_CaptionRect.h"
+#include "ZT_View/ZT_LolliRect.h"
+#include "ZT_View/ZT_RoundRect.h"
+#include "ZT_View/ZT_ShapeCirc.h"
+#include "ZT_View/ZT_ShapeHexaRect.h"
+#include "ZT_View/ZT_ShapeRotateTri.h"
+#include "ZT_View/ZT_ShapeStar.h"
+#include "ZT_View/ZT_ShapeTickRing.h"
+#include "ZT_View/ZT_View_StackBlur.h"
+#include "ZT_View/ZT_View_StackGraphic.h"
+#include "ZT_View/ZT_View_StackHSV.h"
 
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -162,8 +173,11 @@ void ZT_ViewMan::parseScriptLine(ZT_ScriptLine& line, bool editable) {
         ZT_Graphic* graphic = graphicName != nullptr ? getGraphic(graphicName) : nullptr;
         const char* name = getScriptAttribute(line, kScriptRow_V_PROPERTY_name);
         const char* value = getScriptAttribute(line, kScriptRow_V_PROPERTY_value);
+        int32_t idCount = 0;
+        getScriptAttribute(line, kScriptRow_V_PROPERTY_id, &idCount);
+        const int32_t id = idCount > 0 ? line.intValues[0] : 0;
         if (graphic != nullptr && name != nullptr && value != nullptr)
-            graphic->setProperty(name, value);
+            graphic->setPropertyWithId(name, id, value);
     } else if (std::strcmp(keyword, "INCLUDE") == 0) {
         if (const char* file = getScriptAttribute(line, kScriptRow_INCLUDE_filename))
             loadSetupByName(file);
@@ -316,12 +330,26 @@ struct ScriptGraphicType {
     ZT_ScriptGraphicFactory factory;
 };
 
-// "circ", "rotate tri", "rounded rect", "captioned rect", "star shape",
-// "tick ring" and "stack"; "png" makes nothing (images come from folders).
+template <class Kind>
+ZT_Graphic* makeScriptGraphic(ZT_ViewMan* viewMan, int32_t path) {
+    return new Kind(viewMan, path);
+}
+
+// Every graphic kind the writer writes, so that none vanishes on reload
+// (the filters too: image layers of stacks name them). "png" makes nothing
+// (images come from folders).
 ScriptGraphicType s_scriptGraphicTypes[] = {
-    {"circ", nullptr},       {"rotate tri", nullptr}, {"rounded rect", nullptr},
-    {"captioned rect", nullptr}, {"star shape", nullptr}, {"tick ring", nullptr},
-    {"stack", nullptr},
+    {"circ", &makeScriptGraphic<ZT_ShapeCirc>},
+    {"rotate tri", &makeScriptGraphic<ZT_ShapeRotateTri>},
+    {"rounded rect", &makeScriptGraphic<ZT_RoundRect>},
+    {"lolli rect", &makeScriptGraphic<ZT_LolliRect>},
+    {"captioned rect", &makeScriptGraphic<ZT_CaptionRect>},
+    {"star shape", &makeScriptGraphic<ZT_ShapeStar>},
+    {"tick ring", &makeScriptGraphic<ZT_ShapeTickRing>},
+    {"hexarect", &makeScriptGraphic<ZT_ShapeHexaRect>},
+    {"stack", &makeScriptGraphic<ZT_View_StackGraphic>},
+    {"blur", &makeScriptGraphic<ZT_View_StackBlur>},
+    {"hsv", &makeScriptGraphic<ZT_View_StackHSV>},
 };
 
 }  // namespace

@@ -120,6 +120,11 @@ public:
     // A GR_PROPERTY value: "width" and "height" (only above 0), "scalable"
     // ("yes"), then every descriptor of that name.
     virtual void setProperty(const char* name, const char* value);
+    // A GR_PROPERTY line with its id (colour slots, ring angles, stack
+    // layers need it); the base ignores the id.
+    virtual void setPropertyWithId(const char* name, int /*id*/, const char* value) {
+        setProperty(name, value);
+    }
 
     // Adjustment i summed over this graphic and all its parents (0 for an
     // index out of range).

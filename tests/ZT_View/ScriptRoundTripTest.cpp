@@ -29,24 +29,6 @@ using ZT_Test::ViewRig;
 
 namespace {
 
-// The vector shape of the fixtures' GRAPHIC lines of type "circ" (the
-// shapes themselves are built with the drawing layer's vector graphics).
-class RoundTripCircle final : public ZT_Graphic {
-public:
-    using ZT_Graphic::ZT_Graphic;
-    const char* getTypeName() const override { return "circ"; }
-    void paint(ZT_Context*, ZT_Rect*, ZT_Colour*, ZT_Colour*, float, float, float) override {}
-};
-
-ZT_Graphic* makeRoundTripCircle(ZT_ViewMan* viewMan, int32_t path) {
-    return new RoundTripCircle(viewMan, path);
-}
-
-struct RoundTripCircleType {
-    RoundTripCircleType() { ZT_ViewMan::provideScriptGraphicFactory("circ", &makeRoundTripCircle); }
-    ~RoundTripCircleType() { ZT_ViewMan::provideScriptGraphicFactory("circ", nullptr); }
-};
-
 const char* const kRoundTripFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // An editor of "TestProduct" with the GUI editor on, over a parameter
@@ -104,6 +86,9 @@ const RoundTripCase kRoundTripCases[] = {
      "an apostrophe, '//', '/*', '=' and a tab, fractional bounds, INCLUDE, ALTERNATIVE and "
      "THEME (whose objects join the main script)"},
     {"crlf", "CR LF line ends"},
+    {"shapes", "every vector shape kind, the blur and hsv filters and a stack of three folders "
+               "(the reader makes every kind the writer writes); a colour slot id of 16 is "
+               "refused; a stack image naming its own stack paints nothing"},
     {"fonts", "font controls: the font line, their style properties and the transient Font "
               "preferences they create as DEFAULT lines; a font that is not there"},
 };
@@ -114,7 +99,6 @@ TEST_P(ScriptRoundTrip, SavingTwiceWritesTheSameBytes) {
     const RoundTripCase& c = GetParam();
     SCOPED_TRACE(c.why);
     ZT_Test::ScopedHome home;
-    RoundTripCircleType circles;
     std::string first, second;
     {
         RoundTripEditor editor(roundTripFixture(c.folder));
@@ -139,7 +123,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ScriptRoundTrip, ::testing::ValuesIn(kRoundTr
 // What the "everything" skin builds, read through the objects themselves.
 TEST(ScriptRoundTripObjects, TheEverythingSkinBuildsWhatItSays) {
     ZT_Test::LogCapture log;
-    RoundTripCircleType circles;
     RoundTripEditor editor(roundTripFixture("everything"));
     TestViewMan& vm = editor.vm();
     ZT_ViewControl* root = vm.getRootControl();
@@ -189,7 +172,6 @@ TEST(ScriptRoundTripObjects, TheEverythingSkinBuildsWhatItSays) {
 // give the same script.
 TEST(ScriptRoundTripObjects, ASavedSubtreeIsInjectedUnderAnotherPane) {
     ZT_Test::ScopedHome home;
-    RoundTripCircleType circles;
     RoundTripEditor editor(roundTripFixture("everything"));
     TestViewMan& vm = editor.vm();
     auto* main = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm.getRootControl(), "Main"));
