@@ -1,7 +1,8 @@
 // The product's engine and an editor with the GUI editor on, whose main
 // script is a copy of a fixture: the controls' script round trips. The
 // data folder (Images, Fonts) is a fresh one unless given; without the GUI
-// editor the script loads as the product loads it.
+// editor the script loads as the product loads it. Made without opening,
+// the editor opens (setUpGUI, which initializes it) at open().
 #pragma once
 
 #include "Instrument/Pulsemire_AudioMan.h"
@@ -24,10 +25,11 @@ struct ScriptEngineEditor {
     std::unique_ptr<ZT_View_EngineInterface> door;
     ZT_Test::TempDir data;
     std::string scriptPath;
+    std::string dataFolder;
     std::unique_ptr<ZT_Test::TestViewMan> vm;
 
-    explicit ScriptEngineEditor(const std::string& script, const std::string& dataFolder = {},
-                                bool guiEditor = true) {
+    explicit ScriptEngineEditor(const std::string& script, const std::string& folder = {},
+                                bool guiEditor = true, bool openNow = true) {
         ZT_ControlFactories::provideControlFactories();
         engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
         engine->setRunLoop(&loop);
@@ -38,8 +40,10 @@ struct ScriptEngineEditor {
         scriptPath = data.write("Main.txt", script).string();
         vm = std::make_unique<ZT_Test::TestViewMan>(door.get(), &description);
         vm->setPath(ZT_ViewMan::kPathMainScript, scriptPath);
-        vm->setUpGUI(dataFolder.empty() ? (data.path() / "data").string() : dataFolder);
+        dataFolder = folder.empty() ? (data.path() / "data").string() : folder;
+        if (openNow) open();
     }
+    void open() { vm->setUpGUI(dataFolder); }
     ~ScriptEngineEditor() {
         vm.reset();  // the editor goes before its door and engine
         door.reset();
