@@ -26,3 +26,13 @@ if ! "$build/bin/pulsemire-render" --demo --vst3 "$build/plugins/Pulsemire.vst3"
   tail -n 20 "$out/render.log" >&2
   exit 1
 fi
+
+# The editor with the default patch, painted by the screenshot tool from the
+# data folder the build staged.
+echo "painting the editor with the default patch:"
+if ! "$build/bin/pulsemire-editor-shot" -o "$out/editor.png" >"$out/editor-shot.log" 2>&1; then
+  tail -n 20 "$out/editor-shot.log" >&2
+  exit 1
+fi
+grep -F "$out/editor.png:" "$out/editor-shot.log" || true
+echo "editor picture: $out/editor.png"

@@ -17,8 +17,10 @@ start)
     rm -f "$fifo"
     mkfifo "$fifo"
     # 24-bit TrueColor (the default depth differs between server versions);
-    # no TCP, no access control for the test's own clients.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ac 3>"$fifo" >/dev/null 2>&1 &
+    # no TCP, no access control for the test's own clients. The screen holds
+    # the product's whole editor (1320 x 950): a window read with xwd is cut
+    # at the screen's edge.
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -ac 3>"$fifo" >/dev/null 2>&1 &
     pid=$!
     number=$(head -n 1 "$fifo")
     rm -f "$fifo"

@@ -78,6 +78,28 @@ TEST(EditorShot, TheFixturePaintsItsGoldenAtScalesOneAndTwo) {
     }
 }
 
+// Without --data the tool paints the product's own editor from the data
+// folder the build staged; --scale 2 doubles every side.
+TEST(EditorShot, TheProductsEditorWithAPatchAtScaleTwoIsTwiceItsSize) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const fs::path picture = dir.path() / "editor.png";
+    const std::string patch =
+        (ZT_Test::sourceDir() / "Content/Audio/Presets/Vorn/Pulsemire/Factory/Bass/Pluck Bass.vpt")
+            .string();
+    const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+        {ZT_EDITOR_SHOT_PROGRAM, "--patch", patch, "--scale", "2", "-o", picture.string()}, {},
+        dir.path() / "log", 120);
+    ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
+    EXPECT_NE(r.output.find("editor 1320.00 x 950.00 points, 2640 x 1900 pixels at scale 2.00"),
+              std::string::npos)
+        << shotLastLine(r.output);
+    ZT_Platform::PngImage png;
+    ASSERT_TRUE(ZT_Platform::decodePngFile(picture.string(), png).ok());
+    EXPECT_EQ(png.width, 2640);
+    EXPECT_EQ(png.height, 1900);
+}
+
 TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;

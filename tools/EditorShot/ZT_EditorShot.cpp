@@ -71,7 +71,8 @@ const char* usage() {
            "  --patch FILE   the patch the engine plays (default: the built-in default patch)\n"
            "  --script FILE  the GUI script to show (default: the data folder's main script)\n"
            "  --data DIR     the data folder with Scripts, Images and Fonts (default: the\n"
-           "                 installed product's, or an empty one with --script)\n"
+           "                 one this build staged, else the installed product's, or an\n"
+           "                 empty one with --script)\n"
            "  --scale S      the GUI scale, 0.25 to 4 (default 1)\n"
            "  -o OUT.png     the picture\n"
            "  --show         also open the editor in a window, until it is closed\n";
@@ -154,6 +155,11 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         temporary = std::make_unique<TemporaryFolder>();
         data = temporary->path.string();
     }
+#ifdef ZT_STAGED_PRODUCT_DATA
+    // The build's own staged copy first: what the build just made is what
+    // a developer wants to see, installed or not.
+    if (data.empty() && isFolder(ZT_STAGED_PRODUCT_DATA)) data = ZT_STAGED_PRODUCT_DATA;
+#endif
     if (data.empty()) {
         const ZT_OptionalPath installed = SFindDirectoryForProduct(
             ZT_FolderType::ProductData, ZT_FolderDomain::Local, description,

@@ -5,6 +5,8 @@
 // with xprop and xwd.
 #include <gtest/gtest.h>
 
+#include <boost/filesystem.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -384,6 +386,29 @@ TEST(Vst3EditorWindow, TheOpenEditorTakesTheHousekeepingOverWithoutGapOrDoubleTi
 
 // ---------------------------------------------------------------- the built module
 
+// An instance of Pulsemire.vst3 as a host loads it (the instance keeps its
+// module); none, with the reason, when either step fails.
+std::unique_ptr<HostInstance> vst3BundleInstance(std::string& error) {
+    auto module = HostModule::load(ZT_PULSEMIRE_BUNDLE, error);
+    return module ? HostInstance::create(module, module->classes().front(), error) : nullptr;
+}
+
+// The number of pixels (compare's text) by which the editor's window, read
+// with xwd, differs from the PNG. Within one level: where the picture keeps
+// a pixel's alpha below 255 (a rule's edge), the window shows its
+// premultiplied value.
+std::string vst3WindowPixelsDiffering(HostEditor& editor, const std::string& png,
+                                      const boost::filesystem::path& dir) {
+    const std::string dump = (dir / "window.xwd").string();
+    if (ZT_Test::runTool({"xwd", "-silent", "-id", std::to_string(editor.child()), "-out", dump}) != 0)
+        return "xwd failed";
+    std::string out;
+    ZT_Test::runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, png, "null:"}, &out,
+                     20.0, true);
+    return out;
+}
+
+
 // Pulsemire.vst3 as a host loads it, its editor on a fixture data folder:
 // a drag over it, then the window read with xwd equals what
 // pulsemire-editor-shot paints of the same script and the default patch.
@@ -403,9 +428,7 @@ TEST(Vst3EditorBundle, TheBuiltModulesEditorShowsWhatTheScreenshotToolPaints) {
               0);
 
     std::string error;
-    auto module = HostModule::load(ZT_PULSEMIRE_BUNDLE, error);
-    ASSERT_TRUE(module) << error;
-    auto host = HostInstance::create(module, module->classes().front(), error);
+    auto host = vst3BundleInstance(error);
     ASSERT_TRUE(host) << error;
     // The product's data folder under the temporary local domain.
     ZT_Test::writeFile(home.home() / "local-domain" / "Vorn" / "Pulsemire" / "Scripts" / "Pulsemire.txt",
@@ -422,14 +445,43 @@ TEST(Vst3EditorBundle, TheBuiltModulesEditorShowsWhatTheScreenshotToolPaints) {
     editor->run(1.5);
     pointer.join();
     editor->run(0.3);
-    const std::string dump = (dir.path() / "window.xwd").string();
-    ASSERT_EQ(ZT_Test::runTool({"xwd", "-silent", "-id", id, "-out", dump}), 0);
-    // Within one level: where the picture keeps a pixel's alpha below 255
-    // (the rule's edge), the window shows its premultiplied value.
-    std::string out;
-    ZT_Test::runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, png, "null:"}, &out,
-                     20.0, true);
-    EXPECT_EQ(out, "0") << "pixels differing between the host's window and the screenshot";
+    EXPECT_EQ(vst3WindowPixelsDiffering(*editor, png, dir.path()), "0")
+        << "pixels differing between the host's window and the screenshot";
+}
+
+// The product as shipped: Pulsemire.vst3 on the data folder the build
+// stages (its main script, fonts and images under the local domain) opens
+// its own editor, not the "No GUI resources" pane, and the window read with
+// xwd equals what pulsemire-editor-shot paints of the same default patch.
+TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xwd", "x11-apps");
+    ZT_REQUIRE_TOOL("compare", "imagemagick");
+    ZT_Test::ScopedHome home;
+    const boost::filesystem::path data = home.home() / "local-domain" / "Vorn" / "Pulsemire";
+    for (const char* folder : {"Scripts", "Images", "Fonts"}) {
+        boost::filesystem::create_directories(data / folder);
+        for (const auto& entry : boost::filesystem::directory_iterator(
+                 boost::filesystem::path(ZT_STAGED_PRODUCT_DATA) / folder))
+            boost::filesystem::copy_file(entry.path(), data / folder / entry.path().filename());
+    }
+    ZT_Test::TempDir dir;
+    const std::string png = (dir.path() / "shot.png").string();
+    ASSERT_EQ(ZT_Test::runTool({ZT_EDITOR_SHOT_PROGRAM, "--data", data.string(), "-o", png},
+                               nullptr, 60.0),
+              0);
+
+    std::string error;
+    auto host = vst3BundleInstance(error);
+    ASSERT_TRUE(host) << error;
+    auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay());
+    ASSERT_TRUE(editor) << error;
+    // The script's size: the installation pane has another.
+    EXPECT_EQ(editor->width(), 1320);
+    EXPECT_EQ(editor->height(), 950);
+    editor->run(1.0);
+    EXPECT_EQ(vst3WindowPixelsDiffering(*editor, png, dir.path()), "0")
+        << "pixels differing between the host's window and the screenshot";
 }
 
 TEST(Vst3EditorView, ThePresetFileNameSplitsAtItsLastDot) {

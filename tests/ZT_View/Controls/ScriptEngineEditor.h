@@ -1,5 +1,8 @@
 // The product's engine and an editor with the GUI editor on, whose main
-// script is a copy of a fixture: the controls' script round trips.
+// script is a copy of a fixture: the controls' script round trips. The
+// data folder (Images, Fonts) is a fresh one unless given; without the GUI
+// editor the script loads as the product loads it. Made without opening,
+// the editor opens (setUpGUI, which initializes it) at open().
 #pragma once
 
 #include "Instrument/Pulsemire_AudioMan.h"
@@ -22,21 +25,25 @@ struct ScriptEngineEditor {
     std::unique_ptr<ZT_View_EngineInterface> door;
     ZT_Test::TempDir data;
     std::string scriptPath;
+    std::string dataFolder;
     std::unique_ptr<ZT_Test::TestViewMan> vm;
 
-    explicit ScriptEngineEditor(const std::string& script) {
+    explicit ScriptEngineEditor(const std::string& script, const std::string& folder = {},
+                                bool guiEditor = true, bool openNow = true) {
         ZT_ControlFactories::provideControlFactories();
         engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
         engine->setRunLoop(&loop);
         engine->engage();
         door = std::make_unique<ZT_View_EngineInterface>(engine.get());
         ZT_ProcessDescription description = *engine->getProcessDescription();
-        description.editorEnabled = 1;
+        description.editorEnabled = guiEditor ? 1 : 0;
         scriptPath = data.write("Main.txt", script).string();
         vm = std::make_unique<ZT_Test::TestViewMan>(door.get(), &description);
         vm->setPath(ZT_ViewMan::kPathMainScript, scriptPath);
-        vm->setUpGUI((data.path() / "data").string());
+        dataFolder = folder.empty() ? (data.path() / "data").string() : folder;
+        if (openNow) open();
     }
+    void open() { vm->setUpGUI(dataFolder); }
     ~ScriptEngineEditor() {
         vm.reset();  // the editor goes before its door and engine
         door.reset();

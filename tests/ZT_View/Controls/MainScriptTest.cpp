@@ -1,0 +1,166 @@
+// The product's main GUI script, as the build stages it: it binds every
+// published parameter of the engine (the engine's own list is the oracle),
+// loads without a complaint in the log, saves the text it read, and an edit
+// through one control of each module reaches the engine.
+#include <gtest/gtest.h>
+
+#include "Instrument/Pulsemire_AudioMan.h"
+#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ZT_ViewControlPorts.h"
+#include "ZT_View/ZT_ViewMan.h"
+#include "ZentrixFrame/ZT_parameter.h"
+#include "tests/ZT_View/Controls/ScriptEngineEditor.h"
+#include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/TestSupport.h"
+
+#include <sys/stat.h>
+
+#include <boost/filesystem.hpp>
+#include <cmath>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+const fs::path kMainScriptStaged = fs::path(ZT_STAGED_PRODUCT_DATA) / "Scripts" / "Pulsemire.txt";
+
+std::string mainScriptText() { return ZT_Test::readFile(kMainScriptStaged); }
+
+std::string mainScriptParamName(ZT_AudioMan& engine, const ZT_parameter* p) {
+    const ZT_parameterModuleInfo* m = engine.getModuleInfo(p->moduleIndex);
+    return std::string(m != nullptr ? m->shortName : "?") + ":" + p->shortName;
+}
+
+template <typename F>
+void mainScriptEachControl(ZT_ViewControl* c, const F& f) {
+    for (; c != nullptr; c = c->getNextControl()) {
+        f(c);
+        mainScriptEachControl(c->getFirstChildControl(), f);
+    }
+}
+
+}  // namespace
+
+TEST(MainScript, EveryPublishedParameterIsBoundToAControl) {
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA);
+    std::set<int32_t> bound;
+    mainScriptEachControl(editor.vm->getRootControl(), [&](ZT_ViewControl* c) {
+        for (int32_t n = 0; n < c->getNumPorts(); ++n)
+            if (const ZT_ViewControl_PortInstance* port = c->getPort(n))
+                if (port->parameter != nullptr && port->parameter->publishedIndex >= 0)
+                    bound.insert(port->parameter->publishedIndex);
+    });
+    ZT_AudioMan& engine = *editor.engine;
+    std::string unbound;
+    for (int32_t i = 0; i < engine.getNumParameters(true); ++i)
+        if (bound.count(i) == 0) {
+            const ZT_parameter* p = engine.getParamInfo(i, true);
+            unbound += mainScriptParamName(engine, p) + " type=" + std::to_string(p->type) + " " +
+                       std::to_string(p->minValue) + ".." + std::to_string(p->maxValue) + " '" +
+                       p->longName + "'\n";
+        }
+    EXPECT_EQ(unbound, "") << "published parameters no control of the main script binds";
+}
+
+// What the reader says when a line names what it cannot make or find: an
+// unknown control type, a font the Fonts folder lacks, a parameter the
+// engine lacks, a parent not yet made. A colour or graphic slot is filled
+// silently (none when the name is unknown), so every name the script puts
+// in a slot is looked up in the loaded editor.
+TEST(MainScript, LoadsWithoutAComplaintAndNamesOnlyWhatExists) {
+    ZT_Test::LogCapture log;
+    const std::string text = mainScriptText();
+    std::string unknown;
+    {
+        ZT_ControlsTest::ScriptEngineEditor editor(text, ZT_STAGED_PRODUCT_DATA, false);
+        const std::regex use("name='(colours|graphics)' id='[0-9]+' value='([^']*)'");
+        for (std::sregex_iterator it(text.begin(), text.end(), use), end; it != end; ++it) {
+            const std::string name = (*it)[2];
+            if (name == "none") continue;
+            const bool found = (*it)[1] == "colours" ? editor.vm->getColour(name.c_str()) != nullptr
+                                                     : editor.vm->getGraphic(name.c_str()) != nullptr;
+            if (!found) unknown += name + " ";
+        }
+    }
+    EXPECT_EQ(unknown, "") << "colours or graphics the editor does not have";
+    const std::string said = log.text();
+    for (const char* complaint :
+         {"NO SUCH CONTROL TYPE", "no factory", "Font unavailable", "no target", "wrong port",
+          "CONSISTENCY ERROR", "not found", "Crazy Bounds", "can't find", "type NULL",
+          "No GUI resources"})
+        EXPECT_EQ(said.find(complaint), std::string::npos) << complaint;
+}
+
+// The shipped file is the editor's own saved form: saving what was read
+// gives it back byte for byte. The editor works on a copy; the staged file
+// is made read-only meanwhile, so that a save going to the wrong place
+// fails instead of changing it.
+TEST(MainScript, SavesTheTextItRead) {
+    const std::string text = mainScriptText();
+    struct stat before {};
+    ASSERT_EQ(::stat(kMainScriptStaged.c_str(), &before), 0);
+    ASSERT_EQ(::chmod(kMainScriptStaged.c_str(), 0444), 0);
+    std::string saved;
+    {
+        ZT_ControlsTest::ScriptEngineEditor editor(text, ZT_STAGED_PRODUCT_DATA);
+        saved = editor.save();
+    }
+    ::chmod(kMainScriptStaged.c_str(), before.st_mode & 07777);
+    EXPECT_EQ(mainScriptText(), text);
+    EXPECT_TRUE(saved == text) << "the save differs from the shipped script; first difference at "
+                               << std::mismatch(saved.begin(), saved.end(), text.begin(), text.end())
+                                          .first - saved.begin();
+}
+
+// One control of each module, edited as a press or drag would: the value
+// reaches the engine's parameter.
+TEST(MainScript, AnEditThroughOneControlOfEachModuleReachesTheEngine) {
+    struct Case {
+        const char* control;
+        const char* port;
+        const char* module;
+        const char* parameter;
+        float value;
+    };
+    const Case cases[] = {
+        {"PhsIV VtoD", "Knob Value", "PhsIV", "VtoD", 40.0f},
+        {"Osc1 Tune", "Knob Value", "Osc1", "Tune", 12.0f},
+        {"Osc2 PDWv1", "Knob Value", "Osc2", "PDWv1", 3.0f},
+        {"Multi1 Gain12", "Knob Value", "Multi1", "Gain12", 60.0f},
+        {"Multi2 In1A", "integer", "Multi2", "In1A", 3.0f},
+        {"Filt1 Cutoff", "Knob Value", "Filt1", "Cutoff", 90.0f},
+        {"Lag1 Attack", "Knob Value", "Lag1", "Attack", 4.0f},
+        {"VCA1 Vol", "Knob Value", "VCA1", "Vol", 80.0f},
+        {"ENV1 Atk", "Knob Value", "ENV1", "Atk", 20.0f},
+        {"ENV2 Snappy", "Button Value", "ENV2", "Snappy", 1.0f},
+        {"LFO1 Rate", "Knob Value", "LFO1", "Rate", 1.5f},
+        {"MMap1 Mode", "Knob Value", "MMap1", "Mode", 2.0f},
+        {"Seq1 Div", "Knob Value", "Seq1", "Div", 4.0f},
+        {"Snapshot 1 Steps", "Value 3", "Seq1", "V1_3", 50.0f},
+        {"Delay1 FeedB", "Knob Value", "Delay1", "FeedB", 60.0f},
+        {"VCC Voices", "Knob Value", "VCC", "Voices", 3.0f},
+        {"VCC PortaM", "Button Value", "VCC", "PortaM", 1.0f},
+        {"main CcOp", "Knob Value", "main", "CcOp", 150.0f},
+    };
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        auto* control = dynamic_cast<ZT_ViewControl*>(
+            ZT_ViewMan::findViewNode(editor.vm->getRootControl(), c.control));
+        ASSERT_NE(control, nullptr);
+        int32_t port = -1;
+        for (int32_t n = 0; n < control->getNumPorts(); ++n)
+            if (std::string(control->getPortDescriptor(n)->name) == c.port) port = n;
+        ASSERT_GE(port, 0);
+        const ZT_parameter* p = control->getPort(port)->parameter;
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(mainScriptParamName(*editor.engine, editor.engine->getParamInfo(p->ParamID, false)),
+                  std::string(c.module) + ":" + c.parameter);
+        float value = c.value;
+        control->changeParameterValue(port, &value);
+        EXPECT_FLOAT_EQ(editor.engine->getParameterValue(p->ParamID, false), c.value);
+    }
+}
