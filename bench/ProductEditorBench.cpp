@@ -6,7 +6,13 @@
 // scale 2 should stay within 33 ms.
 #include <benchmark/benchmark.h>
 
+// The rig's engine, its run loop and the controls it provides are this
+// benchmark's parts too.
+#include "Instrument/Pulsemire_AudioMan.h"
+#include "Platform/ZT_RunLoop.h"
+#include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/ZT_ViewMan.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
 #include "tests/ZT_View/Controls/ScriptEngineEditor.h"
 #include "tests/support/TestSupport.h"
 
