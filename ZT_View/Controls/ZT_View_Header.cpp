@@ -30,7 +30,13 @@ enum Graphic { kGraphicBackground = 0, kGraphicBackgroundDisabled, kExpanded, kC
 struct ZT_View_Header::ScriptKeys {
     using H = ZT_View_Header;
     static constexpr ZT_ControlScriptKey<H> rows[] = {
-        {"labeltext", [](H& h, const char* v) { h.setTitle(v); }, nullptr},
+        // The title a script gives is written back, or a saved script
+        // would lose every header's title.
+        {"labeltext", [](H& h, const char* v) { h.setTitle(v); },
+         [](const H& h, std::string& v) {
+             v = h.getTitle();
+             return !v.empty();
+         }},
         // A new header shortens at the front, and "none" is the
         // descriptor's default, which the base does not write: without
         // this line a header set to "none" would read back as "left".
