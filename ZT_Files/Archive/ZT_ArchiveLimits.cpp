@@ -43,16 +43,15 @@ std::string checkPackage(const Reader& reader, const fs::path& targetFolder,
     std::uint64_t total = 0;
     for (const Entry& entry : entries) {
         if (entry.isLink)
-            return fmt::format("'{}' holds a link '{}'; packages with links are refused.",
-                               package, entry.path);
+            return fmt::format("'{}' holds a link '{}'; packages with links are refused.", package,
+                               entry.path);
         if (!confinedTarget(targetFolder, entry.path))
             return fmt::format("'{}' holds the member '{}', which would lead outside '{}'.",
                                package, entry.path, targetFolder.string());
         total += entry.size;
         if (total > limits.maxTotalBytes || total < entry.size)
-            return fmt::format(
-                "'{}' unpacks to more than {} bytes, more than a package may hold.", package,
-                limits.maxTotalBytes);
+            return fmt::format("'{}' unpacks to more than {} bytes, more than a package may hold.",
+                               package, limits.maxTotalBytes);
     }
     const std::optional<std::uint64_t> free =
         freeSpace ? freeSpace(targetFolder) : freeSpaceOf(targetFolder);

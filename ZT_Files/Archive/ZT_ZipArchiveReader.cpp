@@ -81,7 +81,10 @@ bool Reader::load(const fs::path& packagePath, RootPathType, const EntryFilter& 
         Entry entry;
         entry.path = st.name;
         std::replace(entry.path.begin(), entry.path.end(), '\\', '/');
-        if (st.size == 0 && !entry.path.empty() && entry.path.back() == '/') entry.path.pop_back();
+        if (st.size == 0 && !entry.path.empty() && entry.path.back() == '/') {
+            entry.path.pop_back();
+            entry.isFolder = true;
+        }
         entry.size = st.size;
         entry.compressedSize = st.comp_size;
         entry.crc32 = st.crc;
