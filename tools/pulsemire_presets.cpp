@@ -19,6 +19,15 @@
 //                                   keys such as name:, '#' tags) in every
 //                                   folder, junk left out as the browser
 //                                   leaves it by default
+//   pulsemire-presets unpack PACKAGE FOLDER
+//                                   the soundset package (a ".zip",
+//                                   ".vorn-soundset" or ".vorn-locale" file)
+//                                   unpacked into the new folder FOLDER, all
+//                                   or nothing: a package with a member that
+//                                   could lead outside FOLDER, a link, a
+//                                   damaged member, too many or too large
+//                                   members or too little free space writes
+//                                   nothing and exits with 1
 //
 // Exits with 0 on success; 1 when a file is broken (the database or the tag
 // set cannot be set up, the scan failed), with one line
@@ -39,6 +48,7 @@
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
+#include "ZT_Files/Archive/ZT_UnpackArchive.h"
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_SearchLists.h"
 #include "ZT_Files/Database/ZT_SearchQuery.h"
@@ -64,7 +74,8 @@ int usage() {
                  "       pulsemire-presets list FOLDER   (a database folder such as "
                  "/Local/Factory/Bass)\n"
                  "       pulsemire-presets export-nks PRESET.vpt OUT.nksf\n"
-                 "       pulsemire-presets search TEXT\n");
+                 "       pulsemire-presets search TEXT\n"
+                 "       pulsemire-presets unpack PACKAGE FOLDER\n");
     return 2;
 }
 
@@ -177,6 +188,18 @@ int exportNKS(const std::string& presetPath, const std::string& outPath) {
     return 0;
 }
 
+int unpack(const std::string& package, const std::string& folder) {
+    const ZT_FileArchive::Type type = ZT_FileArchive::getArchiveType(package);
+    std::unique_ptr<ZT_FileArchive::Reader> reader =
+        type == ZT_FileArchive::FolderPackage ? nullptr : ZT_FileArchive::createReader(type);
+    if (!reader) return fail(package + ": not a soundset package");
+    if (!reader->load(package)) return fail(package + ": the package could not be read");
+    const std::string error = ZT_FileArchive::unpackArchive(*reader, folder);
+    if (!error.empty()) return fail(package + ": " + error);
+    std::printf("%s\n", folder.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +230,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args[0] == "export-nks" && args.size() == 3) return exportNKS(args[1], args[2]);
+    if (args[0] == "unpack" && args.size() == 3) return unpack(args[1], args[2]);
     if (args[0] == "search" && args.size() == 2) {
         ProductDatabase product(false);
         if (!product.database) return fail(product.error);

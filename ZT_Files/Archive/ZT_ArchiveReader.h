@@ -49,6 +49,8 @@ struct Entry {
     std::uint64_t compressedSize = 0;
     std::uint32_t crc32 = 0;
     bool hasCrc = false;  // false only for the folders of a folder package
+    bool isLink = false;  // stored as a symbolic link (never written)
+    bool isFolder = false;  // a folder (ZIP: the stored name ended in "/")
 };
 
 using Buffer = std::unique_ptr<ZT_FileView::Buffer::Impl>;

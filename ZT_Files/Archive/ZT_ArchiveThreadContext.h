@@ -24,6 +24,8 @@
 // job and read only after poll() has joined it.
 #pragma once
 
+#include "ZT_Files/Archive/ZT_ArchiveLimits.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -133,6 +135,10 @@ public:
     int errorCount = 0;
     std::string firstError;
     bool modifiedFilesFound = false;
+    // Caps and the free-space query every package is judged by before the
+    // first write; tests put in their own.
+    PackageLimits limits;
+    FreeSpaceQuery freeSpace;
 
     void finalize() override { completion(); }
 

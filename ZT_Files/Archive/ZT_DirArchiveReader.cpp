@@ -59,6 +59,7 @@ bool Reader::load(const fs::path& packagePath, RootPathType rootType, const Entr
             entry.path = relative;
             if (st.type() == fs::directory_file) {
                 // Listed; the iterator does not walk into a link to a folder.
+                entry.isFolder = true;
             } else if (st.type() == fs::regular_file) {
                 entry.size = fs::file_size(full);
                 entry.compressedSize = entry.size;

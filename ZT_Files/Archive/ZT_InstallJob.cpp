@@ -62,6 +62,14 @@ public:
     // False when the job was stopped.
     bool run(const InstallDoneFunction& onDone) {
         for (const std::unique_ptr<Reader>& reader : m_readers) plan(*reader);
+        for (size_t i = 0; i < m_readers.size() && m_refusal.empty(); ++i)
+            m_refusal = checkMembers(*m_readers[i], m_plans[i]);
+        if (!m_refusal.empty()) {
+            countError(m_refusal);
+            logText("ERROR: " + m_refusal);
+            m_progress.addMessage(m_refusal);
+            return false;
+        }
         if (m_totalModified > 0) {
             m_context.modifiedFilesFound = true;
             if (m_context.answer == Ask) askOverwrite();
@@ -89,6 +97,13 @@ private:
         const FolderMap map =
             buildFolderMap(m_context.makerName, m_context.productName, subProducts);
         const bool installNks = installsNksContent(reader, map, subProducts);
+        if (m_refusal.empty()) m_refusal = judgePackage(reader, map);
+        if (!m_refusal.empty()) {
+            // Nothing will be installed: no plan is needed, and a package of
+            // 100,000 members is not walked.
+            m_plans.emplace_back();
+            return;
+        }
         const std::string title = getTitle(reader);
         const auto [started, finished] =
             readReceiptTimes(m_context.makerName, m_context.productName, title);
@@ -157,6 +172,35 @@ private:
         m_totalItems += static_cast<int>(plan.items.size());
         m_plans.push_back(std::move(plan));
         m_context.titles.push_back(title);
+    }
+
+    // Empty when the package may be installed; else why not. Judged for the
+    // whole package before anything is written, so a package with one
+    // hostile member installs nothing at all. Free space is asked for
+    // where the presets go.
+    std::string judgePackage(const Reader& reader, const FolderMap& map) const {
+        fs::path target;
+        for (const FolderMapRow& row : map)
+            if (row.subFolder == "Presets" || target.empty()) target = row.destination;
+        return checkPackage(reader, target, m_context.limits, m_context.freeSpace);
+    }
+
+    // Every ZIP member the plan writes is read to its end once before the
+    // first write: a member whose bytes differ from its recorded size or
+    // CRC-32 refuses the whole package, instead of being found half way
+    // through an install that has already replaced other files. Costs one
+    // extra inflate per member, one member in memory at a time.
+    std::string checkMembers(Reader& reader, const ArchivePlan& plan) const {
+        if (getArchiveType(reader.getPath()) == FolderPackage) return {};
+        for (const InstallItem& item : plan.items) {
+            if (item.isFolder || item.identical) continue;
+            if (!reader.loadEntry(item.entryPath))
+                return fmt::format(
+                    "'{}' holds the member '{}', which is damaged: its bytes do not match its "
+                    "recorded size or CRC-32.",
+                    reader.getPath().filename().string(), item.entryPath);
+        }
+        return {};
     }
 
     bool installsNksContent(const Reader& reader, const FolderMap& map,
@@ -343,6 +387,7 @@ private:
     int m_totalModified = 0;
     int m_totalWrite = 0;
     int m_totalItems = 0;
+    std::string m_refusal;  // the first package's reason not to install
 };
 
 // Ends a job exactly once: the progress is finished, then the context's

@@ -14,11 +14,13 @@
 // replaced, the planned items in entry order, the receipt.
 //
 // Extraction never replaces an existing file; a differing file is first
-// moved to the backup folder (answer 3), deleted (2) or left alone (1). A
-// member that cannot be read whole and intact (a CRC mismatch, a size the
-// directory lied about, a member above the size limit) is not written and
-// counts as an error. Entries whose paths could lead outside their folder
-// are left out.
+// moved to the backup folder (answer 3), deleted (2) or left alone (1).
+// Before the first write every package is judged whole (ZT_ArchiveLimits.h:
+// entry names that could lead outside, links, member count, total size,
+// free space) and every ZIP member to be written is read to its end once (a
+// CRC mismatch, a size the directory lied about); one failure installs
+// nothing at all, with the reason as the context's first error and the
+// last progress message.
 //
 // Results stay in the context (ZT_ArchiveThreadContext.h) for the starter
 // to read on the main thread after the join: new and replaced preset files,

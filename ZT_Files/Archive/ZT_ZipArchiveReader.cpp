@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 namespace fs = boost::filesystem;
 
@@ -80,11 +81,20 @@ bool Reader::load(const fs::path& packagePath, RootPathType, const EntryFilter& 
         Entry entry;
         entry.path = st.name;
         std::replace(entry.path.begin(), entry.path.end(), '\\', '/');
-        if (st.size == 0 && !entry.path.empty() && entry.path.back() == '/') entry.path.pop_back();
+        if (st.size == 0 && !entry.path.empty() && entry.path.back() == '/') {
+            entry.path.pop_back();
+            entry.isFolder = true;
+        }
         entry.size = st.size;
         entry.compressedSize = st.comp_size;
         entry.crc32 = st.crc;
         entry.hasCrc = true;
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(m_archive, static_cast<zip_uint64_t>(i), 0, &system,
+                                             &attributes) == 0 &&
+            system == ZIP_OPSYS_UNIX)
+            entry.isLink = ((attributes >> 16) & S_IFMT) == S_IFLNK;
         m_entries.push_back(std::move(entry));
         m_memberIndex.push_back(static_cast<zip_uint64_t>(i));
     }

@@ -55,9 +55,11 @@ struct InstallResult {
 
 // Starts the install job as the archive receiver does and polls it from a
 // run loop's timer until it has been finalized.
-InstallResult install(const std::vector<fs::path>& paths, int answer, Verbose verbose = 1) {
+InstallResult install(const std::vector<fs::path>& paths, int answer, Verbose verbose = 1,
+                      const std::function<void(InstallThreadContext&)>& configure = {}) {
     InstallResult result;
     result.context = std::make_shared<InstallThreadContext>();
+    if (configure) configure(*result.context);
     result.progress = std::make_shared<RecordingProgress>();
     result.context->answer = answer;
     result.context->makerName = "Vorn";
@@ -418,21 +420,69 @@ TEST(InstallJob, NothingToInstall) {
     EXPECT_FALSE(fs::exists(p.presets() / "A.vpt"));
 }
 
-// A member whose content does not match its CRC is not written; the rest of
-// the package is, and the failure is reported through the error count.
-TEST(InstallJob, CrcMismatchFailsTheItem) {
+// Packages refused as a whole before the first write: the library stays
+// byte for byte as it was, and the error names the reason.
+TEST(InstallJob, RefusedPackagesWriteNothing) {
     ZT_REQUIRE_PROGRAM("python3");
-    ZT_Test::LogCapture log;
-    const Places p{log.home().home()};
-    ZT_Test::TempDir dir;
-    nlohmann::json spec = {{{"name", "config.json"}, {"data", ZT_Test::soundsetConfig("Bad")}},
-                           {{"name", "Presets/S/Good.vpt"}, {"data", "good"}},
-                           {{"name", "Presets/S/Bad.vpt"}, {"data", "bad"}, {"crc", 1}}};
-    ASSERT_TRUE(ZT_Test::makeZip(dir.path() / "Bad.zip", spec.dump()));
-    const InstallResult r = install({dir.path() / "Bad.zip"}, 3);
-    EXPECT_EQ(ZT_Test::treeOf(p.presets()), "Good.vpt=good\n");
-    EXPECT_EQ(r.context->errorCount, 1);
-    EXPECT_EQ(r.context->firstError, "Could not read file 'Presets/S/Bad.vpt' from archive.");
+    const struct {
+        const char* why;
+        nlohmann::json members;  // besides config.json and Presets/S/Ok.vpt
+        std::string reason;      // a part of the first error
+        std::uint64_t freeBytes = std::uint64_t(1) << 40;
+        std::uint64_t maxTotalBytes = PackageLimits().maxTotalBytes;
+    } cases[] = {
+        {"dot-dot", {{{"name", "../x"}, {"data", "x"}}}, "'../x', which would lead outside"},
+        {"absolute", {{{"name", "/abs"}, {"data", "x"}}}, "'/abs', which would lead outside"},
+        {"backslashes",
+         {{{"name", "Presets\\..\\..\\x"}, {"data", "x"}}},
+         "'Presets/../../x', which would lead outside"},
+        {"a link member",
+         {{{"name", "Presets/S/L"}, {"kind", "symlink"}, {"data", "/tmp"}}},
+         "holds a link 'Presets/S/L'"},
+        {"a lying size",
+         {{{"name", "Presets/S/Lie.vpt"}, {"data", "hello world"}, {"size", 5}}},
+         "'Presets/S/Lie.vpt', which is damaged"},
+        {"a tampered stored member",
+         {{{"name", "Presets/S/T.vpt"}, {"data", "tampered"}, {"store", true}, {"crc", 1}}},
+         "'Presets/S/T.vpt', which is damaged"},
+        // Honest members, each a few KiB that inflate to 3 MiB, against a
+        // cap of 8 MiB (the real cap would need gigabytes written here).
+        {"a zip bomb",
+         {{{"name", "Presets/S/Bomb{}.vpt"}, {"zeros", 3 << 20}, {"repeat", 3}}},
+         "unpacks to more than 8388608 bytes",
+         std::uint64_t(1) << 40,
+         8u << 20},
+        {"100,000 empty members",
+         {{{"name", "Presets/S/e{}.vpt"}, {"repeat", 100000}}},
+         "more than the 50000 a package may hold"},
+        {"larger than the free space",
+         nlohmann::json::array(),
+         "only 1000 bytes are free",
+         1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ZT_Test::LogCapture log;
+        const Places p{log.home().home()};
+        ZT_Test::TempDir dir;
+        ASSERT_TRUE(install({makeFixture(dir.path(), false)}, 3).completed);
+        const std::string before = ZT_Test::treeOf(p.home, {"Desktop"});
+
+        nlohmann::json spec = {{{"name", "config.json"}, {"data", ZT_Test::soundsetConfig("H")}},
+                               {{"name", "Presets/S/Ok.vpt"}, {"data", "ok"}}};
+        for (const nlohmann::json& m : c.members) spec.push_back(m);
+        ASSERT_TRUE(ZT_Test::makeZip(dir.path() / "h.zip", spec.dump()));
+        const InstallResult r =
+            install({dir.path() / "h.zip"}, 3, 1, [&c](InstallThreadContext& context) {
+                const std::uint64_t freeBytes = c.freeBytes;
+                context.freeSpace = [freeBytes](const fs::path&) { return freeBytes; };
+                context.limits.maxTotalBytes = c.maxTotalBytes;
+            });
+        EXPECT_EQ(ZT_Test::treeOf(p.home, {"Desktop"}), before);
+        EXPECT_EQ(r.context->errorCount, 1);
+        EXPECT_NE(r.context->firstError.find(c.reason), std::string::npos) << r.context->firstError;
+        EXPECT_EQ(r.lastMessage(), r.context->firstError);
+    }
 }
 
 // Packages that try to write outside the product's folders. After each,

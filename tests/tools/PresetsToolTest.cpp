@@ -19,6 +19,7 @@
 #include "ZentrixFrame/ZT_PluginDefinition.h"
 #include "tests/support/NicaPages.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ZT_Files/ArchiveTestSupport.h"
 
 namespace fs = boost::filesystem;
 
@@ -163,3 +164,29 @@ TEST(PresetDatabaseTool, ExportsOneFactoryPresetAsAnNKSFile) {
 }
 
 }  // namespace
+
+// unpack: a clean package gives its folder; a zip-slip package exits with 1,
+// names the member and leaves its folder's parent as it was.
+TEST(PresetDatabaseTool, UnpacksAllOrNothing) {
+    ZT_REQUIRE_PROGRAM("python3");
+    ZT_Test::ScopedHome home;
+    const fs::path dir = home.home() / "pk";
+    fs::create_directories(dir);
+    const nlohmann::json clean = {{{"name", "config.json"}, {"data", "{}"}},
+                                  {{"name", "Presets/S/A.vpt"}, {"data", "a"}}};
+    ASSERT_TRUE(ZT_Test::makeZip(dir / "ok.vorn-soundset", clean.dump()));
+    PresetsToolRun run =
+        presetsToolRun(home, {"unpack", (dir / "ok.vorn-soundset").string(), (dir / "ok").string()});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ZT_Test::treeOf(dir / "ok"), "Presets/\nPresets/S/\nPresets/S/A.vpt=a\nconfig.json={}\n");
+
+    nlohmann::json slip = clean;
+    slip.push_back({{"name", "Presets/../../../x"}, {"data", "x"}});
+    ASSERT_TRUE(ZT_Test::makeZip(dir / "slip.zip", slip.dump()));
+    const std::string before = ZT_Test::treeOf(home.home(), {"tool-output.txt"});
+    run = presetsToolRun(home, {"unpack", (dir / "slip.zip").string(), (dir / "slip").string()});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("'Presets/../../../x', which would lead outside"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(ZT_Test::treeOf(home.home(), {"tool-output.txt"}), before);
+}

@@ -10,6 +10,8 @@ SPEC_JSON is a list of members, each an object with
   store     true: stored without compression
   crc       a CRC-32 to write in place of the real one (both headers)
   size      an uncompressed size to write in place of the real one
+  repeat    a count: the member is written that many times, its name
+            formatted with the number ("e{}.txt")
 """
 import json
 import struct
@@ -20,8 +22,15 @@ import zipfile
 def main():
     out, spec = sys.argv[1], json.loads(sys.argv[2])
     patches = {}
+    expanded = []
+    for m in spec:
+        if "repeat" in m:
+            for i in range(m["repeat"]):
+                expanded.append(dict(m, name=m["name"].format(i)))
+        else:
+            expanded.append(m)
     with zipfile.ZipFile(out, "w") as z:
-        for m in spec:
+        for m in expanded:
             info = zipfile.ZipInfo(m["name"], date_time=(2020, 1, 1, 0, 0, 0))
             info.create_system = 3
             kind = m.get("kind", "file")

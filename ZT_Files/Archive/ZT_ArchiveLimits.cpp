@@ -1,0 +1,67 @@
+#include "ZT_Files/Archive/ZT_ArchiveLimits.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <fmt/format.h>
+#include <sys/statvfs.h>
+
+namespace fs = boost::filesystem;
+
+namespace ZT_FileArchive {
+
+std::optional<std::uint64_t> freeSpaceOf(const fs::path& folder) {
+    fs::path probe = folder;
+    boost::system::error_code ec;
+    while (!probe.empty() && !fs::exists(probe, ec)) probe = probe.parent_path();
+    if (probe.empty()) probe = ".";
+    struct statvfs st {};
+    if (::statvfs(probe.c_str(), &st) != 0) return std::nullopt;
+    return std::uint64_t(st.f_bavail) * std::uint64_t(st.f_frsize);
+}
+
+std::optional<fs::path> confinedTarget(const fs::path& folder, const std::string& entryPath) {
+    std::string name = entryPath;
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    if (name.empty() || name.find('\0') != std::string::npos || name.front() == '/') return {};
+    const fs::path relative(name);
+    if (!isConfinedEntryPath(relative)) return {};
+    const fs::path base = folder.lexically_normal();
+    const fs::path target = (base / relative).lexically_normal();
+    const fs::path back = target.lexically_relative(base);
+    if (back.empty() || back == "." || *back.begin() == "..") return {};
+    return target;
+}
+
+std::string checkPackage(const Reader& reader, const fs::path& targetFolder,
+                         const PackageLimits& limits, const FreeSpaceQuery& freeSpace) {
+    auto& entries = const_cast<Reader&>(reader).getEntries();
+    const std::string package = reader.getPath().filename().string();
+    if (entries.size() > limits.maxMembers)
+        return fmt::format("'{}' holds {} members, more than the {} a package may hold.", package,
+                           entries.size(), limits.maxMembers);
+    std::uint64_t total = 0;
+    for (const Entry& entry : entries) {
+        if (entry.isLink)
+            return fmt::format("'{}' holds a link '{}'; packages with links are refused.", package,
+                               entry.path);
+        if (!confinedTarget(targetFolder, entry.path))
+            return fmt::format("'{}' holds the member '{}', which would lead outside '{}'.",
+                               package, entry.path, targetFolder.string());
+        total += entry.size;
+        if (total > limits.maxTotalBytes || total < entry.size)
+            return fmt::format("'{}' unpacks to more than {} bytes, more than a package may hold.",
+                               package, limits.maxTotalBytes);
+    }
+    const std::optional<std::uint64_t> free =
+        freeSpace ? freeSpace(targetFolder) : freeSpaceOf(targetFolder);
+    if (!free)
+        return fmt::format("The free space at '{}' could not be read.", targetFolder.string());
+    if (*free < total + limits.freeSpaceMargin)
+        return fmt::format(
+            "'{}' needs {} bytes and {} more to spare, but only {} bytes are free at '{}'.",
+            package, total, limits.freeSpaceMargin, *free, targetFolder.string());
+    return {};
+}
+
+}  // namespace ZT_FileArchive
