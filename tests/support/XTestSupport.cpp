@@ -13,6 +13,9 @@
 #include <fstream>
 #include <thread>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 extern char** environ;
 
 namespace ZT_Test {
@@ -236,6 +239,32 @@ std::vector<std::string> gtkPeerCommand(const std::vector<std::string>& args) {
         std::string(source != nullptr ? source : ".") + "/tests/support/gtk_dnd_peer.py"};
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
+}
+
+}  // namespace ZT_Test
+
+namespace ZT_Test {
+
+void mapEacuteForTyping() {
+    Display* d = XOpenDisplay(xDisplay().c_str());
+    if (d == nullptr) return;
+    if (XKeysymToKeycode(d, XK_eacute) == 0) {
+        int low = 0, high = 0, perCode = 0;
+        XDisplayKeycodes(d, &low, &high);
+        KeySym* map = XGetKeyboardMapping(d, KeyCode(low), high - low + 1, &perCode);
+        for (int code = high; map != nullptr && code >= low; --code) {
+            bool unused = true;
+            for (int i = 0; i < perCode; ++i)
+                unused = unused && map[(code - low) * perCode + i] == NoSymbol;
+            if (!unused) continue;
+            KeySym symbols[2] = {XK_eacute, XK_Eacute};
+            XChangeKeyboardMapping(d, code, 2, symbols, 1);
+            break;
+        }
+        if (map != nullptr) XFree(map);
+        XSync(d, False);
+    }
+    XCloseDisplay(d);
 }
 
 }  // namespace ZT_Test

@@ -33,6 +33,12 @@ private:
 
 // ":N" of the program's server, "" when there is none. Also sets DISPLAY.
 const std::string& xDisplay();
+// Puts the accented letter "é" (and its capital) on an unused key code of
+// the test's X server, unless a key carries it already, so that xdotool
+// types it on that key instead of mapping a spare key for the moment and
+// back right after the press (a loaded machine lets a window read that
+// press only after the mapping is gone).
+void mapEacuteForTyping();
 
 // True when the program is on PATH.
 bool haveProgram(const std::string& name);

@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
 
 namespace {
 
@@ -150,34 +148,6 @@ TEST(X11Window, RealClicksWheelAndModifiersArriveAsEditorEvents) {
     EXPECT_EQ(recorder.of(WindowEventType::ButtonUp).size(), 4u);  // wheel buttons have none
 }
 
-namespace {
-
-// Puts the keysym "eacute" on an unused key code of the test's X server,
-// unless a key already carries it.
-void x11WindowTestMapEacute() {
-    Display* d = XOpenDisplay(ZT_Test::xDisplay().c_str());
-    if (d == nullptr) return;
-    if (XKeysymToKeycode(d, XK_eacute) == 0) {
-        int low = 0, high = 0, perCode = 0;
-        XDisplayKeycodes(d, &low, &high);
-        KeySym* map = XGetKeyboardMapping(d, KeyCode(low), high - low + 1, &perCode);
-        for (int code = high; map != nullptr && code >= low; --code) {
-            bool unused = true;
-            for (int i = 0; i < perCode; ++i)
-                unused = unused && map[(code - low) * perCode + i] == NoSymbol;
-            if (!unused) continue;
-            KeySym symbols[2] = {XK_eacute, XK_Eacute};
-            XChangeKeyboardMapping(d, code, 2, symbols, 1);
-            break;
-        }
-        if (map != nullptr) XFree(map);
-        XSync(d, False);
-    }
-    XCloseDisplay(d);
-}
-
-}  // namespace
-
 TEST(X11Window, KeysArriveAsEditorCodesAndTypedText) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
@@ -188,11 +158,7 @@ TEST(X11Window, KeysArriveAsEditorCodesAndTypedText) {
     window->flush();
     ASSERT_TRUE(xdotool({"key", "--delay", "20", "Left", "Right", "Up", "Down", "BackSpace",
                          "Delete", "Return", "Escape", "Tab", "a", "ctrl+u", "F5"}));
-    // "é" sits on a key of its own for the test: xdotool would otherwise map
-    // a spare key for the moment and map it back right after pressing it,
-    // and a loaded machine lets the window read that press only after the
-    // mapping is gone.
-    x11WindowTestMapEacute();
+    ZT_Test::mapEacuteForTyping();
     const int typing = ZT_Test::startTool({"xdotool", "type", "--delay", "100", "é"});
     ASSERT_TRUE(pumpUntil(*window, [&] { return recorder.of(WindowEventType::KeyDown).size() >= 13; }));
     ZT_Test::waitTool(typing, 5.0);

@@ -88,6 +88,7 @@ TEST(X11EditorText, AThirtyTwoByteBufferHoldsTenAccentedLetters) {
     e.openInline("");
     // "é" decomposes into 3 bytes (e and the combining accent): 31 bytes
     // hold ten; the eleventh and twelfth are refused.
+    ZT_Test::mapEacuteForTyping();
     e.act({"type", "--delay", "40", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"});
     e.act({"key", "Return"});
     EXPECT_EQ(e.field->lastTextInputEnd, 0);
