@@ -490,3 +490,56 @@ TEST(PresetDropTransfer, MoveFromARealOtherVolume) {
     EXPECT_TRUE(d.id("Bass/Far.vpt"));
     fs::remove_all(pattern);
 }
+
+TEST(PresetDropTransfer, FolderReplaceAsksWithoutSkipAndSwapsTheWholeFolder) {
+    DropTransferLibrary d({"Pads/Warm.vpt", "Bass/Pads/Old.vpt"});
+    const int64_t old = *d.id("Bass/Pads/Old.vpt");
+    ZT_Test::ScopedAlerts alerts({"Replace"});
+    ZT_DragDrop::SessionCore session = dropTransferSession(ZT_Clipboard::kDirectory, {d.path("Pads")}, 6, 4);
+    EXPECT_TRUE(d.drop("Bass", session));
+    ASSERT_EQ(alerts->asked().size(), 1u);
+    EXPECT_EQ(alerts->asked()[0], "Folder Pads already exists at " + d.path("Bass") +
+                                      ". | What to do? | [Replace] [Keep Both] [Stop] style 2");
+    EXPECT_TRUE(fs::exists(d.path("Bass/Pads/Warm.vpt")));
+    EXPECT_FALSE(fs::exists(d.path("Bass/Pads/Old.vpt")));
+    EXPECT_FALSE(d.database->getPreset(old));
+    EXPECT_TRUE(d.id("Bass/Pads/Warm.vpt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.path("Bass")), fs::directory_iterator()), 1);
+}
+
+namespace {
+
+// Writes its promised presets into the drop's folder and names, in the
+// item's user data, the preset each written file was made from.
+class DropTransferPromiser final : public ZT_Clipboard::Promiser {
+public:
+    DropTransferPromiser(std::string body, std::string from) : m_body(std::move(body)), m_from(std::move(from)) {}
+    std::vector<std::string> getPromisedPaths(ZT_Clipboard::Item& item, const std::string& destination) override {
+        const fs::path folder = fs::path(destination) / "Given";
+        writeText(folder / "One.vpt", m_body);
+        writeText(folder / "Deep" / "Two.vpt", m_body);
+        item.setUserData((folder / "One.vpt").string(), m_from);
+        return {folder.string()};
+    }
+
+private:
+    std::string m_body, m_from;
+};
+
+}  // namespace
+
+TEST(PresetDropTransfer, PromisedFolderIsRegisteredWithTheMarksOfItsSources) {
+    DropTransferLibrary d({"Pads/Warm.vpt", "Bass/Deep.vpt"});
+    d.database->setFavourite(*d.id("Pads/Warm.vpt"), 4);
+    DropTransferPromiser promiser(ZT_Test::PresetLibrary::patchBody(), d.path("Pads/Warm.vpt"));
+    ZT_DragDrop::SessionCore session;
+    session.mClipboard.addItem(ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kDirectory, &promiser));
+    session.mClipboard.operations = 4;
+    EXPECT_EQ(d.actions("Bass", session).mMessage, "Copy To %1");
+    EXPECT_FALSE(d.folder("Bass")->performDrop(session));  // nothing left to transfer by path
+    const std::optional<int64_t> one = d.id("Bass/Given/One.vpt");
+    ASSERT_TRUE(one);
+    EXPECT_EQ(d.database->getFavourite(*one), std::optional<int32_t>(4));
+    EXPECT_TRUE(d.id("Bass/Given/Deep/Two.vpt"));
+    EXPECT_TRUE(d.folder("Bass/Given/Deep"));
+}
