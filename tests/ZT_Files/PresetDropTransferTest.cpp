@@ -543,3 +543,32 @@ TEST(PresetDropTransfer, PromisedFolderIsRegisteredWithTheMarksOfItsSources) {
     EXPECT_TRUE(d.id("Bass/Given/Deep/Two.vpt"));
     EXPECT_TRUE(d.folder("Bass/Given/Deep"));
 }
+
+namespace {
+
+// Answers the conflict question while the tree is rebuilt under it, as a
+// modal loop that runs the editor's timer would do: the folder the drop was
+// made on is destroyed before the answer comes back.
+class RebuildingAnswerer final : public ZT_Alert::Presenter {
+public:
+    explicit RebuildingAnswerer(ModulePresetList& list) : m_list(list) {}
+    std::string run(const std::string&, const std::string&, const std::vector<std::string>&, int) override {
+        m_list.rebuildFolderTree();
+        return "Keep Both";
+    }
+
+private:
+    ModulePresetList& m_list;
+};
+
+}  // namespace
+
+TEST(PresetDropTransfer, TreeRebuiltDuringTheQuestionLeavesTheDropWhole) {
+    DropTransferLibrary d({"Pads/Warm.vpt", "Bass/Warm.vpt"});
+    const auto previous = ZT_Alert::setPresenter(std::make_shared<RebuildingAnswerer>(*d.list));
+    ZT_DragDrop::SessionCore session = dropTransferSession(ZT_Clipboard::kPatch, {d.path("Pads/Warm.vpt")}, 6);
+    EXPECT_TRUE(d.drop("Bass", session));
+    ZT_Alert::setPresenter(previous);
+    EXPECT_TRUE(fs::exists(d.path("Bass/Warm 2.vpt")));
+    EXPECT_TRUE(d.id("Bass/Warm 2.vpt"));
+}
