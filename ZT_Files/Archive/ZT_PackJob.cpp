@@ -30,9 +30,22 @@ namespace ZT_FileArchive {
 
 using detail::logf;
 
-// Measured with bench_SoundsetPack (1,000 and 5,000 presets of 1 to 6 KB):
-// see the figures there. Small files are copied, so a folder of presets is
-// committed once per 32 MiB; large files stay mapped, at most 100 at once.
+// Measured with bench_SoundsetPack (presets of about 6 KB from the factory
+// bank, medians of 3, release build, shared machine under load):
+//
+//                         1,000 presets          5,000 presets
+//   every 100 files       293 ms, 16.1 MB        2,196 ms, 373 MB written
+//   this policy           183 ms,  3.0 MB          878 ms, 14.9 MB written
+//   plain libzip, 1 pass  147 ms,  3.0 MB          729 ms, 14.9 MB written
+//
+// (packages of 2.9 and 14.6 MB). Committing every 100 files rewrites the
+// package 50 times for 5,000 presets: 25 times its size written, 2.5 times
+// the time. Bounding bytes instead packs a soundset of presets in one
+// commit and keeps at most 32 MiB of copies (below the 100 files of the
+// first policy as soon as they average more than 330 KB, wavetables and
+// previews); files from 64 KiB stay mapped, at most 100 open at once. The
+// rest of the gap to plain libzip is the folder reader's listing, which
+// reads every file once for its CRC-32 before the pack starts.
 const PackCommitPolicy kPackCommitPolicy{100, std::uint64_t(32) << 20, std::uint64_t(64) << 10};
 
 namespace {
