@@ -87,7 +87,8 @@ public:
         std::unique_ptr<Writer> writer = createWriter(m_type);
         if (!writer) {
             logf("ERROR: pack failed, there is no writer for archive type {}.", int(m_type));
-            return;
+            return tell(source.filename().string(),
+                        fmt::format("there is no writer for archive type {}", int(m_type)));
         }
         const Type kind = getArchiveType(source);
         const fs::path archive =
@@ -100,17 +101,17 @@ public:
         if (!reader) {
             logf("ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.",
                  source.string());
-            return;
+            return tell(name, fmt::format("'{}' is no folder or package", source.string()));
         }
         if (!detail::somethingAtPath(folder)) {
             logf("ERROR: pack failed, destination dir '{}' doesn't exists.", folder.string());
-            return;
+            return tell(name, fmt::format("the folder '{}' does not exist", folder.string()));
         }
         logf("packing '{}' into '{}'", source.string(), archive.string());
         if (!reader->load(source)) {
             logf("ERROR: pack failed, could not load source file list for '{}'.",
                  source.string());
-            return;
+            return tell(name, fmt::format("'{}' could not be read", source.string()));
         }
         // The same judgement as every package unpacked or installed: names
         // that could lead outside, too many or too large members, room on
@@ -134,7 +135,7 @@ public:
         const fs::path staged = work.path() / archive.filename();
         if (!writer->create(staged)) {
             logf("ERROR: pack failed, writer could not create archive at '{}'.", archive.string());
-            return;
+            return tell(name, fmt::format("could not create '{}'", archive.string()));
         }
         m_progress.addMessage(fmt::format("packing '{}'", name));
         std::string failure = addEntries(*reader, *writer, archive);
@@ -160,9 +161,15 @@ private:
         if (m_verbose == 0) logf(format, std::forward<Args>(args)...);
     }
 
+    // Every failed item ends with this text, for the user and for callers
+    // that judge the job by its progress.
+    void tell(const std::string& name, const std::string& reason) {
+        m_progress.addMessage(fmt::format("packing '{}' failed: {}", name, reason));
+    }
+
     void failed(const std::string& name, const std::string& reason) {
         logf("ERROR: pack failed, {}.", reason);
-        m_progress.addMessage(fmt::format("packing '{}' failed: {}", name, reason));
+        tell(name, reason);
     }
 
     // Empty when every entry was added; else the failure text.
@@ -248,10 +255,10 @@ void packWithPolicy(Type type, const std::vector<fs::path>& sources,
         std::vector<PackPair> pairs;
         for (const fs::path& given : sources) {
             const fs::path source = detail::withoutTrailingSeparator(given);
-            fs::path folder = destination ? detail::withoutTrailingSeparator(*destination)
-                                          : detail::withoutTrailingSeparator(source.parent_path());
-            if (folder.empty()) folder = ".";
-            pairs.push_back({source, folder});
+            const fs::path folder = destination
+                                        ? detail::withoutTrailingSeparator(*destination)
+                                        : detail::withoutTrailingSeparator(source.parent_path());
+            pairs.push_back({source, folder.empty() ? fs::current_path() : folder});
         }
         nameJobThread(kPackThreadSuffix);
         progress->setTotal(static_cast<int>(pairs.size()));

@@ -56,6 +56,11 @@ bool isSamePlace(const fs::path& a, const fs::path& b) {
     return fs::equivalent(a, b, ec) && !ec;
 }
 
+// Every failed item ends with this text.
+void unpackFailed(Progress& progress, const std::string& name, const std::string& reason) {
+    progress.addMessage(fmt::format("unpacking '{}' failed: {}", name, reason));
+}
+
 void unpackOne(const UnpackPair& pair, Verbose verbose, Progress& progress,
                PackThreadContext& context) {
     const fs::path& source = pair.source;
@@ -66,17 +71,17 @@ void unpackOne(const UnpackPair& pair, Verbose verbose, Progress& progress,
     const std::unique_ptr<Reader> reader = createReader(getArchiveType(source));
     if (!reader) {
         logf("ERROR: unpack failed, source path '{}' has no reader.", source.string());
-        return;
+        return unpackFailed(progress, name, fmt::format("'{}' is no package", source.string()));
     }
     if (!reader->load(source)) {
         logf("ERROR: unpack failed, source path '{}' could not be loaded.", source.string());
-        return;
+        return unpackFailed(progress, name, fmt::format("'{}' could not be read", source.string()));
     }
     // A folder source without an extension is its own destination:
     // replacing it would trash what is being unpacked.
     if (isSamePlace(source, target)) {
         logf("ERROR: unpack failed, source path '{}' is its own destination.", source.string());
-        return;
+        return unpackFailed(progress, name, "a folder is its own destination");
     }
 
     const bool replacing = detail::somethingAtPath(target);
@@ -112,8 +117,7 @@ void unpackOne(const UnpackPair& pair, Verbose verbose, Progress& progress,
     }
     if (!error.empty()) {
         logf("ERROR: unpack failed, '{}' - {}", source.string(), error);
-        progress.addMessage(fmt::format("unpacking '{}' failed: {}", name, error));
-        return;
+        return unpackFailed(progress, name, error);
     }
     if (verbose == 0) {
         for (const Entry& entry : reader->getEntries())

@@ -225,6 +225,7 @@ TEST(SoundsetJobsPack, FailedPackLeavesNoPackageAndKeepsTheOld) {
             EXPECT_NE(text.find("Error: " + failure), std::string::npos) << text;
             EXPECT_NE(text.find("ERROR: pack failed, " + failure), std::string::npos) << text;
             EXPECT_FALSE(run.progress->said("soundset 'Pads' packed"));
+            EXPECT_EQ(run.progress->messages().back(), "packing 'Pads' failed: " + failure);
             EXPECT_TRUE(run.progress->isFinished());
             if (existing)
                 EXPECT_EQ(ZT_Test::readFile(archive), "old package");

@@ -155,6 +155,10 @@ TEST(SoundsetJobsUnpack, FailedUnpackKeepsTheOldFolder) {
         EXPECT_EQ(ZT_Test::treeOf(home, {"Desktop", "Good.zip", "Good"}), before);
         EXPECT_NE(log.text().find(c.reason), std::string::npos) << log.text();
         EXPECT_FALSE(run.progress->said("soundset 'Bad' unpacked"));
+        const std::vector<std::string> messages = run.progress->messages();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.rfind("unpacking 'Bad' failed: ", 0) == 0 && m.find(c.reason) != std::string::npos;
+        }));
         EXPECT_TRUE(run.progress->said("soundset 'Good' unpacked"));
         EXPECT_TRUE(fs::exists(home / "Good/Presets/Top.vpt"));
     }
