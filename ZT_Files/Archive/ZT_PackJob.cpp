@@ -9,7 +9,7 @@
 // (mkstemp, so created exclusively) and renames that over the work name.
 //
 // Entries with an element beginning with "." (".DS_Store", ".git/...") are
-// left out. A folder's empty file is packed as an empty file, and a file
+// left out, already when the source is listed. A folder's empty file is packed as an empty file, and a file
 // whose bytes cannot be read fails the package instead of being packed as
 // empty.
 //
@@ -108,7 +108,14 @@ public:
             return tell(name, fmt::format("the folder '{}' does not exist", folder.string()));
         }
         logf("packing '{}' into '{}'", source.string(), archive.string());
-        if (!reader->load(source)) {
+        // Hidden entries are listed for nothing: they are never packed, and
+        // a large ".git" must neither cost a CRC-32 pass nor count against
+        // the package's caps. A folder reader names entries by full path.
+        const EntryFilter leaveOutHidden = [&source, kind](const fs::path& path) {
+            return hasHiddenElement(
+                (kind == FolderPackage ? path.lexically_relative(source) : path).string());
+        };
+        if (!reader->load(source, 0, leaveOutHidden)) {
             logf("ERROR: pack failed, could not load source file list for '{}'.",
                  source.string());
             return tell(name, fmt::format("'{}' could not be read", source.string()));
