@@ -34,6 +34,12 @@
 //                                   (SOURCE.vorn-soundset, dot-files left
 //                                   out); an existing package is kept and
 //                                   that source fails
+//   pulsemire-presets verify PATH...
+//                                   each soundset source (a folder or a
+//                                   package) checked against the rules of
+//                                   the soundset format; every path's report
+//                                   on standard output; exits with 1 when
+//                                   any path has a problem
 //
 // Exits with 0 on success; 1 when a file is broken (the database or the tag
 // set cannot be set up, the scan failed), with one line
@@ -83,7 +89,8 @@ int usage() {
                  "       pulsemire-presets export-nks PRESET.vpt OUT.nksf\n"
                  "       pulsemire-presets search TEXT\n"
                  "       pulsemire-presets unpack PACKAGE FOLDER\n"
-                 "       pulsemire-presets pack SOURCE...\n");
+                 "       pulsemire-presets pack SOURCE...\n"
+                 "       pulsemire-presets verify PATH...\n");
     return 2;
 }
 
@@ -231,14 +238,19 @@ private:
     int m_current = 0;
 };
 
-// Packs on this thread: nobody can be asked, so an existing package is
+// The pack job on a thread of its own (it names its thread, which must not
+// be the process's). Nobody can be asked, so an existing package is
 // skipped (answer 1) rather than replaced.
 int pack(const std::vector<std::string>& sources) {
     const std::vector<boost::filesystem::path> paths(sources.begin(), sources.end());
     const auto progress = std::make_shared<PackToolProgress>();
     const auto context = std::make_shared<ZT_FileArchive::PackThreadContext>();
     context->answer = 1;
-    ZT_FileArchive::pack(ZT_FileArchive::SoundsetPackage, paths, std::nullopt, 1, progress, context);
+    std::thread job([&] {
+        ZT_FileArchive::pack(ZT_FileArchive::SoundsetPackage, paths, std::nullopt, 1, progress,
+                             context);
+    });
+    job.join();
     int status = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& said = i < progress->outcome.size() ? progress->outcome[i] : "";
@@ -246,6 +258,26 @@ int pack(const std::vector<std::string>& sources) {
         status = fail(sources[i] + ": " + (said.empty() ? "not packed" : said));
     }
     return status;
+}
+
+// The verify job on a thread of its own (it names its thread, which must
+// not be the process's), then every report on standard output.
+int verify(const std::vector<std::string>& paths) {
+    auto context = std::make_shared<ZT_FileArchive::VerifyThreadContext>();
+    context->makerName = kMaker;
+    context->productName = kProduct;
+    context->alternativeName = kSub;
+    auto progress = std::make_shared<ZT_FileArchive::SharedProgress>();
+    const std::vector<boost::filesystem::path> sources(paths.begin(), paths.end());
+    bool passed = false;
+    std::thread job([&] { passed = ZT_FileArchive::verifyArchive(sources, 1, progress, context); });
+    job.join();
+    for (const ZT_FileArchive::VerifyRecord& record : context->records) {
+        ZT_FileArchive::writeVerifyReport(record, stdout);
+        std::fputs("\n", stdout);
+    }
+    std::fflush(stdout);
+    return passed ? 0 : 1;
 }
 
 }  // namespace
@@ -280,6 +312,8 @@ int main(int argc, char** argv) {
     if (args[0] == "export-nks" && args.size() == 3) return exportNKS(args[1], args[2]);
     if (args[0] == "unpack" && args.size() == 3) return unpack(args[1], args[2]);
     if (args[0] == "pack" && args.size() >= 2) return pack({args.begin() + 1, args.end()});
+    if (args[0] == "verify" && args.size() >= 2)
+        return verify(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args[0] == "search" && args.size() == 2) {
         ProductDatabase product(false);
         if (!product.database) return fail(product.error);
