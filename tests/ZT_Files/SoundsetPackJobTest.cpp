@@ -1,6 +1,7 @@
 // The pack job: what unzip and zipinfo find in its packages, when it
 // commits, what happens to an existing package (skip, replace, a failed
-// pack), and that no half package is ever left where the package belongs.
+// pack), and that no half package is ever left where the package belongs;
+// and the pack drop's verify before the pack.
 #include <gtest/gtest.h>
 
 #include "ZT_Files/Archive/ZT_PackJob.h"
@@ -9,6 +10,7 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace fs = boost::filesystem;
 using namespace ZT_FileArchive;
@@ -285,4 +287,44 @@ TEST(SoundsetJobsPack, IntoANewDestinationFolder) {
              run.context);
     }));
     EXPECT_EQ(packUnzipTestFailure(dir.path() / "out/new/Pads.vorn-soundset"), "");
+}
+
+// A pack drop: the sources are verified first and packed only when the
+// verify passed; either way the job ends finished. (Run without the
+// receiver's poll, whose finalize would open the verify logs.)
+TEST(SoundsetJobsVerifyAndPack, PacksOnlyWhatPassedTheVerify) {
+    ZT_REQUIRE_PROGRAM("unzip");
+    ZT_Test::TempDir dir;
+    const nlohmann::json config = {{"type", "vorn-soundset"},     {"manufacturer", "Vorn"},
+                                   {"main_product", "Pulsemire"}, {"sub_product", "Pulsemire"},
+                                   {"min_product_version", "1.2.3"}, {"title", "Good Set"},
+                                   {"author", "A. Uthor"},        {"revision", 3}};
+    dir.write("Good/config.json", config.dump());
+    dir.write("Good/Tunefiles/Just.tun", "just");
+    dir.write("Bad/Tunefiles/Just.tun", "no config.json beside it");
+    for (const bool good : {true, false}) {
+        SCOPED_TRACE(good ? "passes" : "fails");
+        const fs::path source = dir.path() / (good ? "Good" : "Bad");
+        auto context = std::make_shared<VerifyThreadContext>();
+        context->makerName = "Vorn";
+        context->productName = "Pulsemire";
+        context->alternativeName = "Pulsemire";
+        context->isSynth = true;
+        context->answer = 4;
+        auto progress = std::make_shared<ZT_Test::PackJobProgress>();
+        std::thread job([&] { verifyAndPackJob(SoundsetPackage, {source}, 1, progress, context); });
+        job.join();
+        EXPECT_EQ(context->state(), ThreadContext::Finished);
+        EXPECT_TRUE(progress->isFinished());
+        ASSERT_EQ(context->records.size(), 1u);
+        EXPECT_EQ(context->records[0].problems.empty(), good);
+        const fs::path archive = dir.path() / (source.filename().string() + ".vorn-soundset");
+        if (good) {
+            EXPECT_EQ(packUnzipTestFailure(archive), "");
+            EXPECT_EQ(progress->messages().back(), "soundset 'Good' packed");
+        } else {
+            EXPECT_FALSE(fs::exists(archive));
+            EXPECT_FALSE(progress->said("preparing packing 'Bad'"));
+        }
+    }
 }
