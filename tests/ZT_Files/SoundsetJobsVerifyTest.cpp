@@ -319,9 +319,10 @@ TEST(SoundsetJobsVerify, VersionAndRevisionTexts) {
         const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
         checkConfigText(first, first + bytes.size(), record);
         EXPECT_EQ(record.problems.empty(), passes) << text;
-        if (!passes)
+        if (!passes) {
             EXPECT_EQ(record.problems,
                       std::vector<std::string>{"config: key 'revision' is not of type integer."});
+        }
     }
 }
 
