@@ -160,8 +160,6 @@ StagedItemOutcome rollForwardItem(const fs::path& folder, const fs::path& root,
         outcome.moved = true;  // done before
         return outcome;
     }
-    fs::path doomed = destination;
-    doomed += "_delete";
     if (occupied(destination)) {
         if (item.old == OldFile::Backup && item.backupPath.empty()) {
             outcome.error = std::strerror(EEXIST);
@@ -178,6 +176,8 @@ StagedItemOutcome rollForwardItem(const fs::path& folder, const fs::path& root,
                 return outcome;
             }
         } else if (item.old == OldFile::Delete) {
+            fs::path doomed = destination;
+            doomed += "_delete";
             // Never in place of a file the user keeps under that name.
             if (const int error = ZT_Platform::renameNoReplace(destination.c_str(), doomed.c_str())) {
                 outcome.error = fmt::format("could not rename {} to {} - {}", destination.string(),
@@ -191,8 +191,6 @@ StagedItemOutcome rollForwardItem(const fs::path& folder, const fs::path& root,
             return outcome;
         }
         outcome.oldRemoved = true;
-    } else if (item.old == OldFile::Delete && occupied(doomed)) {
-        fs::remove(doomed, ec);  // an earlier roll forward stopped in between
     }
     if (!occupied(parent)) {
         fs::create_directories(parent, ec);
