@@ -213,8 +213,9 @@ TEST(SoundsetJobsStagedInstall, KilledWhileMovingInIsCompletedByTheNextInstall) 
     const fs::path &v1 = library.v1, &v2 = library.v2;
     const fs::path backup = p.backups() / "Y-staged";
 
-    // The install's own staging, stopped after three files were moved in
-    // (one of them the tuning in the other destination folder).
+    // The install's own staging, stopped after three presets were moved in;
+    // the tuning waits in the staging folder of its own destination folder,
+    // the commit mark lies in the presets' one.
     ASSERT_TRUE(stagedRunAndKill([&](int fd) {
         InstallStaging staging(p.backups());
         std::vector<std::string> entries;
