@@ -224,7 +224,7 @@ InstallStaging::Folder* InstallStaging::folderFor(const fs::path& root) {
 
 std::optional<fs::path> InstallStaging::newStagedFile(const fs::path& root, std::string& error) {
     Folder* folder = folderFor(root);
-    if (!folder) {
+    if (!folder || folder->path.empty()) {
         // The destination folders this package makes go again if it fails.
         std::vector<fs::path> missing;
         for (fs::path p = root; !p.empty() && !occupied(p); p = p.parent_path())
@@ -243,8 +243,12 @@ std::optional<fs::path> InstallStaging::newStagedFile(const fs::path& root, std:
                                 std::strerror(errno));
             return std::nullopt;
         }
-        m_folders.push_back(Folder{root, pattern, {}, 0});
-        folder = &m_folders.back();
+        if (folder) {
+            folder->path = pattern;
+        } else {
+            m_folders.push_back(Folder{root, pattern, {}, 0});
+            folder = &m_folders.back();
+        }
     }
     return folder->path / fmt::format("f{}", folder->nextFile++);
 }
@@ -252,8 +256,11 @@ std::optional<fs::path> InstallStaging::newStagedFile(const fs::path& root, std:
 void InstallStaging::add(const fs::path& root, StagedItem item) {
     Folder* folder = folderFor(root);
     if (!folder) {
-        // A folder item of a destination that gets no file: it is made at
-        // the commit like any other item, from a staging folder of its own.
+        // A folder item of a destination that gets no file: it goes into a
+        // staging folder's journal like any other item. When no staging
+        // folder can be made there, the empty folder is still made at the
+        // commit, without a journal (a crash then leaves at most an empty
+        // folder).
         std::string ignored;
         if (!newStagedFile(root, ignored)) {
             m_folders.push_back(Folder{root, {}, {}, 0});
