@@ -34,6 +34,10 @@
 //                                   (SOURCE.vorn-soundset, dot-files left
 //                                   out); an existing package is kept and
 //                                   that source fails
+//   pulsemire-presets pack FOLDER PACKAGE.vorn-soundset
+//                                   FOLDER packed into the new package
+//                                   PACKAGE; an existing one is kept and the
+//                                   command fails
 //   pulsemire-presets verify PATH...
 //                                   each soundset source (a folder or a
 //                                   package) checked against the rules of
@@ -46,12 +50,16 @@
 // "pulsemire-presets: ..." on standard error; 2 for a command line it does
 // not understand. The database's own log lines go to standard error too.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -59,6 +67,7 @@
 
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Instrument/Pulsemire_EngineFactory.h"
+#include "Platform/ZT_RenameNoReplace.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Archive/ZT_SoundsetJobs.h"
 #include "ZT_Files/Archive/ZT_UnpackArchive.h"
@@ -80,6 +89,7 @@ namespace {
 constexpr const char* kMaker = "Vorn";
 constexpr const char* kProduct = "Pulsemire";
 constexpr const char* kSub = "Pulsemire";
+constexpr std::string_view kSoundsetExtension = ".vorn-soundset";
 
 int usage() {
     std::fprintf(stderr,
@@ -90,6 +100,7 @@ int usage() {
                  "       pulsemire-presets search TEXT\n"
                  "       pulsemire-presets unpack PACKAGE FOLDER\n"
                  "       pulsemire-presets pack SOURCE...\n"
+                 "       pulsemire-presets pack FOLDER PACKAGE.vorn-soundset\n"
                  "       pulsemire-presets verify PATH...\n");
     return 2;
 }
@@ -260,6 +271,43 @@ int pack(const std::vector<std::string>& sources) {
     return status;
 }
 
+// FOLDER into the named new package: the job packs it beside itself into a
+// hidden folder next to the package, and the result is renamed into place
+// without replacing anything, so no half package ever has the name.
+int packInto(const std::string& folder, const std::string& package) {
+    namespace bfs = boost::filesystem;
+    const bfs::path target = bfs::absolute(package);
+    const bfs::path parent = target.parent_path();
+    if (bfs::exists(bfs::symlink_status(target))) return fail(package + ": exists already");
+    std::string pattern = (parent / ".pulsemire-pack-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return fail(package + ": cannot write in " + parent.string() + ": " + std::strerror(errno));
+    const bfs::path work = pattern;
+    int status = 0;
+    {
+        const auto progress = std::make_shared<PackToolProgress>();
+        const auto context = std::make_shared<ZT_FileArchive::PackThreadContext>();
+        context->answer = 1;
+        const std::vector<boost::filesystem::path> sources{folder};
+        std::thread job([&] {
+            ZT_FileArchive::pack(ZT_FileArchive::SoundsetPackage, sources, work, 1, progress,
+                                 context);
+        });
+        job.join();
+        const std::string said = progress->outcome.empty() ? "" : progress->outcome[0];
+        std::string name = folder;
+        while (name.size() > 1 && name.back() == '/') name.pop_back();
+        const bfs::path made = work / (bfs::path(name).filename().string() + std::string(kSoundsetExtension));
+        if (!(said.starts_with("soundset '") && said.ends_with("' packed")) || !bfs::exists(made))
+            status = fail(folder + ": " + (said.empty() ? "not packed" : said));
+        else if (const int error = ZT_Platform::renameNoReplace(made.c_str(), target.c_str()))
+            status = fail(package + ": " + std::strerror(error));
+    }
+    boost::system::error_code ignored;
+    bfs::remove_all(work, ignored);
+    return status;
+}
+
 // The verify job on a thread of its own (it names its thread, which must
 // not be the process's), then every report on standard output.
 int verify(const std::vector<std::string>& paths) {
@@ -311,6 +359,9 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "export-nks" && args.size() == 3) return exportNKS(args[1], args[2]);
     if (args[0] == "unpack" && args.size() == 3) return unpack(args[1], args[2]);
+    if (args[0] == "pack" && args.size() == 3 && args[2].ends_with(kSoundsetExtension) &&
+        boost::filesystem::is_directory(args[1]))
+        return packInto(args[1], args[2]);
     if (args[0] == "pack" && args.size() >= 2) return pack({args.begin() + 1, args.end()});
     if (args[0] == "verify" && args.size() >= 2)
         return verify(std::vector<std::string>(args.begin() + 1, args.end()));

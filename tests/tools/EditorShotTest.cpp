@@ -172,7 +172,9 @@ TEST(EditorShot, TheControlsFixturesPaintTheirGoldensAtScaleTwo) {
             {ZT_EDITOR_SHOT_PROGRAM, "--script", script, "--scale", "2", "-o", picture.string()},
             {}, dir.path() / "log", 120);
         ASSERT_EQ(r.status, 0) << r.output;
-        if (f.size != nullptr) EXPECT_NE(r.output.find(f.size), std::string::npos) << r.output;
+        if (f.size != nullptr) {
+            EXPECT_NE(r.output.find(f.size), std::string::npos) << r.output;
+        }
         EXPECT_TRUE(shotMatchesGolden(picture, std::string("tools/editorshot/") + f.golden));
     }
 }

@@ -1,6 +1,7 @@
-// pulsemire-presets pack: a folder becomes a package beside it that unzip
-// accepts; a source that cannot be packed, or whose package exists, exits
-// with 1 and one line naming it, and an existing package is kept.
+// pulsemire-presets pack: a folder becomes a package beside it (or under a
+// name given) that unzip accepts; a source that cannot be packed, or whose
+// package exists, exits with 1 and one line naming it, and an existing
+// package is kept.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -46,4 +47,31 @@ TEST(SoundsetJobsPackTool, PacksBesideTheSourceOrSaysWhyNot) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(ZT_Test::readFile(package), packed);
+}
+
+TEST(SoundsetJobsPackTool, PacksAFolderIntoANamedPackageAndKeepsAnExistingOne) {
+    ZT_REQUIRE_PROGRAM("unzip");
+    ZT_Test::ScopedHome home;
+    const fs::path pads = home.home() / "Pads";
+    ZT_Test::writeFile(pads / "Presets/S/Warm.vpt", "warm");
+    const fs::path named = home.home() / "out.vorn-soundset";
+
+    ZT_Test::ProgramRun run = runPresetsToolPack(home, {pads.string() + "/", named.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string output;
+    EXPECT_EQ(ZT_Test::runCapturing({ZT_Test::findProgram("unzip"), "-t", named.string()}, output), 0)
+        << output;
+    EXPECT_FALSE(fs::exists(home.home() / "Pads.vorn-soundset"));
+    // Nothing is left beside it: the work folder is gone.
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(home.home()))
+        entries += e.path().filename().string().starts_with(".pulsemire-pack") ? 1 : 0;
+    EXPECT_EQ(entries, 0);
+
+    const std::string packed = ZT_Test::readFile(named);
+    ZT_Test::writeFile(pads / "Presets/S/Cold.vpt", "cold");
+    run = runPresetsToolPack(home, {pads.string(), named.string()});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(named.string() + ": exists already"), std::string::npos) << run.output;
+    EXPECT_EQ(ZT_Test::readFile(named), packed);
 }
