@@ -279,6 +279,17 @@ bool ZT_ArchiveReceiver::drop(ZT_DragDrop::Session& session) {
         logText("ERROR: on drop archive rejected.");
         return false;
     }
+    // A database that cannot be marked, or no thread for the job: the drop
+    // fails with a log line, the platform's drag must not see an exception.
+    try {
+        return startDroppedJob(session);
+    } catch (const std::exception& e) {
+        logf("ERROR: could not start the soundset job - {}", e.what());
+        return false;
+    }
+}
+
+bool ZT_ArchiveReceiver::startDroppedJob(ZT_DragDrop::Session& session) {
     const ZT_Clipboard::Item* folders = firstPathItem(session, ZT_Clipboard::kDirectory);
     const ZT_Clipboard::Item* archives = firstPathItem(session, ZT_Clipboard::kSoundset);
     if ((session.mModifierKeys & kShiftKey) == 0) {
@@ -479,5 +490,9 @@ void installSoundsetFromOpenPanel(ZT_ViewMan* viewManager) {
     }
     ZT_ArchiveReceiver* installing = receiver.get();
     viewManager->setArchiveReceiver(std::move(receiver));
-    installing->install({*chosen});
+    try {
+        installing->install({*chosen});
+    } catch (const std::exception& e) {
+        logf("ERROR: could not start the soundset job - {}", e.what());
+    }
 }

@@ -113,6 +113,8 @@ private:
     // folder selected.
     void finishInstall(ZT_FileArchive::InstallThreadContext& context,
                        const std::optional<boost::filesystem::path>& backups);
+    // The drop's job, by Shift and the dragged items.
+    bool startDroppedJob(ZT_DragDrop::Session& session);
     // The Shift drops (ZT_ArchiveReceiverJobs.cpp).
     void startVerifyAndPack(const std::vector<boost::filesystem::path>& folders);
     void startUnpack(const std::vector<boost::filesystem::path>& archives);
