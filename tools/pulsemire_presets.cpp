@@ -28,6 +28,18 @@
 //                                   damaged member, too many or too large
 //                                   members or too little free space writes
 //                                   nothing and exits with 1
+//   pulsemire-presets pack SOURCE...
+//                                   each folder or package SOURCE packed into
+//                                   a soundset package beside it
+//                                   (SOURCE.vorn-soundset, dot-files left
+//                                   out); an existing package is kept and
+//                                   that source fails
+//   pulsemire-presets verify PATH...
+//                                   each soundset source (a folder or a
+//                                   package) checked against the rules of
+//                                   the soundset format; every path's report
+//                                   on standard output; exits with 1 when
+//                                   any path has a problem
 //
 // Exits with 0 on success; 1 when a file is broken (the database or the tag
 // set cannot be set up, the scan failed), with one line
@@ -48,6 +60,7 @@
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
+#include "ZT_Files/Archive/ZT_SoundsetJobs.h"
 #include "ZT_Files/Archive/ZT_UnpackArchive.h"
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_SearchLists.h"
@@ -75,7 +88,9 @@ int usage() {
                  "/Local/Factory/Bass)\n"
                  "       pulsemire-presets export-nks PRESET.vpt OUT.nksf\n"
                  "       pulsemire-presets search TEXT\n"
-                 "       pulsemire-presets unpack PACKAGE FOLDER\n");
+                 "       pulsemire-presets unpack PACKAGE FOLDER\n"
+                 "       pulsemire-presets pack SOURCE...\n"
+                 "       pulsemire-presets verify PATH...\n");
     return 2;
 }
 
@@ -200,6 +215,71 @@ int unpack(const std::string& package, const std::string& folder) {
     return 0;
 }
 
+// The pack job's last text per source: "soundset '...' packed" or the
+// reason it failed.
+class PackToolProgress final : public ZT_FileArchive::Progress {
+public:
+    std::vector<std::string> outcome;
+
+    void addMessage(const std::string& message) override {
+        if (m_current >= 1 && size_t(m_current) <= outcome.size()) outcome[m_current - 1] = message;
+    }
+    void setProgress(float) override {}
+    void finish() override {}
+    void setCurrent(int item) override { m_current = item; }
+    void setTotal(int items) override { outcome.assign(size_t(std::max(items, 0)), ""); }
+    const char* getMessage() const override { return ""; }
+    float getProgress() const override { return 0; }
+    bool isFinished() const override { return false; }
+    int getCurrent() const override { return m_current; }
+    int getTotal() const override { return int(outcome.size()); }
+
+private:
+    int m_current = 0;
+};
+
+// The pack job on a thread of its own (it names its thread, which must not
+// be the process's). Nobody can be asked, so an existing package is
+// skipped (answer 1) rather than replaced.
+int pack(const std::vector<std::string>& sources) {
+    const std::vector<boost::filesystem::path> paths(sources.begin(), sources.end());
+    const auto progress = std::make_shared<PackToolProgress>();
+    const auto context = std::make_shared<ZT_FileArchive::PackThreadContext>();
+    context->answer = 1;
+    std::thread job([&] {
+        ZT_FileArchive::pack(ZT_FileArchive::SoundsetPackage, paths, std::nullopt, 1, progress,
+                             context);
+    });
+    job.join();
+    int status = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& said = i < progress->outcome.size() ? progress->outcome[i] : "";
+        if (said.starts_with("soundset '") && said.ends_with("' packed")) continue;
+        status = fail(sources[i] + ": " + (said.empty() ? "not packed" : said));
+    }
+    return status;
+}
+
+// The verify job on a thread of its own (it names its thread, which must
+// not be the process's), then every report on standard output.
+int verify(const std::vector<std::string>& paths) {
+    auto context = std::make_shared<ZT_FileArchive::VerifyThreadContext>();
+    context->makerName = kMaker;
+    context->productName = kProduct;
+    context->alternativeName = kSub;
+    auto progress = std::make_shared<ZT_FileArchive::SharedProgress>();
+    const std::vector<boost::filesystem::path> sources(paths.begin(), paths.end());
+    bool passed = false;
+    std::thread job([&] { passed = ZT_FileArchive::verifyArchive(sources, 1, progress, context); });
+    job.join();
+    for (const ZT_FileArchive::VerifyRecord& record : context->records) {
+        ZT_FileArchive::writeVerifyReport(record, stdout);
+        std::fputs("\n", stdout);
+    }
+    std::fflush(stdout);
+    return passed ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,6 +311,9 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "export-nks" && args.size() == 3) return exportNKS(args[1], args[2]);
     if (args[0] == "unpack" && args.size() == 3) return unpack(args[1], args[2]);
+    if (args[0] == "pack" && args.size() >= 2) return pack({args.begin() + 1, args.end()});
+    if (args[0] == "verify" && args.size() >= 2)
+        return verify(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args[0] == "search" && args.size() == 2) {
         ProductDatabase product(false);
         if (!product.database) return fail(product.error);

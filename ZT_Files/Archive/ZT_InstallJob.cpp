@@ -1,10 +1,9 @@
 #include "ZT_Files/Archive/ZT_InstallJob.h"
 
-#include "Platform/ZT_RenameNoReplace.h"
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
 #include "ZT_Files/Archive/ZT_FolderMap.h"
+#include "ZT_Files/Archive/ZT_InstallStaging.h"
 #include "ZT_Files/ZT_Alerts.h"
-#include "ZT_Files/ZT_FileUtilities.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/ZT_FileNames.h"
 #include "ZentrixFrame/ZT_HeaderTables.h"
@@ -96,6 +95,7 @@ private:
         const auto& subProducts = Reader::userDataAs<std::vector<std::string>>(*subProductValue);
         const FolderMap map =
             buildFolderMap(m_context.makerName, m_context.productName, subProducts);
+        recoverStagedInstalls(map);
         const bool installNks = installsNksContent(reader, map, subProducts);
         if (m_refusal.empty()) m_refusal = judgePackage(reader, map);
         if (!m_refusal.empty()) {
@@ -174,6 +174,18 @@ private:
         m_context.titles.push_back(title);
     }
 
+    // An install that a killed process left staged in one of the package's
+    // destination folders is completed (it had moved files in) or removed,
+    // before the plan looks at what is there.
+    void recoverStagedInstalls(const FolderMap& map) const {
+        const ZT_OptionalPath backupRoot =
+            SFindDirectory(ZT_FolderType::Backups, ZT_FolderDomain::Local, m_context.makerName,
+                           m_context.productName, m_context.alternativeName,
+                           ZT_FolderCreateMode::AsIs);
+        for (const FolderMapRow& row : map)
+            ZT_FileArchive::recoverStagedInstalls(row.destination, backupRoot);
+    }
+
     // Empty when the package may be installed; else why not. Judged for the
     // whole package before anything is written, so a package with one
     // hostile member installs nothing at all. Free space is asked for
@@ -248,24 +260,136 @@ private:
             const std::int64_t started = std::time(nullptr);
             m_progress.setCurrent(static_cast<int>(i + 1));
             m_progress.addMessage(fmt::format("installing '{}'", title));
-
-            std::optional<fs::path> backupFolder;
-            if (backupRoot && m_totalModified > 0 && m_context.answer == ReplaceWithBackup)
-                backupFolder = makeBackupFolder(*backupRoot, title);
-
-            const int answer = m_context.answer;
-            const std::vector<InstallItem>& items = m_plans[i].items;
-            for (size_t k = 0; k < items.size(); ++k) {
-                installItem(reader, items[k], answer, backupFolder);
-                // One item is all of the package: 100 %, not 0 / 0.
-                const float percent =
-                    items.size() > 1 ? float(k) / float(items.size() - 1) * 100.0f : 100.0f;
-                m_progress.setProgress(percent);
-            }
+            if (!installArchive(reader, m_plans[i].items, backupRoot, title)) continue;
             const std::int64_t finished = std::time(nullptr);
             writeReceipt(m_context.makerName, m_context.productName, m_context.alternativeName,
                          reader, started, finished);
             m_progress.addMessage(fmt::format("'{}' installed", title));
+        }
+    }
+
+    // Stages every file of the package, then moves them all in
+    // (ZT_InstallStaging.h). False when the package could not be staged:
+    // then nothing of it is in the library, and no receipt is written.
+    bool installArchive(Reader& reader, const std::vector<InstallItem>& items,
+                        const ZT_OptionalPath& backupRoot, const std::string& title) {
+        const int answer = m_context.answer;
+        const bool backups = backupRoot && m_totalModified > 0 && answer == ReplaceWithBackup;
+        InstallStaging staging(backupRoot ? std::optional<fs::path>(*backupRoot) : std::nullopt);
+        std::vector<fs::path> backupPaths;  // of the staged items to back up
+        for (size_t k = 0; k < items.size(); ++k) {
+            if (const std::string failure = stageItem(reader, items[k], answer, backups, staging);
+                !failure.empty()) {
+                staging.abandon();
+                countError(failure);
+                logf("Error: '{}' was not installed: {}", title, failure);
+                return false;
+            }
+            // One item is all of the package: 100 %, not 0 / 0.
+            const float percent =
+                items.size() > 1 ? float(k) / float(items.size() - 1) * 100.0f : 100.0f;
+            m_progress.setProgress(percent);
+        }
+        // The backup folder is made only now that the package is staged: a
+        // package that fails leaves no empty dated folder behind.
+        std::optional<fs::path> backupFolder;
+        if (backups) backupFolder = makeBackupFolder(*backupRoot, title);
+        std::string failure;
+        const bool committed = staging.commit(
+            [&](const fs::path& destination, const StagedItem& staged,
+                const StagedItemOutcome* outcome) {
+                noteCommit(destination, staged, outcome);
+            },
+            failure, backupFolder);
+        if (!committed) {
+            countError(failure);
+            logText("Error: " + failure);
+        }
+        return committed;
+    }
+
+    // Empty when the item is staged (or needs none), else why the package
+    // cannot be installed.
+    std::string stageItem(Reader& reader, const InstallItem& item, int answer, bool backups,
+                          InstallStaging& staging) {
+        const fs::path root(item.destinationFolder);
+        const fs::path destination = root / item.relativePath;
+        if (item.identical) {
+            note("skipping identical file {}.", item.entryPath);
+            return {};
+        }
+        StagedItem staged;
+        staged.relativePath = item.relativePath;
+        staged.entryPath = item.entryPath;
+        if (item.isFolder) {
+            staged.isFolder = true;
+            staging.add(root, std::move(staged));
+            return {};
+        }
+        if (item.exists) {
+            switch (answer) {
+                case Skip:
+                    note("skipping file {}.", item.entryPath);
+                    return {};
+                case Delete:
+                    staged.old = OldFile::Delete;
+                    break;
+                case ReplaceWithBackup:
+                    if (!backups) {
+                        // Nothing can keep the old file, so it stays and the
+                        // item counts as an error, as a refused copy would.
+                        countError(std::strerror(EEXIST));
+                        logf("Error: {} already exists and no backup can be made.",
+                             destination.string());
+                        return {};
+                    }
+                    staged.old = OldFile::Backup;
+                    break;
+                default:
+                    throw std::runtime_error("ERROR: overwrite mode invalid.");
+            }
+        }
+        std::string error;
+        const std::optional<fs::path> file = staging.newStagedFile(root, error);
+        if (!file) return error;
+        if (!reader.extractEntry(item.entryPath, *file)) return reader.lastError();
+        staged.stagedName = file->filename().string();
+        staging.add(root, std::move(staged));
+        return {};
+    }
+
+    // The notes, result lists and errors of one item moved in: `outcome` is
+    // null before the move.
+    void noteCommit(const fs::path& destination, const StagedItem& item,
+                    const StagedItemOutcome* outcome) {
+        const bool preset = isPresetFile(item.entryPath);
+        if (!outcome) {
+            if (item.isFolder) return;
+            if (item.old == OldFile::None && preset)
+                m_context.newPresetFiles.push_back(destination.string());
+            if (item.old == OldFile::Delete) note("deleting file {}.", destination.string());
+            if (item.old == OldFile::Backup && !item.backupPath.empty())
+                note("moving old file {} to {}.", destination.string(),
+                     item.backupPath.string());
+            return;
+        }
+        if (outcome->oldRemoved && preset)
+            m_context.replacedPresetFiles.push_back(destination.string());
+        if (outcome->error.empty()) return;
+        if (item.isFolder) {
+            countError(outcome->error);
+            logf("Error: Could not create directory at '{}', error: '{}'.", destination.string(),
+                 outcome->error);
+        } else if (outcome->parentFailed) {
+            const std::string text = fmt::format(
+                "Destination parent directory '{}' could not be created. Could not copy '{}', "
+                "error: '{}'",
+                destination.parent_path().string(), item.entryPath, outcome->error);
+            countError(text);
+            logText("Error: " + text);
+        } else {
+            countError(outcome->error);
+            logf("Error: could not install {} - {}", destination.string(), outcome->error);
         }
     }
 
@@ -281,94 +405,9 @@ private:
         return folder;
     }
 
-    void installItem(Reader& reader, const InstallItem& item, int answer,
-                     const std::optional<fs::path>& backupFolder) {
-        const fs::path destination = fs::path(item.destinationFolder) / item.relativePath;
-        const bool preset = isPresetFile(item.entryPath);
-        if (item.identical) {
-            note("skipping identical file {}.", item.entryPath);
-            return;
-        }
-        if (item.isFolder) return makeFolder(destination);
-        if (!item.exists) {
-            if (preset) m_context.newPresetFiles.push_back(destination.string());
-            return write(reader, item, destination);
-        }
-        switch (answer) {
-            case Skip:
-                note("skipping file {}.", item.entryPath);
-                return;
-            case Delete: {
-                note("deleting file {}.", destination.string());
-                fs::path doomed = destination;
-                doomed += "_delete";
-                // Never in place of a file the user keeps under that name.
-                if (const int error =
-                        ZT_Platform::renameNoReplace(destination.c_str(), doomed.c_str()))
-                    throw std::runtime_error(fmt::format("ERROR: could not rename {} to {} - {}",
-                                                         destination.string(), doomed.string(),
-                                                         std::strerror(error)));
-                fs::remove(doomed);
-                if (preset) m_context.replacedPresetFiles.push_back(destination.string());
-                return write(reader, item, destination);
-            }
-            case ReplaceWithBackup:
-                if (backupFolder) {
-                    const fs::path backup = *backupFolder / item.entryPath;
-                    note("moving old file {} to {}.", destination.string(), backup.string());
-                    fs::create_directories(backup.parent_path());
-                    // The backups may lie on another file system than the
-                    // presets (the machine's folders against the user's home):
-                    // moveFile copies across and never replaces.
-                    if (!moveFile(destination, backup))
-                        throw std::runtime_error(fmt::format("ERROR: could not move {} to {}",
-                                                             destination.string(),
-                                                             backup.string()));
-                    if (preset) m_context.replacedPresetFiles.push_back(destination.string());
-                }
-                // Without a backup folder the old file is still there, so the
-                // extraction refuses it and the item counts as an error.
-                return write(reader, item, destination);
-            default:
-                throw std::runtime_error("ERROR: overwrite mode invalid.");
-        }
-    }
-
     void countError(const std::string& text) {
         ++m_context.errorCount;
         if (m_context.firstError.empty()) m_context.firstError = text;
-    }
-
-    void write(Reader& reader, const InstallItem& item, const fs::path& destination) {
-        const fs::path parent = destination.parent_path();
-        if (!somethingAt(parent)) {
-            boost::system::error_code ec;
-            fs::create_directories(parent, ec);
-            if (ec) {
-                const std::string text = fmt::format(
-                    "Destination parent directory '{}' could not be created. Could not copy "
-                    "'{}', error: '{}'",
-                    parent.string(), item.entryPath, ec.message());
-                countError(text);
-                logText("Error: " + text);
-                return;
-            }
-        }
-        fixPermissions(parent);
-        if (!reader.extractEntry(item.entryPath, destination)) countError(reader.lastError());
-    }
-
-    void makeFolder(const fs::path& destination) {
-        if (somethingAt(destination)) return;
-        const fs::path parent = destination.parent_path();
-        if (somethingAt(parent)) fixPermissions(parent);
-        boost::system::error_code ec;
-        fs::create_directories(destination, ec);
-        if (ec) {
-            countError(ec.message());
-            logf("Error: Could not create directory at '{}', error: '{}'.", destination.string(),
-                 ec.message());
-        }
     }
 
     std::string finalMessage() const {

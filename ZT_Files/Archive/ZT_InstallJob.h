@@ -13,8 +13,15 @@
 // package by package: a dated backup folder when differing files are to be
 // replaced, the planned items in entry order, the receipt.
 //
-// Extraction never replaces an existing file; a differing file is first
-// moved to the backup folder (answer 3), deleted (2) or left alone (1).
+// Each package is installed whole or not at all (ZT_InstallStaging.h):
+// its files are first written into hidden staging folders inside their
+// destination folders, then, when all were written, moved in by rename,
+// each differing file moved to the backup folder (answer 3) or deleted (2)
+// just before its replacement takes its place, or left alone (1). A copy
+// that fails removes the staging and leaves the package uninstalled (one
+// error, no receipt); an install killed half way is completed (after its
+// commit point) or removed (before it) by the next install, before that
+// one plans.
 // Before the first write every package is judged whole (ZT_ArchiveLimits.h:
 // entry names that could lead outside, links, member count, total size,
 // free space) and every ZIP member to be written is read to its end once (a

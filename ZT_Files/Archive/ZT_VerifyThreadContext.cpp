@@ -5,6 +5,7 @@
 
 #include "Platform/ZT_Spawn.h"
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
+#include "ZT_Files/PresetList/ZT_PresetManager.h"
 
 namespace ZT_FileArchive {
 
@@ -41,6 +42,8 @@ std::string verifyLogPath(const VerifyRecord& record) {
     if (!path.empty() && path.back() == '/') path.pop_back();
     return path + ".vorn-soundset-log.txt";
 }
+
+VerifyThreadContext::VerifyThreadContext() : moduleShortNames(::moduleShortNames()) {}
 
 void VerifyThreadContext::finalize() {
     for (const VerifyRecord& record : records) {

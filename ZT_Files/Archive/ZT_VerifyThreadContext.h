@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,14 @@ public:
     std::vector<VerifyRecord> records;
     int standalone = 1;
     ZT_ViewMan* viewManager = nullptr;  // the editor that started the job; not owned
+    // Module folder name -> module short name, by which the job checks the
+    // presets below "Modules". A copy of the process's table taken when the
+    // context is made (on the main thread, which alone adds to the table),
+    // so that the job thread never reads the table while it grows.
+    std::map<std::string, std::string> moduleShortNames;
+
+    // Main thread.
+    VerifyThreadContext();
 
     // Main thread, after the job: writes each record's log (an existing one
     // is replaced; a log that cannot be written goes to standard error

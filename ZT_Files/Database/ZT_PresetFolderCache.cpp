@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fmt/format.h>
 
+#include "ZT_Files/Archive/ZT_InstallStaging.h"
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
 #include "ZT_Files/Presets/ZT_PresetFileNames.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -65,6 +66,11 @@ void Database::Impl::scanDirectory(FolderNode& parent, const std::string& direct
             struct stat st {};
             if (::stat(entry.c_str(), &st) != 0) continue;  // vanished, or a dangling link
             if (S_ISDIR(st.st_mode)) {
+                // An install's staging folder holds no presets of the
+                // library (ZT_InstallStaging.h), not even while it is left
+                // over from a killed install until the next one clears it.
+                if (entry.filename().string().rfind(ZT_FileArchive::kStagingPrefix, 0) == 0)
+                    continue;
                 scanDirectory(node, entry.string(), dbPath + "/" + entry.filename().string(),
                               rootPath, rootName, collect, treeRoot);
             } else if (collect && S_ISREG(st.st_mode) && isCollectedExtension(entry) &&

@@ -30,6 +30,12 @@ public:
     // archive named after the folder (drag type 2); nothing for any other.
     void createDragItem(ZT_Clipboard::Clipboard& clipboard, ZT_Clipboard::Promiser* promiser,
                         int32_t dragType) override;
+    // Drops of ZIP archives (unpacked), folders and presets of the list's
+    // kind (copied, moved or duplicated), from paths or promised
+    // (PresetFileFolderDrops.cpp). Never throws: a failure is logged and the
+    // drop refused.
+    ZT_DragDrop::Info getDropActions(ZT_DragDrop::SessionCore& session) override;
+    bool performDrop(ZT_DragDrop::SessionCore& session) override;
     // Writes the directory as a ZIP archive at `archivePath` (the item is
     // not used).
     void addToDragItem(ZT_Clipboard::Item& item, const std::string& archivePath) override;

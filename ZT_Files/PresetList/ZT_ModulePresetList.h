@@ -53,6 +53,9 @@ class PresetFileFolder;
 class PresetRootFolder;
 class ZT_PresetEditor;
 class ZT_PresetHost;
+namespace ZT_Clipboard {
+class Item;
+}
 
 // The messages a list broadcasts to the views (id; argument; data).
 enum PresetListMessage : int32_t {
@@ -253,6 +256,20 @@ public:
     // not take one (its row and row of the list stay; a message tells).
     bool movePresetsToTrash(const std::vector<PresetListItem*>& rows);
     bool areAllInUserFolder(const std::vector<PresetListItem*>& rows);
+    // Moves a preset file, or the directory of a preset folder, to the trash
+    // and forgets it: its rows leave the database, a folder leaves the tree
+    // (the folder above it is selected when it was the selected one), and
+    // every list hears of it. Nothing happens while the database is busy,
+    // for a path that does not exist, for the only folder of the tree when
+    // it is selected, and when the trash does not take the item (logged):
+    // then the answer is false and rows and folders stay as they were.
+    // (ZT_PresetTransfer.cpp)
+    bool moveToTrash(const std::string& path);
+    // Whether every path of a dropped item of presets may go into this list
+    // (its product, its module, readable, of a known format); the first
+    // failure is shown as a "Drag & Drop Error" alert. True for an item
+    // without paths.
+    bool validateDrop(const ZT_Clipboard::Item& item);
     // The folder named "User" (a file folder), found depth first.
     PresetFileFolder* userRoot();
 

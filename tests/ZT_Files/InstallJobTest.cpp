@@ -1,100 +1,21 @@
 #include <gtest/gtest.h>
 
-#include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Archive/ZT_FolderMap.h"
 #include "ZT_Files/Archive/ZT_InstallJob.h"
+#include "tests/ZT_Files/InstallTestSupport.h"
 #include "tests/ZT_Files/SoundsetFixture.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fs = boost::filesystem;
 using namespace ZT_FileArchive;
+using ZT_Test::InstallResult;
+using ZT_Test::Places;
+using ZT_Test::installedTree;
 
 namespace {
-
-// Records everything a job tells its progress.
-class RecordingProgress final : public Progress {
-public:
-    void addMessage(const std::string& m) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        messages.push_back(m);
-    }
-    void setProgress(float p) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        percents.push_back(p);
-    }
-    void finish() override { m_finished = true; }
-    void setCurrent(int c) override { m_current = c; }
-    void setTotal(int t) override { m_total = t; }
-    const char* getMessage() const override { return ""; }
-    float getProgress() const override { return 0; }
-    bool isFinished() const override { return m_finished; }
-    int getCurrent() const override { return m_current; }
-    int getTotal() const override { return m_total; }
-
-    std::vector<std::string> messages;
-    std::vector<float> percents;
-
-private:
-    std::mutex m_mutex;
-    std::atomic<bool> m_finished{false};
-    std::atomic<int> m_current{0}, m_total{0};
-};
-
-struct InstallResult {
-    std::shared_ptr<InstallThreadContext> context;
-    std::shared_ptr<RecordingProgress> progress;
-    bool completed = false;
-    bool onDoneCalled = false;
-
-    std::string lastMessage() const {
-        return progress->messages.empty() ? "" : progress->messages.back();
-    }
-};
-
-// Starts the install job as the archive receiver does and polls it from a
-// run loop's timer until it has been finalized.
-InstallResult install(const std::vector<fs::path>& paths, int answer, Verbose verbose = 1,
-                      const std::function<void(InstallThreadContext&)>& configure = {}) {
-    InstallResult result;
-    result.context = std::make_shared<InstallThreadContext>();
-    if (configure) configure(*result.context);
-    result.progress = std::make_shared<RecordingProgress>();
-    result.context->answer = answer;
-    result.context->makerName = "Vorn";
-    result.context->productName = "Pulsemire";
-    result.context->completion = [&result] { result.completed = true; };
-    auto args = std::make_unique<InstallJobArguments>();
-    args->paths = paths;
-    args->verbose = verbose;
-    args->progress = result.progress;
-    args->context = result.context;
-    args->onDone = [&result](InstallThreadContext*, Progress*) { result.onDoneCalled = true; };
-    startInstallJob(std::move(args));
-
-    ZT_Platform::RunLoop loop;
-    bool finished = false;
-    loop.addTimer(0, 0.005, [&] { finished = finished || result.context->poll(); });
-    EXPECT_TRUE(loop.runUntil([&] { return finished; }, 30));
-    EXPECT_TRUE(result.progress->isFinished());
-    return result;
-}
-
-struct Places {
-    fs::path home;
-    fs::path presets() const { return home / ".local/share/Audio/Presets/Vorn/S"; }
-    fs::path local() const { return home / "local-domain"; }
-    fs::path product() const { return local() / "Vorn/Pulsemire"; }
-    fs::path receipts() const { return product() / "Receipts"; }
-    fs::path backups() const { return product() / "Backups"; }
-};
-
-// Every installed file and folder, without the receipts and backups.
-std::string installedTree(const Places& p) {
-    return "[presets]\n" + ZT_Test::treeOf(p.presets()) + "[local]\n" +
-           ZT_Test::treeOf(p.local(), {"Vorn/Pulsemire/Receipts", "Vorn/Pulsemire/Backups"});
-}
 
 // What the fixture installs (the module's table holds NUL bytes).
 std::string expectedFixtureTree() {
@@ -175,7 +96,7 @@ void ageFile(const fs::path& file) {
 // Installs the package, then edits its preset Bass/Deep.vpt as a user
 // would (dated long before, outside any receipt window); its path.
 fs::path installAndEditDeepPreset(const Places& p, const fs::path& package) {
-    EXPECT_TRUE(install({package}, 3).completed);
+    EXPECT_TRUE(ZT_Test::runInstall({package}, 3).completed);
     const fs::path deep = p.presets() / "Bass/Deep.vpt";
     std::ofstream(deep.string()) << "my edit";
     ageFile(deep);
@@ -208,7 +129,7 @@ TEST(InstallJob, InstallsReinstallsAndBacksUpEditedPresets) {
         ZT_Test::TempDir dir;
         const fs::path package = makeFixture(dir.path(), asZip);
 
-        const InstallResult first = install({package}, 3);
+        const InstallResult first = ZT_Test::runInstall({package}, 3);
         EXPECT_TRUE(first.completed);
         EXPECT_TRUE(first.onDoneCalled);
         EXPECT_EQ(installedTree(p), expectedFixtureTree());
@@ -219,9 +140,12 @@ TEST(InstallJob, InstallsReinstallsAndBacksUpEditedPresets) {
         EXPECT_EQ(first.progress->percents.back(), 100.0f);
         EXPECT_EQ(first.progress->getTotal(), 0);
         EXPECT_EQ(first.context->titles, std::vector<std::string>{"Factory Extras"});
-        EXPECT_EQ(first.context->newPresetFiles,
-                  (std::vector<std::string>{(p.presets() / "Bass/Deep.vpt").string(),
-                                            (p.presets() / "Pads/Warm.vpt").string()}));
+        // A folder package lists its entries in the directory's order,
+        // which the file system chooses.
+        std::vector<std::string> newPresets = first.context->newPresetFiles;
+        std::sort(newPresets.begin(), newPresets.end());
+        EXPECT_EQ(newPresets, (std::vector<std::string>{(p.presets() / "Bass/Deep.vpt").string(),
+                                                        (p.presets() / "Pads/Warm.vpt").string()}));
         EXPECT_EQ(first.context->moduleFolders, std::unordered_set<std::string>{"Osc"});
         EXPECT_EQ(first.context->errorCount, 0);
         EXPECT_FALSE(first.context->modifiedFilesFound);
@@ -230,7 +154,7 @@ TEST(InstallJob, InstallsReinstallsAndBacksUpEditedPresets) {
 
         // Again: everything is judged identical, nothing is written.
         ageFile(p.presets() / "Pads/Warm.vpt");  // outside the window: compared by CRC
-        const InstallResult second = install({package}, 3);
+        const InstallResult second = ZT_Test::runInstall({package}, 3);
         EXPECT_EQ(second.lastMessage(), "soundset already installed");
         EXPECT_EQ(installedTree(p), expectedFixtureTree());
         EXPECT_TRUE(second.context->newPresetFiles.empty());
@@ -240,7 +164,7 @@ TEST(InstallJob, InstallsReinstallsAndBacksUpEditedPresets) {
         const fs::path deep = p.presets() / "Bass/Deep.vpt";
         std::ofstream(deep.string()) << "my edit";
         ageFile(deep);
-        const InstallResult third = install({package}, 3);
+        const InstallResult third = ZT_Test::runInstall({package}, 3);
         EXPECT_EQ(third.lastMessage(), "soundsets installed");
         EXPECT_EQ(installedTree(p), expectedFixtureTree());
         EXPECT_TRUE(third.context->modifiedFilesFound);
@@ -298,7 +222,7 @@ TEST(InstallJob, AnswersForEditedFiles) {
         const std::string receipt = ZT_Test::readFile(p.receipts() / "Factory Extras.json");
 
         ZT_Test::ScopedAlerts alerts(c.clicks);
-        const InstallResult r = install({package}, c.answer);
+        const InstallResult r = ZT_Test::runInstall({package}, c.answer);
         EXPECT_TRUE(r.completed);
         EXPECT_EQ(ZT_Test::readFile(deep), c.deepAfter);
         EXPECT_EQ(r.context->replacedPresetFiles.size(), c.replaced ? 1u : 0u);
@@ -333,7 +257,7 @@ TEST(InstallJob, ReplaceWithoutBackupsFolderKeepsTheFileAndCountsAnError) {
     fs::remove_all(p.backups());
     std::ofstream(p.backups().string()) << "a file where the Backups folder belongs";
 
-    const InstallResult r = install({package}, 3);
+    const InstallResult r = ZT_Test::runInstall({package}, 3);
     EXPECT_EQ(ZT_Test::readFile(deep), "my edit");
     EXPECT_EQ(r.context->errorCount, 1);
     EXPECT_EQ(r.context->firstError, std::strerror(EEXIST));  // the folder reader's copy refused
@@ -351,7 +275,7 @@ TEST(InstallJob, WithoutReceiptEveryExistingFileIsCompared) {
     fs::create_directories(deep.parent_path());
     std::ofstream(deep.string()) << "older and different";
     fs::last_write_time(deep, 0);
-    const InstallResult r = install({package}, 1);
+    const InstallResult r = ZT_Test::runInstall({package}, 1);
     EXPECT_TRUE(r.context->modifiedFilesFound);
     EXPECT_EQ(ZT_Test::readFile(deep), "older and different");  // skipped, as answered
 }
@@ -368,7 +292,7 @@ TEST(InstallJob, WhatIsLeftOutAndWhatIsMadeOfOddEntries) {
                                                        {"Presets/S/x.xml", "<x/>"},
                                                        {"NKS Presets/S/Deep.nksf", "nks"}});
     fs::create_directories(p.presets());  // so that "Presets/S" needs no item
-    const InstallResult r = install({dir.path() / "Lean"}, 3, 0);
+    const InstallResult r = ZT_Test::runInstall({dir.path() / "Lean"}, 3, 0);
     // Verbose 0 notes every file handled.
     EXPECT_NE(log.text().find("note: skipping config.json by name filter."), std::string::npos);
     EXPECT_NE(
@@ -381,7 +305,7 @@ TEST(InstallJob, WhatIsLeftOutAndWhatIsMadeOfOddEntries) {
 
     fs::create_directories(p.product() / "NKS/S");
     const std::string before = log.text();
-    install({dir.path() / "Lean"}, 3);
+    ZT_Test::runInstall({dir.path() / "Lean"}, 3);
     const std::string after = log.text().substr(before.size());
     EXPECT_EQ(after.find("marking"), std::string::npos) << after;  // verbose 1: no notes
     EXPECT_EQ(after.find("note:"), std::string::npos) << after;
@@ -392,17 +316,17 @@ TEST(InstallJob, NothingToInstall) {
     ZT_Test::LogCapture log;
     const Places p{log.home().home()};
     ZT_Test::TempDir dir;
-    EXPECT_EQ(install({}, 3).lastMessage(), "could not install soundset");
+    EXPECT_EQ(ZT_Test::runInstall({}, 3).lastMessage(), "could not install soundset");
 
     ZT_Test::writeSoundsetFolder(
         dir.path() / "Odd",
         {{"config.json", ZT_Test::soundsetConfig("Odd")}, {"Samples/a.wav", "RIFF"}});
-    const InstallResult odd = install({dir.path() / "Odd"}, 3);
+    const InstallResult odd = ZT_Test::runInstall({dir.path() / "Odd"}, 3);
     EXPECT_EQ(odd.lastMessage(), "could not install soundset");
     EXPECT_TRUE(fs::exists(p.receipts() / "Odd.json"));
 
     // A path without reader stops the whole job before anything is written.
-    const InstallResult none = install({dir.path() / "Odd", dir.path() / "Pads.tar"}, 3);
+    const InstallResult none = ZT_Test::runInstall({dir.path() / "Odd", dir.path() / "Pads.tar"}, 3);
     EXPECT_FALSE(none.completed && none.onDoneCalled);
     EXPECT_TRUE(none.completed);  // the receiver still finishes
     EXPECT_TRUE(none.progress->messages.empty());
@@ -414,7 +338,7 @@ TEST(InstallJob, NothingToInstall) {
     ZT_Test::writeSoundsetFolder(
         dir.path() / "NoSub",
         {{"config.json", R"({"type": "vorn-soundset"})"}, {"Presets/S/A.vpt", "a"}});
-    const InstallResult noSub = install({dir.path() / "NoSub"}, 3);
+    const InstallResult noSub = ZT_Test::runInstall({dir.path() / "NoSub"}, 3);
     EXPECT_FALSE(noSub.onDoneCalled);
     EXPECT_NE(log.text().find("boost::bad_any_cast"), std::string::npos);
     EXPECT_FALSE(fs::exists(p.presets() / "A.vpt"));
@@ -465,7 +389,7 @@ TEST(InstallJob, RefusedPackagesWriteNothing) {
         ZT_Test::LogCapture log;
         const Places p{log.home().home()};
         ZT_Test::TempDir dir;
-        ASSERT_TRUE(install({makeFixture(dir.path(), false)}, 3).completed);
+        ASSERT_TRUE(ZT_Test::runInstall({makeFixture(dir.path(), false)}, 3).completed);
         const std::string before = ZT_Test::treeOf(p.home, {"Desktop"});
 
         nlohmann::json spec = {{{"name", "config.json"}, {"data", ZT_Test::soundsetConfig("H")}},
@@ -473,7 +397,7 @@ TEST(InstallJob, RefusedPackagesWriteNothing) {
         for (const nlohmann::json& m : c.members) spec.push_back(m);
         ASSERT_TRUE(ZT_Test::makeZip(dir.path() / "h.zip", spec.dump()));
         const InstallResult r =
-            install({dir.path() / "h.zip"}, 3, 1, [&c](InstallThreadContext& context) {
+            ZT_Test::runInstall({dir.path() / "h.zip"}, 3, 1, [&c](InstallThreadContext& context) {
                 const std::uint64_t freeBytes = c.freeBytes;
                 context.freeSpace = [freeBytes](const fs::path&) { return freeBytes; };
                 context.limits.maxTotalBytes = c.maxTotalBytes;
@@ -537,8 +461,8 @@ TEST(InstallJob, HostilePackagesInstallNothingOutsideTheirFolders) {
             spec.push_back(m);
         }
         ASSERT_TRUE(ZT_Test::makeZip(dir.path() / "h.zip", spec.dump()));
-        install({dir.path() / "h.zip"}, 3);
-        install({dir.path() / "h.zip"}, 3);  // again, with a backup folder in play
+        ZT_Test::runInstall({dir.path() / "h.zip"}, 3);
+        ZT_Test::runInstall({dir.path() / "h.zip"}, 3);  // again, with a backup folder in play
 
         for (fs::recursive_directory_iterator it(p.home), end; it != end; ++it) {
             if (fs::is_directory(it->symlink_status())) continue;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <boost/filesystem.hpp>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -212,6 +213,11 @@ TEST(PresetDatabaseScan, LinksToWalkedFoldersAreWalkedOnceAndMissingRootsSkipped
     lib.copyFactoryBank(lib.local, 2);
     fs::create_directory_symlink(lib.local, lib.local / "Bass" / "Loop");
     fs::remove_all(lib.user);
+    // A soundset install's staging folder (left over by a killed install)
+    // is not walked: neither a folder of the tree nor a place of presets.
+    fs::create_directories(lib.local / ".vorn-install-k1X2y3");
+    std::ofstream((lib.local / ".vorn-install-k1X2y3" / "Left.vpt").string())
+        << "#ZT=Pulsemire\n#cm=main\nCcOp=100\n";
     auto db = lib.openReady();
     ASSERT_TRUE(db);
     EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM presets;"), 9);

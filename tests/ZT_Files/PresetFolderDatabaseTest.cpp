@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/PresetFolders/PresetDBFolder.h"
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"

@@ -15,23 +15,13 @@
 #include <boost/filesystem.hpp>
 
 #include "ZT_Files/Archive/ZT_VerifyThreadContext.h"
+#include "tests/ZT_Files/VerifyReportText.h"
 #include "tests/support/TestSupport.h"
 
 using namespace ZT_FileArchive;
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::string reportOf(const VerifyRecord& record) {
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    writeVerifyReport(record, out);
-    std::fclose(out);
-    std::string report(text, size);
-    std::free(text);
-    return report;
-}
 
 // A stand-in "xdg-open" first in PATH that appends its arguments, one line
 // per call, to a file; restores PATH when it goes.
@@ -76,7 +66,7 @@ TEST(VerifyReport, PassedAndFailedPathsAsTheLogShowsThem) {
          "'a{}b.vpt' unknown or misplaced file\nsoundset has no key '%s'.\n"
          "\n\nmanifest:\n\ntunefile: 'T.tun'\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(reportOf(c.record), c.report) << c.record.path;
+    for (const Case& c : cases) EXPECT_EQ(ZT_Test::verifyReportText(c.record), c.report) << c.record.path;
 }
 
 TEST(VerifyReport, TheLogLiesBesideThePath) {
@@ -107,9 +97,9 @@ TEST(VerifyContext, FinalizeWritesEachLogAndOpensTheFailedOnes) {
     ASSERT_TRUE(ZT_Test::waitUntil([&] { return context->poll(); }));
 
     EXPECT_EQ(ZT_Test::readFile(dir.path() / "Good.vorn-soundset-log.txt"),
-              reportOf(context->records[0]));
+              ZT_Test::verifyReportText(context->records[0]));
     EXPECT_EQ(ZT_Test::readFile(dir.path() / "Bad Set.vorn-soundset-log.txt"),
-              reportOf(context->records[1]));
+              ZT_Test::verifyReportText(context->records[1]));
     const std::string badLog = (dir.path() / "Bad Set.vorn-soundset-log.txt").string();
     EXPECT_TRUE(ZT_Test::waitUntil([&] { return !opener.calls().empty(); }));
     EXPECT_EQ(opener.calls(), std::vector<std::string>{"1|" + badLog});
@@ -136,7 +126,7 @@ TEST(VerifyContext, ALogThatCannotBeWrittenGoesToStandardError) {
     testing::internal::CaptureStderr();
     context.finalize();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(reportOf(context.records[0])), std::string::npos) << err;
+    EXPECT_NE(err.find(ZT_Test::verifyReportText(context.records[0])), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
     EXPECT_TRUE(opener.calls().empty()) << "nothing to open";
 }

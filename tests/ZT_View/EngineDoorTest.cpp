@@ -199,7 +199,9 @@ TEST(EngineDoor, AValueFromTheAudioThreadAllocatesNothing) {
     });
     audio.join();
     EXPECT_EQ(news, 0);
-    if (counted) EXPECT_EQ(mallocs, 0);
+    if (counted) {
+        EXPECT_EQ(mallocs, 0);
+    }
     e.vm->timerUpdate();
     EXPECT_FLOAT_EQ(e.controls[0]->getValue(0), p->minValue + 9.0f);
 }

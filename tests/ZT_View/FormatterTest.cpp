@@ -203,7 +203,9 @@ TEST(Formatters, TheValueCurveTable) {
         for (int32_t direction : {0, 1}) {
             const float y = c->mapValueCurve(0, direction, row.in);
             EXPECT_FALSE(std::isnan(y)) << row.why;
-            if (direction == 0) EXPECT_FLOAT_EQ(y, row.out) << row.why;
+            if (direction == 0) {
+                EXPECT_FLOAT_EQ(y, row.out) << row.why;
+            }
         }
         c->getPort(0)->parameter = nullptr;
     }

@@ -8,9 +8,12 @@
 #   gtk_dnd_peer.py target X Y W H           takes a drop of text/uri-list
 #
 # Prints "READY" once the window is on the screen, and then what happened:
-# the source "END" when its drag is over ("DELETE" first when the target
-# moved the files), the target "DROP <action> <uri>..." for a drop. Ends
-# after that, or after 15 s.
+# the source "BEGIN" when its drag has started and "END" when it is over
+# ("DELETE" first when the target moved the files), the target "MOTION <n>"
+# for the n-th position it was told of and "DROP <action> <uri>..." for a
+# drop. Ends after that, or after 15 s. Tests wait on these lines between
+# pointer steps rather than on fixed pauses: a loaded machine can take
+# longer than any pause to pass a message between the two windows.
 import sys
 
 import gi
@@ -51,6 +54,10 @@ if mode == "source":
         say("END")
         GLib.timeout_add(100, Gtk.main_quit)
 
+    def on_begin(widget, context):
+        say("BEGIN")
+
+    area.connect("drag-begin", on_begin)
     area.connect("drag-data-get", on_get)
     area.connect("drag-data-delete", on_delete)
     area.connect("drag-end", on_end)
@@ -65,6 +72,14 @@ else:
         say("DROP " + names.get(action, str(int(action))) + " " + " ".join(data.get_uris()))
         GLib.timeout_add(100, Gtk.main_quit)
 
+    motions = [0]
+
+    def on_motion(widget, context, px, py, time):
+        motions[0] += 1
+        say("MOTION %d" % motions[0])
+        return False  # the default handling answers the source
+
+    area.connect("drag-motion", on_motion)
     area.connect("drag-data-received", on_received)
 
 

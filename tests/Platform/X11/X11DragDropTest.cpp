@@ -85,12 +85,19 @@ TEST(X11DragDrop, TwoFilesFromGtkAreDroppedOnTheWindow) {
     ZT_Test::BackgroundTool peer(ZT_Test::gtkPeerCommand({"source", "20", "100", "150", "150", one, two}));
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(pumpUntil(*window, [&] { return peer.hasLine("READY"); }, 15.0)) << peer.output();
+    // Each step waits for the other side to have seen the last one: GTK
+    // starts its drag, the window hears a position, then one more (so GTK
+    // has read the window's answer to the first) before the release.
     x11DndRunPointer(*window,
                      {"mousemove", "90", "170", "mousedown", "1", "sleep", "0.1", "mousemove",
-                      "110", "180", "sleep", "0.1", "mousemove", "300", "200", "sleep", "0.1",
-                      "mousemove", "480", "200", "sleep", "0.3", "mousemove", "490", "210",
-                      "sleep", "0.3", "mouseup", "1"},
-                     [&] { return target.ended > 0; });
+                      "110", "180"},
+                     [&] { return peer.hasLine("BEGIN"); });
+    x11DndRunPointer(*window, {"mousemove", "300", "200"}, [] { return true; });
+    x11DndRunPointer(*window, {"mousemove", "480", "200"}, [&] { return target.moved > 0; });
+    const int movedBefore = target.moved;
+    x11DndRunPointer(*window, {"mousemove", "490", "210"},
+                     [&] { return target.moved > movedBefore; });
+    x11DndRunPointer(*window, {"mouseup", "1"}, [&] { return target.ended > 0; });
     EXPECT_EQ(target.entered, 1);
     EXPECT_EQ(target.paths, (std::vector<std::string>{one, two}));
     EXPECT_NE(target.allowed & ZT_Platform::kDragCopy, 0);
@@ -132,11 +139,16 @@ TEST(X11DragDrop, AFileDraggedOutReachesGtkAsAUriListAndMoveIsNotOffered) {
     ZT_Test::BackgroundTool peer(ZT_Test::gtkPeerCommand({"target", "400", "100", "150", "150"}));
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(pumpUntil(*window, [&] { return peer.hasLine("READY"); }, 15.0)) << peer.output();
+    // Each step waits for the other side: the drag has started over its
+    // own window, GTK heard a position, then a second one (by then the
+    // window has GTK's answer to the first) before the release.
     x11DndRunPointer(*window,
                      {"mousemove", "100", "200", "mousedown", "1", "sleep", "0.2", "mousemove",
-                      "150", "200", "sleep", "0.1", "mousemove", "470", "170", "sleep", "0.3",
-                      "mousemove", "480", "180", "sleep", "0.3", "mouseup", "1"},
-                     [&] { return source.endedAction >= 0; });
+                      "150", "200"},
+                     [&] { return source.internalMoves > 0; });
+    x11DndRunPointer(*window, {"mousemove", "470", "170"}, [&] { return peer.hasLine("MOTION 1"); });
+    x11DndRunPointer(*window, {"mousemove", "480", "180"}, [&] { return peer.hasLine("MOTION 2"); });
+    x11DndRunPointer(*window, {"mouseup", "1"}, [&] { return source.endedAction >= 0; });
     ASSERT_TRUE(starter.started);
     ZT_X11Rig::RawDisplay raw;
     EXPECT_EQ(starter.actions, (std::vector<long>{static_cast<long>(raw.atom("XdndActionCopy"))}));

@@ -29,6 +29,7 @@ public:
     using TestControl::TestControl;
     void prepareDrop(ZT_DragDrop::Session&) override { ++prepared; }
     ZT_DragDrop::Info getDropInfo(ZT_DragDrop::Session& s) override {
+        ++positions;
         ZT_DragDrop::Info info;
         info.mMessage = "Copy";
         info.mOperation = ZT_Clipboard::kOperationCopy;
@@ -47,7 +48,7 @@ public:
         return true;
     }
     std::vector<std::string> paths;
-    int32_t prepared = 0, exited = 0, drops = 0, affected = 0, operation = 0, allowed = 0;
+    int32_t prepared = 0, exited = 0, drops = 0, affected = 0, operation = 0, allowed = 0, positions = 0;
 };
 
 // A control that starts a drag of one file when pressed.
@@ -103,10 +104,16 @@ TEST(X11EditorDrag, TwoFilesFromGtkReachTheReceiverUnderThePointer) {
     ZT_Test::BackgroundTool peer(ZT_Test::gtkPeerCommand({"source", "600", "100", "150", "150", one, two}));
     ASSERT_TRUE(peer.started());
     e.rig.run(15.0, [&] { return peer.hasLine("READY"); });
+    // Each step waits for the other side to have seen the last one (no
+    // fixed pauses: under load they are too short).
     e.pointer({"mousemove", "670", "170", "mousedown", "1", "sleep", "0.1", "mousemove", "650",
-               "170", "sleep", "0.1", "mousemove", "300", "100", "sleep", "0.1", "mousemove", "100",
-               "100", "sleep", "0.3", "mousemove", "90", "110", "sleep", "0.3", "mouseup", "1"},
-              [&] { return e.receiver->drops > 0; });
+               "170"},
+              [&] { return peer.hasLine("BEGIN"); });
+    e.pointer({"mousemove", "300", "100"}, {});
+    e.pointer({"mousemove", "100", "100"}, [&] { return e.receiver->positions > 0; });
+    const int32_t seen = e.receiver->positions;
+    e.pointer({"mousemove", "90", "110"}, [&] { return e.receiver->positions > seen; });
+    e.pointer({"mouseup", "1"}, [&] { return e.receiver->drops > 0; });
     EXPECT_EQ(e.receiver->drops, 1);
     EXPECT_EQ(e.receiver->paths, (std::vector<std::string>{one, two}));
     EXPECT_EQ(e.receiver->affected, 2);
@@ -130,9 +137,11 @@ TEST(X11EditorDrag, AFileDraggedOutReachesGtkAsACopy) {
     e.rig.run(15.0, [&] { return peer.hasLine("READY"); });
     std::string line;
     e.pointer({"mousemove", "300", "100", "mousedown", "1", "sleep", "0.3", "mousemove", "320",
-               "110", "sleep", "0.1", "mousemove", "660", "170", "sleep", "0.3", "mousemove", "670",
-               "180", "sleep", "0.3", "mouseup", "1"},
-              [&] { return peer.hasLine("DROP", &line); });
+               "110"},
+              [&] { return e.source->fills > 0; });
+    e.pointer({"mousemove", "660", "170"}, [&] { return peer.hasLine("MOTION 1"); });
+    e.pointer({"mousemove", "670", "180"}, [&] { return peer.hasLine("MOTION 2"); });
+    e.pointer({"mouseup", "1"}, [&] { return peer.hasLine("DROP", &line); });
     EXPECT_EQ(e.source->fills, 1);
     EXPECT_EQ(line, "DROP copy " + ZT_Platform::fileUriForPath(e.source->file));
     EXPECT_EQ(e.source->moves, 0);  // a copy takes nothing away

@@ -1,0 +1,80 @@
+// What the unpack and pack jobs share: the end of a job, the overwrite
+// question, and putting a finished result in place.
+//
+// Neither job writes at its destination until its result is complete. The
+// result is made inside a hidden work folder beside the destination (same
+// file system, created by mkdtemp, so no other writer shares its name), and
+// only then moved in with a rename that never replaces anything. When the
+// user chose "Replace", the old destination goes to the trash at that
+// moment, not before: a package that turns out damaged half way, a full
+// disk or a crash leaves the old folder or package as it was, and at worst
+// a hidden ".<name>.<job>-XXXXXX" folder beside it.
+//
+// Thread contract: everything here runs on the job thread, except the
+// question's body, which the context's poll runs on the main thread.
+#pragma once
+
+#include "ZT_Files/Archive/ZT_ArchiveProgress.h"
+#include "ZT_Files/Archive/ZT_ArchiveThreadContext.h"
+
+#include <boost/filesystem/path.hpp>
+#include <string>
+
+namespace ZT_FileArchive::detail {
+
+// The context's `answer` as the unpack and pack jobs use it.
+enum PackAnswer : int { kPackSkip = 1, kPackReplace = 3, kPackAsk = 4 };
+
+// Ends a job exactly once, on every way out: the progress is finished, then
+// the context's state becomes 3, after which the job touches neither.
+struct PackJobEnd {
+    Progress& progress;
+    ThreadContext& context;
+    ~PackJobEnd() {
+        progress.finish();
+        context.setFinished();
+    }
+};
+
+// Asks the user, on the main thread, what to do about `existing`: stores
+// 3 for "Replace", 1 for anything else (a cancelled question skips too).
+void askOverwrite(PackThreadContext& context, const boost::filesystem::path& existing);
+
+// The job's answer about `existing`, asking first when the answer is still
+// "ask". True: replace it; false: skip the item.
+bool replaceExisting(PackThreadContext& context, const boost::filesystem::path& existing);
+
+// Something is at `path` (a dangling link counts: nothing is ever put in
+// place of it without the user's word).
+bool somethingAtPath(const boost::filesystem::path& path);
+
+// `path` with one trailing "/" removed ("/" stays).
+boost::filesystem::path withoutTrailingSeparator(const boost::filesystem::path& path);
+
+// A hidden folder beside `destination` ("." + its name + "." + `job` +
+// "-XXXXXX"), removed with everything in it when the object goes.
+class WorkFolderBeside {
+public:
+    WorkFolderBeside(const boost::filesystem::path& destination, const std::string& job);
+    ~WorkFolderBeside();
+    WorkFolderBeside(const WorkFolderBeside&) = delete;
+    WorkFolderBeside& operator=(const WorkFolderBeside&) = delete;
+
+    // Empty when the folder could not be made (see error()).
+    const boost::filesystem::path& path() const { return m_path; }
+    const std::string& error() const { return m_error; }
+
+private:
+    boost::filesystem::path m_path;
+    std::string m_error;
+};
+
+// Moves the finished `result` to `destination`. With `replace`, whatever is
+// at `destination` goes to the trash first; a failed trash move keeps it
+// and fails. The rename never replaces: something that appeared at
+// `destination` in the meantime is kept and the move fails. Empty on
+// success, else the reason.
+std::string moveResultInPlace(const boost::filesystem::path& result,
+                              const boost::filesystem::path& destination, bool replace);
+
+}  // namespace ZT_FileArchive::detail

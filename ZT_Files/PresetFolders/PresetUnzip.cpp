@@ -1,0 +1,253 @@
+#include "ZT_Files/PresetFolders/PresetUnzip.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fmt/format.h>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "Platform/ZT_RenameNoReplace.h"
+#include "ZT_Files/Presets/ZT_FileTypes.h"
+#include "ZT_Files/ZT_Alerts.h"
+#include "ZT_Files/ZT_FileUtilities.h"
+#include "ZentrixFrame/ZT_Log.h"
+
+namespace fs = boost::filesystem;
+using namespace ZT_FileArchive;
+
+namespace PresetFileFolder_detail {
+
+namespace {
+
+void unzipLog(const std::string& text) {
+    ZT_STD::printv("%s", text.c_str());
+}
+
+void refuse(const std::string& text) {
+    unzipLog(fmt::format("ERROR: unpack refused - {}", text));
+    showAlertOK("Import Error", text);
+}
+
+bool occupied(const fs::path& p) {
+    boost::system::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec)) || (ec && ec != boost::system::errc::no_such_file_or_directory);
+}
+
+// The staging folder and what is already placed in it. Removed at the end,
+// whatever is left in it.
+struct Staging {
+    fs::path path;
+    ~Staging() {
+        if (path.empty()) return;
+        boost::system::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// `name`, else the first generator(n) from 2 on that neither the target
+// folder nor the staging folder holds; none after 9999.
+std::optional<std::string> freeName(const fs::path& targetDir, const fs::path& staging,
+                                    const std::string& name,
+                                    const std::function<std::string(int)>& generator) {
+    const auto free = [&](const std::string& candidate) {
+        return !occupied(targetDir / candidate) && !occupied(staging / candidate);
+    };
+    if (free(name)) return name;
+    for (int n = 2; n <= 9999; ++n) {
+        std::string candidate = generator(n);
+        if (free(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::string directoryName(const std::string& name, int n) {
+    return fmt::format("{} {}", name, n);
+}
+
+std::string fileName(const std::string& name, int n) {
+    const fs::path p(name);
+    return fmt::format("{} {}{}", p.stem().string(), n, p.extension().string());
+}
+
+}  // namespace
+
+void unzip(const std::string& archivePath, const std::string& targetDirText,
+           std::vector<std::string>& out, const UnzipCheckInfo& check,
+           const PackageLimits& limits, const FreeSpaceQuery& freeSpace) {
+    const Type type = getArchiveType(archivePath);
+    std::unique_ptr<Reader> reader =
+        (type == ZipPackage || type == SoundsetPackage || type == LocalePackage || type == FolderPackage)
+            ? createReader(type)
+            : nullptr;
+    if (!reader) {
+        unzipLog(fmt::format("ERROR: unpack failed, source path '{}' has no reader.", archivePath));
+        return;
+    }
+    if (!reader->load(archivePath, 0, {})) {
+        unzipLog(fmt::format("ERROR: unpack failed, source path '{}' could not be loaded.", archivePath));
+        return;
+    }
+    const fs::path targetDir(targetDirText);
+
+    // The package as a whole: where its entries lead, its size, the room.
+    if (const std::string refusal = checkPackage(*reader, targetDir, limits, freeSpace); !refusal.empty()) {
+        refuse(fmt::format("The ZIP archive '{}' can't be unpacked: {}",
+                           fs::path(archivePath).filename().string(), refusal));
+        return;
+    }
+
+    // Check pass: every preset read and judged before anything is written.
+    std::set<std::string> presetDirs, unknownFiles, accepted;
+    for (const Entry& entry : reader->getEntries()) {
+        if (entry.isFolder || entry.isLink) continue;
+        const fs::path first = splitFirstPathComponent(entry.path).first;
+        if (isIgnoredEntry(entry.path) || isIgnoredEntry(first)) continue;
+        std::optional<Buffer> data = reader->loadEntry(entry.path);
+        if (!data) {
+            // A member that cannot be read (damaged, or its bytes differ from
+            // what the archive declares) leaves the whole archive unread.
+            refuse(fmt::format("'{}' inside of the ZIP archive can't be read.", entry.path));
+            return;
+        }
+        const std::string_view bytes =
+            *data ? std::string_view(reinterpret_cast<const char*>((*data)->data()), (*data)->size())
+                  : std::string_view();
+        const ZT_Parser::ScanFileResult scan =
+            ZT_Parser::scanFileType(entry.path, bytes, check.product, check.module, false, true);
+        switch (scan.code) {
+            case ZT_Parser::kAccepted: {
+                accepted.insert(entry.path);
+                for (fs::path up = fs::path(entry.path).parent_path(); !up.empty(); up = up.parent_path())
+                    presetDirs.insert(up.string());
+                break;
+            }
+            case ZT_Parser::kOtherProduct:
+                showAlertOK("Import Error",
+                            "Presets inside of the ZIP archive are designed for a different product.");
+                return;
+            case ZT_Parser::kOtherModule:
+                showAlertOK("Import Error",
+                            "Presets inside of the ZIP archive are designed for a different module.");
+                return;
+            default:
+                unknownFiles.insert(entry.path);
+                break;
+        }
+    }
+    if (accepted.empty()) {
+        showAlertOK("Import Error", "Nothing to install.");
+        return;
+    }
+
+    // Write pass, into a hidden folder beside what the folder holds.
+    std::string pattern = (targetDir / ".unpacking-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        refuse(fmt::format("Could not write into '{}': {}", targetDir.string(), std::strerror(errno)));
+        return;
+    }
+    Staging staging{pattern};
+    std::map<std::string, std::string> dirNames;  // first element -> its name in the folder
+    std::vector<std::string> topLevel;            // names in the staging folder, in order written
+    std::string failure;
+
+    // The name of the top-level folder `first` in the folder, made on first
+    // use; none when no free name is left.
+    const auto nameOfFolder = [&](const std::string& first, const std::string& entryPath)
+        -> std::optional<std::string> {
+        if (auto it = dirNames.find(first); it != dirNames.end()) return it->second;
+        const std::optional<std::string> name =
+            freeName(targetDir, staging.path, first, [&](int n) { return directoryName(first, n); });
+        if (!name) {
+            unzipLog(fmt::format("ERROR: failed to makeUniquePath for {}", entryPath));
+            return std::nullopt;
+        }
+        fs::create_directory(staging.path / *name);
+        dirNames[first] = *name;
+        topLevel.push_back(*name);
+        return name;
+    };
+
+    for (const Entry& entry : reader->getEntries()) {
+        if (!failure.empty()) break;
+        try {
+            const auto [firstPath, restPath] = splitFirstPathComponent(entry.path);
+            const std::string first = firstPath.string(), rest = restPath.string();
+            if (isIgnoredEntry(firstPath)) continue;
+            if (isIgnoredEntry(entry.path)) {
+                unzipLog(fmt::format("Skipping {}", entry.path));
+                continue;
+            }
+            if (entry.isFolder) {
+                if (!presetDirs.count(entry.path)) continue;
+                const std::optional<std::string> name = nameOfFolder(first, entry.path);
+                if (!name) continue;
+                if (rest.empty()) continue;
+                const std::optional<fs::path> place = confinedTarget(staging.path, *name + "/" + rest);
+                boost::system::error_code ec;
+                if (place) fs::create_directories(*place, ec);
+                if (!place || ec) {
+                    failure = fmt::format("could not create directory {}:{}.", archivePath, entry.path);
+                }
+                continue;
+            }
+            if (!accepted.count(entry.path)) continue;  // unknown kind
+            std::optional<fs::path> place;
+            if (rest.empty()) {
+                const std::optional<std::string> name = freeName(
+                    targetDir, staging.path, first, [&](int n) { return fileName(first, n); });
+                if (!name) {
+                    unzipLog(fmt::format("ERROR: failed to makeUniquePath for {}", entry.path));
+                    continue;
+                }
+                place = confinedTarget(staging.path, *name);
+                if (place) topLevel.push_back(*name);
+            } else {
+                const std::optional<std::string> name = nameOfFolder(first, entry.path);
+                if (!name) continue;
+                place = confinedTarget(staging.path, *name + "/" + rest);
+                // Archives without entries for their folders: the folders
+                // their files' paths name.
+                if (place) fs::create_directories(place->parent_path());
+            }
+            if (!place || !reader->extractEntry(entry.path, *place)) {
+                failure = fmt::format("could not copy file {}:{} to {} - {}.", archivePath, entry.path,
+                                      place ? place->string() : std::string("?"), reader->lastError());
+            }
+        } catch (const std::exception& e) {
+            failure = fmt::format("could not create directory {} - {}.", entry.path, e.what());
+        }
+    }
+    if (!failure.empty()) {
+        unzipLog("ERROR: " + failure);
+        showAlertOK("Import Error", "The ZIP archive could not be unpacked; nothing was written (" + failure + ")");
+        return;
+    }
+
+    // Move in: every top-level folder and file by a rename that replaces
+    // nothing; a name taken since it was chosen gets the next free one.
+    for (const std::string& name : topLevel) {
+        const fs::path from = staging.path / name;
+        const bool isFolder = fs::is_directory(fs::symlink_status(from));
+        std::string placed = name;
+        int error = ZT_Platform::renameNoReplace(from.c_str(), (targetDir / placed).c_str());
+        if (error == EEXIST) {
+            const std::optional<std::string> other = freeName(
+                targetDir, staging.path, name,
+                [&](int n) { return isFolder ? directoryName(name, n) : fileName(name, n); });
+            error = other ? ZT_Platform::renameNoReplace(from.c_str(), (targetDir / *other).c_str()) : EEXIST;
+            if (other) placed = *other;
+        }
+        if (error != 0) {
+            unzipLog(fmt::format("ERROR: could not move {} to {} - {}", from.string(),
+                                 (targetDir / placed).string(), std::strerror(error)));
+            continue;
+        }
+        out.push_back((targetDir / placed).string());
+    }
+}
+
+}  // namespace PresetFileFolder_detail
