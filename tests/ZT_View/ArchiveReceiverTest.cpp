@@ -80,10 +80,11 @@ public:
         asked.push_back(message);
         details.push_back(informative + " | style " + std::to_string(style));
         if (insideAlert) insideAlert();
-        return "OK";
+        return answer;
     }
     std::vector<std::string> asked, details;
     std::function<void()> insideAlert;
+    std::string answer = "OK";
 };
 
 // The editor with an open panel that answers from the test.
@@ -497,4 +498,49 @@ TEST(ArchiveReceiver, TheOpenPanelInstallsOneCompatiblePackage) {
     EXPECT_TRUE(e.alerts->asked.empty());
     EXPECT_TRUE(e.database().findPresetID((e.userPresets() / "Dawn" / "Rise.vpt").string()));
     EXPECT_EQ(e.list().selectedFolderPath, "/User/Dawn");
+}
+
+// Shift drops: a package is unpacked beside itself, asking before it
+// replaces the folder there (a tick from inside that question does not ask
+// again), and a soundset folder that passes the verify is packed beside
+// itself with its verify log.
+TEST(ArchiveReceiver, ShiftDropsUnpackPackagesAndPackVerifiedFolders) {
+    ZT_REQUIRE_PROGRAM("python3");
+    ReceiverEditorARV e;
+    e.open();
+    ASSERT_TRUE(e.ready());
+    const fs::path package =
+        packageARV(e.home(), "Night", {{"Presets/Pulsemire/Night/Deep.vpt", "deep"}});
+    ZT_Test::writeFile(e.home() / "Night" / "old.txt", "old");
+
+    ZT_DragDrop::Session unpacking = e.drag({package.string()}, ZT_ArchiveReceiver::kShiftKey);
+    e.vm->createArchiveReceiver(unpacking);
+    e.vm->dragUpdated(unpacking);
+    EXPECT_EQ(unpacking.mInfo.mMessage, "unpack '%1'");
+    ASSERT_TRUE(e.vm->performDrop(unpacking));
+    ZT_ArchiveReceiver* receiver = e.vm->archiveReceiver();
+    e.alerts->answer = "Replace";
+    e.alerts->insideAlert = [&] { receiver->tick(); };
+    ASSERT_TRUE(e.jobsDone());
+    EXPECT_EQ(e.alerts->asked, std::vector<std::string>{"'" + (e.home() / "Night").string() +
+                                                        "' already exist in the location."});
+    EXPECT_EQ(ZT_Test::readFile(e.home() / "Night/Presets/Pulsemire/Night/Deep.vpt"), "deep");
+    EXPECT_FALSE(fs::exists(e.home() / "Night" / "old.txt"));
+
+    const fs::path source = e.home() / "Good";
+    ZT_Test::writeSoundsetFolder(
+        source, {{"config.json",
+                  configARV("Good Set",
+                            R"(, "min_product_version": "1.0.0", "author": "A", "revision": 1)")},
+                 {"Tunefiles/Just.tun", "just"}});
+    ZT_DragDrop::Session packing = e.drag({source.string()}, ZT_ArchiveReceiver::kShiftKey);
+    e.vm->createArchiveReceiver(packing);
+    e.vm->dragUpdated(packing);
+    EXPECT_EQ(packing.mInfo.mMessage, "pack '%1'");
+    ASSERT_TRUE(e.vm->performDrop(packing));
+    ASSERT_TRUE(e.jobsDone());
+    EXPECT_TRUE(fs::is_regular_file(e.home() / "Good.vorn-soundset"));
+    EXPECT_NE(ZT_Test::readFile(e.home() / "Good.vorn-soundset-log.txt").find("passed"),
+              std::string::npos);
+    EXPECT_EQ(e.probe->progress.size(), 2u);
 }
