@@ -10,6 +10,7 @@
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
+#include "ZT_View/ZT_ArchiveReceiver.h"
 #include "ZT_View/ZT_ImageLoader.h"
 #include "ZT_View/ZT_PreferencesView.h"
 #include "ZT_View/ZT_ViewControl.h"
@@ -420,6 +421,9 @@ void ZT_ViewMan::beforeDelete() {
     m_deleting = true;
 
     stopImageLoader();
+    // Soundset jobs end on their own; their receivers go while the preset
+    // lists they hold a database of still exist.
+    releaseArchiveReceivers();
     // The door's preset lists were made for this editor: they leave its
     // timer and preferences while both still exist.
     if (m_viewInterface != nullptr) m_viewInterface->clearModulePresetLists();

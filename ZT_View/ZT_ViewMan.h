@@ -43,9 +43,11 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class ZT_ArchiveReceiver;
 class ZT_Colour;
 class ZT_Context;
 class ZT_Graphic;
@@ -82,6 +84,7 @@ class ZT_View_PresetEditor;
 class ZT_PresetEditor;
 class ZT_Tree;
 class ZT_NamedValueList;
+struct ZT_OpenPanelRequest;
 struct ZT_PreferenceDescriptor;
 struct ZT_ScriptLine;
 struct ZT_ViewInstanceRecord;
@@ -697,6 +700,35 @@ public:
     // emptied, the affected items counted.
     virtual ZT_DragDrop::Session& dragExited(ZT_DragDrop::Session& session);
     ZT_ViewControl* getDropControl() const { return m_dropControl; }
+
+    // --- Soundset drops (ZT_ViewManArchive.cpp; the receiver:
+    //     ZT_ArchiveReceiver.h) ---
+    // Called on every drag session from outside that enters the editor:
+    // makes a new archive receiver (registered as a timer client) when the
+    // items include soundset packages, or when the first item of files and
+    // folders lists no path or only folders holding "config.json"; else
+    // none. It replaces the current receiver and is prepared with the
+    // session; while it exists the drag's feedback and drop go to it rather
+    // than to the control under the pointer. A replaced receiver whose job
+    // still runs is kept (and ticked) until its job has ended.
+    void createArchiveReceiver(ZT_DragDrop::Session& session);
+    // The current receiver (owned), or null.
+    ZT_ArchiveReceiver* archiveReceiver() const { return m_archiveReceiver.get(); }
+    // Makes `receiver` the current one (the open panel's install); the
+    // previous one goes as a new drag's would.
+    void setArchiveReceiver(std::unique_ptr<ZT_ArchiveReceiver> receiver);
+    // True while a receiver of this editor runs a job; otherwise false only
+    // when the view interface's "Presets" list has a database in state 6
+    // (ready).
+    bool isArchiveDropBlocked();
+    // A receiver of this editor (current or kept) runs a job.
+    bool isArchiveJobRunning() const;
+    // Called by a receiver's tick when its job has ended: it leaves the
+    // editor (current or kept) and is deleted once the tick is over.
+    void archiveJobEnded(ZT_ArchiveReceiver* receiver);
+    // The platform's open panel: the chosen path, or none when cancelled.
+    // No panel of its own here: it logs and answers none.
+    virtual std::optional<std::string> runOpenPanel(const ZT_OpenPanelRequest& request);
     // Takes the dialog over, destroying the one held before.
     virtual void setDialog(ZT_Dialog::Delegate* dialog);
     virtual void closeDialog();
@@ -826,6 +858,13 @@ protected:
     ZT_Menu::Menu* m_menu = nullptr;
     // The control a drag is over (it stays after the drag).
     ZT_ViewControl* m_dropControl = nullptr;
+    // The soundset receiver of the last drag (or of the open panel), the
+    // replaced ones whose jobs still run, and the ended ones deleted after
+    // the tick that ended them.
+    std::unique_ptr<ZT_ArchiveReceiver> m_archiveReceiver;
+    std::vector<std::unique_ptr<ZT_ArchiveReceiver>> m_workingArchiveReceivers;
+    std::vector<std::unique_ptr<ZT_ArchiveReceiver>> m_endedArchiveReceivers;
+    void releaseArchiveReceivers();
     ZT_Dialog::Delegate* m_dialog = nullptr;
     char m_highlightedName[32] = {};
     ZT_displayInfo m_displayInfo[2];

@@ -7,6 +7,7 @@
 
 #include "ZT_Files/Presets/ZT_FileTypes.h"
 #include "ZT_Files/ZT_Clipboard.h"
+#include "ZT_View/ZT_ArchiveReceiver.h"
 #include "ZT_View/ZT_ViewControl.h"
 #include "ZT_View/ZT_View_Interface.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -82,6 +83,12 @@ void ZT_ViewMan::addFilesToClipboard(const std::vector<std::string>& paths,
 }
 
 int32_t ZT_ViewMan::dragUpdated(ZT_DragDrop::Session& session) {
+    // A drag from outside that carries soundsets is the archive receiver's
+    // wherever it is over the editor.
+    if (session.mState == 2 && m_archiveReceiver) {
+        session.setInfo(m_archiveReceiver->getDropInfo(session));
+        return session.mInfo.mOperation;
+    }
     auto resetInfo = [&] {
         ZT_DragDrop::Info info;  // "Not Allowed", nothing affected, no operation
         if (!session.mInfo.mMessage.empty()) session.mInfoTextUpdated = true;
@@ -112,12 +119,14 @@ int32_t ZT_ViewMan::dragUpdated(ZT_DragDrop::Session& session) {
 }
 
 bool ZT_ViewMan::performDrop(ZT_DragDrop::Session& session) {
+    if (session.mState == 2 && m_archiveReceiver) return m_archiveReceiver->drop(session);
     auto* receiver =
         dynamic_cast<ZT_DragDrop::Receiver*>(controlAt({session.mPointX, session.mPointY}));
     return receiver != nullptr && receiver->drop(session);
 }
 
 ZT_DragDrop::Session& ZT_ViewMan::dragExited(ZT_DragDrop::Session& session) {
+    if (session.mState == 2 && m_archiveReceiver) m_archiveReceiver->dragExited(session);
     if (auto* receiver = dynamic_cast<ZT_DragDrop::Receiver*>(m_dropControl))
         receiver->dragExited(session);
     if (!session.mInfo.mMessage.empty()) session.mInfoTextUpdated = true;

@@ -32,6 +32,7 @@
 
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/Graphics/ZT_ImageCache.h"
+#include "ZT_View/ZT_ArchiveReceiver.h"
 #include "ZT_View/ZT_ImageLoader.h"
 #include "ZT_View/ZT_ViewControl.h"
 #include "ZT_View/ZT_ViewMessages.h"
@@ -143,6 +144,8 @@ void ZT_ViewMan::timerUpdate() {
     m_inTimerClients = false;
     for (ZT_TimerClient* client : m_timerClientRemovals) removeTimerClient(client);
     m_timerClientRemovals.clear();
+    // Receivers whose jobs ended in this tick go now that no client runs.
+    m_endedArchiveReceivers.clear();
 
     if (m_timerChain != nullptr) runTimerChain();
 

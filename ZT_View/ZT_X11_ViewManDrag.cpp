@@ -36,7 +36,6 @@ ZT_DragDrop::Session* ZT_X11_ViewMan::startDragSession(ZT_Clipboard::Initiator* 
 }
 
 void ZT_X11_ViewMan::receiveDragSession(ZT_DragDrop::Session* session) {
-    // Soundset archives have no receiver of their own here yet: the drop
-    // goes to the control under the pointer.
     m_dragSession = session;
+    if (session != nullptr) createArchiveReceiver(*session);
 }

@@ -300,6 +300,30 @@ public:
     // ---- change propagation (ZT_PresetEvents.cpp)
     bool pollExternalChanges();
 
+    // ---- soundset installs (ZT_PresetInstall.cpp)
+    // An install of this process writes into the preset folders: globals.scan
+    // becomes 2 (other processes see a scan) and the state Scanning, told to
+    // the delegates. The timer leaves that state alone (it would otherwise
+    // take the mark for another process's scan) until endInstall. Main
+    // thread; throws the SQLite error, changing nothing, when the mark cannot
+    // be written.
+    void beginInstall();
+    // Re-registers the files an install wrote, in one transaction under the
+    // database's mutex (job thread, between beginInstall and endInstall): a
+    // replaced file the database knows keeps its preset id and its favourite
+    // marks and gets fresh tags and meta data from the new file; unknown
+    // replaced files are passed over; every new file is inserted.
+    // `percent` hears the share done after each registered file (100 after
+    // the last). Rolled back and rethrown on an SQLite error.
+    void reindexInstalledFiles(const std::vector<std::string>& replaced,
+                               const std::vector<std::string>& added,
+                               const std::function<void(float percent)>& percent);
+    // globals.scan back to 0, the state Ready told to the delegates and the
+    // folder cache rebuilt. Main thread; throws the SQLite error when the
+    // mark cannot be cleared (the state is Ready all the same).
+    void endInstall();
+    bool isInstalling() const;
+
     // ---- edits (ZT_PresetEdits.cpp)
     void setPresetPath(int64_t presetID, const std::string& databaseFolder);
     void renameFolder(const std::string& oldFolder, const std::string& newFolder,

@@ -299,6 +299,9 @@ public:
     std::vector<PresetFileInfo> scanRecords;
     std::atomic<float> scanProgress{0.0f};
     std::atomic<bool> scanRunning{false};  // set before the thread starts
+    // A soundset install of this process holds the database (beginInstall
+    // to endInstall): the timer does not follow globals.scan meanwhile.
+    std::atomic<bool> installRunning{false};
     std::atomic<bool> abortRequested{false};
     std::atomic<ScanOutcome> lastScanOutcome{ScanOutcome::kNone};
     std::mutex abortMutex;  // with abortSignal: the slow scan's pause ends at an abort

@@ -208,7 +208,7 @@ void Database::Impl::deliverPendingNotifications() {
 bool Database::Impl::timerTick() {
     ZT_AssertMainThread();
     deliverPendingNotifications();
-    if (!scanRunning && state != kNotSetUp && state != kSettingUp) {
+    if (!scanRunning && !installRunning && state != kNotSetUp && state != kSettingUp) {
         const int32_t scanState = getScanState();
         if (scanState == kFirstScanPending || scanState == kScanRunning) {
             state = kForeignScan;

@@ -8,6 +8,7 @@
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/View_ButtonAction.h"
+#include "ZT_View/ZT_ArchiveReceiver.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_ValueToStringObject.h"
 #include "ZT_View/ZT_ViewMan.h"
@@ -525,9 +526,7 @@ void ZT_View_Button::helpCommand(int32_t argument, void* data) {
             }
             break;
         case kHelpInstall:
-            // No soundset installer panel in this editor: archives are
-            // installed by dropping them onto it.
-            ZT_STD::printv("Install Soundset: drop the soundset archive onto the editor");
+            installSoundsetFromOpenPanel(m_viewMan);
             break;
         default: break;
     }
