@@ -14,7 +14,9 @@ namespace {
 constexpr size_t kMaxAnswer = 64 * 1024;
 }  // namespace
 
-FileChooser::~FileChooser() { close(); }
+FileChooser::~FileChooser() {
+    close();
+}
 
 std::vector<std::string> FileChooser::commandLine(const Request& request) {
     std::vector<std::string> argv{kProgram, "--file-selection"};

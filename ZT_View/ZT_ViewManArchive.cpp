@@ -115,9 +115,9 @@ void ZT_ViewMan::runOpenPanel(const ZT_OpenPanelRequest& request, OpenPanelDone 
                            ZT_Platform::FileChooser::kProgram);
             std::string clicked;
             runAlert(clicked, "No File Chooser",
-                               "The file chooser needs the program \"zenity\" (Debian package "
-                               "zenity); please install it.",
-                               {"OK"}, ZT_Alert::kCritical);
+                     "The file chooser needs the program \"zenity\" (Debian package "
+                     "zenity); please install it.",
+                     {"OK"}, ZT_Alert::kCritical);
             return;
         }
         case ZT_Platform::FileChooser::Start::Failed:
@@ -127,7 +127,9 @@ void ZT_ViewMan::runOpenPanel(const ZT_OpenPanelRequest& request, OpenPanelDone 
     }
 }
 
-bool ZT_ViewMan::isOpenPanelOpen() const { return m_openPanel && m_openPanel->isOpen(); }
+bool ZT_ViewMan::isOpenPanelOpen() const {
+    return m_openPanel && m_openPanel->isOpen();
+}
 
 void ZT_ViewMan::pollOpenPanel() {
     if (!isOpenPanelOpen()) return;

@@ -167,7 +167,7 @@ inline std::string configARV(const std::string& title, const std::string& extra 
 // A soundset package (python3's zipfile) with the given members besides its
 // configuration.
 inline fs::path packageARV(const fs::path& folder, const std::string& title,
-                    std::vector<ZT_Test::SoundsetMember> members) {
+                           std::vector<ZT_Test::SoundsetMember> members) {
     members.insert(members.begin(), {"config.json", configARV(title)});
     const fs::path out = folder / (title + ".vorn-soundset");
     EXPECT_TRUE(ZT_Test::makeZip(out, ZT_Test::zipSpec(members)));
