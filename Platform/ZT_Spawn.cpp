@@ -162,11 +162,10 @@ std::string findProgram(const std::string& program) {
     size_t start = 0;
     for (;;) {
         const size_t end = dirs.find(':', start);
-        std::string dir =
+        const std::string dir =
             dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
         // An empty entry is the working folder, as for the shell.
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + program;
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
         if (runnable(candidate)) return candidate;
         if (end == std::string::npos) return {};
         start = end + 1;
