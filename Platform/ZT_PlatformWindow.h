@@ -160,6 +160,10 @@ public:
 
     // The server's id (XID) of the window.
     virtual uint64_t nativeId() const = 0;
+    // The top-level window that holds this one (the host's, for an embedded
+    // editor: the window manager's client window), for dialogs of other
+    // programs to be kept above it.
+    virtual uint64_t topLevelId() const = 0;
     virtual void setListener(WindowListener* listener) = 0;
     // Child windows are made unmapped and announce that in their XEmbed
     // information; top-level windows too. The owner (the embedder, a tool)

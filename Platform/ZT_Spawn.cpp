@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,9 +94,8 @@ struct SpawnSetup {
 
 }  // namespace
 
-int runAndCapture(const std::vector<std::string>& argv, double timeoutSeconds,
-                  std::string& output) {
-    output.clear();
+int spawnWithOutputPipe(const std::vector<std::string>& argv, int& outputFd) {
+    outputFd = -1;
     if (argv.empty() || argv[0].empty()) return -1;
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
@@ -107,6 +108,17 @@ int runAndCapture(const std::vector<std::string>& argv, double timeoutSeconds,
         ::close(pipeEnds[0]);
         return -1;
     }
+    ::fcntl(pipeEnds[0], F_SETFL, ::fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
+    outputFd = pipeEnds[0];
+    return pid;
+}
+
+int runAndCapture(const std::vector<std::string>& argv, double timeoutSeconds,
+                  std::string& output) {
+    output.clear();
+    int outputFd = -1;
+    const pid_t pid = spawnWithOutputPipe(argv, outputFd);
+    if (pid < 0) return -1;
     const auto deadline =
         std::chrono::steady_clock::now() +
         std::chrono::milliseconds(int64_t(std::max(0.0, timeoutSeconds) * 1000.0));
@@ -119,22 +131,45 @@ int runAndCapture(const std::vector<std::string>& argv, double timeoutSeconds,
             timedOut = true;
             break;
         }
-        pollfd p{pipeEnds[0], POLLIN, 0};
+        pollfd p{outputFd, POLLIN, 0};
         const int ready = ::poll(&p, 1, int(std::min<int64_t>(left.count(), 1000)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;
-        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = ::read(outputFd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;  // the child closed its end
         if (output.size() < kMaxCapture) output.append(buffer, size_t(n));
     }
-    ::close(pipeEnds[0]);
+    ::close(outputFd);
     if (timedOut) ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (timedOut || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+std::string findProgram(const std::string& program) {
+    if (program.empty()) return {};
+    auto runnable = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               ::access(path.c_str(), X_OK) == 0;
+    };
+    if (program.find('/') != std::string::npos) return runnable(program) ? program : std::string();
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    for (;;) {
+        const size_t end = dirs.find(':', start);
+        const std::string dir =
+            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // An empty entry is the working folder, as for the shell.
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        if (runnable(candidate)) return candidate;
+        if (end == std::string::npos) return {};
+        start = end + 1;
+    }
 }
 
 int reapSpawnedChildren() {

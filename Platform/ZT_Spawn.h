@@ -28,4 +28,15 @@ int reapSpawnedChildren();
 // killed). Waits: not on the audio thread.
 int runAndCapture(const std::vector<std::string>& argv, double timeoutSeconds, std::string& output);
 
+// Starts a program whose standard output goes into a pipe (standard error
+// to /dev/null) and returns at once: its pid, or -1 when it could not be
+// started. `outputFd` gets the pipe's reading end (close-on-exec,
+// non-blocking). The caller reaps the child (waitpid on that pid) and
+// closes the descriptor; the shared reaper above never sees this child.
+int spawnWithOutputPipe(const std::vector<std::string>& argv, int& outputFd);
+
+// The full path of `program` as PATH finds it (an executable regular
+// file), or "" when it is not there. A name with a slash is taken as it is.
+std::string findProgram(const std::string& program);
+
 }  // namespace ZT_Platform

@@ -128,6 +128,7 @@ public:
 
     // --- Window ---
     uint64_t nativeId() const override { return m_id; }
+    uint64_t topLevelId() const override { return topLevelAncestor(true); }
     void setListener(WindowListener* listener) override { m_listener = listener; }
     void map() override;
     void unmap() override;

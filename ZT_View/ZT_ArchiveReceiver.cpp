@@ -454,17 +454,12 @@ void ZT_ArchiveReceiver::releaseInstallDatabase() {
 
 // ---------------------------------------------------------------- open panel
 
-void installSoundsetFromOpenPanel(ZT_ViewMan* viewManager) {
+namespace {
+
+// The install of the package the open panel answered (main thread, a timer
+// tick's call).
+void installChosenSoundset(ZT_ViewMan* viewManager, const std::optional<std::string>& chosen) {
     ZT_AssertMainThread();
-    if (viewManager == nullptr) return;
-    const ZT_OptionalPath downloads =
-        SFindDirectory(ZT_FolderType::Downloads, ZT_FolderDomain::Local, {}, {}, {},
-                       ZT_FolderCreateMode::CreateIfMissing);
-    ZT_OpenPanelRequest request;
-    request.message = "Select vorn Soundset";
-    request.types = {"vorn-soundset"};
-    if (downloads) request.directory = downloads->string();
-    const std::optional<std::string> chosen = viewManager->runOpenPanel(request);
     if (!chosen || chosen->empty()) return;
     const std::string stem = fs::path(*chosen).stem().string();
     // An install needs the "Presets" database ready (it holds it in the
@@ -495,4 +490,23 @@ void installSoundsetFromOpenPanel(ZT_ViewMan* viewManager) {
     } catch (const std::exception& e) {
         logf("ERROR: could not start the soundset job - {}", e.what());
     }
+}
+
+}  // namespace
+
+void installSoundsetFromOpenPanel(ZT_ViewMan* viewManager) {
+    ZT_AssertMainThread();
+    if (viewManager == nullptr) return;
+    const ZT_OptionalPath downloads =
+        SFindDirectory(ZT_FolderType::Downloads, ZT_FolderDomain::Local, {}, {}, {},
+                       ZT_FolderCreateMode::CreateIfMissing);
+    ZT_OpenPanelRequest request;
+    request.message = "Select vorn Soundset";
+    request.types = {"vorn-soundset"};
+    if (downloads) request.directory = downloads->string();
+    // The panel answers later, from the editor's tick; the editor owns the
+    // panel, so the answer never outlives it.
+    viewManager->runOpenPanel(request, [viewManager](std::optional<std::string> chosen) {
+        installChosenSoundset(viewManager, chosen);
+    });
 }

@@ -145,7 +145,8 @@ struct ZT_OpenPanelRequest {
     bool multiple = false;
 };
 
-// Lets the user pick one soundset package and installs it: an incompatible
+// Lets the user pick one soundset package and installs it (the panel never
+// waits: the install follows from a later tick of the editor): an incompatible
 // package gets the critical alert "Could not Install"; while the "Presets"
 // database is busy (a scan, another job) the install is refused the same way.
 void installSoundsetFromOpenPanel(ZT_ViewMan* viewManager);

@@ -27,6 +27,7 @@
 #include "ZentrixFrame/ZT_Strings.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "Platform/ZT_FileChooser.h"
 #include "Platform/ZT_HostTime.h"
 
 #include <cstring>

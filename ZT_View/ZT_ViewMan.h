@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,9 @@ class ZT_PresetEditor;
 class ZT_Tree;
 class ZT_NamedValueList;
 struct ZT_OpenPanelRequest;
+namespace ZT_Platform {
+class FileChooser;
+}
 struct ZT_PreferenceDescriptor;
 struct ZT_ScriptLine;
 struct ZT_ViewInstanceRecord;
@@ -726,9 +730,19 @@ public:
     // Called by a receiver's tick when its job has ended: it leaves the
     // editor (current or kept) and is deleted once the tick is over.
     void archiveJobEnded(ZT_ArchiveReceiver* receiver);
-    // The platform's open panel: the chosen path, or none when cancelled.
-    // No panel of its own here: it logs and answers none.
-    virtual std::optional<std::string> runOpenPanel(const ZT_OpenPanelRequest& request);
+    // The platform's open panel. It never waits: `done` is called later,
+    // from a timer tick on the main thread, with the chosen path, or none
+    // when the panel was cancelled or failed. Here the desktop's file
+    // chooser (zenity, kept above the editor's top-level window); while one
+    // is open a second request brings nothing new up (logged, `done` is
+    // dropped); without zenity an alert says it is needed and `done` is
+    // dropped. Closing the editor closes an open chooser without an answer.
+    using OpenPanelDone = std::function<void(std::optional<std::string> chosen)>;
+    virtual void runOpenPanel(const ZT_OpenPanelRequest& request, OpenPanelDone done);
+    // The top-level window the open panel is kept above (an X11 window id);
+    // 0: none (a headless editor).
+    virtual uint64_t openPanelParentWindow() const { return 0; }
+    bool isOpenPanelOpen() const;
     // Takes the dialog over, destroying the one held before.
     virtual void setDialog(ZT_Dialog::Delegate* dialog);
     virtual void closeDialog();
@@ -865,6 +879,11 @@ protected:
     std::vector<std::unique_ptr<ZT_ArchiveReceiver>> m_workingArchiveReceivers;
     std::vector<std::unique_ptr<ZT_ArchiveReceiver>> m_endedArchiveReceivers;
     void releaseArchiveReceivers();
+    // The open panel's chooser while one is up (or was), and its answer's
+    // receiver; polled by the frame tick.
+    std::unique_ptr<ZT_Platform::FileChooser> m_openPanel;
+    OpenPanelDone m_openPanelDone;
+    void pollOpenPanel();
     ZT_Dialog::Delegate* m_dialog = nullptr;
     char m_highlightedName[32] = {};
     ZT_displayInfo m_displayInfo[2];

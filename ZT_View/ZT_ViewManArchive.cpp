@@ -6,6 +6,8 @@
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/ZT_Clipboard.h"
+#include "Platform/ZT_FileChooser.h"
+#include "ZT_Files/ZT_Alerts.h"
 #include "ZT_View/ZT_ArchiveReceiver.h"
 #include "ZT_View/ZT_View_Interface.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -80,12 +82,61 @@ void ZT_ViewMan::archiveJobEnded(ZT_ArchiveReceiver* receiver) {
 }
 
 void ZT_ViewMan::releaseArchiveReceivers() {
+    // An open chooser dies with the editor; its answer would reach nothing.
+    if (m_openPanel) m_openPanel->close();
+    m_openPanelDone = nullptr;
     m_archiveReceiver.reset();
     m_workingArchiveReceivers.clear();
     m_endedArchiveReceivers.clear();
 }
 
-std::optional<std::string> ZT_ViewMan::runOpenPanel(const ZT_OpenPanelRequest&) {
-    ZT_STD::printv("no open panel on this platform");
-    return std::nullopt;
+void ZT_ViewMan::runOpenPanel(const ZT_OpenPanelRequest& request, OpenPanelDone done) {
+    ZT_AssertMainThread();
+    if (isOpenPanelOpen()) {
+        ZT_STD::printv("open panel already open");
+        return;
+    }
+    ZT_Platform::FileChooser::Request chooser;
+    chooser.title = request.message;
+    for (const std::string& type : request.types) chooser.patterns.push_back("*." + type);
+    if (!request.types.empty()) chooser.filterName = request.types.front() + " files";
+    chooser.directory = request.directory;
+    chooser.parentWindow = openPanelParentWindow();
+    if (!m_openPanel) m_openPanel = std::make_unique<ZT_Platform::FileChooser>();
+    switch (m_openPanel->start(chooser)) {
+        case ZT_Platform::FileChooser::Start::Started:
+            m_openPanelDone = std::move(done);
+            return;
+        case ZT_Platform::FileChooser::Start::AlreadyOpen:
+            ZT_STD::printv("open panel already open");
+            return;
+        case ZT_Platform::FileChooser::Start::ProgramMissing: {
+            ZT_STD::printv("ERROR: no open panel: the program '%s' is not on PATH",
+                           ZT_Platform::FileChooser::kProgram);
+            std::string clicked;
+            runAlert(clicked, "No File Chooser",
+                     "The file chooser needs the program \"zenity\" (Debian package "
+                     "zenity); please install it.",
+                     {"OK"}, ZT_Alert::kCritical);
+            return;
+        }
+        case ZT_Platform::FileChooser::Start::Failed:
+            ZT_STD::printv("ERROR: could not start the open panel ('%s')",
+                           ZT_Platform::FileChooser::kProgram);
+            return;
+    }
+}
+
+bool ZT_ViewMan::isOpenPanelOpen() const {
+    return m_openPanel && m_openPanel->isOpen();
+}
+
+void ZT_ViewMan::pollOpenPanel() {
+    if (!isOpenPanelOpen()) return;
+    std::optional<std::string> chosen;
+    if (!m_openPanel->poll(chosen)) return;
+    // Taken out first: the answer may open the panel again.
+    OpenPanelDone done = std::move(m_openPanelDone);
+    m_openPanelDone = nullptr;
+    if (done) done(std::move(chosen));
 }

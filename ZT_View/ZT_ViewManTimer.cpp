@@ -103,6 +103,10 @@ void ZT_ViewMan::timerUpdate() {
         }
     }
 
+    // The open panel's answer, outside the client loop: an install it
+    // starts adds a timer client.
+    pollOpenPanel();
+
     m_inTimer = true;
 
     if (m_pendingAlternativeScript >= 0) {

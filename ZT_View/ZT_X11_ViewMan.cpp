@@ -50,6 +50,11 @@ ZT_X11_ViewMan::ZT_X11_ViewMan(ZT_View_Interface* viewInterface, ZT_ViewHostCall
     ++s_liveCount;
 }
 
+uint64_t ZT_X11_ViewMan::openPanelParentWindow() const {
+    ZT_Platform::Window* window = m_view != nullptr ? m_view->getWindow() : nullptr;
+    return window != nullptr ? window->topLevelId() : 0;
+}
+
 ZT_X11_ViewMan::~ZT_X11_ViewMan() {
     if (m_timerRunning) {
         m_timerRunning = false;

@@ -106,6 +106,8 @@ public:
     // The pointer in GUI units (window pixels / the context's scale).
     virtual vec2 getMouseLocation();
     vec2 getSafeViewSize() override;
+    // The host's top-level window holding the view's (0 without a window).
+    uint64_t openPanelParentWindow() const override;
     bool isEditorActive() const { return m_editorActive; }
     void setEditorActive(bool active);
 

@@ -47,6 +47,9 @@ packages=(
   xdotool x11-apps xclip x11-utils
   # a GTK window as the outside drag-and-drop peer of the window tests
   gir1.2-gtk-3.0 python3-gi
+  # the editor's "Install Soundset..." file chooser (a GTK dialog run as a
+  # child process); its window tests answer it with xdotool
+  zenity
   # the fallback font of text drawing, and the fonts of the text tests (the
   # DejaVu licence lets the product ship them)
   libfontconfig-dev fonts-dejavu-core

@@ -60,3 +60,22 @@ TEST(Spawn, RunAndCaptureCollectsTheOutputAndTheExitStatus) {
     EXPECT_EQ(ZT_Platform::runAndCapture({"sleep", "30"}, 0.2, out), -1) << "killed when late";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
+
+TEST(Spawn, FindProgramTakesTheFirstRunnableFileOnPath) {
+    ZT_Test::TempDir dir;
+    const fs::path folder = dir.path() / "a folder", plain = dir.path() / "plain",
+                   runnable = dir.path() / "runnable";
+    fs::create_directories(folder / "tool");  // a folder of the name
+    ZT_Test::writeFile(plain / "tool", "not executable");
+    ZT_Test::writeFile(runnable / "tool", "#!/bin/sh\n");
+    fs::permissions(runnable / "tool", fs::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (folder.string() + "::" + plain.string() + ":" + runnable.string()).c_str(),
+             1);
+    EXPECT_EQ(ZT_Platform::findProgram("tool"), (runnable / "tool").string());
+    EXPECT_EQ(ZT_Platform::findProgram("zt-no-such-program-here"), "");
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(ZT_Platform::findProgram((runnable / "tool").string()), (runnable / "tool").string());
+    EXPECT_EQ(ZT_Platform::findProgram((plain / "tool").string()), "");
+    EXPECT_EQ(ZT_Platform::findProgram(""), "");
+}
