@@ -194,6 +194,12 @@ function(zt_test_suite folder)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   zt_test_code(${name})
+  # CTest starts the program once per test (well over a thousand starts in
+  # the sanitizer build), and a position-independent executable pays for
+  # its millions of relative relocations (the sanitizers' data of every
+  # check site) at each start: linked at a fixed address the start of
+  # tests_ZT_View went from 0.14 to 0.09 s.
+  target_link_options(${name} PRIVATE -no-pie)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                        ${A_TEST_PROPERTIES})
