@@ -297,7 +297,10 @@ endfunction()
 # sanitizer build its unsanitized twin (<library>_plain), is compiled in
 # unity batches of that many files, like the test programs: a batch parses
 # the shared headers once and emits the inline and template code its files
-# share once. The libraries the plug-in modules carry (the engine, the file
+# share once (the test preset: 16 files; parsing the headers is a third of
+# a sanitized batch of the file layer and half of an unsanitized one, so
+# batches of 16 cut the libraries' compile time by about a quarter against
+# batches of 8). The libraries the plug-in modules carry (the engine, the file
 # layer, the editor) are batched too: they are most of the build, twice
 # over. A module then takes from such an archive whole batches rather than
 # single files, so the test build's modules hold some code they never call;
