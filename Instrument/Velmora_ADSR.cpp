@@ -23,7 +23,7 @@ const ZT_ValueName kDefaultTriggers[2] = {"Gate", "Single"};
 
 // The static records, built once (thread-safe) and shared by every
 // envelope.
-ZT_parameter* records() {
+ZT_parameter* adsrRecords() {
     static ZT_parameter t[Velmora_ADSR::kParameterCount];
     static const bool built = [] {
         auto knob = [](ZT_parameter& r, const char* s, const char* l, float lo, float hi, float d,
@@ -86,7 +86,7 @@ Velmora_ADSR::Voice* Velmora_ADSR::voice(int32_t v) const {
 
 ZT_parameter* Velmora_ADSR::getParameterInfo(int32_t index) {
     if (index < 0 || index >= kParameterCount) return nullptr;
-    ZT_parameter* r = &records()[index];
+    ZT_parameter* r = &adsrRecords()[index];
     if (index == kTrig && m_triggerList) r->maxValue = float(m_triggerCount - 1);
     return r;
 }

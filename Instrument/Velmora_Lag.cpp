@@ -4,7 +4,7 @@ std::atomic<int32_t> Velmora_Lag::s_live{0};
 
 namespace {
 
-const ZT_parameter* records() {
+const ZT_parameter* lagRecords() {
     static ZT_parameter t[Velmora_Lag::kParameterCount];
     static const bool built = [] {
         ZT_declareParameter(t[0], "Input", "Input", k_integer, 0, 0, 0, 0x4);
@@ -33,7 +33,7 @@ Velmora_Lag::~Velmora_Lag() {
 
 ZT_parameter* Velmora_Lag::getParameterInfo(int32_t index) {
     if (index < 0 || index >= kParameterCount) return nullptr;
-    return scratch(records()[index], index, index <= kInput2);
+    return scratch(lagRecords()[index], index, index <= kInput2);
 }
 
 int32_t Velmora_Lag::getValueStrings(int32_t index, const ZT_ValueName*& names) {

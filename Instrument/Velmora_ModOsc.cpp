@@ -27,7 +27,7 @@ constexpr bool isSelector(int32_t i) {
            i == Velmora_ModOsc::kVMSc || i == Velmora_ModOsc::kPDSrc || i == Velmora_ModOsc::kFSrc;
 }
 
-ZT_parameter* records() {
+ZT_parameter* modOscRecords() {
     static ZT_parameter t[Velmora_ModOsc::kParameterCount];
     static const bool built = [] {
         auto rec = [](int i, const char* s, const char* l, int32_t type, float lo, float hi,
@@ -79,7 +79,7 @@ Velmora_ModOsc::~Velmora_ModOsc() {
 
 ZT_parameter* Velmora_ModOsc::getParameterInfo(int32_t index) {
     if (index < 0 || index >= kParameterCount) return nullptr;
-    return scratch(records()[index], index, isSelector(index));
+    return scratch(modOscRecords()[index], index, isSelector(index));
 }
 
 int32_t Velmora_ModOsc::getValueStrings(int32_t index, const ZT_ValueName*& names) {

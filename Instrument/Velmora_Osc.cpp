@@ -34,7 +34,7 @@ const ZT_ValueName kSourceNames[kVelmoraSources + 1] = {
 const ZT_ValueName kLinkNames[3] = {"Cutoff", "Offset", "Spread"};
 const ZT_ValueName kMapNames[3] = {"Cosine", "TapMap1", "TapMap2"};
 
-ZT_parameter* records() {
+ZT_parameter* oscRecords() {
     static ZT_parameter t[Velmora_Osc::kParameterCount];
     static const bool built = [] {
         auto rec = [](int i, const char* s, const char* l, int32_t type, float lo, float hi,
@@ -125,7 +125,7 @@ const ZT_ValueName* Velmora_Osc::getChoiceNames() {
 
 ZT_parameter* Velmora_Osc::getParameterInfo(int32_t index) {
     if (index < 0 || index >= kParameterCount) return nullptr;
-    return &records()[index];
+    return &oscRecords()[index];
 }
 
 int32_t Velmora_Osc::getValueStrings(int32_t index, const ZT_ValueName*& names) {

@@ -22,9 +22,9 @@
 
 namespace {
 
-const ZT_ValueName kModeNames[2] = {"Continuous", "Buffered"};
+const ZT_ValueName kScopeModeNames[2] = {"Continuous", "Buffered"};
 
-ZT_parameter* records() {
+ZT_parameter* scopeRecords() {
     static ZT_parameter r[ZT_Oscilloscope::kParameters];
     static const bool built = [] {
         using S = ZT_Oscilloscope;
@@ -66,12 +66,12 @@ ZT_Oscilloscope::ZT_Oscilloscope(ZT_AudioMan* audioMan, const char* name)
 ZT_Oscilloscope::~ZT_Oscilloscope() = default;
 
 ZT_parameter* ZT_Oscilloscope::getParameterInfo(int32_t index) {
-    return index >= 0 && index < kParameters ? &records()[index] : nullptr;
+    return index >= 0 && index < kParameters ? &scopeRecords()[index] : nullptr;
 }
 
 int32_t ZT_Oscilloscope::getValueStrings(int32_t index, const ZT_ValueName*& names) {
     if (index != kMode) return 0;
-    names = kModeNames;
+    names = kScopeModeNames;
     return 2;
 }
 

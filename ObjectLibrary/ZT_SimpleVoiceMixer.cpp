@@ -11,7 +11,7 @@ namespace {
 
 const ZT_ValueName kOffOn[2] = {"off", "on"};
 
-ZT_parameter* records() {
+ZT_parameter* voiceMixerRecords() {
     static ZT_parameter t[ZT_SimpleVoiceMixer::kParameterCount];
     static const bool built = [] {
         auto knob = [](ZT_parameter& r, const char* s, const char* l, float lo, float hi, float d) {
@@ -69,7 +69,7 @@ int32_t ZT_SimpleVoiceMixer::getAttackSmooth() const {
 
 ZT_parameter* ZT_SimpleVoiceMixer::getParameterInfo(int32_t index) {
     if (index < 0 || index >= kParameterCount) return nullptr;
-    return &records()[index];
+    return &voiceMixerRecords()[index];
 }
 
 int32_t ZT_SimpleVoiceMixer::getValueStrings(int32_t index, const ZT_ValueName*& names) {

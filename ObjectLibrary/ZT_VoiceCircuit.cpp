@@ -27,7 +27,7 @@
 namespace {
 
 const ZT_ValueName kVoiceNames[6] = {"2", "3", "4", "5", "6", "8"};
-const ZT_ValueName kModeNames[4] = {"poly", "mono", "legato", "duo"};
+const ZT_ValueName kCircuitModeNames[4] = {"poly", "mono", "legato", "duo"};
 const ZT_ValueName kGlideModeNames[2] = {"time", "rate"};
 const ZT_ValueName kPriorityNames[3] = {"last", "lowest", "highest"};
 
@@ -212,7 +212,7 @@ int32_t ZT_VoiceCircuit::getValueStrings(int32_t index, const ZT_ValueName*& nam
                 names = m_modeNames;
                 return m_modeNameCount;
             }
-            names = kModeNames;
+            names = kCircuitModeNames;
             return 4;
         case kPortaM:
             names = kGlideModeNames;

@@ -13,7 +13,7 @@ namespace fs = boost::filesystem;
 namespace ZT_FilesystemObserver {
 
 namespace {
-void logText(const std::string& text) {
+void logWatch(const std::string& text) {
     ZT_STD::printv("%s", text.c_str());
 }
 
@@ -78,7 +78,7 @@ bool FSEventObserver::observe(const std::vector<std::string>& paths) {
         boost::system::error_code ec;
         const fs::file_status st = fs::status(p, ec);
         if (ec && st.type() != fs::file_not_found) {
-            logText(fmt::format("error during filterForDirs for path '{}': {}", p, ec.message()));
+            logWatch(fmt::format("error during filterForDirs for path '{}': {}", p, ec.message()));
             continue;
         }
         if (fs::is_directory(st)) roots.push_back(p);
@@ -91,7 +91,7 @@ bool FSEventObserver::observe(const std::vector<std::string>& paths) {
     try {
         links = collectSymbolicLinks(paths);
     } catch (const std::exception& e) {
-        logText(fmt::format("Error collecting sym links: {}", e.what()));
+        logWatch(fmt::format("Error collecting sym links: {}", e.what()));
         return false;
     }
 
@@ -115,7 +115,7 @@ bool FSEventObserver::observe(const std::vector<std::string>& paths) {
             eventCallback(n, p, f, ids);
         });
     if (!stream->start(m_loop)) {
-        logText("ERROR: could not start watching the file system (inotify unavailable)");
+        logWatch("ERROR: could not start watching the file system (inotify unavailable)");
         return false;
     }
     m_stream = std::move(stream);

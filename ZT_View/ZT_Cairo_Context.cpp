@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kCairoPi = 3.14159265358979323846;
 
 bool isSeparator(const vec2& p) {
     return p.x == -10000.0f && p.y == -10000.0f;
@@ -58,7 +58,7 @@ ZT_Platform::CanvasOperator operatorFor(int mode) {
     }
 }
 
-double clampUnit(float v) {
+double cairoClampUnit(float v) {
     return v < 0.0f ? 0.0 : (v > 1.0f ? 1.0 : static_cast<double>(v));
 }
 
@@ -95,8 +95,8 @@ std::vector<ZT_Platform::GradientStop> stopsOf(ZT_Colour* gradient) {
         if (e == nullptr) continue;
         float r, g, b, a;
         e->getRGBA(r, g, b, a);
-        stops.push_back({clampUnit(e->getLocation()), clampUnit(r), clampUnit(g), clampUnit(b),
-                         clampUnit(a)});
+        stops.push_back({cairoClampUnit(e->getLocation()), cairoClampUnit(r), cairoClampUnit(g),
+                         cairoClampUnit(b), cairoClampUnit(a)});
     }
     return stops;
 }
@@ -204,7 +204,7 @@ void ZT_Cairo_Context::applyNativeBlendMode() {
 void ZT_Cairo_Context::applyPaintColour() {
     float r = 0, g = 0, b = 0, a = 1;
     if (m_paint != nullptr) m_paint->getRGBA(r, g, b, a);
-    m_canvas->setColour(clampUnit(r), clampUnit(g), clampUnit(b), clampUnit(a));
+    m_canvas->setColour(cairoClampUnit(r), cairoClampUnit(g), cairoClampUnit(b), cairoClampUnit(a));
 }
 
 bool ZT_Cairo_Context::fillsInSoftware() const {
@@ -436,9 +436,9 @@ void ZT_Cairo_Context::fillArc(vec2* centre, float innerRadius, float outerRadiu
         return;
     }
     if (m_canvas == nullptr || centre == nullptr) return;
-    double a0 = startDegrees * kPi / 180.0, a1 = endDegrees * kPi / 180.0;
-    if (a0 < 0) a0 += 2 * kPi;
-    if (a1 < 0) a1 += 2 * kPi;
+    double a0 = startDegrees * kCairoPi / 180.0, a1 = endDegrees * kCairoPi / 180.0;
+    if (a0 < 0) a0 += 2 * kCairoPi;
+    if (a1 < 0) a1 += 2 * kCairoPi;
     if (a0 == a1) return;
     if (fillsInSoftware()) {
         inSoftware([&] {
@@ -461,10 +461,10 @@ void ZT_Cairo_Context::fillArc(vec2* centre, float innerRadius, float outerRadiu
     m_canvas->moveTo(x, y);
     at(a0, ro, &x, &y);
     m_canvas->lineTo(x, y);
-    m_canvas->arc(c.x, c.y, ro, a0 - kPi / 2, a1 - kPi / 2);
+    m_canvas->arc(c.x, c.y, ro, a0 - kCairoPi / 2, a1 - kCairoPi / 2);
     at(a1, ri, &x, &y);
     m_canvas->lineTo(x, y);
-    if (ri > 0) m_canvas->arcNegative(c.x, c.y, ri, a1 - kPi / 2, a0 - kPi / 2);
+    if (ri > 0) m_canvas->arcNegative(c.x, c.y, ri, a1 - kCairoPi / 2, a0 - kCairoPi / 2);
     m_canvas->closePath();
     m_canvas->fill(ZT_Platform::FillRule::Winding);
 }
@@ -544,7 +544,8 @@ std::vector<ZT_Platform::GradientStop> ZT_Cairo_Context::tintedStops(ZT_Colour**
         tinted->getRGBA(r, g, b, a);
         const double at =
             locations != nullptr ? locations[i] : (count > 1 ? double(i) / (count - 1) : 0.0);
-        stops.push_back({at, clampUnit(r), clampUnit(g), clampUnit(b), clampUnit(a)});
+        stops.push_back(
+            {at, cairoClampUnit(r), cairoClampUnit(g), cairoClampUnit(b), cairoClampUnit(a)});
     }
     return stops;
 }
@@ -554,7 +555,7 @@ std::vector<ZT_Platform::GradientStop> ZT_Cairo_Context::tintedStops(ZT_Colour**
 // the box to the opposite point; 0 runs top to bottom, 0.25 right to left.
 void ZT_Cairo_Context::setDirectedGradient(const ZT_Rect& d, float angle,
                                            const std::vector<ZT_Platform::GradientStop>& stops) {
-    const double t = 2 * kPi * angle;
+    const double t = 2 * kCairoPi * angle;
     const double sx = 0.5 + 0.5 * std::sin(t), sy = 0.5 - 0.5 * std::cos(t);
     m_canvas->setLinearGradient(d.x + sx * d.w, d.y + sy * d.h, d.x + (1 - sx) * d.w,
                                 d.y + (1 - sy) * d.h, stops.data(), static_cast<int>(stops.size()));
@@ -656,7 +657,7 @@ void ZT_Cairo_Context::drawImage(const ZT_DecodedImage& image, const ZT_Rect& re
     m_canvas->save();
     applyNativeBlendMode();
     m_canvas->drawImage(image.argb(), image.getWidth(), image.getHeight(), image.argbStride(), d.x,
-                        d.y, d.w, d.h, angleDegrees * kPi / 180.0, clampUnit(alpha));
+                        d.y, d.w, d.h, angleDegrees * kCairoPi / 180.0, cairoClampUnit(alpha));
     m_canvas->restore();
 }
 

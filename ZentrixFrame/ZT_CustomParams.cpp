@@ -53,7 +53,7 @@ bool CustomParamTable::assign(int32_t published, int32_t entry, int32_t id) {
 
 namespace {
 
-constexpr int32_t kLineLength = 63;
+constexpr int32_t kCustomLineLength = 63;
 
 std::string nameField(const char* text, size_t size) {
     return std::string(text, strnlen(text, size));
@@ -110,11 +110,11 @@ CustomParamTable* CustomParamTable::createCrossReference(ZT_AudioMan& audioMan) 
 
     ZT_STD::ZT_TextCursor cursor;
     cursor.text = text.c_str();
-    char line[kLineLength + 1];
+    char line[kCustomLineLength + 1];
     int32_t previous = -1;
-    while (!text.empty() && ZT_STD::readLine(cursor, line, kLineLength) != 0) {
+    while (!text.empty() && ZT_STD::readLine(cursor, line, kCustomLineLength) != 0) {
         int32_t p = -1;
-        char names[kLineLength + 1] = {}, display[kLineLength + 1] = {};
+        char names[kCustomLineLength + 1] = {}, display[kCustomLineLength + 1] = {};
         if (SScanfN(line, sizeof names, "%d:%s\"%s\" ", &p, names, display) != 3) continue;
         if (p != previous + 1) {
             ZT_STD::printv(

@@ -27,7 +27,7 @@ const TypeName kTypeNames[] = {
 
 // The three records, built once at load and shared by every engine; the
 // maxima are the ring's constant slot size - 1 and capacity.
-ZT_parameter* records() {
+ZT_parameter* interComRecords() {
     static ZT_parameter r[3]{};
     static const bool built = [] {
         r[0].set("iMSG", "intercom MSG", k_complexText, "", 0.0f,
@@ -78,7 +78,7 @@ uint32_t ZT_InterComObject::typeBitOf(const char* name) {
 }
 
 ZT_parameter* ZT_InterComObject::getParameterInfo(int32_t index) {
-    return index >= 0 && index < 3 ? &records()[index] : nullptr;
+    return index >= 0 && index < 3 ? &interComRecords()[index] : nullptr;
 }
 
 void* ZT_InterComObject::getParameterAddress(int32_t index) {

@@ -59,9 +59,9 @@ const char* labelOf(int32_t number) {
     return nullptr;
 }
 
-struct Table {
+struct MidiCCNameTable {
     ZT_MidiCCName rows[ZT_MidiCCNames::kCount];
-    Table() {
+    MidiCCNameTable() {
         for (int32_t i = 0; i < ZT_MidiCCNames::kCount; ++i) {
             const int32_t number = i + 1;
             rows[i].number = number;
@@ -77,6 +77,6 @@ struct Table {
 }  // namespace
 
 const ZT_MidiCCName* ZT_MidiCCNames::table() {
-    static const Table table;
+    static const MidiCCNameTable table;
     return table.rows;
 }

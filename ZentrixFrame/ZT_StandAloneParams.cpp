@@ -4,7 +4,7 @@
 
 namespace {
 
-ZT_parameter* records() {
+ZT_parameter* standAloneRecords() {
     static ZT_parameter r[2]{};
     static const bool built = [] {
         r[0].set("IF", "Audio Interface", k_integer, "", 0.0f, 100.0f, 0.0f);
@@ -30,7 +30,7 @@ ZT_StandAloneParams::ZT_StandAloneParams(ZT_AudioMan* audioMan)
 ZT_StandAloneParams::~ZT_StandAloneParams() = default;
 
 ZT_parameter* ZT_StandAloneParams::getParameterInfo(int32_t index) {
-    return index >= 0 && index < 2 ? &records()[index] : nullptr;
+    return index >= 0 && index < 2 ? &standAloneRecords()[index] : nullptr;
 }
 
 void* ZT_StandAloneParams::getParameterAddress(int32_t index) {

@@ -131,8 +131,6 @@ function(zt_add_module module suffix dir)
     set(link ${A_LINK})
   endif()
   target_link_libraries(${module}${suffix} PRIVATE ${link})
-  # What zt_library_batches keeps out of the batches.
-  set_property(GLOBAL APPEND PROPERTY ZT_MODULE_LINKS ${A_LINK})
   set(ZT_MODULE_DIR ${dir} PARENT_SCOPE)
 endfunction()
 
@@ -196,6 +194,12 @@ function(zt_test_suite folder)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   zt_test_code(${name})
+  # CTest starts the program once per test (well over a thousand starts in
+  # the sanitizer build), and a position-independent executable pays for
+  # its millions of relative relocations (the sanitizers' data of every
+  # check site) at each start: linked at a fixed address the start of
+  # tests_ZT_View went from 0.14 to 0.09 s.
+  target_link_options(${name} PRIVATE -no-pie)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                        ${A_TEST_PROPERTIES})
@@ -289,17 +293,22 @@ endfunction()
 
 # zt_library_batches()
 #
-# With ZT_LIBRARY_UNITY (the test preset) the libraries that no plug-in
-# module links are compiled in unity batches of that many files, like the
-# test programs: a batch parses the shared headers once and emits the inline
-# and template code its files share once. A library that a module links
-# keeps one unit per file (and so does every _plain twin): a module takes
-# from an archive only the members it needs, and a batch would bring the
-# other files of its batch along (their code, their static initialisers,
-# the shared libraries they need), so the module would no longer be the one
-# the release build makes. Called once at the end of the top-level
-# CMakeLists.txt, when every module has named its libraries; a library that
-# a module starts to link leaves the batches by itself.
+# With ZT_LIBRARY_UNITY (the test preset) every library of ours, and in the
+# sanitizer build its unsanitized twin (<library>_plain), is compiled in
+# unity batches of that many files, like the test programs: a batch parses
+# the shared headers once and emits the inline and template code its files
+# share once (the test preset: 16 files; parsing the headers is a third of
+# a sanitized batch of the file layer and half of an unsanitized one, so
+# batches of 16 cut the libraries' compile time by about a quarter against
+# batches of 8). The libraries the plug-in modules carry (the engine, the file
+# layer, the editor) are batched too: they are most of the build, twice
+# over. A module then takes from such an archive whole batches rather than
+# single files, so the test build's modules hold some code they never call;
+# what they need from the system stays the same, since each batch brings
+# only code of libraries the module links anyway (tools/bundle-module.py
+# fails the link of a module that would need anything else). The release
+# build, which makes the shipped modules, compiles one unit per file.
+# Called once at the end of the top-level CMakeLists.txt.
 #
 # File-local names (anonymous namespace, static) in a batched library must
 # be unique within it: "BuildRules.TargetsCompileAsOneUnit"
@@ -310,32 +319,19 @@ function(zt_library_batches)
     return()
   endif()
   get_property(ours GLOBAL PROPERTY ZT_LIBRARIES)
-  get_property(pending GLOBAL PROPERTY ZT_MODULE_LINKS)
-  set(linked)
-  while(pending)
-    list(POP_FRONT pending item)
-    if(NOT item IN_LIST ours OR item IN_LIST linked)
-      continue()
-    endif()
-    list(APPEND linked ${item})
-    get_target_property(type ${item} TYPE)
-    if(type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
-    else()
-      get_target_property(links ${item} LINK_LIBRARIES)
-    endif()
-    if(links)
-      list(APPEND pending ${links})
-    endif()
-  endwhile()
   set(batched)
   foreach(library IN LISTS ours)
-    get_target_property(type ${library} TYPE)
-    if(NOT library IN_LIST linked AND NOT type STREQUAL "INTERFACE_LIBRARY")
-      set_target_properties(${library} PROPERTIES UNITY_BUILD ON
-                            UNITY_BUILD_BATCH_SIZE ${ZT_LIBRARY_UNITY})
-      list(APPEND batched ${library})
-    endif()
+    foreach(target IN ITEMS ${library} ${library}_plain)
+      if(NOT TARGET ${target})
+        continue()
+      endif()
+      get_target_property(type ${target} TYPE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                              UNITY_BUILD_BATCH_SIZE ${ZT_LIBRARY_UNITY})
+        list(APPEND batched ${target})
+      endif()
+    endforeach()
   endforeach()
-  message(STATUS "Libraries in unity batches (no module links them): ${batched}")
+  message(STATUS "Libraries in unity batches: ${batched}")
 endfunction()

@@ -10,7 +10,9 @@ of the target, so such a clash can sleep until an unrelated file is added.
 This check finds every clash now: it compiles all files of each such
 target as one unit, front end only (-fsyntax-only), with the target's own
 flags from the build's compile_commands.json. A library's unsanitized twin
-(<library>_plain) has the same files and is left to its library.
+(<library>_plain) has the same files and is left to its library; a target
+whose files are all in one batch is only listed, since the build compiles
+that batch as one unit itself.
 
 Usage: check-one-unit.py <build folder>   (exit 1 and the errors on a clash)
 """
@@ -29,10 +31,15 @@ INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
 
 
 def target_units(build):
-    """{(target, language): (compile command of one of its batches, [source files])}
+    """({(target, language): (compile command of one of its batches, [source files])},
+    {(target, language): number of files})
     for the targets that have a unity batch: the files of its batches and
     those compiled alone with the batches' flags (left out of the batches on
-    purpose; a file with flags of its own cannot join a batch)."""
+    purpose; a file with flags of its own cannot join a batch). A target
+    whose files are all in one batch is the second part: the build itself
+    compiles its files as one unit, and a file added to it either joins
+    that batch (the build compiles them together again) or makes a second
+    batch (the target is then checked here)."""
     with open(os.path.join(build, "compile_commands.json")) as f:
         commands = json.load(f)
     batches, alone = {}, collections.defaultdict(list)
@@ -45,18 +52,23 @@ def target_units(build):
         key = (match.group(1), "c" if source.endswith(".c") else "c++")
         if "/Unity/unity_" in source:
             with open(source) as f:
-                batches.setdefault(key, (entry, []))[1].extend(INCLUDE.findall(f.read()))
+                batch = batches.setdefault(key, (entry, [], []))
+                batch[1].extend(INCLUDE.findall(f.read()))
+                batch[2].append(source)
         else:
             alone[key].append(entry)
     names = {name for name, _ in batches}
-    units = {}
-    for key, (entry, sources) in batches.items():
+    units, whole = {}, {}
+    for key, (entry, sources, files) in batches.items():
         if key[0].endswith("_plain") and key[0][:-len("_plain")] in names:
             continue
         flags = front_end_command(entry)
-        units[key] = (entry, sources + [e["file"] for e in alone[key]
-                                        if front_end_command(e) == flags])
-    return units
+        apart = [e["file"] for e in alone[key] if front_end_command(e) == flags]
+        if len(files) == 1 and not apart:
+            whole[key] = len(sources)
+        else:
+            units[key] = (entry, sources + apart)
+    return units, whole
 
 
 def front_end_command(entry):
@@ -113,9 +125,13 @@ def check(item):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    units = target_units(sys.argv[1])
-    if not units:
+    units, whole = target_units(sys.argv[1])
+    if not units and not whole:
         sys.exit("no unity targets in %s/compile_commands.json" % sys.argv[1])
+    for (name, _), count in sorted(whole.items()):
+        print("%s: %d files in one batch, which the build compiles as one unit: ok" % (name, count))
+    if not units:
+        sys.exit(0)
     root = os.path.commonpath([s for _, sources in units.values() for s in sources])
     failed = 0
     # Largest first, so that the last one to finish is a small one.

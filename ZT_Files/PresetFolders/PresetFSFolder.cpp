@@ -12,7 +12,7 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-std::string_view extensionOf(std::string_view path) {
+std::string_view fsFolderExtensionOf(std::string_view path) {
     const size_t slash = path.find_last_of('/');
     const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const size_t dot = file.find_last_of('.');
@@ -20,7 +20,7 @@ std::string_view extensionOf(std::string_view path) {
 }
 
 bool hasOneOf(std::string_view path, std::initializer_list<std::string_view> extensions) {
-    const std::string_view e = extensionOf(path);
+    const std::string_view e = fsFolderExtensionOf(path);
     return std::find(extensions.begin(), extensions.end(), e) != extensions.end();
 }
 

@@ -26,7 +26,7 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-void logLine(const std::string& text) {
+void logDrag(const std::string& text) {
     ZT_STD::printv("%s", text.c_str());
 }
 
@@ -107,7 +107,7 @@ void addPresetFileToArchive(ZT_FileArchive::Writer& writer, const std::string& d
     if (added) {
         usedNames.insert(entryName);
     } else {
-        logLine(fmt::format("ERROR: Could not add file '{}' to archive '{}'", source.string(),
+        logDrag(fmt::format("ERROR: Could not add file '{}' to archive '{}'", source.string(),
                             writer.path().string()));
     }
     writer.flush();
@@ -118,7 +118,7 @@ void addPresetFileToArchive(ZT_FileArchive::Writer& writer, const std::string& d
 void writeArchive(PresetFolder& top, const fs::path& target) {
     ZT_FileArchive::ZIP::Writer writer(".zip");
     if (!writer.create(target)) {
-        logLine(fmt::format("ERROR: could not create zip archive at '{}'.", target.string()));
+        logDrag(fmt::format("ERROR: could not create zip archive at '{}'.", target.string()));
         return;
     }
     struct Pending {
@@ -129,7 +129,7 @@ void writeArchive(PresetFolder& top, const fs::path& target) {
     for (size_t next = 0; next < queue.size(); ++next) {
         const Pending current = queue[next];
         if (!writer.addDirectory(current.directory)) {
-            logLine(fmt::format("ERROR: Could not add dir '{}' to archive '{}'.",
+            logDrag(fmt::format("ERROR: Could not add dir '{}' to archive '{}'.",
                                 current.directory, target.string()));
             break;
         }
@@ -239,7 +239,7 @@ std::vector<std::string> PresetFolder::writePromisedFiles(ZT_Clipboard::Item& it
                     aside = numbered(destination, ".delete." + fileName, size_t(-1), "");
                     fs::rename(target, aside, ec);
                     if (ec) {
-                        logLine(fmt::format("ERROR: Could not delete {} '{}' - {}", kind,
+                        logDrag(fmt::format("ERROR: Could not delete {} '{}' - {}", kind,
                                             target.string(), ec.message()));
                         showAlertOK(fmt::format("Error replacing {} {}", kind, fileName),
                                     "Make sure target folder can be accessed.");
@@ -272,13 +272,13 @@ std::vector<std::string> PresetFolder::writePromisedFiles(ZT_Clipboard::Item& it
         if (!aside.empty()) {
             fs::remove_all(aside, ec);
             if (ec) {
-                logLine(fmt::format("ERROR: Could not delete {} '{}' - {}", kind, aside.string(),
+                logDrag(fmt::format("ERROR: Could not delete {} '{}' - {}", kind, aside.string(),
                                     ec.message()));
             }
         }
         written.push_back(target.string());
     } catch (const std::exception& e) {
-        logLine(fmt::format("Error: getPromisedPaths at '{}' for {} {} failed - {}.", destination,
+        logDrag(fmt::format("Error: getPromisedPaths at '{}' for {} {} failed - {}.", destination,
                             kind, name, e.what()));
     }
     return written;

@@ -40,7 +40,7 @@ const std::vector<std::string>* draggedPresetPaths(ZT_DragDrop::SessionCore& ses
     return &item->getPaths();
 }
 
-bool isTextPresetPath(const std::string& path) {
+bool isTagFolderTextPreset(const std::string& path) {
     return isTextPresetFile(path);
 }
 
@@ -123,7 +123,7 @@ ZT_DragDrop::Info PresetTagFolder::getDropActions(ZT_DragDrop::SessionCore& sess
     if (!list) return info;
     const std::vector<std::string>* paths = draggedPresetPaths(session, *list);
     if (!paths) return info;
-    const int32_t droppable = countDroppablePaths(*list, *paths, isTextPresetPath);
+    const int32_t droppable = countDroppablePaths(*list, *paths, isTagFolderTextPreset);
     if (droppable == 0) return info;
     int32_t tagged = 0;
     if (list->database && list->database->state() == ZT_Presets::kReady) {
@@ -245,7 +245,7 @@ ZT_DragDrop::Info PresetUntaggedFolder::getDropActions(ZT_DragDrop::SessionCore&
     if (!list) return info;
     const std::vector<std::string>* paths = draggedPresetPaths(session, *list);
     if (!paths) return info;
-    if (countDroppablePaths(*list, *paths, isTextPresetPath) == 0) return info;
+    if (countDroppablePaths(*list, *paths, isTagFolderTextPreset) == 0) return info;
     if (!list->database || !list->databaseQueryable()) return info;
     int32_t tagged = 0;
     for (const std::string& path : *paths) {

@@ -31,7 +31,7 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-void logLine(const std::string& text) {
+void logRead(const std::string& text) {
     ZT_STD::printv("%s", text.c_str());
 }
 
@@ -51,7 +51,7 @@ std::optional<int32_t> runningPluginID(ZT_PresetHost& host) {
 std::optional<int32_t> pluginIDFor(ZT_PresetHost& host, const std::string& path) {
     const std::optional<int32_t> id = runningPluginID(host);
     if (!id) {
-        logLine(fmt::format("ERROR: '{}' not loaded: the running product has no plug-in id.",
+        logRead(fmt::format("ERROR: '{}' not loaded: the running product has no plug-in id.",
                             path));
     }
     return id;
@@ -69,11 +69,11 @@ bool readPresetBytes(const std::string& path, std::string& bytes) {
     boost::system::error_code ec;
     const uintmax_t size = fs::file_size(path, ec);
     if (!ec && size > uintmax_t(INT32_MAX)) {
-        logLine(fmt::format("ERROR: preset file '{}' is larger than a patch can be.", path));
+        logRead(fmt::format("ERROR: preset file '{}' is larger than a patch can be.", path));
         return false;
     }
     if (!ZT_STD::readWholeFile(path, bytes)) {
-        logLine(fmt::format("ERROR: could not read preset file '{}'.", path));
+        logRead(fmt::format("ERROR: could not read preset file '{}'.", path));
         return false;
     }
     return true;
@@ -112,7 +112,7 @@ bool ModulePresetList::decodePresetFile(const std::string& path) {
             try {
                 if (readPresetBytes(path, bytes)) {
                     if (bytes.size() < ZT_PresetContainers::kFxpHeaderSize) {
-                        logLine(fmt::format("ERROR: '{}' is shorter than a program header.", path));
+                        logRead(fmt::format("ERROR: '{}' is shorter than a program header.", path));
                     } else {
                         handOver(bytes.data() + ZT_PresetContainers::kFxpHeaderSize,
                                  bytes.size() - ZT_PresetContainers::kFxpHeaderSize);
@@ -137,7 +137,7 @@ bool ModulePresetList::decodePresetFile(const std::string& path) {
                         result = true;  // a sound file without a state: nothing to hand over
                     } else {
                         ZT_STD::printv("loading failed obviously.");
-                        logLine(fmt::format("ERROR: '{}': {}.", path, state.error));
+                        logRead(fmt::format("ERROR: '{}': {}.", path, state.error));
                     }
                 }
             } catch (const std::exception& e) {
@@ -150,7 +150,7 @@ bool ModulePresetList::decodePresetFile(const std::string& path) {
                     data.pluginInfo.setIntValue(&NKS_Key::PluginInfo::vstMagic, *pluginID);
                     NKS_File::readFile(path, data);
                     if (!data.pluginState || !acceptableState(size_t(data.pluginStateSize))) {
-                        logLine(fmt::format("ERROR: '{}' holds no state this product can read "
+                        logRead(fmt::format("ERROR: '{}' holds no state this product can read "
                                             "({} bytes).",
                                             path, data.pluginStateSize));
                     } else {
@@ -172,13 +172,13 @@ bool ModulePresetList::decodePresetFile(const std::string& path) {
                         handOver(state.data(), state.size());
                         result = true;
                     } else {
-                        logLine(fmt::format("ERROR: {}: '{}'.",
+                        logRead(fmt::format("ERROR: {}: '{}'.",
                                             error.empty() ? "empty state in AU preset" : error,
                                             path));
                     }
                 }
             } catch (const std::exception& e) {
-                logLine(fmt::format("ERROR: decoding AU preset '{}' failed: {}", path, e.what()));
+                logRead(fmt::format("ERROR: decoding AU preset '{}' failed: {}", path, e.what()));
             }
         } else if (extension == ".tfx") {
             try {
@@ -190,7 +190,7 @@ bool ModulePresetList::decodePresetFile(const std::string& path) {
                         handOver(state.data, state.size);
                         result = true;
                     } else {
-                        logLine(fmt::format("Error reading {}: {}", path, state.error));
+                        logRead(fmt::format("Error reading {}: {}", path, state.error));
                     }
                 }
             } catch (const std::exception& e) {

@@ -48,7 +48,7 @@ std::string trimmedName(const std::string& name) {
 }
 
 // Something is at the path (a status that cannot be read counts as nothing).
-bool occupied(const fs::path& path) {
+bool pathUsed(const fs::path& path) {
     boost::system::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     return status.type() != fs::status_error && status.type() != fs::file_not_found;
@@ -137,7 +137,7 @@ bool ModulePresetList::renamePreset(PresetListItem* row, const std::string& newN
     const std::string oldFileName = fs::path(oldPath).filename().string();
     if (!checkFileExists(oldPath)) return false;
     const CaseBehaviour volume = caseQuery ? caseQuery(oldPath) : lookAtVolume(oldPath);
-    const bool targetExists = occupied(newPath);
+    const bool targetExists = pathUsed(newPath);
     if (newPath == oldPath) return false;
     const bool caseOnly = boost::algorithm::iequals(newPath, oldPath);
     if (targetExists && (!caseOnly || volume.sensitive || volume.preserving >= 2)) {
@@ -295,7 +295,7 @@ PresetFileFolder* ModulePresetList::createFolder(PresetFolder* parent, const std
     if (working.empty()) return nullptr;
     // The parent is rebuilt below: its directory, now.
     const fs::path directory = folder->fsPath;
-    if (makeUnique && occupied(directory / working)) {
+    if (makeUnique && pathUsed(directory / working)) {
         fs::path unique;
         ZT_STD::nextNumberedName(unique, directory, working, std::numeric_limits<size_t>::max(), "");
         working = unique.filename().string();
@@ -303,7 +303,7 @@ PresetFileFolder* ModulePresetList::createFolder(PresetFolder* parent, const std
     working = decomposed(working);
     if (working.empty()) return nullptr;
     const fs::path target = directory / working;
-    if (occupied(target)) {
+    if (pathUsed(target)) {
         box("Create Folder Error", "Folder '" + working + "' already exists.");
         return nullptr;
     }

@@ -27,19 +27,19 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-std::string trimmedName(const std::string& name) {
+std::string savingTrimmedName(const std::string& name) {
     size_t begin = 0, end = name.size();
     while (begin < end && std::isspace(static_cast<unsigned char>(name[begin]))) ++begin;
     while (end > begin && std::isspace(static_cast<unsigned char>(name[end - 1]))) --end;
     return name.substr(begin, end - begin);
 }
 
-bool somethingAt(const std::string& path) {
+bool savingSomethingAt(const std::string& path) {
     boost::system::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-bool isBelow(PresetFolder* folder, PresetFolder* ancestor) {
+bool savingIsBelow(PresetFolder* folder, PresetFolder* ancestor) {
     for (PresetFolder* f = folder; f; f = f->getParent()) {
         if (f == ancestor) return true;
     }
@@ -67,7 +67,7 @@ bool ModulePresetList::savePreset(const std::string& name, bool overwrite, bool 
         bool& flag;
         ~Reset() { flag = false; }
     } reset{keepDisplayRoot};
-    const std::string trimmed = trimmedName(name);
+    const std::string trimmed = savingTrimmedName(name);
     if (listKind == kMainPatches || listKind == kPatches)
         return savePatch(trimmed, overwrite, keepSelection,
                          dynamic_cast<PresetFileFolder*>(targetFolder));
@@ -90,7 +90,7 @@ bool ModulePresetList::savePreset(const std::string& name, bool overwrite, bool 
     }
     const std::string path = ZT_STD::makeFilePath(folder->fsPath, trimmed, ".vpt").string();
     int32_t answer = -1;
-    if (somethingAt(path)) {
+    if (savingSomethingAt(path)) {
         answer = viewManager ? viewManager->askOverwritePreset(trimmed) : 0;
         if (answer == 0) return false;
         if (answer == 1) {
@@ -149,7 +149,7 @@ PresetFileFolder* ModulePresetList::getSaveTargetFolder() {
     }
     if (candidate && user && !ignoreSaveIntoUserFolder && preferences &&
         (*preferences)[PresetBrowserPreference::kAlwaysSaveIntoUserFolder].value() &&
-        !isBelow(candidate, user)) {
+        !savingIsBelow(candidate, user)) {
         return user;
     }
     return candidate;
@@ -160,7 +160,7 @@ bool ModulePresetList::testWriteFile(const std::string& path) {
     // truncation and removing it would lose it if the save then failed): a
     // probe file beside it answers whether the folder takes new files.
     const std::string probe =
-        somethingAt(path) ? path + "." + std::to_string(::getpid()) + ".probe" : path;
+        savingSomethingAt(path) ? path + "." + std::to_string(::getpid()) + ".probe" : path;
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     ::close(fd);
@@ -182,10 +182,10 @@ void ModulePresetList::backupPresetFile(const std::string& path) {
     const std::string first = path + ".bak", second = path + ".bak1", third = path + ".bak2";
     // Two generations: ".bak" the older, ".bak1" the newer. A third backup
     // drops the oldest only; the earlier scheme cleared both and kept one.
-    if (somethingAt(third)) fs::remove(third);
-    if (!somethingAt(first)) {
+    if (savingSomethingAt(third)) fs::remove(third);
+    if (!savingSomethingAt(first)) {
         fs::copy_file(path, first);
-    } else if (!somethingAt(second)) {
+    } else if (!savingSomethingAt(second)) {
         fs::copy_file(path, second);
     } else {
         fs::rename(second, first);

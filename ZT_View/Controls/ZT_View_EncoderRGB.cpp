@@ -19,7 +19,7 @@ const ZT_PortDescriptor kEncoderPorts[] = {{0, "EncoderRGB Position", 1, kIntege
                                            {4, "EncoderRGB Button", 1, kIntegerTypes}};
 const char kEncoderGraphics[][32] = {"EncoderRGBBackground"};
 
-constexpr uint32_t kControl = 2;
+constexpr uint32_t kEncoderControl = 2;
 
 float valueOf(const void* value) {
     float v = 0.0f;
@@ -79,7 +79,7 @@ bool ZT_View_EncoderRGB::mouseDown(const vec2& point, uint32_t modifiers) {
         return true;  // released at mouse up
     }
     m_pressed = true;
-    if ((modifiers & kControl) != 0)
+    if ((modifiers & kEncoderControl) != 0)
         m_latched = true;
     else
         m_releaseCountdown = kReleaseTicks;

@@ -17,13 +17,25 @@ const char kHeaderColours[][32] = {"Background", "Background disabled", "Text",
                                    "Text disabled", "Triangle", "Line"};
 const char kHeaderGraphics[][32] = {"Background", "Background disabled", "Triangle enflated",
                                     "Triangle deflated"};
-const char kTruncationNames[][32] = {"none", "left", ""};
+const char kHeaderTruncationNames[][32] = {"none", "left", ""};
 const char kRenderStyleNames[][32] = {"none", "undeline", ""};
 const char kTriangleNames[][32] = {"none", "left", "right", ""};
 
-constexpr uint32_t kControl = 2;
-enum Colour { kBackground = 0, kBackgroundDisabled, kText, kTextDisabled, kTriangle, kLine };
-enum Graphic { kGraphicBackground = 0, kGraphicBackgroundDisabled, kExpanded, kCollapsed };
+constexpr uint32_t kHeaderControl = 2;
+enum HeaderColour {
+    kHeaderBackground = 0,
+    kHeaderBackgroundDisabled,
+    kHeaderText,
+    kHeaderTextDisabled,
+    kHeaderTriangle,
+    kHeaderLine
+};
+enum HeaderGraphic {
+    kHeaderGraphicBackground = 0,
+    kHeaderGraphicBackgroundDisabled,
+    kHeaderExpanded,
+    kHeaderCollapsed
+};
 
 }  // namespace
 
@@ -58,8 +70,8 @@ ZT_View_Header::ZT_View_Header(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_FontControl(viewMan, bounds) {
     nameAfterType(kTypeName);
     declareSlots(0, 0, nullptr, 0, nullptr, 6, kHeaderColours, 4, kHeaderGraphics, false);
-    if (getColour(kText) != nullptr && viewMan != nullptr)
-        setColour(viewMan->getColour("black"), kText);
+    if (getColour(kHeaderText) != nullptr && viewMan != nullptr)
+        setColour(viewMan->getColour("black"), kHeaderText);
 }
 
 // --- Layout ---
@@ -122,21 +134,21 @@ void ZT_View_Header::draw(ZT_Context* context) {
     context->setFont(m_font);
     context->setFontSize(m_fontSize);
     const bool active = isActive();
-    ZT_Graphic* background = !active && getGraphic(kGraphicBackgroundDisabled) != nullptr
-                                 ? getGraphic(kGraphicBackgroundDisabled)
-                                 : getGraphic(kGraphicBackground);
+    ZT_Graphic* background = !active && getGraphic(kHeaderGraphicBackgroundDisabled) != nullptr
+                                 ? getGraphic(kHeaderGraphicBackgroundDisabled)
+                                 : getGraphic(kHeaderGraphicBackground);
     if (background != nullptr) background->paintSimple(context, &m_bounds, 1.0f);
-    ZT_Colour* fill = !active && getColour(kBackgroundDisabled) != nullptr
-                          ? getColour(kBackgroundDisabled)
-                          : getColour(kBackground);
+    ZT_Colour* fill = !active && getColour(kHeaderBackgroundDisabled) != nullptr
+                          ? getColour(kHeaderBackgroundDisabled)
+                          : getColour(kHeaderBackground);
     if (fill != nullptr) {
         context->setColour(fill);
         context->fillRect(&m_bounds);
     }
-    if (!active && getColour(kTextDisabled) != nullptr)
-        context->setColour(getColour(kTextDisabled));
-    else if (getColour(kText) != nullptr)
-        context->setColour(getColour(kText));
+    if (!active && getColour(kHeaderTextDisabled) != nullptr)
+        context->setColour(getColour(kHeaderTextDisabled));
+    else if (getColour(kHeaderText) != nullptr)
+        context->setColour(getColour(kHeaderText));
     else
         context->setColourRGBA32(0x000000FF);
 
@@ -164,10 +176,10 @@ void ZT_View_Header::draw(ZT_Context* context) {
     if (trianglePosition == kTriangleLeft || trianglePosition == kTriangleRight) {
         ZT_Rect r = {trianglePosition == kTriangleRight ? m_bounds.x + m_bounds.w - hh : m_bounds.x,
                      m_bounds.y, hh, hh};
-        if (ZT_Graphic* g = getGraphic(collapsed ? kCollapsed : kExpanded))
+        if (ZT_Graphic* g = getGraphic(collapsed ? kHeaderCollapsed : kHeaderExpanded))
             g->paintSimple(context, &r, 1.0f);
     }
-    if (ZT_Colour* line = getColour(kLine)) {
+    if (ZT_Colour* line = getColour(kHeaderLine)) {
         vec2 from = {m_bounds.x, m_bounds.y + hh - 3.0f};
         vec2 to = {m_bounds.x + m_bounds.w, m_bounds.y + hh - 3.0f};
         context->setColour(line);
@@ -178,7 +190,7 @@ void ZT_View_Header::draw(ZT_Context* context) {
 // --- Input ---
 
 bool ZT_View_Header::mouseDown(const vec2& point, uint32_t modifiers) {
-    if ((modifiers & kControl) != 0 && mouseDownInterceptor) {
+    if ((modifiers & kHeaderControl) != 0 && mouseDownInterceptor) {
         bool result = false;
         if (mouseDownInterceptor(this, point, modifiers, &result)) return result;
     }
@@ -225,8 +237,8 @@ bool ZT_View_Header::menuCommand(const vec2& point, int32_t value, int32_t index
 
 int ZT_View_Header::getPropertyList(ZT_PropertyDescriptor* list) {
     int n = 0;
-    list[n++] = ZT_PropertyDescriptor::makeInteger("text truncation", &m_textTruncation, 0, 1, 0,
-                                                   1, kTruncationNames);
+    list[n++] = ZT_PropertyDescriptor::makeInteger("text truncation", &m_textTruncation, 0, 1, 0, 1,
+                                                   kHeaderTruncationNames);
     list[n++] = ZT_PropertyDescriptor::makeInteger("render style", &m_renderStyle, 0, 1, 0, 1,
                                                    kRenderStyleNames);
     list[n++] = ZT_PropertyDescriptor::makeInteger("triangle position", &trianglePosition, 0, 2,

@@ -24,17 +24,17 @@
 
 namespace {
 
-const int32_t kIntegerTypes[] = {k_integer};
-const ZT_PortDescriptor kInfoPorts[] = {{0, "integer", 1, kIntegerTypes},
-                                        {1, "MIDILearnMode", 1, kIntegerTypes},
-                                        {2, "MIDILearnType", 1, kIntegerTypes},
-                                        {3, "Display PAGES", 1, kIntegerTypes}};
+const int32_t kInfoIntegerTypes[] = {k_integer};
+const ZT_PortDescriptor kInfoPorts[] = {{0, "integer", 1, kInfoIntegerTypes},
+                                        {1, "MIDILearnMode", 1, kInfoIntegerTypes},
+                                        {2, "MIDILearnType", 1, kInfoIntegerTypes},
+                                        {3, "Display PAGES", 1, kInfoIntegerTypes}};
 const char kInfoColours[][32] = {"Background", "Border", "Text"};
 const char kInfoGraphics[][32] = {"Background"};
-enum Colour { kBackground = 0, kBorder, kText };
+enum InfoColour { kInfoBackground = 0, kInfoBorder, kInfoText };
 enum Port { kPortMode = 0, kPortLearnMode, kPortLearnType, kPortPages };
 
-constexpr uint32_t kControl = 2, kOption = 4;
+constexpr uint32_t kInfoControl = 2, kInfoOption = 4;
 constexpr int32_t kCommandSetParameter = 25;
 constexpr int32_t kCommandMode = 23;
 enum Entry : int32_t {
@@ -291,7 +291,7 @@ bool ZT_View_InfoDisplay::mouseDown(const vec2& point, uint32_t modifiers) {
     if (isInEditMode() || m_viewMan == nullptr) return false;
     ZT_ViewMan* vm = m_viewMan;
     ZT_View_Interface* door = vm->getViewInterface();
-    const bool control = modifiers == kControl;
+    const bool control = modifiers == kInfoControl;
     ZT_View_PresetListModel* model = presets();
     m_menuPresetPaths.clear();
     vm->beginMenu(this, &point, 0);
@@ -490,7 +490,7 @@ ZT_DragDrop::Info ZT_View_InfoDisplay::getDropInfo(ZT_DragDrop::Session& session
         return info;
     int32_t requested = ZT_Clipboard::kOperationUnpack;
     std::string folderPath;
-    if ((session.mModifierKeys & kOption) != 0 && copyFolder(model, &folderPath) != nullptr)
+    if ((session.mModifierKeys & kInfoOption) != 0 && copyFolder(model, &folderPath) != nullptr)
         requested = ZT_Clipboard::kOperationCopy;
     const int32_t allowed = session.mClipboard.operations & requested;
     info.mOperation = (allowed & ZT_Clipboard::kOperationCopy) != 0     ? ZT_Clipboard::kOperationCopy
@@ -579,20 +579,20 @@ void ZT_View_InfoDisplay::draw(ZT_Context* context) {
     context->saveState();
     context->setClipRect(&bounds);
     if (ZT_Graphic* g = getGraphic(0)) g->paintSimple(context, &bounds, 1.0f);
-    if (ZT_Colour* fill = getColour(kBackground)) {
+    if (ZT_Colour* fill = getColour(kInfoBackground)) {
         context->setColour(fill);
         context->fillRect(&bounds);
     }
     context->setFont(m_font);
     context->setFontSize(m_fontSize);
-    if (ZT_Colour* border = getColour(kBorder)) {
+    if (ZT_Colour* border = getColour(kInfoBorder)) {
         ZT_Rect frame = {x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f};
         context->setColour(border);
         context->strokeRect(&frame, 1.0f);
     }
     ZT_Rect textArea = {x + 2.0f, y + 1.0f, w - 4.0f, h};
     float red = 0, green = 0, blue = 0, alpha = 1;
-    if (ZT_Colour* text = getColour(kText)) text->getRGBA(red, green, blue, alpha);
+    if (ZT_Colour* text = getColour(kInfoText)) text->getRGBA(red, green, blue, alpha);
     const auto ink = [&] { context->setColourRGBA(red, green, blue, alpha); };
     ink();
     ZT_Rect top = {x, y + h * m_topOffset, w, h};

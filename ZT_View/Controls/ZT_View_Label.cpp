@@ -20,15 +20,16 @@
 namespace {
 
 const int32_t kTextTypes[] = {k_complexText};
-const int32_t kMenuTypes[] = {0x804};  // a complex menu parameter
-const ZT_PortDescriptor kLabelPorts[] = {{0, "Text", 1, kTextTypes}, {1, "Menu", 1, kMenuTypes}};
+const int32_t kLabelMenuTypes[] = {0x804};  // a complex menu parameter
+const ZT_PortDescriptor kLabelPorts[] = {{0, "Text", 1, kTextTypes},
+                                         {1, "Menu", 1, kLabelMenuTypes}};
 const char kLabelColours[][32] = {"LabelBackground", "Text"};
 const char kLabelGraphics[][32] = {"LabelBackground"};
-const char kTruncationNames[][32] = {"none", "left", ""};
+const char kLabelTruncationNames[][32] = {"none", "left", ""};
 
 // The meta texts: "MetaA" and the two parameters after it at most 126
 // characters, "MetaCat" and the two after it at most 510.
-constexpr int32_t kAuthorLimit = 126;
+constexpr int32_t kLabelAuthorLimit = 126;
 constexpr int32_t kCategoryLimit = 510;
 constexpr int32_t kMetaTextLimit = ZT_View_Label::kMetaCapacity - 2;
 
@@ -412,9 +413,9 @@ void ZT_View_Label::updateMetaDisplay() {
     };
     const int32_t a = author->ParamID, c = category->ParamID;
     // MetaD, MetaH, MetaA, MetaCat, MetaF, MetaCha.
-    const std::string texts[6] = {read(a + 1, kAuthorLimit),   read(a + 2, kAuthorLimit),
-                                  read(a, kAuthorLimit),       read(c, kCategoryLimit),
-                                  read(c + 1, kCategoryLimit), read(c + 2, kCategoryLimit)};
+    const std::string texts[6] = {read(a + 1, kLabelAuthorLimit), read(a + 2, kLabelAuthorLimit),
+                                  read(a, kLabelAuthorLimit),     read(c, kCategoryLimit),
+                                  read(c + 1, kCategoryLimit),    read(c + 2, kCategoryLimit)};
     std::string joined;
     for (const std::string& t : texts) {
         if (t.empty()) continue;
@@ -450,8 +451,8 @@ void ZT_View_Label::timer() {
 int ZT_View_Label::getPropertyList(ZT_PropertyDescriptor* list) {
     int n = ZT_FontControl::getPropertyList(list);
     list[n++] = ZT_PropertyDescriptor::makeBoolean("clickThrough", &m_clickThrough, false);
-    list[n++] = ZT_PropertyDescriptor::makeInteger("text truncation", &m_textTruncation, 0, 1, 0,
-                                                   1, kTruncationNames);
+    list[n++] = ZT_PropertyDescriptor::makeInteger("text truncation", &m_textTruncation, 0, 1, 0, 1,
+                                                   kLabelTruncationNames);
     list[n++] = ZT_PropertyDescriptor::makeBoolean("user edit", &m_userEdit, true);
     return appendProperties(list, n);
 }

@@ -22,8 +22,14 @@ const char kRadioColours[][32] = {"Background", "Border", "Text", "BackgroundHil
                                   "TextHilite"};
 const char kRadioGraphics[][32] = {"RadioBackground", "RadioForeGround"};
 
-enum Colour { kBackground = 0, kBorder, kText, kBackgroundHilite, kTextHilite };
-constexpr uint32_t kControl = 2;
+enum RadioColour {
+    kRadioBackground = 0,
+    kRadioBorder,
+    kRadioText,
+    kRadioBackgroundHilite,
+    kRadioTextHilite
+};
+constexpr uint32_t kRadioControl = 2;
 
 // The parameter's maximum as the bit mask of its rows (truncated; a
 // negative or huge maximum has no rows).
@@ -102,7 +108,7 @@ bool ZT_View_Radio::mouseDown(const vec2& point, uint32_t modifiers) {
     const int32_t row = static_cast<int32_t>((point.y - m_bounds.y) / (m_bounds.h / rows));
     int32_t port = 0, bit = 0;
     if (!rowBit(row, &port, &bit)) return false;
-    if (modifiers == kControl) {
+    if (modifiers == kRadioControl) {
         if (m_viewMan == nullptr) return false;
         m_viewMan->beginMenu(this, &point, 0);
         addParameterMenuItems(0);
@@ -142,8 +148,8 @@ void ZT_View_Radio::draw(ZT_Context* context) {
         g->paintSimple(context, &r, full > 0.0f ? static_cast<float>(packed) / full : 0.0f);
     }
     const float rowHeight = m_rows > 0 ? m_bounds.h / static_cast<float>(m_rows) : m_bounds.h;
-    ZT_Colour* hilite = getColour(kBackgroundHilite);
-    ZT_Colour* background = getColour(kBackground);
+    ZT_Colour* hilite = getColour(kRadioBackgroundHilite);
+    ZT_Colour* background = getColour(kRadioBackground);
     if (hilite != nullptr && m_rows > 0) {
         for (int32_t i = 0; i < m_rows; ++i) {
             ZT_Colour* fill = (packed >> i) & 1 ? hilite : background;
@@ -156,7 +162,7 @@ void ZT_View_Radio::draw(ZT_Context* context) {
         context->setColour(background);
         context->fillRect(&r);
     }
-    if (ZT_Colour* border = getColour(kBorder)) {
+    if (ZT_Colour* border = getColour(kRadioBorder)) {
         ZT_Rect frame = {m_bounds.x + 0.5f, m_bounds.y + 0.5f, m_bounds.w - 1.0f, m_bounds.h - 1.0f};
         context->setColour(border);
         context->strokeRect(&frame, 1.0f);
@@ -166,12 +172,13 @@ void ZT_View_Radio::draw(ZT_Context* context) {
             context->drawLine(&from, &to, 1.0f);
         }
     }
-    ZT_Colour* text = getColour(kText);
+    ZT_Colour* text = getColour(kRadioText);
     if (text == nullptr) return;
     context->setFontSize(m_fontSize);
     for (int32_t i = 0; i < m_rows; ++i) {
         const bool on = (packed >> i) & 1;
-        context->setColour(on && getColour(kTextHilite) != nullptr ? getColour(kTextHilite) : text);
+        context->setColour(
+            on && getColour(kRadioTextHilite) != nullptr ? getColour(kRadioTextHilite) : text);
         ZT_Rect row = {m_bounds.x, m_bounds.y + i * rowHeight + m_fontVOffset, m_bounds.w, rowHeight};
         context->drawTextNative(on ? "On" : "Off", &row, m_alignment, m_vAlignment);
     }

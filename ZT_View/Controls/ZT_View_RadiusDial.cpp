@@ -12,21 +12,21 @@
 
 namespace {
 
-const int32_t kValueTypes[] = {k_float, k_xyAxis};
-const int32_t kMeterTypes[] = {k_meter};
-const ZT_PortDescriptor kDialPorts[] = {{0, "RadiusDial Angle", 2, kValueTypes},
-                                        {1, "RadiusDial Radius", 2, kValueTypes},
-                                        {2, "RadiusDial AngleMeter", 1, kMeterTypes},
-                                        {3, "RadiusDial RadiusMeter", 1, kMeterTypes}};
+const int32_t kRadiusValueTypes[] = {k_float, k_xyAxis};
+const int32_t kRadiusMeterTypes[] = {k_meter};
+const ZT_PortDescriptor kDialPorts[] = {{0, "RadiusDial Angle", 2, kRadiusValueTypes},
+                                        {1, "RadiusDial Radius", 2, kRadiusValueTypes},
+                                        {2, "RadiusDial AngleMeter", 1, kRadiusMeterTypes},
+                                        {3, "RadiusDial RadiusMeter", 1, kRadiusMeterTypes}};
 const char kDialGraphics[][32] = {"RadiusDialBackground", "RadiusDialBall", "RadiusDialMeter"};
 
-constexpr uint32_t kControl = 2;
+constexpr uint32_t kRadiusControl = 2;
 constexpr float kTwoPi = 6.28318530717959f;
-constexpr float kPi = 3.14159265358979f;
+constexpr float kRadiusPi = 3.14159265358979f;
 // The vector ball is a quarter of the dial wide, the meter an eighth.
 constexpr float kVectorBall = 0.25f, kVectorMeter = 0.125f;
 
-float valueOf(const void* value) {
+float radiusValueOf(const void* value) {
     float v = 0.0f;
     if (value != nullptr) std::memcpy(&v, value, sizeof v);
     return v;
@@ -66,7 +66,7 @@ void ZT_View_RadiusDial::connectParameterPort(int32_t n, ZT_parameter* parameter
 
 void ZT_View_RadiusDial::setParameterValue(int32_t n, void* value) {
     if (value != nullptr) {
-        const float v = valueOf(value);
+        const float v = radiusValueOf(value);
         switch (n) {
             case 0: m_angle = v; break;
             case 1: m_radius = v; break;
@@ -96,7 +96,8 @@ vec2 ZT_View_RadiusDial::meterSize() const {
 }
 
 ZT_Rect ZT_View_RadiusDial::polarRect(float angle, float radius, const vec2& size) const {
-    const float a = (m_angleMaximum != 0.0f ? angle / m_angleMaximum : 0.0f) * kTwoPi - kPi / 4.0f;
+    const float a =
+        (m_angleMaximum != 0.0f ? angle / m_angleMaximum : 0.0f) * kTwoPi - kRadiusPi / 4.0f;
     const float r = (m_bounds.w - size.x) * 0.5f *
                     (m_radiusMaximum != 0.0f ? radius / m_radiusMaximum : 0.0f);
     return {m_bounds.x + (m_bounds.w - size.x) / 2.0f + std::sin(a) * r,
@@ -117,7 +118,7 @@ float ZT_View_RadiusDial::wrapAngle(float angle) const {
 
 bool ZT_View_RadiusDial::mouseDown(const vec2& point, uint32_t modifiers) {
     m_press = point;
-    if ((modifiers & kControl) != 0) {
+    if ((modifiers & kRadiusControl) != 0) {
         if (m_viewMan == nullptr) return false;
         m_viewMan->beginMenu(this, &point, 0);
         return m_viewMan->showPopupMenu(0, 0) != 0;
@@ -166,11 +167,11 @@ void ZT_View_RadiusDial::mouseUp(const vec2& point, uint32_t modifiers) {
 
 void ZT_View_RadiusDial::timer() {
     if (m_ports[2].parameter != nullptr) {
-        float v = valueOf(getParameterValue(2));
+        float v = radiusValueOf(getParameterValue(2));
         if (std::fabs(v - m_meterAngle) > 0.01f) setParameterValue(2, &v);
     }
     if (m_ports[3].parameter != nullptr) {
-        float v = valueOf(getParameterValue(3));
+        float v = radiusValueOf(getParameterValue(3));
         if (std::fabs(v - m_meterRadius) > 1.0f) setParameterValue(3, &v);
     }
 }

@@ -18,22 +18,22 @@
 
 namespace {
 
-const int32_t kValueTypes[] = {k_float, k_xyAxis};
-const int32_t kMenuTypes[] = {k_integer};
-const int32_t kStepTypes[] = {k_meter};
-const ZT_PortDescriptor kRecPorts[] = {{0, "Value", 2, kValueTypes},
-                                       {1, "Menu", 1, kMenuTypes},
-                                       {2, "RecParam", 2, kValueTypes},
-                                       {3, "RecStep", 1, kStepTypes}};
+const int32_t kRecValueTypes[] = {k_float, k_xyAxis};
+const int32_t kRecMenuTypes[] = {k_integer};
+const int32_t kRecStepTypes[] = {k_meter};
+const ZT_PortDescriptor kRecPorts[] = {{0, "Value", 2, kRecValueTypes},
+                                       {1, "Menu", 1, kRecMenuTypes},
+                                       {2, "RecParam", 2, kRecValueTypes},
+                                       {3, "RecStep", 1, kRecStepTypes}};
 const char kRecGraphics[][32] = {"Rec_KnobBackground", "Rec_KnobForeGround"};
 
-constexpr uint32_t kShift = 1, kControl = 2, kOption = 4, kCommand = 8;
+constexpr uint32_t kRecShift = 1, kRecControl = 2, kRecOption = 4, kCommand = 8;
 using ZT_ControlMenus::kCommandAction;
 using ZT_ControlMenus::kEditMenu;
 // The "Rec Param Offset" entries carry their number.
 const int32_t kOffsets[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-float valueOf(const void* value) {
+float recValueOf(const void* value) {
     float v = 0.0f;
     if (value != nullptr) std::memcpy(&v, value, sizeof v);
     return v;
@@ -89,9 +89,9 @@ void ZT_View_Rec_Knob::connectParameterPort(int32_t n, ZT_parameter* parameter) 
 
 void ZT_View_Rec_Knob::setParameterValue(int32_t n, void* value) {
     if (n == 0) {
-        if (value != nullptr) m_value = valueOf(value);
+        if (value != nullptr) m_value = recValueOf(value);
     } else if (n == 1) {
-        if (value != nullptr) m_menu.value = valueOf(value);
+        if (value != nullptr) m_menu.value = recValueOf(value);
     }
     ZT_ViewControl::setParameterValue(n, value);
     if (n != 1) return;
@@ -114,7 +114,7 @@ void ZT_View_Rec_Knob::addControl(ZT_ViewControl* child, uint32_t layerMask, boo
 
 bool ZT_View_Rec_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
     m_press = point;
-    if ((modifiers & kControl) != 0 && m_ports[1].parameter == nullptr) return false;
+    if ((modifiers & kRecControl) != 0 && m_ports[1].parameter == nullptr) return false;
     if ((modifiers & kCommand) != 0) {
         m_recordState = kArmed;
         m_lastWrittenValue = 1000.0f;
@@ -125,12 +125,12 @@ bool ZT_View_Rec_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
         redraw();
         return true;
     }
-    if ((modifiers & kOption) != 0) {
+    if ((modifiers & kRecOption) != 0) {
         float v = m_default;
         changeParameterValue(0, &v);
         return false;
     }
-    m_fine = (modifiers & kShift) != 0 ? 1 : 0;
+    m_fine = (modifiers & kRecShift) != 0 ? 1 : 0;
     m_startValue = m_value;
     float v = m_value;
     sendParameterValue(0, &v);
@@ -168,7 +168,7 @@ void ZT_View_Rec_Knob::timer() {
     if (!isVisible(false) || m_recordState == kOff) return;
     m_recordState = kRunning;
     if (const ZT_parameter* stepParameter = m_ports[3].parameter) {
-        const float current = valueOf(getParameterValue(3));
+        const float current = recValueOf(getParameterValue(3));
         // The step after the current one, wrapping at the end.
         const float next = std::trunc(current + 1.0f);
         m_step = next > stepParameter->maxValue || !(next == next)

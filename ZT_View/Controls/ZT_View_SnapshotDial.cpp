@@ -23,16 +23,16 @@
 
 namespace {
 
-const int32_t kValueTypes[] = {k_float};
-const int32_t kMeterTypes[] = {k_meter};
-const ZT_PortDescriptor kDialPorts[] = {{0, "SnapshotDial Value", 1, kValueTypes},
-                                        {1, "Snapshot Meter", 1, kMeterTypes}};
+const int32_t kDialValueTypes[] = {k_float};
+const int32_t kDialMeterTypes[] = {k_meter};
+const ZT_PortDescriptor kSnapshotDialPorts[] = {{0, "SnapshotDial Value", 1, kDialValueTypes},
+                                                {1, "Snapshot Meter", 1, kDialMeterTypes}};
 const char kDialColours[][32] = {"Background", "Border", "Value"};
-const char kDialGraphics[][32] = {"SnapshotDialBackground", "SnapshotDialValue", "SelectCirc",
-                                  "DialCirc",               "DialHighlite",      "DialDownlite",
-                                  "DialMeter"};
+const char kSnapshotDialGraphics[][32] = {
+    "SnapshotDialBackground", "SnapshotDialValue", "SelectCirc", "DialCirc",
+    "DialHighlite",           "DialDownlite",      "DialMeter"};
 
-constexpr uint32_t kShift = 1, kControl = 2;
+constexpr uint32_t kDialShift = 1, kDialControl = 2;
 using ZT_ControlMenus::itemArgument;
 using ZT_ControlMenus::kCommandAction;
 using ZT_ControlMenus::kEditMenu;
@@ -46,7 +46,7 @@ enum RingArgument : int32_t {
 enum EditArgument : int32_t { kAddEntry = 1, kRemoveEntry = 2, kFirstAlias = 3 };
 // A ring point lies farther out than this share of half the width.
 constexpr float kRingShare = 0.65f;
-constexpr float kPi = 3.14159265358979f;
+constexpr float kDialPi = 3.14159265358979f;
 // The entry numbers "Remove SnapShotParam" items carry.
 struct EntryNumbers {
     int32_t n[ZT_View_SnapshotDial::kMaxEntries];
@@ -71,7 +71,8 @@ ZT_ViewControl* ZT_View_SnapshotDial::create(ZT_ViewMan* viewMan, const ZT_Rect*
 ZT_View_SnapshotDial::ZT_View_SnapshotDial(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
-    declareSlots(0, 2, kDialPorts, 0, nullptr, 3, kDialColours, 7, kDialGraphics, true);
+    declareSlots(0, 2, kSnapshotDialPorts, 0, nullptr, 3, kDialColours, 7, kSnapshotDialGraphics,
+                 true);
 }
 
 // --- The list ---
@@ -177,7 +178,7 @@ int32_t ZT_View_SnapshotDial::stepAt(const vec2& point) const {
     const float n = m_steps > 0.0f ? std::floor(m_steps + 0.5f) : 8.0f;
     const float dx = m_bounds.x + m_bounds.w / 2.0f - point.x;
     const float dy = m_bounds.y + m_bounds.h / 2.0f - point.y;
-    const float turn = (std::atan2(dx, -dy) + kPi) / (2.0f * kPi);
+    const float turn = (std::atan2(dx, -dy) + kDialPi) / (2.0f * kDialPi);
     const int32_t s = static_cast<int32_t>(std::trunc((0.5f / n + turn) * n));
     const int32_t count = static_cast<int32_t>(n);
     return ((s % count) + count) % count;
@@ -186,7 +187,7 @@ int32_t ZT_View_SnapshotDial::stepAt(const vec2& point) const {
 // --- Mouse ---
 
 bool ZT_View_SnapshotDial::mouseDown(const vec2& point, uint32_t modifiers) {
-    const bool control = (modifiers & kControl) != 0;
+    const bool control = (modifiers & kDialControl) != 0;
     if (onRing(point)) {
         const int32_t step = stepAt(point);
         if (!control) {
@@ -253,7 +254,7 @@ void ZT_View_SnapshotDial::mouseWheel(float delta, uint32_t modifiers) {
         m_viewMan->holdUndoForWheel();
     }
     const float n = static_cast<float>(stepCount());
-    turnBy((modifiers & kShift) != 0 ? delta : delta * kTurnPixels / n);
+    turnBy((modifiers & kDialShift) != 0 ? delta : delta * kTurnPixels / n);
 }
 
 void ZT_View_SnapshotDial::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
@@ -436,7 +437,7 @@ void ZT_View_SnapshotDial::draw(ZT_Context* context) {
         const float ring = radius * 0.82f;
         const float dot = std::max(1.5f, radius * 0.09f);
         auto at = [&c](float turn, float r) {
-            const float a = turn * 2.0f * kPi;
+            const float a = turn * 2.0f * kDialPi;
             return vec2{c.x + std::sin(a) * r, c.y - std::cos(a) * r};
         };
         for (int32_t k = 0; k < count && k < 256; ++k) {

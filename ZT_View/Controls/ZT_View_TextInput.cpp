@@ -19,9 +19,9 @@ const char kInputColours[][32] = {"Background",   "Background disabled",     "Te
                                   "Text disabled", "Text not set",           "Text not set & disabled",
                                   "Cursor Color"};
 const char kInputGraphics[][32] = {"Background", "Background disabled"};
-const char kTruncationNames[][32] = {"none", "left", ""};
-constexpr int32_t kBackground = 0, kBackgroundDisabled = 1, kText = 2, kTextDisabled = 3,
-                  kTextNotSet = 4, kTextNotSetDisabled = 5;
+const char kInputTruncationNames[][32] = {"none", "left", ""};
+constexpr int32_t kInputBackground = 0, kInputBackgroundDisabled = 1, kInputText = 2,
+                  kInputTextDisabled = 3, kInputTextNotSet = 4, kInputTextNotSetDisabled = 5;
 
 }  // namespace
 
@@ -59,8 +59,8 @@ ZT_View_TextInput::ZT_View_TextInput(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     declareSlots(0, 0, nullptr, 0, nullptr, 7, kInputColours, 2, kInputGraphics, false);
     // A skin's "defaultText" colour is not the field's: its text stays
     // black unless the script names a colour.
-    if (getColour(kText) != nullptr && viewMan != nullptr)
-        setColour(viewMan->getColour("black"), kText);
+    if (getColour(kInputText) != nullptr && viewMan != nullptr)
+        setColour(viewMan->getColour("black"), kInputText);
 }
 
 void ZT_View_TextInput::setText(const std::string& text) {
@@ -120,24 +120,24 @@ void ZT_View_TextInput::draw(ZT_Context* context) {
     auto slot = [this, active](int32_t on, int32_t off) {
         return !active && getColour(off) != nullptr ? getColour(off) : getColour(on);
     };
-    ZT_Graphic* background = !active && getGraphic(kBackgroundDisabled) != nullptr
-                                 ? getGraphic(kBackgroundDisabled)
-                                 : getGraphic(kBackground);
+    ZT_Graphic* background = !active && getGraphic(kInputBackgroundDisabled) != nullptr
+                                 ? getGraphic(kInputBackgroundDisabled)
+                                 : getGraphic(kInputBackground);
     if (background != nullptr) background->paintSimple(context, &m_bounds, 1.0f);
-    if (ZT_Colour* fill = slot(kBackground, kBackgroundDisabled)) {
+    if (ZT_Colour* fill = slot(kInputBackground, kInputBackgroundDisabled)) {
         context->setColour(fill);
         context->fillRect(&m_bounds);
     }
     const bool hint = m_text[0] == '\0' && m_emptyText[0] != '\0';
     int32_t textSlot = -1;
-    if (!active && hint && getColour(kTextNotSetDisabled) != nullptr)
-        textSlot = kTextNotSetDisabled;
-    else if (!active && getColour(kTextDisabled) != nullptr)
-        textSlot = kTextDisabled;
-    else if (hint && getColour(kTextNotSet) != nullptr)
-        textSlot = kTextNotSet;
-    else if (getColour(kText) != nullptr)
-        textSlot = kText;
+    if (!active && hint && getColour(kInputTextNotSetDisabled) != nullptr)
+        textSlot = kInputTextNotSetDisabled;
+    else if (!active && getColour(kInputTextDisabled) != nullptr)
+        textSlot = kInputTextDisabled;
+    else if (hint && getColour(kInputTextNotSet) != nullptr)
+        textSlot = kInputTextNotSet;
+    else if (getColour(kInputText) != nullptr)
+        textSlot = kInputText;
     if (textSlot >= 0)
         context->setColour(getColour(textSlot));
     else
@@ -169,8 +169,8 @@ void ZT_View_TextInput::draw(ZT_Context* context) {
 
 int ZT_View_TextInput::getPropertyList(ZT_PropertyDescriptor* list) {
     int n = ZT_FontControl::getPropertyList(list);
-    list[n++] = ZT_PropertyDescriptor::makeInteger("text truncation", &m_textTruncation, 0, 1, 0,
-                                                   1, kTruncationNames);
+    list[n++] = ZT_PropertyDescriptor::makeInteger("text truncation", &m_textTruncation, 0, 1, 0, 1,
+                                                   kInputTruncationNames);
     list[n++] = ZT_PropertyDescriptor::makeText("empty string replace", m_emptyText,
                                                 static_cast<int32_t>(sizeof m_emptyText));
     return appendProperties(list, n);

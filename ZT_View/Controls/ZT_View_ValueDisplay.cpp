@@ -17,9 +17,9 @@
 namespace {
 
 const int32_t kDisplayTypes[] = {k_integer, k_float, k_xyAxis, k_meter, k_target};
-const ZT_PortDescriptor kDisplayPorts[] = {{0, "meter / parameter", 5, kDisplayTypes}};
-const char kDisplayColours[][32] = {"Background", "Border", "Text"};
-const char kDisplayGraphics[][32] = {"DisplayBackground", "DisplayValue"};
+const ZT_PortDescriptor kValueDisplayPorts[] = {{0, "meter / parameter", 5, kDisplayTypes}};
+const char kValueDisplayColours[][32] = {"Background", "Border", "Text"};
+const char kValueDisplayGraphics[][32] = {"DisplayBackground", "DisplayValue"};
 const char kFormatNames[][32] = {"None", "Seconds", ""};
 
 }  // namespace
@@ -45,7 +45,8 @@ ZT_ViewControl* ZT_View_ValueDisplay::create(ZT_ViewMan* viewMan, const ZT_Rect*
 ZT_View_ValueDisplay::ZT_View_ValueDisplay(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_FontControl(viewMan, bounds) {
     nameAfterType(kTypeName);
-    declareSlots(0, 1, kDisplayPorts, 0, nullptr, 3, kDisplayColours, 2, kDisplayGraphics, false);
+    declareSlots(0, 1, kValueDisplayPorts, 0, nullptr, 3, kValueDisplayColours, 2,
+                 kValueDisplayGraphics, false);
 }
 
 void ZT_View_ValueDisplay::connectParameterPort(int32_t n, ZT_parameter* parameter) {

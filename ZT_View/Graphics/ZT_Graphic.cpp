@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kMessageLogMarker = 12;
-constexpr int kMessageWriteDefinitions = 39;
+constexpr int kGraphicWriteDefinitions = 39;
 constexpr int kMessageWriteProperties = 40;
 
 // Names the automatic "Shape %d" of every graphic of the process.
@@ -35,7 +35,7 @@ void ZT_Graphic::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
         case kMessageLogMarker:
             ZT_STD::printv("---------------- %s ----------------", m_name);
             break;
-        case kMessageWriteDefinitions:
+        case kGraphicWriteDefinitions:
             if (isPersistent()) outputProperties(static_cast<FILE*>(data));
             break;
         case kMessageWriteProperties:

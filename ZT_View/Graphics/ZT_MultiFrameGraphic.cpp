@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMessageRepaintViews = 54;
 constexpr uint32_t kMaskViews = 0x800;
-constexpr int kMessageWriteDefinitions = 39;
+constexpr int kFramesWriteDefinitions = 39;
 
 }  // namespace
 
@@ -161,6 +161,6 @@ void ZT_MultiFrameGraphic::paint(ZT_Context* context, ZT_Rect* rect, ZT_Colour*,
 
 void ZT_MultiFrameGraphic::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
                                           void* data) {
-    if (id == kMessageWriteDefinitions && m_loadCount == 0) return;
+    if (id == kFramesWriteDefinitions && m_loadCount == 0) return;
     ZT_Graphic::receiveMessage(sender, id, argument, data);
 }

@@ -38,8 +38,8 @@ public:
 
 namespace {
 
-constexpr int kMessageRepaintViews = 54;
-constexpr uint32_t kMaskViews = 0x800;
+constexpr int kPngFileRepaintViews = 54;
+constexpr uint32_t kPngFileMaskViews = 0x800;
 
 }  // namespace
 
@@ -126,7 +126,7 @@ void ZT_PngFileGraphic::queueLoad(ZT_ImageLoadRequests& requests) {
     // Another graphic of the file (in this editor or another) has it.
     if (ZT_ImageCache::Image cached = ZT_ImageCache::find(m_path, adjustments, m_fileName)) {
         takeImage(std::move(cached));
-        sendMessage(kMaskViews, kMessageRepaintViews, 0, this);
+        sendMessage(kPngFileMaskViews, kPngFileRepaintViews, 0, this);
         return;
     }
     m_queuedLoad = std::make_shared<ZT_PngDecodeJob>(this, m_path, adjustments);
@@ -148,7 +148,7 @@ void ZT_PngFileGraphic::deliverDecoded(ZT_PngDecodeJob& job) {
     if (isLoaded()) return;
     if (takePixels(job.m_image.width, job.m_image.height, std::move(job.m_image.pixels),
                    job.m_transparent, job.m_adjustments))
-        sendMessage(kMaskViews, kMessageRepaintViews, 0, this);
+        sendMessage(kPngFileMaskViews, kPngFileRepaintViews, 0, this);
 }
 
 void ZT_PngFileGraphic::abandonQueuedLoad() {
@@ -190,7 +190,7 @@ bool ZT_PngFileGraphic::reload(bool withSiblings) {
         ZT_ImageCache::remove(m_path);
         dropImage();
         failed = !ensureLoaded();
-        sendMessage(kMaskViews, kMessageRepaintViews, 0, this);
+        sendMessage(kPngFileMaskViews, kPngFileRepaintViews, 0, this);
     }
     return ZT_PngGraphic::reload(withSiblings) || failed;
 }

@@ -13,7 +13,7 @@ using namespace ZT_Graphics;
 
 namespace {
 
-constexpr int kMessageWriteDefinitions = 39;
+constexpr int kPngWriteDefinitions = 39;
 constexpr int kMessageCollectImageLoads = 127;
 
 uint8_t toByte(float x) {
@@ -55,7 +55,7 @@ ZT_PngGraphic* ZT_PngGraphic::findByFileName(const char* file) {
 }
 
 void ZT_PngGraphic::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
-    if (id == kMessageWriteDefinitions) {
+    if (id == kPngWriteDefinitions) {
         if (m_loadCount != 0) ZT_Graphic::receiveMessage(sender, id, argument, data);
         return;
     }

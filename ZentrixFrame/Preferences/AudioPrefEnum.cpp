@@ -38,11 +38,11 @@ Values controllerValues() {
     return values;
 }
 
-struct Table {
+struct AudioPrefEnumTable {
     std::vector<std::unique_ptr<AudioPrefType>> owned;
     std::vector<const AudioPrefType*> types;
 
-    Table() {
+    AudioPrefEnumTable() {
         const Values noYes{{"NO", 0}, {"YES", 1}};
         const Values whenever{{"never", 0}, {"on load", 1}, {"if empty", 2}};
         const Values controllers = controllerValues();
@@ -68,10 +68,10 @@ struct Table {
     }
 };
 
-Table& table() {
+AudioPrefEnumTable& table() {
     // Built once, on first use; lives as long as the process, or the module
     // while no engine outlives its unloading.
-    static ZT_Platform::ProcessObject<Table> t;
+    static ZT_Platform::ProcessObject<AudioPrefEnumTable> t;
     return *t;
 }
 

@@ -24,7 +24,7 @@ struct ZT_PreferencesAudioTable {
 
 namespace {
 
-ZT_PreferencesAudioTable& table() {
+ZT_PreferencesAudioTable& audioPrefsTable() {
     static ZT_Platform::ProcessObject<ZT_PreferencesAudioTable> t;
     return *t;
 }
@@ -39,7 +39,7 @@ void addInitial(std::vector<AudioPrefEnum*>& list, const char* type, const char*
 
 ZT_PreferencesAudio* ZT_PreferencesAudio::obtain(const ZT_ProcessDescription& description) {
     ZT_AssertMainThread();
-    ZT_PreferencesAudioTable& t = table();
+    ZT_PreferencesAudioTable& t = audioPrefsTable();
     for (auto& entry : t.entries) {
         if (entry && std::strncmp(entry->m_sub, description.sub, sizeof entry->m_sub) == 0) {
             return entry.get();
@@ -60,7 +60,7 @@ ZT_PreferencesAudio* ZT_PreferencesAudio::obtain(const ZT_ProcessDescription& de
 
 int32_t ZT_PreferencesAudio::getInstanceCount() {
     int32_t n = 0;
-    for (const auto& entry : table().entries) n += entry ? 1 : 0;
+    for (const auto& entry : audioPrefsTable().entries) n += entry ? 1 : 0;
     return n;
 }
 

@@ -61,7 +61,7 @@ float readKind(ZT_ParaMan& manager, const ZT_parameter& r, int32_t kind) {
     }
 }
 
-int32_t toInt(float f) {
+int32_t scriptObjectToInt(float f) {
     if (!(f == f)) return 0;
     return int32_t(std::clamp(f, -2147483648.0f, 2147483520.0f));
 }
@@ -176,8 +176,8 @@ float ZT_AnyParamProperty::getFloat(ZT_PScript& machine) {
 int32_t ZT_AnyParamProperty::getInt(ZT_PScript& machine) {
     const ZT_parameter* r = m_manager.getRecord(findTarget());
     if (!r) return 0;
-    if (resultIsInt) return toInt(readKind(m_manager, *r, m_kind));
-    return toInt(getFloat(machine));
+    if (resultIsInt) return scriptObjectToInt(readKind(m_manager, *r, m_kind));
+    return scriptObjectToInt(getFloat(machine));
 }
 
 void ZT_AnyParamProperty::setInt(int32_t value) {
@@ -236,7 +236,7 @@ float ZT_ParamProperty::getFloat(ZT_PScript& machine) {
 
 int32_t ZT_ParamProperty::getInt(ZT_PScript&) {
     const ZT_parameter* r = findRecord();
-    return r ? toInt(readKind(m_manager, *r, m_layout.kind)) : 0;
+    return r ? scriptObjectToInt(readKind(m_manager, *r, m_layout.kind)) : 0;
 }
 
 void ZT_ParamProperty::setInt(int32_t value) {
