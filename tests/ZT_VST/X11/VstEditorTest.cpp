@@ -192,7 +192,7 @@ TEST(VstEditor, EditIdleTakesTheHousekeepingOverWithoutGapOrDoubleTick) {
     ZT_Platform::RunLoop* loop = rig.effect->getAudioMan()->getRunLoop();
     ASSERT_NE(loop, nullptr);
     std::mutex mutex;
-    std::vector<std::pair<double, std::thread::id>> ticks;
+    ZT_Test::HousekeepingTicks ticks;
     const auto start = std::chrono::steady_clock::now();
     const auto probe = loop->addTimer(0.0, 0.05, [&] {
         std::lock_guard<std::mutex> lock(mutex);
@@ -200,13 +200,16 @@ TEST(VstEditor, EditIdleTakesTheHousekeepingOverWithoutGapOrDoubleTick) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
             std::this_thread::get_id());
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ZT_Test::waitForThreadTicks(mutex, ticks, 0, 3, std::this_thread::get_id());
     ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 320, 200);
     ASSERT_TRUE(rig.host->openEditor(window.parent()));
-    rig.idle(window, 0.6);
+    // Open until the host's idle has run the housekeeping a few times.
+    const auto mainThread = std::this_thread::get_id();
+    rig.idle(window, 20.0, [&] { return ZT_Test::housekeepingTicksOn(mutex, ticks, mainThread) >= 6; });
     rig.host->closeEditor();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const size_t closedAt = ZT_Test::housekeepingTickCount(mutex, ticks);
+    ZT_Test::waitForThreadTicks(mutex, ticks, closedAt, 3, std::this_thread::get_id());
     loop->removeTimer(probe);
     std::lock_guard<std::mutex> lock(mutex);
-    ZT_Test::expectHousekeepingHandedOver(ticks, 0.05, 0.35, std::this_thread::get_id());
+    ZT_Test::expectHousekeepingHandedOver(ticks, 0.05, std::this_thread::get_id());
 }

@@ -369,19 +369,22 @@ TEST(Vst3EditorWindow, TheOpenEditorTakesTheHousekeepingOverWithoutGapOrDoubleTi
         ticks.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                            std::this_thread::get_id());
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ZT_Test::waitForThreadTicks(mutex, ticks, 0, 3, std::this_thread::get_id());
     {
         auto editor = rig.open();
         ASSERT_TRUE(editor);
-        editor->run(0.6);
+        // Open until the host's loop has run the housekeeping a few times.
+        const auto mainThread = std::this_thread::get_id();
+        editor->run(20.0, [&] { return ZT_Test::housekeepingTicksOn(mutex, ticks, mainThread) >= 6; });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const size_t closedAt = ZT_Test::housekeepingTickCount(mutex, ticks);
+    ZT_Test::waitForThreadTicks(mutex, ticks, closedAt, 3, std::this_thread::get_id());
     {
         // Removing the probe waits for a callback of it on the thread.
         loop->removeTimer(probe);
     }
     std::lock_guard<std::mutex> lock(mutex);
-    ZT_Test::expectHousekeepingHandedOver(ticks, 0.05, 0.35, std::this_thread::get_id());
+    ZT_Test::expectHousekeepingHandedOver(ticks, 0.05, std::this_thread::get_id());
 }
 
 // ---------------------------------------------------------------- the built module
