@@ -41,7 +41,7 @@ XEmbedTestHost::~XEmbedTestHost() {
     XCloseDisplay(m_display);
 }
 
-void XEmbedTestHost::serve(double seconds) {
+void XEmbedTestHost::serve(double seconds, const std::function<bool()>& done) {
     if (m_display == nullptr) return;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
@@ -51,6 +51,7 @@ void XEmbedTestHost::serve(double seconds) {
             if (event.type == CreateNotify && event.xcreatewindow.parent == m_parent)
                 check(event.xcreatewindow.window);
         }
+        if (done && done()) return;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -27,8 +28,8 @@ public:
     // The window the plug-in makes its child in.
     uint64_t parent() const { return m_parent; }
     // Handles the host's events for up to `seconds` (the children that
-    // appear are embedded or refused).
-    void serve(double seconds);
+    // appear are embedded or refused), or until `done` answers true.
+    void serve(double seconds, const std::function<bool()>& done = {});
 
     enum class Verdict { Unseen, Embedded, Refused };
     Verdict verdict(uint64_t child) const;

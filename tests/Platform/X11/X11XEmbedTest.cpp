@@ -16,7 +16,7 @@ TEST(X11XEmbed, TheHostRefusesAChildWithoutItsInformation) {
     ZT_X11Rig::RawDisplay raw;
     const ::Window bare = XCreateSimpleWindow(raw.display, host.parent(), 0, 0, 100, 100, 0, 0, 0);
     XSync(raw.display, False);
-    host.serve(0.2);
+    host.serve(10.0, [&] { return host.verdict(bare) != XEmbedTestHost::Verdict::Unseen; });
     EXPECT_EQ(host.verdict(bare), XEmbedTestHost::Verdict::Refused);
     XWindowAttributes attributes = {};
     XGetWindowAttributes(raw.display, bare, &attributes);
@@ -35,7 +35,7 @@ TEST(X11XEmbed, OurChildIsEmbeddedAndHearsTheHost) {
     ASSERT_NE(child, nullptr);
     ZT_X11Rig::Recorder recorder;
     child->setListener(&recorder);
-    host.serve(0.2);
+    host.serve(10.0, [&] { return host.verdict(child->nativeId()) != XEmbedTestHost::Verdict::Unseen; });
     ASSERT_EQ(host.verdict(child->nativeId()), XEmbedTestHost::Verdict::Embedded);
     EXPECT_EQ(host.flagsOf(child->nativeId()), 0);  // "mapped" clear
     host.sendActivation(true);
