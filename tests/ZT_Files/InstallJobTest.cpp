@@ -133,11 +133,11 @@ TEST(InstallJob, InstallsReinstallsAndBacksUpEditedPresets) {
         EXPECT_TRUE(first.completed);
         EXPECT_TRUE(first.onDoneCalled);
         EXPECT_EQ(installedTree(p), expectedFixtureTree());
-        EXPECT_EQ(first.progress->messages,
+        EXPECT_EQ(first.progress->messages(),
                   (std::vector<std::string>{"preparing installation", "installing 'Factory Extras'",
                                             "'Factory Extras' installed", "soundsets installed"}));
-        ASSERT_FALSE(first.progress->percents.empty()) << "the job reported no progress";
-        EXPECT_EQ(first.progress->percents.back(), 100.0f);
+        ASSERT_FALSE(first.progress->percents().empty()) << "the job reported no progress";
+        EXPECT_EQ(first.progress->percents().back(), 100.0f);
         EXPECT_EQ(first.progress->getTotal(), 0);
         EXPECT_EQ(first.context->titles, std::vector<std::string>{"Factory Extras"});
         // A folder package lists its entries in the directory's order,
@@ -300,7 +300,7 @@ TEST(InstallJob, WhatIsLeftOutAndWhatIsMadeOfOddEntries) {
         std::string::npos);
     EXPECT_EQ(ZT_Test::treeOf(p.presets()), "Blank/\n");
     EXPECT_FALSE(fs::exists(p.product() / "NKS"));
-    EXPECT_EQ(r.progress->percents, std::vector<float>{100.0f});  // one item: 100 %, not 0 / 0
+    EXPECT_EQ(r.progress->percents(), std::vector<float>{100.0f});  // one item: 100 %, not 0 / 0
     EXPECT_TRUE(fs::exists(p.receipts() / "Lean.json"));
 
     fs::create_directories(p.product() / "NKS/S");
@@ -329,7 +329,7 @@ TEST(InstallJob, NothingToInstall) {
     const InstallResult none = ZT_Test::runInstall({dir.path() / "Odd", dir.path() / "Pads.tar"}, 3);
     EXPECT_FALSE(none.completed && none.onDoneCalled);
     EXPECT_TRUE(none.completed);  // the receiver still finishes
-    EXPECT_TRUE(none.progress->messages.empty());
+    EXPECT_TRUE(none.progress->messages().empty());
     EXPECT_NE(log.text().find("ERROR: install failed, archive path '" +
                               (dir.path() / "Pads.tar").string() + "' has no reader."),
               std::string::npos);

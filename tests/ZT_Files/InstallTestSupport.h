@@ -7,40 +7,12 @@
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Archive/ZT_InstallJob.h"
 #include "tests/ZT_Files/ArchiveTestSupport.h"
+#include "tests/ZT_Files/RecordingProgress.h"
 
 #include <atomic>
 #include <mutex>
 
 namespace ZT_Test {
-
-// Records everything a job tells its progress.
-class RecordingProgress final : public ZT_FileArchive::Progress {
-public:
-    void addMessage(const std::string& m) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        messages.push_back(m);
-    }
-    void setProgress(float p) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        percents.push_back(p);
-    }
-    void finish() override { m_finished = true; }
-    void setCurrent(int c) override { m_current = c; }
-    void setTotal(int t) override { m_total = t; }
-    const char* getMessage() const override { return ""; }
-    float getProgress() const override { return 0; }
-    bool isFinished() const override { return m_finished; }
-    int getCurrent() const override { return m_current; }
-    int getTotal() const override { return m_total; }
-
-    std::vector<std::string> messages;
-    std::vector<float> percents;
-
-private:
-    std::mutex m_mutex;
-    std::atomic<bool> m_finished{false};
-    std::atomic<int> m_current{0}, m_total{0};
-};
 
 struct InstallResult {
     std::shared_ptr<ZT_FileArchive::InstallThreadContext> context;
@@ -49,7 +21,8 @@ struct InstallResult {
     bool onDoneCalled = false;
 
     std::string lastMessage() const {
-        return progress->messages.empty() ? "" : progress->messages.back();
+        const std::vector<std::string> messages = progress->messages();
+        return messages.empty() ? "" : messages.back();
     }
 };
 

@@ -7,6 +7,7 @@
 #include "ZT_Files/Archive/ZT_ArchiveProgress.h"
 #include "ZT_Files/Archive/ZT_ArchiveThreadContext.h"
 #include "tests/ZT_Files/ArchiveTestSupport.h"
+#include "tests/ZT_Files/RecordingProgress.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,52 +16,6 @@
 #include <thread>
 
 namespace ZT_Test {
-
-class PackJobProgress final : public ZT_FileArchive::Progress {
-public:
-    // Called with each text as it is added (on the job thread).
-    std::function<void(const std::string&)> onMessage;
-
-    void addMessage(const std::string& m) override {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_messages.push_back(m);
-        }
-        if (onMessage) onMessage(m);
-    }
-    void setProgress(float p) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_percents.push_back(p);
-    }
-    void finish() override { m_finished = true; }
-    void setCurrent(int c) override { m_current = c; }
-    void setTotal(int t) override { m_total = t; }
-    const char* getMessage() const override { return ""; }
-    float getProgress() const override { return 0; }
-    bool isFinished() const override { return m_finished; }
-    int getCurrent() const override { return m_current; }
-    int getTotal() const override { return m_total; }
-
-    std::vector<std::string> messages() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_messages;
-    }
-    std::vector<float> percents() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_percents;
-    }
-    bool said(const std::string& text) const {
-        const std::vector<std::string> all = messages();
-        return std::find(all.begin(), all.end(), text) != all.end();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_messages;
-    std::vector<float> m_percents;
-    std::atomic<bool> m_finished{false};
-    std::atomic<int> m_current{0}, m_total{0};
-};
 
 // Starts `body` on a job thread and polls `context` until the job has been
 // joined; false when that took more than 30 s.

@@ -18,7 +18,7 @@ using namespace ZT_FileArchive;
 namespace {
 
 struct PackJobRun {
-    std::shared_ptr<ZT_Test::PackJobProgress> progress = std::make_shared<ZT_Test::PackJobProgress>();
+    std::shared_ptr<ZT_Test::RecordingProgress> progress = std::make_shared<ZT_Test::RecordingProgress>();
     std::shared_ptr<PackThreadContext> context = std::make_shared<PackThreadContext>();
 };
 
@@ -311,7 +311,7 @@ TEST(SoundsetJobsVerifyAndPack, PacksOnlyWhatPassedTheVerify) {
         context->alternativeName = "Pulsemire";
         context->isSynth = true;
         context->answer = 4;
-        auto progress = std::make_shared<ZT_Test::PackJobProgress>();
+        auto progress = std::make_shared<ZT_Test::RecordingProgress>();
         std::thread job([&] { verifyAndPackJob(SoundsetPackage, {source}, 1, progress, context); });
         job.join();
         EXPECT_EQ(context->state(), ThreadContext::Finished);

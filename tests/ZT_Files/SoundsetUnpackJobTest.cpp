@@ -27,7 +27,7 @@ const nlohmann::json kUnpackJobMembers = {
 };
 
 struct UnpackJobRun {
-    std::shared_ptr<ZT_Test::PackJobProgress> progress = std::make_shared<ZT_Test::PackJobProgress>();
+    std::shared_ptr<ZT_Test::RecordingProgress> progress = std::make_shared<ZT_Test::RecordingProgress>();
     std::shared_ptr<PackThreadContext> context = std::make_shared<PackThreadContext>();
 };
 
