@@ -8,6 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <vector>
 
@@ -181,4 +182,24 @@ void revealInFinder(const fs::path& item, bool selectItem) {
         return;
     }
     ZT_Platform::spawnDetached({"xdg-open", folder.string()});
+}
+
+ZT_WorkFolder::ZT_WorkFolder(const boost::filesystem::path& parent, const std::string& stem)
+    : m_parent(parent.empty() ? boost::filesystem::path(".") : parent) {
+    std::string pattern = (m_parent / (stem + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()))
+        m_path = pattern;
+    else
+        m_errno = errno;
+}
+
+ZT_WorkFolder::~ZT_WorkFolder() {
+    if (m_path.empty()) return;
+    boost::system::error_code ec;
+    boost::filesystem::remove_all(m_path, ec);
+    if (ec) {
+        ZT_STD::printv("%s", fmt::format("ERROR: could not remove the work folder '{}' - {}",
+                                         m_path.string(), ec.message())
+                                 .c_str());
+    }
 }

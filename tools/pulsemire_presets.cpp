@@ -53,7 +53,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -78,6 +77,7 @@
 #include "ZT_Files/Presets/ZT_NKSExport.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "ZT_Files/ZT_FileUtilities.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -277,35 +277,30 @@ int pack(const std::vector<std::string>& sources) {
 int packInto(const std::string& folder, const std::string& package) {
     namespace bfs = boost::filesystem;
     const bfs::path target = bfs::absolute(package);
-    const bfs::path parent = target.parent_path();
     if (bfs::exists(bfs::symlink_status(target))) return fail(package + ": exists already");
-    std::string pattern = (parent / ".pulsemire-pack-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        return fail(package + ": cannot write in " + parent.string() + ": " + std::strerror(errno));
-    const bfs::path work = pattern;
-    int status = 0;
-    {
-        const auto progress = std::make_shared<PackToolProgress>();
-        const auto context = std::make_shared<ZT_FileArchive::PackThreadContext>();
-        context->answer = 1;
-        const std::vector<boost::filesystem::path> sources{folder};
-        std::thread job([&] {
-            ZT_FileArchive::pack(ZT_FileArchive::SoundsetPackage, sources, work, 1, progress,
-                                 context);
-        });
-        job.join();
-        const std::string said = progress->outcome.empty() ? "" : progress->outcome[0];
-        std::string name = folder;
-        while (name.size() > 1 && name.back() == '/') name.pop_back();
-        const bfs::path made = work / (bfs::path(name).filename().string() + std::string(kSoundsetExtension));
-        if (!(said.starts_with("soundset '") && said.ends_with("' packed")) || !bfs::exists(made))
-            status = fail(folder + ": " + (said.empty() ? "not packed" : said));
-        else if (const int error = ZT_Platform::renameNoReplace(made.c_str(), target.c_str()))
-            status = fail(package + ": " + std::strerror(error));
-    }
-    boost::system::error_code ignored;
-    bfs::remove_all(work, ignored);
-    return status;
+    const ZT_WorkFolder work(target.parent_path(), ".pulsemire-pack");
+    if (work.path().empty())
+        return fail(package + ": cannot write in " + work.parent().string() + ": " +
+                    std::strerror(work.errorNumber()));
+    const auto progress = std::make_shared<PackToolProgress>();
+    const auto context = std::make_shared<ZT_FileArchive::PackThreadContext>();
+    context->answer = 1;
+    const std::vector<boost::filesystem::path> sources{folder};
+    std::thread job([&] {
+        ZT_FileArchive::pack(ZT_FileArchive::SoundsetPackage, sources, work.path(), 1, progress,
+                             context);
+    });
+    job.join();
+    const std::string said = progress->outcome.empty() ? "" : progress->outcome[0];
+    std::string name = folder;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    const bfs::path made =
+        work.path() / (bfs::path(name).filename().string() + std::string(kSoundsetExtension));
+    if (!(said.starts_with("soundset '") && said.ends_with("' packed")) || !bfs::exists(made))
+        return fail(folder + ": " + (said.empty() ? "not packed" : said));
+    if (const int error = ZT_Platform::renameNoReplace(made.c_str(), target.c_str()))
+        return fail(package + ": " + std::strerror(error));
+    return 0;
 }
 
 // The verify job on a thread of its own (it names its thread, which must

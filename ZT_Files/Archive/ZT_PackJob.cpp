@@ -137,9 +137,10 @@ public:
             note("pack: '{}' already exists, will remove.", archive.string());
         }
 
-        const detail::WorkFolderBeside work(archive, "packing");
-        if (!work.error().empty()) return failed(name, work.error());
-        const fs::path staged = work.path() / archive.filename();
+        std::string workError;
+        const auto work = detail::workFolderBeside(archive, "packing", workError);
+        if (!work) return failed(name, workError);
+        const fs::path staged = work->path() / archive.filename();
         if (!writer->create(staged)) {
             logf("ERROR: pack failed, writer could not create archive at '{}'.", archive.string());
             return tell(name, fmt::format("could not create '{}'", archive.string()));

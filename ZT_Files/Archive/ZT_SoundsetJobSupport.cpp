@@ -8,7 +8,6 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace fs = boost::filesystem;
@@ -55,23 +54,14 @@ fs::path withoutTrailingSeparator(const fs::path& path) {
     return fs::path(text);
 }
 
-WorkFolderBeside::WorkFolderBeside(const fs::path& destination, const std::string& job) {
-    const fs::path parent =
-        destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
-    std::string pattern =
-        (parent / ("." + destination.filename().string() + "." + job + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()))
-        m_path = pattern;
-    else
-        m_error = fmt::format("could not make a folder in '{}': {}", parent.string(),
-                              std::strerror(errno));
-}
-
-WorkFolderBeside::~WorkFolderBeside() {
-    if (m_path.empty()) return;
-    boost::system::error_code ec;
-    fs::remove_all(m_path, ec);
-    if (ec) logf("ERROR: could not remove the work folder '{}' - {}", m_path.string(), ec.message());
+std::unique_ptr<ZT_WorkFolder> workFolderBeside(const fs::path& destination, const std::string& job,
+                                                std::string& error) {
+    auto work = std::make_unique<ZT_WorkFolder>(destination.parent_path(),
+                                                "." + destination.filename().string() + "." + job);
+    if (!work->path().empty()) return work;
+    error = fmt::format("could not make a folder in '{}': {}", work->parent().string(),
+                        std::strerror(work->errorNumber()));
+    return nullptr;
 }
 
 std::string moveResultInPlace(const fs::path& result, const fs::path& destination, bool replace) {

@@ -16,8 +16,10 @@
 
 #include "ZT_Files/Archive/ZT_ArchiveProgress.h"
 #include "ZT_Files/Archive/ZT_ArchiveThreadContext.h"
+#include "ZT_Files/ZT_FileUtilities.h"
 
 #include <boost/filesystem/path.hpp>
+#include <memory>
 #include <string>
 
 namespace ZT_FileArchive::detail {
@@ -51,23 +53,10 @@ bool somethingAtPath(const boost::filesystem::path& path);
 // `path` with one trailing "/" removed ("/" stays).
 boost::filesystem::path withoutTrailingSeparator(const boost::filesystem::path& path);
 
-// A hidden folder beside `destination` ("." + its name + "." + `job` +
-// "-XXXXXX"), removed with everything in it when the object goes.
-class WorkFolderBeside {
-public:
-    WorkFolderBeside(const boost::filesystem::path& destination, const std::string& job);
-    ~WorkFolderBeside();
-    WorkFolderBeside(const WorkFolderBeside&) = delete;
-    WorkFolderBeside& operator=(const WorkFolderBeside&) = delete;
-
-    // Empty when the folder could not be made (see error()).
-    const boost::filesystem::path& path() const { return m_path; }
-    const std::string& error() const { return m_error; }
-
-private:
-    boost::filesystem::path m_path;
-    std::string m_error;
-};
+// A hidden work folder beside `destination` ("." + its name + "." + `job` +
+// "-XXXXXX"); empty with the reason in `error` when it cannot be made.
+std::unique_ptr<ZT_WorkFolder> workFolderBeside(const boost::filesystem::path& destination,
+                                                const std::string& job, std::string& error);
 
 // Moves the finished `result` to `destination`. With `replace`, whatever is
 // at `destination` goes to the trash first; a failed trash move keeps it

@@ -1,29 +1,16 @@
 #include "ZT_Files/Archive/ZT_UnpackArchive.h"
 
 #include "Platform/ZT_RenameNoReplace.h"
+#include "ZT_Files/ZT_FileUtilities.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
 #include <cstring>
-#include <cstdlib>
 #include <fmt/format.h>
 
 namespace fs = boost::filesystem;
 
 namespace ZT_FileArchive {
-
-namespace {
-// Removes the staging folder unless the unpack was moved in.
-struct StagingFolder {
-    fs::path path;
-    bool kept = false;
-    ~StagingFolder() {
-        if (kept || path.empty()) return;
-        boost::system::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-}  // namespace
 
 std::string unpackArchive(Reader& reader, const fs::path& target, const PackageLimits& limits,
                           const FreeSpaceQuery& freeSpace, const std::function<bool()>& stopped) {
@@ -34,16 +21,15 @@ std::string unpackArchive(Reader& reader, const fs::path& target, const PackageL
     if (std::string refusal = checkPackage(reader, target, limits, freeSpace); !refusal.empty())
         return refusal;
 
-    std::string pattern =
-        (parent / ("." + target.filename().string() + ".unpacking-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
+    ZT_WorkFolder work(parent, "." + target.filename().string() + ".unpacking");
+    if (work.path().empty())
         return fmt::format("Could not make a folder in '{}': {}", parent.string(),
-                           std::strerror(errno));
-    StagingFolder staging{pattern};
+                           std::strerror(work.errorNumber()));
+    const fs::path staging = work.path();
 
     for (const Entry& entry : reader.getEntries()) {
         if (stopped && stopped()) return "Unpacking was stopped.";
-        const std::optional<fs::path> place = confinedTarget(staging.path, entry.path);
+        const std::optional<fs::path> place = confinedTarget(staging, entry.path);
         if (!place) return fmt::format("'{}' would lead outside the folder.", entry.path);
         if (entry.isFolder) {
             fs::create_directories(*place, ec);
@@ -58,10 +44,10 @@ std::string unpackArchive(Reader& reader, const fs::path& target, const PackageL
             return fmt::format("Could not unpack '{}': {}", entry.path, reader.lastError());
     }
     if (stopped && stopped()) return "Unpacking was stopped.";
-    if (const int error = ZT_Platform::renameNoReplace(staging.path.c_str(), target.c_str()))
+    if (const int error = ZT_Platform::renameNoReplace(staging.c_str(), target.c_str()))
         return fmt::format("Could not move the unpacked folder to '{}': {}", target.string(),
                            std::strerror(error));
-    staging.kept = true;
+    work.release();
     return {};
 }
 

@@ -107,10 +107,9 @@ void unpackOne(const UnpackPair& pair, Verbose verbose, Progress& progress,
     if (!replacing) {
         error = unpackArchive(*reader, target, {}, {}, advance);
     } else {
-        const detail::WorkFolderBeside work(target, "unpacking");
-        error = work.error();
-        if (error.empty()) {
-            const fs::path staged = work.path() / target.filename();
+        const auto work = detail::workFolderBeside(target, "unpacking", error);
+        if (work) {
+            const fs::path staged = work->path() / target.filename();
             error = unpackArchive(*reader, staged, {}, {}, advance);
             if (error.empty()) error = detail::moveResultInPlace(staged, target, true);
         }

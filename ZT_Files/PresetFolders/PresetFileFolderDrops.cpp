@@ -13,7 +13,6 @@
 // leaves the old one where it was.
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
 
@@ -245,25 +244,19 @@ Decision askAboutConflicts(std::vector<TransferItem>& items, const std::string& 
 // A hidden folder inside the target's folder that holds the replacement
 // until it is complete.
 struct ReplacementStage {
-    fs::path folder;
-    fs::path item;  // folder / the target's name
-    ~ReplacementStage() {
-        if (folder.empty()) return;
-        boost::system::error_code ec;
-        fs::remove_all(folder, ec);
-    }
+    explicit ReplacementStage(const fs::path& target)
+        : work(target.parent_path(), ".replacing"), item(work.path() / target.filename()) {}
+    ZT_WorkFolder work;
+    fs::path item;  // the work folder / the target's name
 };
 
 std::unique_ptr<ReplacementStage> makeStage(const std::string& finalPath) {
-    const fs::path target(finalPath);
-    std::string pattern = (target.parent_path() / ".replacing-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        dropLog(fmt::format("ERROR: Can not write beside '{}' - {}", finalPath, std::strerror(errno)));
+    auto stage = std::make_unique<ReplacementStage>(fs::path(finalPath));
+    if (stage->work.path().empty()) {
+        dropLog(fmt::format("ERROR: Can not write beside '{}' - {}", finalPath,
+                            std::strerror(stage->work.errorNumber())));
         return nullptr;
     }
-    auto stage = std::make_unique<ReplacementStage>();
-    stage->folder = pattern;
-    stage->item = stage->folder / target.filename();
     return stage;
 }
 

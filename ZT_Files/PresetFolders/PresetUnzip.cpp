@@ -2,7 +2,6 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
 #include <functional>
@@ -36,17 +35,6 @@ bool occupied(const fs::path& p) {
     boost::system::error_code ec;
     return fs::exists(fs::symlink_status(p, ec)) || (ec && ec != boost::system::errc::no_such_file_or_directory);
 }
-
-// The staging folder and what is already placed in it. Removed at the end,
-// whatever is left in it.
-struct Staging {
-    fs::path path;
-    ~Staging() {
-        if (path.empty()) return;
-        boost::system::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 // `name`, else the first generator(n) from 2 on that neither the target
 // folder nor the staging folder holds; none after 9999.
@@ -144,12 +132,13 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
     }
 
     // Write pass, into a hidden folder beside what the folder holds.
-    std::string pattern = (targetDir / ".unpacking-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        refuse(fmt::format("Could not write into '{}': {}", targetDir.string(), std::strerror(errno)));
+    const ZT_WorkFolder work(targetDir, ".unpacking");
+    if (work.path().empty()) {
+        refuse(fmt::format("Could not write into '{}': {}", targetDir.string(),
+                           std::strerror(work.errorNumber())));
         return;
     }
-    Staging staging{pattern};
+    const fs::path& staging = work.path();
     std::map<std::string, std::string> dirNames;  // first element -> its name in the folder
     std::vector<std::string> topLevel;            // names in the staging folder, in order written
     std::string failure;
@@ -160,12 +149,12 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
         -> std::optional<std::string> {
         if (auto it = dirNames.find(first); it != dirNames.end()) return it->second;
         const std::optional<std::string> name =
-            freeName(targetDir, staging.path, first, [&](int n) { return directoryName(first, n); });
+            freeName(targetDir, staging, first, [&](int n) { return directoryName(first, n); });
         if (!name) {
             unzipLog(fmt::format("ERROR: failed to makeUniquePath for {}", entryPath));
             return std::nullopt;
         }
-        fs::create_directory(staging.path / *name);
+        fs::create_directory(staging / *name);
         dirNames[first] = *name;
         topLevel.push_back(*name);
         return name;
@@ -186,7 +175,7 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
                 const std::optional<std::string> name = nameOfFolder(first, entry.path);
                 if (!name) continue;
                 if (rest.empty()) continue;
-                const std::optional<fs::path> place = confinedTarget(staging.path, *name + "/" + rest);
+                const std::optional<fs::path> place = confinedTarget(staging, *name + "/" + rest);
                 boost::system::error_code ec;
                 if (place) fs::create_directories(*place, ec);
                 if (!place || ec) {
@@ -198,17 +187,17 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
             std::optional<fs::path> place;
             if (rest.empty()) {
                 const std::optional<std::string> name = freeName(
-                    targetDir, staging.path, first, [&](int n) { return fileName(first, n); });
+                    targetDir, staging, first, [&](int n) { return fileName(first, n); });
                 if (!name) {
                     unzipLog(fmt::format("ERROR: failed to makeUniquePath for {}", entry.path));
                     continue;
                 }
-                place = confinedTarget(staging.path, *name);
+                place = confinedTarget(staging, *name);
                 if (place) topLevel.push_back(*name);
             } else {
                 const std::optional<std::string> name = nameOfFolder(first, entry.path);
                 if (!name) continue;
-                place = confinedTarget(staging.path, *name + "/" + rest);
+                place = confinedTarget(staging, *name + "/" + rest);
                 // Archives without entries for their folders: the folders
                 // their files' paths name.
                 if (place) fs::create_directories(place->parent_path());
@@ -230,13 +219,13 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
     // Move in: every top-level folder and file by a rename that replaces
     // nothing; a name taken since it was chosen gets the next free one.
     for (const std::string& name : topLevel) {
-        const fs::path from = staging.path / name;
+        const fs::path from = staging / name;
         const bool isFolder = fs::is_directory(fs::symlink_status(from));
         std::string placed = name;
         int error = ZT_Platform::renameNoReplace(from.c_str(), (targetDir / placed).c_str());
         if (error == EEXIST) {
             const std::optional<std::string> other = freeName(
-                targetDir, staging.path, name,
+                targetDir, staging, name,
                 [&](int n) { return isFolder ? directoryName(name, n) : fileName(name, n); });
             error = other ? ZT_Platform::renameNoReplace(from.c_str(), (targetDir / *other).c_str()) : EEXIST;
             if (other) placed = *other;
