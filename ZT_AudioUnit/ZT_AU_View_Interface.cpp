@@ -2,7 +2,7 @@
 
 #include "Platform/CoreFoundation/CoreFoundation.h"
 #include "ZT_AudioUnit/ZT_AUProperties.h"
-#include "ZT_View/ZT_View_PresetLists.h"
+#include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"

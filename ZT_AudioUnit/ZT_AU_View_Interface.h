@@ -23,7 +23,7 @@
 
 #include "Platform/AudioUnit/AUListeners.h"
 #include "Platform/CoreFoundation/CFArray.h"
-#include "ZT_View/ZT_View_Interface.h"
+#include "ZT_View/Interface/ZT_View_Interface.h"
 
 #include <memory>
 #include <string>

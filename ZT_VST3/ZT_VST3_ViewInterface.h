@@ -39,7 +39,7 @@
 #pragma once
 
 #include "Platform/VST3/ZT_Vst3Bindings.h"
-#include "ZT_View/ZT_Base_View_Interface.h"
+#include "ZT_View/Interface/ZT_Base_View_Interface.h"
 
 #include <atomic>
 #include <memory>

@@ -20,7 +20,7 @@
 // locked, like the editors that use it.
 #pragma once
 
-#include "ZT_View/ZT_GuiObject.h"
+#include "ZT_View/ControlBase/ZT_GuiObject.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "ZT_View/ZT_Menu.h"
 
 #include "ZT_View/ZT_MenuItem.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 
 namespace ZT_Menu {
 

@@ -13,7 +13,7 @@
 // Thread contract: any thread; no shared state.
 #pragma once
 
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 
 // The best entry of [begin, end), or null.
 const ZT_ValueString* findBestAbbreviationMatch(const ZT_ValueString* begin,

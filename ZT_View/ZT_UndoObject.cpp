@@ -1,9 +1,9 @@
 #include "ZT_View/ZT_UndoObject.h"
 
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_View_Interface.h"
-#include "ZT_View/ZT_View_PresetLists.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/Interface/ZT_View_Interface.h"
+#include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_parameter.h"

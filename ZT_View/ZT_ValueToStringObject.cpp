@@ -4,9 +4,9 @@
 // value printed without decimals.
 #include "ZT_View/ZT_ValueToStringObject.h"
 
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_View_Interface.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_Strings.h"
 #include "ZentrixFrame/ZT_parameter.h"

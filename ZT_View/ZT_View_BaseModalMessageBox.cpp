@@ -1,7 +1,7 @@
 #include "ZT_View/ZT_View_BaseModalMessageBox.h"
 
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <cstdio>

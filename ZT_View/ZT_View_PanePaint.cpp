@@ -17,7 +17,7 @@
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_OffscreenArea.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ZT_View_Pane.h"
 #include "ZT_View/ZT_View_Surface.h"
 #include "ZentrixFrame/ZT_Log.h"

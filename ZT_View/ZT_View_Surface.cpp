@@ -3,7 +3,7 @@
 #include "ZT_View/Graphics/ZT_Blend.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ZT_OffscreenArea.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 

@@ -12,7 +12,7 @@
 // Thread contract: main (GUI) thread.
 #pragma once
 
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 
 class ZT_View_Surface : public ZT_ViewControl {
 public:

@@ -11,7 +11,7 @@
 // --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
-#include "ZT_View/ZT_Cairo_Context.h"
+#include "ZT_View/Graphics/ZT_Cairo_Context.h"
 
 #include <cmath>
 #include <vector>

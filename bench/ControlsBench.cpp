@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/support/TestViewMan.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 // should stay within 33 ms, a drag step within 2 ms.
 #include <benchmark/benchmark.h>
 
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ZT_View_Pane.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"

@@ -11,7 +11,7 @@
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "tests/ZT_View/Controls/ScriptEngineEditor.h"
 #include "tests/support/TestSupport.h"

@@ -3,7 +3,7 @@
 // to its script file. Target: under 100 ms each.
 #include <benchmark/benchmark.h>
 
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"
 

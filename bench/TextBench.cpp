@@ -8,7 +8,7 @@
 // Target: cached drawing under 20 us per label at scale 2.
 #include <benchmark/benchmark.h>
 
-#include "ZT_View/ZT_Cairo_Context.h"
+#include "ZT_View/Graphics/ZT_Cairo_Context.h"
 #include "ZT_View/ZT_Font.h"
 
 #include <memory>

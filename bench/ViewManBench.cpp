@@ -5,7 +5,7 @@
 // should stay within 33 ms.
 #include <benchmark/benchmark.h>
 
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"
 

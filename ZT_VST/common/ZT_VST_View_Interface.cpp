@@ -2,8 +2,8 @@
 
 #include "ZT_VST/common/ZT_VST_Editor.h"
 #include "ZT_VST/common/ZT_VST_base.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_View_PresetLists.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_parameter.h"

@@ -20,7 +20,7 @@
 // thread, queued).
 #pragma once
 
-#include "ZT_View/ZT_Base_View_Interface.h"
+#include "ZT_View/Interface/ZT_Base_View_Interface.h"
 
 class ZT_VST_Editor;
 

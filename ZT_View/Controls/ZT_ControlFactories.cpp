@@ -19,7 +19,7 @@
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
 #include "ZT_View/Controls/ZT_View_TextInput.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
-#include "ZT_View/ZT_View_ControlsRegistrar.h"
+#include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 
 namespace ZT_ControlFactories {
 

@@ -2,9 +2,9 @@
 
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_ValueToStringObject.h"
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_View_ControlsRegistrar.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 namespace ZT_ControlMenus {

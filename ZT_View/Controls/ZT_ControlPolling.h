@@ -6,9 +6,9 @@
 // Thread contract: main (GUI) thread, in a control's timer.
 #pragma once
 
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_View_Interface.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <cstring>

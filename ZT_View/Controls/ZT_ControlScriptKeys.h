@@ -13,7 +13,7 @@
 // Thread contract: main (GUI) thread, like the controls.
 #pragma once
 
-#include "ZT_View/ZT_FontControl.h"
+#include "ZT_View/ControlBase/ZT_FontControl.h"
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
 
 #include <cstdio>

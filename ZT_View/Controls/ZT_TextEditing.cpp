@@ -1,6 +1,6 @@
 #include "ZT_View/Controls/ZT_TextEditing.h"
 
-#include "ZT_View/ZT_FontControl.h"
+#include "ZT_View/ControlBase/ZT_FontControl.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "ZT_View/Controls/ZT_ValueNameTable.h"
 
-#include "ZT_View/ZT_View_Interface.h"
+#include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <cmath>

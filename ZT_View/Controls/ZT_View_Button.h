@@ -22,7 +22,7 @@
 #pragma once
 
 #include "ZT_View/Controls/ZT_ValueNameTable.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 
 #include <cstdint>
 #include <string>

@@ -28,7 +28,7 @@
 #pragma once
 
 #include "ZT_View/Controls/ZT_ValueNameTable.h"
-#include "ZT_View/ZT_FontControl.h"
+#include "ZT_View/ControlBase/ZT_FontControl.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,8 +7,8 @@
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_MenuItem.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_View_Interface.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <algorithm>

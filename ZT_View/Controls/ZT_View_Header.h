@@ -19,7 +19,7 @@
 #pragma once
 
 #include "ZT_Files/ZT_UserDataMixIn.h"
-#include "ZT_View/ZT_FontControl.h"
+#include "ZT_View/ControlBase/ZT_FontControl.h"
 #include "ZT_View/ZT_Layout.h"
 
 #include <functional>

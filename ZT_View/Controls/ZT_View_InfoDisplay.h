@@ -25,7 +25,7 @@
 #include "ZT_Files/ZT_Clipboard.h"
 #include "ZT_View/Controls/ZT_ValueNameTable.h"
 #include "ZT_View/View_ButtonAction.h"
-#include "ZT_View/ZT_FontControl.h"
+#include "ZT_View/ControlBase/ZT_FontControl.h"
 
 #include <chrono>
 #include <memory>

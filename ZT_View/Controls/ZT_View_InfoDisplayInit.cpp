@@ -6,9 +6,9 @@
 
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZT_View/ZT_View_BaseModalMessageBox.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_View_Interface.h"
-#include "ZT_View/ZT_View_PresetListModel.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/Interface/ZT_View_Interface.h"
+#include "ZT_View/Presets/ZT_View_PresetListModel.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_parameter.h"
 

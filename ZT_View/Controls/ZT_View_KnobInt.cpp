@@ -10,9 +10,9 @@
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZT_View/ZT_ValueToStringObject.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_ViewMessages.h"
-#include "ZT_View/ZT_View_Interface.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_parameter.h"
 

@@ -26,7 +26,7 @@
 // Thread contract: main (GUI) thread.
 #pragma once
 
-#include "ZT_View/ZT_FontControl.h"
+#include "ZT_View/ControlBase/ZT_FontControl.h"
 #include "ZT_View/ZT_Layout.h"
 
 #include <memory>

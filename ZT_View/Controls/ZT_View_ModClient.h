@@ -28,8 +28,8 @@
 // Thread contract: main (GUI) thread.
 #pragma once
 
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_View_Modulation.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/Interface/ZT_View_Modulation.h"
 
 #include <vector>
 

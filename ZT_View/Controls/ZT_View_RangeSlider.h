@@ -23,7 +23,7 @@
 // Thread contract: main (GUI) thread.
 #pragma once
 
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 
 #include <cstdint>
 

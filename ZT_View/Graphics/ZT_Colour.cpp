@@ -1,7 +1,7 @@
 #include "ZT_View/Graphics/ZT_Colour.h"
 
 #include "ZT_View/Graphics/ZT_PixelMath.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Strings.h"
 

@@ -24,7 +24,7 @@
 // the drawing context keeps its own colours this way.
 #pragma once
 
-#include "ZT_View/ZT_GuiObject.h"
+#include "ZT_View/ControlBase/ZT_GuiObject.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -27,7 +27,7 @@
 #pragma once
 
 #include "ZT_View/Graphics/ZT_Geometry.h"
-#include "ZT_View/ZT_GuiObject.h"
+#include "ZT_View/ControlBase/ZT_GuiObject.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,8 +2,8 @@
 
 #include "Platform/ZT_PngDecoder.h"
 #include "ZT_View/Graphics/ZT_Context.h"
-#include "ZT_View/ZT_ImageLoader.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/Graphics/ZT_ImageLoader.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <cstring>

@@ -9,7 +9,7 @@
 //
 // Loading is lazy: load() only counts (and loads the children on the first
 // call); the image is decoded the first time it is needed (size queries,
-// painting) or ahead of that by the image loader (ZT_View/ZT_ImageLoader.h):
+// painting) or ahead of that by the image loader (ZT_View/Graphics/ZT_ImageLoader.h):
 // message 127 makes the graphic queue a decode job with a copy of its
 // adjustments, the loader thread decodes the file, and the view manager's
 // tick hands the pixels back (deliverDecoded), which puts the image in the

@@ -3,7 +3,7 @@
 #include "ZT_View/Graphics/ZT_Blend.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_PixelMath.h"
-#include "ZT_View/ZT_ImageLoader.h"
+#include "ZT_View/Graphics/ZT_ImageLoader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "ZT_View/Graphics/ZT_View_GraphicFilter.h"
 
 #include "ZT_View/Graphics/ZT_Context.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <cstdio>

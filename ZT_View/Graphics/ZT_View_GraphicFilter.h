@@ -18,7 +18,7 @@
 #pragma once
 
 #include "ZT_View/Graphics/ZT_Geometry.h"
-#include "ZT_View/ZT_PropertyDescriptor.h"
+#include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 
 class ZT_Colour;
 class ZT_Context;

@@ -7,7 +7,7 @@
 
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_ImageCache.h"
-#include "ZT_View/ZT_Cairo_Context.h"
+#include "ZT_View/Graphics/ZT_Cairo_Context.h"
 
 #include <cmath>
 #include <memory>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Graphics/ZT_Colour.h"
-#include "ZT_View/ZT_Headless_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_Headless_ViewMan.h"
 #include "tests/support/TestSupport.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // GUI editor's frames and the selection marks.
 #include <gtest/gtest.h>
 
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/ZT_View/RenderTestSupport.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"

@@ -3,7 +3,7 @@
 // as typed items, which receiver hears of a drag, and the clipboard text the
 // engine asks for.
 #include "ZT_Files/ZT_Clipboard.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/ZT_Font.h"
-#include "ZT_View/ZT_FontControl.h"
+#include "ZT_View/ControlBase/ZT_FontControl.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestViewMan.h"

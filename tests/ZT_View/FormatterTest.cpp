@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/ZT_ValueToStringObject.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestViewMan.h"

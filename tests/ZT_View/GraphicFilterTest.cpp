@@ -3,7 +3,7 @@
 
 #include "ZT_View/Graphics/ZT_View_BumpFilter.h"
 #include "ZT_View/Graphics/ZT_View_StandardFilter.h"
-#include "ZT_View/ZT_Headless_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_Headless_ViewMan.h"
 #include "tests/ZT_View/RenderTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,8 +5,8 @@
 
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/Graphics/ZT_PngGraphic.h"
-#include "ZT_View/ZT_Headless_ViewMan.h"
-#include "ZT_View/ZT_ImageLoader.h"
+#include "ZT_View/ViewMan/ZT_Headless_ViewMan.h"
+#include "ZT_View/Graphics/ZT_ImageLoader.h"
 #include "ZentrixFrame/ZT_ObjectHost.h"
 
 #include <cstdio>

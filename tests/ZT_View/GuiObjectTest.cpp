@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Graphics/ZT_Colour.h"
-#include "ZT_View/ZT_GuiObject.h"
-#include "ZT_View/ZT_Headless_ViewMan.h"
-#include "ZT_View/ZT_ViewMessages.h"
+#include "ZT_View/ControlBase/ZT_GuiObject.h"
+#include "ZT_View/ViewMan/ZT_Headless_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TestViewMan.h"

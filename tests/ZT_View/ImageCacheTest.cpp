@@ -8,7 +8,7 @@
 #include "ZT_View/Graphics/ZT_ImageCache.h"
 #include "ZT_View/Graphics/ZT_MultiFrameGraphic.h"
 #include "ZT_View/Graphics/ZT_PngFileGraphic.h"
-#include "ZT_View/ZT_ImageFolderScan.h"
+#include "ZT_View/Graphics/ZT_ImageFolderScan.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TestViewMan.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Graphics/ZT_PngFileGraphic.h"
-#include "ZT_View/ZT_ImageLoader.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/Graphics/ZT_ImageLoader.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"

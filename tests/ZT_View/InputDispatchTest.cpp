@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/ZT_UndoObject.h"
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZentrixFrame/LogCapture.h"

@@ -2,8 +2,8 @@
 // and the control's GUI-edit menu and commands (headless editor).
 #include "ZT_View/ZT_Menu.h"
 #include "ZT_View/ZT_MenuItem.h"
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"

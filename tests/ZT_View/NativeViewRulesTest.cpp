@@ -2,8 +2,8 @@
 // and paints by update strategy, the wheel, the drag start test, and the X11
 // view manager's invalidation (offscreen).
 #include "ZT_View/ZT_NativeViewRules.h"
-#include "ZT_View/ZT_Pulsemire_X11View.h"
-#include "ZT_View/ZT_X11_ViewMan.h"
+#include "ZT_View/X11/ZT_Pulsemire_X11View.h"
+#include "ZT_View/X11/ZT_X11_ViewMan.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewTestControl.h"

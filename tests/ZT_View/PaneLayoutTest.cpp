@@ -5,8 +5,8 @@
 
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ZT_Layout.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_ViewMessages.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/ZT_View_Pane.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZentrixFrame/LogCapture.h"

@@ -5,7 +5,7 @@
 
 #include "ZT_View/Graphics/ZT_MultiFrameGraphic.h"
 #include "ZT_View/Graphics/ZT_PngFileGraphic.h"
-#include "ZT_View/ZT_Headless_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_Headless_ViewMan.h"
 #include "tests/ZT_View/RenderTestSupport.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TestSupport.h"

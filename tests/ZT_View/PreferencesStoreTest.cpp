@@ -5,7 +5,7 @@
 
 #include "ZT_View/ZT_PreferenceDescriptor.h"
 #include "ZT_View/ZT_PreferencesView.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestViewMan.h"

@@ -6,7 +6,7 @@
 
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/ZT_PreferencesView.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"

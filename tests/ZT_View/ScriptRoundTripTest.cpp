@@ -11,8 +11,8 @@
 
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
-#include "ZT_View/ZT_FontControl.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_FontControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestViewMan.h"

@@ -4,8 +4,8 @@
 // pane of an incomplete installation.
 #include <gtest/gtest.h>
 
-#include "ZT_View/ZT_FontControl.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_FontControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestViewMan.h"

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Graphics/ZT_Colour.h"
-#include "ZT_View/ZT_Headless_ViewMan.h"
-#include "ZT_View/ZT_RoundRect.h"
-#include "ZT_View/ZT_View_StackBlur.h"
-#include "ZT_View/ZT_View_StackFolder.h"
-#include "ZT_View/ZT_View_StackGraphic.h"
-#include "ZT_View/ZT_View_StackHSV.h"
-#include "ZT_View/ZT_View_StackImage.h"
+#include "ZT_View/ViewMan/ZT_Headless_ViewMan.h"
+#include "ZT_View/Shapes/ZT_RoundRect.h"
+#include "ZT_View/Stack/ZT_View_StackBlur.h"
+#include "ZT_View/Stack/ZT_View_StackFolder.h"
+#include "ZT_View/Stack/ZT_View_StackGraphic.h"
+#include "ZT_View/Stack/ZT_View_StackHSV.h"
+#include "ZT_View/Stack/ZT_View_StackImage.h"
 #include "tests/ZT_View/RenderTestSupport.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 

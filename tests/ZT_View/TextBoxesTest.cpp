@@ -1,7 +1,7 @@
 // The X11 view manager's text-input boxes without a window (the boxes are
 // the editor's own widgets): the preset save box's cleaning and saving,
 // and a box that replaces an open inline field.
-#include "ZT_View/ZT_X11_TextInput.h"
+#include "ZT_View/X11/ZT_X11_TextInput.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/ViewTestControl.h"
 #include "tests/support/X11ViewRig.h"

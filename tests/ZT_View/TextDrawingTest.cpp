@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Graphics/ZT_Colour.h"
-#include "ZT_View/ZT_Cairo_Context.h"
+#include "ZT_View/Graphics/ZT_Cairo_Context.h"
 #include "ZT_View/ZT_Font.h"
 #include "tests/ZT_View/RenderTestSupport.h"
 #include "tests/support/TestSupport.h"

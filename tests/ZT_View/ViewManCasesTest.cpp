@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/ZT_ValueToStringObject.h"
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewMessages.h"
-#include "ZT_View/ZT_View_ControlsRegistrar.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZT_View/ZT_View_IModalMessageBox.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"

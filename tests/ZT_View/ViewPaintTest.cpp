@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Graphics/ZT_Context.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/ZT_View/RenderTestSupport.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"

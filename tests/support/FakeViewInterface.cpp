@@ -1,6 +1,6 @@
 #include "tests/support/FakeViewInterface.h"
 
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 
 #include <algorithm>
 #include <cmath>

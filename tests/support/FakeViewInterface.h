@@ -3,7 +3,7 @@
 // makes through its door to the engine.
 #pragma once
 
-#include "ZT_View/ZT_View_Interface.h"
+#include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_parameter.h"
 

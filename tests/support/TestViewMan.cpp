@@ -1,6 +1,6 @@
 #include "tests/support/TestViewMan.h"
 
-#include "ZT_View/ZT_ImageLoader.h"
+#include "ZT_View/Graphics/ZT_ImageLoader.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "tests/support/ViewTestControl.h"
 #include "tests/support/ViewTestLabel.h"

@@ -8,7 +8,7 @@
 // HOME: open it under a ZT_Test::ScopedHome (or LogCapture).
 #pragma once
 
-#include "ZT_View/ZT_Headless_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_Headless_ViewMan.h"
 #include "tests/support/FakeViewInterface.h"
 #include "tests/support/TestSupport.h"
 

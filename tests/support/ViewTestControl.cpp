@@ -3,9 +3,9 @@
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_ViewMessages.h"
-#include "ZT_View/ZT_View_ControlsRegistrar.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <algorithm>

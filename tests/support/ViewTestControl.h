@@ -5,7 +5,7 @@
 // manager (see registerType).
 #pragma once
 
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 
 #include <cstdint>
 #include <functional>

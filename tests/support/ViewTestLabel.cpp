@@ -2,8 +2,8 @@
 
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_View_ControlsRegistrar.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 // one test with ScopedLabelType.
 #pragma once
 
-#include "ZT_View/ZT_FontControl.h"
+#include "ZT_View/ControlBase/ZT_FontControl.h"
 
 #include <string>
 

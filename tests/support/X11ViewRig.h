@@ -6,8 +6,8 @@
 // Open it under a ZT_Test::ScopedHome: the editor writes its preferences.
 #pragma once
 
-#include "ZT_View/ZT_Pulsemire_X11View.h"
-#include "ZT_View/ZT_X11_ViewMan.h"
+#include "ZT_View/X11/ZT_Pulsemire_X11View.h"
+#include "ZT_View/X11/ZT_X11_ViewMan.h"
 #include "tests/support/TestViewMan.h"
 
 #include <functional>

@@ -9,7 +9,7 @@
 #include "ZT_View/Controls/ZT_View_ControlDelegates.h"
 #include "ZT_View/Controls/ZT_View_InfoDisplay.h"
 #include "ZT_View/Graphics/ZT_Context.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 #include "tests/support/PngWriter.h"

@@ -8,7 +8,7 @@
 #include "ZT_View/Controls/ZT_EngineMenu.h"
 #include "ZT_View/Controls/ZT_View_Button.h"
 #include "ZT_View/View_ButtonAction.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"

@@ -2,7 +2,7 @@
 // (outputControl) or its property lines (outputProperties), as text.
 #pragma once
 
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 
 #include <cstdio>
 #include <cstdlib>

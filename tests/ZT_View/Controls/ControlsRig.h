@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/support/TestViewMan.h"
 
 #include <functional>

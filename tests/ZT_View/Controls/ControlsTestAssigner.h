@@ -5,8 +5,8 @@
 #pragma once
 
 #include "ZT_View/Controls/ZT_View_ModClientTable.h"
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewMessages.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
 
 namespace ZT_ControlsTest {
 

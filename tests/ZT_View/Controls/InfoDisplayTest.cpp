@@ -10,9 +10,9 @@
 #include "ZT_Files/Archive/ZT_ArchiveProgress.h"
 #include "ZT_View/Controls/ZT_View_Button.h"
 #include "ZT_View/Controls/ZT_View_InfoDisplay.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_ViewMessages.h"
-#include "ZT_View/ZT_View_PresetListModel.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/Presets/ZT_View_PresetListModel.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "Instrument/Pulsemire_AudioMan.h"
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewControlPorts.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControlPorts.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ScriptEngineEditor.h"
 #include "tests/ZentrixFrame/LogCapture.h"

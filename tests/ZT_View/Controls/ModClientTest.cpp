@@ -7,8 +7,8 @@
 
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/ZT_UndoObject.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_ViewMessages.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 #include "tests/ZT_View/Controls/ControlsTestAssigner.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 

@@ -9,8 +9,8 @@
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/ZT_ViewMan.h"
-#include "ZT_View/ZT_View_EngineInterface.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/Interface/ZT_View_EngineInterface.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "tests/support/TestViewMan.h"
 

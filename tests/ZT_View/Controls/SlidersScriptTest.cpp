@@ -3,8 +3,8 @@
 // equal byte for byte and the first equals its golden.
 #include <gtest/gtest.h>
 
-#include "ZT_View/ZT_ViewControl.h"
-#include "ZT_View/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZT_View/Controls/ScriptEngineEditor.h"
 #include "tests/support/TestViewMan.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
-#include "ZT_View/ZT_ViewMessages.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 #include "tests/ZentrixFrame/LogCapture.h"

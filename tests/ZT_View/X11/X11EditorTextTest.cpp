@@ -6,7 +6,7 @@
 #include "tests/support/ViewTestControl.h"
 #include "tests/support/X11ViewRig.h"
 #include "tests/support/XTestSupport.h"
-#include "ZT_View/ZT_X11_TextInput.h"
+#include "ZT_View/X11/ZT_X11_TextInput.h"
 
 #include <gtest/gtest.h>
 

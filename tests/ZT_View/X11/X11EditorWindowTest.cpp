@@ -3,7 +3,7 @@
 // compare as the judge), and real input (xdotool) reaches the controls
 // and through them the fake view interface.
 #include "ZT_View/Graphics/ZT_Colour.h"
-#include "ZT_View/ZT_Cairo_Context.h"
+#include "ZT_View/Graphics/ZT_Cairo_Context.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewTestControl.h"

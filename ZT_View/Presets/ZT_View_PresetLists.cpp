@@ -1,0 +1,111 @@
+// The editor's preset lists are the preset layer's list models, made by the
+// process's preset manager for this editor's view manager (its
+// ZT_View_PresetEditor adapter) and kept by the door.
+#include "ZT_View/Presets/ZT_View_PresetLists.h"
+
+#include <exception>
+#include <memory>
+
+#include "ZT_Files/PresetFolders/PresetDBFolder.h"
+#include "ZT_Files/PresetList/ZT_ModulePresetList.h"
+#include "ZT_Files/PresetList/ZT_PresetManager.h"
+#include "ZT_Files/PresetList/ZT_PreferencesSyncedValue.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZentrixFrame/ZT_Log.h"
+
+namespace ZT_PresetLists {
+
+ModulePresetList* create(ZT_ViewMan* viewMan, const char* name, const char* folder, int32_t kind,
+                         uint32_t option) {
+    if (viewMan == nullptr || name == nullptr) return nullptr;
+    try {
+        std::unique_ptr<ModulePresetList> list =
+            ZT_PresetManager::getInstance().createModulePresetList(
+                viewMan->getPresetEditor(), name, folder != nullptr ? folder : "", kind, option);
+        return list.release();
+    } catch (const std::exception& e) {
+        ZT_STD::printv("ERROR: the preset list '%s' could not be made: %s", name, e.what());
+        return nullptr;
+    }
+}
+
+void release(ModulePresetList* list) {
+    delete list;
+}
+
+std::string name(const ModulePresetList* list) {
+    return list != nullptr ? list->moduleName : std::string();
+}
+
+int32_t kind(const ModulePresetList* list) {
+    return list != nullptr ? list->listKind : 0;
+}
+
+std::string currentPresetName(const ModulePresetList* list) {
+    return list != nullptr ? list->currentPresetName : std::string();
+}
+
+std::string currentPresetExtension(const ModulePresetList* list) {
+    return list != nullptr ? list->currentPresetExtension : std::string();
+}
+
+std::string currentSuffix(const ModulePresetList* list) {
+    return currentPresetExtension(list);
+}
+
+void selectPreset(ModulePresetList* list, const char* name, const char* extension, int64_t id,
+                  bool useId) {
+    if (list == nullptr) return;
+    list->selectPreset(name != nullptr ? name : "", extension != nullptr ? extension : "", id,
+                       useId);
+}
+
+void setPendingSelection(ModulePresetList* list, const char* name, const char* extension) {
+    if (list != nullptr && name != nullptr) list->presentPresetChanged(name, extension);
+}
+
+void bindParameter(ModulePresetList* list, int32_t parameterId) {
+    if (list != nullptr && parameterId >= 0) list->tuningParameterIndex = parameterId;
+}
+
+// The info display's and the init routine's view of a list is not made
+// yet: they leave out what needs one.
+ZT_View_PresetListModel* model(ModulePresetList*) {
+    return nullptr;
+}
+
+PresetDBFolder* createDatabaseFolder(const char* displayName, const std::string& path) {
+    return new PresetDBFolder(displayName != nullptr ? displayName : "", path);
+}
+
+void checkExternalChanges(ModulePresetList* list) {
+    if (list != nullptr) list->checkExternalChanges();
+}
+
+bool savePreset(ModulePresetList* list, const char* name) {
+    return list != nullptr && name != nullptr && list->savePreset(name, false, false, nullptr);
+}
+
+void selectNeighbour(ModulePresetList* list, int32_t direction) {
+    if (list == nullptr) return;
+    if (direction >= 0)
+        list->selectNextPreset();
+    else
+        list->selectPreviousPreset();
+}
+
+void toggleShowJunk(ModulePresetList* list) {
+    if (list == nullptr || !list->preferences) return;
+    PreferencesSyncedValue& showJunk = (*list->preferences)[PresetBrowserPreference::kShowJunk];
+    showJunk.store(!showJunk.value());
+}
+
+void showEmptyFolders(ModulePresetList* list) {
+    if (list != nullptr) list->setShowEmptyFolders();
+}
+
+void toggleTagInspector(ModulePresetList* list) {
+    if (list != nullptr) list->toggleTagInspector();
+}
+
+}  // namespace ZT_PresetLists
