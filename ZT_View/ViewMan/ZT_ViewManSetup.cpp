@@ -45,6 +45,9 @@ namespace {
 
 constexpr const char* kPlaceholder = "*placeholder*";
 constexpr int32_t kMaxLoadDepth = 16;
+// The product's main script is about 300 KB; a file fifty times that is no
+// script of ours, and reading it whole would only cost the host memory.
+constexpr uint64_t kMaxScriptBytes = uint64_t(16) << 20;
 
 // A FILE that collects what is written into memory (open_memstream).
 class MemoryFile {
@@ -132,22 +135,25 @@ void ZT_ViewMan::loadSetup(const std::string& path, int32_t editable, const char
     }
     ZT_STD::printv("LOADING %s", file.c_str());
     resetScriptHints();
-    std::unique_ptr<ZT_FileView::Buffer::Impl> mapping =
-        file.empty() ? nullptr : ZT_FileView::FileMap::Impl::load(file);
-    if (parentName == nullptr && m_loadDepth == 0) m_setupScriptPath = file;
-    if (mapping == nullptr || mapping->data() == nullptr || mapping->size() == 0) {
-        ZT_STD::printv("ALERT Installation Issue: No GUI resources");
-        showInstallationErrorPane("Installation Issue: No GUI resources", 0);
-        return;
-    }
     std::string text;
+    bool read = false;
     try {
-        text.assign(reinterpret_cast<const char*>(mapping->data()), mapping->size());
+        ZT_FileView::OpenFile script(file);
+        read = !file.empty() && script.ok() && script.size() <= kMaxScriptBytes &&
+               script.readAll(text, kMaxScriptBytes);
+        if (!file.empty() && script.ok() && script.size() > kMaxScriptBytes)
+            ZT_STD::printv("ERROR: script '%s' holds more than %d bytes", file.c_str(),
+                           static_cast<int32_t>(kMaxScriptBytes));
     } catch (const std::bad_alloc&) {
         showInstallationErrorPane("Installation Issue: GUI Script empty", 0);
         return;
     }
-    mapping.reset();  // the copy is ours: a file rewritten meanwhile cannot change it
+    if (parentName == nullptr && m_loadDepth == 0) m_setupScriptPath = file;
+    if (!read || text.empty()) {
+        ZT_STD::printv("ALERT Installation Issue: No GUI resources");
+        showInstallationErrorPane("Installation Issue: No GUI resources", 0);
+        return;
+    }
     if (parentName != nullptr) {
         if (!replacePlaceholder(text, parentName)) {
             ZT_STD::printv("'*placeholder*' not found but parent set in loadSetup!");
