@@ -397,8 +397,11 @@ TEST(SoundsetJobsPack, AFileCutWhileItIsPackedFailsThePackage) {
         run.progress->onMessage = [&](const std::string& m) {
             if (!c.cutWhenAdded && m == "packing 'Pads'") fs::resize_file(file, 10);
         };
-        run.progress->onPercent = [&](float) {
-            if (c.cutWhenAdded && fs::file_size(file) == c.size) fs::resize_file(file, 10);
+        // The folder's entries are "Wavetables" and then the file: the
+        // second percentage comes once the file was added.
+        run.progress->onPercent = [&](float percent) {
+            if (c.cutWhenAdded && percent > 0 && fs::file_size(file) == c.size)
+                fs::resize_file(file, 10);
         };
         ASSERT_TRUE(ZT_Test::runPolledJob(run.context, [&] {
             pack(SoundsetPackage, {pads}, std::nullopt, 1, run.progress, run.context);
