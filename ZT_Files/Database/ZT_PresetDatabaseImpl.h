@@ -30,6 +30,7 @@
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/Presets/ZT_MetaParser.h"
+#include "ZT_Files/Presets/ZT_PresetFileNames.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZT_Files/ZT_FileLock.h"
 #include "ZT_Files/ZT_FilesystemObserver.h"
@@ -101,11 +102,11 @@ private:
 };
 
 // Reads the head of a preset file into `out`: the whole file up to
-// kPresetReadLimit bytes (the meta block stands at its head). With pread
-// into our own buffer, never a mapping: another process that cuts the file
-// meanwhile gives a short read, not a SIGBUS that would kill the host.
-// False with the reason in `error` when the file cannot be opened or read.
-inline constexpr size_t kPresetReadLimit = 1 << 20;
+// kPresetReadLimit bytes (ZT_PresetFileNames.h; the meta block stands at its
+// head). With pread into our own buffer, never a mapping: another process
+// that cuts the file meanwhile gives a short read, not a SIGBUS that would
+// kill the host. False with the reason in `error` when the file cannot be
+// opened or read.
 bool readPresetText(const std::string& path, std::string& out, std::string* error);
 
 // The delegate of the meta-block parser that fills one record.

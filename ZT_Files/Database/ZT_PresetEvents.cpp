@@ -14,6 +14,7 @@
 
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
 #include "ZT_Files/Presets/ZT_FileTypes.h"
+#include "ZT_Files/ZT_WorkFolder.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
@@ -56,6 +57,8 @@ void Database::Impl::fileCreated(const std::string& path, ItemKind kind) {
         foldersChangedInBatch = newDirectoriesInBatch = true;
         return;
     }
+    // A job's work in progress, not a preset of the library (yet).
+    if (ZT_WorkFolder::isInsideWorkFolder(path)) return;
     const int32_t fileKind =
         ZT_Parser::determinteTypeFromFile(path, productOf(connection.fileName())).kind;
     if (fileKind != ZT_Clipboard::kPatch && fileKind != ZT_Clipboard::kHostPreset) return;

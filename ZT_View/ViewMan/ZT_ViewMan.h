@@ -946,6 +946,11 @@ protected:
     // Depth of nested script loads (INCLUDE, THEME): only the outermost
     // sets the file saveSetup writes.
     int32_t m_loadDepth = 0;
+    // The scripts whose lines are being read, outermost first (their
+    // canonical paths): an INCLUDE or THEME of one of them is a circle.
+    std::vector<std::string> m_scriptsBeingRead;
+    // Scripts read since the outermost load began.
+    int32_t m_scriptsReadInLoad = 0;
     std::vector<ZT_TimerClient*> m_timerClients;
     std::vector<ZT_TimerClient*> m_timerClientRemovals;
     bool m_inTimerClients = false;

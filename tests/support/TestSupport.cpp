@@ -9,8 +9,10 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -193,6 +195,30 @@ int threadsNamed(const std::string& name) {
         if (comm == name) ++count;
     }
     return count;
+}
+
+std::optional<fs::path> otherFileSystem(const fs::path& near) {
+    struct stat a {}, b {};
+    if (::stat(near.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev ||
+        ::access("/dev/shm", W_OK) != 0)
+        return std::nullopt;
+    return fs::path("/dev/shm");
+}
+
+FolderBelow::FolderBelow(const fs::path& root) : path(root / fs::unique_path("zt-test-%%%%-%%%%")) {
+    fs::create_directories(path);
+}
+
+FolderBelow::~FolderBelow() {
+    boost::system::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+long endedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return long(child);
 }
 
 fs::path sourceDir() {

@@ -5,6 +5,7 @@
 #include <boost/filesystem.hpp>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -89,6 +90,23 @@ Vst3Scan scanWithArdour(const std::string& bundle);
 // done(). For waiting on other processes and the file system: generous
 // timeouts cost nothing when things go well.
 bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 20.0);
+
+// A folder on another file system than `near` (a tmpfs at /dev/shm on most
+// machines), or none.
+std::optional<boost::filesystem::path> otherFileSystem(const boost::filesystem::path& near);
+
+// A temporary folder below `root`, removed with the object.
+struct FolderBelow {
+    boost::filesystem::path path;
+    explicit FolderBelow(const boost::filesystem::path& root);
+    ~FolderBelow();
+    FolderBelow(const FolderBelow&) = delete;
+    FolderBelow& operator=(const FolderBelow&) = delete;
+};
+
+// The id of a process that has ended and been reaped: no process has it
+// now (ids are reused only after the system has gone round them all).
+long endedProcessId();
 
 // The project's source folder (for test data checked in under tests/).
 boost::filesystem::path sourceDir();

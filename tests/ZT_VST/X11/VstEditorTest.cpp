@@ -4,7 +4,9 @@
 // xdotool under Xvfb.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -133,6 +135,9 @@ TEST(VstEditor, OpensIdlesAndClosesAgainAndAgain) {
     EXPECT_EQ(rig.host->callsFromOtherThreads(), 0);
 }
 
+// The drag waits, step by step, on what the editor has seen (its control
+// painted, the press, a move, the release), never on fixed pauses that a
+// loaded machine outruns.
 TEST(VstEditor, ADragAutomatesBetweenBeginAndEndEdit) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
@@ -149,9 +154,6 @@ TEST(VstEditor, ADragAutomatesBetweenBeginAndEndEdit) {
     ASSERT_NE(module, nullptr);
     ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 320, 200);
     ASSERT_TRUE(rig.host->openEditor(window.parent()));
-    rig.idle(window, 0.2);
-    ASSERT_NE(window.verdict(rig.editor()->getViewMan()->getView()->getWindow()->nativeId()),
-              ZT_Test::XEmbedTestHost::Verdict::Refused);
     ZT_X11_ViewMan* vm = rig.editor()->getViewMan();
     const ZT_Rect bounds = {100, 50, 100, 100};
     auto* knob = ZT_Test::TestControl::make(*vm, bounds);
@@ -160,17 +162,38 @@ TEST(VstEditor, ADragAutomatesBetweenBeginAndEndEdit) {
     knob->connectParameter("Value", module->shortName, p->shortName, nullptr);
     knob->dragsValue = true;
     knob->dragStep = (p->maxValue - p->minValue) / 100.0f;
+    // Embedded (so mapped) and painted: the pointer's events reach the
+    // control.
+    const uint64_t child = rig.editor()->getViewMan()->getView()->getWindow()->nativeId();
+    const auto shown = [&] {
+        return window.verdict(child) == ZT_Test::XEmbedTestHost::Verdict::Embedded &&
+               knob->draws > 0;
+    };
+    rig.idle(window, 60.0, shown);
+    ASSERT_TRUE(shown()) << "the editor was never embedded and painted";
     rig.host->clearRecord();
 
-    const std::string id = std::to_string(rig.editor()->getViewMan()->getView()->getWindow()->nativeId());
-    std::thread pointer([&] {
-        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, "150", "100", "mousedown", "1",
-                          "sleep", "0.1", "mousemove", "--window", id, "150", "120", "sleep",
-                          "0.1", "mouseup", "1"});
-    });
-    rig.idle(window, 10.0, [&] { return !rig.host->record().endEdits.empty(); });
-    pointer.join();
+    const std::string id = std::to_string(child);
     const HostRecord& record = rig.host->record();
+    // One pointer step: xdotool on a thread while the host idles the
+    // editor, until the tool is done and the editor has seen `done`.
+    const auto step = [&](std::vector<std::string> args, const std::function<bool()>& done) {
+        args.insert(args.begin(), "xdotool");
+        std::atomic<bool> finished{false};
+        std::thread pointer([&] {
+            ZT_Test::runTool(args, nullptr, 60.0);
+            finished = true;
+        });
+        rig.idle(window, 60.0, [&] { return finished.load() && done(); });
+        pointer.join();
+        return done();
+    };
+    ASSERT_TRUE(step({"mousemove", "--window", id, "150", "100", "mousedown", "1"},
+                     [&] { return !record.beginEdits.empty(); }));
+    ASSERT_TRUE(step({"mousemove", "--window", id, "150", "120"}, [&] {
+        return engine.getParameterValue(p->ParamID, false) < p->defaultValue;
+    }));
+    ASSERT_TRUE(step({"mouseup", "1"}, [&] { return !record.endEdits.empty(); }));
     ASSERT_EQ(record.beginEdits, std::vector<int32>{p->publishedIndex});
     ASSERT_EQ(record.endEdits, std::vector<int32>{p->publishedIndex});
     ASSERT_FALSE(record.automated.empty());
