@@ -48,6 +48,8 @@ protected:
         ZT_Test::midiText(ZT_Test::midiFile(
             0, 480, {ZT_Test::MidiTrack().at(0, {0x90, 60, 100}).at(480, {0x80, 60, 0}).end()})))
                                  .string();
+    const std::string foreign =
+        ZT_Test::writeFile(dir.path() / "foreign.vpt", "#ZT=Other\n#cm=main\n").string();
     const std::string missing = (dir.path() / "missing").string();
     const std::string out = (dir.path() / "out").string();
 };
@@ -91,7 +93,9 @@ TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
         {ZT_PRESETS_PROGRAM, {"export-nks", song, out + ".nksf"}, 1,
          song + " is not a Pulsemire preset"},
         {ZT_PRESETS_PROGRAM, {"export-nks", junk, out + ".nksf"}, 1,
-         junk + " is a preset of 'garbage'"},
+         junk + " is not a Pulsemire preset"},
+        {ZT_PRESETS_PROGRAM, {"export-nks", foreign, out + ".nksf"}, 1,
+         foreign + " is a preset of 'Other', not of Pulsemire"},
         {ZT_PRESETS_PROGRAM, {"export-nks", kAcidLine, missing + "/x.nksf"}, 1, "does not exist"},
         {ZT_PRESETS_PROGRAM, {"unpack", missing + ".vorn-soundset", out}, 1, "no such package"},
         {ZT_EDITOR_SHOT_PROGRAM, {"-o", missing + "/x.png"}, 1, "does not exist"},
