@@ -561,8 +561,14 @@ public:
         int32_t themeNumber = 0;
         bool hasEditorScript = false;
     };
-    // The pane "MsgPane" with the message (or "unspecified error").
+    // The pane "MsgPane" with the message (or "unspecified error"), and
+    // the places of setMissingDataPlaces when there are any.
     virtual void showInstallationErrorPane(const char* message, int32_t centre);
+    // The folders where the product's data folder was looked for and not
+    // found; the installation pane lists them (the first six).
+    void setMissingDataPlaces(std::vector<std::string> places) {
+        m_missingDataPlaces = std::move(places);
+    }
     virtual void loadSetupByName(const char* name);
     // The skin to load: its path into `path`, its theme number returned.
     virtual int32_t loadDefaultSkin(std::string& path);
@@ -916,6 +922,7 @@ protected:
     int32_t m_inlineTextInput = 0;
     int32_t m_paintStartIndex = 0;
     ZT_ProcessDescription m_description = {};
+    std::vector<std::string> m_missingDataPlaces;
     int32_t m_pendingAlternativeScript = -1;
     int32_t m_currentGraphicPath = 0;
     float m_guiScale = 1.0f;

@@ -335,9 +335,10 @@ void ZT_ViewMan::unregisterViewsPreferenceListeners() {
 void ZT_ViewMan::scanThemeFolders() {
     const std::string main(m_description.main, strnlen(m_description.main, sizeof m_description.main));
     const std::string sub(m_description.sub, strnlen(m_description.sub, sizeof m_description.sub));
+    // An installation's folder: looked for, never made when an editor opens.
     const ZT_OptionalPath themes = SFindDirectory(ZT_FolderType::Themes, ZT_FolderDomain::Local,
                                                   "Vorn", main, sub,
-                                                  ZT_FolderCreateMode::CreateIfMissing);
+                                                  ZT_FolderCreateMode::MustExist);
     if (!themes) return;
     // Directory order is the file system's; sorted, every machine numbers
     // the themes alike (a theme's number names its images).

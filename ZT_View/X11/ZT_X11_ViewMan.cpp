@@ -71,10 +71,27 @@ ZT_X11_ViewMan::~ZT_X11_ViewMan() {
 
 void ZT_X11_ViewMan::setUpGUI(const ZT_ProcessDescription* product, ZT_Rect* rect) {
     ZT_STD::printv("setUpGUI");
+    // Looked for, never made: the data folder belongs to an installation
+    // (or to the plug-in's own bundle), and opening an editor writes
+    // nothing into a system folder.
+    const ZT_ProcessDescription* d = product != nullptr ? product : &getProcessDescription();
     const ZT_OptionalPath folder = SFindDirectoryForProduct(
-        ZT_FolderType::ProductData, ZT_FolderDomain::Local,
-        product != nullptr ? product : &getProcessDescription(),
-        ZT_FolderCreateMode::CreateIfMissing);
+        ZT_FolderType::ProductData, ZT_FolderDomain::Local, d, ZT_FolderCreateMode::MustExist);
+    if (!folder) {
+        using ZT_FolderLocatorDetail::nameField;
+        std::vector<std::string> places;
+        std::string list;
+        for (const boost::filesystem::path& place : SFindSearchedPlaces(
+                 ZT_FolderType::ProductData, nameField(d->manufacturer, sizeof d->manufacturer),
+                 nameField(d->main, sizeof d->main), nameField(d->sub, sizeof d->sub))) {
+            places.push_back(place.string());
+            list += (list.empty() ? "" : ", ") + place.string();
+        }
+        ZT_STD::printv("ALERT Installation Issue: the product's data folder (its GUI scripts) "
+                       "is in none of: %s",
+                       list.c_str());
+        setMissingDataPlaces(std::move(places));
+    }
     setUpGUI(folder ? folder->string() : std::string(), rect);
 }
 

@@ -105,7 +105,7 @@ int runProgram(const std::vector<std::string>& argv) {
 
 ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
                                 const std::vector<std::string>& extraEnv, const fs::path& outFile,
-                                int seconds) {
+                                int seconds, const fs::path* errFile) {
     ProgramRun run;
     if (argv.empty()) return run;
     std::vector<std::string> env = extraEnv;
@@ -127,7 +127,11 @@ ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (errFile)
+        posix_spawn_file_actions_addopen(&actions, 2, errFile->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
@@ -140,12 +144,14 @@ ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             run.output = readFile(outFile);
+            if (errFile) run.errors = readFile(*errFile);
             return run;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.output = readFile(outFile);
+    if (errFile) run.errors = readFile(*errFile);
     return run;
 }
 

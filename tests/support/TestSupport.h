@@ -63,14 +63,17 @@ int runProgram(const std::vector<std::string>& argv);
 struct ProgramRun {
     int status = -1;  // exit code, or -1 when it did not exit by itself
     std::string output;
+    std::string errors;  // standard error, when it was kept apart
 };
 // Runs argv[0] by its path (no shell, no PATH lookup) with the process's
 // environment, `extraEnv` entries ("NAME=value") replacing or adding
-// variables, standard output and error into `outFile`, for at most
-// `seconds` (then it is killed).
+// variables, standard output and error into `outFile` (standard error into
+// `errFile` instead when one is given), for at most `seconds` (then it is
+// killed).
 ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
                                 const std::vector<std::string>& extraEnv,
-                                const boost::filesystem::path& outFile, int seconds);
+                                const boost::filesystem::path& outFile, int seconds,
+                                const boost::filesystem::path* errFile = nullptr);
 
 // An outside oracle for VST3 modules: Debian's Ardour VST3 scanner (package
 // ardour; ZT_ARDOUR_VST3_SCANNER names another copy) run on a bundle in an
