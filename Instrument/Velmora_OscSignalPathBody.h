@@ -88,7 +88,10 @@ inline int32_t sourceIndex(int32_t s) {
 
 // The four slots' sources of one input, and whether all four are "none":
 // source 0, which nothing writes, so that its read is four zeros without
-// the four loads (most inputs of most patches are unconnected).
+// the four loads (most inputs of most patches are unconnected). (Reading
+// one source or four neighbouring ones with a broadcast or one load
+// instead of four loads measured more instructions, not fewer: the
+// branches per read cost more than the loads they save.)
 struct Selector {
     int32_t index[4];
     bool none;
@@ -143,7 +146,7 @@ inline V eachSlot(F f) {
 }
 
 template <class V>
-inline V read(float* const C[], const Selector& s) {
+[[gnu::always_inline]] inline V read(float* const C[], const Selector& s) {
     if (s.none) return V(0.0f);
     if constexpr (V::kVoices == 1) {
         return V::gather(C[0], s.index);
@@ -554,25 +557,27 @@ struct GlideSplit {
 };
 
 // One call of the lane type's voices (one, or a pair): the set-up of their
-// slices and their samples. `count` voices play; with 1 of a pair the
-// second lanes are idle (a copy of the first voice). Skip: what does not
+// slices and their samples. `Count` voices play (a constant, so that the
+// per-voice loops unroll); with 1 of a pair the second lanes are idle (a
+// copy of the first voice). Skip: what does not
 // move is written once (the path as it plays); without, every per-sample
 // input is rewritten at every sample, as before the skipping: the
 // reference it is tested against. The calls of a pair cover the same
 // slices at the same oversampling and filter variant (the caller checks).
-template <class V, bool Skip>
+template <class V, bool Skip, int32_t Count = V::kVoices>
 class VoiceRender {
 public:
     static constexpr int32_t N = V::kVoices;
+    static constexpr int32_t count = Count;
+    static_assert(Count >= 1 && Count <= N);
 
     VoiceRender(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice* const voices[],
-                Velmora_OscSetup::CallState* const calls[], int32_t count)
+                Velmora_OscSetup::CallState* const calls[])
         : engine(engine),
           p(p),
           v(),
           c(),
           C(),
-          count(count),
           s(p, calls),
           samples(16 * calls[0]->call.F),
           shift(calls[0]->call.F == 2 ? 1 : 2),
@@ -632,22 +637,27 @@ public:
         if (filterStatic) fc = filterCoefficients(p, v, s, C, calibrated, h);
     }
 
-    // Oversampled sample j of the slice.
-    void sample(int32_t j) {
+    // Oversampled sample j of the slice. Inlined into the sample loop
+    // whatever the compiler's estimate: out of line, the call's running
+    // state (accumulators, ladder memories) would go through memory at
+    // every sample (measured: 15 % more instructions on the paired path).
+    [[gnu::always_inline]] void sample(int32_t j) {
         const int32_t k = slice * samples + j;
 
         // 1. Ramps, noise, stepped rows and glides: noise changes per
         // base-rate sample, the stepped rows per control value.
+        const bool noise = !Skip || (j & ((1 << shift) - 1)) == 0;
+        const bool stepped = !Skip || (j & ((4 << shift) - 1)) == 0;
         for (int32_t i = 0; i < count; ++i) {
             float* const Ci = C[i];
             const Velmora_OscVoice& vi = *v[i];
             const RampSplit& r = ramps[i];
             for (int32_t m = 0; m < r.movingCount; ++m) r.moving[m]->advance();
-            if (!Skip || (j & ((1 << shift) - 1)) == 0) {
+            if (noise) {
                 Ci[2] = vi.pinkValues[k >> shift];
                 Ci[3] = vi.white[k >> shift];
             }
-            if (!Skip || (j & ((4 << shift) - 1)) == 0) {
+            if (stepped) {
                 const int32_t q = k >> (shift + 2);
                 for (int32_t m = 0; m < 8; ++m)
                     Ci[Velmora_OscSetup::kSteppedSources[m]] = c[i]->stepped[m][q];
@@ -835,7 +845,6 @@ private:
     Velmora_OscVoice* v[N];
     Velmora_OscSetup::CallState* c[N];
     float* C[N];
-    const int32_t count;
     const Slice<V> s;
     const int32_t samples;
     const int32_t shift;  // oversampled samples per base-rate sample: 1 << shift
@@ -853,10 +862,10 @@ private:
     Ladder4<V> L;
 };
 
-template <class V, bool Skip>
+template <class V, bool Skip, int32_t Count = V::kVoices>
 void renderVoices(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice* const v[],
-                  Velmora_OscSetup::CallState* const c[], int32_t count) {
-    VoiceRender<V, Skip> r(engine, p, v, c, count);
+                  Velmora_OscSetup::CallState* const c[]) {
+    VoiceRender<V, Skip, Count> r(engine, p, v, c);
     for (int32_t slice = 0; slice < c[0]->call.slices; ++slice) {
         r.beginSlice(slice);
         for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.sample(j);
@@ -870,7 +879,7 @@ void renderCallOn(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVo
                   Velmora_OscSetup::CallState& c) {
     Velmora_OscVoice* const voices[1] = {&v};
     Velmora_OscSetup::CallState* const calls[1] = {&c};
-    renderVoices<V, Skip>(engine, p, voices, calls, 1);
+    renderVoices<V, Skip>(engine, p, voices, calls);
 }
 
 // Two voices' calls (or one, b null: the second lanes idle) on the paired
@@ -881,7 +890,11 @@ void renderPairOn(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVo
                   Velmora_OscSetup::CallState* cb) {
     Velmora_OscVoice* const voices[2] = {&va, vb ? vb : &va};
     Velmora_OscSetup::CallState* const calls[2] = {&ca, cb ? cb : &ca};
-    renderVoices<V, true>(engine, p, voices, calls, vb ? 2 : 1);
+    if (vb) {
+        renderVoices<V, true, 2>(engine, p, voices, calls);
+    } else {
+        renderVoices<V, true, 1>(engine, p, voices, calls);
+    }
 }
 
 }  // namespace
