@@ -395,10 +395,16 @@ inline void foldLadderConstants(FilterCoefficients<V>& f, V h) {
     f.G2 = f.G * 0.5f;
 }
 
+// The coefficients, inlined whatever the compiler's estimate: the paired
+// path computes them so in the sample (out of line they went back through
+// memory: the worst-case modulation took 796 instructions per oversampled
+// voice-sample instead of 760), the four-lane paths through the plain form
+// below, as the compiler chooses (forced in, their default patch took 18
+// to 20 instructions more, the single AVX2 path's worst case 49 fewer).
 template <class V>
-FilterCoefficients<V> filterCoefficients(const Velmora_OscParams& p, Velmora_OscVoice* const v[],
-                                         const Slice<V>& s, float* const C[], bool calibrated,
-                                         V h) {
+[[gnu::always_inline]] inline FilterCoefficients<V> filterCoefficientsInline(
+    const Velmora_OscParams& p, Velmora_OscVoice* const v[], const Slice<V>& s, float* const C[],
+    bool calibrated, V h) {
     V cutoff = madd(
         each<V>([&](int32_t i) { return v[i]->filterMod2.value; }), read<V>(C, s.filterMod2),
         madd(each<V>([&](int32_t i) { return v[i]->filterMod1.value; }), read<V>(C, s.filterMod1),
@@ -432,6 +438,13 @@ FilterCoefficients<V> filterCoefficients(const Velmora_OscParams& p, Velmora_Osc
     f.z = sqrt(rsqrt(f.A));
     if constexpr (V::kFused) foldLadderConstants(f, h);
     return f;
+}
+
+template <class V>
+inline FilterCoefficients<V> filterCoefficients(const Velmora_OscParams& p,
+                                                Velmora_OscVoice* const v[], const Slice<V>& s,
+                                                float* const C[], bool calibrated, V h) {
+    return filterCoefficientsInline(p, v, s, C, calibrated, h);
 }
 
 // One sample's stage outputs of the ladders and the input after the
@@ -634,7 +647,13 @@ public:
                            r.still[RampSplit::kResonance] && r.still[RampSplit::kInputGain];
         }
         if (pdStatic) shape0 = shapeOf(s.pd, v, V(0.0f));
-        if (filterStatic) fc = filterCoefficients(p, v, s, C, calibrated, h);
+        if (filterStatic) {
+            if constexpr (N == 2) {
+                fc = coefficientsOfSlice();
+            } else {
+                fc = filterCoefficients(p, v, s, C, calibrated, h);
+            }
+        }
     }
 
     // Oversampled sample j of the slice. Inlined into the sample loop
@@ -764,7 +783,13 @@ public:
         // 6. Filters.
         {
             const V input = read<V>(C, s.filterIn) + read<V>(C, s.filterInB);
-            if (!filterStatic) fc = filterCoefficients(p, v, s, C, calibrated, h);
+            if (!filterStatic) {
+                if constexpr (N == 2) {
+                    fc = filterCoefficientsInline(p, v, s, C, calibrated, h);
+                } else {
+                    fc = filterCoefficients(p, v, s, C, calibrated, h);
+                }
+            }
             const V kRes = fc.k, A = fc.A, z = fc.z;
 
             // One sample of the ladders (Velmora_Ladder::tick, lane-wise).
@@ -834,6 +859,13 @@ public:
     }
 
 private:
+    // The paired filters' coefficients for a slice that holds them still:
+    // out of line, so that the copy inlined into the sample is the only one
+    // in the loops.
+    [[gnu::noinline]] FilterCoefficients<V> coefficientsOfSlice() const {
+        return filterCoefficients(p, v, s, C, calibrated, h);
+    }
+
     static Ladder4<V> ladders(Velmora_OscVoice* const voices[]) {
         const Velmora_Ladder::State* l[N];
         for (int32_t i = 0; i < N; ++i) l[i] = voices[i]->ladder;

@@ -68,8 +68,11 @@ struct V8 {
     }
     float lane0() const { return _mm256_cvtss_f32(v); }
 
-    // Each voice's sources at the same four indices (scalar loads: see
-    // Velmora_Simd.h on the gather instruction).
+    // Each voice's sources at the same four indices: eight scalar loads.
+    // (One gather instruction over both voices' sources, from the first
+    // voice's with the distance to the second's added to the upper four
+    // indices, took 2 % fewer instructions but measured 3 to 12 % more
+    // time for 8 voices of the default patch on an AMD EPYC.)
     static V8 gather2(const float* a, const float* b, const int32_t index[4]) {
         return _mm256_setr_ps(a[index[0]], a[index[1]], a[index[2]], a[index[3]], b[index[0]],
                               b[index[1]], b[index[2]], b[index[3]]);
