@@ -206,85 +206,58 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 
 }  // namespace
 
-// Measured on the build machine (/proc/cpuinfo: "Intel(R) Xeon(R)
-// Processor" with AVX-512, about 3.5 GHz under load; 8 cores shared with
-// other builds, load average 4 to 9, so single runs carry +-10 % of noise:
-// medians of 9 repetitions), release build, CPU time, 8 voices of the
-// default patch at 48 kHz in 512-frame blocks:
+// Measured on the build machine (lscpu: "AMD EPYC", family 26, a virtual
+// machine's Zen 5 class processor, 8 cores, /proc/cpuinfo 2.1 GHz, about
+// 3.1 GHz by the ladder's chain of 173 cycles in 55 ns), shared with other
+// builds (load average 30 to 48 on 8 cores while measuring, so single
+// runs carry 5 to 10 % of noise: medians of 5 repetitions), release build,
+// CPU time, 8 voices at 48 kHz in 512-frame blocks:
 //
-//                              per voice and frame   share of one core
-//   before the vector paths         288 ns              11.0 %
-//   SSE2 path                       257 ns               9.9 %
-//   AVX2+FMA path               167-171 ns          6.4-6.6 %
-//                                 (0.65 to 0.66 of the SSE2 path in the
-//                                  same run; 0.58 of before)
-//   worst case: before, SSE2, AVX2  413, 378, 289 ns    15.9, 14.5, 11.1 %
+//                             per voice and frame   share of one core
+//   default patch, SSE2             334 ns              12.8 %
+//                  AVX2 single      237 ns               9.1 %
+//                  AVX2 pairs       144 ns               5.5 %
+//   worst case,    SSE2             546 ns              20.9 %
+//                  AVX2 single      348 ns              13.4 %
+//                  AVX2 pairs       296 ns              11.4 %
 //
-// Small blocks cost more per frame (the circuit's per-block work and the
-// delay's per-call set-up are spread over fewer frames): 8 voices in
-// 16-frame blocks take 290 ns (SSE2) and 220 ns (AVX2) per voice and frame.
+// BM_PairsAgainstSse2 (the two paths by turns in one loop): pairs take
+// 0.44 to 0.48 of SSE2's time for the default patch, 0.49 to 0.53 for the
+// worst case. The ladder alone (BM_LadderLanes): 105 ns per voice and
+// oversampled sample in the SSE2 path's form, 62 in the fused form, 30 with
+// two voices per register.
 //
-// Profile (callgrind, instructions, deterministic; 8 voices, default
-// values, per oversampled sample of one voice, two of which make an output
-// frame; the whole process function, with the call set-up and the
-// decimation; valgrind --tool=callgrind bench_VoiceRenderBench
-// --benchmark_filter='voices:8/block:512/worst:0/path:1$'
-// --benchmark_min_time=0.05, then the process function's inclusive count
-// over its calls x 4 slices x 32 samples): 895 before, 765 on the SSE2 path, 562 on the AVX2 path
-// (worst case: 1375, 1272, 904). The per-sample path alone (the slices)
-// took 807 before; now
+// Profile (callgrind, instructions, deterministic: per oversampled sample
+// of one voice, two of which make an output frame, over the engine's calls
+// of --benchmark_min_time=0, 320 calls of 4 slices of 32 samples; for the
+// pairs the engine's set-up, paired render and finish; valgrind
+// --tool=callgrind bench_VoiceRenderBench
+// --benchmark_filter='voices:8/block:512/worst:0/path:3$'
+// --benchmark_min_time=0):
 //
-//                                          SSE2   AVX2   (by source line,
-//                                                          +-2 %)
-//   the four ladders                        234    160
-//   their 18 outputs into the sources        50     37
-//   the four oscillators                    193    113   (floor, frac and
-//                                                         select: 8 or 3
-//                                                         instructions on
-//                                                         SSE2, 1 on AVX2)
-//   mixers, utilities, lags                 105     85
-//   step 1 (ramps, noise, stepped rows,
-//     glides: only what moves)               37     37
-//   outputs and DC blockers                  27     22
-//   per slice and per call, with the
-//     sequencer and the modulation rows      47     50
-//   the path                                697    494
+//                          default patch   worst case
+//   SSE2                        757           1272
+//   AVX2 single                 578           1033
+//   AVX2 pairs                  445            760
+//   (the voice circuit's keeping and giving back of each voice's context:
+//   3 more)
 //
-// and the call set-up (41), the decimation (17) and the rest of the call
-// (10) make up the process function. On the SSE2 path, skipping ramps and
-// glides whose step is 0, and writing noise and stepped rows when they
-// change, took 807 to 745; counting as still what a step leaves where it
-// is (a glide toward a row that holds still never reaches a step of 0),
-// reading the phase-distortion fields in place and building the slice
-// constants once per call took it to 683 (697 with the sequencer step and
-// the modulation rows, which the path now runs per slice itself).
-//
-// Where the time goes: the ladders' chain. BM_LadderLanes runs the ladder
-// step alone: 86 ns per oversampled sample in the SSE2 path's form (about
-// 300 cycles of latency), 49 ns in the fused form (173 cycles: the
-// estimate, the feedback and four saturated stages of 32 cycles each, as
-// designed), that is 99 ns of the AVX2 path's 145 or so per voice and
-// frame in the engine. With one voice per register that is the floor; what
-// else the path does overlaps it but is also near the limit of what the
-// processor keeps in flight (about 500 instructions per sample against a
-// window of about 500).
-//
-// The plan past this, measured: two voices per register. Interleaving two
-// voices' samples in one loop (BM_EngineCalls, paired 1) gains nothing
-// (153 ns per voice and frame either way): one sample of one voice fills
-// the processor's window, so the second voice's chain cannot start while
-// the first one's runs. Both voices in one eight-lane register halve the
-// chain per voice (BM_LadderLanes, 8 lanes: 25 ns per voice and sample
-// against 49) and the vector instructions per voice: the ladders,
-// oscillators, mixers and lags, about 330 of the 562, become about 165,
-// while the scalar work (table and selector loads, utilities, outputs and
-// their stores, DC blockers, step 1, set-up) stays per voice. About 400
-// instructions and 25 ns of chain per voice and sample: at 2.2 to 3.5
-// instructions per cycle, 65 to 100 ns per voice and frame for the engine,
-// 90 to 120 ns for the product (3.5 to 4.5 % of a core, 0.35 to 0.47 of
-// the SSE2 path): an estimate from these measurements. It needs the voice
-// circuit to run the engine for two voices at once: today it runs each
-// voice's modules in turn, and the voice mixers after the engine read that
-// voice's rows, so the circuit would keep each voice's rows until the pair
-// is rendered, and a voice that starts in the oscillators' "catch" mode
-// would take its phases from the voice before its pair.
+// Where the pairs' 445 go (default patch, by function and source line):
+// the paired path 366, of which the vector work, which two voices now
+// share, is about 170 per voice (the ladders, oscillators, mixers and
+// lags: the multiplies alone 54) and the work that stays per voice about
+// 195: reading the selected sources (eight loads per input for two voices,
+// about 25), step 1 (moving glides 20, noise and stepped rows 10, ramps
+// 3), the utilities (21), the filters' 18 outputs into the sources (18),
+// the outputs and DC blockers (20), the slice set-up with the sequencer
+// and modulation rows (about 10), the loop and its branches; then once per
+// call the block set-up (54 per sample: noise, the 82 selectors, pitches,
+// lag coefficients, ramps) and the finish (19: decimation, CV rows,
+// phases).
+// The 330 planned would need the per-voice work cut by half: what is
+// left of it is scalar by the engine's design (each unit writes one of 75
+// sources that any input may read). Tried and dropped: reading one source
+// or four neighbouring ones with a broadcast or one load (more
+// instructions: the branches per read), one gather instruction for both
+// voices' reads (2 % fewer instructions, 3 to 12 % more time), one
+// extracting store per filter output (10 instructions more).
