@@ -2,6 +2,11 @@
 # Installs, with apt-get, every Debian package the project needs and that is
 # not installed yet. Safe to run again; does nothing when all are present.
 # Prints how long it took.
+#
+#   tools/setup-debian.sh          what the release and test builds need
+#   tools/setup-debian.sh --fuzz   that, and what the fuzz build adds
+#                                  (Debian's clang with libFuzzer; the preset
+#                                  "fuzz", tools/fuzz.sh)
 set -euo pipefail
 start=${EPOCHREALTIME/./}
 took() {
@@ -54,6 +59,12 @@ packages=(
   # DejaVu licence lets the product ship them)
   libfontconfig-dev fonts-dejavu-core
 )
+
+# Only the fuzz build (CMake preset "fuzz") compiles with clang: its
+# libFuzzer and sanitizer runtimes come with the compiler-rt package.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
