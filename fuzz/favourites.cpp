@@ -1,9 +1,9 @@
 // Favourites files (".vorn-fav", JSON): the head scan that file-type
 // detection runs, then the check and the application of the marks on a
-// preset database as the browser applies a dropped file (all marks as
-// listed; then those of mark 1 as junk, which takes the other path of
-// marksToApply). Marks set on the database's presets stay from one input
-// to the next, as they would in a product.
+// preset database as the browser applies a dropped file: inputs of even
+// length apply all marks as listed, odd ones those of mark 1 as junk
+// (the other path of marksToApply). Marks set on the database's presets
+// stay from one input to the next, as they would in a product.
 //
 // dictionary: favourites.dict
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
@@ -20,7 +20,9 @@ ZT_FUZZ_TARGET(favourites) {
     const ZT_Presets::FavouritesScan scan = ZT_Presets::scanFavouritesFile(path);
     for (const int32_t mark : scan.marks)
         if (mark < -1 || mark > 99) __builtin_trap();
-    database.applyFavouritesFile(path, "Vorn", "Pulsemire", "Pulsemire");
-    database.applyFavouritesFile(path, "Vorn", "Pulsemire", "Pulsemire", 1, 0);
+    if (size % 2 == 0)
+        database.applyFavouritesFile(path, "Vorn", "Pulsemire", "Pulsemire");
+    else
+        database.applyFavouritesFile(path, "Vorn", "Pulsemire", "Pulsemire", 1, 0);
     return 0;
 }

@@ -62,10 +62,13 @@ struct Editor {
 }  // namespace fuzz_gui_script
 
 ZT_FUZZ_TARGET(gui_script) {
-    static std::unique_ptr<fuzz_gui_script::Editor> editor;
+    // Replaced while inputs run, never destroyed at exit: the view
+    // manager's process-wide records go during static destruction, and an
+    // editor must not outlive them (no host destroys one that late).
+    static fuzz_gui_script::Editor* editor = nullptr;
     if (!editor || editor->inputs >= fuzz_gui_script::kInputsPerEditor) {
-        editor.reset();
-        editor = std::make_unique<fuzz_gui_script::Editor>();
+        delete editor;
+        editor = new fuzz_gui_script::Editor;
     }
     ++editor->inputs;
     ZT_Headless_ViewMan& viewMan = *editor->viewMan;

@@ -146,16 +146,30 @@ def meta_block():
 
 
 def tag_definitions():
-    seed("tag_definitions", "Pulsemire_Presets.tags", read("Content", "Vorn", "Pulsemire",
-                                                           "Scripts", "Pulsemire_Presets.tags"))
+    # The product's definition one top-level group per seed (the target
+    # builds texts of at most 64 values), each with the favourites line.
+    text = read("Content", "Vorn", "Pulsemire", "Scripts", "Pulsemire_Presets.tags").decode()
+    body = "\n".join(l for l in text.splitlines() if not l.startswith("//"))
+    groups = [g.strip() for g in re.split(r"\n(?=[A-Za-z]+:[ \t]*(?:\n|\d))", body) if g.strip()]
+    favourites = next((g for g in groups if g.startswith("Favourites:")), "")
+    for group in groups:
+        if group is favourites:
+            continue
+        name = group.split(":")[0]
+        seed("tag_definitions", "Pulsemire-%s.tags" % name, favourites + "\n\n" + group + "\n")
     seed("tag_definitions", "hidden-and-alternatives.tags",
          "Favourites:\n4\n\nCategoriesHidden:\n'Bass/Low:\n  Sub, Acid/303',\n'Pad:\n  Warm'\n\n"
          "Character:\n'Bright/Shiny, Dark'\n")
 
 
 def nksmap():
-    seed("nksmap", "Pulsemire.nksmap", read("Content", "Vorn", "Pulsemire", "Scripts",
-                                            "Pulsemire.nksmap"))
+    # The product's mapping in pieces of 24 lines, each with its kind and
+    # version lines (the target reads files of at most 48 lines).
+    lines = read("Content", "Vorn", "Pulsemire", "Scripts", "Pulsemire.nksmap").decode().splitlines()
+    head = [l for l in lines if l in ("Synth", "FX") or l.startswith("NKSVersion")]
+    rest = [l for l in lines if l not in head and l and not l.startswith("/")]
+    for n in range(0, len(rest), 24):
+        seed("nksmap", "Pulsemire-%02d.nksmap" % (n // 24), "\n".join(head + rest[n:n + 24]) + "\n")
     seed("nksmap", "effect.nksmap",
          "/ an effect's mapping\r\nFX\r\nNKSVersion=1.0\r\n"
          "Category, \"Bass\", \"Acid Bass\", \"Bass\", \"Synth Bass\"\r\n"
@@ -187,8 +201,15 @@ def search_sql():
 
 
 def preset_containers():
+    # A short patch text inside the containers (the container is what the
+    # target reads; a whole preset only makes every input slower), and one
+    # program file with a whole preset.
     state = open(factory_presets()[0][1], "rb").read()
-    program = b"Acid Line\n" + state
+    whole = b"Acid Line\n" + state
+    seed("preset_containers", "whole.fxp",
+         struct.pack(">4sI4sIIII28sI", b"CcnK", 60 - 8 + len(whole), b"FPCh", 1,
+                     struct.unpack(">I", b"VrPm")[0], 10006, 1, b"Acid Line", len(whole)) + whole)
+    program = b"Acid Line\n#ZT=Pulsemire\n#Vers=10006\n#cm=OSC1\nLevel=50\n"
     fxp = struct.pack(">4sI4sIIII28sI", b"CcnK", 60 - 8 + len(program), b"FPCh", 1,
                       struct.unpack(">I", b"VrPm")[0], 10006, 1, b"Acid Line", len(program)) + program
     seed("preset_containers", "program.fxp", fxp)

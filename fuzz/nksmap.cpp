@@ -12,9 +12,21 @@
 #include "fuzz/ZT_FuzzTags.h"
 #include "fuzz/ZT_FuzzTarget.h"
 
+#include <algorithm>
 #include <string>
 
+namespace fuzz_nksmap {
+
+// Bounded work: each line costs the database a few statements, so files of
+// more than kMaxLines lines are left out; the product's mapping comes as
+// seeds of 24 lines (fuzz/make_seeds.py).
+constexpr long kMaxLines = 48;
+
+}  // namespace fuzz_nksmap
+
 ZT_FUZZ_TARGET(nksmap) {
+    const long lines = std::count_if(data, data + size, [](uint8_t c) { return c == '\n' || c == '\r'; });
+    if (lines > fuzz_nksmap::kMaxLines) return 0;
     const ZT_Sqlite::Database& connection =
         ZT_Fuzz::tagsConnection([](const ZT_Sqlite::Database& c) {
             ZT_Tags::createDatabase(c, "Pulsemire_Presets");

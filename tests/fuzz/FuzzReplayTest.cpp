@@ -9,6 +9,7 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,24 @@ std::vector<fs::path> replayFiles(const fs::path& folder) {
     return files;
 }
 
-class FuzzReplay : public testing::TestWithParam<ZT_Fuzz::Target> {};
+// The registered targets by name (the test's parameter, and its name).
+std::vector<std::string> fuzzTargetNames() {
+    std::vector<std::string> names;
+    for (const ZT_Fuzz::Target& target : ZT_Fuzz::registeredTargets()) names.push_back(target.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const ZT_Fuzz::Target& fuzzTargetNamed(const std::string& name) {
+    for (const ZT_Fuzz::Target& target : ZT_Fuzz::registeredTargets())
+        if (target.name == name) return target;
+    throw std::logic_error("no fuzz target " + name);
+}
+
+class FuzzReplay : public testing::TestWithParam<std::string> {};
 
 TEST_P(FuzzReplay, CorpusAndReproducersPassTheReader) {
-    const ZT_Fuzz::Target& target = GetParam();
+    const ZT_Fuzz::Target& target = fuzzTargetNamed(GetParam());
     ZT_Fuzz::scratchHome();  // as the fuzz build's programs run them
     const fs::path fuzz = ZT_Test::sourceDir() / "fuzz";
     const std::vector<fs::path> corpus = replayFiles(fuzz / "corpus" / target.name);
@@ -48,9 +63,7 @@ TEST_P(FuzzReplay, CorpusAndReproducersPassTheReader) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(ZT_Fuzz::registeredTargets()),
-                         [](const testing::TestParamInfo<ZT_Fuzz::Target>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(fuzzTargetNames()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
