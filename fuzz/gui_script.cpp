@@ -3,17 +3,23 @@
 // ALTERNATIVE, THEME, DEFAULT ... lines, every control type of the product
 // through its creator), over the product's engine, without a window and
 // without painting: what a skin, a theme or a user's script makes of the
-// editor's object tree.
+// editor's object tree, and its teardown.
 //
 // The view manager (a headless one over the engine's door, on a data
 // folder of its own with an empty main script) is made once; each input
-// replaces the editor root, which deletes the previous input's controls.
+// is parsed into a fresh editor root, which is replaced again at its end.
 // Definitions that live beside the tree (colours, graphics, fonts,
 // alternative scripts) stay from one input to the next as they do when a
 // user switches skins, so the view manager is made anew every
 // kInputsPerEditor inputs to keep them from growing without end.
 //
+// libFuzzer's check of inputs whose allocations outlive them stays off
+// (tools/fuzz.sh reads the options line below): definitions outlive every
+// input by design, so that check ran a whole leak scan on most new inputs
+// and took half the time. Leaks are still reported when the process ends.
+//
 // dictionary: gui_script.dict
+// options: -detect_leaks=0
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
 #include "ZT_View/ViewMan/ZT_Headless_ViewMan.h"
@@ -74,5 +80,9 @@ ZT_FUZZ_TARGET(gui_script) {
     ZT_Headless_ViewMan& viewMan = *editor->viewMan;
     viewMan.createEditorRoot();
     viewMan.parseScript(reinterpret_cast<const char*>(data), int32_t(size), false);
+    // The input's controls go within the input: their destruction is read
+    // too, and what an input leaves allocated is what it leaked (libFuzzer
+    // checks inputs whose allocations outlive them).
+    viewMan.createEditorRoot();
     return 0;
 }

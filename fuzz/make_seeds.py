@@ -105,16 +105,17 @@ def gui_script():
     for name in ("Buttons.txt", "Sliders.txt", "EveryControl.txt"):
         seed("gui_script", "controls-" + name, read("tests", "ZT_View", "Controls", "scripts", name))
     seed("gui_script", "editorshot.txt", read("tests", "tools", "editorshot", "Shot.txt"))
-    # The product's main script in pieces of about 8 KB, cut before a
-    # CONTROL line: a whole 300 KB script is a slow seed.
+    # The product's main script in pieces of about 2 KB, cut before a
+    # CONTROL line: a whole 300 KB script is a slow seed (every control
+    # costs its creator, under the sanitizers about 0.1 ms).
     text = read("Content", "Vorn", "Pulsemire", "Scripts", "Pulsemire.txt")
     pieces, start, n = [], 0, 0
     for match in re.finditer(rb"\nCONTROL ", text):
-        if match.start() - start > 8000:
+        if match.start() - start > 2000:
             pieces.append(text[start:match.start() + 1])
             start = match.start() + 1
     pieces.append(text[start:])
-    for piece in pieces[:12]:
+    for piece in pieces[::max(1, len(pieces) // 16)][:16]:
         seed("gui_script", "main-%02d.txt" % n, piece)
         n += 1
 

@@ -49,6 +49,9 @@ dict=$(sed -n 's|^// dictionary: ||p' "fuzz/$target.cpp" | head -n 1)
 if [ -n "$dict" ]; then
   options+=(-dict="fuzz/dict/$dict")
 fi
+# libFuzzer options of the target's own, named by a line "// options: ...".
+read -r -a own <<< "$(sed -n 's|^// options: ||p' "fuzz/$target.cpp" | head -n 1)"
+options+=("${own[@]}")
 # The readers' scratch files on a memory file system where there is one.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
