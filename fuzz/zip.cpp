@@ -5,12 +5,14 @@
 // the whole package verified as the verify job does before a pack.
 //
 // Bounded work: a ZIP directory may declare members of up to the reader's
-// 1 GiB entry limit, and inflating a few bytes into that is slow, not
-// wrong. The target reads members with a 1 MiB limit of its own, and
-// hands the package to the verify job (which reads with the reader's
-// default limit) only when the declared sizes add up to at most 4 MiB;
-// a member that inflates beyond its declared size is refused by the reader
-// as soon as it does.
+// 1 GiB entry limit, and the reader reserves a member's declared size (up
+// to 16 MiB) and clears 1 MiB steps ahead of the bytes inflated: slow
+// under the sanitizers, not wrong (a 3.7 KB package whose config.json
+// declared 4 MB took 0.3 s). The target reads members with a 256 KiB limit
+// of its own, and hands the package to the verify job (which reads with
+// the reader's default limit) only when the declared sizes add up to at
+// most 256 KiB; a member that inflates beyond its declared size is refused
+// by the reader as soon as it does.
 #include "ZT_Files/Archive/ZT_ArchiveLimits.h"
 #include "ZT_Files/Archive/ZT_ArchiveProgress.h"
 #include "ZT_Files/Archive/ZT_SoundsetJobs.h"
@@ -28,8 +30,8 @@
 
 namespace fuzz_zip {
 
-constexpr std::uint64_t kMemberLimit = std::uint64_t(1) << 20;
-constexpr std::uint64_t kVerifyLimit = std::uint64_t(4) << 20;
+constexpr std::uint64_t kMemberLimit = std::uint64_t(256) << 10;
+constexpr std::uint64_t kVerifyLimit = std::uint64_t(256) << 10;
 
 // Reads every member; answers whether the package is small enough to verify.
 bool readPackage(const boost::filesystem::path& path) {
