@@ -7,6 +7,10 @@
 #   sudo bash tools/setup-debian.sh --test   that, and what the tests and the
 #                                            benchmarks need besides (outside
 #                                            readers, an X server, Ardour ...)
+#   sudo bash tools/setup-debian.sh --fuzz   what building needs, and what the
+#                                            fuzz build adds (Debian's clang
+#                                            with libFuzzer; the preset "fuzz",
+#                                            tools/fuzz.sh)
 set -euo pipefail
 start=${EPOCHREALTIME/./}
 took() {
@@ -15,11 +19,13 @@ took() {
 }
 
 with_tests=0
+with_fuzz=0
 case ${1:-} in
   "") ;;
   --test) with_tests=1 ;;
-  -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-  *) echo "setup: unknown option $1 (--test adds the test packages)" >&2; exit 2 ;;
+  --fuzz) with_fuzz=1 ;;
+  -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "setup: unknown option $1 (--test adds the test packages, --fuzz the fuzz build's)" >&2; exit 2 ;;
 esac
 
 # Building the release and running the plug-ins and programs.
@@ -72,6 +78,12 @@ test_packages=(
   gir1.2-gtk-3.0 python3-gi
 )
 if [ "$with_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi
+
+# Only the fuzz build (CMake preset "fuzz") compiles with clang: its
+# libFuzzer and sanitizer runtimes come with the compiler-rt package.
+if [ "$with_fuzz" = 1 ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
