@@ -45,8 +45,9 @@ XvfbServer::XvfbServer(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string depth = screen + "x24";
-    const char* argv[] = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
-                          depth.c_str(), "-nolisten",  "tcp", "-ac",     nullptr};
+    // -noreset, as in tests/support/xvfb-fixture.sh.
+    const char* argv[] = {"Xvfb",    "-displayfd", "3",   "-screen", "0",        depth.c_str(),
+                          "-nolisten", "tcp",      "-ac", "-noreset", nullptr};
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
