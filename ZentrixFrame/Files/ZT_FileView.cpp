@@ -60,11 +60,15 @@ std::int64_t OpenFile::readAt(std::uint64_t offset, void* into, std::uint64_t co
 
 template <class Bytes>
 bool OpenFile::readAllInto(Bytes& out, std::uint64_t limit) {
+    // The size seen at the open, in chunks; then, for a file that grew
+    // since, a probe into a small buffer of our own: a small file's buffer
+    // is its size, not a chunk.
     out.clear();
-    out.reserve(size_t(std::min({m_size, limit, kReadChunk})));
+    const std::uint64_t expected = std::min(m_size, limit);
+    out.reserve(size_t(std::min(expected, kReadChunk)));
     std::uint64_t got = 0;
-    while (got < limit) {
-        const std::uint64_t want = std::min(limit - got, kReadChunk);
+    while (got < expected) {
+        const std::uint64_t want = std::min(expected - got, kReadChunk);
         out.resize(size_t(got + want));
         const std::int64_t n = readAt(got, out.data() + got, want);
         if (n < 0) {
@@ -72,9 +76,23 @@ bool OpenFile::readAllInto(Bytes& out, std::uint64_t limit) {
             return false;
         }
         got += std::uint64_t(n);
-        if (std::uint64_t(n) < want) break;
+        if (std::uint64_t(n) < want) {
+            out.resize(size_t(got));  // cut since the open
+            return true;
+        }
     }
-    out.resize(size_t(got));
+    std::uint8_t probe[4096];
+    while (got < limit) {
+        const std::uint64_t want = std::min<std::uint64_t>(limit - got, sizeof probe);
+        const std::int64_t n = readAt(got, probe, want);
+        if (n < 0) {
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        out.insert(out.end(), probe, probe + n);
+        got += std::uint64_t(n);
+    }
     return true;
 }
 
