@@ -246,6 +246,10 @@ public:
                                               const char* defaultValue, int32_t kind);
     // The product's store; null when the process's table of stores is full.
     virtual ZT_PreferencesView* getPreferencesStore();
+    // The store's change count (ZT_PreferencesView::getChangeCount; 0
+    // without a store): values kept from the store are read again when it
+    // moved.
+    uint64_t getPreferenceChangeCount();
     // The built-in declarations ("DefaultSkin" first when more than one
     // skin is known), in table order.
     void getPreferenceDescriptors(std::vector<ZT_PreferenceDescriptor*>& descriptors) override;
@@ -928,6 +932,10 @@ protected:
     float m_guiScale = 1.0f;
     float m_inverseGuiScale = 1.0f;
     uint32_t m_uiOpenCount = 0;
+    // "KeyControl" as last read, and the preference change count then:
+    // every control asks while it paints.
+    bool m_keyControl = false;
+    uint64_t m_keyControlReadAt = ~uint64_t(0);
     vec2 m_viewOffset = {0, 0};
     std::shared_ptr<ZT_ImageLoaderClient> m_imageLoader;
     bool m_imageLoadRequested = false;

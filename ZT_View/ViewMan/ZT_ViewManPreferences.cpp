@@ -132,6 +132,11 @@ ZT_PreferencesView* ZT_ViewMan::getPreferencesStore() {
     return getInstanceRecord()->view;
 }
 
+uint64_t ZT_ViewMan::getPreferenceChangeCount() {
+    const ZT_PreferencesView* store = getPreferencesStore();
+    return store != nullptr ? store->getChangeCount() : 0;
+}
+
 void ZT_ViewMan::setPreference(const char* group, const char* name, const char* value,
                                int32_t key, int32_t kind, int32_t save) {
     if (ZT_PreferencesView* store = getPreferencesStore())

@@ -227,6 +227,31 @@ long endedProcessId() {
     return long(child);
 }
 
+void copyProductData(const fs::path& from, const fs::path& to) {
+    for (const char* folder : {"Scripts", "Images", "Fonts"}) {
+        fs::create_directories(to / folder);
+        for (const auto& entry : fs::directory_iterator(from / folder))
+            fs::copy_file(entry.path(), to / folder / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
+    }
+}
+
+int64_t voluntarySwitchesOf(const std::string& name) {
+    boost::system::error_code ec;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string comm = readFile(it->path() / "comm");
+        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        if (comm != name) continue;
+        const std::string status = readFile(it->path() / "status");
+        const std::string key = "voluntary_ctxt_switches:";
+        const size_t at = status.find(key);
+        if (at == std::string::npos) return -1;
+        return std::strtoll(status.c_str() + at + key.size(), nullptr, 10);
+    }
+    return -1;
+}
+
 fs::path sourceDir() {
     const char* dir = std::getenv("ZT_SOURCE_DIR");
     return dir ? fs::path(dir) : fs::current_path();

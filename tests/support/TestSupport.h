@@ -3,6 +3,7 @@
 #pragma once
 
 #include <boost/filesystem.hpp>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -48,6 +49,9 @@ private:
 };
 
 std::string readFile(const boost::filesystem::path& p);
+// Copies a product data folder's "Scripts", "Images" and "Fonts" (the
+// build's staged one, `from`) into the data folder `to`.
+void copyProductData(const boost::filesystem::path& from, const boost::filesystem::path& to);
 // Writes `content` to `p` (creating its folders); returns `p`.
 boost::filesystem::path writeFile(const boost::filesystem::path& p, const std::string& content);
 
@@ -117,6 +121,11 @@ boost::filesystem::path sourceDir();
 // How many threads of this process carry `name` (as /proc/self/task/*/comm
 // shows it: at most 15 characters).
 int threadsNamed(const std::string& name);
+// The kernel's count of the times the first thread of this process named
+// `name` gave up the processor of its own accord (voluntary_ctxt_switches
+// of /proc/self/task/<tid>/status): each sleep it wakes from counts once,
+// being preempted does not. -1 when no thread has that name.
+int64_t voluntarySwitchesOf(const std::string& name);
 
 // Compares `actual` with the golden file tests/<relative>. With the
 // environment variable ZT_UPDATE_GOLDENS=1 the golden is rewritten instead
