@@ -393,6 +393,15 @@ public:
     void registerDataFolders(const std::string& dataFolder);
     virtual void setGuiScale(float scale);
     virtual float getGuiScale() { return m_guiScale; }
+    // The engine's "GScale" (PCore) reached the editor (a control, the
+    // host, a state): a new step (-3..10, 70 % to 200 %) is applied at the
+    // next frame tick, so that the window never resizes inside the menu or
+    // drag that chose it. The value the editor opened with, and echoes of
+    // it, change nothing (a refresh must not undo a "DefaultUISize").
+    void guiScaleParameterChanged(float value);
+    // The scale the next frame tick applies (setGuiScale); the platform
+    // may fold its own device scale in.
+    virtual void requestGuiScale(float scale);
     virtual float getInverseGuiScale() { return m_inverseGuiScale; }
     // The drawing context; null in the base.
     virtual ZT_Context* getGraphicsContext() { return nullptr; }
@@ -591,6 +600,11 @@ public:
     // Ends the open group: kept (cutting the redo tail, trimming the
     // history to 10 groups) when a member reports a change, else dropped.
     virtual void closeUndoGroup();
+    // closeUndoGroup for a press that ended without a drag (a click, a
+    // menu): a group without a change is dropped without the log line,
+    // which stays for a gesture that tried a change and ended where it
+    // began.
+    void closePressUndoGroup();
     virtual void undo();
     virtual void redo();
     virtual void flushUndoHistory();
@@ -827,6 +841,7 @@ protected:
     bool m_inputBlocked = false;
     bool m_undoHeldByKeys = false;
     bool m_undoHeldByWheel = false;
+    bool m_closingPressUndoGroup = false;  // closePressUndoGroup is closing the group
     ZT_UndoObject* m_undoHistory = nullptr;
     ZT_UndoObject* m_openUndoGroup = nullptr;
     ZT_parameter* m_recentParameters[10] = {};
@@ -900,6 +915,8 @@ protected:
     bool m_lastMenuEntryWasSeparator = false;
     bool m_parameterRefreshRequested = false;
     int32_t m_guiScaleCountdown = kGuiScaleCountdown;
+    float m_requestedGuiScale = 0.0f;  // applied when the countdown ends; 0: the current one
+    int32_t m_guiScaleStep = 0;        // the last "GScale" step seen
     ZT_ViewControl* m_editSelection = nullptr;
     ZT_ViewControl* m_editorRoot = nullptr;
     ZT_ViewControl* m_editRootControl = nullptr;

@@ -89,6 +89,7 @@ public:
             return 0;
         }
         m_opened = std::chrono::steady_clock::now();
+        if (m_viewMan.onMenuShown) m_viewMan.onMenuShown();
         while (!m_done) {
             root->waitForEvents(0.05);
             root->dispatchEvents();

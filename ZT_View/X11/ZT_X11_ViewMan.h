@@ -91,6 +91,8 @@ public:
     virtual int32_t getFrameRate();
     virtual int32_t viewUpdateHook() { return 0; }
     void setGuiScale(float scale) override;
+    // The requested scale times the host's content scale.
+    void requestGuiScale(float scale) override;
     // The host's content scale (device pixels per pixel of the host, a
     // HiDPI screen): it multiplies the pixels per point on top of the GUI
     // scale (getGuiScale answers the product), and the door is asked for
@@ -124,6 +126,9 @@ public:
     // is answered), dispatches the choice (0 for none) and ends the model.
     // Without a window nothing is shown and nothing is chosen.
     int32_t showPopupMenu(int32_t reserved, int32_t indexUnderMouse) override;
+    // Tests and tools: called when a menu is on the screen and holds the
+    // pointer and the keyboard, before it waits for its answer.
+    std::function<void()> onMenuShown;
     // The model's entries that menu `menu` shows, in order (with or without
     // Alt held): entries of a menu number that no earlier entry opened are
     // never shown.
