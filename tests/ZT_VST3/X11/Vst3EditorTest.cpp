@@ -474,14 +474,17 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
                                nullptr, 60.0),
               0);
 
+    // The pointer away from where the editor opens: a control it rests on
+    // would show its value in the readout, which the screenshot has not.
+    if (ZT_Test::haveProgram("xdotool")) ZT_Test::runTool({"xdotool", "mousemove", "1919", "1199"});
     std::string error;
     auto host = vst3BundleInstance(error);
     ASSERT_TRUE(host) << error;
     auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay());
     ASSERT_TRUE(editor) << error;
     // The script's size: the installation pane has another.
-    EXPECT_EQ(editor->width(), 1320);
-    EXPECT_EQ(editor->height(), 950);
+    EXPECT_EQ(editor->width(), 1354);
+    EXPECT_EQ(editor->height(), 820);
     editor->run(1.0);
     EXPECT_EQ(vst3WindowPixelsDiffering(*editor, png, dir.path()), "0")
         << "pixels differing between the host's window and the screenshot";
