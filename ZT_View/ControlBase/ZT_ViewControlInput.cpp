@@ -181,12 +181,10 @@ bool ZT_ViewControl::trackMouseDown(const vec2& point, uint32_t modifiers) {
     m_tracking = true;
     beginParameterEdits("Change Parameter", false);
     if (!m_active) return true;
-    // A Control press (the right button) is a menu press: its menu has
-    // taken the release by the time mouseDown returns, so the press ends
-    // here. A press that tracks nothing recorded a change only if its menu
-    // made one; without one there was nothing to undo, not a failed step.
-    const bool tracks = mouseDown(point, modifiers);
-    if (tracks && (modifiers & kInputControl) == 0) return true;
+    if (mouseDown(point, modifiers)) return true;
+    // A press that tracks nothing (a click, a menu closed) recorded a change
+    // only if its menu made one; without one there was nothing to undo, not
+    // a failed step.
     if (m_viewMan != nullptr) m_viewMan->closePressUndoGroup();
     endParameterGestures(true);
     m_tracking = false;

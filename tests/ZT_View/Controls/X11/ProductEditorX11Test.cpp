@@ -164,9 +164,14 @@ TEST(ProductEditorX11, AKnobDragShowsItsValueAndAHoverShowsAnothers) {
     ASSERT_NE(e.control("Readout"), nullptr);
     const float before = e.value("Filt1", "Cutoff");
     const vec2 c = e.centre("Filt1 Cutoff");
-    // Press and drag down 30 pixels; the button stays down.
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y), "mousedown", "1",
-               "mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y + 10), "mousemove",
+    // The press: the readout names the knob.
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y), "mousedown", "1"},
+              [&] {
+                  const std::vector<std::string> r = e.readout();
+                  return r.size() == 3 && r[1] == "Cutoff";
+              });
+    // Down 30 pixels, the button still down: the readout follows.
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y + 10), "mousemove",
                "--window", e.windowId(), e.number(c.x), e.number(c.y + 30)},
               [&] {
                   const std::vector<std::string> r = e.readout();
