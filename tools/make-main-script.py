@@ -177,7 +177,7 @@ PANES = [
         [knob("LFO1", "Rate", "Rate"), menu("LFO1", "Sync", "Sync"), menu("LFO1", "Trig", "Restart"),
          knob("LFO1", "Sym", "Shape", "percent"), knob("LFO1", "Phse", "Phase", "percent")],
         [knob("LFO1", "Dly", "Delay"), knob("LFO1", "Swing", "Swing", "percent"),
-         button("LFO1", "Polar", "Unipolar"), mod("LFO1", "DMS1", "Depth Src"),
+         menu("LFO1", "Polar", "Polarity"), mod("LFO1", "DMS1", "Depth Src"),
          knob("LFO1", "DMD1", "Depth", "percent")],
         [mod("LFO1", "FMS1", "Rate Src"), knob("LFO1", "FMD1", "Rate Mod"),
          meter("LFO1", "VMet", "LFO Output")],
@@ -186,7 +186,7 @@ PANES = [
         [menu("VCC", "Voices", "Voices"), menu("VCC", "Mode", "Voice Mode"),
          menu("VCC", "Prior", "Priority"), button("VCC", "Drft", "Drift"),
          button("VCC", "MTunS", "Microtune")],
-        [button("VCC", "PortaM", "Glide Mode"), knob("VCC", "Porta", "Glide"),
+        [menu("VCC", "PortaM", "Glide Mode"), knob("VCC", "Porta", "Glide"),
          knob("VCC", "Porta2", "Glide 2"), knob("VCC", "PRange", "Glide Span"),
          knob("VCC", "FTun", "Fine Tune")],
         [menu("VCC", "PB", "Bend Up"), menu("VCC", "PBD", "Bend Down"), menu("VCC", "Trsp", "Transpose"),
@@ -406,9 +406,9 @@ def layout():
     """Pane rectangles: each row as tall as its tallest pane; the last pane
     of a row takes what is left of the widest row."""
     sizes = {}
-    for spec in PANES:
-        pname, columns, rows = spec[0], spec[2], spec[3]
-        sizes[pname] = pane_size(columns, rows, spec[5] if len(spec) > 5 else CW)
+    for pane_def in PANES:
+        pname, columns, rows = pane_def[0], pane_def[2], pane_def[3]
+        sizes[pname] = pane_size(columns, rows, pane_def[5] if len(pane_def) > 5 else CW)
     seq_h = HEAD + PAD + len(SEQUENCER_CELLS) * RH
     sizes["Snapshot Sequencer"] = (SEQUENCER_COLUMNS * CW + 8 + 64 + 16 * 24 + PAD * 2, seq_h)
     width = max(sum(sizes[n][0] for n in row) + GAP * (len(row) - 1) for row in ROWS)
@@ -463,12 +463,12 @@ def main():
     w.late("Readout", "bottomOffset", "0.50")
     w.late("Readout", "bigOffset", "0.12")
 
-    for spec in PANES:
-        pname, title, columns, rows, named = spec[:5]
+    for pane_def in PANES:
+        pname, title, columns, rows, named = pane_def[:5]
         b = rects[pname]
         pane(w, pname, title, b, named)
         grid(w, pname, rows, PAD, HEAD + PAD, b[2] - 2 * PAD, columns,
-             spec[5] if len(spec) > 5 else CW)
+             pane_def[5] if len(pane_def) > 5 else CW)
     sequencer(w, rects["Snapshot Sequencer"])
 
     text = head

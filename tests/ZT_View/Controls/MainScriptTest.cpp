@@ -161,7 +161,7 @@ TEST(MainScript, AnEditThroughOneControlOfEachModuleReachesTheEngine) {
         {"Snapshot 1 Steps", "Value 3", "Seq1", "V1_3", 50.0f},
         {"Delay1 FeedB", "Knob Value", "Delay1", "FeedB", 60.0f},
         {"VCC Voices", "integer", "VCC", "Voices", 3.0f},
-        {"VCC PortaM", "Button Value", "VCC", "PortaM", 1.0f},
+        {"VCC PortaM", "integer", "VCC", "PortaM", 1.0f},
         {"main CcOp", "Knob Value", "main", "CcOp", 150.0f},
     };
     ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA);
