@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -163,13 +165,19 @@ TEST(VstEditor, ADragAutomatesBetweenBeginAndEndEdit) {
     rig.host->clearRecord();
 
     const std::string id = std::to_string(rig.editor()->getViewMan()->getView()->getWindow()->nativeId());
-    std::thread pointer([&] {
-        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, "150", "100", "mousedown", "1",
-                          "sleep", "0.1", "mousemove", "--window", id, "150", "120", "sleep",
-                          "0.1", "mouseup", "1"});
-    });
-    rig.idle(window, 10.0, [&] { return !rig.host->record().endEdits.empty(); });
-    pointer.join();
+    // Each step waits for the editor to take the last one: a loaded machine
+    // may let the editor read the press only after a timed move had ended.
+    const auto pointer = [&](std::vector<std::string> args, const std::function<bool()>& done) {
+        args.insert(args.begin(), "xdotool");
+        std::thread tool([&] { ZT_Test::runTool(args); });
+        rig.idle(window, 20.0, done);
+        tool.join();
+    };
+    pointer({"mousemove", "--window", id, "150", "100", "mousedown", "1"},
+            [&] { return !rig.host->record().beginEdits.empty(); });
+    pointer({"mousemove", "--window", id, "150", "120"},
+            [&] { return !rig.host->record().automated.empty(); });
+    pointer({"mouseup", "1"}, [&] { return !rig.host->record().endEdits.empty(); });
     const HostRecord& record = rig.host->record();
     ASSERT_EQ(record.beginEdits, std::vector<int32>{p->publishedIndex});
     ASSERT_EQ(record.endEdits, std::vector<int32>{p->publishedIndex});
