@@ -222,6 +222,10 @@ public:
     virtual bool isKeyReceiver() { return false; }
     uint32_t getMouseModifiers() const { return m_pressModifiers; }
     bool isTracking() const { return m_tracking; }
+    // Ends a press that tracks nothing (a click, a menu press once its
+    // menu was answered): its undo step is kept only when it changed
+    // something, quietly dropped otherwise, and its gestures end.
+    void endPressWithoutTracking();
     // The typed-value buffer all controls share (at most 10 characters);
     // a press and the construction of a control end the typing.
     static const char* getTypedValue();

@@ -246,6 +246,10 @@ public:
                                               const char* defaultValue, int32_t kind);
     // The product's store; null when the process's table of stores is full.
     virtual ZT_PreferencesView* getPreferencesStore();
+    // The store's change count (ZT_PreferencesView::getChangeCount; 0
+    // without a store): values kept from the store are read again when it
+    // moved.
+    uint64_t getPreferenceChangeCount();
     // The built-in declarations ("DefaultSkin" first when more than one
     // skin is known), in table order.
     void getPreferenceDescriptors(std::vector<ZT_PreferenceDescriptor*>& descriptors) override;
@@ -486,6 +490,17 @@ public:
     virtual bool dispatchMenuItem(ZT_ViewControl* control, const vec2* position, int32_t value,
                                   int32_t index, ZT_MenuItem* item);
     virtual void endMenu();
+    // True while a menu shown by showPopupMenu waits for its answer (a
+    // platform whose menus are served by the host's loop); never in the
+    // base, whose menus are answered inside showPopupMenu.
+    virtual bool isMenuAnswerPending() const { return false; }
+    // A press that tracks nothing but opened such a menu ends with the
+    // menu's answer: its undo step stays open for the choice, and its
+    // gestures with it (finishPressAwaitingMenu ends them).
+    void setPressAwaitingMenu(ZT_ViewControl* control) { m_pressAwaitingMenu = control; }
+    // The menu was answered (its choice dispatched) or ended: the press
+    // that waited for it ends now.
+    void finishPressAwaitingMenu();
     int32_t getMenuItemCount() const { return m_menuItemCount; }
     ZT_MenuItem* getMenuItem(int32_t index);
     ZT_ViewControl* getMenuControl() const { return m_menuControl; }
@@ -570,8 +585,14 @@ public:
         int32_t themeNumber = 0;
         bool hasEditorScript = false;
     };
-    // The pane "MsgPane" with the message (or "unspecified error").
+    // The pane "MsgPane" with the message (or "unspecified error"), and
+    // the places of setMissingDataPlaces when there are any.
     virtual void showInstallationErrorPane(const char* message, int32_t centre);
+    // The folders where the product's data folder was looked for and not
+    // found; the installation pane lists them (the first six).
+    void setMissingDataPlaces(std::vector<std::string> places) {
+        m_missingDataPlaces = std::move(places);
+    }
     virtual void loadSetupByName(const char* name);
     // The skin to load: its path into `path`, its theme number returned.
     virtual int32_t loadDefaultSkin(std::string& path);
@@ -881,6 +902,7 @@ protected:
     std::unique_ptr<ZT_MenuItem[]> m_menuItems;
     vec2 m_menuPosition = {0, 0};
     ZT_ViewControl* m_menuControl = nullptr;
+    ZT_ViewControl* m_pressAwaitingMenu = nullptr;  // see setPressAwaitingMenu
     int32_t m_subMenuCount = 0;
     int32_t m_menuItemCount = 0;
     // The tree runMenu shows (owned; deleted by endMenu).
@@ -933,11 +955,16 @@ protected:
     int32_t m_inlineTextInput = 0;
     int32_t m_paintStartIndex = 0;
     ZT_ProcessDescription m_description = {};
+    std::vector<std::string> m_missingDataPlaces;
     int32_t m_pendingAlternativeScript = -1;
     int32_t m_currentGraphicPath = 0;
     float m_guiScale = 1.0f;
     float m_inverseGuiScale = 1.0f;
     uint32_t m_uiOpenCount = 0;
+    // "KeyControl" as last read, and the preference change count then:
+    // every control asks while it paints.
+    bool m_keyControl = false;
+    uint64_t m_keyControlReadAt = ~uint64_t(0);
     vec2 m_viewOffset = {0, 0};
     std::shared_ptr<ZT_ImageLoaderClient> m_imageLoader;
     bool m_imageLoadRequested = false;
@@ -963,6 +990,11 @@ protected:
     // Depth of nested script loads (INCLUDE, THEME): only the outermost
     // sets the file saveSetup writes.
     int32_t m_loadDepth = 0;
+    // The scripts whose lines are being read, outermost first (their
+    // canonical paths): an INCLUDE or THEME of one of them is a circle.
+    std::vector<std::string> m_scriptsBeingRead;
+    // Scripts read since the outermost load began.
+    int32_t m_scriptsReadInLoad = 0;
     std::vector<ZT_TimerClient*> m_timerClients;
     std::vector<ZT_TimerClient*> m_timerClientRemovals;
     bool m_inTimerClients = false;

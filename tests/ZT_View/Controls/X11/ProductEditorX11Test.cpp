@@ -2,11 +2,12 @@
 // product's engine in a window of its own (as pulsemire-editor-shot --show
 // opens it), driven by xdotool. A knob drag shows its value in the readout
 // while the button is down and a hover shows another's; a long source
-// selector opens its grouped menu and the choice reaches the engine;
-// choosing a window size grows the window, and the next editor opens at
-// that size; a right click opens a menu and logs no warning; a double click
-// on a module's name opens a box titled "Module name" with the old name
-// selected, typing and Return replace it and Escape keeps it.
+// selector opens its grouped menu and the choice reaches the engine (one
+// undo step takes it back); choosing a window size grows the window, and
+// the next editor opens at that size; a right click opens a menu and logs
+// no warning; a double click on a module's name opens a box titled
+// "Module name" with the old name selected, typing and Return replace it
+// and Escape keeps it.
 //
 // Each step waits on what the editor shows or the engine holds (or on the
 // menu being up), never on time.
@@ -207,6 +208,11 @@ TEST(ProductEditorX11, ALongSelectorOpensItsGroupedMenuAndTheChoiceReachesTheEng
                     [&] { return e.value("Multi1", "In1A") == 9.0f; });
     EXPECT_FLOAT_EQ(e.value("Multi1", "In1A"), 9.0f);
     EXPECT_EQ(e.menusShown.load(), 1);
+    // The menu answered after the press had returned: its choice is still
+    // the press's undo step.
+    ASSERT_TRUE(e.vm->canUndo());
+    e.vm->undo();
+    EXPECT_FLOAT_EQ(e.value("Multi1", "In1A"), 0.0f);
 }
 
 TEST(ProductEditorX11, ChoosingAWindowSizeGrowsTheWindowAndTheNextEditorKeepsIt) {
