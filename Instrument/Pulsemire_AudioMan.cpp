@@ -153,8 +153,10 @@ Pulsemire_AudioMan::Pulsemire_AudioMan(int32_t pluginID) : ZT_AudioMan(nullptr, 
     // and their load-time work with them).
     static const ZT_math::WindowCheck* volatile windowCheck = ZT_math::kWindowChecks;
     static const ZT_NamedValueList* volatile menu = &Pulsemire::modulationMenu();
+    static const ZT_NamedValueList* volatile sources = &Pulsemire::sourceMenu();
     (void)windowCheck;
     (void)menu;
+    (void)sources;
 
     setPluginID(pluginID);
     ZT_ProcessDescription* d = getProcessDescription();

@@ -94,6 +94,12 @@ const ZT_ValueName kChannelLayoutNames[9] = {"auto/surround", "multichannel",   
                                              "stereo 3+4",    "stereo 5+6",      "stereo 7+8",
                                              "mono",          "stereo-surround", "mono-surround"};
 const ZT_ValueName kSurroundNames[3] = {"all channels", "no lfe", "dry c + lfe"};
+// "GScale" -3 to 10: the editor's sizes, 70 % to 200 % in steps of 10 (the
+// editor's scale table); 0 is 100 %, which the editor also takes for "not
+// chosen yet" and then asks its preferences.
+const ZT_ValueName kGuiScaleNames[14] = {"70 %",  "80 %",  "90 %",  "100 %", "110 %",
+                                         "120 %", "130 %", "140 %", "150 %", "160 %",
+                                         "170 %", "180 %", "190 %", "200 %"};
 
 // The texts of the seven meta buffers and their least capacities.
 constexpr int32_t kMetaCore[ZT_ParaMan::kMetaTexts] = {
@@ -310,6 +316,9 @@ int32_t ZT_ParaMan::getValueStrings(int32_t id, const ZT_ValueName*& names) {
         case kPComp:
             names = kCompressionNames;
             return 2;
+        case kGScale:
+            names = kGuiScaleNames;
+            return 14;
         case kChLay:
             names = kChannelLayoutNames;
             return 9;

@@ -153,6 +153,9 @@ public:
     virtual void reassignPorts(int32_t moduleIndex, bool withSiblings);
     // The value names of port n (a display's entries), or null.
     virtual const std::vector<ZT_ValueString>* getValueStrings(int32_t n) { return nullptr; }
+    // What a text-input box opened for this control edits, as its title
+    // ("Module name"); null: the platform's general title.
+    virtual const char* getTextInputTitle() const { return nullptr; }
     // Modulation-source drops: kind 0 a source selector (a parameter with
     // flag 0x10), kind 1 a destination (flag 0x8). The source is the first
     // int32 of `sourceIndex`, or when that is missing or negative the
@@ -219,6 +222,10 @@ public:
     virtual bool isKeyReceiver() { return false; }
     uint32_t getMouseModifiers() const { return m_pressModifiers; }
     bool isTracking() const { return m_tracking; }
+    // Ends a press that tracks nothing (a click, a menu press once its
+    // menu was answered): its undo step is kept only when it changed
+    // something, quietly dropped otherwise, and its gestures end.
+    void endPressWithoutTracking();
     // The typed-value buffer all controls share (at most 10 characters);
     // a press and the construction of a control end the typing.
     static const char* getTypedValue();

@@ -182,10 +182,23 @@ bool ZT_ViewControl::trackMouseDown(const vec2& point, uint32_t modifiers) {
     beginParameterEdits("Change Parameter", false);
     if (!m_active) return true;
     if (mouseDown(point, modifiers)) return true;
-    if (m_viewMan != nullptr) m_viewMan->closeUndoGroup();
+    // A menu that is answered later (served by the host's loop) takes the
+    // press with it: the choice belongs to the press's undo step.
+    if (m_viewMan != nullptr && m_viewMan->isMenuAnswerPending()) {
+        m_viewMan->setPressAwaitingMenu(this);
+        return false;
+    }
+    endPressWithoutTracking();
+    return false;
+}
+
+void ZT_ViewControl::endPressWithoutTracking() {
+    // A press that tracks nothing (a click, a menu closed) recorded a change
+    // only if its menu made one; without one there was nothing to undo, not
+    // a failed step.
+    if (m_viewMan != nullptr) m_viewMan->closePressUndoGroup();
     endParameterGestures(true);
     m_tracking = false;
-    return false;
 }
 
 void ZT_ViewControl::trackMouseDrag(const vec2& point, uint32_t modifiers) {

@@ -78,6 +78,15 @@ struct ZT_View_Display::ScriptKeys {
              yes(v);
              return d.m_invisibleDefault;
          }},
+        {"valueList",
+         [](D& d, const char* v) {
+             d.m_valueListName = v != nullptr ? v : "";
+             if (ZT_parameter* p = d.parameter()) d.connectParameterPort(0, p);
+         },
+         [](const D& d, std::string& v) {
+             v = d.m_valueListName;
+             return !d.m_valueListName.empty();
+         }},
         {"normedMouseTravel",
          [](D& d, const char* v) { d.m_normedMouseTravel = ZT_ControlScriptKeys::toInt(v); },
          [](const D& d, std::string& v) {
@@ -146,7 +155,16 @@ void ZT_View_Display::connectParameterPort(int32_t n, ZT_parameter* parameter) {
             m_minimum = parameter->minValue;
             m_maximum = parameter->maxValue;
             m_default = parameter->defaultValue;
-            if ((parameter->flags & ZT_ParamFlag_ModSource) != 0 && parameter->maxValue > 10.0f) {
+            if (!m_valueListName.empty()) {
+                // The script's own list of the values (grouped names).
+                m_namedList = m_viewMan != nullptr
+                                  ? m_viewMan->getNamedValueList(m_valueListName.c_str())
+                                  : nullptr;
+                if (m_namedList == nullptr)
+                    ZT_STD::printv("WARNING: %s: no value list %s", m_name,
+                                   m_valueListName.c_str());
+            } else if ((parameter->flags & ZT_ParamFlag_ModSource) != 0 &&
+                       parameter->maxValue > 10.0f) {
                 m_namedList =
                     m_viewMan != nullptr ? m_viewMan->getNamedValueList("ModulationMenu") : nullptr;
                 m_dragMode = kForceMenu;
@@ -211,7 +229,8 @@ void ZT_View_Display::change(float v) {
 }
 
 const char* ZT_View_Display::listLabel(int32_t id) const {
-    if (m_namedList == nullptr) return nullptr;
+    // Separators and headings carry negative ids: they name no value.
+    if (m_namedList == nullptr || id < 0) return nullptr;
     for (int32_t i = 0; i < m_namedList->getCount(); ++i)
         if (m_namedList->entry(i).id == id) return m_namedList->entry(i).label;
     return nullptr;
@@ -451,17 +470,38 @@ int32_t ZT_View_Display::addValueMenuItems() {
             add(v, name);
         }
     } else if (m_namedList != nullptr) {
+        // A heading (a negative id with a title) opens a submenu of that
+        // title for the entries up to the next heading or separator: a long
+        // list reads by its groups. The heading of the current value's
+        // group is checked too, and opens under the pointer.
+        int32_t menu = 0, heading = 0;
         for (int32_t i = 0; i < m_namedList->getCount(); ++i) {
             const ZT_NamedValueEntry& e = m_namedList->entry(i);
             if (std::strcmp(e.label, "#hidden") == 0) continue;
             if (std::strcmp(e.label, "-") == 0) {
+                menu = heading = 0;
                 m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+                continue;
+            }
+            if (e.id < 0) {
+                if (e.label[0] == '\0') continue;  // the list's end mark
+                menu = m_viewMan->addSubMenu(0, e.label, nullptr, false);
+                heading = m_viewMan->getMenuItemCount();
                 continue;
             }
             const int32_t v =
                 std::strcmp(e.label, "default") == 0 ? static_cast<int32_t>(p->defaultValue) : e.id;
             if (!allowed(v) || v < lo || v > hi) continue;
-            add(v, e.label);
+            const bool on = marks && v == current;
+            const int32_t index = m_viewMan->addMenuItem(
+                menu, ZT_ControlMenus::itemId(kCommandValue, v - lo), e.label, nullptr,
+                ZT_MenuItem::kCheckable | (on ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
+            if (!on) continue;
+            marked = index;
+            if (heading != 0) {
+                m_viewMan->getMenuItem(heading)->flags |= ZT_MenuItem::kChecked;
+                marked = heading;
+            }
         }
     }
     return marked;
@@ -603,6 +643,7 @@ void ZT_View_Display::cloneSettingsTo(ZT_ViewControl* copy) {
     d->m_valueMenuUpsideDown = m_valueMenuUpsideDown;
     d->m_sortMenuAlphabetically = m_sortMenuAlphabetically;
     d->m_onlyOnOffFeedback = m_onlyOnOffFeedback;
+    d->m_valueListName = m_valueListName;
 }
 
 void ZT_View_Display::outputProperties(FILE* file) {

@@ -20,8 +20,12 @@
 // engine message can read outside it.
 //
 // Script keys: the ten descriptors (the font control's four first); "font",
-// "clientpane", "iterate", "invisibleDefault" and "normedMouseTravel"
-// written after the base lines; "forceDrag" and the older text keys read.
+// "clientpane", "iterate", "invisibleDefault", "valueList" and
+// "normedMouseTravel" written after the base lines; "forceDrag" and the
+// older text keys read. "valueList" names a named value list of the
+// product that shows an integer parameter's values in its place: its
+// labels are the texts, its order the wheel's, and its headings group a
+// long list into submenus.
 //
 // Thread contract: main (GUI) thread. The beam target and its repaint
 // area are process-wide: one beam is dragged at a time.
@@ -31,6 +35,7 @@
 #include "ZT_View/ControlBase/ZT_FontControl.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ZT_NamedValueList;
@@ -135,6 +140,7 @@ private:
     float m_value = 0.0f;
     ZT_ValueNameTable m_valueNames;
     const ZT_NamedValueList* m_namedList = nullptr;
+    std::string m_valueListName;  // "valueList": the script's list, if any
     std::vector<ZT_ValueString> m_listStrings;
     float m_meterValue = 0.0f, m_meterMinimum = 0.0f, m_meterMaximum = 0.0f;
     ZT_ViewControl* m_clientPane = nullptr;

@@ -117,6 +117,11 @@ struct ZT_View_Label::ScriptKeys {
              if (ZT_ControlScriptKeys::isYes(v)) l.m_clickThrough = true;
          },
          [](const L& l, std::string& v) { return yes(l.m_clickThrough, v); }},
+        {"inputTitle", [](L& l, const char* v) { l.m_inputTitle = v != nullptr ? v : ""; },
+         [](const L& l, std::string& v) {
+             v = l.m_inputTitle;
+             return !l.m_inputTitle.empty();
+         }},
         // Read above with the older keys, written last.
         {"fitTextToRect", nullptr, [](const L& l, std::string& v) { return yes(l.m_fitTextToRect, v); }},
     };
@@ -462,6 +467,7 @@ void ZT_View_Label::cloneSettingsTo(ZT_ViewControl* copy) {
     auto* label = dynamic_cast<ZT_View_Label*>(copy);
     if (label == nullptr) return;
     if (m_parentLabel && label->getParentControl() != nullptr) label->m_parentLabel = true;
+    label->m_inputTitle = m_inputTitle;
     label->setText(m_text);
 }
 

@@ -20,8 +20,10 @@
 // Script keys: the descriptors (font style, "clickThrough", "text
 // truncation", "user edit", the resize policy) as PROPERTY lines, and the
 // label's own keys ("labeltext" when port 0 is unbound, "parentLabel",
-// "metaDisplay", "hasShadow", "clickThrough", "fitTextToRect") right
-// after its CONTROL line; older scripts' keys are read too.
+// "metaDisplay", "hasShadow", "clickThrough", "inputTitle",
+// "fitTextToRect") right after its CONTROL line; older scripts' keys are
+// read too. "inputTitle" names what the label's text is ("Module name"):
+// the title of the box that edits it.
 //
 // Thread contract: main (GUI) thread.
 #pragma once
@@ -47,6 +49,9 @@ public:
     ~ZT_View_Label() override;
 
     const char* getTypeName() const override { return kTypeName; }
+    const char* getTextInputTitle() const override {
+        return m_inputTitle.empty() ? nullptr : m_inputTitle.c_str();
+    }
 
     // --- Own operations ---
     virtual bool isParentLabel() const { return m_parentLabel; }
@@ -141,5 +146,6 @@ private:
     float m_contentHeight = 0.0f;
     bool m_clickThrough = false;
     bool m_fitTextToRect = false;
+    std::string m_inputTitle;  // "inputTitle"
     int32_t m_textTruncation = 0;
 };

@@ -155,6 +155,7 @@ void ZT_View_Interface::initialize(ZT_ViewMan* viewMan) {
         m_pagesOnId = p->ParamID;
         ZT_STD::printv("PagesOn %d", m_pagesOnId);
     }
+    if (ZT_parameter* p = findParameter("PCore", "GScale")) m_guiScaleId = p->ParamID;
 }
 
 // --- Lookups ---
@@ -331,6 +332,11 @@ void ZT_View_Interface::deliverExternValue(int32_t index, void* value) {
             float frame = 0.0f;
             std::memcpy(&frame, value, sizeof frame);
             m_viewMan->setGraphicsFrame(frame);
+        }
+        if (index == m_guiScaleId) {
+            float step = 0.0f;
+            std::memcpy(&step, value, sizeof step);
+            m_viewMan->guiScaleParameterChanged(step);
         }
         if (index == m_pageId) {
             bool pagesOn = m_pagesOnId == -1;

@@ -312,7 +312,7 @@ protected:
     uint32_t m_lastModUsage1 = 0x8FFFFFFF, m_lastModUsage2 = 0x8FFFFFFF;
     int32_t m_numPublished = 0;
     std::unique_ptr<int32_t[]> m_publishedToIndex;
-    int32_t m_ledId = -1, m_pageId = -1, m_pagesOnId = -1;
+    int32_t m_ledId = -1, m_pageId = -1, m_pagesOnId = -1, m_guiScaleId = -1;
     const char* m_messageSubject = nullptr;
     const char* m_messageBody = nullptr;
     uint32_t m_editorOpenings = 0;

@@ -31,6 +31,7 @@
 #include "Platform/ZT_HostTime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 int32_t ZT_ViewMan::s_numInstances = 0;
@@ -323,6 +324,7 @@ void ZT_ViewMan::applyInitialGuiScale() {
     } else if (auto* v = static_cast<float*>(m_viewInterface->getParameterValue(scale->ParamID))) {
         value = *v;
     }
+    m_guiScaleStep = static_cast<int32_t>(std::floor(value + 0.5f));
     int32_t index = -1;
     if (value != 0.0f) {
         index = static_cast<int32_t>(value + 3.0f);
@@ -345,6 +347,25 @@ void ZT_ViewMan::applyInitialGuiScale() {
     m_guiScale = guiScaleForIndex(index);
     m_inverseGuiScale = 1.0f / m_guiScale;
     if (ZT_Context* context = getGraphicsContext()) context->setScaleFactor(m_guiScale, 0, 0);
+}
+
+void ZT_ViewMan::guiScaleParameterChanged(float value) {
+    if (!(value == value)) return;  // not a number: no step
+    const int32_t step = static_cast<int32_t>(std::floor(value + 0.5f));
+    if (step == m_guiScaleStep) return;
+    m_guiScaleStep = step;
+    const int32_t index = step + 3;
+    if (index < 0 || index >= kNumGuiScales) {
+        ZT_STD::printv("GUIScale %d names no size, kept %f", step, static_cast<double>(m_guiScale));
+        return;
+    }
+    requestGuiScale(guiScaleForIndex(index));
+}
+
+void ZT_ViewMan::requestGuiScale(float scale) {
+    if (!(scale > 0.0f)) return;
+    m_requestedGuiScale = scale;
+    m_guiScaleCountdown = 1;
 }
 
 void ZT_ViewMan::fitToScript(ZT_Rect* hostRect) {

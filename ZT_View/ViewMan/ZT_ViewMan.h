@@ -397,6 +397,15 @@ public:
     void registerDataFolders(const std::string& dataFolder);
     virtual void setGuiScale(float scale);
     virtual float getGuiScale() { return m_guiScale; }
+    // The engine's "GScale" (PCore) reached the editor (a control, the
+    // host, a state): a new step (-3..10, 70 % to 200 %) is applied at the
+    // next frame tick, so that the window never resizes inside the menu or
+    // drag that chose it. The value the editor opened with, and echoes of
+    // it, change nothing (a refresh must not undo a "DefaultUISize").
+    void guiScaleParameterChanged(float value);
+    // The scale the next frame tick applies (setGuiScale); the platform
+    // may fold its own device scale in.
+    virtual void requestGuiScale(float scale);
     virtual float getInverseGuiScale() { return m_inverseGuiScale; }
     // The drawing context; null in the base.
     virtual ZT_Context* getGraphicsContext() { return nullptr; }
@@ -481,6 +490,17 @@ public:
     virtual bool dispatchMenuItem(ZT_ViewControl* control, const vec2* position, int32_t value,
                                   int32_t index, ZT_MenuItem* item);
     virtual void endMenu();
+    // True while a menu shown by showPopupMenu waits for its answer (a
+    // platform whose menus are served by the host's loop); never in the
+    // base, whose menus are answered inside showPopupMenu.
+    virtual bool isMenuAnswerPending() const { return false; }
+    // A press that tracks nothing but opened such a menu ends with the
+    // menu's answer: its undo step stays open for the choice, and its
+    // gestures with it (finishPressAwaitingMenu ends them).
+    void setPressAwaitingMenu(ZT_ViewControl* control) { m_pressAwaitingMenu = control; }
+    // The menu was answered (its choice dispatched) or ended: the press
+    // that waited for it ends now.
+    void finishPressAwaitingMenu();
     int32_t getMenuItemCount() const { return m_menuItemCount; }
     ZT_MenuItem* getMenuItem(int32_t index);
     ZT_ViewControl* getMenuControl() const { return m_menuControl; }
@@ -601,6 +621,11 @@ public:
     // Ends the open group: kept (cutting the redo tail, trimming the
     // history to 10 groups) when a member reports a change, else dropped.
     virtual void closeUndoGroup();
+    // closeUndoGroup for a press that ended without a drag (a click, a
+    // menu): a group without a change is dropped without the log line,
+    // which stays for a gesture that tried a change and ended where it
+    // began.
+    void closePressUndoGroup();
     virtual void undo();
     virtual void redo();
     virtual void flushUndoHistory();
@@ -837,6 +862,7 @@ protected:
     bool m_inputBlocked = false;
     bool m_undoHeldByKeys = false;
     bool m_undoHeldByWheel = false;
+    bool m_closingPressUndoGroup = false;  // closePressUndoGroup is closing the group
     ZT_UndoObject* m_undoHistory = nullptr;
     ZT_UndoObject* m_openUndoGroup = nullptr;
     ZT_parameter* m_recentParameters[10] = {};
@@ -876,6 +902,7 @@ protected:
     std::unique_ptr<ZT_MenuItem[]> m_menuItems;
     vec2 m_menuPosition = {0, 0};
     ZT_ViewControl* m_menuControl = nullptr;
+    ZT_ViewControl* m_pressAwaitingMenu = nullptr;  // see setPressAwaitingMenu
     int32_t m_subMenuCount = 0;
     int32_t m_menuItemCount = 0;
     // The tree runMenu shows (owned; deleted by endMenu).
@@ -910,6 +937,8 @@ protected:
     bool m_lastMenuEntryWasSeparator = false;
     bool m_parameterRefreshRequested = false;
     int32_t m_guiScaleCountdown = kGuiScaleCountdown;
+    float m_requestedGuiScale = 0.0f;  // applied when the countdown ends; 0: the current one
+    int32_t m_guiScaleStep = 0;        // the last "GScale" step seen
     ZT_ViewControl* m_editSelection = nullptr;
     ZT_ViewControl* m_editorRoot = nullptr;
     ZT_ViewControl* m_editRootControl = nullptr;

@@ -407,6 +407,7 @@ void ZT_ViewMan::forgetControl(ZT_ViewControl* control) {
     if (m_keyReceiver == control) m_keyReceiver = nullptr;
     if (m_hover.control == control) m_hover.control = nullptr;
     if (m_menuControl == control) m_menuControl = nullptr;
+    if (m_pressAwaitingMenu == control) m_pressAwaitingMenu = nullptr;
     if (m_dropControl == control) m_dropControl = nullptr;
     if (m_textInputClient == control) {
         m_textInputClient = nullptr;

@@ -114,6 +114,12 @@ bool ZT_ViewMan::dispatchMenuItem(ZT_ViewControl* control, const vec2* position,
     return control->menuCommand(point, value, index, item);
 }
 
+void ZT_ViewMan::finishPressAwaitingMenu() {
+    ZT_ViewControl* control = m_pressAwaitingMenu;
+    m_pressAwaitingMenu = nullptr;
+    if (control != nullptr) control->endPressWithoutTracking();
+}
+
 void ZT_ViewMan::endMenu() {
     if (m_menuItems == nullptr) return;
     for (int32_t i = 0; i <= m_menuItemCount && i < kMenuCapacity; ++i) {

@@ -159,7 +159,11 @@ void ZT_ViewMan::timerUpdate() {
 
     m_inTimer = true;
 
-    if (m_guiScaleCountdown != 0 && --m_guiScaleCountdown == 0) setGuiScale(m_guiScale);
+    if (m_guiScaleCountdown != 0 && --m_guiScaleCountdown == 0) {
+        const float scale = m_requestedGuiScale > 0.0f ? m_requestedGuiScale : m_guiScale;
+        m_requestedGuiScale = 0.0f;
+        setGuiScale(scale);
+    }
 
     startImageLoader();
 

@@ -124,10 +124,17 @@ void ZT_ViewMan::closeUndoGroup() {
             delete old;
         }
     } else {
-        ZT_STD::printv("undoObject %s reports invalid!\n", group->getName());
+        if (!m_closingPressUndoGroup)
+            ZT_STD::printv("undoObject %s reports invalid!\n", group->getName());
         delete group;
     }
     updateUndoButtons();
+}
+
+void ZT_ViewMan::closePressUndoGroup() {
+    m_closingPressUndoGroup = true;
+    closeUndoGroup();
+    m_closingPressUndoGroup = false;
 }
 
 void ZT_ViewMan::undo() {

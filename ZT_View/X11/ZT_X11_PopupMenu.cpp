@@ -472,6 +472,7 @@ int32_t ZT_X11_ViewMan::showPopupMenu(int32_t reserved, int32_t indexUnderMouse)
         if (menu->open(indexUnderMouse)) {
             // The answer comes with the events processEvents handles.
             m_popupMenu = std::move(menu);
+            if (onMenuShown) onMenuShown();
             return 0;
         }
     }
@@ -498,6 +499,7 @@ void ZT_X11_ViewMan::answerPopupMenu(int32_t chosen) {
                                         item != nullptr ? chosen : 0, item);
     if (item != nullptr && !taken) ZT_STD::printv("Control doesn't want to handle Menu :-(");
     ZT_ViewMan::endMenu();
+    finishPressAwaitingMenu();
 }
 
 void ZT_X11_ViewMan::beginMenu(ZT_ViewControl* target, const vec2* position, int32_t value) {
@@ -508,6 +510,7 @@ void ZT_X11_ViewMan::beginMenu(ZT_ViewControl* target, const vec2* position, int
 void ZT_X11_ViewMan::endMenu() {
     m_popupMenu.reset();  // its windows show the entries that go now
     ZT_ViewMan::endMenu();
+    finishPressAwaitingMenu();
 }
 
 std::vector<uint64_t> ZT_X11_ViewMan::popupMenuWindows() const {

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -257,21 +258,46 @@ void ZT_X11_TextInput::focusField() {
         }
 }
 
+void ZT_X11_TextInput::selectFieldText() {
+    Widget* w = focused();
+    if (w == nullptr || !w->editable || w->multiLine || w->text.empty()) return;
+    w->allSelected = true;
+    w->caret = w->text.size();
+    invalidate();
+}
+
+bool ZT_X11_TextInput::isFieldTextSelected() const {
+    for (const Widget& w : m_widgets)
+        if (w.editable && !w.multiLine) return w.allSelected;
+    return false;
+}
+
 bool ZT_X11_TextInput::isMultiLine() const {
     return widgetOfType(ZT_TextInputItem::kMultiLine) != nullptr;
 }
 
 void ZT_X11_TextInput::insert(Widget& w, const std::string& text) {
-    std::string next = w.text;
-    next.insert(w.caret, text);
+    std::string next = w.allSelected ? std::string() : w.text;
+    const size_t at = w.allSelected ? 0 : w.caret;
+    next.insert(at, text);
     if (!fits(next, m_maxBytes)) return;  // refused: the text stays
     w.text = std::move(next);
-    w.caret += text.size();
+    w.caret = at + text.size();
+    w.allSelected = false;
     invalidate();
 }
 
+bool ZT_X11_TextInput::removeSelection(Widget& w) {
+    if (!w.allSelected) return false;
+    w.text.clear();
+    w.caret = 0;
+    w.allSelected = false;
+    invalidate();
+    return true;
+}
+
 void ZT_X11_TextInput::removeBefore(Widget& w) {
-    if (w.caret == 0) return;
+    if (removeSelection(w) || w.caret == 0) return;
     const size_t from = previousCharacter(w.text, w.caret);
     w.text.erase(from, w.caret - from);
     w.caret = from;
@@ -279,7 +305,7 @@ void ZT_X11_TextInput::removeBefore(Widget& w) {
 }
 
 void ZT_X11_TextInput::removeAfter(Widget& w) {
-    if (w.caret >= w.text.size()) return;
+    if (removeSelection(w) || w.caret >= w.text.size()) return;
     w.text.erase(w.caret, nextCharacter(w.text, w.caret) - w.caret);
     invalidate();
 }
@@ -344,13 +370,16 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
             return true;
         case 28:
             if (w != nullptr && w->editable) {
-                w->caret = previousCharacter(w->text, w->caret);
+                // Left ends a selection at its start.
+                w->caret = w->allSelected ? 0 : previousCharacter(w->text, w->caret);
+                w->allSelected = false;
                 invalidate();
             }
             return true;
         case 29:
             if (w != nullptr && w->editable) {
-                w->caret = nextCharacter(w->text, w->caret);
+                w->caret = w->allSelected ? w->text.size() : nextCharacter(w->text, w->caret);
+                w->allSelected = false;
                 invalidate();
             }
             return true;
@@ -364,9 +393,11 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
         removeAfter(*w);
     } else if (event.keysym == kXkHome) {
         w->caret = 0;
+        w->allSelected = false;
         invalidate();
     } else if (event.keysym == kXkEnd) {
         w->caret = w->text.size();
+        w->allSelected = false;
         invalidate();
     } else if (!event.text.empty()) {
         insert(*w, event.text);
@@ -438,6 +469,15 @@ void ZT_X11_TextInput::drawWidget(ZT_Context* c, const Widget& w, bool hasFocus)
                                        : w.text.size();
         const std::string line = w.text.substr(start, end - start);
         ZT_Rect r = {f.x + pad, y, f.w - 2 * pad, w.multiLine ? lineHeight : f.h};
+        if (w.allSelected && !line.empty()) {
+            // The selection: the text on the platform's highlight.
+            const float textHeight = std::min(f.h - 2 * pad, m_fontSize * 1.4f);
+            ZT_Rect mark = {r.x, f.y + (f.h - textHeight) / 2,
+                            std::min(c->getTextWidthUnscaled(line), r.w), textHeight};
+            c->setColourRGBA32(0xB4D5FEFF);
+            c->fillRect(&mark);
+            c->setColourRGBA32(m_textColour);
+        }
         c->drawText(line.c_str(), &r, 0, w.multiLine ? 0 : 1);
         if (w.caret >= start && w.caret <= end) {
             caretX = f.x + pad + c->getTextWidthUnscaled(w.text.substr(start, w.caret - start));
@@ -489,6 +529,9 @@ void ZT_X11_ViewMan::openTextEditor() {
 void ZT_X11_ViewMan::openTextInput(ZT_ViewControl* client, int32_t size, char* buffer, void* data,
                                    bool multiLine) {
     ZT_ViewMan::openTextInput(client, size, buffer, data, multiLine);
+    // A control that says what it edits titles the box; its field then
+    // tells how the edit ends. Others keep the general titles.
+    const char* title = client != nullptr ? client->getTextInputTitle() : nullptr;
     static const ZT_TextInputItem kSingleLine[] = {
         {ZT_TextInputItem::kBox, 0, 0, 300, 104, "text input", 0},
         {ZT_TextInputItem::kField, 12, 36, 276, 24, "text input", ZT_TextInputItem::kTagAccept},
@@ -503,7 +546,15 @@ void ZT_X11_ViewMan::openTextInput(ZT_ViewControl* client, int32_t size, char* b
         {ZT_TextInputItem::kCancelButton, 96, 168, 96, 24, "Cancel", ZT_TextInputItem::kTagCancel},
         {ZT_TextInputItem::kEnd, 0, 0, 0, 0, "eol", 0},
     };
-    buildTextInputPanel(multiLine ? kMultiLine : kSingleLine);
+    ZT_TextInputItem items[5];
+    std::copy(std::begin(kSingleLine), std::end(kSingleLine), items);
+    if (multiLine) std::copy(std::begin(kMultiLine), std::end(kMultiLine), items);
+    if (title != nullptr && title[0] != '\0') {
+        items[0].title = title;
+        items[1].title = multiLine ? "Apply keeps the text, Cancel the old one"
+                                   : "Return applies, Escape keeps the old text";
+    }
+    buildTextInputPanel(items);
     const std::string initial = buffer != nullptr ? std::string(buffer) : std::string();
     if (multiLine) {
         m_textInput->setViewText(ZT_TextInputItem::kMultiLine, initial);
@@ -511,6 +562,7 @@ void ZT_X11_ViewMan::openTextInput(ZT_ViewControl* client, int32_t size, char* b
     } else {
         m_textInput->setViewText(ZT_TextInputItem::kField, initial);
         m_textInput->focusField();
+        m_textInput->selectFieldText();  // typing replaces the old text
         setTextInputMode(2);
     }
 }

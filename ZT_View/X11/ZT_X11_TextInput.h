@@ -10,7 +10,8 @@
 // decomposition (NFD, utf8proc): an edit that would pass it, or whose
 // result is no valid UTF-8, is refused and the text stays as it was.
 // Keys: the arrows, Home and End move the caret by characters, BackSpace
-// and Delete remove one; Return accepts (a multi-line view takes it as a
+// and Delete remove one (or the selected text: a box's field opens with
+// its text selected, so that typing replaces it); Return accepts (a multi-line view takes it as a
 // new line), Tab accepts an inline field and moves through a box's fields
 // and buttons, Escape cancels. A click on a box's button runs its tag (1
 // cancel, 2 accept, 4 save the preset).
@@ -85,6 +86,12 @@ public:
     void setMaxBytes(size_t maxBytes) { m_maxBytes = maxBytes; }
     // Focus on the single-line field, its caret at the end.
     void focusField();
+    // The focused field's whole text selected: typing replaces it,
+    // BackSpace or Delete removes it, a caret key ends the selection.
+    void selectFieldText();
+    bool isFieldTextSelected() const;
+    // A box's title (empty for an inline field).
+    const std::string& getBoxTitle() const { return m_boxTitle; }
     bool isMultiLine() const;
 
     // Key and mouse input while open; true when taken.
@@ -111,6 +118,7 @@ private:
         bool editable = false;
         bool multiLine = false;
         bool focusable = false;
+        bool allSelected = false;  // the whole text is selected
     };
     Widget* focused();
     Widget* widgetOfType(int32_t type);
@@ -118,6 +126,8 @@ private:
     void insert(Widget& w, const std::string& text);
     void removeBefore(Widget& w);
     void removeAfter(Widget& w);
+    // Removes a selected text; false when none was selected.
+    bool removeSelection(Widget& w);
     void moveFocus(int32_t step);
     void runTag(int32_t tag);
     void invalidate();

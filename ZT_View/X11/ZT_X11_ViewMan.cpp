@@ -213,6 +213,10 @@ void ZT_X11_ViewMan::setGuiScale(float scale) {
     }
 }
 
+void ZT_X11_ViewMan::requestGuiScale(float scale) {
+    ZT_ViewMan::requestGuiScale(scale * m_contentScale);
+}
+
 void ZT_X11_ViewMan::setContentScale(float factor) {
     if (!(factor > 0.0f) || factor == m_contentScale) return;
     const float base = getGuiScale() / m_contentScale;

@@ -112,6 +112,8 @@ public:
     virtual int32_t getFrameRate();
     virtual int32_t viewUpdateHook() { return 0; }
     void setGuiScale(float scale) override;
+    // The requested scale times the host's content scale.
+    void requestGuiScale(float scale) override;
     // The host's content scale (device pixels per pixel of the host, a
     // HiDPI screen): it multiplies the pixels per point on top of the GUI
     // scale (getGuiScale answers the product), and the door is asked for
@@ -146,11 +148,16 @@ public:
     // answered (processEvents). Without a window, or when the menu cannot
     // open, nothing is chosen now.
     int32_t showPopupMenu(int32_t reserved, int32_t indexUnderMouse) override;
+    // Tests and tools: called when a menu is on the screen and holds the
+    // pointer and the keyboard (showPopupMenu has opened it; its answer
+    // comes later).
+    std::function<void()> onMenuShown;
     // A new model, or the end of the model, ends an open menu first (its
     // windows show the model's entries): a new one with no choice.
     void beginMenu(ZT_ViewControl* target, const vec2* position, int32_t value) override;
     void endMenu() override;
     bool isMenuOpen() const { return m_popupMenu != nullptr; }
+    bool isMenuAnswerPending() const override { return m_popupMenu != nullptr; }
     // Ends an open menu at once with no choice (the window goes away or is
     // hidden).
     void closePopupMenu();

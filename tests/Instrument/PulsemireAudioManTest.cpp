@@ -304,7 +304,7 @@ TEST(PulsemireModulationMenu, LabelsTheSourcesTheirIdsCarry) {
                                                          {"LFO Square", "LFO1 Sqr"},
                                                          {"LFO Random", "LFO1 Rnd"},
                                                          {"LFO Sine", "LFO1 Sine"},
-                                                         {"Mapping Gen", "MMap1"},
+                                                         {"Mapper", "MMap1"},
                                                          {"Control A", "CtrlA"},
                                                          {"Control B", "CtrlB"},
                                                          {"Gate", "Gate"},
@@ -347,6 +347,44 @@ TEST(PulsemireModulationMenu, LabelsTheSourcesTheirIdsCarry) {
     for (int32_t k = 0; k < p.audioMan.getNumModSources(); ++k) {
         EXPECT_STREQ(list[k].name, numbers[k]) << k;
     }
+}
+
+// The grouped menu of the voice engine's sources names every source the
+// engine names (all but its "n/a" slots) once, under the engine's own name
+// ("raw wave" shortened to "raw"), and every entry after the first sits
+// under a heading.
+TEST(PulsemireSourceMenu, NamesEveryEngineSourceOnceUnderAHeading) {
+    const ZT_NamedValueList* menu = findNamedValueList("SourceMenu", "Pulsemire");
+    ASSERT_EQ(menu, &Pulsemire::sourceMenu());
+    Product p(Pulsemire_AudioMan::kProductID);
+    p.engage();
+    const int32_t mixerInput = p.audioMan.getParameterID("Multi1", "In1A");
+    const ZT_ValueName* names = nullptr;
+    const int32_t count = p.audioMan.getParameterValueStrings(mixerInput, names, false);
+    ASSERT_EQ(count, 75);
+    std::map<int32_t, std::string> listed;
+    bool underHeading = false;
+    for (int32_t i = 0; i + 1 < menu->getCount(); ++i) {
+        const ZT_NamedValueEntry& e = menu->entry(i);
+        if (e.id == -2) {
+            underHeading = true;
+            continue;
+        }
+        ASSERT_GE(e.id, 0) << e.label;
+        ASSERT_LT(e.id, count) << e.label;
+        EXPECT_TRUE(listed.emplace(e.id, e.label).second) << "twice: " << e.label;
+        EXPECT_EQ(underHeading, e.id != 0) << e.label;
+    }
+    for (int32_t id = 0; id < count; ++id) {
+        std::string name = names[id];
+        const size_t raw = name.find(" raw wave");
+        if (raw != std::string::npos) name = name.substr(0, raw) + " raw";
+        if (name == "n/a")
+            EXPECT_EQ(listed.count(id), 0u) << id;
+        else
+            EXPECT_EQ(listed[id], name) << id;
+    }
+    EXPECT_STREQ(menu->entry(menu->getCount() - 1).label, "");
 }
 
 TEST(NamedValueLists, AProductWithoutItsOwnListGetsTheCommonOne) {

@@ -110,6 +110,12 @@ TEST(ParaManCore, FiftyParametersWithTheirNamesTypesAndValueNames) {
     const int32_t midiL = e.audioMan.getParameterID("PCore", "MidiL");
     ASSERT_EQ(e.audioMan.getParameterValueStrings(midiL, names, false), 8);
     EXPECT_EQ(std::string(names[7]), "fineSelected");
+    // The editor's sizes read as sizes: -3 is 70 %, 0 is 100 %, 10 is 200 %.
+    const int32_t gScale = e.audioMan.getParameterID("PCore", "GScale");
+    ASSERT_EQ(e.audioMan.getParameterValueStrings(gScale, names, false), 14);
+    EXPECT_EQ(std::string(names[0]), "70 %");
+    EXPECT_EQ(std::string(names[3]), "100 %");
+    EXPECT_EQ(std::string(names[13]), "200 %");
     // The patch name and the loaded revision after set-up.
     EXPECT_STREQ(static_cast<const char*>(e.audioMan.getParameterValueComplex(
                      e.audioMan.getParameterID("PCore", "PFile"))),

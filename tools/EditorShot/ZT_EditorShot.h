@@ -14,8 +14,9 @@
 // the plug-ins find it, a build's staged copy last; with --script that
 // script is the main GUI script, its INCLUDEs read from the data folder,
 // which is an empty temporary one without --data), offscreen, or in a
-// top-level window with --show; the frame timer runs until the
-// images are loaded; the whole editor is painted at the GUI scale
+// top-level window with --show; the frame timer runs until the images are
+// loaded and the start-up displays have settled (12 ticks); the whole
+// editor is painted at the GUI scale
 // (--scale, 0.25 to 4, default 1) into the view's backing store (what a
 // window shows) and written as PNG (libpng). It prints the editor's size
 // and the time of the paint. With --show the window then stays until it is

@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -201,7 +201,8 @@ TEST(VstEditor, ADragAutomatesBetweenBeginAndEndEdit) {
     ASSERT_TRUE(step({"mousemove", "--window", id, "150", "100", "mousedown", "1"},
                      [&] { return !record.beginEdits.empty(); }));
     ASSERT_TRUE(step({"mousemove", "--window", id, "150", "120"}, [&] {
-        return engine.getParameterValue(p->ParamID, false) < p->defaultValue;
+        return engine.getParameterValue(p->ParamID, false) < p->defaultValue &&
+               !record.automated.empty();
     }));
     ASSERT_TRUE(step({"mouseup", "1"}, [&] { return !record.endEdits.empty(); }));
     ASSERT_EQ(record.beginEdits, std::vector<int32>{p->publishedIndex});
@@ -281,7 +282,7 @@ TEST(VstEditor, OpeningAndClosingTheEditorLeavesTheChunkAsItWas) {
     ASSERT_TRUE(rig.host);
     const std::vector<uint8_t> before = rig.host->getChunk(false);
     ASSERT_FALSE(before.empty());
-    ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 1320, 950, false);
+    ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 1354, 820, false);
     ASSERT_TRUE(window.ok());
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(rig.host->openEditor(window.parent()));
@@ -306,6 +307,9 @@ TEST(VstEditor, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xwd", "x11-apps");
     ZT_REQUIRE_TOOL("compare", "imagemagick");
+    // The pointer away from where the editor opens: a control it rests on
+    // would show its value in the readout, which the screenshot has not.
+    if (ZT_Test::haveProgram("xdotool")) ZT_Test::runTool({"xdotool", "mousemove", "1919", "1199"});
     for (const bool embeds : {true, false}) {
         SCOPED_TRACE(embeds ? "XEmbed host" : "host that maps nothing");
         VstEditorRig rig(true);
@@ -321,7 +325,7 @@ TEST(VstEditor, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
                   0);
         const auto asked = rig.host->editorRect();
         ASSERT_TRUE(asked);
-        EXPECT_EQ(std::make_pair(int(asked->right), int(asked->bottom)), std::make_pair(1320, 950));
+        EXPECT_EQ(std::make_pair(int(asked->right), int(asked->bottom)), std::make_pair(1354, 820));
         ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), asked->right, asked->bottom, embeds);
         ASSERT_TRUE(window.ok());
         ASSERT_TRUE(rig.host->openEditor(window.parent()));
@@ -335,7 +339,7 @@ TEST(VstEditor, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         ASSERT_TRUE(window.viewable(child));
         int width = 0, height = 0;
         ASSERT_TRUE(window.sizeOf(child, &width, &height));
-        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1320, 950));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 820));
         const std::string dump = (dir.path() / "window.xwd").string();
         ASSERT_EQ(ZT_Test::runTool({"xwd", "-silent", "-id", std::to_string(child), "-out", dump}), 0);
         std::string differing;

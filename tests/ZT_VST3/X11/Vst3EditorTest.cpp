@@ -620,6 +620,9 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
                                nullptr, 60.0),
               0);
 
+    // The pointer away from where the editor opens: a control it rests on
+    // would show its value in the readout, which the screenshot has not.
+    if (ZT_Test::haveProgram("xdotool")) ZT_Test::runTool({"xdotool", "mousemove", "1919", "1199"});
     for (const HostEditor::Style style : {HostEditor::Style::XEmbed, HostEditor::Style::Plain}) {
         SCOPED_TRACE(style == HostEditor::Style::XEmbed ? "XEmbed host" : "host that maps nothing");
         std::string error;
@@ -628,16 +631,16 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay(), style);
         ASSERT_TRUE(editor) << error;
         // The script's size: the installation pane has another.
-        EXPECT_EQ(editor->width(), 1320);
-        EXPECT_EQ(editor->height(), 950);
+        EXPECT_EQ(editor->width(), 1354);
+        EXPECT_EQ(editor->height(), 820);
         for (const ViewRect& asked : editor->frame().resizes())
-            EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(1320, 950))
+            EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(1354, 820))
                 << "the frame was opened at the size getSize gave";
         editor->run(20.0, [&] { return editor->childViewable(); });
         ASSERT_TRUE(editor->childViewable()) << "the child maps itself";
         int width = 0, height = 0;
         ASSERT_TRUE(editor->childSize(&width, &height));
-        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1320, 950));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 820));
         // The module's editor lives in the loaded library, out of the
         // test's reach: served until the window shows the picture (its
         // images load on a thread of their own), at most a minute.

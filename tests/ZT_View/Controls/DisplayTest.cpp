@@ -10,10 +10,13 @@
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ZT_MenuItem.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_NamedValueList.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "tests/ZT_View/Controls/ControlLines.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/ZentrixFrame/LogCapture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +44,13 @@ public:
     int calls = 0;
     std::vector<std::string> texts;
 };
+
+// A script's list of a long selector: headings (id -2) group it.
+const ZT_NamedValueEntry kDisplayTestGrouped[] = {
+    {0, "none"},    {-2, "Oscillators"}, {3, "Osc A"}, {4, "Osc B"}, {-2, "Filters"},
+    {1, "Lowpass"}, {2, "Highpass"},     {-1, "-"},   {5, "Noise"}, {-1, ""}};
+const ZT_NamedValueList kDisplayTestGroupedList("GroupedSources", "TestProduct",
+                                                kDisplayTestGrouped, 10);
 
 // A display at (10, 10, 64, 12) on "Osc:Mode" (integer minimum..maximum at
 // `value`), under a 240 x 400 editor.
@@ -167,6 +177,31 @@ TEST(Display, TheValueMenuLeavesOutHiddenAndRefusedValues) {
     EXPECT_TRUE(c.texts.empty());
 }
 
+// A press whose menu changes the value leaves one undo step; one whose menu
+// changes nothing leaves none and says nothing about it (a right click is
+// no failed edit). Either way the press ends with its menu.
+TEST(Display, MenuPressesKeepTheirChangeForUndoAndLogNothingWithoutOne) {
+    DisplayEditor d(0, 4, 1, 0, {"Off", "LP", "BP", "HP", "Notch"});
+    ZT_Test::LogCapture log;
+    d.e.vm->answerMenuWithNothing();
+    EXPECT_FALSE(d.e.press({20, 15}, kDisplayTestControl));
+    d.e.release({20, 15}, kDisplayTestControl);
+    EXPECT_EQ(d.e.vm->countUndoGroups(), 0);
+
+    d.e.vm->answerMenuWith("HP");
+    EXPECT_FALSE(d.e.press({20, 15}));
+    EXPECT_FLOAT_EQ(d.value(), 3);
+    d.e.vm->answerMenuWith("BP");
+    EXPECT_FALSE(d.e.press({20, 15}, kDisplayTestControl));
+    EXPECT_FLOAT_EQ(d.value(), 2);
+    EXPECT_EQ(d.e.vm->countUndoGroups(), 2);
+    d.e.vm->undo();
+    EXPECT_FLOAT_EQ(d.value(), 3);
+    d.e.vm->undo();
+    EXPECT_FLOAT_EQ(d.value(), 1);
+    EXPECT_EQ(log.text().find("reports invalid"), std::string::npos) << log.text();
+}
+
 TEST(Display, TheNamedListWheelWalksTheListOrder) {
     DisplayEditor d(0, 12, 5, ZT_ParamFlag_ModSource);
     ASSERT_NE(d.display->getNamedList(), nullptr);
@@ -183,6 +218,40 @@ TEST(Display, TheNamedListWheelWalksTheListOrder) {
     EXPECT_EQ(seen, (std::vector<float>{2, 7, 3, 3}));
     d.e.wheel({20, 15}, -1);
     EXPECT_FLOAT_EQ(d.value(), 7);
+}
+
+// "valueList" shows the values through the script's list: its labels as
+// texts, its headings as submenus of the entries that follow them (the
+// current value's heading checked and under the pointer), its order for
+// the wheel; the key is written back.
+TEST(Display, AScriptListGroupsALongSelectorIntoSubmenus) {
+    DisplayEditor d(0, 60, 1, 0);
+    d.display->setProperty("Drag Mode", 0, "force menu");
+    d.display->setProperty("valueList", 0, "GroupedSources");
+    ASSERT_EQ(d.display->getNamedList(), &kDisplayTestGroupedList);
+    EXPECT_EQ(d.display->currentText(), "Lowpass");
+    EXPECT_EQ(d.menuOnPress(0), (std::vector<std::string>{"none", "Oscillators", "Osc A", "Osc B",
+                                                          "Filters", "Lowpass", "Highpass", "-",
+                                                          "Noise"}));
+    const std::vector<uint32_t>& flags = d.e.vm->shownFlags.back();
+    EXPECT_NE(flags[1] & ZT_MenuItem::kSubMenu, 0u);
+    EXPECT_EQ(flags[2] & 0xFF, flags[3] & 0xFF) << "the oscillators share a submenu";
+    EXPECT_NE(flags[2] & 0xFF, 0u);
+    EXPECT_NE(flags[5] & 0xFF, flags[2] & 0xFF) << "the filters have their own";
+    EXPECT_EQ(flags[8] & 0xFF, 0u) << "after a separator: the main menu";
+    EXPECT_NE(flags[4] & ZT_MenuItem::kChecked, 0u) << "the current value's group";
+    EXPECT_NE(flags[5] & ZT_MenuItem::kChecked, 0u);
+    EXPECT_EQ(d.e.vm->shownUnderMouse.back(), 5);
+
+    d.e.vm->answerMenuWith("Osc B");
+    d.e.press({20, 15});
+    EXPECT_FLOAT_EQ(d.value(), 4);
+    EXPECT_EQ(d.display->currentText(), "Osc B");
+    d.e.wheel({20, 15}, 1);  // the next entry with a value: past the heading
+    EXPECT_FLOAT_EQ(d.value(), 1);
+    EXPECT_NE(ZT_ControlsTest::controlLines(d.display, true)
+                  .find("name='valueList' id='1' value='GroupedSources'"),
+              std::string::npos);
 }
 
 TEST(Display, InvisibleDefaultAndTheValueGraphicDrawNoText) {

@@ -1,7 +1,10 @@
 // The product's main GUI script, as the build stages it: it binds every
 // published parameter of the engine (the engine's own list is the oracle),
-// loads without a complaint in the log, saves the text it read, and an edit
-// through one control of each module reaches the engine.
+// loads without a complaint in the log, saves the text it read, an edit
+// through one control of each module reaches the engine, every caption and
+// value text fits its place at scales 1 and 2, every selector opens its
+// values as a menu (a long one grouped), and the window-size choices read
+// as sizes and resize the editor.
 #include <gtest/gtest.h>
 
 #include "Instrument/Pulsemire_AudioMan.h"
@@ -9,14 +12,20 @@
 #include "ZT_View/ControlBase/ZT_ViewControlPorts.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "ZT_View/Controls/ZT_View_Display.h"
+#include "ZT_View/ZT_MenuItem.h"
 #include "tests/ZT_View/Controls/ScriptEngineEditor.h"
+#include "tests/ZT_View/Controls/ScriptLayoutCheck.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <sys/stat.h>
 
 #include <boost/filesystem.hpp>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -97,7 +106,8 @@ TEST(MainScript, LoadsWithoutAComplaintAndNamesOnlyWhatExists) {
 // The shipped file is the editor's own saved form: saving what was read
 // gives it back byte for byte. The editor works on a copy; the staged file
 // is made read-only meanwhile, so that a save going to the wrong place
-// fails instead of changing it.
+// fails instead of changing it. With ZT_UPDATE_GOLDENS=1 the save replaces
+// the shipped file (after tools/make-main-script.py wrote a new draft).
 TEST(MainScript, SavesTheTextItRead) {
     const std::string text = mainScriptText();
     struct stat before {};
@@ -110,6 +120,15 @@ TEST(MainScript, SavesTheTextItRead) {
     }
     ::chmod(kMainScriptStaged.c_str(), before.st_mode & 07777);
     EXPECT_EQ(mainScriptText(), text);
+    const char* update = std::getenv("ZT_UPDATE_GOLDENS");
+    if (update != nullptr && std::string(update) == "1") {
+        // The script as tools/make-main-script.py drafted it becomes the
+        // editor's own form (the build stages it again).
+        std::ofstream((ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts/Pulsemire.txt").string(),
+                      std::ios::binary)
+            << saved;
+        return;
+    }
     EXPECT_TRUE(saved == text) << "the save differs from the shipped script; first difference at "
                                << std::mismatch(saved.begin(), saved.end(), text.begin(), text.end())
                                           .first - saved.begin();
@@ -128,7 +147,7 @@ TEST(MainScript, AnEditThroughOneControlOfEachModuleReachesTheEngine) {
     const Case cases[] = {
         {"PhsIV VtoD", "Knob Value", "PhsIV", "VtoD", 40.0f},
         {"Osc1 Tune", "Knob Value", "Osc1", "Tune", 12.0f},
-        {"Osc2 PDWv1", "Knob Value", "Osc2", "PDWv1", 3.0f},
+        {"Osc2 PDWv1", "integer", "Osc2", "PDWv1", 3.0f},
         {"Multi1 Gain12", "Knob Value", "Multi1", "Gain12", 60.0f},
         {"Multi2 In1A", "integer", "Multi2", "In1A", 3.0f},
         {"Filt1 Cutoff", "Knob Value", "Filt1", "Cutoff", 90.0f},
@@ -137,12 +156,12 @@ TEST(MainScript, AnEditThroughOneControlOfEachModuleReachesTheEngine) {
         {"ENV1 Atk", "Knob Value", "ENV1", "Atk", 20.0f},
         {"ENV2 Snappy", "Button Value", "ENV2", "Snappy", 1.0f},
         {"LFO1 Rate", "Knob Value", "LFO1", "Rate", 1.5f},
-        {"MMap1 Mode", "Knob Value", "MMap1", "Mode", 2.0f},
+        {"MMap1 Mode", "integer", "MMap1", "Mode", 2.0f},
         {"Seq1 Div", "Knob Value", "Seq1", "Div", 4.0f},
         {"Snapshot 1 Steps", "Value 3", "Seq1", "V1_3", 50.0f},
         {"Delay1 FeedB", "Knob Value", "Delay1", "FeedB", 60.0f},
-        {"VCC Voices", "Knob Value", "VCC", "Voices", 3.0f},
-        {"VCC PortaM", "Button Value", "VCC", "PortaM", 1.0f},
+        {"VCC Voices", "integer", "VCC", "Voices", 3.0f},
+        {"VCC PortaM", "integer", "VCC", "PortaM", 1.0f},
         {"main CcOp", "Knob Value", "main", "CcOp", 150.0f},
     };
     ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA);
@@ -163,4 +182,84 @@ TEST(MainScript, AnEditThroughOneControlOfEachModuleReachesTheEngine) {
         control->changeParameterValue(port, &value);
         EXPECT_FLOAT_EQ(editor.engine->getParameterValue(p->ParamID, false), c.value);
     }
+}
+
+// Every caption, label and value text (each value of a selector) lies
+// inside its control and overlaps no other control's text, measured by the
+// editor's own font code at both scales.
+TEST(MainScript, EveryTextFitsItsPlaceAtScalesOneAndTwo) {
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
+    for (const float scale : {1.0f, 2.0f})
+        EXPECT_EQ(ZT_ControlsTest::checkScriptLayout(*editor.vm, scale), "") << "scale " << scale;
+}
+
+// A click on any selector opens the menu of its values (none drags); a
+// list of more than 30 names comes grouped in submenus.
+TEST(MainScript, EverySelectorOpensItsValuesAsAMenu) {
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
+    int32_t selectors = 0, grouped = 0;
+    mainScriptEachControl(editor.vm->getRootControl(), [&](ZT_ViewControl* c) {
+        auto* display = dynamic_cast<ZT_View_Display*>(c);
+        if (display == nullptr || display->getParamInfo(0) == nullptr) return;
+        SCOPED_TRACE(c->getName());
+        const ZT_parameter* p = display->getParamInfo(0);
+        if ((p->type & 0xFF) != k_integer || p->minValue == p->maxValue) return;
+        ++selectors;
+        const size_t shown = editor.vm->shownFlags.size();
+        editor.vm->answerMenuWithNothing();
+        const ZT_Rect& b = c->getBounds();
+        vec2 point = {b.x + b.w / 2, b.y + b.h / 2};
+        EXPECT_FALSE(editor.vm->handleMouseDown(&point, 0)) << "a press that drags";
+        editor.vm->handleMouseUp(&point, 0);
+        ASSERT_EQ(editor.vm->shownFlags.size(), shown + 1) << "no menu";
+        const std::vector<uint32_t>& flags = editor.vm->shownFlags.back();
+        EXPECT_GE(flags.size(), 2u);
+        const bool submenus = std::any_of(flags.begin(), flags.end(), [](uint32_t f) {
+            return (f & ZT_MenuItem::kSubMenu) != 0;
+        });
+        // A long list of names comes in groups; a long list of numbers (a
+        // transposition) reads in order.
+        const std::vector<std::string>& titles = editor.vm->getShownMenus().back();
+        const bool named = std::any_of(titles.begin(), titles.end(), [](const std::string& t) {
+            return t.find_first_not_of("-0123456789") != std::string::npos;
+        });
+        if (named && p->maxValue - p->minValue > 30) {
+            EXPECT_TRUE(submenus) << "a long list without groups";
+            grouped += submenus ? 1 : 0;
+        }
+    });
+    EXPECT_GT(selectors, 50);
+    EXPECT_GT(grouped, 30) << "the voice engine's source selectors";
+}
+
+// The window-size selector names sizes; choosing one sets the engine's
+// "GScale" and the editor takes that size at its next frame tick. A
+// refresh of the same value changes nothing.
+TEST(MainScript, TheWindowSizesReadAsSizesAndChoosingOneResizesTheEditor) {
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
+    auto* size = dynamic_cast<ZT_View_Display*>(
+        ZT_ViewMan::findViewNode(editor.vm->getRootControl(), "PCore GScale"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->currentText(), "100 %");
+    EXPECT_FLOAT_EQ(editor.vm->getGuiScale(), 1.0f);
+    const ZT_Rect& b = size->getBounds();
+    vec2 point = {b.x + b.w / 2, b.y + b.h / 2};
+    editor.vm->answerMenuWith("150 %");
+    editor.vm->handleMouseDown(&point, 0);
+    editor.vm->handleMouseUp(&point, 0);
+    const std::vector<std::string>& menu = editor.vm->getShownMenus().back();
+    ASSERT_EQ(menu.size(), 14u);
+    EXPECT_EQ(menu.front(), "70 %");
+    EXPECT_EQ(menu.back(), "200 %");
+    const ZT_parameter* scale = editor.engine->findParameter("PCore", "GScale");
+    ASSERT_NE(scale, nullptr);
+    EXPECT_FLOAT_EQ(editor.engine->getParameterValue(scale->ParamID, false), 5.0f);
+    EXPECT_FLOAT_EQ(editor.vm->getGuiScale(), 1.0f) << "not inside the menu's choice";
+    editor.vm->timerUpdate();
+    EXPECT_FLOAT_EQ(editor.vm->getGuiScale(), 1.5f);
+    const float w = editor.vm->getRootControl()->getBounds().w;
+    EXPECT_EQ(editor.vm->getViewWidth(), static_cast<int32_t>(std::floor(w * 1.5f)));
+    editor.door->updateAllControls();
+    editor.vm->timerUpdate();
+    EXPECT_FLOAT_EQ(editor.vm->getGuiScale(), 1.5f);
 }

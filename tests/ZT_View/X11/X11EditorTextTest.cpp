@@ -127,10 +127,20 @@ TEST(X11EditorText, TheSingleLineBoxTakesReturnAndItsButtons) {
     e.rig.viewMan->openTextInput(e.field, sizeof e.buffer, e.buffer, &e.userData, false);
     ASSERT_TRUE(e.rig.viewMan->getTextInput()->isBoxOpen());
     EXPECT_EQ(e.rig.viewMan->getTextInputMode(), 2);
-    e.act({"type", "--delay", "30", " name"});
+    // A control that does not say what it edits keeps the general title.
+    EXPECT_EQ(e.rig.viewMan->getTextInput()->getBoxTitle(), "text input");
+    // The old text opens selected: typing replaces it.
+    EXPECT_TRUE(e.rig.viewMan->getTextInput()->isFieldTextSelected());
+    e.act({"type", "--delay", "30", "new"});
     e.act({"key", "Return"});
     EXPECT_EQ(e.field->lastTextInputEnd, 0);
-    EXPECT_EQ(e.text(), "old name");
+    EXPECT_EQ(e.text(), "new");
+    // A caret key ends the selection: typed text then adds to it.
+    e.rig.viewMan->openTextInput(e.field, sizeof e.buffer, e.buffer, &e.userData, false);
+    e.act({"key", "End"});
+    e.act({"type", "--delay", "30", " name"});
+    e.act({"key", "Return"});
+    EXPECT_EQ(e.text(), "new name");
     // Cancel by its button: the box is 318 x 130 pixels in the middle of the
     // 400 x 300 view, "Cancel" at (96, 72) of its content.
     e.rig.viewMan->openTextInput(e.field, sizeof e.buffer, e.buffer, &e.userData, false);
@@ -139,7 +149,7 @@ TEST(X11EditorText, TheSingleLineBoxTakesReturnAndItsButtons) {
     e.act({"type", "--delay", "30", "zz"});
     e.act({"mousemove", "--window", e.rig.windowId(), std::to_string(x), std::to_string(y), "click", "1"});
     EXPECT_EQ(e.field->lastTextInputEnd, 1);
-    EXPECT_EQ(e.text(), "old name");
+    EXPECT_EQ(e.text(), "new name");
     EXPECT_FALSE(e.rig.viewMan->isInputBlocked());
 }
 

@@ -93,7 +93,8 @@ TEST(ControlsX11, ALabelEditTypedWithReturnReachesTheEngineAndEscapeSendsNothing
         return e.rig.viewMan->getTextInputClient() == e.label;
     };
     ASSERT_TRUE(openEdit());
-    e.rig.xdotool({"type", "--delay", "30", " Lead"}, {}, 10.0);
+    // The old text opens selected: typing replaces it.
+    e.rig.xdotool({"type", "--delay", "30", "Bass Lead"}, {}, 10.0);
     e.rig.xdotool({"key", "Return"}, [&] { return e.calls("view_setParameter " + n) > 0; }, 10.0);
     EXPECT_EQ(e.engineText(), "Bass Lead");
     EXPECT_STREQ(e.label->getText(), "Bass Lead");

@@ -1,0 +1,144 @@
+#include "tests/ZT_View/Controls/ScriptLayoutCheck.h"
+
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_ViewControlPorts.h"
+#include "ZT_View/Controls/ZT_View_Display.h"
+#include "ZT_View/Controls/ZT_View_Header.h"
+#include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Graphics/ZT_Cairo_Context.h"
+#include "ZT_View/Interface/ZT_View_Interface.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZentrixFrame/ZT_parameter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace ZT_ControlsTest {
+
+namespace {
+
+// Values a control is drawn with to measure its every value text: the
+// steps of an integer parameter on port 0 (at most this many).
+constexpr int kLayoutMaxSteps = 200;
+
+bool layoutShown(const ZT_ViewControl* c) {
+    for (; c != nullptr; c = c->getParentControl())
+        if (!c->isVisible(false)) return false;
+    return true;
+}
+
+// What the control shows, for the message.
+std::string layoutShownText(ZT_ViewControl* c) {
+    if (auto* label = dynamic_cast<ZT_View_Label*>(c))
+        return label->getShownText().empty() ? label->getText() : label->getShownText();
+    if (auto* display = dynamic_cast<ZT_View_Display*>(c)) return display->currentText();
+    if (auto* header = dynamic_cast<ZT_View_Header*>(c)) return header->getTitle();
+    return {};
+}
+
+// The texts one control draws now (its own drawing, not its children's).
+void layoutDrawOne(ZT_Cairo_Context& context, ZT_ViewControl* c, float scale,
+                   std::vector<LayoutText>& out) {
+    std::vector<ZT_Rect> boxes;
+    context.setTextRecorder(&boxes);
+    context.saveState();
+    c->draw(&context);
+    context.restoreState();
+    context.setTextRecorder(nullptr);
+    const ZT_Rect& b = c->getBounds();
+    const ZT_Rect place = {b.x * scale, b.y * scale, b.w * scale, b.h * scale};
+    const std::string text = layoutShownText(c);
+    for (const ZT_Rect& box : boxes)
+        if (box.w > 0.0f) out.push_back({c->getName(), text, box, place});
+}
+
+template <typename F>
+void layoutEachControl(ZT_ViewControl* c, const F& f) {
+    for (; c != nullptr; c = c->getNextControl()) {
+        f(c);
+        layoutEachControl(c->getFirstChildControl(), f);
+    }
+}
+
+std::string layoutNumber(float v) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%.1f", static_cast<double>(v));
+    return s;
+}
+
+}  // namespace
+
+std::vector<LayoutText> collectLayoutTexts(ZT_ViewMan& vm) {
+    std::vector<LayoutText> texts;
+    auto* context = dynamic_cast<ZT_Cairo_Context*>(vm.getGraphicsContext());
+    ZT_ViewControl* root = vm.getRootControl();
+    if (context == nullptr || root == nullptr) return texts;
+    const float scale = vm.getGuiScale();
+    ZT_View_Interface* door = vm.getViewInterface();
+    layoutEachControl(root, [&](ZT_ViewControl* c) {
+        if (!layoutShown(c) || c->getBounds().w <= 0.0f || c->getBounds().h <= 0.0f) return;
+        ZT_ViewControl_PortInstance* port = c->getNumPorts() > 0 ? c->getPort(0) : nullptr;
+        const ZT_parameter* p = port != nullptr ? port->parameter : nullptr;
+        const bool stepped = p != nullptr && (p->type & 0xFF) == k_integer &&
+                             p->maxValue - p->minValue <= kLayoutMaxSteps;
+        if (!stepped) {
+            layoutDrawOne(*context, c, scale, texts);
+            return;
+        }
+        for (int v = static_cast<int>(p->minValue); v <= static_cast<int>(p->maxValue); ++v) {
+            float value = static_cast<float>(v);
+            c->setParameterValue(0, &value);
+            layoutDrawOne(*context, c, scale, texts);
+        }
+        if (door != nullptr)
+            if (void* current = door->getParameterValue(p->ParamID)) c->setParameterValue(0, current);
+    });
+    return texts;
+}
+
+std::string checkScriptLayout(ZT_ViewMan& vm, float scale, float slack) {
+    vm.setGuiScale(scale);
+    const std::vector<LayoutText> texts = collectLayoutTexts(vm);
+    std::string faults;
+    const std::string at = " at scale " + layoutNumber(scale) + "\n";
+    auto quoted = [](const LayoutText& t) {
+        return "'" + t.text + "' of " + t.control;
+    };
+    for (const LayoutText& t : texts) {
+        const ZT_Rect &b = t.box, &p = t.place;
+        // Wider (or taller) than the place: cut whatever the alignment.
+        if (b.w - p.w > slack) {
+            faults += quoted(t) + ": " + layoutNumber(b.w - p.w) + " px too wide" + at;
+            continue;
+        }
+        if (b.h - p.h > slack) {
+            faults += quoted(t) + ": " + layoutNumber(b.h - p.h) + " px too tall" + at;
+            continue;
+        }
+        // Placed outside it: an alignment rounds to whole pixels, so up to
+        // one pixel more is let pass.
+        const float past[4] = {p.x - b.x, (b.x + b.w) - (p.x + p.w), p.y - b.y,
+                               (b.y + b.h) - (p.y + p.h)};
+        const char* edges[4] = {"left", "right", "top", "bottom"};
+        for (int e = 0; e < 4; ++e)
+            if (past[e] > slack + 1.0f)
+                faults += quoted(t) + ": " + layoutNumber(past[e]) + " px past its " + edges[e] +
+                          " edge" + at;
+    }
+    // Pairs of texts of different controls, each overlap once.
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            const LayoutText &a = texts[i], &b = texts[j];
+            if (a.control == b.control) continue;
+            const float w = std::min(a.box.x + a.box.w, b.box.x + b.box.w) - std::max(a.box.x, b.box.x);
+            const float h = std::min(a.box.y + a.box.h, b.box.y + b.box.h) - std::max(a.box.y, b.box.y);
+            if (w <= slack || h <= slack) continue;
+            const std::string pair = quoted(a) + " overlaps " + quoted(b);
+            if (faults.find(pair) == std::string::npos)
+                faults += pair + " by " + layoutNumber(w) + " x " + layoutNumber(h) + " px" + at;
+        }
+    return faults;
+}
+
+}  // namespace ZT_ControlsTest

@@ -1,0 +1,298 @@
+// The product's editor as a player meets it: the shipped script over the
+// product's engine in a window of its own (as pulsemire-editor-shot --show
+// opens it), driven by xdotool. A knob drag shows its value in the readout
+// while the button is down and a hover shows another's; a long source
+// selector opens its grouped menu and the choice reaches the engine (one
+// undo step takes it back); choosing a window size grows the window, and
+// the next editor opens at that size; a right click opens a menu and logs
+// no warning; a double click on a module's name opens a box titled
+// "Module name" with the old name selected, typing and Return replace it
+// and Escape keeps it.
+//
+// Each step waits on what the editor shows or the engine holds (or on the
+// menu being up), never on time.
+#include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Pulsemire_EngineFactory.h"
+#include "Platform/ZT_RunLoop.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/Controls/ZT_ControlFactories.h"
+#include "ZT_View/Controls/ZT_View_InfoDisplay.h"
+#include "ZT_View/Interface/ZT_View_EngineInterface.h"
+#include "ZT_View/X11/ZT_Pulsemire_X11View.h"
+#include "ZT_View/X11/ZT_X11_TextInput.h"
+#include "ZT_View/X11/ZT_X11_ViewMan.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
+#include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+// The engine, its editor door and the editor in a top-level window.
+struct ProductEditorX11 {
+    ZT_Test::LogCapture log;  // also the editor's home
+    ZT_Platform::RunLoop loop{ZT_Platform::RunLoop::ClockMode::Manual};
+    std::unique_ptr<ZT_AudioMan> engine;
+    std::unique_ptr<ZT_View_EngineInterface> door;
+    std::unique_ptr<ZT_Pulsemire_X11View> view;
+    ZT_X11_ViewMan* vm = nullptr;
+    std::atomic<int> menusShown{0};
+
+    ProductEditorX11() {
+        ZT_ControlFactories::provideControlFactories();
+        engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
+        engine->setRunLoop(&loop);
+        engine->engage();
+        open();
+    }
+    ~ProductEditorX11() { close(); }
+
+    void open() {
+        door = std::make_unique<ZT_View_EngineInterface>(engine.get());
+        view = std::make_unique<ZT_Pulsemire_X11View>();
+        vm = new ZT_X11_ViewMan(door.get(), nullptr, nullptr, view.get());
+        view->setViewMan(vm, true);
+        vm->setProcessDescription(engine->getProcessDescription());
+        vm->onMenuShown = [this] { ++menusShown; };
+        view->openTopLevel("Pulsemire product test", {0, 0, 100, 100});
+        ZT_Rect rect = {0, 0, 0, 0};
+        vm->setUpGUI(ZT_STAGED_PRODUCT_DATA, &rect);
+        if (view->getWindow() != nullptr) view->getWindow()->move(0, 0);
+        // Up when the server shows it and the readout has settled (it
+        // holds its start-up record for its first ticks).
+        xdotool({"search", "--sync", "--onlyvisible", "--name", "^Pulsemire product test$"}, [&] {
+            auto* info = dynamic_cast<ZT_View_InfoDisplay*>(control("Readout"));
+            return info == nullptr || (info->getHoldTime() == 0 && info->getActiveTime() == 0);
+        });
+    }
+    void close() {
+        view.reset();  // the view manager goes with it, before its door
+        door.reset();
+        vm = nullptr;
+    }
+
+    // xdotool on a thread while the editor serves its window, until the
+    // tool is done and `done` holds (at most `seconds`).
+    void xdotool(const std::vector<std::string>& args, const std::function<bool()>& done = {},
+                 double seconds = 20.0) {
+        std::atomic<bool> finished{false};
+        std::thread tool([&] {
+            std::vector<std::string> argv = {"xdotool"};
+            argv.insert(argv.end(), args.begin(), args.end());
+            ZT_Test::runTool(argv, nullptr, seconds);
+            finished = true;
+        });
+        vm->runFor(seconds, [&] { return finished.load() && (!done || done()); });
+        tool.join();
+    }
+    // A click (button `button`) on the control; when it opens a menu, the
+    // keys once the menu holds the keyboard, until `done`.
+    void clickThenKeys(const char* control, int button, const std::vector<std::string>& keys,
+                       const std::function<bool()>& done) {
+        const vec2 c = centre(control);
+        const int before = menusShown.load();
+        std::atomic<bool> finished{false}, stop{false};
+        std::thread tool([&] {
+            ZT_Test::runTool({"xdotool", "mousemove", "--window", windowId(), number(c.x),
+                              number(c.y), "click", std::to_string(button)});
+            // The keys go once the menu holds the keyboard.
+            while (menusShown.load() == before && !stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::vector<std::string> argv = {"xdotool", "key", "--delay", "40"};
+            argv.insert(argv.end(), keys.begin(), keys.end());
+            if (!stop.load()) ZT_Test::runTool(argv);
+            finished = true;
+        });
+        vm->runFor(20.0, [&] { return finished.load() && done(); });
+        stop = true;
+        tool.join();
+    }
+
+    ZT_ViewControl* control(const char* name) {
+        return dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), name));
+    }
+    // A control's centre in window pixels.
+    vec2 centre(const char* name) {
+        ZT_ViewControl* c = control(name);
+        if (c == nullptr) return {0, 0};
+        const ZT_Rect& b = c->getBounds();
+        const float s = vm->getGuiScale();
+        return {(b.x + b.w / 2) * s, (b.y + b.h / 2) * s};
+    }
+    std::string windowId() const {
+        return view->getWindow() != nullptr ? std::to_string(view->getWindow()->nativeId()) : "";
+    }
+    static std::string number(float v) { return std::to_string(static_cast<int>(v)); }
+    float value(const char* module, const char* parameter) {
+        return engine->getParameterValue(engine->getParameterID(module, parameter), false);
+    }
+    std::string text(const char* module, const char* parameter) {
+        const auto* t = static_cast<const char*>(
+            engine->getParameterValueComplex(engine->getParameterID(module, parameter)));
+        return t != nullptr ? t : "";
+    }
+    // What the readout shows: module, parameter, value.
+    std::vector<std::string> readout() {
+        auto* info = dynamic_cast<ZT_View_InfoDisplay*>(control("Readout"));
+        return info != nullptr ? info->shownTexts() : std::vector<std::string>{};
+    }
+    // The value as the knob's "generic" formatter writes it.
+    std::string valueText(const char* module, const char* parameter) {
+        char s[64] = {};
+        std::snprintf(s, sizeof s, "%.2f", static_cast<double>(value(module, parameter)));
+        return s;
+    }
+};
+
+#define ZT_REQUIRE_PRODUCT_WINDOW()            \
+    ZT_REQUIRE_XVFB();                         \
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+
+TEST(ProductEditorX11, AKnobDragShowsItsValueAndAHoverShowsAnothers) {
+    ZT_REQUIRE_PRODUCT_WINDOW();
+    ProductEditorX11 e;
+    ASSERT_NE(e.control("Readout"), nullptr);
+    const float before = e.value("Filt1", "Cutoff");
+    const vec2 c = e.centre("Filt1 Cutoff");
+    // The press: the readout names the knob.
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y), "mousedown", "1"},
+              [&] {
+                  const std::vector<std::string> r = e.readout();
+                  return r.size() == 3 && r[1] == "Cutoff";
+              });
+    // Down 30 pixels, the button still down: the readout follows.
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y + 10), "mousemove",
+               "--window", e.windowId(), e.number(c.x), e.number(c.y + 30)},
+              [&] {
+                  const std::vector<std::string> r = e.readout();
+                  return e.value("Filt1", "Cutoff") < before && r.size() == 3 &&
+                         r[2] == e.valueText("Filt1", "Cutoff");
+              });
+    EXPECT_LT(e.value("Filt1", "Cutoff"), before);
+    std::vector<std::string> shown = e.readout();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1], "Cutoff");
+    EXPECT_EQ(shown[2], e.valueText("Filt1", "Cutoff")) << "while the button is down";
+    e.xdotool({"mouseup", "1"});
+
+    // Hovering the resonance knob shows its value, untouched.
+    const vec2 r = e.centre("Filt1 Res");
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(r.x), e.number(r.y)}, [&] {
+        const std::vector<std::string> s = e.readout();
+        return s.size() == 3 && s[1] == "Resonance";
+    });
+    shown = e.readout();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1], "Resonance");
+    EXPECT_EQ(shown[2], e.valueText("Filt1", "Res"));
+}
+
+TEST(ProductEditorX11, ALongSelectorOpensItsGroupedMenuAndTheChoiceReachesTheEngine) {
+    ZT_REQUIRE_PRODUCT_WINDOW();
+    ProductEditorX11 e;
+    ASSERT_FLOAT_EQ(e.value("Multi1", "In1A"), 0.0f) << "the default patch: none";
+    // "none" opens under the pointer; down to "Oscillators", into it, the
+    // second entry ("Osc2", source 9).
+    e.clickThenKeys("Multi1 In1A", 1, {"Down", "Right", "Down", "Return"},
+                    [&] { return e.value("Multi1", "In1A") == 9.0f; });
+    EXPECT_FLOAT_EQ(e.value("Multi1", "In1A"), 9.0f);
+    EXPECT_EQ(e.menusShown.load(), 1);
+    // The menu answered after the press had returned: its choice is still
+    // the press's undo step.
+    ASSERT_TRUE(e.vm->canUndo());
+    e.vm->undo();
+    EXPECT_FLOAT_EQ(e.value("Multi1", "In1A"), 0.0f);
+}
+
+TEST(ProductEditorX11, ChoosingAWindowSizeGrowsTheWindowAndTheNextEditorKeepsIt) {
+    ZT_REQUIRE_PRODUCT_WINDOW();
+    ProductEditorX11 e;
+    const int width = e.view->getWindow()->width(), height = e.view->getWindow()->height();
+    const float w = e.vm->getRootControl()->getBounds().w, h = e.vm->getRootControl()->getBounds().h;
+    ASSERT_EQ(width, static_cast<int>(w));
+    // From "100 %" two down: "120 %" (the step 2).
+    e.clickThenKeys("PCore GScale", 1, {"Down", "Down", "Return"},
+                    [&] { return e.view->getWindow()->width() > width; });
+    EXPECT_FLOAT_EQ(e.value("PCore", "GScale"), 2.0f);
+    EXPECT_FLOAT_EQ(e.vm->getGuiScale(), 1.2f);
+    EXPECT_EQ(e.view->getWindow()->width(), static_cast<int>(std::floor(w * 1.2f)));
+    EXPECT_EQ(e.view->getWindow()->height(), static_cast<int>(std::floor(h * 1.2f)));
+    std::string geometry;
+    ZT_Test::runTool({"xdotool", "getwindowgeometry", "--shell", e.windowId()}, &geometry);
+    EXPECT_NE(geometry.find("WIDTH=" + std::to_string(static_cast<int>(std::floor(w * 1.2f)))),
+              std::string::npos)
+        << geometry;
+
+    // The sound keeps the size: the next editor opens with it.
+    e.close();
+    e.open();
+    EXPECT_FLOAT_EQ(e.vm->getGuiScale(), 1.2f);
+    EXPECT_EQ(e.view->getWindow()->width(), static_cast<int>(std::floor(w * 1.2f)));
+    EXPECT_GT(height, 0);
+}
+
+// A right click on a selector or a button opens its menu, which Escape
+// closes; one on a knob (whose menu has no entries of its own yet) opens
+// none. None of them leaves an undo step or the warning that an undo step
+// failed.
+TEST(ProductEditorX11, ARightClickOpensAMenuAndLogsNoWarning) {
+    ZT_REQUIRE_PRODUCT_WINDOW();
+    ProductEditorX11 e;
+    for (const char* name : {"Multi1 In1A", "Osc1 TMode", "ENV1 Snappy"}) {
+        SCOPED_TRACE(name);
+        const int before = e.menusShown.load();
+        e.clickThenKeys(name, 3, {"Escape"},
+                        [&] { return e.menusShown.load() > before && !e.vm->isMenuOpen(); });
+        EXPECT_EQ(e.menusShown.load(), before + 1);
+    }
+    const vec2 knob = e.centre("Filt1 Cutoff");
+    const ZT_Rect& b = e.control("Filt1 Cutoff")->getBounds();
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(knob.x), e.number(knob.y), "click",
+               "3"},
+              [&] {
+                  const vec2 at = e.vm->getLastMousePosition();
+                  return at.x >= b.x && at.x <= b.x + b.w && at.y >= b.y && at.y <= b.y + b.h;
+              });
+    EXPECT_FALSE(e.vm->canUndo());
+    EXPECT_EQ(e.log.text().find("reports invalid"), std::string::npos);
+}
+
+TEST(ProductEditorX11, TypingOverAModulesNameReplacesItAndEscapeKeepsIt) {
+    ZT_REQUIRE_PRODUCT_WINDOW();
+    ProductEditorX11 e;
+    const std::string old = e.text("Filt1", "Label");
+    ASSERT_FALSE(old.empty());
+    const vec2 c = e.centre("Filt1 Label");
+    ZT_X11_TextInput* input = e.vm->getTextInput();
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y), "click",
+               "--repeat", "2", "--delay", "60", "1"},
+              [&] { return input->isBoxOpen(); });
+    ASSERT_TRUE(input->isBoxOpen());
+    EXPECT_EQ(input->getBoxTitle(), "Module name");
+    EXPECT_EQ(input->fieldText(), old);
+    EXPECT_TRUE(input->isFieldTextSelected());
+    e.xdotool({"type", "--delay", "30", "Bass Filter"},
+              [&] { return input->fieldText() == "Bass Filter"; });
+    e.xdotool({"key", "Return"}, [&] { return !input->isOpen(); });
+    EXPECT_EQ(e.text("Filt1", "Label"), "Bass Filter");
+
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y), "click",
+               "--repeat", "2", "--delay", "60", "1"},
+              [&] { return input->isBoxOpen(); });
+    e.xdotool({"type", "--delay", "30", "zz"}, [&] { return input->fieldText() == "zz"; });
+    e.xdotool({"key", "Escape"}, [&] { return !input->isOpen(); });
+    EXPECT_EQ(e.text("Filt1", "Label"), "Bass Filter");
+}
+
+}  // namespace
