@@ -57,6 +57,8 @@ void provideControlFactories() {
          sizeof(ZT_View_InfoDisplay)},
         {ZT_StateButton::Control::kTypeName, &ZT_StateButton::Control::create,
          sizeof(ZT_StateButton::Control)},
+        // The EQ views and the XY pads.
+        {ZT_View_XY::kTypeName, &ZT_View_XY::createXY, sizeof(ZT_View_XY)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
