@@ -1,5 +1,7 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
+#include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
+#include "ZT_View/Controls/XY/ZT_View_MetaXY.h"
 #include "ZT_View/Controls/ZT_StateButton.h"
 #include "ZT_View/Controls/ZT_View_Button.h"
 #include "ZT_View/Controls/ZT_View_Display.h"
@@ -60,6 +62,7 @@ void provideControlFactories() {
         // The EQ views and the XY pads.
         {ZT_View_XY::kTypeName, &ZT_View_XY::createXY, sizeof(ZT_View_XY)},
         {ZT_View_MetaXY::kTypeName, &ZT_View_MetaXY::create, sizeof(ZT_View_MetaXY)},
+        {ZT_View_MetaRange::kTypeName, &ZT_View_MetaRange::create, sizeof(ZT_View_MetaRange)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
