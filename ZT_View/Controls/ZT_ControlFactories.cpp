@@ -1,6 +1,6 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
-#include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
+#include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaXY.h"
 #include "ZT_View/Controls/ZT_StateButton.h"
 #include "ZT_View/Controls/ZT_View_Button.h"
@@ -60,6 +60,8 @@ void provideControlFactories() {
         {ZT_StateButton::Control::kTypeName, &ZT_StateButton::Control::create,
          sizeof(ZT_StateButton::Control)},
         // The EQ views and the XY pads.
+        {ZT_View_GenericEQ_View::kTypeName, &ZT_View_GenericEQ_View::create,
+         sizeof(ZT_View_GenericEQ_View)},
         {ZT_View_XY::kTypeName, &ZT_View_XY::createXY, sizeof(ZT_View_XY)},
         {ZT_View_MetaXY::kTypeName, &ZT_View_MetaXY::create, sizeof(ZT_View_MetaXY)},
         {ZT_View_MetaRange::kTypeName, &ZT_View_MetaRange::create, sizeof(ZT_View_MetaRange)},
