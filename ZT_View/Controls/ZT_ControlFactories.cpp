@@ -1,5 +1,7 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
+#include "ZT_View/Controls/EQ/ZT_View_EQ6_View.h"
+#include "ZT_View/Controls/EQ/ZT_View_EQView.h"
 #include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaXY.h"
 #include "ZT_View/Controls/ZT_StateButton.h"
@@ -60,6 +62,8 @@ void provideControlFactories() {
         {ZT_StateButton::Control::kTypeName, &ZT_StateButton::Control::create,
          sizeof(ZT_StateButton::Control)},
         // The EQ views and the XY pads.
+        {ZT_View_EQ6_View::kTypeName, &ZT_View_EQ6_View::create, sizeof(ZT_View_EQ6_View)},
+        {ZT_View_EQView::kTypeName, &ZT_View_EQView::create, sizeof(ZT_View_EQView)},
         {ZT_View_GenericEQ_View::kTypeName, &ZT_View_GenericEQ_View::create,
          sizeof(ZT_View_GenericEQ_View)},
         {ZT_View_XY::kTypeName, &ZT_View_XY::createXY, sizeof(ZT_View_XY)},
