@@ -3,6 +3,8 @@
 #include "ZT_View/Controls/EQ/ZT_View_EQ6_View.h"
 #include "ZT_View/Controls/EQ/ZT_View_EQView.h"
 #include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
+#include "ZT_View/Controls/EQ/ZT_View_SplineEQ.h"
+#include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaXY.h"
 #include "ZT_View/Controls/ZT_StateButton.h"
 #include "ZT_View/Controls/ZT_View_Button.h"
@@ -66,6 +68,7 @@ void provideControlFactories() {
         {ZT_View_EQView::kTypeName, &ZT_View_EQView::create, sizeof(ZT_View_EQView)},
         {ZT_View_GenericEQ_View::kTypeName, &ZT_View_GenericEQ_View::create,
          sizeof(ZT_View_GenericEQ_View)},
+        {ZT_View_SplineEQ::kTypeName, &ZT_View_SplineEQ::create, sizeof(ZT_View_SplineEQ)},
         {ZT_View_XY::kTypeName, &ZT_View_XY::createXY, sizeof(ZT_View_XY)},
         {ZT_View_MetaXY::kTypeName, &ZT_View_MetaXY::create, sizeof(ZT_View_MetaXY)},
         {ZT_View_MetaRange::kTypeName, &ZT_View_MetaRange::create, sizeof(ZT_View_MetaRange)},
