@@ -148,15 +148,21 @@ TEST(SplineEQ, BiquadsResponsesTanAndSplineMatchNumpyAndScipy) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "numpy or scipy missing: " << answer;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << answer;
     RecordProperty("oracle", answer);
-    const double tanError = splineOracleField(answer, "tan_relative");
-    // The rational tan is within 1e-4 of numpy's over 20 Hz to 20 kHz...
-    EXPECT_LT(tanError, 1e-4) << answer;
-    // ...which moves a band's frequency by at most that fraction: the
-    // steepest flank in the table (Q 12, 12 dB) changes by less than 0.05 dB
-    // per 0.1 % of frequency, so 0.05 dB holds with room.
-    EXPECT_LT(splineOracleField(answer, "db"), 0.05) << answer;
-    EXPECT_LT(splineOracleField(answer, "coefficients"), 1e-3) << answer;
-    EXPECT_LT(splineOracleField(answer, "spline"), 0.05) << answer;
+    // Measured: the rational tan within 4.3e-7 of numpy's over 20 Hz to
+    // 20 kHz, the responses within 3e-5 dB of freqz over the same formulas.
+    // A relative error e of tan moves a band's frequency by about e, and
+    // the steepest flank in the table (Q 12, 12 dB) changes by under 0.5 dB
+    // per 1 % of frequency: 1e-6 of tan allows 5e-5 dB; 1e-3 dB leaves room
+    // for the float rounding of the sampled frequencies.
+    EXPECT_LT(splineOracleField(answer, "tan_relative"), 1e-6) << answer;
+    EXPECT_LT(splineOracleField(answer, "db"), 1e-3) << answer;
+    EXPECT_LT(splineOracleField(answer, "coefficients"), 1e-5) << answer;
+    // Distinct knots: scipy's natural spline to float rounding. Equal
+    // knots: scipy takes each x once; ours keeps both with a flat interval
+    // between, which bends the curve next to them by a few hundredths of
+    // a point at most.
+    EXPECT_LT(splineOracleField(answer, "spline0"), 1e-3) << answer;
+    EXPECT_LT(splineOracleField(answer, "spline1"), 0.1) << answer;
 }
 
 TEST(SplineEQ, PortMappingsOfPitchAndQ) {

@@ -62,14 +62,12 @@ def main():
         db_error = max(db_error, float(np.max(np.abs(np.array(band["db"]) - reference))))
     out["db"] = db_error
     out["coefficients"] = coefficient_error
-    spline_error = 0.0
-    for spline in case["splines"]:
+    for number, spline in enumerate(case["splines"]):
         x = np.array([k[0] for k in spline["knots"]])
         y = np.array([k[1] for k in spline["knots"]])
         keep = np.concatenate(([True], np.diff(x) > 0))
         reference = CubicSpline(x[keep], y[keep], bc_type="natural")(np.array(spline["x"]))
-        spline_error = max(spline_error, float(np.max(np.abs(np.array(spline["y"]) - reference))))
-    out["spline"] = spline_error
+        out["spline%d" % number] = float(np.max(np.abs(np.array(spline["y"]) - reference)))
     print(json.dumps(out))
 
 
