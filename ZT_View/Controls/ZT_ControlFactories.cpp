@@ -6,6 +6,8 @@
 #include "ZT_View/Controls/EQ/ZT_View_SplineEQ.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaXY.h"
+#include "ZT_View/Controls/XY/ZT_View_MultiXY.h"
+#include "ZT_View/Controls/XY/ZT_View_XY.h"
 #include "ZT_View/Controls/ZT_StateButton.h"
 #include "ZT_View/Controls/ZT_View_Button.h"
 #include "ZT_View/Controls/ZT_View_Display.h"
@@ -72,6 +74,7 @@ void provideControlFactories() {
         {ZT_View_XY::kTypeName, &ZT_View_XY::createXY, sizeof(ZT_View_XY)},
         {ZT_View_MetaXY::kTypeName, &ZT_View_MetaXY::create, sizeof(ZT_View_MetaXY)},
         {ZT_View_MetaRange::kTypeName, &ZT_View_MetaRange::create, sizeof(ZT_View_MetaRange)},
+        {ZT_View_MultiXY::kTypeName, &ZT_View_MultiXY::create, sizeof(ZT_View_MultiXY)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
