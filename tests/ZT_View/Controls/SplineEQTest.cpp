@@ -1,7 +1,8 @@
 // The spline EQ view: its biquads, responses, rational tan and natural
 // spline against numpy and scipy (tests/ZT_View/Controls/oracles/), the
 // port mappings of frequency and Q, the zero line of a flat EQ, a handle
-// drag to 440 Hz, and host values that arrive under the pointer.
+// drag to 440 Hz, host values that arrive under the pointer, and a draw
+// that allocates nothing once the first has sized its buffers.
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/EQ/ZT_EQMath.h"
@@ -9,6 +10,7 @@
 #include "ZT_View/Controls/EQ/ZT_View_SplineEQ.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/support/AllocationCounter.h"  // this program's counting operator new
 #include "tests/support/TestSupport.h"
 
 #include <sys/wait.h>
@@ -209,4 +211,21 @@ TEST(SplineEQ, HostValuesUnderThePointerAreKeptUntilItLeaves) {
     EXPECT_FLOAT_EQ(s.view->band(1).gain, 0) << "not moved under the pointer";
     s.view->mouseExit();
     EXPECT_FLOAT_EQ(s.view->band(1).gain, 7) << "applied once the pointer left";
+}
+
+TEST(SplineEQ, ADrawAfterTheFirstAllocatesNothing) {
+    SplineEQEditor s;
+    // Fills, curves and handles in colours, so that every path is drawn.
+    for (int32_t slot = 0; slot < 15; ++slot) s.view->setProperty("colours", slot, slot % 2 ? "orange" : "white");
+    for (int32_t b = 0; b < 4; ++b) {
+        float gain = b % 2 ? -6.0f : 9.0f;
+        s.view->setParameterValue(8 + b, &gain);
+    }
+    std::unique_ptr<ZT_Context> c(s.e.vm->createGraphicsContext(400, 200));
+    s.view->draw(c.get());
+    ZT_Test::AllocationCount count(true);
+    s.view->draw(c.get());
+    EXPECT_EQ(count.news(), 0);
+    EXPECT_EQ(count.mallocs(), 0);
+    EXPECT_EQ(count.trackedAllocations(), 0);
 }
