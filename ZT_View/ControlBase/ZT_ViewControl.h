@@ -184,6 +184,9 @@ public:
     // --- Input (ZT_ViewControlInput.cpp) ---
     // Subclass hooks (nothing or false in the base).
     virtual bool acceptsDoubleClick() { return true; }
+    // True: in GUI-edit mode a double click still goes to mouseDoubleClick
+    // (the control's own edit-mode action) instead of renaming the control.
+    virtual bool takesEditModeDoubleClick() const { return false; }
     virtual void mouseDoubleClick(const vec2& point, uint32_t modifiers) {}
     // True: the control tracks the drag.
     virtual bool mouseDown(const vec2& point, uint32_t modifiers) { return false; }

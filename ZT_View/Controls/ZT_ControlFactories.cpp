@@ -1,5 +1,13 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
+#include "ZT_View/Controls/EQ/ZT_View_EQ6_View.h"
+#include "ZT_View/Controls/EQ/ZT_View_EQView.h"
+#include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
+#include "ZT_View/Controls/EQ/ZT_View_SplineEQ.h"
+#include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
+#include "ZT_View/Controls/XY/ZT_View_MetaXY.h"
+#include "ZT_View/Controls/XY/ZT_View_MultiXY.h"
+#include "ZT_View/Controls/XY/ZT_View_XY.h"
 #include "ZT_View/Controls/ZT_StateButton.h"
 #include "ZT_View/Controls/ZT_View_Button.h"
 #include "ZT_View/Controls/ZT_View_Display.h"
@@ -57,6 +65,16 @@ void provideControlFactories() {
          sizeof(ZT_View_InfoDisplay)},
         {ZT_StateButton::Control::kTypeName, &ZT_StateButton::Control::create,
          sizeof(ZT_StateButton::Control)},
+        // The EQ views and the XY pads.
+        {ZT_View_EQ6_View::kTypeName, &ZT_View_EQ6_View::create, sizeof(ZT_View_EQ6_View)},
+        {ZT_View_EQView::kTypeName, &ZT_View_EQView::create, sizeof(ZT_View_EQView)},
+        {ZT_View_GenericEQ_View::kTypeName, &ZT_View_GenericEQ_View::create,
+         sizeof(ZT_View_GenericEQ_View)},
+        {ZT_View_SplineEQ::kTypeName, &ZT_View_SplineEQ::create, sizeof(ZT_View_SplineEQ)},
+        {ZT_View_XY::kTypeName, &ZT_View_XY::createXY, sizeof(ZT_View_XY)},
+        {ZT_View_MetaXY::kTypeName, &ZT_View_MetaXY::create, sizeof(ZT_View_MetaXY)},
+        {ZT_View_MetaRange::kTypeName, &ZT_View_MetaRange::create, sizeof(ZT_View_MetaRange)},
+        {ZT_View_MultiXY::kTypeName, &ZT_View_MultiXY::create, sizeof(ZT_View_MultiXY)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,

@@ -371,13 +371,22 @@ int mergeSpans(int* lo, int* hi, int n) {
             hi[k] = h;
         }
     } else {
-        // Many edges in one line (a dense zigzag): sort index pairs.
-        std::vector<std::pair<int, int>> spans(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) spans[static_cast<size_t>(i)] = {lo[i], hi[i]};
-        std::sort(spans.begin(), spans.end());
+        // Many edges in one line (a dense zigzag): sort index pairs, on the
+        // stack up to 512 of them, so that a filled curve of a few hundred
+        // points along its zero line (the EQ views' bands) allocates nothing.
+        constexpr int kStackSpans = 512;
+        std::pair<int, int> local[kStackSpans];
+        std::vector<std::pair<int, int>> heap;
+        std::pair<int, int>* spans = local;
+        if (n > kStackSpans) {
+            heap.resize(static_cast<size_t>(n));
+            spans = heap.data();
+        }
+        for (int i = 0; i < n; ++i) spans[i] = {lo[i], hi[i]};
+        std::sort(spans, spans + n);
         for (int i = 0; i < n; ++i) {
-            lo[i] = spans[static_cast<size_t>(i)].first;
-            hi[i] = spans[static_cast<size_t>(i)].second;
+            lo[i] = spans[i].first;
+            hi[i] = spans[i].second;
         }
     }
     int m = 0;

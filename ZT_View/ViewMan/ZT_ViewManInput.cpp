@@ -126,7 +126,8 @@ void ZT_ViewMan::handleDoubleClick(vec2* point, uint32_t modifiers) {
     convertPoint(point);
     if (ZT_ViewControl* c = controlAt(*point)) {
         const char* type = c->getTypeName();
-        if (!c->isInEditMode() || type == nullptr || std::strcmp(type, "Label") == 0)
+        if (!c->isInEditMode() || type == nullptr || std::strcmp(type, "Label") == 0 ||
+            c->takesEditModeDoubleClick())
             c->trackDoubleClick(*point, modifiers);
         else
             openTextInput(c, 32, const_cast<char*>(c->getName()), nullptr, false);

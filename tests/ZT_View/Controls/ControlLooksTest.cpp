@@ -14,8 +14,8 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/ZT_View/Controls/EditorPicture.h"
 #include "tests/ZT_View/Controls/ControlsTestAssigner.h"
-#include "tests/support/PngWriter.h"
 
 #include <string>
 
@@ -93,17 +93,7 @@ struct LooksEditor {
         e.tick();  // the encoder's light and the display poll
     }
 
-    std::string picture() {
-        ZT_Context* c = e.vm->getGraphicsContext();
-        c->clear();
-        e.vm->redrawAll();
-        const uint8_t* pixels = c->getPixels();
-        const int stride = c->getPixelStride();
-        return ZT_Test::encodePng({c->getPixelWidth(), c->getPixelHeight(), ZT_Test::kPngRGBA, 8, false},
-                                  [&](int x, int y, int ch) -> uint32_t {
-                                      return pixels[(static_cast<size_t>(y) * stride + x) * 4 + ch];
-                                  });
-    }
+    std::string picture() { return ZT_ControlsTest::editorPicture(*e.vm); }
 };
 
 }  // namespace

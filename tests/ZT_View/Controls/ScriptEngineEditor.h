@@ -14,6 +14,7 @@
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "tests/support/TestViewMan.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,11 +29,15 @@ struct ScriptEngineEditor {
     std::string dataFolder;
     std::unique_ptr<ZT_Test::TestViewMan> vm;
 
+    // `beforeEngage` sets the engine up before it engages (e.g. its meta XY
+    // axes, setXYLayout).
     explicit ScriptEngineEditor(const std::string& script, const std::string& folder = {},
-                                bool guiEditor = true, bool openNow = true) {
+                                bool guiEditor = true, bool openNow = true,
+                                const std::function<void(ZT_AudioMan&)>& beforeEngage = {}) {
         ZT_ControlFactories::provideControlFactories();
         engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
         engine->setRunLoop(&loop);
+        if (beforeEngage) beforeEngage(*engine);
         engine->engage();
         door = std::make_unique<ZT_View_EngineInterface>(engine.get());
         ZT_ProcessDescription description = *engine->getProcessDescription();

@@ -9,7 +9,7 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
-#include "tests/support/PngWriter.h"
+#include "tests/ZT_View/Controls/EditorPicture.h"
 
 #include <string>
 
@@ -94,16 +94,7 @@ std::string sliderLooksPicture(float gscale) {
         target->connectParameterPort(0, e.parameter(dest));
     });
     e.tick();  // the meters' poll
-    ZT_Context* c = e.vm->getGraphicsContext();
-    c->clear();
-    e.vm->redrawAll();
-    const uint8_t* pixels = c->getPixels();
-    const int stride = c->getPixelStride();
-    return ZT_Test::encodePng(
-        {c->getPixelWidth(), c->getPixelHeight(), ZT_Test::kPngRGBA, 8, false},
-        [&](int x, int y, int ch) -> uint32_t {
-            return pixels[(static_cast<size_t>(y) * stride + x) * 4 + ch];
-        });
+    return ZT_ControlsTest::editorPicture(*e.vm);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// The EQ views' and XY pads' fixture (scripts/EQAndXY.txt) over the tests'
+// EQ and XY parameters: every type is created from the script, painted at
+// GUI scales 1 and 2 equal to its golden PNG, and saved as the text it
+// read (read, saved, read from that save and saved again: the two saves
+// are equal and the first equals its golden). ZT_UPDATE_GOLDENS=1
+// rewrites the goldens.
+#include <gtest/gtest.h>
+
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/Controls/ZT_ControlFactories.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "tests/ZT_View/Controls/EditorPicture.h"
+#include "tests/support/EQAndXYParameters.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TestViewMan.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+const char* const kEQAndXYFixture[][2] = {
+    {"Generic EQ", "GenericEQ_View"}, {"Six Band EQ", "EQ6_View"}, {"Four Band EQ", "EQView"},
+    {"Spline EQ", "SplineEQ_View"},   {"Pad", "XY"},               {"Meta Pad", "MetaXY"},
+    {"Meta Range", "MetaRange"},      {"Multi Pad", "MultiXY"}};
+
+// The fixture's editor at GScale `gscale` (0: 100 %, 10: 200 %) with the
+// GUI editor on, reading `script` as its main script.
+struct EQAndXYEditor {
+    ZT_Test::ViewRig rig;
+    ZT_Test::TestViewMan* vm = nullptr;
+    EQAndXYEditor(const std::string& script, float gscale) : rig("TestProduct", gscale, true) {
+        ZT_ControlFactories::provideControlFactories();
+        ZT_Test::addEQAndXYParameters(rig.door);
+        rig.writeScript("EditorSetup.txt", "// panes\n");
+        rig.writeScript("TestProduct.txt", script);
+        vm = &rig.openReadingScripts();
+    }
+    std::string save() {
+        vm->saveSetup();
+        return ZT_Test::readFile(rig.data.path() / "Scripts/TestProduct.txt");
+    }
+    std::string picture() {
+        vm->timerUpdate();  // the polled reported values
+        return ZT_ControlsTest::editorPicture(*vm);
+    }
+};
+
+std::string eqAndXYFixture() {
+    return ZT_Test::readFile(ZT_Test::sourceDir() / "tests/ZT_View/Controls/scripts/EQAndXY.txt");
+}
+
+}  // namespace
+
+TEST(EQAndXYScript, TheFixtureSavesTheTextItRead) {
+    std::string first, second;
+    {
+        EQAndXYEditor editor(eqAndXYFixture(), 0.0f);
+        for (const auto& [name, type] : kEQAndXYFixture) {
+            auto* c = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), name));
+            ASSERT_NE(c, nullptr) << name;
+            EXPECT_STREQ(c->getTypeName(), type);
+            EXPECT_NE(c->getParamInfo(0), nullptr) << name << ": its first port is bound";
+        }
+        first = editor.save();
+    }
+    {
+        EQAndXYEditor editor(first, 0.0f);
+        second = editor.save();
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(ZT_Test::matchesGolden("ZT_View/Controls/scripts/EQAndXY.golden", first));
+}
+
+TEST(EQAndXYScript, EveryTypePaintsItsGoldenAtScalesOneAndTwo) {
+    struct Row {
+        float gscale;
+        const char* golden;
+    };
+    for (const Row& row : {Row{0.0f, "ZT_View/Controls/goldens/eq-xy-scale1.png"},
+                           Row{10.0f, "ZT_View/Controls/goldens/eq-xy-scale2.png"}}) {
+        EQAndXYEditor editor(eqAndXYFixture(), row.gscale);
+        EXPECT_TRUE(ZT_Test::matchesGolden(row.golden, editor.picture())) << row.golden;
+    }
+}
