@@ -361,6 +361,18 @@ def check_user(args):
     for rel, text in own.items():
         check(first.get(".local/share/" + rel, (b"",))[0] == text.encode(),
               "the user's %s was overwritten" % rel)
+    # The staged empty folders (the editor's Images folder, in the data and
+    # in the data the plug-ins carry) are installed too: the editor would
+    # make them itself, and --uninstall would leave them.
+    mapping = {"lib/vst3/": ".vst3/", "lib/vst/": ".vst/", "share/": ".local/share/"}
+    for top, folders, files in os.walk(stage):
+        rel = os.path.relpath(top, stage) + "/"
+        if folders or files:
+            continue
+        for source, target in mapping.items():
+            if rel.startswith(source):
+                installed_dir = os.path.join(home, target + rel[len(source):])
+                check(os.path.isdir(installed_dir), "the empty folder %s is not installed" % rel)
     staged = tree(stage)
     for rel, source in ((".vst3/Pulsemire.vst3/Contents/x86_64-linux/Pulsemire.so", VST3_MODULE),
                         (".vst/Pulsemire.so", VST2_MODULE),

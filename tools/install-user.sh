@@ -229,11 +229,18 @@ hash_files "${sources[@]}" "${targets[@]}" "${!installed[@]}"
 for i in "${!sources[@]}"; do
   install_file "${sources[$i]}" "${targets[$i]}" "${areas[$i]}"
 done
-# The data's empty folders (the editor's Images folder) too: the product
-# would make them itself, and --uninstall would then leave them.
-while IFS= read -r -d '' folder; do
-  make_dirs "$data/${folder#"$stage/share"/}"
-done < <(find "$stage/share" -mindepth 1 -type d -empty -print0 | sort -z)
+# The empty folders (the editor's Images folder, in the data and in the
+# data the plug-ins carry) too: the editor would make them itself, and
+# --uninstall would then leave them.
+empty_dirs() {
+  local from=$1 to=$2 folder
+  while IFS= read -r -d '' folder; do
+    make_dirs "$to/${folder#"$from"/}"
+  done < <(find "$from" -mindepth 1 -type d -empty -print0 | sort -z)
+}
+empty_dirs "$stage/lib/vst3" "$vst3"
+empty_dirs "$stage/lib/vst" "$vst"
+empty_dirs "$stage/share" "$data"
 
 # Files an earlier run installed that this one no longer does (a library
 # the plug-ins stopped needing): removed when unchanged.
