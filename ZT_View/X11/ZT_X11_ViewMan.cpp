@@ -57,6 +57,9 @@ uint64_t ZT_X11_ViewMan::openPanelParentWindow() const {
 ZT_X11_ViewMan::~ZT_X11_ViewMan() {
     // The base's destructor ends the model without knowing our windows.
     m_popupMenu.reset();
+    // A press that waited for the menu's answer ends now, its host
+    // gestures with it, while its control still exists.
+    finishPressAwaitingMenu();
     if (m_timerRunning) {
         m_timerRunning = false;
         ZT_STD::printv("ViewTimer removed!");
