@@ -633,18 +633,18 @@ void X11Window::translateKey(XKeyEvent& e, bool press) {
         // XLookupString answers Latin-1: the text is taken from the keysym.
         length = 0;
     }
-    out.keysym = static_cast<uint32_t>(keysym);
-    if (isModifierKeysym(out.keysym)) {
+    const auto symbol = static_cast<uint32_t>(keysym);
+    if (isModifierKeysym(symbol)) {
         out.type = WindowEventType::ModifiersChanged;
-        out.modifiers = modifiersAfterKey(e.state, out.keysym, press);
-        out.key = 0;
+        out.modifiers = modifiersAfterKey(e.state, symbol, press);
+        out.key = ZT_Key::NoCode;
         deliver(out);
         return;
     }
     if (length > 0) {
         out.text.assign(buffer, static_cast<size_t>(length));
     } else if (press) {
-        out.text = textForKeysym(out.keysym);
+        out.text = textForKeysym(symbol);
     }
     // Control characters type nothing (Control held, Return, Escape).
     out.text.erase(std::remove_if(out.text.begin(), out.text.end(),
@@ -653,8 +653,8 @@ void X11Window::translateKey(XKeyEvent& e, bool press) {
                                       return u < 0x20 || u == 0x7F;
                                   }),
                    out.text.end());
-    if ((out.modifiers & (kModifierControl | kModifierAlt)) != 0) out.text.clear();
-    out.key = editorKeyForKeysym(out.keysym);
+    if ((out.modifiers & (ZT_Modifier::Control | ZT_Modifier::Option)) != 0) out.text.clear();
+    out.key = editorKeyForKeysym(symbol);
     deliver(out);
 }
 

@@ -4,6 +4,7 @@
 // ZT_ArchiveReceiverJobs.cpp.
 #include "ZT_View/Presets/ZT_ArchiveReceiver.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
 #include "ZT_Files/Archive/ZT_ArchiveProgress.h"
 #include "ZT_Files/Archive/ZT_ArchiveReader.h"
@@ -245,17 +246,17 @@ ZT_DragDrop::Info ZT_ArchiveReceiver::getDropInfo(ZT_DragDrop::Session& session)
     if (!m_prepared) return info;
     info.mMessageArg = m_title;
     if (m_rejected) return refuse("'%1' not compatible");
-    const bool shift = (session.mModifierKeys & kShiftKey) != 0;
+    const bool shift = (session.mModifierKeys & ZT_Modifier::Shift) != 0;
     if (!shift)
         info.mMessage = "install '%1'";
     else
         info.mMessage = m_packMode ? "pack '%1'" : "unpack '%1'";
     const int32_t allowed = session.mClipboard.operations;
     const int32_t order[3] = {
-        (session.mModifierKeys & kOptionKey) != 0 ? ZT_Clipboard::kOperationCopy
-                                                  : ZT_Clipboard::kOperationMove,
-        (session.mModifierKeys & kOptionKey) != 0 ? ZT_Clipboard::kOperationMove
-                                                  : ZT_Clipboard::kOperationCopy,
+        (session.mModifierKeys & ZT_Modifier::Option) != 0 ? ZT_Clipboard::kOperationCopy
+                                                           : ZT_Clipboard::kOperationMove,
+        (session.mModifierKeys & ZT_Modifier::Option) != 0 ? ZT_Clipboard::kOperationMove
+                                                           : ZT_Clipboard::kOperationCopy,
         ZT_Clipboard::kOperationUnpack};
     info.mOperation = ZT_Clipboard::kOperationNone;
     for (int32_t operation : order)
@@ -292,7 +293,7 @@ bool ZT_ArchiveReceiver::drop(ZT_DragDrop::Session& session) {
 bool ZT_ArchiveReceiver::startDroppedJob(ZT_DragDrop::Session& session) {
     const ZT_Clipboard::Item* folders = firstPathItem(session, ZT_Clipboard::kDirectory);
     const ZT_Clipboard::Item* archives = firstPathItem(session, ZT_Clipboard::kSoundset);
-    if ((session.mModifierKeys & kShiftKey) == 0) {
+    if ((session.mModifierKeys & ZT_Modifier::Shift) == 0) {
         const ZT_Clipboard::Item* item = folders != nullptr ? folders : archives;
         if (item == nullptr || item->paths.empty()) return false;
         install(item->paths);

@@ -55,9 +55,6 @@ class Database;
 
 class ZT_ArchiveReceiver : public ZT_DragDrop::Receiver, public ZT_TimerClient {
 public:
-    // The drag's modifier keys the receiver reads.
-    static constexpr uint32_t kShiftKey = 1;
-    static constexpr uint32_t kOptionKey = 4;
     // Messages to the editor's views through the root control.
     static constexpr int32_t kMessageJobProgress = 62;      // mask 0; data: shared progress
     static constexpr int32_t kMessageModuleInstalled = 73;  // mask 0x800; data: module name

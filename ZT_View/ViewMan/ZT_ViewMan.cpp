@@ -7,6 +7,7 @@
 // without a lock, like the editors themselves.
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -158,7 +159,8 @@ void ZT_ViewMan::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
             const char* text = static_cast<const char*>(data);
             if (text == nullptr) break;
             uint32_t modifiers = 0;
-            for (; *text == '^' || *text == '@'; ++text) modifiers |= *text == '^' ? 1u : 8u;
+            for (; *text == '^' || *text == '@'; ++text)
+                modifiers |= *text == '^' ? ZT_Modifier::Shift : ZT_Modifier::Command;
             if (*text == '\0') break;
             m_eventBusy = false;
             handleKeyEvent(static_cast<unsigned char>(*text), modifiers);

@@ -10,6 +10,7 @@
 // requester is never told "edited" about a buffer nobody wrote.
 #include "ZT_View/X11/ZT_X11_TextInput.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ControlBase/ZT_FontControl.h"
@@ -26,15 +27,6 @@
 #include <cstring>
 
 namespace {
-
-// Keysyms the fields handle beyond the editor's key codes.
-enum : uint32_t {
-    kXkHome = 0xff50,
-    kXkEnd = 0xff57,
-    kXkBackSpace = 0xff08,
-    kXkDelete = 0xffff,
-    kXkKpDelete = 0xff9f,
-};
 
 size_t previousCharacter(const std::string& text, size_t at) {
     if (at == 0) return 0;
@@ -318,10 +310,10 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
     if (!isOpen()) return false;
     Widget* w = focused();
     switch (event.key) {
-        case 27:  // Escape cancels, field and box alike
+        case ZT_Key::Escape:  // Escape cancels, field and box alike
             m_viewMan.abortTextInput(true);
             return true;
-        case 13:
+        case ZT_Key::Return:
             if (w != nullptr && w->multiLine) {
                 insert(*w, "\n");
                 return true;
@@ -335,20 +327,20 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
             if (w != nullptr) runTag(w->tag != ZT_TextInputItem::kTagNone ? w->tag
                                                                           : ZT_TextInputItem::kTagAccept);
             return true;
-        case 9:
+        case ZT_Key::Tab:
             if (m_inline) {
                 m_viewMan.readTextInput();
                 return true;
             }
-            moveFocus((event.modifiers & ZT_Platform::kModifierShift) != 0 ? -1 : 1);
+            moveFocus((event.modifiers & ZT_Modifier::Shift) != 0 ? -1 : 1);
             return true;
-        case 28:
+        case ZT_Key::Left:
             if (w != nullptr && w->editable) {
                 w->caret = previousCharacter(w->text, w->caret);
                 invalidate();
             }
             return true;
-        case 29:
+        case ZT_Key::Right:
             if (w != nullptr && w->editable) {
                 w->caret = nextCharacter(w->text, w->caret);
                 invalidate();
@@ -358,14 +350,14 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
             break;
     }
     if (w == nullptr || !w->editable) return true;
-    if (event.keysym == kXkBackSpace) {
+    if (event.key == ZT_Key::BackSpace) {
         removeBefore(*w);
-    } else if (event.keysym == kXkDelete || event.keysym == kXkKpDelete) {
+    } else if (event.key == ZT_Key::Delete) {
         removeAfter(*w);
-    } else if (event.keysym == kXkHome) {
+    } else if (event.key == ZT_Key::Home) {
         w->caret = 0;
         invalidate();
-    } else if (event.keysym == kXkEnd) {
+    } else if (event.key == ZT_Key::End) {
         w->caret = w->text.size();
         invalidate();
     } else if (!event.text.empty()) {

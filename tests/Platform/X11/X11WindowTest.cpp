@@ -1,5 +1,6 @@
 // The X11 window: creation as a child or top-level window, presenting
 // pixels, and the events real input gives (xdotool as the user).
+#include "Platform/ZT_EditorKeys.h"
 #include "tests/Platform/X11/X11TestRig.h"
 
 #include <cstdlib>
@@ -139,7 +140,7 @@ TEST(X11Window, RealClicksWheelAndModifiersArriveAsEditorEvents) {
     EXPECT_EQ(presses[2].button, 3);
     EXPECT_EQ(presses[2].clickCount, 1);  // another button starts again
     EXPECT_EQ(presses[2].modifiers, 0u);  // the view adds Control for it
-    EXPECT_EQ(presses[3].modifiers, ZT_Platform::kModifierShift);
+    EXPECT_EQ(presses[3].modifiers, ZT_Modifier::Shift);
     const auto wheel = recorder.of(WindowEventType::WheelTurned);
     ASSERT_EQ(wheel.size(), 3u);
     EXPECT_EQ(wheel[0].wheelY, 1.0);
@@ -163,19 +164,23 @@ TEST(X11Window, KeysArriveAsEditorCodesAndTypedText) {
     ASSERT_TRUE(pumpUntil(*window, [&] { return recorder.of(WindowEventType::KeyDown).size() >= 13; }));
     ZT_Test::waitTool(typing, 5.0);
     const auto keys = recorder.of(WindowEventType::KeyDown);
-    const int32_t expected[] = {28, 29, 30, 31, 8, 8, 13, 27, 9, 'a', 'u', 0};
+    // clang-format off
+    const int32_t expected[] = {ZT_Key::Left, ZT_Key::Right, ZT_Key::Up, ZT_Key::Down,
+                                ZT_Key::BackSpace, ZT_Key::Delete, ZT_Key::Return, ZT_Key::Escape,
+                                ZT_Key::Tab, 'a', 'u', ZT_Key::NoCode};
+    // clang-format on
     for (size_t i = 0; i < 12; ++i) EXPECT_EQ(keys[i].key, expected[i]) << "key " << i;
     EXPECT_EQ(keys[9].text, "a");
     EXPECT_TRUE(keys[6].text.empty());  // Return types nothing
     // Control adds the Command bit for keys and types nothing.
-    EXPECT_EQ(keys[10].modifiers, ZT_Platform::kModifierControl | ZT_Platform::kModifierCommand);
+    EXPECT_EQ(keys[10].modifiers, ZT_Modifier::Control | ZT_Modifier::Command);
     EXPECT_TRUE(keys[10].text.empty());
     EXPECT_EQ(keys[12].text, "\xC3\xA9");  // é, through the input method
-    EXPECT_EQ(keys[12].key, 0);
+    EXPECT_EQ(keys[12].key, ZT_Key::NoCode);
     // Modifier keys are no keys of their own: the mask changes.
     const auto changes = recorder.of(WindowEventType::ModifiersChanged);
     ASSERT_GE(changes.size(), 2u);
-    EXPECT_EQ(changes[0].modifiers, ZT_Platform::kModifierControl | ZT_Platform::kModifierCommand);
+    EXPECT_EQ(changes[0].modifiers, ZT_Modifier::Control | ZT_Modifier::Command);
     EXPECT_EQ(changes[1].modifiers, 0u);
 }
 
