@@ -38,7 +38,7 @@ const char* columnOf(int32_t type) {
 }  // namespace
 
 void Database::setPresetPath(int64_t presetID, const std::string& databaseFolder) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     try {
         ZT_Sqlite::Statement update(m_impl->connection,
                                     "UPDATE main.presets SET path=? WHERE presetID=?;");
@@ -53,7 +53,7 @@ void Database::setPresetPath(int64_t presetID, const std::string& databaseFolder
 
 void Database::renameFolder(const std::string& oldFolder, const std::string& newFolder,
                             bool rebuildFolderCache) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     const ZT_Sqlite::Database& db = m_impl->connection;
     {
         ZT_Sqlite::Transaction transaction(db, Begin::Immediate);
@@ -86,7 +86,7 @@ void Database::renameFolder(const std::string& oldFolder, const std::string& new
 }
 
 void Database::renamePreset(int64_t presetID, const std::string& name) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_Sqlite::Transaction transaction(m_impl->connection, Begin::Immediate);
     try {
         ZT_Sqlite::Statement update(m_impl->connection,
@@ -117,7 +117,7 @@ std::optional<int64_t> Database::Impl::deletePresetRows(int64_t presetID, bool k
 }
 
 void Database::deletePreset(int64_t presetID, bool keepMarks) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_Sqlite::Transaction transaction(m_impl->connection, Begin::Immediate);
     try {
         m_impl->deletePresetRows(presetID, keepMarks);
@@ -144,7 +144,7 @@ void Database::Impl::reindexPresetFile(const std::string& path, int64_t presetID
 }
 
 void Database::deleteFolder(const std::string& databaseFolder) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     const std::string presets = sqlSubtreeClause("path", databaseFolder);
     const std::string statements[] = {
         "DELETE FROM main.tagMap WHERE presetID IN (SELECT presetID FROM main.presets WHERE " +
@@ -172,7 +172,7 @@ void Database::deleteFolder(const std::string& databaseFolder) {
 }
 
 void Database::setPresetField(int64_t presetID, int32_t type, const std::string& text) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     const char* column = columnOf(type);
     try {
         ZT_Sqlite::Statement update(m_impl->connection, std::string("UPDATE main.presets SET ") +

@@ -206,7 +206,7 @@ void Database::Impl::deliverPendingNotifications() {
 }
 
 bool Database::Impl::timerTick() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     deliverPendingNotifications();
     if (!scanRunning && !installRunning && state != kNotSetUp && state != kSettingUp) {
         const int32_t scanState = getScanState();
@@ -249,7 +249,7 @@ bool Database::Impl::pollExternalChanges() {
 }
 
 bool Database::pollExternalChanges() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     return m_impl->pollExternalChanges();
 }
 

@@ -544,7 +544,7 @@ void Database::Impl::importLegacyFavourites(const ZT_Sqlite::Database& on, const
 // ---------------------------------------------------------------- facade
 
 void Database::rescan(bool profile, bool slow, bool addOnly) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_impl->rescan(profile, slow, addOnly);
 }
 

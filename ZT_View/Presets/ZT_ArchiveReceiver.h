@@ -29,12 +29,14 @@
 // one is up must not poll the same context again (its question would run
 // twice, or the thread be joined twice).
 //
-// Thread contract: main (GUI) thread; the job and the re-registration of
-// installed presets run on the job's thread.
+// Thread contract: main (GUI) thread, the editor's that makes the receiver
+// (debug builds check it, ZT_AssertOwnerThread); the job and the
+// re-registration of installed presets run on the job's thread.
 #pragma once
 
 #include "ZT_Files/Archive/ZT_ArchiveThreadContext.h"
 #include "ZT_Files/ZT_Clipboard.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_TimerClient.h"
 
 #include <boost/filesystem/path.hpp>
@@ -123,6 +125,7 @@ private:
     bool m_rejected = false;
     bool m_prepared = false;
     ZT_ViewMan* m_viewManager = nullptr;
+    ZT_OwnerThread m_ownerThread;  // the editor's, which makes the receiver
     std::string m_title;
     bool m_packMode = false;
     std::shared_ptr<ZT_FileArchive::ThreadContext> m_context;

@@ -83,7 +83,9 @@ ZT_ViewMan::ZT_ViewMan(ZT_View_Interface* viewInterface, ZT_ViewHostCallback hos
       m_hostUserData(hostUserData),
       m_menuItems(new ZT_MenuItem[kMenuCapacity]),
       m_stopWatch(std::make_unique<ZT_StopWatch>(nullptr, "StopWatch")) {
-    ZT_AssertMainThread();
+    // The editor belongs to the thread that makes it (m_ownerThread); that
+    // may be any thread that does not render.
+    ZT_AssertNotInRender();
     if (s_constructing) ZT_STD::printv("ALERT: MultiThreaded UI constrcution");
     s_constructing = true;
     if (s_destructing) ZT_STD::printv("ALERT: MultiThreaded UI deconstrcution/constrcution");
@@ -211,7 +213,7 @@ double ZT_ViewMan::millisecondsSinceStart() const {
 }
 
 void ZT_ViewMan::initialize(ZT_Rect* hostRect) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     ZT_Rect fallback = {0, 0, 0, 0};
     if (hostRect == nullptr) hostRect = &fallback;
     ZT_STD::printv("ZT_ViewMan::initialize");
@@ -417,7 +419,7 @@ void ZT_ViewMan::releaseInstanceRecord() {
 }
 
 void ZT_ViewMan::beforeDelete() {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (m_tornDown) return;
     m_tornDown = true;
     ZT_STD::printv("ZT_ViewMan::beforeDelete()");

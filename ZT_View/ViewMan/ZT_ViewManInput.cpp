@@ -98,7 +98,7 @@ ZT_ViewControl* ZT_ViewMan::controlAt(const vec2& point) {
 // --- Mouse ---
 
 bool ZT_ViewMan::wantsDoubleClick(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (point == nullptr) return true;
     convertPoint(point);
     ZT_ViewControl* c = controlAt(*point);
@@ -112,7 +112,7 @@ bool ZT_ViewMan::wantsDoubleClick(vec2* point, uint32_t modifiers) {
 }
 
 void ZT_ViewMan::handleDoubleClick(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (point == nullptr || isInputBlocked()) return;
     if (m_eventBusy) {
         ZT_STD::printv("not taking handleDoubleClick Event");
@@ -133,7 +133,7 @@ void ZT_ViewMan::handleDoubleClick(vec2* point, uint32_t modifiers) {
 }
 
 bool ZT_ViewMan::handleMouseDown(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     ++m_mouseDownCount;
     if (point == nullptr || isInputBlocked()) return false;
     if (m_eventBusy) {
@@ -245,7 +245,7 @@ bool ZT_ViewMan::handleMouseDown(vec2* point, uint32_t modifiers) {
 }
 
 void ZT_ViewMan::handleMouseDrag(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (point == nullptr) return;
     if (m_selectionPainting) {
         convertPoint(point);
@@ -278,7 +278,7 @@ void ZT_ViewMan::handleMouseDrag(vec2* point, uint32_t modifiers) {
 }
 
 void ZT_ViewMan::handleMouseUp(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (!m_tracking) {
         m_eventBusy = false;
         ZT_STD::printv("MouseUp Without Tracking\n");
@@ -294,7 +294,7 @@ void ZT_ViewMan::handleMouseUp(vec2* point, uint32_t modifiers) {
 }
 
 void ZT_ViewMan::handleMouseWheel(vec2* point, float step, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (point == nullptr || isInputBlocked() || m_eventBusy) return;
     m_eventBusy = true;
     m_lastModifiers = modifiers;
@@ -326,7 +326,7 @@ void ZT_ViewMan::handleMouseWheel(vec2* point, float step, uint32_t modifiers) {
 }
 
 void ZT_ViewMan::handleMouseMove(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (point == nullptr || isInputBlocked()) return;
     convertPoint(point);
     if (m_wheelTarget != nullptr) {
@@ -383,7 +383,7 @@ bool ZT_ViewMan::handleTextInputKey(int32_t character, uint32_t modifiers) {
 }
 
 bool ZT_ViewMan::handleKeyEvent(int32_t character, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (isInputBlocked()) return handleTextInputKey(character, modifiers);
     if (m_eventBusy) {
         ZT_STD::printv("not taking Key Event");

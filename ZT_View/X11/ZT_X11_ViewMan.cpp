@@ -79,7 +79,7 @@ void ZT_X11_ViewMan::setUpGUI(const ZT_ProcessDescription* product, ZT_Rect* rec
 }
 
 void ZT_X11_ViewMan::setUpGUI(const std::string& dataFolder, ZT_Rect* rect) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     registerDataFolders(dataFolder);
     ZT_Rect fallback = {0, 0, 0, 0};
     if (rect == nullptr) rect = &fallback;
@@ -115,13 +115,13 @@ double ZT_X11_ViewMan::secondsUntilNextTimer() const {
 }
 
 void ZT_X11_ViewMan::processEvents() {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (m_view == nullptr || m_view->getWindow() == nullptr) return;
     m_view->getWindow()->dispatchEvents();
 }
 
 void ZT_X11_ViewMan::runDueTimers() {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (!m_timerRunning || m_menuDepth > 0) return;
     const auto now = std::chrono::steady_clock::now();
     if (now < m_nextTick) return;
