@@ -1,6 +1,6 @@
 // pulsemire-presets: the product's preset database from the command line,
 // over the folders the product uses (the user's presets and the machine's,
-// ZT_LOCAL_DOMAIN_ROOT moving the latter, README "Where the product keeps
+// ZT_LOCAL_DOMAIN_ROOT moving the latter, doc/files.md, "Where the product keeps
 // its files on Linux").
 //
 //   pulsemire-presets scan          sets the database up and scans the
