@@ -6,7 +6,7 @@
 // 6 left, 7 right, one step each). Focus changes that only a grab made
 // (the menus grab the keyboard) are left out, so that opening a menu does
 // not look like the user leaving the editor. Motion events are compressed
-// to the newest queued one.
+// to the newest of those queued one after the other.
 //
 // Presenting copies the dirty rectangles of the caller's ARGB32 pixels to
 // the window: with the MIT shared-memory extension (local servers) the
@@ -503,10 +503,19 @@ void X11Window::handle(XEvent& event) {
             translateButton(event.xbutton, false);
             return;
         case MotionNotify: {
-            // The newest position only.
+            // The newest position of the motion events that directly follow
+            // in the queue. Never one from behind a press or release: taken
+            // out of order, the motion of a drag would come before the press
+            // that began it (a quick press, drag and release, or any drag
+            // while the host was busy, lost its drag).
+            Display* display = m_connection->display();
             XEvent next;
-            while (XCheckTypedWindowEvent(m_connection->display(), m_id, MotionNotify, &next))
+            while (XEventsQueued(display, QueuedAfterReading) > 0) {
+                XPeekEvent(display, &next);
+                if (next.type != MotionNotify || next.xmotion.window != m_id) break;
+                XNextEvent(display, &next);
                 event = next;
+            }
             out.type = WindowEventType::PointerMoved;
             takePointer(out, event.xmotion, false);
             deliver(out);

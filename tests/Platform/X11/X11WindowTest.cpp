@@ -4,7 +4,8 @@
 #include "tests/Platform/X11/X11TestRig.h"
 
 #include <cstdlib>
-
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +148,34 @@ TEST(X11Window, RealClicksWheelAndModifiersArriveAsEditorEvents) {
     EXPECT_EQ(wheel[1].wheelY, -1.0);
     EXPECT_EQ(wheel[2].wheelX, 1.0);
     EXPECT_EQ(recorder.of(WindowEventType::ButtonUp).size(), 4u);  // wheel buttons have none
+}
+
+// A press, a drag and a release that wait in the queue together (a quick
+// drag, or any drag while the host was busy) keep their order: the motion
+// events before the press are compressed among themselves, never with the
+// drag's motion behind it.
+TEST(X11Window, QueuedDragMotionStaysBetweenPressAndRelease) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    Recorder recorder;
+    auto window = ZT_X11Rig::openTopLevel(recorder, 200, 150, 10, 10);
+    ASSERT_NE(window, nullptr);
+    const std::string id = x11WindowTestHex(window->nativeId());
+    recorder.clear();
+    // Nothing is dispatched until the tool is done: all of it is queued.
+    ASSERT_TRUE(
+        xdotool({"mousemove", "--window", id, "5", "5", "mousemove", "--window", id, "50", "40",
+                 "mousedown", "1", "mousemove", "--window", id, "50", "80", "mouseup", "1"}));
+    ASSERT_TRUE(
+        pumpUntil(*window, [&] { return !recorder.of(WindowEventType::ButtonUp).empty(); }));
+    std::vector<std::string> order;
+    for (const auto& e : recorder.events) {
+        if (e.type == WindowEventType::ButtonDown)
+            order.push_back("down " + std::to_string(int(e.y)));
+        if (e.type == WindowEventType::ButtonUp) order.push_back("up " + std::to_string(int(e.y)));
+        if (e.type == WindowEventType::PointerMoved && int(e.y) == 80) order.push_back("moved 80");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"down 40", "moved 80", "up 80"}));
 }
 
 TEST(X11Window, KeysArriveAsEditorCodesAndTypedText) {
