@@ -42,7 +42,10 @@ public:
 
     // When offsets were moved since the last report: logs one line,
     // "<where>: <n> event offsets outside the block of <frames> frames moved
-    // into it (one was <offset>)", and starts counting again.
+    // into it (the largest was <offset>)", and starts counting again. The
+    // largest is the one farthest from frame 0 either way (a negative
+    // offset counts by its size), the host's worst, whatever the order of
+    // the events.
     void report(const char* where, int32_t frames) noexcept;
 
     // Offsets moved since the last report.
@@ -52,5 +55,8 @@ private:
     void noteMoved(int64_t offset) noexcept;
 
     std::atomic<int32_t> m_moved{0};
-    std::atomic<int32_t> m_example{0};  // the last moved offset, within int32
+    // The largest moved offset since the last report (within int32), and
+    // its size; 0 when none was moved.
+    std::atomic<int32_t> m_largest{0};
+    std::atomic<int64_t> m_largestSize{0};
 };

@@ -195,7 +195,7 @@ void BM_PlainInserts(benchmark::State& state) {
             }
             ++id;
         }
-        transaction.end();
+        transaction.commit();
     }
     boost::system::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ec);

@@ -213,7 +213,7 @@ private:
                 tag.reset();
             }
         }
-        transaction.end();
+        transaction.commit();
         connection.exec("ANALYZE idt;");  // as a scan leaves it
         database->incrementChangeCounter();
     }

@@ -46,7 +46,8 @@
 //                                   any path has a problem
 //
 // Exits with 0 on success; 1 when a file is broken (the database or the tag
-// set cannot be set up, the scan failed), with one line
+// set cannot be set up, the scan failed, the database cannot be written for
+// a scan), with one line
 // "pulsemire-presets: ..." on standard error; 2 for a command line it does
 // not understand. The database's own log lines go to standard error too.
 #include <algorithm>
@@ -144,6 +145,11 @@ struct ProductDatabase {
         } catch (const std::exception& e) {
             error = e.what();
             database.reset();
+            return;
+        }
+        // Nothing can be scanned into a file this process may not write.
+        if (scan && database->connection().isReadOnly()) {
+            error = "the database cannot be written; nothing was scanned";
             return;
         }
         // The owner's scan, or the owner's in another process, runs to its

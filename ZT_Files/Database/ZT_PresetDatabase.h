@@ -329,12 +329,14 @@ public:
     bool isInstalling() const;
 
     // ---- edits (ZT_PresetEdits.cpp)
+    // The edits of more than one row are all or nothing: false (after a log
+    // line) when the edit failed and nothing of it was stored.
     void setPresetPath(int64_t presetID, const std::string& databaseFolder);
-    void renameFolder(const std::string& oldFolder, const std::string& newFolder,
+    bool renameFolder(const std::string& oldFolder, const std::string& newFolder,
                       bool rebuildFolderCache);
-    void renamePreset(int64_t presetID, const std::string& name);
-    void deletePreset(int64_t presetID, bool keepMarks);
-    void deleteFolder(const std::string& databaseFolder);
+    bool renamePreset(int64_t presetID, const std::string& name);
+    bool deletePreset(int64_t presetID, bool keepMarks);
+    bool deleteFolder(const std::string& databaseFolder);
     void setPresetField(int64_t presetID, int32_t type, const std::string& text);
 
     // ---- tags and marks (ZT_PresetTags.cpp)

@@ -150,7 +150,10 @@ public:
     // ---- set-up (ZT_PresetDatabaseSetup.cpp)
     void setup(const std::string& tagDefinitionPath, const std::string& nksMapPath, bool profile,
                bool scanOnStartup, bool slowScan);
-    void createOrMigrateSchema(bool profile, ScanMode& mode, bool& newTables);
+    // The schema created, migrated or checked, inside the caller's
+    // transaction (none for a file this process cannot write).
+    void createOrMigrateSchema(bool profile, ScanMode& mode, bool& newTables,
+                               const ZT_Sqlite::Transaction* transaction);
     // The search-text table (filled from the presets when it is new), its
     // triggers and the covering indexes of tagMap, each made when missing;
     // `fresh` drops an old search-text table first (the preset tables were
@@ -165,6 +168,10 @@ public:
     // ---- scan (ZT_PresetScan.cpp)
     void rescan(bool profile, bool slow, bool addOnly);
     void startScanThread(ScanMode mode, bool profile, bool slow, bool addOnly);
+    // A second connection to the database file for a worker thread (the
+    // scan, an install's registration), set as the main one is, with the
+    // tags database attached. Throws when it cannot be opened.
+    std::unique_ptr<ZT_Sqlite::Database> openWorkerConnection() const;
     void abortScan();
     int32_t getScanState();
     void scanPresets(ScanMode mode, bool profile, bool slow, bool addOnly);
@@ -196,13 +203,18 @@ public:
                                                  const std::string& rootPath);
     // Parses a text preset's meta block into the record (format 1 only).
     void parsePresetText(PresetFileInfo& record, std::string& buffer);
-    std::optional<int64_t> insertPresetFile(const std::string& path, const std::string& rootName,
+    // The inserts write on `on`: the main connection, or the install job's
+    // own (reindexInstalledFiles).
+    std::optional<int64_t> insertPresetFile(const ZT_Sqlite::Database& on, const std::string& path,
+                                            const std::string& rootName,
                                             const std::string& rootPath, int64_t presetID,
                                             bool useGivenID);
-    int64_t insertPresetRow(const PresetFileInfo& info, const std::string& name, int64_t presetID,
-                            bool useGivenID);
-    void tagsNoCheck(int64_t presetID, const std::vector<int64_t>& tags);
-    std::optional<int64_t> insertPresetFileUnderRoot(const std::string& path, int64_t presetID,
+    int64_t insertPresetRow(const ZT_Sqlite::Database& on, const PresetFileInfo& info,
+                            const std::string& name, int64_t presetID, bool useGivenID);
+    void tagsNoCheck(const ZT_Sqlite::Database& on, int64_t presetID,
+                     const std::vector<int64_t>& tags);
+    std::optional<int64_t> insertPresetFileUnderRoot(const ZT_Sqlite::Database& on,
+                                                     const std::string& path, int64_t presetID,
                                                      bool useGivenID);
 
     // ---- queries (ZT_PresetQueries.cpp)
@@ -263,7 +275,9 @@ public:
     void deliverPendingNotifications();
 
     // ---- edits (ZT_PresetEdits.cpp)
-    std::optional<int64_t> deletePresetRows(int64_t presetID, bool keepMarks);
+    // The preset's tag rows (all, or those of 10000 and above) and its row,
+    // inside the caller's transaction; throws when a delete fails.
+    void deletePresetRows(const ZT_Sqlite::Database& on, int64_t presetID, bool keepMarks);
     // Re-reads a changed file under its id, keeping its marks, in one
     // transaction.
     void reindexPresetFile(const std::string& path, int64_t presetID);

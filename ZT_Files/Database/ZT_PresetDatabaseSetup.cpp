@@ -12,6 +12,14 @@
 // work done. The tags database is replaced by renaming a complete new file
 // over it, so a process that has the old one attached keeps reading it.
 //
+// Set-up is all or nothing for the preset database file: the tags database
+// is brought up to date and attached first (a definition that cannot be
+// built fails there, before anything of the file changed), then the schema
+// work and the reading of the tag description run in one transaction that
+// is committed only when all of it succeeded. A failure anywhere leaves the
+// file as it was (old tables and their rows included), the state says the
+// database is not set up, and the exception goes to the caller.
+//
 // The change counter is never reset here: other processes compare it with
 // their own copy, and a counter that jumps back could equal a copy again
 // after a change.
@@ -136,13 +144,13 @@ bool pathExists(const fs::path& path) {
 
 }  // namespace
 
-void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& newTables) {
-    // A file this process may not write is used as it is (another process
-    // owns it); the writes below then fail and are logged.
-    writable = !connection.isReadOnly();
-    std::optional<ZT_Sqlite::Transaction> transaction;
-    if (writable) transaction.emplace(connection, ZT_Sqlite::Transaction::Begin::Immediate);
-
+void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& newTables,
+                                           const ZT_Sqlite::Transaction* transaction) {
+    // Steps whose failures are logged and passed over may have made SQLite
+    // end the transaction (a full disk): nothing more may be written then.
+    const auto stillInTransaction = [&] {
+        if (transaction) transaction->requireOpen();
+    };
     bool create = true;
     if (connection.tableExists("main.globals", "table")) {
         const int64_t version = connection.queryInt64("SELECT version FROM main.globals;");
@@ -216,9 +224,13 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
             row.execute();
             connection.exec(fmt::format("PRAGMA application_id={};", kApplicationID));
         } catch (const ZT_Sqlite::sqlite_exception& e) {
+            // A catalogue without its globals row has no version, scan state
+            // or change counter: set-up fails and the file stays as it was.
             ZT_STD::printv("could not create tables, error: %s\n", e.what());
+            throw;
         }
         if (mode == kRebuiltDatabase) dumpFavourites(profile);
+        stillInTransaction();
         try {
             if (connection.tableExists("main.presets", "table")) {
                 connection.exec(
@@ -236,7 +248,7 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
         }
         newTables = true;
     }
-    if (transaction) transaction->end();
+    stillInTransaction();
 }
 
 void Database::Impl::createSearchObjects(bool fresh) {
@@ -376,14 +388,24 @@ void Database::Impl::setup(const std::string& tagDefinitionPath, const std::stri
     {
         std::optional<SetupLock> setupLock;
         if (!inMemory) setupLock.emplace(databasePath);
-        createOrMigrateSchema(profile, mode, newTables);
         updateTagsDatabase(tagDefinitionPath, nksMapPath);
-        ZT_Sqlite::Statement attach(connection, "ATTACH DATABASE ? AS tagsDB;");
-        attach.bindText(1, tagsDatabasePath);
-        attach.execute();
+        {
+            // No ATTACH inside a transaction: before it.
+            ZT_Sqlite::Statement attach(connection, "ATTACH DATABASE ? AS tagsDB;");
+            attach.bindText(1, tagsDatabasePath);
+            attach.execute();
+        }
+        // A file this process may not write is used as it is (another
+        // process owns it); the writes of the schema step then fail and are
+        // logged.
+        writable = !connection.isReadOnly();
+        std::optional<ZT_Sqlite::Transaction> transaction;
+        if (writable) transaction.emplace(connection, ZT_Sqlite::Transaction::Begin::Immediate);
+        createOrMigrateSchema(profile, mode, newTables, transaction ? &*transaction : nullptr);
         tagDescription = std::make_unique<ZT_Tags::Description>();
         ZT_Tags::Description::load(*tagDescription, connection);
         tagLookup.build(*tagDescription);
+        if (transaction) transaction->commit();
         createSearchLists();
     }
     takeOwnership(mode, newTables, profile, scanOnStartup, slowScan);

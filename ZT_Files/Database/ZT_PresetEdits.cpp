@@ -4,9 +4,11 @@
 // (moving files on disk is their callers' work) and count each change; they
 // tell no delegate.
 //
-// Each edit is one IMMEDIATE transaction, so a crash never leaves half a
-// folder renamed or a preset's tags without its row, and a writer in another
-// process is waited for instead of failing.
+// Each edit is one IMMEDIATE transaction, stored whole or not at all: a
+// statement that fails (a full disk, a lock held too long) rolls back what
+// the edit did before it, logs, and the edit answers false; a crash never
+// leaves half a folder renamed or a preset's tags gone while its row stays.
+// A writer in another process is waited for instead of failing.
 #include <sqlite3.h>
 
 #include <boost/filesystem/path.hpp>
@@ -51,41 +53,42 @@ void Database::setPresetPath(int64_t presetID, const std::string& databaseFolder
     }
 }
 
-void Database::renameFolder(const std::string& oldFolder, const std::string& newFolder,
+bool Database::renameFolder(const std::string& oldFolder, const std::string& newFolder,
                             bool rebuildFolderCache) {
     ZT_AssertNotInRender();
     const ZT_Sqlite::Database& db = m_impl->connection;
-    {
-        ZT_Sqlite::Transaction transaction(db, Begin::Immediate);
+    // A begin that fails is logged and thrown to the caller, as by every
+    // edit; a failure after it rolls back when the transaction goes.
+    ZT_Sqlite::Transaction transaction(db, Begin::Immediate);
+    try {
         std::vector<std::string> folders;
-        try {
+        {
             ZT_Sqlite::Statement select(db, "SELECT path FROM main.presets WHERE " +
                                                 sqlSubtreeClause("path", oldFolder) +
                                                 " GROUP BY path;");
             while (select.nextRow()) folders.push_back(select.getString(0));
-        } catch (const std::runtime_error& e) {
-            ZT_STD::printv("sqlite error:%s\n", e.what());
         }
         folders.push_back(oldFolder);
+        ZT_Sqlite::Statement update(db, "UPDATE main.presets SET path=? WHERE path=?;");
         for (const std::string& folder : folders) {
             const bool isOld = fs::path(folder) == fs::path(oldFolder);
-            const std::string value = isOld ? newFolder : newFolder + folder.substr(oldFolder.size());
-            try {
-                ZT_Sqlite::Statement update(db, "UPDATE main.presets SET path=? WHERE path=?;");
-                update.bindText(1, value);
-                update.bindText(2, isOld ? oldFolder : folder);
-                update.execute();
-            } catch (const std::runtime_error& e) {
-                ZT_STD::printv("sqlite error:%s\n", e.what());
-            }
+            update.bindText(1, isOld ? newFolder : newFolder + folder.substr(oldFolder.size()));
+            update.bindText(2, isOld ? oldFolder : folder);
+            update.execute();
+            update.reset();
         }
         m_impl->incrementChangeCounterOn(db);
-        transaction.end();
+        transaction.commit();
+    } catch (const std::runtime_error& e) {
+        // Nothing of the rename is stored: the folder keeps all its presets.
+        ZT_STD::printv("sqlite error:%s\n", e.what());
+        return false;
     }
     if (rebuildFolderCache) m_impl->updateFolderCache();
+    return true;
 }
 
-void Database::renamePreset(int64_t presetID, const std::string& name) {
+bool Database::renamePreset(int64_t presetID, const std::string& name) {
     ZT_AssertNotInRender();
     ZT_Sqlite::Transaction transaction(m_impl->connection, Begin::Immediate);
     try {
@@ -95,55 +98,53 @@ void Database::renamePreset(int64_t presetID, const std::string& name) {
         update.bindInt64(2, presetID);
         update.execute();
         m_impl->incrementChangeCounterOn(m_impl->connection);
+        transaction.commit();
     } catch (const std::runtime_error& e) {
-        transaction.rollback();
         ZT_STD::printv("sqlite error:%s\n", e.what());
-        return;
+        return false;
     }
-    transaction.end();
+    return true;
 }
 
-std::optional<int64_t> Database::Impl::deletePresetRows(int64_t presetID, bool keepMarks) {
-    ZT_Sqlite::Statement tags(connection, keepMarks
+void Database::Impl::deletePresetRows(const ZT_Sqlite::Database& on, int64_t presetID,
+                                      bool keepMarks) {
+    ZT_Sqlite::Statement tags(on, keepMarks
                                               ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
                                               : "DELETE FROM main.tagMap WHERE presetID=?;");
     tags.bindInt64(1, presetID);
-    if (tags.step() != SQLITE_DONE) return std::nullopt;
-    ZT_Sqlite::Statement preset(connection, "DELETE FROM main.presets WHERE presetID=?;");
+    tags.execute();
+    ZT_Sqlite::Statement preset(on, "DELETE FROM main.presets WHERE presetID=?;");
     preset.bindInt64(1, presetID);
-    if (preset.step() != SQLITE_DONE) return std::nullopt;
-    incrementChangeCounterOn(connection);
-    return presetID;
+    preset.execute();
+    incrementChangeCounterOn(on);
 }
 
-void Database::deletePreset(int64_t presetID, bool keepMarks) {
+bool Database::deletePreset(int64_t presetID, bool keepMarks) {
     ZT_AssertNotInRender();
     ZT_Sqlite::Transaction transaction(m_impl->connection, Begin::Immediate);
     try {
-        m_impl->deletePresetRows(presetID, keepMarks);
+        m_impl->deletePresetRows(m_impl->connection, presetID, keepMarks);
+        transaction.commit();
     } catch (const std::runtime_error& e) {
-        transaction.rollback();
         ZT_STD::printv("could not delete preset with id=%d, error: %s\n", int(presetID), e.what());
-        return;
+        return false;
     }
-    transaction.end();
+    return true;
 }
 
 void Database::Impl::reindexPresetFile(const std::string& path, int64_t presetID) {
     ZT_Sqlite::Transaction transaction(connection, Begin::Immediate);
     try {
-        deletePresetRows(presetID, true);
-        insertPresetFileUnderRoot(path, presetID, true);
+        deletePresetRows(connection, presetID, true);
+        insertPresetFileUnderRoot(connection, path, presetID, true);
+        incrementChangeCounterOn(connection);
+        transaction.commit();
     } catch (const std::runtime_error& e) {
-        transaction.rollback();
         ZT_STD::printv("could not delete preset with id=%d, error: %s\n", int(presetID), e.what());
-        return;
     }
-    incrementChangeCounterOn(connection);
-    transaction.end();
 }
 
-void Database::deleteFolder(const std::string& databaseFolder) {
+bool Database::deleteFolder(const std::string& databaseFolder) {
     ZT_AssertNotInRender();
     const std::string presets = sqlSubtreeClause("path", databaseFolder);
     const std::string statements[] = {
@@ -152,6 +153,7 @@ void Database::deleteFolder(const std::string& databaseFolder) {
         "DELETE FROM main.presets WHERE " + presets + ";",
         "DELETE FROM main.dirCache WHERE " + sqlSubtreeClause("dbPath", databaseFolder) + ";",
     };
+    bool stored = true;
     {
         ZT_Sqlite::Transaction transaction(m_impl->connection, Begin::Immediate);
         try {
@@ -159,16 +161,18 @@ void Database::deleteFolder(const std::string& databaseFolder) {
                 ZT_Sqlite::Statement(m_impl->connection, sql).execute();
             }
             m_impl->incrementChangeCounterOn(m_impl->connection);
+            transaction.commit();
         } catch (const std::runtime_error& e) {
             logText(fmt::format("could not delete presets in dir '{}', error: {}", databaseFolder,
                                 e.what()));
-            transaction.rollback();
+            stored = false;
         }
     }
     // After the commit: the trees are read back from what was stored, and
     // the folder-tree mutex is never waited for while this connection holds
     // the write lock (a scan waiting for that lock holds the mutex).
     m_impl->reloadFolderTrees();
+    return stored;
 }
 
 void Database::setPresetField(int64_t presetID, int32_t type, const std::string& text) {

@@ -103,24 +103,22 @@ void Database::Impl::scanDirectory(FolderNode& parent, const std::string& direct
 void Database::Impl::updateDirectoryCache(const FolderNode& root, const ZT_Sqlite::Database& on,
                                           bool verbose) {
     const auto start = std::chrono::steady_clock::now();
+    // A failure throws out of here and the transaction rolls back.
     ZT_Sqlite::Transaction transaction(on, ZT_Sqlite::Transaction::Begin::Immediate);
-    try {
-        if (on.tableExists("dirCache", "table")) {
-            on.exec("DELETE FROM dirCache;");
-        } else {
-            on.exec(
-                "CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath TEXT NOT NULL,dbPath "
-                "TEXT NOT NULL);");
-        }
+    if (on.tableExists("dirCache", "table")) {
+        on.exec("DELETE FROM dirCache;");
+    } else {
+        on.exec(
+            "CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath TEXT NOT NULL,dbPath "
+            "TEXT NOT NULL);");
+    }
+    {
         ZT_Sqlite::Statement insert(
             on, "INSERT INTO main.dirCache (level, fsPath, dbPath) VALUES(?, ?, ?);");
         insertTree(insert, root, 0);
-    } catch (...) {
-        transaction.rollback();
-        throw;
     }
     if (verbose) logTiming("update directory cache", secondsSince(start));
-    transaction.end();
+    transaction.commit();
 }
 
 void Database::Impl::restoreDirectoryCache(FolderNode& root, const ZT_Sqlite::Database& on,

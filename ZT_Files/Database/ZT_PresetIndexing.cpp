@@ -261,15 +261,18 @@ void Database::Impl::parsePresetText(PresetFileInfo& record, std::string& buffer
     ZT_Parser::parse(buffer, delegate);
 }
 
-int64_t Database::Impl::insertPresetRow(const PresetFileInfo& info, const std::string& name,
-                                        int64_t presetID, bool useGivenID) {
+int64_t Database::Impl::insertPresetRow(const ZT_Sqlite::Database& on, const PresetFileInfo& info,
+                                        const std::string& name, int64_t presetID,
+                                        bool useGivenID) {
     int64_t id = presetID;
     if (!useGivenID) {
         // Ids start at 1: a presetID of 0 reads the same as NULL.
-        nextPresetID = connection.queryInt64("SELECT MAX(presetID) FROM main.presets;") + 1;
+        nextPresetID = on.queryInt64("SELECT MAX(presetID) FROM main.presets;") + 1;
         id = nextPresetID;
     }
-    ZT_Sqlite::LazyStatement& s = insertPresetStatement.get();
+    ZT_Sqlite::LazyStatement onOther(on, insertPresetStatement.sql());
+    ZT_Sqlite::LazyStatement& statement = &on == &connection ? insertPresetStatement : onOther;
+    ZT_Sqlite::LazyStatement& s = statement.get();
     int32_t result = SQLITE_ERROR;
     try {
         s.bindInt64(id);
@@ -284,10 +287,10 @@ int64_t Database::Impl::insertPresetRow(const PresetFileInfo& info, const std::s
         s.setIndex(0);
         result = s.step();
     } catch (...) {
-        insertPresetStatement.release();
+        statement.release();
         throw;
     }
-    insertPresetStatement.release();
+    statement.release();
     if (result == SQLITE_DONE) {
         if (!useGivenID) ++nextPresetID;
         return id;
@@ -297,9 +300,10 @@ int64_t Database::Impl::insertPresetRow(const PresetFileInfo& info, const std::s
     return -1;
 }
 
-void Database::Impl::tagsNoCheck(int64_t presetID, const std::vector<int64_t>& tags) {
+void Database::Impl::tagsNoCheck(const ZT_Sqlite::Database& on, int64_t presetID,
+                                 const std::vector<int64_t>& tags) {
     try {
-        ZT_Sqlite::Statement insert(connection,
+        ZT_Sqlite::Statement insert(on,
                                     "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
         for (const int64_t tag : tags) {
             insert.bindInt64(1, presetID);
@@ -312,7 +316,8 @@ void Database::Impl::tagsNoCheck(int64_t presetID, const std::vector<int64_t>& t
     }
 }
 
-std::optional<int64_t> Database::Impl::insertPresetFile(const std::string& path,
+std::optional<int64_t> Database::Impl::insertPresetFile(const ZT_Sqlite::Database& on,
+                                                        const std::string& path,
                                                         const std::string& rootName,
                                                         const std::string& rootPath,
                                                         int64_t presetID, bool useGivenID) {
@@ -324,8 +329,8 @@ std::optional<int64_t> Database::Impl::insertPresetFile(const std::string& path,
             parsePresetText(*info, buffer);
         }
         const int64_t id =
-            insertPresetRow(*info, fs::path(path).stem().string(), presetID, useGivenID);
-        if (id != -1 && info->format == kFormatVpt) tagsNoCheck(id, info->tags);
+            insertPresetRow(on, *info, fs::path(path).stem().string(), presetID, useGivenID);
+        if (id != -1 && info->format == kFormatVpt) tagsNoCheck(on, id, info->tags);
         return id;
     } catch (const std::exception& e) {
         logText(fmt::format("ERROR: scan single preset file '{}' - {}", path, e.what()));
@@ -333,15 +338,16 @@ std::optional<int64_t> Database::Impl::insertPresetFile(const std::string& path,
     }
 }
 
-std::optional<int64_t> Database::Impl::insertPresetFileUnderRoot(const std::string& path,
+std::optional<int64_t> Database::Impl::insertPresetFileUnderRoot(const ZT_Sqlite::Database& on,
+                                                                 const std::string& path,
                                                                  int64_t presetID,
                                                                  bool useGivenID) {
     for (const PresetRoot& root : roots) {
         if (root.fileSystemPath.empty() || isPathPrefix(root.fileSystemPath, path)) {
-            return insertPresetFile(path, root.name, root.fileSystemPath, presetID, useGivenID);
+            return insertPresetFile(on, path, root.name, root.fileSystemPath, presetID, useGivenID);
         }
     }
-    return insertPresetFile(path, std::string(), std::string(), presetID, useGivenID);
+    return insertPresetFile(on, path, std::string(), std::string(), presetID, useGivenID);
 }
 
 // ---------------------------------------------------------------- entry points
@@ -350,7 +356,7 @@ std::optional<int64_t> Database::insertPresetFile(const std::string& path, int64
                                                   bool useGivenID) {
     ZT_AssertNotInRender();
     if (!isVisiblePresetFileName(path)) return std::nullopt;
-    const std::optional<int64_t> id = m_impl->insertPresetFileUnderRoot(path, presetID, useGivenID);
+    const std::optional<int64_t> id = m_impl->insertPresetFileUnderRoot(m_impl->connection, path, presetID, useGivenID);
     incrementChangeCounter();
     if (m_impl->notifying) {
         // A usage error: the delegates are hearing of a state change now.
@@ -378,7 +384,7 @@ std::optional<int64_t> Database::insertPreset(const std::string& folder, const s
             break;
         }
     }
-    const std::optional<int64_t> id = m_impl->insertPresetFile(file, rootName, rootPath, 0, false);
+    const std::optional<int64_t> id = m_impl->insertPresetFile(m_impl->connection, file, rootName, rootPath, 0, false);
     // Every write is counted, so that other processes see the new preset.
     if (id) incrementChangeCounter();
     return id;

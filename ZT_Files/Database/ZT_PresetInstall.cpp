@@ -7,6 +7,13 @@
 // and this process's lists keep their hands off it and no rescan starts; at
 // the job's end the written files are registered on the job thread in one
 // transaction, and the main thread then brings the database back to Ready.
+//
+// That transaction runs on a connection of the job's own and takes the
+// write lock at its begin (IMMEDIATE): a deferred one reads first and, in
+// write-ahead mode, fails with "database is locked" at its first write once
+// another connection has committed meanwhile; and on the main connection,
+// a statement the main thread ran meanwhile would have joined it and been
+// rolled back with it.
 #include <boost/filesystem/path.hpp>
 #include <exception>
 
@@ -30,7 +37,11 @@ void Database::reindexInstalledFiles(const std::vector<std::string>& replaced,
                                      const std::function<void(float percent)>& percent) {
     Impl& impl = *m_impl;
     std::lock_guard<std::mutex> guard(impl.mutex);
-    ZT_Sqlite::Transaction transaction(impl.connection);
+    // In memory a second connection would be another database.
+    const std::unique_ptr<ZT_Sqlite::Database> own =
+        impl.inMemory ? nullptr : impl.openWorkerConnection();
+    const ZT_Sqlite::Database& on = own ? *own : impl.connection;
+    ZT_Sqlite::Transaction transaction(on, ZT_Sqlite::Transaction::Begin::Immediate);
     // One file is a step of its own: its share is the whole (a share of
     // i / (n - 1) would divide by zero).
     const int64_t steps = static_cast<int64_t>(replaced.size() + added.size()) - 1;
@@ -39,24 +50,20 @@ void Database::reindexInstalledFiles(const std::vector<std::string>& replaced,
         if (percent) percent(steps > 0 ? float(done * 100) / float(steps) : 100.0f);
         ++done;
     };
-    try {
-        for (const std::string& path : replaced) {
-            const std::optional<int64_t> id = impl.findPresetIDOn(impl.connection, path);
-            if (!id) continue;
-            impl.deletePresetRows(*id, true);
-            impl.insertPresetFileUnderRoot(path, *id, true);
-            step();
-        }
-        for (const std::string& path : added) {
-            if (isVisiblePresetFileName(path)) impl.insertPresetFileUnderRoot(path, 0, false);
-            step();
-        }
-        impl.incrementChangeCounterOn(impl.connection);
-    } catch (const std::runtime_error&) {
-        transaction.rollback();
-        throw;
+    // A failure throws out of here; the transaction then rolls back.
+    for (const std::string& path : replaced) {
+        const std::optional<int64_t> id = impl.findPresetIDOn(on, path);
+        if (!id) continue;
+        impl.deletePresetRows(on, *id, true);
+        impl.insertPresetFileUnderRoot(on, path, *id, true);
+        step();
     }
-    transaction.end();
+    for (const std::string& path : added) {
+        if (isVisiblePresetFileName(path)) impl.insertPresetFileUnderRoot(on, path, 0, false);
+        step();
+    }
+    impl.incrementChangeCounterOn(on);
+    transaction.commit();
 }
 
 void Database::endInstall() {

@@ -109,15 +109,7 @@ void Database::Impl::startScanThread(ScanMode mode, bool profile, bool slow, boo
     scanRunning = true;
     abortRequested = false;
     try {
-        if (!inMemory && !scanConnection) {
-            auto own = std::make_unique<ZT_Sqlite::Database>(databasePath);
-            own->exec("PRAGMA foreign_keys=OFF");
-            own->exec("PRAGMA synchronous=3");
-            ZT_Sqlite::Statement attach(*own, "ATTACH DATABASE ? AS tagsDB;");
-            attach.bindText(1, tagsDatabasePath);
-            attach.execute();
-            scanConnection = std::move(own);
-        }
+        if (!inMemory && !scanConnection) scanConnection = openWorkerConnection();
         scanThread = std::thread([this, mode, profile, slow, addOnly] {
             ZT_Platform::setCurrentThreadName("Vorn preset scan");
             scanPresets(mode, profile, slow, addOnly);
@@ -130,6 +122,16 @@ void Database::Impl::startScanThread(ScanMode mode, bool profile, bool slow, boo
         scanRunning = false;
         throw;
     }
+}
+
+std::unique_ptr<ZT_Sqlite::Database> Database::Impl::openWorkerConnection() const {
+    auto own = std::make_unique<ZT_Sqlite::Database>(databasePath);
+    own->exec("PRAGMA foreign_keys=OFF");
+    own->exec("PRAGMA synchronous=3");
+    ZT_Sqlite::Statement attach(*own, "ATTACH DATABASE ? AS tagsDB;");
+    attach.bindText(1, tagsDatabasePath);
+    attach.execute();
+    return own;
 }
 
 void Database::Impl::abortScan() {
@@ -350,8 +352,11 @@ std::optional<ScanOutcome> Database::Impl::writeCatalogue(const ZT_Sqlite::Datab
     const auto writeStart = Clock::now();
     bool counted = false;
     try {
+        // A failure leaves this block by its exception: the transaction then
+        // rolls back, and the exception is the first failure (a full disk
+        // stays "database or disk is full").
         ZT_Sqlite::Transaction transaction(db, ZT_Sqlite::Transaction::Begin::Immediate);
-        try {
+        {
             int64_t firstID = 1;
             if (!addOnly) {
                 dumpMarks(db);
@@ -387,11 +392,8 @@ std::optional<ScanOutcome> Database::Impl::writeCatalogue(const ZT_Sqlite::Datab
             db.exec("UPDATE main.globals SET dbcc = dbcc + 1;");
             counted = true;
             if (scanPhaseHook) scanPhaseHook("written");
-        } catch (...) {
-            transaction.rollback();
-            throw;
         }
-        transaction.end();
+        transaction.commit();
         if (scanPhaseHook) scanPhaseHook("committed");
         if (profile) {
             ZT_STD::printv("%.2f:transaction in: %.6f", secondsSinceScanClockOrigin(),

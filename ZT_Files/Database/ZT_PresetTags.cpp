@@ -58,7 +58,7 @@ void Database::Impl::setFavouriteOn(const ZT_Sqlite::Database& on, int64_t prese
             update.execute();
         }
         incrementChangeCounterOn(on);
-        transaction.end();
+        transaction.commit();
     } catch (const std::runtime_error& e) {
         ZT_STD::printv("sqlite error:%s\n", e.what());
     }

@@ -184,7 +184,7 @@ std::shared_ptr<SearchItem> SearchList::addSearch(const std::string& text,
                                        ZT_Sqlite::Transaction::Begin::Immediate);
     item->ID = freeId();
     const bool inserted = insertItem(item);
-    transaction.end();
+    transaction.commit();
     return inserted ? item : nullptr;
 }
 

@@ -337,31 +337,85 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextFor
                            bool& likeTerms) {
     likeTerms = false;
     // Tokens may come from anywhere (a stored search): the depth is checked
-    // here again.
-    int32_t depth = 0;
+    // here again, and so are the bounds of what SQLite can parse.
+    int32_t depth = 0, terms = 0;
     for (const std::string& token : tokens) {
         depth += token == "(" ? 1 : token == ")" ? -1 : 0;
-        if (depth < 0) return {};
+        if (depth < 0 || depth > kMaxSearchDepth) return {};
+        if (kindOf(token) == TokenKind::kTerm && ++terms > kMaxSearchTerms) return {};
     }
     if (depth != 0) return {};
 
+    // The tokens are written as one well-formed condition: an operator
+    // that has nothing to act on (at the start, after "(" or another
+    // operator, before ")" or at the end) is left out, and so is a "( )"
+    // with nothing in it. Between two operands the operator typed joins
+    // them, or " AND " when none was: two conditions written next to each
+    // other both have to hold. Text that is well formed comes out as it
+    // always did.
+    struct Group {
+        size_t at;  // where the group's text begins in `sql`
+        bool operandBefore;
+        std::string joinBefore;
+        int32_t notsBefore;
+    };
     std::string sql;
-    TokenKind previous = TokenKind::kNone;
+    std::vector<Group> groups;
+    bool operandEnded = false;  // the text so far ends with a whole operand
+    std::string join;           // the AND or OR typed since that operand
+    int32_t nots = 0;           // the NOTs typed since then
+    // What goes in front of an operand: its join to the operand before,
+    // then its NOTs (NOT NOT x is x, in SQL's three values too).
+    const auto beginOperand = [&] {
+        if (operandEnded) sql += join.empty() ? " AND " : " " + join + " ";
+        if (nots % 2 != 0) sql += " NOT ";
+        join.clear();
+        nots = 0;
+    };
     for (size_t i = 0; i < tokens.size(); ++i) {
         const std::string& token = tokens[i];
         const TokenKind kind = kindOf(token);
-        // Two conditions next to each other both have to hold.
-        const bool follows = previous == TokenKind::kTerm || previous == TokenKind::kClose;
-        if (kind != TokenKind::kTerm) {
-            if (follows && (token == "NOT" || kind == TokenKind::kOpen)) sql += " AND ";
-            sql += " " + token + " ";
-            previous = kind;
+        if (kind == TokenKind::kOpen) {
+            groups.push_back({sql.size(), operandEnded, join, nots});
+            beginOperand();
+            sql += " ( ";
+            operandEnded = false;
             continue;
         }
-        if (follows) sql += " AND ";
+        if (kind == TokenKind::kClose) {
+            const Group group = groups.back();
+            groups.pop_back();
+            if (!operandEnded) {
+                // Nothing inside: the group goes, and what stood before it
+                // waits for the next operand again.
+                sql.resize(group.at);
+                operandEnded = group.operandBefore;
+                join = group.joinBefore;
+                nots = group.notsBefore;
+                continue;
+            }
+            sql += " ) ";
+            join.clear();
+            nots = 0;
+            continue;
+        }
+        if (kind == TokenKind::kOperator) {
+            if (token == "NOT") {
+                ++nots;
+            } else if (operandEnded) {
+                // AND or OR after a NOT that found no operand: the NOT goes.
+                join = token;
+                nots = 0;
+            }
+            continue;
+        }
+        beginOperand();
         const size_t before = sql.size();
         const char last = token.back();
-        if ((last == ':' || last == '=') && i + 1 < tokens.size()) {
+        // A key takes the next token as its value, unless that is a
+        // parenthesis (the key is then a term of its own).
+        if ((last == ':' || last == '=') && i + 1 < tokens.size() &&
+            kindOf(tokens[i + 1]) != TokenKind::kOpen && kindOf(tokens[i + 1]) != TokenKind::kClose) {
             const std::string& value = tokens[++i];
             const std::string key = asciiLower(token.substr(0, token.size() - 1));
             const auto& keywords = searchFieldKeywords();
@@ -379,7 +433,7 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextFor
         // The search-text form begins with "(instr(fields"; everything else
         // tests the preset columns.
         if (sql.compare(before, 13, "(instr(fields") != 0) likeTerms = true;
-        previous = TokenKind::kTerm;
+        operandEnded = true;
     }
     return sql;
 }

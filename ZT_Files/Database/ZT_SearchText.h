@@ -31,8 +31,13 @@
 // - A term or "(" directly after ")", and "(" directly after a term, are
 //   joined by " AND ", as "NOT" after a term always was: two conditions
 //   written next to each other both have to hold.
-// - Anything else malformed (an operator with nothing to act on) gives SQL
-//   that SQLite refuses; the search folders report that and list nothing.
+// - Every text gives a condition SQLite accepts, or none at all: an
+//   operator with nothing to act on and an empty "( )" are left out, a run
+//   of NOTs counts by its parity, and a text nested deeper than
+//   kMaxSearchDepth or with more than kMaxSearchTerms terms gives no
+//   condition (SQLite refuses expressions nested that deep: "parser stack
+//   overflow" from about 90 parentheses, "Expression tree is too large"
+//   from 1000 terms).
 //
 // Tag and group names compare without regard to ASCII case, except the
 // group names "Favourites" and "Features" in sqlTagClause, which compare
@@ -104,14 +109,20 @@ const std::vector<std::string>& searchOperators();
 //   form need main.searchText joined to main.presets (ZT_SearchQuery.h).
 enum class SearchTextForm { kLike, kSearchText };
 
+// The bounds of a search text's condition (see above): far beyond what
+// anyone types, well inside what SQLite parses with the query around it.
+inline constexpr int32_t kMaxSearchDepth = 32;
+inline constexpr int32_t kMaxSearchTerms = 256;
+
 // The tokens of a search text: words, double-quoted phrases (quotes kept),
 // key tokens ending in ":" or "=" (each followed by its value token) and the
 // operators. No tokens for parentheses that do not pair up (at any point),
 // or a key followed by a parenthesis or another key.
 std::vector<std::string> tokenizeSearchText(const std::string& text);
 
-// One condition from the tokens (empty for no tokens, and for tokens whose
-// parentheses do not pair up).
+// One condition from the tokens: valid SQL whatever the tokens are; empty
+// for no tokens, and for tokens whose parentheses do not pair up or that
+// exceed the bounds above.
 std::string joinSqlClauses(const std::vector<std::string>& tokens,
                            SearchTextForm form = SearchTextForm::kLike);
 // The same; `likeTerms` tells whether a term was written as LIKE over the

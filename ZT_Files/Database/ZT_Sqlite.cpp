@@ -223,8 +223,7 @@ void LazyStatement::release() {
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(const Database& database, Begin begin)
-    : m_database(database), m_exceptionsAtStart(std::uncaught_exceptions()) {
+Transaction::Transaction(const Database& database, Begin begin) : m_database(database) {
     char* message = nullptr;
     const char* keywords =
         begin == Begin::Immediate ? "BEGIN IMMEDIATE TRANSACTION" : "BEGIN TRANSACTION";
@@ -236,33 +235,42 @@ Transaction::Transaction(const Database& database, Begin begin)
     }
 }
 
-Transaction::~Transaction() noexcept(false) {
-    if (!m_open) return;
-    m_open = false;
+bool Transaction::stillOpen() const {
+    return sqlite3_get_autocommit(m_database.handle()) == 0;
+}
+
+Transaction::~Transaction() noexcept {
+    if (!m_open || !stillOpen()) return;
     const int32_t result =
-        sqlite3_exec(m_database.handle(), "END TRANSACTION", nullptr, nullptr, nullptr);
-    if (result == SQLITE_OK) return;
-    if (std::uncaught_exceptions() > m_exceptionsAtStart) {
-        ZT_STD::printv("%s", fmt::format("ERROR: END TRANSACTION failed while unwinding - {}",
+        sqlite3_exec(m_database.handle(), "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK) {
+        ZT_STD::printv("%s", fmt::format("ERROR: ROLLBACK TRANSACTION failed - {}",
                                          sqlite3_errstr(result))
                                  .c_str());
+    }
+}
+
+void Transaction::commit() {
+    if (!m_open) return;
+    const int32_t result =
+        sqlite3_exec(m_database.handle(), "END TRANSACTION", nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK) {
+        m_open = false;
         return;
     }
     throwResultCode(result);
 }
 
-void Transaction::end() {
-    if (!m_open) return;
-    m_open = false;
-    const int32_t result =
-        sqlite3_exec(m_database.handle(), "END TRANSACTION", nullptr, nullptr, nullptr);
-    if (result != SQLITE_OK) throwResultCode(result);
+void Transaction::requireOpen() const {
+    if (m_open && !stillOpen()) throwResultCode(SQLITE_ABORT_ROLLBACK);
 }
 
 void Transaction::rollback() {
-    const int32_t result =
-        sqlite3_exec(m_database.handle(), "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
-    if (result != SQLITE_OK) throwResultCode(result);
+    if (m_open && stillOpen()) {
+        const int32_t result =
+            sqlite3_exec(m_database.handle(), "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+        if (result != SQLITE_OK) throwResultCode(result);
+    }
     m_open = false;
 }
 

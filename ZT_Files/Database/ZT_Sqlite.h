@@ -196,6 +196,7 @@ public:
     LazyStatement& get();
     void release();
     bool isPrepared() const { return m_statement != nullptr; }
+    const std::string& sql() const { return m_sql; }
 
     void setIndex(int32_t index) { m_index = index; }
     int32_t index() const { return m_index; }
@@ -213,10 +214,17 @@ private:
     const std::string& m_sql;
 };
 
-// A scoped transaction: "BEGIN TRANSACTION" at construction, "END
-// TRANSACTION" at the end of the scope unless rolled back. Work done before
-// an exception left the scope is ended (kept) as well; the end then never
-// throws (a second exception would stop the program) but logs a failure.
+// A scoped transaction: "BEGIN TRANSACTION" at construction, kept only by
+// commit(). A scope left any other way (an early return, an exception)
+// rolls back, so work that failed half-way is never stored as if it had
+// succeeded; the destructor never throws (a second exception while one
+// unwinds would stop the program) and logs a rollback that fails.
+//
+// SQLite itself ends a transaction on some failures (a full disk, an I/O
+// error, running out of memory): rollback() and the destructor then have
+// nothing left to undo and run nothing, so the failure that the caller
+// reports is the one that happened, not "cannot rollback - no transaction
+// is active".
 //
 // Immediate takes the database's write lock at the begin (waiting up to the
 // busy timeout for another writer). Transactions that write use it: a
@@ -229,20 +237,31 @@ public:
     // Logs (logTransactionError) and throws when the begin fails, for one
     // inside another transaction of the same connection.
     explicit Transaction(const Database& database, Begin begin = Begin::Deferred);
-    ~Transaction() noexcept(false);
+    ~Transaction() noexcept;
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // Ends the transaction now; throws when the end fails.
-    void end();
-    // "ROLLBACK TRANSACTION"; throws on failure (the transaction then stays
-    // open), afterwards the scope end runs nothing.
+    // "END TRANSACTION": stores the work. Throws when the end fails; the
+    // transaction is then still open (unless SQLite ended it) and the scope
+    // end rolls it back.
+    void commit();
+    // "ROLLBACK TRANSACTION" unless SQLite has ended the transaction
+    // already; throws when the rollback itself fails (the transaction then
+    // stays open). Afterwards the scope end runs nothing.
     void rollback();
+    // Throws "abort due to ROLLBACK" when SQLite has ended the transaction
+    // on its own after a failure its caller logged and passed over: the
+    // statements after it would otherwise each be stored on their own,
+    // outside any transaction.
+    void requireOpen() const;
 
 private:
+    // Whether the connection still has a transaction open (SQLite may have
+    // rolled it back on its own).
+    bool stillOpen() const;
+
     const Database& m_database;
     bool m_open = true;
-    int m_exceptionsAtStart;
 };
 
 // Debug statistics of one count query: writes "<prefix><label>:<count>" to

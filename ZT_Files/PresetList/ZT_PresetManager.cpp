@@ -327,6 +327,14 @@ void appendSpecialFolders(ModulePresetList& list, PresetFolder* root,
         attach(root, std::make_unique<PresetDoubleNameFolder>());
 }
 
+// The user's word that the preset database file cannot be used and an
+// in-memory one stands in for it.
+void alertDatabaseNotAccessible(const std::string& path, const char* error) {
+    showAlertOK("Preset Database not accessable",
+                fmt::format("Please fix permission, then restart. path: {}, error: {}.", path,
+                            error));
+}
+
 bool samePath(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
@@ -388,21 +396,21 @@ void ZT_PresetManagerImpl::setupModuleDatabase(ModulePresetList* list, int32_t l
                                              "Changes to presets might not be saved.",
                                              databasePath, e.what())
                                      .c_str());
-            showAlertOK("Preset Database not accessable",
-                        fmt::format("Please fix permission, then restart. path: {}, error: {}.",
-                                    databasePath, e.what()));
+            alertDatabaseNotAccessible(databasePath, e.what());
             database = std::make_shared<ZT_Presets::Database>(":memory:");
         }
         databases.push_back(database);
     }
 
     const auto start = std::chrono::steady_clock::now();
+    std::vector<std::pair<std::string, std::string>> presetRoots;
     for (std::unique_ptr<PresetDBFolder>* folder : {&local, &user}) {
         if (!*folder) continue;
         (*folder)->setParent(root, true);
         PresetFolder* attached = root->appendChild(std::move(*folder));
-        database->addPresetRoot(attached->getPath(),
-                                static_cast<PresetDBFolder*>(attached)->fsPath);
+        presetRoots.emplace_back(attached->getPath(),
+                                 static_cast<PresetDBFolder*>(attached)->fsPath);
+        database->addPresetRoot(presetRoots.back().first, presetRoots.back().second);
     }
     ZT_STD::printv("added folders for '%s' in %.3f sec.\n", listName.c_str(),
                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -413,15 +421,40 @@ void ZT_PresetManagerImpl::setupModuleDatabase(ModulePresetList* list, int32_t l
     auto preference = [&](int index) {
         return list->preferences && (*list->preferences)[index].value();
     };
+    const auto setUp = [&](ZT_Presets::Database& d) {
+        d.setup(tagDefinition, nksMap, preference(PresetBrowserPreference::kProfilePresetScan),
+                preference(PresetBrowserPreference::kScanOnStartup),
+                preference(PresetBrowserPreference::kSlowPresetScan));
+    };
     try {
-        database->setup(tagDefinition, nksMap,
-                        preference(PresetBrowserPreference::kProfilePresetScan),
-                        preference(PresetBrowserPreference::kScanOnStartup),
-                        preference(PresetBrowserPreference::kSlowPresetScan));
+        setUp(*database);
     } catch (const std::exception& e) {
         ZT_STD::printv("%s", fmt::format("ERROR: setting up the preset database {} - {}",
                                          databasePath, e.what())
                                  .c_str());
+        // A file whose set-up failed (it is left as it was) is replaced by
+        // an in-memory database, as one that cannot be opened is, and this
+        // list's set-up goes on there; the half set-up facade is dropped, so
+        // the next main list tries the file again. The user hears of it
+        // once per file and process, not at every editor that opens.
+        if (!database->connection().fileName().empty()) {
+            std::erase(databases, database);
+            if (setupFailuresTold.insert(databasePath).second)
+                alertDatabaseNotAccessible(databasePath, e.what());
+            database = std::make_shared<ZT_Presets::Database>(":memory:");
+            databases.push_back(database);
+            for (const auto& [name, folder] : presetRoots) database->addPresetRoot(name, folder);
+            try {
+                setUp(*database);
+            } catch (const std::exception& again) {
+                // The state stays "setting up": the list shows a busy
+                // database, never a half-built one as ready.
+                ZT_STD::printv("%s", fmt::format("ERROR: setting up the preset database in memory "
+                                                 "- {}",
+                                                 again.what())
+                                         .c_str());
+            }
+        }
     }
     list->database = database;
     database->addDelegate(list);

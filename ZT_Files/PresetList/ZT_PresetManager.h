@@ -3,8 +3,9 @@
 //
 // - The main patch list "Presets" is backed by the product's preset
 //   database; every main list of the process shares one Database per file
-//   (a file that cannot be opened is replaced by an in-memory database and
-//   an alert; the next main list tries the file again).
+//   (a file that cannot be opened or set up is replaced by an in-memory
+//   database and an alert, once per file for a failed set-up; the next main
+//   list tries the file again).
 // - Every other list (a module's presets, the tunings) is backed by one
 //   folder on disk: a file-system folder "Local" and one file-system
 //   observer per module name, shared by every list of that module.
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,8 +86,11 @@ public:
     void createFilesystemObserver(ModulePresetList* list, const std::string& listName,
                                   PresetRootFolder* rootFolder, const std::string& folder);
 
-    // In opening order, an in-memory replacement included; never removed.
+    // In opening order, an in-memory replacement included; removed only
+    // when its set-up failed (an in-memory one takes its place).
     std::vector<std::shared_ptr<ZT_Presets::Database>> databases;
+    // Database files whose failed set-up the user was told of.
+    std::set<std::string> setupFailuresTold;
     // Normalised module name -> its observer; never removed.
     std::map<std::string, std::shared_ptr<ZT_FilesystemObserver::Observer>> observers;
 

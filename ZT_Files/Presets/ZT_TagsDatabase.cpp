@@ -6,7 +6,6 @@
 #include <atomic>
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
-#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -84,16 +83,11 @@ void createDatabase(const ZT_Sqlite::Database& connection, std::string_view defi
     const std::string_view product =
         definitionStem.size() < 8 ? definitionStem
                                   : definitionStem.substr(0, definitionStem.size() - 8);
-    try {
-        connection.exec(kCreateScript);
-        ZT_Sqlite::Statement insert(connection, kInsertGlobals);
-        insert.bindText(1, product);
-        insert.bindInt64(2, int64_t(std::time(nullptr)));
-        const int32_t result = insert.step();
-        if (result != SQLITE_DONE) ZT_Sqlite::throwResultCode(result);
-    } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "sqlite error createing tag database:%s\n", e.what());
-    }
+    connection.exec(kCreateScript);
+    ZT_Sqlite::Statement insert(connection, kInsertGlobals);
+    insert.bindText(1, product);
+    insert.bindInt64(2, int64_t(std::time(nullptr)));
+    insert.execute();
 }
 
 void createFavouriteTags(const ZT_Sqlite::Database& connection, int32_t count) {
@@ -271,7 +265,7 @@ void buildByRename(const fs::path& database, const Fill& fill) {
             ZT_Sqlite::Database connection(temporary.string());
             ZT_Sqlite::Transaction transaction(connection);
             fill(connection);
-            transaction.end();
+            transaction.commit();
         }
         fs::rename(temporary, database);
     } catch (...) {

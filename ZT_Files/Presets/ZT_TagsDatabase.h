@@ -44,7 +44,9 @@ constexpr int64_t kTagsPerGroup = 10000;
 // Drops and creates every table and inserts the one tagGlobals row (version
 // 1, the product: the definition stem without its last eight characters,
 // "_Presets"; the creation time; groups displayed; NKS kind 1, version 0).
-// Failures are printed to standard error, never thrown.
+// Throws the SQLite layer's exceptions: a tags database without its tables
+// or its globals row is no tags database, and the set-up that builds it
+// must fail rather than attach it.
 void createDatabase(const ZT_Sqlite::Database& connection, std::string_view definitionStem);
 
 // Makes sure the group "Favourites" (id 0, mode 2 when made here) and its

@@ -1,11 +1,12 @@
 // Edits of existing rows (folders renamed and deleted with everything below
 // them and nothing beside them, presets renamed, moved, deleted with or
-// without their marks, meta-data fields) and the tag and mark operations,
-// each counted once in the change counter.
+// without their marks, meta-data fields), each all or nothing, and the tag
+// and mark operations, each counted once in the change counter.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,55 @@ TEST(PresetDatabaseEdits, PresetsAreRenamedMovedDeletedAndTheirFieldsWritten) {
     EXPECT_EQ(t.rows("SELECT presetID, tagID FROM tagMap;"), "1|0\n");
     EXPECT_EQ(t.rows("SELECT count(*) FROM presets;"), "0\n");
     EXPECT_EQ(t.changes(), changes + 2);
+}
+
+// An edit of several rows whose later statement fails stores nothing of
+// itself: the log names the failure, the edit answers false, and the rows,
+// the tags and the change counter stay as they were. (A trigger refuses the
+// statement, as a full disk or a lock held too long would.)
+TEST(PresetDatabaseEdits, AnEditThatFailsHalfWayStoresNothing) {
+    struct Case {
+        const char* trigger;
+        std::function<bool(ZT_Presets::Database&)> edit;
+        const char* logged;
+    } const cases[] = {
+        // The second folder's UPDATE: the first was moved already.
+        {"CREATE TRIGGER refuse BEFORE UPDATE ON presets WHEN NEW.path = '/User/Low/Sub' BEGIN "
+         "SELECT RAISE(ABORT, 'refused'); END;",
+         [](ZT_Presets::Database& db) { return db.renameFolder("/User/Bass", "/User/Low", true); },
+         "sqlite error:constraint failed"},
+        // The preset's row, after its tags went.
+        {"CREATE TRIGGER refuse BEFORE DELETE ON presets BEGIN SELECT RAISE(ABORT, 'refused'); "
+         "END;",
+         [](ZT_Presets::Database& db) { return db.deletePreset(2, false); },
+         "could not delete preset with id=2, error: constraint failed"},
+        {"CREATE TRIGGER refuse BEFORE DELETE ON presets WHEN OLD.presetID = 2 BEGIN SELECT "
+         "RAISE(ABORT, 'refused'); END;",
+         [](ZT_Presets::Database& db) { return db.deleteFolder("/User/Bass"); },
+         "could not delete presets in dir '/User/Bass', error: constraint failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        EditsTestDatabase t;
+        t.add(1, "/User/Bass", "A", {2, 10001});
+        t.add(2, "/User/Bass/Sub", "B", {3, 10002});
+        const auto state = [&] {
+            return t.rows("SELECT presetID, name, path FROM presets ORDER BY presetID;") +
+                   t.rows("SELECT presetID, tagID FROM tagMap ORDER BY presetID, tagID;");
+        };
+        const std::string before = state();
+        const int64_t changes = t.changes();
+        t.db->connection().exec(c.trigger);
+        EXPECT_FALSE(c.edit(*t.db));
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(t.changes(), changes);
+        EXPECT_NE(t.lib.log().find(c.logged), std::string::npos) << t.lib.log();
+        // Nothing of the transaction is left open on the connection.
+        EXPECT_NE(sqlite3_get_autocommit(t.db->connection().handle()), 0);
+        t.db->connection().exec("DROP TRIGGER refuse;");
+        EXPECT_TRUE(c.edit(*t.db));
+        EXPECT_NE(state(), before);
+    }
 }
 
 TEST(PresetDatabaseEdits, MarksAndTagsFollowTheirRules) {

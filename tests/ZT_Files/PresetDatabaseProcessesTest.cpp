@@ -2,7 +2,8 @@
 // while this process follows it, both write while the scan runs and while
 // the sqlite3 shell holds the write lock; a helper killed in the middle of
 // its scan's write phase leaves the last commit, and the next set-up scans
-// again; a process that may not write the file never owns it.
+// again; an install registers its files under a write lock of its own; a
+// process that may not write the file never owns it.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -267,6 +268,53 @@ TEST(PresetDatabaseProcesses, TwoSetUpsAtOnceMigrateOnce) {
                          "m.presetID=p.presetID WHERE m.tagID < 10000 ORDER BY p.name;"),
               "Acid Line=2\nDeep Sub=0\n");
     EXPECT_EQ(lib.log().find("could not create tables"), std::string::npos);
+}
+
+// An install's files are registered on a connection of the job's own that
+// holds the write lock from its begin: a writer elsewhere waits for it
+// rather than make the registration fail ("database is locked" at its first
+// write, once another connection committed after its first read), and the
+// main connection, which other code of this process uses meanwhile, never
+// joins the registration's transaction.
+TEST(PresetDatabaseProcesses, AnInstallRegistersItsFilesUnderAWriteLockOfItsOwn) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 1);
+    auto db = lib.openReady();
+    ASSERT_TRUE(db);
+    const fs::path added = lib.writePreset(lib.user, "Installed/New.vpt");
+    const fs::path hidden = lib.writePreset(lib.user, "Installed/._New.vpt");  // passed over
+    // A writer that does not wait: it shows whether the lock is held.
+    ZT_Sqlite::Database other(lib.databaseFile.string());
+    sqlite3_busy_timeout(other.handle(), 0);
+    bool mainInTransaction = true;
+    std::string otherWrite, failure;
+    db->beginInstall();
+    std::thread job([&] {
+        try {
+            // An unknown replaced file is looked up (a read) and passed
+            // over; the hidden file is a step without a write.
+            db->reindexInstalledFiles(
+                {(lib.local / "Gone.vpt").string()}, {hidden.string(), added.string()},
+                [&](float) {
+                    if (!otherWrite.empty()) return;
+                    mainInTransaction = sqlite3_get_autocommit(db->connection().handle()) == 0;
+                    try {
+                        other.exec("UPDATE globals SET lastUp = lastUp + 1;");
+                        otherWrite = "stored";
+                    } catch (const std::exception& e) {
+                        otherWrite = e.what();
+                    }
+                });
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+    job.join();
+    db->endInstall();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(otherWrite, "database is locked");
+    EXPECT_FALSE(mainInTransaction);
+    EXPECT_TRUE(db->findPresetID(added.string()));
 }
 
 // A process that may not write the file (another user's database, or a

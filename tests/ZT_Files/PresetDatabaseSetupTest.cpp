@@ -1,8 +1,8 @@
 // Setting a preset database up: a new file over the factory bank as the
 // sqlite3 shell and python3 read it, migrations from older schema versions
 // (fixtures made by sqlite3 scripts), files at the database path that are no
-// usable preset database, the tags database rebuild, ownership and the lock
-// file.
+// usable preset database, a set-up that fails (all or nothing), the tags
+// database rebuild, ownership and the lock file.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -233,6 +233,50 @@ TEST(PresetDatabaseSetup, UnusableFilesAreReportedAndMovedAsideNeverDeleted) {
         EXPECT_EQ(ZT_Test::readFile(aside[0]), original);
         EXPECT_NE(aside[0].filename().string().find("Pulsemire_Presets.presetsdb.20"), std::string::npos);
         EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT version FROM globals;"), "ok\n9\n");
+    }
+}
+
+// A set-up that fails leaves the file exactly as it was (a version-5 file
+// keeps its old tables, rows and marks, and is migrated by the next set-up
+// once the cause is gone), says so in its state and throws.
+TEST(PresetDatabaseSetup, ASetUpThatFailsLeavesTheFileAsItWas) {
+    struct Case {
+        const char* what;
+        const char* shellScript;  // run on the version-5 file
+        const char* definitionLine;  // appended to the tag definition
+        const char* cure;            // shell script that removes the cause
+    } const cases[] = {
+        // The new preset tables cannot be made after the old ones were
+        // dropped: a table holds the name of one of their indexes.
+        {"new tables", "CREATE TABLE idb(x);", nullptr, "DROP TABLE idb;"},
+        // The tag set cannot be built (a tag twice in one group).
+        {"tag set", nullptr, "\nMood:\n'Calm, Calm'\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PresetLibrary lib;
+        lib.copyFactoryBank(lib.local, 2);
+        const fs::path script = ZT_Test::sourceDir() / "tests/ZT_Files/data/presetdb_v5.sql";
+        if (!lib.shell(".read '" + script.string() + "'")) GTEST_SKIP() << "no sqlite3 shell";
+        if (c.shellScript) lib.shell(c.shellScript);
+        const fs::path definition = lib.tagDefinition();
+        const std::string goodDefinition = ZT_Test::readFile(definition);
+        if (c.definitionLine) std::ofstream(definition.string(), std::ios::app) << c.definitionLine;
+        const std::string before = *lib.shell(".dump");
+        {
+            auto db = lib.open();
+            EXPECT_THROW(lib.setUp(*db), std::runtime_error);
+            EXPECT_EQ(db->state(), ZT_Presets::kSettingUp);
+        }
+        EXPECT_EQ(*lib.shell(".dump"), before);
+        EXPECT_EQ(*lib.shell("PRAGMA integrity_check;"), "ok\n");
+
+        if (c.cure) lib.shell(c.cure);
+        if (c.definitionLine) std::ofstream(definition.string()) << goodDefinition;
+        auto db = lib.open();
+        lib.setUp(*db);
+        ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
+        EXPECT_EQ(setupTestDescribeMarks(*db), "/Local/Bass/Acid Line=2\n/Local/Bass/Deep Sub=0\n");
     }
 }
 

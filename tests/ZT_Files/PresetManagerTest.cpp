@@ -1,5 +1,6 @@
 // The preset manager: the main patch list over the shared preset database
-// (roots, migration of the earlier file name, the in-memory fallback),
+// (roots, migration of the earlier file name, the in-memory fallback for a
+// file that cannot be opened or set up),
 // module and tuning lists over their folders with one observer per module,
 // the old user module folder, folder expansion, and the file-system folder
 // that module and tuning lists show.
@@ -171,6 +172,37 @@ TEST(PresetManager, DatabaseThatCannotBeOpenedFallsBackToMemoryWithAnAlert) {
     // The next main list tries the file again rather than share the memory.
     ModulePresetList& next = rig.make("Presets", "main", ModulePresetList::kMainPatches);
     EXPECT_NE(next.database, list.database);
+    EXPECT_EQ(rig.manager->databases.size(), 2u);
+}
+
+// A file that opens but cannot be set up (its new tables cannot be made)
+// is left as it was; the list works on a database in memory that is set up
+// and ready, and the user is told once, not at every editor that opens.
+TEST(PresetManager, DatabaseWhoseSetUpFailsFallsBackToMemoryAndTellsTheUserOnce) {
+    ManagerRigPM rig;
+    fs::create_directories(rig.databaseFolder);
+    const fs::path file = rig.databaseFolder / "Pulsemire_Presets.presetsdb";
+    ZT_Sqlite::Database(file.string())
+        .exec(readFile(sourceDir() / "tests/ZT_Files/data/presetdb_v5.sql") +
+              "CREATE TABLE idb(x);");
+    ScopedAlerts alerts({"OK"});
+    ModulePresetList& list = rig.make("Presets", "main", ModulePresetList::kMainPatches);
+    ASSERT_TRUE(list.database);
+    EXPECT_TRUE(list.database->connection().fileName().empty());
+    ASSERT_TRUE(rig.ready(list));
+    ASSERT_EQ(alerts->asked().size(), 1u);
+    EXPECT_NE(alerts->asked()[0].find("Preset Database not accessable"), std::string::npos);
+    EXPECT_NE(rig.log.text().find("ERROR: setting up the preset database " + file.string()),
+              std::string::npos);
+    EXPECT_EQ(ZT_Sqlite::Database(file.string()).queryInt64("SELECT version FROM globals;"), 5);
+
+    // The next main list tries the file again, and falls back again in
+    // silence.
+    ModulePresetList& next = rig.make("Presets", "main", ModulePresetList::kMainPatches);
+    ASSERT_TRUE(next.database);
+    EXPECT_TRUE(next.database->connection().fileName().empty());
+    ASSERT_TRUE(rig.ready(next));
+    EXPECT_EQ(alerts->asked().size(), 1u);
     EXPECT_EQ(rig.manager->databases.size(), 2u);
 }
 

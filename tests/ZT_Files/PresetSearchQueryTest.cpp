@@ -1,12 +1,17 @@
 // Searches over a database of a small library: a table of search texts and
 // the presets each finds, every one run in both forms (LIKE over the five
 // columns, instr over the search-text table) and by the sqlite3 shell;
-// hostile texts; the search path, the root's tag and excluded tags; the
-// search-text table of a version-8 file filled in place.
+// hostile texts; generated texts all give valid SQL; the search path, the
+// root's tag and excluded tags; the search-text table of a version-8 file
+// filled in place.
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
+#include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +21,7 @@
 #include "ZT_Files/Database/ZT_SearchLists.h"
 #include "ZT_Files/Database/ZT_SearchQuery.h"
 #include "ZT_Files/Database/ZT_SearchText.h"
+#include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "tests/support/PresetLibrary.h"
 
@@ -229,6 +235,10 @@ TEST(PresetSearchQuery, HostileTextsStayInsideTheFolderAndChangeNothing) {
         std::string(5000, '(') + std::string(5000, ')'),
         "NOT NOT",
         "OR",
+        "warm OR",
+        "warm AND NOT",
+        "( ) warm",
+        "NOT ( )",
         std::string("\0') OR 1 --", 11),
     };
     for (const std::string& text : hostile) {
@@ -237,15 +247,83 @@ TEST(PresetSearchQuery, HostileTextsStayInsideTheFolderAndChangeNothing) {
             Names found;
             try {
                 found = library.names(library.query(text, form, "/Local/A"));
-            } catch (const std::runtime_error&) {
-                // SQLite refuses an operator with nothing to act on: the
-                // search folders report that and list nothing.
+            } catch (const std::runtime_error& e) {
+                ADD_FAILURE() << "the query failed: " << e.what();
             }
             for (const std::string& name : found) EXPECT_EQ(folderA.count(name), 1u) << name;
         }
     }
     EXPECT_EQ(library.lib.shell(".schema"), schema);
     EXPECT_EQ(library.database->count("SELECT COUNT(*) FROM presets;"), 11);
+}
+
+// Every search text gives SQL that SQLite accepts: texts made at random
+// from the pieces a search is made of (words, quotes of both kinds,
+// parentheses, operators, field keys, tags, wildcards, LIKE's escapes,
+// NUL, the unit separator, bytes that are no UTF-8, long runs of any of
+// them), each list and count statement of both forms prepared on a real
+// database. The generator is seeded: a failure names its text and repeats.
+TEST(PresetSearchQuery, EveryTextGivesSqlThatSqliteAccepts) {
+    SearchQueryLibrary library;
+    ASSERT_TRUE(library.database);
+    const std::string pieces[] = {
+        "warm", "x", "a", " ", " ", " ", "\"", "'", "(", ")", "AND", "OR", "NOT", "and", "or",
+        "name:", "author:", "bank=", "desc:", "colour:", ":", "=", "*", "?", "%", "_", "\\",
+        ";", "--", "/*", "#", "#Mono", "#Lead:*", "#Lead:any", "#Cat:Bass:Synth Bass", "#nosuch",
+        "#Dark') OR 1=1 --", std::string(1, '\0'), "\x1f", "\xff", "W\xc3\xa4rme", "wa\xcc\x88",
+        "'); DROP TABLE presets; --", "p.path GLOB '*'",
+    };
+    std::mt19937 random(20240615);
+    const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    std::vector<std::string> texts = {"", " ", "(", ")", "()", "( )", "NOT", "AND", "OR",
+                                      "a AND", "a OR OR b", "NOT NOT NOT a", "(a OR) b",
+                                      "((a) NOT)", "name:(", "name:)", "a name:"};
+    for (int i = 0; i < 600; ++i) {
+        std::string text;
+        for (size_t n = 1 + pick(12); n > 0; --n) {
+            const std::string& piece = pieces[pick(std::size(pieces))];
+            // Now and then a long run of one piece (the bounds below bring
+            // the longest).
+            text += pick(40) == 0 ? [&] {
+                std::string run;
+                for (size_t k = 20 + pick(60); k > 0; --k) run += piece + (pick(2) ? " " : "");
+                return run;
+            }()
+                                  : piece;
+        }
+        texts.push_back(text);
+    }
+    // The bounds themselves, and just beyond them.
+    for (const int32_t n : {ZT_Presets::kMaxSearchDepth, ZT_Presets::kMaxSearchDepth + 1}) {
+        texts.push_back(std::string(size_t(n), '(') + "a" + std::string(size_t(n), ')'));
+        std::string terms;
+        for (int32_t k = 0; k < n * 8; ++k) terms += "NOT w" + std::to_string(k) + " OR ";
+        texts.push_back(terms);
+    }
+    for (const int32_t n : {ZT_Presets::kMaxSearchTerms, ZT_Presets::kMaxSearchTerms + 1}) {
+        std::string terms;
+        for (int32_t k = 0; k < n; ++k) terms += "(w" + std::to_string(k) + ") ";
+        texts.push_back(terms);
+    }
+    const ZT_Sqlite::Database& connection = library.database->connection();
+    int refused = 0;
+    for (const std::string& text : texts) {
+        for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText}) {
+            const ZT_Presets::SearchQuery q = library.query(text, form);
+            for (const std::string* sql : {&q.listSQL, &q.countSQL}) {
+                try {
+                    ZT_Sqlite::Statement statement(connection, *sql);
+                } catch (const std::runtime_error& e) {
+                    // A few are enough to see what is wrong.
+                    if (++refused <= 5) {
+                        ADD_FAILURE() << e.what() << " (" << sqlite3_errmsg(connection.handle())
+                                      << ") for the text [" << text << "]";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(refused, 0);
 }
 
 TEST(PresetSearchQuery, PathRootTagAndExcludedTagsRestrictTheSearch) {

@@ -1,6 +1,6 @@
 // The SQLite layer: one exception class per result code with SQLite's own
 // texts, opening, the table check, single values, NULL columns and the
-// scoped transaction.
+// scoped transaction (kept only when committed; a full disk's own error).
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ZT_Files/Database/ZT_Sqlite.h"
+#include "tests/ZT_Files/FullDiskVfs.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
@@ -85,21 +86,41 @@ TEST(Sqlite, TablesValuesAndNullColumns) {
     EXPECT_THROW(fresh.bindInt64(5, 1), ZT_Sqlite::exceptions::range);
 }
 
-TEST(Sqlite, TransactionsEndRollBackAndRefuseNesting) {
+// Only commit stores a transaction's work: a scope left by an early return
+// or an exception rolls back, without a second exception.
+TEST(Sqlite, TransactionsCommitRollBackAndRefuseNesting) {
     ZT_Test::LogCapture log;
     ZT_Sqlite::Database db(":memory:");
     db.exec("CREATE TABLE t(x INTEGER);");
+    const auto rows = [&] { return db.queryInt64("SELECT count(*) FROM t;"); };
     {
         ZT_Sqlite::Transaction t(db);
         db.exec("INSERT INTO t VALUES(1);");
+        t.commit();
     }
-    EXPECT_EQ(db.queryInt64("SELECT count(*) FROM t;"), 1);
+    EXPECT_EQ(rows(), 1);
     {
         ZT_Sqlite::Transaction t(db);
         db.exec("INSERT INTO t VALUES(2);");
         t.rollback();
-    }  // a rolled-back transaction runs no END at its scope end
-    EXPECT_EQ(db.queryInt64("SELECT count(*) FROM t;"), 1);
+        t.rollback();  // once rolled back, nothing is left to do
+    }  // a rolled-back transaction runs nothing at its scope end
+    EXPECT_EQ(rows(), 1);
+    {
+        ZT_Sqlite::Transaction t(db);
+        db.exec("INSERT INTO t VALUES(3);");
+    }  // neither committed nor rolled back
+    EXPECT_EQ(rows(), 1);
+    try {
+        ZT_Sqlite::Transaction t(db);
+        db.exec("INSERT INTO t VALUES(4);");
+        throw std::runtime_error("a failure of the caller");
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "a failure of the caller");
+    }
+    EXPECT_EQ(rows(), 1);
+    // Each time the connection was left without a transaction.
+    EXPECT_NE(sqlite3_get_autocommit(db.handle()), 0);
     {
         ZT_Sqlite::Transaction outer(db);
         try {
@@ -108,20 +129,54 @@ TEST(Sqlite, TransactionsEndRollBackAndRefuseNesting) {
         } catch (const ZT_Sqlite::exceptions::error& e) {
             EXPECT_STREQ(e.what(), "SQL logic error");
         }
+        outer.commit();
     }
     EXPECT_NE(log.text().find("SQLlite error in BEGIN TRANSACTION: #1-cannot start a transaction "
                               "within a transaction"),
               std::string::npos)
         << log.text();
-    // Work done before an exception left the scope is kept (as each
-    // statement on its own would be), and the end does not throw again.
-    try {
-        ZT_Sqlite::Transaction t(db);
-        db.exec("INSERT INTO t VALUES(3);");
-        throw std::runtime_error("a failure of the caller");
-    } catch (const std::runtime_error&) {
+    EXPECT_EQ(log.text().find("ROLLBACK TRANSACTION failed"), std::string::npos) << log.text();
+}
+
+// A full disk under a one-row insert: SQLite rolls the whole transaction
+// back itself. The failure that reaches the caller is the disk's; the
+// rollback that follows (explicit, or at the scope end) finds nothing to
+// undo and neither throws nor hides it; the file is whole and as before.
+TEST(Sqlite, AFullDiskKeepsItsOwnErrorAndTheFileAsItWas) {
+    ZT_Test::TempDir dir;
+    ZT_Test::FullDiskVfs disk;
+    ZT_Test::LogCapture log;
+    for (const bool explicitRollback : {true, false}) {
+        SCOPED_TRACE(explicitRollback ? "rollback" : "scope end");
+        const std::string path =
+            (dir.path() / (explicitRollback ? "a.db" : "b.db")).string();
+        ZT_Sqlite::Database db(path);
+        db.exec("PRAGMA journal_mode=WAL; CREATE TABLE t(x BLOB); INSERT INTO t VALUES(1);");
+        // A small cache: the inserts below spill to the disk before the end.
+        db.exec("PRAGMA cache_size=5;");
+        std::string first;
+        try {
+            ZT_Sqlite::Transaction t(db, ZT_Sqlite::Transaction::Begin::Immediate);
+            disk.arm();
+            try {
+                for (int i = 0; i < 200; ++i) db.exec("INSERT INTO t VALUES(randomblob(3000));");
+                t.commit();
+            } catch (const std::runtime_error&) {
+                ASSERT_NE(sqlite3_get_autocommit(db.handle()), 0) << "SQLite kept the transaction";
+                if (explicitRollback) t.rollback();
+                throw;
+            }
+        } catch (const std::runtime_error& e) {
+            first = e.what();
+        }
+        disk.disarm();
+        EXPECT_EQ(first, "database or disk is full");
+        EXPECT_EQ(db.queryInt64("SELECT count(*) FROM t;"), 1);
+        ZT_Sqlite::Statement check(db, "PRAGMA integrity_check;");
+        ASSERT_TRUE(check.nextRow());
+        EXPECT_EQ(check.getString(0), "ok");
     }
-    EXPECT_EQ(db.queryInt64("SELECT count(*) FROM t;"), 2);
+    EXPECT_EQ(log.text().find("ROLLBACK TRANSACTION failed"), std::string::npos) << log.text();
 }
 
 // A kept statement: prepared once, reset and rebound per use, its running
@@ -168,7 +223,7 @@ TEST(Sqlite, LocksOfOtherConnectionsAreWaitedForAndABusyStepIsAnError) {
         ZT_Sqlite::Transaction hold(writer, ZT_Sqlite::Transaction::Begin::Immediate);
         std::thread release([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            hold.end();
+            hold.commit();
         });
         const auto start = std::chrono::steady_clock::now();
         other.exec("INSERT INTO t VALUES(4);");  // waits for the end

@@ -57,6 +57,7 @@ fs::path tagDescriptionFile(const ZT_Test::TempDir& dir, const std::string& defi
     ZT_Parser::parse(definition, delegate);
     if (!mapping.empty()) ZT_Tags::parseNKSMap(dir.write("t.nksmap", mapping).string(), db);
     if (!sql.empty()) db.exec(sql);
+    transaction.commit();
     return path;
 }
 

@@ -212,6 +212,14 @@ TEST(TagsDatabase, BrokenDefinitionsStopTheBuildWithTheirMessage) {
     delegate.beginTagGroup("Two");
     EXPECT_THROW(delegate.addSubGroup("One", "Sub", std::nullopt), std::runtime_error);
     EXPECT_THROW(delegate.addSubGroup("Three", "Sub", std::nullopt), std::runtime_error);
+
+    // A file whose tables cannot be made (here: one that cannot be written)
+    // fails the creation rather than pass for a tags database.
+    ZT_Test::TempDir dir;
+    const std::string path = (dir.path() / "P_Presets.tagsdb").string();
+    ZT_Sqlite::Database(path).exec("CREATE TABLE other(x);");
+    ZT_Sqlite::Database readOnly(path, ZT_Sqlite::Database::Access::kReadOnly);
+    EXPECT_THROW(ZT_Tags::createDatabase(readOnly, "P_Presets"), ZT_Sqlite::exceptions::readonly);
 }
 
 // A group of more than 10000 tags would give its last ones the next group's

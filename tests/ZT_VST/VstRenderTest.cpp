@@ -330,8 +330,9 @@ TEST_F(VstRender, OffsetsOutsideTheBlockLandInIt) {
 
     render({{10, 0x80, 67, 0}});
     const std::string text = log.text();
+    // The line names the host's worst offset, not the last one moved.
     EXPECT_NE(text.find("ZT_VST_base::processEvents: 6 event offsets outside the block of 256 "
-                        "frames moved into it"),
+                        "frames moved into it (the largest was 2147483647)"),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("event offsets outside"), text.rfind("event offsets outside")) << text;

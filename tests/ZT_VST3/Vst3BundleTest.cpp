@@ -177,7 +177,7 @@ TEST(Vst3Bundle, ANoteOffStampedFarAheadEndsTheNoteWithinItsBlock) {
     EXPECT_GT(heard, 0.01f) << "the note sounded";
     EXPECT_LT(vst3LastBlockPeak(*far), 1e-6f) << "and ended";
     EXPECT_NE(log.text().find("ZT_VST3_Processor::process: 1 event offsets outside the block of "
-                              "512 frames moved into it (one was 1000000000)"),
+                              "512 frames moved into it (the largest was 1000000000)"),
               std::string::npos)
         << log.text();
 }

@@ -1,7 +1,9 @@
 // pulsemire-presets over a local domain of our own: a scan of two factory
-// folders, a folder's list, and the exit codes of a bad command line (2) and
-// of a broken tag set (1).
+// folders, a folder's list, and the exit codes of a bad command line (2), of
+// a broken tag set and of a database that cannot be written (1).
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
@@ -109,6 +111,55 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("pulsemire-presets: tag already registered: Calm"), std::string::npos)
         << run.output;
+}
+
+// scan on a database file this process may not write: nothing can be
+// scanned into it, and the tool says so and fails instead of reporting the
+// presets as scanned by another process. (As root, which may write any
+// file, the tool runs as "nobody"; the file stays root's.)
+TEST(PresetDatabaseTool, ScanOfADatabaseThatCannotBeWrittenFails) {
+    ZT_Test::ScopedHome home;
+    const fs::path local = home.home() / "local-domain";
+    const fs::path scripts = local / "Vorn" / "Pulsemire" / "Scripts";
+    fs::create_directories(scripts);
+    for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"}) {
+        fs::copy_file(ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts" / file, scripts / file);
+    }
+    ZT_Test::writeFile(local / "Audio/Presets/Vorn/Pulsemire/Factory/Bass/One.vpt", "");
+    PresetsToolRun run = presetsToolRun(home, {"scan"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t at = run.output.find(".presetsdb: ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const size_t from = run.output.rfind('\n', at) + 1;
+    const fs::path database = run.output.substr(from, at + 10 - from);
+
+    fs::permissions(database, fs::owner_read | fs::group_read | fs::others_read);
+    std::vector<std::string> command = {"scan"};
+    if (::geteuid() == 0) {
+        for (fs::path p = database.parent_path(); !p.empty() && p != "/tmp" && p != "/";
+             p = p.parent_path()) {
+            fs::permissions(p, fs::add_perms | fs::others_read | fs::others_exe);
+        }
+        // The folder stays writable for SQLite's shared-memory index.
+        fs::permissions(database.parent_path(), fs::all_all);
+        for (fs::recursive_directory_iterator it(local), end; it != end; ++it) {
+            fs::permissions(it->path(), fs::add_perms | fs::others_read | fs::others_exe);
+        }
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+        command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                   ZT_PRESETS_PROGRAM, "scan"};
+        const ZT_Test::ProgramRun asNobody =
+            ZT_Test::runProgramWithOutput(command, {}, home.home() / "tool-output.txt", 60);
+        run = {asNobody.status, asNobody.output};
+    } else {
+        run = presetsToolRun(home, command);
+    }
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("pulsemire-presets: " + database.string() +
+                              ": the database cannot be written; nothing was scanned"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("scanned by another process"), std::string::npos) << run.output;
 }
 
 // export-nks: the file the editor's NKS export writes, read back by python3's
