@@ -30,7 +30,8 @@
 //   main thread   construction (builds the tuning table), the parameter
 //                 records, getProcessFunction, getProcessData,
 //                 destruction;
-//   audio thread  the process functions, receiveGate and setLaneGate (gate
+//   audio thread  the process functions and the voice pairing,
+//                 receiveGate and setLaneGate (gate
 //                 events, the sequencer's lanes), lookupByText from the
 //                 envelopes, prepare inside the engine's reset and
 //                 calibrate after a rate change;
@@ -43,6 +44,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Instrument/Velmora_OscPairs.h"
 #include "Instrument/Velmora_OscParams.h"
 #include "Instrument/Velmora_OscVoice.h"
 #include "Instrument/Velmora_VectorPath.h"
@@ -171,6 +173,13 @@ public:
     // uncalibrated variant on a vector path. getProcessFunction hands out
     // the one of the path Velmora_VectorPaths::active() names.
     static ZT_ProcessFunction processFunction(bool calibrated, Velmora_VectorPath path);
+    // Whether a call over these slices renders anything (1 to 4 slices
+    // within the chunk).
+    static bool plays(int32_t firstUnit, int32_t unitCount);
+    // The voice pairing while the engine plays on the paired path
+    // (Velmora_OscPairs.h): for calls through either paired process
+    // function.
+    ZT_VoicePairing* pairingFor(const ZT_RoutingRecord& record) override;
 
     // ---- inspection and the sequencer module ----
     Velmora_OscParams* params() const { return reinterpret_cast<Velmora_OscParams*>(m_stateBlock); }
@@ -193,6 +202,7 @@ private:
     char m_wireSequence[2048] = {};
     char m_colourMap[2048] = {};
     const ZT_TapMaps* m_tapMaps[2] = {};
+    Velmora_OscPairs m_pairs{*this};
     float m_freePhase[4] = {};
     float m_display[kDisplayFloats] = {};
     int64_t m_displayCounter = 0;

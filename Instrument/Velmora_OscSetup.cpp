@@ -203,6 +203,8 @@ void setUpSequencer(const Velmora_OscParams& p, Velmora_OscVoice& v, CallState& 
             break;
     }
     s.morphIncrement = double(p.seqMorphDepth) * tempo / 480.0 * 16.0 * T;
+    s.morph = p.seqMorph;
+    s.morphDepth = p.seqMorphDepth;
 
     if (!c.call.fromReset) return;
     const double quarterPerSlice = T * 16.0 * tempo / 60.0;
@@ -268,6 +270,7 @@ void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, C
     call.calibrated = calibrated;
     const float F = float(call.F);
     // 3.
+    call.quantiserSteps = p.quantiserSteps;
     call.quantiserStep = 1.0f / p.quantiserSteps;
     call.dcPole = 1.0f - 126.0f / (F * rate);
     // 4.
@@ -303,13 +306,23 @@ void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, C
     // 10.
     setUpSequencer(p, v, c, ri);
 
-    // The rows stepped at control rate.
+    // The rows stepped at control rate, and the gliding rows' values at
+    // each slice's end.
     const int32_t steppedRows[8] = {p.vibratoRow,     p.vibratoRow + 1, p.vibratoRow + 2,
                                     p.vibratoRow + 4, p.vibratoRow + 5, p.vibratoRow + 6,
                                     p.map1Row,        p.map2Row};
     for (int32_t i = 0; i < 8; ++i) {
-        const float* lane = row(ri, steppedRows[i]);
-        c.stepped[i] = lane == kZeroLane ? lane : lane + 4 * first;
+        std::memcpy(c.stepped[i], row(ri, steppedRows[i]) + 4 * first,
+                    sizeof(float) * 4 * size_t(count));
+    }
+    const int32_t glidingRows[15] = {
+        p.envelopeRow,   p.envelopeRow + 1, p.envelopeRow + 2, p.envelopeRow + 3, p.modWheelRow,
+        p.pitchWheelRow, p.keyRow,          p.velocityRow + 1, p.breathRow,       p.gateRow,
+        p.expressionRow, p.ramp1Row,        p.ramp2Row,        p.keyRow + 1,      0};
+    for (int32_t slice = 0; slice < count; ++slice) {
+        const int32_t at = 4 * (first + slice) + 3;
+        for (int32_t i = 0; i < 15; ++i)
+            c.rowTarget[slice][i] = glidingRows[i] > 0 ? row(ri, glidingRows[i])[at] : 0.0f;
     }
 
     // 11. Oscillators.
@@ -431,11 +444,11 @@ void sequencerSlice(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_Osc
     double position;
     if (p.morphSource != 0) {
         v.morphPhase = 0.0;
-        position = double(p.seqMorphDepth) * v.sources[p.morphSource] + p.seqMorph;
+        position = double(s.morphDepth) * v.sources[p.morphSource] + s.morph;
     } else {
         const double phase = wrap8(v.morphPhase + s.morphIncrement);
         v.morphPhase = std::isfinite(phase) ? phase : 0.0;
-        position = v.morphPhase + p.seqMorph;
+        position = v.morphPhase + s.morph;
     }
     const double x = 32.0 + position;
     const double whole = std::floor(x);
@@ -469,16 +482,12 @@ void sequencerSlice(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_Osc
     (void)slice;
 }
 
-void modulationRows(const Velmora_OscParams& p, Velmora_OscVoice& v, const CallState& c,
-                    int32_t slice, const ZT_RenderInfo* ri) {
-    const int32_t at = 4 * (c.call.firstSlice + slice) + 3;
-    // The rows' values at the slice's end, and the call's velocity.
-    const int32_t rows[15] = {
-        p.envelopeRow,   p.envelopeRow + 1, p.envelopeRow + 2, p.envelopeRow + 3, p.modWheelRow,
-        p.pitchWheelRow, p.keyRow,          p.velocityRow + 1, p.breathRow,       p.gateRow,
-        p.expressionRow, p.ramp1Row,        p.ramp2Row,        p.keyRow + 1,      0};
+void modulationRows(const Velmora_OscParams&, Velmora_OscVoice& v, const CallState& c,
+                    int32_t slice) {
+    // The rows' values at the slice's end (taken by the set-up), and the
+    // call's velocity.
     for (int32_t i = 0; i < 16; ++i) {
-        const float target = i == 15 ? c.velocity : (rows[i] > 0 ? row(ri, rows[i])[at] : 0.0f);
+        const float target = i == 15 ? c.velocity : c.rowTarget[slice][i];
         float& source = v.sources[kGlideSources[i]];
         if (c.call.fromReset) {
             source = target;
@@ -511,30 +520,40 @@ void updateDisplay(Velmora_Osc& engine, const Velmora_OscVoice& v, const CallSta
 
 // ---------------------------------------------------------------- the process functions
 
+bool Velmora_Osc::plays(int32_t first, int32_t count) {
+    // The voice circuit's calls stay within one chunk of 4 slices (the
+    // modulation lanes hold 4 slices' values).
+    return count > 0 && first >= 0 && first + count <= ZT_CHUNK_UNITS;
+}
+
 template <bool Calibrated, Velmora_VectorPath Path>
 void Velmora_Osc::process(int32_t first, int32_t count, ZT_RoutingRecord* record,
                           ZT_RenderInfo* ri) {
     ZT_AssertAudioThread();
-    if (count <= 0) return;
+    if (!plays(first, count)) return;
     auto& engine = *static_cast<Velmora_Osc*>(record->module);
     auto& p = *static_cast<Velmora_OscParams*>(record->stateBlock);
     auto& v = *static_cast<Velmora_OscVoice*>(record->dataBlock);
     Velmora_OscSetup::CallState c;
     Velmora_OscSetup::setUpCall(engine, p, v, c, first, count, record, ri, Calibrated);
-    if constexpr (Path == Velmora_VectorPath::kAvx2) {
-        Velmora_OscSignalPath::renderAvx2(engine, p, v, c, ri);
+    if constexpr (Path == Velmora_VectorPath::kAvx2Pairs) {
+        // Alone: the second voice's lanes idle.
+        Velmora_OscSignalPath::renderAvx2Pair(engine, p, v, c, nullptr, nullptr);
+    } else if constexpr (Path == Velmora_VectorPath::kAvx2) {
+        Velmora_OscSignalPath::renderAvx2(engine, p, v, c);
     } else if constexpr (Path == Velmora_VectorPath::kSse2EverySample) {
-        Velmora_OscSignalPath::renderSse2EverySample(engine, p, v, c, ri);
+        Velmora_OscSignalPath::renderSse2EverySample(engine, p, v, c);
     } else {
-        Velmora_OscSignalPath::renderSse2(engine, p, v, c, ri);
+        Velmora_OscSignalPath::renderSse2(engine, p, v, c);
     }
-    Velmora_OscSignalPath::finishCall(engine, p, v, c, ri);
-    if (record->instance == ri->watchedVoice) Velmora_OscSetup::updateDisplay(engine, v, c, ri);
-    v.reset = 0;
+    Velmora_OscSignalPath::endCall(engine, p, v, c, record->instance, ri);
 }
 
 ZT_ProcessFunction Velmora_Osc::processFunction(bool calibrated, Velmora_VectorPath path) {
     switch (path) {
+        case Velmora_VectorPath::kAvx2Pairs:
+            return calibrated ? &process<true, Velmora_VectorPath::kAvx2Pairs>
+                              : &process<false, Velmora_VectorPath::kAvx2Pairs>;
         case Velmora_VectorPath::kAvx2:
             return calibrated ? &process<true, Velmora_VectorPath::kAvx2>
                               : &process<false, Velmora_VectorPath::kAvx2>;
@@ -545,4 +564,10 @@ ZT_ProcessFunction Velmora_Osc::processFunction(bool calibrated, Velmora_VectorP
             return calibrated ? &process<true, Velmora_VectorPath::kSse2>
                               : &process<false, Velmora_VectorPath::kSse2>;
     }
+}
+
+ZT_VoicePairing* Velmora_Osc::pairingFor(const ZT_RoutingRecord& record) {
+    const bool pairs = record.process == processFunction(true, Velmora_VectorPath::kAvx2Pairs) ||
+                       record.process == processFunction(false, Velmora_VectorPath::kAvx2Pairs);
+    return pairs ? &m_pairs : nullptr;
 }

@@ -53,18 +53,26 @@ struct Sequencer {
     double morphIncrement;  // snapshots per slice without a morph source
     int32_t snapshot;       // of the last slice
     float blend;
+    float morph, morphDepth;  // SnMo, SnMD as the call starts
 };
 
-// Everything the call needs beyond Velmora_OscCall: the stepped rows and the
-// sequencer.
+// Everything the call needs beyond Velmora_OscCall: the stepped rows, the
+// gliding rows' targets and the sequencer. The set-up copies whatever the
+// slices read of the render record's modulation rows and of the parameters
+// the matrix may move, so that the per-sample path reads neither: the
+// voice circuit may render a voice's slices after it has filled the rows
+// (and applied the matrix) for another voice (paired voices,
+// Velmora_OscPairs.h).
 struct CallState {
     Velmora_OscCall call;
     Sequencer seq;
     float velocity;  // the velocity row's value for the call
     // Rows stepped at control rate, from the call's first value: LFO1 Tri,
-    // Sqr, Rnd, LFO2 Tri, Sqr, Rnd, Map1, Map2 (a lane of zeros when the
-    // row is none).
-    const float* stepped[8];
+    // Sqr, Rnd, LFO2 Tri, Sqr, Rnd, Map1, Map2 (zeros when the row is
+    // none).
+    float stepped[8][4 * 4];
+    // The 15 gliding rows' values at each slice's end (modulationRows).
+    float rowTarget[4][15];
 };
 
 void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, CallState& c,
@@ -73,7 +81,7 @@ void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, C
 void sequencerSlice(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
                     CallState& c, int32_t slice);
 void modulationRows(const Velmora_OscParams& p, Velmora_OscVoice& v, const CallState& c,
-                    int32_t slice, const ZT_RenderInfo* ri);
+                    int32_t slice);
 void updateDisplay(Velmora_Osc& engine, const Velmora_OscVoice& v, const CallState& c,
                    const ZT_RenderInfo* ri);
 

@@ -13,13 +13,20 @@
 namespace Velmora_OscSignalPath {
 
 void renderSse2(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
-                Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri) {
-    renderCallOn<Velmora_Simd::V4>(engine, p, v, c, ri);
+                Velmora_OscSetup::CallState& c) {
+    renderCallOn<Velmora_Simd::V4>(engine, p, v, c);
 }
 
 void renderSse2EverySample(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
-                           Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri) {
-    renderCallOn<Velmora_Simd::V4, false>(engine, p, v, c, ri);
+                           Velmora_OscSetup::CallState& c) {
+    renderCallOn<Velmora_Simd::V4, false>(engine, p, v, c);
+}
+
+void endCall(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+             const Velmora_OscSetup::CallState& c, int32_t voice, ZT_RenderInfo* ri) {
+    finishCall(engine, p, v, c, ri);
+    if (voice == ri->watchedVoice) Velmora_OscSetup::updateDisplay(engine, v, c, ri);
+    v.reset = 0;
 }
 
 void finishCall(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,

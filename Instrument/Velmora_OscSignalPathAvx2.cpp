@@ -1,6 +1,7 @@
-// The voice engine's per-sample path on AVX2 with FMA: the same source as
-// the SSE2 path (Velmora_OscSignalPathBody.h), compiled here with the
-// target options of these instructions. Only this file's functions carry
+// The voice engine's per-sample path on AVX2 with FMA, one voice in four
+// lanes or two in eight: the same source as the SSE2 path
+// (Velmora_OscSignalPathBody.h), compiled here with the target options of
+// these instructions. Only this file's functions carry
 // them (every header the body needs is included before the pragmas), so
 // the program as a whole stays plain x86-64; the engine calls this path
 // only on a processor that has AVX2 and FMA (Velmora_VectorPath.h).
@@ -12,6 +13,7 @@
 #include "Instrument/Velmora_OscSetup.h"
 #include "Instrument/Velmora_OscSignalPath.h"
 #include "Instrument/Velmora_SimdAvx2.h"
+#include "Instrument/Velmora_SimdAvx2Pairs.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
@@ -24,8 +26,14 @@
 namespace Velmora_OscSignalPath {
 
 void renderAvx2(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
-                Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri) {
-    renderCallOn<Velmora_Simd::V4Avx2>(engine, p, v, c, ri);
+                Velmora_OscSetup::CallState& c) {
+    renderCallOn<Velmora_Simd::V4Avx2>(engine, p, v, c);
+}
+
+void renderAvx2Pair(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& a,
+                    Velmora_OscSetup::CallState& ca, Velmora_OscVoice* b,
+                    Velmora_OscSetup::CallState* cb) {
+    renderPairOn<Velmora_Simd::V8>(engine, p, a, ca, b, cb);
 }
 
 }  // namespace Velmora_OscSignalPath

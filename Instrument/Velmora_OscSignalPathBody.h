@@ -1,12 +1,30 @@
 // The voice engine's per-sample signal path, written once against a lane
-// type (Velmora_Simd.h for SSE2, Velmora_SimdAvx2.h for AVX2 and FMA) and
-// compiled once per vector path: Velmora_OscSignalPath.cpp instantiates it
-// for SSE2, Velmora_OscSignalPathAvx2.cpp inside its target pragmas for
-// AVX2. Everything here sits in an anonymous namespace on purpose, so that
-// each of those two files has its own copies and the linker can never hand
-// the plain path a helper compiled for AVX2. Only one other file includes
-// it: bench/VoiceRenderBench.cpp, to time the ladder alone and voices
-// rendered in pairs, inside its own target pragmas.
+// type (Velmora_Simd.h for SSE2, Velmora_SimdAvx2.h for AVX2 and FMA,
+// Velmora_SimdAvx2Pairs.h for two voices in one AVX2 register) and compiled
+// once per vector path: Velmora_OscSignalPath.cpp instantiates it for SSE2,
+// Velmora_OscSignalPathAvx2.cpp inside its target pragmas for AVX2, one
+// voice or two. Everything here sits in an anonymous namespace on purpose,
+// so that each of those files has its own copies and the linker can never
+// hand the plain path a helper compiled for AVX2. Only one other file
+// includes it: bench/VoiceRenderBench.cpp, to time the ladder alone, inside
+// its own target pragmas.
+//
+// One render covers the lane type's voices (V::kVoices: 1, or 2 on the
+// paired lanes): the vector work (lags, oscillators, mixers, the ladder
+// filters, their coefficients) runs once for all of them, each voice in its
+// own four lanes; the scalar work (step 1, the utilities, the filters'
+// stores into the sources, the outputs and DC blockers, the sequencer and
+// the modulation rows) runs voice by voice, and so does everything that
+// skips what does not move (ramps, glides, noise, stepped rows). A pair
+// with one voice plays the second lanes as a copy of the first (the idle
+// lanes: the same inputs, so the same values, never stored anywhere the
+// first voice's are not), with the scalar work of the one voice only. The
+// slice-wide shortcuts of the vector work (no fractal factor, fixed
+// phase-distortion breakpoints, fixed filter coefficients) hold for a pair
+// when they hold for both voices; otherwise the vector work computes them
+// per sample for both, which for the voice that holds still gives the bits
+// of its shortcut (the same inputs) at no extra cost: one vector pass
+// serves both voices either way.
 //
 // Design rules:
 // - Every unit kind with four slots (oscillators, mixers, filters, and the
@@ -70,7 +88,10 @@ inline int32_t sourceIndex(int32_t s) {
 
 // The four slots' sources of one input, and whether all four are "none":
 // source 0, which nothing writes, so that its read is four zeros without
-// the four loads (most inputs of most patches are unconnected).
+// the four loads (most inputs of most patches are unconnected). (Reading
+// one source or four neighbouring ones with a broadcast or one load
+// instead of four loads measured more instructions, not fewer: the
+// branches per read cost more than the loads they save.)
 struct Selector {
     int32_t index[4];
     bool none;
@@ -84,9 +105,63 @@ inline void indices(Selector& out, const int32_t in[4]) {
     }
 }
 
+// Per-voice loads and stores of four floats: f(i) is voice i's address.
+template <class V, class F>
+inline V each(F f) {
+    if constexpr (V::kVoices == 1) {
+        return V::load(f(0));
+    } else {
+        return V::load2(f(0), f(1));
+    }
+}
+
+template <class V, class F>
+inline void storeEach(V x, F f) {
+    if constexpr (V::kVoices == 1) {
+        x.store(f(0));
+    } else {
+        x.store2(f(0), f(1));
+    }
+}
+
+// One scalar per voice, broadcast to its four lanes.
+template <class V, class F>
+inline V eachScalar(F f) {
+    if constexpr (V::kVoices == 1) {
+        return V(f(0));
+    } else {
+        return V::broadcast2(f(0), f(1));
+    }
+}
+
+// Four floats per voice from a strided field: f(i, k) is slot k's value
+// of voice i.
+template <class V, class F>
+inline V eachSlot(F f) {
+    float a[V::kVoices][4];
+    for (int32_t i = 0; i < V::kVoices; ++i) {
+        for (int32_t k = 0; k < 4; ++k) a[i][k] = f(i, k);
+    }
+    return each<V>([&](int32_t i) { return a[i]; });
+}
+
 template <class V>
-inline V read(const float* C, const Selector& s) {
-    return s.none ? V(0.0f) : V::gather(C, s.index);
+[[gnu::always_inline]] inline V read(float* const C[], const Selector& s) {
+    if (s.none) return V(0.0f);
+    if constexpr (V::kVoices == 1) {
+        return V::gather(C[0], s.index);
+    } else {
+        return V::gather2(C[0], C[1], s.index);
+    }
+}
+
+template <class V>
+inline typename V::Tables tablesOf(Velmora_OscSetup::CallState* const c[]) {
+    if constexpr (V::kVoices == 1) {
+        return typename V::Tables(c[0]->call.table);
+    } else {
+        return typename V::Tables(c[0]->call.table, c[1]->call.table);
+    }
 }
 
 // A value that a step leaves where it is: zero, or smaller than half a unit
@@ -102,7 +177,9 @@ inline bool still(const Velmora_Ramp4& r) {
            leaves(r.value[2], r.step[2]) && leaves(r.value[3], r.step[3]);
 }
 
-// Everything of a slice that stays fixed over its samples.
+// Everything of a slice that stays fixed over its samples. The selectors
+// are the parameter block's (one patch for every voice); the constants are
+// each voice's call's.
 template <class V>
 struct Slice {
     Selector pmSrc, fmSrc, pdSrc, volSrc, fractSrc;
@@ -113,11 +190,11 @@ struct Slice {
     int32_t shSource, shTrigger, quantiserSource, invSrc1, invSrc2, recSrc1, recSrc2;
     V baseIncrement, pmScale, pmLinear, pmRelative, fractC, fractA, fractM, phaseOffset;
     V pd[12], pdDelta[12];
-    bool pdSame;  // PDWv2 "Same" (or equal records) in every slot
+    bool pdSame;  // PDWv2 "Same" (or equal records) in every slot of every voice
     V attack, release, resModDepth;
 
-    Slice(const Velmora_OscParams& p, const Velmora_OscSetup::CallState& c) {
-        const Velmora_OscCall& call = c.call;
+    Slice(const Velmora_OscParams& p, Velmora_OscSetup::CallState* const c[]) {
+        const Velmora_OscCall& call = c[0]->call;
         indices(pmSrc, p.pmSource);
         indices(fmSrc, p.fmSource);
         indices(pdSrc, p.pdSource);
@@ -154,53 +231,56 @@ struct Slice {
         recSrc1 = sourceIndex(p.recSrc1);
         recSrc2 = sourceIndex(p.recSrc2);
 
-        baseIncrement = V::load(call.baseIncrement) * (1.0f / float(call.F));
-        pmScale = V::load(call.pmScale);
-        pmLinear = V::load(call.pmLinear);
-        pmRelative = V::load(call.pmRelative);
-        fractC = V::load(call.fractC);
-        fractA = V::load(call.fractA);
-        fractM = V::load(call.fractM);
-        phaseOffset = V::load(call.phaseOffset);
+        baseIncrement =
+            each<V>([&](int32_t i) { return c[i]->call.baseIncrement; }) * (1.0f / float(call.F));
+        pmScale = each<V>([&](int32_t i) { return c[i]->call.pmScale; });
+        pmLinear = each<V>([&](int32_t i) { return c[i]->call.pmLinear; });
+        pmRelative = each<V>([&](int32_t i) { return c[i]->call.pmRelative; });
+        fractC = each<V>([&](int32_t i) { return c[i]->call.fractC; });
+        fractA = each<V>([&](int32_t i) { return c[i]->call.fractA; });
+        fractM = each<V>([&](int32_t i) { return c[i]->call.fractM; });
+        phaseOffset = each<V>([&](int32_t i) { return c[i]->call.phaseOffset; });
         pdSame = true;
-        for (int32_t i = 0; i < 12; ++i) {
-            for (int32_t k = 0; k < 4; ++k) pdSame = pdSame && call.pdDelta[k][i] == 0.0f;
-            pd[i] = V::lanes(call.pd[0][i], call.pd[1][i], call.pd[2][i], call.pd[3][i]);
-            pdDelta[i] = V::lanes(call.pdDelta[0][i], call.pdDelta[1][i], call.pdDelta[2][i],
-                                  call.pdDelta[3][i]);
+        for (int32_t f = 0; f < 12; ++f) {
+            for (int32_t i = 0; i < V::kVoices; ++i) {
+                for (int32_t k = 0; k < 4; ++k) pdSame = pdSame && c[i]->call.pdDelta[k][f] == 0.0f;
+            }
+            pd[f] = eachSlot<V>([&](int32_t i, int32_t k) { return c[i]->call.pd[k][f]; });
+            pdDelta[f] =
+                eachSlot<V>([&](int32_t i, int32_t k) { return c[i]->call.pdDelta[k][f]; });
         }
-        attack = V::lanes(call.lagCoefficient[0][0], call.lagCoefficient[1][0],
-                          call.lagCoefficient[2][0], call.lagCoefficient[3][0]);
-        release = V::lanes(call.lagCoefficient[0][1], call.lagCoefficient[1][1],
-                           call.lagCoefficient[2][1], call.lagCoefficient[3][1]);
-        resModDepth = V::load(call.resModDepth);
+        attack = eachSlot<V>([&](int32_t i, int32_t k) { return c[i]->call.lagCoefficient[k][0]; });
+        release =
+            eachSlot<V>([&](int32_t i, int32_t k) { return c[i]->call.lagCoefficient[k][1]; });
+        resModDepth = each<V>([&](int32_t i) { return c[i]->call.resModDepth; });
     }
 };
 
-// The ladder memories of the four slots as lanes.
+// The ladder memories of the four slots (of each voice) as lanes.
 template <class V>
 struct Ladder4 {
     V s1, s2, s3, s4, t1, t2;
     V d;  // the fused form: t2 - h t1 for the coming sample
 
-    explicit Ladder4(const Velmora_Ladder::State* l)
-        : s1(V::lanes(l[0].s1, l[1].s1, l[2].s1, l[3].s1)),
-          s2(V::lanes(l[0].s2, l[1].s2, l[2].s2, l[3].s2)),
-          s3(V::lanes(l[0].s3, l[1].s3, l[2].s3, l[3].s3)),
-          s4(V::lanes(l[0].s4, l[1].s4, l[2].s4, l[3].s4)),
-          t1(V::lanes(l[0].t1, l[1].t1, l[2].t1, l[3].t1)),
-          t2(V::lanes(l[0].t2, l[1].t2, l[2].t2, l[3].t2)) {}
+    // l[i]: voice i's four slots.
+    explicit Ladder4(const Velmora_Ladder::State* const l[]) {
+        s1 = eachSlot<V>([&](int32_t i, int32_t k) { return l[i][k].s1; });
+        s2 = eachSlot<V>([&](int32_t i, int32_t k) { return l[i][k].s2; });
+        s3 = eachSlot<V>([&](int32_t i, int32_t k) { return l[i][k].s3; });
+        s4 = eachSlot<V>([&](int32_t i, int32_t k) { return l[i][k].s4; });
+        t1 = eachSlot<V>([&](int32_t i, int32_t k) { return l[i][k].t1; });
+        t2 = eachSlot<V>([&](int32_t i, int32_t k) { return l[i][k].t2; });
+    }
 
-    void save(Velmora_Ladder::State* l) const {
-        float a[6][4];
-        s1.store(a[0]);
-        s2.store(a[1]);
-        s3.store(a[2]);
-        s4.store(a[3]);
-        t1.store(a[4]);
-        t2.store(a[5]);
-        for (int32_t k = 0; k < 4; ++k)
-            l[k] = {a[0][k], a[1][k], a[2][k], a[3][k], a[4][k], a[5][k]};
+    // Back into the first `count` voices' records.
+    void save(Velmora_Ladder::State* const l[], int32_t count) const {
+        float a[6][V::kVoices][4];
+        const V* fields[6] = {&s1, &s2, &s3, &s4, &t1, &t2};
+        for (int32_t f = 0; f < 6; ++f) storeEach(*fields[f], [&](int32_t i) { return a[f][i]; });
+        for (int32_t i = 0; i < count; ++i) {
+            for (int32_t k = 0; k < 4; ++k)
+                l[i][k] = {a[0][i][k], a[1][i][k], a[2][i][k], a[3][i][k], a[4][i][k], a[5][i][k]};
+        }
     }
 };
 
@@ -217,7 +297,7 @@ inline V lift(V x) {
     }
 }
 
-// The engine's soft saturator over four lanes: e / sqrt(1 + e^2).
+// The engine's soft saturator over the lanes: e / sqrt(1 + e^2).
 template <class V>
 inline V saturate(V x) {
     const V e = lift(x);
@@ -241,16 +321,17 @@ struct SaturatorParts {
     }
 };
 
-// The filters' coefficient of four cutoffs from the calibrated curve.
+// The filters' coefficient of the cutoffs from the calibrated curve.
 template <class V>
 inline V curveCoefficient(const float* curve, V cutoff) {
+    constexpr int32_t n = 4 * V::kVoices;
     const V u = clamp(cutoff, 0.0f, Velmora_FilterCalibration::kMaxCutoff) *
                 (1.0f / Velmora_FilterCalibration::kStep);
-    int32_t i[4];
+    int32_t i[n];
     toIndices(u, i);
     const V t = u - whole(u);
-    const float* const rows[4] = {curve + 4 * i[0], curve + 4 * i[1], curve + 4 * i[2],
-                                  curve + 4 * i[3]};
+    const float* rows[n];
+    for (int32_t k = 0; k < n; ++k) rows[k] = curve + 4 * i[k];
     V c[4];
     V::loadColumns(rows, c);
     return madd(madd(msub(c[0], t, c[1]), t, c[2]), t, c[3]);
@@ -258,7 +339,7 @@ inline V curveCoefficient(const float* curve, V cutoff) {
 
 // The uncalibrated coefficient: tan of the half angle, by its series.
 template <class V>
-inline V formulaCoefficient(V cutoff, float scale) {
+inline V formulaCoefficient(V cutoff, V scale) {
     const V w = exp2((cutoff - V(Velmora_Ladder::kReferencePitch)) * (1.0f / 12.0f)) * scale;
     const V y = min(w, V(Velmora_Ladder::kMaxHalfAngle)) * 0.5f;
     const V y2 = y * y;
@@ -273,9 +354,10 @@ struct Shape {
 };
 
 template <class V>
-inline Shape<V> shapeOf(const V* f, const Velmora_OscVoice& v, V dIn) {
-    const V cc =
-        1.0f - clamp(madd(V::load(v.pdDepth.value), dIn, V::load(v.pdValue.value)), 0.0f, 1.0f);
+inline Shape<V> shapeOf(const V* f, Velmora_OscVoice* const v[], V dIn) {
+    const V cc = 1.0f - clamp(madd(each<V>([&](int32_t i) { return v[i]->pdDepth.value; }), dIn,
+                                   each<V>([&](int32_t i) { return v[i]->pdValue.value; })),
+                              0.0f, 1.0f);
     const V M = nmadd(f[11], nmadd(cc, cc, V(1.0f)), V(1.0f));
     Shape<V> sh;
     sh.b0 = f[0] * M;
@@ -286,8 +368,8 @@ inline Shape<V> shapeOf(const V* f, const Velmora_OscVoice& v, V dIn) {
     return sh;
 }
 
-// What the four ladders take from their cutoffs, resonances and input
-// gains for one sample.
+// What the ladders take from their cutoffs, resonances and input gains for
+// one sample.
 template <class V>
 struct FilterCoefficients {
     V g, G, gG, k, feedback, A, z;
@@ -298,9 +380,10 @@ struct FilterCoefficients {
     V gq, hfb, gain1, gain1Next, gain2, gain2Next, gain3, G3, G2;
 };
 
-// The fused ladder's folded constants from g, G, gG and the feedback scale.
+// The fused ladder's folded constants from g, G, gG and the feedback scale
+// (h: each voice's high-pass coefficient in its lanes).
 template <class V>
-inline void foldLadderConstants(FilterCoefficients<V>& f, float h) {
+inline void foldLadderConstants(FilterCoefficients<V>& f, V h) {
     f.hfb = f.feedback * h;
     f.gq = f.G * f.hfb * h;
     f.gain1 = f.gG * 4.0f;
@@ -312,51 +395,71 @@ inline void foldLadderConstants(FilterCoefficients<V>& f, float h) {
     f.G2 = f.G * 0.5f;
 }
 
+// The coefficients, inlined whatever the compiler's estimate: the paired
+// path computes them so in the sample (out of line they went back through
+// memory: the worst-case modulation took 796 instructions per oversampled
+// voice-sample instead of 760), the four-lane paths through the plain form
+// below, as the compiler chooses (forced in, their default patch took 18
+// to 20 instructions more, the single AVX2 path's worst case 49 fewer).
 template <class V>
-FilterCoefficients<V> filterCoefficients(const Velmora_OscParams& p, const Velmora_OscVoice& v,
-                                         const Slice<V>& s, const float* C, bool calibrated,
-                                         float h) {
-    V cutoff =
-        madd(V::load(v.filterMod2.value), read<V>(C, s.filterMod2),
-             madd(V::load(v.filterMod1.value), read<V>(C, s.filterMod1), V::load(v.cutoff.value)));
+[[gnu::always_inline]] inline FilterCoefficients<V> filterCoefficientsInline(
+    const Velmora_OscParams& p, Velmora_OscVoice* const v[], const Slice<V>& s, float* const C[],
+    bool calibrated, V h) {
+    V cutoff = madd(
+        each<V>([&](int32_t i) { return v[i]->filterMod2.value; }), read<V>(C, s.filterMod2),
+        madd(each<V>([&](int32_t i) { return v[i]->filterMod1.value; }), read<V>(C, s.filterMod1),
+             each<V>([&](int32_t i) { return v[i]->cutoff.value; })));
     if (p.filterLink == 1 || p.filterLink == 2) {
-        float co[4];
-        cutoff.store(co);
-        const float c0 = co[0], c1 = co[1];
-        if (p.filterLink == 1) {
-            co[1] = c0 + c1;
-        } else {
-            co[0] = c0 - c1 * 0.5f;
-            co[1] = c0 + c1 * 0.5f;
+        float co[V::kVoices][4];
+        storeEach(cutoff, [&](int32_t i) { return co[i]; });
+        for (int32_t i = 0; i < V::kVoices; ++i) {
+            const float c0 = co[i][0], c1 = co[i][1];
+            if (p.filterLink == 1) {
+                co[i][1] = c0 + c1;
+            } else {
+                co[i][0] = c0 - c1 * 0.5f;
+                co[i][1] = c0 + c1 * 0.5f;
+            }
         }
-        cutoff = V::load(co);
+        cutoff = each<V>([&](int32_t i) { return co[i]; });
     }
     FilterCoefficients<V> f;
-    f.g =
-        calibrated ? curveCoefficient(p.curve, cutoff) : formulaCoefficient(cutoff, v.filterScale);
+    f.g = calibrated ? curveCoefficient(p.curve, cutoff)
+                     : formulaCoefficient(
+                           cutoff, eachScalar<V>([&](int32_t i) { return v[i]->filterScale; }));
     f.G = rcp(f.g + 1.0f);
     f.gG = f.g * f.G;
-    f.k = max(madd(read<V>(C, s.resSrc), s.resModDepth, V::load(v.resonance.value)), V(0.0f));
+    f.k = max(madd(read<V>(C, s.resSrc), s.resModDepth,
+                   each<V>([&](int32_t i) { return v[i]->resonance.value; })),
+              V(0.0f));
     const V gG2 = f.gG * f.gG;
-    f.feedback = rcp(nmadd(f.k * 4.0f * gG2 * gG2, V(h * h), V(1.0f)));
-    f.A = V::load(v.inputGain.value);
+    f.feedback = rcp(nmadd(f.k * 4.0f * gG2 * gG2, h * h, V(1.0f)));
+    f.A = each<V>([&](int32_t i) { return v[i]->inputGain.value; });
     f.z = sqrt(rsqrt(f.A));
     if constexpr (V::kFused) foldLadderConstants(f, h);
     return f;
 }
 
-// One sample's stage outputs of the four ladders and the input after the
+template <class V>
+inline FilterCoefficients<V> filterCoefficients(const Velmora_OscParams& p,
+                                                Velmora_OscVoice* const v[], const Slice<V>& s,
+                                                float* const C[], bool calibrated, V h) {
+    return filterCoefficientsInline(p, v, s, C, calibrated, h);
+}
+
+// One sample's stage outputs of the ladders and the input after the
 // feedback.
 template <class V>
 struct LadderOut {
     V y1, y2, y3, y4, u;
 };
 
-// One sample of the four ladders (Velmora_Ladder::tick, lane-wise) on input
-// x. The ladder's chain (the previous sample's last stage, the estimate,
-// the feedback, four saturated stages, the last stage again) is the
-// critical path of the whole sample: everything else of a sample overlaps
-// it. Two forms of the same algebra:
+// One sample of the ladders (Velmora_Ladder::tick, lane-wise) on input x,
+// h each voice's high-pass coefficient in its lanes. The ladder's chain
+// (the previous sample's last stage, the estimate, the feedback, four
+// saturated stages, the last stage again) is the critical path of the
+// whole sample: everything else of a sample overlaps it. Two forms of the
+// same algebra:
 // - plain lanes: the reference, operation for operation as it always was
 //   (the same bits);
 // - fused lanes: G, h and the feedback scale folded into one fused step
@@ -367,9 +470,10 @@ struct LadderOut {
 //   earlier: t2' - h t1' = (2h - 1) t2 - h t1, the last stage's output
 //   cancelling exactly, so it leaves the chain. Measured alone: 173 cycles
 //   of latency per sample where the reference form takes about 300
-//   (bench/VoiceRenderBench.cpp, BM_LadderLanes).
+//   (bench/VoiceRenderBench.cpp, BM_LadderLanes). On the paired lanes the
+//   same chain carries two voices.
 template <class V>
-inline LadderOut<V> ladderStep(Ladder4<V>& L, const FilterCoefficients<V>& fc, V x, float h) {
+inline LadderOut<V> ladderStep(Ladder4<V>& L, const FilterCoefficients<V>& fc, V x, V h) {
     const V g = fc.g, G = fc.G, gG = fc.gG, kRes = fc.k;
     LadderOut<V> o;
     if constexpr (V::kFused) {
@@ -392,7 +496,8 @@ inline LadderOut<V> ladderStep(Ladder4<V>& L, const FilterCoefficients<V>& fc, V
         o.y3 = fmadd(fc.gain3 * p3.er, p3.nr, L.s3 * G);
         const SaturatorParts<V> p4(o.y3);
         o.y4 = fmadd(gG * p4.er, p4.nr, L.s4 * G);
-        L.d = fnmadd(V(h), L.t1, L.t2 * (2.0f * h - 1.0f));
+        // 2h - 1 as h 2 + (-1): the same rounding as the scalar form.
+        L.d = fnmadd(h, L.t1, L.t2 * (h * 2.0f + (-1.0f)));
     } else {
         // g G once: one multiply less per stage on the sample's critical path.
         const V e = madd(madd(madd(madd(saturate(x), g, L.s1), gG, L.s2), gG, L.s3), gG, L.s4) * G;
@@ -412,7 +517,7 @@ inline LadderOut<V> ladderStep(Ladder4<V>& L, const FilterCoefficients<V>& fc, V
     L.s4 = msub(o.y4, V(2.0f), L.s4);
     const V a1 = (o.y4 - L.t1) * h;
     L.t1 = msub(o.y4 - a1, V(2.0f), L.t1);
-    const V a2 = nmadd(a1 - L.t2, V(h), a1);
+    const V a2 = nmadd(a1 - L.t2, h, a1);
     L.t2 = msub(a2, V(2.0f), L.t2);
     return o;
 }
@@ -429,6 +534,7 @@ struct RampSplit {
     int32_t standingCount = 0;
     bool still[15];
 
+    RampSplit() = default;
     RampSplit(Velmora_OscVoice& v, bool everything) {
         Velmora_Ramp4* all[15] = {&v.volume,    &v.pdValue,     &v.pmDepth,    &v.pdDepth,
                                   &v.vmDepth,   &v.fractAmount, &v.fractDepth, &v.fmDepth,
@@ -450,6 +556,7 @@ struct GlideSplit {
     int32_t moving[16];
     int32_t movingCount = 0;
 
+    GlideSplit() = default;
     GlideSplit(Velmora_OscVoice& v, bool everything) {
         for (int32_t i = 0; i < 16; ++i) {
             float& source = v.sources[Velmora_OscSetup::kGlideSources[i]];
@@ -462,30 +569,44 @@ struct GlideSplit {
     }
 };
 
-// One call of one voice: the set-up of its slices and its samples. Skip:
-// what does not move is written once (the path as it plays); without,
-// every per-sample input is rewritten at every sample, as before the
-// skipping: the reference it is tested against.
-template <class V, bool Skip>
+// One call of the lane type's voices (one, or a pair): the set-up of their
+// slices and their samples. `Count` voices play (a constant, so that the
+// per-voice loops unroll); with 1 of a pair the second lanes are idle (a
+// copy of the first voice). Skip: what does not
+// move is written once (the path as it plays); without, every per-sample
+// input is rewritten at every sample, as before the skipping: the
+// reference it is tested against. The calls of a pair cover the same
+// slices at the same oversampling and filter variant (the caller checks).
+template <class V, bool Skip, int32_t Count = V::kVoices>
 class VoiceRender {
 public:
-    VoiceRender(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
-                Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri)
+    static constexpr int32_t N = V::kVoices;
+    static constexpr int32_t count = Count;
+    static_assert(Count >= 1 && Count <= N);
+
+    VoiceRender(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice* const voices[],
+                Velmora_OscSetup::CallState* const calls[])
         : engine(engine),
           p(p),
-          v(v),
-          c(c),
-          ri(ri),
-          s(p, c),
-          C(v.sources),
-          samples(16 * c.call.F),
-          shift(c.call.F == 2 ? 1 : 2),
-          tables(c.call.table),
-          ramps(v, !Skip),
-          acc(V::load(v.accumulator)),
-          increment(V::load(v.lastIncrement)),
-          L(v.ladder) {
-        if constexpr (V::kFused) L.d = fnmadd(V(v.highPass), L.t1, L.t2);
+          v(),
+          c(),
+          C(),
+          s(p, calls),
+          samples(16 * calls[0]->call.F),
+          shift(calls[0]->call.F == 2 ? 1 : 2),
+          calibrated(calls[0]->call.calibrated),
+          tables(tablesOf<V>(calls)),
+          acc(each<V>([&](int32_t i) { return voices[i]->accumulator; })),
+          increment(each<V>([&](int32_t i) { return voices[i]->lastIncrement; })),
+          h(eachScalar<V>([&](int32_t i) { return voices[i]->highPass; })),
+          L(ladders(voices)) {
+        for (int32_t i = 0; i < N; ++i) {
+            v[i] = voices[i];
+            c[i] = calls[i];
+            C[i] = voices[i]->sources;
+        }
+        for (int32_t i = 0; i < count; ++i) ramps[i] = RampSplit(*v[i], !Skip);
+        if constexpr (V::kFused) L.d = fnmadd(h, L.t1, L.t2);
     }
 
     int32_t samplesPerSlice() const { return samples; }
@@ -494,67 +615,86 @@ public:
     // over its samples.
     void beginSlice(int32_t index) {
         slice = index;
-        Velmora_OscSetup::sequencerSlice(engine, p, v, c, slice);
-        Velmora_OscSetup::modulationRows(p, v, c, slice, ri);
-
-        // Step 1 for what stays put over the slice: one advance by a step
-        // that leaves each value where it is gives the bits the per-sample
-        // advances would.
-        for (int32_t i = 0; i < ramps.standingCount; ++i) ramps.standing[i]->advance();
-        glides = GlideSplit(v, !Skip);
-
-        // The fractal factor 2^G is exactly 1 for the whole slice when G
-        // stays 0: no fractal amount, no ramp towards one, no modulation
-        // source.
         fractalOff = s.fractSrc.none;
-        for (int32_t k = 0; k < 4; ++k) {
-            fractalOff =
-                fractalOff && v.fractAmount.value[k] == 0.0f && v.fractAmount.step[k] == 0.0f;
+        pdStatic = s.pdSame && s.pdSrc.none;
+        filterStatic = s.filterMod1.none && s.filterMod2.none && s.resSrc.none;
+        for (int32_t i = 0; i < count; ++i) {
+            Velmora_OscVoice& vi = *v[i];
+            Velmora_OscSetup::sequencerSlice(engine, p, vi, *c[i], slice);
+            Velmora_OscSetup::modulationRows(p, vi, *c[i], slice);
+
+            // Step 1 for what stays put over the slice: one advance by a
+            // step that leaves each value where it is gives the bits the
+            // per-sample advances would.
+            const RampSplit& r = ramps[i];
+            for (int32_t k = 0; k < r.standingCount; ++k) r.standing[k]->advance();
+            glides[i] = GlideSplit(vi, !Skip);
+
+            // The fractal factor 2^G is exactly 1 for the whole slice when
+            // G stays 0: no fractal amount, no ramp towards one, no
+            // modulation source.
+            for (int32_t k = 0; k < 4; ++k) {
+                fractalOff =
+                    fractalOff && vi.fractAmount.value[k] == 0.0f && vi.fractAmount.step[k] == 0.0f;
+            }
+            // The phase-distortion breakpoints stay the same for the slice
+            // when one record pair serves both halves and neither a ramp
+            // nor a source moves the PD value.
+            pdStatic = pdStatic && r.still[RampSplit::kPdValue];
+            // The filters' coefficients stay as they are for the whole
+            // slice when no ramp moves them and no source modulates them.
+            filterStatic = filterStatic && r.still[RampSplit::kCutoff] &&
+                           r.still[RampSplit::kResonance] && r.still[RampSplit::kInputGain];
         }
-
-        // The phase-distortion breakpoints stay the same for the slice when
-        // one record pair serves both halves and neither a ramp nor a source
-        // moves the PD value.
-        pdStatic = s.pdSame && ramps.still[RampSplit::kPdValue] && s.pdSrc.none;
         if (pdStatic) shape0 = shapeOf(s.pd, v, V(0.0f));
-
-        // The filters' coefficients stay as they are for the whole slice
-        // when no ramp moves them and no source modulates them: computed
-        // once.
-        filterStatic = ramps.still[RampSplit::kCutoff] && ramps.still[RampSplit::kResonance] &&
-                       ramps.still[RampSplit::kInputGain] && s.filterMod1.none &&
-                       s.filterMod2.none && s.resSrc.none;
-        if (filterStatic) fc = filterCoefficients(p, v, s, C, c.call.calibrated, v.highPass);
+        if (filterStatic) {
+            if constexpr (N == 2) {
+                fc = coefficientsOfSlice();
+            } else {
+                fc = filterCoefficients(p, v, s, C, calibrated, h);
+            }
+        }
     }
 
-    // Oversampled sample j of the slice.
-    void sample(int32_t j) {
+    // Oversampled sample j of the slice. Inlined into the sample loop
+    // whatever the compiler's estimate: out of line, the call's running
+    // state (accumulators, ladder memories) would go through memory at
+    // every sample (measured: 15 % more instructions on the paired path).
+    [[gnu::always_inline]] void sample(int32_t j) {
         const int32_t k = slice * samples + j;
-        const float h = v.highPass;
 
         // 1. Ramps, noise, stepped rows and glides: noise changes per
         // base-rate sample, the stepped rows per control value.
-        for (int32_t i = 0; i < ramps.movingCount; ++i) ramps.moving[i]->advance();
-        if (!Skip || (j & ((1 << shift) - 1)) == 0) {
-            C[2] = v.pinkValues[k >> shift];
-            C[3] = v.white[k >> shift];
-        }
-        if (!Skip || (j & ((4 << shift) - 1)) == 0) {
-            const int32_t q = k >> (shift + 2);
-            for (int32_t i = 0; i < 8; ++i)
-                C[Velmora_OscSetup::kSteppedSources[i]] = c.stepped[i][q];
-        }
-        for (int32_t i = 0; i < glides.movingCount; ++i) {
-            const int32_t g = glides.moving[i];
-            C[Velmora_OscSetup::kGlideSources[g]] += v.glideStep[g];
+        const bool noise = !Skip || (j & ((1 << shift) - 1)) == 0;
+        const bool stepped = !Skip || (j & ((4 << shift) - 1)) == 0;
+        for (int32_t i = 0; i < count; ++i) {
+            float* const Ci = C[i];
+            const Velmora_OscVoice& vi = *v[i];
+            const RampSplit& r = ramps[i];
+            for (int32_t m = 0; m < r.movingCount; ++m) r.moving[m]->advance();
+            if (noise) {
+                Ci[2] = vi.pinkValues[k >> shift];
+                Ci[3] = vi.white[k >> shift];
+            }
+            if (stepped) {
+                const int32_t q = k >> (shift + 2);
+                for (int32_t m = 0; m < 8; ++m)
+                    Ci[Velmora_OscSetup::kSteppedSources[m]] = c[i]->stepped[m][q];
+            }
+            const GlideSplit& g = glides[i];
+            for (int32_t m = 0; m < g.movingCount; ++m) {
+                const int32_t n = g.moving[m];
+                Ci[Velmora_OscSetup::kGlideSources[n]] += vi.glideStep[n];
+            }
         }
 
         // 2. Lags.
         {
-            const V y = V::load(C + 24);
+            const auto lags = [&](int32_t i) { return C[i] + 24; };
+            const V y = each<V>(lags);
             const V x = read<V>(C, s.lagIn);
             const V coef = select(lessThan(y, x), s.attack, s.release);
-            madd(y - x, coef, x).store(C + 24);
+            storeEach(madd(y - x, coef, x), lags);
         }
 
         // 3, 4. Oscillators.
@@ -565,18 +705,21 @@ public:
             const V vIn = read<V>(C, s.volSrc);
             const V rIn = read<V>(C, s.fractSrc);
 
-            const V pm = pIn * V::load(v.pmDepth.value);
+            const V pm = pIn * each<V>([&](int32_t i) { return v[i]->pmDepth.value; });
             // Without a modulation source the power of two is exactly 1.
-            const V fm = s.fmSrc.none ? V(1.0f) : exp2(qIn * V::load(v.fmDepth.value));
+            const V fm = s.fmSrc.none
+                             ? V(1.0f)
+                             : exp2(qIn * each<V>([&](int32_t i) { return v[i]->fmDepth.value; }));
             increment = s.baseIncrement * fm * madd(s.pmRelative, pm, V(1.0f));
             acc = madd(s.pmLinear, pm, acc + increment);
             const V phase = frac(madd(s.pmScale, pm, acc) + s.phaseOffset);
 
-            const V G =
-                max(madd(V::load(v.fractDepth.value), rIn, V::load(v.fractAmount.value)), V(0.0f));
+            const V G = max(madd(each<V>([&](int32_t i) { return v[i]->fractDepth.value; }), rIn,
+                                 each<V>([&](int32_t i) { return v[i]->fractAmount.value; })),
+                            V(0.0f));
             const V K = frac(fractalOff ? phase : exp2(G) * phase) * 2.0f;
             const V second = notLessThan(K, V(1.0f));
-            const V N = K - onlyWhere(second, V(1.0f));
+            const V N1 = K - onlyWhere(second, V(1.0f));
             // The active records' fields: PDWv1's, or in the second half
             // PDWv2's where the two differ.
             V mixed[12];
@@ -589,36 +732,39 @@ public:
 
             const Shape<V> sh = pdStatic ? shape0 : shapeOf(f, v, dIn);
             const V w = select(
-                lessThan(N, sh.b0), N * f[5] * sh.invM,
-                select(lessThan(N, sh.b1), V(0.5f),
-                       select(lessThan(N, sh.b2), madd(N - sh.b1, sh.invS, V(0.5f)), V(0.0f))));
+                lessThan(N1, sh.b0), N1 * f[5] * sh.invM,
+                select(lessThan(N1, sh.b1), V(0.5f),
+                       select(lessThan(N1, sh.b2), madd(N1 - sh.b1, sh.invS, V(0.5f)), V(0.0f))));
 
             const V position = min(max(frac(w) * 2048.0f, V(0.0f)), V(2048.0f));
             const V t = lerp(tables, position);
 
             const V windowF =
                 min(madd(abs(nmadd(phase, s.fractA, V(1.0f))), s.fractM, s.fractC), V(1.0f));
-            const V windowR = min(madd(abs(nmadd(f[8], N, V(1.0f))), f[10], f[9]), V(1.0f));
+            const V windowR = min(madd(abs(nmadd(f[8], N1, V(1.0f))), f[10], f[9]), V(1.0f));
             const V raw = msub(windowF * windowR, t + 1.0f, V(1.0f));
-            const V level =
-                max(madd(V::load(v.vmDepth.value), vIn, V::load(v.volume.value)), V(0.0f));
-            raw.store(C + 4);
-            (raw * level).store(C + 8);
+            const V level = max(madd(each<V>([&](int32_t i) { return v[i]->vmDepth.value; }), vIn,
+                                     each<V>([&](int32_t i) { return v[i]->volume.value; })),
+                                V(0.0f));
+            storeEach(raw, [&](int32_t i) { return C[i] + 4; });
+            storeEach(raw * level, [&](int32_t i) { return C[i] + 8; });
         }
 
         // 5. Utilities: sample-and-hold, quantiser, inverters, rectifiers.
-        {
-            const float trigger = C[s.shTrigger];
-            if (trigger > 0.0f && v.shPrevious <= 0.0f) C[55] = C[s.shSource];
-            v.shPrevious = trigger;
-            C[54] = floor(V(C[s.quantiserSource] * p.quantiserSteps + 0.5f)).lane0() *
-                    c.call.quantiserStep;
-            const float i1 = -C[s.invSrc1], i2 = -C[s.invSrc2];
-            const float r1 = std::fabs(C[s.recSrc1]), r2 = std::fabs(C[s.recSrc2]);
-            C[20] = i1;
-            C[21] = i2;
-            C[22] = r1;
-            C[23] = r2;
+        for (int32_t i = 0; i < count; ++i) {
+            float* const Ci = C[i];
+            Velmora_OscVoice& vi = *v[i];
+            const float trigger = Ci[s.shTrigger];
+            if (trigger > 0.0f && vi.shPrevious <= 0.0f) Ci[55] = Ci[s.shSource];
+            vi.shPrevious = trigger;
+            Ci[54] = floor(V(Ci[s.quantiserSource] * c[i]->call.quantiserSteps + 0.5f)).lane0() *
+                     c[i]->call.quantiserStep;
+            const float i1 = -Ci[s.invSrc1], i2 = -Ci[s.invSrc2];
+            const float r1 = std::fabs(Ci[s.recSrc1]), r2 = std::fabs(Ci[s.recSrc2]);
+            Ci[20] = i1;
+            Ci[21] = i2;
+            Ci[22] = r1;
+            Ci[23] = r2;
         }
 
         // Mixers.
@@ -627,102 +773,160 @@ public:
             const V b = read<V>(C, s.in2A) + read<V>(C, s.in2B);
             const V ring = read<V>(C, s.inRM);
             const V ring2 = read<V>(C, s.ringSecond);
-            const V g1 = V::load(v.gain1.value);
-            const V g2 = V::load(v.gain2.value);
+            const V g1 = each<V>([&](int32_t i) { return v[i]->gain1.value; });
+            const V g2 = each<V>([&](int32_t i) { return v[i]->gain2.value; });
             const V out =
                 madd(b, madd(g2 - V(1.0f), ring2, V(1.0f)), a * madd(1.0f - g1, ring, g1));
-            clamp(out, -10.0f, 10.0f).store(C + 16);
+            storeEach(clamp(out, -10.0f, 10.0f), [&](int32_t i) { return C[i] + 16; });
         }
 
         // 6. Filters.
         {
             const V input = read<V>(C, s.filterIn) + read<V>(C, s.filterInB);
-            if (!filterStatic) fc = filterCoefficients(p, v, s, C, c.call.calibrated, h);
+            if (!filterStatic) {
+                if constexpr (N == 2) {
+                    fc = filterCoefficientsInline(p, v, s, C, calibrated, h);
+                } else {
+                    fc = filterCoefficients(p, v, s, C, calibrated, h);
+                }
+            }
             const V kRes = fc.k, A = fc.A, z = fc.z;
 
-            // One sample of the four ladders (Velmora_Ladder::tick, lane-wise).
-            const V x = madd((kRes + 1.0f) * A, input, V(C[3] * 0.0001f));
+            // One sample of the ladders (Velmora_Ladder::tick, lane-wise).
+            const V x = madd((kRes + 1.0f) * A, input,
+                             eachScalar<V>([&](int32_t i) { return C[i][3] * 0.0001f; }));
             const LadderOut<V> o = ladderStep(L, fc, x, h);
             const V y1 = o.y1, y2 = o.y2, y3 = o.y3, y4 = o.y4, u = o.u;
 
             const V lp24 = y4 * z;
-            storeLane<0>(C + 12, lp24);
-            storeLane<1>(C + 14, lp24);
-            storeLane<2>(C + 60, lp24);
-            storeLane<3>(C + 61, lp24);
             const V hp = (1.0f - kRes * 0.25f) * saturate((y1 - (u + y2) * 0.5f) * z);
-            storeLane<0>(C + 13, hp);
-            storeLane<1>(C + 15, hp);
-            storeLane<2>(C + 62, hp);
-            storeLane<3>(C + 63, hp);
             const V bp = (y1 - y2) * z;
-            storeLane<0>(C + 44, bp);
-            storeLane<1>(C + 45, bp);
-            storeLane<2>(C + 64, bp);
-            storeLane<3>(C + 65, bp);
             const V lp6 = y1 * z, lp12 = y2 * z, lp18 = y3 * z;
-            storeLane<0>(C + 46, lp6);
-            storeLane<1>(C + 47, lp6);
-            storeLane<0>(C + 48, lp12);
-            storeLane<1>(C + 49, lp12);
-            storeLane<0>(C + 50, lp18);
-            storeLane<1>(C + 51, lp18);
+            for (int32_t i = 0; i < count; ++i) {
+                float* const Ci = C[i];
+                const auto lp24h = lp24.half(i);
+                storeLane<0>(Ci + 12, lp24h);
+                storeLane<1>(Ci + 14, lp24h);
+                storeLane<2>(Ci + 60, lp24h);
+                storeLane<3>(Ci + 61, lp24h);
+                const auto hph = hp.half(i);
+                storeLane<0>(Ci + 13, hph);
+                storeLane<1>(Ci + 15, hph);
+                storeLane<2>(Ci + 62, hph);
+                storeLane<3>(Ci + 63, hph);
+                const auto bph = bp.half(i);
+                storeLane<0>(Ci + 44, bph);
+                storeLane<1>(Ci + 45, bph);
+                storeLane<2>(Ci + 64, bph);
+                storeLane<3>(Ci + 65, bph);
+                const auto lp6h = lp6.half(i), lp12h = lp12.half(i), lp18h = lp18.half(i);
+                storeLane<0>(Ci + 46, lp6h);
+                storeLane<1>(Ci + 47, lp6h);
+                storeLane<0>(Ci + 48, lp12h);
+                storeLane<1>(Ci + 49, lp12h);
+                storeLane<0>(Ci + 50, lp18h);
+                storeLane<1>(Ci + 51, lp18h);
+            }
         }
 
         // 7. Outputs through the DC blockers.
-        {
-            const float l = C[s.outL] + C[s.outLB];
-            const float r = C[s.outR] + C[s.outRB];
-            const float yl = l - v.dcIn[0] + c.call.dcPole * v.dcOut[0];
-            const float yr = r - v.dcIn[1] + c.call.dcPole * v.dcOut[1];
-            v.dcIn[0] = l;
-            v.dcIn[1] = r;
-            v.dcOut[0] = yl;
-            v.dcOut[1] = yr;
-            v.oversampled[2 * k] = yl;
-            v.oversampled[2 * k + 1] = yr;
+        for (int32_t i = 0; i < count; ++i) {
+            const float* const Ci = C[i];
+            Velmora_OscVoice& vi = *v[i];
+            const float l = Ci[s.outL] + Ci[s.outLB];
+            const float r = Ci[s.outR] + Ci[s.outRB];
+            const float dcPole = c[i]->call.dcPole;
+            const float yl = l - vi.dcIn[0] + dcPole * vi.dcOut[0];
+            const float yr = r - vi.dcIn[1] + dcPole * vi.dcOut[1];
+            vi.dcIn[0] = l;
+            vi.dcIn[1] = r;
+            vi.dcOut[0] = yl;
+            vi.dcOut[1] = yr;
+            vi.oversampled[2 * k] = yl;
+            vi.oversampled[2 * k + 1] = yr;
         }
     }
 
-    // The running state back into the voice's record.
+    // The running state back into the voices' records.
     void end() {
-        acc.store(v.accumulator);
-        increment.store(v.lastIncrement);
-        L.save(v.ladder);
-        Velmora_FilterCalibration::recordCoefficient(fc.g.lane0());
+        storeEach(acc, [&](int32_t i) { return v[i]->accumulator; });
+        storeEach(increment, [&](int32_t i) { return v[i]->lastIncrement; });
+        Velmora_Ladder::State* ladder[N];
+        for (int32_t i = 0; i < N; ++i) ladder[i] = v[i]->ladder;
+        L.save(ladder, count);
+        for (int32_t i = 0; i < count; ++i)
+            Velmora_FilterCalibration::recordCoefficient(fc.g.half(i).lane0());
     }
 
 private:
+    // The paired filters' coefficients for a slice that holds them still:
+    // out of line, so that the copy inlined into the sample is the only one
+    // in the loops.
+    [[gnu::noinline]] FilterCoefficients<V> coefficientsOfSlice() const {
+        return filterCoefficients(p, v, s, C, calibrated, h);
+    }
+
+    static Ladder4<V> ladders(Velmora_OscVoice* const voices[]) {
+        const Velmora_Ladder::State* l[N];
+        for (int32_t i = 0; i < N; ++i) l[i] = voices[i]->ladder;
+        return Ladder4<V>(l);
+    }
+
     Velmora_Osc& engine;
     const Velmora_OscParams& p;
-    Velmora_OscVoice& v;
-    Velmora_OscSetup::CallState& c;
-    const ZT_RenderInfo* ri;
+    Velmora_OscVoice* v[N];
+    Velmora_OscSetup::CallState* c[N];
+    float* C[N];
     const Slice<V> s;
-    float* const C;
     const int32_t samples;
     const int32_t shift;  // oversampled samples per base-rate sample: 1 << shift
+    const bool calibrated;
     const typename V::Tables tables;
-    const RampSplit ramps;
-    GlideSplit glides{v, true};
+    RampSplit ramps[N];
+    GlideSplit glides[N];
     int32_t slice = 0;
     bool fractalOff = false, pdStatic = false, filterStatic = false;
     Shape<V> shape0{};
     FilterCoefficients<V> fc{};
     // The running state of the call.
     V acc, increment;
+    const V h;  // each voice's feedback high-pass coefficient
     Ladder4<V> L;
 };
 
-template <class V, bool Skip = true>
-void renderCallOn(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
-                  Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri) {
-    VoiceRender<V, Skip> r(engine, p, v, c, ri);
-    for (int32_t slice = 0; slice < c.call.slices; ++slice) {
+template <class V, bool Skip, int32_t Count = V::kVoices>
+void renderVoices(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice* const v[],
+                  Velmora_OscSetup::CallState* const c[]) {
+    VoiceRender<V, Skip, Count> r(engine, p, v, c);
+    for (int32_t slice = 0; slice < c[0]->call.slices; ++slice) {
         r.beginSlice(slice);
         for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.sample(j);
     }
     r.end();
+}
+
+// One voice's call on four lanes.
+template <class V, bool Skip = true>
+void renderCallOn(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
+                  Velmora_OscSetup::CallState& c) {
+    Velmora_OscVoice* const voices[1] = {&v};
+    Velmora_OscSetup::CallState* const calls[1] = {&c};
+    renderVoices<V, Skip>(engine, p, voices, calls);
+}
+
+// Two voices' calls (or one, b null: the second lanes idle) on the paired
+// lanes.
+template <class V>
+void renderPairOn(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& va,
+                  Velmora_OscSetup::CallState& ca, Velmora_OscVoice* vb,
+                  Velmora_OscSetup::CallState* cb) {
+    Velmora_OscVoice* const voices[2] = {&va, vb ? vb : &va};
+    Velmora_OscSetup::CallState* const calls[2] = {&ca, cb ? cb : &ca};
+    if (vb) {
+        renderVoices<V, true, 2>(engine, p, voices, calls);
+    } else {
+        renderVoices<V, true, 1>(engine, p, voices, calls);
+    }
 }
 
 }  // namespace

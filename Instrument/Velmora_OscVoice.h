@@ -101,8 +101,9 @@ struct Velmora_OscCall {
     int32_t slices;      // 1 to 4
     int32_t voice;       // the voice number
     float sampleRate;
-    float quantiserStep;  // 1 / Qtz1
-    float dcPole;         // 1 - 126 / (F x sample rate)
+    float quantiserSteps;  // Qtz1
+    float quantiserStep;   // 1 / Qtz1
+    float dcPole;          // 1 - 126 / (F x sample rate)
     bool calibrated;
     bool fromReset;  // the call started the voice afresh
 

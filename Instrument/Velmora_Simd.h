@@ -56,6 +56,10 @@ struct Lanes {
     // Whether fmadd and its kin round once (the ladder then takes the form
     // of its formulas with the shortest chain, Velmora_OscSignalPathBody.h).
     static constexpr bool kFused = Isa::kFused;
+    // One voice's four slots (the paired lanes, Velmora_SimdAvx2Pairs.h,
+    // hold two voices); Half is a voice's share of the lanes.
+    static constexpr int kVoices = 1;
+    using Half = Lanes;
     using Tables = Velmora_Simd::Tables<Isa>;
 
     Lanes() = default;
@@ -65,6 +69,7 @@ struct Lanes {
     static Lanes lanes(float a, float b, float c, float d) { return _mm_setr_ps(a, b, c, d); }
     void store(float* p) const { _mm_storeu_ps(p, v); }
     float lane0() const { return _mm_cvtss_f32(v); }
+    Half half(int32_t) const { return *this; }
 
     // base[index[k]] for the four lanes: four loads (the gather
     // instruction of AVX2 measured 6 % slower for the worst-case

@@ -28,6 +28,7 @@ int32_t fromEnvironment() {
     if (!text) return kNone;
     if (std::strcmp(text, "sse2") == 0) return int32_t(Velmora_VectorPath::kSse2);
     if (std::strcmp(text, "avx2") == 0) return int32_t(Velmora_VectorPath::kAvx2);
+    if (std::strcmp(text, "avx2x2") == 0) return int32_t(Velmora_VectorPath::kAvx2Pairs);
     return kUnknown;
 }
 
@@ -41,11 +42,13 @@ std::atomic<bool> g_environmentReported{false};
 void reportEnvironment() {
     if (g_environment == kNone || g_environmentReported.exchange(true)) return;
     if (g_environment == kUnknown) {
-        ZT_STD::printv("Velmora_VectorPaths: ZT_VOICE_PATH is neither sse2 nor avx2; ignored");
+        ZT_STD::printv(
+            "Velmora_VectorPaths: ZT_VOICE_PATH is none of sse2, avx2 and avx2x2; ignored");
     } else if (!supported(Velmora_VectorPath(g_environment))) {
         ZT_STD::printv(
-            "Velmora_VectorPaths: ZT_VOICE_PATH=avx2, but this processor lacks AVX2 or FMA; the "
-            "SSE2 path plays");
+            "Velmora_VectorPaths: ZT_VOICE_PATH=%s, but this processor lacks AVX2 or FMA; the "
+            "SSE2 path plays",
+            g_environment == int32_t(Velmora_VectorPath::kAvx2Pairs) ? "avx2x2" : "avx2");
     }
 }
 
@@ -58,7 +61,8 @@ Velmora_VectorPath orSse2(int32_t path) {
 
 bool supported(Velmora_VectorPath path) {
     return path == Velmora_VectorPath::kSse2 || path == Velmora_VectorPath::kSse2EverySample ||
-           (path == Velmora_VectorPath::kAvx2 && g_avx2);
+           ((path == Velmora_VectorPath::kAvx2 || path == Velmora_VectorPath::kAvx2Pairs) &&
+            g_avx2);
 }
 
 Velmora_VectorPath active() {
@@ -66,7 +70,7 @@ Velmora_VectorPath active() {
     const int32_t forced = g_forced.load(std::memory_order_relaxed);
     if (forced != kNone) return orSse2(forced);
     if (g_environment >= 0) return orSse2(g_environment);
-    return g_avx2 ? Velmora_VectorPath::kAvx2 : Velmora_VectorPath::kSse2;
+    return g_avx2 ? Velmora_VectorPath::kAvx2Pairs : Velmora_VectorPath::kSse2;
 }
 
 std::optional<Velmora_VectorPath> force(std::optional<Velmora_VectorPath> path) {
@@ -79,6 +83,8 @@ const char* name(Velmora_VectorPath path) {
     switch (path) {
         case Velmora_VectorPath::kAvx2:
             return "AVX2+FMA";
+        case Velmora_VectorPath::kAvx2Pairs:
+            return "AVX2+FMA pairs";
         case Velmora_VectorPath::kSse2EverySample:
             return "SSE2 every sample";
         default:

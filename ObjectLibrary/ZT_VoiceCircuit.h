@@ -3,7 +3,7 @@
 // the circuit reserves their data blocks once per voice and runs them once
 // per voice, each time with that voice's blocks and modulation values.
 //
-// The work is split over four files:
+// The work is split over five files:
 //   ZT_VoiceCircuit.cpp        structure, parameters, voice counts and
 //                              modes, messages, gate synchronisation,
 //                              preparation and routing set-up;
@@ -14,6 +14,10 @@
 //                              out at their slices, gate events, and the
 //                              per-voice render with its modulation values,
 //                              glide and gate fade;
+//   ZT_VoiceCircuitPairs.cpp   voices in pairs: a voice's render waits at a
+//                              module that renders two voices in one pass
+//                              (the voice engine's paired path) until the
+//                              next voice gets there;
 //   ZT_KeyTuning.cpp           key to pitch (transposition, scale mask,
 //                              custom table, microtuning, drift).
 //
@@ -52,6 +56,9 @@
 #include "ObjectLibrary/ZT_MTSClient.h"
 #include "ObjectLibrary/ZT_VoiceData.h"
 #include "ZentrixFrame/ZT_CircuitObject.h"
+#include "ZentrixFrame/ZT_RenderInfo.h"
+#include "ZentrixFrame/ZT_RoutingRecord.h"
+#include "ZentrixFrame/ZT_VoicePairing.h"
 
 class ZT_VoiceCircuit : public ZT_CircuitObject {
 public:
@@ -251,9 +258,55 @@ protected:
     void renderVoice(int32_t v, int32_t firstUnit, int32_t unitCount, bool released, bool current,
                      ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info);
     void smoothControllers(voiceData& vd, int32_t firstEntry, int32_t entries, ZT_RenderInfo* info);
-    // Answers whether the modules report the voice finished.
-    bool runChildren(int32_t v, int32_t firstUnit, int32_t unitCount, bool released, bool current,
-                     ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info);
+    // Where a voice's render is among its children.
+    struct VoiceRun {
+        int32_t voice;
+        int32_t firstUnit, unitCount;
+        bool released, current, afterCall;
+        int32_t child;     // the position in the active list to go on from
+        int32_t finished;  // ZT_ROUTE_VoiceFinished as the children so far report it
+    };
+    // Runs the voice's children from run.child on. Answers false when the
+    // voice waits at a module that renders voices in pairs (its render goes
+    // on in completePass), true when all children ran.
+    bool runChildren(VoiceRun& run, ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info);
+    // After the children: a finished voice is freed, the routes restored,
+    // the voice's last source values kept.
+    void finishVoice(const VoiceRun& run, ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info);
+    // Whether checkStuckVoice would release the voice.
+    bool stuckVoice(int32_t voice) const;
+
+    // ---- voices in pairs (ZT_VoiceCircuitPairs.cpp) ----
+    // A voice's render that stopped at a module that renders voices in
+    // pairs (ZT_VoicePairing.h): the module has its call set up; the render
+    // record's voice context (modulation lanes, key and velocity, source
+    // activity, the circuit's matrix routes) is kept here as the voice left
+    // it, and given back to it when its render goes on.
+    static constexpr int32_t kPassLanes = 128;
+    static constexpr int32_t kPassRoutes = 64;
+    struct Pass {
+        VoiceRun run;
+        ZT_RoutingRecord record;  // the pairing module's copy for the voice
+        ZT_VoicePairing* pairing;
+        int32_t voiceKey, voiceVelocity;
+        int32_t sourceActive[ZT_RenderInfo::kActivitySlots];
+        int32_t laneCount;
+        ZT_BlockRecord lanes[kPassLanes];
+        int32_t routeCount;
+        float routeWritten[kPassRoutes];
+        uint8_t routeApplied[kPassRoutes];
+    };
+    // The voice waits at child `child` (record `r`) for a partner: answers
+    // false when it cannot (the caller then runs the module as usual).
+    bool waitForPartner(VoiceRun& run, int32_t child, ZT_RoutingRecord& r, ZT_VoicePairing& pairing,
+                        ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info);
+    // Renders the waiting voice alone and completes it.
+    void flushPass(ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info);
+    // The rest of the render of the voice in pass `slot`, its module's
+    // per-sample work done.
+    void completePass(int32_t slot, ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info);
+    void saveContext(Pass& pass, ZT_RenderInfo* info);
+    void loadContext(const Pass& pass, ZT_RenderInfo* info);
     void advanceState(voiceData& vd);
     void startFade(voiceData& vd, float step, int32_t slices);
 
@@ -273,4 +326,9 @@ protected:
     float m_meterModWheel = 0.0f;       // mMW
     float m_internalPitchWheel = 0.0f;  // rPW
     float m_meterPitchWheel = 0.0f;     // mPW
+    // Voices in pairs: open while the voice loop renders voices without
+    // events (a voice may wait for its partner); the pass waiting, or -1.
+    bool m_pairsOpen = false;
+    int32_t m_waiting = -1;
+    Pass m_passes[ZT_VoicePairing::kSlots];
 };

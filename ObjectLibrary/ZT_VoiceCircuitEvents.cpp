@@ -712,15 +712,19 @@ void ZT_VoiceCircuit::releaseOldest(int32_t key) {
     }
 }
 
+bool ZT_VoiceCircuit::stuckVoice(int32_t v) const {
+    const ZT_VoiceCircuitData* d = data();
+    const voiceData& vd = d->voices[v];
+    if (!isPolyMode() && !isMonoMode()) return false;
+    const int32_t k = std::clamp(vd.pending.keyA, 0, ZT_KEYS - 1);
+    return vd.playing != voiceData::silent && vd.gate && d->heldPerKey[k] == 0 &&
+           vd.slicesTillNextEvent >= 65536;
+}
+
 void ZT_VoiceCircuit::checkStuckVoice(int32_t v) {
+    if (!stuckVoice(v)) return;
     ZT_VoiceCircuitData* d = data();
     voiceData& vd = d->voices[v];
-    if (!isPolyMode() && !isMonoMode()) return;
-    const int32_t k = std::clamp(vd.pending.keyA, 0, ZT_KEYS - 1);
-    if (vd.playing == voiceData::silent || !vd.gate || d->heldPerKey[k] != 0 ||
-        vd.slicesTillNextEvent < 65536) {
-        return;
-    }
     ++d->serialCounter;
     if (vd.state == voiceData::scheduleStart) {
         vd.releasePending = 1;

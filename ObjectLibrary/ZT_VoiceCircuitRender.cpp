@@ -135,6 +135,16 @@ void ZT_VoiceCircuit::renderAll(int32_t s, int32_t n, ZT_RoutingRecord* ownRecor
         const int32_t v = order[i];
         voiceData& vd = d->voices[v];
         const bool current = v == c;
+        // Voices in pairs: a voice that only renders (no event, no state
+        // change, not released) may wait for the next such voice at the
+        // engine; anything else sees the voices before it complete, as
+        // they would have been one after the other.
+        const int32_t e0 = vd.slicesTillNextEvent;
+        const bool plain = vd.state != voiceData::scheduleFastRelease &&
+                           vd.state != voiceData::idle && !(isReal(e0) && e0 < n) &&
+                           vd.playing != voiceData::silent && !stuckVoice(v);
+        if (!plain) flushPass(ownRecord, info);
+        m_pairsOpen = plain;
         if (vd.state == voiceData::fastReleasing && vd.playing == voiceData::silent) {
             vd.state = voiceData::idle;
             vd.serial = ++d->serialCounter;
@@ -203,6 +213,9 @@ void ZT_VoiceCircuit::renderAll(int32_t s, int32_t n, ZT_RoutingRecord* ownRecor
             vd.slicesTillNextEvent = ZT_NO_EVENT;
         }
     }
+
+    m_pairsOpen = false;
+    flushPass(ownRecord, info);
 
     int32_t sounding = 0;
     for (voiceData& vd : d->voices) {
@@ -531,22 +544,33 @@ void ZT_VoiceCircuit::renderVoice(int32_t v, int32_t s, int32_t c, bool released
     }
     vd.gateLevel = level;
 
-    // 12, 13. The children; a voice whose modules report it finished is
-    // free. A voice that is free already keeps its serial: the current
-    // voice runs its modules while silent, and a report every call would
-    // make it the newest idle voice for good.
-    const bool finished = runChildren(v, s, c, released, current, ownRecord, info);
-    if (finished && (vd.playing != voiceData::silent || vd.state != voiceData::idle)) {
+    // 12. The children (the voice may wait for a partner at the engine:
+    // ZT_VoiceCircuitPairs.cpp; its render then goes on from there).
+    VoiceRun run{v, s, c, released, current, afterCall, 0, 0};
+    if (runChildren(run, ownRecord, info)) finishVoice(run, ownRecord, info);
+}
+
+void ZT_VoiceCircuit::finishVoice(const VoiceRun& run, ZT_RoutingRecord* ownRecord,
+                                  ZT_RenderInfo* info) {
+    ZT_VoiceCircuitData* d = data();
+    voiceData& vd = d->voices[run.voice];
+    const int32_t last = 4 * (run.firstUnit + run.unitCount) - 1;
+
+    // 13. A voice whose modules report it finished is free. A voice that
+    // is free already keeps its serial: the current voice runs its modules
+    // while silent, and a report every call would make it the newest idle
+    // voice for good.
+    if (run.finished && (vd.playing != voiceData::silent || vd.state != voiceData::idle)) {
         vd.playing = voiceData::silent;
         vd.serial = ++d->serialCounter;
         advanceState(vd);
     }
 
     // 14. The routes' targets get their values back.
-    restoreRoutes(state, info);
+    restoreRoutes(getState(), info);
 
     // 15. Child circuits that asked for it hear the voice is done.
-    if (afterCall && ownRecord->module == this) afterVoiceRender(ownRecord, info);
+    if (run.afterCall && ownRecord->module == this) afterVoiceRender(ownRecord, info);
 
     // 16. This voice's last value of every source.
     const int32_t sources = std::min(info->blockRecordCount, ZT_VOICE_SOURCE_SLOTS);
@@ -555,38 +579,40 @@ void ZT_VoiceCircuit::renderVoice(int32_t v, int32_t s, int32_t c, bool released
     vd.previousState = vd.state;
 }
 
-bool ZT_VoiceCircuit::runChildren(int32_t v, int32_t s, int32_t c, bool released, bool current,
-                                  ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info) {
+bool ZT_VoiceCircuit::runChildren(VoiceRun& run, ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info) {
     ZT_CircuitState* state = getState();
     const int32_t stride = params()->childDataSize;
-    const int32_t last = 4 * (s + c) - 1;
-    int32_t finished = 0;
-    for (int32_t i = 0; i < 64 && state->activeList[i] != 0xFF; ++i) {
+    const int32_t last = 4 * (run.firstUnit + run.unitCount) - 1;
+    const int32_t v = run.voice, s = run.firstUnit, c = run.unitCount;
+    for (int32_t i = run.child; i < 64 && state->activeList[i] != 0xFF; ++i) {
         ZT_RoutingRecord* record = &state->records[state->activeList[i]];
-        if (released && !record->module->runsInModulationPass()) continue;
+        if (run.released && !record->module->runsInModulationPass()) continue;
         // This voice's copy of the record: its data blocks, its number, and
         // the finished report of the module before.
         ZT_RoutingRecord r = *record;
         r.dataBlock = static_cast<uint8_t*>(record->dataBlock) + int64_t(v) * stride;
         r.instance = uint8_t(v);
         r.sliceTag = ownRecord->sliceTag;
-        r.flags = (record->flags & ~ZT_ROUTE_VoiceFinished) | finished;
+        r.flags = (record->flags & ~ZT_ROUTE_VoiceFinished) | run.finished;
         if (state->busyList[i]) {
             runModule(this, s, c, &r, info);
         } else {
             if (r.fadeRunning) {
                 bypassFade(s, c, &r, info);
             } else if (r.isActive() && r.process) {
+                ZT_VoicePairing* pairing =
+                    m_pairsOpen && !run.released ? r.module->pairingFor(r) : nullptr;
+                if (pairing && waitForPartner(run, i, r, *pairing, ownRecord, info)) return false;
                 r.process(s, c, &r, info);
             }
             gatherSources(this, r.module, last, info);
         }
-        finished = r.flags & ZT_ROUTE_VoiceFinished;
-        if (current) {
+        run.finished = r.flags & ZT_ROUTE_VoiceFinished;
+        if (run.current) {
             record->flags = r.flags & ~ZT_ROUTE_VoiceFinished;
             record->fadeRunning = r.fadeRunning;
             record->fadeValue = r.fadeValue;
         }
     }
-    return finished != 0;
+    return true;
 }

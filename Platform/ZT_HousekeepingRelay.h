@@ -10,6 +10,12 @@
 // hand-overs happen under the housekeeping lock, during which no relay
 // callback runs.
 //
+// The relay does not poll: its timer on the housekeeping thread is due
+// when this loop's earliest timer is, and a timer added here (on any
+// thread) moves it earlier when that one is due sooner. An instance whose
+// engine ticks every 50 ms wakes the thread 20 times a second, an instance
+// without timers not at all.
+//
 // Thread contract: everything on the host's main thread, with the
 // housekeeping lock held (HousekeepingLock); the relay's callbacks run on
 // the housekeeping thread.
@@ -17,11 +23,13 @@
 
 #include "Platform/ZT_RunLoop.h"
 
+#include <atomic>
+
 namespace ZT_Platform {
 
 class HousekeepingRelay {
 public:
-    HousekeepingRelay() = default;
+    HousekeepingRelay();
     // Stops the relay (the loop goes with the object: remove the engine's
     // timer first, as its destructor does).
     ~HousekeepingRelay();
@@ -42,9 +50,16 @@ public:
 
 private:
     void stopRelay();
+    // On the housekeeping thread: the loop's due timers, then the relay's
+    // next due time.
+    void relayTick();
+    // The relay due no later than this loop's earliest timer (any thread).
+    void relayNoLaterThanNextTimer();
 
     RunLoop m_loop;
-    RunLoop::TimerId m_relay = 0;
+    // Read by the added-timer hook on any thread; written under the
+    // housekeeping lock.
+    std::atomic<RunLoop::TimerId> m_relay{0};
     bool m_takenOver = false;
 };
 

@@ -9,10 +9,11 @@
 // One window and the windows made from it (pop-ups, dialogs) share one
 // connection to the server. Nothing here runs an event loop: the owner
 // watches fileDescriptor() and calls dispatchEvents() when it is readable
-// (the hosts' run loops, or a poll loop in tools and tests). Only three
+// (the hosts' run loops, or a poll loop in tools and tests). Only two
 // things wait inside a call, each on this connection alone and bounded by
-// its caller: a menu or an alert that runs waitForEvents/dispatchEvents
-// until it is answered, and a clipboard request (at most its timeout).
+// its caller: an alert that runs waitForEvents/dispatchEvents until it is
+// answered, and a clipboard request (at most its timeout). Menus run from
+// the owner's dispatch like every other window.
 //
 // Events are given in the editor's own terms (see WindowEvent); what the
 // server says that the editor does not need is left out: focus changes
@@ -65,6 +66,11 @@ enum class WindowEventType {
     EmbedDeactivate,    // XEmbed: ... and inactive
     EmbedFocusIn,       // XEmbed: the embedder gave its focus to the window
     EmbedFocusOut,      // XEmbed: ... and took it away
+    // Whether the window is viewable (`viewable`: it and every window above
+    // it mapped) or wholly covered (`obscured`) changed. A host that hides
+    // or iconifies its window unmaps an ancestor, which the window itself
+    // hears nothing of: the layer follows the ancestors too.
+    VisibilityChanged,
 };
 
 struct WindowEvent {
@@ -83,6 +89,8 @@ struct WindowEvent {
     int32_t key = ZT_Key::NoCode;
     std::string text;     // KeyPress: the typed text, UTF-8 (input method)
     PixelRect area;
+    bool viewable = false;  // VisibilityChanged
+    bool obscured = false;  // VisibilityChanged
 };
 
 class WindowListener {
@@ -158,9 +166,12 @@ public:
     // programs to be kept above it.
     virtual uint64_t topLevelId() const = 0;
     virtual void setListener(WindowListener* listener) = 0;
-    // Child windows are made unmapped and announce that in their XEmbed
-    // information; top-level windows too. The owner (the embedder, a tool)
-    // maps them.
+    // Windows are made unmapped. A child announces "not mapped" in its
+    // XEmbed information (an embedder that reads the flag set would map it
+    // and complain when it finds it mapped already) and its owner maps it
+    // once it is placed: many hosts speak no XEmbed and map nothing, and an
+    // embedder that maps it too changes nothing. Tools map their top-level
+    // windows.
     virtual void map() = 0;
     virtual void unmap() = 0;
     virtual void raise() = 0;
@@ -169,6 +180,10 @@ public:
     virtual void move(int x, int y) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;
+    // See VisibilityChanged: mapped with all its ancestors (false until the
+    // server has shown it), and wholly covered by other windows.
+    virtual bool isViewable() const = 0;
+    virtual bool isObscured() const = 0;
 
     // Copies the rectangles of `pixels` (ARGB32, the window's size or
     // smaller) to the window: through shared memory where the server

@@ -118,6 +118,38 @@ struct PngGuard {
     ~PngGuard() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
+// libpng reads an ancillary chunk (text, profile) into a buffer of the size
+// its header claims, allocated and cleared before the bytes are read: a
+// 199-byte file whose text chunk claimed 16 MB cost 16 MB and 0.7 s under
+// the sanitizers, a claim of 2 GB would take 2 GB. The whole file is here,
+// so every chunk before IEND is held against the bytes that follow it
+// first; a chunk that claims more is the file's fault, named in the
+// message. (The chunk-size cap of png_set_chunk_malloc_max does not stop
+// this in the libpng of Debian 12.)
+bool chunksFitTheFile(const uint8_t* data, size_t size, Decode& d) {
+    size_t at = 8;
+    while (size - at >= 8) {
+        const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                                uint32_t(data[at + 2]) << 8 | data[at + 3];
+        const size_t rest = size - at - 8;
+        if (length > 0x7fffffffu || size_t(length) + 4 > rest) {
+            char type[5] = {};
+            for (int k = 0; k < 4; ++k) {
+                const uint8_t c = data[at + 4 + size_t(k)];
+                type[k] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? char(c) : '?';
+            }
+            std::snprintf(d.message, sizeof d.message,
+                          "chunk %s claims %u bytes, the file has %zu after its header", type,
+                          unsigned(length), rest);
+            d.status = PngStatus::corrupt;
+            return false;
+        }
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + size_t(length);
+    }
+    return true;  // cut before IEND: libpng names where
+}
+
 }  // namespace
 
 PngResult decodePng(const uint8_t* data, size_t size, PngImage& image) {
@@ -126,6 +158,7 @@ PngResult decodePng(const uint8_t* data, size_t size, PngImage& image) {
         return {PngStatus::notPng, "no PNG signature"};
 
     Decode d{data, size, 0, PngStatus::ok, "", &image, {}};
+    if (!chunksFitTheFile(data, size, d)) return {d.status, d.message};
     PngGuard guard;
     guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, onError, onWarning);
     if (guard.png != nullptr) guard.info = png_create_info_struct(guard.png);

@@ -4,7 +4,9 @@
 // outside the program, so every file is treated as hostile: a broken or
 // crafted file gives a failure result with a readable reason, never a crash,
 // and the image's size is checked against fixed limits before its pixel
-// buffer is allocated (a few hundred bytes of PNG can claim gigabytes).
+// buffer is allocated (a few hundred bytes of PNG can claim gigabytes); so
+// is every chunk's length against the bytes after it, before libpng sizes
+// a buffer by it.
 //
 // Output: 8-bit RGBA in the order red, green, blue, alpha, premultiplied by
 // alpha (colour byte = round(straight * alpha / 255), so opaque pixels keep

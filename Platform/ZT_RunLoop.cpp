@@ -49,12 +49,28 @@ double RunLoop::now() const {
 
 RunLoop::TimerId RunLoop::addTimer(double firstDelaySeconds, double intervalSeconds,
                                    Callback callback) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const TimerId id = m_nextId++;
-    m_timers.emplace(id, Timer{nowLocked() + toTicks(firstDelaySeconds), toTicks(intervalSeconds),
-                               std::make_shared<Callback>(std::move(callback))});
-    m_changed.notify_all();
+    TimerId id = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        id = m_nextId++;
+        m_timers.emplace(id, Timer{nowLocked() + toTicks(firstDelaySeconds),
+                                   toTicks(intervalSeconds),
+                                   std::make_shared<Callback>(std::move(callback))});
+        m_changed.notify_all();
+    }
+    if (m_timerAdded) m_timerAdded();
     return id;
+}
+
+bool RunLoop::rescheduleTimer(TimerId id, double secondsFromNow, bool onlyEarlier) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_timers.find(id);
+    if (it == m_timers.end()) return false;
+    const Ticks due = nowLocked() + toTicks(secondsFromNow);
+    if (onlyEarlier && due >= it->second.due) return true;
+    it->second.due = due;
+    m_changed.notify_all();
+    return true;
 }
 
 bool RunLoop::removeTimer(TimerId id) {

@@ -8,8 +8,9 @@
 // are skipped, never caught up in a burst.
 //
 // Thread contract:
-// - addTimer, removeTimer, hasTimer, now, stop, secondsUntilNextTimer: any
-//   thread, at any time, also from inside a timer callback.
+// - addTimer, removeTimer, rescheduleTimer, hasTimer, now, stop,
+//   secondsUntilNextTimer: any thread, at any time, also from inside a
+//   timer callback.
 // - runDue, runFor, runUntil, advance: only the loop's owner thread, the
 //   first thread that runs the loop. Callbacks run on that thread, one at a
 //   time, without the loop's lock held.
@@ -68,7 +69,17 @@ public:
     // False when no such timer exists (already removed, or a one-shot timer
     // that has fired).
     bool removeTimer(TimerId id);
+    // Moves a timer's next due time to `secondsFromNow` from now (its
+    // interval stays); with `onlyEarlier`, only when that is earlier than
+    // its due time. Never waits; wakes a loop that sleeps. False when no
+    // such timer exists.
+    bool rescheduleTimer(TimerId id, double secondsFromNow, bool onlyEarlier);
     bool hasTimer(TimerId id) const;
+    // Called after every addTimer, on the adding thread and without the
+    // loop's lock: a loop that another loop serves (the housekeeping relay)
+    // tells the serving one that its next due time may have come earlier.
+    // Set before the loop is shared.
+    void setTimerAddedHook(std::function<void()> hook) { m_timerAdded = std::move(hook); }
 
     // Seconds since the loop was made (virtual seconds for a manual loop).
     double now() const;
@@ -133,6 +144,7 @@ private:
     std::thread::id m_owner;
     bool m_stopRequested = false;
     std::recursive_mutex* m_callbackLock = nullptr;
+    std::function<void()> m_timerAdded;
 };
 
 }  // namespace ZT_Platform

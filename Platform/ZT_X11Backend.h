@@ -64,8 +64,12 @@ public:
     std::string atomName(Atom atom);
 
     void add(::Window id, X11Window* window) { m_windows[id] = window; }
-    void remove(::Window id) { m_windows.erase(id); }
+    void remove(::Window id);
     X11Window* find(::Window id) const;
+    // Another client's window above one of ours whose map state that window
+    // follows (its structure events go to `watcher`).
+    void watch(::Window ancestor, X11Window* watcher) { m_watched[ancestor] = watcher; }
+    void unwatch(::Window ancestor) { m_watched.erase(ancestor); }
     // One of our windows that is not a pop-up or dialog, for drags.
     bool isOurs(::Window id) const { return find(id) != nullptr; }
 
@@ -101,6 +105,7 @@ private:
     XIM m_inputMethod = nullptr;
     bool m_sharedMemory = false;
     std::map<::Window, X11Window*> m_windows;
+    std::map<::Window, X11Window*> m_watched;
     Time m_lastTime = CurrentTime;
     ::Window m_modalWindow = 0;
     std::atomic<int> m_lastError{0};
@@ -137,6 +142,8 @@ public:
     void move(int x, int y) override;
     int width() const override { return m_width; }
     int height() const override { return m_height; }
+    bool isViewable() const override { return m_viewable; }
+    bool isObscured() const override { return m_fullyObscured; }
     void present(const uint8_t* pixels, int strideBytes, int width, int height,
                  const PixelRect* rects, int count) override;
     bool presentsThroughSharedMemory() const override { return m_shmImage != nullptr; }
@@ -164,6 +171,8 @@ public:
 
     // --- For the connection ---
     void handle(XEvent& event);
+    // A structure event of a watched ancestor.
+    void ancestorChanged(const XEvent& event);
     Kind kind() const { return m_kind; }
 
 private:
@@ -175,6 +184,14 @@ private:
     void handleClientMessage(const XClientMessageEvent& e);
     void handleXEmbed(const XClientMessageEvent& e);
     ::Window topLevelAncestor(bool clientWindow) const;
+    // Visibility: the windows above this one are watched for their map
+    // state (a host hides its window by unmapping it, which a child is not
+    // told of); updateVisibility asks the server whether this window is
+    // viewable when that may have changed and tells the listener when the
+    // answer is new.
+    void watchAncestors();
+    void unwatchAncestors();
+    void updateVisibility();
     // Presenting.
     bool canPutDirectly() const;
     void ensureSharedImage(int width, int height);
@@ -215,6 +232,10 @@ private:
     WindowListener* m_listener = nullptr;
     int m_width = 0, m_height = 0;
     bool m_mapped = false;
+    bool m_fullyObscured = false;
+    bool m_viewable = false;
+    bool m_toldObscured = false;
+    std::vector<::Window> m_ancestors;  // watched, nearest first
     XIC m_inputContext = nullptr;
     ClickCounter m_clicks;
     Visual* m_visual = nullptr;

@@ -18,11 +18,23 @@
 // pixels again once the call returns (the shared image is synced, Xlib has
 // copied the rows out for XPutImage). bench_WindowPresent times both.
 //
-// XEmbed (version 0): a child window carries _XEMBED_INFO {0, 0} ("not
-// mapped": the embedder maps it) from its creation: the atoms are interned
-// before XCreateWindow and the property is set before the request that
-// creates the window leaves the client, so no embedder ever sees the window
-// without it. The embedder's messages come as the Embed* events.
+// XEmbed (version 0): a child window carries _XEMBED_INFO {0, 0} from its
+// creation: the atoms are interned before XCreateWindow and the property is
+// set before the request that creates the window leaves the client, so no
+// embedder ever sees the window without it. The "mapped" flag stays clear
+// (an embedder that reads it set maps the window itself and refuses one it
+// finds mapped already); the owner maps the window once it is placed, since
+// many hosts speak no XEmbed and map nothing. The embedder's messages come
+// as the Embed* events.
+//
+// Visibility: a window is visible while it and every window above it are
+// mapped and it is not wholly covered. The server tells a window of its own
+// map state and of covering (VisibilityNotify), but not when a window above
+// it is unmapped, which is how hosts hide or iconify a plug-in's window; so
+// the layer also selects the structure events of the windows above its
+// own (other clients' windows: selecting events there changes nothing for
+// their owners) and, when any of them is mapped, unmapped or reparented,
+// asks the server whether its window is viewable.
 #include "Platform/ZT_X11Backend.h"
 
 #include <poll.h>
@@ -37,6 +49,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -101,7 +114,8 @@ void unregisterConnection(Display* display) {
 constexpr long kEditorEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
                                PointerMotionMask | KeyPressMask | KeyReleaseMask |
                                EnterWindowMask | LeaveWindowMask | FocusChangeMask |
-                               StructureNotifyMask | PropertyChangeMask;
+                               StructureNotifyMask | PropertyChangeMask |
+                               VisibilityChangeMask;
 
 // The pointer fields every pointer and key event carries.
 template <typename E>
@@ -226,6 +240,12 @@ X11Window* Connection::find(::Window id) const {
     return it == m_windows.end() ? nullptr : it->second;
 }
 
+void Connection::remove(::Window id) {
+    m_windows.erase(id);
+    for (auto it = m_watched.begin(); it != m_watched.end();)
+        it = it->second->nativeId() == id ? m_watched.erase(it) : std::next(it);
+}
+
 void Connection::dispatch() {
     while (XPending(m_display) > 0) {
         XEvent event;
@@ -272,7 +292,12 @@ void Connection::route(XEvent& event) {
                 break;
         }
     }
-    if (X11Window* window = find(event.xany.window)) window->handle(event);
+    if (X11Window* window = find(event.xany.window)) {
+        window->handle(event);
+        return;
+    }
+    auto watched = m_watched.find(event.xany.window);
+    if (watched != m_watched.end()) watched->second->ancestorChanged(event);
 }
 
 bool Connection::wait(double seconds) {
@@ -397,6 +422,7 @@ std::unique_ptr<X11Window> X11Window::create(std::shared_ptr<Connection> connect
         }
     }
     connection->add(w->m_id, w.get());
+    if (kind == Kind::Child) w->watchAncestors();
     XFlush(d);
     return w;
 }
@@ -409,6 +435,7 @@ X11Window::~X11Window() {
     releaseSharedImage();
     if (m_inputContext != nullptr) XDestroyIC(m_inputContext);
     if (m_gc != nullptr) XFreeGC(d, m_gc);
+    unwatchAncestors();
     m_connection->remove(m_id);
     // The host may have destroyed its window (and ours with it) first.
     ErrorTrap trap(*m_connection);
@@ -574,15 +601,30 @@ void X11Window::handle(XEvent& event) {
         }
         case MapNotify:
             m_mapped = true;
+            updateVisibility();
             return;
         case DestroyNotify:
             if (event.xdestroywindow.window == m_id) {
+                m_mapped = false;
+                updateVisibility();
                 out.type = WindowEventType::Destroyed;
                 deliver(out);
             }
             return;
         case UnmapNotify:
             m_mapped = false;
+            updateVisibility();
+            return;
+        case ReparentNotify:
+            // A window manager framed a top-level window: new ancestors.
+            if (event.xreparent.window == m_id) {
+                watchAncestors();
+                updateVisibility();
+            }
+            return;
+        case VisibilityNotify:
+            m_fullyObscured = event.xvisibility.state == VisibilityFullyObscured;
+            updateVisibility();
             return;
         case ClientMessage:
             handleClientMessage(event.xclient);
@@ -714,6 +756,86 @@ void X11Window::handleXEmbed(const XClientMessageEvent& e) {
         default:
             return;  // modality and accelerators: nothing for the editor
     }
+    deliver(out);
+}
+
+// --- Visibility ---
+
+void X11Window::watchAncestors() {
+    unwatchAncestors();
+    Display* d = m_connection->display();
+    ErrorTrap trap(*m_connection);
+    ::Window current = m_id;
+    for (int depth = 0; depth < 64; ++depth) {
+        ::Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, current, &rootReturn, &parent, &children, &count)) break;
+        if (children != nullptr) XFree(children);
+        if (parent == 0 || parent == rootReturn) break;
+        // Our own windows (a tool's top-level) hear their events anyway.
+        if (m_connection->find(parent) == nullptr) {
+            XSelectInput(d, parent, StructureNotifyMask);
+            m_connection->watch(parent, this);
+            m_ancestors.push_back(parent);
+        }
+        current = parent;
+    }
+    trap.end();
+}
+
+void X11Window::unwatchAncestors() {
+    if (m_ancestors.empty()) return;
+    Display* d = m_connection->display();
+    ErrorTrap trap(*m_connection);
+    for (::Window ancestor : m_ancestors) {
+        XSelectInput(d, ancestor, NoEventMask);  // only our selection on it
+        m_connection->unwatch(ancestor);
+    }
+    trap.end();
+    m_ancestors.clear();
+}
+
+void X11Window::ancestorChanged(const XEvent& event) {
+    switch (event.type) {
+        case MapNotify:
+        case UnmapNotify:
+            updateVisibility();
+            return;
+        case ReparentNotify:
+            watchAncestors();
+            updateVisibility();
+            return;
+        case DestroyNotify:
+            // Gone, and with it every window below it (ours too: that
+            // window's own DestroyNotify follows).
+            m_connection->unwatch(event.xdestroywindow.window);
+            m_ancestors.erase(std::remove(m_ancestors.begin(), m_ancestors.end(),
+                                          event.xdestroywindow.window),
+                              m_ancestors.end());
+            return;
+        default:
+            return;
+    }
+}
+
+void X11Window::updateVisibility() {
+    bool viewable = false;
+    if (m_mapped) {
+        XWindowAttributes attributes = {};
+        ErrorTrap trap(*m_connection);
+        const Status ok = XGetWindowAttributes(m_connection->display(), m_id, &attributes);
+        viewable = trap.end() == 0 && ok != 0 && attributes.map_state == IsViewable;
+    }
+    // A window that is not viewable gets no VisibilityNotify: it starts
+    // uncovered when it is shown again, and the server says otherwise then.
+    if (!viewable) m_fullyObscured = false;
+    if (viewable == m_viewable && m_fullyObscured == m_toldObscured) return;
+    m_viewable = viewable;
+    m_toldObscured = m_fullyObscured;
+    WindowEvent out;
+    out.type = WindowEventType::VisibilityChanged;
+    out.viewable = viewable;
+    out.obscured = m_fullyObscured;
     deliver(out);
 }
 

@@ -14,21 +14,19 @@
 
 namespace fs = boost::filesystem;
 
-namespace {
-void copyFile(const fs::path& from, const fs::path& to) {
+void copyNewFile(const fs::path& from, const fs::path& to) {
     const int err = ZT_Platform::copyRegularFile(from.c_str(), to.c_str());
     if (err != 0)
         throw fs::filesystem_error(
             "copy_file", from, to,
             boost::system::error_code(err, boost::system::system_category()));
 }
-}  // namespace
 
 bool copyRecursively(const fs::path& source, const fs::path& destination) {
     try {
         if (!fs::exists(source) || fs::exists(fs::symlink_status(destination))) return false;
         if (!fs::is_directory(source)) {
-            copyFile(source, destination);  // follows links; refuses non-regular files
+            copyNewFile(source, destination);  // follows links; refuses non-regular files
             return true;
         }
         if (!fs::create_directory(destination)) return false;
@@ -50,7 +48,7 @@ bool copyRecursively(const fs::path& source, const fs::path& destination) {
             }
         }
         for (const fs::path& f : folders) fs::create_directory(f);
-        for (const auto& [from, to] : files) copyFile(from, to);
+        for (const auto& [from, to] : files) copyNewFile(from, to);
         return true;
     } catch (const std::exception& e) {
         ZT_STD::printv("%s", fmt::format("Could not copy {} to {} - {}.", source.string(),
@@ -182,24 +180,4 @@ void revealInFinder(const fs::path& item, bool selectItem) {
         return;
     }
     ZT_Platform::spawnDetached({"xdg-open", folder.string()});
-}
-
-ZT_WorkFolder::ZT_WorkFolder(const boost::filesystem::path& parent, const std::string& stem)
-    : m_parent(parent.empty() ? boost::filesystem::path(".") : parent) {
-    std::string pattern = (m_parent / (stem + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()))
-        m_path = pattern;
-    else
-        m_errno = errno;
-}
-
-ZT_WorkFolder::~ZT_WorkFolder() {
-    if (m_path.empty()) return;
-    boost::system::error_code ec;
-    boost::filesystem::remove_all(m_path, ec);
-    if (ec) {
-        ZT_STD::printv("%s", fmt::format("ERROR: could not remove the work folder '{}' - {}",
-                                         m_path.string(), ec.message())
-                                 .c_str());
-    }
 }

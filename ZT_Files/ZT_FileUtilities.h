@@ -1,7 +1,8 @@
 // Small file operations shared by the preset layers, the engine and the
 // soundset receiver: copying trees, moving across file systems, naming
 // permission bits, splitting paths, moving items to the trash and showing
-// them in the file manager, hidden work folders. Finder-order listing lives with the engine
+// them in the file manager, and hidden work folders (ZT_WorkFolder.h).
+// Finder-order listing lives with the engine
 // (ZentrixFrame/Files/ZT_FinderOrder.h); owner-permission repair with the
 // folder locator.
 //
@@ -11,9 +12,18 @@
 // thread.
 #pragma once
 
+#include "ZT_Files/ZT_WorkFolder.h"
+
 #include <boost/filesystem/path.hpp>
 #include <string>
 #include <utility>
+
+// Copies one regular file (links followed) into the new file `to`, which
+// must not exist, with the project's own copy: across file systems too
+// (Boost 1.74's copy_file gives up there with EXDEV and leaves an empty
+// file), and a copy that fails half way is removed again. Throws
+// boost::filesystem::filesystem_error ("copy_file") on failure.
+void copyNewFile(const boost::filesystem::path& from, const boost::filesystem::path& to);
 
 // Copies a file, or a folder with everything below it, to `destination`,
 // which must not exist yet (not even as a dangling link). Links inside the
@@ -59,31 +69,3 @@ bool moveItemToTrash(const boost::filesystem::path& path);
 // Waits for two short questions to the session bus (about 10 ms). Throws
 // boost::filesystem::filesystem_error when a status cannot be read.
 void revealInFinder(const boost::filesystem::path& path, bool selectItem);
-
-// A hidden work folder made with mkdtemp in `parent` (the current folder when
-// empty), named `stem` + "-XXXXXX", and removed with everything in it when
-// the object goes unless released. Jobs build a result in it (on the same
-// file system as its destination) and rename the result into place only
-// when it is complete, so a failure or a crash never leaves half a result
-// at the destination.
-class ZT_WorkFolder {
-public:
-    ZT_WorkFolder(const boost::filesystem::path& parent, const std::string& stem);
-    ~ZT_WorkFolder();
-    ZT_WorkFolder(const ZT_WorkFolder&) = delete;
-    ZT_WorkFolder& operator=(const ZT_WorkFolder&) = delete;
-
-    // Empty when the folder could not be made; errorNumber() says why.
-    const boost::filesystem::path& path() const { return m_path; }
-    int errorNumber() const { return m_errno; }
-    // The folder's parent as used (never empty).
-    const boost::filesystem::path& parent() const { return m_parent; }
-    // The folder itself became the result (it was renamed into place): it
-    // is no longer removed.
-    void release() { m_path.clear(); }
-
-private:
-    boost::filesystem::path m_parent;
-    boost::filesystem::path m_path;
-    int m_errno = 0;
-};

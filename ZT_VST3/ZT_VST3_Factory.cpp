@@ -44,14 +44,15 @@ const char* versionText() {
 
 PluginFactory* create() {
     auto* factory = new PluginFactory(
-        FactoryInfo{"Vorn", "https://vorn.example", "mailto:support@vorn.example", kUnicode});
+        FactoryInfo{"Vorn", "https://www.vorn.audio/", "mailto:support@vorn.example", kUnicode});
     ClassInfo c;
     c.cid = kProcessorUid;
     c.cardinality = kManyInstances;
     c.category = kVstAudioEffectClass;
     c.name = "Pulsemire";
     c.classFlags = kSimpleModeSupported;
-    c.subCategories = "Instrument|Vorn";
+    // The standard sub-category, by which hosts sort their instruments.
+    c.subCategories = "Instrument|Synth";
     c.vendor = "";
     c.version = versionText();
     c.sdkVersion = kVstVersionString;

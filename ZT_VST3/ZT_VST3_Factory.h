@@ -1,6 +1,7 @@
 // The plug-in factory of the product's VST3 module: one class, the
 // instrument "Pulsemire" (category "Audio Module Class", sub-categories
-// "Instrument|Vorn", version "1.0.2"), whose instances are the product's
+// "Instrument|Synth", version "1.0.2"; the maker's address
+// "https://www.vorn.audio/"), whose instances are the product's
 // final processor class ZT_VST3_Processor_VrPm.
 //
 // Thread contract: main thread (the host asks for the factory and creates

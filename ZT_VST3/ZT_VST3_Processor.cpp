@@ -183,11 +183,11 @@ void ZT_VST3_Processor::editorTick() {
     deliverRestarts();
 }
 
-void ZT_VST3_Processor::editorCall(const char* name, const std::function<void()>& work) {
-    ZT_VST3_guard(name, 0, [&] {
+bool ZT_VST3_Processor::editorCall(const char* name, const std::function<void()>& work) {
+    return ZT_VST3_guard(name, false, [&] {
         const MainThreadEntry entry(*this);
         work();
-        return 0;
+        return true;
     });
 }
 
@@ -490,6 +490,11 @@ IPlugView* ZT_VST3_Processor::createView(FIDString name) {
         const MainThreadEntry entry(*this);
         if (name == nullptr || !m_audioMan) return nullptr;
         if (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0) return nullptr;
+        if (m_view != nullptr && m_view->isAttached()) {
+            ZT_STD::printv("ZT_VST3_Processor::createView: the editor is open in a window; no "
+                           "second view");
+            return nullptr;
+        }
         if (m_view == nullptr) m_view = new ZT_VST3_ViewInterface(this);
         m_view->addRef();
         return m_view->plugView();

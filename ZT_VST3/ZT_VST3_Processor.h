@@ -121,7 +121,9 @@ public:
     tresult setComponentHandler(ZT_Vst3::IComponentHandler* handler) override;
     // "editor" (or "Editor"): the one view of this processor, made on the
     // first call and kept; one more reference for every caller. None for
-    // any other name and before initialize.
+    // any other name, before initialize, and while the view is attached to
+    // a window (logged): attaching the same view to a second window would
+    // take the editor out of the first.
     ZT_Vst3::IPlugView* createView(ZT_Vst3::FIDString name) override;
 
     // ---- IMidiMapping ----
@@ -173,8 +175,9 @@ public:
 
     // ---- what the editor's view calls (host main thread) ----
     // Runs `work` as a main-thread entry (the housekeeping lock held, what
-    // waits for the host delivered), catching every exception.
-    void editorCall(const char* name, const std::function<void()>& work);
+    // waits for the host delivered), catching every exception; false when
+    // one was caught (logged with `name`).
+    bool editorCall(const char* name, const std::function<void()>& work);
     // While an editor is open its timer on the host's run loop runs the
     // engine's housekeeping (editorTick) in place of the housekeeping
     // thread; closed, the thread takes it back. The engine's timer keeps

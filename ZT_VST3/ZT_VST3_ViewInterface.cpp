@@ -22,10 +22,12 @@ using namespace ZT_Vst3;
 
 namespace {
 
-// The editor's timer on the host's loop: the frame timer (30 per second
-// by default) and the engine's 50 ms housekeeping need no finer grain,
-// and a host that serves timers late only delays them.
-constexpr uint64 kEditorTimerMilliseconds = 10;
+// The editor's timer on the host's loop fires at the frame interval (33 ms
+// at the default 30 frames a second): finer would only wake the host for
+// nothing (a 10 ms timer woke it 100 times a second), and the engine's
+// 50 ms housekeeping, which it also serves, comes at most one frame late.
+// Never under 5 ms, whatever the frame-rate preference says.
+constexpr uint64 kMinimumTimerMilliseconds = 5;
 
 }  // namespace
 
@@ -65,35 +67,32 @@ tresult ZT_VST3_ViewInterface::isPlatformTypeSupported(FIDString type) {
 }
 
 tresult ZT_VST3_ViewInterface::attached(void* parent, FIDString) {
-    ZT_STD::printv("ZT_VST3_ViewInterface::attached");
-    ZT_AudioMan* engine = getAudioMan();
-    if (engine == nullptr) return kResultFalse;
-    if (m_viewManager != nullptr) removed();
-    ZT_ProcessDescription description;
-    std::memcpy(&description, engine->getProcessDescription(), sizeof description);
+    if (m_processor == nullptr) return kResultFalse;
+    tresult answer = kResultFalse;
+    if (m_processor->editorCall("attached", [&] { answer = attachEditor(parent); }))
+        return answer;
+    // Failed half way (logged): nothing of it stays, the host sees an
+    // editor that did not open.
+    m_processor->editorCall("attached", [&] { removeEditor(); });
+    return kInternalError;
+}
 
-    // The value controls live above the editor core; their types are
-    // filled into the registry before the first script is read.
-    ZT_ControlFactories::provideControlFactories();
-    m_nativeView = std::make_unique<ZT_Pulsemire_X11View>();
-    m_viewManager = new ZT_X11_ViewMan(this, nullptr, this, m_nativeView.get());
-    m_nativeView->setViewMan(m_viewManager, false);
-    m_viewManager->setProcessDescription(&description);
-    ZT_Rect rect = {m_viewRect[0], m_viewRect[1], m_viewRect[2], m_viewRect[3]};
-    m_viewManager->setUpGUI(&description, &rect);
-    // The image loader waits for the first load of the preset lists; an
-    // editor that keeps none lets it start at once.
-    if (getNumModulePresetLists() == 0) m_viewManager->setImagesMayLoad(true);
-    if (m_contentScale != 1.0f) m_viewManager->setContentScale(m_contentScale);
-    rect.w = m_nativeView->getFrameWidth();
-    rect.h = m_nativeView->getFrameHeight();
-    // The child window carries its XEmbed information from the start; the
-    // host maps it.
+tresult ZT_VST3_ViewInterface::attachEditor(void* parent) {
+    ZT_STD::printv("ZT_VST3_ViewInterface::attached");
+    if (isAttached()) {
+        // A second window would take the editor out of the first one.
+        ZT_STD::printv("ZT_VST3_ViewInterface::attached: already attached, refused");
+        return kResultFalse;
+    }
+    if (getAudioMan() == nullptr) return kResultFalse;
+    buildEditor();
+    ZT_Rect rect = {0, 0, m_viewRect[2], m_viewRect[3]};
+    // The child window carries its XEmbed information from the start and
+    // maps itself.
     if (!m_nativeView->embed(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(parent)), rect))
         ZT_STD::printv("ZT_VST3_ViewInterface::attached: no window, the editor stays hidden");
+    m_viewManager->windowAttached();
     m_viewRect[0] = m_viewRect[1] = 0;
-    m_viewRect[2] = rect.w;
-    m_viewRect[3] = rect.h;
     m_attached.store(true, std::memory_order_release);
     registerWithRunLoop();
     if (m_processor != nullptr) m_processor->editorOpened();
@@ -107,17 +106,55 @@ tresult ZT_VST3_ViewInterface::attached(void* parent, FIDString) {
     return kResultOk;
 }
 
+void ZT_VST3_ViewInterface::buildEditor() {
+    if (m_viewManager != nullptr) return;
+    ZT_AudioMan* engine = getAudioMan();
+    if (engine == nullptr) return;
+    ZT_ProcessDescription description;
+    std::memcpy(&description, engine->getProcessDescription(), sizeof description);
+
+    // The value controls live above the editor core; their types are
+    // filled into the registry before the first script is read.
+    ZT_ControlFactories::provideControlFactories();
+    m_nativeView = std::make_unique<ZT_Pulsemire_X11View>();
+    m_viewManager = new ZT_X11_ViewMan(this, nullptr, this, m_nativeView.get());
+    m_nativeView->setViewMan(m_viewManager, false);
+    m_viewManager->setProcessDescription(&description);
+    ZT_Rect rect = {0, 0, m_viewRect[2], m_viewRect[3]};
+    m_viewManager->setUpGUI(&description, &rect);
+    // The image loader waits for the first load of the preset lists; an
+    // editor that keeps none lets it start at once.
+    if (getNumModulePresetLists() == 0) m_viewManager->setImagesMayLoad(true);
+    if (m_contentScale != 1.0f) m_viewManager->setContentScale(m_contentScale);
+    m_viewRect[2] = m_nativeView->getFrameWidth();
+    m_viewRect[3] = m_nativeView->getFrameHeight();
+    m_sizeKnown = true;
+}
+
 tresult ZT_VST3_ViewInterface::removed() {
+    if (m_processor == nullptr) {
+        removeEditor();  // the processor went: nothing to lock against
+        return kResultOk;
+    }
+    m_processor->editorCall("removed", [&] { removeEditor(); });
+    return kResultOk;
+}
+
+void ZT_VST3_ViewInterface::removeEditor() {
     const bool wasAttached = m_attached.exchange(false, std::memory_order_acq_rel);
-    if (m_nativeView == nullptr && !wasAttached) return kResultOk;
+    if (m_nativeView == nullptr && m_viewManager == nullptr && !wasAttached) {
+        ZT_STD::printv("ZT_VST3_ViewInterface::removed: but there is no cocoaview");
+        return;
+    }
     ZT_STD::printv("ZT_VST3_ViewInterface::removed ()");
     unregisterFromRunLoop();
     if (m_processor != nullptr && wasAttached) m_processor->editorClosed();
-    if (m_nativeView == nullptr) {
-        ZT_STD::printv("but there is no cocoaview");
-        return kResultOk;
-    }
-    m_nativeView->setViewMan(nullptr, false);
+    tearDownEditor();
+    ZT_STD::printv("ZT_VST3_ViewInterface::removed: delete cocoaView");
+}
+
+void ZT_VST3_ViewInterface::tearDownEditor() {
+    if (m_nativeView != nullptr) m_nativeView->setViewMan(nullptr, false);
     if (m_viewManager != nullptr) {
         clearModulePresetLists();
         // The destructor runs the tear-down (beforeDelete).
@@ -126,8 +163,6 @@ tresult ZT_VST3_ViewInterface::removed() {
         m_viewMan = nullptr;
     }
     m_nativeView.reset();
-    ZT_STD::printv("ZT_VST3_ViewInterface::removed: delete cocoaView");
-    return kResultOk;
 }
 
 int32_t ZT_VST3_ViewInterface::editorKey(int16 keyCode) {
@@ -169,6 +204,12 @@ tresult ZT_VST3_ViewInterface::onKeyDown(char16, int16 keyCode, int16 modifiers)
 }
 
 tresult ZT_VST3_ViewInterface::getSize(ViewRect* size) {
+    if (size == nullptr) return kInvalidArgument;
+    // The first question builds the editor (offscreen) to learn its size;
+    // a failure leaves the size as it was.
+    if (!m_sizeKnown && m_processor != nullptr &&
+        !m_processor->editorCall("getSize", [&] { buildEditor(); }))
+        m_processor->editorCall("getSize", [&] { tearDownEditor(); });
     size->left = static_cast<int32>(m_viewRect[0]);
     size->top = static_cast<int32>(m_viewRect[1]);
     size->right = static_cast<int32>(m_viewRect[0] + m_viewRect[2]);
@@ -177,14 +218,24 @@ tresult ZT_VST3_ViewInterface::getSize(ViewRect* size) {
 }
 
 tresult ZT_VST3_ViewInterface::onSize(ViewRect* r) {
-    ZT_STD::printv("onSize. %d %d %d %d", r->left, r->right, r->top, r->bottom);
-    m_viewRect[0] = static_cast<float>(r->left);
-    m_viewRect[1] = static_cast<float>(r->top);
-    m_viewRect[2] = static_cast<float>(r->right - r->left);
-    m_viewRect[3] = static_cast<float>(r->bottom - r->top);
-    if (m_nativeView != nullptr)
-        m_nativeView->initFrame({0, 0, std::max(m_viewRect[2], 1.0f), std::max(m_viewRect[3], 1.0f)});
-    return kResultOk;
+    if (r == nullptr) return kInvalidArgument;
+    auto body = [&] {
+        ZT_STD::printv("onSize. %d %d %d %d", r->left, r->right, r->top, r->bottom);
+        m_viewRect[0] = static_cast<float>(r->left);
+        m_viewRect[1] = static_cast<float>(r->top);
+        m_viewRect[2] = static_cast<float>(r->right - r->left);
+        m_viewRect[3] = static_cast<float>(r->bottom - r->top);
+        // Before attached the host's rectangle is only recorded: the
+        // editor keeps its own size until it is in a window.
+        if (m_nativeView != nullptr && isAttached())
+            m_nativeView->initFrame(
+                {0, 0, std::max(m_viewRect[2], 1.0f), std::max(m_viewRect[3], 1.0f)});
+    };
+    if (m_processor == nullptr) {
+        body();
+        return kResultOk;
+    }
+    return m_processor->editorCall("onSize", body) ? kResultOk : kInternalError;
 }
 
 tresult ZT_VST3_ViewInterface::setFrame(IPlugFrame* frame) {
@@ -207,8 +258,14 @@ tresult ZT_VST3_ViewInterface::setContentScaleFactor(float factor) {
     if (!(factor > 0.0f) || !std::isfinite(factor)) return kInvalidArgument;
     m_contentScale = factor;
     if (m_viewManager != nullptr && m_processor != nullptr)
-        m_processor->editorCall("setContentScaleFactor",
-                                [&] { m_viewManager->setContentScale(factor); });
+        m_processor->editorCall("setContentScaleFactor", [&] {
+            m_viewManager->setContentScale(factor);
+            // Not yet in a window: getSize answers the new size.
+            if (!isAttached() && m_nativeView != nullptr) {
+                m_viewRect[2] = m_nativeView->getFrameWidth();
+                m_viewRect[3] = m_nativeView->getFrameHeight();
+            }
+        });
     return kResultOk;
 }
 
@@ -224,8 +281,10 @@ void ZT_VST3_ViewInterface::registerWithRunLoop() {
     }
     const int fd = m_viewManager != nullptr ? m_viewManager->getFileDescriptor() : -1;
     if (fd >= 0) m_handlerRegistered = m_runLoop->registerEventHandler(&m_eventFace, fd) == kResultOk;
-    m_timerRegistered =
-        m_runLoop->registerTimer(&m_timerFace, kEditorTimerMilliseconds) == kResultOk;
+    const double frame = m_viewManager != nullptr ? m_viewManager->frameInterval() : 1.0 / 30.0;
+    const uint64 milliseconds =
+        std::max<uint64>(kMinimumTimerMilliseconds, static_cast<uint64>(frame * 1000.0));
+    m_timerRegistered = m_runLoop->registerTimer(&m_timerFace, milliseconds) == kResultOk;
     if (!m_timerRegistered) ZT_STD::printv("ERROR: the host's run loop refused the editor's timer");
 }
 

@@ -7,22 +7,38 @@
 // On Linux the view is an X11 child window ("X11EmbedWindowID"): attached
 // makes the native view (ZT_Pulsemire_X11View) in the host's window and
 // the view manager (ZT_X11_ViewMan) over it, and removed tears both down.
-// Hosts own the GUI thread and its loop, so the editor runs from the
-// host's run loop (Linux IRunLoop, asked of the plug-in frame, else of the
-// host context): one event handler on the X connection's file descriptor
-// and one timer, which runs the editor's frame timer, the process's main
-// run loop and, while the editor is open, the engine's housekeeping
+// The child window maps itself: hosts that speak XEmbed would map it, many
+// (Ardour, Qtractor) only hand over a parent. Hosts own the GUI thread and
+// its loop, so the editor runs from the host's run loop (Linux IRunLoop,
+// asked of the plug-in frame, else of the host context): one event handler
+// on the X connection's file descriptor and one timer at the editor's frame
+// interval, which runs the editor's frame timer, the process's main run
+// loop and, while the editor is open, the engine's housekeeping
 // (ZT_VST3_Processor::editorTick). removed unregisters both. Without a run
 // loop the editor is shown but never served (logged).
 //
-// Sizes: getSize is the editor's rectangle (0, 0, 1200, 600 before the
-// first opening); onSize takes the host's; canResize answers false (the
-// editor has the size its GUI script and GUI scale give), and
-// checkSizeConstraint answers that size whatever the host proposes. A GUI
-// scale change asks the host for the new size (resizeView). The content
-// scale factor (IPlugViewContentScaleSupport, a HiDPI screen) multiplies
-// the pixels per point on top of the GUI scale and asks for the new size
-// too.
+// Sizes: getSize is the editor's real size from the first question on: a
+// getSize before the first attached builds the editor without a window
+// (its script read, its size known) and attached then only puts it into
+// the host's window, so a host opens its frame at the full size at once
+// (a default of 1200 x 600 before the first opening made hosts that trust
+// getSize clip the editor). After removed the size stays what it was.
+// onSize takes the host's rectangle (before attached it is only recorded);
+// canResize answers false (the editor has the size its GUI script and GUI
+// scale give), and checkSizeConstraint answers that size whatever the host
+// proposes. A GUI scale change asks the host for the new size
+// (resizeView). The content scale factor (IPlugViewContentScaleSupport, a
+// HiDPI screen) multiplies the pixels per point on top of the GUI scale
+// and asks for the new size too.
+//
+// Calls at the wrong time are answered, never obeyed half: attached while
+// attached is refused (kResultFalse, logged: the open editor stays where
+// it is); removed without attached tears down what a getSize built and
+// answers kResultOk. attached, removed, onSize, getSize, the timer and the
+// event handler run like every main-thread entry point of the processor
+// (ZT_VST3_Processor::editorCall: the housekeeping lock held, exceptions
+// caught and logged); an attached that fails answers kInternalError and
+// leaves no editor behind.
 //
 // Edits: view_setParameter sets the engine, then tells the host
 // (performEdit with the published number and the normalised value);
@@ -31,7 +47,9 @@
 // any thread), delivered by the next frame tick, and only while attached.
 //
 // The processor keeps one reference from the first createView on and
-// hands the same object out again, one more reference each time.
+// hands the same object out again, one more reference each time, unless
+// the view is attached: a second window would take the editor out of the
+// first, so that createView is refused (ZT_VST3_Processor::createView).
 //
 // Thread contract: every IPlugView call, the timer and the event handler
 // on the host's main thread; addRef and release on any thread;
@@ -93,6 +111,8 @@ public:
 
     // The processor goes: the editor closes and nothing reaches it again.
     void processorGone();
+    // Whether the editor exists (attached, or built by getSize).
+    bool isEditorBuilt() const { return m_viewManager != nullptr; }
     bool isAttached() const { return m_attached.load(std::memory_order_acquire); }
     ZT_X11_ViewMan* viewMan() const { return m_viewManager; }
     ZT_Pulsemire_X11View* nativeView() const { return m_nativeView.get(); }
@@ -106,6 +126,14 @@ public:
 
 private:
     ~ZT_VST3_ViewInterface() override;
+    // The bodies of the IPlugView calls, run inside editorCall.
+    tresult attachEditor(void* parent);
+    void removeEditor();
+    // Builds the editor without a window (native view offscreen, view
+    // manager, GUI script) unless it exists; its size into m_viewRect.
+    void buildEditor();
+    // Deletes the editor, attached or not.
+    void tearDownEditor();
     void registerWithRunLoop();
     void unregisterFromRunLoop();
     void requestHostSize(int32_t width, int32_t height);
@@ -115,6 +143,7 @@ private:
     ZT_Vst3::Ptr<ZT_Vst3::IRunLoop> m_runLoop;
     bool m_timerRegistered = false, m_handlerRegistered = false;
     float m_viewRect[4] = {0, 0, 1200, 600};  // x, y, width, height
+    bool m_sizeKnown = false;  // m_viewRect holds the editor's own size
     std::atomic<bool> m_attached{false};
     std::unique_ptr<ZT_Pulsemire_X11View> m_nativeView;
     ZT_X11_ViewMan* m_viewManager = nullptr;  // owned while attached

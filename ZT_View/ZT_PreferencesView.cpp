@@ -119,6 +119,7 @@ ZT_PreferenceEntry* ZT_PreferencesView::findIn(
 }
 
 ZT_PreferenceEntry* ZT_PreferencesView::find(const char* group, const char* name, int32_t key) {
+    ++m_lookups;
     if (group == nullptr || name == nullptr) return nullptr;
     if (ZT_PreferenceEntry* e = findIn(m_persistent, group, name, key)) return e;
     return findIn(m_transient, group, name, key);
@@ -130,6 +131,7 @@ ZT_PreferenceEntry* ZT_PreferencesView::setPreference(const char* group, const c
     if (group == nullptr || name == nullptr) return nullptr;
     if (value == nullptr) value = "";
     const bool saving = save != 0 && !ZT_Preferences::loading.load();
+    ++m_changes;
     ZT_PreferenceEntry* entry = find(group, name, key);
     if (entry != nullptr) {
         ZT_STD::copyName(entry->value, value);
@@ -219,6 +221,7 @@ void ZT_PreferencesView::setMidiAssignMap(std::unique_ptr<MidiAssignMap> map) {
 void ZT_PreferencesView::mergeFromFile(const char* group, const char* name, const char* value,
                                        int32_t key, int32_t kind) {
     if (group == nullptr || name == nullptr) return;
+    ++m_changes;
     if (ZT_PreferenceEntry* e = find(group, name, key)) {
         // Ours wins only where we changed it since our last write.
         if (!e->changedHere && !e->isTransient())

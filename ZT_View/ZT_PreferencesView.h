@@ -116,6 +116,12 @@ public:
     void setMidiAssignMap(std::unique_ptr<MidiAssignMap> map);
 
     bool isSavePending() const { return m_savePending; }
+    // Raised by every value set or merged in from the file: a reader that
+    // keeps a value (the frame rate, the update strategy) reads it again
+    // only when this moved, never per frame.
+    uint64_t getChangeCount() const { return m_changes; }
+    // Look-ups so far (find): what the idle tests see an editor not doing.
+    uint64_t getLookupCount() const { return m_lookups; }
     // Writes of the file so far (tests see that a burst costs one).
     int32_t getWriteCount() const { return m_writeCount; }
     // Writes the persistent entries to "com.%s.%s.Preferences.txt" of the
@@ -138,6 +144,8 @@ private:
     std::vector<std::unique_ptr<ZT_PreferenceEntry>> m_transient;
     bool m_savePending = false;
     int32_t m_writeCount = 0;
+    uint64_t m_changes = 0;
+    uint64_t m_lookups = 0;
 
     friend class ZT_PreferenceMergeReader;
 };

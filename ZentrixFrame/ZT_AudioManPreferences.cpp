@@ -51,9 +51,11 @@ void ZT_AudioMan::loadPreferences() {
     ZT_PreferencesAudio* preferences = getAudioPreferences();
 
     if (record && record->instanceCount == 1) {
+        // The MIDI-programs folder is read when it exists and never made
+        // here: it lies in the installation's (local) domain, a system
+        // folder, and loading the plug-in (or a tool's render) writes
+        // nothing there.
         createMidiPrograms();
-        SFindDirectoryForProduct(ZT_FolderType::MIDIPrograms, ZT_FolderDomain::Local,
-                                 &m_processDescription, ZT_FolderCreateMode::CreateIfMissing);
         if (!record->publishedParams) {
             record->publishedParams.reset(CustomParamTable::createCrossReference(*this));
         }
@@ -87,9 +89,10 @@ void ZT_AudioMan::loadPreferences() {
 
     reloadState();
 
+    // Looked for, not made: see the MIDI-programs folder above.
     const ZT_OptionalPath presets =
         SFindDirectoryForProduct(ZT_FolderType::Presets, ZT_FolderDomain::Local,
-                                 &m_processDescription, ZT_FolderCreateMode::CreateIfMissing);
+                                 &m_processDescription, ZT_FolderCreateMode::MustExist);
     boost::system::error_code ec;
     if (presets && boost::filesystem::exists(*presets / "default.vpt", ec)) {
         if (m_paraMan) m_paraMan->setDirectivesEnabled(true);

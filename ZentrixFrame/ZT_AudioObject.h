@@ -47,6 +47,7 @@
 class ZT_AudioMan;
 class ZT_AudioObjectMethod;
 class ZT_CircuitObject;
+class ZT_VoicePairing;
 struct ZT_RenderInfo;
 union ZT_ScriptWord;
 
@@ -261,6 +262,11 @@ public:
     // The circuit behind this object, or none (type bit 0x4 and this answer
     // always agree).
     virtual ZT_CircuitObject* asCircuit() { return nullptr; }
+
+    // The voice pairing of this module for the call `record` (its process
+    // function) would make, or none: the voice circuit then renders that
+    // call through it in pairs of voices (ZT_VoicePairing.h). Audio thread.
+    virtual ZT_VoicePairing* pairingFor(const ZT_RoutingRecord&) { return nullptr; }
 
     // ---- tree walks over audio objects ----
     static int64_t sumDataSizes(ZT_AudioObject* object);

@@ -6,6 +6,13 @@
 // back to standard error. A log file is flushed after every piece, so a
 // crash loses at most the message being written.
 //
+// Standard error is a target only while it is open to the log (debug
+// builds, ZT_LOG_STDERR=1, or a program's own setting). A release plug-in
+// printed 70 to 120 lines per session into its host's output, which some
+// hosts show to the user; with standard error closed and no log file a
+// message costs one look at the decision and the setting, and nothing is
+// formatted.
+//
 // Repeats are summarised so that no single input can use up the process's
 // cap: one 50-byte patch text that declares a script array of a million
 // floats printed about 100,000 lines, and a host that set controller
@@ -70,6 +77,20 @@ std::atomic<uint32_t> g_messageCount{0};
 std::atomic<bool> g_decided{false};
 std::atomic<std::FILE*> g_file{nullptr};
 std::mutex g_decideMutex;
+// setStandardErrorLog: -1 not set (the build and the environment decide),
+// 0 closed, 1 open.
+std::atomic<int> g_standardErrorSetting{-1};
+
+#ifdef NDEBUG
+constexpr bool kLogInReleaseBuild = true;
+#else
+constexpr bool kLogInReleaseBuild = false;
+#endif
+
+// The decision's notes, for whoever reads standard error.
+void noteOnStandardError(const char* format, const char* text) {
+    if (standardErrorLogOpen()) std::fprintf(stderr, format, text);
+}
 
 // Counts the message unless the cap is reached. A compare-exchange so the
 // counter stops at the cap and never wraps back into logging.
@@ -86,15 +107,15 @@ std::FILE* chooseLogFile() {
     if (!desktop) return nullptr;
     std::string path;
     std::FILE* file = openLogFile(desktop->string(), path, false);
-    std::fprintf(stderr, "checking deskTopFile at: %s\n", path.c_str());
+    noteOnStandardError("checking deskTopFile at: %s\n", path.c_str());
     if (file) {
         std::fclose(file);
         file = std::fopen(path.c_str(), "we");
         if (!file) {
-            std::fputs("deskTopFile write protected\n", stderr);
+            noteOnStandardError("%s", "deskTopFile write protected\n");
             return nullptr;
         }
-        std::fprintf(stderr, "deskTopFile found at: %s\n", path.c_str());
+        noteOnStandardError("deskTopFile found at: %s\n", path.c_str());
         return file;
     }
     const boost::filesystem::path folder = *desktop / kLogFolderName;
@@ -103,7 +124,7 @@ std::FILE* chooseLogFile() {
     if (type == boost::filesystem::file_not_found || type == boost::filesystem::status_error)
         return nullptr;
     file = openLogFile(folder.string(), path, true);
-    std::fputs("no deskTopFile found\n", stderr);
+    noteOnStandardError("%s", "no deskTopFile found\n");
     return file;
 }
 
@@ -377,19 +398,43 @@ void groupDigits(uint32_t n, char* out) {
 
 }  // namespace
 
+namespace detail {
+bool standardErrorLogByDefault(bool release, const char* variable) {
+    if (variable != nullptr && std::strcmp(variable, "1") == 0) return true;
+    return !release;
+}
+}  // namespace detail
+
+bool standardErrorLogOpen() {
+    const char* variable = std::getenv(kLogToStandardErrorVariable);
+    const int setting = g_standardErrorSetting.load(std::memory_order_relaxed);
+    if (setting < 0) return detail::standardErrorLogByDefault(kLogInReleaseBuild, variable);
+    // The variable opens it whatever the program chose.
+    return setting == 1 || detail::standardErrorLogByDefault(true, variable);
+}
+
+void setStandardErrorLog(bool open) {
+    g_standardErrorSetting.store(open ? 1 : 0, std::memory_order_relaxed);
+}
+
 std::FILE* openLogFile(const std::string& folder, std::string& fullPath, bool forWriting) {
     fullPath = folder + "/" + kLogFileName;
-    std::fprintf(stderr, "log path:'%s'\n", fullPath.c_str());
+    noteOnStandardError("log path:'%s'\n", fullPath.c_str());
     // "e": the descriptor is not inherited by programs we start.
     return std::fopen(fullPath.c_str(), forWriting ? "we" : "re");
 }
 
 namespace {
 
+// Whether a message has anywhere to go; decides the target first.
+bool haveTarget() {
+    if (!g_decided.load(std::memory_order_acquire)) decideTarget();
+    return g_file.load(std::memory_order_relaxed) != nullptr || standardErrorLogOpen();
+}
+
 // Writes one message, counted against the cap.
 void writeMessage(const char* format, ZT_FormatArgs& record) {
-    if (!countMessage()) return;
-    if (!g_decided.load(std::memory_order_acquire)) decideTarget();
+    if (!haveTarget() || !countMessage()) return;
     LogSink sink(g_file.load(std::memory_order_relaxed));
     detail::formatRecord(sink, format, record);
     sink.finish();
@@ -409,7 +454,7 @@ void writeSummaries(const Summaries& summaries) {
 }  // namespace
 
 void printArgs(const char* format, ZT_FormatArgs& record) {
-    if (!format) return;
+    if (!format || !haveTarget()) return;
     IdentitySink identity;
     identity.mix(0);
     const auto address = reinterpret_cast<uintptr_t>(format);
@@ -480,6 +525,7 @@ void resetLogForTesting() {
     if (std::FILE* file = g_file.exchange(nullptr)) std::fclose(file);
     g_decided.store(false);
     g_messageCount.store(0);
+    g_standardErrorSetting.store(-1);
 }
 
 }  // namespace detail

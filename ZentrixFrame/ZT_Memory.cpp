@@ -208,8 +208,15 @@ void ZT_MemoryRecord::closeDown() {
         frees = g_record.frees;
         g_record.open = false;
     }
+#ifndef NDEBUG
+    // A developer's line: in a release build a host would show it to its
+    // user at every unload.
     ZT_STD::printv("ZT_MemoryRecord closing down with %d allocations vs %d freed", allocations,
                    frees);
+#else
+    (void)allocations;
+    (void)frees;
+#endif
 }
 
 ZT_MemoryRecord::Stats ZT_MemoryRecord::stats() {

@@ -105,7 +105,7 @@ void BM_EngineBlockSetUp(benchmark::State& state) {
         Velmora_OscSetup::setUpCall(*rig.osc, *rig.osc->params(), v, c, 0, 4, &r, rig.info, true);
         for (int32_t slice = 0; slice < 4; ++slice) {
             Velmora_OscSetup::sequencerSlice(*rig.osc, *rig.osc->params(), v, c, slice);
-            Velmora_OscSetup::modulationRows(*rig.osc->params(), v, c, slice, rig.info);
+            Velmora_OscSetup::modulationRows(*rig.osc->params(), v, c, slice);
         }
         benchmark::DoNotOptimize(&c);
         v.reset = 0;

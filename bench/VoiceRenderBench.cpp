@@ -4,13 +4,15 @@
 // worst-case modulation load (every oscillator, mixer, filter, lag and
 // utility input modulated, the tap-map tables, all four sequencer lanes,
 // the delay), on each vector path the processor runs ("path": 0 SSE2, the
-// reference; 1 AVX2 with FMA, which the product chooses where it can).
-// Reported as time per output frame ("frame"), per voice and output frame
-// ("voice_frame") and as the share of one core that 48 kHz takes
+// reference; 1 AVX2 with FMA, one voice per register; 3 AVX2 with FMA,
+// voices in pairs, two per register, which the product chooses where it
+// can). Reported as time per output frame ("frame"), per voice and output
+// frame ("voice_frame") and as the share of one core that 48 kHz takes
 // ("core_pct"; 20.8 us per frame is one core).
 //
-// BM_EngineCalls measures the plan for going further: the engine's calls of
-// the 8 voices rendered in pairs (below).
+// BM_PairsAgainstSse2 renders 8 voices of a patch on the paired path and on
+// SSE2 by turns in one loop and reports the ratio of their times, which a
+// loaded machine moves far less than either time alone.
 //
 // Figures and the profile behind them: see the end of this file.
 #include <benchmark/benchmark.h>
@@ -19,20 +21,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "Instrument/Pulsemire_AudioMan.h"
-#include "Instrument/Velmora_FilterCalibration.h"
-#include "Instrument/Velmora_Ladder.h"
-#include "Instrument/Velmora_Osc.h"
-#include "Instrument/Velmora_OscSetup.h"
-#include "Instrument/Velmora_OscSignalPath.h"
-#include "Instrument/Velmora_SimdAvx2.h"
 #include "Instrument/Velmora_VectorPath.h"
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
-#include "ZentrixFrame/ZT_MidiEvent.h"
-#include "ZentrixFrame/ZT_RenderInfo.h"
-#include "ZentrixFrame/ZT_RoutingRecord.h"
-#include "ZentrixFrame/ZT_ThreadContract.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/VoicePatches.h"
 
@@ -74,130 +67,94 @@ void BM_ProductRender(benchmark::State& state) {
     state.counters["core_pct"] = 100.0 * seconds / (double(state.iterations()) * n / 48000.0);
 }
 BENCHMARK(BM_ProductRender)
-    ->ArgsProduct({{1, 4, 8}, {16, 64, 512}, {0}, {0, 1}})
-    ->ArgsProduct({{8}, {64, 512}, {1}, {0, 1}})
+    ->ArgsProduct({{1, 4, 8}, {16, 64, 512}, {0}, {0, 1, 3}})
+    ->ArgsProduct({{8}, {64, 512}, {1}, {0, 1, 3}})
     ->ArgNames({"voices", "block", "worst", "path"});
+
+// 8 voices in 512-frame blocks on the paired path and on SSE2, by turns;
+// arg: worst (0 the default patch, 1 the worst case).
+void BM_PairsAgainstSse2(benchmark::State& state) {
+    if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2Pairs)) {
+        state.SkipWithError("this processor lacks the vector path");
+        return;
+    }
+    const bool worst = state.range(0) != 0;
+    const auto start = [&](Velmora_VectorPath path) {
+        const auto previous = Velmora_VectorPaths::force(path);
+        auto p = std::make_unique<Product>(Pulsemire_AudioMan::kProductID);
+        p->engage();
+        Velmora_VectorPaths::force(previous);
+        auto* vcc = static_cast<ZT_VoiceCircuit*>(p->audioMan.findModule("VCC"));
+        vcc->setParameter(ZT_VoiceCircuit::kVoices, 5.0f, false);  // 8 voices
+        if (worst) ZT_Test::worstCaseModulation(p->audioMan);
+        p->render(512, 60);
+        for (int32_t v = 0; v < 8; ++v) p->note(0, float(48 + 5 * v), 100.0f);
+        p->render(512, 4);
+        return p;
+    };
+    auto pairs = start(Velmora_VectorPath::kAvx2Pairs);
+    auto sse2 = start(Velmora_VectorPath::kSse2);
+    const auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    };
+    double pairsSeconds = 0.0, sse2Seconds = 0.0;
+    for (auto _ : state) {
+        const double t0 = cpu();
+        pairs->render(512);
+        const double t1 = cpu();
+        sse2->render(512);
+        pairsSeconds += t1 - t0;
+        sse2Seconds += cpu() - t1;
+    }
+    const double frames = double(state.iterations()) * 512.0;
+    state.counters["pairs_voice_frame_ns"] = 1e9 * pairsSeconds / (frames * 8.0);
+    state.counters["sse2_voice_frame_ns"] = 1e9 * sse2Seconds / (frames * 8.0);
+    state.counters["pairs_core_pct"] = 100.0 * pairsSeconds / (frames / 48000.0);
+    state.counters["ratio"] = pairsSeconds / sse2Seconds;
+}
+BENCHMARK(BM_PairsAgainstSse2)->Arg(0)->Arg(1)->ArgName("worst");
 
 }  // namespace
 
-// ---------------------------------------------------------------- voices in pairs
+// ---------------------------------------------------------------- the ladder alone
 //
-// What rendering the engine's voices in pairs would give, measured before
-// the voice circuit learns to do it: the engine's calls of 8 held voices of
-// the default patch (48 kHz, 64-frame chunks: the call set-up, the
-// per-sample path, the decimation) on the AVX2 path, one voice after the
-// other as the product renders them, or two voices interleaved sample by
-// sample in one loop.
-//
-// Why pairs: the ladder filters' chain (the previous sample's last stage,
-// the feedback, four saturated stages) is the latency that bounds a sample;
-// two voices' chains are independent, so in one loop each fills the
-// other's waiting time. Both voices in one eight-lane register would in
-// addition halve the vector instructions; this measures the part that
-// needs no change of the path's source. The loops below compile that
+// The ladder filters' chain (the previous sample's last stage, the
+// feedback, four saturated stages) is the latency that bounds a sample:
+// BM_LadderLanes runs the ladder step alone in the SSE2 path's form, the
+// fused form with one voice per register and the fused form with two
+// voices per register (the paired path), compiled from the path's own
 // source (Velmora_OscSignalPathBody.h) under the AVX2 target options, as
-// Velmora_OscSignalPathAvx2.cpp does. The product itself renders one voice
-// at a time: the voice circuit runs each voice's modules in turn, and the
-// modules after the engine need that voice's rows.
+// Velmora_OscSignalPathAvx2.cpp does.
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 #pragma GCC optimize("fp-contract=off")
 
+#include "Instrument/Velmora_SimdAvx2Pairs.h"
 #include "Instrument/Velmora_OscSignalPathBody.h"
 
 namespace {
-
-void renderOneVoiceAvx2(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,
-                        Velmora_OscSetup::CallState& c, const ZT_RenderInfo* ri) {
-    renderCallOn<Velmora_Simd::V4Avx2>(engine, p, v, c, ri);
-}
-
-void renderTwoVoicesAvx2(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& va,
-                         Velmora_OscSetup::CallState& ca, Velmora_OscVoice& vb,
-                         Velmora_OscSetup::CallState& cb, const ZT_RenderInfo* ri) {
-    VoiceRender<Velmora_Simd::V4Avx2, true> a(engine, p, va, ca, ri);
-    VoiceRender<Velmora_Simd::V4Avx2, true> b(engine, p, vb, cb, ri);
-    for (int32_t slice = 0; slice < ca.call.slices; ++slice) {
-        a.beginSlice(slice);
-        b.beginSlice(slice);
-        for (int32_t j = 0; j < a.samplesPerSlice(); ++j) {
-            a.sample(j);
-            b.sample(j);
-        }
-    }
-    a.end();
-    b.end();
-}
-
-// Eight lanes, two voices' four slots, for the ladder alone: what the
-// filters' share of the path would cost per voice with both voices in one
-// register.
-struct Lanes8 {
-    __m256 v;
-    static constexpr bool kFused = true;
-    Lanes8() = default;
-    Lanes8(__m256 x) : v(x) {}
-    explicit Lanes8(float x) : v(_mm256_set1_ps(x)) {}
-    static Lanes8 lanes(float a, float b, float c, float d) {
-        return _mm256_setr_ps(a, b, c, d, a, b, c, d);
-    }
-    float lane0() const { return _mm256_cvtss_f32(v); }
-};
-inline Lanes8 operator+(Lanes8 a, Lanes8 b) {
-    return _mm256_add_ps(a.v, b.v);
-}
-inline Lanes8 operator-(Lanes8 a, Lanes8 b) {
-    return _mm256_sub_ps(a.v, b.v);
-}
-inline Lanes8 operator*(Lanes8 a, Lanes8 b) {
-    return _mm256_mul_ps(a.v, b.v);
-}
-inline Lanes8 operator*(Lanes8 a, float b) {
-    return _mm256_mul_ps(a.v, _mm256_set1_ps(b));
-}
-inline Lanes8 operator+(Lanes8 a, float b) {
-    return _mm256_add_ps(a.v, _mm256_set1_ps(b));
-}
-inline Lanes8 madd(Lanes8 a, Lanes8 b, Lanes8 c) {
-    return a * b + c;
-}
-inline Lanes8 msub(Lanes8 a, Lanes8 b, Lanes8 c) {
-    return a * b - c;
-}
-inline Lanes8 nmadd(Lanes8 a, Lanes8 b, Lanes8 c) {
-    return c - a * b;
-}
-inline Lanes8 fmadd(Lanes8 a, Lanes8 b, Lanes8 c) {
-    return _mm256_fmadd_ps(a.v, b.v, c.v);
-}
-inline Lanes8 fnmadd(Lanes8 a, Lanes8 b, Lanes8 c) {
-    return _mm256_fnmadd_ps(a.v, b.v, c.v);
-}
-inline Lanes8 rsqrtEstimate(Lanes8 x) {
-    return _mm256_rsqrt_ps(x.v);
-}
-inline Lanes8 mulRsqrt(Lanes8 e, Lanes8 a) {
-    const Lanes8 r = _mm256_rsqrt_ps(a.v);
-    return (e * r) * fnmadd(a * 0.5f, r * r, Lanes8(1.5f));
-}
 
 // `samples` ladder steps of one register (4 lanes: one voice, 8: two) on a
 // sine of amplitude 0.5, resonance 70, input gain 0 and cutoff 64
 // semitones at 96 kHz.
 template <class V>
 float runLadders(int32_t samples) {
-    const float g = 0.0428f, h = 0.99837f, k = 1.4f;
+    const float g = 0.0428f, hs = 0.99837f, k = 1.4f;
+    const V h(hs);
     FilterCoefficients<V> fc{};
     fc.g = V(g);
     fc.G = V(1.0f / (1.0f + g));
     fc.gG = V(g / (1.0f + g));
     fc.k = V(k);
     const float gG = g / (1.0f + g), gG4 = gG * gG * gG * gG;
-    fc.feedback = V(1.0f / (1.0f - 4.0f * k * gG4 * h * h));
+    fc.feedback = V(1.0f / (1.0f - 4.0f * k * gG4 * hs * hs));
     foldLadderConstants(fc, h);
     const Velmora_Ladder::State rest[4] = {};
-    Ladder4<V> L(rest);
+    const Velmora_Ladder::State* const rests[2] = {rest, rest};
+    Ladder4<V> L(rests);
     L.d = V(0.0f);
     float sink = 0.0f;
     for (int32_t n = 0; n < samples; ++n) {
@@ -214,7 +171,7 @@ float runLadders4(int32_t samples) {
     return runLadders<Velmora_Simd::V4Avx2>(samples);
 }
 float runLadders8(int32_t samples) {
-    return runLadders<Lanes8>(samples);
+    return runLadders<Velmora_Simd::V8>(samples);
 }
 
 }  // namespace
@@ -247,140 +204,60 @@ void BM_LadderLanes(benchmark::State& state) {
 }
 BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 
-// arg: paired (0 or 1).
-void BM_EngineCalls(benchmark::State& state) {
-    const bool paired = state.range(0) != 0;
-    if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2)) {
-        state.SkipWithError("this processor lacks the vector path");
-        return;
-    }
-    Product product(Pulsemire_AudioMan::kProductID);
-    product.engage();
-    auto* vcc = static_cast<ZT_VoiceCircuit*>(product.audioMan.findModule("VCC"));
-    vcc->setParameter(ZT_VoiceCircuit::kVoices, 5.0f, false);  // 8 voices
-    product.render(512, 60);
-    for (int32_t v = 0; v < 8; ++v) product.note(0, float(48 + 5 * v), 100.0f);
-    product.render(512, 4);
-
-    auto* engine = static_cast<Velmora_Osc*>(product.audioMan.findModule("PhsIV"));
-    const ZT_RoutingRecord base = *vcc->findRecord(engine);
-    auto& p = *static_cast<Velmora_OscParams*>(base.stateBlock);
-    ZT_RenderInfo* ri = product.info;
-    ZT_RoutingRecord records[8];
-    Velmora_OscVoice* voices[8];
-    Velmora_OscSetup::CallState calls[8];
-    for (int32_t v = 0; v < 8; ++v) {
-        records[v] = base;
-        records[v].dataBlock =
-            static_cast<uint8_t*>(base.dataBlock) + int64_t(v) * vcc->params()->childDataSize;
-        records[v].instance = uint8_t(v);
-        voices[v] = static_cast<Velmora_OscVoice*>(records[v].dataBlock);
-    }
-    ZT_AudioThreadScope audio;
-    for (auto _ : state) {
-        for (int32_t v = 0; v < 8; ++v) {
-            Velmora_OscSetup::setUpCall(*engine, p, *voices[v], calls[v], 0, ZT_CHUNK_UNITS,
-                                        &records[v], ri, true);
-        }
-        for (int32_t v = 0; v < 8; v += paired ? 2 : 1) {
-            if (paired) {
-                renderTwoVoicesAvx2(*engine, p, *voices[v], calls[v], *voices[v + 1], calls[v + 1],
-                                    ri);
-            } else {
-                renderOneVoiceAvx2(*engine, p, *voices[v], calls[v], ri);
-            }
-        }
-        for (int32_t v = 0; v < 8; ++v) {
-            Velmora_OscSignalPath::finishCall(*engine, p, *voices[v], calls[v], ri);
-        }
-    }
-    state.counters["voice_frame"] =
-        benchmark::Counter(8.0 * ZT_CHUNK_FRAMES, benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_EngineCalls)->Arg(0)->Arg(1)->ArgName("paired");
-
 }  // namespace
 
-// Measured on the build machine (/proc/cpuinfo: "Intel(R) Xeon(R)
-// Processor" with AVX-512, about 3.5 GHz under load; 8 cores shared with
-// other builds, load average 4 to 9, so single runs carry +-10 % of noise:
-// medians of 9 repetitions), release build, CPU time, 8 voices of the
-// default patch at 48 kHz in 512-frame blocks:
+// Measured on the build machine (lscpu: "AMD EPYC", family 26, a virtual
+// machine's Zen 5 class processor, 8 cores, /proc/cpuinfo 2.1 GHz, about
+// 3.1 GHz by the ladder's chain of 173 cycles in 55 ns), shared with other
+// builds (load average 30 to 48 on 8 cores while measuring, so single
+// runs carry 5 to 10 % of noise: medians of 5 repetitions), release build,
+// CPU time, 8 voices at 48 kHz in 512-frame blocks:
 //
-//                              per voice and frame   share of one core
-//   before the vector paths         288 ns              11.0 %
-//   SSE2 path                       257 ns               9.9 %
-//   AVX2+FMA path               167-171 ns          6.4-6.6 %
-//                                 (0.65 to 0.66 of the SSE2 path in the
-//                                  same run; 0.58 of before)
-//   worst case: before, SSE2, AVX2  413, 378, 289 ns    15.9, 14.5, 11.1 %
+//                             per voice and frame   share of one core
+//   default patch, SSE2             334 ns              12.8 %
+//                  AVX2 single      237 ns               9.1 %
+//                  AVX2 pairs       144 ns               5.5 %
+//   worst case,    SSE2             546 ns              20.9 %
+//                  AVX2 single      348 ns              13.4 %
+//                  AVX2 pairs       296 ns              11.4 %
 //
-// Small blocks cost more per frame (the circuit's per-block work and the
-// delay's per-call set-up are spread over fewer frames): 8 voices in
-// 16-frame blocks take 290 ns (SSE2) and 220 ns (AVX2) per voice and frame.
+// BM_PairsAgainstSse2 (the two paths by turns in one loop): pairs take
+// 0.44 to 0.48 of SSE2's time for the default patch, 0.49 to 0.53 for the
+// worst case. The ladder alone (BM_LadderLanes): 105 ns per voice and
+// oversampled sample in the SSE2 path's form, 62 in the fused form, 30 with
+// two voices per register.
 //
-// Profile (callgrind, instructions, deterministic; 8 voices, default
-// values, per oversampled sample of one voice, two of which make an output
-// frame; the whole process function, with the call set-up and the
-// decimation; valgrind --tool=callgrind bench_VoiceRenderBench
-// --benchmark_filter='voices:8/block:512/worst:0/path:1$'
-// --benchmark_min_time=0.05, then the process function's inclusive count
-// over its calls x 4 slices x 32 samples): 895 before, 765 on the SSE2 path, 562 on the AVX2 path
-// (worst case: 1375, 1272, 904). The per-sample path alone (the slices)
-// took 807 before; now
+// Profile (callgrind, instructions, deterministic: per oversampled sample
+// of one voice, two of which make an output frame, over the engine's calls
+// of --benchmark_min_time=0, 320 calls of 4 slices of 32 samples; for the
+// pairs the engine's set-up, paired render and finish; valgrind
+// --tool=callgrind bench_VoiceRenderBench
+// --benchmark_filter='voices:8/block:512/worst:0/path:3$'
+// --benchmark_min_time=0):
 //
-//                                          SSE2   AVX2   (by source line,
-//                                                          +-2 %)
-//   the four ladders                        234    160
-//   their 18 outputs into the sources        50     37
-//   the four oscillators                    193    113   (floor, frac and
-//                                                         select: 8 or 3
-//                                                         instructions on
-//                                                         SSE2, 1 on AVX2)
-//   mixers, utilities, lags                 105     85
-//   step 1 (ramps, noise, stepped rows,
-//     glides: only what moves)               37     37
-//   outputs and DC blockers                  27     22
-//   per slice and per call, with the
-//     sequencer and the modulation rows      47     50
-//   the path                                697    494
+//                          default patch   worst case
+//   SSE2                        757           1272
+//   AVX2 single                 578           1033
+//   AVX2 pairs                  445            760
+//   (the voice circuit's keeping and giving back of each voice's context:
+//   3 more)
 //
-// and the call set-up (41), the decimation (17) and the rest of the call
-// (10) make up the process function. On the SSE2 path, skipping ramps and
-// glides whose step is 0, and writing noise and stepped rows when they
-// change, took 807 to 745; counting as still what a step leaves where it
-// is (a glide toward a row that holds still never reaches a step of 0),
-// reading the phase-distortion fields in place and building the slice
-// constants once per call took it to 683 (697 with the sequencer step and
-// the modulation rows, which the path now runs per slice itself).
-//
-// Where the time goes: the ladders' chain. BM_LadderLanes runs the ladder
-// step alone: 86 ns per oversampled sample in the SSE2 path's form (about
-// 300 cycles of latency), 49 ns in the fused form (173 cycles: the
-// estimate, the feedback and four saturated stages of 32 cycles each, as
-// designed), that is 99 ns of the AVX2 path's 145 or so per voice and
-// frame in the engine. With one voice per register that is the floor; what
-// else the path does overlaps it but is also near the limit of what the
-// processor keeps in flight (about 500 instructions per sample against a
-// window of about 500).
-//
-// The plan past this, measured: two voices per register. Interleaving two
-// voices' samples in one loop (BM_EngineCalls, paired 1) gains nothing
-// (153 ns per voice and frame either way): one sample of one voice fills
-// the processor's window, so the second voice's chain cannot start while
-// the first one's runs. Both voices in one eight-lane register halve the
-// chain per voice (BM_LadderLanes, 8 lanes: 25 ns per voice and sample
-// against 49) and the vector instructions per voice: the ladders,
-// oscillators, mixers and lags, about 330 of the 562, become about 165,
-// while the scalar work (table and selector loads, utilities, outputs and
-// their stores, DC blockers, step 1, set-up) stays per voice. About 400
-// instructions and 25 ns of chain per voice and sample: at 2.2 to 3.5
-// instructions per cycle, 65 to 100 ns per voice and frame for the engine,
-// 90 to 120 ns for the product (3.5 to 4.5 % of a core, 0.35 to 0.47 of
-// the SSE2 path): an estimate from these measurements. It needs the voice
-// circuit to run the engine for two voices at once: today it runs each
-// voice's modules in turn, and the voice mixers after the engine read that
-// voice's rows, so the circuit would keep each voice's rows until the pair
-// is rendered, and a voice that starts in the oscillators' "catch" mode
-// would take its phases from the voice before its pair.
+// Where the pairs' 445 go (default patch, by function and source line):
+// the paired path 366, of which the vector work, which two voices now
+// share, is about 170 per voice (the ladders, oscillators, mixers and
+// lags: the multiplies alone 54) and the work that stays per voice about
+// 195: reading the selected sources (eight loads per input for two voices,
+// about 25), step 1 (moving glides 20, noise and stepped rows 10, ramps
+// 3), the utilities (21), the filters' 18 outputs into the sources (18),
+// the outputs and DC blockers (20), the slice set-up with the sequencer
+// and modulation rows (about 10), the loop and its branches; then once per
+// call the block set-up (54 per sample: noise, the 82 selectors, pitches,
+// lag coefficients, ramps) and the finish (19: decimation, CV rows,
+// phases).
+// The 330 planned would need the per-voice work cut by half: what is
+// left of it is scalar by the engine's design (each unit writes one of 75
+// sources that any input may read). Tried and dropped: reading one source
+// or four neighbouring ones with a broadcast or one load (more
+// instructions: the branches per read), one gather instruction for both
+// voices' reads (2 % fewer instructions, 3 to 12 % more time), one
+// extracting store per filter output (10 instructions more).

@@ -5,7 +5,13 @@
 // through the connection (ZT_X11_NO_SHM; what a remote server gets).
 //
 // The program starts an Xvfb of its own with a screen large enough for the
-// whole window (a window clipped by the screen would be cheaper to draw).
+// whole window (a window clipped by the screen would be cheaper to draw),
+// and both windows once, before any case runs (every case and repetition
+// presents to the same window). When it cannot (no Xvfb, no window, no
+// exposure) it says so and exits with 1 before measuring anything; a case
+// that fails makes the exit status 1 as well. The Xvfb ends with the
+// program on every way out (XvfbServer).
+//
 // Each present ends with a round trip on the window's connection
 // (pointerPosition), so the time includes the server's drawing, not only
 // the queueing of the request. The frame timer runs at 30 frames per
@@ -17,19 +23,16 @@
 #include "tests/support/XTestSupport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kPresentWidth = 2000;
 constexpr int kPresentHeight = 1400;
-
-const std::string& presentBenchDisplay() {
-    static ZT_Test::XvfbServer server("2048x1536");
-    return server.display();
-}
 
 struct PresentBenchWatcher : ZT_Platform::WindowListener {
     bool exposed = false;
@@ -38,15 +41,17 @@ struct PresentBenchWatcher : ZT_Platform::WindowListener {
     }
 };
 
-// A mapped top-level window of the editor's size and its backing store (a
-// gradient, so no run of equal pixels is special); `sharedMemory` false
-// sends the pixels through the connection.
+// A mapped, exposed top-level window of the editor's size and its backing
+// store (a gradient, so no run of equal pixels is special); `sharedMemory`
+// false sends the pixels through the connection. `problem` says what went
+// wrong when there is no window.
 struct PresentBenchWindow {
     PresentBenchWatcher watcher;
     std::unique_ptr<ZT_Platform::Window> window;
     std::vector<uint8_t> pixels;
+    std::string problem;
 
-    explicit PresentBenchWindow(bool sharedMemory) {
+    PresentBenchWindow(const std::string& display, bool sharedMemory) {
         if (sharedMemory)
             unsetenv("ZT_X11_NO_SHM");
         else
@@ -55,17 +60,26 @@ struct PresentBenchWindow {
         options.width = kPresentWidth;
         options.height = kPresentHeight;
         options.title = "present bench";
-        options.display = presentBenchDisplay();
-        if (options.display.empty()) return;
+        options.display = display;
         window = ZT_Platform::platformFactory().createWindow(options);
         unsetenv("ZT_X11_NO_SHM");
-        if (window == nullptr) return;
+        if (window == nullptr) {
+            problem = "no window on the display " + display;
+            return;
+        }
         window->setListener(&watcher);
         window->map();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // Until the server has shown it; the time-out only guards against
+        // a server that never answers.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!watcher.exposed && std::chrono::steady_clock::now() < deadline) {
             window->flush();
-            if (window->waitForEvents(0.05)) window->dispatchEvents();
+            if (window->waitForEvents(0.1)) window->dispatchEvents();
+        }
+        if (!watcher.exposed) {
+            problem = "the window was never exposed";
+            window.reset();
+            return;
         }
         pixels.resize(static_cast<size_t>(kPresentWidth) * kPresentHeight * 4);
         for (int y = 0; y < kPresentHeight; ++y)
@@ -85,12 +99,12 @@ struct PresentBenchWindow {
     }
 };
 
+// The two windows, made in main before any case runs: [0] through the
+// connection, [1] through shared memory.
+PresentBenchWindow* g_presentWindows[2] = {nullptr, nullptr};
+
 void presentBench(benchmark::State& state, const ZT_Platform::PixelRect& rect) {
-    PresentBenchWindow w(state.range(0) != 0);
-    if (w.window == nullptr) {
-        state.SkipWithError("no Xvfb (package xvfb) or no window");
-        return;
-    }
+    PresentBenchWindow& w = *g_presentWindows[state.range(0) != 0 ? 1 : 0];
     for (auto _ : state) w.present(rect);
     // Known once the first present has tried the shared image.
     state.SetLabel(w.window->presentsThroughSharedMemory() ? "shared memory" : "connection");
@@ -107,4 +121,45 @@ void BM_PresentSmallDirtyRectangle(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentSmallDirtyRectangle)->ArgName("shm")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// The console's report, counting the runs that failed.
+class PresentBenchReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) failed += run.error_occurred ? 1 : 0;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    int failed = 0;
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    static ZT_Test::XvfbServer server("2048x1536");
+    if (server.display().empty()) {
+        std::fprintf(stderr, "bench_WindowPresent: no Xvfb could be started (package xvfb)\n");
+        return 1;
+    }
+    int status = 0;
+    {
+        PresentBenchWindow connection(server.display(), false), shared(server.display(), true);
+        for (const PresentBenchWindow* w : {&connection, &shared}) {
+            if (w->window == nullptr) {
+                std::fprintf(stderr, "bench_WindowPresent: %s\n", w->problem.c_str());
+                return 1;
+            }
+        }
+        g_presentWindows[0] = &connection;
+        g_presentWindows[1] = &shared;
+        PresentBenchReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+        g_presentWindows[0] = g_presentWindows[1] = nullptr;
+        if (reporter.failed > 0) {
+            std::fprintf(stderr, "bench_WindowPresent: %d run(s) failed\n", reporter.failed);
+            status = 1;
+        }
+    }
+    return status;
+}

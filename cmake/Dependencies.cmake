@@ -6,7 +6,7 @@ find_package(fmt REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(ZLIB REQUIRED)
-find_package(Boost REQUIRED COMPONENTS filesystem system thread iostreams date_time)
+find_package(Boost REQUIRED COMPONENTS filesystem system thread date_time)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
@@ -54,4 +54,4 @@ zt_replace_dependency(fmt::fmt zt_fmt_headers)
 # The libraries a module that needs them carries as copies beside it:
 # those without an archive, and those whose archive a module cannot take.
 zt_shared_only(PkgConfig::GIG PkgConfig::LIBPLIST PkgConfig::LIBZIP PkgConfig::SNDFILE
-               PkgConfig::PNG Boost::filesystem Boost::thread Boost::iostreams)
+               PkgConfig::PNG Boost::filesystem Boost::thread)

@@ -166,10 +166,38 @@ function(zt_self_contained_module module)
     VERBATIM)
 endfunction()
 
+# zt_module_data(<module target> <root> <folder>...)
+#
+# The data a module carries: each <folder> of the content the build stages
+# below <build>/share (target zt_content) copied, with its times, to
+# <root>/<folder>, where the module finds it before any installation
+# (Platform/ZT_DataPlaces.h): a VST3 bundle copied on its own still opens
+# its editor. The copy is made again when the staged content changes.
+function(zt_module_data module root)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${module}.data-copied)
+  set(commands)
+  foreach(folder IN LISTS ARGN)
+    list(APPEND commands
+         COMMAND ${CMAKE_COMMAND} -E rm -rf ${root}/${folder}
+         COMMAND ${CMAKE_COMMAND} -E make_directory ${root}/${folder}
+         # cp -a keeps the files' times: the tags database must stay newer
+         # than its tag set, or the product would rebuild it in place.
+         COMMAND cp -a ${CMAKE_BINARY_DIR}/share/${folder}/. ${root}/${folder}/)
+  endforeach()
+  add_custom_command(OUTPUT ${stamp} ${commands}
+                     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+                     DEPENDS ${ZT_STAGED_CONTENT_STAMP}
+                     COMMENT "Copying the data ${module} carries" VERBATIM)
+  add_custom_target(${module}_data DEPENDS ${stamp})
+  add_dependencies(${module}_data zt_content)
+  add_dependencies(${module} ${module}_data)
+endfunction()
+
 # zt_install_module(<module target> <kind>)
 #
 # Installs a module made by zt_vst2_module (kind VST2: <prefix>/lib/vst/
-# <Name>.so and its <Name>.libs folder) or zt_vst3_bundle (kind VST3: the
+# <Name>.so, its <Name>.libs folder and the <Name>.resources folder of the
+# data it carries) or zt_vst3_bundle (kind VST3: the
 # bundle into <prefix>/lib/vst3/), the folders Linux hosts search below
 # /usr and /usr/local. The sanitizer build installs the module's
 # unsanitized twin: an instrumented module loads only into a process that
@@ -182,7 +210,11 @@ function(zt_install_module module kind)
     install(DIRECTORY ${bundle} DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
   else()
     get_target_property(libs ${installed} ZT_LIBS_DIR)
+    get_target_property(data ${installed} ZT_DATA_DIR)
     install(PROGRAMS $<TARGET_FILE:${installed}> DESTINATION lib/vst)
     install(DIRECTORY ${libs} DESTINATION lib/vst USE_SOURCE_PERMISSIONS)
+    if(data)
+      install(DIRECTORY ${data} DESTINATION lib/vst USE_SOURCE_PERMISSIONS)
+    endif()
   endif()
 endfunction()

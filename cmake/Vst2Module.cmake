@@ -7,6 +7,9 @@
 #                [LINK <target>...]          libraries the effect needs (zt_layer_vst2 is added)
 #                [EXPORTS <symbol>...]       further exports defined in SOURCES or LINK, named
 #                                            as the linker sees them (mangled for C++)
+#                [DATA <folder>...]          folders of the staged content (below
+#                                            <build>/share) carried in <dir>/<Name>.resources
+#                                            (zt_module_data, cmake/ModuleLinks.cmake)
 #                [INSTALL]                   installed into <prefix>/lib/vst (the product's own)
 #
 # Builds a Linux VST 2.4 module, <dir>/<Name>.so, as a MODULE library. A
@@ -35,7 +38,7 @@ set(ZT_VST2_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(zt_vst2_module target)
   cmake_parse_arguments(A "INSTALL" "FACTORY;HEADER;OUTPUT_NAME;OUTPUT_DIRECTORY"
-                        "SOURCES;LINK;EXPORTS" ${ARGN})
+                        "SOURCES;LINK;EXPORTS;DATA" ${ARGN})
   if(NOT A_FACTORY OR NOT A_HEADER)
     message(FATAL_ERROR "zt_vst2_module(${target}): FACTORY and HEADER are required")
   endif()
@@ -69,6 +72,11 @@ function(zt_vst2_module target)
     zt_self_contained_module(${module} ${sanitized}
       LIBS_DIR ${ZT_MODULE_DIR}/${A_OUTPUT_NAME}.libs RUNPATH "$ORIGIN/${A_OUTPUT_NAME}.libs"
       EXPORTS VSTPluginMain main ${A_EXPORTS})
+    if(A_DATA)
+      set(data ${ZT_MODULE_DIR}/${A_OUTPUT_NAME}.resources)
+      set_target_properties(${module} PROPERTIES ZT_DATA_DIR ${data})
+      zt_module_data(${module} ${data} ${A_DATA})
+    endif()
   endforeach()
   if(A_INSTALL)
     zt_install_module(${target} VST2)

@@ -1,6 +1,6 @@
 # zt_vst3_bundle(<target> NAME <bundle name> SOURCES <files>...
 #                [DEPENDS <targets or libraries>...] [OUTPUT_DIRECTORY <dir>]
-#                [EXPORTS <symbol>...] [INSTALL])
+#                [EXPORTS <symbol>...] [DATA <folder>...] [INSTALL])
 #
 # Builds a Linux VST3 module: a MODULE library at
 #   <dir>/<name>.vst3/Contents/<arch>-linux/<name>.so
@@ -20,14 +20,16 @@
 # cmake/ModuleLinks.cmake): outside libraries with a static archive are
 # linked in, and those Debian ships only as shared objects are copied into
 # Contents/<arch>-linux/ beside it (RUNPATH $ORIGIN). INSTALL: installed into
-# <prefix>/lib/vst3 (the product's own bundle).
+# <prefix>/lib/vst3 (the product's own bundle). DATA: folders of the
+# staged content (below <build>/share) the bundle carries in
+# Contents/Resources (zt_module_data, cmake/ModuleLinks.cmake).
 #
 # The sanitizer build also makes <target>_unsanitized (zt_unsanitized_module),
 # <dir>/unsanitized/<name>.vst3: the same sources and the same link over the
 # _plain copies of our libraries (zt_plain), without the sanitizer flags, for
 # an outside host's scanner. It is built only when a test asks for it.
 function(zt_vst3_bundle target)
-  cmake_parse_arguments(A "INSTALL" "NAME;OUTPUT_DIRECTORY" "SOURCES;DEPENDS;EXPORTS" ${ARGN})
+  cmake_parse_arguments(A "INSTALL" "NAME;OUTPUT_DIRECTORY" "SOURCES;DEPENDS;EXPORTS;DATA" ${ARGN})
   if(NOT A_NAME)
     message(FATAL_ERROR "zt_vst3_bundle(${target}): NAME is required")
   endif()
@@ -60,6 +62,9 @@ function(zt_vst3_bundle target)
     endif()
     zt_self_contained_module(${module} ${sanitized} LIBS_DIR ${binaries} RUNPATH "$ORIGIN"
       EXPORTS ModuleEntry ModuleExit GetPluginFactory ${A_EXPORTS})
+    if(A_DATA)
+      zt_module_data(${module} ${dir}/${A_NAME}.vst3/Contents/Resources ${A_DATA})
+    endif()
   endforeach()
   if(A_INSTALL)
     zt_install_module(${target} VST3)

@@ -228,14 +228,9 @@ function(zt_xvfb_suite folder)
   set_tests_properties(${name}.XvfbStop PROPERTIES FIXTURES_CLEANUP ${name}_xvfb)
 endfunction()
 
-# zt_write_target_map(<file>)
-#
-# Writes, for the include check (tools/check-includes.py), every target of
-# the project as JSON: its kind, its folder, its sources and the targets of
-# ours it links directly. Called once at the end of the top-level
-# CMakeLists.txt, when every target exists. The unsanitized twins are left
-# out (they are copies of targets that are in).
-function(zt_write_target_map file)
+# zt_all_targets(<out>): every target of the project's folders, in folder
+# order.
+function(zt_all_targets out)
   set(folders ${PROJECT_SOURCE_DIR})
   set(targets)
   while(folders)
@@ -245,6 +240,18 @@ function(zt_write_target_map file)
     get_directory_property(here DIRECTORY ${folder} BUILDSYSTEM_TARGETS)
     list(APPEND targets ${here})
   endwhile()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# zt_write_target_map(<file>)
+#
+# Writes, for the include check (tools/check-includes.py), every target of
+# the project as JSON: its kind, its folder, its sources and the targets of
+# ours it links directly. Called once at the end of the top-level
+# CMakeLists.txt, when every target exists. The unsanitized twins are left
+# out (they are copies of targets that are in).
+function(zt_write_target_map file)
+  zt_all_targets(targets)
   get_property(libraries GLOBAL PROPERTY ZT_LIBRARIES)
   set(entries)
   foreach(target IN LISTS targets)
@@ -342,4 +349,57 @@ function(zt_library_batches)
     endforeach()
   endforeach()
   message(STATUS "Libraries in unity batches: ${batched}")
+endfunction()
+
+# zt_one_unit_checks()
+#
+# The check that every target compiled in unity batches also compiles as one
+# unit (tools/check-one-unit.py: file-local names must be unique within a
+# target, whatever the batches) runs in the build, one step per target, not
+# as a test: the compiler's front end over every file of every batched
+# target takes minutes of CPU, which the build schedules with its own jobs
+# (at most two of these at once, in the pool "one_unit", each holding one
+# large unit in memory) and redoes only for a target whose sources or
+# headers changed (the step's depfile names every header read). A clash
+# fails the build with the names that clash. The test
+# "BuildRules.TargetsCompileAsOneUnit" then only checks that the build ran
+# the step for every batched target, which takes a moment whatever the
+# machine's load. Called once at the end of the top-level CMakeLists.txt.
+function(zt_one_unit_checks)
+  if(NOT (ZT_TEST_UNITY OR ZT_LIBRARY_UNITY) OR NOT ZT_BUILD_TESTS)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set_property(GLOBAL APPEND PROPERTY JOB_POOLS one_unit=2)
+  zt_all_targets(targets)
+  set(script ${PROJECT_SOURCE_DIR}/tools/check-one-unit.py)
+  foreach(target IN LISTS targets)
+    get_target_property(unity ${target} UNITY_BUILD)
+    # A library's unsanitized twin has the same files as the library.
+    if(NOT unity OR target MATCHES "_plain$")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(files)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\.(c|cc|cpp|cxx)$" AND NOT source MATCHES "^\\$<")
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+        list(APPEND files ${path})
+      endif()
+    endforeach()
+    set(stamp ${CMAKE_BINARY_DIR}/one-unit/${target}.stamp)
+    add_custom_command(
+      OUTPUT ${stamp}
+      COMMAND Python3::Interpreter ${script} ${CMAKE_BINARY_DIR} --target ${target} --stamp ${stamp}
+      DEPENDS ${files} ${script}
+      DEPFILE ${stamp}.d
+      JOB_POOL one_unit
+      COMMENT "Checking that ${target} compiles as one unit"
+      VERBATIM)
+    add_custom_target(${target}_one_unit ALL DEPENDS ${stamp})
+    # Generated headers and the batches' own flags are in place once the
+    # target itself was built.
+    add_dependencies(${target}_one_unit ${target})
+  endforeach()
 endfunction()

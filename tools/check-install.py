@@ -15,7 +15,12 @@
   ardour   Ardour's VST3 and VST scanners index the moved modules and load
            the copies from their folder (exit 77, skipped, without Ardour)
   user     tools/install-user.sh in a temporary HOME: the files, a second
-           run, the user's own files kept, --uninstall
+           run, the user's own files kept, --uninstall and what it leaves
+  session  a user's session after tools/install-user.sh in a temporary HOME,
+           with no ZT_LOCAL_DOMAIN_ROOT: the installed programs by their names
+           render a factory preset, scan (the 48 factory presets once),
+           search, export an NKS file and paint the editor; nothing is
+           written outside the home and the outputs
   carried  tools/bundle-module.py on small modules of its own: libzip and
            the libraries it needs in turn carried, finding each other;
            a module needing a library with an archive refused
@@ -29,6 +34,7 @@ import filecmp
 import os
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 
@@ -38,7 +44,8 @@ VST3_BINARIES = VST3 + "/Contents/x86_64-linux"
 VST3_MODULE = VST3_BINARIES + "/Pulsemire.so"
 VST2_MODULE = "lib/vst/Pulsemire.so"
 VST2_LIBS = "lib/vst/Pulsemire.libs"
-PROGRAMS = ["bin/pulsemire-render"]
+VST2_DATA = "lib/vst/Pulsemire.resources"
+PROGRAMS = ["bin/pulsemire-render", "bin/pulsemire-presets", "bin/pulsemire-editor-shot"]
 # What hosts may call; everything else stays inside the module.
 EXPORTS = {
     VST3_MODULE: {"ModuleEntry", "ModuleExit", "GetPluginFactory"},
@@ -96,7 +103,8 @@ def expected_install(args):
     of the build it copies."""
     expected = {}
     for top, below in ((os.path.join(args.plugins, "Pulsemire.vst3"), VST3),
-                       (os.path.join(args.plugins, "Pulsemire.libs"), VST2_LIBS)):
+                       (os.path.join(args.plugins, "Pulsemire.libs"), VST2_LIBS),
+                       (os.path.join(args.plugins, "Pulsemire.resources"), VST2_DATA)):
         for rel in files_below(top):
             expected[os.path.join(below, rel)] = os.path.join(top, rel)
     expected[VST2_MODULE] = os.path.join(args.plugins, "Pulsemire.so")
@@ -263,7 +271,7 @@ def check_ardour(args):
     check(not served, "Ardour's library folder holds libraries of ours: %s" % served)
     cases = [
         (scanners[0], os.path.join(root, VST3), ["-v", "-f"], VST3_BINARIES,
-         ['name="Pulsemire"', 'vendor="Vorn"', 'category="Instrument|Vorn"', 'n_midi_inputs="1"']),
+         ['name="Pulsemire"', 'vendor="Vorn"', 'category="Instrument|Synth"', 'n_midi_inputs="1"']),
         (scanners[1], os.path.join(root, VST2_MODULE), ["-f"], VST2_LIBS,
          ['name="Pulsemire"', 'creator="Vorn"', 'is_instrument="1"', 'n_outputs="2"',
           'n_midi_inputs="1"']),
@@ -322,7 +330,8 @@ def check_user(args):
 
     # Where each staged file goes for the user.
     def expected_files(data_rel):
-        mapping = {"lib/vst3/": ".vst3/", "lib/vst/": ".vst/", "share/": data_rel + "/"}
+        mapping = {"lib/vst3/": ".vst3/", "lib/vst/": ".vst/", "bin/": ".local/bin/",
+                   "share/": data_rel + "/"}
         files = set()
         for rel in files_below(stage):
             for source, target in mapping.items():
@@ -377,6 +386,9 @@ def check_user(args):
 
     code, out = install_user(home, "--uninstall")
     check(code == 0, "--uninstall failed:\n" + out)
+    for named in ("left ~/.local/share/Audio/Presets/Vorn/Pulsemire: your presets",
+                  "left ~/.local/share/Vorn/com.Vorn.Pulsemire.midiassign.txt: your preferences"):
+        check(named in out, "--uninstall does not name what it leaves (%s):\n%s" % (named, out))
     left = set(files_below(home))
     wanted = {".local/share/" + rel for rel in own} | {".local/share/Vorn/Tunefiles/Pythagorean on C.tun"}
     check(left == wanted, "--uninstall leaves %s, expected %s" % (sorted(left), sorted(wanted)))
@@ -405,6 +417,106 @@ def check_user(args):
     check(code == 1 and "is a link" in out and not os.listdir(target) and
           files_below(linked) == {".vst3/Pulsemire.vst3"},
           "a linked bundle: exit %d, %s\n%s" % (code, sorted(files_below(linked)), out))
+    code, out = install_user(linked, "--bogus")
+    check(code == 2 and "unknown option --bogus" in out,
+          "an unknown option: exit %d\n%s" % (code, out))
+
+
+# The folders a system installation would use; a user's session must leave
+# them as they are.
+SYSTEM_DATA = ["/usr/local/share/Vorn", "/usr/local/share/Audio", "/usr/share/Vorn",
+               "/usr/share/Audio", "/usr/local/lib/vst3", "/usr/local/lib/vst"]
+
+
+def listing(paths):
+    """Every path below each of `paths` (those that exist), with its kind."""
+    seen = set()
+    for top in paths:
+        if os.path.lexists(top):
+            seen.add((top, os.path.isdir(top)))
+        for folder, dirs, files in os.walk(top):
+            for name in dirs + files:
+                path = os.path.join(folder, name)
+                seen.add((path, os.path.isdir(path)))
+    return seen
+
+
+def check_session(args):
+    """A new user's session: install, then the installed programs by name."""
+    stage = fresh_install(args, "stage")
+    if not stage:
+        return
+    home = os.path.join(args.work, "home")
+    work = os.path.join(args.work, "session")
+    os.makedirs(home)
+    os.makedirs(work)
+    # Only what a login gives; the sanitizer options pass (this build's
+    # programs are instrumented), no ZT_LOCAL_DOMAIN_ROOT.
+    env = {k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    env.update({"HOME": home, "PATH": os.path.join(home, ".local/bin") + ":/usr/bin:/bin",
+                "LANG": "C.UTF-8"})
+    system_before = listing(SYSTEM_DATA)
+    code, out = run(["bash", os.path.join(args.source, "tools", "install-user.sh"),
+                     "--build", args.build], env=env)
+    if not check(code == 0, "install-user.sh failed:\n" + out):
+        return
+    print(out.strip())
+    home_files = set(files_below(home))
+    factory = os.path.join(home, ".local/share/Audio/Presets/Vorn/Pulsemire/Factory")
+    acid = os.path.join(factory, "Bass", "Acid Line.vpt")
+
+    def session(argv):
+        code, out = run(argv, env=env, cwd=work)
+        print("$ " + " ".join(argv) + "\n" + out.rstrip())
+        return code, out
+
+    code, out = session(["pulsemire-render", "--patch", acid, "--demo", "-o", "acid.wav"])
+    peak = re.search(r"peak .* \(([\d.]+)\)", out)
+    check(code == 0 and peak and float(peak.group(1)) > 0.01, "the render did not play:\n" + out)
+    code, out = session(["pulsemire-presets", "scan"])
+    check(code == 0 and ": 48 presets in " in out, "the scan: %d\n%s" % (code, out))
+    code, out = session(["pulsemire-presets", "search", "acid"])
+    check(code == 0 and out.strip() == acid, "the search for acid: %d\n%s" % (code, out))
+    code, out = session(["pulsemire-presets", "search", "#Bass"])
+    check(code == 0 and acid in out.splitlines() and len(out.splitlines()) >= 6 and
+          all(line.startswith(factory + "/") for line in out.splitlines()),
+          "the search for #Bass (a category): %d\n%s" % (code, out))
+    code, out = session(["pulsemire-presets", "list", "/User/Factory/Bass"])
+    check(code == 0 and acid in out.splitlines(), "the list: %d\n%s" % (code, out))
+    code, out = session(["pulsemire-presets", "export-nks", acid, "acid.nksf"])
+    check(code == 0 and os.path.getsize(os.path.join(work, "acid.nksf")) > 1000,
+          "the NKS export: %d\n%s" % (code, out))
+    code, out = session(["pulsemire-editor-shot", "-o", "editor.png"])
+    check(code == 0 and "editor 1320.00 x 950.00 points" in out, "the editor picture:\n" + out)
+
+    # The database, read by python3's sqlite3: the factory bank once, under
+    # the user's root (the user install's data is also the local domain's).
+    database = os.path.join(home, ".local/share/Vorn/Pulsemire/PresetDatabase/"
+                                  "Pulsemire_Presets.presetsdb")
+    with sqlite3.connect("file:%s?mode=ro" % database, uri=True) as db:
+        rows = db.execute("SELECT path, name FROM presets").fetchall()
+    check(len(rows) == 48 and len(set(rows)) == 48 and
+          all(path.startswith("/User/Factory/") for path, _ in rows),
+          "the database holds %d presets (%d distinct), folders %s" % (
+              len(rows), len(set(rows)), sorted({p for p, _ in rows})))
+
+    # Nothing outside the home and the outputs.
+    check(sorted(os.listdir(work)) == ["acid.nksf", "acid.wav", "editor.png"],
+          "the session's folder holds %s" % sorted(os.listdir(work)))
+    for name in ("acid.nksf", "acid.wav", "editor.png"):
+        mode = os.stat(os.path.join(work, name)).st_mode & 0o777
+        check(mode == 0o666 & ~current_umask(), "%s has mode %o" % (name, mode))
+    check(listing(SYSTEM_DATA) == system_before, "the session wrote into the system folders: %s"
+          % sorted(listing(SYSTEM_DATA) ^ system_before))
+    made = set(files_below(home)) - home_files
+    outside = [f for f in made if not f.startswith((".local/share/Vorn/", ".local/share/Audio/"))]
+    check(not outside, "the session wrote outside the user's data folders: %s" % sorted(outside))
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
 
 
 def check_carried(args):
@@ -456,13 +568,14 @@ def check_carried(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("check", choices=["install", "needs", "exports", "loads", "ardour", "user",
-                                          "carried"])
+                                          "session", "carried"])
     for option in ("--build", "--source", "--cmake", "--work", "--plugins"):
         parser.add_argument(option, required=True)
     parser.add_argument("--base", nargs="+", required=True)
     parser.add_argument("--shared-only", nargs="*", default=[])
     args = parser.parse_args()
-    if args.check not in ("install", "user", "carried") and not os.path.isdir(installed_root(args)):
+    if args.check not in ("install", "user", "session", "carried") and \
+            not os.path.isdir(installed_root(args)):
         sys.exit("no installation in %s: run the check 'install' first" % installed_root(args))
     status = globals()["check_" + args.check](args) or 0
     for failure in failures:

@@ -14,7 +14,22 @@ flags from the build's compile_commands.json. A library's unsanitized twin
 whose files are all in one batch is only listed, since the build compiles
 that batch as one unit itself.
 
-Usage: check-one-unit.py <build folder>   (exit 1 and the errors on a clash)
+The check runs as a step of the build (cmake/ZtTargets.cmake,
+zt_one_unit_checks), one target at a time, where the build schedules its
+cost with its other jobs and redoes it only when a file of the target
+changed; the test "BuildRules.TargetsCompileAsOneUnit" only verifies that
+the build checked every batched target.
+
+Usage:
+  check-one-unit.py <build folder>                 every target (exit 1 and
+                                                   the errors on a clash)
+  check-one-unit.py <build folder> --target NAME --stamp FILE
+                                                   one target; on success
+                                                   FILE (and FILE.d, the
+                                                   headers it read)
+  check-one-unit.py <build folder> --verify        every batched target has
+                                                   its stamp (the build ran
+                                                   the check)
 """
 import collections
 import json
@@ -111,21 +126,73 @@ def clashes(errors, root):
             for name, message, places in found]
 
 
-def check(item):
+def check(item, depfile=None, stamp=None):
     (name, language), (entry, sources) = item
     suffix = ".c" if language == "c" else ".cpp"
     with tempfile.NamedTemporaryFile("w", suffix=suffix, prefix=name + "-") as unit:
         unit.write("".join('#include "%s"\n' % s for s in sorted(set(sources))))
         unit.flush()
-        run = subprocess.run(front_end_command(entry) + ["-fsyntax-only", unit.name],
+        deps = ["-MD", "-MF", depfile, "-MT", stamp] if depfile else []
+        run = subprocess.run(front_end_command(entry) + ["-fsyntax-only"] + deps + [unit.name],
                              cwd=entry["directory"], capture_output=True, text=True)
     return name, len(sources), run.returncode, run.stderr
 
 
+def report_failure(name, errors, root):
+    print("%s: names that clash when its files share a unit:" % name)
+    print("\n".join(clashes(errors, root) or errors.splitlines()))
+    print("\nFile-local names (helpers, constants, types in an anonymous namespace or"
+          " static) need a file-specific name within their target; a helper several"
+          " files need goes to a header (tests/support/ for tests); a using-directive"
+          " stays inside the file's own namespace.")
+
+
+def check_one(build, target, stamp):
+    """The step of the build for one target: the stamp on success."""
+    units, whole = target_units(build)
+    for path in (stamp, stamp + ".d"):
+        if os.path.exists(path):
+            os.remove(path)
+    os.makedirs(os.path.dirname(stamp), exist_ok=True)
+    found = [item for item in units.items() if item[0][0] == target]
+    for item in found:
+        # The temporary unit is not a header: the depfile names the rest.
+        name, count, status, errors = check(item, stamp + ".d", stamp)
+        if status != 0:
+            report_failure(name, errors, os.path.commonpath(item[1][1]))
+            sys.exit(1)
+    if not found:
+        with open(stamp + ".d", "w") as d:
+            d.write("%s:\n" % stamp)
+    with open(stamp, "w") as f:
+        f.write("%s: %s\n" % (target, "one batch, compiled as one unit by the build"
+                               if not found else "compiles as one unit"))
+
+
+def verify(build):
+    """Every batched target's stamp is there: the build checked it."""
+    units, whole = target_units(build)
+    names = sorted({name for name, _ in list(units) + list(whole)})
+    missing = [n for n in names
+               if not os.path.exists(os.path.join(build, "one-unit", n + ".stamp"))]
+    for n in names:
+        print("%s: %s" % (n, "not checked" if n in missing else "checked by the build"))
+    if missing:
+        print("\nFAILED: the build has not checked %d target(s) (run the whole build: each"
+              " batched target has a step \"<target>_one_unit\")." % len(missing))
+    sys.exit(1 if missing else 0)
+
+
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    if len(args) == 2 and args[1] == "--verify":
+        verify(args[0])
+    if len(args) == 5 and args[1] == "--target" and args[3] == "--stamp":
+        check_one(args[0], args[2], os.path.abspath(args[4]))
+        return
+    if len(args) != 1:
         sys.exit(__doc__)
-    units, whole = target_units(sys.argv[1])
+    units, whole = target_units(args[0])
     if not units and not whole:
         sys.exit("no unity targets in %s/compile_commands.json" % sys.argv[1])
     for (name, _), count in sorted(whole.items()):
@@ -144,14 +211,10 @@ def main():
             print("%s: %d files as one unit: %s" % (name, count, "ok" if status == 0 else "FAILED"))
             if status != 0:
                 failed += 1
-                print("%s: names that clash when its files share a unit:" % name)
-                print("\n".join(clashes(errors, root) or errors.splitlines()))
+                report_failure(name, errors, root)
     if failed:
         print("\nFAILED: %d target(s) compiled in unity batches do not compile as one unit."
-              "\nFile-local names (helpers, constants, types in an anonymous namespace or"
-              " static) need a file-specific name within their target; a helper several"
-              " files need goes to a header (tests/support/ for tests); a using-directive"
-              " stays inside the file's own namespace." % failed)
+              % failed)
     sys.exit(1 if failed else 0)
 
 

@@ -6,10 +6,14 @@
 #   bash tools/install-user.sh --uninstall   remove what an earlier run installed
 #
 # Where things go, from what `cmake --install` puts below a prefix:
-#   lib/vst3/Pulsemire.vst3        -> ~/.vst3/Pulsemire.vst3
-#   lib/vst/Pulsemire.so (+ .libs) -> ~/.vst/Pulsemire.so, ~/.vst/Pulsemire.libs/
+#   lib/vst3/Pulsemire.vst3        -> ~/.vst3/Pulsemire.vst3 (with the editor's
+#                                     data in Contents/Resources)
+#   lib/vst/Pulsemire.so (+ .libs, -> ~/.vst/Pulsemire.so, ~/.vst/Pulsemire.libs/,
+#     .resources)                     ~/.vst/Pulsemire.resources/
+#   bin/pulsemire-*                -> ~/.local/bin/ (render, presets, editor-shot)
 #   share/...                      -> $XDG_DATA_HOME/... (default ~/.local/share),
-#                                     the product's user domain
+#                                     the product's user domain, where the
+#                                     plug-ins and the programs find it
 # Every file written is listed, with its SHA-256, in a manifest in the
 # product's data folder ($XDG_DATA_HOME/Vorn/Pulsemire/.install-user-manifest),
 # with the folders the run created. --uninstall removes exactly those files
@@ -21,7 +25,9 @@
 # same, or still what an earlier run installed; anything else (the user's
 # own file of that name, an installed file the user edited, a link) is kept,
 # and the run says so. Running the script again changes nothing. The plug-in
-# files themselves are the product's and are replaced on every run.
+# files and the programs are the product's and are replaced on every run.
+# --uninstall names what it leaves: the user's own presets, preferences and
+# preset database, which the product made in the same folders.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,17 +41,24 @@ die() {
 usage() {
   sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
 }
+# A command line it does not understand: what was wrong, then the usage.
+bad_usage() {
+  echo "install-user: $*" >&2
+  usage >&2
+  exit 2
+}
 
 while [ $# -gt 0 ]; do
   case $1 in
     --build)
-      [ $# -ge 2 ] || die "--build needs a build folder"
+      [ $# -ge 2 ] || bad_usage "--build needs a build folder"
       build=$2
       shift 2
       ;;
     --uninstall) uninstall=1; shift ;;
     -h | --help) usage; exit 0 ;;
-    *) usage >&2; exit 2 ;;
+    -*) bad_usage "unknown option $1" ;;
+    *) bad_usage "unexpected argument $1" ;;
   esac
 done
 
@@ -59,6 +72,7 @@ case $data in
 esac
 vst3=$HOME/.vst3
 vst=$HOME/.vst
+bin=$HOME/.local/bin
 manifest=$data/Vorn/Pulsemire/.install-user-manifest
 
 # hash[path]: the SHA-256 of each of the paths that is a file (not a link),
@@ -116,6 +130,19 @@ if [ "$uninstall" = 1 ]; then
   rm -f -- "$manifest"
   remove_empty_dirs "${old_dirs[@]}"
   say "removed $removed files"
+  # What the product made for the user in the same folders is the user's:
+  # named, and left.
+  left() {
+    if [ -e "$1" ]; then say "left $(show "$1"): $2"; fi
+  }
+  left "$data/Audio/Presets/Vorn/Pulsemire" "your presets"
+  for file in "$data"/Vorn/com.Vorn.Pulsemire.*; do
+    case $file in *.lock) continue ;; esac
+    left "$file" "your preferences and MIDI assignments"
+  done
+  left "$data/Vorn/Pulsemire/PresetDatabase" \
+    "the preset database (your tags, marks and searches; remove it to forget them)"
+  left "$data/Vorn/Tunefiles" "your tuning files"
   exit 0
 fi
 
@@ -131,13 +158,16 @@ fi
 stage=$(mktemp -d "${TMPDIR:-/tmp}/pulsemire-install.XXXXXX")
 trap 'rm -rf -- "$stage"' EXIT
 cmake --install "$build" --prefix "$stage" >/dev/null || die "cmake --install $build failed"
-for need in lib/vst3/Pulsemire.vst3 lib/vst/Pulsemire.so lib/vst/Pulsemire.libs share; do
+programs=(pulsemire-render pulsemire-presets pulsemire-editor-shot)
+for need in lib/vst3/Pulsemire.vst3 lib/vst/Pulsemire.so lib/vst/Pulsemire.libs \
+  lib/vst/Pulsemire.resources share "${programs[@]/#/bin/}"; do
   [ -e "$stage/$need" ] || die "$build installs no $need: build it first"
 done
 
 # A plug-in path that is a link (a developer's link into a build folder)
 # would have this run write through it: leave it to its owner.
-for path in "$vst3/Pulsemire.vst3" "$vst/Pulsemire.so" "$vst/Pulsemire.libs"; do
+for path in "$vst3/Pulsemire.vst3" "$vst/Pulsemire.so" "$vst/Pulsemire.libs" \
+  "$vst/Pulsemire.resources" "${programs[@]/#/$bin/}"; do
   [ -L "$path" ] && die "$(show "$path") is a link (to $(readlink -- "$path")); remove it, then run again"
 done
 
@@ -193,11 +223,17 @@ collect() {
 }
 collect "$stage/lib/vst3" "$vst3" plugin
 collect "$stage/lib/vst" "$vst" plugin
+collect "$stage/bin" "$bin" plugin
 collect "$stage/share" "$data" data
 hash_files "${sources[@]}" "${targets[@]}" "${!installed[@]}"
 for i in "${!sources[@]}"; do
   install_file "${sources[$i]}" "${targets[$i]}" "${areas[$i]}"
 done
+# The data's empty folders (the editor's Images folder) too: the product
+# would make them itself, and --uninstall would then leave them.
+while IFS= read -r -d '' folder; do
+  make_dirs "$data/${folder#"$stage/share"/}"
+done < <(find "$stage/share" -mindepth 1 -type d -empty -print0 | sort -z)
 
 # Files an earlier run installed that this one no longer does (a library
 # the plug-ins stopped needing): removed when unchanged.
@@ -221,5 +257,10 @@ else
   mv -f -- "$manifest.new" "$manifest"
 fi
 
-say "installed $(show "$vst3/Pulsemire.vst3"), $(show "$vst/Pulsemire.so") with $(show "$vst/Pulsemire.libs"), and the data in $(show "$data") ($written files written, ${#wrote[@]} in all, $kept of yours kept)"
+say "installed $(show "$vst3/Pulsemire.vst3"), $(show "$vst/Pulsemire.so") with $(show "$vst/Pulsemire.libs") and $(show "$vst/Pulsemire.resources"), the programs ${programs[*]} in $(show "$bin"), and the data in $(show "$data") ($written files written, ${#wrote[@]} in all, $kept of yours kept)"
+# Debian's ~/.profile puts ~/.local/bin on PATH at login when it exists.
+case ":${PATH:-}:" in
+  *":$bin:"*) ;;
+  *) say "$(show "$bin") is not on your PATH yet: log in again (Debian's ~/.profile adds it), or run: export PATH=\"\$HOME/.local/bin:\$PATH\"" ;;
+esac
 say "to remove: bash tools/install-user.sh --uninstall"

@@ -30,7 +30,7 @@ fi
 # The editor with the default patch, painted by the screenshot tool from the
 # data folder the build staged.
 echo "painting the editor with the default patch:"
-if ! "$build/bin/pulsemire-editor-shot" -o "$out/editor.png" >"$out/editor-shot.log" 2>&1; then
+if ! "$build/bin/pulsemire-editor-shot" --data "$build/share/Vorn/Pulsemire" -o "$out/editor.png" >"$out/editor-shot.log" 2>&1; then
   tail -n 20 "$out/editor-shot.log" >&2
   exit 1
 fi

@@ -10,7 +10,7 @@ step() {
   "$@"
   echo "run-tests: $name took $((SECONDS - start)) s"
 }
-step set-up bash tools/setup-debian.sh
+step set-up bash tools/setup-debian.sh --test
 step configure cmake --preset test
 step build cmake --build --preset test
 step tests ctest --preset test -j "$(nproc)"

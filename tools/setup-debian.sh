@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, every Debian package the project needs and that is
+# Installs, with apt-get, the Debian packages the project needs and that are
 # not installed yet. Safe to run again; does nothing when all are present.
 # Prints how long it took.
+#
+#   sudo bash tools/setup-debian.sh          what building and running need
+#   sudo bash tools/setup-debian.sh --test   that, and what the tests and the
+#                                            benchmarks need besides (outside
+#                                            readers, an X server, Ardour ...)
+#   sudo bash tools/setup-debian.sh --fuzz   what building needs, and what the
+#                                            fuzz build adds (Debian's clang
+#                                            with libFuzzer; the preset "fuzz",
+#                                            tools/fuzz.sh)
 set -euo pipefail
 start=${EPOCHREALTIME/./}
 took() {
@@ -9,29 +18,50 @@ took() {
   printf '%d.%d s' $((us / 1000000)) $((us / 100000 % 10))
 }
 
+with_tests=0
+with_fuzz=0
+case ${1:-} in
+  "") ;;
+  --test) with_tests=1 ;;
+  --fuzz) with_fuzz=1 ;;
+  -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "setup: unknown option $1 (--test adds the test packages, --fuzz the fuzz build's)" >&2; exit 2 ;;
+esac
+
+# Building the release and running the plug-ins and programs.
 packages=(
-  # toolchain
-  g++ cmake ninja-build ccache pkg-config
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # outside checks in the file-service tests (gio trash; flock is in util-linux;
-  # unzip and zipinfo judge written archives; python3 makes hostile ones)
-  libglib2.0-bin unzip python3
+  # toolchain; python3 runs the module bundler at link time, patchelf gives
+  # the libraries a plug-in module carries RUNPATH $ORIGIN, so that they find
+  # each other beside it (tools/bundle-module.py)
+  g++ cmake ninja-build ccache pkg-config python3 patchelf
   # engine and file layers
   libsqlite3-dev libzip-dev zlib1g-dev
   libboost-filesystem-dev libboost-system-dev libboost-thread-dev
   libboost-iostreams-dev libboost-date-time-dev
-  libboost-dev  # Boost.Geometry: the renderer's coverage oracle in tests
   libfmt-dev nlohmann-json3-dev libmsgpack-cxx-dev libutfcpp-dev libutf8proc-dev
   libgig-dev libfftw3-dev libsndfile1-dev libplist-dev
-  # gives the libraries a plug-in module carries RUNPATH $ORIGIN, so that
-  # they find each other beside it (tools/bundle-module.py)
-  patchelf
+  # drawing and the editor's window layer; the editor's fonts (the DejaVu
+  # licence lets the product ship them)
+  libcairo2-dev libx11-dev libxext-dev libpng-dev libfreetype-dev
+  libfontconfig-dev fonts-dejavu-core
+  # the editor's desktop helpers: the "Install Soundset..." file chooser
+  # (a GTK dialog run as a child process; without it the editor says so)
+  # and "Show in Finder" on the session bus (gdbus)
+  zenity libglib2.0-bin
+)
+
+# The tests and the benchmarks only.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev  # Boost.Geometry: the renderer's coverage oracle in tests
+  # outside checks in the file-service tests (gio trash; flock is in
+  # util-linux; unzip and zipinfo judge written archives)
+  unzip
   # a real outside host: Ardour's VST3 and VST 2.4 scanners load our modules
   # in the tests (about 28 MB, 35 s to install)
   ardour
   # independent reader of NKS files in the tests
-  python3 python3-msgpack
+  python3-msgpack
   # the sqlite3 shell: the outside reader of the tags database in the tests
   sqlite3
   # independent window functions in the tests (about 40 s, 92 MiB with numpy)
@@ -40,20 +70,20 @@ packages=(
   python3-mido
   # independent PNG decoder in the tests (convert; about 10 MB, 19 s to install)
   imagemagick
-  # drawing and the editor's window layer
-  libcairo2-dev libx11-dev libxext-dev libpng-dev libfreetype-dev xvfb xauth
-  # the editor's window tests: real input (xdotool), window dumps (xwd),
-  # the clipboard's outside peer (xclip), window properties (xprop)
-  xdotool x11-apps xclip x11-utils
+  # the window tests: an X server of their own (Xvfb), real input (xdotool),
+  # window dumps (xwd), the clipboard's outside peer (xclip), window
+  # properties (xprop)
+  xvfb xauth xdotool x11-apps xclip x11-utils
   # a GTK window as the outside drag-and-drop peer of the window tests
   gir1.2-gtk-3.0 python3-gi
-  # the editor's "Install Soundset..." file chooser (a GTK dialog run as a
-  # child process); its window tests answer it with xdotool
-  zenity
-  # the fallback font of text drawing, and the fonts of the text tests (the
-  # DejaVu licence lets the product ship them)
-  libfontconfig-dev fonts-dejavu-core
 )
+if [ "$with_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi
+
+# Only the fuzz build (CMake preset "fuzz") compiles with clang: its
+# libFuzzer and sanitizer runtimes come with the compiler-rt package.
+if [ "$with_fuzz" = 1 ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

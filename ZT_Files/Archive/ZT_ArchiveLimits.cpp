@@ -8,6 +8,16 @@ namespace fs = boost::filesystem;
 
 namespace ZT_FileArchive {
 
+namespace {
+// An entry's name as a log line or a message can show it: a NUL byte as
+// "\0" (it would end the text).
+std::string shownEntryName(const std::string& name) {
+    std::string shown;
+    for (char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+}
+}  // namespace
+
 std::optional<std::uint64_t> freeSpaceOf(const fs::path& folder) {
     fs::path probe = folder;
     boost::system::error_code ec;
@@ -47,7 +57,7 @@ std::string checkPackage(const Reader& reader, const fs::path& targetFolder,
                                entry.path);
         if (!confinedTarget(targetFolder, entry.path))
             return fmt::format("'{}' holds the member '{}', which would lead outside '{}'.",
-                               package, entry.path, targetFolder.string());
+                               package, shownEntryName(entry.path), targetFolder.string());
         total += entry.size;
         if (total > limits.maxTotalBytes || total < entry.size)
             return fmt::format("'{}' unpacks to more than {} bytes, more than a package may hold.",

@@ -5,6 +5,7 @@
 #include "ZT_Files/Archive/ZT_ZipArchiveReader.h"
 #include "ZentrixFrame/ZT_HeaderTables.h"
 
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
 #include <cstring>
@@ -23,6 +24,24 @@ std::uint32_t crc32Of(const std::uint8_t* data, std::uint64_t size) {
     uLong crc = ::crc32_z(0L, Z_NULL, 0);
     if (size == 0) return static_cast<std::uint32_t>(crc);
     return static_cast<std::uint32_t>(::crc32_z(crc, data, static_cast<z_size_t>(size)));
+}
+
+std::optional<FileCrc> crc32OfFile(const fs::path& path, bool followLinks) {
+    ZT_FileView::OpenFile file(path.string(), followLinks);
+    if (!file.ok()) return std::nullopt;
+    // 1 MiB at a time: the cost of a call is then small against the CRC,
+    // and a file of any size costs no more memory.
+    std::vector<std::uint8_t> chunk(std::size_t(std::min<std::uint64_t>(file.size(), 1u << 20)));
+    FileCrc result{crc32Of(nullptr, 0), 0};
+    if (chunk.empty()) chunk.resize(1);  // still read: the file may have grown
+    for (;;) {
+        const std::int64_t n = file.readAt(result.size, chunk.data(), chunk.size());
+        if (n < 0) return std::nullopt;
+        if (n == 0) return result;
+        result.crc = static_cast<std::uint32_t>(
+            ::crc32_z(result.crc, chunk.data(), static_cast<z_size_t>(n)));
+        result.size += std::uint64_t(n);
+    }
 }
 }  // namespace detail
 

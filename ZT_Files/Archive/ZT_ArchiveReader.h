@@ -80,8 +80,9 @@ public:
     virtual std::vector<Entry>& getEntries() { return m_entries; }
     // The first entry whose path equals `entryPath` (element-wise), or null.
     virtual const Entry* findEntry(const boost::filesystem::path& entryPath) const;
-    // The entry's bytes. No value: nothing could be read. A value holding
-    // null (folder packages, a file that cannot be mapped) means zero bytes.
+    // The entry's bytes. No value: nothing could be read, or the entry is
+    // larger than the entry byte limit. A value holding null (folder
+    // packages: a file that cannot be read) means zero bytes.
     virtual std::optional<Buffer> loadEntry(const boost::filesystem::path& entryPath) = 0;
     // Writes the entry's bytes into the new file `destination`, which must
     // not exist (not even as a link) and whose parent folder must exist.
@@ -91,10 +92,17 @@ public:
 
     const std::string& lastError() const { return m_lastError; }
 
+    // Entries above this size are not read by loadEntry: 1 GiB, far above
+    // any preset, preview, wavetable or manual a soundset carries, and below
+    // what a plug-in host can spare at once.
+    static constexpr std::uint64_t kDefaultEntryByteLimit = std::uint64_t(1) << 30;
+    void setEntryByteLimit(std::uint64_t limit) { m_entryByteLimit = limit; }
+
 protected:
     boost::filesystem::path m_path;
     std::vector<Entry> m_entries;
     std::string m_lastError;
+    std::uint64_t m_entryByteLimit = kDefaultEntryByteLimit;
 };
 
 // 1 for an existing folder; otherwise by the exact, case-sensitive extension
@@ -133,6 +141,16 @@ std::string asFileNameElement(const std::string& text);
 namespace detail {
 // zlib's CRC-32 over any length (zlib's own call takes 32-bit lengths).
 std::uint32_t crc32Of(const std::uint8_t* data, std::uint64_t size);
+
+// The CRC-32 and the length of a file's bytes as they are read now, in
+// chunks (ZT_FileView::OpenFile: never mapped, so a file another program
+// cuts meanwhile only ends sooner). No value when it cannot be opened (with
+// `followLinks` false: also when it is a link) or read.
+struct FileCrc {
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+};
+std::optional<FileCrc> crc32OfFile(const boost::filesystem::path& path, bool followLinks = true);
 }  // namespace detail
 
 }  // namespace ZT_FileArchive

@@ -4,7 +4,9 @@
 #include "ZT_Files/Archive/ZT_ZipArchiveReader.h"
 #include "ZentrixFrame/ZT_HeaderTables.h"
 
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +35,74 @@ namespace {
 std::string archiveError(zip_t* archive) {
     return errorText(zip_get_error(archive));
 }
+
+// A libzip source over one file that opens and reads it only when libzip
+// asks, at the commit, with pread into libzip's own buffer.
+struct FileAtCommit {
+    std::string path;
+    std::uint64_t size = 0;
+    time_t added = 0;
+    std::unique_ptr<ZT_FileView::OpenFile> file;
+    std::uint64_t offset = 0;
+    zip_error_t error;
+
+    zip_int64_t fail(int zipError, const std::string& why) {
+        logf("ERROR: could not pack '{}' - {}.", path, why);
+        zip_error_set(&error, zipError, 0);
+        return -1;
+    }
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
+                                zip_source_cmd_t command) {
+        auto* self = static_cast<FileAtCommit*>(state);
+        switch (command) {
+            case ZIP_SOURCE_OPEN:
+                self->file = std::make_unique<ZT_FileView::OpenFile>(self->path, false);
+                self->offset = 0;
+                if (!self->file->ok()) return self->fail(ZIP_ER_OPEN, self->file->error());
+                return 0;
+            case ZIP_SOURCE_READ: {
+                const std::uint64_t want = std::min<std::uint64_t>(length, self->size - self->offset);
+                const std::int64_t n = self->file->readAt(self->offset, data, want);
+                if (n < 0) return self->fail(ZIP_ER_READ, self->file->error());
+                self->offset += std::uint64_t(n);
+                if (std::uint64_t(n) < want)
+                    return self->fail(ZIP_ER_READ, "it was cut short while it was packed");
+                if (want == 0 && length > 0) {
+                    // The end as listed: nothing may follow it.
+                    std::uint8_t more = 0;
+                    if (self->file->readAt(self->offset, &more, 1) != 0)
+                        return self->fail(ZIP_ER_READ, "it grew while it was packed");
+                }
+                return n;
+            }
+            case ZIP_SOURCE_CLOSE:
+                self->file.reset();
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);
+                st->size = self->size;
+                st->mtime = self->added;
+                st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&self->error, data, length);
+            case ZIP_SOURCE_FREE:
+                zip_error_fini(&self->error);
+                delete self;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                      ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+};
 }  // namespace
 
 Writer::~Writer() {
@@ -139,6 +209,25 @@ bool Writer::addFileFromSource(const std::string& name, const fs::path& source, 
         return false;
     }
     return addSource(name, zipSource, overwrite);
+}
+
+bool Writer::addFileReadAtCommit(const std::string& name, const fs::path& file,
+                                 std::uint64_t size, bool overwrite) {
+    if (!m_archive) return false;
+    auto* state = new FileAtCommit;
+    state->path = file.string();
+    state->size = size;
+    state->added = std::time(nullptr);  // as members added from memory are dated
+    zip_error_init(&state->error);
+    zip_source_t* source = zip_source_function(m_archive, &FileAtCommit::callback, state);
+    if (!source) {
+        zip_error_fini(&state->error);
+        delete state;
+        logf("ERROR: Could not add file {} to archive, zip_source_function failed. - {}.", name,
+             archiveError(m_archive));
+        return false;
+    }
+    return addSource(name, source, overwrite);
 }
 
 bool Writer::addDirectory(const std::string& name) {

@@ -6,7 +6,7 @@
 //
 // libzip reads added bytes only when the archive is committed, so addFile
 // copies nothing: the caller keeps the bytes alive and unchanged until the
-// next flush or close (the pack job flushes every 100 files to bound that
+// next flush or close (the pack job commits by its policy to bound that
 // memory). Members are named with "/" separators, marked as UTF-8, and
 // stored with libzip's default compression (deflate).
 //
@@ -47,6 +47,13 @@ public:
     // copy, so nothing needs to be kept alive).
     virtual bool addFileFromSource(const std::string& name, const boost::filesystem::path& source,
                                    bool overwrite) = 0;
+    // The bytes of the regular file `file` (a link is refused), read only
+    // while the archive is committed: nothing is held meanwhile, not even
+    // an open file, and the file is read in chunks, never mapped. The
+    // commit fails (logged) when the file cannot be read then or no longer
+    // holds exactly `size` bytes (another program changed it).
+    virtual bool addFileReadAtCommit(const std::string& name, const boost::filesystem::path& file,
+                                     std::uint64_t size, bool overwrite) = 0;
     // A folder member ("Presets" becomes "Presets/").
     virtual bool addDirectory(const std::string& name) = 0;
     virtual std::string getExtension() const = 0;
@@ -74,6 +81,8 @@ public:
     bool addFile(const std::string& name, const Buffer& buffer, bool overwrite) override;
     bool addFileFromSource(const std::string& name, const boost::filesystem::path& source,
                            bool overwrite) override;
+    bool addFileReadAtCommit(const std::string& name, const boost::filesystem::path& file,
+                             std::uint64_t size, bool overwrite) override;
     bool addDirectory(const std::string& name) override;
     std::string getExtension() const override { return m_extension; }
 

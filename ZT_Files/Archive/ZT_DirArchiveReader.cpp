@@ -19,13 +19,6 @@ fs::path withoutTrailingSlash(fs::path path) {
     if (text.size() > 1 && text.back() == '/') text.pop_back();
     return fs::path(text);
 }
-
-// Empty files cannot be mapped; they are read as zero bytes without the
-// mapping's failure line.
-bool isEmptyFile(const fs::path& path) {
-    boost::system::error_code ec;
-    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec;
-}
 }  // namespace
 
 bool Reader::load(const fs::path& packagePath, RootPathType rootType, const EntryFilter& filter) {
@@ -53,6 +46,15 @@ bool Reader::load(const fs::path& packagePath, RootPathType rootType, const Entr
             if (filter && filter(full)) continue;
             const std::string relative =
                 withoutTrailingSlash(full.lexically_relative(m_rootPath)).string();
+            if (m_onlyRegularFiles) {
+                const fs::file_type own = fs::symlink_status(full, ec).type();
+                if (ec) continue;  // gone meanwhile
+                if (own == fs::symlink_file || (own != fs::directory_file && own != fs::regular_file)) {
+                    m_leftOut.push_back({relative, own == fs::symlink_file ? "a link" : "not a regular file"});
+                    if (own == fs::symlink_file) it.disable_recursion_pending();
+                    continue;
+                }
+            }
             const fs::file_status st = fs::status(full, ec);
             if (ec) continue;  // a broken link
             Entry entry;
@@ -61,14 +63,16 @@ bool Reader::load(const fs::path& packagePath, RootPathType rootType, const Entr
                 // Listed; the iterator does not walk into a link to a folder.
                 entry.isFolder = true;
             } else if (st.type() == fs::regular_file) {
-                entry.size = fs::file_size(full);
+                // Size and CRC of the same bytes, as they are read now.
+                // A file that cannot be read is listed with no bytes, as
+                // loadEntry gives it; the jobs judge it there.
+                const std::optional<detail::FileCrc> read =
+                    detail::crc32OfFile(full, !m_onlyRegularFiles);
+                entry.size = read ? read->size : fs::file_size(full, ec);
+                if (ec) entry.size = 0;
                 entry.compressedSize = entry.size;
+                entry.crc32 = read ? read->crc : detail::crc32Of(nullptr, 0);
                 entry.hasCrc = true;
-                if (entry.size > 0) {
-                    const Buffer map = ZT_FileView::FileMap::Impl::load(full.string());
-                    entry.crc32 = map ? detail::crc32Of(map->data(), map->size())
-                                      : detail::crc32Of(nullptr, 0);
-                }
             } else {
                 continue;  // a socket, a FIFO, a device
             }
@@ -86,9 +90,20 @@ bool Reader::load(const fs::path& packagePath, RootPathType rootType, const Entr
 }
 
 std::optional<Buffer> Reader::loadEntry(const fs::path& entryPath) {
-    const fs::path file = m_rootPath / entryPath;
-    if (isEmptyFile(file)) return Buffer(new ZT_FileView::Buffered::Impl({}));
-    return ZT_FileView::FileMap::Impl::load(file.string());
+    const std::string file = fileOf(entryPath).string();
+    ZT_FileView::OpenFile open(file);
+    std::vector<std::uint8_t> bytes;
+    if (open.ok() && open.size() > m_entryByteLimit) {
+        logf("ERROR: while loading file {}. Its size of {} bytes is above the limit of {} bytes.",
+             file, open.size(), m_entryByteLimit);
+        return std::nullopt;
+    }
+    if (!open.ok() || !open.readAll(bytes, m_entryByteLimit)) {
+        // Zero bytes, as a missing file of a folder package reads.
+        logf("ERROR: reading {} failed - {}.", file, open.error());
+        return Buffer();
+    }
+    return Buffer(new ZT_FileView::Buffered::Impl(std::move(bytes)));
 }
 
 bool Reader::extractEntry(const fs::path& entryPath, const fs::path& destination) {

@@ -148,7 +148,9 @@ std::pair<std::int64_t, std::int64_t> readReceiptTimes(const std::string& makerN
     const std::optional<fs::path> path = receiptPath(makerName, productName, title);
     boost::system::error_code ec;
     if (!path || !fs::is_regular_file(*path, ec)) return {0, 0};
-    const Buffer file = ZT_FileView::FileMap::Impl::load(path->string());
+    // A receipt is a few hundred bytes of JSON; one of a megabyte is no
+    // receipt of ours and is read no further.
+    const Buffer file = ZT_FileView::readFile(path->string(), std::uint64_t(1) << 20);
     static const std::uint8_t kNothing = 0;
     const std::uint8_t* first = file ? file->data() : &kNothing;
     const std::uint8_t* last = file ? first + file->size() : &kNothing;

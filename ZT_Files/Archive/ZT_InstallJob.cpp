@@ -151,10 +151,9 @@ private:
                 if (hasWindow && started <= time && time <= finished) {
                     item.identical = true;
                 } else {
-                    const Buffer bytes = ZT_FileView::FileMap::Impl::load(destination.string());
-                    const std::uint32_t crc = bytes ? detail::crc32Of(bytes->data(), bytes->size())
-                                                    : detail::crc32Of(nullptr, 0);
-                    item.identical = entry.hasCrc && crc == entry.crc32;
+                    const std::optional<detail::FileCrc> read = detail::crc32OfFile(destination);
+                    item.identical = entry.hasCrc && read && read->size == entry.size &&
+                                     read->crc == entry.crc32;
                 }
                 if (item.identical) {
                     ending = ", file already exists, but is identical.";

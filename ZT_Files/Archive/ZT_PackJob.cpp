@@ -9,9 +9,12 @@
 // (mkstemp, so created exclusively) and renames that over the work name.
 //
 // Entries with an element beginning with "." (".DS_Store", ".git/...") are
-// left out, already when the source is listed. A folder's empty file is packed as an empty file, and a file
-// whose bytes cannot be read fails the package instead of being packed as
-// empty.
+// left out, already when the source is listed. Of a folder only regular
+// files and folders are packed: a link (which could name any file of the
+// system) or a FIFO is left out, and the log and the progress name it. A
+// folder's empty file is packed as an empty file, and a file whose bytes
+// cannot be read, or that another program changed since it was listed,
+// fails the package instead of being packed as empty or cut.
 //
 // Thread contract: the job's own thread; the question goes to the main
 // thread through the context.
@@ -20,6 +23,7 @@
 #include "ZT_Files/Archive/ZT_ArchiveLimits.h"
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
 #include "ZT_Files/Archive/ZT_ArchiveWriter.h"
+#include "ZT_Files/Archive/ZT_DirArchiveReader.h"
 #include "ZT_Files/Archive/ZT_SoundsetJobSupport.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -41,12 +45,15 @@ using detail::logf;
 // (packages of 2.9 and 14.6 MB). Committing every 100 files rewrites the
 // package 50 times for 5,000 presets: 25 times its size written, 2.5 times
 // the time. Bounding bytes instead packs a soundset of presets in one
-// commit and keeps at most 32 MiB of copies (below the 100 files of the
-// first policy as soon as they average more than 330 KB, wavetables and
-// previews); files from 64 KiB stay mapped, at most 100 open at once. The
-// rest of the gap to plain libzip is the folder reader's listing, which
-// reads every file once for its CRC-32 before the pack starts.
-const PackCommitPolicy kPackCommitPolicy{100, std::uint64_t(32) << 20, std::uint64_t(64) << 10};
+// commit and keeps at most 32 MiB of copies. Files from 64 KiB (wavetables,
+// previews) are read in the commit and hold nothing until then, so their
+// number needs no bound: a soundset of them is committed once, at the end,
+// instead of once per hundred files (each commit writing the whole package
+// again). The rest of the gap to plain libzip is the folder reader's
+// listing, which reads every file once for its CRC-32 before the pack
+// starts.
+const PackCommitPolicy kPackCommitPolicy{std::numeric_limits<std::uint64_t>::max(),
+                                         std::uint64_t(32) << 20, std::uint64_t(64) << 10};
 
 namespace {
 
@@ -64,12 +71,12 @@ bool hasHiddenElement(const std::string& entryPath) {
 // What the writer has been handed since the last commit.
 struct PackHeldBytes {
     std::vector<Buffer> buffers;
-    std::uint64_t openFiles = 0;
+    std::uint64_t filesReadAtCommit = 0;
     std::uint64_t bytes = 0;
 
     void clear() {
         buffers.clear();
-        openFiles = 0;
+        filesReadAtCommit = 0;
         bytes = 0;
     }
 };
@@ -115,11 +122,14 @@ public:
             return hasHiddenElement(
                 (kind == FolderPackage ? path.lexically_relative(source) : path).string());
         };
+        auto* folderReader = dynamic_cast<DIR::Reader*>(reader.get());
+        if (folderReader) folderReader->takeOnlyRegularFiles();
         if (!reader->load(source, 0, leaveOutHidden)) {
             logf("ERROR: pack failed, could not load source file list for '{}'.",
                  source.string());
             return tell(name, fmt::format("'{}' could not be read", source.string()));
         }
+        if (folderReader && !folderReader->leftOut().empty()) tellLeftOut(name, *folderReader);
         // The same judgement as every package unpacked or installed: names
         // that could lead outside, too many or too large members, room on
         // the disk.
@@ -175,6 +185,17 @@ private:
         m_progress.addMessage(fmt::format("packing '{}' failed: {}", name, reason));
     }
 
+    // What the folder reader did not take, named once in the progress and
+    // item by item in the log.
+    void tellLeftOut(const std::string& name, const DIR::Reader& reader) {
+        std::string items;
+        for (const DIR::Reader::LeftOut& item : reader.leftOut()) {
+            logf("pack: left out '{}' of '{}' - {}.", item.path, name, item.reason);
+            items += fmt::format("{}'{}' ({})", items.empty() ? "" : ", ", item.path, item.reason);
+        }
+        m_progress.addMessage(fmt::format("packing '{}': left out {}", name, items));
+    }
+
     void failed(const std::string& name, const std::string& reason) {
         logf("ERROR: pack failed, {}.", reason);
         tell(name, reason);
@@ -198,17 +219,28 @@ private:
                 }
                 note("pack: adding dir '{}' to archive.", entry.path);
             } else {
-                std::optional<Buffer> bytes = reader.loadEntry(entry.path);
-                // A folder's file that cannot be mapped reads as a null
-                // buffer: packing it empty would lose its content silently.
-                if (!bytes || (!*bytes && entry.size > 0)) {
-                    logf("Error: could not get file '{}' in archive '{}'.", entry.path,
-                         shownArchive);
-                    return fmt::format("could not get file '{}' in archive '{}'.", entry.path,
-                                       shownArchive);
+                const auto* folder = dynamic_cast<const DIR::Reader*>(&reader);
+                bool added = false;
+                if (folder && entry.size >= m_policy.copyFilesBelow) {
+                    added = writer.addFileReadAtCommit(entry.path, folder->fileOf(entry.path),
+                                                       entry.size, false);
+                    ++m_held.filesReadAtCommit;
+                } else {
+                    std::optional<Buffer> bytes = reader.loadEntry(entry.path);
+                    // A folder's file that cannot be read reads as a null
+                    // buffer: packing it empty would lose its content
+                    // silently; one cut since it was listed has changed.
+                    const std::uint64_t size = bytes && *bytes ? (*bytes)->size() : 0;
+                    if (!bytes || (folder && size != entry.size)) {
+                        logf("Error: could not get file '{}' in archive '{}'.", entry.path,
+                             shownArchive);
+                        return fmt::format("could not get file '{}' in archive '{}'.", entry.path,
+                                           shownArchive);
+                    }
+                    hold(std::move(*bytes));
+                    added = writer.addFile(entry.path, m_held.buffers.back(), false);
                 }
-                hold(std::move(*bytes));
-                if (!writer.addFile(entry.path, m_held.buffers.back(), false)) {
+                if (!added) {
                     logf("Error: could not write file '{}' to archive '{}'.", entry.path,
                          shownArchive);
                     return fmt::format("could not write file '{}' to archive '{}'.", entry.path,
@@ -216,7 +248,7 @@ private:
                 }
                 note("pack: adding file '{}' to archive.", entry.path);
                 ++committed;
-                if (m_held.openFiles >= m_policy.maxOpenFiles ||
+                if (m_held.filesReadAtCommit >= m_policy.maxFilesReadAtCommit ||
                     m_held.bytes >= m_policy.maxHeldBytes) {
                     if (!writer.flush())
                         return fmt::format("could not write archive '{}'", shownArchive);
@@ -230,15 +262,7 @@ private:
     }
 
     void hold(Buffer bytes) {
-        const std::uint64_t size = bytes ? bytes->size() : 0;
-        bool mapped = bytes && dynamic_cast<const ZT_FileView::FileMap::Impl*>(bytes.get());
-        if (mapped && size < m_policy.copyFilesBelow) {
-            std::vector<std::uint8_t> copy(bytes->data(), bytes->data() + size);
-            bytes = Buffer(new ZT_FileView::Buffered::Impl(std::move(copy)));
-            mapped = false;
-        }
-        m_held.openFiles += mapped ? 1 : 0;
-        m_held.bytes += size;
+        m_held.bytes += bytes ? bytes->size() : 0;
         m_held.buffers.push_back(std::move(bytes));
     }
 

@@ -10,12 +10,17 @@
 // members' bytes in all. The policy bounds what the job holds, and commits
 // only when a bound is reached:
 //
-// - open files: a folder's files are memory maps, and each map keeps its
-//   file open; a plug-in host may allow only 1,024 open files in all;
-// - bytes: everything held (maps and copies) stays below this;
-// - small mapped files are copied into memory and their map closed at
-//   once, so they hold no file open (for a preset of a few KB the copy
-//   costs less than the open and close of its map).
+// - files read at the commit: a folder's larger files are not read when
+//   they are added but while libzip commits them, in chunks with pread
+//   (ZT_FileArchive::Writer::addFileReadAtCommit): they hold neither memory
+//   nor an open file meanwhile, but each makes the next commit longer;
+// - bytes: everything held in memory stays below this;
+// - a folder's files below `copyFilesBelow` bytes (and every member of a
+//   ZIP source) are read into memory at once: for a preset of a few KB
+//   that costs less than reading it in the commit.
+//
+// No file is ever mapped: a file another program cuts while it is packed
+// fails its package (read at the commit) or packs as read, never a SIGBUS.
 //
 // Thread contract: as the job (ZT_SoundsetJobs.h).
 #pragma once
@@ -28,9 +33,9 @@
 namespace ZT_FileArchive {
 
 struct PackCommitPolicy {
-    std::uint64_t maxOpenFiles = 100;
+    std::uint64_t maxFilesReadAtCommit = 100;
     std::uint64_t maxHeldBytes = std::numeric_limits<std::uint64_t>::max();
-    // Mapped files below this size are copied and their map closed.
+    // A folder's files below this size are read into memory when added.
     std::uint64_t copyFilesBelow = 0;
 };
 

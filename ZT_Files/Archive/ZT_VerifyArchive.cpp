@@ -7,6 +7,7 @@
 // pairing of presets, NKS presets and previews per product group. No rule
 // stops the walk; only an exception escaping the checks cuts the path short
 // ("INTERNAL ERROR: ..."), and the next path is checked as usual.
+#include <algorithm>
 #include <fmt/format.h>
 
 #include <boost/filesystem/path.hpp>
@@ -104,7 +105,13 @@ private:
 
     void checkConfigFile(Reader& reader) {
         const std::string name(Key::configFile);
-        const std::optional<Buffer> file = reader.loadEntry(name);
+        // The folder reader answers a missing file with zero bytes, which
+        // read as a malformed file that was "found": a file the listing does
+        // not hold is missing, in a folder as in a package.
+        const std::vector<Entry>& entries = reader.getEntries();
+        const bool listed = std::any_of(entries.begin(), entries.end(),
+                                        [&](const Entry& e) { return e.path == name; });
+        const std::optional<Buffer> file = listed ? reader.loadEntry(name) : std::nullopt;
         if (!file) return problem("config: file '{}' not found", name);
         found("'{}' found.", name);
         const std::uint8_t* first = *file ? (*file)->data() : nullptr;

@@ -4,6 +4,8 @@
 #include "ZT_Files/Archive/ZT_SoundsetConfig.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <fmt/format.h>
 #include <sys/stat.h>
 
@@ -25,6 +27,85 @@ struct ScopedError {
     ScopedError() { zip_error_init(&error); }
     ~ScopedError() { zip_error_fini(&error); }
 };
+
+std::uint64_t littleEndian(const std::uint8_t* p, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+    return value;
+}
+
+bool holdsNul(const std::uint8_t* p, std::size_t length) {
+    return std::memchr(p, 0, length) != nullptr;
+}
+
+// The stored names, by member number (directory order), of the members
+// whose name holds a NUL byte: in the name field itself, or in the Unicode
+// path extra field (0x7075) that libzip prefers to it. libzip turns each NUL of a name into
+// a blank, so "Sounds/<NUL>.vpt" would reach us as "Sounds/ .vpt": the name
+// as stored is read here from the central directory. No value when the
+// directory cannot be found or read this way (libzip read it, so the
+// archive then is of a form this reading does not know).
+std::optional<std::map<std::uint64_t, std::string>> membersNamedWithNul(const fs::path& path) {
+    ZT_FileView::OpenFile file(path.string());
+    if (!file.ok() || file.size() < 22) return std::nullopt;
+    // The end record: 22 bytes and a comment of at most 65,535.
+    const std::uint64_t tail = std::min<std::uint64_t>(file.size(), 22 + 65535);
+    std::vector<std::uint8_t> end(static_cast<std::size_t>(tail));
+    if (file.readAt(file.size() - tail, end.data(), tail) != std::int64_t(tail)) return std::nullopt;
+    std::size_t at = end.size() - 22;
+    while (littleEndian(&end[at], 4) != 0x06054b50) {
+        if (at == 0) return std::nullopt;
+        --at;
+    }
+    std::uint64_t count = littleEndian(&end[at + 10], 2);
+    std::uint64_t size = littleEndian(&end[at + 12], 4);
+    std::uint64_t offset = littleEndian(&end[at + 16], 4);
+    if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
+        // ZIP64: the locator stands right before the end record.
+        const std::uint64_t endAt = file.size() - tail + at;
+        std::uint8_t locator[20], record[56];
+        if (endAt < 20 || file.readAt(endAt - 20, locator, 20) != 20 ||
+            littleEndian(locator, 4) != 0x07064b50 ||
+            file.readAt(littleEndian(locator + 8, 8), record, 56) != 56 ||
+            littleEndian(record, 4) != 0x06064b50)
+            return std::nullopt;
+        count = littleEndian(record + 32, 8);
+        size = littleEndian(record + 40, 8);
+        offset = littleEndian(record + 48, 8);
+    }
+    // Read in pieces: the directory's size is the archive's word, not a
+    // size to trust with one allocation.
+    std::map<std::uint64_t, std::string> named;
+    std::vector<std::uint8_t> header(46), rest;
+    std::uint64_t place = offset;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (place + 46 > offset + size || file.readAt(place, header.data(), 46) != 46 ||
+            littleEndian(header.data(), 4) != 0x02014b50)
+            return std::nullopt;
+        const std::uint64_t nameLength = littleEndian(&header[28], 2);
+        const std::uint64_t extraLength = littleEndian(&header[30], 2);
+        const std::uint64_t commentLength = littleEndian(&header[32], 2);
+        rest.resize(static_cast<std::size_t>(nameLength + extraLength));
+        if (file.readAt(place + 46, rest.data(), rest.size()) != std::int64_t(rest.size()))
+            return std::nullopt;
+        const auto text = [&](std::uint64_t from, std::uint64_t length) {
+            return std::string(reinterpret_cast<const char*>(&rest[from]), length);
+        };
+        if (holdsNul(rest.data(), static_cast<std::size_t>(nameLength)))
+            named[i] = text(0, nameLength);
+        for (std::uint64_t e = nameLength; e + 4 <= rest.size();) {
+            const std::uint64_t id = littleEndian(&rest[e], 2);
+            const std::uint64_t length = littleEndian(&rest[e + 2], 2);
+            if (e + 4 + length > rest.size()) break;
+            // Unicode path: a version byte, the CRC of the plain name, the name.
+            if (id == 0x7075 && length > 5 && holdsNul(&rest[e + 9], length - 5))
+                named[i] = text(e + 9, length - 5);
+            e += 4 + length;
+        }
+        place += 46 + nameLength + extraLength + commentLength;
+    }
+    return named;
+}
 }  // namespace
 
 std::string errorText(zip_error_t* error) {
@@ -72,6 +153,11 @@ bool Reader::load(const fs::path& packagePath, RootPathType, const EntryFilter& 
     m_path = packagePath;
 
     const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    const std::optional<std::map<std::uint64_t, std::string>> withNul =
+        membersNamedWithNul(packagePath);
+    if (!withNul)
+        logf("WARNING: the member names of archive {} are taken as libzip gives them.",
+             packagePath.string());
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -80,6 +166,13 @@ bool Reader::load(const fs::path& packagePath, RootPathType, const EntryFilter& 
         if (filter && filter(fs::path(st.name))) continue;
         Entry entry;
         entry.path = st.name;
+        // A NUL that libzip made a blank is put back, so that the name is
+        // judged (and refused) as it was stored.
+        if (withNul) {
+            if (const auto stored = withNul->find(static_cast<std::uint64_t>(i));
+                stored != withNul->end())
+                entry.path = stored->second;
+        }
         std::replace(entry.path.begin(), entry.path.end(), '\\', '/');
         if (st.size == 0 && !entry.path.empty() && entry.path.back() == '/') {
             entry.path.pop_back();

@@ -35,11 +35,6 @@ std::string errorText(int zipErrorCode);
 
 class Reader final : public ZT_FileArchive::Reader {
 public:
-    // Members above this size are not read: 1 GiB, far above any preset,
-    // preview, wavetable or manual a soundset carries, and below what a
-    // plug-in host can spare at once.
-    static constexpr std::uint64_t kDefaultEntryByteLimit = std::uint64_t(1) << 30;
-
     Reader() = default;
     ~Reader() override;
 
@@ -54,12 +49,9 @@ public:
     // or the member cannot be read whole and intact (logged).
     std::optional<Buffer> loadEntry(const boost::filesystem::path& entryPath) override;
 
-    void setEntryByteLimit(std::uint64_t limit) { m_entryByteLimit = limit; }
-
 private:
     zip_t* m_archive = nullptr;
     std::vector<zip_uint64_t> m_memberIndex;  // parallel to m_entries
-    std::uint64_t m_entryByteLimit = kDefaultEntryByteLimit;
 };
 
 }  // namespace ZT_FileArchive::ZIP

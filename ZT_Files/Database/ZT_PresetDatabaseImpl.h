@@ -30,6 +30,7 @@
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/Presets/ZT_MetaParser.h"
+#include "ZT_Files/Presets/ZT_PresetFileNames.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZT_Files/ZT_FileLock.h"
 #include "ZT_Files/ZT_FilesystemObserver.h"
@@ -46,6 +47,11 @@ inline constexpr int64_t kSchemaVersion = 9;
 inline constexpr int32_t kApplicationID = 0x506D4462;
 // Tag ids below this are favourite marks (0 junk, n favourite n).
 inline constexpr int64_t kFirstOrdinaryTagID = 10000;
+// How often at most the editor's tick looks whether another process's scan
+// began or ended: a user sees the state change within a third of a second,
+// and an idle editor asks the database three times a second instead of at
+// every frame (30 times, each a prepared statement and file locks).
+inline constexpr double kScanStateLookSeconds = 0.3;
 
 // Writes a finished text to the debug log unchanged.
 void logText(const std::string& text);
@@ -104,11 +110,11 @@ private:
 };
 
 // Reads the head of a preset file into `out`: the whole file up to
-// kPresetReadLimit bytes (the meta block stands at its head). With pread
-// into our own buffer, never a mapping: another process that cuts the file
-// meanwhile gives a short read, not a SIGBUS that would kill the host.
-// False with the reason in `error` when the file cannot be opened or read.
-inline constexpr size_t kPresetReadLimit = 1 << 20;
+// kPresetReadLimit bytes (ZT_PresetFileNames.h; the meta block stands at its
+// head). With pread into our own buffer, never a mapping: another process
+// that cuts the file meanwhile gives a short read, not a SIGBUS that would
+// kill the host. False with the reason in `error` when the file cannot be
+// opened or read.
 bool readPresetText(const std::string& path, std::string& out, std::string* error);
 
 // The delegate of the meta-block parser that fills one record.
@@ -253,6 +259,12 @@ public:
 
     // ---- events (ZT_PresetEvents.cpp)
     bool timerTick();
+    // The scan state as the tick follows it: read through statements kept
+    // prepared, at most once per kScanStateLookSeconds, and only when the
+    // database changed since the last look (PRAGMA data_version moves when
+    // another connection, in this process or another, committed); none
+    // when nothing needs reading.
+    std::optional<int32_t> followScanState();
     bool pollExternalChanges();
     void fileCreated(const std::string& path, ZT_FilesystemObserver::ItemKind kind) override;
     void fileRemoved(const std::string& path, ZT_FilesystemObserver::ItemKind kind) override;
@@ -363,6 +375,14 @@ public:
     // out at the next tick.
     bool pendingCounts = false;
     bool pendingList = false;
+
+    // What the tick's look at the scan state keeps (followScanState).
+    std::unique_ptr<ZT_Sqlite::Statement> dataVersionStatement;
+    std::unique_ptr<ZT_Sqlite::Statement> scanStateStatement;
+    std::optional<int64_t> lookedAtVersion;  // none: read at the next look
+    std::chrono::steady_clock::time_point lastScanStateLook{};
+    // Looks at the database so far (tests count them).
+    uint64_t scanStateLooks = 0;
 
     std::mutex mutex;
 };

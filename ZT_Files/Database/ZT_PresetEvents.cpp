@@ -14,6 +14,7 @@
 
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
 #include "ZT_Files/Presets/ZT_FileTypes.h"
+#include "ZT_Files/ZT_WorkFolder.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
@@ -56,6 +57,8 @@ void Database::Impl::fileCreated(const std::string& path, ItemKind kind) {
         foldersChangedInBatch = newDirectoriesInBatch = true;
         return;
     }
+    // A job's work in progress, not a preset of the library (yet).
+    if (ZT_WorkFolder::isInsideWorkFolder(path)) return;
     const int32_t fileKind =
         ZT_Parser::determinteTypeFromFile(path, productOf(connection.fileName())).kind;
     if (fileKind != ZT_Clipboard::kPatch && fileKind != ZT_Clipboard::kHostPreset) return;
@@ -205,16 +208,60 @@ void Database::Impl::deliverPendingNotifications() {
     }
 }
 
+std::optional<int32_t> Database::Impl::followScanState() {
+    const auto now = std::chrono::steady_clock::now();
+    if (lookedAtVersion && now - lastScanStateLook <
+                               std::chrono::duration<double>(kScanStateLookSeconds))
+        return std::nullopt;
+    lastScanStateLook = now;
+    ++scanStateLooks;
+    try {
+        if (!dataVersionStatement)
+            dataVersionStatement =
+                std::make_unique<ZT_Sqlite::Statement>(connection, "PRAGMA data_version;");
+        // Reset at once: a statement left on its row would hold a read
+        // transaction open between ticks.
+        const bool row = dataVersionStatement->nextRow();
+        const int64_t version = row ? dataVersionStatement->getInt64(0, 0) : 0;
+        dataVersionStatement->reset();
+        if (lookedAtVersion && *lookedAtVersion == version) return std::nullopt;
+        if (!scanStateStatement)
+            scanStateStatement = std::make_unique<ZT_Sqlite::Statement>(
+                connection, "SELECT scan FROM main.globals;");
+        if (!scanStateStatement->nextRow()) {
+            scanStateStatement->reset();
+            throw ZT_Sqlite::exceptions::error("no globals row");
+        }
+        const int64_t value = scanStateStatement->getInt64(0, 0);
+        scanStateStatement->reset();
+        lookedAtVersion = version;
+        return value >= 1 && value <= 3 ? int32_t(value) : kScanComplete;
+    } catch (const ZT_Sqlite::sqlite_exception& e) {
+        // As getScanState answers a database it cannot read; looked at
+        // again at the next look.
+        if (dataVersionStatement) dataVersionStatement->reset();
+        if (scanStateStatement) scanStateStatement->reset();
+        lookedAtVersion.reset();
+        ZT_STD::printv("sqlite exception: %s", e.what());
+        return kFirstScanPending;
+    }
+}
+
 bool Database::Impl::timerTick() {
     ZT_AssertNotInRender();
     deliverPendingNotifications();
     if (!scanRunning && !installRunning && state != kNotSetUp && state != kSettingUp) {
-        const int32_t scanState = getScanState();
-        if (scanState == kFirstScanPending || scanState == kScanRunning) {
-            state = kForeignScan;
-        } else if (scanState == kScanComplete) {
-            state = kReady;
+        if (const std::optional<int32_t> scanState = followScanState()) {
+            if (*scanState == kFirstScanPending || *scanState == kScanRunning) {
+                state = kForeignScan;
+            } else if (*scanState == kScanComplete) {
+                state = kReady;
+            }
         }
+    } else {
+        // Our own scan, install or set-up writes the scan state on this
+        // connection or another: read it at the first look after them.
+        lookedAtVersion.reset();
     }
     if (state != lastToldState) {
         if (state == kReady) {

@@ -18,6 +18,7 @@
 #include "ZT_Files/Archive/ZT_InstallStaging.h"
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
 #include "ZT_Files/Presets/ZT_PresetFileNames.h"
+#include "ZT_Files/ZT_WorkFolder.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
@@ -68,8 +69,12 @@ void Database::Impl::scanDirectory(FolderNode& parent, const std::string& direct
             if (S_ISDIR(st.st_mode)) {
                 // An install's staging folder holds no presets of the
                 // library (ZT_InstallStaging.h), not even while it is left
-                // over from a killed install until the next one clears it.
-                if (entry.filename().string().rfind(ZT_FileArchive::kStagingPrefix, 0) == 0)
+                // over from a killed install until the next one clears it;
+                // nor does the work folder of an unpack, a drop or a pack
+                // (ZT_WorkFolder.h), at work or left over.
+                const std::string name = entry.filename().string();
+                if (name.rfind(ZT_FileArchive::kStagingPrefix, 0) == 0 ||
+                    ZT_WorkFolder::isWorkFolderName(name))
                     continue;
                 scanDirectory(node, entry.string(), dbPath + "/" + entry.filename().string(),
                               rootPath, rootName, collect, treeRoot);

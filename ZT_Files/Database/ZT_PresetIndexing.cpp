@@ -23,6 +23,7 @@
 
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
 #include "ZT_Files/Presets/ZT_PresetFileNames.h"
+#include "ZentrixFrame/Files/ZT_FileView.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Strings.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
@@ -90,35 +91,10 @@ std::map<std::string, int32_t> DroppedTagTally::take() {
 
 bool readPresetText(const std::string& path, std::string& out, std::string* error) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (error) *error = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error) *error = "not a regular file";
-        ::close(fd);
-        return false;
-    }
-    const size_t wanted = std::min(size_t(st.st_size), kPresetReadLimit);
-    out.resize(wanted);
-    size_t got = 0;
-    while (got < wanted) {
-        const ssize_t n = ::pread(fd, out.data() + got, wanted - got, off_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (error) *error = std::strerror(errno);
-            ::close(fd);
-            out.clear();
-            return false;
-        }
-        if (n == 0) break;  // cut short meanwhile
-        got += size_t(n);
-    }
-    out.resize(got);
-    ::close(fd);
-    return true;
+    ZT_FileView::OpenFile file(path);
+    if (file.ok() && file.readAll(out, kPresetReadLimit)) return true;
+    if (error) *error = file.error();
+    return false;
 }
 
 // ---------------------------------------------------------------- delegate

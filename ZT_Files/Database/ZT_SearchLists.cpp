@@ -103,21 +103,11 @@ bool SearchItem::hasSameSearch(const SearchItem& other) const {
            allInGroup == other.allInGroup;
 }
 
-void SearchItem::setSearch(const std::string& text, const std::vector<int64_t>& tagIds,
-                           const std::vector<int64_t>& groupIds,
-                           const ZT_Tags::Description& description) {
-    userInput = text;
-    tagsExcluded.clear();
-    searchPath.clear();
-    tagsIncluded = collapsed(tagIds);
-    allInGroup = collapsed(groupIds);
-    searchString.clear();
-    if (text.empty()) return;
-
+SearchTextParts splitSearchText(const std::string& text) {
     // One pass: the first segment is the free text; every later one (after
     // a '#' that follows a blank, the start or a non-ASCII byte, outside
     // quotes) a tag segment.
-    std::vector<std::string> tagSegments;
+    SearchTextParts parts;
     std::string segment;
     bool quoted = false;
     bool visible = false;
@@ -134,10 +124,10 @@ void SearchItem::setSearch(const std::string& text, const std::vector<int64_t>& 
             if (last) segment += c;
             std::string trimmed = ZT_STD::trim(segment);
             if (first) {
-                searchString = std::move(trimmed);
+                parts.freeText = std::move(trimmed);
                 first = false;
             } else if (!trimmed.empty()) {
-                tagSegments.push_back(std::move(trimmed));
+                parts.tagSegments.push_back(std::move(trimmed));
             }
             segment.clear();
             continue;
@@ -146,6 +136,22 @@ void SearchItem::setSearch(const std::string& text, const std::vector<int64_t>& 
         visible = static_cast<signed char>(c) > 32;
         if (c == '"') quoted = true;
     }
+    return parts;
+}
+
+void SearchItem::setSearch(const std::string& text, const std::vector<int64_t>& tagIds,
+                           const std::vector<int64_t>& groupIds,
+                           const ZT_Tags::Description& description) {
+    userInput = text;
+    tagsExcluded.clear();
+    searchPath.clear();
+    tagsIncluded = collapsed(tagIds);
+    allInGroup = collapsed(groupIds);
+    searchString.clear();
+    if (text.empty()) return;
+    SearchTextParts parts = splitSearchText(text);
+    searchString = std::move(parts.freeText);
+    const std::vector<std::string>& tagSegments = parts.tagSegments;
     for (const std::string& tagSegment : tagSegments) {
         const std::vector<std::string> parts = splitTrimmed(tagSegment, "[=]");
         if (parts.empty() || parts.size() > 3) continue;

@@ -137,4 +137,14 @@ std::vector<int64_t> parseIdList(const std::string& text);
 // empty text; no empty piece after a last separator.
 std::vector<std::string> splitTrimmed(const std::string& text, const std::string& regex);
 
+// A search text as SearchItem::setSearch splits it: the free text up to the
+// first '#' segment and the tag segments (after a '#' that follows a blank,
+// the start or a non-ASCII byte, outside double quotes), each trimmed, the
+// '#' left out.
+struct SearchTextParts {
+    std::string freeText;
+    std::vector<std::string> tagSegments;
+};
+SearchTextParts splitSearchText(const std::string& text);
+
 }  // namespace ZT_Presets

@@ -20,6 +20,7 @@
 #include "ZT_Files/ZT_Alerts.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_FileNames.h"
+#include "ZT_Files/ZT_FileUtilities.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 namespace fs = boost::filesystem;
@@ -61,8 +62,10 @@ fs::path numbered(const fs::path& folder, const std::string& name, size_t limit,
     return out;
 }
 
+// With the project's own copy: across file systems too, and never leaving
+// a cut file behind when the copy fails.
 void copyOne(ZT_Clipboard::Item& item, const fs::path& source, const fs::path& destination) {
-    fs::copy_file(source, destination, fs::copy_option::fail_if_exists);
+    copyNewFile(source, destination);
     item.setUserData(destination.string(), source.string());
 }
 

@@ -312,8 +312,10 @@ public:
     // message.
     bool testWriteFileOrTell(const std::string& path);
     // Copies an existing file to "<path>.bak" or "<path>.bak1"; when both
-    // exist the older goes and the newer takes its place.
-    void backupPresetFile(const std::string& path);
+    // exist the older goes and the newer takes its place. False when the
+    // backup could not be made, after a log line and the "Saving file
+    // failed" message: the caller then saves nothing.
+    bool backupPresetFile(const std::string& path);
     // The whole file through a flushed temporary file renamed over it.
     bool writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes);
     struct SaveTarget {

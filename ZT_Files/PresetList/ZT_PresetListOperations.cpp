@@ -234,7 +234,10 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& rows
                 spread = true;
             }
             if (!checkFileExists(source.string())) continue;
-            fs::copy_file(source, copy, fs::copy_option::fail_if_exists);
+            // The project's own copy: across file systems too (a factory
+            // preset on another volume than the user's folder), and a copy
+            // that fails half way is removed again.
+            copyNewFile(source, copy);
             if (database) {
                 const std::optional<int64_t> id = database->insertPreset(
                     copy.parent_path().string(), copy.stem().string(), copy.extension().string());

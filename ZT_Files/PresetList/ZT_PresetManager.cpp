@@ -162,7 +162,7 @@ std::unique_ptr<ModulePresetList> ZT_PresetManagerImpl::createModulePresetList(
         if (listKind == ModulePresetList::kTunings) {
             const ZT_OptionalPath tunings =
                 SFindDirectoryForProduct(ZT_FolderType::Tunefiles, ZT_FolderDomain::Local,
-                                         &description, ZT_FolderCreateMode::CreateIfMissing);
+                                         &description, ZT_FolderCreateMode::MustExist);
             if (tunings)
                 createFilesystemObserver(list.get(), normalisedName, root, tunings->string());
         } else if (const std::optional<std::string> folder =
@@ -246,17 +246,21 @@ namespace {
 
 // A database root folder of a domain (0 user, 1 local) for the list: its
 // folder looked up by type (2 the module's folder, else the standard folder
-// of that type), created when missing; null when none can be had.
+// of that type); the user's folder is created when missing, the local one
+// (an installation's, a system folder) only found; null when none can be
+// had.
 std::unique_ptr<PresetDBFolder> presetRootFolder(int32_t folderType, int32_t domain,
                                                  const std::string& rootName,
                                                  const ZT_ProcessDescription& description,
                                                  const std::string& moduleName) {
+    const ZT_FolderCreateMode mode =
+        domain == 0 ? ZT_FolderCreateMode::CreateIfMissing : ZT_FolderCreateMode::MustExist;
     std::optional<std::string> folder;
     if (folderType == 2) {
-        folder = SFindModuleDirectoryForProduct(domain, description, moduleName, 0);
+        folder = SFindModuleDirectoryForProduct(domain, description, moduleName, int32_t(mode));
     } else if (const ZT_OptionalPath found =
                    SFindDirectoryForProduct(ZT_FolderType(folderType), ZT_FolderDomain(domain),
-                                            &description, ZT_FolderCreateMode::CreateIfMissing)) {
+                                            &description, mode)) {
         folder = found->string();
     }
     if (!folder) {
@@ -335,6 +339,11 @@ void alertDatabaseNotAccessible(const std::string& path, const char* error) {
                             error));
 }
 
+bool sameFolderOnDisk(const std::string& a, const std::string& b) {
+    boost::system::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
 bool samePath(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
@@ -359,6 +368,10 @@ void ZT_PresetManagerImpl::setupModuleDatabase(ModulePresetList* list, int32_t l
         presetRootFolder(folderType, 1, "Local", description, listName);
     std::unique_ptr<PresetDBFolder> user =
         presetRootFolder(folderType, 0, "User", description, listName);
+    // A user install puts the factory presets into the user's own folder,
+    // which the local domain then finds too: one root, the user's, or
+    // every preset would be listed twice.
+    if (local && user && sameFolderOnDisk(local->fsPath, user->fsPath)) local.reset();
 
     const ZT_OptionalPath databaseFolder =
         SFindDirectoryForProduct(ZT_FolderType::PresetDatabase, ZT_FolderDomain::User, &description,

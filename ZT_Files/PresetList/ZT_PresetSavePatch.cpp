@@ -140,7 +140,7 @@ bool ModulePresetList::savePatch(const std::string& name, bool overwrite, bool k
             if (answer == 0) return false;
             if (answer == 1) {
                 ZT_STD::printv("backing up Patch @ path '%s'", path.c_str());
-                backupPresetFile(path);
+                if (!backupPresetFile(path)) return false;
                 probe = false;
             } else if (answer == 2) {
                 ZT_STD::printv("overwriting Patch @ path '%s'", path.c_str());

@@ -4,8 +4,10 @@
 // a state file. Patch lists save through savePatch (ZT_PresetSavePatch.cpp).
 //
 // No preset file is ever left cut or lost: a file is written under a
-// temporary name beside it, flushed and renamed over the old one; a backup
-// is a copy; the writability probe never opens an existing file.
+// temporary name beside it, flushed and renamed over the old one (keeping
+// its permission bits; a link keeps leading to it); a backup is a copy, and
+// a backup that fails ends the save with a message before anything is
+// written; the writability probe never opens an existing file.
 #include <boost/filesystem/operations.hpp>
 #include <cctype>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZT_Files/PresetList/ZT_PresetHost.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZT_Files/ZT_FileUtilities.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_FileNames.h"
 #include "ZentrixFrame/ZT_parameter.h"
@@ -95,7 +98,7 @@ bool ModulePresetList::savePreset(const std::string& name, bool overwrite, bool 
         if (answer == 0) return false;
         if (answer == 1) {
             ZT_STD::printv("backing up Module Patch @ path '%s'", path.c_str());
-            backupPresetFile(path);
+            if (!backupPresetFile(path)) return false;
         } else if (answer == 2) {
             ZT_STD::printv("overwriting Module Patch @ path '%s'", path.c_str());
         }
@@ -178,19 +181,32 @@ bool ModulePresetList::testWriteFileOrTell(const std::string& path) {
     return false;
 }
 
-void ModulePresetList::backupPresetFile(const std::string& path) {
+bool ModulePresetList::backupPresetFile(const std::string& path) {
     const std::string first = path + ".bak", second = path + ".bak1", third = path + ".bak2";
-    // Two generations: ".bak" the older, ".bak1" the newer. A third backup
-    // drops the oldest only; the earlier scheme cleared both and kept one.
-    if (savingSomethingAt(third)) fs::remove(third);
-    if (!savingSomethingAt(first)) {
-        fs::copy_file(path, first);
-    } else if (!savingSomethingAt(second)) {
-        fs::copy_file(path, second);
-    } else {
-        fs::rename(second, first);
-        fs::copy_file(path, second);
+    try {
+        // Two generations: ".bak" the older, ".bak1" the newer. A third
+        // backup drops the oldest only; the earlier scheme cleared both and
+        // kept one. A copy that fails half way is removed again.
+        if (savingSomethingAt(third)) fs::remove(third);
+        if (!savingSomethingAt(first)) {
+            copyNewFile(path, first);
+        } else if (!savingSomethingAt(second)) {
+            copyNewFile(path, second);
+        } else {
+            fs::rename(second, first);
+            copyNewFile(path, second);
+        }
+    } catch (const std::exception& e) {
+        ZT_STD::printv("%s", fmt::format("ERROR: could not back up '{}' - {}", path, e.what()).c_str());
+        if (viewManager) {
+            viewManager->showMessageBox("Saving file failed",
+                                        "The preset could not be backed up, so it was not "
+                                        "saved:\n" +
+                                            std::string(e.what()));
+        }
+        return false;
     }
+    return true;
 }
 
 bool ModulePresetList::writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -199,6 +215,8 @@ bool ModulePresetList::writeStateFile(const std::string& path, const std::vector
                        fmt::format("ERROR: state of plugin empty on saving '{}'.", path).c_str());
         return false;
     }
+    // What a save into this folder that was killed half way left behind.
+    ZT_STD::removeStaleTemporaryFiles(fs::path(path).parent_path());
     std::string error;
     if (!ZT_STD::replaceFile(
             path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),

@@ -11,6 +11,7 @@
 #include "ZT_Files/Presets/ZT_BinaryPlist.h"
 #include "ZT_Files/Presets/ZT_FavouritesScan.h"
 #include "ZT_Files/Presets/ZT_ModuleNames.h"
+#include "ZT_Files/Presets/ZT_PresetFileNames.h"
 #include "ZentrixFrame/Files/ZT_FileView.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
@@ -77,7 +78,7 @@ using Scanner = TypeScanResult (*)(const std::string& path, const std::string& p
 
 TypeScanResult scanTextPreset(const std::string& path, const std::string&, int32_t) {
     TypeScanResult result;
-    const auto file = ZT_FileView::FileMap::Impl::load(path);
+    const auto file = ZT_FileView::readFileHead(path, kPresetReadLimit);
     if (!file) return result;
     scanHeader(asText(file->data(), file->size()), result.module, result.product);
     result.kind = ZT_Clipboard::presetKindFromModuleType(result.module);
@@ -86,7 +87,7 @@ TypeScanResult scanTextPreset(const std::string& path, const std::string&, int32
 
 TypeScanResult scanHostPreset(const std::string& path, const std::string& product, int32_t) {
     TypeScanResult result;
-    const auto file = ZT_FileView::FileMap::Impl::load(path);
+    const auto file = ZT_FileView::readFileHead(path, kPresetReadLimit);
     if (!file) return result;
     std::string module, found;
     scanHeader(patchTextOf(lowerExtension(path), asText(file->data(), file->size())), module,
@@ -100,7 +101,7 @@ TypeScanResult scanHostPreset(const std::string& path, const std::string& produc
 }
 
 TypeScanResult scanAuPreset(const std::string& path, const std::string& product, int32_t) {
-    const auto file = ZT_FileView::FileMap::Impl::load(path);
+    const auto file = ZT_FileView::readFileHead(path, kPresetReadLimit);
     if (!file) return TypeScanResult();
     return readAUPresetSubtype(file->data(), size_t(file->size()), product);
 }
@@ -278,7 +279,7 @@ ScanFileResult scanFileType(const std::string& path, std::string_view bytes,
 
 ScanFileResult scanPresetFile(const std::string& path, const std::string& expectedProduct,
                               const std::string& expectedModule) {
-    const auto file = ZT_FileView::FileMap::Impl::load(path);
+    const auto file = ZT_FileView::readFileHead(path, kPresetReadLimit);
     if (!file || file->size() == 0) return {kUnreadable, ""};
     return scanFileType(path, asText(file->data(), size_t(file->size())), expectedProduct,
                         expectedModule, false, true);

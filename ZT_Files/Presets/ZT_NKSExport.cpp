@@ -1,8 +1,11 @@
 #include "ZT_Files/Presets/ZT_NKSExport.h"
 
+#include "Platform/ZT_DataPlaces.h"
+
 #include <boost/filesystem/operations.hpp>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <optional>
 #include <unistd.h>
 
@@ -83,9 +86,15 @@ bool writeNKSPreset(const std::string& path, const ZT_NKSExport& input, std::str
         ZT_STD::printv("saving nks preset %s", path.c_str());
         NKS_File::writeFile(temporary, data);
         // Flushed before the rename, so a crash never leaves a cut file
-        // under the preset's name.
+        // under the preset's name. The file gets the mode a new file gets
+        // from the user's umask (the RIFF writer makes its own, 0640), or
+        // the mode of the file it replaces.
+        struct stat old {};
+        const mode_t mode = ::stat(path.c_str(), &old) == 0
+                                ? (old.st_mode & 07777)
+                                : (0666 & ~ZT_Platform::currentUmask());
         const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
+        if (fd < 0 || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
             if (fd >= 0) ::close(fd);
             return fail("could not flush " + temporary);
         }

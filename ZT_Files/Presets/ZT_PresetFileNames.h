@@ -3,9 +3,15 @@
 // Thread contract: pure functions; any thread but the audio thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// The most bytes read of a preset file to index it or judge its type: the
+// meta block and the header keys stand at its head, and factory patches
+// are about 6 kB.
+inline constexpr size_t kPresetReadLimit = size_t(1) << 20;
 
 // The format code (ZT_Presets::PresetFormat) of a file name or path, an
 // extension with its dot, or an extension without it: ".vpt" 1, ".aupreset"

@@ -1,6 +1,7 @@
 #include "ZT_Files/Presets/ZT_TuningFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -35,9 +36,13 @@ void readTuneFileNotes(float* table, const char* text) {
             while (*v == ' ' || *v == '\t') ++v;
             found = SScanf(v, "%f", &value);
         }
-        if (found == 1) {
+        // A value beyond float's range reads as an infinity, which no pitch
+        // can be: such a line is a bad line too, and the note keeps its
+        // pitch.
+        if (found == 1 && std::isfinite(value * 0.01f)) {
             table[note] = value * 0.01f;
         } else {
+            found = 0;
             ZT_STD::printv("bad line! found vars: %d", found);
         }
     }

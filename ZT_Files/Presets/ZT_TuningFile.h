@@ -12,7 +12,8 @@
 // Reads the note lines that follow a section header (`text` just after it)
 // into `table`, until the text ends or the next line that begins with "[".
 // Comment lines (";") are skipped, notes outside 0 to 127 ignored; a note
-// line without one readable value logs "bad line! found vars: %d".
+// line without one readable finite value (a number beyond float's range)
+// logs "bad line! found vars: %d" and leaves the note as it was.
 void readTuneFileNotes(float* table, const char* text);
 
 // The table of a tuning file: every note at its equal-tempered pitch, then

@@ -11,9 +11,11 @@
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 using namespace ZT_VST2;
 
@@ -32,9 +34,19 @@ ZT_VST_View_Interface* ZT_VST_Editor::getViewInterface() const {
 }
 
 bool ZT_VST_Editor::getRect(ERect** rect) {
-    // Closed, the size the editor will have: the definition's at the GUI
-    // scale the patch holds now.
+    // Closed: the size the editor will have, the script's at the GUI scale
+    // the patch holds now. The first question builds the editor to learn
+    // the script's size.
     if (!m_isOpen) {
+        if (!m_sizeKnown) {
+            try {
+                buildEditor();
+            } catch (const std::exception& e) {
+                ZT_STD::printv("ERROR: ZT_VST_Editor::getRect: the editor could not be built: %s",
+                               e.what());
+                tearDownEditor();
+            }
+        }
         m_rect.top = m_rect.left = 0;
         m_rect.right = static_cast<int16>(m_effect->getSizedWidth());
         m_rect.bottom = static_cast<int16>(m_effect->getSizedHeight());
@@ -43,15 +55,15 @@ bool ZT_VST_Editor::getRect(ERect** rect) {
     return true;
 }
 
-bool ZT_VST_Editor::open(void* parent) {
-    ZT_STD::printv("ZT_VST_Editor::open");
+void ZT_VST_Editor::buildEditor() {
     ZT_AudioMan* engine = m_effect->getAudioMan();
-    if (engine == nullptr) return false;
-    if (m_isOpen) close();
+    if (engine == nullptr) return;
+    const float scale = m_effect->currentGuiScale();
+    if (m_viewMan != nullptr && m_builtAtScale == scale) return;
+    tearDownEditor();
     ZT_ProcessDescription description;
     std::memcpy(&description, engine->getProcessDescription(), sizeof description);
     if (!m_viewInterface) m_viewInterface = std::make_unique<ZT_VST_View_Interface>(this);
-    m_viewInterface->clearStateChangedByEditor();
     // The value controls live above the editor core; their types are
     // filled into the registry before the first script is read.
     ZT_ControlFactories::provideControlFactories();
@@ -66,8 +78,58 @@ bool ZT_VST_Editor::open(void* parent) {
     // The image loader waits for the first load of the preset lists; an
     // editor that keeps none lets it start at once.
     if (m_viewInterface->getNumModulePresetLists() == 0) m_viewMan->setImagesMayLoad(true);
+    m_builtAtScale = scale;
+    if (const ZT_ViewControl* root = m_viewMan->getRootControl()) {
+        const ZT_Rect& unscaled = root->getBounds();
+        m_effect->setEditorSize(static_cast<int32_t>(unscaled.w), static_cast<int32_t>(unscaled.h));
+        m_sizeKnown = true;
+    }
+}
+
+void ZT_VST_Editor::tearDownEditor() {
+    if (m_nativeView) m_nativeView->setViewMan(nullptr, false);
+    if (m_viewMan != nullptr) {
+        m_viewInterface->clearModulePresetLists();
+        // The destructor runs the tear-down (beforeDelete).
+        delete m_viewMan;
+        m_viewMan = nullptr;
+    }
+    m_nativeView.reset();
+}
+
+bool ZT_VST_Editor::open(void* parent) {
+    ZT_STD::printv("ZT_VST_Editor::open");
+    if (m_effect->getAudioMan() == nullptr) return false;
+    if (m_isOpen) close();
+    try {
+        return openEditor(parent);
+    } catch (const std::exception& e) {
+        ZT_STD::printv("ERROR: ZT_VST_Editor::open failed: %s", e.what());
+    } catch (...) {
+        ZT_STD::printv("ERROR: ZT_VST_Editor::open failed");
+    }
+    // Nothing half built stays.
+    if (m_isOpen) {
+        m_isOpen = false;
+        m_effect->setOpenViewInterface(nullptr);
+        m_effect->editorClosed();
+    }
+    tearDownEditor();
+    return false;
+}
+
+bool ZT_VST_Editor::openEditor(void* parent) {
+    buildEditor();
+    if (m_viewMan == nullptr) return false;
+    m_viewInterface->clearStateChangedByEditor();
+    const ZT_Rect rect = {0, 0, m_nativeView->getFrameWidth(), m_nativeView->getFrameHeight()};
+    // The child window carries its XEmbed information from the start and
+    // maps itself.
     if (!m_nativeView->embed(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(parent)), rect))
         ZT_STD::printv("ZT_VST_Editor::open: no window, the editor stays hidden");
+    m_viewMan->windowAttached();
+    // Values the engine took while the editor waited for its window.
+    m_viewMan->requestParameterRefresh();
     m_isOpen = true;
     m_effect->setOpenViewInterface(m_viewInterface.get());
     m_effect->editorOpened();
@@ -88,18 +150,14 @@ bool ZT_VST_Editor::open(void* parent) {
 }
 
 void ZT_VST_Editor::close() {
-    if (!m_isOpen) return;
+    if (!m_isOpen) {
+        tearDownEditor();  // one that getRect built and nobody opened
+        return;
+    }
     m_isOpen = false;
     m_effect->setOpenViewInterface(nullptr);
     m_effect->editorClosed();
-    if (m_nativeView) m_nativeView->setViewMan(nullptr, false);
-    if (m_viewMan != nullptr) {
-        m_viewInterface->clearModulePresetLists();
-        // The destructor runs the tear-down (beforeDelete).
-        delete m_viewMan;
-        m_viewMan = nullptr;
-    }
-    m_nativeView.reset();
+    tearDownEditor();
     ZT_STD::printv("closed editor.");
 }
 
@@ -120,9 +178,10 @@ void ZT_VST_Editor::idle() {
 void ZT_VST_Editor::update() {
     if (!m_resizePending) return;
     m_resizePending = false;
-    std::printf("editVST->sizeWindow ( %d, %d );\n", m_rect.right, m_rect.bottom);
-    if (!m_effect->sizeWindow(m_rect.right, m_rect.bottom)) std::printf("resize failed!\n");
-    if (!m_effect->updateDisplay()) std::printf("updateDisplay failed!\n");
+    // The debug log, not the host's standard output.
+    ZT_STD::printv("editVST->sizeWindow ( %d, %d );", m_rect.right, m_rect.bottom);
+    if (!m_effect->sizeWindow(m_rect.right, m_rect.bottom)) ZT_STD::printv("resize failed!");
+    if (!m_effect->updateDisplay()) ZT_STD::printv("updateDisplay failed!");
 }
 
 void ZT_VST_Editor::setSize(int32_t width, int32_t height) {

@@ -1,13 +1,17 @@
 // ZT_VST_Editor: the VST 2.4 editor of one effect, on the layer's
-// AEffEditor. effEditGetRect gives the editor's size (the definition's
-// size times the GUI scale until the editor is open, then the size of its
-// script); effEditOpen takes the host's window (an X11 window id) and makes
-// the editor (ZT_X11_ViewMan over a ZT_Pulsemire_X11View) in a child window
-// of it; effEditIdle serves it (its X events, the frame timer, the
-// process's main run loop and, while it is open, the engine's
-// housekeeping, which it takes over from the housekeeping thread);
-// effEditClose takes it down. A GUI-scale change asks the host for the new
-// size (audioMasterSizeWindow).
+// AEffEditor. effEditGetRect gives the editor's real size from the first
+// question on: before the first opening the editor is built without a
+// window to read its size from its GUI script (kept for the opening; the
+// effect learns the unscaled size, ZT_VST_base::setEditorSize), and while
+// closed the size is that times the GUI scale the patch holds now.
+// effEditOpen takes the host's window (an X11 window id) and puts the
+// editor (ZT_X11_ViewMan over a ZT_Pulsemire_X11View) into a child window
+// of it, which maps itself (many hosts map nothing); effEditIdle serves it
+// (its X events, the frame timer, the process's main run loop and, while
+// it is open, the engine's housekeeping, which it takes over from the
+// housekeeping thread); effEditClose takes it down. A GUI-scale change
+// asks the host for the new size (audioMasterSizeWindow). A build that
+// fails leaves no editor behind (logged; effEditOpen answers 0).
 //
 // Keys (effEditKeyDown) map by table: Return 13, Escape 27, the arrows 28
 // to 31, Delete 8, F1 to F5 'g', 'c', 's', 'i', 'h'; virtual keys from 58
@@ -55,6 +59,12 @@ public:
     bool handleKeyEvent(int32_t key, uint32_t modifierFlags);
 
 private:
+    // Builds the editor without a window unless one is built at the GUI
+    // scale the patch holds now; learns its unscaled size.
+    void buildEditor();
+    void tearDownEditor();
+    bool openEditor(void* parent);
+
     ZT_VST_base* m_effect;
     std::unique_ptr<ZT_VST_View_Interface> m_viewInterface;  // made by the first open
     std::unique_ptr<ZT_Pulsemire_X11View> m_nativeView;
@@ -62,4 +72,6 @@ private:
     ZT_VST2::ERect m_rect = {0, 0, 0, 0};
     bool m_isOpen = false;
     bool m_resizePending = false;
+    bool m_sizeKnown = false;     // the effect has the script's size
+    float m_builtAtScale = 0.0f;  // the GUI scale of the editor built
 };

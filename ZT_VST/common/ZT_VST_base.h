@@ -146,6 +146,16 @@ public:
     virtual int32 getEditorHeight() const { return m_editorHeight; }
     virtual int32 getSizedWidth();
     virtual int32 getSizedHeight();
+    // The editor's unscaled size as its GUI script gives it (the editor
+    // learns it when it is first built); until then the definition's.
+    void setEditorSize(int32 width, int32 height) {
+        if (width > 0 && height > 0) {
+            m_editorWidth = width;
+            m_editorHeight = height;
+        }
+    }
+    // The GUI scale factor the patch holds now (see guiScale).
+    float currentGuiScale() { return guiScale(); }
 
     // The engine (null only when construction failed half way).
     ZT_AudioMan* getAudioMan() const { return m_audioMan.get(); }

@@ -286,6 +286,8 @@ bool ZT_View_Knob::showNameMenu(const vec2& point) {
         }
         m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     }
+    addParameterMenuItems(0);
+    addAssignMenu(0);
     return m_viewMan->showPopupMenu(0, checked) != 0;
 }
 
@@ -303,7 +305,9 @@ bool ZT_View_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
     if ((modifiers & ZT_Modifier::Control) != 0 && !menuBound) {
         if (m_ports[0].parameter == nullptr || m_viewMan == nullptr) return false;
         m_viewMan->beginMenu(this, &point, 0);
-        MC_createMenu(m_ports[0].parameter);
+        addParameterMenuItems(0);
+        addAssignMenu(0);
+        MC_createMenu(m_ports[0].parameter);  // its section, after a separator
         return m_viewMan->showPopupMenu(0, 0) != 0;
     }
     if ((modifiers & ZT_Modifier::Control) != 0 || !m_knobActive) return showNameMenu(point);

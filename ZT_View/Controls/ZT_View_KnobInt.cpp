@@ -163,6 +163,7 @@ bool ZT_View_KnobInt::mouseDown(const vec2& point, uint32_t modifiers) {
             checked = addValueMenuItems();
             m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         }
+        addParameterMenuItems(0);
         return m_viewMan->showPopupMenu(0, checked) != 0;
     }
     m_press = point;

@@ -121,6 +121,8 @@ bool ZT_View_RadiusDial::mouseDown(const vec2& point, uint32_t modifiers) {
     if ((modifiers & ZT_Modifier::Control) != 0) {
         if (m_viewMan == nullptr) return false;
         m_viewMan->beginMenu(this, &point, 0);
+        addParameterMenuItems(0);
+        addAssignMenu(0);
         return m_viewMan->showPopupMenu(0, 0) != 0;
     }
     const vec2 size = ballSize();

@@ -116,6 +116,10 @@ public:
     virtual void setSize(int32_t width, int32_t height) {}
     // Called before the editor is torn down.
     virtual void editorWillClose() {}
+    // Editors this door made before (the view manager's constructor counts
+    // itself in): with the engine's "UI_op" the number of earlier
+    // openings, kept here so that opening an editor changes no state.
+    uint32_t countEditorOpening() { return m_editorOpenings++; }
     virtual void buildNativeConnections();
     virtual void removeNativeConnections();
     // The frame timer does nothing while this is false.
@@ -313,6 +317,7 @@ protected:
     int32_t m_ledId = -1, m_pageId = -1, m_pagesOnId = -1;
     const char* m_messageSubject = nullptr;
     const char* m_messageBody = nullptr;
+    uint32_t m_editorOpenings = 0;
     std::recursive_mutex m_mutex;
     std::optional<ZT_View_Modulation::Interface> m_modulationInterface;
     ZT_OwnerThread m_ownerThread;

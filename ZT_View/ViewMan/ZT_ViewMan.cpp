@@ -31,6 +31,7 @@
 #include "Platform/ZT_FileChooser.h"
 #include "Platform/ZT_HostTime.h"
 
+#include <algorithm>
 #include <cstring>
 
 int32_t ZT_ViewMan::s_numInstances = 0;
@@ -104,15 +105,15 @@ ZT_ViewMan::ZT_ViewMan(ZT_View_Interface* viewInterface, ZT_ViewHostCallback hos
     m_modulatorUpdatePending = true;
 
     if (m_viewInterface != nullptr) {
-        // The engine counts how often an editor was opened.
-        if (ZT_parameter* uiOpen = m_viewInterface->findParameter("PCore", "UI_op")) {
+        // Earlier openings: the patch's "UI_op" plus this door's editors.
+        // Nothing is written back to the engine: opening an editor must not
+        // change the saved state, or a host marks its session modified and
+        // asks to save it on quit.
+        m_uiOpenCount = m_viewInterface->countEditorOpening();
+        if (ZT_parameter* uiOpen = m_viewInterface->findParameter("PCore", "UI_op"))
             if (auto* value =
-                    static_cast<float*>(m_viewInterface->getParameterValue(uiOpen->ParamID))) {
-                m_uiOpenCount = static_cast<uint32_t>(*value);
-                float next = *value + 1.0f;
-                m_viewInterface->view_setParameter(uiOpen->ParamID, &next);
-            }
-        }
+                    static_cast<float*>(m_viewInterface->getParameterValue(uiOpen->ParamID)))
+                m_uiOpenCount += static_cast<uint32_t>(std::max(*value, 0.0f));
         if (ZT_parameter* complex = m_viewInterface->findParameter("PCore", "updCplx"))
             m_complexUpdateParameterId = complex->ParamID;
     }

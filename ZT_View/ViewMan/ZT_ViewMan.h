@@ -249,6 +249,10 @@ public:
                                               const char* defaultValue, int32_t kind);
     // The product's store; null when the process's table of stores is full.
     virtual ZT_PreferencesView* getPreferencesStore();
+    // The store's change count (ZT_PreferencesView::getChangeCount; 0
+    // without a store): values kept from the store are read again when it
+    // moved.
+    uint64_t getPreferenceChangeCount();
     // The built-in declarations ("DefaultSkin" first when more than one
     // skin is known), in table order.
     void getPreferenceDescriptors(std::vector<ZT_PreferenceDescriptor*>& descriptors) override;
@@ -564,8 +568,14 @@ public:
         int32_t themeNumber = 0;
         bool hasEditorScript = false;
     };
-    // The pane "MsgPane" with the message (or "unspecified error").
+    // The pane "MsgPane" with the message (or "unspecified error"), and
+    // the places of setMissingDataPlaces when there are any.
     virtual void showInstallationErrorPane(const char* message, int32_t centre);
+    // The folders where the product's data folder was looked for and not
+    // found; the installation pane lists them (the first six).
+    void setMissingDataPlaces(std::vector<std::string> places) {
+        m_missingDataPlaces = std::move(places);
+    }
     virtual void loadSetupByName(const char* name);
     // The skin to load: its path into `path`, its theme number returned.
     virtual int32_t loadDefaultSkin(std::string& path);
@@ -922,11 +932,16 @@ protected:
     int32_t m_inlineTextInput = 0;
     int32_t m_paintStartIndex = 0;
     ZT_ProcessDescription m_description = {};
+    std::vector<std::string> m_missingDataPlaces;
     int32_t m_pendingAlternativeScript = -1;
     int32_t m_currentGraphicPath = 0;
     float m_guiScale = 1.0f;
     float m_inverseGuiScale = 1.0f;
     uint32_t m_uiOpenCount = 0;
+    // "KeyControl" as last read, and the preference change count then:
+    // every control asks while it paints.
+    bool m_keyControl = false;
+    uint64_t m_keyControlReadAt = ~uint64_t(0);
     vec2 m_viewOffset = {0, 0};
     std::shared_ptr<ZT_ImageLoaderClient> m_imageLoader;
     bool m_imageLoadRequested = false;
@@ -952,6 +967,11 @@ protected:
     // Depth of nested script loads (INCLUDE, THEME): only the outermost
     // sets the file saveSetup writes.
     int32_t m_loadDepth = 0;
+    // The scripts whose lines are being read, outermost first (their
+    // canonical paths): an INCLUDE or THEME of one of them is a circle.
+    std::vector<std::string> m_scriptsBeingRead;
+    // Scripts read since the outermost load began.
+    int32_t m_scriptsReadInLoad = 0;
     std::vector<ZT_TimerClient*> m_timerClients;
     std::vector<ZT_TimerClient*> m_timerClientRemovals;
     bool m_inTimerClients = false;

@@ -132,6 +132,11 @@ ZT_PreferencesView* ZT_ViewMan::getPreferencesStore() {
     return getInstanceRecord()->view;
 }
 
+uint64_t ZT_ViewMan::getPreferenceChangeCount() {
+    const ZT_PreferencesView* store = getPreferencesStore();
+    return store != nullptr ? store->getChangeCount() : 0;
+}
+
 void ZT_ViewMan::setPreference(const char* group, const char* name, const char* value,
                                int32_t key, int32_t kind, int32_t save) {
     if (ZT_PreferencesView* store = getPreferencesStore())
@@ -335,9 +340,10 @@ void ZT_ViewMan::unregisterViewsPreferenceListeners() {
 void ZT_ViewMan::scanThemeFolders() {
     const std::string main(m_description.main, strnlen(m_description.main, sizeof m_description.main));
     const std::string sub(m_description.sub, strnlen(m_description.sub, sizeof m_description.sub));
+    // An installation's folder: looked for, never made when an editor opens.
     const ZT_OptionalPath themes = SFindDirectory(ZT_FolderType::Themes, ZT_FolderDomain::Local,
                                                   "Vorn", main, sub,
-                                                  ZT_FolderCreateMode::CreateIfMissing);
+                                                  ZT_FolderCreateMode::MustExist);
     if (!themes) return;
     // Directory order is the file system's; sorted, every machine numbers
     // the themes alike (a theme's number names its images).

@@ -329,8 +329,16 @@ void ZT_ViewMan::displayInfoChanged(int32_t index, bool changed) {
 }
 
 bool ZT_ViewMan::isKeyControlEnabled() {
-    const char* value = getPreference("AllViews", "KeyControl");
-    return value != nullptr && std::strcmp(value, "YES") == 0;
+    // Every control asks as it paints (a full repaint of the product's
+    // editor asked about 1,400 times): read again only when the
+    // preferences changed.
+    const uint64_t changes = getPreferenceChangeCount();
+    if (changes != m_keyControlReadAt) {
+        const char* value = getPreference("AllViews", "KeyControl");
+        m_keyControl = value != nullptr && std::strcmp(value, "YES") == 0;
+        m_keyControlReadAt = changes;
+    }
+    return m_keyControl;
 }
 
 void ZT_ViewMan::setKeyControlEnabled(bool on) {

@@ -17,8 +17,9 @@
 //
 // Loading. Scripts come from users and skin makers: a file that is
 // missing or empty shows the installation pane; INCLUDE and THEME lines
-// may name each other in a circle, so loads nest at most kMaxLoadDepth
-// deep.
+// may name each other in a circle: a script already being read is not read
+// again (a log line says so), loads nest at most kMaxLoadDepth deep, and
+// one load reads at most kMaxScriptsPerLoad files.
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 
 #include "ZT_View/Graphics/ZT_Colour.h"
@@ -35,6 +36,8 @@
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
+#include <algorithm>
+#include <boost/filesystem/operations.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +48,15 @@ namespace {
 
 constexpr const char* kPlaceholder = "*placeholder*";
 constexpr int32_t kMaxLoadDepth = 16;
+// Scripts one load may read, the outermost and everything it includes: a
+// script that includes two others, each of which includes two more, and so
+// on, reads exponentially many files without ever naming one twice on the
+// way down. The product's scripts read two (the default file and the main
+// script); skins that split themselves into a file per pane stay far below.
+constexpr int32_t kMaxScriptsPerLoad = 64;
+// The product's main script is about 300 KB; a file fifty times that is no
+// script of ours, and reading it whole would only cost the host memory.
+constexpr uint64_t kMaxScriptBytes = uint64_t(16) << 20;
 
 // A FILE that collects what is written into memory (open_memstream).
 class MemoryFile {
@@ -125,29 +137,48 @@ void ZT_ViewMan::loadSetup(const std::string& path, int32_t editable, const char
     }
     if (editable == -1) editable = 1;
     if (m_loadDepth >= kMaxLoadDepth) {
-        ZT_STD::printv("ERROR: scripts nested more than %d deep (INCLUDE or THEME in a circle?), "
-                       "'%s' not loaded",
-                       kMaxLoadDepth, file.c_str());
+        ZT_STD::printv("ERROR: scripts nested more than %d deep, '%s' not loaded", kMaxLoadDepth,
+                       file.c_str());
         return;
     }
+    boost::system::error_code ec;
+    std::string identity = boost::filesystem::canonical(file, ec).string();
+    if (ec) identity = file;
+    if (std::find(m_scriptsBeingRead.begin(), m_scriptsBeingRead.end(), identity) !=
+        m_scriptsBeingRead.end()) {
+        ZT_STD::printv("ERROR: script '%s' includes itself (INCLUDE or THEME in a circle), "
+                       "not loaded again",
+                       file.c_str());
+        return;
+    }
+    if (m_loadDepth == 0) m_scriptsReadInLoad = 0;
+    if (m_scriptsReadInLoad >= kMaxScriptsPerLoad) {
+        ZT_STD::printv("ERROR: more than %d scripts included in one load, '%s' not loaded",
+                       kMaxScriptsPerLoad, file.c_str());
+        return;
+    }
+    ++m_scriptsReadInLoad;
     ZT_STD::printv("LOADING %s", file.c_str());
     resetScriptHints();
-    std::unique_ptr<ZT_FileView::Buffer::Impl> mapping =
-        file.empty() ? nullptr : ZT_FileView::FileMap::Impl::load(file);
-    if (parentName == nullptr && m_loadDepth == 0) m_setupScriptPath = file;
-    if (mapping == nullptr || mapping->data() == nullptr || mapping->size() == 0) {
-        ZT_STD::printv("ALERT Installation Issue: No GUI resources");
-        showInstallationErrorPane("Installation Issue: No GUI resources", 0);
-        return;
-    }
     std::string text;
+    bool read = false;
     try {
-        text.assign(reinterpret_cast<const char*>(mapping->data()), mapping->size());
+        ZT_FileView::OpenFile script(file);
+        read = !file.empty() && script.ok() && script.size() <= kMaxScriptBytes &&
+               script.readAll(text, kMaxScriptBytes);
+        if (!file.empty() && script.ok() && script.size() > kMaxScriptBytes)
+            ZT_STD::printv("ERROR: script '%s' holds more than %d bytes", file.c_str(),
+                           static_cast<int32_t>(kMaxScriptBytes));
     } catch (const std::bad_alloc&) {
         showInstallationErrorPane("Installation Issue: GUI Script empty", 0);
         return;
     }
-    mapping.reset();  // the copy is ours: a file rewritten meanwhile cannot change it
+    if (parentName == nullptr && m_loadDepth == 0) m_setupScriptPath = file;
+    if (!read || text.empty()) {
+        ZT_STD::printv("ALERT Installation Issue: No GUI resources");
+        showInstallationErrorPane("Installation Issue: No GUI resources", 0);
+        return;
+    }
     if (parentName != nullptr) {
         if (!replacePlaceholder(text, parentName)) {
             ZT_STD::printv("'*placeholder*' not found but parent set in loadSetup!");
@@ -156,9 +187,21 @@ void ZT_ViewMan::loadSetup(const std::string& path, int32_t editable, const char
     } else {
         m_currentScriptPath = file;
     }
-    ++m_loadDepth;
-    parseScript(text.c_str(), static_cast<int32_t>(text.size()), editable != 0);
-    --m_loadDepth;
+    {
+        // Undone on every way out, a parse that throws included.
+        struct Reading {
+            ZT_ViewMan& vm;
+            Reading(ZT_ViewMan& v, std::string identity) : vm(v) {
+                ++vm.m_loadDepth;
+                vm.m_scriptsBeingRead.push_back(std::move(identity));
+            }
+            ~Reading() {
+                vm.m_scriptsBeingRead.pop_back();
+                --vm.m_loadDepth;
+            }
+        } reading(*this, std::move(identity));
+        parseScript(text.c_str(), static_cast<int32_t>(text.size()), editable != 0);
+    }
     if (m_editorRoot != nullptr) m_editorRoot->setVisible(true, ZT_ViewControl::kAllLayers, false);
 }
 

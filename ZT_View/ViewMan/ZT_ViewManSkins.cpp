@@ -21,8 +21,10 @@
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <boost/filesystem/path.hpp>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,9 @@ const char kInstallationPaneScript[] =
     "layerMask='ffffffff'\n"
     "CONTROL type='Label' name='Message4' bounds='0 250 600 50' parent='MsgPane' "
     "layerMask='ffffffff'\n";
+
+// Lines of missing data places the installation pane has room for.
+constexpr size_t kMaxPlaceLines = 6;
 
 std::string productName(const ZT_ProcessDescription& d) {
     return std::string(d.sub, strnlen(d.sub, sizeof d.sub));
@@ -251,18 +256,33 @@ void ZT_ViewMan::showInstallationErrorPane(const char* message, int32_t centre) 
     parseScript(kInstallationPaneScript, static_cast<int32_t>(sizeof kInstallationPaneScript - 1),
                 false);
     struct Text {
-        const char* label;
+        std::string label;
         std::string text;
         float size;
     };
-    const Text texts[] = {
+    std::vector<Text> texts = {
         {"Message", message != nullptr ? message : "unspecified error", 20.0f},
         {"Message2", "please run the installer again", 20.0f},
         {"Message4", "If that does not help, please contact our support.", 12.0f},
         {"Message3", productName(m_description), 20.0f},
     };
+    if (!m_missingDataPlaces.empty()) {
+        // One line per place below the pane's texts: which folders a user
+        // install, a system install or the plug-in's own data would be.
+        texts[1].text = "its data folder is in none of these places:";
+        std::string lines;
+        const size_t shown = std::min<size_t>(m_missingDataPlaces.size(), kMaxPlaceLines);
+        for (size_t i = 0; i < shown; ++i) {
+            const std::string name = "Place" + std::to_string(i);
+            lines += "CONTROL type='Label' name='" + name + "' bounds='10 " +
+                     std::to_string(300 + 16 * int(i)) +
+                     " 580 16' parent='MsgPane' layerMask='ffffffff'\n";
+            texts.push_back({name, m_missingDataPlaces[i], 10.0f});
+        }
+        parseScript(lines.c_str(), static_cast<int32_t>(lines.size()), false);
+    }
     for (const Text& t : texts) {
-        auto* label = dynamic_cast<ZT_ViewControl*>(findViewNode(m_rootControl, t.label));
+        auto* label = dynamic_cast<ZT_ViewControl*>(findViewNode(m_rootControl, t.label.c_str()));
         if (label == nullptr) continue;
         label->setLabelText(t.text.c_str());
         if (auto* font = dynamic_cast<ZT_FontControl*>(label)) font->setFontSize(t.size);

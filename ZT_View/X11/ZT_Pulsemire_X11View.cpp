@@ -46,6 +46,7 @@ ZT_Pulsemire_X11View::~ZT_Pulsemire_X11View() {
 
 void ZT_Pulsemire_X11View::forgetWindow() {
     if (m_window == nullptr) return;
+    if (m_viewMan != nullptr) m_viewMan->closePopupMenu();
     m_window->setListener(nullptr);
     m_window->setDropTarget(nullptr);
     if (m_viewMan != nullptr) m_viewMan->prepareForWindowRemoval();
@@ -67,6 +68,9 @@ bool ZT_Pulsemire_X11View::embed(uint64_t parent, const ZT_Rect& bounds) {
     m_window->setDropTarget(this);
     if (m_ownsViewInterface && m_viewInterface != nullptr) m_viewInterface->buildNativeConnections();
     initFrame(bounds);
+    // Its XEmbed information went out with it ("not mapped"); mapped by us
+    // now, whatever the host does.
+    m_window->map();
     return true;
 }
 
@@ -124,6 +128,8 @@ void ZT_Pulsemire_X11View::doTimerBasedUpdate() {
         m_redrawDebugCounter = 0;
         return;
     }
+    // Wholly covered: the rectangles wait for the Expose of the uncovering.
+    if (m_window != nullptr && m_window->isObscured()) return;
     drawNow();
     if (!m_updateRects.empty() && ++m_redrawDebugCounter >= 100 && !m_redrawDebugLogged) {
         m_redrawDebugLogged = true;
@@ -140,6 +146,7 @@ void ZT_Pulsemire_X11View::paintRects(const std::vector<ZT_Rect>& rects) {
     context->beginPaint();
     for (const ZT_Rect& r : rects) m_viewMan->paintRegion(r);
     context->endPaint();
+    m_paintedRegions += rects.size();
 }
 
 void ZT_Pulsemire_X11View::presentRects(const std::vector<ZT_Rect>& rects) {
@@ -188,10 +195,16 @@ bool ZT_Pulsemire_X11View::pointerInView(vec2* point) const {
 
 void ZT_Pulsemire_X11View::windowEvent(const WindowEvent& event) {
     if (event.type == WindowEventType::CloseRequested || event.type == WindowEventType::Destroyed) {
+        // A menu open over a window that goes ends now, with no choice.
+        if (m_viewMan != nullptr) m_viewMan->closePopupMenu();
         if (onCloseRequested) onCloseRequested();
         return;
     }
     if (m_viewMan == nullptr) return;
+    if (event.type == WindowEventType::VisibilityChanged) {
+        if (!event.viewable) m_viewMan->closePopupMenu();
+        return;
+    }
     switch (event.type) {
         case WindowEventType::ButtonDown:
             if (event.button == 1) mouseDown(event);
@@ -230,6 +243,9 @@ void ZT_Pulsemire_X11View::windowEvent(const WindowEvent& event) {
             windowDidResignKey();
             return;
         case WindowEventType::Exposed:
+            // What is still dirty first (the first showing; a window that
+            // was covered): the backing store is then current.
+            if (!m_updateRects.empty()) drawNow();
             if (ZT_Cairo_Context* context = m_viewMan->getViewContext())
                 if (context->getBackingStore() != nullptr && m_window != nullptr)
                     m_window->present(context->getBackingStore(), context->getBackingStride(),

@@ -25,7 +25,15 @@
 //
 // Drawing: what to paint is ZT_UpdateRectCollection's choice (ECO: the
 // union of the tick's invalidations; SMOOTH: the merged rectangles, the
-// whole frame after 32); an Expose only presents the backing store again.
+// whole frame after 32); an Expose presents the backing store again, after
+// painting what is still dirty (the first showing, or a window that was
+// covered). Nothing is painted while the window is wholly covered, and the
+// frame timer does not tick while it is not viewable (ZT_X11_ViewMan): the
+// dirty rectangles wait.
+//
+// The child window maps itself as soon as it is made (embed): hosts that
+// speak XEmbed would map it, but many (Ardour, Qtractor) only hand over a
+// parent window.
 //
 // Thread contract: main thread.
 #pragma once
@@ -68,8 +76,8 @@ public:
     ZT_Pulsemire_X11View& operator=(const ZT_Pulsemire_X11View&) = delete;
 
     // The view in a child window of the host's window `parent` (its XID),
-    // of the rectangle's size, unmapped (the embedder maps it); false when
-    // no window could be made (the view stays offscreen).
+    // of the rectangle's size, mapped; false when no window could be made
+    // (the view stays offscreen).
     bool embed(uint64_t parent, const ZT_Rect& bounds);
     // The view in a top-level window (tools), mapped.
     bool openTopLevel(const std::string& title, const ZT_Rect& bounds);
@@ -84,6 +92,12 @@ public:
     ZT_X11_ViewMan* getViewMan() const { return m_viewMan; }
     // The window, or null offscreen.
     ZT_Platform::Window* getWindow() const { return m_window.get(); }
+    // A window that is not viewable (never shown yet, hidden, iconified);
+    // false offscreen.
+    bool isHidden() const { return m_window != nullptr && !m_window->isViewable(); }
+    // Regions painted into the backing store so far (tests: an idle editor
+    // paints nothing).
+    uint64_t getPaintedRegionCount() const { return m_paintedRegions; }
 
     // One dirty rectangle in view pixels (y down).
     void flippedUpdateRegion(const ZT_Rect& rect);
@@ -170,6 +184,7 @@ private:
     ZT_UpdateRectCollection m_updateRects;
     int32_t m_redrawDebugCounter = 0;
     bool m_redrawDebugLogged = false;
+    uint64_t m_paintedRegions = 0;
     ZT_SessionCoreX11 m_sessionCore;
     // Where promised files of our own drags are written when another
     // program asks for them (made on first use, removed with the view).

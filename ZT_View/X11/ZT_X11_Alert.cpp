@@ -254,11 +254,11 @@ ZT_X11_ViewMan* ZT_X11_ViewMan::alertOwner() {
 }
 
 ZT_X11_ViewMan::AlertScope::AlertScope() {
-    for (ZT_X11_ViewMan* vm : windowedViewMans()) ++vm->m_menuDepth;
+    for (ZT_X11_ViewMan* vm : windowedViewMans()) ++vm->m_timerHeld;
 }
 
 ZT_X11_ViewMan::AlertScope::~AlertScope() {
-    for (ZT_X11_ViewMan* vm : windowedViewMans()) --vm->m_menuDepth;
+    for (ZT_X11_ViewMan* vm : windowedViewMans()) --vm->m_timerHeld;
 }
 
 void ZT_X11_ViewMan::registerForAlerts(bool add) {

@@ -7,16 +7,23 @@
 // entry whose menu number names no submenu opened by an earlier entry of
 // the same menu is left out (the model cannot show it anywhere).
 //
-// The menu runs a loop of its own while it is open, on the window's
-// connection only: it grabs pointer and keyboard, so every event comes to
-// it (in the root menu's coordinates; the screen position sorts them
-// out), and the frame timer does not fire meanwhile (the view manager's
-// menu depth). A press outside the menus and Escape close it with no
-// choice; a release on an enabled entry chooses it (not the release of the
-// press that opened the menu, within its first 0.3 s); the arrow keys,
-// Return and Escape work as in any menu. While Alt (the editor's Option)
-// is held, the entries flagged 0x800000 show and those flagged 0x1000000
-// hide; the open menus are laid out anew as it changes.
+// The menu runs no loop of its own: the host owns the GUI thread and its
+// loop, and a loop inside its call would keep the host's window from
+// closing and the process from ending. Its windows share the editor
+// window's connection, so the view manager's processEvents serves them as
+// it serves the editor; the menu grabs pointer and keyboard, so every
+// event comes to it (in the root menu's coordinates; the screen position
+// sorts them out). It only records its answer; the view manager dispatches
+// the answer and closes the menu after the events that gave it were
+// handled, never from inside one of the menu's own windows' events. The
+// frame timer does not fire while it is open. A press outside the menus
+// and Escape close it with no choice; a release on an enabled entry
+// chooses it (not the release of the press that opened the menu, within
+// its first 0.3 s); the arrow keys, Return and Escape work as in any menu.
+// While Alt (the editor's Option) is held, the entries flagged 0x800000
+// show and those flagged 0x1000000 hide; the open menus are laid out anew
+// as it changes. The editor's window going away or being hidden ends the
+// menu at once with no choice.
 //
 // Placement: a context menu opens with its corner at the pointer; a menu
 // with an entry to show under the pointer (not a separator) puts that
@@ -33,7 +40,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -52,54 +58,66 @@ constexpr int kRightColumn = 24;  // the submenu arrow
 constexpr int kBorder = 1;
 constexpr double kOpeningReleaseSeconds = 0.3;
 
-struct MenuEntry {
-    int32_t index = 0;  // in the model
-    const ZT_MenuItem* item = nullptr;
-    int32_t subMenu = -1;  // the menu it opens
-};
+}  // namespace
 
-struct MenuLevel {
-    int32_t menu = 0;
-    std::vector<const MenuEntry*> rows;  // the visible entries
-    std::vector<int> tops;               // each row's top, window pixels
-    int width = 0, height = 0;
-    int x = 0, y = 0;  // screen
-    int highlighted = -1;
-    std::unique_ptr<ZT_Platform::Window> window;
-    std::unique_ptr<ZT_Cairo_Context> context;
-};
+class ZT_X11_PopupMenu : public ZT_Platform::WindowListener {
+    struct MenuEntry {
+        int32_t index = 0;  // in the model
+        const ZT_MenuItem* item = nullptr;
+        int32_t subMenu = -1;  // the menu it opens
+    };
 
-class X11PopupMenu : public ZT_Platform::WindowListener {
+    struct MenuLevel {
+        int32_t menu = 0;
+        std::vector<const MenuEntry*> rows;  // the visible entries
+        std::vector<int> tops;               // each row's top, window pixels
+        int width = 0, height = 0;
+        int x = 0, y = 0;  // screen
+        int highlighted = -1;
+        std::unique_ptr<ZT_Platform::Window> window;
+        std::unique_ptr<ZT_Cairo_Context> context;
+    };
+
 public:
-    X11PopupMenu(ZT_X11_ViewMan& viewMan, ZT_Platform::Window& owner)
+    ZT_X11_PopupMenu(ZT_X11_ViewMan& viewMan, ZT_Platform::Window& owner)
         : m_viewMan(viewMan), m_owner(owner) {}
+    ~ZT_X11_PopupMenu() override {
+        if (m_grabbed && !m_levels.empty()) m_levels.front()->window->releaseInput();
+        closeFrom(0);
+    }
+    ZT_X11_PopupMenu(const ZT_X11_PopupMenu&) = delete;
+    ZT_X11_PopupMenu& operator=(const ZT_X11_PopupMenu&) = delete;
 
-    // The chosen entry's index, 0 for none.
-    int32_t run(int32_t indexUnderMouse) {
+    // Shows the root menu and takes pointer and keyboard; false (nothing
+    // left open) when it could not.
+    bool open(int32_t indexUnderMouse) {
         build();
-        if (m_menus.find(0) == m_menus.end()) return 0;
         double px = 0, py = 0;
         m_owner.pointerRootPosition(&px, &py);
         if (!openLevel(0, static_cast<int>(px) + 1, static_cast<int>(py) + 1, indexUnderMouse,
                        static_cast<int>(py)))
-            return 0;
-        ZT_Platform::Window* root = m_levels.front()->window.get();
-        if (!root->grabInput()) {
+            return false;
+        if (!m_levels.front()->window->grabInput()) {
             ZT_STD::printv("ERROR: the menu could not grab the pointer");
             closeFrom(0);
-            return 0;
+            return false;
         }
+        m_grabbed = true;
+        m_levels.front()->window->flush();
         m_opened = std::chrono::steady_clock::now();
-        while (!m_done) {
-            root->waitForEvents(0.05);
-            root->dispatchEvents();
-        }
-        root->releaseInput();
-        closeFrom(0);
-        return m_chosen;
+        return true;
+    }
+    bool answered() const { return m_done; }
+    // The chosen entry's index, 0 for none.
+    int32_t chosen() const { return m_chosen; }
+    std::vector<uint64_t> windows() const {
+        std::vector<uint64_t> ids;
+        for (const auto& level : m_levels) ids.push_back(level->window->nativeId());
+        return ids;
     }
 
     void windowEvent(const WindowEvent& e) override {
+        if (m_done && e.type != WindowEventType::Exposed) return;  // answered: closing
         switch (e.type) {
             case WindowEventType::Exposed:
                 for (auto& level : m_levels) present(*level);
@@ -409,6 +427,7 @@ private:
     }
 
     void finish(int32_t chosen) {
+        if (m_done) return;
         m_chosen = chosen;
         m_done = true;
     }
@@ -419,12 +438,15 @@ private:
     std::vector<std::unique_ptr<MenuLevel>> m_levels;
     bool m_alt = false;
     bool m_done = false;
+    bool m_grabbed = false;
     bool m_pressedInside = false;
     int32_t m_chosen = 0;
     std::chrono::steady_clock::time_point m_opened;
 };
 
-}  // namespace
+void ZT_X11_ViewMan::PopupMenuDeleter::operator()(ZT_X11_PopupMenu* menu) const {
+    delete menu;
+}
 
 std::vector<int32_t> ZT_X11_ViewMan::menuEntriesShown(int32_t menu, bool alt) {
     std::vector<int32_t> shown;
@@ -443,18 +465,52 @@ std::vector<int32_t> ZT_X11_ViewMan::menuEntriesShown(int32_t menu, bool alt) {
 }
 
 int32_t ZT_X11_ViewMan::showPopupMenu(int32_t reserved, int32_t indexUnderMouse) {
-    int32_t chosen = 0;
+    m_popupMenu.reset();  // one at a time (beginMenu has answered it already)
     ZT_Platform::Window* window = m_view != nullptr ? m_view->getWindow() : nullptr;
     if (window != nullptr && getMenuItemCount() > 0) {
-        ++m_menuDepth;  // the frame timer waits
-        chosen = X11PopupMenu(*this, *window).run(indexUnderMouse);
-        --m_menuDepth;
+        std::unique_ptr<ZT_X11_PopupMenu, PopupMenuDeleter> menu(
+            new ZT_X11_PopupMenu(*this, *window));
+        if (menu->open(indexUnderMouse)) {
+            // The answer comes with the events processEvents handles.
+            m_popupMenu = std::move(menu);
+            return 0;
+        }
     }
+    answerPopupMenu(0);
+    return 0;
+}
+
+void ZT_X11_ViewMan::answerPopupMenuIfDone() {
+    if (m_popupMenu != nullptr && m_popupMenu->answered()) answerPopupMenu(m_popupMenu->chosen());
+}
+
+void ZT_X11_ViewMan::closePopupMenu() {
+    if (m_popupMenu != nullptr) answerPopupMenu(0);
+}
+
+void ZT_X11_ViewMan::answerPopupMenu(int32_t chosen) {
+    // The windows and the grab go before the control hears the answer: it
+    // may open the next menu.
+    m_popupMenu.reset();
     ZT_MenuItem* item = chosen > 0 ? getMenuItem(chosen) : nullptr;
     const vec2 position = getMenuPosition();
-    const bool taken = dispatchMenuItem(getMenuControl(), &position, getMenuItem(0)->id,
+    ZT_MenuItem* root = getMenuItem(0);
+    const bool taken = dispatchMenuItem(getMenuControl(), &position, root != nullptr ? root->id : 0,
                                         item != nullptr ? chosen : 0, item);
-    if (item != nullptr && !taken) std::printf("Control doesn't want to handle Menu :-(\n");
-    endMenu();
-    return 0;
+    if (item != nullptr && !taken) ZT_STD::printv("Control doesn't want to handle Menu :-(");
+    ZT_ViewMan::endMenu();
+}
+
+void ZT_X11_ViewMan::beginMenu(ZT_ViewControl* target, const vec2* position, int32_t value) {
+    closePopupMenu();
+    ZT_ViewMan::beginMenu(target, position, value);
+}
+
+void ZT_X11_ViewMan::endMenu() {
+    m_popupMenu.reset();  // its windows show the entries that go now
+    ZT_ViewMan::endMenu();
+}
+
+std::vector<uint64_t> ZT_X11_ViewMan::popupMenuWindows() const {
+    return m_popupMenu != nullptr ? m_popupMenu->windows() : std::vector<uint64_t>{};
 }

@@ -29,7 +29,6 @@
 
 int32_t ZT_X11_ViewMan::s_liveCount = 0;
 int32_t ZT_X11_ViewMan::s_strategy = ZT_ViewUpdate_Eco;
-int32_t ZT_X11_ViewMan::s_strategyCountdown = 0;
 
 namespace {
 
@@ -56,6 +55,8 @@ uint64_t ZT_X11_ViewMan::openPanelParentWindow() const {
 }
 
 ZT_X11_ViewMan::~ZT_X11_ViewMan() {
+    // The base's destructor ends the model without knowing our windows.
+    m_popupMenu.reset();
     if (m_timerRunning) {
         m_timerRunning = false;
         ZT_STD::printv("ViewTimer removed!");
@@ -71,10 +72,27 @@ ZT_X11_ViewMan::~ZT_X11_ViewMan() {
 
 void ZT_X11_ViewMan::setUpGUI(const ZT_ProcessDescription* product, ZT_Rect* rect) {
     ZT_STD::printv("setUpGUI");
+    // Looked for, never made: the data folder belongs to an installation
+    // (or to the plug-in's own bundle), and opening an editor writes
+    // nothing into a system folder.
+    const ZT_ProcessDescription* d = product != nullptr ? product : &getProcessDescription();
     const ZT_OptionalPath folder = SFindDirectoryForProduct(
-        ZT_FolderType::ProductData, ZT_FolderDomain::Local,
-        product != nullptr ? product : &getProcessDescription(),
-        ZT_FolderCreateMode::CreateIfMissing);
+        ZT_FolderType::ProductData, ZT_FolderDomain::Local, d, ZT_FolderCreateMode::MustExist);
+    if (!folder) {
+        using ZT_FolderLocatorDetail::nameField;
+        std::vector<std::string> places;
+        std::string list;
+        for (const boost::filesystem::path& place : SFindSearchedPlaces(
+                 ZT_FolderType::ProductData, nameField(d->manufacturer, sizeof d->manufacturer),
+                 nameField(d->main, sizeof d->main), nameField(d->sub, sizeof d->sub))) {
+            places.push_back(place.string());
+            list += (list.empty() ? "" : ", ") + place.string();
+        }
+        ZT_STD::printv("ALERT Installation Issue: the product's data folder (its GUI scripts) "
+                       "is in none of: %s",
+                       list.c_str());
+        setMissingDataPlaces(std::move(places));
+    }
     setUpGUI(folder ? folder->string() : std::string(), rect);
 }
 
@@ -93,8 +111,13 @@ void ZT_X11_ViewMan::setUpGUI(const std::string& dataFolder, ZT_Rect* rect) {
     startFrameTimer();
 }
 
+void ZT_X11_ViewMan::windowAttached() {
+    if (m_view != nullptr && m_view->getWindow() != nullptr) registerForAlerts(true);
+}
+
 void ZT_X11_ViewMan::startFrameTimer() {
-    const int32_t rate = getFrameRate();
+    followPreferences();
+    const int32_t rate = m_frameRate;
     m_nextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     m_timerRunning = true;
     ZT_STD::printv("ViewTimer started (%d FPS).", rate);
@@ -108,7 +131,8 @@ int ZT_X11_ViewMan::getFileDescriptor() const {
 }
 
 double ZT_X11_ViewMan::secondsUntilNextTimer() const {
-    if (!m_timerRunning) return -1.0;
+    if (!m_timerRunning || m_popupMenu != nullptr || m_timerHeld > 0) return -1.0;
+    if (m_view != nullptr && m_view->isHidden()) return -1.0;
     const double left =
         std::chrono::duration<double>(m_nextTick - std::chrono::steady_clock::now()).count();
     return std::max(left, 0.0);
@@ -118,14 +142,24 @@ void ZT_X11_ViewMan::processEvents() {
     ZT_AssertOwnerThread(m_ownerThread);
     if (m_view == nullptr || m_view->getWindow() == nullptr) return;
     m_view->getWindow()->dispatchEvents();
+    answerPopupMenuIfDone();
+}
+
+double ZT_X11_ViewMan::frameInterval() {
+    followPreferences();
+    return 1.0 / std::max(m_frameRate, 1);
 }
 
 void ZT_X11_ViewMan::runDueTimers() {
     ZT_AssertOwnerThread(m_ownerThread);
-    if (!m_timerRunning || m_menuDepth > 0) return;
+    if (!m_timerRunning || m_popupMenu != nullptr || m_timerHeld > 0) return;
+    // Hidden or iconified: no work at all. The tick that is due stays due,
+    // so the first one after the window shows again comes at once.
+    if (m_view != nullptr && m_view->isHidden()) return;
     const auto now = std::chrono::steady_clock::now();
     if (now < m_nextTick) return;
-    const auto interval = std::chrono::microseconds(1000000 / std::max(getFrameRate(), 1));
+    const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(frameInterval()));
     // Late ticks are not caught up: the next one is a whole interval away.
     m_nextTick += interval;
     if (m_nextTick <= now) m_nextTick = now + interval;
@@ -270,8 +304,8 @@ void ZT_X11_ViewMan::runLayoutClients() {
 
 void ZT_X11_ViewMan::paintRegion(const ZT_Rect& rect) {
     if (m_context == nullptr) return;
-    const char* antialiasing = getOrCreatePreference("AllViews", "Text Antialiasing", 0, "YES", 1);
-    m_context->setTextAntialiasing(antialiasing != nullptr && std::strcmp(antialiasing, "YES") == 0);
+    followPreferences();
+    m_context->setTextAntialiasing(m_textAntialiasing);
     const float inverse = 1.0f / getGuiScale();
     const ZT_Rect region = {rect.x * inverse, rect.y * inverse, rect.w * inverse, rect.h * inverse};
     paintSnapped(m_context.get(), region);
@@ -285,24 +319,23 @@ void ZT_X11_ViewMan::paintRegion(const ZT_Rect& rect) {
 }
 
 int32_t ZT_X11_ViewMan::getViewUpdateStrategy() {
-    if (s_strategyCountdown-- <= 1) {
-        viewUpdateHook();
-        const char* value =
-            getOrCreatePreference("AllViews", "Cocoa View Updates", 0, "ECO", 1);
-        const std::string text = value != nullptr ? value : "";
-        if (text == "SMOOTH") {
-            if (s_strategy == ZT_ViewUpdate_Eco)
-                ZT_STD::printv("Cocoa draws optimized (artifacts? issues?)");
-            s_strategy = ZT_ViewUpdate_Smooth;
-        } else if (text == "ECO" || text == "AUTO") {
-            if (s_strategy == ZT_ViewUpdate_Smooth) ZT_STD::printv("Cocoa schedules rectangles itself");
-            s_strategy = ZT_ViewUpdate_Eco;
-        } else {
-            ZT_STD::printv("Unknown COCOA_VIEW_UPDATE_STRATEGY: %s", text.c_str());
-        }
-        s_strategyCountdown = 600;
-    }
+    followPreferences();
     return s_strategy;
+}
+
+void ZT_X11_ViewMan::readViewUpdateStrategy() {
+    viewUpdateHook();
+    const char* value = getOrCreatePreference("AllViews", "Cocoa View Updates", 0, "ECO", 1);
+    const std::string text = value != nullptr ? value : "";
+    if (text == "SMOOTH") {
+        if (s_strategy == ZT_ViewUpdate_Eco) ZT_STD::printv("Cocoa draws optimized (artifacts? issues?)");
+        s_strategy = ZT_ViewUpdate_Smooth;
+    } else if (text == "ECO" || text == "AUTO") {
+        if (s_strategy == ZT_ViewUpdate_Smooth) ZT_STD::printv("Cocoa schedules rectangles itself");
+        s_strategy = ZT_ViewUpdate_Eco;
+    } else {
+        ZT_STD::printv("Unknown COCOA_VIEW_UPDATE_STRATEGY: %s", text.c_str());
+    }
 }
 
 int32_t ZT_X11_ViewMan::getFrameRate() {
@@ -310,6 +343,19 @@ int32_t ZT_X11_ViewMan::getFrameRate() {
     int rate = 0;
     if (value == nullptr || std::sscanf(value, "%d", &rate) != 1) rate = 20;
     return std::clamp(rate, 12, 120);
+}
+
+void ZT_X11_ViewMan::followPreferences() {
+    // One comparison per call while nothing changed: the idle frame timer
+    // reads no preference (reading the frame rate at every tick and the
+    // antialiasing at every paint cost a look-up each).
+    if (getPreferenceChangeCount() == m_preferencesReadAt) return;
+    m_frameRate = getFrameRate();
+    const char* antialiasing = getOrCreatePreference("AllViews", "Text Antialiasing", 0, "YES", 1);
+    m_textAntialiasing = antialiasing != nullptr && std::strcmp(antialiasing, "YES") == 0;
+    readViewUpdateStrategy();
+    // After the reads: creating a missing preference is a change too.
+    m_preferencesReadAt = getPreferenceChangeCount();
 }
 
 // --- Pointer, size, activity ---

@@ -13,9 +13,19 @@
 // is readable, and call runDueTimers() from a timer (secondsUntilNextTimer
 // says when); tools and tests do the same with poll (runFor). The frame
 // timer starts 0.3 s after setUpGUI and then fires at the editor frame
-// rate. Only a menu, an alert and a clipboard request wait inside a call,
-// each on the window's connection alone; while they do, the frame timer
-// does not fire (the stand-in for the default run-loop mode).
+// rate. A pop-up menu is windows of the same connection, served by the
+// same processEvents: showPopupMenu opens it and returns, and its answer
+// is dispatched once the events that gave it have been handled. While a
+// menu is open the frame timer does not fire (the stand-in for the default
+// run-loop mode); a window that goes away or is hidden ends the menu at
+// once with no choice. Only an alert and a clipboard request wait inside a
+// call, each on the window's connection alone.
+//
+// Idle costs nothing: the frame timer does no work at all while the
+// window is not viewable (a host hid or iconified it), paints nothing
+// while nothing is dirty or the window is wholly covered, and the
+// preferences it follows (frame rate, update strategy, text antialiasing)
+// are read again only when the preference store changed.
 //
 // Where the operations are: life cycle, painting and the timer in
 // ZT_X11_ViewMan.cpp; menus in ZT_X11_PopupMenu.cpp; text fields and
@@ -35,6 +45,7 @@
 
 class ZT_Cairo_Context;
 class ZT_Pulsemire_X11View;
+class ZT_X11_PopupMenu;
 class ZT_X11_TextInput;
 struct ZT_TextInputItem;
 
@@ -54,17 +65,27 @@ public:
     // takes the data folder itself (tools, tests); empty: no folders.
     void setUpGUI(const ZT_ProcessDescription* product, ZT_Rect* rect);
     void setUpGUI(const std::string& dataFolder, ZT_Rect* rect);
+    // The view got its window after set-up (a front end builds the editor
+    // offscreen to learn its size, then puts it into the host's window):
+    // alerts belong to that window from now on.
+    void windowAttached();
     ZT_Pulsemire_X11View* getView() const { return m_view; }
 
     // --- The fd-and-timer interface ---
     // The window's connection (-1 without a window).
     int getFileDescriptor() const;
-    // Seconds until the frame timer is due (0: now), -1 before setUpGUI.
+    // Seconds until the frame timer is due (0: now); -1 before setUpGUI,
+    // while a menu is open and while the window is not viewable (the next
+    // event says when that changes).
     double secondsUntilNextTimer() const;
-    // Handles the window's queued events.
+    // Handles the window's queued events, then the answer of a menu that
+    // they gave.
     void processEvents();
-    // Fires the frame timer when it is due (one tick however late).
+    // Fires the frame timer when it is due (one tick however late); nothing
+    // while a menu is open or the window is not viewable.
     void runDueTimers();
+    // The frame timer's interval at the frame rate as last read.
+    double frameInterval();
     // Tools and tests: poll on the connection and serve events and timers
     // for `seconds`, or until `done` answers true.
     void runFor(double seconds, const std::function<bool()>& done = {});
@@ -83,11 +104,11 @@ public:
     // calls it while it draws).
     virtual void paintRegion(const ZT_Rect& rect);
     virtual bool drawsAsynchronously() { return true; }
-    // 0 ECO or 1 SMOOTH ("Cocoa View Updates" of "AllViews", read once
-    // in 600 calls).
+    // 0 ECO or 1 SMOOTH ("Cocoa View Updates" of "AllViews", read again
+    // when the preferences changed).
     virtual int32_t getViewUpdateStrategy();
-    // "Editor Frame Rate" of "AllViews": 30 when missing, 20 when it does
-    // not parse, clamped to 12..120.
+    // "Editor Frame Rate" of "AllViews", read now: 30 when missing, 20 when
+    // it does not parse, clamped to 12..120.
     virtual int32_t getFrameRate();
     virtual int32_t viewUpdateHook() { return 0; }
     void setGuiScale(float scale) override;
@@ -120,10 +141,21 @@ public:
     void loadMultiFrameGraphics(const std::string& folder, int32_t pathId) override;
 
     // --- Menus (ZT_X11_PopupMenu.cpp) ---
-    // Shows the open model as pop-up windows (a loop of its own until it
-    // is answered), dispatches the choice (0 for none) and ends the model.
-    // Without a window nothing is shown and nothing is chosen.
+    // Opens the model as pop-up windows and returns 0 at once; the choice
+    // (0 for none) is dispatched and the model ended when the menu is
+    // answered (processEvents). Without a window, or when the menu cannot
+    // open, nothing is chosen now.
     int32_t showPopupMenu(int32_t reserved, int32_t indexUnderMouse) override;
+    // A new model, or the end of the model, ends an open menu first (its
+    // windows show the model's entries): a new one with no choice.
+    void beginMenu(ZT_ViewControl* target, const vec2* position, int32_t value) override;
+    void endMenu() override;
+    bool isMenuOpen() const { return m_popupMenu != nullptr; }
+    // Ends an open menu at once with no choice (the window goes away or is
+    // hidden).
+    void closePopupMenu();
+    // The menu's pop-up windows now open (tests), root first.
+    std::vector<uint64_t> popupMenuWindows() const;
     // The model's entries that menu `menu` shows, in order (with or without
     // Alt held): entries of a menu number that no earlier entry opened are
     // never shown.
@@ -181,6 +213,17 @@ protected:
     // order (above, below, left, right).
     void invalidateAroundExcluded(const ZT_Rect& rect);
     void startFrameTimer();
+    // Reads the preferences the frame timer and the painting follow when
+    // the store changed since the last read.
+    void followPreferences();
+    void readViewUpdateStrategy();
+    // Dispatches a menu's choice and ends the model; the menu's windows go
+    // first.
+    void answerPopupMenu(int32_t chosen);
+    void answerPopupMenuIfDone();
+    struct PopupMenuDeleter {
+        void operator()(ZT_X11_PopupMenu* menu) const;
+    };
     // Joins or leaves the editors that alerts may belong to; the first
     // installs the alert presenter, the last removes it.
     void registerForAlerts(bool add);
@@ -196,12 +239,15 @@ protected:
     ZT_DragDrop::Session* m_dragSession = nullptr;
     bool m_timerRunning = false;
     std::chrono::steady_clock::time_point m_nextTick;
-    int32_t m_menuDepth = 0;
+    std::unique_ptr<ZT_X11_PopupMenu, PopupMenuDeleter> m_popupMenu;
+    int32_t m_timerHeld = 0;  // alerts running: the frame timer waits
     float m_contentScale = 1.0f;
+    // What followPreferences read, and the store's change count then.
+    uint64_t m_preferencesReadAt = ~uint64_t(0);
+    int32_t m_frameRate = 30;
+    bool m_textAntialiasing = true;
 
-    // Process-wide: live view managers, the update strategy and its
-    // re-read countdown.
+    // Process-wide: live view managers and the update strategy.
     static int32_t s_liveCount;
     static int32_t s_strategy;
-    static int32_t s_strategyCountdown;
 };

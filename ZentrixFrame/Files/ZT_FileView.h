@@ -1,18 +1,20 @@
-// Read-only views of bytes: a whole file mapped into memory, or a block
-// produced in memory (a decompressed archive entry), behind one small
-// interface (first byte, number of bytes).
+// Read-only views of bytes: a file's bytes read into a buffer of our own,
+// or a block produced in memory (a decompressed archive entry), behind one
+// small interface (first byte, number of bytes).
 //
-// Mapping copies nothing whatever the file's size; pages are read on first
-// access. The mapping is shared: if another process rewrites the file while
-// it is mapped, the bytes change under the reader (and a file cut shorter
-// makes reading past its new end fault), so readers that keep bytes for long
-// copy them.
+// Files are read with pread, never mapped. The files belong to the user and
+// to other programs: a mapped file that another process cuts short kills
+// the reader with SIGBUS on the first page past its new end, and a plug-in
+// must not install a SIGBUS handler in its host's process. A file cut while
+// it is read only gives fewer bytes. Every read is bounded: the caller
+// names the most bytes it will take, so a huge or growing file costs no
+// more memory than that.
 //
 // Thread contract: a view is read-only for its whole life and may be read
-// from several threads at once; its one owner destroys it.
+// from several threads at once; its one owner destroys it. An OpenFile
+// belongs to one thread at a time.
 #pragma once
 
-#include <boost/iostreams/device/mapped_file.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,25 +30,6 @@ public:
     virtual std::uint64_t size() const = 0;
 };
 }  // namespace Buffer
-
-namespace FileMap {
-class Impl final : public Buffer::Impl {
-public:
-    // Maps the whole file at `path` (UTF-8) read-only. Null on failure,
-    // after logging "ERROR: FileMap::Impl::load {} failed - {}." (or
-    // "... - is_open() returned false."). An empty file cannot be mapped and
-    // fails too; a path that is no regular file (a folder, a FIFO that would
-    // block the open) fails without being opened.
-    static std::unique_ptr<Buffer::Impl> load(const std::string& path);
-
-    const std::uint8_t* data() const override;
-    std::uint64_t size() const override;
-
-private:
-    Impl() = default;
-    boost::iostreams::mapped_file_source m_mapping;
-};
-}  // namespace FileMap
 
 namespace Buffered {
 // Bytes made in memory, taken over by moving the vector in (no copy).
@@ -64,5 +47,51 @@ private:
     std::uint64_t m_size;
 };
 }  // namespace Buffered
+
+// One regular file open for reading. Opening never waits (a FIFO is not
+// opened for good: anything but a regular file is refused after a
+// non-blocking open). With `followLinks` false a link is refused as well.
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path, bool followLinks = true);
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    // Why it could not be opened or read ("No such file or directory",
+    // "not a regular file", ...).
+    const std::string& error() const { return m_error; }
+    // The file's length when it was opened.
+    std::uint64_t size() const { return m_size; }
+
+    // Up to `count` bytes from `offset` into `into`: the number read, fewer
+    // at the file's end (also an end that came nearer since the open), -1
+    // on a read error (error() says which).
+    std::int64_t readAt(std::uint64_t offset, void* into, std::uint64_t count);
+    // Everything from the start up to `limit` bytes (the file as it is now,
+    // not as long as it was at the open); false on a read error.
+    bool readAll(std::vector<std::uint8_t>& out, std::uint64_t limit);
+    bool readAll(std::string& out, std::uint64_t limit);
+
+private:
+    template <class Bytes>
+    bool readAllInto(Bytes& out, std::uint64_t limit);
+
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+    std::string m_error;
+};
+
+// The whole file at `path` (UTF-8), at most `limit` bytes. Null on failure,
+// after logging "ERROR: reading {} failed - {}.": missing, no regular file,
+// unreadable, or longer than `limit` when it was opened. An empty file
+// gives an empty buffer.
+std::unique_ptr<Buffer::Impl> readFile(const std::string& path, std::uint64_t limit);
+
+// The first `limit` bytes of the file at `path` (all of a shorter file), for
+// readers that only look at a file's head; null (silently) when it cannot
+// be read.
+std::unique_ptr<Buffer::Impl> readFileHead(const std::string& path, std::uint64_t limit);
 
 }  // namespace ZT_FileView

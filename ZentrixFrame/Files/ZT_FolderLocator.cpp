@@ -1,5 +1,6 @@
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 
+#include "Platform/ZT_DataPlaces.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -11,6 +12,27 @@ namespace fs = boost::filesystem;
 using ZT_Platform::SearchPathDirectory;
 
 namespace {
+
+// Which root the local domain's compositions start from: `local` when a
+// search has chosen one, else the platform's default (searchPathDirectory).
+struct LocatorRoots {
+    std::optional<fs::path> local;
+};
+
+ZT_OptionalPath rootDirectory(ZT_FolderDomain d, SearchPathDirectory kind,
+                              const LocatorRoots& roots) {
+    const bool local = d != ZT_FolderDomain::User && d != ZT_FolderDomain::Network;
+    if (!local || !roots.local) return searchPathDirectory(d, kind);
+    switch (kind) {
+        case SearchPathDirectory::Library:
+        case SearchPathDirectory::ApplicationSupport:
+            return roots.local;
+        case SearchPathDirectory::Documentation:
+            return *roots.local / "doc";
+        default:
+            return searchPathDirectory(d, kind);
+    }
+}
 
 // The folder words, appended exactly as written (case and blanks included).
 constexpr const char* kModules = "Modules";
@@ -69,9 +91,36 @@ ZT_OptionalPath plainChild(const ZT_OptionalPath& base, std::string_view compone
     return appended(*base, component);
 }
 
+// The building blocks over chosen roots (the public ones below pass the
+// platform's).
+ZT_OptionalPath makerIn(ZT_FolderDomain domain, std::string_view makerName,
+                        ZT_FolderCreateMode mode, const LocatorRoots& roots) {
+    return resolvedChild(rootDirectory(domain, SearchPathDirectory::ApplicationSupport, roots),
+                         makerName, mode);
+}
+
+ZT_OptionalPath productIn(ZT_FolderDomain domain, std::string_view makerName,
+                          std::string_view productName, ZT_FolderCreateMode mode,
+                          const LocatorRoots& roots) {
+    return resolvedChild(makerIn(domain, makerName, mode, roots), productName, mode);
+}
+
+ZT_OptionalPath audioLibraryIn(ZT_FolderDomain domain, const LocatorRoots& roots) {
+    return plainChild(rootDirectory(domain, SearchPathDirectory::Library, roots), kAudio);
+}
+
+ZT_OptionalPath presetsIn(ZT_FolderDomain domain, std::string_view makerName,
+                          std::string_view productName, std::string_view alternativeName,
+                          ZT_FolderCreateMode mode, const LocatorRoots& roots) {
+    auto presets = resolvedChild(audioLibraryIn(domain, roots), kPresets, mode);
+    return resolvedChild(resolvedChild(presets, makerName, mode),
+                         alternativeName.empty() ? productName : alternativeName, mode);
+}
+
 ZT_OptionalPath nksDirectory(ZT_FolderDomain d, std::string_view maker, std::string_view product,
-                             std::string_view alternative, ZT_FolderCreateMode mode) {
-    return resolvedChild(resolvedChild(productDirectory(d, maker, product, mode), kNKS, mode),
+                             std::string_view alternative, ZT_FolderCreateMode mode,
+                             const LocatorRoots& roots) {
+    return resolvedChild(resolvedChild(productIn(d, maker, product, mode, roots), kNKS, mode),
                          alternative, mode);
 }
 
@@ -89,23 +138,23 @@ ZT_OptionalPath serviceCenterDirectory() {
 
 ZT_OptionalPath findDirectory(ZT_FolderType type, ZT_FolderDomain d, std::string_view maker,
                               std::string_view product, std::string_view alternative,
-                              ZT_FolderCreateMode mode) {
+                              ZT_FolderCreateMode mode, const LocatorRoots& roots) {
     using T = ZT_FolderType;
     const auto inProduct = [&](const char* word) {
-        return resolvedChild(productDirectory(d, maker, product, mode), word, mode);
+        return resolvedChild(productIn(d, maker, product, mode, roots), word, mode);
     };
     const auto inMaker = [&](const char* word) {
-        return resolvedChild(makerDirectory(d, maker, mode), word, mode);
+        return resolvedChild(makerIn(d, maker, mode, roots), word, mode);
     };
     switch (type) {
         case T::ProductData:
-            return productDirectory(d, maker, product, mode);
+            return productIn(d, maker, product, mode, roots);
         case T::Presets:
-            return presetsDirectory(d, maker, product, alternative, mode);
+            return presetsIn(d, maker, product, alternative, mode, roots);
         case T::Modules:
             return inProduct(kModules);
         case T::NKS:
-            return nksDirectory(d, maker, product, alternative, mode);
+            return nksDirectory(d, maker, product, alternative, mode, roots);
         case T::MetaAssignment:
             return inProduct(kMetaAssignment);
         case T::Tunefiles:
@@ -113,18 +162,19 @@ ZT_OptionalPath findDirectory(ZT_FolderType type, ZT_FolderDomain d, std::string
         case T::CCMaps:
             return inMaker(kCCMaps);
         case T::Library:
-            return searchPathDirectory(d, SearchPathDirectory::Library);
+            return rootDirectory(d, SearchPathDirectory::Library, roots);
         case T::MakerData:
-            return makerDirectory(d, maker, mode);
+            return makerIn(d, maker, mode, roots);
         case T::VST:
-            return resolvedChild(pluginsDirectory(d), kVST, mode);
+            return resolvedChild(plainChild(audioLibraryIn(d, roots), kPlugIns), kVST, mode);
         case T::Components:
-            return resolvedChild(pluginsDirectory(d), kComponents, mode);
+            return resolvedChild(plainChild(audioLibraryIn(d, roots), kPlugIns), kComponents,
+                                 mode);
         case T::Desktop:
             return searchPathDirectory(ZT_FolderDomain::User, SearchPathDirectory::Desktop);
         case T::Documentation:
             return resolvedChild(
-                resolvedChild(searchPathDirectory(d, SearchPathDirectory::Documentation), maker,
+                resolvedChild(rootDirectory(d, SearchPathDirectory::Documentation, roots), maker,
                               mode),
                 product, mode);
         case T::Downloads:
@@ -134,8 +184,8 @@ ZT_OptionalPath findDirectory(ZT_FolderType type, ZT_FolderDomain d, std::string
         case T::Wavetables:
             return inProduct(kWavetables);
         case T::NKSPreviews:
-            return resolvedChild(nksDirectory(d, maker, product, alternative, mode), kPreviews,
-                                 mode);
+            return resolvedChild(nksDirectory(d, maker, product, alternative, mode, roots),
+                                 kPreviews, mode);
         case T::UserLibrary:
             return searchPathDirectory(ZT_FolderDomain::User, SearchPathDirectory::Library);
         case T::NIServiceCenter:
@@ -150,10 +200,52 @@ ZT_OptionalPath findDirectory(ZT_FolderType type, ZT_FolderDomain d, std::string
             return inProduct(kLocale);
         case T::MIDIPrograms:
             return resolvedChild(
-                presetsDirectory(ZT_FolderDomain::Local, maker, product, alternative, mode),
+                presetsIn(ZT_FolderDomain::Local, maker, product, alternative, mode, roots),
                 kMIDIPrograms, mode);
     }
     return std::nullopt;  // 21, and every value outside the table
+}
+
+// ---------------------------------------------------------------- the search
+
+// Whether a lookup of `type` in `domain` starts from the local domain's
+// root, and so is searched for among the installations.
+bool searchesInstallations(ZT_FolderType type, ZT_FolderDomain domain) {
+    using T = ZT_FolderType;
+    switch (type) {
+        case T::Desktop:
+        case T::Downloads:
+        case T::UserLibrary:
+        case T::NIServiceCenter:
+            return false;
+        case T::MIDIPrograms:
+            return true;
+        default:
+            return domain != ZT_FolderDomain::User && domain != ZT_FolderDomain::Network;
+    }
+}
+
+// The main GUI script that every installation of the product carries: a
+// place holds an installation when it has one. A folder alone does not
+// count: the user's data home always has the product's folder (its
+// preferences, its preset database), and earlier versions created empty
+// data folders below /usr/local/share.
+fs::path installationMark(const fs::path& root, std::string_view maker, std::string_view product,
+                          std::string_view alternative) {
+    const std::string_view script = alternative.empty() ? product : alternative;
+    return appended(appended(appended(root, maker), product), "Scripts") /
+           (std::string(script) + ".txt");
+}
+
+std::vector<ZT_Platform::DataPlace> installations(std::string_view maker, std::string_view product,
+                                                  std::string_view alternative) {
+    std::vector<ZT_Platform::DataPlace> found;
+    for (const ZT_Platform::DataPlace& place : ZT_Platform::localDomainPlaces()) {
+        boost::system::error_code ec;
+        if (fs::is_regular_file(installationMark(place.root, maker, product, alternative), ec))
+            found.push_back(place);
+    }
+    return found;
 }
 
 }  // namespace
@@ -221,17 +313,16 @@ ZT_OptionalPath resolveSystemLink(const fs::path& path, ZT_FolderCreateMode mode
 
 ZT_OptionalPath makerDirectory(ZT_FolderDomain domain, std::string_view makerName,
                                ZT_FolderCreateMode mode) {
-    return resolvedChild(searchPathDirectory(domain, SearchPathDirectory::ApplicationSupport),
-                         makerName, mode);
+    return makerIn(domain, makerName, mode, {});
 }
 
 ZT_OptionalPath productDirectory(ZT_FolderDomain domain, std::string_view makerName,
                                  std::string_view productName, ZT_FolderCreateMode mode) {
-    return resolvedChild(makerDirectory(domain, makerName, mode), productName, mode);
+    return productIn(domain, makerName, productName, mode, {});
 }
 
 ZT_OptionalPath audioLibraryDirectory(ZT_FolderDomain domain) {
-    return plainChild(searchPathDirectory(domain, SearchPathDirectory::Library), kAudio);
+    return audioLibraryIn(domain, {});
 }
 
 ZT_OptionalPath pluginsDirectory(ZT_FolderDomain domain) {
@@ -241,9 +332,7 @@ ZT_OptionalPath pluginsDirectory(ZT_FolderDomain domain) {
 ZT_OptionalPath presetsDirectory(ZT_FolderDomain domain, std::string_view makerName,
                                  std::string_view productName, std::string_view alternativeName,
                                  ZT_FolderCreateMode mode) {
-    auto presets = resolvedChild(audioLibraryDirectory(domain), kPresets, mode);
-    return resolvedChild(resolvedChild(presets, makerName, mode),
-                         alternativeName.empty() ? productName : alternativeName, mode);
+    return presetsIn(domain, makerName, productName, alternativeName, mode, {});
 }
 
 ZT_OptionalPath SFindDirectory(ZT_FolderType type, ZT_FolderDomain domain,
@@ -252,12 +341,50 @@ ZT_OptionalPath SFindDirectory(ZT_FolderType type, ZT_FolderDomain domain,
     const int typeNumber = static_cast<int>(type);
     if (typeNumber == 21 || typeNumber < 0 || typeNumber > 24) return std::nullopt;
     try {
-        return findDirectory(type, domain, makerName, productName, alternativeName, mode);
+        if (!searchesInstallations(type, domain) || ZT_Platform::localDomainRootIsSet() ||
+            makerName.empty() || productName.empty())
+            return findDirectory(type, domain, makerName, productName, alternativeName, mode, {});
+        // The first installation that has the folder; a folder to be made
+        // goes into the first one outside a plug-in, else the default root.
+        const auto found = installations(makerName, productName, alternativeName);
+        for (const ZT_Platform::DataPlace& place : found) {
+            if (auto path = findDirectory(type, domain, makerName, productName, alternativeName,
+                                          ZT_FolderCreateMode::MustExist, {place.root}))
+                return path;
+        }
+        if (normalised(mode) == ZT_FolderCreateMode::MustExist) return std::nullopt;
+        LocatorRoots roots;
+        for (const ZT_Platform::DataPlace& place : found) {
+            if (!place.carried) {
+                roots.local = place.root;
+                break;
+            }
+        }
+        return findDirectory(type, domain, makerName, productName, alternativeName, mode, roots);
     } catch (const std::exception& e) {
         logText(fmt::format("SFindDirectory failed for domain:{} type:{} - {}",
                             static_cast<int>(domain), typeNumber, e.what()));
         return std::nullopt;
     }
+}
+
+std::vector<boost::filesystem::path> SFindSearchedPlaces(ZT_FolderType type,
+                                                         std::string_view makerName,
+                                                         std::string_view productName,
+                                                         std::string_view alternativeName) {
+    std::vector<fs::path> places;
+    try {
+        for (const ZT_Platform::DataPlace& place : ZT_Platform::localDomainPlaces()) {
+            if (auto path = findDirectory(type, ZT_FolderDomain::Local, makerName, productName,
+                                          alternativeName, ZT_FolderCreateMode::AsIs,
+                                          {place.root}))
+                places.push_back(*path);
+        }
+    } catch (const std::exception& e) {
+        logText(fmt::format("SFindSearchedPlaces failed for type:{} - {}",
+                            static_cast<int>(type), e.what()));
+    }
+    return places;
 }
 
 ZT_OptionalPath SFindModuleDirectory(ZT_FolderDomain domain, std::string_view makerName,

@@ -4,8 +4,8 @@
 // the log trigger) is found through SFindDirectory.
 //
 // A path is composed from a search-path root (ZT_SearchPaths.h: XDG folders
-// for the user, $ZT_LOCAL_DOMAIN_ROOT or /usr/local/share for the machine,
-// no network domain) and fixed folder words. Each level marked "resolved" in
+// for the user, the machine's installed data for the local domain, no
+// network domain) and fixed folder words. Each level marked "resolved" in
 // the table below goes through resolveSystemLink, which creates it, requires
 // it or passes it on as the create mode says, and completes the owner's
 // permissions of what it resolved. Nothing is cached: every call asks the
@@ -40,6 +40,22 @@
 //  24 MIDIPrograms     Presets in the Local domain / "MIDI Programs"*
 //  (* = resolved level)
 //
+// The local domain is searched. With $ZT_LOCAL_DOMAIN_ROOT set, that folder
+// is the local domain's one root. Otherwise a lookup in the local domain
+// (types 0 to 10, 12, 14 to 16, 19 to 24, with a maker and a product name)
+// goes through the places of ZT_DataPlaces.h in their order (the data the
+// plug-in carries, the user's data home, /usr/local/share, /usr/share, a
+// program's own share folder) that hold an installation of the product
+// (its main GUI script, <maker>/<product>/Scripts/<alternative or
+// product>.txt), and answers the first place where the folder exists: so a
+// plug-in finds its editor's data inside its own bundle and its factory
+// presets where the installation put them. When no place has the folder,
+// MustExist gives none, and AsIs and CreateIfMissing compose it below the
+// first installation outside a plug-in, else below the default root
+// (/usr/local/share): the data inside a plug-in is never written. Callers
+// that run while a host loads the plug-in ask with MustExist, so loading
+// creates nothing in a system folder.
+//
 // A maker, product, alternative or module name must be one path level: a
 // name that is "." or "..", or holds "/" or NUL, makes the lookup fail
 // (logged), so a name taken from a package cannot lead outside the folders.
@@ -58,6 +74,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 enum class ZT_FolderType : int {
     ProductData = 0,
@@ -99,6 +116,14 @@ ZT_OptionalPath SFindDirectory(ZT_FolderType type, ZT_FolderDomain domain,
                                std::string_view makerName, std::string_view productName,
                                std::string_view alternativeName, ZT_FolderCreateMode mode);
 
+// The folders a lookup of `type` in the local domain considers, one per
+// place of ZT_DataPlaces.h whether or not it holds an installation, for
+// messages that name where the product looked ("... not found in: ...").
+std::vector<boost::filesystem::path> SFindSearchedPlaces(ZT_FolderType type,
+                                                         std::string_view makerName,
+                                                         std::string_view productName,
+                                                         std::string_view alternativeName);
+
 // The data folder of one sound module: the maker's "Tunefiles" folder for the
 // module "Tuning" (exactly), else Modules / module name (resolved).
 ZT_OptionalPath SFindModuleDirectory(ZT_FolderDomain domain, std::string_view makerName,
@@ -121,7 +146,8 @@ ZT_OptionalPath resolveSystemLink(const boost::filesystem::path& path, ZT_Folder
 // false after logging "Error: Failed to fix permissions for '{}': {}".
 bool fixPermissions(const boost::filesystem::path& path);
 
-// Building blocks of the compositions above.
+// Building blocks of the compositions above, over the platform's roots
+// (the local domain's default root, not searched).
 ZT_OptionalPath makerDirectory(ZT_FolderDomain domain, std::string_view makerName,
                                ZT_FolderCreateMode mode);
 ZT_OptionalPath productDirectory(ZT_FolderDomain domain, std::string_view makerName,

@@ -6,10 +6,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace fs = boost::filesystem;
 
 namespace ZT_STD {
 
@@ -18,6 +23,28 @@ namespace {
 bool fail(std::string* error, const char* what, int code) {
     if (error) *error = std::string(what) + ": " + std::strerror(code);
     return false;
+}
+
+// Where the bytes for `path` go: `path` itself, or, when it is a link, the
+// file the link leads to (the last link of a chain; the file need not exist
+// yet). Links are resolved one by one, at most 40 (the system's own bound).
+fs::path writeTarget(const fs::path& path) {
+    fs::path target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        boost::system::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) return target;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
+bool isDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
 }
 
 }  // namespace
@@ -36,16 +63,30 @@ bool readWholeFile(const boost::filesystem::path& path, std::string& out) {
     return true;
 }
 
+std::string temporaryNameFor(const std::string& fileName, long pid, unsigned serial) {
+    return "." + fileName + "." + std::to_string(pid) + "." + std::to_string(serial) + ".tmp";
+}
+
 bool replaceFile(const boost::filesystem::path& path, std::string_view bytes, std::string* error) {
-    const std::string target = path.string();
+    const fs::path resolved = writeTarget(path);
+    const std::string target = resolved.string();
     static std::atomic<unsigned> serial{0};
-    const std::string temporary = target + "." + std::to_string(::getpid()) + "." +
-                                  std::to_string(serial.fetch_add(1)) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string temporary =
+        (resolved.parent_path() /
+         temporaryNameFor(resolved.filename().string(), long(::getpid()), serial.fetch_add(1)))
+            .string();
+    // The file keeps its permission bits; a new one gets 0644.
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return fail(error, "open", errno);
-    size_t done = 0;
+    // Held until the file is in place: a job that clears left-over
+    // temporary files (removeStaleTemporaryFiles) leaves this one alone.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     int code = 0;
-    while (done < bytes.size()) {
+    if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) code = errno;
+    size_t done = 0;
+    while (code == 0 && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -57,13 +98,44 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view bytes, st
     // Without the flush a crash soon after the rename could leave the new
     // name pointing at blocks that never reached the disk.
     if (code == 0 && ::fsync(fd) != 0) code = errno;
-    if (::close(fd) != 0 && code == 0) code = errno;
     if (code == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) code = errno;
+    if (::close(fd) != 0 && code == 0) code = errno;
     if (code != 0) {
         ::unlink(temporary.c_str());
         return fail(error, "write", code);
     }
     return true;
+}
+
+int removeStaleTemporaryFiles(const boost::filesystem::path& folder) {
+    int removed = 0;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        // ".<name>.<pid>.<serial>.tmp"
+        const std::string name = it->path().filename().string();
+        if (name.size() < 8 || name[0] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string rest = name.substr(0, name.size() - 4);
+        const size_t serialDot = rest.rfind('.');
+        if (serialDot == std::string::npos || serialDot == 0) continue;
+        const size_t pidDot = rest.rfind('.', serialDot - 1);
+        if (pidDot == std::string::npos || pidDot == 0) continue;
+        const std::string pid = rest.substr(pidDot + 1, serialDot - pidDot - 1);
+        if (!isDigits(pid) || !isDigits(rest.substr(serialDot + 1)) || pid.size() > 9) continue;
+        // The writer still runs (this process, or another one that may be
+        // writing now): not a leftover.
+        if (::kill(pid_t(std::stol(pid)), 0) == 0 || errno != ESRCH) continue;
+        const std::string path = it->path().string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        // A writer on another machine (a shared folder) still holds its lock.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 }  // namespace ZT_STD

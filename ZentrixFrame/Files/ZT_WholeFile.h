@@ -4,10 +4,14 @@
 // while it is read gives a short read, never a fault).
 //
 // Replacing never leaves a file cut by a crash or a full disk: the bytes
-// go to a temporary file beside it ("<name>.<pid>.<serial>.tmp", so no two
-// writers share one), are flushed to
-// the disk, and the temporary file then takes the old one's place in one
-// rename. Readers see either the old content or the new, never a mix.
+// go to a hidden temporary file beside it (".<name>.<pid>.<serial>.tmp",
+// so no two writers share one, and no folder listing shows it), are
+// flushed to the disk, and the temporary file then takes the old one's
+// place in one rename. Readers see either the old content or the new,
+// never a mix. The replaced file keeps its permission bits, and a link is
+// written through: the file it leads to gets the new bytes, the link stays.
+// A process killed while it writes leaves its temporary file; the next save
+// into that folder removes it (removeStaleTemporaryFiles).
 //
 // Thread contract: any thread but the audio thread (file I/O). Two threads
 // replacing the same file at once each write their own temporary file; the
@@ -30,5 +34,13 @@ bool readWholeFile(const boost::filesystem::path& path, std::string& out);
 // is left behind.
 bool replaceFile(const boost::filesystem::path& path, std::string_view bytes,
                  std::string* error = nullptr);
+
+// The name of replaceFile's temporary file for the file named `fileName`.
+std::string temporaryNameFor(const std::string& fileName, long pid, unsigned serial);
+
+// Removes the temporary files that replaceFile left in `folder` when its
+// process ended before the rename: those whose process no longer runs and
+// that nobody holds open for writing. The number removed.
+int removeStaleTemporaryFiles(const boost::filesystem::path& folder);
 
 }  // namespace ZT_STD

@@ -1,16 +1,21 @@
 // The AVX2+FMA lanes (Velmora_SimdAvx2.h) against the SSE2 lanes
 // (Velmora_Simd.h), operation by operation on a table of inputs: the moves,
 // gathers, rounding and table reads give the same bits; the fused and
-// estimated operations stay within their stated rounding. Skipped where the
+// estimated operations stay within their stated rounding. The paired lanes
+// (Velmora_SimdAvx2Pairs.h, two voices per register) against the AVX2
+// four lanes: each voice's half gives the bits the four lanes give for
+// that voice alone, whatever the other half holds. Skipped where the
 // processor has no AVX2 and FMA.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Instrument/Velmora_Simd.h"
 #include "Instrument/Velmora_SimdAvx2.h"
+#include "Instrument/Velmora_SimdAvx2Pairs.h"
 #include "Instrument/Velmora_VectorPath.h"
 
 namespace {
@@ -96,6 +101,100 @@ __attribute__((target("avx2,fma"))) void avx2LaneResults(const LaneTables& table
 }
 
 }  // namespace
+
+// The paired lanes pass 256-bit values between functions: everything that
+// does, the lambdas and the template's instances included, is compiled for
+// AVX2 (a plain caller would pass them by another convention).
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#pragma GCC optimize("fp-contract=off")
+
+namespace {
+
+// Every operation the path uses, on lanes a and b, each result stored: the
+// same sequence for the four lanes (one voice) and the paired lanes (two
+// voices: a and b hold both voices' values, `C` their sources, `tables`
+// their wave tables).
+template <class V, class Load, class Gather>
+void pairableResultsOf(const V& a, const V& b, Load loadRows, Gather gather,
+                       const typename V::Tables& tables, std::vector<V>& out) {
+    const V positive = abs(a);
+    for (const V x :
+         {floor(a), frac(a), whole(min(positive, V(1e9f))), select(lessThan(a, b), a, b),
+          onlyWhere(notLessThan(a, b), a), clamp(a, -1.0f, 2.0f), gather(), madd(a, b, V(0.75f)),
+          fmadd(a, b, V(0.75f)), fnmadd(a, b, V(0.75f)), rcp(positive + 0.5f),
+          rsqrt(positive + 0.5f), rsqrtEstimate(positive + 0.5f), mulRsqrt(a, positive + 1.0f),
+          sqrt(positive), exp2(clamp(a, -20.0f, 20.0f)),
+          lerp(tables, clamp(positive, 0.0f, 2048.0f))}) {
+        out.push_back(x);
+    }
+    V columns[4];
+    loadRows(columns);
+    for (const V& c : columns) out.push_back(c);
+}
+
+bool pairedLanesAnswerAsFourLanes(const LaneTables& tables, bool oneTable) {
+    using Velmora_Simd::V4Avx2;
+    using Velmora_Simd::V8;
+    const float sourcesA[8] = {0.5f, -1.0f, 2.0f, 3.5f, -4.25f, 5.0f, 6.75f, -7.0f};
+    const float sourcesB[8] = {9.5f, 1.0f, -2.0f, 0.125f, 4.25f, -5.0f, 0.75f, 7.0f};
+    const int32_t index[4] = {3, 0, 7, 5};
+    const float* const same[4] = {tables.p[2], tables.p[2], tables.p[2], tables.p[2]};
+    const float* const reversed[4] = {tables.p[3], tables.p[2], tables.p[1], tables.p[0]};
+    const float* const* tA = oneTable ? same : tables.p;
+    const float* const* tB = oneTable ? same : reversed;
+    const size_t groups = std::size(kLaneInputs) / 4;
+    for (size_t g = 0; g < groups; ++g) {
+        // Voice A takes group g, voice B the group after it.
+        const float* inA = kLaneInputs + 4 * g;
+        const float* inB = kLaneInputs + 4 * ((g + 1) % groups);
+        const float bA[4] = {inA[3], inA[1], inA[0], 0.5f}, bB[4] = {inB[2], 0.5f, inB[3], inB[0]};
+        const float* rowsA[4] = {inA, sourcesA, sourcesA + 4, inB};
+        const float* rowsB[4] = {sourcesB, inB, inA, sourcesB + 4};
+        std::vector<V4Avx2> alone[2];
+        pairableResultsOf(
+            V4Avx2::load(inA), V4Avx2::load(bA),
+            [&](V4Avx2 c[4]) { V4Avx2::loadColumns(rowsA, c); },
+            [&] { return V4Avx2::gather(sourcesA, index); }, V4Avx2::Tables(tA), alone[0]);
+        pairableResultsOf(
+            V4Avx2::load(inB), V4Avx2::load(bB),
+            [&](V4Avx2 c[4]) { V4Avx2::loadColumns(rowsB, c); },
+            [&] { return V4Avx2::gather(sourcesB, index); }, V4Avx2::Tables(tB), alone[1]);
+        const float* rows[8] = {rowsA[0], rowsA[1], rowsA[2], rowsA[3],
+                                rowsB[0], rowsB[1], rowsB[2], rowsB[3]};
+        std::vector<V8> paired;
+        pairableResultsOf(
+            V8::load2(inA, inB), V8::load2(bA, bB), [&](V8 c[4]) { V8::loadColumns(rows, c); },
+            [&] { return V8::gather2(sourcesA, sourcesB, index); }, V8::Tables(tA, tB), paired);
+        if (paired.size() != alone[0].size()) return false;
+        for (size_t i = 0; i < paired.size(); ++i) {
+            for (int32_t voice = 0; voice < 2; ++voice) {
+                float x[4], y[4];
+                paired[i].half(voice).store(x);
+                alone[voice][i].store(y);
+                if (std::memcmp(x, y, sizeof x) != 0) {
+                    ADD_FAILURE() << "group " << g << " operation " << i << " voice " << voice;
+                    return false;
+                }
+            }
+        }
+    }
+    // Broadcasts and stores go to each voice's own place.
+    float a[4], b[4];
+    V8::broadcast2(1.5f, -2.0f).store2(a, b);
+    return a[0] == 1.5f && a[3] == 1.5f && b[0] == -2.0f && b[3] == -2.0f;
+}
+
+}  // namespace
+
+#pragma GCC pop_options
+
+TEST(SimdLanes, PairedLanesAnswerAsFourLanesForEachVoice) {
+    if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2Pairs)) GTEST_SKIP();
+    const LaneTables tables;
+    EXPECT_TRUE(pairedLanesAnswerAsFourLanes(tables, false));
+    EXPECT_TRUE(pairedLanesAnswerAsFourLanes(tables, true));
+}
 
 TEST(SimdLanes, Avx2LanesAnswerAsTheSse2Lanes) {
     if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2)) GTEST_SKIP();

@@ -119,7 +119,14 @@ class SoundQualityOnPath : public ::testing::TestWithParam<Velmora_VectorPath> {
 
 INSTANTIATE_TEST_SUITE_P(Paths, SoundQualityOnPath, ::testing::ValuesIn(runnableVectorPaths()),
                          [](const ::testing::TestParamInfo<Velmora_VectorPath>& info) {
-                             return info.param == Velmora_VectorPath::kAvx2 ? "Avx2" : "Sse2";
+                             switch (info.param) {
+                                 case Velmora_VectorPath::kAvx2:
+                                     return "Avx2";
+                                 case Velmora_VectorPath::kAvx2Pairs:
+                                     return "Avx2Pairs";
+                                 default:
+                                     return "Sse2";
+                             }
                          });
 
 }  // namespace

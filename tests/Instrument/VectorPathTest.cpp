@@ -4,7 +4,8 @@
 // - The SSE2 path against its reference that rewrites every per-sample
 //   input at every sample (the path before it skipped what does not move):
 //   the same bits, for every patch.
-// - The AVX2+FMA path against SSE2: it fuses only the ladder filters'
+// - The AVX2+FMA paths (one voice per register, and voices in pairs, two
+//   per register) against SSE2: they fuse only the ladder filters'
 //   multiply-adds, so a patch whose output does not pass a filter plays
 //   the same bits; one that does stays within the stated tolerance
 //   (tests/support/VectorPaths.h); one whose filters feed back into the
@@ -12,6 +13,10 @@
 //   filters again (the worst-case modulation) takes another trajectory
 //   within a few samples on any change of rounding, on either path, and is
 //   held to the same level instead.
+// - Voices in pairs over the voice counts, steals, voice modes, glide and
+//   the "catch" phase mode, and a voice whose partner ends or whose
+//   partner starts inside a block: each voice plays as it does when it has
+//   a register to itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,12 +80,11 @@ const VectorPathCase kVectorPathCases[] = {
     {"worst_case_modulation", worstCaseModulation, VectorPathCompare::kLevel},
 };
 
-// A phrase of 28 blocks of 512 frames (0.3 s at 48 kHz): a chord of four
-// notes struck apart, a fifth note over it while the lowest ends, pitch
-// bend and mod wheel, then the release. The settings' smoothing is still
-// moving when the first note starts, so moving ramps play as well as still
-// ones.
-VectorPathRender playVectorPathPhrase(Velmora_VectorPath path, void (*setUp)(ZT_AudioMan&)) {
+// `blocks` blocks of 512 frames on `path` of the patch `setUp` makes;
+// events(product, block) plays the block's notes.
+template <class Events>
+VectorPathRender playOnVectorPath(Velmora_VectorPath path, void (*setUp)(ZT_AudioMan&),
+                                  int32_t blocks, Events events) {
     ForcedVectorPath forced(path);
     restartSharedGenerators();
     Product p(Pulsemire_AudioMan::kProductID);
@@ -90,7 +94,22 @@ VectorPathRender playVectorPathPhrase(Velmora_VectorPath path, void (*setUp)(ZT_
     // tables are there from the first call on, whenever that thread runs.
     static_cast<ZT_ModMapper*>(p.audioMan.findModule("MMap1"))->flushTapMaps();
     VectorPathRender out;
-    for (int32_t b = 0; b < 28; ++b) {
+    for (int32_t b = 0; b < blocks; ++b) {
+        events(p, b);
+        p.render(512);
+        out.left.insert(out.left.end(), p.left.begin(), p.left.end());
+        out.right.insert(out.right.end(), p.right.begin(), p.right.end());
+    }
+    return out;
+}
+
+// A phrase of 28 blocks of 512 frames (0.3 s at 48 kHz): a chord of four
+// notes struck apart, a fifth note over it while the lowest ends, pitch
+// bend and mod wheel, then the release. The settings' smoothing is still
+// moving when the first note starts, so moving ramps play as well as still
+// ones.
+VectorPathRender playVectorPathPhrase(Velmora_VectorPath path, void (*setUp)(ZT_AudioMan&)) {
+    return playOnVectorPath(path, setUp, 28, [](Product& p, int32_t b) {
         if (b == 2) {
             p.note(0, 48.0f, 100.0f, 0);
             p.note(0, 55.0f, 90.0f, 64);
@@ -105,11 +124,7 @@ VectorPathRender playVectorPathPhrase(Velmora_VectorPath path, void (*setUp)(ZT_
         } else if (b == 16) {
             for (float key : {55.0f, 60.0f, 64.0f, 67.0f}) p.note(0, key, 0.0f, 33);
         }
-        p.render(512);
-        out.left.insert(out.left.end(), p.left.begin(), p.left.end());
-        out.right.insert(out.right.end(), p.right.begin(), p.right.end());
-    }
-    return out;
+    });
 }
 
 bool vectorPathSameBits(const VectorPathRender& a, const VectorPathRender& b) {
@@ -141,19 +156,44 @@ TEST(VectorPath, TheProcessorsPathIsChosenAndAForcedOneHolds) {
     {
         ForcedVectorPath forced(Velmora_VectorPath::kSse2);
         EXPECT_EQ(Velmora_VectorPaths::active(), Velmora_VectorPath::kSse2);
-        {
-            ForcedVectorPath inner(Velmora_VectorPath::kAvx2);
+        for (const Velmora_VectorPath path :
+             {Velmora_VectorPath::kAvx2, Velmora_VectorPath::kAvx2Pairs}) {
+            ForcedVectorPath inner(path);
             EXPECT_EQ(Velmora_VectorPaths::active(),
-                      Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2)
-                          ? Velmora_VectorPath::kAvx2
-                          : Velmora_VectorPath::kSse2);
+                      Velmora_VectorPaths::supported(path) ? path : Velmora_VectorPath::kSse2);
         }
         EXPECT_EQ(Velmora_VectorPaths::active(), Velmora_VectorPath::kSse2);
     }
 }
 
-TEST(VectorPath, BothPathsPlayTheSame) {
-    const bool avx2 = Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2);
+// Where the paired path plays, so does the single AVX2 path: one check.
+bool vectorPathPairsRun() {
+    return Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2Pairs);
+}
+
+// `fast` against `sse2` by the case's measure.
+void expectVectorPathsAlike(const VectorPathRender& sse2, const VectorPathRender& fast,
+                            VectorPathCompare compare, const char* name, const char* path) {
+    const StereoDifference d = stereoDifference(sse2.left, sse2.right, fast.left, fast.right);
+    std::printf("%-28s %s against SSE2: %.1f dB, largest %.3g, level %.2f dB\n", name, path,
+                d.decibels, d.largest, vectorPathLevelDifference(sse2, fast));
+    switch (compare) {
+        case VectorPathCompare::kSameBits:
+            EXPECT_TRUE(vectorPathSameBits(sse2, fast)) << name << " " << path;
+            break;
+        case VectorPathCompare::kTolerance:
+            EXPECT_LE(d.decibels, kVectorPathMaxDifferenceDb) << name << " " << path;
+            EXPECT_LE(d.largest, kVectorPathMaxSampleDifference) << name << " " << path;
+            break;
+        case VectorPathCompare::kLevel:
+            // Measured: 1.0 dB at most, in the windows where the two
+            // trajectories differ most.
+            EXPECT_LE(vectorPathLevelDifference(sse2, fast), 1.5) << name << " " << path;
+            break;
+    }
+}
+
+TEST(VectorPath, EveryPathPlaysTheSame) {
     VectorPathRender firstFiltered;
     for (const VectorPathCase& c : kVectorPathCases) {
         const VectorPathRender reference =
@@ -161,26 +201,14 @@ TEST(VectorPath, BothPathsPlayTheSame) {
         const VectorPathRender sse2 = playVectorPathPhrase(Velmora_VectorPath::kSse2, c.setUp);
         EXPECT_GT(peak(reference.left), 0.01f) << c.name;
         EXPECT_TRUE(vectorPathSameBits(reference, sse2)) << c.name;
-        if (!avx2) continue;
-        const VectorPathRender fast = playVectorPathPhrase(Velmora_VectorPath::kAvx2, c.setUp);
-        const StereoDifference d = stereoDifference(sse2.left, sse2.right, fast.left, fast.right);
-        std::printf("%-24s AVX2+FMA against SSE2: %.1f dB, largest %.3g, level %.2f dB\n", c.name,
-                    d.decibels, d.largest, vectorPathLevelDifference(sse2, fast));
-        switch (c.compare) {
-            case VectorPathCompare::kSameBits:
-                EXPECT_TRUE(vectorPathSameBits(sse2, fast)) << c.name;
-                break;
-            case VectorPathCompare::kTolerance:
-                EXPECT_LE(d.decibels, kVectorPathMaxDifferenceDb) << c.name;
-                EXPECT_LE(d.largest, kVectorPathMaxSampleDifference) << c.name;
-                if (firstFiltered.left.empty()) firstFiltered = sse2;
-                break;
-            case VectorPathCompare::kLevel:
-                // Measured: 1.0 dB at most, in the windows where the two
-                // trajectories differ most.
-                EXPECT_LE(vectorPathLevelDifference(sse2, fast), 1.5) << c.name;
-                break;
+        if (!vectorPathPairsRun()) continue;
+        for (const Velmora_VectorPath path :
+             {Velmora_VectorPath::kAvx2, Velmora_VectorPath::kAvx2Pairs}) {
+            expectVectorPathsAlike(sse2, playVectorPathPhrase(path, c.setUp), c.compare, c.name,
+                                   Velmora_VectorPaths::name(path));
         }
+        if (c.compare == VectorPathCompare::kTolerance && firstFiltered.left.empty())
+            firstFiltered = sse2;
     }
 
     // The measure can fail: a gain change of 0.01 % is -80 dB.
@@ -190,4 +218,126 @@ TEST(VectorPath, BothPathsPlayTheSame) {
     EXPECT_GT(stereoDifference(firstFiltered.left, firstFiltered.right, louder.left, louder.right)
                   .decibels,
               kVectorPathMaxDifferenceDb);
+}
+
+namespace {
+
+// A phrase for voices in pairs: `notes` notes struck 37 frames apart from
+// the middle of block 2 on (so that starts fall inside the circuit's
+// calls and inside blocks), one more note in block 8 while the first is
+// released (a steal where all voices sound), everything released in block
+// 16; 28 blocks of 512 frames.
+VectorPathRender playPairedPhrase(Velmora_VectorPath path, void (*setUp)(ZT_AudioMan&),
+                                  int32_t notes) {
+    return playOnVectorPath(path, setUp, 28, [notes](Product& p, int32_t b) {
+        if (b == 2) {
+            for (int32_t k = 0; k < notes; ++k)
+                p.note(0, float(48 + 5 * k), float(70 + 4 * k), 200 + 37 * k);
+        } else if (b == 8) {
+            p.note(0, 50.0f, 90.0f, 100);
+            p.note(0, 48.0f, 0.0f, 300);
+        } else if (b == 16) {
+            for (int32_t k = 1; k < notes; ++k) p.note(0, float(48 + 5 * k), 0.0f, 33 + 9 * k);
+            p.note(0, 50.0f, 0.0f, 90);
+        }
+    });
+}
+
+void pairedEightVoices(ZT_AudioMan& am) {
+    setPlain(am, "VCC", "Voices", 5);
+}
+
+struct PairedPhraseCase {
+    const char* name;
+    void (*setUp)(ZT_AudioMan&);
+    int32_t notes;
+    VectorPathCompare compare;
+};
+
+// Odd and even counts (a voice with idle lanes beside the pairs), all 8
+// voices and more notes than voices (steals), the mono modes, glide, the
+// oscillators' "catch" start (each voice takes the phases of the voice
+// rendered before it, its partner included), and a filtered patch.
+const PairedPhraseCase kPairedPhraseCases[] = {
+    {"1_voice", pairedEightVoices, 1, VectorPathCompare::kSameBits},
+    {"2_voices", pairedEightVoices, 2, VectorPathCompare::kSameBits},
+    {"3_voices", pairedEightVoices, 3, VectorPathCompare::kSameBits},
+    {"7_voices", pairedEightVoices, 7, VectorPathCompare::kSameBits},
+    {"8_voices_and_a_steal", pairedEightVoices, 8, VectorPathCompare::kSameBits},
+    {"steals_on_4_voices", [](ZT_AudioMan&) {}, 7, VectorPathCompare::kSameBits},
+    {"mono", [](ZT_AudioMan& am) { vectorPathVoiceMode(am, 1); }, 3, VectorPathCompare::kSameBits},
+    {"legato_glide",
+     [](ZT_AudioMan& am) {
+         vectorPathVoiceMode(am, 2);
+         setPlain(am, "VCC", "Porta", 40);
+     },
+     3, VectorPathCompare::kSameBits},
+    {"poly_glide",
+     [](ZT_AudioMan& am) {
+         pairedEightVoices(am);
+         setPlain(am, "VCC", "Porta", 40);
+     },
+     5, VectorPathCompare::kSameBits},
+    {"catch",
+     [](ZT_AudioMan& am) {
+         pairedEightVoices(am);
+         setPlain(am, "Osc1", "Reset", 2);
+         setPlain(am, "Osc2", "Reset", 2);
+     },
+     5, VectorPathCompare::kSameBits},
+    {"filtered_8_voices",
+     [](ZT_AudioMan& am) {
+         pairedEightVoices(am);
+         everyInputModulatedWithoutFeedback(am);
+     },
+     8, VectorPathCompare::kTolerance},
+};
+
+}  // namespace
+
+TEST(VectorPath, PairsPlayEveryVoiceCountModeAndStartAsSse2) {
+    if (!vectorPathPairsRun()) GTEST_SKIP() << "no AVX2 and FMA";
+    for (const PairedPhraseCase& c : kPairedPhraseCases) {
+        const VectorPathRender sse2 = playPairedPhrase(Velmora_VectorPath::kSse2, c.setUp, c.notes);
+        EXPECT_GT(peak(sse2.left), 0.01f) << c.name;
+        const VectorPathRender pairs =
+            playPairedPhrase(Velmora_VectorPath::kAvx2Pairs, c.setUp, c.notes);
+        expectVectorPathsAlike(sse2, pairs, c.compare, c.name, "pairs");
+    }
+}
+
+// Three voices (a pair and one with idle lanes) on a filter that
+// oscillates by itself; the second voice's note is short and its envelope
+// ends inside a block, so its partner plays on beside another voice or
+// alone; a fourth note starts inside a block, inside a pair. Each voice
+// plays as it does on the single-voice AVX2 path.
+TEST(VectorPath, APairedVoicePlaysAsItDoesAlone) {
+    if (!vectorPathPairsRun()) GTEST_SKIP() << "no AVX2 and FMA";
+    const auto play = [](Velmora_VectorPath path) {
+        const auto setUp = [](ZT_AudioMan& am) {
+            pairedEightVoices(am);
+            setPlain(am, "Filt1", "Cutoff", 70);
+            setPlain(am, "Filt1", "KeyFol", 50);
+            setPlain(am, "Filt1", "Res", 100);
+            setPlain(am, "PhsIV", "OutSrc1", 12);  // Lowpass1
+            setPlain(am, "ENV1", "Rel", 5);
+        };
+        return playOnVectorPath(path, setUp, 24, [](Product& p, int32_t b) {
+            if (b == 1) {
+                for (float key : {48.0f, 55.0f, 60.0f}) p.note(0, key, 100.0f, 0);
+            } else if (b == 3) {
+                p.note(0, 55.0f, 0.0f, 10);
+            } else if (b == 9) {
+                p.note(0, 64.0f, 100.0f, 200);
+            }
+        });
+    };
+    const VectorPathRender alone = play(Velmora_VectorPath::kAvx2);
+    const VectorPathRender pairs = play(Velmora_VectorPath::kAvx2Pairs);
+    EXPECT_GT(peak(alone.left), 0.01f);
+    const StereoDifference d = stereoDifference(alone.left, alone.right, pairs.left, pairs.right);
+    std::printf("paired voices against voices alone: %.1f dB, largest %.3g, %s bits\n", d.decibels,
+                d.largest, vectorPathSameBits(alone, pairs) ? "the same" : "other");
+    EXPECT_LE(d.decibels, kVectorPathMaxDifferenceDb);
+    EXPECT_LE(d.largest, kVectorPathMaxSampleDifference);
 }

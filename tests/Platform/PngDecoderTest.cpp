@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <boost/filesystem.hpp>
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdlib>
@@ -284,6 +285,63 @@ TEST(PngDecoder, BrokenAndHostileFilesFailWithAReason) {
     ZT_Platform::PngResult result;
     decode(header(16384, 1, 8, kGrey), &result);
     EXPECT_NE(result.status, PngStatus::tooLarge);
+}
+
+// The largest single allocation made while a decode runs, through the
+// sanitizer's allocation hooks (the test build always has them; GCC ships
+// no header that declares the call).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+size_t pngLargestAllocation = 0;
+extern "C" void pngDecoderTestMallocHook(const volatile void*, size_t size) {
+    pngLargestAllocation = std::max(pngLargestAllocation, size);
+}
+extern "C" void pngDecoderTestFreeHook(const volatile void*) {}
+
+TEST(PngDecoder, AChunkClaimingMegabytesAllocatesNothingOfThatSize) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+#else
+    // Found by the fuzz target: a tiny file whose text chunk claims 16 MB
+    // (or 2 GB) was given a buffer of that size before its bytes ran out.
+    // A text chunk that really carries 2 MB is read: the image decodes.
+    const std::string good = makePng(kFixtures[0]);
+    const size_t iend = chunkOffset(good, "IEND");
+    auto withChunkClaiming = [&](uint32_t claimed, const std::string& body) {
+        std::string png = good.substr(0, iend);
+        ZT_Test::appendBigEndian32(png, claimed);
+        png += "tEXt" + body;
+        return png;
+    };
+    std::string bigText = "Comment";
+    bigText += '\0';
+    bigText += std::string(2 << 20, 'x');
+    std::string real = good.substr(0, iend);
+    ZT_Test::appendPngChunk(real, "tEXt", bigText);
+    real += good.substr(iend);
+    const struct {
+        const char* what;
+        std::string bytes;
+        PngStatus status;
+    } cases[] = {
+        {"16 MB claimed, 20 bytes there", withChunkClaiming(16u << 20, "date:create 2024"),
+         PngStatus::corrupt},
+        {"2 GB claimed", withChunkClaiming(0x7ffffff0u, "x"), PngStatus::corrupt},
+        {"2 MB really there", real, PngStatus::ok},
+    };
+    __sanitizer_install_malloc_and_free_hooks(pngDecoderTestMallocHook, pngDecoderTestFreeHook);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pngLargestAllocation = 0;
+        ZT_Platform::PngResult result;
+        decode(c.bytes, &result);
+        EXPECT_EQ(result.status, c.status) << result.message;
+        // Nothing of a lying chunk's claimed size (the real one may take
+        // its own).
+        if (c.status != PngStatus::ok) EXPECT_LT(pngLargestAllocation, size_t{1} << 20);
+    }
+    __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+#endif
 }
 
 TEST(PngDecoder, RandomDamageNeverCrashes) {

@@ -300,3 +300,25 @@ TEST(FolderReader, ListsFilesFoldersAndLinksUnderTheirOwnNames) {
     EXPECT_EQ(parentRooted.getEntries().front().path, "pkg");
     EXPECT_NE(parentRooted.findEntry("pkg/Presets/A.vpt"), nullptr);
 }
+
+// The bytes of a folder's entry are the reader's own: another program that
+// cuts the file after loadEntry changes nothing of them (a mapping would
+// end the process with SIGBUS when they are read). A file too large for the
+// entry limit is not read at all.
+TEST(FolderReader, AnEntryReadIsKeptWhenItsFileIsCutAndTheLimitHolds) {
+    ZT_Test::LogCapture log;
+    ZT_Test::TempDir dir;
+    const std::string content(256 * 1024, 'w');
+    const fs::path file = dir.write("pkg/Wavetables/Big.wav", content);
+    DIR::Reader reader;
+    ASSERT_TRUE(reader.load(dir.path() / "pkg"));
+    const std::optional<Buffer> bytes = reader.loadEntry("Wavetables/Big.wav");
+    fs::resize_file(file, 0);
+    EXPECT_EQ(bytesOf(bytes), content);
+
+    fs::resize_file(file, content.size());
+    reader.setEntryByteLimit(content.size() - 1);
+    EXPECT_FALSE(reader.loadEntry("Wavetables/Big.wav"));
+    EXPECT_NE(log.text().find("is above the limit of 262143 bytes"), std::string::npos)
+        << log.text();
+}

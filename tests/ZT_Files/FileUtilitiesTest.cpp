@@ -3,33 +3,14 @@
 #include "ZT_Files/ZT_FileUtilities.h"
 #include "tests/support/TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
 namespace {
-// A folder on another file system than the temporary folder (a tmpfs at
-// /dev/shm on most machines), or none.
-std::optional<fs::path> otherFileSystem(const fs::path& near) {
-    struct stat a, b;
-    if (::stat(near.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev ||
-        ::access("/dev/shm", W_OK) != 0)
-        return std::nullopt;
-    return fs::path("/dev/shm");
-}
-
-// A temporary folder below `root`, removed with the object.
-struct FolderBelow {
-    fs::path path;
-    explicit FolderBelow(const fs::path& root) : path(root / fs::unique_path("zt-test-%%%%-%%%%")) {
-        fs::create_directories(path);
-    }
-    ~FolderBelow() {
-        boost::system::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 std::string tree(const fs::path& root) {
     std::vector<std::string> lines;
     for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
@@ -107,9 +88,9 @@ TEST(MoveFile, RenamesWithoutEverReplacing) {
 
 TEST(MoveFile, AcrossFileSystemsCopiesThenRemovesTheSource) {
     ZT_Test::TempDir dir;
-    const auto other = otherFileSystem(dir.path());
+    const auto other = ZT_Test::otherFileSystem(dir.path());
     if (!other) GTEST_SKIP() << "no second writable file system at /dev/shm";
-    FolderBelow far(*other);
+    ZT_Test::FolderBelow far(*other);
     dir.write("Bank/a.vpt", "A");
     dir.write("Bank/Sub/b.vpt", "B");
     const std::string before = tree(dir.path() / "Bank");
@@ -149,4 +130,52 @@ TEST(SplitFirstPathComponent, SplitsOffTheFirstElement) {
         EXPECT_EQ(r.string(), rest) << in;
         EXPECT_FALSE(r.is_absolute()) << in;
     }
+}
+
+// A work folder made in a folder first removes what interrupted jobs left
+// there: folders of the work-folder form whose process has ended and that
+// nobody holds locked. Everything else stays: a job of this process at
+// work, one another machine holds, the user's own hidden folders, a
+// look-alike without a job word, a file, and a link.
+TEST(WorkFolder, TheNextOneInAFolderRemovesWhatInterruptedJobsLeft) {
+    ZT_Test::TempDir dir;
+    const std::string ended = std::to_string(ZT_Test::endedProcessId());
+    const std::string running = std::to_string(::getpid());
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".Pads.unpacking-" + ended + "-aB3dE9", true},
+        {".unpacking-" + ended + "-x1y2z3", true},
+        {".Pads.vorn-soundset.packing-" + ended + "-Qq0000", true},
+        {".Keys.replacing-" + ended + "-r4s5t6", true},
+        {".Pads.unpacking-" + running + "-wW1234", false},  // at work here
+        {".Held.unpacking-" + ended + "-hH5678", false},     // locked elsewhere
+        {".git", false},
+        {".notes-" + ended + "-abcdef", false},
+        {"Pads.unpacking-" + ended + "-abcdef", false},  // not hidden
+    };
+    for (const auto& c : cases) dir.write(c.name + "/Bank/Preset.vpt", "p");
+    dir.write(".File.unpacking-" + ended + "-fF0000", "a file");
+    fs::create_directory_symlink(dir.path() / ".git",
+                                 dir.path() / (".Link.unpacking-" + ended + "-lL0000"));
+    const int holder =
+        ::open((dir.path() / (".Held.unpacking-" + ended + "-hH5678")).c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    ZT_WorkFolder work(dir.path(), ".Next.unpacking");
+    ASSERT_FALSE(work.path().empty());
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(dir.path() / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / (".File.unpacking-" + ended + "-fF0000")));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / (".Link.unpacking-" + ended + "-lL0000")));
+    EXPECT_TRUE(fs::exists(dir.path() / ".git/Bank/Preset.vpt"));
+    ::close(holder);
+
+    // The new one is not taken for a leftover while it lives, and goes with
+    // its object.
+    const fs::path made = work.path();
+    { ZT_WorkFolder another(dir.path(), ".Other.packing"); }
+    EXPECT_TRUE(fs::is_directory(made));
 }

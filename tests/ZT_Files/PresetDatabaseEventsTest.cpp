@@ -214,10 +214,11 @@ TEST(PresetDatabaseEvents, ADatabaseThatDoesNotOwnTheFileFollowsTheOwner) {
     ASSERT_TRUE(follower->cachedFolderTreeValid());
     EXPECT_EQ(follower->cachedFolderTree().children.at(0).dbPath, "/Local");
 
-    // The owner's rescan: the follower sits in "foreign scan", then ready.
+    // The owner's rescan: the follower sits in "foreign scan" (from its next
+    // look at the database, a few times a second), then ready.
     owner->rescan(false, false, false);
-    follower->timerTick();
-    EXPECT_EQ(follower->lastToldState(), ZT_Presets::kForeignScan);
+    EXPECT_TRUE(PresetLibrary::tickUntil(
+        *follower, [&] { return follower->lastToldState() == ZT_Presets::kForeignScan; }));
     secondRelease.set_value();
     ASSERT_TRUE(PresetLibrary::tickUntilReady(*owner));
     ASSERT_TRUE(PresetLibrary::tickUntilReady(*follower));

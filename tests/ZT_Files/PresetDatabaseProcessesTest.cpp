@@ -131,8 +131,8 @@ TEST(PresetDatabaseProcesses, TwoProcessesWriteDuringAScanAndAShellLockAndLoseNo
     // The owner's rescan walks and parses, then waits.
     commands.send('S');
     ASSERT_EQ(reports.receive(), 'P');
-    db->timerTick();
-    EXPECT_EQ(db->lastToldState(), ZT_Presets::kForeignScan);
+    EXPECT_TRUE(PresetLibrary::tickUntil(
+        *db, [&] { return db->lastToldState() == ZT_Presets::kForeignScan; }));
     db->setFavourite(processesTestId(*db, "/Local/Bass", "Acid Line"), 1);
     const std::string during = "follower during scan";
     ASSERT_TRUE(db->savedSearches()->addSearch("bass", {}, {}, &during));

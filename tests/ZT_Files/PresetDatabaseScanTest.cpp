@@ -213,11 +213,14 @@ TEST(PresetDatabaseScan, LinksToWalkedFoldersAreWalkedOnceAndMissingRootsSkipped
     lib.copyFactoryBank(lib.local, 2);
     fs::create_directory_symlink(lib.local, lib.local / "Bass" / "Loop");
     fs::remove_all(lib.user);
-    // A soundset install's staging folder (left over by a killed install)
-    // is not walked: neither a folder of the tree nor a place of presets.
-    fs::create_directories(lib.local / ".vorn-install-k1X2y3");
-    std::ofstream((lib.local / ".vorn-install-k1X2y3" / "Left.vpt").string())
-        << "#ZT=Pulsemire\n#cm=main\nCcOp=100\n";
+    // A soundset install's staging folder and the work folder of an unpack
+    // (left over by a killed install or unpack) are not walked: neither a
+    // folder of the tree nor a place of presets.
+    for (const char* left : {".vorn-install-k1X2y3", ".Pads.unpacking-4242-k1X2y3/Pads/Bass"}) {
+        fs::create_directories(lib.local / left);
+        std::ofstream((lib.local / left / "Left.vpt").string())
+            << "#ZT=Pulsemire\n#cm=main\nCcOp=100\n";
+    }
     auto db = lib.openReady();
     ASSERT_TRUE(db);
     EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM presets;"), 9);

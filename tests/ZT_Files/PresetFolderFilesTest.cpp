@@ -286,3 +286,45 @@ TEST(PresetFolderFiles, AFolderPacksItsDirectoryAsAnArchive) {
 }
 
 }  // namespace
+
+// Copies onto another file system (a user folder or a drop destination on
+// another volume than the factory presets): duplicating a preset and a
+// dragged folder's promised files arrive whole, where Boost's copy gave up
+// with "Invalid cross-device link" and left an empty preset behind.
+TEST(PresetFolderFiles, DuplicatesAndDraggedCopiesReachAnotherFileSystemWhole) {
+    PresetListFixture rig(2);  // Arpeggio, Bass
+    ASSERT_TRUE(rig.database);
+    const std::optional<fs::path> other = otherFileSystem(rig.lib.home());
+    if (!other) GTEST_SKIP() << "no second writable file system at /dev/shm";
+    FolderBelow far(*other);
+    fs::create_directories(far.path / "User");
+    fs::remove_all(rig.lib.user);
+    fs::create_directory_symlink(far.path / "User", rig.lib.user);
+    const fs::path source = rig.lib.local / "Bass" / "Acid Line.vpt";
+
+    const PresetListItem* acid = rig.row("/Local/Bass", "Acid Line");
+    ASSERT_NE(acid, nullptr);
+    ASSERT_TRUE(rig.list->duplicatePresets({const_cast<PresetListItem*>(acid)}));
+    EXPECT_TRUE(rig.editor.messageBoxes.empty()) << rig.editor.messageBoxes.front();
+    std::vector<std::string> copies;
+    for (const fs::directory_entry& e : fs::directory_iterator(far.path / "User")) {
+        copies.push_back(e.path().filename().string());
+        EXPECT_TRUE(readFile(e.path()) == readFile(source)) << e.path();
+    }
+    EXPECT_EQ(copies.size(), 1u);
+
+    // A folder listing presets of the library (an author's, a bank's), as
+    // the tree view drags it.
+    auto* bass = static_cast<PresetFileFolder*>(rig.folder("/Local/Bass"));
+    FilesTestListing listing("Bass", bass);
+    FilesTestPromiser promiser(&listing);
+    ZT_Clipboard::Item promise = ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kDirectory, &promiser);
+    fs::create_directories(far.path / "drop");
+    EXPECT_EQ(promise.getStringList((far.path / "drop").string()),
+              std::vector<std::string>{(far.path / "drop" / "Bass").string()});
+    for (const PresetListItem& row : bass->getPresets()) {
+        const fs::path from(row.getFullPath());
+        EXPECT_TRUE(readFile(far.path / "drop" / "Bass" / from.filename()) == readFile(from))
+            << from;
+    }
+}

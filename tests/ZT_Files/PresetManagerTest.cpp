@@ -41,6 +41,9 @@ public:
         databaseFolder = home() / ".local" / "share" / "Vorn" / "Pulsemire" / "PresetDatabase";
         localModules = home() / "local-domain" / "Vorn" / "Pulsemire" / "Modules";
         userModules = home() / ".local" / "share" / "Vorn" / "Pulsemire" / "Modules";
+        // The installation's tunings folder: the tuning list finds it, it
+        // never makes it.
+        fs::create_directories(home() / "local-domain" / "Vorn" / "Tunefiles");
     }
     ~ManagerRigPM() {
         lists.clear();
@@ -341,6 +344,7 @@ TEST(PresetManager, FileSystemFolderListsByKindAndSurvivesLinks) {
     // Tunings count ".tun" only, the main kinds every preset format.
     ModulePresetList& tunings = rig.make("Tuning", "Tuning", ModulePresetList::kTunings);
     auto* tunefiles = dynamic_cast<PresetFSFolder*>(tunings.rootFolder->find("Local", false));
+    ASSERT_NE(tunefiles, nullptr);
     writeFile(fs::path(tunefiles->fsPath) / "Just.tun", "x");
     writeFile(fs::path(tunefiles->fsPath) / "Pad.vpt", "x");
     EXPECT_EQ(tunefiles->getPresetCount(), 1);

@@ -13,7 +13,9 @@
 #include "ZT_Files/PresetFolders/PresetFileFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZT_Files/ArchiveTestSupport.h"
 #include "tests/ZT_Files/PresetListFixture.h"
 #include "tests/support/NicaPages.h"
@@ -356,4 +358,38 @@ TEST(PresetSave, BatchOfTenFactoryPresetsToNKSWithReplaceSkipAndStop) {
     EXPECT_NE(fs::last_write_time(first), stamp);
     EXPECT_NE(f.editor.messageBoxes.back().find("|10 presets saved"), std::string::npos);
     EXPECT_FALSE(f.list->convertPresetsToNKS({}));
+}
+
+// A backup that cannot be made (here its third name is a folder that cannot
+// be removed) ends the save with a log line and a message: the preset
+// stays as it was and nothing escapes to the editor. A save also removes
+// the temporary file a save killed half way left in its folder.
+TEST(PresetSave, AFailedBackupStopsTheSaveAndASaveClearsKilledSavesLeftovers) {
+    PresetListFixture f(1);
+    ASSERT_TRUE(f.list->savePreset("Keep", false, false, nullptr));
+    const fs::path file = f.lib.user / "Keep.vpt";
+    const std::string before = readFile(file);
+    writeFile(f.lib.user / "Keep.vpt.bak2" / "inside", "x");
+    f.editor.overwriteAnswer = 1;  // back up and save
+    ZT_Test::LogCapture log;
+    bool saved = true;
+    EXPECT_NO_THROW(saved = f.list->savePreset("Keep", false, false, nullptr));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(file), before);
+    ASSERT_FALSE(f.editor.messageBoxes.empty());
+    EXPECT_EQ(f.editor.messageBoxes.back().rfind(
+                  "Saving file failed|The preset could not be backed up, so it was not saved:", 0),
+              0u)
+        << f.editor.messageBoxes.back();
+    EXPECT_NE(log.text().find("ERROR: could not back up '" + file.string() + "'"),
+              std::string::npos)
+        << log.text();
+
+    fs::remove_all(f.lib.user / "Keep.vpt.bak2");
+    const fs::path left =
+        f.lib.user / ZT_STD::temporaryNameFor("Keep.vpt", ZT_Test::endedProcessId(), 7);
+    writeFile(left, "half a preset");
+    ASSERT_TRUE(f.list->savePreset("Keep", false, false, nullptr));
+    EXPECT_EQ(readFile(f.lib.user / "Keep.vpt.bak"), before);
+    EXPECT_FALSE(fs::exists(left));
 }

@@ -15,8 +15,10 @@ namespace ZT_Test {
 
 class RecordingProgress final : public ZT_FileArchive::Progress {
 public:
-    // Called with each text as it is added (on the job thread).
+    // Called with each text as it is added, and with each percentage as it
+    // is set (on the job thread).
     std::function<void(const std::string&)> onMessage;
+    std::function<void(float)> onPercent;
 
     void addMessage(const std::string& m) override {
         {
@@ -26,8 +28,11 @@ public:
         if (onMessage) onMessage(m);
     }
     void setProgress(float p) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_percents.push_back(p);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_percents.push_back(p);
+        }
+        if (onPercent) onPercent(p);
     }
     void finish() override { m_finished = true; }
     void setCurrent(int c) override { m_current = c; }

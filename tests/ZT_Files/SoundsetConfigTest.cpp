@@ -144,7 +144,10 @@ TEST(SoundsetConfig, MissingConfigFile) {
     DIR::Reader reader;
     ASSERT_TRUE(reader.load(dir.path() / "pkg"));
     EXPECT_TRUE(reader.userData().empty());
-    // A folder package maps the missing file (logged) and then finds no JSON.
-    EXPECT_NE(log.text().find("ERROR: FileMap::Impl::load"), std::string::npos);
+    // A folder package reads the missing file as nothing (logged) and then
+    // finds no JSON.
+    EXPECT_NE(log.text().find("ERROR: reading " + (dir.path() / "pkg/config.json").string() +
+                              " failed - No such file or directory."),
+              std::string::npos);
     EXPECT_NE(log.text().find("Error: config file malformed - "), std::string::npos);
 }

@@ -255,22 +255,31 @@ TEST(SoundsetJobsVerify, EveryPathGetsItsRecordAndNoPathPasses) {
     EXPECT_FALSE(progress->isFinished());
 }
 
-// A folder source: a missing "config.json" reads as zero bytes (found, then
-// malformed), ".DS_Store" is left out, and a path ending in '/' is verified
-// like the folder itself.
-TEST(SoundsetJobsVerify, FolderSourcesReadMissingConfigAsEmptyAndSkipDSStore) {
+// A folder source: a missing "config.json" is missing, as in a package
+// (the folder reader's zero bytes once made it "found" and then
+// "malformed"); an empty one is there and malformed; ".DS_Store" is left
+// out, and a path ending in '/' is verified like the folder itself.
+TEST(SoundsetJobsVerify, FolderSourcesTellAMissingConfigFromAMalformedOneAndSkipDSStore) {
     ZT_Test::TempDir dir;
     ZT_Test::writeSoundsetFolder(dir.path() / "Set",
                                  {{".DS_Store", "junk"}, {"Tunefiles/Just.tun", "just"}});
     const VerifyJobOutcome run = verifyJobRun({dir.path() / "Set/"});
     ASSERT_EQ(run.context->records.size(), 1u);
     const VerifyRecord& record = run.context->records[0];
-    ASSERT_EQ(record.problems.size(), 2u);
-    EXPECT_EQ(record.problems[0].rfind("config: file malformed: '", 0), 0u) << record.problems[0];
-    EXPECT_EQ(record.problems[1], "soundset has no key 'sub_product'.");
-    EXPECT_EQ(record.manifest,
-              (std::vector<std::string>{"'config.json' found.", "tunefile: 'Tunefiles/Just.tun'"}));
+    EXPECT_EQ(record.problems, (std::vector<std::string>{"config: file 'config.json' not found",
+                                                         "soundset has no key 'sub_product'."}));
+    EXPECT_EQ(record.manifest, (std::vector<std::string>{"tunefile: 'Tunefiles/Just.tun'"}));
     EXPECT_EQ(verifyLogPath(record), (dir.path() / "Set.vorn-soundset-log.txt").string());
+
+    ZT_Test::writeFile(dir.path() / "Set/config.json", "");
+    const VerifyJobOutcome empty = verifyJobRun({dir.path() / "Set"});
+    ASSERT_EQ(empty.context->records.size(), 1u);
+    const VerifyRecord& malformed = empty.context->records[0];
+    ASSERT_FALSE(malformed.problems.empty());
+    EXPECT_EQ(malformed.problems[0].rfind("config: file malformed: '", 0), 0u)
+        << malformed.problems[0];
+    ASSERT_FALSE(malformed.manifest.empty());
+    EXPECT_EQ(malformed.manifest[0], "'config.json' found.");
 }
 
 // The version rule, with the mend: a text that passes the form but that the

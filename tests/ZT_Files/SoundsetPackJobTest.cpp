@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <thread>
 
 namespace fs = boost::filesystem;
@@ -118,7 +119,7 @@ TEST(SoundsetJobsPack, CommitsWhenItsBoundIsReached) {
         {"by bytes: 1,000-byte files against 60,000 bytes held",
          PackCommitPolicy{100, 60000, 64 << 10},
          {60, 120, 180, 240}},
-        {"open files: copies hold none", PackCommitPolicy{100, std::uint64_t(1) << 40, 64 << 10}, {}},
+        {"files read at the commit: small files are copies, none of them", PackCommitPolicy{100, std::uint64_t(1) << 40, 64 << 10}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -326,5 +327,87 @@ TEST(SoundsetJobsVerifyAndPack, PacksOnlyWhatPassedTheVerify) {
             EXPECT_FALSE(fs::exists(archive));
             EXPECT_FALSE(progress->said("preparing packing 'Bad'"));
         }
+    }
+}
+
+// Of a folder only regular files and folders are packed: a link to a file
+// or a folder elsewhere (which could be any file of the system) and a FIFO
+// are left out, and the progress and the log name them.
+TEST(SoundsetJobsPack, OnlyRegularFilesOfTheFolderArePackedAndTheRestIsNamed) {
+    ZT_REQUIRE_PROGRAM("zipinfo");
+    ZT_Test::LogCapture log;
+    const fs::path home = log.home().home();
+    const fs::path pads = home / "Pads";
+    ZT_Test::writeFile(pads / "Presets/Warm.vpt", "warm");
+    ZT_Test::writeFile(home / "elsewhere/secret.txt", "not for the package");
+    fs::create_symlink(home / "elsewhere/secret.txt", pads / "Presets/Link.vpt");
+    fs::create_symlink(home / "elsewhere", pads / "Linked");
+    ASSERT_EQ(::mkfifo((pads / "fifo").c_str(), 0644), 0);
+
+    const PackJobRun run = packOnJobThread({pads});
+    const fs::path archive = home / "Pads.vorn-soundset";
+    std::string names;
+    ASSERT_EQ(ZT_Test::runCapturing({ZT_Test::findProgram("zipinfo"), "-1", archive.string()}, names),
+              0)
+        << names;
+    EXPECT_EQ(ZT_Test::sortedLines(names),
+              (std::vector<std::string>{"Presets/", "Presets/Warm.vpt"}));
+    // One message names them all, in the order of the folder's listing.
+    bool named = false;
+    for (const std::string& m : run.progress->messages())
+        named = named || (m.rfind("packing 'Pads': left out ", 0) == 0 &&
+                          m.find("'Presets/Link.vpt' (a link)") != std::string::npos &&
+                          m.find("'Linked' (a link)") != std::string::npos &&
+                          m.find("'fifo' (not a regular file)") != std::string::npos);
+    EXPECT_TRUE(named) << ::testing::PrintToString(run.progress->messages());
+    EXPECT_NE(log.text().find("pack: left out 'Presets/Link.vpt' of 'Pads' - a link."),
+              std::string::npos)
+        << log.text();
+    EXPECT_TRUE(run.progress->said("soundset 'Pads' packed"));
+}
+
+// Another program cuts a file after the job has listed it: the package
+// fails, names the file and leaves nothing behind, where reading through a
+// mapping ended the host with SIGBUS. A small file is read when it is
+// added (cut before that); a large one while the package is committed (cut
+// after it was added).
+TEST(SoundsetJobsPack, AFileCutWhileItIsPackedFailsThePackage) {
+    const struct {
+        const char* why;
+        const char* file;
+        size_t size;
+        bool cutWhenAdded;
+        const char* logged;
+    } cases[] = {
+        {"a preset, cut after the listing", "Presets/Small.vpt", 1000, false,
+         "could not get file 'Presets/Small.vpt'"},
+        {"a wavetable, cut before the commit", "Wavetables/Big.wav", 256 * 1024, true,
+         "it was cut short while it was packed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ZT_Test::LogCapture log;
+        const fs::path home = log.home().home();
+        const fs::path pads = home / "Pads";
+        const fs::path file = pads / c.file;
+        ZT_Test::writeFile(file, std::string(c.size, 'w'));
+        const std::vector<std::string> before = packFolderListing(home);
+        PackJobRun run;
+        run.context->answer = 4;
+        run.progress->onMessage = [&](const std::string& m) {
+            if (!c.cutWhenAdded && m == "packing 'Pads'") fs::resize_file(file, 10);
+        };
+        // The folder's entries are "Wavetables" and then the file: the
+        // second percentage comes once the file was added.
+        run.progress->onPercent = [&](float percent) {
+            if (c.cutWhenAdded && percent > 0 && fs::file_size(file) == c.size)
+                fs::resize_file(file, 10);
+        };
+        ASSERT_TRUE(ZT_Test::runPolledJob(run.context, [&] {
+            pack(SoundsetPackage, {pads}, std::nullopt, 1, run.progress, run.context);
+        }));
+        EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        EXPECT_FALSE(run.progress->said("soundset 'Pads' packed"));
+        EXPECT_EQ(packFolderListing(home), before);
     }
 }

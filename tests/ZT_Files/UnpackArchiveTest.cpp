@@ -68,6 +68,10 @@ TEST(SoundsetJobs, FailedUnpackWritesNothing) {
          "Could not unpack 'Presets/T.vpt'"},
         {"a zip bomb", {{{"name", "b{}"}, {"zeros", 3 << 20}, {"repeat", 3}}}, "more than"},
         {"stopped", nlohmann::json::array(), "Unpacking was stopped.", true},
+        // Stored as "Sounds/<NUL>.vpt" (the "#" is made a NUL in the file's
+        // bytes below), which libzip hands over as "Sounds/ .vpt".
+        {"a NUL in a name", {{{"name", "Sounds/#.vpt"}, {"data", "x"}}},
+         "'Sounds/\\0.vpt', which would lead"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -76,6 +80,11 @@ TEST(SoundsetJobs, FailedUnpackWritesNothing) {
         for (const nlohmann::json& m : c.members) spec.push_back(m);
         const fs::path zip = dir.path() / "h.zip";
         ASSERT_TRUE(ZT_Test::makeZip(zip, spec.dump()));
+        std::string bytes = ZT_Test::readFile(zip);
+        for (size_t at = bytes.find("Sounds/#.vpt"); at != std::string::npos;
+             at = bytes.find("Sounds/#.vpt", at + 1))
+            bytes[at + 7] = '\0';
+        ZT_Test::writeFile(zip, bytes);
         const std::string before = ZT_Test::treeOf(dir.path(), {"h.zip"});
         PackageLimits limits;
         limits.maxTotalBytes = 8u << 20;

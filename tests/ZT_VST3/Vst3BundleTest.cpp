@@ -37,13 +37,13 @@ TEST(Vst3Bundle, OffersOneInstrumentNamedPulsemire) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->vendor(), "Vorn");
     EXPECT_EQ(m->factoryFlags(), kUnicode);
-    EXPECT_EQ(m->url().rfind("https://", 0), 0u);
+    EXPECT_EQ(m->url(), "https://www.vorn.audio/");
     EXPECT_EQ(m->email().rfind("mailto:", 0), 0u);
     ASSERT_EQ(m->classes().size(), 1u);
     const HostClassInfo& c = m->classes()[0];
     EXPECT_EQ(c.name, "Pulsemire");
     EXPECT_EQ(c.category, kVstAudioEffectClass);
-    EXPECT_EQ(c.subCategories, "Instrument|Vorn");
+    EXPECT_EQ(c.subCategories, "Instrument|Synth");
     EXPECT_EQ(c.version, "1.0.2");
     EXPECT_EQ(c.sdkVersion, "VST 3.7.0");
     EXPECT_EQ(c.vendor, "");
@@ -214,7 +214,7 @@ TEST(Vst3Bundle, ArdourIndexesOneInstrumentNamedPulsemire) {
     const std::string& index = scan.index;
     ASSERT_FALSE(index.empty()) << run.output;
     EXPECT_EQ(index.find("<VST3Info"), index.rfind("<VST3Info")) << "one class\n" << index;
-    EXPECT_NE(index.find("name=\"Pulsemire\" vendor=\"Vorn\" category=\"Instrument|Vorn\" "
+    EXPECT_NE(index.find("name=\"Pulsemire\" vendor=\"Vorn\" category=\"Instrument|Synth\" "
                          "version=\"1.0.2\" sdk-version=\"VST 3.7.0\""),
               std::string::npos)
         << index;

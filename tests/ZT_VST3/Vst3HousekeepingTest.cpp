@@ -5,48 +5,35 @@
 // and unloading the module joins the housekeeping thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "Platform/VST3/Host/ZT_Vst3HostInstance.h"
 #include "Platform/VST3/Host/ZT_Vst3HostModule.h"
 #include "Platform/ZT_Housekeeping.h"
-#include "ZT_VST3/ZT_VST3_Factory.h"
 #include "ZentrixFrame/Preferences/MidiAssignMap.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/LearnableParameter.h"
+#include "ZT_VST3/ZT_VST3_Processor.h"
+#include "tests/support/ProductVst3Host.h"
 #include "tests/support/TestSupport.h"
 
 using namespace ZT_Vst3;
 
 namespace {
 
-ZT_VST3_Processor* g_housekeepingMade = nullptr;
-
-Object* makeHousekeepingProcessor(void*) {
-    auto* p = new ZT_VST3_Processor_VrPm;
-    g_housekeepingMade = p;
-    return p;
-}
-
 // The product's processor in this process, with the product's engine (whose
 // timer goes where a host's would), hosted through the binary interface.
 struct HousekeepingRig {
     explicit HousekeepingRig(bool offerRunLoop = false) {
-        auto* factory = new PluginFactory(FactoryInfo{"Vorn", "", "", kUnicode});
-        ClassInfo c;
-        c.cid = ZT_VST3_Factory::kProcessorUid;
-        c.name = "Pulsemire";
-        c.subCategories = "Instrument";
-        c.create = &makeHousekeepingProcessor;
-        factory->registerClass(std::move(c));
-        auto module = HostModule::fromFactory(factory->face());
         std::string error;
-        host = HostInstance::create(module, module->classes().front(), error, "Housekeeping Host",
-                                    offerRunLoop);
+        ZT_Test::HostedProductVst3 hosted =
+            ZT_Test::hostProductVst3("Housekeeping Host", offerRunLoop, error);
+        host = std::move(hosted.host);
+        processor = hosted.processor;
         EXPECT_TRUE(host) << error;
-        processor = g_housekeepingMade;
         if (!host) return;
         host->activateDefaultBuses();
         EXPECT_EQ(host->setupProcessing(48000.0, 512), kResultOk);
@@ -85,6 +72,37 @@ TEST(Vst3Housekeeping, AMidiLearnIsSavedWithNothingPumpingOurLoop) {
     EXPECT_TRUE(ZT_Test::waitUntil(
         [&] { return ZT_Test::readFile(*path).find("1:20=") != std::string::npos; }, 10.0))
         << ZT_Test::readFile(*path);
+}
+
+// An instance with no editor: the housekeeping thread sleeps until the
+// next due timer of the instance's loop instead of polling it (100 times a
+// second before). The kernel's count of the thread's voluntary switches
+// says how often it woke; a probe timer at the engine's interval, its own
+// wake-ups counted in, is the clock of the measurement.
+TEST(Vst3Housekeeping, WithNoEditorTheThreadWakesOnlyForTheEnginesTimer) {
+    HousekeepingRig rig;
+    ASSERT_TRUE(rig.host && rig.processor);
+    ZT_Platform::RunLoop* loop = rig.processor->audioMan()->getRunLoop();
+    ASSERT_NE(loop, nullptr);
+    std::atomic<int> ticks{0};
+    // A probe beside the engine's timer, at its interval and (first fire
+    // now) on its grid's phase: it counts the engine's ticks.
+    const auto probe = loop->addTimer(0.0, ZT_AudioMan::kTimerInterval, [&] { ++ticks; });
+    ASSERT_TRUE(ZT_Test::waitUntil([&] { return ticks.load() >= 2; }));
+    const int64_t switchesBefore = ZT_Test::voluntarySwitchesOf("zt-housekeeping");
+    ASSERT_GE(switchesBefore, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const int ticksBefore = ticks.load();
+    ASSERT_TRUE(ZT_Test::waitUntil([&] { return ticks.load() >= ticksBefore + 20; }));
+    const double seconds = secondsSince(start);
+    const int64_t wakeUps = ZT_Test::voluntarySwitchesOf("zt-housekeeping") - switchesBefore;
+    // The engine's timer and the probe fall due a moment apart: two
+    // wake-ups per interval at the most (a loaded machine serves them late,
+    // which only makes fewer).
+    EXPECT_LE(wakeUps, 2 * static_cast<int64_t>(seconds / ZT_AudioMan::kTimerInterval) + 2)
+        << wakeUps << " wake-ups in " << seconds << " s";
+    const ZT_Platform::HousekeepingLock lock;
+    loop->removeTimer(probe);
 }
 
 // A program change inside a block asks the host to rescan values and

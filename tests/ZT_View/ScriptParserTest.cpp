@@ -4,6 +4,8 @@
 // the V_PROPERTY lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/ZT_PreferencesView.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
@@ -11,6 +13,7 @@
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -232,7 +235,10 @@ TEST(ScriptParserFiles, MissingEmptyAndCircularScriptsAreLoggedAndTheEditorStays
     rig.writeScript("Empty.txt", "");
     TestViewMan& vm = rig.openReadingScripts();
     EXPECT_NE(ZT_ViewMan::findViewNode(vm.getRootControl(), "Top"), nullptr);
-    EXPECT_NE(log.text().find("scripts nested more than 16 deep"), std::string::npos);
+    EXPECT_NE(log.text().find("ERROR: script '" + (rig.data.path() / "Scripts/A.txt").string() +
+                              "' includes itself"),
+              std::string::npos)
+        << log.text();
 
     vm.loadSetup((rig.data.path() / "Scripts/Empty.txt").string(), 1, nullptr);
     vm.loadSetup((rig.data.path() / "Scripts/Missing.txt").string(), 1, nullptr);
@@ -246,6 +252,54 @@ TEST(ScriptParserFiles, MissingEmptyAndCircularScriptsAreLoggedAndTheEditorStays
     vm.loadSetup("", -1, nullptr);
     EXPECT_NE(log.text().find("ERROR(ZT_ViewMan::loadSetup): view setup path invalid."),
               std::string::npos);
+}
+
+// A script that includes itself twice was read 2^16 times (the depth limit
+// alone stopped it), one that includes two others that each include two
+// more and so on exponentially many times: a script already being read is
+// not read again, and one load reads at most 64 scripts. Each script makes
+// one control, so the controls count the scripts read.
+TEST(ScriptParserFiles, SelfInclusionIsRefusedAndALoadReadsAtMost64Scripts) {
+    ZT_Test::LogCapture log;
+    ViewRig rig("TestProduct", 0.0f, true);
+    rig.writeScript("EditorSetup.txt", "// panes\n");
+    rig.writeScript("TestProduct.txt", "INCLUDE filename='Self.txt'\nINCLUDE filename='T0.txt'\n");
+    rig.writeScript("Self.txt", "CONTROL type='TestControl' name='InSelf' parent='root'\n"
+                                "INCLUDE filename='Self.txt'\nINCLUDE filename='Self.txt'\n");
+    // T0 includes T1 twice, T1 includes T2 twice, ... T7: 255 reads
+    // without the bound, none of them a circle.
+    for (int level = 0; level < 8; ++level) {
+        const std::string next = "INCLUDE filename='T" + std::to_string(level + 1) + ".txt'\n";
+        rig.writeScript("T" + std::to_string(level) + ".txt",
+                        "CONTROL type='TestControl' name='InTree' parent='root'\n" +
+                            (level < 7 ? next + next : std::string()));
+    }
+    TestViewMan& vm = rig.openReadingScripts();
+    const auto controlsNamed = [&vm](const char* name) {
+        int n = 0;
+        std::vector<ZT_ViewControl*> open{vm.getRootControl()};
+        while (!open.empty()) {
+            ZT_ViewControl* c = open.back();
+            open.pop_back();
+            n += std::strcmp(c->getName(), name) == 0 ? 1 : 0;
+            for (ZT_ViewControl* child = c->getFirstChildControl(); child != nullptr;
+                 child = child->getNextControl())
+                open.push_back(child);
+        }
+        return n;
+    };
+    EXPECT_EQ(controlsNamed("InSelf"), 1);
+    // The main script, Self.txt and 62 of the tree make 64.
+    EXPECT_EQ(controlsNamed("InTree"), 62);
+    const std::string scripts = (rig.data.path() / "Scripts").string();
+    EXPECT_NE(log.text().find("ERROR: script '" + scripts + "/Self.txt' includes itself"),
+              std::string::npos);
+    EXPECT_NE(log.text().find("ERROR: more than 64 scripts included in one load"),
+              std::string::npos);
+
+    // The next load counts afresh.
+    vm.loadSetup(scripts + "/Self.txt", 1, nullptr);
+    EXPECT_EQ(controlsNamed("InSelf"), 2);
 }
 
 // Names that would lead out of the Scripts folder are refused.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace fs = boost::filesystem;
 using Type = ZT_FolderType;
@@ -248,4 +249,60 @@ TEST(FolderLocator, ConcurrentCreationOfOneFolderSucceedsEverywhere) {
         });
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(found.load(), 8);
+}
+
+// Without ZT_LOCAL_DOMAIN_ROOT the local domain is searched: a lookup takes
+// the first place that holds an installation of the product (its main GUI
+// script) and has the folder. The product's names are the test's own, so
+// that no installation of this machine takes part; the user's data home is
+// the one place the test fills.
+TEST(FolderLocator, TheLocalDomainIsTheFirstInstallationThatHasTheFolder) {
+    ZT_Test::ScopedHome home;
+    unsetenv("ZT_LOCAL_DOMAIN_ROOT");
+    const fs::path data = home.home() / "xdg";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const auto find = [](Type type, Domain domain, Mode mode) {
+        return SFindDirectory(type, domain, "LocatorMaker", "LocatorProduct", "", mode);
+    };
+    // The user's own folders of the product (its preferences and database
+    // would be there) are no installation.
+    fs::create_directories(data / "LocatorMaker/LocatorProduct/PresetDatabase");
+    fs::create_directories(data / "LocatorMaker/Tunefiles");
+    EXPECT_FALSE(find(Type::ProductData, Domain::Local, Mode::MustExist));
+    EXPECT_FALSE(find(Type::Tunefiles, Domain::Local, Mode::MustExist));
+    // Composed, not made, below the default root: AsIs creates nothing.
+    EXPECT_EQ(find(Type::ProductData, Domain::Local, Mode::AsIs),
+              fs::path("/usr/local/share/LocatorMaker/LocatorProduct"));
+    const std::vector<fs::path> searched =
+        SFindSearchedPlaces(Type::ProductData, "LocatorMaker", "LocatorProduct", "");
+    ASSERT_GE(searched.size(), 3u);
+    EXPECT_EQ(searched[0], data / "LocatorMaker/LocatorProduct");
+    EXPECT_EQ(searched[1], fs::path("/usr/local/share/LocatorMaker/LocatorProduct"));
+    EXPECT_EQ(searched[2], fs::path("/usr/share/LocatorMaker/LocatorProduct"));
+
+    // A user install: the main script marks the data home as an
+    // installation, and its folders are the local domain's, MIDI programs
+    // (always local) included.
+    ZT_Test::writeFile(data / "LocatorMaker/LocatorProduct/Scripts/LocatorProduct.txt", "x");
+    fs::create_directories(data / "Audio/Presets/LocatorMaker/LocatorProduct/MIDI Programs");
+    EXPECT_EQ(find(Type::ProductData, Domain::Local, Mode::MustExist),
+              data / "LocatorMaker/LocatorProduct");
+    EXPECT_EQ(find(Type::Tunefiles, Domain::Local, Mode::MustExist), data / "LocatorMaker/Tunefiles");
+    EXPECT_EQ(find(Type::MIDIPrograms, Domain::User, Mode::MustExist),
+              data / "Audio/Presets/LocatorMaker/LocatorProduct/MIDI Programs");
+    // A folder the installation lacks: none with MustExist; made in the
+    // installation (the user's folder), not in a system folder.
+    EXPECT_FALSE(find(Type::Receipts, Domain::Local, Mode::MustExist));
+    EXPECT_EQ(find(Type::Receipts, Domain::Local, Mode::CreateIfMissing),
+              data / "LocatorMaker/LocatorProduct/Receipts");
+    EXPECT_TRUE(fs::is_directory(data / "LocatorMaker/LocatorProduct/Receipts"));
+    // The user domain is the user's, searched or not.
+    EXPECT_EQ(find(Type::ProductData, Domain::User, Mode::MustExist),
+              data / "LocatorMaker/LocatorProduct");
+
+    // The variable names the one place, installation or not.
+    setenv("ZT_LOCAL_DOMAIN_ROOT", (home.home() / "named").c_str(), 1);
+    EXPECT_FALSE(find(Type::ProductData, Domain::Local, Mode::MustExist));
+    EXPECT_EQ(SFindSearchedPlaces(Type::ProductData, "LocatorMaker", "LocatorProduct", ""),
+              std::vector<fs::path>{home.home() / "named/LocatorMaker/LocatorProduct"});
 }

@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -64,6 +65,51 @@ TEST(DebugLog, TargetIsDesktopFileThenVornLogFolderThenStandardError) {
         ZT_STD::detail::resetLogForTesting();
         printv("localised desktop");
         EXPECT_EQ(ZT_Test::readFile(file), "localised desktop\n");
+    }
+    ZT_STD::detail::resetLogForTesting();
+}
+
+// Standard error takes the log only while it is open to it: a release
+// build's plug-in printed its whole log into the host's output. The rule of
+// the build and the environment, then a program's own setting.
+TEST(DebugLog, StandardErrorIsATargetOnlyWhileOpenToTheLog) {
+    struct Case {
+        bool release;
+        const char* variable;
+        bool open;
+    };
+    const Case cases[] = {{false, nullptr, true}, {false, "0", true}, {true, nullptr, false},
+                          {true, "0", false},     {true, "", false},  {true, "yes", false},
+                          {true, "1", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ZT_STD::detail::standardErrorLogByDefault(c.release, c.variable), c.open)
+            << c.release << " " << (c.variable ? c.variable : "unset");
+
+    {  // closed, no log file: nothing at all, not even the decision's notes
+        ZT_Test::ScopedHome home;
+        fs::create_directories(home.home() / "Desktop");
+        ZT_STD::detail::resetLogForTesting();
+        ZT_STD::setStandardErrorLog(false);
+        testing::internal::CaptureStderr();
+        printv("nowhere %d", 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(fs::is_empty(home.home() / "Desktop"));
+        // The variable opens it whatever the program chose.
+        setenv(ZT_STD::kLogToStandardErrorVariable, "1", 1);
+        testing::internal::CaptureStderr();
+        printv("asked for");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "asked for\n");
+        unsetenv(ZT_STD::kLogToStandardErrorVariable);
+    }
+    {  // closed, with the desktop file: the file still gets everything
+        ZT_Test::ScopedHome home;
+        const fs::path file = ZT_Test::writeFile(home.home() / "Desktop/Pulsemire.log", "");
+        ZT_STD::detail::resetLogForTesting();
+        ZT_STD::setStandardErrorLog(false);
+        testing::internal::CaptureStderr();
+        printv("to the file");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(ZT_Test::readFile(file), "to the file\n");
     }
     ZT_STD::detail::resetLogForTesting();
 }

@@ -130,6 +130,7 @@ public:
                                     ZT_PresetPreferenceListener* listener) override;
     void unregisterPreferenceListener(const char* section, const char* name, int32_t scope,
                                       ZT_PresetPreferenceListener* listener) override;
+    int32_t askOverwritePreset(const std::string&) override { return overwriteAnswer; }
     void requestParameterRefresh() override { ++parameterRefreshes; }
     void handlePresetNameChanged() override { ++presetNameNotices; }
     void setImagesMayLoad(bool mayLoad) override { imagesMayLoad = mayLoad; }
@@ -150,6 +151,7 @@ public:
     std::vector<Message> messages;
     std::vector<Message> viewManagerMessages;
     std::vector<std::string> messageBoxes;  // "title|text"
+    int32_t overwriteAnswer = 0;            // 0 cancel, 1 back up and save, 2 overwrite
     std::vector<ZT_TimerClient*> timerClients;
     std::vector<std::string> graphicsAsked;
     int parameterRefreshes = 0, presetNameNotices = 0;

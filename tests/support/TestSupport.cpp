@@ -9,8 +9,10 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -103,7 +105,7 @@ int runProgram(const std::vector<std::string>& argv) {
 
 ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
                                 const std::vector<std::string>& extraEnv, const fs::path& outFile,
-                                int seconds) {
+                                int seconds, const fs::path* errFile) {
     ProgramRun run;
     if (argv.empty()) return run;
     std::vector<std::string> env = extraEnv;
@@ -125,7 +127,11 @@ ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (errFile)
+        posix_spawn_file_actions_addopen(&actions, 2, errFile->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
@@ -138,12 +144,14 @@ ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             run.output = readFile(outFile);
+            if (errFile) run.errors = readFile(*errFile);
             return run;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.output = readFile(outFile);
+    if (errFile) run.errors = readFile(*errFile);
     return run;
 }
 
@@ -193,6 +201,55 @@ int threadsNamed(const std::string& name) {
         if (comm == name) ++count;
     }
     return count;
+}
+
+std::optional<fs::path> otherFileSystem(const fs::path& near) {
+    struct stat a {}, b {};
+    if (::stat(near.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev ||
+        ::access("/dev/shm", W_OK) != 0)
+        return std::nullopt;
+    return fs::path("/dev/shm");
+}
+
+FolderBelow::FolderBelow(const fs::path& root) : path(root / fs::unique_path("zt-test-%%%%-%%%%")) {
+    fs::create_directories(path);
+}
+
+FolderBelow::~FolderBelow() {
+    boost::system::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+long endedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return long(child);
+}
+
+void copyProductData(const fs::path& from, const fs::path& to) {
+    for (const char* folder : {"Scripts", "Images", "Fonts"}) {
+        fs::create_directories(to / folder);
+        for (const auto& entry : fs::directory_iterator(from / folder))
+            fs::copy_file(entry.path(), to / folder / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
+    }
+}
+
+int64_t voluntarySwitchesOf(const std::string& name) {
+    boost::system::error_code ec;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string comm = readFile(it->path() / "comm");
+        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        if (comm != name) continue;
+        const std::string status = readFile(it->path() / "status");
+        const std::string key = "voluntary_ctxt_switches:";
+        const size_t at = status.find(key);
+        if (at == std::string::npos) return -1;
+        return std::strtoll(status.c_str() + at + key.size(), nullptr, 10);
+    }
+    return -1;
 }
 
 fs::path sourceDir() {

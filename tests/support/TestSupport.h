@@ -3,8 +3,10 @@
 #pragma once
 
 #include <boost/filesystem.hpp>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -47,6 +49,9 @@ private:
 };
 
 std::string readFile(const boost::filesystem::path& p);
+// Copies a product data folder's "Scripts", "Images" and "Fonts" (the
+// build's staged one, `from`) into the data folder `to`.
+void copyProductData(const boost::filesystem::path& from, const boost::filesystem::path& to);
 // Writes `content` to `p` (creating its folders); returns `p`.
 boost::filesystem::path writeFile(const boost::filesystem::path& p, const std::string& content);
 
@@ -62,14 +67,17 @@ int runProgram(const std::vector<std::string>& argv);
 struct ProgramRun {
     int status = -1;  // exit code, or -1 when it did not exit by itself
     std::string output;
+    std::string errors;  // standard error, when it was kept apart
 };
 // Runs argv[0] by its path (no shell, no PATH lookup) with the process's
 // environment, `extraEnv` entries ("NAME=value") replacing or adding
-// variables, standard output and error into `outFile`, for at most
-// `seconds` (then it is killed).
+// variables, standard output and error into `outFile` (standard error into
+// `errFile` instead when one is given), for at most `seconds` (then it is
+// killed).
 ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
                                 const std::vector<std::string>& extraEnv,
-                                const boost::filesystem::path& outFile, int seconds);
+                                const boost::filesystem::path& outFile, int seconds,
+                                const boost::filesystem::path* errFile = nullptr);
 
 // An outside oracle for VST3 modules: Debian's Ardour VST3 scanner (package
 // ardour; ZT_ARDOUR_VST3_SCANNER names another copy) run on a bundle in an
@@ -90,12 +98,34 @@ Vst3Scan scanWithArdour(const std::string& bundle);
 // timeouts cost nothing when things go well.
 bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 20.0);
 
+// A folder on another file system than `near` (a tmpfs at /dev/shm on most
+// machines), or none.
+std::optional<boost::filesystem::path> otherFileSystem(const boost::filesystem::path& near);
+
+// A temporary folder below `root`, removed with the object.
+struct FolderBelow {
+    boost::filesystem::path path;
+    explicit FolderBelow(const boost::filesystem::path& root);
+    ~FolderBelow();
+    FolderBelow(const FolderBelow&) = delete;
+    FolderBelow& operator=(const FolderBelow&) = delete;
+};
+
+// The id of a process that has ended and been reaped: no process has it
+// now (ids are reused only after the system has gone round them all).
+long endedProcessId();
+
 // The project's source folder (for test data checked in under tests/).
 boost::filesystem::path sourceDir();
 
 // How many threads of this process carry `name` (as /proc/self/task/*/comm
 // shows it: at most 15 characters).
 int threadsNamed(const std::string& name);
+// The kernel's count of the times the first thread of this process named
+// `name` gave up the processor of its own accord (voluntary_ctxt_switches
+// of /proc/self/task/<tid>/status): each sleep it wakes from counts once,
+// being preempted does not. -1 when no thread has that name.
+int64_t voluntarySwitchesOf(const std::string& name);
 
 // Compares `actual` with the golden file tests/<relative>. With the
 // environment variable ZT_UPDATE_GOLDENS=1 the golden is rewritten instead

@@ -1,7 +1,7 @@
 // The voice engine's vector paths in tests: the paths this processor runs,
 // a scope that forces one for the engines engaged inside it, and how two
 // renders are compared: to the bit (a hash for goldens) or within the
-// tolerance stated for the AVX2+FMA path against SSE2.
+// tolerance stated for the AVX2+FMA paths against SSE2.
 //
 // Header only: the Instrument and tools test programs share it.
 #pragma once
@@ -31,11 +31,14 @@ private:
     std::optional<Velmora_VectorPath> m_previous;
 };
 
-// SSE2, then AVX2+FMA where this processor runs it.
+// SSE2, then the AVX2+FMA paths (one voice per register, voices in pairs)
+// where this processor runs them.
 inline std::vector<Velmora_VectorPath> runnableVectorPaths() {
     std::vector<Velmora_VectorPath> paths{Velmora_VectorPath::kSse2};
-    if (Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2))
-        paths.push_back(Velmora_VectorPath::kAvx2);
+    for (const Velmora_VectorPath path :
+         {Velmora_VectorPath::kAvx2, Velmora_VectorPath::kAvx2Pairs}) {
+        if (Velmora_VectorPaths::supported(path)) paths.push_back(path);
+    }
     return paths;
 }
 

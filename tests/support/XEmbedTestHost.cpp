@@ -22,7 +22,8 @@ enum : long {
 
 }  // namespace
 
-XEmbedTestHost::XEmbedTestHost(const std::string& display, int width, int height) {
+XEmbedTestHost::XEmbedTestHost(const std::string& display, int width, int height, bool embeds)
+    : m_embeds(embeds) {
     m_display = XOpenDisplay(display.c_str());
     if (m_display == nullptr) return;
     m_xembed = XInternAtom(m_display, "_XEMBED", False);
@@ -61,6 +62,7 @@ void XEmbedTestHost::serve(double seconds, const std::function<bool()>& done) {
 }
 
 void XEmbedTestHost::check(unsigned long child) {
+    if (!m_embeds) return;
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
@@ -94,6 +96,34 @@ void XEmbedTestHost::send(unsigned long child, long message, long detail, long d
     event.xclient.data.l[3] = data1;
     event.xclient.data.l[4] = data2;
     XSendEvent(m_display, child, False, NoEventMask, &event);
+    XSync(m_display, False);
+}
+
+bool XEmbedTestHost::viewable(uint64_t window) const {
+    if (m_display == nullptr) return false;
+    XWindowAttributes attributes = {};
+    return XGetWindowAttributes(m_display, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+bool XEmbedTestHost::sizeOf(uint64_t window, int* width, int* height) const {
+    XWindowAttributes attributes = {};
+    if (m_display == nullptr || XGetWindowAttributes(m_display, window, &attributes) == 0)
+        return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
+void XEmbedTestHost::hide() {
+    if (m_display == nullptr) return;
+    XUnmapWindow(m_display, m_parent);
+    XSync(m_display, False);
+}
+
+void XEmbedTestHost::show() {
+    if (m_display == nullptr) return;
+    XMapWindow(m_display, m_parent);
     XSync(m_display, False);
 }
 

@@ -5,6 +5,9 @@
 // it: XEMBED_EMBEDDED_NOTIFY, map, and later the activation and focus
 // messages a host sends when its window gains and loses them.
 //
+// Made with `embeds` false it is a host like Ardour or Qtractor: a window
+// handed over and nothing more (no XEmbed, no map, no verdict).
+//
 // Thread contract: the test's thread; the host has its own connection.
 #pragma once
 
@@ -19,7 +22,7 @@ namespace ZT_Test {
 
 class XEmbedTestHost {
 public:
-    XEmbedTestHost(const std::string& display, int width, int height);
+    XEmbedTestHost(const std::string& display, int width, int height, bool embeds = true);
     ~XEmbedTestHost();
     XEmbedTestHost(const XEmbedTestHost&) = delete;
     XEmbedTestHost& operator=(const XEmbedTestHost&) = delete;
@@ -35,6 +38,14 @@ public:
     Verdict verdict(uint64_t child) const;
     // The flags word of the child's _XEMBED_INFO when it was read.
     long flagsOf(uint64_t child) const;
+    // Whether a window can be seen (the server's map state IsViewable:
+    // it and the host window mapped), and its size.
+    bool viewable(uint64_t window) const;
+    bool sizeOf(uint64_t window, int* width, int* height) const;
+    // Unmaps and maps the host window, as hosts hide a closed plug-in
+    // window.
+    void hide();
+    void show();
 
     // The host window gained or lost activation / focus: the messages go to
     // every embedded child.
@@ -46,6 +57,7 @@ private:
     void send(unsigned long child, long message, long detail, long data1, long data2);
 
     _XDisplay* m_display = nullptr;
+    bool m_embeds = true;
     unsigned long m_parent = 0;
     unsigned long m_xembed = 0, m_xembedInfo = 0;
     std::map<uint64_t, Verdict> m_verdicts;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,24 +21,53 @@ extern char** environ;
 
 namespace ZT_Test {
 
+namespace {
+// The program's full path (execve searches nothing), "" when it is not on
+// PATH.
+std::string programPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string paths = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= paths.size()) {
+        size_t end = paths.find(':', start);
+        if (end == std::string::npos) end = paths.size();
+        const std::string candidate = paths.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+}  // namespace
+
 XvfbServer::XvfbServer(const std::string& screen) {
-    if (!haveProgram("Xvfb")) return;
+    const std::string program = programPath("Xvfb");
+    if (program.empty()) return;
     int fds[2];
     if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string depth = screen + "x24";
-    const char* argv[] = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
-                          depth.c_str(), "-nolisten",  "tcp", "-ac",     nullptr};
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv),
-                                    environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // -noreset, as in tests/support/xvfb-fixture.sh.
+    const char* argv[] = {"Xvfb",    "-displayfd", "3",   "-screen", "0",        depth.c_str(),
+                          "-nolisten", "tcp",      "-ac", "-noreset", nullptr};
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The server ends with this process on every way out, an abort or
+        // a kill included (its destructor alone runs only at a normal
+        // exit): the kernel sends it SIGTERM when its parent goes. Only
+        // calls a forked child of a threaded process may make, until exec.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);  // the parent went before prctl
+        dup2(fds[1], 3);
+        if (fds[1] != 3) close(fds[1]);
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execve(program.c_str(), const_cast<char**>(argv), environ);
+        _exit(127);
+    }
     close(fds[1]);
-    if (failed != 0) {
+    if (pid < 0) {
         close(fds[0]);
         return;
     }
@@ -45,7 +75,7 @@ XvfbServer::XvfbServer(const std::string& screen) {
     std::string number;
     pollfd fd = {fds[0], POLLIN, 0};
     char c = 0;
-    while (poll(&fd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (poll(&fd, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (!number.empty()) m_display = ":" + number;
 }
@@ -75,17 +105,7 @@ const std::string& xDisplay() {
 }
 
 bool haveProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string paths = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= paths.size()) {
-        size_t end = paths.find(':', start);
-        if (end == std::string::npos) end = paths.size();
-        const std::string candidate = paths.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
+    return !programPath(name).empty();
 }
 
 int startTool(const std::vector<std::string>& argv) {

@@ -16,7 +16,9 @@
 namespace ZT_Test {
 
 // An Xvfb of its own (24-bit TrueColor, the screen `screen` as "WxH", no
-// TCP, no access control), ended with the object.
+// TCP, no access control), ended with the object, and by the kernel when
+// the thread that made it ends without the object's destructor (an abort,
+// a kill).
 class XvfbServer {
 public:
     explicit XvfbServer(const std::string& screen = "1280x1024");

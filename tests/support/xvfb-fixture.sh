@@ -19,8 +19,11 @@ start)
     # 24-bit TrueColor (the default depth differs between server versions);
     # no TCP, no access control for the test's own clients. The screen holds
     # the product's whole editor (1320 x 950): a window read with xwd is cut
-    # at the screen's edge.
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -ac 3>"$fifo" >/dev/null 2>&1 &
+    # at the screen's edge. -noreset: by default the server resets when its
+    # last client leaves and refuses (ECONNRESET) a client that connects
+    # meanwhile, as a test's window does right after a probe that ran
+    # python3 with GTK has left.
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -ac -noreset 3>"$fifo" >/dev/null 2>&1 &
     pid=$!
     number=$(head -n 1 "$fifo")
     rm -f "$fifo"

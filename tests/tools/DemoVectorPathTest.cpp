@@ -2,7 +2,8 @@
 // blocks, 48 kHz, the phrase and its 2 s tail: 10 s of sound, about 3 s of
 // this test under the sanitizers) on the voice engine's vector paths: the
 // SSE2 path gives the bits of its every-sample reference, the AVX2+FMA
-// path stays within the tolerance stated in tests/support/VectorPaths.h.
+// paths (one voice per register, voices in pairs) stay within the
+// tolerance stated in tests/support/VectorPaths.h.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,9 +41,13 @@ TEST(DemoVectorPath, TheDemoSoundsAlikeOnBothPaths) {
     EXPECT_EQ(stereoHash(reference.left, reference.right), stereoHash(sse2.left, sse2.right));
 
     if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2)) GTEST_SKIP();
-    const CollectedAudio fast = renderDemoOn(Velmora_VectorPath::kAvx2);
-    const StereoDifference d = stereoDifference(sse2.left, sse2.right, fast.left, fast.right);
-    std::printf("demo AVX2+FMA against SSE2: %.1f dB, largest %.3g\n", d.decibels, d.largest);
-    EXPECT_LE(d.decibels, kVectorPathMaxDifferenceDb);
-    EXPECT_LE(d.largest, kVectorPathMaxSampleDifference);
+    for (const Velmora_VectorPath path :
+         {Velmora_VectorPath::kAvx2, Velmora_VectorPath::kAvx2Pairs}) {
+        const CollectedAudio fast = renderDemoOn(path);
+        const StereoDifference d = stereoDifference(sse2.left, sse2.right, fast.left, fast.right);
+        std::printf("demo %s against SSE2: %.1f dB, largest %.3g\n",
+                    Velmora_VectorPaths::name(path), d.decibels, d.largest);
+        EXPECT_LE(d.decibels, kVectorPathMaxDifferenceDb) << Velmora_VectorPaths::name(path);
+        EXPECT_LE(d.largest, kVectorPathMaxSampleDifference) << Velmora_VectorPaths::name(path);
+    }
 }

@@ -78,8 +78,9 @@ TEST(EditorShot, TheFixturePaintsItsGoldenAtScalesOneAndTwo) {
     }
 }
 
-// Without --data the tool paints the product's own editor from the data
-// folder the build staged; --scale 2 doubles every side.
+// Without --data the tool paints the product's own editor from the
+// installed data, here the copy the build staged (ZT_LOCAL_DOMAIN_ROOT);
+// --scale 2 doubles every side.
 TEST(EditorShot, TheProductsEditorWithAPatchAtScaleTwoIsTwiceItsSize) {
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;
@@ -88,8 +89,8 @@ TEST(EditorShot, TheProductsEditorWithAPatchAtScaleTwoIsTwiceItsSize) {
         (ZT_Test::sourceDir() / "Content/Audio/Presets/Vorn/Pulsemire/Factory/Bass/Pluck Bass.vpt")
             .string();
     const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
-        {ZT_EDITOR_SHOT_PROGRAM, "--patch", patch, "--scale", "2", "-o", picture.string()}, {},
-        dir.path() / "log", 120);
+        {ZT_EDITOR_SHOT_PROGRAM, "--patch", patch, "--scale", "2", "-o", picture.string()},
+        {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
     ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
     EXPECT_NE(r.output.find("editor 1320.00 x 950.00 points, 2640 x 1900 pixels at scale 2.00"),
               std::string::npos)
@@ -112,7 +113,7 @@ TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
     };
     const Row rows[] = {
         {{"--scale", "2"}, 2, "no output file"},
-        {{"--bogus", "-o", out}, 2, "unknown argument --bogus"},
+        {{"--bogus", "-o", out}, 2, "unknown option --bogus"},
         {{"--scale", "9", "-o", out}, 2, "--scale takes a GUI scale"},
         {{"--scale", "two", "-o", out}, 2, "--scale takes a GUI scale"},
         {{"-o"}, 2, "-o needs a value"},

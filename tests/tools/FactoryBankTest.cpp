@@ -82,10 +82,25 @@ TEST(FactoryBank, EveryPatchLoadsWithItsMetaBlockAndIsOneOfTheProductsPatches) {
         EXPECT_EQ(type.kind, ZT_Clipboard::kPatch) << patch.name;
         EXPECT_EQ(type.product, "Pulsemire") << patch.name;
 
+        // Text to the end: the zero bytes the engine's state carries (its
+        // terminator, padding or the byte a host's buffer counts) are left
+        // out, and the reader needs none of them: with them, the engine
+        // reads the same state.
+        EXPECT_EQ(text.find('\0'), std::string::npos) << patch.name;
+        ZT_Test::EngineDriver<Pulsemire_AudioMan> padded(Pulsemire_AudioMan::kProductID);
+        padded.engage();
+        const std::string withZeros = text + std::string(2, '\0');
+        padded.audioMan.setStateInfo(withZeros.data(), int32_t(withZeros.size()), 0);
+
         ZT_Test::EngineDriver<Pulsemire_AudioMan> driver(Pulsemire_AudioMan::kProductID);
         driver.engage();
         Pulsemire_AudioMan& engine = driver.audioMan;
         engine.setStateInfo(text.data(), int32_t(text.size()), 0);
+        int32_t length = 0, paddedLength = 0;
+        const char* state = engine.getStateInfo(&length, 0, nullptr);
+        const std::string read(state, size_t(length));
+        const char* paddedState = padded.audioMan.getStateInfo(&paddedLength, 0, nullptr);
+        EXPECT_EQ(read, std::string(paddedState, size_t(paddedLength))) << patch.name;
         EXPECT_EQ(factoryBankText(engine, "MetaB"), "Factory") << patch.name;
         EXPECT_EQ(factoryBankText(engine, "MetaA"), "Vorn") << patch.name;
         // The values of the table are the engine's after loading (the last

@@ -1,6 +1,7 @@
 // pulsemire-presets over a local domain of our own: a scan of two factory
-// folders, a folder's list, and the exit codes of a bad command line (2), of
-// a broken tag set and of a database that cannot be written (1).
+// folders, a folder's list, searches, and the exit codes of a broken tag set
+// and of a database that cannot be written (1). The command line's mistakes
+// are in ToolsCommandLineTest.cpp.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -72,12 +73,12 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
     }
     EXPECT_EQ(run.output.find("/Keys/"), std::string::npos);
 
-    // Searches as the browser makes them: a word, a '#' tag; hostile texts
-    // print nothing but staged presets, and the database stays whole. (The
-    // output holds the log's lines too; paths are the lines from "/".)
-    const auto found = [&](const char* text) {
+    // Searches as the browser makes them: a word, a '#' tag, a category;
+    // hostile texts print nothing but staged presets (or are refused when
+    // their parentheses do not pair up), and the database stays whole.
+    const auto found = [&](const char* text, int status = 0) {
         run = presetsToolRun(home, {"search", text});
-        EXPECT_EQ(run.status, 0) << text << run.output;
+        EXPECT_EQ(run.status, status) << text << run.output;
         std::vector<std::string> paths;
         std::istringstream lines(run.output);
         for (std::string line; std::getline(lines, line);)
@@ -87,19 +88,16 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
     EXPECT_EQ(found("acid"), std::vector<std::string>{bass + "/Acid Line.vpt"});
     const std::vector<std::string> glide = found("#Glide");
     EXPECT_NE(std::find(glide.begin(), glide.end(), bass + "/Acid Line.vpt"), glide.end());
+    // "#Bass" is the category: every preset of it, whatever its
+    // sub-category (the presets carry those tags, not the category's own).
+    EXPECT_EQ(found("#Bass").size(), 6u);
     const std::string staged = (local / "Audio/Presets/Vorn/Pulsemire/Factory").string() + "/";
-    for (const char* hostile : {"a ) OR ( b", ")", "((", "x'; DROP TABLE presets; --"}) {
-        for (const std::string& path : found(hostile)) EXPECT_EQ(path.rfind(staged, 0), 0u) << hostile << ": " << path;
-    }
+    for (const char* hostile : {"a ) OR ( b", ")", "(("})
+        EXPECT_TRUE(found(hostile, 2).empty()) << hostile;
+    for (const std::string& path : found("x'; DROP TABLE presets; --"))
+        EXPECT_EQ(path.rfind(staged, 0), 0u) << path;
     // Every preset is still there.
     EXPECT_EQ(found("").size(), 12u);
-
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{}, {"list"}, {"list", "Bass"}, {"scan", "more"}, {"search"}, {"frobnicate"}}) {
-        run = presetsToolRun(home, bad);
-        EXPECT_EQ(run.status, 2) << run.output;
-        EXPECT_NE(run.output.find("usage: pulsemire-presets"), std::string::npos);
-    }
 
     // A tag set that cannot be built (a tag twice in one group), newer than
     // the tags database.

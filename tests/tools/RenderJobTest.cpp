@@ -2,7 +2,8 @@
 // WAV file read back by libsndfile, the state saved after a render and
 // loaded into the next, the VST3 path, and the program as a user meets it
 // (help, failures in one line, the output checked before the render, the
-// progress line on a terminal, --quiet).
+// progress line on a terminal; --quiet and --verbose are in
+// ToolsCommandLineTest.cpp).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -69,7 +70,8 @@ TEST(RenderJob, CommandLines) {
         {{"--seconds", "nan", "-o", "a.wav"},
          "--seconds takes a length above 0 and at most 3600, not nan"},
         {{"-o"}, "-o needs a value"},
-        {{"--loud", "-o", "a.wav"}, "unknown argument --loud"},
+        {{"--loud", "-o", "a.wav"}, "unknown option --loud"},
+        {{"a.wav"}, "unexpected argument a.wav"},
     };
     for (const Case& c : cases) {
         Options o;
@@ -121,12 +123,18 @@ TEST(RenderJob, PatchFilesAreCheckedBeforeTheEngineSeesThem) {
     EXPECT_NE(error.find("is empty"), std::string::npos);
     EXPECT_FALSE(readPatchFile(dir.write("a.vpt", "\x89PNG\r\n").string(), text, error));
     EXPECT_NE(error.find("is not a patch text"), std::string::npos);
-    EXPECT_TRUE(readPatchFile(dir.write("b.vpt", "#ZT=Velmora\n").string(), text, error));
-    EXPECT_EQ(text, "#ZT=Velmora\n");
+    EXPECT_TRUE(readPatchFile(dir.write("b.vpt", "#ZT=Velmora\n#cm=main\n").string(), text, error));
+    EXPECT_EQ(text, "#ZT=Velmora\n#cm=main\n");
     // A preset with its meta block in front, as presets are saved.
-    const std::string preset = "/*@Meta\n\nBank:\n'Factory'\n\n*/\n#ZT=Pulsemire\n";
+    const std::string preset = "/*@Meta\n\nBank:\n'Factory'\n\n*/\n#ZT=Pulsemire\n#cm=PCore\n";
     EXPECT_TRUE(readPatchFile(dir.write("c.vpt", preset).string(), text, error)) << error;
     EXPECT_EQ(text, preset);
+    // A header alone sets nothing: the render would play the default patch.
+    EXPECT_FALSE(readPatchFile(dir.write("d.vpt", "#ZT=garbage\n").string(), text, error));
+    EXPECT_NE(error.find("has no module sections"), std::string::npos) << error;
+    // Sections are lines of their own.
+    EXPECT_EQ(patchSections("#ZT=P\n#cm=main \nx=1 #cm=no\r#cm=Osc1\n"),
+              (std::vector<std::string>{"main", "Osc1"}));
 }
 
 // The demo with the default patch sounds; its state after the render,
@@ -335,29 +343,3 @@ TEST(RenderJob, AProgressLineOnATerminalOnly) {
     EXPECT_FALSE(late.wasShown());
 }
 
-// --quiet keeps the engine's log lines off standard error; the program's
-// own lines stay.
-TEST(RenderJob, QuietKeepsTheEngineLogOffStandardError) {
-    ZT_Test::TempDir dir;
-    const std::string wav = (dir.path() / "q.wav").string();
-    const auto log = dir.path() / "log.txt";
-    // An isolated home: no desktop log file takes the log away from
-    // standard error.
-    const std::vector<std::string> env = {"HOME=" + dir.path().string(),
-                                          "XDG_DESKTOP_DIR=" + (dir.path() / "Desktop").string()};
-    ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
-        {ZT_RENDER_PROGRAM, "--demo", "--seconds", "0.1", "-o", wav}, env, log, 60);
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("Starting REVISION"), std::string::npos)
-        << "the engine logs by default";
-    r = ZT_Test::runProgramWithOutput(
-        {ZT_RENDER_PROGRAM, "--demo", "--quiet", "--seconds", "0.1", "-o", wav}, env, log, 60);
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output.find("Starting REVISION"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find(wav + ": 0.100 s"), std::string::npos) << "the report stays";
-    r = ZT_Test::runProgramWithOutput({ZT_RENDER_PROGRAM, "--demo", "--quiet", "--patch",
-                                       (dir.path() / "none.vpt").string(), "-o", wav},
-                                      env, log, 60);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("pulsemire-render: cannot read "), std::string::npos) << r.output;
-}

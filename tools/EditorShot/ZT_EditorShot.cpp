@@ -14,6 +14,7 @@
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
 #include "tools/Render/ZT_RenderJob.h"
 
@@ -71,11 +72,15 @@ const char* usage() {
            "  --patch FILE   the patch the engine plays (default: the built-in default patch)\n"
            "  --script FILE  the GUI script to show (default: the data folder's main script)\n"
            "  --data DIR     the data folder with Scripts, Images and Fonts (default: the\n"
-           "                 one this build staged, else the installed product's, or an\n"
-           "                 empty one with --script)\n"
+           "                 installed product's, found as the plug-ins find it, else\n"
+           "                 the copy a build staged beside its bin folder; an empty one\n"
+           "                 with --script)\n"
            "  --scale S      the GUI scale, 0.25 to 4 (default 1)\n"
            "  -o OUT.png     the picture\n"
-           "  --show         also open the editor in a window, until it is closed\n";
+           "  --show         also open the editor in a window, until it is closed\n"
+           "  --quiet        standard error only for failures (the default)\n"
+           "  --verbose      the program's log on standard error too\n"
+           "  -h, --help     this text\n";
 }
 
 bool parseArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -113,10 +118,18 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
             if (!value(o.output)) return false;
         } else if (a == "--show") {
             o.show = true;
+        } else if (a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else {
-            error = "unknown argument " + a;
+            error = (a.size() > 1 && a[0] == '-' ? "unknown option " : "unexpected argument ") + a;
             return false;
         }
+    }
+    if (o.quiet && o.verbose) {
+        error = "--quiet and --verbose exclude each other";
+        return false;
     }
     if (o.output.empty() && !o.show) {
         error = "no output file: -o OUT.png";
@@ -139,6 +152,28 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         error = options.data + ": no such data folder";
         return 1;
     }
+    if (!options.output.empty()) {
+        const fs::path target = fs::absolute(options.output);
+        if (!isFolder(target.parent_path().string())) {
+            error = options.output + ": the folder " + target.parent_path().string() +
+                    " does not exist";
+            return 1;
+        }
+        if (isFolder(target.string())) {
+            error = options.output + " is a folder";
+            return 1;
+        }
+    }
+    // The window comes before the engine: without a display nothing else
+    // is worth doing. The view outlives its view manager, which paints into
+    // it.
+    ZT_Pulsemire_X11View view;
+    bool closed = false;
+    view.onCloseRequested = [&closed] { closed = true; };
+    if (options.show && !view.openTopLevel("Pulsemire", {0, 0, 100, 100})) {
+        error = "--show: no X display to open a window on (is DISPLAY set?)";
+        return 1;
+    }
 
     ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
     const std::unique_ptr<ZT_AudioMan> engine =
@@ -155,17 +190,16 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         temporary = std::make_unique<TemporaryFolder>();
         data = temporary->path.string();
     }
-#ifdef ZT_STAGED_PRODUCT_DATA
-    // The build's own staged copy first: what the build just made is what
-    // a developer wants to see, installed or not.
-    if (data.empty() && isFolder(ZT_STAGED_PRODUCT_DATA)) data = ZT_STAGED_PRODUCT_DATA;
-#endif
     if (data.empty()) {
+        // As the plug-ins look for it; a build's own staged copy (share/
+        // beside its bin/) is the last place, used when nothing is
+        // installed.
         const ZT_OptionalPath installed = SFindDirectoryForProduct(
             ZT_FolderType::ProductData, ZT_FolderDomain::Local, description,
             ZT_FolderCreateMode::MustExist);
         if (!installed || !isFolder(installed->string())) {
-            error = "the product's data folder is not installed; give --data or --script";
+            error = "the product's data folder is not installed (pulsemire-presets --help names "
+                    "the places looked at); give --data or --script";
             return 1;
         }
         data = installed->string();
@@ -184,14 +218,6 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
 
     ZT_View_EngineInterface door(engine.get());
     double paintMs = 0.0;
-    // The view outlives its view manager, which paints into it.
-    ZT_Pulsemire_X11View view;
-    bool closed = false;
-    view.onCloseRequested = [&closed] { closed = true; };
-    if (options.show && !view.openTopLevel("Pulsemire", {0, 0, 100, 100})) {
-        error = "--show: no X display to open a window on";
-        return 1;
-    }
     {
         // The editor's controls, as a front end provides them.
         ZT_ControlFactories::provideControlFactories();
@@ -273,6 +299,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << usage();
         return 0;
     }
+    ZT_STD::setStandardErrorLog(options.verbose);
     const int code = shoot(options, out, error);
     if (code != 0) err << "pulsemire-editor-shot: " << error << "\n";
     return code;

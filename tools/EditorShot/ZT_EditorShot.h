@@ -3,17 +3,18 @@
 // of its own, to try the editor by hand.
 //
 //   pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]
-//                         [--scale S] [-o OUT.png] [--show]
+//                         [--scale S] [-o OUT.png] [--show] [--quiet | --verbose]
 //   pulsemire-editor-shot --help
 //
 // In order: the engine is built as pulsemire-render builds it (the
 // product's engine factory, the file layer's preset reader, engaged, the
 // patch loaded when one is given) with a view interface that reaches it
 // directly; the platform view manager (ZT_X11_ViewMan) is set up on the
-// data folder (--data, else the product's installed data folder; with
-// --script that script is the main GUI script, its INCLUDEs read from the
-// data folder, which is an empty temporary one without --data), offscreen,
-// or in a top-level window with --show; the frame timer runs until the
+// data folder (--data, else the product's installed data folder, found as
+// the plug-ins find it, a build's staged copy last; with --script that
+// script is the main GUI script, its INCLUDEs read from the data folder,
+// which is an empty temporary one without --data), offscreen, or in a
+// top-level window with --show; the frame timer runs until the
 // images are loaded; the whole editor is painted at the GUI scale
 // (--scale, 0.25 to 4, default 1) into the view's backing store (what a
 // window shows) and written as PNG (libpng). It prints the editor's size
@@ -21,9 +22,11 @@
 // closed (its close button, or the window going), served by a poll loop.
 //
 // Failures are one line and an exit code: 2 for the command line (no -o
-// without --show), 1 for a missing or broken file (checked before the
-// engine is built), an output that cannot be written or no display for
-// --show.
+// without --show), 1 for a missing or broken file, an output folder that
+// does not exist or no display for --show (all checked before the engine is
+// built), or a picture that cannot be written. The log goes only to its log
+// file (ZT_Log.h) unless --verbose shows it on standard error; --quiet is
+// the same (the tool shows no progress).
 //
 // Thread contract: one thread, the main thread, for editor and engine.
 #pragma once
@@ -41,6 +44,8 @@ struct Options {
     double scale = 1.0;
     std::string output;  // empty with --show: no picture
     bool show = false;
+    bool quiet = false;
+    bool verbose = false;
     bool help = false;
 };
 

@@ -159,7 +159,14 @@ std::string patchText(const Patch& patch, std::vector<std::string>& problems) {
     }
     int32_t length = 0;
     const char* state = engine.getStateInfo(&length, 0, nullptr);
-    return state && length > 0 ? std::string(state, size_t(length)) : std::string();
+    std::string text = state && length > 0 ? std::string(state, size_t(length)) : std::string();
+    // The engine's state ends in zero bytes (the text's terminator and the
+    // padding or the extra byte a host's state buffer counts); a file needs
+    // none of them: the reader ends the text at the end of the file, and the
+    // data section ends at its own last line. Without them the presets are
+    // text to every tool (grep, diff).
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
 }
 
 std::vector<std::string> writeContent(const fs::path& root, const fs::path& scripts,

@@ -1,8 +1,5 @@
 #include "tools/Render/ZT_RenderJob.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -19,6 +16,7 @@
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
 #include "tools/MidiFile/ZT_MidiFileReader.h"
@@ -83,7 +81,8 @@ const char* usage() {
            "                     (default: the MIDI's length plus 2 s)\n"
            "  --save-state FILE  write the state after the render as a patch text\n"
            "  --vst3 BUNDLE      render through a .vst3 bundle, loaded as a host loads it\n"
-           "  --quiet            keep the engine's log off standard error\n"
+           "  --quiet            no progress line: standard error only for failures\n"
+           "  --verbose          the engine's log on standard error too\n"
            "  -o, --output FILE  the WAV file (RF64 past 4 GiB)\n"
            "  -h, --help         this text\n"
            "\n"
@@ -151,12 +150,18 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
             if (!value(o.vst3)) return false;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "-o" || a == "--output") {
             if (!value(o.output)) return false;
         } else {
-            error = "unknown argument " + a;
+            error = (a.size() > 1 && a[0] == '-' ? "unknown option " : "unexpected argument ") + a;
             return false;
         }
+    }
+    if (o.quiet && o.verbose) {
+        error = "--quiet and --verbose exclude each other";
+        return false;
     }
     if (demo && !o.midi.empty()) {
         error = "--midi and --demo exclude each other";
@@ -268,7 +273,25 @@ bool readPatchFile(const std::string& path, std::string& text, std::string& erro
         error = path + " is not a patch text (it does not begin with #ZT= or a meta block)";
         return false;
     }
+    // The reader is lenient: a text without sections sets nothing, and the
+    // render would play the default patch as if it had been read.
+    if (text.find("#ZT=") == std::string::npos || patchSections(text).empty()) {
+        error = path + " is not a patch text (it has no module sections, the lines #cm=...)";
+        return false;
+    }
     return true;
+}
+
+std::vector<std::string> patchSections(const std::string& text) {
+    std::vector<std::string> names;
+    for (size_t at = 0; (at = text.find("#cm=", at)) != std::string::npos; at += 4) {
+        if (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r') continue;
+        const size_t end = text.find_first_of("\r\n", at + 4);
+        std::string name = text.substr(at + 4, end == std::string::npos ? end : end - at - 4);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
 }
 
 // ---------------------------------------------------------------- rendering
@@ -309,6 +332,13 @@ bool renderDirect(const Options& options, const Job& job, const AudioSink& sink,
     r->intSampleRate = int32_t(rate);
     engine.reset();
     if (!job.patch.empty()) {
+        bool known = false;
+        for (const std::string& module : patchSections(job.patch))
+            known = known || engine.findModuleInfo(module.c_str()) != nullptr;
+        if (!known) {
+            error = "the patch names none of the instrument's modules: nothing of it would play";
+            return false;
+        }
         engine.setStateInfo(job.patch.data(), int32_t(job.patch.size()), 0);
         engine.reset();
     }
@@ -410,34 +440,6 @@ bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, R
 
 namespace {
 
-// While it lives, `fd` (the process's standard error) goes to /dev/null: the
-// engine's debug log writes there. Our own lines are written after it ends.
-class SilencedFd {
-public:
-    explicit SilencedFd(int fd) {
-        if (fd < 0) return;
-        std::fflush(stderr);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0) return;
-        m_saved = ::dup(fd);
-        if (m_saved >= 0 && ::dup2(null, fd) >= 0) m_fd = fd;
-        ::close(null);
-    }
-    ~SilencedFd() {
-        if (m_fd >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_saved, m_fd);
-        }
-        if (m_saved >= 0) ::close(m_saved);
-    }
-    SilencedFd(const SilencedFd&) = delete;
-    SilencedFd& operator=(const SilencedFd&) = delete;
-
-private:
-    int m_fd = -1;
-    int m_saved = -1;
-};
-
 // The work of one run; the exit code, with the failure in `error`.
 int runJob(const Options& options, std::ostream& out, std::string& error, int errFd) {
     Job job;
@@ -465,18 +467,14 @@ int runJob(const Options& options, std::ostream& out, std::string& error, int er
     // The output is opened first: an unwritable folder costs no render.
     WavOutput wav;
     if (!wav.open(options.output, options.rate, job.frames, error)) return 1;
-    ProgressLine progress(errFd, job.frames, options.rate);
+    ProgressLine progress(options.quiet ? -1 : errFd, job.frames, options.rate);
     job.progress = [&](int64_t done) { progress.update(done); };
     const AudioSink sink = [&](const float* left, const float* right, int32_t n, std::string& why) {
         return wav.write(left, right, n, why);
     };
     Rendered rendered;
-    bool ok;
-    {
-        SilencedFd quiet(options.quiet ? errFd : -1);
-        ok = options.vst3.empty() ? renderDirect(options, job, sink, rendered, error)
-                                  : renderVst3(options, job, sink, rendered, error);
-    }
+    const bool ok = options.vst3.empty() ? renderDirect(options, job, sink, rendered, error)
+                                         : renderVst3(options, job, sink, rendered, error);
     progress.finish();
     if (!ok) return 1;
     if (!wav.finish(error)) return 1;
@@ -522,6 +520,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << usage();
         return 0;
     }
+    ZT_STD::setStandardErrorLog(options.verbose);
     const int code = runJob(options, out, error, errFd);
     if (code != 0) err << "pulsemire-render: " << error << "\n";
     return code;

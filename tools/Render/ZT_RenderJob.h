@@ -3,7 +3,7 @@
 //
 //   pulsemire-render [--patch FILE] [--midi FILE.mid | --demo] [--rate HZ]
 //                    [--block FRAMES] [--seconds S] [--save-state FILE]
-//                    [--vst3 PATH] [--quiet] -o OUT.wav
+//                    [--vst3 PATH] [--quiet | --verbose] -o OUT.wav
 //   pulsemire-render --help
 //
 // The engine is built directly (Pulsemire_AudioMan, as every front end
@@ -23,8 +23,12 @@
 // no half file and an existing output is replaced only by a whole one.
 //
 // On a terminal a render that takes longer than a second shows a progress
-// line on standard error. --quiet keeps the engine's debug log off standard
-// error (the program's own lines stay).
+// line on standard error, which --quiet leaves out. The engine's log goes
+// only to its log file (ZT_Log.h) unless --verbose shows it on standard
+// error too. A patch file must be a patch text: its header "#ZT=" and at
+// least one module section "#cm=" (a text of the default patch's sections
+// renders as written; one that names none of the instrument's modules is
+// refused rather than rendered with the default patch).
 //
 // Failures (a bad command line, a missing or broken file, a module that
 // does not load, a WAV file that cannot be written) are one line of text
@@ -50,7 +54,8 @@ struct Options {
     std::string saveState;  // the state after the render, as patch text
     std::string vst3;       // a ".vst3" bundle to render through
     std::string output;     // the WAV file
-    bool quiet = false;     // the engine's log off standard error
+    bool quiet = false;     // no progress line
+    bool verbose = false;   // the engine's log on standard error
     bool help = false;      // print the usage and do nothing else
 };
 
@@ -84,8 +89,12 @@ bool readMidiFile(const std::string& path, double rate, std::vector<Event>& even
 std::vector<Event> demoPhrase(double rate, int64_t& end);
 
 // A patch text from a ".vpt" file (at most 16 MiB; a text that does not begin
-// like a patch is refused).
+// like a patch or has no module section is refused).
 bool readPatchFile(const std::string& path, std::string& text, std::string& error);
+
+// The module names of a patch text's sections ("#cm=<name>" lines), in
+// order.
+std::vector<std::string> patchSections(const std::string& text);
 
 // Receives the audio block by block as it is rendered: `frames` frames of
 // the left and the right channel. False (and a reason) stops the render.
@@ -119,9 +128,8 @@ bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, R
 
 // The whole program: the report (or the usage) on `out`, the one-line
 // failure on `err`; answers the exit code. `errFd` is the descriptor behind
-// `err`, for the progress line and for keeping our own lines when --quiet
-// silences the engine's log (-1: no progress line, and --quiet does not
-// touch the process's standard error).
+// `err`, for the progress line (-1: none). Sets whether the process's log
+// goes to standard error (--verbose).
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, int errFd = -1);
 
 }  // namespace ZT_Render

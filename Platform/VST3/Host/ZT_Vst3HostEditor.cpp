@@ -121,12 +121,13 @@ void HostPlugFrame::run(double seconds, const std::function<bool()>& done, int e
 // ---------------------------------------------------------------- HostEditor
 
 std::unique_ptr<HostEditor> HostEditor::open(IEditController* controller, std::string& error,
-                                             const std::string& display) {
+                                             const std::string& display, Style style) {
     if (controller == nullptr) {
         error = "no controller";
         return nullptr;
     }
     std::unique_ptr<HostEditor> editor(new HostEditor);
+    editor->m_style = style;
     editor->m_view = Ptr<IPlugView>::adopt(controller->createView("editor"));
     if (!editor->m_view) {
         error = "the controller made no editor view";
@@ -210,6 +211,11 @@ void HostEditor::serveHostEvents() {
 }
 
 void HostEditor::check(unsigned long child) {
+    if (m_style == Style::Plain) {
+        // Hands over its window and does nothing more.
+        if (m_child == 0) m_child = child;
+        return;
+    }
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
@@ -249,6 +255,34 @@ tresult HostEditor::resize(IPlugView* view, const ViewRect& r) {
     ViewRect size = {0, 0, m_width, m_height};
     if (view != nullptr) view->onSize(&size);
     return kResultOk;
+}
+
+bool HostEditor::childViewable() const {
+    if (m_display == nullptr || m_child == 0) return false;
+    XWindowAttributes attributes = {};
+    return XGetWindowAttributes(m_display, m_child, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+bool HostEditor::childSize(int* width, int* height) const {
+    if (m_display == nullptr || m_child == 0) return false;
+    XWindowAttributes attributes = {};
+    if (XGetWindowAttributes(m_display, m_child, &attributes) == 0) return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
+void HostEditor::hideWindow() {
+    if (m_display == nullptr || m_window == 0) return;
+    XUnmapWindow(m_display, m_window);
+    XSync(m_display, False);
+}
+
+void HostEditor::showWindow() {
+    if (m_display == nullptr || m_window == 0) return;
+    XMapWindow(m_display, m_window);
+    XSync(m_display, False);
 }
 
 HostEditor::Verdict HostEditor::verdictOf(uint64_t child) const {

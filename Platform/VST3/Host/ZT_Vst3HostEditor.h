@@ -4,11 +4,14 @@
 // host's run loop (Linux IRunLoop: timers and file-descriptor handlers,
 // served with poll on the host's thread when the host runs).
 //
-// Like the reference host it reads the XEmbed information of every child
-// window the moment the child appears (CreateNotify) and refuses a child
-// without _XEMBED_INFO (never maps it); a child with it is embedded
-// (XEMBED_EMBEDDED_NOTIFY, then mapped by the host). A view's resizeView
-// resizes the host window and answers with onSize.
+// Two kinds of host (Style). XEmbed, like the reference host: it reads the
+// XEmbed information of every child window the moment the child appears
+// (CreateNotify) and refuses a child without _XEMBED_INFO (never maps it);
+// a child with it is embedded (XEMBED_EMBEDDED_NOTIFY, then mapped by the
+// host). Plain, like Ardour and Qtractor: it hands over its window and
+// speaks no XEmbed, maps no child and refuses none; a plug-in whose child
+// does not map itself stays invisible there. Either way a view's
+// resizeView resizes the host window and answers with onSize.
 //
 // Thread contract: one thread, the host's main thread; the host has an X
 // connection of its own.
@@ -72,13 +75,15 @@ private:
 class HostEditor {
 public:
     enum class Verdict { Unseen, Embedded, Refused };
+    enum class Style { XEmbed, Plain };
 
     // Creates the controller's editor view, gives it the frame, makes the
     // host window of the view's size on `display` ("": $DISPLAY), attaches
     // the view and serves until its child window appeared (at most 5 s).
     // Null and a reason on failure.
     static std::unique_ptr<HostEditor> open(IEditController* controller, std::string& error,
-                                            const std::string& display = "");
+                                            const std::string& display = "",
+                                            Style style = Style::XEmbed);
     // removed, the frame taken back, the view released, the window gone.
     ~HostEditor();
     HostEditor(const HostEditor&) = delete;
@@ -95,6 +100,14 @@ public:
     // The host window's size now.
     int width() const { return m_width; }
     int height() const { return m_height; }
+    // Whether the plug-in's child can be seen (it and the host window
+    // mapped: the server's map state IsViewable), and its size.
+    bool childViewable() const;
+    bool childSize(int* width, int* height) const;
+    // Hides and shows the host window as hosts hide a closed plug-in
+    // window (unmapped, the view stays attached).
+    void hideWindow();
+    void showWindow();
 
     // Serves the plug-in's handlers and timers and the host's own events.
     void run(double seconds, const std::function<bool()>& done = {});
@@ -106,6 +119,7 @@ private:
     tresult resize(IPlugView* view, const ViewRect& r);
 
     _XDisplay* m_display = nullptr;
+    Style m_style = Style::XEmbed;
     unsigned long m_window = 0, m_child = 0;
     unsigned long m_xembed = 0, m_xembedInfo = 0;
     int m_width = 0, m_height = 0;

@@ -4,6 +4,7 @@
 #include "tests/Platform/X11/X11TestRig.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ std::string x11WindowTestHex(uint64_t id) {
     return text;
 }
 
+// A child window of 120 x 80 in another client's window, as a host's.
+std::unique_ptr<ZT_Platform::Window> x11WindowTestChildOf(::Window parent) {
+    ZT_Platform::WindowOptions options;
+    options.parent = parent;
+    options.width = 120;
+    options.height = 80;
+    return ZT_Platform::platformFactory().createWindow(options);
+}
+
 TEST(X11Window, ChildIsMadeUnmappedWithItsXEmbedInfo) {
     ZT_REQUIRE_XVFB();
     RawDisplay raw;
@@ -32,11 +42,7 @@ TEST(X11Window, ChildIsMadeUnmappedWithItsXEmbedInfo) {
     XMapWindow(raw.display, parent);
     XSync(raw.display, False);
 
-    ZT_Platform::WindowOptions options;
-    options.parent = parent;
-    options.width = 120;
-    options.height = 80;
-    auto child = ZT_Platform::platformFactory().createWindow(options);
+    auto child = x11WindowTestChildOf(parent);
     ASSERT_NE(child, nullptr);
     XSync(raw.display, False);
 
@@ -62,6 +68,62 @@ TEST(X11Window, ChildIsMadeUnmappedWithItsXEmbedInfo) {
     }
     child.reset();
     XDestroyWindow(raw.display, parent);
+}
+
+// A host hides its plug-in window by unmapping its own window, which the
+// server tells our child nothing of: the window follows the windows above
+// it (here two levels of another client's) and says when it stops and
+// starts being viewable, when another window covers it wholly and when
+// the host's window goes.
+TEST(X11Window, AChildFollowsWhetherItCanBeSeen) {
+    ZT_REQUIRE_XVFB();
+    RawDisplay raw;
+    ASSERT_NE(raw.display, nullptr);
+    const ::Window root = DefaultRootWindow(raw.display);
+    const ::Window top = XCreateSimpleWindow(raw.display, root, 0, 0, 300, 200, 0, 0, 0);
+    const ::Window inner = XCreateSimpleWindow(raw.display, top, 10, 10, 200, 150, 0, 0, 0);
+    XMapWindow(raw.display, inner);
+    XMapWindow(raw.display, top);
+    XSync(raw.display, False);
+
+    auto child = x11WindowTestChildOf(inner);
+    ASSERT_NE(child, nullptr);
+    Recorder recorder;
+    child->setListener(&recorder);
+    EXPECT_FALSE(child->isViewable()) << "made unmapped";
+    child->map();
+    auto reaches = [&](bool viewable, bool obscured) {
+        return pumpUntil(
+            *child,
+            [&] { return child->isViewable() == viewable && child->isObscured() == obscured; },
+            20.0);
+    };
+    ASSERT_TRUE(reaches(true, false));
+    XUnmapWindow(raw.display, top);  // the host hides its window
+    XSync(raw.display, False);
+    ASSERT_TRUE(reaches(false, false));
+    XMapWindow(raw.display, top);
+    XSync(raw.display, False);
+    ASSERT_TRUE(reaches(true, false));
+    const ::Window cover = XCreateSimpleWindow(raw.display, root, 0, 0, 400, 300, 0, 0, 0);
+    XMapRaised(raw.display, cover);
+    XSync(raw.display, False);
+    ASSERT_TRUE(reaches(true, true));
+    XDestroyWindow(raw.display, cover);
+    XSync(raw.display, False);
+    ASSERT_TRUE(reaches(true, false));
+
+    std::vector<std::pair<bool, bool>> told;
+    for (const WindowEvent& e : recorder.of(WindowEventType::VisibilityChanged))
+        told.emplace_back(e.viewable, e.obscured);
+    EXPECT_EQ(told, (std::vector<std::pair<bool, bool>>{
+                        {true, false}, {false, false}, {true, false}, {true, true}, {true, false}}));
+
+    XDestroyWindow(raw.display, top);  // the host's window goes, ours with it
+    XSync(raw.display, False);
+    ASSERT_TRUE(pumpUntil(*child, [&] { return !recorder.of(WindowEventType::Destroyed).empty(); },
+                          20.0));
+    EXPECT_FALSE(child->isViewable());
 }
 
 // Presenting copies exactly the rectangles asked for, through shared

@@ -47,7 +47,8 @@ TEST(X11XEmbed, OurChildIsEmbeddedAndHearsTheHost) {
     }));
     std::vector<WindowEventType> got;
     for (const auto& e : recorder.events)
-        if (e.type >= WindowEventType::EmbeddedNotify) got.push_back(e.type);
+        if (e.type >= WindowEventType::EmbeddedNotify && e.type <= WindowEventType::EmbedFocusOut)
+            got.push_back(e.type);
     EXPECT_EQ(got, (std::vector<WindowEventType>{
                        WindowEventType::EmbeddedNotify, WindowEventType::EmbedActivate,
                        WindowEventType::EmbedFocusIn, WindowEventType::EmbedFocusOut,

@@ -4,10 +4,14 @@
 // xdotool under Xvfb.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/VST2/Host/ZT_Vst2HostedEffect.h"
@@ -37,9 +41,11 @@ AEffect* vstEditorEntry(audioMasterCallback host) {
 }
 
 // The product's effect hosted in this process, its data folder in a
-// temporary home with a small script of our own (the editor is 320 x 200).
+// temporary home with a small script of our own (the editor is 320 x 200),
+// or (`productData`) the product's own scripts, images and fonts as the
+// build stages them.
 struct VstEditorRig {
-    VstEditorRig() {
+    explicit VstEditorRig(bool productData = false) {
         std::string error;
         host = HostedEffect::create(HostModule::inProcess(&vstEditorEntry, "Pulsemire"),
                                     HostSettings(), &error);
@@ -54,11 +60,15 @@ struct VstEditorRig {
             ZT_FolderType::ProductData, ZT_FolderDomain::Local,
             effect->getAudioMan()->getProcessDescription(), ZT_FolderCreateMode::CreateIfMissing);
         EXPECT_TRUE(data);
-        if (data)
+        if (!data) return;
+        if (!productData) {
             ZT_Test::writeFile(*data / "Scripts" / "Pulsemire.txt",
                                "COLOUR name='back' rgba='20242cff'\n"
                                "CONTROL type='Pane' name='Main' bounds='0 0 320 200' parent='root'\n"
                                "PROPERTY control='Main' name='colours' id='0' value='back'\n");
+            return;
+        }
+        ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA, *data);
     }
     ZT_VST_Editor* editor() { return static_cast<ZT_VST_Editor*>(effect->getEditor()); }
     // effEditIdle every 10 ms and the host window's events, for `seconds`
@@ -78,15 +88,17 @@ struct VstEditorRig {
 
 }  // namespace
 
-TEST(VstEditor, TheRectangleFollowsTheGuiScale) {
+// effEditGetRect answers the editor's real size (its script's) before the
+// first opening, so a host sizes its window right at once, and follows the
+// GUI scale while the editor is closed.
+TEST(VstEditor, TheRectangleIsTheScriptsSizeAndFollowsTheGuiScale) {
     VstEditorRig rig;
     ASSERT_TRUE(rig.host);
     EXPECT_TRUE(rig.host->flags() & effFlagsHasEditor);
     auto before = rig.host->editorRect();
     ASSERT_TRUE(before);
     const int width = before->right - before->left, height = before->bottom - before->top;
-    EXPECT_EQ(width, rig.effect->getEditorWidth());
-    EXPECT_EQ(height, rig.effect->getEditorHeight());
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(320, 200));
     // GScale step 10 is 200 %: through the host's index of the internal
     // parameter.
     ZT_AudioMan& engine = *rig.effect->getAudioMan();
@@ -133,6 +145,9 @@ TEST(VstEditor, OpensIdlesAndClosesAgainAndAgain) {
     EXPECT_EQ(rig.host->callsFromOtherThreads(), 0);
 }
 
+// The drag waits, step by step, on what the editor has seen (its control
+// painted, the press, a move, the release), never on fixed pauses that a
+// loaded machine outruns.
 TEST(VstEditor, ADragAutomatesBetweenBeginAndEndEdit) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
@@ -149,9 +164,6 @@ TEST(VstEditor, ADragAutomatesBetweenBeginAndEndEdit) {
     ASSERT_NE(module, nullptr);
     ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 320, 200);
     ASSERT_TRUE(rig.host->openEditor(window.parent()));
-    rig.idle(window, 0.2);
-    ASSERT_NE(window.verdict(rig.editor()->getViewMan()->getView()->getWindow()->nativeId()),
-              ZT_Test::XEmbedTestHost::Verdict::Refused);
     ZT_X11_ViewMan* vm = rig.editor()->getViewMan();
     const ZT_Rect bounds = {100, 50, 100, 100};
     auto* knob = ZT_Test::TestControl::make(*vm, bounds);
@@ -160,17 +172,38 @@ TEST(VstEditor, ADragAutomatesBetweenBeginAndEndEdit) {
     knob->connectParameter("Value", module->shortName, p->shortName, nullptr);
     knob->dragsValue = true;
     knob->dragStep = (p->maxValue - p->minValue) / 100.0f;
+    // Embedded (so mapped) and painted: the pointer's events reach the
+    // control.
+    const uint64_t child = rig.editor()->getViewMan()->getView()->getWindow()->nativeId();
+    const auto shown = [&] {
+        return window.verdict(child) == ZT_Test::XEmbedTestHost::Verdict::Embedded &&
+               knob->draws > 0;
+    };
+    rig.idle(window, 60.0, shown);
+    ASSERT_TRUE(shown()) << "the editor was never embedded and painted";
     rig.host->clearRecord();
 
-    const std::string id = std::to_string(rig.editor()->getViewMan()->getView()->getWindow()->nativeId());
-    std::thread pointer([&] {
-        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, "150", "100", "mousedown", "1",
-                          "sleep", "0.1", "mousemove", "--window", id, "150", "120", "sleep",
-                          "0.1", "mouseup", "1"});
-    });
-    rig.idle(window, 10.0, [&] { return !rig.host->record().endEdits.empty(); });
-    pointer.join();
+    const std::string id = std::to_string(child);
     const HostRecord& record = rig.host->record();
+    // One pointer step: xdotool on a thread while the host idles the
+    // editor, until the tool is done and the editor has seen `done`.
+    const auto step = [&](std::vector<std::string> args, const std::function<bool()>& done) {
+        args.insert(args.begin(), "xdotool");
+        std::atomic<bool> finished{false};
+        std::thread pointer([&] {
+            ZT_Test::runTool(args, nullptr, 60.0);
+            finished = true;
+        });
+        rig.idle(window, 60.0, [&] { return finished.load() && done(); });
+        pointer.join();
+        return done();
+    };
+    ASSERT_TRUE(step({"mousemove", "--window", id, "150", "100", "mousedown", "1"},
+                     [&] { return !record.beginEdits.empty(); }));
+    ASSERT_TRUE(step({"mousemove", "--window", id, "150", "120"}, [&] {
+        return engine.getParameterValue(p->ParamID, false) < p->defaultValue;
+    }));
+    ASSERT_TRUE(step({"mouseup", "1"}, [&] { return !record.endEdits.empty(); }));
     ASSERT_EQ(record.beginEdits, std::vector<int32>{p->publishedIndex});
     ASSERT_EQ(record.endEdits, std::vector<int32>{p->publishedIndex});
     ASSERT_FALSE(record.automated.empty());
@@ -212,4 +245,103 @@ TEST(VstEditor, EditIdleTakesTheHousekeepingOverWithoutGapOrDoubleTick) {
     loop->removeTimer(probe);
     std::lock_guard<std::mutex> lock(mutex);
     ZT_Test::expectHousekeepingHandedOver(ticks, 0.05, std::this_thread::get_id());
+}
+
+// A host that hands over its window and maps nothing (Ardour, Qtractor):
+// the editor's child maps itself, at the size effEditGetRect gave before
+// the opening, and is painted.
+TEST(VstEditor, AHostThatMapsNothingSeesTheEditor) {
+    ZT_REQUIRE_XVFB();
+    VstEditorRig rig;
+    ASSERT_TRUE(rig.host);
+    const auto asked = rig.host->editorRect();
+    ASSERT_TRUE(asked);
+    ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), asked->right, asked->bottom, false);
+    ASSERT_TRUE(window.ok());
+    ASSERT_TRUE(rig.host->openEditor(window.parent()));
+    const uint64_t child = rig.editor()->getViewMan()->getView()->getWindow()->nativeId();
+    rig.idle(window, 20.0, [&] { return window.viewable(child); });
+    ASSERT_TRUE(window.viewable(child)) << "nobody else maps it";
+    int width = 0, height = 0;
+    ASSERT_TRUE(window.sizeOf(child, &width, &height));
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(320, 200));
+    const ZT_Pulsemire_X11View* view = rig.editor()->getViewMan()->getView();
+    rig.idle(window, 20.0, [&] { return view->getPaintedRegionCount() > 0; });
+    EXPECT_GT(view->getPaintedRegionCount(), 0u);
+    rig.host->closeEditor();
+}
+
+// Opening and closing the product's own editor leaves the effect's chunk
+// byte for byte as it was: a host that compares states (Ardour marks its
+// session modified) sees no change. The editor counted its openings into
+// the patch before ("UI_op").
+TEST(VstEditor, OpeningAndClosingTheEditorLeavesTheChunkAsItWas) {
+    ZT_REQUIRE_XVFB();
+    VstEditorRig rig(true);
+    ASSERT_TRUE(rig.host);
+    const std::vector<uint8_t> before = rig.host->getChunk(false);
+    ASSERT_FALSE(before.empty());
+    ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 1320, 950, false);
+    ASSERT_TRUE(window.ok());
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(rig.host->openEditor(window.parent()));
+        const ZT_Pulsemire_X11View* view = rig.editor()->getViewMan()->getView();
+        ZT_X11_ViewMan* vm = rig.editor()->getViewMan();
+        // Shown, its frame ticks run and its images loaded.
+        rig.idle(window, 60.0, [&] {
+            return view->getPaintedRegionCount() > 0 && !vm->isImageLoaderRunning();
+        });
+        EXPECT_GT(view->getPaintedRegionCount(), 0u);
+        rig.host->closeEditor();
+        EXPECT_EQ(rig.host->getChunk(false), before) << "round " << round;
+    }
+}
+
+// The product's own editor as a host opens it, in both kinds of host (one
+// that embeds with XEmbed and maps the child, one that maps nothing): the
+// child is viewable at the size effEditGetRect gave before the opening,
+// and the window read with xwd equals what pulsemire-editor-shot paints of
+// the same data and the default patch.
+TEST(VstEditor, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xwd", "x11-apps");
+    ZT_REQUIRE_TOOL("compare", "imagemagick");
+    for (const bool embeds : {true, false}) {
+        SCOPED_TRACE(embeds ? "XEmbed host" : "host that maps nothing");
+        VstEditorRig rig(true);
+        ASSERT_TRUE(rig.host);
+        ZT_Test::TempDir dir;
+        const std::string png = (dir.path() / "shot.png").string();
+        const auto data = SFindDirectoryForProduct(
+            ZT_FolderType::ProductData, ZT_FolderDomain::Local,
+            rig.effect->getAudioMan()->getProcessDescription(), ZT_FolderCreateMode::MustExist);
+        ASSERT_TRUE(data);
+        ASSERT_EQ(ZT_Test::runTool({ZT_EDITOR_SHOT_PROGRAM, "--data", data->string(), "-o", png},
+                                   nullptr, 60.0),
+                  0);
+        const auto asked = rig.host->editorRect();
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(std::make_pair(int(asked->right), int(asked->bottom)), std::make_pair(1320, 950));
+        ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), asked->right, asked->bottom, embeds);
+        ASSERT_TRUE(window.ok());
+        ASSERT_TRUE(rig.host->openEditor(window.parent()));
+        const uint64_t child = rig.editor()->getViewMan()->getView()->getWindow()->nativeId();
+        ZT_X11_ViewMan* vm = rig.editor()->getViewMan();
+        const ZT_Pulsemire_X11View* view = vm->getView();
+        rig.idle(window, 60.0, [&] {
+            return window.viewable(child) && view->getPaintedRegionCount() > 0 &&
+                   !vm->isImageLoaderRunning() && view->getUpdateRects().empty();
+        });
+        ASSERT_TRUE(window.viewable(child));
+        int width = 0, height = 0;
+        ASSERT_TRUE(window.sizeOf(child, &width, &height));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1320, 950));
+        const std::string dump = (dir.path() / "window.xwd").string();
+        ASSERT_EQ(ZT_Test::runTool({"xwd", "-silent", "-id", std::to_string(child), "-out", dump}), 0);
+        std::string differing;
+        ZT_Test::runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, png, "null:"},
+                         &differing, 20.0, true);
+        EXPECT_EQ(differing, "0") << "pixels differing between the host's window and the screenshot";
+        rig.host->closeEditor();
+    }
 }

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
+#include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -19,34 +23,34 @@
 #include "Platform/VST3/Host/ZT_Vst3HostModule.h"
 #include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_RunLoop.h"
-#include "ZT_VST3/ZT_VST3_Factory.h"
 #include "ZT_VST3/ZT_VST3_ViewInterface.h"
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
+#include "ZT_View/ControlBase/ZT_ControlTypeInfo.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "ZT_Files/PresetList/ZT_ModulePresetList.h"
+#include "ZT_View/ZT_PreferencesView.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/support/HousekeepingTicks.h"
+#include "tests/support/ProductVst3Host.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewTestControl.h"
+#include "tests/support/XEmbedTestHost.h"
 #include "tests/support/XTestSupport.h"
 
 #include <X11/Xlib.h>
+#include <sqlite3.h>
 
 using namespace ZT_Vst3;
 
 namespace {
-
-ZT_VST3_Processor* g_vst3EditorMade = nullptr;
-
-Object* makeVst3EditorProcessor(void*) {
-    auto* p = new ZT_VST3_Processor_VrPm;
-    g_vst3EditorMade = p;
-    return p;
-}
 
 // A small GUI script of our own (colours only): the editor is 320 x 200.
 const char* const kVst3EditorScript =
@@ -55,22 +59,15 @@ const char* const kVst3EditorScript =
     "PROPERTY control='Main' name='colours' id='0' value='back'\n";
 
 // The product's processor hosted through the binary interface, with the
-// product's data folder in a temporary home holding `script`.
+// product's data folder in a temporary home holding `script` (null: the
+// product's own data).
 struct Vst3EditorRig {
     explicit Vst3EditorRig(bool offerRunLoop = false, const char* script = kVst3EditorScript) {
-        auto* factory = new PluginFactory(FactoryInfo{"Vorn", "", "", kUnicode});
-        ClassInfo c;
-        c.cid = ZT_VST3_Factory::kProcessorUid;
-        c.name = "Pulsemire";
-        c.subCategories = "Instrument";
-        c.create = &makeVst3EditorProcessor;
-        factory->registerClass(std::move(c));
-        auto module = HostModule::fromFactory(factory->face());
         std::string error;
-        host = HostInstance::create(module, module->classes().front(), error, "Editor Host",
-                                    offerRunLoop);
+        ZT_Test::HostedProductVst3 hosted = ZT_Test::hostProductVst3("Editor Host", offerRunLoop, error);
+        host = std::move(hosted.host);
+        processor = hosted.processor;
         EXPECT_TRUE(host) << error;
-        processor = g_vst3EditorMade;
         if (!host) return;
         host->activateDefaultBuses();
         EXPECT_EQ(host->setupProcessing(48000.0, 256), kResultOk);
@@ -80,12 +77,13 @@ struct Vst3EditorRig {
                                                    engine().getProcessDescription(),
                                                    ZT_FolderCreateMode::CreateIfMissing);
         EXPECT_TRUE(data);
-        if (data) ZT_Test::writeFile(*data / "Scripts" / "Pulsemire.txt", script);
+        if (data && script != nullptr) ZT_Test::writeFile(*data / "Scripts" / "Pulsemire.txt", script);
+        if (data && script == nullptr) ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA, *data);
     }
     ZT_AudioMan& engine() { return *processor->audioMan(); }
-    std::unique_ptr<HostEditor> open() {
+    std::unique_ptr<HostEditor> open(HostEditor::Style style = HostEditor::Style::XEmbed) {
         std::string error;
-        auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay());
+        auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay(), style);
         EXPECT_TRUE(editor) << error;
         return editor;
     }
@@ -152,21 +150,6 @@ TEST(Vst3EditorView, AnswersTheHostsQuestionsBeforeItIsAttached) {
                  {"HWND", kResultFalse}, {"", kResultFalse}};
     for (const auto& t : types) EXPECT_EQ(a->isPlatformTypeSupported(t.type), t.answer) << t.type;
 
-    ViewRect r = {};
-    ASSERT_EQ(a->getSize(&r), kResultOk);
-    EXPECT_EQ(std::vector<int32>({r.left, r.top, r.right, r.bottom}),
-              std::vector<int32>({0, 0, 1200, 600}));
-    ViewRect moved = {10, 20, 810, 620};
-    ASSERT_EQ(a->onSize(&moved), kResultOk);
-    ASSERT_EQ(a->getSize(&r), kResultOk);
-    EXPECT_EQ(std::vector<int32>({r.left, r.top, r.right, r.bottom}),
-              std::vector<int32>({10, 20, 810, 620}));
-    EXPECT_EQ(a->canResize(), kResultFalse);
-    ViewRect proposed = {0, 0, 333, 444};
-    ASSERT_EQ(a->checkSizeConstraint(&proposed), kResultOk);
-    EXPECT_EQ(proposed.right, 800) << "the editor's own size, not the host's";
-    EXPECT_EQ(proposed.bottom, 600);
-
     // The host-format preset: a program file of the engine's state, named
     // "init" while the editor keeps no preset list.
     int32_t length = 0;
@@ -175,6 +158,25 @@ TEST(Vst3EditorView, AnswersTheHostsQuestionsBeforeItIsAttached) {
     ASSERT_EQ(fxp.size(), size_t(60 + length));
     EXPECT_EQ(std::string(fxp.begin(), fxp.begin() + 4), "CcnK");
     EXPECT_EQ(std::string(fxp.begin() + 28, fxp.begin() + 33), std::string("init\0", 5));
+
+    // The editor's real size from the first question (its script's), not
+    // a default: a host opens its frame at the full size.
+    ViewRect r = {};
+    ASSERT_EQ(a->getSize(&r), kResultOk);
+    EXPECT_EQ(std::vector<int32>({r.left, r.top, r.right, r.bottom}),
+              std::vector<int32>({0, 0, 320, 200}));
+    EXPECT_TRUE(rig.processor->view()->isEditorBuilt()) << "built without a window";
+    ViewRect moved = {10, 20, 810, 620};
+    ASSERT_EQ(a->onSize(&moved), kResultOk);
+    ASSERT_EQ(a->getSize(&r), kResultOk);
+    EXPECT_EQ(std::vector<int32>({r.left, r.top, r.right, r.bottom}),
+              std::vector<int32>({10, 20, 810, 620}));
+    EXPECT_EQ(a->canResize(), kResultFalse);
+    ViewRect proposed = {0, 0, 333, 444};
+    ASSERT_EQ(a->checkSizeConstraint(&proposed), kResultOk);
+    EXPECT_EQ(proposed.right, 320) << "the editor's own size, not the host's";
+    EXPECT_EQ(proposed.bottom, 200);
+
     for (IPlugView* v : {a, b, c}) v->release();
 }
 
@@ -251,6 +253,151 @@ TEST(Vst3EditorWindow, RemovedThenAttachedAgainBuildsANewEditor) {
     EXPECT_EQ(second->verdictOf(second->child()), HostEditor::Verdict::Embedded);
     ASSERT_FALSE(second->frame().resizes().empty()) << "the host frame is sized again";
     EXPECT_EQ(second->frame().resizes().back().right, 320);
+}
+
+// A host that hands over its window and maps nothing (Ardour, Qtractor)
+// sees the editor: the child maps itself, at the size getSize gave before
+// the first attached (the host made its window from it and never has to
+// resize it), and the editor paints into it.
+TEST(Vst3EditorWindow, AHostThatMapsNothingSeesTheEditorAtTheSizeGetSizeGave) {
+    ZT_REQUIRE_XVFB();
+    Vst3EditorRig rig;
+    ASSERT_TRUE(rig.host);
+    auto editor = rig.open(HostEditor::Style::Plain);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->width(), 320);
+    EXPECT_EQ(editor->height(), 200);
+    for (const ViewRect& asked : editor->frame().resizes())
+        EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(320, 200));
+    editor->run(20.0, [&] { return editor->childViewable(); });
+    ASSERT_TRUE(editor->childViewable()) << "nobody else maps it";
+    int width = 0, height = 0;
+    ASSERT_TRUE(editor->childSize(&width, &height));
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(320, 200));
+    const ZT_Pulsemire_X11View* view = rig.processor->view()->nativeView();
+    editor->run(20.0, [&] { return view->getPaintedRegionCount() > 0; });
+    EXPECT_GT(view->getPaintedRegionCount(), 0u) << "painted into the window";
+}
+
+// While the editor is open a second createView is refused: attaching the
+// same view to a second window took the editor out of the first, which
+// stayed empty. The open editor stays where it is; closed, the view is
+// handed out again.
+TEST(Vst3EditorWindow, ASecondViewIsRefusedWhileTheEditorIsOpen) {
+    ZT_REQUIRE_XVFB();
+    Vst3EditorRig rig;
+    ASSERT_TRUE(rig.host);
+    auto first = rig.open(HostEditor::Style::Plain);
+    ASSERT_TRUE(first);
+    ZT_X11_ViewMan* open = rig.processor->view()->viewMan();
+    const uint64_t child = first->child();
+    std::string error;
+    EXPECT_EQ(HostEditor::open(rig.host->controller(), error, ZT_Test::xDisplay()), nullptr);
+    EXPECT_EQ(error, "the controller made no editor view");
+    EXPECT_EQ(rig.processor->view()->viewMan(), open);
+    EXPECT_EQ(rig.processor->view()->nativeView()->getWindow()->nativeId(), child);
+    first->run(20.0, [&] { return first->childViewable(); });
+    EXPECT_TRUE(first->childViewable()) << "the first window keeps the editor";
+    first.reset();
+    IPlugView* again = rig.host->controller()->createView("editor");
+    ASSERT_NE(again, nullptr);
+    again->release();
+}
+
+namespace {
+
+ZT_ViewControl* vst3ThrowingControl(ZT_ViewMan*, const ZT_Rect*) {
+    throw std::runtime_error("a control that cannot be made");
+}
+
+}  // namespace
+
+// The view's calls at the wrong time or failing, each with its answer,
+// under the processor's guard and housekeeping lock like its other
+// main-thread entry points: nothing half done stays, nothing unwinds into
+// the host, and a normal opening works afterwards.
+TEST(Vst3EditorWindow, CallsAtTheWrongTimeOrFailingAreAnswered) {
+    ZT_REQUIRE_XVFB();
+    enum class Calls { RemovedFirst, GetSizeThenRemoved, OnSizeFirst, AttachedTwice, Attached, GetSize };
+    const std::string throwing = std::string(kVst3EditorScript) +
+                                 "CONTROL type='Vst3Throwing' name='T' bounds='0 0 10 10' "
+                                 "parent='Main'\n";
+    const struct {
+        const char* what;
+        Calls calls;
+        bool throws;  // the script's set-up throws
+        tresult answer;
+        bool attachedAfter, builtAfter;
+    } rows[] = {
+        {"removed before attached", Calls::RemovedFirst, false, kResultOk, false, false},
+        {"removed after getSize built the editor", Calls::GetSizeThenRemoved, false, kResultOk,
+         false, false},
+        {"onSize before attached", Calls::OnSizeFirst, false, kResultOk, false, false},
+        {"attached twice", Calls::AttachedTwice, false, kResultFalse, true, true},
+        {"attached with a script whose set-up throws", Calls::Attached, true, kInternalError,
+         false, false},
+        {"getSize with a script whose set-up throws", Calls::GetSize, true, kResultOk, false,
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Vst3EditorRig rig(false, row.throws ? throwing.c_str() : kVst3EditorScript);
+        ASSERT_TRUE(rig.host);
+        if (row.throws) {
+            ZT_ControlTypeInfo type = {};
+            std::snprintf(type.name, sizeof type.name, "Vst3Throwing");
+            type.factory = &vst3ThrowingControl;
+            ZT_View_ControlsRegistrar::getInstance()->registerControlType(type);
+        }
+        ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 400, 300, false);
+        ASSERT_TRUE(window.ok());
+        void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(window.parent()));
+        IPlugView* view = rig.host->controller()->createView("editor");
+        ASSERT_NE(view, nullptr);
+        ZT_VST3_ViewInterface* editor = rig.processor->view();
+        ViewRect r = {};
+        tresult answer = kResultFalse;
+        switch (row.calls) {
+            case Calls::RemovedFirst:
+                answer = view->removed();
+                break;
+            case Calls::GetSizeThenRemoved:
+                view->getSize(&r);
+                EXPECT_TRUE(editor->isEditorBuilt());
+                answer = view->removed();
+                break;
+            case Calls::OnSizeFirst:
+                r = {0, 0, 640, 480};
+                answer = view->onSize(&r);
+                break;
+            case Calls::AttachedTwice: {
+                ASSERT_EQ(view->attached(parent, kPlatformTypeX11EmbedWindowID), kResultOk);
+                ZT_X11_ViewMan* first = editor->viewMan();
+                answer = view->attached(parent, kPlatformTypeX11EmbedWindowID);
+                EXPECT_EQ(editor->viewMan(), first) << "the open editor stays";
+                break;
+            }
+            case Calls::Attached:
+                answer = view->attached(parent, kPlatformTypeX11EmbedWindowID);
+                break;
+            case Calls::GetSize:
+                answer = view->getSize(&r);
+                break;
+        }
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_EQ(editor->isAttached(), row.attachedAfter);
+        EXPECT_EQ(editor->isEditorBuilt(), row.builtAfter);
+        EXPECT_EQ(view->removed(), kResultOk);
+        EXPECT_FALSE(editor->isEditorBuilt());
+        if (!row.throws) {
+            // The usual opening, at the editor's own size.
+            ASSERT_EQ(view->attached(parent, kPlatformTypeX11EmbedWindowID), kResultOk);
+            EXPECT_EQ(editor->nativeView()->getFrameWidth(), 320.0f);
+            EXPECT_EQ(editor->nativeView()->getFrameHeight(), 200.0f);
+            EXPECT_EQ(view->removed(), kResultOk);
+        }
+        view->release();
+    }
 }
 
 // The value controls live above the editor core: the front end fills
@@ -464,37 +611,54 @@ TEST(Vst3EditorBundle, TheBuiltModulesEditorShowsWhatTheScreenshotToolPaints) {
 
 // The product as shipped: Pulsemire.vst3 on the data folder the build
 // stages (its main script, fonts and images under the local domain) opens
-// its own editor, not the "No GUI resources" pane, and the window read with
-// xwd equals what pulsemire-editor-shot paints of the same default patch.
+// its own editor, not the "No GUI resources" pane, in both kinds of host:
+// one that embeds with XEmbed and maps the child, and one that hands over
+// its window and maps nothing (Ardour, Qtractor). The host opens its frame
+// at the size getSize answered, the child is viewable at that size, and
+// the window read with xwd equals what pulsemire-editor-shot paints of the
+// same default patch.
 TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xwd", "x11-apps");
     ZT_REQUIRE_TOOL("compare", "imagemagick");
     ZT_Test::ScopedHome home;
     const boost::filesystem::path data = home.home() / "local-domain" / "Vorn" / "Pulsemire";
-    for (const char* folder : {"Scripts", "Images", "Fonts"}) {
-        boost::filesystem::create_directories(data / folder);
-        for (const auto& entry : boost::filesystem::directory_iterator(
-                 boost::filesystem::path(ZT_STAGED_PRODUCT_DATA) / folder))
-            boost::filesystem::copy_file(entry.path(), data / folder / entry.path().filename());
-    }
+    ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA, data);
     ZT_Test::TempDir dir;
     const std::string png = (dir.path() / "shot.png").string();
     ASSERT_EQ(ZT_Test::runTool({ZT_EDITOR_SHOT_PROGRAM, "--data", data.string(), "-o", png},
                                nullptr, 60.0),
               0);
 
-    std::string error;
-    auto host = vst3BundleInstance(error);
-    ASSERT_TRUE(host) << error;
-    auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay());
-    ASSERT_TRUE(editor) << error;
-    // The script's size: the installation pane has another.
-    EXPECT_EQ(editor->width(), 1320);
-    EXPECT_EQ(editor->height(), 950);
-    editor->run(1.0);
-    EXPECT_EQ(vst3WindowPixelsDiffering(*editor, png, dir.path()), "0")
-        << "pixels differing between the host's window and the screenshot";
+    for (const HostEditor::Style style : {HostEditor::Style::XEmbed, HostEditor::Style::Plain}) {
+        SCOPED_TRACE(style == HostEditor::Style::XEmbed ? "XEmbed host" : "host that maps nothing");
+        std::string error;
+        auto host = vst3BundleInstance(error);
+        ASSERT_TRUE(host) << error;
+        auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay(), style);
+        ASSERT_TRUE(editor) << error;
+        // The script's size: the installation pane has another.
+        EXPECT_EQ(editor->width(), 1320);
+        EXPECT_EQ(editor->height(), 950);
+        for (const ViewRect& asked : editor->frame().resizes())
+            EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(1320, 950))
+                << "the frame was opened at the size getSize gave";
+        editor->run(20.0, [&] { return editor->childViewable(); });
+        ASSERT_TRUE(editor->childViewable()) << "the child maps itself";
+        int width = 0, height = 0;
+        ASSERT_TRUE(editor->childSize(&width, &height));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1320, 950));
+        // The module's editor lives in the loaded library, out of the
+        // test's reach: served until the window shows the picture (its
+        // images load on a thread of their own), at most a minute.
+        std::string differing;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
+            editor->run(0.5);
+            differing = vst3WindowPixelsDiffering(*editor, png, dir.path());
+        } while (differing != "0" && std::chrono::steady_clock::now() < end);
+        EXPECT_EQ(differing, "0") << "pixels differing between the host's window and the screenshot";
+    }
 }
 
 TEST(Vst3EditorView, ThePresetFileNameSplitsAtItsLastDot) {
@@ -517,5 +681,134 @@ TEST(Vst3EditorView, ThePresetFileNameSplitsAtItsLastDot) {
             << (c.text != nullptr ? c.text : "null");
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(extension, c.extension);
+    }
+}
+
+// ---------------------------------------------------------------- idle
+
+namespace {
+
+// What SQLite's trace reports of one connection: every statement run, by
+// its handle.
+struct Vst3SqlTrace {
+    explicit Vst3SqlTrace(sqlite3* connection) : db(connection) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Vst3SqlTrace::seen, this);
+    }
+    ~Vst3SqlTrace() { sqlite3_trace_v2(db, 0, nullptr, nullptr); }
+    static int seen(unsigned, void* self, void* statement, void* text) {
+        auto* trace = static_cast<Vst3SqlTrace*>(self);
+        std::lock_guard<std::mutex> lock(trace->mutex);
+        trace->statements.push_back(statement);
+        trace->texts.emplace_back(text != nullptr ? static_cast<const char*>(text) : "");
+        return 0;
+    }
+    std::vector<void*> taken() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return statements;
+    }
+    // The statements prepared on the connection now.
+    std::set<void*> prepared() const {
+        std::set<void*> out;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s != nullptr;
+             s = sqlite3_next_stmt(db, s))
+            out.insert(s);
+        return out;
+    }
+    sqlite3* db;
+    std::mutex mutex;
+    std::vector<void*> statements;
+    std::vector<std::string> texts;  // each statement's SQL as it ran
+};
+
+}  // namespace
+
+// The product's own editor open in a host that maps nothing, left alone
+// once it has settled (shown, images loaded, its preset database ready,
+// nothing dirty). One second of the host's loop, whose timer runs the
+// frame ticks: the preset database is asked at most four times (what
+// SQLite's trace reports on its connection), through statements prepared
+// before (none prepared meanwhile); no preference is looked up and nothing
+// is painted. Hidden by the host, the editor does no work at all, not even
+// for what is dirty; shown again, it paints that.
+TEST(Vst3EditorIdle, AnIdleEditorAsksLittleReadsNoPreferenceAndPaintsNothing) {
+    ZT_REQUIRE_XVFB();
+    Vst3EditorRig rig(false, nullptr);
+    ASSERT_TRUE(rig.host);
+    auto editor = rig.open(HostEditor::Style::Plain);
+    ASSERT_TRUE(editor);
+    ZT_VST3_ViewInterface* door = rig.processor->view();
+    ZT_X11_ViewMan* vm = door->viewMan();
+    const ZT_Pulsemire_X11View* view = door->nativeView();
+    ModulePresetList* presets = door->findModulePresetList("Presets");
+    ASSERT_NE(presets, nullptr);
+    ASSERT_TRUE(presets->database);
+    ZT_Presets::Database& database = *presets->database;
+    // Settled: shown and painted, the images in, the database ready and its
+    // news taken in (the preset selected, the refresh that follows done),
+    // and a quiet frame or more since.
+    auto settled = [&] {
+        return view->getWindow()->isViewable() && view->getPaintedRegionCount() > 0 &&
+               !vm->isImageLoaderRunning() && view->getUpdateRects().empty() &&
+               database.lastToldState() == ZT_Presets::kReady &&
+               !presets->databaseReadyPending && !vm->isParameterRefreshRequested();
+    };
+    for (int round = 0; round < 20; ++round) {
+        editor->run(60.0, settled);
+        const uint64_t before = view->getPaintedRegionCount();
+        editor->run(0.3);
+        if (settled() && view->getPaintedRegionCount() == before) break;
+    }
+    ASSERT_TRUE(settled());
+
+    Vst3SqlTrace trace(database.connection().handle());
+    const std::set<void*> preparedBefore = trace.prepared();
+    const uint64_t lookups = vm->getPreferencesStore()->getLookupCount();
+    const uint64_t painted = view->getPaintedRegionCount();
+    editor->run(1.0);
+    const std::vector<void*> asked = trace.taken();
+    EXPECT_GE(asked.size(), 1u) << "the frame ticks ran";
+    EXPECT_LE(asked.size(), 4u) << "statements run in one idle second";
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(preparedBefore.count(asked[i]), 1u)
+            << "prepared during the ticks: " << trace.texts[i];
+    EXPECT_EQ(vm->getPreferencesStore()->getLookupCount(), lookups) << "preferences read";
+    EXPECT_EQ(view->getPaintedRegionCount(), painted) << "regions painted";
+
+    editor->hideWindow();
+    editor->run(20.0, [&] { return view->isHidden(); });
+    ASSERT_TRUE(view->isHidden());
+    vm->redrawAll();  // dirty: the next tick would paint it
+    const size_t askedBeforeHiding = trace.taken().size();
+    editor->run(0.5);
+    EXPECT_EQ(trace.taken().size(), askedBeforeHiding) << "a tick ran while hidden";
+    EXPECT_EQ(view->getPaintedRegionCount(), painted) << "painted while hidden";
+    editor->showWindow();
+    editor->run(20.0, [&] { return view->getPaintedRegionCount() > painted; });
+    EXPECT_GT(view->getPaintedRegionCount(), painted) << "shown again, what waited is painted";
+}
+
+// Opening and closing the product's own editor leaves the state the host
+// saves byte for byte as it was (a host that compares states marks its
+// session modified otherwise).
+TEST(Vst3EditorIdle, OpeningAndClosingTheEditorLeavesTheStateAsItWas) {
+    ZT_REQUIRE_XVFB();
+    Vst3EditorRig rig(false, nullptr);
+    ASSERT_TRUE(rig.host);
+    HostState before;
+    ASSERT_EQ(rig.host->saveState(before), kResultOk);
+    for (int round = 0; round < 2; ++round) {
+        auto editor = rig.open(HostEditor::Style::Plain);
+        ASSERT_TRUE(editor);
+        const ZT_Pulsemire_X11View* view = rig.processor->view()->nativeView();
+        ZT_X11_ViewMan* vm = rig.processor->view()->viewMan();
+        editor->run(60.0, [&] {
+            return view->getPaintedRegionCount() > 0 && !vm->isImageLoaderRunning();
+        });
+        EXPECT_GT(view->getPaintedRegionCount(), 0u);
+        editor.reset();
+        HostState after;
+        ASSERT_EQ(rig.host->saveState(after), kResultOk);
+        EXPECT_EQ(after.component, before.component) << "round " << round;
+        EXPECT_EQ(after.controller, before.controller) << "round " << round;
     }
 }

@@ -127,5 +127,6 @@ TEST(RotarySwitch, ANameTableShorterThanTheRangeIsNotReadBeyondItsEnd) {
     const std::vector<std::string>& shown = s.e.vm->getShownMenus().back();
     EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3),
               (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(shown.size(), 4u) << "the names and the separator";
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown[3], "-") << "the names and the separator, the parameter items after them";
 }

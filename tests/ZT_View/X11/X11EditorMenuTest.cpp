@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -40,21 +45,27 @@ public:
         vm->addMenuItem(7, 108, "Ghost", nullptr, 0, nullptr);
         shownInRoot = static_cast<ZT_X11_ViewMan*>(vm)->menuEntriesShown(0, false);
         shownInSeven = static_cast<ZT_X11_ViewMan*>(vm)->menuEntriesShown(7, false);
-        const int32_t ticks = timers;
-        const auto opened = std::chrono::steady_clock::now();
+        ticksAtOpening = timers;
+        opened = std::chrono::steady_clock::now();
+        // Opens the menu and returns: the answer comes from the events the
+        // editor's owner serves, as a host's loop does.
         vm->showPopupMenu(0, 0);
-        openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
-        ticksWhileOpen = timers - ticks;
+        returnedOpen = static_cast<ZT_X11_ViewMan*>(vm)->isMenuOpen();
         return false;
     }
     bool menuCommand(const vec2&, int32_t value, int32_t index, ZT_MenuItem* item) override {
         chosen.push_back(index);
         chosenIds.push_back(item != nullptr ? item->id : 0);
+        openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+        ticksWhileOpen = timers - ticksAtOpening;
         return true;
     }
     std::vector<int32_t> chosen, chosenIds, shownInRoot, shownInSeven;
+    int32_t ticksAtOpening = 0;
     int32_t ticksWhileOpen = -1;
+    std::chrono::steady_clock::time_point opened;
     double openSeconds = 0;
+    bool returnedOpen = false;
 };
 
 struct X11MenuEditor {
@@ -86,6 +97,7 @@ TEST(X11EditorMenu, AClickedEntryReachesMenuCommandAndEscapeOrOutsideGiveNothing
            "97", "sleep", "0.1", "click", "1"},
           1);
     ASSERT_EQ(e.control->chosen.size(), 1u);
+    EXPECT_TRUE(e.control->returnedOpen) << "showPopupMenu returns with the menu open";
     EXPECT_EQ(e.control->chosen[0], 3);  // "Second"
     EXPECT_EQ(e.control->chosenIds[0], 103);
     // The frame timer waited while the menu was open (0.4 s and more).
@@ -130,3 +142,58 @@ TEST(X11EditorMenu, SubmenusCascadeAndAltShowsTheAlternates) {
 }
 
 }  // namespace
+
+namespace {
+
+// How many of `windows` the server still lists among the screen's
+// top-level windows (where pop-ups live).
+size_t x11MenuWindowsLeft(const std::vector<uint64_t>& windows) {
+    Display* d = XOpenDisplay(ZT_Test::xDisplay().c_str());
+    if (d == nullptr) return windows.size();
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    size_t left = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &rootReturn, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count; ++i)
+            for (uint64_t w : windows) left += children[i] == static_cast<Window>(w) ? 1 : 0;
+        if (children != nullptr) XFree(children);
+    }
+    XCloseDisplay(d);
+    return left;
+}
+
+}  // namespace
+
+// The menu runs no loop of its own: while it is open the editor's owner
+// (a host) goes on serving its loop, and when the editor's window goes
+// away or is hidden (a host closing its plug-in window does either) the
+// menu ends at once with no choice, its windows gone and the pointer
+// released.
+TEST(X11EditorMenu, TheEditorsWindowGoingEndsAnOpenMenu) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "window destroyed" : "window hidden");
+        X11MenuEditor e;
+        const std::string id = e.rig.windowId();
+        ZT_X11_ViewMan* vm = e.rig.viewMan;
+        e.rig.xdotool({"mousemove", "--window", id, "50", "50", "click", "3"},
+                      [&] { return vm->isMenuOpen(); });
+        ASSERT_TRUE(vm->isMenuOpen());
+        const std::vector<uint64_t> windows = vm->popupMenuWindows();
+        ASSERT_EQ(windows.size(), 1u);
+        Display* host = XOpenDisplay(ZT_Test::xDisplay().c_str());
+        ASSERT_NE(host, nullptr);
+        const Window editor = static_cast<Window>(std::stoull(id));
+        if (destroy)
+            XDestroyWindow(host, editor);
+        else
+            XUnmapWindow(host, editor);
+        XSync(host, False);
+        XCloseDisplay(host);
+        e.rig.run(20.0, [&] { return !e.control->chosen.empty(); });
+        ASSERT_EQ(e.control->chosen, std::vector<int32_t>{0}) << "ended with no choice";
+        EXPECT_FALSE(vm->isMenuOpen());
+        EXPECT_EQ(x11MenuWindowsLeft(windows), 0u) << "its windows are gone";
+    }
+}

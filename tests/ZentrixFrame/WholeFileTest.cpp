@@ -1,0 +1,105 @@
+// Replacing a file whole: the permission bits it had, links written
+// through to their file, and the temporary files a killed writer leaves.
+#include <gtest/gtest.h>
+
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+unsigned wholeFileMode(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0;
+}
+
+}  // namespace
+
+TEST(WholeFile, AReplacedFileKeepsItsPermissionBits) {
+    ZT_Test::TempDir dir;
+    const struct {
+        unsigned mode;
+        const char* why;
+    } cases[] = {
+        {0600, "private to its owner"},
+        {0664, "group-writable"},
+        {0444, "read-only (a rename replaces it all the same)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const fs::path p = dir.write("Lead.vpt", "old");
+        ASSERT_EQ(::chmod(p.c_str(), c.mode), 0);
+        std::string error;
+        ASSERT_TRUE(ZT_STD::replaceFile(p, "new", &error)) << error;
+        EXPECT_EQ(ZT_Test::readFile(p), "new");
+        EXPECT_EQ(wholeFileMode(p), c.mode);
+        fs::remove(p);
+    }
+    // A new file gets 0644.
+    ASSERT_TRUE(ZT_STD::replaceFile(dir.path() / "New.vpt", "n"));
+    EXPECT_EQ(wholeFileMode(dir.path() / "New.vpt"), 0644u);
+}
+
+// A preset that is a link (to a shared library of presets, say) stays a
+// link: the file it leads to gets the new bytes. Also through a chain of
+// relative links, and to a file that does not exist yet.
+TEST(WholeFile, ALinkIsWrittenThroughToItsFile) {
+    ZT_Test::TempDir dir;
+    const fs::path target = dir.write("shared/Pad.vpt", "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::create_directories(dir.path() / "user");
+    fs::create_symlink("../shared/Pad.vpt", dir.path() / "user/Pad.vpt");
+    fs::create_symlink("Pad.vpt", dir.path() / "user/Again.vpt");
+    for (const char* link : {"user/Pad.vpt", "user/Again.vpt"}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(ZT_STD::replaceFile(dir.path() / link, link));
+        EXPECT_TRUE(fs::is_symlink(dir.path() / link));
+        EXPECT_EQ(ZT_Test::readFile(target), link);
+        EXPECT_EQ(wholeFileMode(target), 0640u);
+    }
+    fs::create_symlink("../shared/Later.vpt", dir.path() / "user/Later.vpt");
+    ASSERT_TRUE(ZT_STD::replaceFile(dir.path() / "user/Later.vpt", "made"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "user/Later.vpt"));
+    EXPECT_EQ(ZT_Test::readFile(dir.path() / "shared/Later.vpt"), "made");
+    // Nothing else was left in either folder.
+    std::vector<std::string> names;
+    for (const char* folder : {"shared", "user"})
+        for (const fs::directory_entry& e : fs::directory_iterator(dir.path() / folder))
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Again.vpt", "Later.vpt", "Later.vpt", "Pad.vpt",
+                                               "Pad.vpt"}));
+}
+
+// Only a temporary file of a writer that has ended and holds no lock goes;
+// the temporary file of a running writer, a file that merely looks alike and
+// the user's own files stay.
+TEST(WholeFile, StaleTemporaryFilesOfEndedWritersAreRemoved) {
+    ZT_Test::TempDir dir;
+    const long ended = ZT_Test::endedProcessId();
+    const fs::path stale = dir.write(ZT_STD::temporaryNameFor("Lead.vpt", ended, 3), "cut");
+    const fs::path running =
+        dir.write(ZT_STD::temporaryNameFor("Lead.vpt", long(::getpid()), 4), "writing");
+    const fs::path locked = dir.write(ZT_STD::temporaryNameFor("Bass.vpt", ended, 5), "other host");
+    dir.write("Lead.vpt", "preset");
+    dir.write("notes.1.2.tmp", "the user's");
+    dir.write(".hidden.x.2.tmp", "no pid");
+    const int holder = ::open(locked.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);  // as a writer on another machine holds it
+
+    EXPECT_EQ(ZT_STD::removeStaleTemporaryFiles(dir.path()), 1);
+    EXPECT_FALSE(fs::exists(stale));
+    for (const fs::path& kept : {running, locked, dir.path() / "Lead.vpt",
+                                 dir.path() / "notes.1.2.tmp", dir.path() / ".hidden.x.2.tmp"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    ::close(holder);
+    EXPECT_EQ(ZT_STD::removeStaleTemporaryFiles(dir.path()), 1);
+    EXPECT_FALSE(fs::exists(locked));
+}

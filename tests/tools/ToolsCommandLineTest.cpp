@@ -1,0 +1,197 @@
+// The three programs as a user meets them: every wrong input named in one
+// line on standard error with its exit status (2 for the command line, 1
+// for a file or folder), the help on standard output with status 0, and
+// nothing on standard error when a run succeeds (the log only with
+// --verbose); the files they write get the modes the umask gives.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <boost/filesystem.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/MidiFileBytes.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+struct ToolsCommandLineRun {
+    int status;
+    std::string out, err;
+};
+
+// A program run with its own standard output and error, the installed data
+// being the build's staged copy.
+ToolsCommandLineRun toolsCommandLineRun(const fs::path& dir, std::vector<std::string> argv,
+                                        std::vector<std::string> env = {}) {
+    env.push_back(std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE);
+    const fs::path errors = dir / "stderr.txt";
+    const ZT_Test::ProgramRun r =
+        ZT_Test::runProgramWithOutput(argv, env, dir / "stdout.txt", 180, &errors);
+    return {r.status, r.output, r.errors};
+}
+
+const std::string kAcidLine =
+    std::string(ZT_STAGED_SHARE) + "/Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt";
+
+class ToolsCommandLine : public ::testing::Test {
+protected:
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const std::string junk =
+        ZT_Test::writeFile(dir.path() / "junk.vpt", "#ZT=garbage\n").string();
+    const std::string song = ZT_Test::writeFile(
+        dir.path() / "song.mid",
+        ZT_Test::midiText(ZT_Test::midiFile(
+            0, 480, {ZT_Test::MidiTrack().at(0, {0x90, 60, 100}).at(480, {0x80, 60, 0}).end()})))
+                                 .string();
+    const std::string foreign =
+        ZT_Test::writeFile(dir.path() / "foreign.vpt", "#ZT=Other\n#cm=main\n").string();
+    const std::string missing = (dir.path() / "missing").string();
+    const std::string out = (dir.path() / "out").string();
+};
+
+TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+        std::string says;  // a part of the one line on standard error
+    };
+    const Case cases[] = {
+        // A patch file that is no patch text would have rendered the
+        // default patch.
+        {ZT_RENDER_PROGRAM, {"--patch", junk, "--demo", "-o", out + ".wav"}, 1,
+         junk + " is not a patch text"},
+        {ZT_RENDER_PROGRAM, {"--patch", song, "--demo", "-o", out + ".wav"}, 1,
+         song + " is not a patch text"},
+        {ZT_RENDER_PROGRAM, {"--bogus", "-o", out + ".wav"}, 2, "unknown option --bogus"},
+        {ZT_RENDER_PROGRAM, {"--quiet", "--verbose", "-o", out + ".wav"}, 2,
+         "--quiet and --verbose exclude each other"},
+        {ZT_RENDER_PROGRAM, {"--demo", "-o", missing + "/x.wav"}, 1, missing},
+        {ZT_PRESETS_PROGRAM, {}, 2, "no command given"},
+        {ZT_PRESETS_PROGRAM, {"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        {ZT_PRESETS_PROGRAM, {"--bogus", "scan"}, 2, "unknown option --bogus"},
+        {ZT_PRESETS_PROGRAM, {"list"}, 2, "list needs a database folder"},
+        {ZT_PRESETS_PROGRAM, {"list", "Bass"}, 2, "beginning with /"},
+        {ZT_PRESETS_PROGRAM, {"scan", "more"}, 2, "scan takes no arguments, not 'more'"},
+        {ZT_PRESETS_PROGRAM, {"search", "pad", "soft"}, 2, "search takes one search text"},
+        {ZT_PRESETS_PROGRAM, {"--force", "scan"}, 2, "--force is an option of pack only"},
+        // A folder that does not exist listed nothing and passed.
+        {ZT_PRESETS_PROGRAM, {"list", "/Nope"}, 1, "no folder /Nope in the preset database"},
+        // Searches that listed every preset; a category that found none is
+        // below (the next test).
+        {ZT_PRESETS_PROGRAM, {"search", "#Acid"}, 2, "unknown tag '#Acid'"},
+        {ZT_PRESETS_PROGRAM, {"search", "\""}, 2, "a double quote is not closed"},
+        {ZT_PRESETS_PROGRAM, {"search", "(("}, 2, "a '(' is not closed"},
+        {ZT_PRESETS_PROGRAM, {"search", "pad )"}, 2, "a ')' closes no '('"},
+        {ZT_PRESETS_PROGRAM, {"search", "name:"}, 2, "needs a word after it"},
+        // A MIDI file was exported as a preset.
+        {ZT_PRESETS_PROGRAM, {"export-nks", song, out + ".nksf"}, 1,
+         song + " is not a Pulsemire preset"},
+        {ZT_PRESETS_PROGRAM, {"export-nks", junk, out + ".nksf"}, 1,
+         junk + " is not a Pulsemire preset"},
+        {ZT_PRESETS_PROGRAM, {"export-nks", foreign, out + ".nksf"}, 1,
+         foreign + " is a preset of 'Other', not of Pulsemire"},
+        {ZT_PRESETS_PROGRAM, {"export-nks", kAcidLine, missing + "/x.nksf"}, 1, "does not exist"},
+        {ZT_PRESETS_PROGRAM, {"unpack", missing + ".vorn-soundset", out}, 1, "no such package"},
+        {ZT_EDITOR_SHOT_PROGRAM, {"-o", missing + "/x.png"}, 1, "does not exist"},
+        {ZT_EDITOR_SHOT_PROGRAM, {"--bogus", "-o", out + ".png"}, 2, "unknown option --bogus"},
+        {ZT_EDITOR_SHOT_PROGRAM, {"--quiet", "--verbose", "-o", out + ".png"}, 2,
+         "--quiet and --verbose exclude each other"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{c.program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ToolsCommandLineRun r = toolsCommandLineRun(dir.path(), argv);
+        const std::string what = fs::path(c.program).filename().string() + " " +
+                                 (c.args.empty() ? "" : c.args.front());
+        EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+        const std::string prefix = fs::path(c.program).filename().string() + ": ";
+        EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << what << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(out + ".wav") || fs::exists(out + ".nksf") ||
+                     fs::exists(out + ".png") || fs::exists(out))
+            << what;
+    }
+    // Without a display, --show says so before anything else is done.
+    const ToolsCommandLineRun show =
+        toolsCommandLineRun(dir.path(), {ZT_EDITOR_SHOT_PROGRAM, "--show"}, {"DISPLAY="});
+    EXPECT_EQ(show.status, 1);
+    EXPECT_EQ(show.err, "pulsemire-editor-shot: --show: no X display to open a window on (is "
+                        "DISPLAY set?)\n");
+}
+
+TEST_F(ToolsCommandLine, HelpGoesToStandardOutput) {
+    struct Case {
+        const char* program;
+        const char* option;
+        std::vector<std::string> mentions;
+    };
+    const std::string database =
+        (home.home() / ".local/share/Vorn/Pulsemire/PresetDatabase/Pulsemire_Presets.presetsdb")
+            .string();
+    const Case cases[] = {
+        {ZT_RENDER_PROGRAM, "--help", {"Usage: pulsemire-render", "--verbose", "Exit status"}},
+        {ZT_EDITOR_SHOT_PROGRAM, "-h", {"usage: pulsemire-editor-shot", "--verbose"}},
+        {ZT_PRESETS_PROGRAM, "--help",
+         {"Usage: pulsemire-presets", "export-nks", "Exit status: 0", "#Bass", "name=saw*",
+          database, "ZT_LOCAL_DOMAIN_ROOT", ZT_STAGED_SHARE}},
+        {ZT_PRESETS_PROGRAM, "-h", {"Usage: pulsemire-presets"}},
+        {ZT_PRESETS_PROGRAM, "help", {"Usage: pulsemire-presets"}},
+    };
+    for (const Case& c : cases) {
+        const ToolsCommandLineRun r = toolsCommandLineRun(dir.path(), {c.program, c.option});
+        EXPECT_EQ(r.status, 0) << c.program << " " << c.option;
+        EXPECT_EQ(r.err, "") << c.program << " " << c.option;
+        for (const std::string& m : c.mentions)
+            EXPECT_NE(r.out.find(m), std::string::npos) << c.program << ": " << m << "\n" << r.out;
+    }
+}
+
+// A run that succeeds leaves standard error empty, by default and with
+// --quiet; --verbose shows the log there. The outputs get the umask's mode.
+TEST_F(ToolsCommandLine, SuccessIsQuietAndOutputsFollowTheUmask) {
+    // Not the usual 022: a file made with a fixed 0644 (or the RIFF
+    // writer's 0640) shows.
+    const mode_t before = ::umask(002);
+    struct Case {
+        std::vector<std::string> argv;
+        std::string output;  // the file written, or empty
+        std::string says;    // on standard output
+    };
+    const Case cases[] = {
+        {{ZT_RENDER_PROGRAM, "--patch", kAcidLine, "--demo", "--seconds", "1", "-o",
+          out + ".wav"},
+         out + ".wav", "real-time factor"},
+        {{ZT_RENDER_PROGRAM, "--quiet", "--demo", "--seconds", "1", "-o", out + "2.wav"},
+         out + "2.wav", out + "2.wav: "},
+        {{ZT_PRESETS_PROGRAM, "--quiet", "export-nks", kAcidLine, out + ".nksf"}, out + ".nksf",
+         out + ".nksf\n"},
+        {{ZT_PRESETS_PROGRAM, "search", "#Bass"}, "", "/Factory/Bass/Acid Line.vpt\n"},
+        {{ZT_EDITOR_SHOT_PROGRAM, "--quiet", "-o", out + ".png"}, out + ".png",
+         "editor 1320.00 x 950.00 points"},
+    };
+    for (const Case& c : cases) {
+        const ToolsCommandLineRun r = toolsCommandLineRun(dir.path(), c.argv);
+        EXPECT_EQ(r.status, 0) << c.argv[0] << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << c.argv[0];
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.argv[0] << "\n" << r.out;
+        if (c.output.empty()) continue;
+        struct stat st {};
+        ASSERT_EQ(::stat(c.output.c_str(), &st), 0) << c.output;
+        EXPECT_EQ(st.st_mode & 0777, 0664u) << c.output;
+    }
+    ::umask(before);
+
+    const ToolsCommandLineRun verbose = toolsCommandLineRun(
+        dir.path(), {ZT_RENDER_PROGRAM, "--verbose", "--demo", "--seconds", "1", "-o", out + "3.wav"});
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_NE(verbose.err.find("loadPreferences()"), std::string::npos) << verbose.err;
+}
+
+}  // namespace

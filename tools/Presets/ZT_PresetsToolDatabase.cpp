@@ -1,0 +1,312 @@
+// pulsemire-presets over the product's preset database: scan, list,
+// search, and the NKS export of one preset.
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Pulsemire_EngineFactory.h"
+#include "Platform/ZT_RunLoop.h"
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_SearchLists.h"
+#include "ZT_Files/Database/ZT_SearchQuery.h"
+#include "ZT_Files/Database/ZT_SearchText.h"
+#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "ZT_Files/Presets/ZT_FileTypes.h"
+#include "ZT_Files/Presets/ZT_NKSExport.h"
+#include "ZT_Files/Presets/ZT_PresetFileReader.h"
+#include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_Log.h"
+#include "tools/Presets/ZT_PresetsTool.h"
+
+namespace fs = boost::filesystem;
+
+namespace ZT_PresetsTool {
+
+namespace {
+
+// The database of the main preset list with its roots, set up and ready.
+struct ProductDatabase {
+    std::unique_ptr<ZT_Presets::Database> database;
+    std::string error;
+    fs::path tagSet;
+
+    explicit ProductDatabase(bool scan) {
+        using Mode = ZT_FolderCreateMode;
+        const ZT_OptionalPath folder = SFindDirectory(ZT_FolderType::PresetDatabase, ZT_FolderDomain::User,
+                                                      kMaker, kProduct, kSub, Mode::CreateIfMissing);
+        const ZT_OptionalPath data = SFindDirectory(ZT_FolderType::ProductData, ZT_FolderDomain::Local,
+                                                    kMaker, kProduct, kSub, Mode::MustExist);
+        ZT_OptionalPath local = SFindDirectory(ZT_FolderType::Presets, ZT_FolderDomain::Local,
+                                               kMaker, kProduct, kSub, Mode::MustExist);
+        const ZT_OptionalPath user = SFindDirectory(ZT_FolderType::Presets, ZT_FolderDomain::User,
+                                                    kMaker, kProduct, kSub, Mode::CreateIfMissing);
+        if (!folder) {
+            error = "no folder for the preset database (is HOME set?)";
+            return;
+        }
+        if (!data) {
+            error = "the product's data (its tag set) is not installed: none of the places "
+                    "pulsemire-presets --help names holds it";
+            return;
+        }
+        // A user install puts the factory presets into the user's own
+        // folder: one root, as the editor's preset manager makes it.
+        boost::system::error_code ec;
+        if (local && user && fs::equivalent(*local, *user, ec)) local.reset();
+        const fs::path scripts = *data / "Scripts";
+        tagSet = scripts / (std::string(kSub) + "_Presets.tags");
+        try {
+            database = std::make_unique<ZT_Presets::Database>(
+                (*folder / (std::string(kSub) + "_Presets.presetsdb")).string());
+            if (local) database->addPresetRoot("/Local", local->string());
+            if (user) database->addPresetRoot("/User", user->string());
+            database->setup(tagSet.string(), (scripts / (std::string(kSub) + ".nksmap")).string(),
+                            false, scan, false);
+        } catch (const std::exception& e) {
+            error = e.what();
+            database.reset();
+            return;
+        }
+        // Nothing can be scanned into a file this process may not write.
+        if (scan && database->connection().isReadOnly()) {
+            error = "the database cannot be written; nothing was scanned";
+            return;
+        }
+        // The owner's scan, or the owner's in another process, runs to its
+        // end; then the database is ready.
+        while (database->lastToldState() != ZT_Presets::kReady) {
+            database->timerTick();
+            if (database->state() == ZT_Presets::kSettingUp) {
+                error = "the set-up did not complete";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (database->lastScanOutcome() == ZT_Presets::ScanOutcome::kFailed) {
+            error = "the scan failed; the catalogue is kept as it was";
+        }
+    }
+
+    // A failure of the set-up, or none.
+    Failure failure() const {
+        if (!database) return {1, error};
+        if (!error.empty()) return {1, database->path() + ": " + error};
+        return {};
+    }
+};
+
+// ---------------------------------------------------------------- search text
+
+bool sameName(const std::string& a, const std::string& b) {
+    return ::strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+const ZT_Tags::TagGroup* groupNamedInTagSet(const ZT_Tags::Description& tags,
+                                            const std::string& name) {
+    for (const auto& group : tags.groups)
+        if (sameName(group->name, name)) return group.get();
+    return nullptr;
+}
+
+// Where the parentheses of free text go wrong (outside double quotes), or
+// empty.
+std::string parenthesisProblem(const std::string& text) {
+    int depth = 0;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '(') ++depth;
+        if (c == ')' && --depth < 0) return "a ')' closes no '('";
+    }
+    if (quoted) return "a double quote is not closed";
+    if (depth > 0) return "a '(' is not closed";
+    return {};
+}
+
+// The search text the library's rules read as the user meant it, or the
+// reason it cannot be: quotes and parentheses must pair up, and every '#'
+// segment must name a tag or a group of the tag set. A category on its own
+// ("#Bass") stands for its whole group ("#Bass:any"): the presets carry
+// the sub-categories' tags, not the category's own.
+Failure readSearchText(const std::string& text, const ZT_Tags::Description& tags,
+                       const fs::path& tagSet, std::string& rewritten) {
+    const ZT_Presets::SearchTextParts parts = ZT_Presets::splitSearchText(text);
+    if (const std::string problem = parenthesisProblem(parts.freeText); !problem.empty())
+        return {2, "the search text '" + text + "' cannot be read: " + problem};
+    if (!parts.freeText.empty() && ZT_Presets::tokenizeSearchText(parts.freeText).empty())
+        return {2, "the search text '" + parts.freeText +
+                       "' cannot be read: a field key (such as name:) needs a word after it"};
+    rewritten = parts.freeText;
+    for (const std::string& segment : parts.tagSegments) {
+        const std::vector<std::string> keyAndValue = ZT_Presets::splitTrimmed(segment, "[=]");
+        const std::string value = keyAndValue.empty() ? std::string() : keyAndValue.back();
+        std::string accepted;
+        if (keyAndValue.size() <= 2 && !value.empty()) {
+            const ZT_Tags::TagGroup* group = groupNamedInTagSet(tags, value);
+            ZT_Presets::SearchItem scratch;
+            if (group) {
+                accepted = value + ":any";
+            } else if (ZT_Presets::parseSearchKeywords(keyAndValue, scratch, tags) ||
+                       !scratch.allInGroup.empty()) {
+                accepted = segment;
+            }
+        }
+        if (accepted.empty())
+            return {2, "unknown tag '#" + segment + "' (the tags are those of " + tagSet.string() +
+                           ")"};
+        rewritten += (rewritten.empty() ? "#" : " #") + accepted;
+    }
+    return {};
+}
+
+// A preset record's file.
+std::string filePath(const ZT_Presets::PresetRecord& r) {
+    return r.fileSystemFolder + "/" + r.name + r.extension;
+}
+
+}  // namespace
+
+Failure scan(std::ostream& out) {
+    ProductDatabase product(true);
+    if (const Failure f = product.failure(); f.code != 0) return f;
+    ZT_Presets::Database& db = *product.database;
+    out << db.path() << ": " << db.count("SELECT COUNT(*) FROM main.presets;") << " presets in "
+        << db.count("SELECT COUNT(DISTINCT path) FROM main.presets;") << " folders"
+        << (db.isOwner() ? "" : " (scanned by another process)") << "\n";
+    return {};
+}
+
+Failure list(const std::string& folder, std::ostream& out) {
+    ProductDatabase product(false);
+    if (const Failure f = product.failure(); f.code != 0) return f;
+    // The folder must be one of the database's: a root's folder on disk,
+    // or one below it.
+    const fs::path asked = fs::path(folder).lexically_normal();
+    bool known = asked == "/";
+    std::string roots;
+    for (const ZT_Presets::PresetRoot& root : product.database->roots()) {
+        roots += (roots.empty() ? "" : ", ") + root.name;
+        const fs::path relative = asked.lexically_relative(root.name);
+        boost::system::error_code ec;
+        if (!relative.empty() && *relative.begin() != ".." &&
+            fs::is_directory(fs::path(root.fileSystemPath) / relative, ec))
+            known = true;
+    }
+    if (!known)
+        return {1, "no folder " + folder + " in the preset database (its folders begin with " +
+                       (roots.empty() ? std::string("nothing: no preset folder exists") : roots) +
+                       ")"};
+    const auto records = product.database->queryPresets(
+        ZT_Presets::sqlPresets("", true, folder),
+        [](const std::string& a, const std::string& b) { return a.compare(b); });
+    std::vector<std::string> paths;
+    for (const auto& r : records) paths.push_back(filePath(*r));
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& p : paths) out << p << "\n";
+    return {};
+}
+
+Failure search(const std::string& text, std::ostream& out) {
+    ProductDatabase product(false);
+    if (const Failure f = product.failure(); f.code != 0) return f;
+    ZT_Presets::Database& db = *product.database;
+    std::string readable;
+    if (const Failure f = readSearchText(text, db.tagDescription(), product.tagSet, readable);
+        f.code != 0)
+        return f;
+    ZT_Presets::SearchItem item;
+    item.setSearch(readable, {}, {}, db.tagDescription());
+    ZT_Presets::SearchScope scope;
+    scope.form = db.searchTextIndexed() ? ZT_Presets::SearchTextForm::kSearchText
+                                        : ZT_Presets::SearchTextForm::kLike;
+    try {
+        const auto records = ZT_Presets::runSearchList(
+            db.connection(), ZT_Presets::buildSearchQuery(item, db.tagDescription(), scope),
+            db.roots());
+        for (const auto& r : records) out << filePath(*r) << "\n";
+    } catch (const std::exception& e) {
+        return {1, std::string("the search failed: ") + e.what()};
+    }
+    return {};
+}
+
+// The preset through the instrument (as the editor would have it loaded)
+// into an NKS file.
+Failure exportNKS(const std::string& presetPath, const std::string& outPath, std::ostream& out) {
+    // Everything the command line names is checked before the engine runs.
+    std::string text;
+    if (!ZT_STD::readWholeFile(presetPath, text)) return {1, "cannot read " + presetPath};
+    const ZT_Parser::ScanFileResult kind =
+        ZT_Parser::scanFileType(presetPath, text, kSub, "main", false, false);
+    if (kind.code == ZT_Parser::kOtherProduct)
+        return {1, presetPath + " is a preset of '" + kind.detail + "', not of " + kSub};
+    if (kind.code != ZT_Parser::kAccepted)
+        return {1, presetPath + " is not a " + std::string(kSub) + " preset (a .vpt patch text)"};
+    const fs::path target = fs::absolute(outPath);
+    boost::system::error_code ec;
+    if (!fs::is_directory(target.parent_path(), ec))
+        return {1, outPath + ": the folder " + target.parent_path().string() + " does not exist"};
+    if (fs::is_directory(target, ec)) return {1, outPath + " is a folder"};
+
+    ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
+    const std::unique_ptr<ZT_AudioMan> engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
+    engine->setRunLoop(&loop);
+    engine->setPresetReader(&ZT_PresetFileReader::instance());
+    engine->engage();
+    engine->setStateInfo(text.data(), int32_t(text.size()), 0);
+    int32_t length = 0;
+    const char* state = engine->getStateInfo(&length, 0, nullptr);
+
+    // The installed tag set's NKS mapping, when there is one.
+    std::optional<ZT_Tags::Description> tags;
+    const ZT_OptionalPath data = SFindDirectory(ZT_FolderType::ProductData, ZT_FolderDomain::Local,
+                                                kMaker, kProduct, kSub, ZT_FolderCreateMode::MustExist);
+    const fs::path tagsDatabase =
+        data ? *data / "Scripts" / (std::string(kSub) + "_Presets.tagsdb") : fs::path();
+    if (data && fs::exists(tagsDatabase, ec)) {
+        try {
+            // Read as the preset database reads it: attached as "tagsDB".
+            ZT_Sqlite::Database connection(":memory:");
+            ZT_Sqlite::Statement attach(connection, "ATTACH DATABASE ? AS tagsDB;");
+            attach.bindText(1, tagsDatabase.string());
+            attach.nextRow();
+            tags.emplace();
+            ZT_Tags::Description::load(*tags, connection);
+        } catch (const std::exception& e) {
+            ZT_STD::printv("%s", ("NOTE: the tag set " + tagsDatabase.string() + ": " + e.what() +
+                                  "; the NKS file gets no tags")
+                                     .c_str());
+            tags.reset();
+        }
+    }
+    ZT_NKSExport input;
+    input.name = fs::path(presetPath).stem().string();
+    input.patchText.assign(state ? state : "", state ? size_t(length) : 0);
+    input.description = engine->getProcessDescription();
+    input.tags = tags ? &*tags : nullptr;
+    engine->getControllerLayout(5, 8, input.layout);
+    input.parameters = engine.get();
+    std::string error;
+    const bool written = writeNKSPreset(outPath, input, &error);
+    engine->stopTimer();
+    if (!written) return {1, outPath + ": " + error};
+    out << outPath << "\n";
+    return {};
+}
+
+}  // namespace ZT_PresetsTool

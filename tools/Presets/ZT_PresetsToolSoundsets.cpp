@@ -1,0 +1,241 @@
+// pulsemire-presets over soundset packages: verify, pack (verified first)
+// and unpack. The jobs are the editor's own (ZT_SoundsetJobs.h), run on a
+// thread of their own: they name their thread, which must not be the
+// process's.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "Platform/ZT_RenameNoReplace.h"
+#include "ZT_Files/Archive/ZT_SoundsetJobs.h"
+#include "ZT_Files/Archive/ZT_UnpackArchive.h"
+#include "ZT_Files/ZT_FileUtilities.h"
+#include "tools/Presets/ZT_PresetsTool.h"
+
+namespace fs = boost::filesystem;
+
+namespace ZT_PresetsTool {
+
+namespace {
+
+constexpr const char* kSoundsetExtension = ".vorn-soundset";
+
+// What the verify expects, said once when a source fails: the problems
+// name files that are "not recognized" or "require a subfolder" without
+// saying where they belong.
+constexpr const char* kLayoutHint =
+    "A soundset folder holds config.json (a JSON object with the texts type,\n"
+    "manufacturer, main_product, sub_product, min_product_version and title, the\n"
+    "integer revision, and author, copyright and description if you like) and its\n"
+    "files in these folders:\n"
+    "  Presets/Pulsemire/<folder>/<name>.vpt       presets (a folder per bank)\n"
+    "  NKS Presets/Pulsemire/<folder>/<name>.nksf  NKS presets\n"
+    "  NKS Previews/Pulsemire/<folder>/<name>.nksf.ogg\n"
+    "  Tunefiles/<name>.tun, Documentation/<name>.pdf or .txt,\n"
+    "  Wavetables/<title>/<name>.wav or .vrm\n";
+
+// The pack job's last text per source: "soundset '...' packed" or the
+// reason it failed.
+class PackToolProgress final : public ZT_FileArchive::Progress {
+public:
+    std::vector<std::string> outcome;
+
+    void addMessage(const std::string& message) override {
+        if (m_current >= 1 && size_t(m_current) <= outcome.size()) outcome[m_current - 1] = message;
+    }
+    void setProgress(float) override {}
+    void finish() override {}
+    void setCurrent(int item) override { m_current = item; }
+    void setTotal(int items) override { outcome.assign(size_t(std::max(items, 0)), ""); }
+    const char* getMessage() const override { return ""; }
+    float getProgress() const override { return 0; }
+    bool isFinished() const override { return false; }
+    int getCurrent() const override { return m_current; }
+    int getTotal() const override { return int(outcome.size()); }
+
+private:
+    int m_current = 0;
+};
+
+bool packed(const std::string& said) {
+    return said.starts_with("soundset '") && said.ends_with("' packed");
+}
+
+// The verify job over `paths`: one record each.
+std::vector<ZT_FileArchive::VerifyRecord> verifyRecords(const std::vector<fs::path>& paths) {
+    auto context = std::make_shared<ZT_FileArchive::VerifyThreadContext>();
+    context->makerName = kMaker;
+    context->productName = kProduct;
+    context->alternativeName = kSub;
+    auto progress = std::make_shared<ZT_FileArchive::SharedProgress>();
+    std::thread job([&] { ZT_FileArchive::verifyArchive(paths, 1, progress, context); });
+    job.join();
+    return context->records;
+}
+
+std::string reportText(const ZT_FileArchive::VerifyRecord& record) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* stream = ::open_memstream(&buffer, &size);
+    if (!stream) return "verify for path " + record.path + ": " + std::strerror(errno) + "\n";
+    ZT_FileArchive::writeVerifyReport(record, stream);
+    std::fclose(stream);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+// Refuses the sources that fail their verify (all of them pass with
+// --force): their problems and, once, the layout on `err`. Answers the
+// sources to pack.
+std::vector<fs::path> verifiedSources(const std::vector<std::string>& sources, bool force,
+                                      std::ostream& err, Failure& failure) {
+    const std::vector<fs::path> paths(sources.begin(), sources.end());
+    const std::vector<ZT_FileArchive::VerifyRecord> records = verifyRecords(paths);
+    std::vector<fs::path> accepted;
+    bool refused = false;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const ZT_FileArchive::VerifyRecord* record = i < records.size() ? &records[i] : nullptr;
+        if (force || (record && record->problems.empty())) {
+            accepted.push_back(paths[i]);
+            continue;
+        }
+        refused = true;
+        err << "pulsemire-presets: " << sources[i] << ": not packed, it fails its verify";
+        if (record) {
+            err << " (" << record->problems.size() << " problem"
+                << (record->problems.size() == 1 ? "" : "s") << "; --force packs it anyway):\n";
+            for (const std::string& p : record->problems) err << "  " << p << "\n";
+        } else {
+            err << "\n";
+        }
+    }
+    if (refused) {
+        err << kLayoutHint;
+        failure = {1, ""};
+    }
+    return accepted;
+}
+
+// Where the pack job puts the package of `source` when it packs beside it.
+fs::path packageBeside(const fs::path& source) {
+    std::string name = source.string();
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    const fs::path trimmed(name);
+    boost::system::error_code ec;
+    const std::string stem = fs::is_directory(trimmed, ec) ? trimmed.filename().string()
+                                                          : trimmed.stem().string();
+    return fs::absolute(trimmed).parent_path() / (stem + kSoundsetExtension);
+}
+
+}  // namespace
+
+Failure verify(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
+    const std::vector<ZT_FileArchive::VerifyRecord> records =
+        verifyRecords(std::vector<fs::path>(paths.begin(), paths.end()));
+    size_t failed = 0;
+    for (const ZT_FileArchive::VerifyRecord& record : records) {
+        out << reportText(record) << "\n";
+        failed += record.problems.empty() ? 0 : 1;
+    }
+    out.flush();
+    if (failed == 0) return {};
+    err << "pulsemire-presets: " << failed << " of " << records.size()
+        << (records.size() == 1 ? " source fails" : " sources fail") << " the verify\n"
+        << kLayoutHint;
+    return {1, ""};
+}
+
+// The pack job beside each source. Nobody can be asked, so an existing
+// package is kept (answer 1) and that source fails.
+Failure pack(const std::vector<std::string>& sources, bool force, std::ostream& out,
+             std::ostream& err) {
+    Failure failure;
+    const std::vector<fs::path> paths = verifiedSources(sources, force, err, failure);
+    if (paths.empty()) return failure;
+    const auto progress = std::make_shared<PackToolProgress>();
+    const auto context = std::make_shared<ZT_FileArchive::PackThreadContext>();
+    context->answer = 1;
+    std::thread job([&] {
+        ZT_FileArchive::pack(ZT_FileArchive::SoundsetPackage, paths, std::nullopt, 1, progress,
+                             context);
+    });
+    job.join();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& said = i < progress->outcome.size() ? progress->outcome[i] : "";
+        const fs::path package = packageBeside(paths[i]);
+        if (packed(said)) {
+            out << package.string() << "\n";
+            continue;
+        }
+        boost::system::error_code ec;
+        const std::string why = said.empty() ? "not packed"
+                                : said.ends_with(" aborted") && fs::exists(package, ec)
+                                    ? package.string() + " exists already"
+                                    : said;
+        err << "pulsemire-presets: " << paths[i].string() << ": " << why << "\n";
+        failure = {1, ""};
+    }
+    return failure;
+}
+
+// FOLDER into the named new package: the job packs it beside itself into a
+// hidden folder next to the package, and the result is renamed into place
+// without replacing anything, so no half package ever has the name.
+Failure packInto(const std::string& folder, const std::string& package, bool force,
+                 std::ostream& out, std::ostream& err) {
+    const fs::path target = fs::absolute(package);
+    boost::system::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) return {1, package + ": exists already"};
+    if (!fs::is_directory(target.parent_path(), ec))
+        return {1, package + ": the folder " + target.parent_path().string() + " does not exist"};
+    Failure failure;
+    if (verifiedSources({folder}, force, err, failure).empty()) return failure;
+    const ZT_WorkFolder work(target.parent_path(), ".pulsemire-pack");
+    if (work.path().empty())
+        return {1, package + ": cannot write in " + work.parent().string() + ": " +
+                       std::strerror(work.errorNumber())};
+    const auto progress = std::make_shared<PackToolProgress>();
+    const auto context = std::make_shared<ZT_FileArchive::PackThreadContext>();
+    context->answer = 1;
+    const std::vector<fs::path> sources{folder};
+    std::thread job([&] {
+        ZT_FileArchive::pack(ZT_FileArchive::SoundsetPackage, sources, work.path(), 1, progress,
+                             context);
+    });
+    job.join();
+    const std::string said = progress->outcome.empty() ? "" : progress->outcome[0];
+    std::string name = folder;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    const fs::path made = work.path() / (fs::path(name).filename().string() + kSoundsetExtension);
+    if (!packed(said) || !fs::exists(made, ec))
+        return {1, folder + ": " + (said.empty() ? "not packed" : said)};
+    if (const int error = ZT_Platform::renameNoReplace(made.c_str(), target.c_str()))
+        return {1, package + ": " + std::strerror(error)};
+    out << target.string() << "\n";
+    return {};
+}
+
+Failure unpack(const std::string& package, const std::string& folder, std::ostream& out) {
+    boost::system::error_code ec;
+    if (!fs::exists(package, ec)) return {1, package + ": no such package"};
+    const ZT_FileArchive::Type type = ZT_FileArchive::getArchiveType(package);
+    std::unique_ptr<ZT_FileArchive::Reader> reader =
+        type == ZT_FileArchive::FolderPackage ? nullptr : ZT_FileArchive::createReader(type);
+    if (!reader) return {1, package + ": not a soundset package (.vorn-soundset, .vorn-locale, .zip)"};
+    if (!reader->load(package)) return {1, package + ": the package could not be read"};
+    const std::string error = ZT_FileArchive::unpackArchive(*reader, folder);
+    if (!error.empty()) return {1, package + ": " + error};
+    out << folder << "\n";
+    return {};
+}
+
+}  // namespace ZT_PresetsTool
