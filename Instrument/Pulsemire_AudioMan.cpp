@@ -181,7 +181,7 @@ const char* Pulsemire_AudioMan::versionText() {
 // ---------------------------------------------------------------- modules
 
 void Pulsemire_AudioMan::createModules() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!isProduct()) return;
 
     // 1. The voice circuit: 8 voices, 2 channels, the standard set-up, the
@@ -252,7 +252,7 @@ void Pulsemire_AudioMan::createModules() {
 }
 
 void Pulsemire_AudioMan::configureProduct() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!isProduct()) return;
     for (const Setup& s : kSetup) {
         switch (s.op) {
@@ -297,7 +297,7 @@ void Pulsemire_AudioMan::configureProduct() {
 // ---------------------------------------------------------------- default patch
 
 void Pulsemire_AudioMan::reloadState() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!isProduct()) return;
     setStateInfo(Pulsemire::kDefaultPatch, Pulsemire::kDefaultPatchLength, 0);
 }
@@ -311,7 +311,7 @@ void Pulsemire_AudioMan::loadPreferences() {
 
 void Pulsemire_AudioMan::getControllerLayout(int32_t, int32_t slotsPerPage,
                                              std::vector<ZT_ControllerLayoutPage>& pages) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     pages.clear();
     if (!isProduct()) return;
     // An NKS page has eight places; a caller asking for more would make

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "ObjectLibrary/ZT_FastMath.h"
 #include "ZentrixFrame/ZT_Messages.h"
@@ -26,8 +27,6 @@
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 const ZT_parameter* records() {
     static ZT_parameter t[Tova_Delay::kParameterCount];
@@ -177,11 +176,11 @@ void Tova_Delay::processBlock(int32_t first, int32_t count, ZT_RoutingRecord* re
     if (phase >= 1.0f) phase -= 1.0f;
     if (!(phase >= 0.0f && phase < 1.0f)) phase = 0.0f;
     d.wowPhase = phase;
-    const double angle = 2.0 * kPi * double(phase);
+    const double angle = 2.0 * std::numbers::pi * double(phase);
     float target[3] = {
         float(std::sin(angle)) * 150.0f * w + P[kLDel] * m,
-        float(std::sin(angle + 2.0 * kPi * 0.33)) * 115.0f * w + P[kCDel] * m,
-        float(std::sin(angle + 2.0 * kPi * 0.66)) * 150.0f * w + P[kRDel] * m,
+        float(std::sin(angle + 2.0 * std::numbers::pi * 0.33)) * 115.0f * w + P[kCDel] * m,
+        float(std::sin(angle + 2.0 * std::numbers::pi * 0.66)) * 150.0f * w + P[kRDel] * m,
     };
     for (float& t : target) t = limitLength(t);
 
@@ -198,7 +197,8 @@ void Tova_Delay::processBlock(int32_t first, int32_t count, ZT_RoutingRecord* re
     // 6. Filters of the line input.
     const float l = P[kLP] * 0.01f, hp = P[kHP] * 0.01f;
     const float fLow = 110.0f * ZT_FastMath::fastExp2((70.0f * l + 80.0f - 69.0f) * (1.0f / 12.0f));
-    const double omega = std::min(kPi, 2.0 * kPi * double(fLow) * double(period));
+    const double omega =
+        std::min(std::numbers::pi, 2.0 * std::numbers::pi * double(fLow) * double(period));
     const double q = 2.0 - std::cos(omega);
     const float pole = float(q - std::sqrt(q * q - 1.0));
     const float lowCoef = l > 0.75f ? (1.0f - l) * 4.0f * pole : pole;
@@ -207,7 +207,7 @@ void Tova_Delay::processBlock(int32_t first, int32_t count, ZT_RoutingRecord* re
         110.0f * ZT_FastMath::fastExp2(((1.0f - oneMinusH * oneMinusH) * 110.0f - 69.0f) / 12.0f),
         10.0f, 8000.0f);
     const float K = 2.0f * rate;
-    const float wh = 2.0f * float(kPi) * fHigh;
+    const float wh = 2.0f * float(std::numbers::pi) * fHigh;
     const float highGain = K / (wh + K);
     const float highPole = (K - wh) / (wh + K);
 

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "ObjectLibrary/ZT_FastMath.h"
 
@@ -91,7 +92,7 @@ inline float coefficient(float cutoff, float scale) {
 // FilterHP 0, 1 or 2 (other values take 50 Hz).
 inline float highPassCoefficient(int filterHP, float oversampledRate) {
     const float corner = kHighPassCorners[(filterHP >= 0 && filterHP <= 2) ? filterHP : 2];
-    return float(1.0 / (std::tan(double(corner) * 3.14159265358979323846 / oversampledRate) + 1.0));
+    return float(1.0 / (std::tan(double(corner) * std::numbers::pi / oversampledRate) + 1.0));
 }
 
 // The output scale A^(-1/4) of an input gain A.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "Instrument/Velmora_FilterCalibration.h"
 #include "Instrument/Velmora_Ladder.h"
@@ -31,15 +32,14 @@ const float kPhaseDistortion[8][12] = {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Built while the program loads, so that the audio thread never computes
 // it (2,052 cosines) or waits for its construction.
 struct CosineTable {
     float values[ZT_TapMaps::kStride];
     CosineTable() {
         for (int32_t n = 0; n < ZT_TapMaps::kStride; ++n) {
-            values[n] = float(-std::cos(2.0 * kPi * double(n) / double(ZT_TapMaps::kLength)));
+            values[n] =
+                float(-std::cos(2.0 * std::numbers::pi * double(n) / double(ZT_TapMaps::kLength)));
         }
     }
 };

@@ -67,7 +67,7 @@ ZT_ModMapper::Voice* ZT_ModMapper::voice(int32_t v) const {
 // ---------------------------------------------------------------- tables
 
 void ZT_ModMapper::allocateTapMaps() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (m_tapMaps) return;
     m_tapMaps = std::make_unique<ZT_TapMaps>();
     m_fft = ZT_Platform::RealFFT::create(11);
@@ -96,7 +96,7 @@ void ZT_ModMapper::flushTapMaps() {
 }
 
 void ZT_ModMapper::buildPending() {
-    ZT_AssertMainThread();  // never inside render
+    ZT_AssertNotInRender();  // never inside render
     if (!m_tapMaps || !m_fft) return;
     std::lock_guard<std::mutex> lock(m_buildMutex);
     for (;;) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "ObjectLibrary/ZT_FastMath.h"
 #include "ObjectLibrary/ZT_SharedSlices.h"
@@ -271,7 +272,7 @@ void ZT_Lfo::prepare() {
     }
     const ZT_RenderInfo* ri = m_audioMan ? m_audioMan->getRenderInfo() : nullptr;
     const double rate = ri && ri->sampleRateD > 0.0 ? ri->sampleRateD : 44100.0;
-    m_smoothing = float(2.0 * std::sin(80.0 * 3.14159265358979323846 / rate));
+    m_smoothing = float(2.0 * std::sin(80.0 * std::numbers::pi / rate));
 }
 
 void ZT_Lfo::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
@@ -625,7 +626,7 @@ float ZT_Lfo::wave(const Params& p, Voice& v, double x) {
                 float y = (8.0f - 16.0f * std::fabs(t)) * t;
                 return -((std::fabs(y) * y - y) * 0.225f + y);
             } else {
-                return float(std::sin(2.0 * 3.14159265358979323846 * x));
+                return float(std::sin(2.0 * std::numbers::pi * x));
             }
         case 1:
             return float(1.0 - 4.0 * std::fabs(x - 0.5));

@@ -4,17 +4,16 @@
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace ZT_math {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
-
 // a0 - a1 c1 + a2 c2 - a3 c3 + a4 c4, the form all seven share.
 double cosineSum(double x, double a0, double a1, double a2 = 0.0, double a3 = 0.0,
                  double a4 = 0.0) {
-    const double t = kTwoPi * x;
+    const double t = 2.0 * std::numbers::pi * x;
     return a0 - a1 * std::cos(t) + a2 * std::cos(2.0 * t) - a3 * std::cos(3.0 * t) +
            a4 * std::cos(4.0 * t);
 }
@@ -25,7 +24,7 @@ constexpr double kCheckTolerance = 1e-7;
 }  // namespace
 
 double window_hann(double x) {
-    return 0.5 * (1.0 - std::cos(kTwoPi * x));
+    return 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * x));
 }
 
 double window_hamming(double x) {

@@ -110,7 +110,7 @@ ZT_parameter* ownRecords() {
 ZT_VoiceCircuit::ZT_VoiceCircuit(ZT_AudioMan* audioMan, const char* name, int32_t channels,
                                  ZT_MTSMaster& master)
     : ZT_CircuitObject(audioMan, name, channels), m_microtuning(master) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_numChannels = channels;
     m_typeMask |= ZT_TYPE_Circuit | ZT_TYPE_MidiChain | ZT_TYPE_GateChain;
     setChildInstanceCount(ZT_VOICES);
@@ -154,7 +154,7 @@ int32_t ZT_VoiceCircuit::getStateSize() {
 // ---------------------------------------------------------------- parameters
 
 void ZT_VoiceCircuit::setModeNames(const ZT_ValueName* names, int32_t count) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_modeNameCount = names ? std::clamp(count, 0, int32_t(kMaxModeNames)) : 0;
     for (int32_t i = 0; i < m_modeNameCount; ++i) {
         ZT_copyTextField(m_modeNames[i], sizeof m_modeNames[i], names[i]);
@@ -164,7 +164,7 @@ void ZT_VoiceCircuit::setModeNames(const ZT_ValueName* names, int32_t count) {
 }
 
 void ZT_VoiceCircuit::setGlideVariation(const float* table, int32_t count) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_glideVariationCount = table ? std::clamp(count, 0, ZT_VOICES) : 0;
     for (int32_t v = 0; v < m_glideVariationCount; ++v) {
         // A factor that is no number would stop the voice's glide for good.

@@ -1,5 +1,7 @@
 #include "Platform/ZT_InputTranslation.h"
 
+#include "Platform/ZT_EditorKeys.h"
+
 #include <cmath>
 
 namespace ZT_Platform {
@@ -13,10 +15,12 @@ enum : uint32_t {
     kXkTab = 0xff09,
     kXkReturn = 0xff0d,
     kXkEscape = 0xff1b,
+    kXkHome = 0xff50,
     kXkLeft = 0xff51,
     kXkUp = 0xff52,
     kXkRight = 0xff53,
     kXkDown = 0xff54,
+    kXkEnd = 0xff57,
     kXkKpEnter = 0xff8d,
     kXkKpLeft = 0xff96,
     kXkKpUp = 0xff97,
@@ -57,42 +61,48 @@ int32_t editorKeyForKeysym(uint32_t keysym) {
     switch (keysym) {
         case kXkLeft:
         case kXkKpLeft:
-            return 28;
+            return ZT_Key::Left;
         case kXkRight:
         case kXkKpRight:
-            return 29;
+            return ZT_Key::Right;
         case kXkUp:
         case kXkKpUp:
-            return 30;
+            return ZT_Key::Up;
         case kXkDown:
         case kXkKpDown:
-            return 31;
+            return ZT_Key::Down;
+        case kXkHome:
+            return ZT_Key::Home;
+        case kXkEnd:
+            return ZT_Key::End;
         case kXkBackSpace:
+            return ZT_Key::BackSpace;
         case kXkDelete:
         case kXkKpDelete:
-            return 8;
+            return ZT_Key::Delete;
         case kXkReturn:
         case kXkKpEnter:
-            return 13;
+            return ZT_Key::Return;
         case kXkEscape:
-            return 27;
+            return ZT_Key::Escape;
         case kXkTab:
         case kXkIsoLeftTab:
-            return 9;
+            return ZT_Key::Tab;
         default:
             break;
     }
     // Latin-1 keysyms are their characters; the printable ASCII ones pass.
     if (keysym >= 0x20 && keysym <= 0x7E) return static_cast<int32_t>(keysym);
-    return 0;
+    return ZT_Key::NoCode;
 }
 
 uint32_t editorModifiers(unsigned int state, bool keyEvent) {
     uint32_t mask = 0;
-    if ((state & kShiftMask) != 0) mask |= 1;
-    if ((state & kControlMask) != 0) mask |= keyEvent ? (2 | 8) : 2;
-    if ((state & kMod1Mask) != 0) mask |= 4;
-    if ((state & kMod4Mask) != 0) mask |= 8;
+    if ((state & kShiftMask) != 0) mask |= ZT_Modifier::Shift;
+    if ((state & kControlMask) != 0)
+        mask |= keyEvent ? (ZT_Modifier::Control | ZT_Modifier::Command) : ZT_Modifier::Control;
+    if ((state & kMod1Mask) != 0) mask |= ZT_Modifier::Option;
+    if ((state & kMod4Mask) != 0) mask |= ZT_Modifier::Command;
     return mask;
 }
 
@@ -103,26 +113,27 @@ bool isModifierKeysym(uint32_t keysym) {
 }
 
 uint32_t modifiersAfterKey(unsigned int stateBefore, uint32_t keysym, bool press) {
+    constexpr uint32_t kControlAsCommand = ZT_Modifier::Control | ZT_Modifier::Command;
     uint32_t mask = editorModifiers(stateBefore, true);
     uint32_t bit = 0;
     switch (keysym) {
         case 0xffe1:  // Shift_L
         case 0xffe2:
-            bit = 1;
+            bit = ZT_Modifier::Shift;
             break;
         case 0xffe3:  // Control_L
         case 0xffe4:
-            bit = 2 | 8;
+            bit = kControlAsCommand;
             break;
         case 0xffe9:  // Alt_L
         case 0xffea:
         case 0xffe7:  // Meta_L
         case 0xffe8:
-            bit = 4;
+            bit = ZT_Modifier::Option;
             break;
         case 0xffeb:  // Super_L
         case 0xffec:
-            bit = 8;
+            bit = ZT_Modifier::Command;
             break;
         default:
             break;
@@ -130,8 +141,8 @@ uint32_t modifiersAfterKey(unsigned int stateBefore, uint32_t keysym, bool press
     if (press) return mask | bit;
     mask &= ~bit;
     // Command stays while Control or Super is still held.
-    if ((stateBefore & kControlMask) != 0 && bit == 8) mask |= 2 | 8;
-    if ((stateBefore & kMod4Mask) != 0 && bit == (2 | 8)) mask |= 8;
+    if ((stateBefore & kControlMask) != 0 && bit == ZT_Modifier::Command) mask |= kControlAsCommand;
+    if ((stateBefore & kMod4Mask) != 0 && bit == kControlAsCommand) mask |= ZT_Modifier::Command;
     return mask;
 }
 

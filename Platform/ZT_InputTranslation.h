@@ -11,17 +11,18 @@
 
 namespace ZT_Platform {
 
-// The editor's code of a key: Left 28, Right 29, Up 30, Down 31, BackSpace
-// and Delete 8, Return and keypad Enter 13, Escape 27, Tab (also
-// Shift-Tab) 9, the printable ASCII characters as themselves, every other
-// key 0.
+// The editor's code of a key (ZT_EditorKeys.h): the arrows (keypad's too),
+// Home, End, BackSpace, Delete (keypad's too), Return (keypad Enter too),
+// Escape, Tab (also Shift-Tab), the printable ASCII characters as
+// themselves, every other key ZT_Key::NoCode.
 int32_t editorKeyForKeysym(uint32_t keysym);
 
-// The editor's modifier mask of a server state: Shift 1, Control 2, Alt
-// (Mod1) 4, Super (Mod4) 8. Keys follow the desktop's convention that
-// Control does what Command does elsewhere: for key events Control adds
-// the Command bit 8 too, so Control-U is the editor's Command-U; pointer
-// events keep Control as 2 alone (Control-click stays the context menu).
+// The editor's modifier mask (ZT_Modifier) of a server state: Shift,
+// Control, Alt (Mod1) as Option, Super (Mod4) as Command. Keys follow the
+// desktop's convention that Control does what Command does elsewhere: for
+// key events Control adds the Command bit too, so Control-U is the
+// editor's Command-U; pointer events keep Control alone (Control-click
+// stays the context menu).
 uint32_t editorModifiers(unsigned int state, bool keyEvent);
 
 // True for the keysyms of modifier keys (Shift, Control, Alt, Super, ...).

@@ -23,6 +23,8 @@
 // windows made from it; nothing here locks.
 #pragma once
 
+#include "Platform/ZT_EditorKeys.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,14 +34,6 @@ namespace ZT_Platform {
 
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
-};
-
-// Modifier bits of events: the editor's mask.
-enum ModifierBit : uint32_t {
-    kModifierShift = 1,
-    kModifierControl = 2,
-    kModifierAlt = 4,      // the editor's Option
-    kModifierCommand = 8,  // the Super key; a key event with Control adds it
 };
 
 // Drag actions, the editor's operation bits: 1 default, 2 move, 4 copy,
@@ -56,8 +50,8 @@ enum class WindowEventType {
     ButtonUp,      // button
     PointerMoved,
     WheelTurned,   // wheelX, wheelY in steps: up and left positive
-    KeyDown,       // key, keysym, text (not for modifier keys)
-    KeyUp,         // keysym (not for modifier keys)
+    KeyDown,       // key, text (not for modifier keys)
+    KeyUp,         // key (not for modifier keys)
     ModifiersChanged,  // a modifier key went down or up: modifiers is the new mask
     PointerEntered,
     PointerLeft,
@@ -87,13 +81,12 @@ struct WindowEvent {
     // Presses of the same button within 400 ms (server time) and 4 pixels
     // of the one before count on (the server has no click count).
     int clickCount = 0;
-    uint32_t modifiers = 0;
+    uint32_t modifiers = 0;  // the editor's mask (ZT_Modifier)
     uint64_t time = 0;  // server time, milliseconds
     double wheelX = 0, wheelY = 0;
-    // KeyPress: Left 28, Right 29, Up 30, Down 31, BackSpace and Delete 8,
-    // Return 13, Escape 27, Tab 9, printable ASCII as itself, else 0.
-    int32_t key = 0;
-    uint32_t keysym = 0;  // the server's symbol of the key (text fields)
+    // Key events: the editor's code of the key (ZT_Key, printable ASCII as
+    // itself, else ZT_Key::NoCode).
+    int32_t key = ZT_Key::NoCode;
     std::string text;     // KeyPress: the typed text, UTF-8 (input method)
     PixelRect area;
     bool viewable = false;  // VisibilityChanged

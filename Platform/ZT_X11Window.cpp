@@ -6,7 +6,7 @@
 // 6 left, 7 right, one step each). Focus changes that only a grab made
 // (the menus grab the keyboard) are left out, so that opening a menu does
 // not look like the user leaving the editor. Motion events are compressed
-// to the newest queued one.
+// to the newest of those queued one after the other.
 //
 // Presenting copies the dirty rectangles of the caller's ARGB32 pixels to
 // the window: with the MIT shared-memory extension (local servers) the
@@ -530,10 +530,19 @@ void X11Window::handle(XEvent& event) {
             translateButton(event.xbutton, false);
             return;
         case MotionNotify: {
-            // The newest position only.
+            // The newest position of the motion events that directly follow
+            // in the queue. Never one from behind a press or release: taken
+            // out of order, the motion of a drag would come before the press
+            // that began it (a quick press, drag and release, or any drag
+            // while the host was busy, lost its drag).
+            Display* display = m_connection->display();
             XEvent next;
-            while (XCheckTypedWindowEvent(m_connection->display(), m_id, MotionNotify, &next))
+            while (XEventsQueued(display, QueuedAfterReading) > 0) {
+                XPeekEvent(display, &next);
+                if (next.type != MotionNotify || next.xmotion.window != m_id) break;
+                XNextEvent(display, &next);
                 event = next;
+            }
             out.type = WindowEventType::PointerMoved;
             takePointer(out, event.xmotion, false);
             deliver(out);
@@ -675,18 +684,18 @@ void X11Window::translateKey(XKeyEvent& e, bool press) {
         // XLookupString answers Latin-1: the text is taken from the keysym.
         length = 0;
     }
-    out.keysym = static_cast<uint32_t>(keysym);
-    if (isModifierKeysym(out.keysym)) {
+    const auto symbol = static_cast<uint32_t>(keysym);
+    if (isModifierKeysym(symbol)) {
         out.type = WindowEventType::ModifiersChanged;
-        out.modifiers = modifiersAfterKey(e.state, out.keysym, press);
-        out.key = 0;
+        out.modifiers = modifiersAfterKey(e.state, symbol, press);
+        out.key = ZT_Key::NoCode;
         deliver(out);
         return;
     }
     if (length > 0) {
         out.text.assign(buffer, static_cast<size_t>(length));
     } else if (press) {
-        out.text = textForKeysym(out.keysym);
+        out.text = textForKeysym(symbol);
     }
     // Control characters type nothing (Control held, Return, Escape).
     out.text.erase(std::remove_if(out.text.begin(), out.text.end(),
@@ -695,8 +704,8 @@ void X11Window::translateKey(XKeyEvent& e, bool press) {
                                       return u < 0x20 || u == 0x7F;
                                   }),
                    out.text.end());
-    if ((out.modifiers & (kModifierControl | kModifierAlt)) != 0) out.text.clear();
-    out.key = editorKeyForKeysym(out.keysym);
+    if ((out.modifiers & (ZT_Modifier::Control | ZT_Modifier::Option)) != 0) out.text.clear();
+    out.key = editorKeyForKeysym(symbol);
     deliver(out);
 }
 

@@ -88,7 +88,7 @@ ZT_AUUnit<Base>::~ZT_AUUnit() {
 
 template <class Base>
 void ZT_AUUnit<Base>::openEngine(const char* pluginAPI, const ZT_EngineFactory& makeEngine) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     this->SetAFactoryPresetAsCurrent(AUPreset{0, CFSTR("initialize")});
     const AudioComponentDescription description = this->GetComponentDescription();
     std::unique_ptr<ZT_AudioMan> made;
@@ -126,7 +126,7 @@ double ZT_AUUnit<Base>::secondsSinceConstruction() const {
 
 template <class Base>
 void ZT_AUUnit<Base>::closeEngine() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_AudioMan* e = m_audioMan.exchange(nullptr, std::memory_order_acq_rel);
     if (!e) return;
     if (e->getInstanceCount() == 1) e->savePreferences();
@@ -654,7 +654,7 @@ OSStatus ZT_AUUnit<Base>::writePrivateProperty(AudioUnitPropertyID id, const voi
 
 template <class Base>
 OSStatus ZT_AUUnit<Base>::SaveState(CFPropertyListRef* outData) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!outData) return paramErr;
     CFPropertyListRef made = nullptr;
     Base::SaveState(&made);
@@ -676,7 +676,7 @@ OSStatus ZT_AUUnit<Base>::SaveState(CFPropertyListRef* outData) {
 
 template <class Base>
 OSStatus ZT_AUUnit<Base>::RestoreState(CFPropertyListRef plist, bool fromDocument) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_STD::printv(kInstrument ? "ZentrixMD::RestoreState %s" : "Zentrix::RestoreState %s",
                    fromDocument ? "from Document" : "from Preset");
     ZT_AudioMan* e = engine();

@@ -71,7 +71,7 @@ bool ZentrixAU::hasSideChainBus() {
 // ---------------------------------------------------------------- life cycle
 
 OSStatus ZentrixAU::Initialize() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     AUInputElement* input = GetInput(0);
     AUOutputElement* output = GetOutput(0);
     if (!input || !output) ComponentThrow(kAudioUnitErr_InvalidElement);

@@ -123,7 +123,7 @@ void ZentrixMD::freeBusBuffers() {
 // ---------------------------------------------------------------- life cycle
 
 OSStatus ZentrixMD::Initialize() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_AudioMan* e = engine();
     AUOutputElement* output = GetOutput(0);
     if (!e || !output) ComponentThrow(kAudioUnitErr_InvalidElement);

@@ -187,7 +187,7 @@ struct SessionCore {
     virtual ~SessionCore() = default;
 
     ZT_Clipboard::Clipboard mClipboard;
-    uint32_t mModifierKeys = 0;  // 1 Shift, 2 Control, 4 Option, 8 Command
+    uint32_t mModifierKeys = 0;  // the editor's mask (ZT_Modifier)
     float mPointX = 0, mPointY = 0;
     Info mInfo;
     // 0 idle; 1 a control of the editor announced a drag (source); 2 a

@@ -66,7 +66,7 @@ int32 ZT_VST3_Processor::getParameterCount() {
 
 tresult ZT_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info) {
     return ZT_VST3_guard("getParameterInfo", kInternalError, [&]() -> tresult {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         const MainThreadEntry entry(*this);
         if (!m_audioMan || index < 0) return kInvalidArgument;
         const int32 published = m_audioMan->getNumParameters(true);
@@ -112,7 +112,7 @@ tresult ZT_VST3_Processor::getParameterInfo(int32 index, ParameterInfo& info) {
 
 tresult ZT_VST3_Processor::getParamStringByValue(ParamID id, ParamValue v, TChar* string) {
     return ZT_VST3_guard("getParamStringByValue", kInternalError, [&]() -> tresult {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         const MainThreadEntry entry(*this);
         if (!m_audioMan) return kInvalidArgument;
         if (isMidiStyle(id)) {
@@ -141,7 +141,7 @@ tresult ZT_VST3_Processor::getParamStringByValue(ParamID id, ParamValue v, TChar
 
 tresult ZT_VST3_Processor::getParamValueByString(ParamID id, TChar* string, ParamValue& v) {
     return ZT_VST3_guard("getParamValueByString", kInternalError, [&]() -> tresult {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         const MainThreadEntry entry(*this);
         if (!m_audioMan) return kInvalidArgument;
         if (isMidiStyle(id)) {
@@ -193,7 +193,7 @@ ParamValue ZT_VST3_Processor::getParamNormalized(ParamID id) {
 
 tresult ZT_VST3_Processor::setParamNormalized(ParamID id, ParamValue v) {
     return ZT_VST3_guard("setParamNormalized", kInternalError, [&]() -> tresult {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         const MainThreadEntry entry(*this);
         if (!m_audioMan) return kResultFalse;
         if (std::isnan(v)) return kInvalidArgument;

@@ -204,7 +204,7 @@ void ZT_VST3_Processor::viewPresetChanged() {
 
 tresult ZT_VST3_Processor::initialize(FUnknown* context) {
     return ZT_VST3_guard("initialize", kInternalError, [&]() -> tresult {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         const MainThreadEntry entry(*this);
         // A host context, or an engine made with none, marks a second call.
         if (hostContext() != nullptr || m_audioMan) return kResultFalse;
@@ -253,7 +253,7 @@ tresult ZT_VST3_Processor::initialize(FUnknown* context) {
 
 tresult ZT_VST3_Processor::terminate() {
     return ZT_VST3_guard("terminate", kInternalError, [&]() -> tresult {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         const MainThreadEntry entry(*this);
         ZT_STD::printv("ZT_VST3_Processor::terminate");
         stopRestartTimer();
@@ -381,7 +381,7 @@ tresult ZT_VST3_Processor::setActive(TBool) {
 tresult ZT_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                               SpeakerArrangement* outputs, int32 numOuts) {
     return ZT_VST3_guard("setBusArrangements", kInternalError, [&]() -> tresult {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         const MainThreadEntry entry(*this);
         if (!m_audioMan) {
             ZT_STD::printv("AudioMan == NULL in ZT_VST3_Processor::setBusArrangements");
@@ -428,7 +428,7 @@ tresult ZT_VST3_Processor::canProcessSampleSize(int32 symbolicSampleSize) {
 
 tresult ZT_VST3_Processor::setupProcessing(ProcessSetup& setup) {
     return ZT_VST3_guard("setupProcessing", kInternalError, [&]() -> tresult {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         const MainThreadEntry entry(*this);
         if (setup.symbolicSampleSize != kSample32) return kResultFalse;
         // A rate of 0 (or no number) would make every period infinite.

@@ -133,7 +133,7 @@ void ZT_VST3_Processor::setPresetFileName(const char* name) {
 
 tresult ZT_VST3_Processor::getState(IBStream* stream) {
     return ZT_VST3_guard("getState", kInternalError, [&]() -> tresult {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         const MainThreadEntry entry(*this);
         if (stream == nullptr) return kInvalidArgument;
         if (!m_audioMan) return kResultFalse;
@@ -165,7 +165,7 @@ tresult ZT_VST3_Processor::getState(IBStream* stream) {
 
 tresult ZT_VST3_Processor::setState(IBStream* stream) {
     return ZT_VST3_guard("setState", kInternalError, [&]() -> tresult {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         const MainThreadEntry entry(*this);
         ZT_STD::printv("setState called on processor");
         if (stream == nullptr) return kInvalidArgument;

@@ -1,5 +1,6 @@
 #include "ZT_VST3/ZT_VST3_ViewInterface.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_PlatformWindow.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_VST3/ZT_VST3_Processor.h"
@@ -167,28 +168,28 @@ void ZT_VST3_ViewInterface::tearDownEditor() {
 int32_t ZT_VST3_ViewInterface::editorKey(int16 keyCode) {
     if (keyCode >= VKEY_FIRST_ASCII) return keyCode - 80;
     switch (keyCode) {
-        case KEY_SPACE: return 32;
-        case KEY_RETURN: return 13;
-        case KEY_ESCAPE: return 27;
-        case KEY_LEFT: return 28;
-        case KEY_UP: return 30;
-        case KEY_RIGHT: return 29;
-        case KEY_DOWN: return 31;
+        case KEY_SPACE: return ' ';
+        case KEY_RETURN: return ZT_Key::Return;
+        case KEY_ESCAPE: return ZT_Key::Escape;
+        case KEY_LEFT: return ZT_Key::Left;
+        case KEY_UP: return ZT_Key::Up;
+        case KEY_RIGHT: return ZT_Key::Right;
+        case KEY_DOWN: return ZT_Key::Down;
         case KEY_F1: return 'g';
         case KEY_F2: return 'c';
         case KEY_F3: return 's';
         case KEY_F4: return 'i';
         case KEY_F5: return 'h';
-        default: return 0;
+        default: return ZT_Key::NoCode;
     }
 }
 
 uint32_t ZT_VST3_ViewInterface::editorModifiers(int16 modifiers) {
     uint32_t mask = 0;
-    if (modifiers & kShiftKey) mask |= 1;
-    if (modifiers & kControlKey) mask |= 2;
-    if (modifiers & kAlternateKey) mask |= 4;
-    if (modifiers & kCommandKey) mask |= 8;
+    if (modifiers & kShiftKey) mask |= ZT_Modifier::Shift;
+    if (modifiers & kControlKey) mask |= ZT_Modifier::Control;
+    if (modifiers & kAlternateKey) mask |= ZT_Modifier::Option;
+    if (modifiers & kCommandKey) mask |= ZT_Modifier::Command;
     return mask;
 }
 

@@ -118,9 +118,9 @@ public:
     ZT_Pulsemire_X11View* nativeView() const { return m_nativeView.get(); }
     float contentScale() const { return m_contentScale; }
 
-    // The key and modifier tables of onKeyDown: the editor's key for a VST3
-    // virtual key code (0: none), and the editor's mask (1 Shift,
-    // 2 Control, 4 Option, 8 Command) for VST3 modifiers.
+    // The key and modifier tables of onKeyDown: the editor's key
+    // (ZT_EditorKeys.h; ZT_Key::NoCode for none) for a VST3 virtual key code,
+    // and the editor's mask (ZT_Modifier) for VST3 modifiers.
     static int32_t editorKey(ZT_Vst3::int16 keyCode);
     static uint32_t editorModifiers(ZT_Vst3::int16 modifiers);
 

@@ -2,6 +2,7 @@
 // clicks, messages and script lines. Painting is in ZT_View_PanePaint.cpp.
 #include "ZT_View/ZT_View_Pane.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Graphics/ZT_Blend.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -334,7 +335,7 @@ ZT_ViewControl* ZT_View_Pane::filterHit(ZT_ViewControl* hit) {
 }
 
 bool ZT_View_Pane::mouseDown(const vec2& point, uint32_t modifiers) {
-    if ((modifiers & 2u) != 0) {
+    if ((modifiers & ZT_Modifier::Control) != 0) {
         if (!m_disableStandardMenu) createMenu(point, true);
         return false;
     }

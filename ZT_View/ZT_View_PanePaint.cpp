@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -52,7 +53,7 @@ int roundedOutline(vec2* points, const ZT_Rect& r, float radius) {
                              {r.x + radius, r.y + r.h - radius},
                              {r.x + radius, r.y + radius}};
     int n = 0;
-    constexpr float kHalfPi = 1.57079632679f;
+    constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
     for (int corner = 0; corner < 4; ++corner) {
         const float start = -kHalfPi + static_cast<float>(corner) * kHalfPi;
         for (int i = 0; i < steps; ++i) {

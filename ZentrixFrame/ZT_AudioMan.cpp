@@ -69,7 +69,7 @@ void logSystem() {
 
 ZT_AudioMan::ZT_AudioMan(ZT_ObjectHost* host, int32_t mainLoopChannels)
     : ZT_Object(host), m_mainLoopChannels(mainLoopChannels) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_lastTickTime = ZT_Platform::hostTimeNow();
     ZT_copyTextField(m_hostName, sizeof m_hostName, "unknown");
     ZT_copyTextField(m_pluginAPI, sizeof m_pluginAPI, "unknown");
@@ -84,7 +84,7 @@ ZT_AudioMan::ZT_AudioMan(ZT_ObjectHost* host, int32_t mainLoopChannels)
 }
 
 ZT_AudioMan::~ZT_AudioMan() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     stopTimer();
     m_stopWatch.reset();
     delete m_mainLoop;  // the whole module tree, the parameter manager and iCom included
@@ -117,7 +117,7 @@ const ZT_PluginDefinition* ZT_AudioMan::findPluginDefinition(int32_t pluginID) {
 }
 
 void ZT_AudioMan::setPluginID(int32_t pluginID) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_pluginID = pluginID;
     ZT_InstanceRecs::bind(pluginID);
     if (const ZT_PluginDefinition* d = findPluginDefinition(pluginID)) {
@@ -160,13 +160,13 @@ void ZT_AudioMan::setPluginAPI(const char* name) {
 }
 
 void ZT_AudioMan::setXYLayout(int32_t axes, int32_t targetsPerAxis) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_xyAxes = axes;
     m_metaTargets = targetsPerAxis;
 }
 
 void ZT_AudioMan::setMatrixSlots(int32_t slots) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     // The count sizes the parameter manager and the render record at engage.
     if (m_engageState != kConstructed) {
         ZT_STD::printv("ALERT: matrix slots set after engage are ignored");
@@ -183,7 +183,7 @@ void ZT_AudioMan::callHostCallback(int32_t code, int32_t value) {
 // ---------------------------------------------------------------- module tree
 
 void ZT_AudioMan::createMainLoop(ZT_AudioObject* object) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!m_mainLoop) {
         m_mainLoop = new ZT_MainLoopCircuit(this, m_mainLoopChannels);
         m_mainLoop->setHost(m_host);
@@ -198,7 +198,7 @@ void ZT_AudioMan::createModules() {
 // ---------------------------------------------------------------- engage
 
 void ZT_AudioMan::engage() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     // 1.
     m_engageState = kEngaging;
 
@@ -351,7 +351,7 @@ void ZT_AudioMan::engage() {
 }
 
 void ZT_AudioMan::stopTimer() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (m_timerStopped) return;
     m_timerStopped = true;
     std::lock_guard<std::recursive_mutex> lock(m_instanceMutex);

@@ -19,7 +19,7 @@
 // Thread contract:
 //   main thread   construction, configuration, engage, stopTimer,
 //                 destruction, the name lookups and the module records
-//                 (checked with ZT_AssertMainThread where they allocate);
+//                 (checked with ZT_AssertNotInRender where they allocate);
 //   caller        setParameterValue / getParameterValue and the other value
 //                 operations: the audio thread for automation and MIDI, the
 //                 main thread for editor, presets and state; they allocate

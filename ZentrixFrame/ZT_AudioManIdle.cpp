@@ -23,7 +23,7 @@ std::atomic<bool> g_hangReported{false};
 }  // namespace
 
 void ZT_AudioMan::idle() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     idleTick(true);
 }
 

@@ -32,7 +32,7 @@ ZT_PreferencesAudio* ZT_AudioMan::getAudioPreferences() const {
 }
 
 void ZT_AudioMan::attachAudioPreferences() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_InstanceRec* record = getInstanceRecord();
     if (record && !isUnconfigured(m_processDescription)) {
         record->preferences = ZT_PreferencesAudio::obtain(m_processDescription);
@@ -44,7 +44,7 @@ void ZT_AudioMan::attachAudioPreferences() {
 }
 
 void ZT_AudioMan::loadPreferences() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (isUnconfigured(m_processDescription)) return;
     ZT_STD::printv("loadPreferences() - %s", m_processDescription.sub);
     ZT_InstanceRec* record = getInstanceRecord();

@@ -55,7 +55,7 @@ void logLoadError(const char* path, const std::string& why) {
 // ---------------------------------------------------------------- presets
 
 bool ZT_AudioMan::loadPreset(const char* path) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!path) return false;
     ZT_STD::printv("%s", fmt::format("void ZT_AudioMan::loadPreset({})", path).c_str());
     const std::string extension = fs::path(path).extension().string();
@@ -103,7 +103,7 @@ bool ZT_AudioMan::loadPreset(const char* path) {
 
 void ZT_AudioMan::createMidiBank(const std::vector<std::string>& paths, int32_t bank,
                                  std::vector<ZT_MidiProgram>& list) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_STD::printv("void ZT_AudioMan::createMidiBank()");
     int32_t program = 0;
     const ZT_parameter* folderRecord = findParameter("PCore", "PFold");
@@ -143,7 +143,7 @@ void ZT_AudioMan::createMidiBank(const std::vector<std::string>& paths, int32_t 
 }
 
 void ZT_AudioMan::createMidiPrograms() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_STD::printv("void ZT_AudioMan::createMidiPrograms()");
     int32_t length = 0;
     const char* text = getStateInfo(&length, 0, nullptr);

@@ -89,7 +89,7 @@ void ZT_AudioObject::writeModuleInfo(ZT_parameterModuleInfo* record) const {
 // ---------------------------------------------------------------- tree
 
 void ZT_AudioObject::add(ZT_Tree* node) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     auto* child = dynamic_cast<ZT_AudioObject*>(node);
     if (!child) {
         ZT_STD::printv("ALERT! ZT_AudioObject::add: %s is not an audio object, not added to %s",
@@ -511,7 +511,7 @@ int64_t ZT_AudioObject::sumStateSizes(ZT_AudioObject* object) {
 
 void ZT_AudioObject::assignMemory(uint8_t*& dataCursor, uint8_t*& stateCursor,
                                   ZT_RenderInfo* renderContext) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_dataBlock = dataCursor;
     m_stateBlock = stateCursor;
     dataCursor += int64_t(m_dataWords) * 4;

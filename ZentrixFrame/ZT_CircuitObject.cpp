@@ -60,7 +60,7 @@ ZT_CircuitObject::~ZT_CircuitObject() = default;
 // ---------------------------------------------------------------- configuration
 
 void ZT_CircuitObject::add(ZT_Tree* node) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     auto* child = dynamic_cast<ZT_AudioObject*>(node);
     if (!child) {
         ZT_AudioObject::add(node);  // logs the refusal
@@ -145,7 +145,7 @@ void ZT_CircuitObject::setRunCount(int32_t n) {
 
 void ZT_CircuitObject::setModule(const char* fullName, int32_t inputChannel,
                                  int32_t outputChannel) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_CircuitState* state = getState();
     ZT_AudioObject* child = nullptr;
     for (ZT_AudioObject* c = firstChildObject(); c; c = c->nextSiblingObject()) {
@@ -200,7 +200,7 @@ int32_t ZT_CircuitObject::getStateSize() {
 }
 
 void* ZT_CircuitObject::getProcessData(ZT_RenderInfo* renderContext) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     const int32_t routing = int32_t(m_routingParams.size());
 
     // 1. The parameter table: routing parameters, bypass switches, sync trigger.

@@ -11,7 +11,7 @@ constexpr int kLog2Sizes[ZT_FFT::kSetups] = {11, 12, 13, 14, 11};
 }  // namespace
 
 ZT_FFT::ZT_FFT() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     for (float*& buffer : m_buffers) {
         buffer = static_cast<float*>(ZT_TRACKED_ALLOC(kWorkBufferBytes));
         std::memset(buffer, 0, kWorkBufferBytes);
@@ -27,7 +27,7 @@ ZT_FFT::ZT_FFT() {
 }
 
 ZT_FFT::~ZT_FFT() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     for (auto& setup : m_setups) setup.reset();
     for (float*& buffer : m_buffers) {
         ZT_TRACKED_FREE(buffer);

@@ -32,7 +32,7 @@ void ZT_InstanceRec::clear() {
 namespace ZT_InstanceRecs {
 
 ZT_InstanceRec* bind(int32_t pluginID) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (ZT_InstanceRec* record = find(pluginID)) {
         ++record->instanceCount;
         return record;
@@ -47,7 +47,7 @@ ZT_InstanceRec* bind(int32_t pluginID) {
 }
 
 void release(ZT_InstanceRec* record) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!record || record->instanceCount <= 0) return;
     if (--record->instanceCount > 0) return;
     ZT_STD::printv("ZT_InstanceRecs[ i ].preferences == NULL: %d", record->preferences ? 0 : 1);

@@ -13,7 +13,7 @@ ZT_Object::~ZT_Object() {
 }
 
 void ZT_Object::setHost(ZT_ObjectHost* host) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (m_host) m_host->unregisterObject(this);
     m_host = host;
     if (host) host->registerObject(this);

@@ -58,7 +58,7 @@ ZT_Object* ZT_ObjectHost::getObject(int32_t index) const {
 }
 
 int32_t ZT_ObjectHost::registerObject(ZT_Object* object) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (m_used >= m_capacity - 1) {
         // One entry always stays spare.
         std::printf("Number of Objects exceeded %d. Please increase initial size in ZT_Host!\n",
@@ -83,7 +83,7 @@ int32_t ZT_ObjectHost::registerObject(ZT_Object* object) {
 }
 
 void ZT_ObjectHost::unregisterObject(ZT_Object* object) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     object->m_host = nullptr;
     for (int32_t i = 0; i < m_used; ++i) {
         if (m_entries[i].object != object) continue;

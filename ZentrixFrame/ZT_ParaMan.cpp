@@ -89,7 +89,7 @@ ZT_ParaMan::ZT_ParaMan(ZT_AudioMan* audioMan, int32_t axes, int32_t targetsPerAx
       m_axes(std::clamp(axes, 0, kMaxAxes)),
       m_targetsPerAxis(std::max(targetsPerAxis, 0)),
       m_matrixSlots(std::clamp(matrixSlots, 0, kMaxMatrixSlots)) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     setParamCount(coreBase() + kCoreParameters);
     addTypeBits(ZT_TYPE_MetaProcess);
     ZT_STD::printv("Starting REVISION %d", kPatchRevision);
@@ -99,7 +99,7 @@ ZT_ParaMan::ZT_ParaMan(ZT_AudioMan* audioMan, int32_t axes, int32_t targetsPerAx
 }
 
 ZT_ParaMan::~ZT_ParaMan() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_TRACKED_FREE_IF_ANY(m_records);
     ZT_TRACKED_FREE_IF_ANY(m_sources);
     ZT_TRACKED_FREE_IF_ANY(m_subsetSources);
@@ -214,7 +214,7 @@ bool ZT_ParaMan::isModuleActive(int32_t moduleIndex) {
 // ---------------------------------------------------------------- tables
 
 void ZT_ParaMan::createParameterTables(ZT_RenderInfo* renderInfo) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!m_counted) countTables();
     const int32_t n = m_counts.parameters;
 
@@ -589,7 +589,7 @@ void ZT_ParaMan::markComplexChanged(int32_t id) {
 // ---------------------------------------------------------------- snapshots
 
 char* ZT_ParaMan::reserveStateBuffer(int32_t bytes) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (bytes <= m_stateBufferSize) return m_stateBuffer;
     char* grown = static_cast<char*>(ZT_TRACKED_ALLOC(size_t(bytes) + kStateBufferSlack));
     std::memset(grown, 0, size_t(bytes) + kStateBufferSlack);
@@ -603,7 +603,7 @@ char* ZT_ParaMan::reserveStateBuffer(int32_t bytes) {
 }
 
 const uint8_t* ZT_ParaMan::getSnapshot(int32_t* length) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (length) *length = 0;
     if (!m_stateBuffer || m_stateBufferSize < 16 || !m_table) return nullptr;
     auto* out = reinterpret_cast<uint8_t*>(m_stateBuffer);

@@ -422,7 +422,7 @@ void ZT_ParaMan::applyControllerDefaults() {
 // ---------------------------------------------------------------- texts
 
 void ZT_ParaMan::reserveMetaTexts(const int32_t sizes[kMetaTexts]) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     for (int32_t i = 0; i < kMetaTexts; ++i) {
         const int32_t wanted = std::max(sizes[i], kMetaLeast[i]);
         char*& text = m_metaTexts[i];

@@ -308,7 +308,7 @@ void ZT_ParaMan::restoreModulatedValues() {
 // ---------------------------------------------------------------- reporting
 
 void ZT_ParaMan::createMeterList() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_TRACKED_FREE_IF_ANY(m_meterIds);
     ZT_TRACKED_FREE_IF_ANY(m_meterValues);
     m_meterIds = nullptr;

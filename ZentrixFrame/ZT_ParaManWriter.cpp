@@ -297,7 +297,7 @@ int32_t ZT_ParaMan::collectBinaryChunks(uint8_t* out, size_t capacity) {
 // ---------------------------------------------------------------- state
 
 const char* ZT_ParaMan::writeState(int32_t* length, bool, const char* prefix) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (length) *length = 0;
     sendMessage(0, ZT_Message_StateWrite, 0, nullptr);
 

@@ -23,7 +23,7 @@ ZT_Tree::~ZT_Tree() {
 }
 
 void ZT_Tree::setHost(ZT_ObjectHost* host) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     for (ZT_Tree* node = this; node; node = node->m_nextSibling) {
         if (host == node->m_host) return;
         if (node->m_host) node->m_host->unregisterObject(node);
@@ -34,7 +34,7 @@ void ZT_Tree::setHost(ZT_ObjectHost* host) {
 }
 
 void ZT_Tree::addSibling(ZT_Tree* node) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_Tree* last = this;
     while (last->m_nextSibling) last = last->m_nextSibling;
     last->m_nextSibling = node;
@@ -44,7 +44,7 @@ void ZT_Tree::addSibling(ZT_Tree* node) {
 }
 
 void ZT_Tree::add(ZT_Tree* child) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!m_firstChild) {
         m_firstChild = child;
         child->m_parent = this;

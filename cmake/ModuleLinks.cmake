@@ -18,17 +18,28 @@
 #   The module's direct needs must be base libraries (ZT_MODULE_BASE_LIBRARIES)
 #   or declared shared-only ones: anything else fails the build.
 # - Only the entry points are exported (a version script per module).
+# - Modules that outside hosts load (every module but the sanitizer build's
+#   instrumented ones) are stripped after the link; their symbols and debug
+#   information stay in ZT_MODULE_DEBUG_DIR.
 
 # The libraries every Linux desktop has, which a module may need from the
-# system: the C and C++ runtimes, libuuid (util-linux), and the X11, cairo,
-# fontconfig and FreeType libraries of an editor. Sonames.
+# system: the C and C++ runtimes, libuuid (util-linux), the X11, cairo,
+# fontconfig and FreeType libraries of an editor, and OpenSSL 3's libcrypto
+# (which libzip needs). Sonames. The modules need the C runtime of 2022 on
+# (GLIBC_2.35, GLIBCXX_3.4.30); every distribution that has it ships
+# OpenSSL 3 in its base system (systemd, OpenSSH and curl link it), so a
+# 4.7 MB copy of libcrypto beside each module would only weigh.
 set(ZT_MODULE_BASE_LIBRARIES
     libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1 ld-linux-x86-64.so.2
     libstdc++.so.6 libgcc_s.so.1 libuuid.so.1
-    libX11.so.6 libXext.so.6 libcairo.so.2 libfontconfig.so.1 libfreetype.so.6)
+    libX11.so.6 libXext.so.6 libcairo.so.2 libfontconfig.so.1 libfreetype.so.6
+    libcrypto.so.3)
 # The sanitizer runtimes, which the instrumented modules of the sanitizer
 # build need from the process that loads them (our test programs).
 set(ZT_SANITIZER_RUNTIMES libasan.so.8 libubsan.so.1)
+# Where the symbols of the stripped modules go (<module target>.debug), in
+# the build folder, never into a bundle.
+set(ZT_MODULE_DEBUG_DIR ${CMAKE_BINARY_DIR}/debug)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -139,14 +150,19 @@ function(zt_self_contained_module module)
 
   get_property(shared_only GLOBAL PROPERTY ZT_SHARED_ONLY_FILES)
   set(base ${ZT_MODULE_BASE_LIBRARIES})
+  set(strip)
   if(A_SANITIZED)
     list(APPEND base ${ZT_SANITIZER_RUNTIMES})
+  else()
+    # What an outside host loads ships stripped; its symbols stay in the
+    # build folder for reading crash reports (ZT_MODULE_DEBUG_DIR).
+    set(strip --debug-file ${ZT_MODULE_DEBUG_DIR}/${module}.debug)
   endif()
   add_custom_command(TARGET ${module} POST_BUILD
     COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/bundle-module.py
             --module $<TARGET_FILE:${module}> --libs ${A_LIBS_DIR} --link-map ${ldmap}
             --build-root ${CMAKE_BINARY_DIR}
-            --base ${base} --shared-only ${shared_only}
+            --base ${base} --shared-only ${shared_only} ${strip}
     VERBATIM)
 endfunction()
 

@@ -300,9 +300,10 @@ endfunction()
 
 # zt_library_batches()
 #
-# With ZT_LIBRARY_UNITY (the test preset) every library of ours, and in the
-# sanitizer build its unsanitized twin (<library>_plain), is compiled in
-# unity batches of that many files, like the test programs: a batch parses
+# With ZT_LIBRARY_UNITY (the test preset) every library of ours is compiled
+# in unity batches of that many files, like the test programs, and in the
+# sanitizer build its unsanitized twin (<library>_plain) as one unit of all
+# its files (see below): a batch parses
 # the shared headers once and emits the inline and template code its files
 # share once (the test preset: 16 files; parsing the headers is a third of
 # a sanitized batch of the file layer and half of an unsanitized one, so
@@ -334,8 +335,15 @@ function(zt_library_batches)
       endif()
       get_target_property(type ${target} TYPE)
       if(NOT type STREQUAL "INTERFACE_LIBRARY")
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                              UNITY_BUILD_BATCH_SIZE ${ZT_LIBRARY_UNITY})
+        # An unsanitized twin is one unit (batch size 0: all its files):
+        # at -O0 -g0 reading the headers is most of its time (the editor's
+        # twin: 88 s of CPU in 7 batches, 33 s as one unit, 0.8 GB), and
+        # only the modules for outside hosts link it.
+        set(size ${ZT_LIBRARY_UNITY})
+        if(target MATCHES "_plain$")
+          set(size 0)
+        endif()
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
         list(APPEND batched ${target})
       endif()
     endforeach()

@@ -11,16 +11,26 @@ should have been linked from its archive. Each shared-only library the
 module needs is copied into --libs under its soname, and so are the
 libraries those need in turn (apart from base ones); a copy that needs
 another copy gets RUNPATH $ORIGIN (patchelf). Beside the copies go the
-Debian copyright files ("<package>.copyright") of every outside library
-in the module: the copies and the static archives the linker took members
-from (read from the link map, --link-map). Files of earlier links that are
-no longer needed are removed from --libs.
+Debian copyright files of every outside library in the module: the copies
+and the static archives the linker took members from (read from the link
+map, --link-map). Each text is carried once: the packages built from one
+Debian source package share its copyright file, named
+"<source package>.copyright" (the two Boost libraries' 2 MB text was there
+twice as long as it went by binary package); a package whose text differs
+from its source's keeps "<package>.copyright". Files of earlier links that
+are no longer needed are removed from --libs.
+
+--debug-file PATH: the module is stripped (no .symtab), its symbols and
+debug information kept in PATH (objcopy --only-keep-debug), which the
+module names (.gnu_debuglink), so that a crash report's addresses can
+still be read (gdb, addr2line -e PATH).
 
 Usage: bundle-module.py --module M.so --libs DIR --link-map MAP --build-root DIR
-                        --base SONAME... [--shared-only FILE...]
+                        --base SONAME... [--shared-only FILE...] [--debug-file PATH]
 (archives below --build-root are the project's own)
 """
 import argparse
+import filecmp
 import os
 import re
 import shutil
@@ -111,6 +121,46 @@ def copyright_file(package):
     return path
 
 
+def source_packages(packages):
+    """package -> the Debian source package it is built from (dpkg-query)."""
+    if not packages:
+        return {}
+    out = subprocess.run(["dpkg-query", "-W", "-f", "${binary:Package}\t${source:Package}\n"]
+                         + sorted(packages), capture_output=True, text=True).stdout
+    sources = {}
+    for line in out.splitlines():
+        binary, _, source = line.partition("\t")
+        sources[binary.split(":")[0]] = source or binary.split(":")[0]
+    return {p: sources.get(p, p) for p in packages}
+
+
+def licence_files(packages):
+    """File name in the libraries folder -> copyright file, each text once:
+    "<source>.copyright" for the packages of one source package with the
+    same text, "<package>.copyright" for one whose text differs."""
+    chosen = {}
+    sources = source_packages(packages)
+    for package in sorted(packages):
+        text = copyright_file(package)
+        name = sources[package] + ".copyright"
+        if name in chosen and not filecmp.cmp(chosen[name], text, shallow=False):
+            name = package + ".copyright"
+        chosen.setdefault(name, text)
+    return chosen
+
+
+def strip_module(module, debug_file):
+    """Moves the module's symbols and debug information into debug_file and
+    leaves the module stripped, naming the file (.gnu_debuglink)."""
+    os.makedirs(os.path.dirname(os.path.abspath(debug_file)), exist_ok=True)
+    for argv in (["objcopy", "--only-keep-debug", module, debug_file],
+                 ["objcopy", "--strip-all", module],
+                 ["objcopy", "--add-gnu-debuglink=" + debug_file, module]):
+        out = subprocess.run(argv, capture_output=True, text=True)
+        if out.returncode != 0:
+            fail("%s: %s" % (" ".join(argv), out.stderr.strip()))
+
+
 def sync_file(source, target):
     """Copies source to target (keeping its time, so that installing again
     finds it up to date) unless the same file is there already."""
@@ -132,6 +182,7 @@ def main():
     parser.add_argument("--build-root", required=True)
     parser.add_argument("--base", nargs="+", required=True)
     parser.add_argument("--shared-only", nargs="*", default=[])
+    parser.add_argument("--debug-file")
     args = parser.parse_args()
     base = set(args.base)
     module_name = os.path.basename(args.module)
@@ -174,14 +225,15 @@ def main():
     ours = os.path.realpath(args.build_root) + "/"
     outside = sorted(a for a in archives if not a.startswith(ours))
     owners = packages_of(list(bundle.values()) + outside)
-    licences = {}
+    packages = set()
     for path in list(bundle.values()) + outside:
         package = owners.get(path)
         if not package:
             fail("%s holds %s, which no Debian package owns: no licence to ship with it"
                  % (module_name, path))
         if not RUNTIME_PACKAGES.match(package):
-            licences[package + ".copyright"] = copyright_file(package)
+            packages.add(package)
+    licences = licence_files(packages)
 
     os.makedirs(args.libs, exist_ok=True)
     wanted = set(bundle) | set(licences)
@@ -200,6 +252,8 @@ def main():
             subprocess.run([patchelf, "--set-rpath", "$ORIGIN", target], check=True)
     for name, path in sorted(licences.items()):
         sync_file(path, os.path.join(args.libs, name))
+    if args.debug_file:
+        strip_module(args.module, args.debug_file)
     print("bundle-module: %s carries %s; licences of %s" % (
         module_name, ", ".join(sorted(bundle)) or "no copies",
         ", ".join(sorted(n[:-len(".copyright")] for n in licences)) or "none"))

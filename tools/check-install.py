@@ -6,7 +6,7 @@
            prefix is moved to <work>/moved/prefix for the checks below
   needs    readelf -d of the installed modules and their copies: NEEDED only
            base libraries and what the module carries, RUNPATH into the
-           module's own folder, the Debian copyright file beside each copy
+           module's own folder, the Debian copyright text beside each copy
   exports  nm -D --defined-only of the installed modules: the entry points
   loads    the dynamic linker resolves every library and symbol of each
            moved module with no library path in the environment, the copies
@@ -157,17 +157,20 @@ def installed_root(args):
 
 def check_licence_beside(libs_dir, name, module):
     """The Debian copyright file of the package that ships the library
-    `name` lies beside the copy, as <package>.copyright."""
+    `name` lies beside the copy, as <source package>.copyright (the text
+    the packages of one source share, carried once) or, for a package
+    whose text is its own, <package>.copyright."""
     for folder in ("/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu"):
         code, out = run(["dpkg", "-S", os.path.join(folder, name)])
         if code == 0:
             break
     package = out.split(":")[0] if code == 0 else None
     if check(package, "no Debian package owns %s: %s" % (name, out.strip())):
-        licence = os.path.join(libs_dir, package + ".copyright")
-        check(os.path.isfile(licence) and filecmp.cmp(
-            licence, os.path.realpath("/usr/share/doc/%s/copyright" % package), shallow=False),
-            "%s: no copy of %s's copyright beside %s" % (module, package, name))
+        _, source = run(["dpkg-query", "-W", "-f", "${source:Package}", package])
+        text = os.path.realpath("/usr/share/doc/%s/copyright" % package)
+        found = [os.path.join(libs_dir, n + ".copyright") for n in (source.strip(), package)]
+        check(any(os.path.isfile(f) and filecmp.cmp(f, text, shallow=False) for f in found),
+              "%s: no copy of %s's copyright beside %s" % (module, package, name))
 
 
 def check_needs(args):

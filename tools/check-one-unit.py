@@ -203,7 +203,10 @@ def main():
     failed = 0
     # Largest first, so that the last one to finish is a small one.
     order = sorted(units.items(), key=lambda item: -len(item[1][1]))
-    with ThreadPoolExecutor(max_workers=min(3, os.cpu_count() or 1)) as pool:
+    # The processors this process may run on (a CI pinned to two cores has
+    # two, whatever the machine has).
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    with ThreadPoolExecutor(max_workers=min(3, cores or 1)) as pool:
         for name, count, status, errors in sorted(pool.map(check, order)):
             print("%s: %d files as one unit: %s" % (name, count, "ok" if status == 0 else "FAILED"))
             if status != 0:

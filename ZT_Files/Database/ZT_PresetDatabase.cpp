@@ -280,7 +280,7 @@ Database::Database(const std::string& databasePath)
 Database::~Database() = default;
 
 void Database::addPresetRoot(const std::string& name, const std::string& fileSystemPath) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     for (const PresetRoot& root : m_impl->roots) {
         if (fs::path(root.name) == fs::path(name)) return;
     }
@@ -292,13 +292,13 @@ void Database::incrementChangeCounter() {
 }
 
 void Database::addDelegate(DatabaseUpdatesDelegate* delegate) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_impl->delegates.push_back(delegate);
     delegate->handleDatabaseStateChanged(this, m_impl->lastToldState);
 }
 
 void Database::removeDelegate(DatabaseUpdatesDelegate* delegate) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     auto& list = m_impl->delegates;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (*it == delegate) {
@@ -338,7 +338,7 @@ bool Database::isOwner() const {
 }
 
 bool Database::tryToOwn() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (m_impl->owns()) return true;
     if (!m_impl->writable || m_impl->state == kNotSetUp || m_impl->state == kSettingUp) return false;
     return m_impl->lock.lock();

@@ -12,11 +12,15 @@
 // change counter in the database, which the others follow on their timer.
 //
 // Design rules:
-// - Every value reaches SQL through a binding. The only texts pasted into
-//   SQL are the program's own constants and folder names escaped by
-//   globEscape / sqlFolderClause (a quote doubled, the GLOB metacharacters
-//   "*", "?", "[" and "]" bracketed), so a folder named "A*", "[x]" or
-//   "O'Brien" selects itself and nothing else.
+// - Values reach SQL through bindings (rows written, names and paths looked
+//   up, the search path of a search), except three kinds that are pasted
+//   into SQL text: numbers the program formats itself (preset and tag ids),
+//   database folder paths in the folder clauses of lists, counts, edits and
+//   search scopes, escaped by sqlFolderClause / sqlSubtreeClause (through
+//   globEscape: a quote doubled, the GLOB metacharacters "*", "?", "[" and
+//   "]" bracketed), so a folder named "A*", "[x]" or "O'Brien" selects
+//   itself and nothing else; and the terms of a search text, escaped by
+//   ZT_SearchText.h.
 // - Root and folder prefixes match at "/" boundaries only: "/User/Bass" is
 //   no prefix of "/User/Bassline".
 // - The scan writes on a connection of its own, so the main thread's

@@ -63,6 +63,9 @@ void logTiming(const char* label, double seconds);
 // Seconds of the steady clock since `start`.
 double secondsSince(std::chrono::steady_clock::time_point start);
 
+// The per-file times of a scan's parse phase (ZT_PresetScan.cpp).
+struct ScanTimings;
+
 // Waits for a lock file (polled every 10 ms) for up to `seconds`; throws a
 // std::runtime_error naming `what` when another process holds it longer.
 // False at once when the lock file neither exists nor can be made.
@@ -178,6 +181,23 @@ public:
     void abortScan();
     int32_t getScanState();
     void scanPresets(ScanMode mode, bool profile, bool slow, bool addOnly);
+    // The phases of scanPresets, in order, on the scan thread. Each that can
+    // end the scan early answers the outcome that ends it (failed, aborted),
+    // or nothing to go on.
+    void logCatalogueCounts(const ZT_Sqlite::Database& db);
+    std::optional<ScanOutcome> walkPresetRoots(const ZT_Sqlite::Database& db, bool profile,
+                                               std::chrono::steady_clock::time_point start);
+    std::optional<ScanOutcome> dropKnownPresetFiles(const ZT_Sqlite::Database& db);
+    std::optional<ScanOutcome> parsePresetRecords(bool profile, ScanTimings& timings);
+    std::optional<ScanOutcome> pauseSlowScan(std::chrono::steady_clock::time_point start);
+    std::optional<ScanOutcome> writeCatalogue(const ZT_Sqlite::Database& db, bool addOnly,
+                                              bool profile);
+    void insertScannedPresets(const ZT_Sqlite::Database& db, int64_t firstID, bool addOnly);
+    void insertScannedTags(const ZT_Sqlite::Database& db, int64_t firstID);
+    void restoreDumpedMarks(const ZT_Sqlite::Database& db, bool profile);
+    void finishScan(const ZT_Sqlite::Database& db, ScanMode mode, bool profile,
+                    std::chrono::steady_clock::time_point start, const ScanTimings& timings);
+    void endAbandonedScan(const ZT_Sqlite::Database& db, ScanOutcome outcome);
     void dumpFavourites(bool profile);
     void clearFavouritesDump(const ZT_Sqlite::Database& on, bool profile);
     void importLegacyFavourites(const ZT_Sqlite::Database& on, const std::string& file,

@@ -413,7 +413,7 @@ void Database::Impl::setup(const std::string& tagDefinitionPath, const std::stri
 
 void Database::setup(const std::string& tagDefinitionPath, const std::string& nksMapPath,
                      bool profile, bool scanOnStartup, bool slowScan) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_impl->setup(tagDefinitionPath, nksMapPath, profile, scanOnStartup, slowScan);
 }
 

@@ -40,7 +40,7 @@ const char* columnOf(int32_t type) {
 }  // namespace
 
 void Database::setPresetPath(int64_t presetID, const std::string& databaseFolder) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     try {
         ZT_Sqlite::Statement update(m_impl->connection,
                                     "UPDATE main.presets SET path=? WHERE presetID=?;");
@@ -55,7 +55,7 @@ void Database::setPresetPath(int64_t presetID, const std::string& databaseFolder
 
 bool Database::renameFolder(const std::string& oldFolder, const std::string& newFolder,
                             bool rebuildFolderCache) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     const ZT_Sqlite::Database& db = m_impl->connection;
     // A begin that fails is logged and thrown to the caller, as by every
     // edit; a failure after it rolls back when the transaction goes.
@@ -89,7 +89,7 @@ bool Database::renameFolder(const std::string& oldFolder, const std::string& new
 }
 
 bool Database::renamePreset(int64_t presetID, const std::string& name) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_Sqlite::Transaction transaction(m_impl->connection, Begin::Immediate);
     try {
         ZT_Sqlite::Statement update(m_impl->connection,
@@ -120,7 +120,7 @@ void Database::Impl::deletePresetRows(const ZT_Sqlite::Database& on, int64_t pre
 }
 
 bool Database::deletePreset(int64_t presetID, bool keepMarks) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_Sqlite::Transaction transaction(m_impl->connection, Begin::Immediate);
     try {
         m_impl->deletePresetRows(m_impl->connection, presetID, keepMarks);
@@ -145,7 +145,7 @@ void Database::Impl::reindexPresetFile(const std::string& path, int64_t presetID
 }
 
 bool Database::deleteFolder(const std::string& databaseFolder) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     const std::string presets = sqlSubtreeClause("path", databaseFolder);
     const std::string statements[] = {
         "DELETE FROM main.tagMap WHERE presetID IN (SELECT presetID FROM main.presets WHERE " +
@@ -176,7 +176,7 @@ bool Database::deleteFolder(const std::string& databaseFolder) {
 }
 
 void Database::setPresetField(int64_t presetID, int32_t type, const std::string& text) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     const char* column = columnOf(type);
     try {
         ZT_Sqlite::Statement update(m_impl->connection, std::string("UPDATE main.presets SET ") +

@@ -248,7 +248,7 @@ std::optional<int32_t> Database::Impl::followScanState() {
 }
 
 bool Database::Impl::timerTick() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     deliverPendingNotifications();
     if (!scanRunning && !installRunning && state != kNotSetUp && state != kSettingUp) {
         if (const std::optional<int32_t> scanState = followScanState()) {
@@ -296,7 +296,7 @@ bool Database::Impl::pollExternalChanges() {
 }
 
 bool Database::pollExternalChanges() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     return m_impl->pollExternalChanges();
 }
 

@@ -58,7 +58,7 @@ const Json* markMember(const Json& document, int32_t mark) {
 bool Database::writeFavouritesFile(const std::string& path, const std::string& manufacturer,
                                    const std::string& mainProduct, const std::string& subProduct,
                                    std::optional<int32_t> mark) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     try {
         const ZT_Tags::TagGroup* favourites = m_impl->favouritesGroup();
         std::vector<int32_t> marks;
@@ -141,7 +141,7 @@ std::optional<std::string> Database::applyFavouritesFile(const std::string& path
                                                          const std::string& subProduct,
                                                          std::optional<int32_t> sourceMark,
                                                          std::optional<int32_t> targetMark) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (std::optional<std::string> refused =
             checkFavouritesFile(path, manufacturer, mainProduct, subProduct, sourceMark)) {
         return refused;

@@ -238,7 +238,7 @@ void Database::Impl::reloadFolderTrees() {
 }
 
 void Database::updateFolderCache() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_impl->updateFolderCache();
 }
 

@@ -330,7 +330,7 @@ std::optional<int64_t> Database::Impl::insertPresetFileUnderRoot(const ZT_Sqlite
 
 std::optional<int64_t> Database::insertPresetFile(const std::string& path, int64_t presetID,
                                                   bool useGivenID) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!isVisiblePresetFileName(path)) return std::nullopt;
     const std::optional<int64_t> id = m_impl->insertPresetFileUnderRoot(m_impl->connection, path, presetID, useGivenID);
     incrementChangeCounter();
@@ -347,7 +347,7 @@ std::optional<int64_t> Database::insertPresetFile(const std::string& path, int64
 
 std::optional<int64_t> Database::insertPreset(const std::string& folder, const std::string& name,
                                               const std::string& extension) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     const std::string file = (fs::path(folder) / (name + extension)).string();
     if (!isVisiblePresetFileName(file)) return std::nullopt;
     const std::string dbFolder = toDatabasePath(m_impl->roots, folder);
@@ -367,7 +367,7 @@ std::optional<int64_t> Database::insertPreset(const std::string& folder, const s
 }
 
 void Database::insertPresetsInDirectory(const std::string& folder) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
         boost::system::error_code ec;
         if (fs::is_regular_file(it->path(), ec)) insertPresetFile(it->path().string(), 0, false);

@@ -25,7 +25,7 @@
 namespace ZT_Presets {
 
 void Database::beginInstall() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_impl->connection.exec("UPDATE main.globals SET scan=2;");
     m_impl->installRunning = true;
     m_impl->state = kScanning;
@@ -67,7 +67,7 @@ void Database::reindexInstalledFiles(const std::vector<std::string>& replaced,
 }
 
 void Database::endInstall() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     Impl& impl = *m_impl;
     // Ready whatever happens below: a database left Scanning would keep
     // every list busy until the editor is closed.

@@ -231,7 +231,7 @@ std::vector<std::unique_ptr<PresetRecord>> Database::queryPresets(const std::str
 std::vector<std::unique_ptr<PresetRecord>> Database::queryPresetsWithBindings(
     const std::string& sql, const std::vector<std::string>& bindings,
     const NameComparison& compare) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_Sqlite::Statement statement(m_impl->connection, sql);
     bindTexts(statement, bindings);
     std::vector<std::unique_ptr<PresetRecord>> list = m_impl->readPresetRows(statement);
@@ -245,14 +245,14 @@ int32_t Database::count(const std::string& sql) {
 
 int32_t Database::countWithBindings(const std::string& sql,
                                     const std::vector<std::string>& bindings) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_Sqlite::Statement statement(m_impl->connection, sql);
     bindTexts(statement, bindings);
     return countRows(statement);
 }
 
 std::vector<std::string> Database::queryStrings(const std::string& sql) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     std::vector<std::string> texts;
     try {
         ZT_Sqlite::Statement statement(m_impl->connection, sql);
@@ -264,7 +264,7 @@ std::vector<std::string> Database::queryStrings(const std::string& sql) {
 }
 
 std::unique_ptr<PresetRecord> Database::getPreset(int64_t presetID) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_Sqlite::LazyStatement& s = m_impl->presetStatement.get();
     std::unique_ptr<PresetRecord> record;
     try {
@@ -287,7 +287,7 @@ std::unique_ptr<PresetRecord> Database::getPreset(int64_t presetID) {
 }
 
 std::unique_ptr<MetaData> Database::getMetaData(int64_t presetID) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     auto meta = std::make_unique<MetaData>();
     Impl& impl = *m_impl;
     {

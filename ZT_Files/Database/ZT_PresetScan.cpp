@@ -62,8 +62,10 @@ const char* dumpMarks(const ZT_Sqlite::Database& on) {
     return "create & dump favourites";
 }
 
+}  // namespace
+
 // Minimum, maximum and sum of one per-file time.
-struct TimeStat {
+struct ScanTimeStat {
     double min = -1.0, max = 0.0, sum = 0.0;
     void add(double t) {
         if (min < 0.0) {
@@ -77,7 +79,11 @@ struct TimeStat {
     }
 };
 
-}  // namespace
+// What the parse phase measured for the profile's summary.
+struct ScanTimings {
+    ScanTimeStat scan, load, parse;
+    int64_t measured = 0;
+};
 
 // ---------------------------------------------------------------- main thread
 
@@ -171,55 +177,60 @@ void Database::Impl::clearFavouritesDump(const ZT_Sqlite::Database& on, bool pro
 
 // ---------------------------------------------------------------- scan thread
 
+// The scan runs its phases in order under the database's mutex: walk the
+// roots, drop the files the catalogue knows (add-only), parse, pause (a
+// slow scan), write; a phase that fails or sees an abort ends the scan
+// there as abandoned, else it finishes.
 void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool addOnly) {
     std::unique_lock<std::mutex> guard(mutex);
     const ZT_Sqlite::Database& db = scanDatabase();
-    const auto hook = [&](const char* phase) {
-        if (scanPhaseHook) scanPhaseHook(phase);
-    };
-    // The two ends of a scan that did not complete.
-    const auto endAbandoned = [&](ScanOutcome outcome) {
-        try {
-            db.exec("UPDATE main.globals SET scan=3;");
-        } catch (const std::exception& e) {
-            logText(fmt::format("ERROR: could not record the end of the preset scan - {}",
-                                e.what()));
-        }
-        lastScanOutcome = outcome;
-        state = kReady;
-        guard.unlock();
-        scanRunning = false;
-    };
+    if (profile) logCatalogueCounts(db);
 
-    if (profile) {
-        ZT_STD::printv("preset library stats");
-        const char* counts[][3] = {
-            {"  ", "presets", "SELECT COUNT(*) FROM main.presets;"},
-            {"    ", "vpt", "SELECT COUNT(*) FROM main.presets WHERE format=1;"},
-            {"    ", "other", "SELECT COUNT(*) FROM main.presets WHERE NOT format=1;"},
-            {"  ", "tags in presets", "SELECT COUNT(*) FROM main.tagMap;"},
-            {"    ", "fav", "SELECT COUNT(*) FROM main.tagMap WHERE tagID > 0 AND tagID < 10000;"},
-            {"    ", "junk", "SELECT COUNT(*) FROM main.tagMap WHERE tagID = 0;"},
-            {"    ", "other", "SELECT COUNT(*) FROM main.tagMap WHERE tagID >= 10000;"},
-            {"  ", "search entries", "SELECT COUNT(*) FROM main.searchHistory;"},
-            {"  ", "saved searches", "SELECT COUNT(*) FROM main.savedSearches;"},
-            {"  ", "fav dump cache", "SELECT COUNT(*) FROM main.favDump;"},
-            {"  ", "soundbanks cnt", "SELECT COUNT(DISTINCT bank) FROM main.presets;"},
-        };
-        for (const auto& c : counts) ZT_Sqlite::logSqlCount(c[0], c[1], c[2], db);
-        ZT_STD::printv("scanning presets:");
-    }
-
-    TimeStat scanTime, loadTime, parseTime;
-    int64_t measured = 0;
+    ScanTimings timings;
     scanProgress = 0.0f;
     const auto start = Clock::now();
+    std::optional<ScanOutcome> stop = walkPresetRoots(db, profile, start);
+    if (!stop && addOnly) stop = dropKnownPresetFiles(db);
+    if (!stop) stop = parsePresetRecords(profile, timings);
+    if (!stop && slow) stop = pauseSlowScan(start);
+    if (!stop) {
+        if (scanPhaseHook) scanPhaseHook("parsed");
+        stop = writeCatalogue(db, addOnly, profile);
+    }
+    if (stop) {
+        endAbandonedScan(db, *stop);
+    } else {
+        finishScan(db, mode, profile, start, timings);
+    }
+    guard.unlock();
+    scanRunning = false;
+}
+
+void Database::Impl::logCatalogueCounts(const ZT_Sqlite::Database& db) {
+    ZT_STD::printv("preset library stats");
+    const char* counts[][3] = {
+        {"  ", "presets", "SELECT COUNT(*) FROM main.presets;"},
+        {"    ", "vpt", "SELECT COUNT(*) FROM main.presets WHERE format=1;"},
+        {"    ", "other", "SELECT COUNT(*) FROM main.presets WHERE NOT format=1;"},
+        {"  ", "tags in presets", "SELECT COUNT(*) FROM main.tagMap;"},
+        {"    ", "fav", "SELECT COUNT(*) FROM main.tagMap WHERE tagID > 0 AND tagID < 10000;"},
+        {"    ", "junk", "SELECT COUNT(*) FROM main.tagMap WHERE tagID = 0;"},
+        {"    ", "other", "SELECT COUNT(*) FROM main.tagMap WHERE tagID >= 10000;"},
+        {"  ", "search entries", "SELECT COUNT(*) FROM main.searchHistory;"},
+        {"  ", "saved searches", "SELECT COUNT(*) FROM main.savedSearches;"},
+        {"  ", "fav dump cache", "SELECT COUNT(*) FROM main.favDump;"},
+        {"  ", "soundbanks cnt", "SELECT COUNT(DISTINCT bank) FROM main.presets;"},
+    };
+    for (const auto& c : counts) ZT_Sqlite::logSqlCount(c[0], c[1], c[2], db);
+    ZT_STD::printv("scanning presets:");
+}
+
+std::optional<ScanOutcome> Database::Impl::walkPresetRoots(
+    const ZT_Sqlite::Database& db, bool profile, std::chrono::steady_clock::time_point start) {
     scannedFolderTreeValid = false;
     if (scanRecords.capacity() < 30000) scanRecords.reserve(30000);
     scanRecords.clear();
     scannedFolderTree.clearChildren();
-
-    // ---- directory phase
     for (const PresetRoot& root : roots) {
         try {
             scanRoot(root, true);
@@ -228,48 +239,51 @@ void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool ad
             logText(fmt::format("ERROR: during directory scan '{}' - {}", root.fileSystemPath,
                                 e.what()));
             logText("       preset browser content might not be correct.");
-            return endAbandoned(ScanOutcome::kFailed);
+            return ScanOutcome::kFailed;
         }
-        if (abortRequested) return endAbandoned(ScanOutcome::kAborted);
+        if (abortRequested) return ScanOutcome::kAborted;
     }
     scannedFolderTreeValid = true;
     try {
         updateDirectoryCache(scannedFolderTree, db, profile);
     } catch (const std::exception& e) {
         logText(fmt::format("ERROR: could not write the folder cache - {}", e.what()));
-        return endAbandoned(ScanOutcome::kFailed);
+        return ScanOutcome::kFailed;
     }
     if (state != kRebuilding) state = kReadingPresets;
+    return std::nullopt;
+}
 
-    if (addOnly) {
-        // The files the catalogue has (one query; a look-up per file would
-        // cost more than the rest of an add-only scan), keyed as the look-up
-        // by name compares: folder and format exactly, the name without
-        // regard to ASCII case.
-        std::unordered_set<std::string> known;
-        const auto key = [](const std::string& folder, std::string name, int64_t format) {
-            for (char& c : name) {
-                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-            }
-            return folder + '\0' + name + '\0' + std::to_string(format);
-        };
-        try {
-            ZT_Sqlite::Statement rows(db, "SELECT path, name, format FROM main.presets;");
-            while (rows.nextRow()) {
-                known.insert(key(rows.getString(0), rows.getString(1), rows.getInt64(2, 0)));
-            }
-        } catch (const std::exception& e) {
-            logText(fmt::format("ERROR: could not read the catalogue - {}", e.what()));
-            return endAbandoned(ScanOutcome::kFailed);
+std::optional<ScanOutcome> Database::Impl::dropKnownPresetFiles(const ZT_Sqlite::Database& db) {
+    // The files the catalogue has (one query; a look-up per file would
+    // cost more than the rest of an add-only scan), keyed as the look-up
+    // by name compares: folder and format exactly, the name without
+    // regard to ASCII case.
+    std::unordered_set<std::string> known;
+    const auto key = [](const std::string& folder, std::string name, int64_t format) {
+        for (char& c : name) {
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         }
-        for (PresetFileInfo& record : scanRecords) {
-            if (known.count(key(record.folder, fs::path(record.path).stem().string(), record.format))) {
-                record.format = kFormatNone;
-            }
+        return folder + '\0' + name + '\0' + std::to_string(format);
+    };
+    try {
+        ZT_Sqlite::Statement rows(db, "SELECT path, name, format FROM main.presets;");
+        while (rows.nextRow()) {
+            known.insert(key(rows.getString(0), rows.getString(1), rows.getInt64(2, 0)));
+        }
+    } catch (const std::exception& e) {
+        logText(fmt::format("ERROR: could not read the catalogue - {}", e.what()));
+        return ScanOutcome::kFailed;
+    }
+    for (PresetFileInfo& record : scanRecords) {
+        if (known.count(key(record.folder, fs::path(record.path).stem().string(), record.format))) {
+            record.format = kFormatNone;
         }
     }
+    return std::nullopt;
+}
 
-    // ---- parse phase
+std::optional<ScanOutcome> Database::Impl::parsePresetRecords(bool profile, ScanTimings& timings) {
     droppedTagTally.clear();
     const size_t total = scanRecords.size();
     size_t parsed = 0;
@@ -300,35 +314,40 @@ void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool ad
                            ("scan vpt preset '" + record.path + "'").c_str(), scanned, load,
                            parse);
         }
-        scanTime.add(scanned);
-        loadTime.add(load);
-        parseTime.add(parse);
-        ++measured;
+        timings.scan.add(scanned);
+        timings.load.add(load);
+        timings.parse.add(parse);
+        ++timings.measured;
         ++parsed;
         scanProgress = float(double(parsed) / double(total));
         if (abortRequested) {
             ZT_STD::printv("terminate during scan presets detected.");
-            return endAbandoned(ScanOutcome::kAborted);
+            return ScanOutcome::kAborted;
         }
     }
     for (const auto& [text, count] : droppedTagTally.take()) {
         ZT_STD::printv("Dropping tag '%s' %d times.\n", text.c_str(), int(count));
     }
-    if (abortRequested) return endAbandoned(ScanOutcome::kAborted);
+    if (abortRequested) return ScanOutcome::kAborted;
+    return std::nullopt;
+}
 
-    // ---- slow pause: the disk load of a scan at host start-up is spread
-    if (slow) {
-        const int64_t elapsed = int64_t(secondsSince(start));
-        if (elapsed < 60) {
-            std::unique_lock<std::mutex> wait(abortMutex);
-            abortSignal.wait_for(wait, std::chrono::seconds(60 - elapsed),
-                                 [&] { return abortRequested.load(); });
-        }
-        if (abortRequested) return endAbandoned(ScanOutcome::kAborted);
+std::optional<ScanOutcome> Database::Impl::pauseSlowScan(
+    std::chrono::steady_clock::time_point start) {
+    // The disk load of a scan at host start-up is spread: the scan takes a
+    // minute at least.
+    const int64_t elapsed = int64_t(secondsSince(start));
+    if (elapsed < 60) {
+        std::unique_lock<std::mutex> wait(abortMutex);
+        abortSignal.wait_for(wait, std::chrono::seconds(60 - elapsed),
+                             [&] { return abortRequested.load(); });
     }
-    hook("parsed");
+    if (abortRequested) return ScanOutcome::kAborted;
+    return std::nullopt;
+}
 
-    // ---- write phase
+std::optional<ScanOutcome> Database::Impl::writeCatalogue(const ZT_Sqlite::Database& db,
+                                                          bool addOnly, bool profile) {
     state = kRebuilding;
     const auto writeStart = Clock::now();
     bool counted = false;
@@ -346,29 +365,7 @@ void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool ad
                 firstID = db.queryInt64("SELECT MAX(presetID) FROM main.presets;") + 1;
                 nextPresetID = firstID;
             }
-            {
-                ZT_Sqlite::Statement insert(
-                    db,
-                    "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, "
-                    "use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?, ?);");
-                int64_t id = firstID;
-                for (const PresetFileInfo& r : scanRecords) {
-                    if (r.format == kFormatNone) continue;
-                    insert.bindInt64(1, id);
-                    insert.bindText(2, fs::path(r.path).stem().string());
-                    insert.bindInt64(3, r.format);
-                    insert.bindText(4, r.folder);
-                    insert.bindInt64(5, r.last);
-                    insert.bindText(6, r.author);
-                    insert.bindText(7, r.description);
-                    insert.bindText(8, r.usage);
-                    insert.bindText(9, r.bank);
-                    insert.execute();
-                    insert.reset();
-                    ++id;
-                }
-                if (addOnly) nextPresetID = id;
-            }
+            insertScannedPresets(db, firstID, addOnly);
             if (profile) {
                 ZT_STD::printv("%.2f:preset inserted in: %.6f", secondsSinceScanClockOrigin(),
                                secondsSince(writeStart));
@@ -383,67 +380,21 @@ void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool ad
                 ZT_STD::printv("%.2f:index analysed in: %.6f", secondsSinceScanClockOrigin(),
                                secondsSince(writeStart));
             }
-            {
-                ZT_Sqlite::Statement insert(
-                    db, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
-                int64_t id = firstID;
-                for (const PresetFileInfo& r : scanRecords) {
-                    if (r.format == kFormatNone) continue;
-                    for (const int64_t tag : r.tags) {
-                        insert.bindInt64(1, id);
-                        insert.bindInt64(2, tag);
-                        insert.execute();
-                        insert.reset();
-                    }
-                    ++id;
-                }
-            }
+            insertScannedTags(db, firstID);
             if (profile) {
                 ZT_STD::printv("%.2f:tags inserted in: %.6f", secondsSinceScanClockOrigin(),
                                secondsSince(writeStart));
             }
-            if (!addOnly) {
-                const auto restoreStart = Clock::now();
-                if (db.tableExists("main.favDump", "table")) {
-                    const ZT_Tags::TagGroup* favourites = favouritesGroup();
-                    const int64_t marks = favourites ? int64_t(favourites->tags.size()) : 0;
-                    ZT_Sqlite::Statement dumped(db,
-                                                "SELECT path, name, format, tagID FROM main.favDump;");
-                    ZT_Sqlite::Statement find(
-                        db, "SELECT presetID FROM main.presets WHERE path=? AND name=? and format=?;");
-                    ZT_Sqlite::Statement insert(
-                        db, "INSERT INTO main.tagMap(presetID, tagID) VALUES(?, ?);");
-                    while (dumped.nextRow()) {
-                        std::string path = dumped.getString(0);
-                        for (char& c : path) {
-                            if (c == '\\') c = '/';
-                        }
-                        const int64_t tagID = dumped.getInt64(3, 0);
-                        if (tagID >= marks) continue;
-                        find.bindText(1, path);
-                        find.bindText(2, dumped.getString(1));
-                        find.bindInt64(3, dumped.getInt64(2, 0));
-                        if (find.nextRow()) {
-                            insert.bindInt64(1, find.getInt64(0, 0));
-                            insert.bindInt64(2, tagID);
-                            insert.execute();
-                            insert.reset();
-                        }
-                        find.reset();
-                    }
-                    if (profile) logTiming("favourites restore", secondsSince(restoreStart));
-                    clearFavouritesDump(db, profile);
-                }
-            }
+            if (!addOnly) restoreDumpedMarks(db, profile);
             // Which tags database the catalogue was built against (set-up
             // compares it), and the change, in the same commit.
             db.exec("UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);");
             db.exec("UPDATE main.globals SET dbcc = dbcc + 1;");
             counted = true;
-            hook("written");
+            if (scanPhaseHook) scanPhaseHook("written");
         }
         transaction.commit();
-        hook("committed");
+        if (scanPhaseHook) scanPhaseHook("committed");
         if (profile) {
             ZT_STD::printv("%.2f:transaction in: %.6f", secondsSinceScanClockOrigin(),
                            secondsSince(writeStart));
@@ -451,10 +402,91 @@ void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool ad
     } catch (const std::exception& e) {
         logText(fmt::format("ERROR: preset scan failed, the catalogue is kept as it was - {}",
                             e.what()));
-        return endAbandoned(ScanOutcome::kFailed);
+        return ScanOutcome::kFailed;
     }
     if (counted) ++ownChangeCount;
+    return std::nullopt;
+}
 
+// The scanned files as rows, numbered from `firstID` in walk order.
+void Database::Impl::insertScannedPresets(const ZT_Sqlite::Database& db, int64_t firstID,
+                                          bool addOnly) {
+    ZT_Sqlite::Statement insert(
+        db,
+        "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, "
+        "use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?, ?);");
+    int64_t id = firstID;
+    for (const PresetFileInfo& r : scanRecords) {
+        if (r.format == kFormatNone) continue;
+        insert.bindInt64(1, id);
+        insert.bindText(2, fs::path(r.path).stem().string());
+        insert.bindInt64(3, r.format);
+        insert.bindText(4, r.folder);
+        insert.bindInt64(5, r.last);
+        insert.bindText(6, r.author);
+        insert.bindText(7, r.description);
+        insert.bindText(8, r.usage);
+        insert.bindText(9, r.bank);
+        insert.execute();
+        insert.reset();
+        ++id;
+    }
+    if (addOnly) nextPresetID = id;
+}
+
+// Their tags, under the same numbers.
+void Database::Impl::insertScannedTags(const ZT_Sqlite::Database& db, int64_t firstID) {
+    ZT_Sqlite::Statement insert(db, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+    int64_t id = firstID;
+    for (const PresetFileInfo& r : scanRecords) {
+        if (r.format == kFormatNone) continue;
+        for (const int64_t tag : r.tags) {
+            insert.bindInt64(1, id);
+            insert.bindInt64(2, tag);
+            insert.execute();
+            insert.reset();
+        }
+        ++id;
+    }
+}
+
+// The marks dumped before the rows were replaced, back on the presets that
+// have the same folder, name and format.
+void Database::Impl::restoreDumpedMarks(const ZT_Sqlite::Database& db, bool profile) {
+    const auto restoreStart = Clock::now();
+    if (db.tableExists("main.favDump", "table")) {
+        const ZT_Tags::TagGroup* favourites = favouritesGroup();
+        const int64_t marks = favourites ? int64_t(favourites->tags.size()) : 0;
+        ZT_Sqlite::Statement dumped(db, "SELECT path, name, format, tagID FROM main.favDump;");
+        ZT_Sqlite::Statement find(
+            db, "SELECT presetID FROM main.presets WHERE path=? AND name=? and format=?;");
+        ZT_Sqlite::Statement insert(db, "INSERT INTO main.tagMap(presetID, tagID) VALUES(?, ?);");
+        while (dumped.nextRow()) {
+            std::string path = dumped.getString(0);
+            for (char& c : path) {
+                if (c == '\\') c = '/';
+            }
+            const int64_t tagID = dumped.getInt64(3, 0);
+            if (tagID >= marks) continue;
+            find.bindText(1, path);
+            find.bindText(2, dumped.getString(1));
+            find.bindInt64(3, dumped.getInt64(2, 0));
+            if (find.nextRow()) {
+                insert.bindInt64(1, find.getInt64(0, 0));
+                insert.bindInt64(2, tagID);
+                insert.execute();
+                insert.reset();
+            }
+            find.reset();
+        }
+        if (profile) logTiming("favourites restore", secondsSince(restoreStart));
+        clearFavouritesDump(db, profile);
+    }
+}
+
+void Database::Impl::finishScan(const ZT_Sqlite::Database& db, ScanMode mode, bool profile,
+                                std::chrono::steady_clock::time_point start,
+                                const ScanTimings& timings) {
     scanRecords.clear();
     scanRecords.shrink_to_fit();
     if (mode == kNewDatabase && !roots.empty()) {
@@ -464,16 +496,16 @@ void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool ad
     }
     const double seconds = secondsSince(start);
     ZT_STD::printv("preset scan completed in %.3f seconds.", seconds);
-    if (profile && measured > 0) {
-        const double n = double(measured);
-        ZT_STD::printv("  scan   time min %.6f avg %.6f max %.6f total %.4f", scanTime.min,
-                       scanTime.sum / n, scanTime.max, scanTime.sum);
-        ZT_STD::printv("  load   time min %.6f avg %.6f max %.6f total %.4f(%.1f)", loadTime.min,
-                       loadTime.sum / n, loadTime.max, loadTime.sum,
-                       100.0 * loadTime.sum / seconds);
-        ZT_STD::printv("  parse  time min %.6f avg %.6f max %.6f total %.4f(%.1f)", parseTime.min,
-                       parseTime.sum / n, parseTime.max, parseTime.sum,
-                       100.0 * parseTime.sum / seconds);
+    if (profile && timings.measured > 0) {
+        const double n = double(timings.measured);
+        ZT_STD::printv("  scan   time min %.6f avg %.6f max %.6f total %.4f", timings.scan.min,
+                       timings.scan.sum / n, timings.scan.max, timings.scan.sum);
+        ZT_STD::printv("  load   time min %.6f avg %.6f max %.6f total %.4f(%.1f)",
+                       timings.load.min, timings.load.sum / n, timings.load.max, timings.load.sum,
+                       100.0 * timings.load.sum / seconds);
+        ZT_STD::printv("  parse  time min %.6f avg %.6f max %.6f total %.4f(%.1f)",
+                       timings.parse.min, timings.parse.sum / n, timings.parse.max,
+                       timings.parse.sum, 100.0 * timings.parse.sum / seconds);
     }
     scanProgress = 1.0f;
     lastScanOutcome = ScanOutcome::kCompleted;
@@ -485,8 +517,16 @@ void Database::Impl::scanPresets(ScanMode mode, bool profile, bool slow, bool ad
         // set-up scans once more.
         logText(fmt::format("ERROR: could not record the end of the preset scan - {}", e.what()));
     }
-    guard.unlock();
-    scanRunning = false;
+}
+
+void Database::Impl::endAbandonedScan(const ZT_Sqlite::Database& db, ScanOutcome outcome) {
+    try {
+        db.exec("UPDATE main.globals SET scan=3;");
+    } catch (const std::exception& e) {
+        logText(fmt::format("ERROR: could not record the end of the preset scan - {}", e.what()));
+    }
+    lastScanOutcome = outcome;
+    state = kReady;
 }
 
 void Database::Impl::importLegacyFavourites(const ZT_Sqlite::Database& on, const std::string& file,
@@ -546,7 +586,7 @@ void Database::Impl::importLegacyFavourites(const ZT_Sqlite::Database& on, const
 // ---------------------------------------------------------------- facade
 
 void Database::rescan(bool profile, bool slow, bool addOnly) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_impl->rescan(profile, slow, addOnly);
 }
 

@@ -65,12 +65,12 @@ void Database::Impl::setFavouriteOn(const ZT_Sqlite::Database& on, int64_t prese
 }
 
 void Database::setFavourite(int64_t presetID, int32_t mark) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_impl->setFavouriteOn(m_impl->connection, presetID, mark);
 }
 
 std::optional<int32_t> Database::getFavourite(int64_t presetID) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     const ZT_Tags::TagGroup* group = m_impl->favouritesGroup();
     if (!group || group->tags.empty()) return std::nullopt;
     try {
@@ -88,7 +88,7 @@ std::optional<int32_t> Database::getFavourite(int64_t presetID) {
 }
 
 bool Database::hasTag(int64_t presetID, int64_t tagID) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     try {
         ZT_Sqlite::Statement count(
             m_impl->connection,
@@ -103,7 +103,7 @@ bool Database::hasTag(int64_t presetID, int64_t tagID) {
 }
 
 bool Database::addTag(int64_t presetID, int64_t tagID) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (tagID == -1) return false;
     const auto& groups = m_impl->tagDescription->groups;
     try {
@@ -144,7 +144,7 @@ bool Database::addTag(int64_t presetID, int64_t tagID) {
 }
 
 void Database::removeTag(int64_t presetID, int64_t tagID) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     try {
         ZT_Sqlite::Statement remove(m_impl->connection,
                                     "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
@@ -158,7 +158,7 @@ void Database::removeTag(int64_t presetID, int64_t tagID) {
 }
 
 void Database::clearTags(const std::optional<std::vector<int32_t>>& tagIDs) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     std::vector<int32_t> list;
     if (tagIDs) {
         list = *tagIDs;

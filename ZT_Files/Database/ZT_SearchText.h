@@ -13,10 +13,15 @@
 //
 // Every text here is outside input: typed, stored in a database another
 // process may have written, or shipped in a predefined-searches file. So:
-// - SQL templates are constants; the user's text reaches SQL only as the
-//   content of a single-quoted literal, escaped for LIKE (escapeLikePattern:
-//   the quote doubled, "%", "_" and the backslash escaped) or, in the
-//   search-text form, with the quote doubled; NUL bytes are dropped.
+// - SQL templates are constants, and the SQL built here is text, not
+//   bindings: the terms of the free text are pasted into it as the content
+//   of single-quoted literals, escaped for LIKE (escapeLikePattern: "%",
+//   "_" and the backslash escaped with a backslash, the quote with a
+//   backslash and doubled) or, in the search-text form, with the quote
+//   doubled; NUL bytes are dropped. Tag and group names never reach SQL:
+//   they become tag ids, pasted as numbers (sqlTagClause). The search path
+//   of an item is bound by the query that runs it (ZT_SearchQuery.h), the
+//   display root's folder clause escaped (ZT_PresetDatabase.h).
 // - Operators are exactly the tokens "NOT", "AND", "OR", "(" and ")". The
 //   parenthesis depth is checked at every token: a ")" that would close more
 //   than was opened, or parentheses left open, give no tokens (and

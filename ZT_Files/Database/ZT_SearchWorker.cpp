@@ -20,7 +20,7 @@ SearchWorker::SearchWorker(std::string databasePath, std::vector<PresetRoot> roo
       m_alive(std::make_shared<std::atomic<bool>>(true)) {}
 
 SearchWorker::~SearchWorker() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_alive->store(false);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -36,7 +36,7 @@ SearchWorker::~SearchWorker() {
 }
 
 void SearchWorker::submit(Job job) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),

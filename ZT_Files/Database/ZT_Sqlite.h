@@ -7,8 +7,11 @@
 //
 // The layer adds no SQL of its own except the transaction keywords, the
 // query of tableExists and the count of logSqlCount; schemas, PRAGMAs and
-// queries belong to its users. Values go into statements only through
-// bindings: SQL text is never built from data.
+// queries belong to its users. It runs the SQL text it is given as it
+// stands and checks nothing in it: values belong in bindings (the bind
+// calls of Statement). What its users paste into SQL text themselves, and
+// how they escape it, their headers say (ZT_PresetDatabase.h,
+// ZT_SearchText.h).
 //
 // Several processes share one database file (the preset database is opened
 // by every host that runs the product). Every connection therefore waits for

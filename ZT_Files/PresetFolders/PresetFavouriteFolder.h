@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_Files/PresetFolders/PresetFolderWithCountInName.h"
 
 class PresetFavouriteFolder final : public PresetFolderWithCountInName {
@@ -59,7 +60,7 @@ public:
     int32_t getDragOperations(int32_t) override { return 5; }
     ZT_Graphic* getIconName(ZT_PresetEditor* provider, bool showIcons) override;
     // Only with Shift held.
-    bool isSelectable(uint32_t modifiers) override { return (modifiers & 1) != 0; }
+    bool isSelectable(uint32_t modifiers) override { return (modifiers & ZT_Modifier::Shift) != 0; }
 };
 
 // The graphic of a mark ("FavIcon-3", "JunkIcon", "FavIcon-None"); none for

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fmt/format.h>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_RenameNoReplace.h"
 #include "ZT_Files/PresetFolders/PresetFileFolder.h"
 #include "ZT_Files/PresetFolders/PresetFolderDrops.h"
@@ -89,7 +90,7 @@ int32_t chooseOperation(int32_t allowed, bool option, std::optional<bool> sameVo
 ZT_DragDrop::Info dropActions(const DropTarget& target, ZT_DragDrop::SessionCore& session) {
     ZT_DragDrop::Info info;
     const int32_t ops = session.mClipboard.operations;
-    const bool option = (session.mModifierKeys & 4) != 0;
+    const bool option = (session.mModifierKeys & ZT_Modifier::Option) != 0;
     int32_t operation = ZT_Clipboard::kOperationNone;
     bool duplicate = false;
 

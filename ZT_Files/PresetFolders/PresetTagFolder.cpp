@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <limits>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/PresetFolders/PresetFolderDrops.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int32_t kChange = ZT_Clipboard::kOperationOwn1;  // 16
 constexpr int32_t kAdd = ZT_Clipboard::kOperationOwn2;     // 32
-constexpr uint32_t kOptionKey = 4;
-
-
-
-
 
 void tellTagsChanged(ModulePresetList& list) {
     list.toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetTagChanged(db); });
@@ -141,7 +137,7 @@ ZT_DragDrop::Info PresetTagFolder::getDropActions(ZT_DragDrop::SessionCore& sess
     }
     info.mAffectedItems = droppable - tagged;
     const int32_t offered = session.mClipboard.operations;
-    const bool option = (session.mModifierKeys & kOptionKey) != 0;
+    const bool option = (session.mModifierKeys & ZT_Modifier::Option) != 0;
     int32_t operation = 0;
     if (tagged > 0) {
         operation = (offered & kAdd) ? kAdd : 0;

@@ -61,11 +61,9 @@ std::string fileName(const std::string& name, int n) {
     return fmt::format("{} {}{}", p.stem().string(), n, p.extension().string());
 }
 
-}  // namespace
-
-void unzip(const std::string& archivePath, const std::string& targetDirText,
-           std::vector<std::string>& out, const UnzipCheckInfo& check,
-           const PackageLimits& limits, const FreeSpaceQuery& freeSpace) {
+// The archive's reader, or null (logged) when the path has none or it
+// cannot be loaded.
+std::unique_ptr<Reader> openUnzipReader(const std::string& archivePath) {
     const Type type = getArchiveType(archivePath);
     std::unique_ptr<Reader> reader =
         (type == ZipPackage || type == SoundsetPackage || type == LocalePackage || type == FolderPackage)
@@ -73,33 +71,37 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
             : nullptr;
     if (!reader) {
         unzipLog(fmt::format("ERROR: unpack failed, source path '{}' has no reader.", archivePath));
-        return;
+        return nullptr;
     }
     if (!reader->load(archivePath, 0, {})) {
         unzipLog(fmt::format("ERROR: unpack failed, source path '{}' could not be loaded.", archivePath));
-        return;
+        return nullptr;
     }
-    const fs::path targetDir(targetDirText);
+    return reader;
+}
 
-    // The package as a whole: where its entries lead, its size, the room.
-    if (const std::string refusal = checkPackage(*reader, targetDir, limits, freeSpace); !refusal.empty()) {
-        refuse(fmt::format("The ZIP archive '{}' can't be unpacked: {}",
-                           fs::path(archivePath).filename().string(), refusal));
-        return;
-    }
+// What the check pass found: the presets to write and the folders that
+// hold them (every folder above a preset).
+struct UnzipSelection {
+    std::set<std::string> presetDirs, accepted;
+};
 
-    // Check pass: every preset read and judged before anything is written.
-    std::set<std::string> presetDirs, unknownFiles, accepted;
-    for (const Entry& entry : reader->getEntries()) {
+// Check pass: every preset read and judged before anything is written.
+// Nothing (the alert shown) when one entry cannot be read, a preset
+// belongs to another product or module, or no preset is in the archive.
+std::optional<UnzipSelection> selectUnzipEntries(Reader& reader, const UnzipCheckInfo& check) {
+    UnzipSelection selection;
+    std::set<std::string> unknownFiles;
+    for (const Entry& entry : reader.getEntries()) {
         if (entry.isFolder || entry.isLink) continue;
         const fs::path first = splitFirstPathComponent(entry.path).first;
         if (isIgnoredEntry(entry.path) || isIgnoredEntry(first)) continue;
-        std::optional<Buffer> data = reader->loadEntry(entry.path);
+        std::optional<Buffer> data = reader.loadEntry(entry.path);
         if (!data) {
             // A member that cannot be read (damaged, or its bytes differ from
             // what the archive declares) leaves the whole archive unread.
             refuse(fmt::format("'{}' inside of the ZIP archive can't be read.", entry.path));
-            return;
+            return std::nullopt;
         }
         const std::string_view bytes =
             *data ? std::string_view(reinterpret_cast<const char*>((*data)->data()), (*data)->size())
@@ -108,39 +110,39 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
             ZT_Parser::scanFileType(entry.path, bytes, check.product, check.module, false, true);
         switch (scan.code) {
             case ZT_Parser::kAccepted: {
-                accepted.insert(entry.path);
+                selection.accepted.insert(entry.path);
                 for (fs::path up = fs::path(entry.path).parent_path(); !up.empty(); up = up.parent_path())
-                    presetDirs.insert(up.string());
+                    selection.presetDirs.insert(up.string());
                 break;
             }
             case ZT_Parser::kOtherProduct:
                 showAlertOK("Import Error",
                             "Presets inside of the ZIP archive are designed for a different product.");
-                return;
+                return std::nullopt;
             case ZT_Parser::kOtherModule:
                 showAlertOK("Import Error",
                             "Presets inside of the ZIP archive are designed for a different module.");
-                return;
+                return std::nullopt;
             default:
                 unknownFiles.insert(entry.path);
                 break;
         }
     }
-    if (accepted.empty()) {
+    if (selection.accepted.empty()) {
         showAlertOK("Import Error", "Nothing to install.");
-        return;
+        return std::nullopt;
     }
+    return selection;
+}
 
-    // Write pass, into a hidden folder beside what the folder holds.
-    const ZT_WorkFolder work(targetDir, ".unpacking");
-    if (work.path().empty()) {
-        refuse(fmt::format("Could not write into '{}': {}", targetDir.string(),
-                           std::strerror(work.errorNumber())));
-        return;
-    }
-    const fs::path& staging = work.path();
+// Write pass: the selected folders and presets into `staging`, under names
+// free in the target folder and in the staging folder. Appends to
+// `topLevel` the names written at the staging folder's top, in order;
+// answers the first failure, empty when all was written.
+std::string stageUnzipEntries(Reader& reader, const std::string& archivePath,
+                              const UnzipSelection& selection, const fs::path& targetDir,
+                              const fs::path& staging, std::vector<std::string>& topLevel) {
     std::map<std::string, std::string> dirNames;  // first element -> its name in the folder
-    std::vector<std::string> topLevel;            // names in the staging folder, in order written
     std::string failure;
 
     // The name of the top-level folder `first` in the folder, made on first
@@ -160,7 +162,7 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
         return name;
     };
 
-    for (const Entry& entry : reader->getEntries()) {
+    for (const Entry& entry : reader.getEntries()) {
         if (!failure.empty()) break;
         try {
             const auto [firstPath, restPath] = splitFirstPathComponent(entry.path);
@@ -171,7 +173,7 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
                 continue;
             }
             if (entry.isFolder) {
-                if (!presetDirs.count(entry.path)) continue;
+                if (!selection.presetDirs.count(entry.path)) continue;
                 const std::optional<std::string> name = nameOfFolder(first, entry.path);
                 if (!name) continue;
                 if (rest.empty()) continue;
@@ -183,7 +185,7 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
                 }
                 continue;
             }
-            if (!accepted.count(entry.path)) continue;  // unknown kind
+            if (!selection.accepted.count(entry.path)) continue;  // unknown kind
             std::optional<fs::path> place;
             if (rest.empty()) {
                 const std::optional<std::string> name = freeName(
@@ -202,22 +204,21 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
                 // their files' paths name.
                 if (place) fs::create_directories(place->parent_path());
             }
-            if (!place || !reader->extractEntry(entry.path, *place)) {
+            if (!place || !reader.extractEntry(entry.path, *place)) {
                 failure = fmt::format("could not copy file {}:{} to {} - {}.", archivePath, entry.path,
-                                      place ? place->string() : std::string("?"), reader->lastError());
+                                      place ? place->string() : std::string("?"), reader.lastError());
             }
         } catch (const std::exception& e) {
             failure = fmt::format("could not create directory {} - {}.", entry.path, e.what());
         }
     }
-    if (!failure.empty()) {
-        unzipLog("ERROR: " + failure);
-        showAlertOK("Import Error", "The ZIP archive could not be unpacked; nothing was written (" + failure + ")");
-        return;
-    }
+    return failure;
+}
 
-    // Move in: every top-level folder and file by a rename that replaces
-    // nothing; a name taken since it was chosen gets the next free one.
+// Move in: every top-level folder and file by a rename that replaces
+// nothing; a name taken since it was chosen gets the next free one.
+void moveUnzippedIn(const fs::path& staging, const std::vector<std::string>& topLevel,
+                    const fs::path& targetDir, std::vector<std::string>& out) {
     for (const std::string& name : topLevel) {
         const fs::path from = staging / name;
         const bool isFolder = fs::is_directory(fs::symlink_status(from));
@@ -237,6 +238,43 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
         }
         out.push_back((targetDir / placed).string());
     }
+}
+
+}  // namespace
+
+// Open, judge the package, select the presets, stage them, move them in.
+void unzip(const std::string& archivePath, const std::string& targetDirText,
+           std::vector<std::string>& out, const UnzipCheckInfo& check,
+           const PackageLimits& limits, const FreeSpaceQuery& freeSpace) {
+    const std::unique_ptr<Reader> reader = openUnzipReader(archivePath);
+    if (!reader) return;
+    const fs::path targetDir(targetDirText);
+
+    // The package as a whole: where its entries lead, its size, the room.
+    if (const std::string refusal = checkPackage(*reader, targetDir, limits, freeSpace); !refusal.empty()) {
+        refuse(fmt::format("The ZIP archive '{}' can't be unpacked: {}",
+                           fs::path(archivePath).filename().string(), refusal));
+        return;
+    }
+    const std::optional<UnzipSelection> selection = selectUnzipEntries(*reader, check);
+    if (!selection) return;
+
+    // Written into a hidden folder beside what the folder holds.
+    const ZT_WorkFolder work(targetDir, ".unpacking");
+    if (work.path().empty()) {
+        refuse(fmt::format("Could not write into '{}': {}", targetDir.string(),
+                           std::strerror(work.errorNumber())));
+        return;
+    }
+    std::vector<std::string> topLevel;  // names in the staging folder, in order written
+    const std::string failure =
+        stageUnzipEntries(*reader, archivePath, *selection, targetDir, work.path(), topLevel);
+    if (!failure.empty()) {
+        unzipLog("ERROR: " + failure);
+        showAlertOK("Import Error", "The ZIP archive could not be unpacked; nothing was written (" + failure + ")");
+        return;
+    }
+    moveUnzippedIn(work.path(), topLevel, targetDir, out);
 }
 
 }  // namespace PresetFileFolder_detail

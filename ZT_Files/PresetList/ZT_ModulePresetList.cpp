@@ -53,14 +53,14 @@ ModulePresetList::ModulePresetList(ZT_PresetEditor* viewManager, const std::stri
       listKind(listKind),
       maxNameLength(maxNameLength),
       viewManager(viewManager) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (viewManager) viewManager->addTimerClient(this);
     preferences = std::make_unique<Preferences>(
         viewManager, [this](bool showJunk) { handleShowJunkChanged(showJunk); });
 }
 
 ModulePresetList::~ModulePresetList() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     m_searchWorker.reset();  // its thread stops; nothing more is delivered
     if (viewManager) viewManager->removeTimerClient(this);
     if (database) detachFromDatabase(database.get());

@@ -111,7 +111,7 @@ void ModulePresetList::rewriteMetaData(const std::vector<std::string>& paths) {
 }
 
 bool ModulePresetList::setTag(int64_t presetID, int64_t tagID, int32_t mode) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!isReady(*this)) return false;
     try {
         const std::unique_ptr<ZT_Presets::PresetRecord> record = database->getPreset(presetID);
@@ -160,7 +160,7 @@ bool ModulePresetList::setTag(int64_t presetID, int64_t tagID, int32_t mode) {
 int32_t ModulePresetList::removeTagsInRange(const std::vector<std::string>& paths,
                                             int64_t lowestTagID, int64_t highestTagID,
                                             int32_t mode) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!database) return 0;
     int32_t processed = 0;
     bool current = false;
@@ -197,7 +197,7 @@ int32_t ModulePresetList::removeTagsInRange(const std::vector<std::string>& path
 
 bool ModulePresetList::renameMetaData(int32_t type, const std::vector<std::string>& paths,
                                       const std::string& value, bool skipCheck) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!isReady(*this)) return false;
     const char* condition = nullptr;
     const char* label = nullptr;

@@ -31,7 +31,7 @@ void forEachFolderOf(ModulePresetList& list, const std::function<void(PresetFold
 // ---------------------------------------------------------------- database
 
 void ModulePresetList::handleDatabaseStateChanged(Database* db, int32_t state) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     switch (state) {
         case ZT_Presets::kScanning:
         case ZT_Presets::kReadingPresets:

@@ -114,7 +114,7 @@ PresetFileFolder* ModulePresetList::userRoot() {
 // ---------------------------------------------------------------- rename
 
 bool ModulePresetList::renamePreset(PresetListItem* row, const std::string& newName) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!row || !row->record) return false;
     const auto box = [&](const std::string& title, const std::string& text) {
         if (viewManager) viewManager->showMessageBox(title, text);
@@ -198,7 +198,7 @@ bool ModulePresetList::renamePreset(PresetListItem* row, const std::string& newN
 // ---------------------------------------------------------------- duplicate
 
 bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& rows) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (rows.empty()) return false;
     // The rows go with the first refresh: their records, now.
     std::vector<ZT_Presets::PresetRecord> records;
@@ -283,7 +283,7 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& rows
 
 PresetFileFolder* ModulePresetList::createFolder(PresetFolder* parent, const std::string& name,
                                                  bool makeUnique, bool sanitise) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     auto* folder = dynamic_cast<PresetFileFolder*>(parent);
     if (!folder) return nullptr;
     const auto box = [&](const std::string& title, const std::string& text) {
@@ -330,7 +330,7 @@ PresetFileFolder* ModulePresetList::createFolder(PresetFolder* parent, const std
 // ---------------------------------------------------------------- marks
 
 int32_t ModulePresetList::setFavouriteMarks(const std::vector<std::string>& paths, int32_t mark) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!database || database->state() != ZT_Presets::kReady) return 0;
     int32_t marked = 0;
     for (const std::string& file : filesBelow(paths)) {
@@ -354,7 +354,7 @@ int32_t ModulePresetList::setFavouriteMarks(const std::vector<std::string>& path
 // ---------------------------------------------------------------- trash
 
 bool ModulePresetList::movePresetsToTrash(const std::vector<PresetListItem*>& rows) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     struct Victim {
         std::string path;
         int64_t presetID;

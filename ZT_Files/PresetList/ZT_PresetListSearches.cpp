@@ -70,7 +70,7 @@ bool ModulePresetList::searchesOnWorker() {
 
 std::optional<std::vector<std::unique_ptr<ZT_Presets::PresetRecord>>> ModulePresetList::searchRecords(
     const ZT_Presets::SearchQuery& query) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!databaseQueryable()) return std::vector<std::unique_ptr<ZT_Presets::PresetRecord>>();
     if (!searchesOnWorker()) {
         try {
@@ -98,7 +98,7 @@ std::optional<std::vector<std::unique_ptr<ZT_Presets::PresetRecord>>> ModulePres
 
 std::optional<int32_t> ModulePresetList::searchCount(const ZT_Presets::SearchQuery& query,
                                                      const std::string& folderPath) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!databaseQueryable()) return 0;
     if (!searchesOnWorker()) {
         try {
@@ -131,7 +131,7 @@ bool ModulePresetList::searchesPending() const {
 }
 
 void ModulePresetList::deliverSearch(ZT_Presets::SearchWorker::Result& result) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     // An answer asked for before the database last changed was dropped with
     // the others: it finds nothing waiting for it.
     const auto found = m_searchAnswers.find(result.queryKey);

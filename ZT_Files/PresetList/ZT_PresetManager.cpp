@@ -132,7 +132,7 @@ ZT_PresetManagerImpl::~ZT_PresetManagerImpl() {
 std::unique_ptr<ModulePresetList> ZT_PresetManagerImpl::createModulePresetList(
     ZT_PresetEditor* viewManager, const std::string& name, const std::string& shortName,
     int32_t listKind, uint64_t maxNameLength) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     const std::string normalisedName = normaliseModuleName(name);
     shortNameTable().emplace(normalisedName, normaliseModuleShortName(shortName));
 
@@ -355,7 +355,7 @@ void ZT_PresetManagerImpl::setupModuleDatabase(ModulePresetList* list, int32_t l
                                                const std::string& listName,
                                                const ZT_ProcessDescription& description,
                                                const std::string& scriptsFolder) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     int32_t folderType = 1;
     if (listKind == ModulePresetList::kTunings) {
         folderType = 5;

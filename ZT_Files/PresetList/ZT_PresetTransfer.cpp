@@ -236,7 +236,7 @@ std::optional<bool> pathsOnSameVolume(const ZT_Clipboard::Item& item, const std:
 // ---------------------------------------------------------------- trash
 
 bool ModulePresetList::moveToTrash(const std::string& path) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (database && database->state() != ZT_Presets::kReady) return false;
     boost::system::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);

@@ -1,5 +1,6 @@
 #include "ZT_VST/common/ZT_VST_Editor.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_PlatformWindow.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_VST/common/ZT_VST_View_Interface.h"
@@ -195,36 +196,36 @@ void ZT_VST_Editor::setSize(int32_t width, int32_t height) {
 int32_t ZT_VST_Editor::editorKey(int32_t virtualKey, int32_t character) {
     if (virtualKey >= 58) return character;
     switch (virtualKey) {
-        case VKEY_RETURN: return 13;
-        case VKEY_ESCAPE: return 27;
-        case VKEY_LEFT: return 28;
-        case VKEY_UP: return 30;
-        case VKEY_RIGHT: return 29;
-        case VKEY_DOWN: return 31;
-        case VKEY_DELETE: return 8;
+        case VKEY_RETURN: return ZT_Key::Return;
+        case VKEY_ESCAPE: return ZT_Key::Escape;
+        case VKEY_LEFT: return ZT_Key::Left;
+        case VKEY_UP: return ZT_Key::Up;
+        case VKEY_RIGHT: return ZT_Key::Right;
+        case VKEY_DOWN: return ZT_Key::Down;
+        case VKEY_DELETE: return ZT_Key::Delete;
         case VKEY_F1: return 'g';
         case VKEY_F2: return 'c';
         case VKEY_F3: return 's';
         case VKEY_F4: return 'i';
         case VKEY_F5: return 'h';
-        default: return 0;
+        default: return ZT_Key::NoCode;
     }
 }
 
 bool ZT_VST_Editor::handleKeyEvent(int32_t key, uint32_t modifierFlags) {
     if (m_viewMan == nullptr) return false;
     uint32_t mask = 0;
-    if (modifierFlags & (1u << 9)) mask |= 1;
-    if (modifierFlags & (1u << 12)) mask |= 2;
-    if (modifierFlags & (1u << 11)) mask |= 4;
-    if (modifierFlags & (1u << 8)) mask |= 8;
+    if (modifierFlags & (1u << 9)) mask |= ZT_Modifier::Shift;
+    if (modifierFlags & (1u << 12)) mask |= ZT_Modifier::Control;
+    if (modifierFlags & (1u << 11)) mask |= ZT_Modifier::Option;
+    if (modifierFlags & (1u << 8)) mask |= ZT_Modifier::Command;
     ZT_STD::printv("ZT_VST_Editor::handleKeyEvent %d", key);
     return m_viewMan->handleKeyEvent(key, mask);
 }
 
 bool ZT_VST_Editor::onKeyDown(VstKeyCode& code) {
     const int32_t key = editorKey(code.virt, code.character);
-    if (key != 0 && handleKeyEvent(key, 0)) {
+    if (key != ZT_Key::NoCode && handleKeyEvent(key, 0)) {
         ZT_STD::printv("key handled by Vorn plugin");
         return true;
     }

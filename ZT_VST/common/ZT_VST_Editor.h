@@ -51,7 +51,8 @@ public:
     // A resize asked at open goes to the host once more, with a display
     // refresh; then one frame tick.
     void update();
-    // The editor's key for a VST virtual key and character (0: none).
+    // The editor's key (ZT_EditorKeys.h) for a VST virtual key and
+    // character (ZT_Key::NoCode: none).
     static int32_t editorKey(int32_t virtualKey, int32_t character);
     // The view manager's key handling with the platform modifier flags
     // (Shift bit 9, Control bit 12, Option bit 11, Command bit 8).

@@ -9,7 +9,7 @@
 // - A chunk is taken whole or not at all: every check runs before the
 //   first change.
 // - The host's main-thread requests check in debug builds that they do not
-//   run inside a render (ZT_AssertMainThread); the engine's callback may
+//   run inside a render (ZT_AssertNotInRender); the engine's callback may
 //   arrive inside one, so what it reaches checks nothing.
 #include "ZT_VST/common/ZT_VST_base.h"
 
@@ -97,7 +97,7 @@ void copyField(char* text, const char* field, std::size_t size) {
 ZT_VST_base::ZT_VST_base(audioMasterCallback host) : AudioEffectX(host, 1, 1) {}
 
 void ZT_VST_base::configure(const ZT_EngineFactory& makeEngine) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_STD::printv("preset=%s", m_programName);
 
     // The definition: the first, unless a later one asks to stand in for it
@@ -190,7 +190,7 @@ void ZT_VST_base::configure(const ZT_EngineFactory& makeEngine) {
 }
 
 ZT_VST_base::~ZT_VST_base() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     const ZT_Platform::HousekeepingLock lock;
     ZT_STD::printv("ZT_VST_base::~ZT_VST_base ()");
     setEditor(nullptr);
@@ -292,14 +292,14 @@ void ZT_VST_base::deliverHostCalls() {
 // ---------------------------------------------------------------- life cycle
 
 void ZT_VST_base::suspend() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_STD::printv("ZT_VST_base::suspend ()");
     m_recheckProcessLevel.store(true);
     ZT_STD::printv("done ZT_VST_base::suspend ()");
 }
 
 void ZT_VST_base::resume() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     wantEvents(1);
     ZT_STD::printv("ZT_VST_base::resume ()");
     if (m_audioMan) m_audioMan->reset();
@@ -318,7 +318,7 @@ int32 ZT_VST_base::stopProcess() {
 }
 
 void ZT_VST_base::setSampleRate(float sampleRate) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     AudioEffectX::setSampleRate(sampleRate);
     if (!m_audioMan) return;
     ZT_RenderInfo* r = m_audioMan->getRenderInfo();
@@ -462,7 +462,7 @@ bool ZT_VST_base::getProgramNameIndexed(int32 category, int32 index, char* text)
 // ---------------------------------------------------------------- chunks
 
 int32 ZT_VST_base::getChunk(void** data, bool isPreset) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!m_audioMan) return 0;
     int32_t size = 0;
     const char* state = nullptr;
@@ -485,7 +485,7 @@ int32 ZT_VST_base::getChunk(void** data, bool isPreset) {
 }
 
 int32 ZT_VST_base::setChunk(void* data, int32 byteSize, bool isPreset) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!m_audioMan) return 0;
     if (!data || byteSize < 9) {
         ZT_STD::printv("ERROR: ZT_VST_base::setChunk refuses a chunk of %d bytes", byteSize);
@@ -631,7 +631,7 @@ bool ZT_VST_base::getOutputProperties(int32 index, VstPinProperties* properties)
 
 bool ZT_VST_base::setSpeakerArrangement(VstSpeakerArrangement* input,
                                         VstSpeakerArrangement* output) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     if (!m_audioMan) return true;
     if (!input || !output) return false;
     m_surroundAware.store(true);

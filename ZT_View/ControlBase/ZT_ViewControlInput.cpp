@@ -14,6 +14,7 @@
 // sends them, clamped to the parameter's range), plus and minus steps, and
 // for integer parameters with value names an abbreviation of a name. The
 // typed text is process-wide, like the focus it follows.
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/ZT_NameUtilities.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kInputShift = 1, kInputControl = 2, kInputOption = 4;
 constexpr size_t kTypedCapacity = 10;
 
 // The typed-value state all controls share: the text and whether keys are
@@ -128,7 +128,7 @@ bool ZT_ViewControl::trackMouseDown(const vec2& point, uint32_t modifiers) {
     m_pressModifiers = modifiers;
     if (isInEditMode()) {
         m_editFlags &= ~uint32_t{0xFFFF};
-        if ((modifiers & kInputControl) != 0) {
+        if ((modifiers & ZT_Modifier::Control) != 0) {
             createMenu(point, true);
             return false;
         }
@@ -321,7 +321,7 @@ bool ZT_ViewControl::keyDown(int32_t character, uint32_t modifiers) {
 
 bool ZT_ViewControl::keyDownWithNames(int32_t character, const std::vector<ZT_ValueString>& names,
                                       ZT_parameter* p) {
-    if (character == 13 || character == 3) {
+    if (character == ZT_Key::Return || character == ZT_Key::Enter) {
         if (s_typed[0] == '\0') return false;
         const int32_t found = findAbbreviation(names, s_typed);
         s_typing = false;
@@ -332,7 +332,7 @@ bool ZT_ViewControl::keyDownWithNames(int32_t character, const std::vector<ZT_Va
         changeParameterValue(0, &value);
         return false;
     }
-    if (character < 33 || character > 127) return false;
+    if (character <= ' ' || character >= ZT_Key::Delete) return false;
     ZT_STD::printv("oh the char!");
     const bool hadText = s_typed[0] != '\0';
     appendTyped(static_cast<char>(character));
@@ -360,7 +360,7 @@ bool ZT_ViewControl::keyDownWithNames(int32_t character, const std::vector<ZT_Va
 
 bool ZT_ViewControl::keyDownNumber(int32_t character, uint32_t modifiers, ZT_parameter* p) {
     const bool isFloat = inputKindOf(p) == k_float;
-    if (character == 13 || character == 3) {
+    if (character == ZT_Key::Return || character == ZT_Key::Enter) {
         if (s_typed[0] == '\0') return false;
         float value = 0.0f;
         if (isFloat) {
@@ -382,9 +382,9 @@ bool ZT_ViewControl::keyDownNumber(int32_t character, uint32_t modifiers, ZT_par
         }
         float value = 0.0f;
         std::memcpy(&value, current, sizeof value);
-        const float step = (modifiers & kInputShift) != 0 && isFloat ? 0.01f
-                           : (modifiers & kInputOption) != 0         ? 10.0f
-                                                                : 1.0f;
+        const float step = (modifiers & ZT_Modifier::Shift) != 0 && isFloat ? 0.01f
+                           : (modifiers & ZT_Modifier::Option) != 0         ? 10.0f
+                                                                            : 1.0f;
         if (character == '+') {
             value += step;
             if (value > p->maxValue) value = p->maxValue;

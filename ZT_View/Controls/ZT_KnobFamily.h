@@ -36,7 +36,10 @@ inline float smallRangeSensitivity(float range) {
 }
 
 constexpr int32_t kMaxArcPoints = 200;
+// The knobs' sweep, and where it begins: in degrees clockwise from
+// straight down, the dead zone below the knob split evenly either side.
 constexpr float kSweepDegrees = 300.0f;
+constexpr float kSweepStartDegrees = (360.0f - kSweepDegrees) / 2.0f;
 
 // The point at sweep position p (0..1) at radius r around c.
 vec2 pointAt(const vec2& c, float r, float p);

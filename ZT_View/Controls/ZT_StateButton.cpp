@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_StateButton.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_View_ControlDelegates.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -11,8 +12,6 @@
 namespace ZT_StateButton {
 
 namespace {
-
-constexpr uint32_t kControlKey = 2;
 
 // The intersection of two rectangles; empty (zero size at a's origin) when
 // they do not meet.
@@ -45,7 +44,7 @@ void Control::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
 }
 
 bool Control::mouseDown(const vec2& point, uint32_t modifiers) {
-    if (modifiers == kControlKey && menuDelegate != nullptr) {
+    if (modifiers == ZT_Modifier::Control && menuDelegate != nullptr) {
         const ZT_View_MenuDelegate::Result r = menuDelegate->performMenu(this, point, modifiers);
         if (r.handled) return r.track;
     }

@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_View_Button.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Controls/ZT_EngineMenu.h"
@@ -43,7 +44,6 @@ const char kButtonGraphics[][32] = {"ButtonBackground", "ButtonForeGround", "But
 enum Colour { kBackground = 0, kBorder, kText, kBackgroundHilite, kTextHilite };
 enum Graphic { kGraphicBackground = 0, kGraphicForeground, kGraphicOn, kGraphicOff };
 
-constexpr uint32_t kControl = 2;
 constexpr int32_t kMasterValue = 46;   // a master's value (argument: as an integer)
 constexpr int32_t kListContainers = 50;
 constexpr uint32_t kNoHoverInfo = 0x100;
@@ -278,7 +278,7 @@ bool ZT_View_Button::mouseDown(const vec2& point, uint32_t modifiers) {
         const ZT_View_MenuDelegate::Result r = menuDelegate->performMenu(this, point, modifiers);
         if (r.handled) return r.track;
     }
-    if (modifiers == kControl && getParamInfo(0) != nullptr && m_viewMan != nullptr) {
+    if (modifiers == ZT_Modifier::Control && getParamInfo(0) != nullptr && m_viewMan != nullptr) {
         m_viewMan->beginMenu(this, &point, 0);
         addParameterMenuItems(0);
         return m_viewMan->showPopupMenu(0, 0) != 0;

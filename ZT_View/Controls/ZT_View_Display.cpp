@@ -3,6 +3,7 @@
 // bound to a parameter reference is in ZT_View_DisplayTargets.cpp.
 #include "ZT_View/Controls/ZT_View_Display.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlPolling.h"
@@ -38,7 +39,6 @@ const char kDisplayColours[][32] = {"Background", "Border", "Text", "TextInactiv
 const char kDisplayGraphics[][32] = {"DisplayBackground", "DisplayValue"};
 const char kDragModeNames[][32] = {"auto", "force drag", "force menu", ""};
 constexpr uint32_t kEverySent = 0x80000000u;
-constexpr uint32_t kDisplayControl = 2;
 
 int32_t roundHalfUp(float v) {
     return static_cast<int32_t>(std::floor(v + 0.5f));
@@ -280,7 +280,7 @@ bool ZT_View_Display::mouseDown(const vec2& point, uint32_t modifiers) {
     ZT_parameter* p = parameter();
     if (p == nullptr || p->minValue == p->maxValue || m_viewMan == nullptr) return false;
     const int32_t k = kind();
-    if ((modifiers & kDisplayControl) != 0) {
+    if ((modifiers & ZT_Modifier::Control) != 0) {
         if (k == k_target) {
             showModulationMenu(point);
             return false;

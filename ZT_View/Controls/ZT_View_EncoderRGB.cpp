@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_View_EncoderRGB.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -18,8 +19,6 @@ const ZT_PortDescriptor kEncoderPorts[] = {{0, "EncoderRGB Position", 1, kIntege
                                            {3, "EncoderRGB B", 1, kMeterTypes},
                                            {4, "EncoderRGB Button", 1, kIntegerTypes}};
 const char kEncoderGraphics[][32] = {"EncoderRGBBackground"};
-
-constexpr uint32_t kEncoderControl = 2;
 
 float valueOf(const void* value) {
     float v = 0.0f;
@@ -79,7 +78,7 @@ bool ZT_View_EncoderRGB::mouseDown(const vec2& point, uint32_t modifiers) {
         return true;  // released at mouse up
     }
     m_pressed = true;
-    if ((modifiers & kEncoderControl) != 0)
+    if ((modifiers & ZT_Modifier::Control) != 0)
         m_latched = true;
     else
         m_releaseCountdown = kReleaseTicks;

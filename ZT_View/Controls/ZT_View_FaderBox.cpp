@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_View_FaderBox.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlPolling.h"
@@ -111,7 +112,7 @@ int32_t ZT_View_FaderBox::faderAt(const vec2& point) const {
 }
 
 bool ZT_View_FaderBox::mouseDown(const vec2& point, uint32_t modifiers) {
-    if ((modifiers & 2) != 0) return false;
+    if ((modifiers & ZT_Modifier::Control) != 0) return false;
     mouseDrag(point, modifiers);
     return true;
 }

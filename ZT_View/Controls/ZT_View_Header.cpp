@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_View_Header.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Controls/ZT_TextEditing.h"
@@ -21,7 +22,6 @@ const char kHeaderTruncationNames[][32] = {"none", "left", ""};
 const char kRenderStyleNames[][32] = {"none", "undeline", ""};
 const char kTriangleNames[][32] = {"none", "left", "right", ""};
 
-constexpr uint32_t kHeaderControl = 2;
 enum HeaderColour {
     kHeaderBackground = 0,
     kHeaderBackgroundDisabled,
@@ -190,7 +190,7 @@ void ZT_View_Header::draw(ZT_Context* context) {
 // --- Input ---
 
 bool ZT_View_Header::mouseDown(const vec2& point, uint32_t modifiers) {
-    if ((modifiers & kHeaderControl) != 0 && mouseDownInterceptor) {
+    if ((modifiers & ZT_Modifier::Control) != 0 && mouseDownInterceptor) {
         bool result = false;
         if (mouseDownInterceptor(this, point, modifiers, &result)) return result;
     }

@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_View_InfoDisplay.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_Files/Archive/ZT_ArchiveProgress.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
@@ -34,7 +35,6 @@ const char kInfoGraphics[][32] = {"Background"};
 enum InfoColour { kInfoBackground = 0, kInfoBorder, kInfoText };
 enum Port { kPortMode = 0, kPortLearnMode, kPortLearnType, kPortPages };
 
-constexpr uint32_t kInfoControl = 2, kInfoOption = 4;
 constexpr int32_t kCommandSetParameter = 25;
 constexpr int32_t kCommandMode = 23;
 enum Entry : int32_t {
@@ -291,7 +291,7 @@ bool ZT_View_InfoDisplay::mouseDown(const vec2& point, uint32_t modifiers) {
     if (isInEditMode() || m_viewMan == nullptr) return false;
     ZT_ViewMan* vm = m_viewMan;
     ZT_View_Interface* door = vm->getViewInterface();
-    const bool control = modifiers == kInfoControl;
+    const bool control = modifiers == ZT_Modifier::Control;
     ZT_View_PresetListModel* model = presets();
     m_menuPresetPaths.clear();
     vm->beginMenu(this, &point, 0);
@@ -490,7 +490,8 @@ ZT_DragDrop::Info ZT_View_InfoDisplay::getDropInfo(ZT_DragDrop::Session& session
         return info;
     int32_t requested = ZT_Clipboard::kOperationUnpack;
     std::string folderPath;
-    if ((session.mModifierKeys & kInfoOption) != 0 && copyFolder(model, &folderPath) != nullptr)
+    if ((session.mModifierKeys & ZT_Modifier::Option) != 0 &&
+        copyFolder(model, &folderPath) != nullptr)
         requested = ZT_Clipboard::kOperationCopy;
     const int32_t allowed = session.mClipboard.operations & requested;
     info.mOperation = (allowed & ZT_Clipboard::kOperationCopy) != 0     ? ZT_Clipboard::kOperationCopy

@@ -12,6 +12,7 @@
 // modulo of step 0 has no period and counts as off.
 #include "ZT_View/Controls/ZT_View_Knob.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Controls/ZT_KnobFamily.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -42,12 +44,10 @@ const ZT_PortDescriptor kKnobPorts[] = {{0, "Knob Value", 2, kKnobValueTypes},
                                         {1, "Menu", 1, kKnobMenuTypes}};
 const char kKnobGraphics[][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
-constexpr uint32_t kKnobShift = 1, kKnobControl = 2, kKnobOption = 4;
 using ZT_ControlMenus::itemArgument;
 using ZT_ControlMenus::kCommandAction;
 using ZT_ControlMenus::kCommandObject;
 using ZT_ControlMenus::kEditMenu;
-constexpr float kKnobPi = 3.14159265358979f;
 
 // Shared by all knobs: a press that set the value from the angle makes
 // the drag follow the angle. One drag runs at a time.
@@ -225,18 +225,20 @@ vec2 ZT_View_Knob::centre() const {
 float ZT_View_Knob::angleOf(const vec2& point) const {
     const vec2 c = centre();
     const float dx = std::trunc(point.x) - c.x, dy = std::trunc(point.y) - c.y;
-    float a = std::atan2(dx, dy) * (-180.0f / kKnobPi) - 30.0f;
+    constexpr float kToDegrees = -180.0f / std::numbers::pi_v<float>;
+    float a = std::atan2(dx, dy) * kToDegrees - ZT_KnobFamily::kSweepStartDegrees;
     if (a < 0.0f) a += 360.0f;
     if (a > 350.0f) a = 0.0f;
-    if (a > 300.0f && a < 310.0f) a = 300.0f;
+    if (a > ZT_KnobFamily::kSweepDegrees && a < ZT_KnobFamily::kSweepDegrees + 10.0f)
+        a = ZT_KnobFamily::kSweepDegrees;
     return a;
 }
 
 float ZT_View_Knob::pointToValue(const vec2& point) {
     const float a = angleOf(point);
-    if (a > 300.0f) return m_position;
+    if (a > ZT_KnobFamily::kSweepDegrees) return m_position;
     const float r = m_maximum - m_minimum;
-    const float v = a / 300.0f * r + m_minimum;
+    const float v = a / ZT_KnobFamily::kSweepDegrees * r + m_minimum;
     const float step = r < 25.0f ? 0.25f : (r < 50.0f ? 0.5f : 1.0f);
     return std::trunc(v / step) * step;
 }
@@ -292,7 +294,7 @@ bool ZT_View_Knob::showNameMenu(const vec2& point) {
 bool ZT_View_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
     if (spotActive() && hitsSpot(point)) {
         m_handleDrag = true;
-        m_fine = (modifiers & kKnobShift) != 0;
+        m_fine = (modifiers & ZT_Modifier::Shift) != 0;
         m_lastHandlePoint = point;
         return true;
     }
@@ -300,7 +302,7 @@ bool ZT_View_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
     m_lastPoint = point;
     s_angleFollowing = false;
     const bool menuBound = m_ports[1].parameter != nullptr;
-    if ((modifiers & kKnobControl) != 0 && !menuBound) {
+    if ((modifiers & ZT_Modifier::Control) != 0 && !menuBound) {
         if (m_ports[0].parameter == nullptr || m_viewMan == nullptr) return false;
         m_viewMan->beginMenu(this, &point, 0);
         addParameterMenuItems(0);
@@ -308,24 +310,24 @@ bool ZT_View_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
         MC_createMenu(m_ports[0].parameter);  // its section, after a separator
         return m_viewMan->showPopupMenu(0, 0) != 0;
     }
-    if ((modifiers & kKnobControl) != 0 || !m_knobActive) return showNameMenu(point);
+    if ((modifiers & ZT_Modifier::Control) != 0 || !m_knobActive) return showNameMenu(point);
 
     if (menuBound && m_touchSelect && m_viewMan != nullptr)
         if (const char* entry = currentName()) m_viewMan->selectLayer(entry);
     showMatrixSource();
-    if ((modifiers & kKnobOption) != 0) {
+    if ((modifiers & ZT_Modifier::Option) != 0) {
         float v = mapValueCurve(0, 1, m_default);
         changeParameterValue(0, &v);
         return false;
     }
-    const bool fine = (modifiers & kKnobShift) != 0 || m_customScale == 0.01f;
+    const bool fine = (modifiers & ZT_Modifier::Shift) != 0 || m_customScale == 0.01f;
     m_fineDrag = fine;
     if (m_radialExtent != 0.0f) {
         const vec2 c = centre();
         const float dx = std::trunc(point.x) - c.x, dy = std::trunc(point.y) - c.y;
         const float inner = std::trunc(m_bounds.w * 0.5f * m_bounds.w * 0.5f);
         if (dx * dx + dy * dy > inner) {
-            if (angleOf(point) <= 300.0f) {
+            if (angleOf(point) <= ZT_KnobFamily::kSweepDegrees) {
                 m_position = pointToValue(point);
                 float v = m_position;
                 changeParameterValue(0, &v);
@@ -438,7 +440,7 @@ void ZT_View_Knob::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
 void ZT_View_Knob::mouseWheel(float delta, uint32_t modifiers) {
     if (m_viewMan == nullptr) return;
     if (spotActive() && hitsSpot(m_viewMan->getLastMousePosition())) {
-        m_fine = (modifiers & kKnobShift) != 0;
+        m_fine = (modifiers & ZT_Modifier::Shift) != 0;
         MC_adjustMatrixParameter(delta);
         return;
     }
@@ -455,7 +457,7 @@ void ZT_View_Knob::mouseWheel(float delta, uint32_t modifiers) {
         mouseDrag(m_lastPoint, modifiers);
         return;
     }
-    if ((modifiers & kKnobShift) != 0) {
+    if ((modifiers & ZT_Modifier::Shift) != 0) {
         const float v = std::clamp(m_position + (delta > 0.0f ? 0.01f : -0.01f), m_minimum, m_maximum);
         if (v != m_position) {
             float value = v;
@@ -629,7 +631,8 @@ void ZT_View_Knob::draw(ZT_Context* context) {
         const int previous = context->getBlendMode();
         if (m_pointerBlend > 0) context->setBlendMode(m_pointerBlend);
         if (m_pointerNeedsRotation) {
-            const float angle = (pos - 0.5f) * 300.0f * kKnobPi / 180.0f;
+            const float angle =
+                (pos - 0.5f) * ZT_KnobFamily::kSweepDegrees * std::numbers::pi_v<float> / 180.0f;
             const float size = m_pointerSize * m_bounds.w * 0.01f;
             const float radius = m_pointerRadius * m_bounds.w * 0.005f;
             const float cx = m_bounds.x + m_bounds.w * 0.5f, cy = m_bounds.y + m_bounds.h * 0.5f;

@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Controls/ZT_KnobFamily.h"
@@ -29,7 +30,6 @@ const ZT_PortDescriptor kSwitchPorts[] = {{0, "Knob Value", 2, kSwitchValueTypes
                                           {1, "Mod Target", 2, kTargetTypes}};
 const char kSwitchGraphics[][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
-constexpr uint32_t kSwitchControl = 2, kSwitchOption = 4;
 constexpr int32_t kCommandValue = 23;
 constexpr uint32_t kEveryChoiceSent = 0x80000000u;
 // At most this many values get menu items.
@@ -155,7 +155,7 @@ float ZT_View_KnobInt::pixelsPerValue() const {
 }
 
 bool ZT_View_KnobInt::mouseDown(const vec2& point, uint32_t modifiers) {
-    if ((modifiers & kSwitchControl) != 0) {
+    if ((modifiers & ZT_Modifier::Control) != 0) {
         if (m_viewMan == nullptr) return false;
         m_viewMan->beginMenu(this, &point, 0);
         int32_t checked = 0;
@@ -169,7 +169,7 @@ bool ZT_View_KnobInt::mouseDown(const vec2& point, uint32_t modifiers) {
     m_press = point;
     m_lastPoint = point;
     m_startValue = m_value;
-    if ((modifiers & kSwitchOption) != 0) {
+    if ((modifiers & ZT_Modifier::Option) != 0) {
         float v = mapValueCurve(0, 1, static_cast<float>(m_default));
         changeParameterValue(0, &v);
         sendParameterValue(0, &v);

@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_View_Radio.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -29,7 +30,6 @@ enum RadioColour {
     kRadioBackgroundHilite,
     kRadioTextHilite
 };
-constexpr uint32_t kRadioControl = 2;
 
 // The parameter's maximum as the bit mask of its rows (truncated; a
 // negative or huge maximum has no rows).
@@ -108,7 +108,7 @@ bool ZT_View_Radio::mouseDown(const vec2& point, uint32_t modifiers) {
     const int32_t row = static_cast<int32_t>((point.y - m_bounds.y) / (m_bounds.h / rows));
     int32_t port = 0, bit = 0;
     if (!rowBit(row, &port, &bit)) return false;
-    if (modifiers == kRadioControl) {
+    if (modifiers == ZT_Modifier::Control) {
         if (m_viewMan == nullptr) return false;
         m_viewMan->beginMenu(this, &point, 0);
         addParameterMenuItems(0);

@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_View_RadiusDial.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_KnobFamily.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -20,9 +22,6 @@ const ZT_PortDescriptor kDialPorts[] = {{0, "RadiusDial Angle", 2, kRadiusValueT
                                         {3, "RadiusDial RadiusMeter", 1, kRadiusMeterTypes}};
 const char kDialGraphics[][32] = {"RadiusDialBackground", "RadiusDialBall", "RadiusDialMeter"};
 
-constexpr uint32_t kRadiusControl = 2;
-constexpr float kTwoPi = 6.28318530717959f;
-constexpr float kRadiusPi = 3.14159265358979f;
 // The vector ball is a quarter of the dial wide, the meter an eighth.
 constexpr float kVectorBall = 0.25f, kVectorMeter = 0.125f;
 
@@ -96,8 +95,9 @@ vec2 ZT_View_RadiusDial::meterSize() const {
 }
 
 ZT_Rect ZT_View_RadiusDial::polarRect(float angle, float radius, const vec2& size) const {
-    const float a =
-        (m_angleMaximum != 0.0f ? angle / m_angleMaximum : 0.0f) * kTwoPi - kRadiusPi / 4.0f;
+    constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
+    const float a = (m_angleMaximum != 0.0f ? angle / m_angleMaximum : 0.0f) * kTurn -
+                    std::numbers::pi_v<float> / 4.0f;
     const float r = (m_bounds.w - size.x) * 0.5f *
                     (m_radiusMaximum != 0.0f ? radius / m_radiusMaximum : 0.0f);
     return {m_bounds.x + (m_bounds.w - size.x) / 2.0f + std::sin(a) * r,
@@ -118,7 +118,7 @@ float ZT_View_RadiusDial::wrapAngle(float angle) const {
 
 bool ZT_View_RadiusDial::mouseDown(const vec2& point, uint32_t modifiers) {
     m_press = point;
-    if ((modifiers & kRadiusControl) != 0) {
+    if ((modifiers & ZT_Modifier::Control) != 0) {
         if (m_viewMan == nullptr) return false;
         m_viewMan->beginMenu(this, &point, 0);
         addParameterMenuItems(0);
@@ -154,7 +154,8 @@ void ZT_View_RadiusDial::mouseDrag(const vec2& point, uint32_t modifiers) {
         const float reach = (m_bounds.w - size.x) * 0.5f;
         float radius = reach > 0.0f ? std::hypot(d.x, d.y) / reach * m_radiusMaximum : 0.0f;
         radius = std::min(radius, m_radiusMaximum);
-        float angle = wrapAngle((0.125f - std::atan2(d.x, d.y) / kTwoPi) * m_angleMaximum);
+        float angle = wrapAngle(
+            (0.125f - std::atan2(d.x, d.y) / (2.0f * std::numbers::pi_v<float>)) * m_angleMaximum);
         changeParameterValue(0, &angle);
         changeParameterValue(1, &radius);
         return;

@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_View_RangeSlider.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -257,7 +258,7 @@ bool ZT_View_RangeSlider::mouseDown(const vec2& point, uint32_t modifiers) {
     m_pressLower = getLowerValue();
     m_pressUpper = getUpperValue();
     m_pressAt = point;
-    m_fine = (modifiers & 1) != 0;
+    m_fine = (modifiers & ZT_Modifier::Shift) != 0;
     m_pressTracked = true;
     return true;
 }
@@ -338,7 +339,7 @@ void ZT_View_RangeSlider::mouseWheel(float delta, uint32_t modifiers) {
     m_zoomed = false;
     if (m_pressTracked) return;
     float d = (m_highestUpper - m_lowestUpper) * delta / 100.0f;
-    if ((modifiers & 1) != 0) d *= 0.01f;
+    if ((modifiers & ZT_Modifier::Shift) != 0) d *= 0.01f;
     setRange(nullptr, getLowerValue() + d, getUpperValue() + d);
     updateZoomScroll();
 }

@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_View_Rec_Knob.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Controls/ZT_KnobFamily.h"
@@ -27,7 +28,6 @@ const ZT_PortDescriptor kRecPorts[] = {{0, "Value", 2, kRecValueTypes},
                                        {3, "RecStep", 1, kRecStepTypes}};
 const char kRecGraphics[][32] = {"Rec_KnobBackground", "Rec_KnobForeGround"};
 
-constexpr uint32_t kRecShift = 1, kRecControl = 2, kRecOption = 4, kCommand = 8;
 using ZT_ControlMenus::kCommandAction;
 using ZT_ControlMenus::kEditMenu;
 // The "Rec Param Offset" entries carry their number.
@@ -114,8 +114,8 @@ void ZT_View_Rec_Knob::addControl(ZT_ViewControl* child, uint32_t layerMask, boo
 
 bool ZT_View_Rec_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
     m_press = point;
-    if ((modifiers & kRecControl) != 0 && m_ports[1].parameter == nullptr) return false;
-    if ((modifiers & kCommand) != 0) {
+    if ((modifiers & ZT_Modifier::Control) != 0 && m_ports[1].parameter == nullptr) return false;
+    if ((modifiers & ZT_Modifier::Command) != 0) {
         m_recordState = kArmed;
         m_lastWrittenValue = 1000.0f;
         m_lastWrittenStep = -1;
@@ -125,12 +125,12 @@ bool ZT_View_Rec_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
         redraw();
         return true;
     }
-    if ((modifiers & kRecOption) != 0) {
+    if ((modifiers & ZT_Modifier::Option) != 0) {
         float v = m_default;
         changeParameterValue(0, &v);
         return false;
     }
-    m_fine = (modifiers & kRecShift) != 0 ? 1 : 0;
+    m_fine = (modifiers & ZT_Modifier::Shift) != 0 ? 1 : 0;
     m_startValue = m_value;
     float v = m_value;
     sendParameterValue(0, &v);

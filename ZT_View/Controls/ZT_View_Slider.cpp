@@ -2,6 +2,7 @@
 // feedback poll, drawing, menus and script keys.
 #include "ZT_View/Controls/ZT_View_Slider.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlPolling.h"
@@ -36,7 +37,6 @@ const char kSliderColours[][32] = {"Background", "Border", "Value"};
 const char kSliderGraphics[][32] = {"SliderBackground", "SliderValue", "SliderHandle"};
 const char kIterativeModes[][32] = {"Off", "Only Buttons", "All"};
 
-constexpr uint32_t kSliderShift = 1, kSliderControl = 2, kSliderOption = 4, kSliderCommand = 8;
 using ZT_ControlMenus::itemArgument;
 using ZT_ControlMenus::kCommandAction;
 using ZT_ControlMenus::kCommandObject;
@@ -332,13 +332,13 @@ bool ZT_View_Slider::iterativeStep() const {
 bool ZT_View_Slider::mouseDown(const vec2& point, uint32_t modifiers) {
     if (spotActive() && hitsSpot(point)) {
         m_handleDrag = true;
-        m_fine = (modifiers & kSliderShift) != 0;
+        m_fine = (modifiers & ZT_Modifier::Shift) != 0;
         m_lastHandlePoint = point;
         return true;
     }
     if (m_ports[2].parameter != nullptr) readSnaps();
-    m_snappingActive = (modifiers & kSliderCommand) != 0 && !m_vertical;
-    if ((modifiers & kSliderControl) != 0 && m_ports[0].parameter != nullptr &&
+    m_snappingActive = (modifiers & ZT_Modifier::Command) != 0 && !m_vertical;
+    if ((modifiers & ZT_Modifier::Control) != 0 && m_ports[0].parameter != nullptr &&
         m_viewMan != nullptr) {
         m_viewMan->beginMenu(this, &point, 0);
         addParameterMenuItems(0);
@@ -361,7 +361,7 @@ bool ZT_View_Slider::mouseDown(const vec2& point, uint32_t modifiers) {
         setAndChange(v);
         return false;
     }
-    if ((modifiers & kSliderOption) != 0) {
+    if ((modifiers & ZT_Modifier::Option) != 0) {
         setAndChange(mapValueCurve(0, 1, m_default));
         return false;
     }
@@ -371,12 +371,12 @@ bool ZT_View_Slider::mouseDown(const vec2& point, uint32_t modifiers) {
     } else {
         m_jump = false;
         m_relativeDrag = false;
-        m_fineDrag = (modifiers & kSliderShift) != 0;
+        m_fineDrag = (modifiers & ZT_Modifier::Shift) != 0;
         if (m_vertical) {
             m_relativeDrag = true;
         } else if (isPointInHandle(point) && m_enableRelative && !m_snappingActive) {
             m_relativeDrag = true;
-        } else if ((modifiers & kSliderShift) != 0) {
+        } else if ((modifiers & ZT_Modifier::Shift) != 0) {
             m_relativeDrag = true;
         } else if (m_maximum - m_minimum > 3.0f) {
             ZT_STD::printv("click ain't in handle, we set a straight value");
@@ -451,7 +451,7 @@ void ZT_View_Slider::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
 void ZT_View_Slider::mouseWheel(float delta, uint32_t modifiers) {
     if (m_viewMan == nullptr) return;
     if (spotActive() && hitsSpot(m_viewMan->getLastMousePosition())) {
-        m_fine = (modifiers & kSliderShift) != 0;
+        m_fine = (modifiers & ZT_Modifier::Shift) != 0;
         MC_adjustMatrixParameter(delta);
         return;
     }
@@ -462,7 +462,7 @@ void ZT_View_Slider::mouseWheel(float delta, uint32_t modifiers) {
         m_viewMan->holdUndoForWheel();
     }
     float step = (m_maximum - m_minimum > 1.0f || !m_valueNames.empty()) ? 1.0f : 0.01f;
-    if ((modifiers & kSliderShift) != 0) step = 0.01f;
+    if ((modifiers & ZT_Modifier::Shift) != 0) step = 0.01f;
     if (delta < 0.0f) step = -step;
     if (m_upsideDown) step = -step;
     const float v = std::clamp(m_value + step, m_minimum, m_maximum);

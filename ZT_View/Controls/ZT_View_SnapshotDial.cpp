@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_KnobFamily.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 namespace {
@@ -32,7 +34,6 @@ const char kSnapshotDialGraphics[][32] = {
     "SnapshotDialBackground", "SnapshotDialValue", "SelectCirc", "DialCirc",
     "DialHighlite",           "DialDownlite",      "DialMeter"};
 
-constexpr uint32_t kDialShift = 1, kDialControl = 2;
 using ZT_ControlMenus::itemArgument;
 using ZT_ControlMenus::kCommandAction;
 using ZT_ControlMenus::kEditMenu;
@@ -46,7 +47,6 @@ enum RingArgument : int32_t {
 enum EditArgument : int32_t { kAddEntry = 1, kRemoveEntry = 2, kFirstAlias = 3 };
 // A ring point lies farther out than this share of half the width.
 constexpr float kRingShare = 0.65f;
-constexpr float kDialPi = 3.14159265358979f;
 // The entry numbers "Remove SnapShotParam" items carry.
 struct EntryNumbers {
     int32_t n[ZT_View_SnapshotDial::kMaxEntries];
@@ -178,7 +178,8 @@ int32_t ZT_View_SnapshotDial::stepAt(const vec2& point) const {
     const float n = m_steps > 0.0f ? std::floor(m_steps + 0.5f) : 8.0f;
     const float dx = m_bounds.x + m_bounds.w / 2.0f - point.x;
     const float dy = m_bounds.y + m_bounds.h / 2.0f - point.y;
-    const float turn = (std::atan2(dx, -dy) + kDialPi) / (2.0f * kDialPi);
+    const float turn =
+        (std::atan2(dx, -dy) + std::numbers::pi_v<float>) / (2.0f * std::numbers::pi_v<float>);
     const int32_t s = static_cast<int32_t>(std::trunc((0.5f / n + turn) * n));
     const int32_t count = static_cast<int32_t>(n);
     return ((s % count) + count) % count;
@@ -187,7 +188,7 @@ int32_t ZT_View_SnapshotDial::stepAt(const vec2& point) const {
 // --- Mouse ---
 
 bool ZT_View_SnapshotDial::mouseDown(const vec2& point, uint32_t modifiers) {
-    const bool control = (modifiers & kDialControl) != 0;
+    const bool control = (modifiers & ZT_Modifier::Control) != 0;
     if (onRing(point)) {
         const int32_t step = stepAt(point);
         if (!control) {
@@ -254,7 +255,7 @@ void ZT_View_SnapshotDial::mouseWheel(float delta, uint32_t modifiers) {
         m_viewMan->holdUndoForWheel();
     }
     const float n = static_cast<float>(stepCount());
-    turnBy((modifiers & kDialShift) != 0 ? delta : delta * kTurnPixels / n);
+    turnBy((modifiers & ZT_Modifier::Shift) != 0 ? delta : delta * kTurnPixels / n);
 }
 
 void ZT_View_SnapshotDial::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
@@ -437,7 +438,7 @@ void ZT_View_SnapshotDial::draw(ZT_Context* context) {
         const float ring = radius * 0.82f;
         const float dot = std::max(1.5f, radius * 0.09f);
         auto at = [&c](float turn, float r) {
-            const float a = turn * 2.0f * kDialPi;
+            const float a = turn * 2.0f * std::numbers::pi_v<float>;
             return vec2{c.x + std::sin(a) * r, c.y - std::cos(a) * r};
         };
         for (int32_t k = 0; k < count && k < 256; ++k) {

@@ -23,10 +23,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
-
-constexpr double kCairoPi = 3.14159265358979323846;
 
 bool isSeparator(const vec2& p) {
     return p.x == -10000.0f && p.y == -10000.0f;
@@ -436,9 +435,9 @@ void ZT_Cairo_Context::fillArc(vec2* centre, float innerRadius, float outerRadiu
         return;
     }
     if (m_canvas == nullptr || centre == nullptr) return;
-    double a0 = startDegrees * kCairoPi / 180.0, a1 = endDegrees * kCairoPi / 180.0;
-    if (a0 < 0) a0 += 2 * kCairoPi;
-    if (a1 < 0) a1 += 2 * kCairoPi;
+    double a0 = startDegrees * std::numbers::pi / 180.0, a1 = endDegrees * std::numbers::pi / 180.0;
+    if (a0 < 0) a0 += 2 * std::numbers::pi;
+    if (a1 < 0) a1 += 2 * std::numbers::pi;
     if (a0 == a1) return;
     if (fillsInSoftware()) {
         inSoftware([&] {
@@ -461,10 +460,11 @@ void ZT_Cairo_Context::fillArc(vec2* centre, float innerRadius, float outerRadiu
     m_canvas->moveTo(x, y);
     at(a0, ro, &x, &y);
     m_canvas->lineTo(x, y);
-    m_canvas->arc(c.x, c.y, ro, a0 - kCairoPi / 2, a1 - kCairoPi / 2);
+    m_canvas->arc(c.x, c.y, ro, a0 - std::numbers::pi / 2, a1 - std::numbers::pi / 2);
     at(a1, ri, &x, &y);
     m_canvas->lineTo(x, y);
-    if (ri > 0) m_canvas->arcNegative(c.x, c.y, ri, a1 - kCairoPi / 2, a0 - kCairoPi / 2);
+    if (ri > 0)
+        m_canvas->arcNegative(c.x, c.y, ri, a1 - std::numbers::pi / 2, a0 - std::numbers::pi / 2);
     m_canvas->closePath();
     m_canvas->fill(ZT_Platform::FillRule::Winding);
 }
@@ -555,7 +555,7 @@ std::vector<ZT_Platform::GradientStop> ZT_Cairo_Context::tintedStops(ZT_Colour**
 // the box to the opposite point; 0 runs top to bottom, 0.25 right to left.
 void ZT_Cairo_Context::setDirectedGradient(const ZT_Rect& d, float angle,
                                            const std::vector<ZT_Platform::GradientStop>& stops) {
-    const double t = 2 * kCairoPi * angle;
+    const double t = 2 * std::numbers::pi * angle;
     const double sx = 0.5 + 0.5 * std::sin(t), sy = 0.5 - 0.5 * std::cos(t);
     m_canvas->setLinearGradient(d.x + sx * d.w, d.y + sy * d.h, d.x + (1 - sx) * d.w,
                                 d.y + (1 - sy) * d.h, stops.data(), static_cast<int>(stops.size()));
@@ -657,7 +657,8 @@ void ZT_Cairo_Context::drawImage(const ZT_DecodedImage& image, const ZT_Rect& re
     m_canvas->save();
     applyNativeBlendMode();
     m_canvas->drawImage(image.argb(), image.getWidth(), image.getHeight(), image.argbStride(), d.x,
-                        d.y, d.w, d.h, angleDegrees * kCairoPi / 180.0, cairoClampUnit(alpha));
+                        d.y, d.w, d.h, angleDegrees * std::numbers::pi / 180.0,
+                        cairoClampUnit(alpha));
     m_canvas->restore();
 }
 

@@ -140,9 +140,10 @@ public:
     // The same sweep column by column. Plain paint only (a gradient paints
     // its colour at position 0).
     virtual void fillPathVertical(vec2* points, int count);
-    // Exact coverage in 256 x 256 tiles over the whole buffer: ignores clip,
-    // scale, gradients and blend mode; no separators; paint's own colour
-    // composited source-over with coverage times alpha capped at 1.
+    // Exact coverage over the whole buffer, by fillPath's sweep: ignores
+    // clip, scale, gradients and blend mode; no separators (every point is a
+    // corner); paint's own colour composited source-over with coverage times
+    // alpha capped at 1. At most as many edges as fillPath takes.
     virtual void fillPolygonTiled(vec2* points, int count);
     // fillPath with `paint` swapped in for the call.
     virtual void fillPathWithColour(vec2* points, int count, ZT_Colour* paint);

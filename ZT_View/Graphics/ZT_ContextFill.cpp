@@ -7,7 +7,9 @@
 //   carries to every pixel to its right. A running sum over the row turns
 //   them into signed coverage; its magnitude, capped at 1, is the pixel's
 //   coverage (nonzero winding: same-wound overlaps saturate, opposite-wound
-//   sub-paths cut holes).
+//   sub-paths cut holes). All three fillers accumulate through this one
+//   sweep (accumulateEdge): fillPath and fillPolygonTiled row by row,
+//   fillPathVertical column by column.
 // - The edge table and accumulators are per-thread scratch with fixed
 //   capacities; a polygon beyond them is refused, never written past them.
 // - Pixels between the edges of a row all share one coverage, so they are
@@ -564,12 +566,18 @@ inline void storePixel(uint8_t* p, const uint8_t src[4]) {
 }
 
 // Source over with coverage v: k = 255 - trunc(v), byte = ((byte * k + 127)
-// >> 8) + trunc(channel * v), alpha likewise with trunc(v).
-template <bool kContiguous>
+// >> 8) + trunc(channel * v), alpha likewise with trunc(v). v is the
+// coverage capped at 1 times alpha, or with kCapProduct (fillPolygonTiled)
+// coverage times alpha capped at 255.
+template <bool kContiguous, bool kCapProduct = false>
 struct SourceOver {
     uint8_t* base = nullptr;
     std::ptrdiff_t step = 4;
     RowColour colour{};
+
+    float strength(float c) const {
+        return kCapProduct ? std::min(255.0f, std::fabs(colour.A * c)) : colour.strength(c);
+    }
 
     void beginLine(uint8_t* lineBase) { base = lineBase; }
     void source(float v, uint8_t src[4]) const {
@@ -582,14 +590,14 @@ struct SourceOver {
         for (int c = 0; c < 4; ++c) p[c] = static_cast<uint8_t>(((p[c] * k + 127) >> 8) + src[c]);
     }
     void pixel(int i, float c) {
-        float v = colour.strength(c);
+        float v = strength(c);
         if (v < 1.0f) return;
         uint8_t src[4];
         source(v, src);
         over(base + i * step, 255 - src[3], src);
     }
     void span(int i0, int i1, float c) {
-        float v = colour.strength(c);
+        float v = strength(c);
         if (v < 1.0f) return;
         uint8_t src[4];
         source(v, src);
@@ -845,105 +853,43 @@ void ZT_Context::fillPathVertical(vec2* points, int count) {
 }
 
 // ---------------------------------------------------------------------------
-// Tiled fill
-
-namespace {
-
-constexpr int kTile = RasterScratch::kTileSize;
-constexpr int kGridColumns = kTile + 2;
-
-// Adds the exact coverage of one segment (tile coordinates) to the grid.
-// Within each pixel row the segment's piece in pixel column c leaves in
-// cell c + 1 the area of that pixel right of it, and in cell c + 2 the rest
-// of its height, which the row's running sum carries to every pixel to the
-// right. Pieces left of the tile go to cell 0.
-void accumulateSegment(float (*grid)[kGridColumns], double x0, double y0, double x1, double y1) {
-    if (y0 == y1) return;
-    if (std::min(x0, x1) >= kGridColumns) return;
-    double direction = y1 < y0 ? 1.0 : -1.0;  // +1 for a segment running up
-    if (y0 > y1) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-    }
-    double top = std::max(y0, 0.0), bottom = std::min(y1, static_cast<double>(kTile));
-    if (top >= bottom) return;
-    double dxdy = (x1 - x0) / (y1 - y0);
-    auto xAt = [&](double y) { return x0 + (y - y0) * dxdy; };
-    auto add = [&](int row, int cell, double value) {
-        if (cell < kGridColumns) grid[row][std::max(cell, 0)] += static_cast<float>(value);
-    };
-    for (int row = static_cast<int>(std::floor(top)); row < kTile && row < bottom; ++row) {
-        double bandTop = std::max(top, static_cast<double>(row));
-        double bandBottom = std::min(bottom, static_cast<double>(row + 1));
-        double dy = (bandBottom - bandTop) * direction;
-        if (dy == 0.0) continue;
-        double xa = xAt(bandTop), xb = xAt(bandBottom);
-        double L = std::min(xa, xb), N = std::max(xa, xb);
-        if (N - L < 1e-12) {
-            int c = static_cast<int>(std::floor(std::clamp(L, -2.0, kGridColumns + 1.0)));
-            double right = (c + 1) - std::clamp(L, -2.0, kGridColumns + 1.0);
-            add(row, c + 1, right * dy);
-            add(row, c + 2, dy - right * dy);
-            continue;
-        }
-        // The part of the band left of column -1 lands wholly in cell 0.
-        double clippedL = std::max(L, -1.0);
-        if (clippedL > L) add(row, 0, dy * (std::min(N, -1.0) - L) / (N - L));
-        double clippedN = std::min(N, static_cast<double>(kGridColumns));
-        int firstColumn = static_cast<int>(std::floor(clippedL));
-        for (int c = firstColumn; c <= kTile && c < clippedN; ++c) {
-            double xs = std::max(clippedL, static_cast<double>(c));
-            double xe = std::min(clippedN, static_cast<double>(c + 1));
-            if (xe <= xs) continue;
-            double part = dy * (xe - xs) / (N - L);
-            double right = part * ((c + 1) - (xs + xe) / 2.0);
-            add(row, c + 1, right);
-            add(row, c + 2, part - right);
-        }
-    }
-}
-
-}  // namespace
+// Whole-buffer fill: the rows' sweep without clip, scale or separators.
 
 void ZT_Context::fillPolygonTiled(vec2* points, int count) {
     if (m_pixels == nullptr || points == nullptr || count < 2) return;
     ZT_Colour* paint = ZT_ContextRenderer::requirePaint(*this);
-    RowColour colour;
-    colour.set(*paint);
     RasterScratch& sc = rasterScratch();
-    for (int tx = 0; kTile * tx < m_width; ++tx) {
-        for (int ty = 0; kTile * ty < m_height; ++ty) {
-            std::memset(sc.grid, 0, sizeof sc.grid);
-            double ox = static_cast<double>(m_origin.x) - kTile * tx;
-            double oy = static_cast<double>(m_origin.y) - kTile * ty;
-            for (int i = 0; i < count; ++i) {
-                const vec2& a = points[i];
-                const vec2& b = points[(i + 1) % count];
-                double ax = a.x + ox, ay = a.y + oy, bx = b.x + ox, by = b.y + oy;
-                if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) ||
-                    !std::isfinite(by))
-                    continue;
-                accumulateSegment(sc.grid, ax, ay, bx, by);
-            }
-            int rows = std::min(kTile, m_height - kTile * ty);
-            int columns = std::min(kTile, m_width - kTile * tx);
-            for (int k = 0; k < rows; ++k) {
-                uint8_t* p =
-                    m_pixels + (static_cast<size_t>(kTile * ty + k) * m_stride + kTile * tx) * 4;
-                float S = sc.grid[k][0];
-                for (int l = 0; l < columns; ++l, p += 4) {
-                    S += sc.grid[k][l + 1];
-                    float v = std::min(255.0f, std::fabs(colour.A * S));
-                    if (v < 1.0f) continue;
-                    uint8_t src[4] = {static_cast<uint8_t>(static_cast<int>(colour.r * v)),
-                                      static_cast<uint8_t>(static_cast<int>(colour.g * v)),
-                                      static_cast<uint8_t>(static_cast<int>(colour.b * v)),
-                                      static_cast<uint8_t>(static_cast<int>(v))};
-                    SourceOver<true>::over(p, 255 - src[3], src);
-                }
-            }
-        }
+    EdgeTable table{sc};
+    sc.reserveColumns(m_width);
+    // Every point is a corner, at point + origin; the last closes to the first.
+    for (int i = 0; i < count; ++i) {
+        const vec2& a = points[i];
+        const vec2& b = points[(i + 1) % count];
+        table.addSegment(a.x + m_origin.x, a.y + m_origin.y, b.x + m_origin.x, b.y + m_origin.y,
+                         i);
     }
+    if (table.overflow) {
+        ZT_STD::printv("fillPolygonTiled: more than %d edges, polygon not drawn",
+                       RasterScratch::kEdgeCapacity);
+        return;
+    }
+    if (table.count == 0) return;
+    sortEdges(sc, table.count);
+    float top = sc.edges[0].y0, bottom = sc.edges[0].y1;
+    for (int i = 1; i < table.count; ++i) {
+        top = std::min(top, sc.edges[i].y0);
+        bottom = std::max(bottom, sc.edges[i].y1);
+    }
+    const SweepRange range{std::max(floorToInt(top), 0), std::min(ceilToInt(bottom), m_height), 0,
+                           m_width};
+    if (range.first >= range.last) return;
+    RowSweep<SourceOver<true, true>> rs{};
+    rs.pixels = m_pixels;
+    rs.stride = m_stride;
+    rs.width = m_width;
+    rs.paint = paint;
+    rs.inner.colour.set(*paint);
+    sweep(sc, table.count, range, rs);
 }
 
 void ZT_Context::fillPathWithColour(vec2* points, int count, ZT_Colour* paint) {

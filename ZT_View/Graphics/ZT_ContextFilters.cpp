@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 using namespace ZT_Graphics;
@@ -291,7 +292,7 @@ void ZT_Context::gaussianBlur(float radius) {
     {
         const double sigma = r / 3.0;
         const double twoSigmaSquared = 2.0 * sigma * sigma;
-        const double norm = std::sqrt(3.14159265358979323846 * twoSigmaSquared);
+        const double norm = std::sqrt(std::numbers::pi * twoSigmaSquared);
         std::vector<double> exact(static_cast<size_t>(taps));
         double sum = 0.0;
         for (int i = -n; i <= n; ++i) {

@@ -23,12 +23,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <numbers>
 
 using namespace ZT_Graphics;
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 inline float distance(vec2 a, vec2 b) {
     vec2 d = b - a;
@@ -258,7 +257,7 @@ void ZT_Context::fillArc(vec2* centre, float innerRadius, float outerRadius, flo
         return;
     }
     const vec2 c = *centre;
-    const float toRadians = kPi / 180.0f;
+    const float toRadians = std::numbers::pi_v<float> / 180.0f;
     auto at = [&](float degrees, float radius) {
         float a = degrees * toRadians;
         return vec2{c.x + radius * std::sin(a), c.y - radius * std::cos(a)};
@@ -284,11 +283,11 @@ namespace {
 int buildCircle(vec2* poly, vec2 c, float r) {
     if (!std::isfinite(r)) return 0;
     const int k = std::clamp(truncToInt(r), 1, 64);
-    const float step = (kPi / 2.0f) / static_cast<float>(k);
+    const float step = (std::numbers::pi_v<float> / 2.0f) / static_cast<float>(k);
     for (int i = 0; i < k; ++i) {
         float u = static_cast<float>(i) * step;
         float S = polySin(u) * r;
-        float C = (1.0f - std::fabs(1.0f - polySin(kPi / 2.0f - u))) * r;
+        float C = (1.0f - std::fabs(1.0f - polySin(std::numbers::pi_v<float> / 2.0f - u))) * r;
         poly[i] = {c.x + S, c.y + C};
         poly[k + i] = {c.x + C, c.y - S};
         poly[2 * k + i] = {c.x - S, c.y - C};

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace ZT_Graphics {
 
@@ -42,7 +43,7 @@ void drawTransformed(ZT_Context& source, ZT_Context& target, const ZT_Rect& rect
         !std::isfinite(h) || !std::isfinite(angleDegrees) || sw <= 0 || sh <= 0)
         return;
 
-    const double radians = static_cast<double>(angleDegrees) * (3.14159265358979323846 / 180.0);
+    const double radians = static_cast<double>(angleDegrees) * (std::numbers::pi / 180.0);
     const double c = std::cos(radians), s = std::sin(radians);
     // Bounding box of the turned rectangle, one pixel wider for the fade.
     const double ex = std::fabs(c) * w / 2 + std::fabs(s) * h / 2 + 1.0;

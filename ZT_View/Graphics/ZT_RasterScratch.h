@@ -1,8 +1,8 @@
 // Working storage of the software renderer, one set per painting thread.
 //
 // The fillers and the stroker need large scratch arrays (the edge table, the
-// row accumulators, the tile coverage grid, the stroke's working copy and
-// outline, the shape polygon). The main thread and the cable-painting
+// row accumulators, the stroke's working copy and outline, the shape
+// polygon). The main thread and the cable-painting
 // thread paint at the same time, so these are per thread: allocated on a
 // thread's first fill and freed when it ends. A thread that never draws
 // (the audio thread) never pays for them: the thread-local slot is one
@@ -43,7 +43,6 @@ struct LineCall {
 
 struct RasterScratch {
     static constexpr int kEdgeCapacity = 16380;
-    static constexpr int kTileSize = 256;
     static constexpr int kOutlineCapacity = 16384;
     static constexpr int kStrokeCapacity = 16384;
     static constexpr int kPolygonCapacity = 12292;
@@ -66,9 +65,6 @@ struct RasterScratch {
     // The calls of the last line whose edges were all vertical and crossed
     // it whole: the lines after it, while nothing changes, repeat them.
     std::vector<LineCall> steadyLine;
-    // Tile coverage grid: cell (row, c + 1) holds pixel column c, cell
-    // (row, 0) everything left of the tile.
-    float grid[kTileSize][kTileSize + 2];
     vec2 stroke[kStrokeCapacity + 2];  // the stroke's working copy of its path
     vec2 outline[kOutlineCapacity];
     vec2 polygon[kPolygonCapacity];  // circles, arcs and lines are built here

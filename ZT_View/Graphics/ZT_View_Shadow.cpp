@@ -23,12 +23,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <numbers>
 
 using namespace ZT_Graphics;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 
 }  // namespace
 
@@ -96,8 +96,8 @@ void ZT_View_Shadow::smearAlpha(ZT_Context* context, float, float, float turn) {
         for (int x = 0; x < w; ++x)
             m_workBuffer[static_cast<size_t>(y) * w + x] =
                 pixels[(static_cast<size_t>(y) * stride + x) * 4 + 3];
-    const float horizontal = 2.0f * std::sin(turn * kTwoPi);
-    const float vertical = 2.0f * std::cos(turn * kTwoPi);
+    const float horizontal = 2.0f * std::sin(turn * (2.0f * std::numbers::pi_v<float>));
+    const float vertical = 2.0f * std::cos(turn * (2.0f * std::numbers::pi_v<float>));
     ZT_STD::printv("h/v %f %f", static_cast<double>(horizontal), static_cast<double>(vertical));
     // Along the light: a rising alpha is followed at k, a falling one at
     // softness * k, and a transparent byte starts the trail again.
@@ -183,7 +183,7 @@ void ZT_View_Shadow::paintShadow(ZT_Context* context, const ZT_Rect&) {
         paintEdge(context, shade, nullptr);
     }
     if (alpha > 0.0f) {
-        const float t = angle / 360.0f * kTwoPi;
+        const float t = angle / 360.0f * (2.0f * std::numbers::pi_v<float>);
         const int dx = truncToInt(-distance * std::sin(t));
         const int dy = truncToInt(-distance * std::cos(t));
         for (int y = 0; y < h; ++y)

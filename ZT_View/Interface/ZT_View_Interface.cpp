@@ -36,14 +36,7 @@ bool fieldNames(const char* field, size_t fieldSize, bool alias, const char* nam
 
 }  // namespace
 
-void ZT_View_Interface::assertMainThread() const {
-#ifndef NDEBUG
-    if (!isMainThread())
-        ZT_ThreadContract::fail(__FILE__, __LINE__, "expected the editor's main thread");
-#endif
-}
-
-ZT_View_Interface::ZT_View_Interface() : m_mainThread(std::this_thread::get_id()) {
+ZT_View_Interface::ZT_View_Interface() {
     ZT_STD::printv("CONNECTIONS_PER_PARAMETER: %d", kConnectionsPerParameter);
 }
 
@@ -112,8 +105,10 @@ void ZT_View_Interface::removeNativeConnections() {
 }
 
 void ZT_View_Interface::initialize(ZT_ViewMan* viewMan) {
-    m_mainThread = std::this_thread::get_id();
-    ZT_AssertMainThread();
+    // The editor that opens takes the door over on its own thread, which may
+    // be any thread that does not render.
+    m_ownerThread.adopt();
+    ZT_AssertNotInRender();
     m_viewMan = viewMan;
     const int32_t n = getNumParameters();
     m_numConnectionParameters = n > 0 ? n : 0;
@@ -161,7 +156,7 @@ void ZT_View_Interface::initialize(ZT_ViewMan* viewMan) {
 // --- Lookups ---
 
 ZT_parameter* ZT_View_Interface::findParameter(const char* moduleName, const char* parameterName) {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (moduleName == nullptr || parameterName == nullptr) return nullptr;
     const int32_t modules = getNumModules();
     const ZT_parameterModuleInfo* module = nullptr;
@@ -197,7 +192,7 @@ ZT_ViewControl_PortInstance** ZT_View_Interface::placesOf(int32_t index) {
 
 bool ZT_View_Interface::connect(ZT_ViewControl_PortInstance* port, int32_t index,
                                 bool connectFlag) {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (port == nullptr) return false;
     if (port->parameter != nullptr)
         if (ZT_ViewControl_PortInstance** places = placesOf(port->parameter->ParamID))
@@ -238,7 +233,7 @@ bool ZT_View_Interface::isParameterConnected(int32_t index) {
 }
 
 void ZT_View_Interface::checkAutomatableConnections() {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     const int32_t n = getNumParameters();
     for (int32_t i = 0; i < n; ++i) {
         const ZT_parameter* p = getParamInfo(i, false);
@@ -253,7 +248,7 @@ void ZT_View_Interface::checkAutomatableConnections() {
 // --- The value flow ---
 
 void ZT_View_Interface::updateModuleControls(int32_t moduleIndex) {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     const int32_t n = getNumParameters();
     for (int32_t i = 0; i < n; ++i) {
         const ZT_parameter* p = getParamInfo(i, false);
@@ -268,7 +263,7 @@ void ZT_View_Interface::updateModuleControls(int32_t moduleIndex) {
 }
 
 void ZT_View_Interface::view_setParameter(int32_t index, void* value) {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     extern_setParameter(index, value, false);
     ZT_ViewControl_PortInstance** places = placesOf(index);
     if (places != nullptr && places[0] != nullptr && places[0]->owner != nullptr)
@@ -302,7 +297,7 @@ void ZT_View_Interface::extern_setParameter(int32_t index, void* value, bool pub
         index = m_publishedToIndex[index];
         if (index < 0) return;
     }
-    if (!isMainThread()) {
+    if (!isOwnerThread()) {
         // The audio thread (or any other) only notes the value; the frame
         // timer hands it to the controls. The slot keeps a float; a complex
         // parameter is re-read when it is delivered.
@@ -371,7 +366,7 @@ void ZT_View_Interface::callConnectedControls(int32_t index, void* value) {
 }
 
 void ZT_View_Interface::processQueuedChanges() {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     m_queue.drain([this](int32_t index, float value, bool keepsValue) {
         if (keepsValue) {
             deliverExternValue(index, &value);

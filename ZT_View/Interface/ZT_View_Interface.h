@@ -18,8 +18,10 @@
 // in ZT_View_InterfaceModules.cpp; presets and state in
 // ZT_View_InterfacePresets.cpp.
 //
-// Thread contract: the editor's main thread, the thread that made the
-// object (debug builds check it at the entries), with two exceptions that
+// Thread contract: the editor's main thread, the door's owner thread: the
+// thread of the editor that opened on it, else the one that made it (debug
+// builds check it at the entries, ZT_AssertOwnerThread), with two
+// exceptions that
 // any thread may call, the host's audio thread included:
 // extern_setParameter and presentPresetChanged. Called off the main
 // thread they only note the change in a fixed-capacity queue (one entry
@@ -32,6 +34,7 @@
 #include "ZT_View/Interface/ZT_View_Modulation.h"
 #include "ZentrixFrame/ZT_IParameterProvider.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 #include <atomic>
 #include <cstddef>
@@ -64,7 +67,7 @@ public:
     static constexpr int32_t kMaxAddressees = 8;
 
     // Logs "CONNECTIONS_PER_PARAMETER: %d"; the thread that makes the door
-    // is its main thread.
+    // owns it until an editor opens on it (initialize).
     ZT_View_Interface();
     // Frees the tables and releases the preset lists.
     ~ZT_View_Interface() override;
@@ -270,13 +273,12 @@ public:
     // Delivers the queued values and preset notices (the frame timer's
     // first step); the main thread.
     void processQueuedChanges();
-    // True on the door's main thread.
-    bool isMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+    // True on the door's owner thread: the thread of the editor that opened
+    // on it (initialize), else the one that made it. Debug builds check the
+    // door's main-thread entry points against it (ZT_AssertOwnerThread).
+    bool isOwnerThread() const { return m_ownerThread.isCurrent(); }
 
 protected:
-    // Debug builds: stops the program when called off the door's main
-    // thread (nothing in release builds).
-    void assertMainThread() const;
     // The main-thread part of extern_setParameter.
     void deliverExternValue(int32_t index, void* value);
     // The main-thread part of presentPresetChanged.
@@ -318,7 +320,7 @@ protected:
     uint32_t m_editorOpenings = 0;
     std::recursive_mutex m_mutex;
     std::optional<ZT_View_Modulation::Interface> m_modulationInterface;
-    std::thread::id m_mainThread;
+    ZT_OwnerThread m_ownerThread;
     // Off-main-thread changes, sized by initialize.
     ZT_ParameterChangeQueue m_queue;
     std::atomic<bool> m_presetChangeQueued{false};

@@ -19,6 +19,7 @@
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_InterComObject.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <algorithm>
@@ -135,7 +136,7 @@ bool ZT_View_Interface::isModuleInUse(const char* shortName) {
 }
 
 void ZT_View_Interface::setSelectedModule(const char* moduleName, uint64_t value) {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (moduleName == nullptr) {
         m_selectedModuleName.clear();
         m_selectedModuleValue = 0;
@@ -180,7 +181,7 @@ int32_t ZT_View_Interface::getMetaTarget(int32_t meta, int32_t slot) {
 }
 
 void ZT_View_Interface::setMetaTarget(int32_t meta, int32_t parameter, int32_t slot) {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (slot == -1 && parameter >= 1 && parameter <= 65534) {
         int32_t lowestFree = -1;
         for (int32_t t = m_numMetaTargets - 1; t >= 0; --t) {
@@ -243,7 +244,7 @@ void ZT_View_Interface::setMetaTarget(int32_t meta, int32_t parameter, int32_t s
 }
 
 void ZT_View_Interface::lockParameter(ZT_parameter* record, bool lock) {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (record == nullptr) return;
     const bool locked = (record->flags & ZT_ParamFlag_Locked) != 0;
     if (locked == lock) return;
@@ -300,7 +301,7 @@ bool ZT_View_Interface::isModulationParameter(const ZT_parameter* record) {
 }
 
 void ZT_View_Interface::updateModulatorUsage(bool all) {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (m_modules == nullptr || m_numModules == 0 || m_modulatorList == nullptr) return;
     const uint32_t mask1 =
         m_modUsage1Id >= 1 ? valueBits(getParameterValue(m_modUsage1Id)) : 0xFFFFFFFFu;
@@ -329,7 +330,7 @@ void ZT_View_Interface::updateModulatorUsage(bool all) {
 }
 
 ZT_View_Modulation::Interface& ZT_View_Interface::getModulationInterface() {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (m_modulationInterface.has_value()) return *m_modulationInterface;
     ZT_View_Modulation::Interface description;
     description.owner = this;
@@ -358,7 +359,7 @@ ZT_View_Modulation::Interface& ZT_View_Interface::getModulationInterface() {
 
 void ZT_View_Interface::sendInterComMessage(const char* addressees, const char* subject,
                                             const char* body) {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (addressees == nullptr) addressees = "";
     if (subject == nullptr) subject = "";
     if (body == nullptr) body = "";
@@ -385,7 +386,7 @@ void ZT_View_Interface::sendInterComMessage(const char* addressees, const char* 
 }
 
 void ZT_View_Interface::processInterComMessages() {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     std::vector<std::string> texts;
     {
         std::lock_guard<std::mutex> lock(ZT_InterComObject::queueMutex());

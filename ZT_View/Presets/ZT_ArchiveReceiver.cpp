@@ -4,6 +4,7 @@
 // ZT_ArchiveReceiverJobs.cpp.
 #include "ZT_View/Presets/ZT_ArchiveReceiver.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
 #include "ZT_Files/Archive/ZT_ArchiveProgress.h"
 #include "ZT_Files/Archive/ZT_ArchiveReader.h"
@@ -111,7 +112,7 @@ ZT_ArchiveReceiver::~ZT_ArchiveReceiver() {
 // ---------------------------------------------------------------- judging
 
 void ZT_ArchiveReceiver::prepareDrop(ZT_DragDrop::Session& session) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     m_packMode = false;
     if (const ZT_Clipboard::Item* archives = firstPathItem(session, ZT_Clipboard::kSoundset)) {
         m_prepared = true;
@@ -245,17 +246,17 @@ ZT_DragDrop::Info ZT_ArchiveReceiver::getDropInfo(ZT_DragDrop::Session& session)
     if (!m_prepared) return info;
     info.mMessageArg = m_title;
     if (m_rejected) return refuse("'%1' not compatible");
-    const bool shift = (session.mModifierKeys & kShiftKey) != 0;
+    const bool shift = (session.mModifierKeys & ZT_Modifier::Shift) != 0;
     if (!shift)
         info.mMessage = "install '%1'";
     else
         info.mMessage = m_packMode ? "pack '%1'" : "unpack '%1'";
     const int32_t allowed = session.mClipboard.operations;
     const int32_t order[3] = {
-        (session.mModifierKeys & kOptionKey) != 0 ? ZT_Clipboard::kOperationCopy
-                                                  : ZT_Clipboard::kOperationMove,
-        (session.mModifierKeys & kOptionKey) != 0 ? ZT_Clipboard::kOperationMove
-                                                  : ZT_Clipboard::kOperationCopy,
+        (session.mModifierKeys & ZT_Modifier::Option) != 0 ? ZT_Clipboard::kOperationCopy
+                                                           : ZT_Clipboard::kOperationMove,
+        (session.mModifierKeys & ZT_Modifier::Option) != 0 ? ZT_Clipboard::kOperationMove
+                                                           : ZT_Clipboard::kOperationCopy,
         ZT_Clipboard::kOperationUnpack};
     info.mOperation = ZT_Clipboard::kOperationNone;
     for (int32_t operation : order)
@@ -270,7 +271,7 @@ ZT_DragDrop::Info ZT_ArchiveReceiver::getDropInfo(ZT_DragDrop::Session& session)
 // ---------------------------------------------------------------- drop
 
 bool ZT_ArchiveReceiver::drop(ZT_DragDrop::Session& session) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (m_viewManager == nullptr || m_viewManager->isArchiveDropBlocked()) {
         logText("ERROR: on drop blocked.");
         return false;
@@ -292,7 +293,7 @@ bool ZT_ArchiveReceiver::drop(ZT_DragDrop::Session& session) {
 bool ZT_ArchiveReceiver::startDroppedJob(ZT_DragDrop::Session& session) {
     const ZT_Clipboard::Item* folders = firstPathItem(session, ZT_Clipboard::kDirectory);
     const ZT_Clipboard::Item* archives = firstPathItem(session, ZT_Clipboard::kSoundset);
-    if ((session.mModifierKeys & kShiftKey) == 0) {
+    if ((session.mModifierKeys & ZT_Modifier::Shift) == 0) {
         const ZT_Clipboard::Item* item = folders != nullptr ? folders : archives;
         if (item == nullptr || item->paths.empty()) return false;
         install(item->paths);
@@ -329,7 +330,7 @@ std::shared_ptr<ZT_FileArchive::Progress> ZT_ArchiveReceiver::startProgress() {
 // ---------------------------------------------------------------- tick
 
 bool ZT_ArchiveReceiver::timerTick() {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     // A question or a closing alert is up (modal): a tick that comes from
     // inside it must not poll the context again.
     if (m_inTick || !m_context) return true;
@@ -354,7 +355,7 @@ bool ZT_ArchiveReceiver::timerTick() {
 // ---------------------------------------------------------------- install
 
 void ZT_ArchiveReceiver::install(const std::vector<std::string>& paths, ZT_FileArchive::Verbose) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     auto context = std::make_shared<ZT_FileArchive::InstallThreadContext>();
     context->answer = 3;  // replace, keeping a backup
     ModulePresetList* list = presetsListOf(m_viewManager);
@@ -459,7 +460,7 @@ namespace {
 // The install of the package the open panel answered (main thread, a timer
 // tick's call).
 void installChosenSoundset(ZT_ViewMan* viewManager, const std::optional<std::string>& chosen) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(viewManager->ownerThread());
     if (!chosen || chosen->empty()) return;
     const std::string stem = fs::path(*chosen).stem().string();
     // An install needs the "Presets" database ready (it holds it in the
@@ -495,8 +496,8 @@ void installChosenSoundset(ZT_ViewMan* viewManager, const std::optional<std::str
 }  // namespace
 
 void installSoundsetFromOpenPanel(ZT_ViewMan* viewManager) {
-    ZT_AssertMainThread();
     if (viewManager == nullptr) return;
+    ZT_AssertOwnerThread(viewManager->ownerThread());
     const ZT_OptionalPath downloads =
         SFindDirectory(ZT_FolderType::Downloads, ZT_FolderDomain::Local, {}, {}, {},
                        ZT_FolderCreateMode::CreateIfMissing);

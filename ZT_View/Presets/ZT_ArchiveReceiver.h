@@ -29,12 +29,14 @@
 // one is up must not poll the same context again (its question would run
 // twice, or the thread be joined twice).
 //
-// Thread contract: main (GUI) thread; the job and the re-registration of
-// installed presets run on the job's thread.
+// Thread contract: main (GUI) thread, the editor's that makes the receiver
+// (debug builds check it, ZT_AssertOwnerThread); the job and the
+// re-registration of installed presets run on the job's thread.
 #pragma once
 
 #include "ZT_Files/Archive/ZT_ArchiveThreadContext.h"
 #include "ZT_Files/ZT_Clipboard.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_TimerClient.h"
 
 #include <boost/filesystem/path.hpp>
@@ -55,9 +57,6 @@ class Database;
 
 class ZT_ArchiveReceiver : public ZT_DragDrop::Receiver, public ZT_TimerClient {
 public:
-    // The drag's modifier keys the receiver reads.
-    static constexpr uint32_t kShiftKey = 1;
-    static constexpr uint32_t kOptionKey = 4;
     // Messages to the editor's views through the root control.
     static constexpr int32_t kMessageJobProgress = 62;      // mask 0; data: shared progress
     static constexpr int32_t kMessageModuleInstalled = 73;  // mask 0x800; data: module name
@@ -126,6 +125,7 @@ private:
     bool m_rejected = false;
     bool m_prepared = false;
     ZT_ViewMan* m_viewManager = nullptr;
+    ZT_OwnerThread m_ownerThread;  // the editor's, which makes the receiver
     std::string m_title;
     bool m_packMode = false;
     std::shared_ptr<ZT_FileArchive::ThreadContext> m_context;

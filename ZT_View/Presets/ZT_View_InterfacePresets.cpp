@@ -12,6 +12,7 @@
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <cstdio>
@@ -50,7 +51,7 @@ std::vector<JukeboxRow> jukeboxRows() {
 
 void ZT_View_Interface::addModulePresetList(const char* listName, const char* folder,
                                             int32_t kind, int32_t option) {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (ModulePresetList* list = ZT_PresetLists::create(m_viewMan, listName, folder, kind,
                                                         static_cast<uint32_t>(option)))
         m_modulePresetLists.push_back(list);
@@ -89,7 +90,7 @@ const char* ZT_View_Interface::getTuningPresetListName(ZT_parameter* tuningParam
 // --- State ---
 
 std::vector<uint8_t> ZT_View_Interface::getStateInfo(const char* moduleName) {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     ModulePresetList* list = findModulePresetList(moduleName);
     const bool single = list != nullptr && ZT_PresetLists::kind(list) == 2;
     ZT_parameter* select = single ? findParameter("PCore", "SelMod") : nullptr;
@@ -124,7 +125,7 @@ std::vector<uint8_t> ZT_View_Interface::getStateInfo(const char* moduleName) {
 // --- The host's preset hand-over ---
 
 void ZT_View_Interface::presentPresetChanged() {
-    if (!isMainThread()) {
+    if (!isOwnerThread()) {
         m_presetChangeQueued.store(true, std::memory_order_release);
         return;
     }
@@ -132,7 +133,7 @@ void ZT_View_Interface::presentPresetChanged() {
 }
 
 void ZT_View_Interface::applyPresentPresetChanged() {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     ModulePresetList* list = findModulePresetList("Presets");
     if (list == nullptr) return;
     const std::string current = ZT_PresetLists::currentPresetName(list);
@@ -217,7 +218,7 @@ void ZT_View_Interface::scanPresetFolders(PresetDBFolder** folder, int32_t folde
 // --- The "JukeboxPatch" document ---
 
 std::vector<uint8_t> ZT_View_Interface::createJukeboxPatch() {
-    assertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     const int32_t n = getNumParameters();
     std::string doc;
     doc.reserve(static_cast<size_t>(n) * 1000 + 4000);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 ZT_Shape::ZT_Shape(ZT_ViewMan* viewMan, int setupId) : ZT_Graphic(viewMan, setupId) {
     m_kind = kKindShape;
@@ -160,7 +161,7 @@ int ZT_Shape::buildPath(vec2* p, ZT_Rect rect, float r) {
         return 4;
     }
     const int k = std::clamp(static_cast<int>(r), 2, 63);
-    const float step = static_cast<float>(M_PI / 2.0) / static_cast<float>(k - 1);
+    const float step = static_cast<float>(std::numbers::pi / 2.0) / static_cast<float>(k - 1);
     int n = 0;
     const vec2 tl{x + r, y + r}, tr{x + w - r, y + r}, br{x + w - r, y + h - r}, bl{x + r, y + h - r};
     for (int i = 0; i < k; ++i) {

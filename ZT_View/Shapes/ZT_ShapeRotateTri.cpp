@@ -3,6 +3,7 @@
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 
 #include <cmath>
+#include <numbers>
 
 int ZT_ShapeRotateTri::getPropertyList(ZT_PropertyDescriptor* list) {
     list[0] = ZT_PropertyDescriptor::makeFloat("minAngle", &minAngle, -360, 360, -150, 1);
@@ -18,7 +19,7 @@ int ZT_ShapeRotateTri::paintVector(vec2* p, ZT_Rect r, int maxPoints, float v) {
     const float half = r.w / 2.0f;
     const vec2 c{r.x + r.w / 2.0f, r.y + r.h / 2.0f};
     const float ro = outerRadius * half * 0.01f, ri = innerRadius * half * 0.01f, len = ro - ri;
-    constexpr float kRad = static_cast<float>(M_PI / 180.0);
+    constexpr float kRad = static_cast<float>(std::numbers::pi / 180.0);
     const float a = (minAngle + (maxAngle - minAngle) * v - 90.0f) * kRad;
     const float h = arrowAngle / 2.0f * kRad;
     const vec2 tip{c.x + ro * std::cos(a), c.y + ro * std::sin(a)};

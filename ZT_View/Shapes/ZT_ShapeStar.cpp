@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 ZT_ShapeStar::ZT_ShapeStar(ZT_ViewMan* viewMan, int setupId) : ZT_Shape(viewMan, setupId) {
     nameAfterKind("Star Shape");
@@ -56,7 +57,7 @@ void ZT_ShapeStar::setKindProperty(const char* name, int, const char* value) {
 int ZT_ShapeStar::buildStarPath(vec2* p, int n, float cx, float cy, float r, float c, float b,
                                 float rho) {
     if (n < 1) return 0;
-    constexpr float kPi = static_cast<float>(M_PI);
+    constexpr float kPi = std::numbers::pi_v<float>;
     int k = std::min(static_cast<int>(c * b), 10);
     const float span = (kPi - static_cast<float>(n - 2) * kPi / static_cast<float>(n)) * b;
     if (k < 2) {
@@ -104,7 +105,8 @@ int ZT_ShapeStar::buildOutline(vec2* p, ZT_Rect r, float v) const {
     const float edges = static_cast<float>(static_cast<int>(numEdges));
     const float corner = cornerRadius * half * 0.01f;
     const float bow = edgeBow * 0.002f * edges + 1.0f;
-    const float rotation = (minAngle + (maxAngle - minAngle) * v) * static_cast<float>(M_PI / 180.0);
+    const float rotation =
+        (minAngle + (maxAngle - minAngle) * v) * static_cast<float>(std::numbers::pi / 180.0);
     return buildStarPath(p, static_cast<int>(numEdges), r.x + r.w / 2.0f, r.y + r.h / 2.0f, half,
                          corner, bow, rotation);
 }

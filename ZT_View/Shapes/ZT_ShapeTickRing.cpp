@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 ZT_ShapeTickRing::ZT_ShapeTickRing(ZT_ViewMan* viewMan, int setupId) : ZT_Shape(viewMan, setupId) {
     nameAfterKind("Tick Ring");
@@ -38,7 +39,7 @@ void ZT_ShapeTickRing::paint(ZT_Context* context, ZT_Rect* rect, ZT_Colour* colo
     bool temporary = false;
     ZT_Colour* paint = fadedColour(colour0 != nullptr ? colour0 : m_colours[0], alpha, temporary);
     if (paint == nullptr) return;
-    constexpr float kRad = static_cast<float>(M_PI / 180.0);
+    constexpr float kRad = static_cast<float>(std::numbers::pi / 180.0);
     const float ri = innerRadius * half / 100.0f;
     vec2 p[50];
     for (int i = 0; i <= last; ++i) {

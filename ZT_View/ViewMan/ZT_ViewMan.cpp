@@ -7,6 +7,7 @@
 // without a lock, like the editors themselves.
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -84,7 +85,9 @@ ZT_ViewMan::ZT_ViewMan(ZT_View_Interface* viewInterface, ZT_ViewHostCallback hos
       m_hostUserData(hostUserData),
       m_menuItems(new ZT_MenuItem[kMenuCapacity]),
       m_stopWatch(std::make_unique<ZT_StopWatch>(nullptr, "StopWatch")) {
-    ZT_AssertMainThread();
+    // The editor belongs to the thread that makes it (m_ownerThread); that
+    // may be any thread that does not render.
+    ZT_AssertNotInRender();
     if (s_constructing) ZT_STD::printv("ALERT: MultiThreaded UI constrcution");
     s_constructing = true;
     if (s_destructing) ZT_STD::printv("ALERT: MultiThreaded UI deconstrcution/constrcution");
@@ -160,7 +163,8 @@ void ZT_ViewMan::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
             const char* text = static_cast<const char*>(data);
             if (text == nullptr) break;
             uint32_t modifiers = 0;
-            for (; *text == '^' || *text == '@'; ++text) modifiers |= *text == '^' ? 1u : 8u;
+            for (; *text == '^' || *text == '@'; ++text)
+                modifiers |= *text == '^' ? ZT_Modifier::Shift : ZT_Modifier::Command;
             if (*text == '\0') break;
             m_eventBusy = false;
             handleKeyEvent(static_cast<unsigned char>(*text), modifiers);
@@ -211,7 +215,7 @@ double ZT_ViewMan::millisecondsSinceStart() const {
 }
 
 void ZT_ViewMan::initialize(ZT_Rect* hostRect) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     ZT_Rect fallback = {0, 0, 0, 0};
     if (hostRect == nullptr) hostRect = &fallback;
     ZT_STD::printv("ZT_ViewMan::initialize");
@@ -437,7 +441,7 @@ void ZT_ViewMan::releaseInstanceRecord() {
 }
 
 void ZT_ViewMan::beforeDelete() {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (m_tornDown) return;
     m_tornDown = true;
     ZT_STD::printv("ZT_ViewMan::beforeDelete()");

@@ -23,7 +23,9 @@
 // the undo history in ZT_ViewManUndo.cpp, the menu model and text input in
 // ZT_ViewManServices.cpp.
 //
-// Threads: everything here runs on the main thread. The image loader's
+// Threads: everything here runs on the main thread, the host's GUI thread
+// that made the view manager (its owner thread: debug builds check each
+// entry point with ZT_AssertOwnerThread). The image loader's
 // thread only decodes; finished images are swapped in by the tick
 // (ZT_ImageLoader.h). Process-wide state (the live-instance count, the
 // instance records, the author text, the control-type registrar) is not
@@ -37,6 +39,7 @@
 #include "ZentrixFrame/Preferences/ZT_Preferences.h"
 #include "ZentrixFrame/ZT_Object.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
+#include "ZentrixFrame/ZT_ThreadContract.h"
 
 #include <atomic>
 #include <cstdint>
@@ -789,6 +792,8 @@ public:
     // client, chains).
     void forgetControl(ZT_ViewControl* control);
     ZT_View_Interface* getViewInterface() const { return m_viewInterface; }
+    // The thread the editor belongs to: the one that made it.
+    const ZT_OwnerThread& ownerThread() const { return m_ownerThread; }
     // This editor as the preset layer sees it (the preset lists the door
     // keeps were made for it); made on first use, it lives as long as the
     // view manager.
@@ -872,6 +877,7 @@ protected:
     bool m_inMouseDrag = false;
     std::vector<ZT_LayoutClient*> m_layoutClients;
     ZT_View_Interface* m_viewInterface = nullptr;
+    ZT_OwnerThread m_ownerThread;
     ZT_ViewHostCallback m_hostCallback = nullptr;
     void* m_hostUserData = nullptr;
     ZT_Graphic* m_graphics = nullptr;

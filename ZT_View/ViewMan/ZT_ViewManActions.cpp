@@ -4,6 +4,7 @@
 // actions that buttons and menus trigger by four-character code.
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_Spawn.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -270,7 +271,7 @@ bool ZT_ViewMan::openWithDesktop(const std::string& target) {
 }
 
 void ZT_ViewMan::performAction(uint32_t code, const char* argument) {
-    const bool command = (m_lastModifiers & 8) != 0;
+    const bool command = (m_lastModifiers & ZT_Modifier::Command) != 0;
     ZT_ViewControl* first = getFirstSelected();
     auto align = [&](int32_t mode) {
         if (first == nullptr || first->getNextSelected() == nullptr) return;

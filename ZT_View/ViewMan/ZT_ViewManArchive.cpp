@@ -37,7 +37,7 @@ bool carriesSoundsets(const ZT_Clipboard::Clipboard& clipboard) {
 }  // namespace
 
 void ZT_ViewMan::createArchiveReceiver(ZT_DragDrop::Session& session) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     std::unique_ptr<ZT_ArchiveReceiver> receiver;
     if (carriesSoundsets(session.mClipboard)) {
         receiver = std::make_unique<ZT_ArchiveReceiver>(this);
@@ -91,7 +91,7 @@ void ZT_ViewMan::releaseArchiveReceivers() {
 }
 
 void ZT_ViewMan::runOpenPanel(const ZT_OpenPanelRequest& request, OpenPanelDone done) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (isOpenPanelOpen()) {
         ZT_STD::printv("open panel already open");
         return;

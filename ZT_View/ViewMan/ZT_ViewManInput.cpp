@@ -20,6 +20,7 @@
 // in one direction began (the navigation anchor).
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
@@ -33,10 +34,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t kManShift = 1, kManControl = 2, kManOption = 4, kManCommand = 8;
-constexpr int32_t kKeyDelete = 8, kKeyTab = 9, kKeyEscape = 27;
-constexpr int32_t kKeyLeft = 28, kKeyRight = 29, kKeyUp = 30, kKeyDown = 31;
 
 bool containsInclusive(const ZT_Rect& r, const vec2& p) {
     return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
@@ -101,7 +98,7 @@ ZT_ViewControl* ZT_ViewMan::controlAt(const vec2& point) {
 // --- Mouse ---
 
 bool ZT_ViewMan::wantsDoubleClick(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (point == nullptr) return true;
     convertPoint(point);
     ZT_ViewControl* c = controlAt(*point);
@@ -115,7 +112,7 @@ bool ZT_ViewMan::wantsDoubleClick(vec2* point, uint32_t modifiers) {
 }
 
 void ZT_ViewMan::handleDoubleClick(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (point == nullptr || isInputBlocked()) return;
     if (m_eventBusy) {
         ZT_STD::printv("not taking handleDoubleClick Event");
@@ -137,7 +134,7 @@ void ZT_ViewMan::handleDoubleClick(vec2* point, uint32_t modifiers) {
 }
 
 bool ZT_ViewMan::handleMouseDown(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     ++m_mouseDownCount;
     if (point == nullptr || isInputBlocked()) return false;
     if (m_eventBusy) {
@@ -181,8 +178,8 @@ bool ZT_ViewMan::handleMouseDown(vec2* point, uint32_t modifiers) {
     ZT_ViewControl* c = m_focusControl;
     if (c == nullptr) return false;
 
-    if (c->isInEditMode() && (modifiers & kManControl) == 0) {
-        if ((modifiers & kManShift) != 0) {
+    if (c->isInEditMode() && (modifiers & ZT_Modifier::Control) == 0) {
+        if ((modifiers & ZT_Modifier::Shift) != 0) {
             if (c == m_editorRoot) return false;
             c->setEditFlags(c->getEditFlags() ^ ZT_ViewControl::kEditSelected);
             c->redraw();
@@ -211,8 +208,8 @@ bool ZT_ViewMan::handleMouseDown(vec2* point, uint32_t modifiers) {
             if (auto* tree = dynamic_cast<ZT_ViewControl*>(findViewNode(m_rootControl, "*i*TreeView")))
                 if (c->getParentControl() != nullptr) tree->redraw();
         }
-        if ((modifiers & kManOption) != 0 && m_editSelection != nullptr) {
-            if ((modifiers & kManCommand) != 0) m_cloningWithCommand = true;
+        if ((modifiers & ZT_Modifier::Option) != 0 && m_editSelection != nullptr) {
+            if ((modifiers & ZT_Modifier::Command) != 0) m_cloningWithCommand = true;
             ZT_ViewControl* clone = m_editSelection->clone(false, nullptr, 0.0f, 0.0f);
             rebuildSelection(false);
             if (clone != nullptr) setFocusControl(clone);
@@ -249,7 +246,7 @@ bool ZT_ViewMan::handleMouseDown(vec2* point, uint32_t modifiers) {
 }
 
 void ZT_ViewMan::handleMouseDrag(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (point == nullptr) return;
     if (m_selectionPainting) {
         convertPoint(point);
@@ -282,7 +279,7 @@ void ZT_ViewMan::handleMouseDrag(vec2* point, uint32_t modifiers) {
 }
 
 void ZT_ViewMan::handleMouseUp(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (!m_tracking) {
         m_eventBusy = false;
         ZT_STD::printv("MouseUp Without Tracking\n");
@@ -298,7 +295,7 @@ void ZT_ViewMan::handleMouseUp(vec2* point, uint32_t modifiers) {
 }
 
 void ZT_ViewMan::handleMouseWheel(vec2* point, float step, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (point == nullptr || isInputBlocked() || m_eventBusy) return;
     m_eventBusy = true;
     m_lastModifiers = modifiers;
@@ -330,7 +327,7 @@ void ZT_ViewMan::handleMouseWheel(vec2* point, float step, uint32_t modifiers) {
 }
 
 void ZT_ViewMan::handleMouseMove(vec2* point, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (point == nullptr || isInputBlocked()) return;
     convertPoint(point);
     if (m_wheelTarget != nullptr) {
@@ -374,11 +371,11 @@ bool ZT_ViewMan::forwardKeyToReceiver(int32_t character, uint32_t modifiers) {
 }
 
 bool ZT_ViewMan::handleTextInputKey(int32_t character, uint32_t modifiers) {
-    if (character == 13 && (m_textInputMode == 1 || m_textInputMode == 2)) {
+    if (character == ZT_Key::Return && (m_textInputMode == 1 || m_textInputMode == 2)) {
         confirmTextInput();
         return true;
     }
-    if (character == kKeyEscape &&
+    if (character == ZT_Key::Escape &&
         (m_textInputMode == 1 || m_textInputMode == 2 || m_textInputMode == 4)) {
         cancelTextInput();
         return true;
@@ -387,7 +384,7 @@ bool ZT_ViewMan::handleTextInputKey(int32_t character, uint32_t modifiers) {
 }
 
 bool ZT_ViewMan::handleKeyEvent(int32_t character, uint32_t modifiers) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (isInputBlocked()) return handleTextInputKey(character, modifiers);
     if (m_eventBusy) {
         ZT_STD::printv("not taking Key Event");
@@ -406,7 +403,7 @@ bool ZT_ViewMan::handleKeyEvent(int32_t character, uint32_t modifiers) {
         std::printf("no key events while mousing please!\n");
         return false;
     }
-    if ((modifiers & kManCommand) != 0 && (character == 'r' || character == 'u')) {
+    if ((modifiers & ZT_Modifier::Command) != 0 && (character == 'r' || character == 'u')) {
         if (character == 'r')
             redo();
         else
@@ -423,7 +420,7 @@ bool ZT_ViewMan::handleKeyEvent(int32_t character, uint32_t modifiers) {
     }
     if (m_focusControl == nullptr) return forwardKeyToReceiver(character, modifiers);
     if (m_focusControl->trackKeyDown(character, modifiers)) return true;
-    if (character >= kKeyLeft && character <= kKeyDown) return navigate(character);
+    if (ZT_Key::isArrow(character)) return navigate(character);
     m_navigationDirection = 0;
     return forwardKeyToReceiver(character, modifiers);
 }
@@ -453,7 +450,8 @@ void ZT_ViewMan::togglePane(const char* name, const char* missing, bool tellEdit
 bool ZT_ViewMan::editorKey(int32_t character, uint32_t modifiers, bool* result) {
     *result = false;
     switch (character) {
-        case kKeyDelete:
+        case ZT_Key::BackSpace:
+        case ZT_Key::Delete:
             if (m_editSelection != nullptr) {
                 if (m_undoHeldByKeys) closeUndoGroup();
                 m_editSelection->deleteWithUndo();
@@ -462,7 +460,7 @@ bool ZT_ViewMan::editorKey(int32_t character, uint32_t modifiers, bool* result) 
                 *result = true;
             }
             return true;
-        case kKeyTab: {
+        case ZT_Key::Tab: {
             ZT_ViewControl* selected = m_editSelection;
             if (selected == nullptr || selected->getNextSelected() != nullptr) return true;
             ZT_ViewControl* c = selected;
@@ -483,18 +481,22 @@ bool ZT_ViewMan::editorKey(int32_t character, uint32_t modifiers, bool* result) 
             *result = true;
             return true;
         }
-        case kKeyEscape:
+        case ZT_Key::Escape:
             setEditMode(!isEditModeOn());
             *result = true;
             return true;
-        case kKeyLeft:
-        case kKeyRight:
-        case kKeyUp:
-        case kKeyDown: {
+        case ZT_Key::Left:
+        case ZT_Key::Right:
+        case ZT_Key::Up:
+        case ZT_Key::Down: {
             if (m_editSelection == nullptr) return true;
             if (!m_undoHeldByKeys) m_editSelection->recordUndo("move", 1, false, false);
-            const float dx = character == kKeyLeft ? -1.0f : character == kKeyRight ? 1.0f : 0.0f;
-            const float dy = character == kKeyUp ? -1.0f : character == kKeyDown ? 1.0f : 0.0f;
+            const float dx = character == ZT_Key::Left    ? -1.0f
+                             : character == ZT_Key::Right ? 1.0f
+                                                          : 0.0f;
+            const float dy = character == ZT_Key::Up     ? -1.0f
+                             : character == ZT_Key::Down ? 1.0f
+                                                         : 0.0f;
             m_editSelection->moveBy(false, true, dx, dy);
             m_undoHeldByKeys = true;
             *result = true;
@@ -554,11 +556,11 @@ bool ZT_ViewMan::editorKey(int32_t character, uint32_t modifiers, bool* result) 
 
 bool ZT_ViewMan::navigate(int32_t character) {
     ZT_ViewControl* focus = m_focusControl;
-    const bool horizontal = character == kKeyLeft || character == kKeyRight;
-    const int32_t direction = character == kKeyLeft    ? 1
-                              : character == kKeyUp    ? 2
-                              : character == kKeyRight ? 3
-                                                       : 4;
+    const bool horizontal = character == ZT_Key::Left || character == ZT_Key::Right;
+    const int32_t direction = character == ZT_Key::Left    ? 1
+                              : character == ZT_Key::Up    ? 2
+                              : character == ZT_Key::Right ? 3
+                                                           : 4;
     if (m_navigationAnchor == nullptr) m_navigationAnchor = focus;
     const bool sameAxis = horizontal ? (m_navigationDirection == 1 || m_navigationDirection == 3)
                                      : (m_navigationDirection == 2 || m_navigationDirection == 4);

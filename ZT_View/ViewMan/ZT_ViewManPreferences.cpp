@@ -115,7 +115,7 @@ void ZT_ViewMan::loadPreferences() {
 }
 
 void ZT_ViewMan::savePreferencesIfDue() {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     ZT_ViewInstanceRecord* record = getInstanceRecord();
     if (record->view != nullptr && record->view->isSavePending())
         record->view->save(m_description, s_authorName);

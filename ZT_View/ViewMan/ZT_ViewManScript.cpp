@@ -73,7 +73,7 @@ void ZT_ViewMan::broadcastScriptCommand(ZT_ScriptLine* line, int32_t tokenCount)
 }
 
 void ZT_ViewMan::parseScript(const char* text, int32_t length, bool editable) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (text == nullptr || length <= 0) return;
     resetScriptHints();
     auto line = std::make_unique<ZT_ScriptLine>();

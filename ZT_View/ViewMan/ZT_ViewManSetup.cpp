@@ -124,7 +124,7 @@ bool replacePlaceholder(std::string& text, const char* name) {
 // --- Loading ---
 
 void ZT_ViewMan::loadSetup(const std::string& path, int32_t editable, const char* parentName) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     m_topLayerSuspend = 0;
     std::string file = path;
     if (editable == -1 && file.empty()) {
@@ -262,7 +262,7 @@ bool ZT_ViewMan::getGridSnap(const vec2& point, vec2* offset) {
 // --- Writing ---
 
 void ZT_ViewMan::saveSetup() {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (m_editorRoot != nullptr)
         m_editorRoot->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_BeforeSaving, 0, nullptr);
     ZT_STD::printv("saving to %s", m_setupScriptPath.c_str());

@@ -48,7 +48,7 @@
 #include <string>
 
 void ZT_ViewMan::timerUpdate() {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (m_deleting) return;
     if (m_absolutelyNoDrawing) {
         ZT_STD::printv("absolutelyNoDrawing");

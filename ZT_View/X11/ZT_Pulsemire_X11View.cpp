@@ -1,5 +1,6 @@
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_PlatformFactory.h"
 #include "ZT_View/Graphics/ZT_Cairo_Context.h"
 #include "ZT_View/ZT_LayoutClient.h"
@@ -18,8 +19,6 @@ using ZT_Platform::WindowEvent;
 using ZT_Platform::WindowEventType;
 
 namespace {
-
-constexpr uint32_t kControlBit = 2;
 
 vec2 pointOf(const WindowEvent& e) {
     return {static_cast<float>(e.x), static_cast<float>(e.y)};
@@ -221,7 +220,7 @@ void ZT_Pulsemire_X11View::windowEvent(const WindowEvent& event) {
             } else if (m_currentMouseButton == 2) {
                 if (m_mouseDragType == 1) {
                     vec2 p = pointOf(event);
-                    m_viewMan->handleMouseDrag(&p, event.modifiers | kControlBit);
+                    m_viewMan->handleMouseDrag(&p, event.modifiers | ZT_Modifier::Control);
                 }
             } else {
                 mouseMoved(event);
@@ -282,7 +281,7 @@ void ZT_Pulsemire_X11View::mouseDown(const WindowEvent& event) {
     m_mouseLocDifference = {static_cast<float>(event.x - event.rootX),
                             static_cast<float>(event.y - event.rootY)};
     vec2 p = pointOf(event);
-    if (event.clickCount >= 2 && (event.modifiers & kControlBit) == 0) {
+    if (event.clickCount >= 2 && (event.modifiers & ZT_Modifier::Control) == 0) {
         vec2 q = p;
         if (m_viewMan->wantsDoubleClick(&q, event.modifiers)) {
             m_viewMan->handleDoubleClick(&p, event.modifiers);
@@ -333,7 +332,7 @@ void ZT_Pulsemire_X11View::rightMouseDown(const WindowEvent& event) {
     m_mouseDragType = 0;
     vec2 p = pointOf(event);
     // The right button is a Control-click, Control held or not.
-    if (m_viewMan->handleMouseDown(&p, event.modifiers | kControlBit))
+    if (m_viewMan->handleMouseDown(&p, event.modifiers | ZT_Modifier::Control))
         m_mouseDragType = 1;
     else
         m_currentMouseButton = 0;
@@ -343,7 +342,7 @@ void ZT_Pulsemire_X11View::rightMouseUp(const WindowEvent& event) {
     if (m_currentMouseButton != 2) return;
     if (m_mouseDragType == 1) {
         vec2 p = pointOf(event);
-        m_viewMan->handleMouseUp(&p, event.modifiers | kControlBit);
+        m_viewMan->handleMouseUp(&p, event.modifiers | ZT_Modifier::Control);
     }
     m_currentMouseButton = 0;
     m_mouseDragType = 0;
@@ -359,7 +358,7 @@ void ZT_Pulsemire_X11View::mouseMoved(const WindowEvent& event) {
 void ZT_Pulsemire_X11View::scrollWheel(const WindowEvent& event) {
     const char* raster = m_viewMan->getPreference("All", "MouseWheel Raster");
     const std::optional<float> step =
-        ZT_wheelStep(event.wheelY, event.wheelX, (event.modifiers & ZT_Platform::kModifierShift) != 0,
+        ZT_wheelStep(event.wheelY, event.wheelX, (event.modifiers & ZT_Modifier::Shift) != 0,
                      raster != nullptr && std::strcmp(raster, "YES") == 0);
     if (!step) return;
     vec2 p = pointOf(event);

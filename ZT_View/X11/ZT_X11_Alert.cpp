@@ -16,6 +16,7 @@
 // away again.
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_PlatformFactory.h"
 #include "ZT_Files/ZT_Alerts.h"
 #include "ZT_View/Graphics/ZT_Cairo_Context.h"
@@ -101,8 +102,8 @@ public:
                 return;
             }
             case WindowEventType::KeyDown:
-                if (e.key == 13) answer(0);
-                if (e.key == 27)
+                if (e.key == ZT_Key::Return) answer(0);
+                if (e.key == ZT_Key::Escape)
                     for (size_t i = 0; i < m_buttons.size(); ++i)
                         if (m_buttons[i] == "Cancel") answer(static_cast<int>(i));
                 return;

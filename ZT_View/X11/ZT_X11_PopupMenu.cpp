@@ -31,6 +31,7 @@
 // the right of its entry, or to the left where the right has no room.
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/Graphics/ZT_Cairo_Context.h"
 #include "ZT_View/ZT_MenuItem.h"
@@ -139,7 +140,7 @@ public:
                 key(e);
                 return;
             case WindowEventType::ModifiersChanged:
-                setAlternates((e.modifiers & ZT_Platform::kModifierAlt) != 0);
+                setAlternates((e.modifiers & ZT_Modifier::Option) != 0);
                 return;
             default:
                 return;
@@ -364,14 +365,14 @@ private:
         MenuLevel& level = *m_levels.back();
         const size_t depth = m_levels.size() - 1;
         switch (e.key) {
-            case 27:
+            case ZT_Key::Escape:
                 finish(0);
                 return;
-            case 30:
-            case 31: {
+            case ZT_Key::Up:
+            case ZT_Key::Down: {
                 const int n = static_cast<int>(level.rows.size());
                 if (n == 0) return;
-                const int step = e.key == 31 ? 1 : -1;
+                const int step = e.key == ZT_Key::Down ? 1 : -1;
                 int row = level.highlighted < 0 ? (step > 0 ? -1 : n) : level.highlighted;
                 for (int k = 0; k < n; ++k) {
                     row = (row + step + n) % n;
@@ -380,7 +381,7 @@ private:
                 highlight(depth, row);
                 return;
             }
-            case 29:
+            case ZT_Key::Right:
                 openSubmenuOf(depth);
                 if (m_levels.size() > depth + 1) {
                     MenuLevel& sub = *m_levels.back();
@@ -391,10 +392,10 @@ private:
                         }
                 }
                 return;
-            case 28:
+            case ZT_Key::Left:
                 if (depth > 0) closeFrom(depth);
                 return;
-            case 13:
+            case ZT_Key::Return:
                 if (level.highlighted >= 0) {
                     const MenuEntry* entry = level.rows[level.highlighted];
                     if (entry->subMenu >= 0)

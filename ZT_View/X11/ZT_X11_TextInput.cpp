@@ -10,6 +10,7 @@
 // requester is never told "edited" about a buffer nobody wrote.
 #include "ZT_View/X11/ZT_X11_TextInput.h"
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ControlBase/ZT_FontControl.h"
@@ -27,15 +28,6 @@
 #include <iterator>
 
 namespace {
-
-// Keysyms the fields handle beyond the editor's key codes.
-enum : uint32_t {
-    kXkHome = 0xff50,
-    kXkEnd = 0xff57,
-    kXkBackSpace = 0xff08,
-    kXkDelete = 0xffff,
-    kXkKpDelete = 0xff9f,
-};
 
 size_t previousCharacter(const std::string& text, size_t at) {
     if (at == 0) return 0;
@@ -344,10 +336,10 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
     if (!isOpen()) return false;
     Widget* w = focused();
     switch (event.key) {
-        case 27:  // Escape cancels, field and box alike
+        case ZT_Key::Escape:  // Escape cancels, field and box alike
             m_viewMan.abortTextInput(true);
             return true;
-        case 13:
+        case ZT_Key::Return:
             if (w != nullptr && w->multiLine) {
                 insert(*w, "\n");
                 return true;
@@ -361,14 +353,14 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
             if (w != nullptr) runTag(w->tag != ZT_TextInputItem::kTagNone ? w->tag
                                                                           : ZT_TextInputItem::kTagAccept);
             return true;
-        case 9:
+        case ZT_Key::Tab:
             if (m_inline) {
                 m_viewMan.readTextInput();
                 return true;
             }
-            moveFocus((event.modifiers & ZT_Platform::kModifierShift) != 0 ? -1 : 1);
+            moveFocus((event.modifiers & ZT_Modifier::Shift) != 0 ? -1 : 1);
             return true;
-        case 28:
+        case ZT_Key::Left:
             if (w != nullptr && w->editable) {
                 // Left ends a selection at its start.
                 w->caret = w->allSelected ? 0 : previousCharacter(w->text, w->caret);
@@ -376,7 +368,7 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
                 invalidate();
             }
             return true;
-        case 29:
+        case ZT_Key::Right:
             if (w != nullptr && w->editable) {
                 w->caret = w->allSelected ? w->text.size() : nextCharacter(w->text, w->caret);
                 w->allSelected = false;
@@ -387,15 +379,15 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
             break;
     }
     if (w == nullptr || !w->editable) return true;
-    if (event.keysym == kXkBackSpace) {
+    if (event.key == ZT_Key::BackSpace) {
         removeBefore(*w);
-    } else if (event.keysym == kXkDelete || event.keysym == kXkKpDelete) {
+    } else if (event.key == ZT_Key::Delete) {
         removeAfter(*w);
-    } else if (event.keysym == kXkHome) {
+    } else if (event.key == ZT_Key::Home) {
         w->caret = 0;
         w->allSelected = false;
         invalidate();
-    } else if (event.keysym == kXkEnd) {
+    } else if (event.key == ZT_Key::End) {
         w->caret = w->text.size();
         w->allSelected = false;
         invalidate();

@@ -100,7 +100,7 @@ void ZT_X11_ViewMan::setUpGUI(const ZT_ProcessDescription* product, ZT_Rect* rec
 }
 
 void ZT_X11_ViewMan::setUpGUI(const std::string& dataFolder, ZT_Rect* rect) {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     registerDataFolders(dataFolder);
     ZT_Rect fallback = {0, 0, 0, 0};
     if (rect == nullptr) rect = &fallback;
@@ -142,7 +142,7 @@ double ZT_X11_ViewMan::secondsUntilNextTimer() const {
 }
 
 void ZT_X11_ViewMan::processEvents() {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (m_view == nullptr || m_view->getWindow() == nullptr) return;
     m_view->getWindow()->dispatchEvents();
     answerPopupMenuIfDone();
@@ -154,7 +154,7 @@ double ZT_X11_ViewMan::frameInterval() {
 }
 
 void ZT_X11_ViewMan::runDueTimers() {
-    ZT_AssertMainThread();
+    ZT_AssertOwnerThread(m_ownerThread);
     if (!m_timerRunning || m_popupMenu != nullptr || m_timerHeld > 0) return;
     // Hidden or iconified: no work at all. The tick that is due stays due,
     // so the first one after the window shows again comes at once.

@@ -38,7 +38,7 @@ void addInitial(std::vector<AudioPrefEnum*>& list, const char* type, const char*
 // ---------------------------------------------------------------- table
 
 ZT_PreferencesAudio* ZT_PreferencesAudio::obtain(const ZT_ProcessDescription& description) {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     ZT_PreferencesAudioTable& t = audioPrefsTable();
     for (auto& entry : t.entries) {
         if (entry && std::strncmp(entry->m_sub, description.sub, sizeof entry->m_sub) == 0) {

@@ -2,6 +2,8 @@
 // server (keysyms and state bits are the X protocol's numbers).
 #include "Platform/ZT_InputTranslation.h"
 
+#include "Platform/ZT_EditorKeys.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,12 +14,27 @@ TEST(InputTranslation, KeysGiveTheEditorsCodes) {
         int32_t key;
         const char* what;
     } cases[] = {
-        {0xff51, 28, "Left"},     {0xff53, 29, "Right"},      {0xff52, 30, "Up"},
-        {0xff54, 31, "Down"},     {0xff08, 8, "BackSpace"},   {0xffff, 8, "Delete"},
-        {0xff0d, 13, "Return"},   {0xff8d, 13, "KP_Enter"},   {0xff1b, 27, "Escape"},
-        {0xff09, 9, "Tab"},       {0xfe20, 9, "Shift-Tab"},   {'a', 'a', "a"},
-        {'Z', 'Z', "Z"},          {' ', ' ', "space"},        {'~', '~', "asciitilde"},
-        {0xe9, 0, "eacute"},      {0xffc2, 0, "F5"},          {0xff50, 0, "Home"},
+        {0xff51, ZT_Key::Left, "Left"},
+        {0xff53, ZT_Key::Right, "Right"},
+        {0xff52, ZT_Key::Up, "Up"},
+        {0xff54, ZT_Key::Down, "Down"},
+        {0xff96, ZT_Key::Left, "KP_Left"},
+        {0xff08, ZT_Key::BackSpace, "BackSpace"},
+        {0xffff, ZT_Key::Delete, "Delete"},
+        {0xff9f, ZT_Key::Delete, "KP_Delete"},
+        {0xff50, ZT_Key::Home, "Home"},
+        {0xff57, ZT_Key::End, "End"},
+        {0xff0d, ZT_Key::Return, "Return"},
+        {0xff8d, ZT_Key::Return, "KP_Enter"},
+        {0xff1b, ZT_Key::Escape, "Escape"},
+        {0xff09, ZT_Key::Tab, "Tab"},
+        {0xfe20, ZT_Key::Tab, "Shift-Tab"},
+        {'a', 'a', "a"},
+        {'Z', 'Z', "Z"},
+        {' ', ' ', "space"},
+        {'~', '~', "asciitilde"},
+        {0xe9, ZT_Key::NoCode, "eacute"},
+        {0xffc2, ZT_Key::NoCode, "F5"},
     };
     for (const auto& c : cases) EXPECT_EQ(ZT_Platform::editorKeyForKeysym(c.keysym), c.key) << c.what;
 }

@@ -14,6 +14,7 @@
 
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Instrument/Pulsemire_EngineFactory.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Archive/ZT_ArchiveProgress.h"
 #include "ZT_Files/Archive/ZT_DirArchiveReader.h"
@@ -384,7 +385,7 @@ TEST(ArchiveReceiver, ShiftDropsUnpackPackagesAndPackVerifiedFolders) {
         packageARV(e.home(), "Night", {{"Presets/Pulsemire/Night/Deep.vpt", "deep"}});
     ZT_Test::writeFile(e.home() / "Night" / "old.txt", "old");
 
-    ZT_DragDrop::Session unpacking = e.drag({package.string()}, ZT_ArchiveReceiver::kShiftKey);
+    ZT_DragDrop::Session unpacking = e.drag({package.string()}, ZT_Modifier::Shift);
     e.vm->createArchiveReceiver(unpacking);
     e.vm->dragUpdated(unpacking);
     EXPECT_EQ(unpacking.mInfo.mMessage, "unpack '%1'");
@@ -404,7 +405,7 @@ TEST(ArchiveReceiver, ShiftDropsUnpackPackagesAndPackVerifiedFolders) {
                   configARV("Good Set",
                             R"(, "min_product_version": "1.0.0", "author": "A", "revision": 1)")},
                  {"Tunefiles/Just.tun", "just"}});
-    ZT_DragDrop::Session packing = e.drag({source.string()}, ZT_ArchiveReceiver::kShiftKey);
+    ZT_DragDrop::Session packing = e.drag({source.string()}, ZT_Modifier::Shift);
     e.vm->createArchiveReceiver(packing);
     e.vm->dragUpdated(packing);
     EXPECT_EQ(packing.mInfo.mMessage, "pack '%1'");

@@ -4,6 +4,7 @@
 // top layer and arrow navigation.
 #include <gtest/gtest.h>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -289,14 +290,14 @@ TEST(InputDispatch, ArrowsMoveTheFocusWithinTheBandOfTheRunsFirstControl) {
     ZT_Test::FakeViewInterface& door = e.rig.door;
     e.vm->setKeyControlEnabled(true);
     e.vm->setFocusControl(e.controls[0]);
-    EXPECT_TRUE(e.vm->handleKeyEvent(29, 0));  // right: B
+    EXPECT_TRUE(e.vm->handleKeyEvent(ZT_Key::Right, 0));  // right: B
     EXPECT_EQ(e.vm->getFocusControl(), e.controls[1]);
     EXPECT_EQ(door.count("view_setParameter " + std::to_string(e.parameters[1])), 1);  // again
-    EXPECT_TRUE(e.vm->handleKeyEvent(29, 0));  // right again, in A's band: C is outside
+    EXPECT_TRUE(e.vm->handleKeyEvent(ZT_Key::Right, 0));  // right again, in A's band: C is outside
     EXPECT_EQ(e.vm->getFocusControl(), e.controls[1]);
-    EXPECT_TRUE(e.vm->handleKeyEvent(28, 0));  // left: A
+    EXPECT_TRUE(e.vm->handleKeyEvent(ZT_Key::Left, 0));  // left: A
     EXPECT_EQ(e.vm->getFocusControl(), e.controls[0]);
-    EXPECT_TRUE(e.vm->handleKeyEvent(31, 0));  // down re-anchors: D
+    EXPECT_TRUE(e.vm->handleKeyEvent(ZT_Key::Down, 0));  // down re-anchors: D
     EXPECT_EQ(e.vm->getFocusControl(), e.controls[3]);
 }
 

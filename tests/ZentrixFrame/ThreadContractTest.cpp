@@ -25,7 +25,26 @@ TEST(ThreadContract, ScopesMarkTheAudioThreadAndNest) {
         EXPECT_FALSE(elsewhere);
     }
     EXPECT_FALSE(ZT_ThreadContract::isAudioThread());
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
+}
+
+TEST(ThreadContract, TheOwnerIsTheMakerUntilAnotherThreadAdoptsIt) {
+    ZT_OwnerThread owner;
+    EXPECT_TRUE(owner.isCurrent());
+    ZT_AssertOwnerThread(owner);
+    bool elsewhere = true, adopted = false;
+    std::thread([&] {
+        elsewhere = owner.isCurrent();
+        owner.adopt();
+        adopted = owner.isCurrent();
+    }).join();
+    EXPECT_FALSE(elsewhere);
+    EXPECT_TRUE(adopted);
+    EXPECT_FALSE(owner.isCurrent());
+    // Inside a render the owner is still the owner: the two checks are apart.
+    ZT_OwnerThread mine;
+    ZT_AudioThreadScope audio;
+    ZT_AssertOwnerThread(mine);
 }
 
 TEST(ThreadContractDeath, BrokenContractsStopWithTheirPlace) {
@@ -35,9 +54,16 @@ TEST(ThreadContractDeath, BrokenContractsStopWithTheirPlace) {
     EXPECT_DEATH(
         {
             ZT_AudioThreadScope audio;
-            ZT_AssertMainThread();
+            ZT_AssertNotInRender();
         },
         "expected the main thread, called inside render");
+    EXPECT_DEATH(
+        {
+            ZT_OwnerThread owner;
+            std::thread([&] { owner.adopt(); }).join();
+            ZT_AssertOwnerThread(owner);
+        },
+        "ThreadContractTest.cpp line [0-9]+: expected the owner thread, called from another");
 }
 
 #endif

@@ -1,10 +1,12 @@
 // The X11 window: creation as a child or top-level window, presenting
 // pixels, and the events real input gives (xdotool as the user).
+#include "Platform/ZT_EditorKeys.h"
 #include "tests/Platform/X11/X11TestRig.h"
 
 #include <cstdlib>
 #include <memory>
-
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -201,13 +203,41 @@ TEST(X11Window, RealClicksWheelAndModifiersArriveAsEditorEvents) {
     EXPECT_EQ(presses[2].button, 3);
     EXPECT_EQ(presses[2].clickCount, 1);  // another button starts again
     EXPECT_EQ(presses[2].modifiers, 0u);  // the view adds Control for it
-    EXPECT_EQ(presses[3].modifiers, ZT_Platform::kModifierShift);
+    EXPECT_EQ(presses[3].modifiers, ZT_Modifier::Shift);
     const auto wheel = recorder.of(WindowEventType::WheelTurned);
     ASSERT_EQ(wheel.size(), 3u);
     EXPECT_EQ(wheel[0].wheelY, 1.0);
     EXPECT_EQ(wheel[1].wheelY, -1.0);
     EXPECT_EQ(wheel[2].wheelX, 1.0);
     EXPECT_EQ(recorder.of(WindowEventType::ButtonUp).size(), 4u);  // wheel buttons have none
+}
+
+// A press, a drag and a release that wait in the queue together (a quick
+// drag, or any drag while the host was busy) keep their order: the motion
+// events before the press are compressed among themselves, never with the
+// drag's motion behind it.
+TEST(X11Window, QueuedDragMotionStaysBetweenPressAndRelease) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    Recorder recorder;
+    auto window = ZT_X11Rig::openTopLevel(recorder, 200, 150, 10, 10);
+    ASSERT_NE(window, nullptr);
+    const std::string id = x11WindowTestHex(window->nativeId());
+    recorder.clear();
+    // Nothing is dispatched until the tool is done: all of it is queued.
+    ASSERT_TRUE(
+        xdotool({"mousemove", "--window", id, "5", "5", "mousemove", "--window", id, "50", "40",
+                 "mousedown", "1", "mousemove", "--window", id, "50", "80", "mouseup", "1"}));
+    ASSERT_TRUE(
+        pumpUntil(*window, [&] { return !recorder.of(WindowEventType::ButtonUp).empty(); }));
+    std::vector<std::string> order;
+    for (const auto& e : recorder.events) {
+        if (e.type == WindowEventType::ButtonDown)
+            order.push_back("down " + std::to_string(int(e.y)));
+        if (e.type == WindowEventType::ButtonUp) order.push_back("up " + std::to_string(int(e.y)));
+        if (e.type == WindowEventType::PointerMoved && int(e.y) == 80) order.push_back("moved 80");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"down 40", "moved 80", "up 80"}));
 }
 
 TEST(X11Window, KeysArriveAsEditorCodesAndTypedText) {
@@ -225,19 +255,23 @@ TEST(X11Window, KeysArriveAsEditorCodesAndTypedText) {
     ASSERT_TRUE(pumpUntil(*window, [&] { return recorder.of(WindowEventType::KeyDown).size() >= 13; }));
     ZT_Test::waitTool(typing, 5.0);
     const auto keys = recorder.of(WindowEventType::KeyDown);
-    const int32_t expected[] = {28, 29, 30, 31, 8, 8, 13, 27, 9, 'a', 'u', 0};
+    // clang-format off
+    const int32_t expected[] = {ZT_Key::Left, ZT_Key::Right, ZT_Key::Up, ZT_Key::Down,
+                                ZT_Key::BackSpace, ZT_Key::Delete, ZT_Key::Return, ZT_Key::Escape,
+                                ZT_Key::Tab, 'a', 'u', ZT_Key::NoCode};
+    // clang-format on
     for (size_t i = 0; i < 12; ++i) EXPECT_EQ(keys[i].key, expected[i]) << "key " << i;
     EXPECT_EQ(keys[9].text, "a");
     EXPECT_TRUE(keys[6].text.empty());  // Return types nothing
     // Control adds the Command bit for keys and types nothing.
-    EXPECT_EQ(keys[10].modifiers, ZT_Platform::kModifierControl | ZT_Platform::kModifierCommand);
+    EXPECT_EQ(keys[10].modifiers, ZT_Modifier::Control | ZT_Modifier::Command);
     EXPECT_TRUE(keys[10].text.empty());
     EXPECT_EQ(keys[12].text, "\xC3\xA9");  // é, through the input method
-    EXPECT_EQ(keys[12].key, 0);
+    EXPECT_EQ(keys[12].key, ZT_Key::NoCode);
     // Modifier keys are no keys of their own: the mask changes.
     const auto changes = recorder.of(WindowEventType::ModifiersChanged);
     ASSERT_GE(changes.size(), 2u);
-    EXPECT_EQ(changes[0].modifiers, ZT_Platform::kModifierControl | ZT_Platform::kModifierCommand);
+    EXPECT_EQ(changes[0].modifiers, ZT_Modifier::Control | ZT_Modifier::Command);
     EXPECT_EQ(changes[1].modifiers, 0u);
 }
 

@@ -21,6 +21,7 @@
 #include "Platform/VST3/Host/ZT_Vst3HostEditor.h"
 #include "Platform/VST3/Host/ZT_Vst3HostInstance.h"
 #include "Platform/VST3/Host/ZT_Vst3HostModule.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_VST3/ZT_VST3_ViewInterface.h"
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
@@ -183,15 +184,24 @@ TEST(Vst3EditorView, KeysAndModifiersFollowTheTable) {
     const struct {
         int16 code;
         int32_t key;
-    } keys[] = {{KEY_LEFT, 28},   {KEY_RIGHT, 29}, {KEY_UP, 30},  {KEY_DOWN, 31},
-                {KEY_RETURN, 13}, {KEY_ESCAPE, 27}, {KEY_SPACE, 32}, {KEY_F1, 'g'},
-                {KEY_F5, 'h'},    {129, '1'},      {128, '0'},   {0, 0},
-                {KEY_DELETE, 0}};
+    } keys[] = {{KEY_LEFT, ZT_Key::Left},
+                {KEY_RIGHT, ZT_Key::Right},
+                {KEY_UP, ZT_Key::Up},
+                {KEY_DOWN, ZT_Key::Down},
+                {KEY_RETURN, ZT_Key::Return},
+                {KEY_ESCAPE, ZT_Key::Escape},
+                {KEY_SPACE, ' '},
+                {KEY_F1, 'g'},
+                {KEY_F5, 'h'},
+                {129, '1'},
+                {128, '0'},
+                {0, ZT_Key::NoCode},
+                {KEY_DELETE, ZT_Key::NoCode}};
     for (const auto& k : keys) EXPECT_EQ(ZT_VST3_ViewInterface::editorKey(k.code), k.key) << k.code;
-    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kShiftKey), 1u);
-    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kControlKey), 2u);
-    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kAlternateKey), 4u);
-    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kCommandKey), 8u);
+    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kShiftKey), uint32_t{ZT_Modifier::Shift});
+    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kControlKey), uint32_t{ZT_Modifier::Control});
+    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kAlternateKey), uint32_t{ZT_Modifier::Option});
+    EXPECT_EQ(ZT_VST3_ViewInterface::editorModifiers(kCommandKey), uint32_t{ZT_Modifier::Command});
 }
 
 // ---------------------------------------------------------------- in a host window

@@ -6,6 +6,7 @@
 // at most seven slot settings, and the assignment beam.
 #include <gtest/gtest.h>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_View_Display.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -27,8 +28,6 @@ using ZT_ControlsTest::ControlsEditor;
 using ZT_Test::TestViewMan;
 
 namespace {
-
-constexpr uint32_t kDisplayTestControl = 2;
 
 // The product's "ModulationMenu": list order differs from id order.
 const ZT_NamedValueEntry kDisplayTestSources[] = {{0, "Off"},   {5, "LFO 1"},   {-1, "-"},
@@ -94,12 +93,12 @@ TEST(Display, FiftyStepsDragFortyNineOpenTheMenuAndControlListsBelowForty) {
         EXPECT_FALSE(d.menuOnPress(0).empty()) << "the value menu";
         EXPECT_FALSE(d.display->isDragging());
         // A Control-click lists the values only below a span of 40.
-        const std::vector<std::string> menu = d.menuOnPress(kDisplayTestControl);
+        const std::vector<std::string> menu = d.menuOnPress(ZT_Modifier::Control);
         EXPECT_EQ(std::count(menu.begin(), menu.end(), "7"), 0);
     }
     {
         DisplayEditor d(0, 39, 0);
-        const std::vector<std::string> menu = d.menuOnPress(kDisplayTestControl);
+        const std::vector<std::string> menu = d.menuOnPress(ZT_Modifier::Control);
         EXPECT_EQ(std::count(menu.begin(), menu.end(), "7"), 1);
     }
     DisplayEditor flat(3, 3, 3);
@@ -306,7 +305,7 @@ TEST(DisplayTarget, UnassignedShowsNoneAndUnassigningResetsAtMostSevenSettings) 
     TargetEditor t;
     EXPECT_EQ(t.display->currentText(), "none");
     t.e.vm->answerMenuWith("not assigned");
-    t.e.press({20, 15}, kDisplayTestControl);
+    t.e.press({20, 15}, ZT_Modifier::Control);
     ASSERT_FALSE(t.e.vm->getShownMenus().empty());
     const std::vector<std::string>& menu = t.e.vm->getShownMenus().back();
     EXPECT_NE(std::find(menu.begin(), menu.end(), "not assigned"), menu.end());
@@ -351,7 +350,7 @@ TEST(DisplayTarget, TheMenuGroupsModulesListsRecentTargetsAndTitlesSettings) {
     std::snprintf(t.e.parameter(t.first)->longName, 60, "Slot #1 Curve");
     const auto menu = [&] {
         t.e.vm->answerMenuWithNothing();
-        t.e.press({20, 15}, kDisplayTestControl);
+        t.e.press({20, 15}, ZT_Modifier::Control);
         return t.e.vm->getShownMenus().back();
     };
     const auto at = [](const std::vector<std::string>& m, const std::string& title) {

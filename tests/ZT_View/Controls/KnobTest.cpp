@@ -6,6 +6,7 @@
 // without a period, a name value outside its table.
 #include <gtest/gtest.h>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_KnobFamily.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
@@ -21,8 +22,6 @@ using ZT_ControlsTest::ControlsEditor;
 using ZT_Test::TestViewMan;
 
 namespace {
-
-constexpr uint32_t kKnobShift = 1, kKnobControl = 2;
 
 // A knob at (20, 20, 48, 48), centre (44, 44), on parameter "Mod:Cut"
 // (0..100 unless told, at `value`), and a "Mod:Mode" enumeration of three
@@ -121,7 +120,7 @@ TEST(Knob, DragsMoveBySensitivityFineScaleSnapAndQuantise) {
     }
     {
         KnobEditor k;
-        k.dragUp(20, kKnobShift);
+        k.dragUp(20, ZT_Modifier::Shift);
         EXPECT_FLOAT_EQ(k.value(), 50.2f) << "Shift: 0.01 a pixel";
     }
     {
@@ -174,7 +173,7 @@ TEST(Knob, TheWheelStepsByTheSensitivityShiftOrTheQuantiseStep) {
     };
     const Row rows[] = {
         {50, 0, 0, 51, "one step is 2 pixels of drag: 1 unit"},
-        {50, 0, kKnobShift, 50.01f, "Shift: 0.01"},
+        {50, 0, ZT_Modifier::Shift, 50.01f, "Shift: 0.01"},
         {50, 5, 0, 55, "the quantise step"},
         {98, 5, 0, 98, "a quantise step beyond the maximum is not taken"},
     };
@@ -302,6 +301,6 @@ TEST(Knob, AControlClickWithoutAParameterDoesNothing) {
         knob = ControlsEditor::make<ZT_View_Knob>(v, root, "Knob", {20, 20, 48, 48});
     });
     ASSERT_NE(knob, nullptr);
-    EXPECT_FALSE(e.press({44, 44}, kKnobControl));
+    EXPECT_FALSE(e.press({44, 44}, ZT_Modifier::Control));
     EXPECT_TRUE(e.vm->getShownMenus().empty());
 }

@@ -5,6 +5,7 @@
 // items reach the parameter through the control.
 #include <gtest/gtest.h>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
 #include "ZT_View/Controls/ZT_View_RadiusDial.h"
@@ -19,8 +20,6 @@ using ZT_ControlsTest::ControlsEditor;
 using ZT_Test::TestViewMan;
 
 namespace {
-
-constexpr uint32_t kParameterMenuControl = 2;
 
 bool menuHas(const std::vector<std::string>& shown, const std::string& title) {
     return std::find(shown.begin(), shown.end(), title) != shown.end();
@@ -63,7 +62,7 @@ TEST(ParameterMenus, KnobSwitchAndDialOfferTheParameterItemsAndAssignTo) {
         ASSERT_NE(control, nullptr);
 
         e.vm->answerMenuWith("Lock");
-        e.press({44, 44}, kParameterMenuControl);
+        e.press({44, 44}, ZT_Modifier::Control);
         ASSERT_FALSE(e.vm->getShownMenus().empty());
         const std::vector<std::string> shown = e.vm->getShownMenus().back();
         ASSERT_FALSE(shown.empty());
@@ -76,7 +75,7 @@ TEST(ParameterMenus, KnobSwitchAndDialOfferTheParameterItemsAndAssignTo) {
 
         if (row.assign) {
             e.vm->answerMenuWith("Meta Macro");
-            e.press({44, 44}, kParameterMenuControl);
+            e.press({44, 44}, ZT_Modifier::Control);
             EXPECT_FLOAT_EQ(e.door().value(slot), float(e.parameter(value)->ParamID))
                 << "the meta parameter's first target is the control's parameter";
         }

@@ -4,6 +4,7 @@
 // engine's parameters is never written.
 #include <gtest/gtest.h>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_View_Rec_Knob.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
@@ -15,8 +16,6 @@ using ZT_ControlsTest::ControlsEditor;
 using ZT_Test::TestViewMan;
 
 namespace {
-
-constexpr uint32_t kRecCommand = 8, kRecOption = 4;
 
 // A record knob at (20, 20, 28, 28): "Seq:Knob" 0..100 on port 0, the
 // step family "Seq:S0".."Seq:S15" (0..100) from index `family` on port 2
@@ -59,8 +58,8 @@ TEST(RecKnob, RecordingWritesTheStepAfterTheCurrentOneAndWraps) {
     for (const Row& row : rows) {
         RecEditor r;
         r.e.door().setValue(r.step, row.current);
-        r.e.press({34, 34}, kRecCommand);
-        r.e.drag({34, 24}, kRecCommand);
+        r.e.press({34, 34}, ZT_Modifier::Command);
+        r.e.drag({34, 24}, ZT_Modifier::Command);
         r.e.tick();
         EXPECT_FLOAT_EQ(r.knob->getRecordedValue(), 5) << "10 pixels at sensitivity 1";
         EXPECT_FLOAT_EQ(r.e.door().value(r.family + row.index), 5) << row.why;
@@ -71,7 +70,7 @@ TEST(RecKnob, RecordingWritesTheStepAfterTheCurrentOneAndWraps) {
 TEST(RecKnob, AStillPointerWritesOncePerStepChange) {
     RecEditor r;
     r.e.door().setValue(r.step, 1);
-    r.e.press({34, 34}, kRecCommand);
+    r.e.press({34, 34}, ZT_Modifier::Command);
     r.e.drag({34, 24});
     const auto writesTo = [&](int32_t step) {
         return r.e.door().count("view_setParameter " + std::to_string(r.family + step * 2) + " ");
@@ -97,7 +96,7 @@ TEST(RecKnob, AStepBeyondTheEnginesParametersIsNotWritten) {
         ZT_Test::LogCapture log;  // after the editor: its home is the log's
         const int32_t before = r.e.door().count("view_setParameter");
         r.e.door().setValue(r.step, 3);
-        r.e.press({34, 34}, kRecCommand);
+        r.e.press({34, 34}, ZT_Modifier::Command);
         r.e.drag({34, 24});
         r.e.tick();
         EXPECT_EQ(r.e.door().count("view_setParameter"), before) << row.why;
@@ -110,7 +109,7 @@ TEST(RecKnob, OptionClickSetsTheDefaultWithoutADrag) {
     RecEditor r;
     float v = 20;
     r.e.door().view_setParameter(r.own, &v);
-    EXPECT_FALSE(r.e.press({34, 34}, kRecOption));
+    EXPECT_FALSE(r.e.press({34, 34}, ZT_Modifier::Option));
     EXPECT_FLOAT_EQ(r.e.door().value(r.own), 50);
     EXPECT_EQ(r.knob->getRecordState(), ZT_View_Rec_Knob::kOff);
 }

@@ -6,6 +6,7 @@
 // attached.
 #include <gtest/gtest.h>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/LayerSelectionExtension.h"
 #include "ZT_View/Controls/ZT_View_Slider.h"
 #include "ZentrixFrame/ZT_parameter.h"
@@ -23,8 +24,6 @@ using ZT_ControlsTest::ControlsEditor;
 using ZT_Test::TestViewMan;
 
 namespace {
-
-constexpr uint32_t kSliderTestShift = 1, kSliderTestOption = 4, kSliderTestCommand = 8;
 
 // A slider at `bounds` on "Mod:Val" (`type`, minimum..maximum at `value`),
 // with a 392-byte "Mod:Snap" block for its snapping port.
@@ -97,10 +96,10 @@ TEST(Slider, DragsAreAbsoluteInHundredthsOrRelativeByTheValuePerPixel) {
         s.e.press({20, 50});
         s.e.drag({20, 30});
         EXPECT_NEAR(s.value(), 0.6f, 1e-5f) << "20 points up at 0.005";
-        s.e.drag({20, 30}, kSliderTestShift);
+        s.e.drag({20, 30}, ZT_Modifier::Shift);
         s.e.release({20, 30});
-        s.e.press({20, 50}, kSliderTestShift);
-        s.e.drag({20, 40}, kSliderTestShift);
+        s.e.press({20, 50}, ZT_Modifier::Shift);
+        s.e.drag({20, 40}, ZT_Modifier::Shift);
         EXPECT_NEAR(s.value(), 0.7f, 1e-5f) << "Shift: 0.01 a point";
         s.e.release({20, 40});
     }
@@ -162,8 +161,8 @@ TEST(Slider, CommandSnapsToTheNearestPositionTheLowerOnATie) {
     for (const Row& row : rows) {
         SliderEditor s({10, 10, 82, 16}, false, k_float, 0, 1, 0.3f);
         s.snaps({0.25f, 0.75f}, 2);
-        s.e.press({row.at, 18}, kSliderTestCommand);
-        s.e.release({row.at, 18}, kSliderTestCommand);
+        s.e.press({row.at, 18}, ZT_Modifier::Command);
+        s.e.release({row.at, 18}, ZT_Modifier::Command);
         EXPECT_NEAR(s.value(), row.value, 1e-5f) << row.why;
     }
     {
@@ -182,8 +181,8 @@ TEST(Slider, CommandSnapsToTheNearestPositionTheLowerOnATie) {
         // More than 16 records cannot be held: the block is refused whole.
         SliderEditor s({10, 10, 82, 16}, false, k_float, 0, 1, 0.3f);
         s.snaps({0.25f, 0.75f}, 17);
-        s.e.press({59, 18}, kSliderTestCommand);
-        s.e.release({59, 18}, kSliderTestCommand);
+        s.e.press({59, 18}, ZT_Modifier::Command);
+        s.e.release({59, 18}, ZT_Modifier::Command);
         EXPECT_EQ(s.slider->getSnapCount(), 0);
         EXPECT_NEAR(s.value(), 0.6f, 1e-5f) << "nothing snaps";
     }
@@ -191,7 +190,7 @@ TEST(Slider, CommandSnapsToTheNearestPositionTheLowerOnATie) {
 
 TEST(Slider, OptionClickDoubleClickAndReturnToZeroGiveTheDefault) {
     SliderEditor s({10, 10, 24, 80}, true, k_float, 0, 1, 0.8f, 0.25f);
-    EXPECT_FALSE(s.e.press({20, 30}, kSliderTestOption));
+    EXPECT_FALSE(s.e.press({20, 30}, ZT_Modifier::Option));
     EXPECT_FLOAT_EQ(s.e.door().value(s.val), 0.25f);
     s.e.door().setValue(s.val, 0.8f);
     s.e.doubleClick({20, 30});

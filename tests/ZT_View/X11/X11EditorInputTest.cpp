@@ -1,6 +1,7 @@
 // Real input on the editor's window: xdotool presses, drags, turns the
 // wheel and double-clicks on test controls, and the calls reach the fake
 // view interface's record (gestures, values) and the controls.
+#include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_PlatformWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewTestControl.h"
@@ -150,7 +151,7 @@ TEST(X11EditorInput, AControlDoubleClickIsAPlainPress) {
         e.rig.view->windowEvent(event);
     };
     click(1, 0);
-    click(2, ZT_Platform::kModifierControl);
+    click(2, ZT_Modifier::Control);
     EXPECT_EQ(e.right->doubleClicks, 0);
     ASSERT_EQ(e.right->pressMasks.size(), 2u);
     EXPECT_EQ(e.right->pressMasks[1] & 2u, 2u);
