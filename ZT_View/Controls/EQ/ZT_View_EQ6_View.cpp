@@ -28,7 +28,7 @@ const ZT_View_FixedEQ::Layout& eq6Layout() {
 }  // namespace
 
 std::vector<float>& ZT_View_EQ6_View::clipboard() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     static std::vector<float> values(kEQ6ClipboardStart, kEQ6ClipboardStart + 19);
     return values;
 }

@@ -24,7 +24,7 @@ const ZT_View_FixedEQ::Layout& eq4Layout() {
 }  // namespace
 
 std::vector<float>& ZT_View_EQView::clipboard() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     static std::vector<float> values(kEQ4ClipboardStart, kEQ4ClipboardStart + 13);
     return values;
 }

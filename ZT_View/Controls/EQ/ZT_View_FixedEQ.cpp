@@ -1,6 +1,6 @@
 #include "ZT_View/Controls/EQ/ZT_View_FixedEQ.h"
 
-#include "Platform/ZT_PlatformWindow.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -163,11 +163,11 @@ bool fixedEQContains(const ZT_Rect& r, const vec2& p) {
 
 bool ZT_View_FixedEQ::mouseDown(const vec2& point, uint32_t modifiers) {
     const int32_t b = m_layout.bands;
-    if ((modifiers & ZT_Platform::kModifierCommand) != 0) {
+    if ((modifiers & ZT_Modifier::Command) != 0) {
         for (int32_t port = 0; port <= outputGainPort(); ++port) send(port, m_values[meterPort(port)]);
         return false;
     }
-    m_qDrag = (modifiers & ZT_Platform::kModifierControl) != 0;
+    m_qDrag = (modifiers & ZT_Modifier::Control) != 0;
     m_lastY = point.y;
     for (int32_t k = 0; k < b; ++k) {
         if (getGraphic(1 + k) == nullptr || !fixedEQContains(handleRect(k, true), point)) continue;
@@ -179,7 +179,7 @@ bool ZT_View_FixedEQ::mouseDown(const vec2& point, uint32_t modifiers) {
         return true;
     }
     m_selected = -1;
-    if ((modifiers & ZT_Platform::kModifierControl) == 0) return true;
+    if ((modifiers & ZT_Modifier::Control) == 0) return true;
     return runMenu(point);
 }
 
@@ -219,11 +219,11 @@ bool ZT_View_FixedEQ::runMenu(const vec2& point) {
     ZT_Menu::Menu menu;
     const int32_t last = outputGainPort();
     menu.addAction("Copy", [this, last] {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         std::copy(m_values, m_values + last + 1, m_clipboard.begin());
     });
     menu.addAction("Paste", [this, last] {
-        ZT_AssertMainThread();
+        ZT_AssertNotInRender();
         const std::vector<float> values = m_clipboard;  // a paste into a copying view stays whole
         for (int32_t port = 0; port <= last; ++port) send(port, values[size_t(port)]);
     });

@@ -1,6 +1,6 @@
 #include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
 
-#include "Platform/ZT_PlatformWindow.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
@@ -107,7 +107,7 @@ bool genericBoxContains(const ZT_Rect& r, const vec2& p) {
 }  // namespace
 
 std::vector<float>& ZT_View_GenericEQ_View::clipboard() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     static std::vector<float> values(kEditablePorts, 0.0f);
     return values;
 }
@@ -310,12 +310,12 @@ ZT_Rect ZT_View_GenericEQ_View::gainBox() const {
 // --- Mouse ---
 
 bool ZT_View_GenericEQ_View::mouseDown(const vec2& point, uint32_t modifiers) {
-    if ((modifiers & ZT_Platform::kModifierCommand) != 0) {
+    if ((modifiers & ZT_Modifier::Command) != 0) {
         for (int32_t port = 0; port < kEditablePorts; ++port) send(port, m_values[port]);
         return false;
     }
     redraw();
-    m_qDrag = (modifiers & ZT_Platform::kModifierControl) != 0;
+    m_qDrag = (modifiers & ZT_Modifier::Control) != 0;
     m_lastY = point.y;
     for (int32_t t = 0; t < m_bandCount; ++t) {
         const ZT_Rect box = handleBox(t);
@@ -329,7 +329,7 @@ bool ZT_View_GenericEQ_View::mouseDown(const vec2& point, uint32_t modifiers) {
         return true;
     }
     m_selected = -1;
-    if ((modifiers & ZT_Platform::kModifierControl) == 0) return true;
+    if ((modifiers & ZT_Modifier::Control) == 0) return true;
     return runMenu(point);
 }
 

@@ -1,6 +1,6 @@
 #include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
 
-#include "Platform/ZT_PlatformWindow.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
@@ -29,7 +29,7 @@ const char* const kMetaAxes[8] = {"X_1", "Y_1", "X_2", "Y_2", "X_3", "Y_3", "X_4
 
 // The text a binding in GUI-edit mode is typed into (one for the process).
 char* metaRangeBindingText() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     static char text[32] = {};
     return text;
 }
@@ -41,7 +41,7 @@ float squaredDistance(vec2 a, vec2 b) {
 }  // namespace
 
 int32_t& ZT_View_MetaRange::presetStep() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     static int32_t step = 0;
     return step;
 }
@@ -181,7 +181,7 @@ int32_t ZT_View_MetaRange::partAt(const vec2& p) {
 // --- Input ---
 
 bool ZT_View_MetaRange::mouseDown(const vec2& point, uint32_t modifiers) {
-    m_fine = (modifiers & ZT_Platform::kModifierShift) != 0;
+    m_fine = (modifiers & ZT_Modifier::Shift) != 0;
     m_pressAt = m_pointer = point;
     m_dragMode = partAt(point);
     if (m_dragMode == kUpper || m_dragMode == kLower) {

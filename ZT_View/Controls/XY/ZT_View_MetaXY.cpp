@@ -1,6 +1,6 @@
 #include "ZT_View/Controls/XY/ZT_View_MetaXY.h"
 
-#include "Platform/ZT_PlatformWindow.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
@@ -41,7 +41,7 @@ const int32_t kPairOrder[8] = {0, 4, 1, 5, 2, 6, 3, 7};
 }  // namespace
 
 int32_t& ZT_View_MetaXY::metaXYAssignMode() {
-    ZT_AssertMainThread();
+    ZT_AssertNotInRender();
     static int32_t mode = 0;
     return mode;
 }
@@ -177,8 +177,8 @@ bool ZT_View_MetaXY::mouseDown(const vec2& point, uint32_t modifiers) {
     m_grabbing = true;
     m_start = m_current = point;
     refreshValues();
-    if (m_displayMode == kNoDisplay) m_inverted = (modifiers & ZT_Platform::kModifierCommand) != 0;
-    m_fine = (modifiers & ZT_Platform::kModifierShift) != 0;
+    if (m_displayMode == kNoDisplay) m_inverted = (modifiers & ZT_Modifier::Command) != 0;
+    m_fine = (modifiers & ZT_Modifier::Shift) != 0;
     redraw();
     return true;
 }
@@ -213,11 +213,11 @@ void ZT_View_MetaXY::mouseUp(const vec2& point, uint32_t modifiers) {
 }
 
 void ZT_View_MetaXY::mouseWheel(float delta, uint32_t modifiers) {
-    const float step = (modifiers & ZT_Platform::kModifierShift) != 0 ? std::max(0.01f, 0.01f * m_stepY) : m_stepY;
+    const float step = (modifiers & ZT_Modifier::Shift) != 0 ? std::max(0.01f, 0.01f * m_stepY) : m_stepY;
     const float o = delta * step;
     for (int32_t p = 4; p < 8; ++p) {
         if (!linearValue(p, m_value[p])) continue;
-        const bool against = (modifiers & ZT_Platform::kModifierCommand) != 0 && (p == 5 || p == 7);
+        const bool against = (modifiers & ZT_Modifier::Command) != 0 && (p == 5 || p == 7);
         sendLinear(p, std::clamp(against ? m_value[p] - o : m_value[p] + o, m_minimum[p], m_maximum[p]));
     }
     redraw();

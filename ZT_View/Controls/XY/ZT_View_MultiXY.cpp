@@ -1,6 +1,6 @@
 #include "ZT_View/Controls/XY/ZT_View_MultiXY.h"
 
-#include "Platform/ZT_PlatformWindow.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -202,7 +202,7 @@ bool ZT_View_MultiXY::mouseDown(const vec2& point, uint32_t modifiers) {
             }
         if (available == 1) focus(last);
     };
-    if ((modifiers & ZT_Platform::kModifierControl) != 0) {
+    if ((modifiers & ZT_Modifier::Control) != 0) {
         focusSingle();
         return createAndExecContextMenu(point, modifiers) != 0;
     }
@@ -211,7 +211,7 @@ bool ZT_View_MultiXY::mouseDown(const vec2& point, uint32_t modifiers) {
         focusSingle();
     } else if (getHandleState(hit) != kDisabled) {
         focus(hit);
-        m_fine = (modifiers & ZT_Platform::kModifierShift) != 0;
+        m_fine = (modifiers & ZT_Modifier::Shift) != 0;
         m_dragHandle = hit;
         m_handleAtPress = getHandlePosition(hit);
         m_dragStart = point;

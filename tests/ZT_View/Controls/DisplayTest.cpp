@@ -183,15 +183,15 @@ TEST(Display, MenuPressesKeepTheirChangeForUndoAndLogNothingWithoutOne) {
     DisplayEditor d(0, 4, 1, 0, {"Off", "LP", "BP", "HP", "Notch"});
     ZT_Test::LogCapture log;
     d.e.vm->answerMenuWithNothing();
-    EXPECT_FALSE(d.e.press({20, 15}, kDisplayTestControl));
-    d.e.release({20, 15}, kDisplayTestControl);
+    EXPECT_FALSE(d.e.press({20, 15}, ZT_Modifier::Control));
+    d.e.release({20, 15}, ZT_Modifier::Control);
     EXPECT_EQ(d.e.vm->countUndoGroups(), 0);
 
     d.e.vm->answerMenuWith("HP");
     EXPECT_FALSE(d.e.press({20, 15}));
     EXPECT_FLOAT_EQ(d.value(), 3);
     d.e.vm->answerMenuWith("BP");
-    EXPECT_FALSE(d.e.press({20, 15}, kDisplayTestControl));
+    EXPECT_FALSE(d.e.press({20, 15}, ZT_Modifier::Control));
     EXPECT_FLOAT_EQ(d.value(), 2);
     EXPECT_EQ(d.e.vm->countUndoGroups(), 2);
     d.e.vm->undo();

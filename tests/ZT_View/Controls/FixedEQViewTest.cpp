@@ -5,7 +5,7 @@
 // EQ Mode reaches 4.
 #include <gtest/gtest.h>
 
-#include "Platform/ZT_PlatformWindow.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/EQ/ZT_EQBandShapes.h"
 #include "ZT_View/Controls/EQ/ZT_View_EQ6_View.h"
 #include "ZT_View/Controls/EQ/ZT_View_EQView.h"
@@ -121,14 +121,14 @@ TEST(FixedEQView, AHandleDragSetsFrequencyAndGainFromThePointer) {
 TEST(FixedEQView, PasteBeforeCopySendsTheStoredStartValuesInPortOrder) {
     FixedEQEditor f("EQ6_View", 6);
     f.e.vm->answerMenuWith("Paste");
-    f.view->mouseDown({150, 3}, ZT_Platform::kModifierControl);
+    f.view->mouseDown({150, 3}, ZT_Modifier::Control);
     const float start[] = {20, 0, 50, 40, 0, 25};
     for (int32_t p = 0; p < 6; ++p) EXPECT_FLOAT_EQ(f.value(p), start[p]) << p;
 }
 
 TEST(FixedEQView, CommandClickTakesOverTheReportedValuesOrTheirStartValues) {
     FixedEQEditor f("EQView", 4);
-    EXPECT_FALSE(f.view->mouseDown({150, 3}, ZT_Platform::kModifierCommand));
+    EXPECT_FALSE(f.view->mouseDown({150, 3}, ZT_Modifier::Command));
     // The meter ports are unbound: their start values (20, 40, 60, 80).
     EXPECT_FLOAT_EQ(f.value(0), 20);
     EXPECT_FLOAT_EQ(f.value(3), 80);
@@ -139,7 +139,7 @@ TEST(FixedEQView, PannedBandpassesIsOfferedOnlyWhenTheModeReachesFour) {
     for (float modeMax : {3.0f, 4.0f}) {
         FixedEQEditor f("EQView", 4, modeMax);
         f.e.vm->answerMenuWithNothing();
-        f.view->mouseDown({150, 3}, ZT_Platform::kModifierControl);
+        f.view->mouseDown({150, 3}, ZT_Modifier::Control);
         ASSERT_FALSE(f.e.vm->getShownMenus().empty());
         const std::vector<std::string>& menu = f.e.vm->getShownMenus().back();
         const bool panned = std::find(menu.begin(), menu.end(), "Panned BPs") != menu.end();

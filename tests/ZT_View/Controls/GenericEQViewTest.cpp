@@ -6,7 +6,7 @@
 // luminance 0.
 #include <gtest/gtest.h>
 
-#include "Platform/ZT_PlatformWindow.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/EQ/ZT_EQBandShapes.h"
 #include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -136,12 +136,12 @@ TEST(GenericEQView, DragsSetFrequencyGainWidthAndOutputGainWithinTheirClamps) {
     EXPECT_EQ(g.view[0]->getSelected(), -1);
     // Control-drag: no vertical movement sends nothing; 10 up raises Q by 10.
     const vec2 h2 = g.handle(2);
-    g.e.press(h2, ZT_Platform::kModifierControl);
+    g.e.press(h2, ZT_Modifier::Control);
     g.e.door().calls.clear();
-    g.e.drag({h2.x + 30, h2.y}, ZT_Platform::kModifierControl);
+    g.e.drag({h2.x + 30, h2.y}, ZT_Modifier::Control);
     EXPECT_EQ(g.e.door().count("view_setParameter"), 0);
-    g.e.drag({h2.x + 30, h2.y - 10}, ZT_Platform::kModifierControl);
-    g.e.release({h2.x + 30, h2.y - 10}, ZT_Platform::kModifierControl);
+    g.e.drag({h2.x + 30, h2.y - 10}, ZT_Modifier::Control);
+    g.e.release({h2.x + 30, h2.y - 10}, ZT_Modifier::Control);
     EXPECT_FLOAT_EQ(g.value(18), 60);
     // The output gain drags to +36 while its handle stops at +24.
     const vec2 out = {215, 58};
@@ -174,7 +174,7 @@ TEST(GenericEQView, CommandClickResendsTheCachedValues) {
     GenericEQEditor g;
     g.draw();
     g.e.door().calls.clear();
-    EXPECT_FALSE(g.view[0]->mouseDown({150, 5}, ZT_Platform::kModifierCommand));
+    EXPECT_FALSE(g.view[0]->mouseDown({150, 5}, ZT_Modifier::Command));
     EXPECT_EQ(g.e.door().count("view_setParameter"), 25);
 }
 
@@ -185,20 +185,20 @@ TEST(GenericEQView, CopyInOneViewPastesInAnotherAndPasteBeforeCopySendsZeros) {
     std::fill(ZT_View_GenericEQ_View::clipboard().begin(), ZT_View_GenericEQ_View::clipboard().end(), 0.0f);
     // Paste before any copy: 0 to all 25 ports.
     g.e.vm->answerMenuWith("Paste");
-    g.view[1]->mouseDown({150, 135}, ZT_Platform::kModifierControl);
+    g.view[1]->mouseDown({150, 135}, ZT_Modifier::Control);
     for (int32_t p = 0; p < 25; ++p) EXPECT_FLOAT_EQ(g.value(p, 1), 0) << p;
     g.setValue(3, 77);
     g.setValue(11, -9);
     g.e.vm->answerMenuWith("Copy");
-    g.view[0]->mouseDown({150, 5}, ZT_Platform::kModifierControl);
+    g.view[0]->mouseDown({150, 5}, ZT_Modifier::Control);
     g.e.vm->answerMenuWith("Paste");
-    g.view[1]->mouseDown({150, 135}, ZT_Platform::kModifierControl);
+    g.view[1]->mouseDown({150, 135}, ZT_Modifier::Control);
     EXPECT_FLOAT_EQ(g.value(3, 1), 77);
     EXPECT_FLOAT_EQ(g.value(11, 1), -9);
     EXPECT_FLOAT_EQ(g.value(0, 1), 50);
     // Clear sends the defaults.
     g.e.vm->answerMenuWith("Clear");
-    g.view[1]->mouseDown({150, 135}, ZT_Platform::kModifierControl);
+    g.view[1]->mouseDown({150, 135}, ZT_Modifier::Control);
     EXPECT_FLOAT_EQ(g.value(3, 1), 50);
     EXPECT_FLOAT_EQ(g.value(11, 1), 0);
 }

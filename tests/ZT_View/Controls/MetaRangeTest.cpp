@@ -5,7 +5,7 @@
 // scale drags, and the meta line.
 #include <gtest/gtest.h>
 
-#include "Platform/ZT_PlatformWindow.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZentrixFrame/ZT_parameter.h"
@@ -155,8 +155,8 @@ TEST(MetaRange, ATieBetweenTheHandlesGoesToLowerAndAFineDragMovesAHundredthPerPo
     EXPECT_TRUE(r.range->mouseDown({103.5f, 29}, 0));
     EXPECT_EQ(r.range->dragMode(), ZT_View_MetaRange::kLower);
     // Fine: 150 points right raises the offset by 1.5.
-    r.range->mouseDown({103.5f, 29}, ZT_Platform::kModifierShift);
-    r.range->mouseDrag({253.5f, 29}, ZT_Platform::kModifierShift);
+    r.range->mouseDown({103.5f, 29}, ZT_Modifier::Shift);
+    r.range->mouseDrag({253.5f, 29}, ZT_Modifier::Shift);
     EXPECT_FLOAT_EQ(r.e.door().value(r.mr[1]), 1.5f);
 }
 

@@ -5,7 +5,7 @@
 // controls, and its script lines.
 #include <gtest/gtest.h>
 
-#include "Platform/ZT_PlatformWindow.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaXY.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlLines.h"
@@ -77,8 +77,8 @@ TEST(MetaXYPad, ADragAddsTheScaledOffsetToTheValuesAtThePress) {
     // Range 0..127: step 1. 10 right and 10 up from values 50.
     const Row rows[] = {
         {0, 1, 55, 55, 55, 55, "half a step per point on both axes"},
-        {ZT_Platform::kModifierShift, 1, 50.1f, 50.1f, 50.1f, 50.1f, "fine: a hundredth of a step"},
-        {ZT_Platform::kModifierCommand, 1, 55, 45, 55, 45, "Command: the odd pairs the other way"},
+        {ZT_Modifier::Shift, 1, 50.1f, 50.1f, 50.1f, 50.1f, "fine: a hundredth of a step"},
+        {ZT_Modifier::Command, 1, 55, 45, 55, 45, "Command: the odd pairs the other way"},
         {0, 2, 60, 60, 55, 55, "sensitivity X 2 doubles the X offset only"},
     };
     for (const Row& r : rows) {
@@ -104,7 +104,7 @@ TEST(MetaXYPad, ADragAddsTheScaledOffsetToTheValuesAtThePress) {
 
 TEST(MetaXYPad, InversionIsSetOnlyByAPressInDisplayModeZero) {
     MetaXYEditor m;
-    m.gesture({114, 114}, {114, 114}, ZT_Platform::kModifierCommand);
+    m.gesture({114, 114}, {114, 114}, ZT_Modifier::Command);
     EXPECT_TRUE(m.pad->isInverted());
     m.pad->setProperty("displayMode", 0, "1");
     m.gesture({114, 114}, {124, 114});
@@ -140,7 +140,7 @@ TEST(MetaXYPad, TheWheelMovesOnlyTheYPortsByTheStepWithoutSensitivity) {
     EXPECT_FLOAT_EQ(m.value(0), 50);
     EXPECT_FLOAT_EQ(m.value(4), 52);
     EXPECT_FLOAT_EQ(m.value(5), 52);
-    m.pad->mouseWheel(2, ZT_Platform::kModifierCommand);
+    m.pad->mouseWheel(2, ZT_Modifier::Command);
     EXPECT_FLOAT_EQ(m.value(4), 54);
     EXPECT_FLOAT_EQ(m.value(5), 50) << "Command: port 5 the other way";
 }

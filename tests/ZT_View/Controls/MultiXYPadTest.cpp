@@ -6,7 +6,7 @@
 // choice writes into the 4-byte command parameter or the error it logs.
 #include <gtest/gtest.h>
 
-#include "Platform/ZT_PlatformWindow.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/XY/ZT_NamedCommands.h"
 #include "ZT_View/Controls/XY/ZT_View_MultiXY.h"
 #include "ZT_View/ZT_Menu.h"
@@ -151,8 +151,8 @@ TEST(MultiXYPad, AnEditWritesTheInfoLineAndADoubleClickTheDefaults) {
     // ...a fine drag (Shift) in hundredths: from (5, -4) 50 points up is
     // (5, -3.5).
     const vec2 at = m.pad->getHandlePosition(2);
-    ASSERT_TRUE(m.pad->mouseDown(at, ZT_Platform::kModifierShift));
-    m.pad->mouseUp({at.x, at.y - 50}, ZT_Platform::kModifierShift);
+    ASSERT_TRUE(m.pad->mouseDown(at, ZT_Modifier::Shift));
+    m.pad->mouseUp({at.x, at.y - 50}, ZT_Modifier::Shift);
     EXPECT_FLOAT_EQ(m.e.door().value(m.x[2]), 5);
     ZT_displayInfo* info = m.e.vm->getDisplayInfo(0);
     ASSERT_NE(info, nullptr);
@@ -175,7 +175,7 @@ TEST(MultiXYPad, AllowDisableMakesOffHandlesUngrabbableAndOffersTheEnableEntries
         m.e.release({c.x + 20, c.y});
         EXPECT_EQ(m.e.door().value(m.x[1]) != -2.0f, !allow) << "grabbable only without Allow Disable";
         m.e.vm->answerMenuWith("Enable XY2");
-        m.pad->mouseDown({60, 110}, ZT_Platform::kModifierControl);
+        m.pad->mouseDown({60, 110}, ZT_Modifier::Control);
         const auto& menus = m.e.vm->getShownMenus();
         ASSERT_FALSE(menus.empty());
         EXPECT_EQ(std::find(menus.back().begin(), menus.back().end(), "Enable XY2") != menus.back().end(), allow);
@@ -224,7 +224,7 @@ TEST(NamedCommands, AChoiceWritesTheWordIntoTheFourByteCommandParameter) {
     MultiXYEditor m(4, 70);
     m.writeList(commandBlock({namedCommand(0x00420005, "Go"), namedCommand(7, "Stay")}, 6));
     m.e.vm->answerMenuWith("Go");
-    m.pad->mouseDown({60, 110}, ZT_Platform::kModifierControl);
+    m.pad->mouseDown({60, 110}, ZT_Modifier::Control);
     EXPECT_EQ(m.commandWord(), 0x00420005u);
     // A command parameter of 8 bytes: the size error, nothing sent.
     MultiXYEditor wide(4, 64, 8);

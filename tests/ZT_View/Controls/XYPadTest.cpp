@@ -3,7 +3,7 @@
 // marker is drawn (square, puck, or none).
 #include <gtest/gtest.h>
 
-#include "Platform/ZT_PlatformWindow.h"
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/XY/ZT_View_XY.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZentrixFrame/ZT_parameter.h"
@@ -105,8 +105,8 @@ TEST(XYPad, ADoubleClickSendsBothDefaultsXFirst) {
 TEST(XYPad, AControlClickShowsTheParameterMenuAndMovesNothing) {
     XYEditor p;
     const float before = p.e.door().value(p.x);
-    p.e.press({100, 100}, ZT_Platform::kModifierControl);
-    p.e.release({100, 100}, ZT_Platform::kModifierControl);
+    p.e.press({100, 100}, ZT_Modifier::Control);
+    p.e.release({100, 100}, ZT_Modifier::Control);
     EXPECT_EQ(p.e.vm->shownFlags.size(), 1u);
     EXPECT_FLOAT_EQ(p.e.door().value(p.x), before);
     EXPECT_EQ(p.e.door().count("view_setParameter"), 0);
