@@ -65,6 +65,30 @@ void X11ViewRig::xdotool(const std::vector<std::string>& args, const std::functi
     tool.join();
 }
 
+void X11ViewRig::dragParameter(int32_t parameter, const std::vector<std::pair<int, int>>& points,
+                               const std::string& heldKey, double seconds) {
+    if (points.empty()) return;
+    const std::string id = windowId();
+    const std::string gesture = "setParameterGesture " + std::to_string(parameter);
+    const auto at = [&](const std::pair<int, int>& p) {
+        return std::vector<std::string>{"mousemove", "--window", id, std::to_string(p.first),
+                                        std::to_string(p.second)};
+    };
+    std::vector<std::string> press = at(points.front());
+    if (!heldKey.empty()) press.insert(press.end(), {"keydown", heldKey});
+    press.insert(press.end(), {"mousedown", "1"});
+    const int32_t began = base.door.count(gesture + " 1");
+    xdotool(press, [&] { return base.door.count(gesture + " 1") > began; }, seconds);
+    for (size_t i = 1; i < points.size(); ++i) {
+        const float before = base.door.value(parameter);
+        xdotool(at(points[i]), [&] { return base.door.value(parameter) != before; }, seconds);
+    }
+    std::vector<std::string> release = {"mouseup", "1"};
+    if (!heldKey.empty()) release.insert(release.end(), {"keyup", heldKey});
+    const int32_t ended = base.door.count(gesture + " 0");
+    xdotool(release, [&] { return base.door.count(gesture + " 0") > ended; }, seconds);
+}
+
 std::string X11ViewRig::windowId() const {
     if (view == nullptr || view->getWindow() == nullptr) return {};
     return std::to_string(view->getWindow()->nativeId());

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ZT_Test {
 
@@ -40,6 +42,14 @@ struct X11ViewRig {
     // true, at most `seconds`.
     void xdotool(const std::vector<std::string>& args, const std::function<bool()>& done = {},
                  double seconds = 15.0);
+    // A left-button drag through `points` (window coordinates; the first is
+    // the press) that changes `parameter`: each step waits until the editor
+    // has seen it (the press's gesture begun, each move's value changed, the
+    // release's gesture ended) before the next, so that a busy editor never
+    // meets a move before its press. `heldKey` (an xdotool key name such as
+    // "ctrl") is down from before the press until after the release.
+    void dragParameter(int32_t parameter, const std::vector<std::pair<int, int>>& points,
+                       const std::string& heldKey = {}, double seconds = 10.0);
     // The window's id as text (for the tools), "" offscreen.
     std::string windowId() const;
 

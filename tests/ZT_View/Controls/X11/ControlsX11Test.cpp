@@ -66,10 +66,7 @@ TEST(ControlsX11, ADragTurnsTheKnobAndAWheelTurnStepsTheSwitch) {
     const std::string id = e.rig.windowId();
     const std::string c = std::to_string(e.cut);
     // 20 points up at 0.5 a point: 50 to 60, inside one host gesture.
-    e.rig.xdotool({"mousemove", "--window", id, "44", "44", "mousedown", "1", "sleep", "0.05",
-                   "mousemove", "--window", id, "44", "34", "sleep", "0.05", "mousemove",
-                   "--window", id, "44", "24", "sleep", "0.05", "mouseup", "1"},
-                  [&] { return e.calls("setParameterGesture " + c + " 0") > 0; }, 10.0);
+    e.rig.dragParameter(e.cut, {{44, 44}, {44, 34}, {44, 24}});
     EXPECT_EQ(e.calls("setParameterGesture " + c + " 1"), 1);
     EXPECT_NEAR(e.rig.base.door.value(e.cut), 60.0f, 0.01f);
     // One wheel step up over the switch: one value, whatever the delta.

@@ -62,36 +62,19 @@ TEST(EQAndXYX11, HandleWidthAndPadDragsReachTheEngine) {
     ZT_ControlFactories::provideControlFactories();
     ZT_Test::addEQAndXYParameters(rig.base.door);
     rig.open(eqAndXYX11Script);
-    const std::string id = rig.windowId();
     const int32_t f1 = eqX11Parameter(rig, "EQG", "F1"), q1 = eqX11Parameter(rig, "EQG", "Q1");
     const int32_t x = eqX11Parameter(rig, "XYP", "X"), y = eqX11Parameter(rig, "XYP", "Y");
-    const auto released = [&](int32_t p) {
-        return [&rig, p] {
-            return rig.base.door.count("setParameterGesture " + std::to_string(p) + " 0") > 0;
-        };
-    };
     // Band 1's handle: x = 10 + 10 + 2 x 10, y = 10 + 117 / 2 + 2 x 6. 20
     // points right is 10 more frequency.
-    rig.xdotool({"mousemove", "--window", id, "40", "80", "mousedown", "1", "sleep", "0.05",
-                 "mousemove", "--window", id, "50", "80", "sleep", "0.05", "mousemove", "--window",
-                 id, "60", "80", "sleep", "0.05", "mouseup", "1"},
-                released(f1), 10.0);
+    rig.dragParameter(f1, {{40, 80}, {50, 80}, {60, 80}});
     EXPECT_NEAR(rig.base.door.value(f1), 20, 0.6);
     // Control-drag of the moved handle 10 points up: the width from 40 to 50.
-    rig.base.door.calls.clear();
-    rig.xdotool({"mousemove", "--window", id, "60", "80", "keydown", "ctrl", "mousedown", "1",
-                 "sleep", "0.05", "mousemove", "--window", id, "60", "75", "sleep", "0.05",
-                 "mousemove", "--window", id, "60", "70", "sleep", "0.05", "mouseup", "1", "keyup",
-                 "ctrl"},
-                released(q1), 10.0);
+    rig.dragParameter(q1, {{60, 80}, {60, 75}, {60, 70}}, "ctrl");
     EXPECT_FLOAT_EQ(rig.base.door.value(q1), 50);
     EXPECT_NEAR(rig.base.door.value(f1), 20, 0.6) << "a width drag leaves the frequency";
     // The pad, from its middle past its top left corner: X at its minimum,
     // Y at its maximum.
-    rig.xdotool({"mousemove", "--window", id, "300", "60", "mousedown", "1", "sleep", "0.05",
-                 "mousemove", "--window", id, "270", "30", "sleep", "0.05", "mousemove",
-                 "--window", id, "240", "5", "sleep", "0.05", "mouseup", "1"},
-                released(x), 10.0);
+    rig.dragParameter(x, {{300, 60}, {270, 30}, {240, 5}});
     EXPECT_FLOAT_EQ(rig.base.door.value(x), -1);
     EXPECT_FLOAT_EQ(rig.base.door.value(y), 10);
 }
