@@ -49,36 +49,90 @@ namespace {
 
 // --- Text ---
 
+// Length of the valid UTF-8 sequence at p, or 0 where p starts none.
+int validUtf8Length(const unsigned char* p) {
+    const unsigned c = *p;
+    const int length = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
+                                    : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    for (int k = 1; k < length; ++k)
+        if ((p[k] & 0xC0) != 0x80) return 0;
+    if (length == 3) {
+        const unsigned code = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6);
+        if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    }
+    if (length == 4) {
+        const unsigned code = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12);
+        if (code < 0x10000 || code > 0x10FFFF) return 0;
+    }
+    return length;
+}
+
 // `text` with every byte that does not start or continue a valid UTF-8
-// sequence replaced by '?'.
-std::string validUtf8(const char* text) {
-    std::string out;
-    if (text == nullptr) return out;
+// sequence replaced by '?'. A valid text (nearly every one) is answered as
+// it is, with no copy: texts are drawn on every frame.
+const char* validUtf8(const char* text, std::string& repaired) {
+    if (text == nullptr) return "";
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (*p != 0) {
-        const unsigned char c = *p;
-        int length = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                                  : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        bool ok = length > 0;
-        for (int k = 1; ok && k < length; ++k) ok = (p[k] & 0xC0) == 0x80;
-        if (ok && length == 3) {
-            const unsigned code = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6);
-            ok = code >= 0x800 && (code < 0xD800 || code > 0xDFFF);
-        }
-        if (ok && length == 4) {
-            const unsigned code = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12);
-            ok = code >= 0x10000 && code <= 0x10FFFF;
-        }
-        if (!ok) {
-            out += '?';
+        const int length = validUtf8Length(p);
+        if (length == 0) break;
+        p += length;
+    }
+    if (*p == 0) return text;
+    repaired.assign(text, reinterpret_cast<const char*>(p));
+    while (*p != 0) {
+        const int length = validUtf8Length(p);
+        if (length == 0) {
+            repaired += '?';
             ++p;
             continue;
         }
-        out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+        repaired.append(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
         p += length;
     }
-    return out;
+    return repaired.c_str();
 }
+
+// The A8 surface a face renders text masks on, kept from one text to the
+// next so that drawing a text allocates nothing once it is big enough.
+// (Not thread_local: a thread-local destructor in a module keeps the module
+// loaded until the thread ends, and a host's GUI thread never ends.)
+struct GlyphScratch {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    int width = 0, height = 0;
+
+    ~GlyphScratch() { release(); }
+    void release() {
+        if (cr != nullptr) cairo_destroy(cr);
+        if (surface != nullptr) cairo_surface_destroy(surface);
+        cr = nullptr;
+        surface = nullptr;
+        width = height = 0;
+    }
+    // A cleared surface of at least w x h, or null.
+    cairo_t* cleared(int w, int h) {
+        if (w > width || h > height) {
+            const int newWidth = std::max(w, width), newHeight = std::max(h, height);
+            release();
+            surface = cairo_image_surface_create(CAIRO_FORMAT_A8, newWidth, newHeight);
+            cr = cairo_create(surface);
+            if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+                release();
+                return nullptr;
+            }
+            width = newWidth;
+            height = newHeight;
+        }
+        cairo_identity_matrix(cr);
+        cairo_new_path(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_fill(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        return cr;
+    }
+};
 
 class CairoFontFace final : public FontFace {
 public:
@@ -101,6 +155,7 @@ public:
     }
 
     ~CairoFontFace() override {
+        m_scratch.release();
         for (auto& entry : m_scaled) cairo_scaled_font_destroy(entry.second);
         cairo_font_face_destroy(m_face);
     }
@@ -125,9 +180,13 @@ public:
     double textAdvance(const char* text, double pixelSize) override {
         cairo_scaled_font_t* font = scaledFont(pixelSize, true);
         if (font == nullptr) return 0.0;
-        const std::string valid = validUtf8(text);
+        std::string repaired;
+        const char* valid = validUtf8(text, repaired);
+        std::lock_guard<std::mutex> lock(m_scratchMutex);
+        const int count = layOut(font, valid, 0.0, 0.0);
+        if (count < 0) return 0.0;
         cairo_text_extents_t extents;
-        cairo_scaled_font_text_extents(font, valid.c_str(), &extents);
+        cairo_scaled_font_glyph_extents(font, m_glyphs.data(), count, &extents);
         return cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS ? extents.x_advance : 0.0;
     }
 
@@ -141,43 +200,52 @@ public:
 
     bool renderMask(const char* text, double pixelSize, bool antialias, double penX, double penY,
                     int x0, int y0, int x1, int y1, GlyphMask& mask) override {
-        mask = GlyphMask{};
+        // The caller's mask keeps its buffer from one text to the next.
+        mask.left = mask.top = mask.width = mask.height = 0;
+        mask.coverage.clear();
         cairo_scaled_font_t* font = scaledFont(pixelSize, antialias);
         if (font == nullptr) return false;
-        const std::string valid = validUtf8(text);
+        std::string repaired;
+        const char* valid = validUtf8(text, repaired);
+        std::lock_guard<std::mutex> lock(m_scratchMutex);
+        const int count = layOut(font, valid, 0.0, 0.0);
+        if (count <= 0) return false;
         // Only the pixels the ink touches: a label's mask is a few hundred
         // pixels, not its whole box.
         cairo_text_extents_t ink;
-        cairo_scaled_font_text_extents(font, valid.c_str(), &ink);
+        cairo_scaled_font_glyph_extents(font, m_glyphs.data(), count, &ink);
         if (ink.width <= 0 || ink.height <= 0) return false;
         x0 = std::max(x0, static_cast<int>(std::floor(penX + ink.x_bearing)) - 1);
         y0 = std::max(y0, static_cast<int>(std::floor(penY + ink.y_bearing)) - 1);
         x1 = std::min(x1, static_cast<int>(std::ceil(penX + ink.x_bearing + ink.width)) + 1);
         y1 = std::min(y1, static_cast<int>(std::ceil(penY + ink.y_bearing + ink.height)) + 1);
         if (x1 <= x0 || y1 <= y0) return false;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
-        cairo_t* cr = cairo_create(surface);
+        GlyphScratch& scratch = m_scratch;
+        cairo_t* cr = scratch.cleared(x1 - x0, y1 - y0);
+        if (cr == nullptr) return false;
         cairo_set_scaled_font(cr, font);
-        cairo_translate(cr, -x0, -y0);
-        cairo_move_to(cr, penX, penY);
-        cairo_show_text(cr, valid.c_str());
-        cairo_surface_flush(surface);
-        const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-        if (ok) {
-            mask.left = x0;
-            mask.top = y0;
-            mask.width = x1 - x0;
-            mask.height = y1 - y0;
-            mask.coverage.resize(static_cast<size_t>(mask.width) * mask.height);
-            const unsigned char* data = cairo_image_surface_get_data(surface);
-            const int stride = cairo_image_surface_get_stride(surface);
-            for (int y = 0; y < mask.height; ++y)
-                std::memcpy(&mask.coverage[static_cast<size_t>(y) * mask.width],
-                            data + static_cast<size_t>(y) * stride, static_cast<size_t>(mask.width));
+        for (int i = 0; i < count; ++i) {
+            m_glyphs[static_cast<size_t>(i)].x += penX - x0;
+            m_glyphs[static_cast<size_t>(i)].y += penY - y0;
         }
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        return ok;
+        cairo_show_glyphs(cr, m_glyphs.data(), count);
+        cairo_new_path(cr);
+        cairo_surface_flush(scratch.surface);
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+            scratch.release();  // a context in error stays in error
+            return false;
+        }
+        mask.left = x0;
+        mask.top = y0;
+        mask.width = x1 - x0;
+        mask.height = y1 - y0;
+        mask.coverage.resize(static_cast<size_t>(mask.width) * mask.height);
+        const unsigned char* data = cairo_image_surface_get_data(scratch.surface);
+        const int stride = cairo_image_surface_get_stride(scratch.surface);
+        for (int y = 0; y < mask.height; ++y)
+            std::memcpy(&mask.coverage[static_cast<size_t>(y) * mask.width],
+                        data + static_cast<size_t>(y) * stride, static_cast<size_t>(mask.width));
+        return true;
     }
 
     // The scaled font of this face at that size (the canvas draws with it).
@@ -208,6 +276,23 @@ public:
 private:
     CairoFontFace(std::string path, cairo_font_face_t* face) : m_path(std::move(path)), m_face(face) {}
 
+    // The glyphs of `text` from (x, y) into m_glyphs (kept from one text to
+    // the next, so that laying out a text allocates nothing); their count,
+    // or -1. The caller holds m_scratchMutex.
+    int layOut(cairo_scaled_font_t* font, const char* text, double x, double y) {
+        if (m_glyphs.size() < 64) m_glyphs.resize(64);
+        cairo_glyph_t* glyphs = m_glyphs.data();
+        int count = static_cast<int>(m_glyphs.size());
+        if (cairo_scaled_font_text_to_glyphs(font, x, y, text, -1, &glyphs, &count, nullptr, nullptr,
+                                             nullptr) != CAIRO_STATUS_SUCCESS)
+            return -1;
+        if (glyphs != m_glyphs.data()) {  // cairo made a longer array
+            m_glyphs.assign(glyphs, glyphs + count);
+            cairo_glyph_free(glyphs);
+        }
+        return count;
+    }
+
     // `f` with the FreeType face locked against cairo's own use of it.
     template <typename F>
     uint16_t withFace(F&& f) {
@@ -224,6 +309,9 @@ private:
     cairo_font_face_t* m_face;
     std::mutex m_mutex;
     std::map<std::pair<long, bool>, cairo_scaled_font_t*> m_scaled;
+    std::mutex m_scratchMutex;  // faces are shared by every editor of the process
+    GlyphScratch m_scratch;
+    std::vector<cairo_glyph_t> m_glyphs;
 };
 
 // --- Canvas ---
@@ -421,10 +509,11 @@ public:
     }
     void showText(double x, double y, const char* text) override {
         if (m_font == nullptr || text == nullptr) return;
-        const std::string valid = validUtf8(text);
+        std::string repaired;
+        const char* valid = validUtf8(text, repaired);
         cairo_set_scaled_font(m_cr, m_font);
         cairo_move_to(m_cr, x, y);
-        cairo_show_text(m_cr, valid.c_str());
+        cairo_show_text(m_cr, valid);
         cairo_new_path(m_cr);
     }
 

@@ -32,16 +32,11 @@
 // thread); fonts are shared through the platform factory.
 #pragma once
 
+#include "Platform/ZT_PlatformFactory.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 
 #include <memory>
 #include <vector>
-
-namespace ZT_Platform {
-class Canvas;
-class FontFace;
-struct GradientStop;
-}  // namespace ZT_Platform
 
 class ZT_Cairo_Context : public ZT_Context {
 public:
@@ -167,4 +162,5 @@ private:
     std::unique_ptr<ZT_Platform::Canvas> m_canvas;
     bool m_shadow = false;
     std::vector<ZT_Rect>* m_textRecorder = nullptr;
+    ZT_Platform::GlyphMask m_glyphMask;  // reused: a drawn text allocates nothing
 };

@@ -158,7 +158,7 @@ void ZT_Cairo_Context::drawTextInPixels(const char* text, float penX, float penY
     const int y0 = std::max(static_cast<int>(std::floor(m_clip.y * s)), 0);
     const int x1 = std::min(static_cast<int>(std::ceil((m_clip.x + m_clip.w) * s)), m_width);
     const int y1 = std::min(static_cast<int>(std::ceil((m_clip.y + m_clip.h) * s)), m_height);
-    ZT_Platform::GlyphMask mask;
+    ZT_Platform::GlyphMask& mask = m_glyphMask;
     if (face == nullptr ||
         !face->renderMask(text, f, m_textAntialiasing, penX, penY, x0, y0, x1, y1, mask))
         return;

@@ -3,7 +3,8 @@
 // the handle, width and output-gain drags with their clamps, the double
 // click's undoable gain reset, the Command-click resend, copy and paste
 // between two views (and paste before any copy), and a band outline of
-// luminance 0.
+// luminance 0; a draw after the first (handle numbers included) allocates
+// nothing of ours.
 #include <gtest/gtest.h>
 
 #include "Platform/ZT_EditorKeys.h"
@@ -12,6 +13,7 @@
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/support/AllocationCount.h"
 
 #include <cmath>
 #include <memory>
@@ -218,4 +220,24 @@ TEST(GenericEQView, ABlackBandOutlineIsDrawnOpaqueInsteadOfDividingByZero) {
     g.view[0]->draw(&c);
     ASSERT_FALSE(c.alphas.empty());
     for (float a : c.alphas) EXPECT_TRUE(std::isfinite(a) && a <= 1.0f) << a;
+}
+
+TEST(GenericEQView, ADrawAfterTheFirstAllocatesNothing) {
+    GenericEQEditor g;
+    const char* colours[] = {"grey30", "grey60", "white", "green"};
+    for (int32_t i = 0; i < 4; ++i) g.view[0]->setProperty("colours", i, colours[i]);
+    for (int32_t b = 0; b < 8; ++b) {
+        g.view[0]->setProperty("colours", 4 + b, "orange");
+        g.view[0]->setProperty("colours", 22 + b, "orange");
+        g.setValue(8 + b, b % 2 ? -6.0f : 9.0f);
+    }
+    std::unique_ptr<ZT_Context> c(g.e.vm->createGraphicsContext(240, 260));
+    g.view[0]->draw(c.get());
+    ZT_Test::AllocationCount count(true);
+    g.view[0]->draw(c.get());
+    // Ours only: cairo's image compositor makes a solid source for each
+    // shown text with malloc (pixman_image_create_solid_fill), which no
+    // caller can avoid.
+    EXPECT_EQ(count.news(), 0);
+    EXPECT_EQ(count.trackedAllocations(), 0);
 }
