@@ -110,6 +110,7 @@ public:
     bool answered() const { return m_done; }
     // The chosen entry's index, 0 for none.
     int32_t chosen() const { return m_chosen; }
+    bool showsAlternates() const { return m_alt; }
     std::vector<uint64_t> windows() const {
         std::vector<uint64_t> ids;
         for (const auto& level : m_levels) ids.push_back(level->window->nativeId());
@@ -516,4 +517,8 @@ void ZT_X11_ViewMan::endMenu() {
 
 std::vector<uint64_t> ZT_X11_ViewMan::popupMenuWindows() const {
     return m_popupMenu != nullptr ? m_popupMenu->windows() : std::vector<uint64_t>{};
+}
+
+bool ZT_X11_ViewMan::menuShowsAlternates() const {
+    return m_popupMenu != nullptr && m_popupMenu->showsAlternates();
 }

@@ -163,6 +163,8 @@ public:
     void closePopupMenu();
     // The menu's pop-up windows now open (tests), root first.
     std::vector<uint64_t> popupMenuWindows() const;
+    // Whether the open menu shows the Option alternates (Alt seen held).
+    bool menuShowsAlternates() const;
     // The model's entries that menu `menu` shows, in order (with or without
     // Alt held): entries of a menu number that no earlier entry opened are
     // never shown.

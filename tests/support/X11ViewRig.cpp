@@ -4,10 +4,33 @@
 #include "tests/support/ViewTestLabel.h"
 #include "tests/support/XTestSupport.h"
 
+#include <X11/Xlib.h>
+
 #include <atomic>
 #include <thread>
 
 namespace ZT_Test {
+
+namespace {
+
+// Sends the editor's window an event nobody handles, so that a loop
+// waiting in poll (no timer runs while a menu is open) looks at its `done`
+// again once the tool has finished.
+void x11RigWakeWindow(const std::string& id) {
+    if (id.empty()) return;
+    Display* d = XOpenDisplay(xDisplay().c_str());
+    if (d == nullptr) return;
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<Window>(std::stoull(id));
+    e.xclient.message_type = XInternAtom(d, "ZT_TEST_WAKE", False);
+    e.xclient.format = 32;
+    XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+    XFlush(d);
+    XCloseDisplay(d);
+}
+
+}  // namespace
 
 X11TestViewMan::X11TestViewMan(ZT_View_Interface* door, ZT_Pulsemire_X11View* view,
                                const ZT_ProcessDescription* description)
@@ -55,11 +78,13 @@ void X11ViewRig::run(double seconds, const std::function<bool()>& done) {
 void X11ViewRig::xdotool(const std::vector<std::string>& args, const std::function<bool()>& done,
                          double seconds) {
     std::atomic<bool> finished{false};
+    const std::string id = windowId();
     std::thread tool([&] {
         std::vector<std::string> argv = {"xdotool"};
         argv.insert(argv.end(), args.begin(), args.end());
         runTool(argv, nullptr, seconds);
         finished = true;
+        x11RigWakeWindow(id);
     });
     run(seconds, [&] { return finished.load() && (!done || done()); });
     tool.join();
@@ -78,7 +103,11 @@ void X11ViewRig::dragParameter(int32_t parameter, const std::vector<std::pair<in
     if (!heldKey.empty()) press.insert(press.end(), {"keydown", heldKey});
     press.insert(press.end(), {"mousedown", "1"});
     const int32_t began = base.door.count(gesture + " 1");
-    xdotool(press, [&] { return base.door.count(gesture + " 1") > began; }, seconds);
+    // Seen once the gesture began or, for views that send no gestures, the
+    // editor tracks the press.
+    xdotool(press,
+            [&] { return base.door.count(gesture + " 1") > began || viewMan->isTracking(); },
+            seconds);
     for (size_t i = 1; i < points.size(); ++i) {
         const float before = base.door.value(parameter);
         xdotool(at(points[i]), [&] { return base.door.value(parameter) != before; }, seconds);
@@ -86,7 +115,9 @@ void X11ViewRig::dragParameter(int32_t parameter, const std::vector<std::pair<in
     std::vector<std::string> release = {"mouseup", "1"};
     if (!heldKey.empty()) release.insert(release.end(), {"keyup", heldKey});
     const int32_t ended = base.door.count(gesture + " 0");
-    xdotool(release, [&] { return base.door.count(gesture + " 0") > ended; }, seconds);
+    xdotool(release,
+            [&] { return base.door.count(gesture + " 0") > ended || !viewMan->isTracking(); },
+            seconds);
 }
 
 std::string X11ViewRig::windowId() const {

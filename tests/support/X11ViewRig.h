@@ -44,8 +44,9 @@ struct X11ViewRig {
                  double seconds = 15.0);
     // A left-button drag through `points` (window coordinates; the first is
     // the press) that changes `parameter`: each step waits until the editor
-    // has seen it (the press's gesture begun, each move's value changed, the
-    // release's gesture ended) before the next, so that a busy editor never
+    // has seen it (the press's gesture begun or the press tracked, each
+    // move's value changed, the release's gesture ended or tracking ended)
+    // before the next, so that a busy editor never
     // meets a move before its press. `heldKey` (an xdotool key name such as
     // "ctrl") is down from before the press until after the release.
     void dragParameter(int32_t parameter, const std::vector<std::pair<int, int>>& points,

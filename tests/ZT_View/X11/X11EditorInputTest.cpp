@@ -64,12 +64,8 @@ TEST(X11EditorInput, ADragGivesTheGestureAndValueStepsThroughTheDoor) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
     X11InputEditor e;
-    const std::string id = e.rig.windowId();
     const std::string p = std::to_string(e.parameter);
-    e.pointer({"mousemove", "--window", id, "50", "50", "mousedown", "1", "sleep", "0.05",
-               "mousemove", "--window", id, "50", "60", "sleep", "0.05", "mousemove", "--window",
-               id, "50", "70", "sleep", "0.05", "mouseup", "1"},
-              [&] { return e.calls("setParameterGesture " + p + " 0") > 0; });
+    e.rig.dragParameter(e.parameter, {{50, 50}, {50, 60}, {50, 70}});
     EXPECT_EQ(e.calls("setParameterGesture " + p + " 1"), 1);
     EXPECT_GE(e.calls("view_setParameter " + p), 2);
     EXPECT_EQ(e.calls("setParameterGesture " + p + " 0"), 1);
@@ -102,7 +98,8 @@ TEST(X11EditorInput, WheelTurnsDoubleClicksAndRightClicks) {
               [&] { return e.right->doubleClicks >= 1; });
     EXPECT_EQ(e.right->doubleClicks, 1);
     EXPECT_EQ(e.right->pressMasks.size(), 1u);  // the first press; the second is the double click
-    // A right click: a press with Control, Control not held.
+    // A right click: a press with Control, Control not held. (The pause
+    // takes it past the double-click time: a press of its own.)
     e.pointer({"mousemove", "--window", id, "150", "50", "sleep", "0.5", "click", "3"},
               [&] { return e.right->pressMasks.size() >= 2; });
     ASSERT_EQ(e.right->pressMasks.size(), 2u);

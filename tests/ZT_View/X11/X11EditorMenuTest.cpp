@@ -86,16 +86,23 @@ struct X11MenuEditor {
     void act(const std::vector<std::string>& args, size_t answers) {
         rig.xdotool(args, [&] { return control->chosen.size() >= answers; });
     }
+    // A right click at (50, 50) of the window; returns once the menu is open
+    // (its window mapped and the pointer grabbed).
+    bool openMenu() {
+        rig.xdotool({"mousemove", "--window", rig.windowId(), "50", "50", "click", "3"},
+                    [&] { return rig.viewMan->isMenuOpen(); });
+        return rig.viewMan->isMenuOpen();
+    }
 };
 
 TEST(X11EditorMenu, AClickedEntryReachesMenuCommandAndEscapeOrOutsideGiveNothing) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
     X11MenuEditor e;
-    const std::string id = e.rig.windowId();
-    e.act({"mousemove", "--window", id, "50", "50", "click", "3", "sleep", "0.4", "mousemove", "110",
-           "97", "sleep", "0.1", "click", "1"},
-          1);
+    ASSERT_TRUE(e.openMenu());
+    // Long enough for a dozen frame ticks, had the timer gone on.
+    e.rig.run(0.4);
+    e.act({"mousemove", "110", "97", "click", "1"}, 1);
     ASSERT_EQ(e.control->chosen.size(), 1u);
     EXPECT_TRUE(e.control->returnedOpen) << "showPopupMenu returns with the menu open";
     EXPECT_EQ(e.control->chosen[0], 3);  // "Second"
@@ -108,13 +115,13 @@ TEST(X11EditorMenu, AClickedEntryReachesMenuCommandAndEscapeOrOutsideGiveNothing
     EXPECT_EQ(e.control->shownInRoot, (std::vector<int32_t>{1, 2, 3, 4, 6}));
     EXPECT_TRUE(e.control->shownInSeven.empty());
 
-    e.act({"mousemove", "--window", id, "50", "50", "click", "3", "sleep", "0.4", "key", "Escape"}, 2);
+    ASSERT_TRUE(e.openMenu());
+    e.act({"key", "Escape"}, 2);
     ASSERT_EQ(e.control->chosen.size(), 2u);
     EXPECT_EQ(e.control->chosen[1], 0);
 
-    e.act({"mousemove", "--window", id, "50", "50", "click", "3", "sleep", "0.4", "mousemove",
-           "600", "500", "click", "1"},
-          3);
+    ASSERT_TRUE(e.openMenu());
+    e.act({"mousemove", "600", "500", "click", "1"}, 3);
     ASSERT_EQ(e.control->chosen.size(), 3u);
     EXPECT_EQ(e.control->chosen[2], 0);
 }
@@ -123,19 +130,20 @@ TEST(X11EditorMenu, SubmenusCascadeAndAltShowsTheAlternates) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
     X11MenuEditor e;
-    const std::string id = e.rig.windowId();
     // "More" at y 51 + 68 opens its submenu to the right (x 171), whose
     // first row is 4 + 11 below 51 + 57 - 4.
-    e.act({"mousemove", "--window", id, "50", "50", "click", "3", "sleep", "0.4", "mousemove", "110",
-           "119", "sleep", "0.2", "mousemove", "200", "119", "sleep", "0.2", "mousemove", "211",
-           "119", "sleep", "0.1", "click", "1"},
-          1);
+    ASSERT_TRUE(e.openMenu());
+    e.rig.xdotool({"mousemove", "110", "119"},
+                  [&] { return e.rig.viewMan->popupMenuWindows().size() == 2; });
+    ASSERT_EQ(e.rig.viewMan->popupMenuWindows().size(), 2u) << "the submenu opened";
+    e.act({"mousemove", "200", "119", "mousemove", "211", "119", "click", "1"}, 1);
     ASSERT_EQ(e.control->chosen.size(), 1u);
     EXPECT_EQ(e.control->chosen[0], 5);  // "Inner"
     // With Alt held "Optioned" takes the place of "Plain".
-    e.act({"mousemove", "--window", id, "50", "50", "click", "3", "sleep", "0.4", "keydown", "alt",
-           "sleep", "0.2", "mousemove", "110", "141", "sleep", "0.1", "click", "1", "keyup", "alt"},
-          2);
+    ASSERT_TRUE(e.openMenu());
+    e.rig.xdotool({"keydown", "alt"}, [&] { return e.rig.viewMan->menuShowsAlternates(); });
+    ASSERT_TRUE(e.rig.viewMan->menuShowsAlternates());
+    e.act({"mousemove", "110", "141", "click", "1", "keyup", "alt"}, 2);
     ASSERT_EQ(e.control->chosen.size(), 2u);
     EXPECT_EQ(e.control->chosen[1], 7);
     EXPECT_EQ(e.control->chosenIds[1], 107);

@@ -35,11 +35,12 @@ TEST(ButtonsX11, AClickSwitchesTheButtonsParameterThroughTheViewInterface) {
     rig.base.door.calls.clear();
     const std::string id = rig.windowId();
     const std::string p = std::to_string(power);
-    rig.xdotool({"mousemove", "--window", id, "70", "40", "sleep", "0.2", "click", "1"},
+    rig.xdotool({"mousemove", "--window", id, "70", "40", "click", "1"},
                 [&] { return rig.base.door.count("setParameterGesture " + p + " 0") > 0; }, 10.0);
     EXPECT_EQ(rig.base.door.count("setParameterGesture " + p + " 1"), 1);
     EXPECT_EQ(rig.base.door.count("view_setParameter " + p + " 1.00"), 1);
     EXPECT_FLOAT_EQ(rig.base.door.value(power), 1.0f);
+    // Past the double-click time, so that this is a click of its own.
     rig.xdotool({"sleep", "0.3", "click", "1"},
                 [&] { return rig.base.door.count("view_setParameter " + p + " 0.00") > 0; }, 10.0);
     EXPECT_FLOAT_EQ(rig.base.door.value(power), 0.0f);

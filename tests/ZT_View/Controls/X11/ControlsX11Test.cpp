@@ -71,7 +71,7 @@ TEST(ControlsX11, ADragTurnsTheKnobAndAWheelTurnStepsTheSwitch) {
     EXPECT_NEAR(e.rig.base.door.value(e.cut), 60.0f, 0.01f);
     // One wheel step up over the switch: one value, whatever the delta.
     const std::string m = std::to_string(e.mode);
-    e.rig.xdotool({"mousemove", "--window", id, "114", "44", "sleep", "0.3", "click", "4"},
+    e.rig.xdotool({"mousemove", "--window", id, "114", "44", "click", "4"},
                   [&] { return e.calls("view_setParameter " + m) > 0; }, 10.0);
     EXPECT_FLOAT_EQ(e.rig.base.door.value(e.mode), 2.0f);
 }

@@ -51,21 +51,17 @@ TEST(SlidersX11, ASliderDragAndADisplayMenuChoiceReachTheEngine) {
     const std::string id = e.rig.windowId();
     const std::string l = std::to_string(e.level);
     // 20 points up at 0.005 a point (100 points of travel for a range of 1).
-    e.rig.xdotool(
-        {"mousemove", "--window", id,          "28",       "60", "mousedown", "1",
-         "sleep",     "0.05",     "mousemove", "--window", id,   "28",        "50",
-         "sleep",     "0.05",     "mousemove", "--window", id,   "28",        "40",
-         "sleep",     "0.05",     "mouseup",   "1"},
-        [&] { return e.calls("setParameterGesture " + l + " 0") > 0; }, 10.0);
+    e.rig.dragParameter(e.level, {{28, 60}, {28, 50}, {28, 40}});
     EXPECT_EQ(e.calls("setParameterGesture " + l + " 1"), 1);
     EXPECT_NEAR(e.rig.base.door.value(e.level), 0.6f, 0.011f);
     // A click opens the value menu with the current value ("LP") under the
     // pointer; rows are 22 pixels high, so "BP" is the next one down.
     const std::string m = std::to_string(e.mode);
-    e.rig.xdotool(
-        {"mousemove", "--window", id, "190", "43", "click", "1", "sleep", "0.4", "mousemove",
-         "--window", id, "200", "65", "sleep", "0.1", "click", "1"},
-        [&] { return e.calls("view_setParameter " + m) > 0; }, 10.0);
+    e.rig.xdotool({"mousemove", "--window", id, "190", "43", "click", "1"},
+                  [&] { return e.rig.viewMan->isMenuOpen(); }, 10.0);
+    ASSERT_TRUE(e.rig.viewMan->isMenuOpen());
+    e.rig.xdotool({"mousemove", "--window", id, "200", "65", "click", "1"},
+                  [&] { return e.calls("view_setParameter " + m) > 0; }, 10.0);
     EXPECT_FLOAT_EQ(e.rig.base.door.value(e.mode), 2.0f);
 }
 
