@@ -11,15 +11,9 @@
 #include "ZentrixFrame/ZT_SharedRandom.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
-const int32_t ZT_ModMapper::kStepCountTable[kStepCounts] = {2,  3,  4,  5,  6,  7,  8,  9,  10,
-                                                            11, 12, 16, 24, 32, 48, 64, 96, 128};
-
 namespace {
 
 const ZT_ValueName kModeNames[4] = {"Key", "Map Smooth", "Map Quantise", "Increment"};
-const ZT_ValueName kNumNames[ZT_ModMapper::kStepCounts] = {"2",  "3",  "4",  "5",  "6",  "7",
-                                                           "8",  "9",  "10", "11", "12", "16",
-                                                           "24", "32", "48", "64", "96", "128"};
 
 ZT_parameter* records() {
     static ZT_parameter t[ZT_ModMapper::kParameterCount];
@@ -170,7 +164,7 @@ int32_t ZT_ModMapper::getValueStrings(int32_t index, const ZT_ValueName*& names)
         return 4;
     }
     if (index == kNum) {
-        names = kNumNames;
+        names = ZT_StepCounts::kNames;
         return kStepCounts;
     }
     return 0;

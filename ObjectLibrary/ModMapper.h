@@ -38,6 +38,7 @@
 //   worker        the builds, under the build mutex.
 #pragma once
 
+#include "ZentrixFrame/ZT_StepCounts.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -57,8 +58,8 @@ public:
     enum Parameter : int32_t { kMode, kMSrc, kStps, kRun, kNum, kParameterCount };
     enum Mode : int32_t { kKey, kMapSmooth, kMapQuantise, kIncrement };
     static constexpr int32_t kMaxSteps = 128;
-    static constexpr int32_t kStepCounts = 18;
-    static const int32_t kStepCountTable[kStepCounts];
+    static constexpr int32_t kStepCounts = ZT_StepCounts::kEntries;
+    static constexpr const int32_t* kStepCountTable = ZT_StepCounts::kTable;
 
     struct State {
         int32_t mode;

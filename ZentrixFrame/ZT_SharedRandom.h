@@ -21,15 +21,25 @@ namespace ZT_SharedRandom {
 inline std::atomic<uint32_t> g_a{0};
 inline std::atomic<uint32_t> g_b{0};
 
-inline float next() {
-    const uint32_t a = g_a.load(std::memory_order_relaxed) + 0x3336A4C3u;
-    const uint32_t b = (g_b.load(std::memory_order_relaxed) ^ 0x8C52Fu) + a;
-    g_a.store(a, std::memory_order_relaxed);
-    g_b.store(b, std::memory_order_relaxed);
+// One draw of the rule on words the caller keeps: a generator of its own
+// (the editor's curve and step editors) that never touches the shared
+// words, which the audio threads advance.
+inline float step(uint32_t& a, uint32_t& b) {
+    a += 0x3336A4C3u;
+    b = (b ^ 0x8C52Fu) + a;
     const uint32_t bits = 0x3F800000u | (b & 0x7FFFFFu);
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f - 1.0f;
+}
+
+inline float next() {
+    uint32_t a = g_a.load(std::memory_order_relaxed);
+    uint32_t b = g_b.load(std::memory_order_relaxed);
+    const float f = step(a, b);
+    g_a.store(a, std::memory_order_relaxed);
+    g_b.store(b, std::memory_order_relaxed);
+    return f;
 }
 
 }  // namespace ZT_SharedRandom

@@ -17,7 +17,8 @@ which caption or value does not fit.
 Layout rules, as a player reads the editor:
   - panes follow the signal: sources on top (the two oscillators, the
     routing of the voice engine, the voices), then the mixers, filter and
-    amplifiers, then the modulators, then the delay and the sequencer;
+    amplifiers, then the modulators, then the delay, the mapper's steps and
+    the sequencer;
   - every control has a caption under it in words a player uses; selectors
     show their value by name and open a menu of their values;
   - the top bar holds the name, the readout of the touched or hovered
@@ -192,7 +193,9 @@ PANES = [
         [menu("VCC", "PB", "Bend Up"), menu("VCC", "PBD", "Bend Down"), menu("VCC", "Trsp", "Transpose"),
          meter("VCC", "mMW", "Mod Wheel"), meter("VCC", "mPW", "Pitch Bend")],
     ], ("VCC", "MTunN", "Tuning")),
-    # Row 4: the delay beside the snapshot sequencer.
+    # Row 4: the delay, the mapper's step editor (steps_pane) and the
+    # snapshot sequencer.
+    ("Mapper Steps", "Mapper Steps", 4, [], None, 68),
     ("Delay", "Delay", 5, [
         [knob("Delay1", "LDel", "Time Left"), knob("Delay1", "CDel", "Time Centre"),
          knob("Delay1", "RDel", "Time Right"), knob("Delay1", "FeedB", "Feedback", "percent"),
@@ -208,7 +211,7 @@ ROWS = [
     ["Oscillator 1", "Oscillator 2", "Routing"],
     ["Mixer 1", "Mixer 2", "Filter", "Lag", "Amplifiers", "Mapper", "Global"],
     ["Envelope 1", "Envelope 2", "LFO", "Voices"],
-    ["Delay", "Snapshot Sequencer"],
+    ["Delay", "Mapper Steps", "Snapshot Sequencer"],
 ]
 
 # The snapshot sequencer: its controls in a block on the left, the eight
@@ -402,6 +405,22 @@ def sequencer(w, b):
         w.prop(ln, "direction", "horizontal")
 
 
+def steps_pane(w, pname, b):
+    """The mapper's step editor over the whole pane: 128 steps get two
+    pixels each; its count and running step come from the mapper."""
+    nm = "Mapper Step Editor"
+    x, y = PAD, HEAD + PAD
+    width = b[2] - 2 * PAD
+    height = b[3] - y - PAD - CAP_H - 2
+    w.control("GenericStep", nm, (x, y, width, height), pname)
+    w.colours(nm, ["back", "edge", "ink", "accent", "none", "hint", "lamp", "none"])
+    w.graphics(nm, 1)
+    w.param(nm, "Steps", "MMap1", "Stps")
+    w.param(nm, "Meter", "MMap1", "Run")
+    w.param(nm, "NumSteps", "MMap1", "Num")
+    caption(w, nm + " Cap", (x + 1, y + height + 2, width - 2, CAP_H), "Step Values", pname)
+
+
 def layout():
     """Pane rectangles: each row as tall as its tallest pane; the last pane
     of a row takes what is left of the widest row."""
@@ -469,6 +488,8 @@ def main():
         pane(w, pname, title, b, named)
         grid(w, pname, rows, PAD, HEAD + PAD, b[2] - 2 * PAD, columns,
              pane_def[5] if len(pane_def) > 5 else CW)
+        if pname == "Mapper Steps":
+            steps_pane(w, pname, b)
     sequencer(w, rects["Snapshot Sequencer"])
 
     text = head

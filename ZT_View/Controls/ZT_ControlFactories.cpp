@@ -1,5 +1,7 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
+#include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
+#include "ZT_View/Controls/Curves/ZT_View_Scale4.h"
 #include "ZT_View/Controls/EQ/ZT_View_EQ6_View.h"
 #include "ZT_View/Controls/EQ/ZT_View_EQView.h"
 #include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
@@ -75,6 +77,10 @@ void provideControlFactories() {
         {ZT_View_MetaXY::kTypeName, &ZT_View_MetaXY::create, sizeof(ZT_View_MetaXY)},
         {ZT_View_MetaRange::kTypeName, &ZT_View_MetaRange::create, sizeof(ZT_View_MetaRange)},
         {ZT_View_MultiXY::kTypeName, &ZT_View_MultiXY::create, sizeof(ZT_View_MultiXY)},
+        // The curve, envelope and step editors.
+        {ZT_View_GenericStep::kTypeName, &ZT_View_GenericStep::create,
+         sizeof(ZT_View_GenericStep)},
+        {ZT_View_Scale4::kTypeName, &ZT_View_Scale4::create, sizeof(ZT_View_Scale4)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,

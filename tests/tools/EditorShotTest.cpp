@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Platform/ZT_PngDecoder.h"
+#include "tests/support/PngWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tools/EditorShot/ZT_EditorShot.h"
 
 #include <boost/filesystem.hpp>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +101,41 @@ TEST(EditorShot, TheProductsEditorWithAPatchAtScaleTwoIsTwiceItsSize) {
     ASSERT_TRUE(ZT_Platform::decodePngFile(picture.string(), png).ok());
     EXPECT_EQ(png.width, 2708);
     EXPECT_EQ(png.height, 1640);
+}
+
+// The default patch's editor shows the mapper's step editor: the pane
+// "Mapper Steps" (its bounds as the shipped script places it) cut from the
+// picture at scale 1 equals its golden.
+TEST(EditorShot, TheDefaultPatchShowsTheMappersStepEditor) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const fs::path picture = dir.path() / "editor.png";
+    const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+        {ZT_EDITOR_SHOT_PROGRAM, "--scale", "1", "-o", picture.string()},
+        {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
+    ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
+    const std::string script = ZT_Test::readFile(
+        ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts/Pulsemire.txt");
+    const std::string key = "name='Mapper Steps' bounds='";
+    const size_t at = script.find(key);
+    ASSERT_NE(at, std::string::npos) << "the script places the pane";
+    std::istringstream bounds(script.substr(at + key.size()));
+    float x = 0, y = 0, w = 0, h = 0;
+    bounds >> x >> y >> w >> h;
+    ASSERT_GT(w, 0.0f);
+    ASSERT_NE(script.find("CONTROL type='GenericStep' name='Mapper Step Editor'"), std::string::npos);
+    ZT_Platform::PngImage png;
+    ASSERT_TRUE(ZT_Platform::decodePngFile(picture.string(), png).ok());
+    const int left = int(x), top = int(y), width = int(w), height = int(h);
+    ASSERT_LE(left + width, png.width);
+    ASSERT_LE(top + height, png.height);
+    std::vector<uint8_t> pane(size_t(width) * size_t(height) * 4);
+    for (int row = 0; row < height; ++row)
+        std::copy_n(&png.pixels[(size_t(top + row) * size_t(png.width) + size_t(left)) * 4],
+                    size_t(width) * 4, &pane[size_t(row) * size_t(width) * 4]);
+    const fs::path cut = dir.path() / "mapper-steps.png";
+    ZT_Test::writeFile(cut, ZT_Test::encodePngRgba8(width, height, pane));
+    EXPECT_TRUE(shotMatchesGolden(cut, "tools/editorshot/mapper-steps-1.png"));
 }
 
 TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {

@@ -8,10 +8,12 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -28,6 +30,7 @@
 #include "ZT_View/ControlBase/ZT_ControlTypeInfo.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
+#include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
@@ -484,6 +487,76 @@ TEST(Vst3EditorWindow, ADragEditsTheEngineAndTellsTheHost) {
     EXPECT_NEAR(last.value, normalized, 1e-6) << "the host hears what the engine kept";
     EXPECT_LT(value, p->defaultValue) << "dragged down";
     EXPECT_NEAR(knob->getValue(0), value, 1e-4);
+}
+
+// The product's editor in the host's window: a drag over the mapper's
+// step editor draws a falling line into the steps; the state the host
+// saves holds it, and a fresh instance that loads that state has the same
+// block and shows it in its step editor.
+TEST(Vst3EditorWindow, ADrawnStepSequenceIsInTheSavedStateAndComesBackAfterAReload) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    const auto stepBlock = [](ZT_AudioMan& e) {
+        const auto* bytes = static_cast<const uint8_t*>(
+            e.getParameterValueComplex(e.getParameterID("MMap1", "Stps")));
+        return std::vector<uint8_t>(bytes, bytes + 512);
+    };
+    const auto stepEditor = [](Vst3EditorRig& rig) {
+        ZT_X11_ViewMan* vm = rig.processor->view()->viewMan();
+        return dynamic_cast<ZT_ViewControl*>(
+            ZT_ViewMan::findViewNode(vm->getRootControl(), "Mapper Step Editor"));
+    };
+    HostState saved;
+    std::vector<uint8_t> drawn;
+    {
+        Vst3EditorRig rig(false, nullptr);
+        ASSERT_TRUE(rig.host);
+        auto editor = rig.open();
+        ASSERT_TRUE(editor);
+        editor->run(20.0, [&] { return editor->childViewable(); });
+        ZT_ViewControl* steps = stepEditor(rig);
+        ASSERT_NE(steps, nullptr);
+        const std::vector<uint8_t> before = stepBlock(rig.engine());
+        const float s = rig.processor->view()->viewMan()->getGuiScale();
+        const ZT_Rect b = steps->getBounds();
+        const auto px = [s](float v) { return std::to_string(static_cast<int>(v * s)); };
+        const std::string id = std::to_string(editor->child());
+        std::atomic<bool> done{false};
+        std::thread pointer([&] {
+            ZT_Test::runTool({"xdotool", "mousemove", "--window", id, px(b.x + 6), px(b.y + 6),
+                              "mousedown", "1", "sleep", "0.1", "mousemove", "--window", id,
+                              px(b.x + b.w / 2), px(b.y + b.h / 2), "sleep", "0.1", "mousemove",
+                              "--window", id, px(b.x + b.w - 6), px(b.y + b.h - 6), "sleep", "0.1",
+                              "mouseup", "1"});
+            done = true;
+        });
+        // Served until the tool is done and the release has reached the
+        // editor with the drawn block.
+        editor->run(30.0, [&] {
+            return done.load() && !steps->isTracking() && stepBlock(rig.engine()) != before;
+        });
+        pointer.join();
+        drawn = stepBlock(rig.engine());
+        ASSERT_NE(drawn, before);
+        float first = 0, last = 0;
+        std::memcpy(&first, drawn.data(), 4);
+        std::memcpy(&last, drawn.data() + 4 * 15, 4);
+        EXPECT_GT(first, last) << "a falling line";
+        editor.reset();
+        ASSERT_EQ(rig.host->saveState(saved), kResultOk);
+    }
+    Vst3EditorRig fresh(false, nullptr);
+    ASSERT_TRUE(fresh.host);
+    ASSERT_NE(stepBlock(fresh.engine()), drawn);
+    ASSERT_EQ(fresh.host->loadState(saved), kResultOk);
+    EXPECT_EQ(stepBlock(fresh.engine()), drawn) << "the engine's block, byte for byte";
+    auto editor = fresh.open();
+    ASSERT_TRUE(editor);
+    editor->run(20.0, [&] { return editor->childViewable(); });
+    ZT_ViewControl* steps = stepEditor(fresh);
+    ASSERT_NE(steps, nullptr);
+    const auto* shown = static_cast<ZT_View_GenericStep*>(steps)->steps();
+    EXPECT_EQ(std::memcmp(shown, drawn.data(), 512), 0) << "the step editor shows it";
 }
 
 TEST(Vst3EditorWindow, HostAutomationReachesTheControlOnTheNextTickOnTheMainThread) {

@@ -9,7 +9,7 @@
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
-#include "tests/ZT_View/Controls/EditorPicture.h"
+#include "tests/ZT_View/Controls/FixtureScriptEditor.h"
 #include "tests/support/EQAndXYParameters.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestViewMan.h"
@@ -24,30 +24,14 @@ const char* const kEQAndXYFixture[][2] = {
     {"Spline EQ", "SplineEQ_View"},   {"Pad", "XY"},               {"Meta Pad", "MetaXY"},
     {"Meta Range", "MetaRange"},      {"Multi Pad", "MultiXY"}};
 
-// The fixture's editor at GScale `gscale` (0: 100 %, 10: 200 %) with the
-// GUI editor on, reading `script` as its main script.
-struct EQAndXYEditor {
-    ZT_Test::ViewRig rig;
-    ZT_Test::TestViewMan* vm = nullptr;
-    EQAndXYEditor(const std::string& script, float gscale) : rig("TestProduct", gscale, true) {
-        ZT_ControlFactories::provideControlFactories();
-        ZT_Test::addEQAndXYParameters(rig.door);
-        rig.writeScript("EditorSetup.txt", "// panes\n");
-        rig.writeScript("TestProduct.txt", script);
-        vm = &rig.openReadingScripts();
-    }
-    std::string save() {
-        vm->saveSetup();
-        return ZT_Test::readFile(rig.data.path() / "Scripts/TestProduct.txt");
-    }
-    std::string picture() {
-        vm->timerUpdate();  // the polled reported values
-        return ZT_ControlsTest::editorPicture(*vm);
-    }
+// The fixture's editor at GScale `gscale` (0: 100 %, 10: 200 %).
+struct EQAndXYEditor : ZT_ControlsTest::FixtureScriptEditor {
+    EQAndXYEditor(const std::string& script, float gscale)
+        : FixtureScriptEditor(script, gscale, ZT_Test::addEQAndXYParameters) {}
 };
 
 std::string eqAndXYFixture() {
-    return ZT_Test::readFile(ZT_Test::sourceDir() / "tests/ZT_View/Controls/scripts/EQAndXY.txt");
+    return ZT_ControlsTest::FixtureScriptEditor::script("EQAndXY.txt");
 }
 
 }  // namespace

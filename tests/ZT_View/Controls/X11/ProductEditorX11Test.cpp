@@ -7,7 +7,9 @@
 // the next editor opens at that size; a right click opens a menu and logs
 // no warning; a double click on a module's name opens a box titled
 // "Module name" with the old name selected, typing and Return replace it
-// and Escape keeps it.
+// and Escape keeps it; a freehand drag over the mapper's step editor draws
+// into the engine's step block (one undo step) and its right-click menu
+// reshapes it.
 //
 // Each step waits on what the editor shows or the engine holds (or on the
 // menu being up), never on time.
@@ -15,6 +17,7 @@
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Controls/ZT_View_InfoDisplay.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
@@ -36,6 +39,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -293,6 +297,51 @@ TEST(ProductEditorX11, TypingOverAModulesNameReplacesItAndEscapeKeepsIt) {
     e.xdotool({"type", "--delay", "30", "zz"}, [&] { return input->fieldText() == "zz"; });
     e.xdotool({"key", "Escape"}, [&] { return !input->isOpen(); });
     EXPECT_EQ(e.text("Filt1", "Label"), "Bass Filter");
+}
+
+// A drag from the step editor's top left to its bottom right draws a
+// falling line over every step into the mapper's block; one undo step
+// takes it back. The right-click menu's "Shapes", "Ramp" makes a rising
+// ramp.
+TEST(ProductEditorX11, AFreehandDragOnTheMapperStepsAndAMenuTransformReachTheEngine) {
+    ZT_REQUIRE_PRODUCT_WINDOW();
+    ProductEditorX11 e;
+    auto* steps = dynamic_cast<ZT_View_GenericStep*>(e.control("Mapper Step Editor"));
+    ASSERT_NE(steps, nullptr);
+    const int32_t id = e.engine->getParameterID("MMap1", "Stps");
+    const auto block = [&] {
+        const auto* f = static_cast<const float*>(e.engine->getParameterValueComplex(id));
+        return std::vector<float>(f, f + 128);
+    };
+    const std::vector<float> before = block();
+    const int32_t n = steps->stepCount();
+    ASSERT_GE(n, 2);
+    const ZT_Rect b = steps->getBounds();
+    const float s = e.vm->getGuiScale();
+    const std::string w = e.windowId();
+    const auto x = [&](float px) { return e.number(px * s); };
+    e.xdotool({"mousemove", "--window", w, x(b.x + 6), x(b.y + 6), "mousedown", "1"},
+              [&] { return steps->isTracking(); });
+    e.xdotool({"mousemove", "--window", w, x(b.x + b.w / 2), x(b.y + b.h / 2), "mousemove",
+               "--window", w, x(b.x + b.w - 6), x(b.y + b.h - 6)},
+              [&] { return block()[size_t(n - 1)] < -0.9f; });
+    e.xdotool({"mouseup", "1"}, [&] { return !steps->isTracking(); });
+    std::vector<float> drawn = block();
+    EXPECT_GT(drawn[0], 0.9f);
+    EXPECT_LT(drawn[size_t(n - 1)], -0.9f);
+    for (int32_t i = 1; i < n; ++i) EXPECT_LE(drawn[size_t(i)], drawn[size_t(i - 1)]) << i;
+    ASSERT_TRUE(e.vm->canUndo());
+    e.vm->undo();
+    EXPECT_EQ(block(), before);
+
+    // The ramp's position accumulates 1 / (n - 1) per step in single
+    // precision: the last step lands within a few ulps of 1.
+    e.clickThenKeys("Mapper Step Editor", 3, {"Down", "Down", "Right", "Return"},
+                    [&] { return block()[0] == -1.0f && block()[size_t(n - 1)] > 0.9999f; });
+    const std::vector<float> ramp = block();
+    EXPECT_FLOAT_EQ(ramp[0], -1.0f);
+    EXPECT_NEAR(ramp[size_t(n - 1)], 1.0f, 1e-5f);
+    for (int32_t i = 1; i < n; ++i) EXPECT_GT(ramp[size_t(i)], ramp[size_t(i - 1)]) << i;
 }
 
 }  // namespace

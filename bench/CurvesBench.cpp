@@ -1,0 +1,95 @@
+// The step editor: a freehand drag step over 128 steps followed by the
+// paint of its rectangle at GUI scale 1 and 2 (event to repainted
+// rectangle; the budget: one frame at 60 Hz, 16.7 ms), and one draw of the
+// editor with 128 bars, with its allocations per draw (counter
+// "allocs_per_draw"). Every drag step sends the whole 512-byte block
+// through the view interface.
+#include <benchmark/benchmark.h>
+
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
+#include "ZT_View/Controls/ZT_ControlFactories.h"
+#include "ZT_View/Graphics/ZT_Context.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/CurveParameters.h"
+#include "tests/support/TestViewMan.h"
+
+#include <memory>
+
+using ZT_Test::TestViewMan;
+
+namespace {
+
+struct CurvesBenchEditor {
+    ZT_Test::ScopedHome home;
+    ZT_Test::FakeViewInterface door;
+    ZT_ProcessDescription description = {};
+    ZT_Test::TempDir data;
+    std::unique_ptr<TestViewMan> vm;
+    ZT_View_GenericStep* steps = nullptr;
+
+    // GScale: the scale index - 3 (0 keeps 100 %, 10 is 200 %).
+    explicit CurvesBenchEditor(float gscale) {
+        ZT_ControlFactories::provideControlFactories();
+        description.setDefaults();
+        description.editorEnabled = 0;
+        door.addParameter("PCore", "GScale", k_float, -3, 10, gscale);
+        ZT_Test::addCurveParameters(door);
+        door.setValue(door.findParameter("STP", "Num")->ParamID, 17);  // 128 steps
+        vm = std::make_unique<TestViewMan>(&door, &description);
+        vm->script = [this](TestViewMan& v, ZT_ViewControl* root) {
+            const ZT_Rect all = {0, 0, 300, 120};
+            ZT_ViewControl* back = v.createControl("Pane", &all);
+            root->addControl(back, ZT_ViewControl::kAllLayers, false);
+            back->setColour(v.getColour("grey20"), 0);
+            const ZT_Rect b = {10, 10, 272, 100};
+            steps = static_cast<ZT_View_GenericStep*>(v.createControl("GenericStep", &b));
+            back->addControl(steps, ZT_ViewControl::kAllLayers, false);
+            steps->connectParameter("Steps", "STP", "Steps", nullptr);
+            steps->connectParameter("Meter", "STP", "Run", nullptr);
+            steps->connectParameter("NumSteps", "STP", "Num", nullptr);
+            const char* colours[] = {"grey40", "grey60", "white", "orange", "white", "blue", "green"};
+            for (int i = 0; i < 7; ++i) steps->setColour(v.getColour(colours[i]), i);
+        };
+        vm->setUpGUI(data.path().string());
+        vm->redrawAll();
+        vm->paint(nullptr);
+    }
+};
+
+void BM_StepEditorDraw(benchmark::State& state) {
+    CurvesBenchEditor editor(0.0f);
+    ZT_Context* c = editor.vm->getGraphicsContext();
+    editor.steps->draw(c);
+    long allocations = 0;
+    for (auto _ : state) {
+        ZT_Test::AllocationCount count(true);
+        editor.steps->draw(c);
+        allocations += count.news() + count.mallocs() + count.trackedAllocations();
+    }
+    state.counters["allocs_per_draw"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StepEditorDraw)->Unit(benchmark::kMicrosecond);
+
+// A freehand drag step across the steps, then the paint of what it dirtied.
+void BM_StepEditorDragRepaint(benchmark::State& state) {
+    CurvesBenchEditor editor(static_cast<float>(state.range(0)));
+    const ZT_Rect b = editor.steps->getBounds();
+    const float scale = editor.vm->getGuiScale();
+    vec2 press = {(b.x + 20) * scale, (b.y + 30) * scale};
+    editor.vm->handleMouseDown(&press, 0);
+    editor.vm->paint(nullptr);
+    int step = 0;
+    for (auto _ : state) {
+        const float k = static_cast<float>(step++ % 200);
+        vec2 to = {(b.x + 20 + k) * scale, (b.y + 20 + (k / 4)) * scale};
+        editor.vm->handleMouseDrag(&to, 0);
+        editor.vm->paint(nullptr);
+    }
+    editor.vm->handleMouseUp(&press, 0);
+}
+// GScale 0 keeps 100 %, 10 is 200 %.
+BENCHMARK(BM_StepEditorDragRepaint)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The curve and step editors' fixture (scripts/Curves.txt) over the tests'
+// curve parameters: every type is created from the script, painted at GUI
+// scales 1 and 2 equal to its golden PNG, and saved as the text it read
+// (read, saved, read from that save and saved again: the two saves are
+// equal and the first equals its golden). ZT_UPDATE_GOLDENS=1 rewrites the
+// goldens.
+#include <gtest/gtest.h>
+
+#include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
+#include "ZT_View/Controls/ZT_ControlFactories.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "tests/ZT_View/Controls/FixtureScriptEditor.h"
+#include "tests/support/CurveParameters.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TestViewMan.h"
+
+#include <string>
+
+namespace {
+
+const char* const kCurvesFixture[][2] = {
+    {"Stairs", "GenericStep"}, {"Line", "GenericStep"},   {"Bars", "GenericStep"},
+    {"Wave", "GenericStep"},   {"Key Scale", "Scale4"}, {"Velocity Scale", "Scale4"}};
+
+// The fixture's editor at GScale `gscale` (0: 100 %, 10: 200 %).
+struct CurvesEditor : ZT_ControlsTest::FixtureScriptEditor {
+    CurvesEditor(const std::string& script, float gscale)
+        : FixtureScriptEditor(script, gscale, ZT_Test::addCurveParameters) {}
+};
+
+std::string curvesFixture() {
+    return ZT_ControlsTest::FixtureScriptEditor::script("Curves.txt");
+}
+
+}  // namespace
+
+TEST(CurvesScript, TheFixtureSavesTheTextItRead) {
+    std::string first, second;
+    {
+        CurvesEditor editor(curvesFixture(), 0.0f);
+        for (const auto& [name, type] : kCurvesFixture) {
+            auto* c = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), name));
+            ASSERT_NE(c, nullptr) << name;
+            EXPECT_STREQ(c->getTypeName(), type);
+            EXPECT_NE(c->getParamInfo(0), nullptr) << name << ": its first port is bound";
+        }
+        first = editor.save();
+    }
+    {
+        CurvesEditor editor(first, 0.0f);
+        second = editor.save();
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("name='dot shape' id='0' value='circle'"), std::string::npos);
+    EXPECT_NE(first.find("name='scaleVal' id='0' value='YES'"), std::string::npos);
+    EXPECT_TRUE(ZT_Test::matchesGolden("ZT_View/Controls/scripts/Curves.golden", first));
+}
+
+TEST(CurvesScript, EveryTypePaintsItsGoldenAtScalesOneAndTwo) {
+    struct Row {
+        float gscale;
+        const char* golden;
+    };
+    for (const Row& row : {Row{0.0f, "ZT_View/Controls/goldens/curves-scale1.png"},
+                           Row{10.0f, "ZT_View/Controls/goldens/curves-scale2.png"}}) {
+        CurvesEditor editor(curvesFixture(), row.gscale);
+        // The played step and the wave's position are polled.
+        const std::string picture = editor.picture(true);
+        auto* stairs = dynamic_cast<ZT_View_GenericStep*>(
+            ZT_ViewMan::findViewNode(editor.vm->getRootControl(), "Stairs"));
+        auto* wave = dynamic_cast<ZT_View_GenericStep*>(
+            ZT_ViewMan::findViewNode(editor.vm->getRootControl(), "Wave"));
+        ASSERT_TRUE(stairs != nullptr && wave != nullptr);
+        EXPECT_EQ(stairs->playedStep(), 3) << "the played step, polled";
+        EXPECT_FALSE(wave->displaysSteps());
+        EXPECT_TRUE(ZT_Test::matchesGolden(row.golden, picture)) << row.golden;
+    }
+}

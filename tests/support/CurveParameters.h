@@ -1,0 +1,44 @@
+// What the engine of the curve and step editors' fixture offers, added to
+// the fake view interface (FakeViewInterface.h): parameters the product's
+// engine has no counterpart of (a step mode, the wave display's meters).
+//
+// - "STP": "Steps", a 512-byte step block (0x904) holding a sine over 16
+//   steps with a falling tail; "Run", the played step (a meter 0..127 at
+//   3); "Num", the 18-entry step-count list at 11 (16 steps); "Stairs",
+//   "Line" and "Bars", step modes 0, 1 and 2; "WMode", a wave-mode meter at
+//   0 (the wave display); "WPos" (0..1 at 0.6) and "WVal" (-1..1 at 0.4),
+//   the wave display's position and value.
+// - "SCL": "Scale", a 16-byte scale block (0x304): the key curve through
+//   keys 36, 60, 72, 100 at 20, 100, 90, 127, the velocity curve through
+//   velocities 10, 40, 90, 120 at 0, 60, 110, 127.
+#pragma once
+
+#include "ZentrixFrame/ZT_parameter.h"
+#include "tests/support/FakeViewInterface.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace ZT_Test {
+
+inline void addCurveParameters(FakeViewInterface& door) {
+    const int32_t steps = door.addParameter("STP", "Steps", 0x904, 0, 512, 0);
+    float block[128];
+    for (int32_t i = 0; i < 128; ++i)
+        block[i] = i < 16 ? std::sin(static_cast<float>(i) * 0.3927f) * 0.8f
+                          : 1.0f - static_cast<float>(i) / 64.0f;
+    door.view_setParameter(steps, block);
+    door.addParameter("STP", "Run", k_meter, 0, 127, 3);
+    door.addParameter("STP", "Num", k_integer, 0, 17, 11);
+    door.addParameter("STP", "Stairs", k_integer, 0, 2, 0);
+    door.addParameter("STP", "Line", k_integer, 0, 2, 1);
+    door.addParameter("STP", "Bars", k_integer, 0, 2, 2);
+    door.addParameter("STP", "WMode", k_meter, 0, 1, 0);
+    door.addParameter("STP", "WPos", k_meter, 0, 1, 0.6f);
+    door.addParameter("STP", "WVal", k_meter, -1, 1, 0.4f);
+    const int32_t scale = door.addParameter("SCL", "Scale", 0x304, 0, 16, 0);
+    const uint32_t words[4] = {0x243C4864u, 0x14645A7Fu, 0x0A285A78u, 0x003C6E7Fu};
+    door.view_setParameter(scale, const_cast<uint32_t*>(words));
+}
+
+}  // namespace ZT_Test
