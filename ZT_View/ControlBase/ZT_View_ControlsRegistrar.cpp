@@ -14,6 +14,7 @@
 #include "ZT_View/ZT_Layout.h"
 #include "ZT_View/ZT_View_Pane.h"
 #include "ZT_View/ZT_View_Surface.h"
+#include "ZT_View/EditorTools/ZT_View_EditMenus.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_ObjectHost.h"
@@ -37,7 +38,8 @@ ZT_ControlTypeInfo s_builtInRows[ZT_View_ControlsRegistrar::kNumBuiltInTypes] = 
     {"Display", 64, 12, kCaptionBelowLeft, nullptr, nullptr, 0},
     {"ValueDisplay", 64, 12, kCaptionBelowLeft, nullptr, nullptr, 0},
     {"Label", 64, 12, 0, nullptr, nullptr, 0},
-    {"EditMenus", 64, 12, kCaptionBelowLeft, nullptr, nullptr, 0},
+    {"EditMenus", 64, 12, kCaptionBelowLeft, &ZT_View_EditMenus::create, nullptr,
+     sizeof(ZT_View_EditMenus)},
     {"LayerSelector", 200, 16, 0, nullptr, nullptr, 0},
     {"Meter", 103, 16, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"Button On-Off", 26, 12, kCaptionBelowCentred, nullptr, nullptr, 0},

@@ -374,6 +374,8 @@ public:
     // (every port bound to the same parameter).
     virtual int32_t getCloningMode() { return m_cloningMode; }
     virtual void setCloningMode(int32_t mode) { m_cloningMode = mode; }
+    // Where the mode is kept, for the GUI editor's field that edits it.
+    int32_t* cloningModeStorage() { return &m_cloningMode; }
     virtual bool isCloningWithCommand() { return m_cloningWithCommand; }
     virtual void setCloningWithCommand(bool on) { m_cloningWithCommand = on; }
     virtual bool isEditorEnabled() { return m_description.editorEnabled != 0; }

@@ -256,7 +256,7 @@ void ZT_ViewMan::createEditorRoot() {
 
 bool ZT_ViewMan::getGridSnap(const vec2& point, vec2* offset) {
     auto* root = dynamic_cast<ZT_RootView*>(m_editorRoot);
-    return root != nullptr && root->gridSnap(point, offset);
+    return root != nullptr && root->snapToGrid(point, offset);
 }
 
 // --- Writing ---
