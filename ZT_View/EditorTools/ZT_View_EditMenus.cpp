@@ -5,13 +5,16 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/ZT_MenuItem.h"
+#include "ZT_View/ZT_UndoObject.h"
 #include "Platform/ZT_EditorKeys.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -59,7 +62,39 @@ int32_t channelMaximum(int32_t channel) {
     return channel == ZT_View_EditMenus::kHue ? 360 : 255;
 }
 
+std::string colourStateText(const ZT_Colour* c) {
+    float r, g, b, a;
+    c->getRGBA(r, g, b, a);
+    char text[160];
+    std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %.9g %s", r, g, b, a, c->getLocation(),
+                  c->getName());
+    return text;
+}
+
+void restoreColourState(ZT_ViewMan* vm, ZT_Colour* c, const std::string& text) {
+    float r, g, b, a, location;
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "%f %f %f %f %f %n", &r, &g, &b, &a, &location, &consumed) < 5)
+        return;
+    c->setRGBA(r, g, b, a);
+    c->setLocation(location);
+    c->setName(text.c_str() + consumed);
+    c->updateHSV();
+    if (vm != nullptr) {
+        if (ZT_ViewControl* root = vm->getRootControl())
+            root->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_ColourChanged, 0, c);
+        vm->redrawAll();
+    }
+}
+
 }  // namespace
+
+ZT_UndoObject* ZT_View_EditMenus::makeColourUndo(ZT_ViewMan* viewMan, const char* label,
+                                                 ZT_Colour* colour) {
+    return new ZT_TextStateUndo(
+        viewMan, label, [colour] { return colourStateText(colour); },
+        [viewMan, colour](const std::string& t) { restoreColourState(viewMan, colour, t); });
+}
 
 ZT_ViewControl* ZT_View_EditMenus::create(ZT_ViewMan* viewMan, const ZT_Rect* bounds) {
     auto* field = new ZT_View_EditMenus(viewMan, bounds);
@@ -148,8 +183,29 @@ void ZT_View_EditMenus::applyValue() {
     redraw();
 }
 
+void ZT_View_EditMenus::openUndoStep() {
+    if (m_viewMan == nullptr) return;
+    if (m_mode == kModeColourComponent && m_colour != nullptr) {
+        m_viewMan->addUndoObject(makeColourUndo(m_viewMan, "colour", m_colour));
+    } else if (m_mode == kModeInt && m_target != nullptr) {
+        int32_t* target = m_target;
+        ZT_ViewControl* owner = m_owner;
+        m_viewMan->addUndoObject(new ZT_TextStateUndo(
+            m_viewMan, "editor value", [target] { return std::to_string(*target); },
+            [target, owner](const std::string& t) {
+                *target = std::atoi(t.c_str());
+                if (owner != nullptr) {
+                    owner->receiveMessage(nullptr, ZT_ViewMessage_FieldApplied, 0, nullptr);
+                    owner->redraw();
+                }
+            }));
+    }
+}
+
 bool ZT_View_EditMenus::mouseDown(const vec2& point, uint32_t modifiers) {
     m_lastMouse = point;
+    // The press's undo step; the view manager closes it when the press ends.
+    if ((modifiers & ZT_Modifier::Control) == 0) openUndoStep();
     if (m_mode == kModeColourComponent) {
         if ((modifiers & ZT_Modifier::Control) != 0 && m_viewMan != nullptr) {
             m_viewMan->beginMenu(this, &point, 0);
@@ -205,8 +261,10 @@ void ZT_View_EditMenus::mouseWheel(float delta, uint32_t) {
     if ((m_mode == kModeInt && m_target == nullptr) ||
         (m_mode == kModeColourComponent && m_colour == nullptr))
         return;
+    openUndoStep();
     m_value += static_cast<int32_t>(delta);
     applyValue();
+    if (m_viewMan != nullptr) m_viewMan->closeUndoGroup();
 }
 
 void ZT_View_EditMenus::timer() {
@@ -230,8 +288,10 @@ bool ZT_View_EditMenus::menuCommand(const vec2& point, int32_t value, int32_t in
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;
     if (command == kValueMenuCommand && m_mode == kModeInt) {
+        openUndoStep();
         m_value = m_minimum + argument;
         applyValue();
+        if (m_viewMan != nullptr) m_viewMan->closeUndoGroup();
         return true;
     }
     if (command == kCopyPasteCommand && m_mode == kModeColourComponent && m_colour != nullptr) {
@@ -240,10 +300,12 @@ bool ZT_View_EditMenus::menuCommand(const vec2& point, int32_t value, int32_t in
                               g_copiedColour.a);
             g_copiedColour.copied = true;
         } else if (argument == 2 && g_copiedColour.copied) {
+            openUndoStep();
             m_colour->setRGBA(g_copiedColour.r, g_copiedColour.g, g_copiedColour.b,
                               g_copiedColour.a);
             m_colour->updateHSV();
             if (m_owner != nullptr) m_owner->redraw();
+            if (m_viewMan != nullptr) m_viewMan->closeUndoGroup();
         }
         return true;
     }

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 class ZT_Colour;
+class ZT_UndoObject;
 
 class ZT_View_EditMenus : public ZT_ViewControl {
 public:
@@ -70,7 +71,14 @@ public:
     bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) override;
     void draw(ZT_Context* context) override;
 
+    // One undo step for every channel, the location and the name of
+    // `colour` (the colour lab's edits and the channel fields').
+    static ZT_UndoObject* makeColourUndo(ZT_ViewMan* viewMan, const char* label,
+                                         ZT_Colour* colour);
+
 private:
+    // An undo step for the value this field edits, in the open group.
+    void openUndoStep();
     // The value, kept in range, written and announced to the owner.
     void applyValue();
     void drawChannelStrip(ZT_Context* context);
