@@ -130,7 +130,7 @@ void ZT_RootView::bindInspectorFields() {
 void ZT_RootView::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
     switch (id) {
         case ZT_ViewMessage_WriteProperties:
-            if (!isInEditMode()) {
+            if (!editing()) {
                 outputProperties(static_cast<FILE*>(data));
                 ZT_STD::printv("RootControl outputs properties anyway :-p");
             }
@@ -268,8 +268,12 @@ bool ZT_RootView::menuCommand(const vec2& point, int32_t value, int32_t index, Z
     }
 }
 
+bool ZT_RootView::editing() const {
+    return m_viewMan != nullptr ? m_viewMan->isEditModeOn() : isInEditMode();
+}
+
 void ZT_RootView::drawOverlay(ZT_Context* context) {
-    if (!isInEditMode()) {
+    if (!editing()) {
         ZT_ViewControl::drawOverlay(context);
         return;
     }
@@ -281,7 +285,7 @@ void ZT_RootView::drawOverlay(ZT_Context* context) {
 }
 
 void ZT_RootView::drawAfterChildren(ZT_Context* context) {
-    if (!isInEditMode() || m_gridShown == 0 || m_gridSpacing <= 0) return;
+    if (!editing() || m_gridShown == 0 || m_gridSpacing <= 0) return;
     const float s = static_cast<float>(m_gridSpacing);
     const float x = m_bounds.x, y = m_bounds.y, w = m_bounds.w, h = m_bounds.h;
     const auto columns = static_cast<int32_t>(w / s);

@@ -66,6 +66,9 @@ public:
     int32_t getCloneCount() const { return m_cloneCount; }
 
 private:
+    // GUI-edit mode as the view manager has it: switching it leaves the
+    // root's own edit flag alone (only the script's controls follow).
+    bool editing() const;
     void toggleGrid();
     // The inspector's transform and array values into the view manager's
     // record its actions read.

@@ -371,7 +371,7 @@ bool ZT_View_Pane::menuCommand(const vec2& point, int32_t value, int32_t index, 
         case kPaneUncache: m_cacheValid = false; return true;
         case kPaneInject: vm->injectSetup(1, m_name); return true;
         default:
-            if (argument >= kPaneBlendMode && argument < kPaneBlendMode + kNumBlendModes) {
+            if (argument >= kPaneBlendMode && argument < kPaneBlendMode + int32_t{kNumBlendModes}) {
                 settingsChange([this, argument] { m_blendMode = argument - kPaneBlendMode; });
                 return true;
             }

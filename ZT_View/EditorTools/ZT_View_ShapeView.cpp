@@ -287,7 +287,7 @@ void ZT_View_ShapeView::showLabMenu(const vec2& point) {
     if (m_shape != nullptr && m_shape->getNumColours() > 0) {
         const int32_t shapeMenu = vm->addSubMenu(0, m_shape->getName(), nullptr, true);
         for (int32_t i = 0; i < m_shape->getNumColours(); ++i) {
-            char title[16];
+            char title[24];
             std::snprintf(title, sizeof title, "colour %d", i + 1);
             const int32_t sub = vm->addSubMenu(shapeMenu, title, nullptr, true);
             if (i == 0) m_firstColourMenu = sub;

@@ -1003,6 +1003,9 @@ protected:
     std::vector<std::string> m_scriptsBeingRead;
     // Scripts read since the outermost load began.
     int32_t m_scriptsReadInLoad = 0;
+    // Every script file this editor has read (canonical paths): a pane's
+    // own script never replaces one of them.
+    std::vector<std::string> m_scriptsLoaded;
     std::vector<ZT_TimerClient*> m_timerClients;
     std::vector<ZT_TimerClient*> m_timerClientRemovals;
     bool m_inTimerClients = false;
