@@ -19,17 +19,19 @@
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
 #include "ZT_View/ZT_RootView.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZT_View/Graphics/ZT_Cairo_Context.h"
+#include "tests/support/PngWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XTestSupport.h"
+#include "tests/ZT_View/Controls/X11/X11WindowInput.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -74,36 +76,13 @@ struct GuiEditorWindow {
         view.reset();
         door.reset();
     }
-    void xdotool(const std::vector<std::string>& args, const std::function<bool()>& done = {},
-                 double seconds = 20.0) {
-        std::atomic<bool> finished{false};
-        std::thread tool([&] {
-            std::vector<std::string> argv = {"xdotool"};
-            argv.insert(argv.end(), args.begin(), args.end());
-            ZT_Test::runTool(argv, nullptr, seconds);
-            finished = true;
-        });
-        vm->runFor(seconds, [&] { return finished.load() && (!done || done()); });
-        tool.join();
+    void xdotool(const std::vector<std::string>& args, const std::function<bool()>& done = {}) {
+        ZT_ControlsTest::xdotoolServing(vm, args, done);
     }
     // A right click at (x, y); once the menu holds the keyboard, `keys`.
-    void menuAt(float x, float y, const std::vector<std::string>& keys,
+    void menuAt(int x, int y, const std::vector<std::string>& keys,
                 const std::function<bool()>& done) {
-        const int before = menusShown.load();
-        std::atomic<bool> finished{false}, stop{false};
-        std::thread tool([&] {
-            ZT_Test::runTool({"xdotool", "mousemove", "--window", windowId(), number(x), number(y),
-                              "click", "3"});
-            while (menusShown.load() == before && !stop.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            std::vector<std::string> argv = {"xdotool", "key", "--delay", "40"};
-            argv.insert(argv.end(), keys.begin(), keys.end());
-            if (!stop.load()) ZT_Test::runTool(argv);
-            finished = true;
-        });
-        vm->runFor(20.0, [&] { return finished.load() && done(); });
-        stop = true;
-        tool.join();
+        ZT_ControlsTest::clickThenKeysServing(vm, windowId(), x, y, 3, keys, menusShown, done);
     }
     ZT_ViewControl* control(const char* name) {
         return dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), name));
@@ -144,18 +123,19 @@ TEST(GuiEditorSessionX11, DragSnapsRenameByTypingUndoByMenuAndKeysAndTheSavedScr
     e.xdotool({"key", "--window", e.windowId(), "g"}, [&] { return root->isGridShown(); });
     ASSERT_TRUE(root->isGridShown());
 
-    // Select "Fine" (113, 75, 40 x 40), then drag it by (30, 7): it lands
-    // on the grid lines 140 and 80.
-    std::vector<std::string> click = e.move(133, 95);
-    click.insert(click.end(), {"click", "1"});
-    e.xdotool(click, [&] { return e.control("Fine")->isInSelection(); });
+    // "First Click" off ("f"): a press on a control selects and drags it at
+    // once. "Fine" (113, 75, 40 x 40) dragged by (30, 7) lands on the grid
+    // lines 140 and 80.
+    e.xdotool({"key", "--window", e.windowId(), "f"}, [&] { return !e.vm->isFirstClickOn(); });
+    ASSERT_FALSE(e.vm->isFirstClickOn());
     std::vector<std::string> press = e.move(133, 95);
     press.insert(press.end(), {"mousedown", "1"});
-    e.xdotool(press, [&] { return e.vm->isTracking(); });
+    e.xdotool(press, [&] { return e.vm->isTracking() && e.control("Fine")->isInSelection(); });
     e.xdotool(e.move(148, 99), [&] { return !e.at("Fine", 113, 75); });
     e.xdotool(e.move(163, 102), [&] { return e.at("Fine", 140, 80); });
     e.xdotool({"mouseup", "1"}, [&] { return !e.vm->isTracking(); });
-    EXPECT_TRUE(e.at("Fine", 140, 80));
+    EXPECT_TRUE(e.at("Fine", 140, 80)) << e.control("Fine")->getBounds().x << " "
+                                       << e.control("Fine")->getBounds().y;
 
     // Rename by typing: a double click opens a one-line field; Return takes it.
     ZT_X11_TextInput* input = e.vm->getTextInput();
@@ -191,8 +171,10 @@ TEST(GuiEditorSessionX11, DragSnapsRenameByTypingUndoByMenuAndKeysAndTheSavedScr
     e.vm->redrawAll();
     e.vm->runFor(1.0, [] { return false; });
 
-    // The window's top left 400 x 240 against the screenshot tool's render
-    // of the saved script (the product's fonts, no GUI editor).
+    // The window's top left 400 x 240 against the offscreen render of the
+    // saved script (the product's way: no GUI editor) over the same engine:
+    // equal. The screenshot tool's render of the saved script: the same
+    // picture (its own engine; antialiased edges within one level).
     ZT_Test::TempDir dir;
     const std::string dump = (dir.path() / "window.xwd").string();
     ASSERT_EQ(ZT_Test::runTool({"xwd", "-silent", "-id", e.windowId(), "-out", dump}), 0);
@@ -200,6 +182,29 @@ TEST(GuiEditorSessionX11, DragSnapsRenameByTypingUndoByMenuAndKeysAndTheSavedScr
     ASSERT_EQ(ZT_Test::runTool({"convert", dump, "-crop", "400x240+0+0", "+repage", "-alpha", "off",
                                 window}),
               0);
+    const std::string offscreen = (dir.path() / "offscreen.png").string();
+    {
+        ZT_View_EngineInterface door(e.engine.get());
+        ZT_Pulsemire_X11View view;
+        auto* vm = new ZT_X11_ViewMan(&door, nullptr, nullptr, &view);
+        view.setViewMan(vm, true);
+        vm->setProcessDescription(e.engine->getProcessDescription());
+        vm->setPath(ZT_ViewMan::kPathMainScript, e.scriptPath);
+        ZT_Rect rect = {0, 0, 0, 0};
+        vm->setUpGUI(ZT_STAGED_PRODUCT_DATA, &rect);
+        EXPECT_EQ(rect.w, 400.0f);
+        view.paintWholeFrame();
+        ZT_Cairo_Context* context = vm->getViewContext();
+        std::vector<uint8_t> rgba = context->backingStoreAsRgba();
+        for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+        ZT_Test::writeFile(offscreen, ZT_Test::encodePngRgba8(context->getPixelWidth(),
+                                                               context->getPixelHeight(), rgba));
+        view.setViewMan(nullptr, false);
+    }
+    std::string out;
+    ZT_Test::runTool({"compare", "-metric", "AE", window, offscreen, "null:"}, &out, 20.0, true);
+    EXPECT_EQ(out, "0") << "pixels differing between the window and the offscreen render";
+
     const std::string shot = (dir.path() / "shot.png").string();
     std::string said;
     ASSERT_EQ(ZT_Test::runTool({ZT_EDITOR_SHOT_PROGRAM, "--data", ZT_STAGED_PRODUCT_DATA, "--script",
@@ -207,12 +212,14 @@ TEST(GuiEditorSessionX11, DragSnapsRenameByTypingUndoByMenuAndKeysAndTheSavedScr
                                &said, 120.0),
               0)
         << said;
-    EXPECT_NE(said.find("editor 400 x 240 points"), std::string::npos) << said;
     const std::string flat = (dir.path() / "shot-flat.png").string();
     ASSERT_EQ(ZT_Test::runTool({"convert", shot, "-alpha", "off", flat}), 0);
-    std::string out;
-    ZT_Test::runTool({"compare", "-metric", "AE", window, flat, "null:"}, &out, 20.0, true);
-    EXPECT_EQ(out, "0") << "pixels differing between the window and the saved script's render";
+    out.clear();
+    ZT_Test::runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", window, flat, "null:"}, &out, 20.0,
+                     true);
+    EXPECT_EQ(out, "0") << "pixels differing between the window and the screenshot tool's render";
+    if (const char* keep = std::getenv("ZT_KEEP_PICTURES"))
+        ZT_Test::runTool({"cp", window, offscreen, flat, keep});
 }
 
 }  // namespace
