@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -244,4 +245,67 @@ void ZT_ViewControl_DeleteUndo::undo() {
         m_control->insertAsFirstChild(m_parent);
     m_control->setDisposed(false, false);
     m_control->redraw();
+}
+
+ZT_TextStateUndo::ZT_TextStateUndo(ZT_ViewMan* viewMan, const char* label, Capture capture,
+                                   Restore restore)
+    : ZT_UndoObject(viewMan, label), m_capture(std::move(capture)), m_restore(std::move(restore)) {
+    if (m_capture) m_old = m_capture();
+}
+
+bool ZT_TextStateUndo::end() {
+    if (m_capture) m_new = m_capture();
+    return m_new != m_old;
+}
+
+void ZT_TextStateUndo::undo() {
+    if (m_restore) m_restore(m_old);
+}
+
+void ZT_TextStateUndo::redo() {
+    if (m_restore) m_restore(m_new);
+}
+
+ZT_ViewControl_ReparentUndo::ZT_ViewControl_ReparentUndo(ZT_ViewMan* viewMan, const char* label,
+                                                         ZT_ViewControl* control)
+    : ZT_UndoObject(viewMan, label), m_control(control) {
+    m_old = capture();
+}
+
+ZT_ViewControl_ReparentUndo::Place ZT_ViewControl_ReparentUndo::capture() const {
+    Place p;
+    if (m_control == nullptr) return p;
+    p.parent = m_control->getParentControl();
+    p.previous = static_cast<ZT_ViewControl*>(m_control->getPrevSibling());
+    p.layerMask = m_control->getLayerMask();
+    p.bounds = m_control->getBounds();
+    return p;
+}
+
+bool ZT_ViewControl_ReparentUndo::end() {
+    m_new = capture();
+    return m_new.parent != m_old.parent || m_new.previous != m_old.previous ||
+           m_new.layerMask != m_old.layerMask;
+}
+
+void ZT_ViewControl_ReparentUndo::restore(const Place& place) {
+    if (m_control == nullptr || place.parent == nullptr) return;
+    m_control->redraw();
+    m_control->unlink();
+    if (place.previous != nullptr)
+        m_control->insertAfter(place.previous);
+    else
+        m_control->insertAsFirstChild(place.parent);
+    m_control->setLayerMask(place.layerMask);
+    const ZT_Rect& b = m_control->getBounds();
+    m_control->moveBy(false, false, place.bounds.x - b.x, place.bounds.y - b.y);
+    m_control->redraw();
+}
+
+void ZT_ViewControl_ReparentUndo::undo() {
+    restore(m_old);
+}
+
+void ZT_ViewControl_ReparentUndo::redo() {
+    restore(m_new);
 }

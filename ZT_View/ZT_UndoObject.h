@@ -26,6 +26,7 @@
 #include "ZT_View/ControlBase/ZT_GuiObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,4 +155,47 @@ private:
     ZT_ViewControl* m_control = nullptr;
     ZT_ViewControl* m_parent = nullptr;
     ZT_ViewControl* m_previous = nullptr;
+};
+
+// A GUI-editor change of anything that can be written down as text (a
+// name, a colour's channels, a pane's flags, a shape's settings): the text
+// is taken when the object is made and again when its group closes; the
+// change counts when the two differ, and undo and redo hand the old or the
+// new text back to `restore`.
+class ZT_TextStateUndo : public ZT_UndoObject {
+public:
+    using Capture = std::function<std::string()>;
+    using Restore = std::function<void(const std::string&)>;
+    ZT_TextStateUndo(ZT_ViewMan* viewMan, const char* label, Capture capture, Restore restore);
+    bool end() override;
+    void undo() override;
+    void redo() override;
+
+private:
+    Capture m_capture;
+    Restore m_restore;
+    std::string m_old, m_new;
+};
+
+// A control taken into another container (a pane's "embed to Layer"): its
+// parent, its place among the siblings, its layer mask and bounds before
+// and after.
+class ZT_ViewControl_ReparentUndo : public ZT_UndoObject {
+public:
+    ZT_ViewControl_ReparentUndo(ZT_ViewMan* viewMan, const char* label, ZT_ViewControl* control);
+    bool end() override;
+    void undo() override;
+    void redo() override;
+
+private:
+    struct Place {
+        ZT_ViewControl* parent = nullptr;
+        ZT_ViewControl* previous = nullptr;
+        uint32_t layerMask = 0;
+        ZT_Rect bounds = {0, 0, 0, 0};
+    };
+    Place capture() const;
+    void restore(const Place& place);
+    ZT_ViewControl* m_control = nullptr;
+    Place m_old, m_new;
 };

@@ -306,9 +306,8 @@ void ZT_View_Pane::receiveMessage(ZT_Object* sender, int32_t id, int32_t argumen
             break;
         case ZT_ViewMessage_TextInputEnded:
             // A layer rename: the name was edited in place.
-            if (m_viewMan != nullptr &&
-                m_viewMan->getTextInputBuffer() == m_layerNames[m_currentLayer]) {
-                redraw();
+            if (m_viewMan != nullptr && data == m_layerNames[m_currentLayer]) {
+                layerRenameEnded(argument != 0);
                 return;
             }
             break;
@@ -336,7 +335,7 @@ ZT_ViewControl* ZT_View_Pane::filterHit(ZT_ViewControl* hit) {
 
 bool ZT_View_Pane::mouseDown(const vec2& point, uint32_t modifiers) {
     if ((modifiers & ZT_Modifier::Control) != 0) {
-        if (!m_disableStandardMenu) createMenu(point, true);
+        if (!m_disableStandardMenu) showGeneralMenu(point, modifiers);
         return false;
     }
     const char* layer = m_layerNames[m_currentLayer];

@@ -21,7 +21,7 @@
 // everything else.
 //
 // The pane's menus (the GUI editor's context menu, the general menu of
-// skins, scales and gamma) belong to the pane's menu part and are not here.
+// skins, scales and gamma) are in ZT_View_PaneMenus.cpp.
 //
 // Thread contract: main (GUI) thread.
 #pragma once
@@ -29,6 +29,7 @@
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 
 #include <cstdint>
+#include <string>
 
 class ZT_Context;
 
@@ -91,6 +92,34 @@ public:
     void mouseUp(const vec2& point, uint32_t modifiers) override;
     void mouseDoubleClick(const vec2& point, uint32_t modifiers) override;
 
+    // --- Menus (ZT_View_PaneMenus.cpp) ---
+    // The editor context menu's commands (command 5) by argument.
+    enum PaneMenuArgument : int32_t {
+        kPaneMovable = 1,
+        kPaneEmbedSelection = 2,
+        kPaneHideOnInit = 3,
+        kPaneRenameLayer = 4,
+        kPaneRackMember = 5,
+        kPaneCollapsible = 6,
+        kPaneSaveToFile = 7,
+        kPaneEditScript = 8,
+        kPaneEnumerate = 9,
+        kPaneKeepCached = 10,
+        kPaneIntegerize = 11,
+        kPaneFiltersOnBackground = 12,
+        kPaneResize = 13,
+        kPaneUncache = 14,
+        kPaneInject = 16,
+        kPaneBlendMode = 100,  // + the mode
+    };
+    // The general menu of a Control-click outside GUI-edit mode (shown at
+    // once): skins, GUI scales, text antialiasing and gamma.
+    void showGeneralMenu(const vec2& point, uint32_t modifiers);
+    // The GUI editor's context menu: the control's entries, then the pane's.
+    bool createMenu(const vec2& point, bool standalone) override;
+    bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) override;
+    int32_t getBlendMode() const { return m_blendMode; }
+
     // --- Script ---
     void outputControl(FILE* file) override;
     void setProperty(const char* name, int32_t index, const char* value) override;
@@ -127,6 +156,15 @@ protected:
     void showNamedLayer(const char* name, bool show);
     // Message 100: a child changed; switch to a layer that holds it.
     void followChild(ZT_ViewControl* child);
+    // The general menu's commands; false for a command it does not have.
+    bool generalMenuCommand(int32_t command, int32_t argument, ZT_MenuItem* item);
+    // The settings the editor menu flips, as text (undo steps).
+    std::string editorSettingsText() const;
+    void applyEditorSettingsText(const std::string& text);
+    // Message 67 after "rename": the new name becomes one undo step.
+    void layerRenameEnded(bool cancelled);
+    // The base menu's "reassign children" given to a rack member.
+    void reassignRackMember(int32_t module);
 
     char m_layerNames[kMaxLayers][32] = {};
     int32_t m_highlightLayer = kMaxLayers;
@@ -150,6 +188,7 @@ protected:
     uint8_t m_lastTopLayerLevel = 0;
     bool m_paintingTopLayer = false;
     bool m_disableStandardMenu = false;
+    char m_layerRenameOld[32] = {};  // the layer's name while a rename is open
     bool m_layerParamIsMeter = false;
     int32_t m_lastPolledLayer = 0;
     bool m_polledOnce = false;

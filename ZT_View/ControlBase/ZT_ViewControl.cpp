@@ -346,7 +346,7 @@ void ZT_ViewControl::receiveMessage(ZT_Object* sender, int32_t id, int32_t argum
                 *static_cast<int32_t*>(data) += m_viewMan->getControlTypeSize(m_factory);
             break;
         case ZT_ViewMessage_SetColourAndInspect:
-            setColour(static_cast<ZT_Colour*>(data), argument);
+            setColourWithUndo(static_cast<ZT_Colour*>(data), argument);
             showInInspector();
             break;
         default:

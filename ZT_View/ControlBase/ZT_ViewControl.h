@@ -172,6 +172,8 @@ public:
     // --- Colour and graphic slots ---
     virtual void setGraphic(ZT_Graphic* graphic, int32_t i);
     virtual void setColour(ZT_Colour* colour, int32_t i);
+    // setColour as a GUI-editor change: in edit mode one undo step.
+    void setColourWithUndo(ZT_Colour* colour, int32_t i);
     virtual void replaceGraphic(ZT_Graphic* graphic, const char* slotName);
     virtual void replaceColour(ZT_Colour* colour, const char* slotName);
     virtual const char* getGraphicName(int32_t i) const;
@@ -412,6 +414,10 @@ public:
     virtual ZT_ViewControl* clone(bool withSiblings, ZT_ViewControl* parent, float dx, float dy);
     virtual void cloneSettingsTo(ZT_ViewControl* copy) {}
     virtual void handleTextCommand(const char* name) {}
+    // The GUI editor's rename of this control: a one-line text field on
+    // its name; the new name (refused when another control has it) is one
+    // undo step.
+    void renameWithTextInput();
     // The control lines of this control and its children, then of the
     // following siblings; a control that is not persistent hides its
     // subtree.

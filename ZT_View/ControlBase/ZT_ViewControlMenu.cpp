@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -303,10 +304,7 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
             }
             case kRename:
                 if (vm == nullptr) return false;
-                std::printf("ZT_EditMenuCmd_RenameControl, ok\n");
-                std::memcpy(g_savedName, m_name, sizeof g_savedName);
-                g_renameWaiting = this;
-                vm->openTextInput(this, 32, m_name, m_name, false);
+                renameWithTextInput();
                 return true;
             case kDefaultControls:
                 if (vm != nullptr) vm->createDefaultControlsForModule(this, argument);
@@ -362,7 +360,7 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
                 return true;
             }
             case kSetColour:
-                setColour(static_cast<ZT_Colour*>(item->data), argument);
+                setColourWithUndo(static_cast<ZT_Colour*>(item->data), argument);
                 showInInspector();
                 return true;
             case kSetListener:
@@ -450,6 +448,32 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
     }
 }
 
+void ZT_ViewControl::renameWithTextInput() {
+    if (m_viewMan == nullptr) return;
+    ZT_STD::printv("ZT_EditMenuCmd_RenameControl, ok");
+    std::memcpy(g_savedName, m_name, sizeof g_savedName);
+    g_renameWaiting = this;
+    // One line: Return accepts the name.
+    m_viewMan->openTextInput(this, 32, m_name, m_name, false);
+}
+
+void ZT_ViewControl::setColourWithUndo(ZT_Colour* colour, int32_t i) {
+    ZT_ViewMan* vm = m_viewMan;
+    if (vm == nullptr || !isInEditMode() || i < 0 || i >= m_numColours) {
+        setColour(colour, i);
+        return;
+    }
+    vm->addUndoObject(new ZT_TextStateUndo(
+        vm, "colour",
+        [this, i] { return std::string(m_colours[i] != nullptr ? m_colours[i]->getName() : ""); },
+        [this, i, vm](const std::string& name) {
+            setColour(name.empty() ? nullptr : vm->getColour(name.c_str()), i);
+            redraw();
+        }));
+    setColour(colour, i);
+    vm->closeUndoGroup();
+}
+
 // --- Messages ---
 
 bool ZT_ViewControl::receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
@@ -502,8 +526,18 @@ bool ZT_ViewControl::receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t a
                 std::memcpy(wanted, m_name, sizeof wanted);
                 setName("###");
                 if (vm != nullptr && ZT_ViewMan::findViewNode(vm->getRootControl(), wanted) != nullptr) {
-                    std::printf("A Control called %s already exists!\n", wanted);
+                    ZT_STD::printv("A Control called %s already exists!", wanted);
                     setName(g_savedName);
+                } else if (vm != nullptr) {
+                    setName(g_savedName);
+                    vm->addUndoObject(new ZT_TextStateUndo(
+                        vm, "rename control", [this] { return std::string(m_name); },
+                        [this](const std::string& name) {
+                            setName(name.c_str());
+                            redraw();
+                        }));
+                    setName(wanted);
+                    vm->closeUndoGroup();
                 } else {
                     setName(wanted);
                 }

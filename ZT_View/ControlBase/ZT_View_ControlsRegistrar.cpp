@@ -14,6 +14,10 @@
 #include "ZT_View/ZT_Layout.h"
 #include "ZT_View/ZT_View_Pane.h"
 #include "ZT_View/ZT_View_Surface.h"
+#include "ZT_View/EditorTools/ZT_View_ColourView.h"
+#include "ZT_View/EditorTools/ZT_View_EditMenus.h"
+#include "ZT_View/EditorTools/ZT_View_NodeView.h"
+#include "ZT_View/EditorTools/ZT_View_ShapeView.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_ObjectHost.h"
@@ -37,7 +41,8 @@ ZT_ControlTypeInfo s_builtInRows[ZT_View_ControlsRegistrar::kNumBuiltInTypes] = 
     {"Display", 64, 12, kCaptionBelowLeft, nullptr, nullptr, 0},
     {"ValueDisplay", 64, 12, kCaptionBelowLeft, nullptr, nullptr, 0},
     {"Label", 64, 12, 0, nullptr, nullptr, 0},
-    {"EditMenus", 64, 12, kCaptionBelowLeft, nullptr, nullptr, 0},
+    {"EditMenus", 64, 12, kCaptionBelowLeft, &ZT_View_EditMenus::create, nullptr,
+     sizeof(ZT_View_EditMenus)},
     {"LayerSelector", 200, 16, 0, nullptr, nullptr, 0},
     {"Meter", 103, 16, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"Button On-Off", 26, 12, kCaptionBelowCentred, nullptr, nullptr, 0},
@@ -92,8 +97,10 @@ ZT_ControlTypeInfo s_builtInRows[ZT_View_ControlsRegistrar::kNumBuiltInTypes] = 
     {"FaderBox16", 161, 103, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"InfoDisplay", 200, 24, 0, nullptr, nullptr, 0},
     {"GSwitch", 16, 16, kCaptionBelowLeft, nullptr, nullptr, 0},
-    {"ColourView", 100, 100, kCaptionBelowCentred, nullptr, nullptr, 0},
-    {"ShapeEditView", 300, 100, kCaptionBelowCentred, nullptr, nullptr, 0},
+    {"ColourView", 100, 100, kCaptionBelowCentred, &ZT_View_ColourView::create, nullptr,
+     sizeof(ZT_View_ColourView)},
+    {"ShapeEditView", 300, 100, kCaptionBelowCentred, &ZT_View_ShapeView::create, nullptr,
+     sizeof(ZT_View_ShapeView)},
     {"Hotspot", 24, 24, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"ControlLink", 28, 28, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"MidiLearnPane", 200, 200, 0, nullptr, nullptr, 0},
@@ -102,7 +109,8 @@ ZT_ControlTypeInfo s_builtInRows[ZT_View_ControlsRegistrar::kNumBuiltInTypes] = 
     {"ModulationTable", 430, 12, kCaptionBelowLeft, nullptr, nullptr, 0},
     {"GraphicControl", 128, 128, kCaptionBelowCentred, nullptr, nullptr, 0},
     {"TreeGraph", 24, 24, kCaptionBelowCentred, nullptr, nullptr, 0},
-    {"NodeView", 240, 240, kCaptionBelowCentred, nullptr, nullptr, 0},
+    {"NodeView", 240, 240, kCaptionBelowCentred, &ZT_View_NodeView::create, nullptr,
+     sizeof(ZT_View_NodeView)},
     {"TagFilter", 200, 100, 0, nullptr, nullptr, 0},
     {"PresetBrowser", 200, 100, 0, nullptr, nullptr, 0},
     {"PresetInspector", 200, 100, 0, nullptr, nullptr, 0},

@@ -374,6 +374,8 @@ public:
     // (every port bound to the same parameter).
     virtual int32_t getCloningMode() { return m_cloningMode; }
     virtual void setCloningMode(int32_t mode) { m_cloningMode = mode; }
+    // Where the mode is kept, for the GUI editor's field that edits it.
+    int32_t* cloningModeStorage() { return &m_cloningMode; }
     virtual bool isCloningWithCommand() { return m_cloningWithCommand; }
     virtual void setCloningWithCommand(bool on) { m_cloningWithCommand = on; }
     virtual bool isEditorEnabled() { return m_description.editorEnabled != 0; }
@@ -1001,6 +1003,9 @@ protected:
     std::vector<std::string> m_scriptsBeingRead;
     // Scripts read since the outermost load began.
     int32_t m_scriptsReadInLoad = 0;
+    // Every script file this editor has read (canonical paths): a pane's
+    // own script never replaces one of them.
+    std::vector<std::string> m_scriptsLoaded;
     std::vector<ZT_TimerClient*> m_timerClients;
     std::vector<ZT_TimerClient*> m_timerClientRemovals;
     bool m_inTimerClients = false;

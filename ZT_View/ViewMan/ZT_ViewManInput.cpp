@@ -127,7 +127,7 @@ void ZT_ViewMan::handleDoubleClick(vec2* point, uint32_t modifiers) {
             c->takesEditModeDoubleClick())
             c->trackDoubleClick(*point, modifiers);
         else
-            openTextInput(c, 32, const_cast<char*>(c->getName()), nullptr, false);
+            c->renameWithTextInput();
     }
     if (m_openUndoGroup != nullptr) closeUndoGroup();
     m_eventBusy = false;

@@ -158,6 +158,8 @@ void ZT_ViewMan::loadSetup(const std::string& path, int32_t editable, const char
         return;
     }
     ++m_scriptsReadInLoad;
+    if (std::find(m_scriptsLoaded.begin(), m_scriptsLoaded.end(), identity) == m_scriptsLoaded.end())
+        m_scriptsLoaded.push_back(identity);
     ZT_STD::printv("LOADING %s", file.c_str());
     resetScriptHints();
     std::string text;
@@ -256,7 +258,7 @@ void ZT_ViewMan::createEditorRoot() {
 
 bool ZT_ViewMan::getGridSnap(const vec2& point, vec2* offset) {
     auto* root = dynamic_cast<ZT_RootView*>(m_editorRoot);
-    return root != nullptr && root->gridSnap(point, offset);
+    return root != nullptr && root->snapToGrid(point, offset);
 }
 
 // --- Writing ---
@@ -335,6 +337,21 @@ void ZT_ViewMan::saveControlScript(ZT_ViewControl* control) {
     std::string path = m_setupScriptPath.substr(0, m_setupScriptPath.size() - 4) + name + ".txt";
     if (path.size() >= 512) {
         ZT_STD::printv("ERROR: script path for %s too long", name);
+        return;
+    }
+    // A script this editor read (the main script, the default file that
+    // includes it, a theme's, an included one) is never overwritten by a
+    // pane's subtree: "Pulsemire" + a pane named "default" would be the
+    // product's default script.
+    boost::system::error_code ec;
+    std::string identity = boost::filesystem::canonical(path, ec).string();
+    if (ec) identity = path;
+    char defaultName[48];
+    std::snprintf(defaultName, sizeof defaultName, "%.31sdefault.txt", m_description.sub);
+    if (std::find(m_scriptsLoaded.begin(), m_scriptsLoaded.end(), identity) != m_scriptsLoaded.end() ||
+        std::strcmp(getFileNamePart(path.c_str()), defaultName) == 0) {
+        ZT_STD::printv("ERROR: %s is a script the editor loaded; %s not saved over it",
+                       path.c_str(), name);
         return;
     }
     ZT_STD::printv("saving to %s", path.c_str());

@@ -31,6 +31,10 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_PortValue = 53,           // argument = port id, data = value pointer
     ZT_ViewMessage_GraphicChanged = 54,      // data = ZT_Graphic*
     ZT_ViewMessage_ColourChanged = 56,       // data = ZT_Colour*
+    // The reply ids of message 33 asked of colours and of graphics: each
+    // answers the asker with this id and the request's data.
+    ZT_ViewMessage_ColourAnswer = 57,
+    ZT_ViewMessage_GraphicAnswer = 58,
     ZT_ViewMessage_PaneEmbed = 59,           // argument = layer mask: adopt the sender
     ZT_ViewMessage_DisplayInfo = 60,         // along the display chain
     ZT_ViewMessage_DragInfoChanged = 61,     // data = the ZT_DragDrop::Session
@@ -44,11 +48,18 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_ViewInitialized = 74,     // data = the UI open count
     ZT_ViewMessage_GuiScaleChanged = 75,
     ZT_ViewMessage_TypeKey = 76,    // data = key text, '^' Shift and '@' Command first
+    ZT_ViewMessage_EditorRootPressed = 77,  // a press on the GUI editor's root (no one acts on it)
     ZT_ViewMessage_ShowNamed = 78,  // argument 1 show, 0 clear; data = the name
     ZT_ViewMessage_RackLayer = 99,  // data = a layer name the sender asks for
     ZT_ViewMessage_ChildChanged = 100,
     ZT_ViewMessage_AddTypeSize = 103,          // data = int32 sum
+    // To a colour view: edit colour slot `argument` of the sender (data =
+    // the slot's ZT_Colour* or null); argument -1 announces the view's
+    // edited colour to the others.
+    ZT_ViewMessage_ColourViewSelectColour = 107,
     ZT_ViewMessage_SetColourAndInspect = 108,  // argument = slot, data = ZT_Colour*
+    // An inspector field changed the value it edits for its target.
+    ZT_ViewMessage_FieldApplied = 109,
     ZT_ViewMessage_CollectImageLoads = 127,    // data = ZT_ImageLoadRequests*
     ZT_ViewMessage_AnswerOne = 128,            // data = int32, set to 1
     ZT_ViewMessage_ScriptCommand = 189,

@@ -28,17 +28,16 @@
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XTestSupport.h"
+#include "tests/ZT_View/Controls/X11/X11WindowInput.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -90,37 +89,15 @@ struct ProductEditorX11 {
     // tool is done and `done` holds (at most `seconds`).
     void xdotool(const std::vector<std::string>& args, const std::function<bool()>& done = {},
                  double seconds = 20.0) {
-        std::atomic<bool> finished{false};
-        std::thread tool([&] {
-            std::vector<std::string> argv = {"xdotool"};
-            argv.insert(argv.end(), args.begin(), args.end());
-            ZT_Test::runTool(argv, nullptr, seconds);
-            finished = true;
-        });
-        vm->runFor(seconds, [&] { return finished.load() && (!done || done()); });
-        tool.join();
+        ZT_ControlsTest::xdotoolServing(vm, args, done, seconds);
     }
     // A click (button `button`) on the control; when it opens a menu, the
     // keys once the menu holds the keyboard, until `done`.
     void clickThenKeys(const char* control, int button, const std::vector<std::string>& keys,
                        const std::function<bool()>& done) {
         const vec2 c = centre(control);
-        const int before = menusShown.load();
-        std::atomic<bool> finished{false}, stop{false};
-        std::thread tool([&] {
-            ZT_Test::runTool({"xdotool", "mousemove", "--window", windowId(), number(c.x),
-                              number(c.y), "click", std::to_string(button)});
-            // The keys go once the menu holds the keyboard.
-            while (menusShown.load() == before && !stop.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            std::vector<std::string> argv = {"xdotool", "key", "--delay", "40"};
-            argv.insert(argv.end(), keys.begin(), keys.end());
-            if (!stop.load()) ZT_Test::runTool(argv);
-            finished = true;
-        });
-        vm->runFor(20.0, [&] { return finished.load() && done(); });
-        stop = true;
-        tool.join();
+        ZT_ControlsTest::clickThenKeysServing(vm, windowId(), static_cast<int>(c.x),
+                                              static_cast<int>(c.y), button, keys, menusShown, done);
     }
 
     ZT_ViewControl* control(const char* name) {
