@@ -17,6 +17,7 @@
 #include "ZT_View/Controls/ZT_View_InfoDisplay.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
+#include "ZT_View/Controls/Tables/ZT_View_MidiAssignMenu.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
 #include "ZT_View/Controls/ZT_View_Meter.h"
 #include "ZT_View/Controls/ZT_View_Radio.h"
@@ -65,6 +66,9 @@ void provideControlFactories() {
          sizeof(ZT_View_InfoDisplay)},
         {ZT_StateButton::Control::kTypeName, &ZT_StateButton::Control::create,
          sizeof(ZT_StateButton::Control)},
+        // The tables.
+        {ZT_View_MidiAssignMenu::kTypeName, &ZT_View_MidiAssignMenu::create,
+         sizeof(ZT_View_MidiAssignMenu)},
         // The EQ views and the XY pads.
         {ZT_View_EQ6_View::kTypeName, &ZT_View_EQ6_View::create, sizeof(ZT_View_EQ6_View)},
         {ZT_View_EQView::kTypeName, &ZT_View_EQView::create, sizeof(ZT_View_EQView)},

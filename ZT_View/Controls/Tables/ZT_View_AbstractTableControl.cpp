@@ -455,10 +455,13 @@ bool ZT_View_AbstractTableControl::press(const vec2& p, uint32_t modifiers, bool
                 if (place >= maxDisplayedRows) return false;
                 const int32_t dataRow = displayRowToDataRow(place);
                 if (dataRow > rows - 1 + (m_showAddRow ? 1 : 0)) return false;
+                AbstractTableColumnInteraction* i = firstColumnWithId(id)->getInteraction();
+                // The first click of a double click has triggered the row
+                // already (and a Delete moved the rows up under the pointer).
+                if (doubleClickPress && i != nullptr && i->isTrigger()) return false;
                 selectRow(place, true, true);
                 if (m_viewMan != nullptr) m_viewMan->timerUpdate();
-                AbstractTableColumnInteraction* i = firstColumnWithId(id)->getInteraction();
-                if (i == nullptr || (doubleClickPress && i->isTrigger())) return false;
+                if (i == nullptr) return false;
                 return i->beginMouseDown(p, modifiers, dataRow);
             }
         }
@@ -558,12 +561,13 @@ void ZT_View_AbstractTableControl::mouseDoubleClick(const vec2& point, uint32_t 
     if (place >= maxDisplayedRows) return;
     const int32_t dataRow = displayRowToDataRow(place);
     if (dataRow > getNumberOfRows() - 1 + (m_showAddRow ? 1 : 0)) return;
+    AbstractTableColumnInteraction* i = firstColumnWithId(hit->getColumnId())->getInteraction();
+    if (i == nullptr || i->isTrigger()) return;
     selectedDisplayRow = place;
     selectedDataRow = dataRow;
     redraw();
     if (m_viewMan != nullptr) m_viewMan->timerUpdate();
-    if (AbstractTableColumnInteraction* i = firstColumnWithId(hit->getColumnId())->getInteraction())
-        i->onDoubleClick(point, modifiers);
+    i->onDoubleClick(point, modifiers);
 }
 
 void ZT_View_AbstractTableControl::mouseWheel(float delta, uint32_t modifiers) {
