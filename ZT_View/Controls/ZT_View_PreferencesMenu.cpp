@@ -200,14 +200,20 @@ ZT_ViewControl* ZT_View_PreferencesMenu::infoLabel() {
 }
 
 void ZT_View_PreferencesMenu::setInfoText(const char* text) {
-    if (auto* label = dynamic_cast<ZT_View_Label*>(infoLabel())) label->setText(text);
+    auto* label = dynamic_cast<ZT_View_Label*>(infoLabel());
+    if (label == nullptr || std::strcmp(label->getText(), text) == 0) return;
+    // The note is a sentence or two: it wraps inside the label.
+    label->setWrapLines(true, label->getFontSize() * 1.3f);
+    label->setText(text);
 }
 
 // ---------------------------------------------------------------- drawing
 
 void ZT_View_PreferencesMenu::draw(ZT_Context* context) {
     assertEditorThread();
-    setInfoText("");
+    // The note under the list, set once at the end of the draw (setting it
+    // twice per draw would repaint the label at every frame).
+    const char* info = "";
     ZT_Colour* border = getColour(kPrefBorder);
     if (border == nullptr && m_viewMan != nullptr) border = m_viewMan->getColour("black");
     ZT_Colour* text = getColour(kPrefText);
@@ -275,7 +281,7 @@ void ZT_View_PreferencesMenu::draw(ZT_Context* context) {
             for (ZT_PreferenceEntry* record : g->records) {
                 std::string name = shownName(record);
                 if (std::strcmp(record->name, "BaseLatencyBuffer16") == 0 && infoLabel() != nullptr) {
-                    setInfoText(
+                    info = (
                         "* We recommend leaving the 'Base Latency' setting at '16 samples' unless "
                         "your host supports regular buffer sizes. Setting 'Base Latency' to 'off' "
                         "may cause audio distortion.\n");
@@ -324,6 +330,7 @@ void ZT_View_PreferencesMenu::draw(ZT_Context* context) {
         yr = std::trunc(std::trunc(yr) + gapYRow * 0.5f);
     }
     context->restoreState();
+    setInfoText(info);
 
     // The scroll bar.
     const float sx = 2 * padding + headerWidth + scrollbarOffsetX, sw = scrollbarWidth;

@@ -204,8 +204,19 @@ void GenericTableColumn_Trigger::drawCell(ZT_Context* context, int32_t dataRow, 
     ZT_Rect square = {b.x + m_offsetX + 0.5f, b.y + rowTop + 0.5f, m_width - 1, m_width - 1};
     context->setColour(border);
     context->strokeRect(&square, 1.0f);
-    if (ZT_Graphic* g = m_graphicIndex >= 0 ? m_table->getGraphic(m_graphicIndex) : nullptr)
+    if (ZT_Graphic* g = m_graphicIndex >= 0 ? m_table->getGraphic(m_graphicIndex) : nullptr) {
         g->paintSimple(context, &square, 1.0f);
+        return;
+    }
+    // Without a graphic the cell draws a cross in the text colour, so that
+    // a skin without images still shows a button.
+    const float inset = 0.3f * square.w;
+    vec2 from = {square.x + inset, square.y + inset};
+    vec2 to = {square.x + square.w - inset, square.y + square.h - inset};
+    vec2 from2 = {from.x, to.y}, to2 = {to.x, from.y};
+    context->setColour(text);
+    context->drawLine(&from, &to, 1.5f);
+    context->drawLine(&from2, &to2, 1.5f);
 }
 
 GenericTableColumn_FloatValueSlider::GenericTableColumn_FloatValueSlider(
