@@ -302,12 +302,7 @@ bool ZT_View_Button::mouseDown(const vec2& point, uint32_t modifiers) {
     changeParameterValue(0, &next);
     updateInfoLine();
     if (m_clientPane != nullptr) {
-        // A button bound to no parameter has no value to follow: a press
-        // opens its pane when it is closed and closes it when it is open.
-        if (getParamInfo(0) == nullptr)
-            m_value = m_clientPane->isVisible(false) ? 0.0f : 1.0f;
-        else
-            m_value = m_clientPane->isVisible(false) ? 1.0f : 0.0f;
+        m_value = m_clientPane->isVisible(false) ? 1.0f : 0.0f;
         updateClientPane();
     }
     if (m_actionId == kActionWeb) return showHelpMenu(point) != 0;
