@@ -321,16 +321,21 @@ def pane_size(columns, rows, cw=CW):
     return PAD * 2 + columns * cw, HEAD + PAD + len(rows) * RH
 
 
-def pane(w, pname, title, b, named=None):
+def pane(w, pname, title, b, named=None, overlay=False):
     """A pane with its title band: the title on the left and, for a module
-    with a name of its own, that name on the right, editable."""
+    with a name of its own, that name on the right, editable. An overlay
+    pane floats over the modules, hidden until its button opens it."""
     w.control("Pane", pname, b, "Pulsemire")
     w.colours(pname, ["panel", "title", "none", "none"])
     w.graphics(pname, 1, "modulePane")
     w.prop(pname, "layer", "Layer 1")
     w.late(pname, "BlendMode", "normal")
     w.late(pname, "Radius", "12.00")
-    w.late(pname, "isAboveOverlays", "NO")
+    if overlay:
+        w.late(pname, "hideOnInit", "YES")
+        w.late(pname, "Z Layer", "20")
+    else:
+        w.late(pname, "isAboveOverlays", "NO")
     hn = pname + " Header"
     w.control("Header", hn, (0, 0, b[2], 18), pname)
     w.colours(hn, ["none", "none", "ink", "none", "none", "accent"])
@@ -421,6 +426,63 @@ def steps_pane(w, pname, b):
     caption(w, nm + " Cap", (x + 1, y + height + 2, width - 2, CAP_H), "Step Values", pname)
 
 
+def text_button(w, nm, b, text, pane, parent="Pulsemire"):
+    """A button that opens and closes `pane`, its text a label over it."""
+    w.control("Button On-Off", nm, b, parent)
+    # No text colour: the label over the button is its text.
+    w.colours(nm, ["title", "edge", "none", "accent", "none"])
+    w.graphics(nm, 4)
+    w.late(nm, "clientpane", pane, 1)
+    ln = nm + " Text"
+    w.control("Label", ln, b, parent)
+    w.colours(ln, ["none", "ink"])
+    w.graphics(ln, 1)
+    w.prop(ln, "labeltext", text)
+    w.prop(ln, "clickThrough", "yes")
+    w.late(ln, "font", FONT)
+    w.late(ln, "clickThrough", "YES")
+
+
+def midi_pane(w, x, y):
+    """The MIDI controller assignments: the table named "MidiAssignMenu"
+    (the engine addresses its notices to that name)."""
+    pname = "MidiAssignPane"
+    pane(w, pname, "MIDI Controllers", (x, y, 648, 300), overlay=True)
+    nm = "MidiAssignMenu"
+    w.control("MidiAssignMenu", nm, (8, 26, 632, 260), pname)
+    w.colours(nm, ["back", "edge", "ink", "panel", "edge", "hint", "accent", "back", "accent",
+                   "hint", "title", "ink", "panel"])
+    w.graphics(nm, 3)
+    for key, value in [("FontSize", "10.00"), ("maxDisplayedRows", "12"), ("headerFontSize", "10.00"),
+                       ("headerOffsetY", "16.00"), ("offsetXRowIndex", "34.00"),
+                       ("widthScrollbar", "12.00"), ("widthParamName", "200.00"),
+                       ("widthChannel", "54.00"), ("widthControllerNr", "70.00"),
+                       ("widthMode", "74.00"), ("widthResolution", "108.00"),
+                       ("widthAddButton", "70.00"), ("widthDeleteAll", "90.00"),
+                       ("offsetXDeleteAll", "12.00"), ("offsetYToolbar", "10.00")]:
+        w.late(nm, key, value)
+    w.late(nm, "font", FONT)
+
+
+def preferences_pane(w, x, y):
+    """The preferences: the menu named "PreferencesMenu" (PreferencesMenu.txt
+    configures it) and the note line it writes into "PreferencesMenuInfo"."""
+    pname = "PreferencesPane"
+    pane(w, pname, "Settings", (x, y, 420, 330), overlay=True)
+    nm = "PreferencesMenu"
+    w.control("PreferencesMenu", nm, (8, 24, 402, 250), pname)
+    w.colours(nm, ["back", "edge", "ink", "panel", "edge", "back", "accent", "ink", "title", "hint"])
+    w.graphics(nm, 3)
+    w.late(nm, "font", FONT)
+    info = "PreferencesMenuInfo"
+    w.control("Label", info, (8, 280, 404, 42), pname)
+    w.colours(info, ["none", "hint"])
+    w.graphics(info, 1)
+    w.prop(info, "labeltext", "")
+    w.late(info, "font", FONT)
+    w.late(info, "FontAlignment", "left")
+
+
 def layout():
     """Pane rectangles: each row as tall as its tallest pane; the last pane
     of a row takes what is left of the widest row."""
@@ -491,6 +553,14 @@ def main():
         if pname == "Mapper Steps":
             steps_pane(w, pname, b)
     sequencer(w, rects["Snapshot Sequencer"])
+
+    # The global area: MIDI assignments and settings, each a pane over the
+    # modules opened by its button left of the readout.
+    bx = total_w - GAP - rw - 6 - 70
+    text_button(w, "MIDI Button", (bx, 4, 70, 16), "MIDI", "MidiAssignPane")
+    text_button(w, "Settings Button", (bx, 24, 70, 16), "Settings", "PreferencesPane")
+    midi_pane(w, GAP, TOP)
+    preferences_pane(w, total_w - GAP - 420, TOP)
 
     text = head
     text += "/********************************************************\n*                                                       *\n*\t\t\t\t\t Controls                            *\n*                                                       *\n********************************************************/\n\n"

@@ -19,7 +19,9 @@
 #include "ZT_View/Controls/ZT_View_InfoDisplay.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
+#include "ZT_View/Controls/Tables/ZT_View_MidiAssignMenu.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Controls/ZT_View_PreferencesMenu.h"
 #include "ZT_View/Controls/ZT_View_Meter.h"
 #include "ZT_View/Controls/ZT_View_Radio.h"
 #include "ZT_View/Controls/ZT_View_RadiusDial.h"
@@ -67,6 +69,11 @@ void provideControlFactories() {
          sizeof(ZT_View_InfoDisplay)},
         {ZT_StateButton::Control::kTypeName, &ZT_StateButton::Control::create,
          sizeof(ZT_StateButton::Control)},
+        // The tables.
+        {ZT_View_MidiAssignMenu::kTypeName, &ZT_View_MidiAssignMenu::create,
+         sizeof(ZT_View_MidiAssignMenu)},
+        {ZT_View_PreferencesMenu::kTypeName, &ZT_View_PreferencesMenu::createPreferencesMenu,
+         sizeof(ZT_View_PreferencesMenu)},
         // The EQ views and the XY pads.
         {ZT_View_EQ6_View::kTypeName, &ZT_View_EQ6_View::create, sizeof(ZT_View_EQ6_View)},
         {ZT_View_EQView::kTypeName, &ZT_View_EQView::create, sizeof(ZT_View_EQView)},

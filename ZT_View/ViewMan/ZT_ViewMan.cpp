@@ -7,6 +7,8 @@
 // without a lock, like the editors themselves.
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -280,6 +282,13 @@ void ZT_ViewMan::initialize(ZT_Rect* hostRect) {
             showInstallationErrorPane("Installation Issue: No GUI resources", 0);
         else
             loadSetup(main, 0, nullptr);
+        // The preferences menu's configuration follows the skin: its lines
+        // address the menu the skin made. (Not in the GUI editor, whose save
+        // of the skin would take the lines into the skin.)
+        const std::string preferencesMenu = getPath(kPathPreferencesMenu);
+        boost::system::error_code missing;
+        if (!preferencesMenu.empty() && boost::filesystem::is_regular_file(preferencesMenu, missing))
+            loadSetup(preferencesMenu, 0, nullptr);
         fitToScript(hostRect);
         ZT_STD::printv("ZT_ViewMan::initialize after loadSetup %f", millisecondsSinceStart());
         m_rootControl->setVisible(true, ZT_ViewControl::kAllLayers, true);

@@ -156,6 +156,11 @@ int32_t MidiAssignMap::getWriteCounter() {
     return g_writeCounter.load(std::memory_order_acquire);
 }
 
+int32_t MidiAssignMap::getChangeNumber() {
+    std::lock_guard<std::mutex> fileLock(g_fileMutex);
+    return g_writeCounter.load(std::memory_order_acquire);
+}
+
 // ---------------------------------------------------------------- file
 
 std::optional<fs::path> MidiAssignMap::filePath(const char* maker, const char* product,

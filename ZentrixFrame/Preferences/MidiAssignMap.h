@@ -143,6 +143,10 @@ public:
                           ZT_IParameterProvider& provider);
     // Completed file writes since the process started.
     static int32_t getWriteCounter();
+    // The MIDI-assign change number (the write counter), read under the
+    // file lock, so that a reader never sees a number whose file is still
+    // being written. Main thread; never from inside readFile or writeFile.
+    static int32_t getChangeNumber();
 
 private:
     void buildHeader();

@@ -183,11 +183,14 @@ void ZT_PreferencesAudio::receiveCom(const char* subject, const char* body, ZT_A
     MidiAssignMap& map = *getAssignMap(true);
     ZT_MidiAssignment a;
     if (add) {
+        // Nothing added (a line that does not read, a full map: both
+        // logged) changes no file and announces nothing.
+        bool added = false;
         if (MidiAssignMap::parseLine(body, &a, *audioMan)) {
             std::lock_guard<std::mutex> lock(map.mutex());
-            map.append(a);
+            added = map.append(a);
         }
-        writeAssignFile(*audioMan, 2);
+        if (added) writeAssignFile(*audioMan, 2);
     } else if (change) {
         const char* arrow = std::strstr(body, "->");
         if (!arrow) {
@@ -209,6 +212,8 @@ void ZT_PreferencesAudio::receiveCom(const char* subject, const char* body, ZT_A
     } else {
         int32_t index = -1;
         if (SScanf(body, "%d", &index) != 1) return;
+        // An index that names no entry changes nothing and announces nothing.
+        if (index < 0 || index >= map.getNumberOfMIDIassigns()) return;
         {
             std::lock_guard<std::mutex> lock(map.mutex());
             map.remove(index);

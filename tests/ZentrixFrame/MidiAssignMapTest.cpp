@@ -248,3 +248,32 @@ TEST(MidiAssignMessages, AddChangeDelete) {
 }
 
 }  // namespace
+
+namespace {
+
+// What adds or deletes nothing writes no file and announces nothing: a
+// full map, a line that does not read, an index past the end.
+TEST(MidiAssignMessages, NothingChangedWritesAndAnnouncesNothing) {
+    LogCapture log;
+    ProductEngine p(named("MapNoChange"));
+    MidiAssignMap& map = p.map();
+    p.audioMan().ZT_AudioMan::deliverToPreferences("ADD_MIDI_ASSIGN",
+                                                   "1:20=OSC1:Step, normal, 0, Continuous7bit, No");
+    ASSERT_EQ(map.getNumberOfMIDIassigns(), 1);
+    {
+        std::lock_guard<std::mutex> lock(map.mutex());
+        while (map.getNumberOfMIDIassigns() < MidiAssignMap::kMaxCount) map.append(map.at(0));
+    }
+    const int32_t before = MidiAssignMap::getWriteCounter();
+    p.audioMan().ZT_AudioMan::deliverToPreferences("ADD_MIDI_ASSIGN",
+                                                   "1:21=OSC1:Step, normal, 0, Continuous7bit, No");
+    EXPECT_TRUE(contains(log.text(), "too many midi assigns"));
+    p.audioMan().ZT_AudioMan::deliverToPreferences("ADD_MIDI_ASSIGN", "not a line");
+    p.audioMan().ZT_AudioMan::deliverToPreferences("SINGLE_MIDI_ASSIGN_DELETED", "1023");
+    p.audioMan().ZT_AudioMan::deliverToPreferences("SINGLE_MIDI_ASSIGN_DELETED", "-1");
+    EXPECT_EQ(MidiAssignMap::getWriteCounter(), before);
+    EXPECT_EQ(MidiAssignMap::getChangeNumber(), before);
+    EXPECT_EQ(map.getNumberOfMIDIassigns(), MidiAssignMap::kMaxCount);
+}
+
+}  // namespace

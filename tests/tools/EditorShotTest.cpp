@@ -138,6 +138,27 @@ TEST(EditorShot, TheDefaultPatchShowsTheMappersStepEditor) {
     EXPECT_TRUE(shotMatchesGolden(cut, "tools/editorshot/mapper-steps-1.png"));
 }
 
+// --open shows a pane of the product's editor before the paint: the MIDI
+// assignment table and the preferences, each equal to its golden; a name
+// no control has exits with 1.
+TEST(EditorShot, TheProductsPanesOpenByName) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    for (const char* name : {"MidiAssignMenu", "PreferencesMenu"}) {
+        const fs::path picture = dir.path() / (std::string(name) + ".png");
+        const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+            {ZT_EDITOR_SHOT_PROGRAM, "--open", name, "-o", picture.string()},
+            {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
+        ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
+        EXPECT_TRUE(shotMatchesGolden(picture, std::string("tools/editorshot/open-") + name + ".png"));
+    }
+    const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+        {ZT_EDITOR_SHOT_PROGRAM, "--open", "NoSuchPane", "-o", (dir.path() / "x.png").string()},
+        {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(shotLastLine(r.output), "pulsemire-editor-shot: no control named NoSuchPane");
+}
+
 TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;

@@ -67,11 +67,27 @@ struct TemporaryFolder {
     }
 };
 
+// Shows the control named `name` and every hidden control above it; a
+// pane of a top layer joins the view manager's top layer, as the button
+// that opens it would put it there. False when no control has the name.
+bool openControl(ZT_ViewMan& viewMan, const std::string& name) {
+    auto* target = dynamic_cast<ZT_ViewControl*>(
+        ZT_ViewMan::findViewNode(viewMan.getRootControl(), name.c_str()));
+    if (target == nullptr) return false;
+    for (ZT_ViewControl* c = target; c != nullptr; c = c->getParentControl()) {
+        if (c->isVisible(false)) continue;
+        c->setVisible(true, ZT_ViewControl::kAllLayers, false);
+        if (c->getTopLayerLevel() > 0) viewMan.addTopLayerControl(c, true, true);
+    }
+    viewMan.redrawAll();
+    return true;
+}
+
 }  // namespace
 
 const char* usage() {
     return "usage: pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]\n"
-           "                             [--scale S] [-o OUT.png] [--show]\n"
+           "                             [--scale S] [--open NAME] [-o OUT.png] [--show]\n"
            "Paints the editor over the instrument's engine into a PNG file, without a window.\n"
            "  --patch FILE   the patch the engine plays (default: the built-in default patch)\n"
            "  --script FILE  the GUI script to show (default: the data folder's main script)\n"
@@ -80,6 +96,7 @@ const char* usage() {
            "                 the copy a build staged beside its bin folder; an empty one\n"
            "                 with --script)\n"
            "  --scale S      the GUI scale, 0.25 to 4 (default 1)\n"
+           "  --open NAME    show the control of that name (and the panes it is in) first\n"
            "  -o OUT.png     the picture\n"
            "  --show         also open the editor in a window, until it is closed\n"
            "  --quiet        standard error only for failures (the default)\n"
@@ -118,6 +135,8 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
                 return false;
             }
             o.scale = x;
+        } else if (a == "--open") {
+            if (!value(o.open)) return false;
         } else if (a == "-o" || a == "--output") {
             if (!value(o.output)) return false;
         } else if (a == "--show") {
@@ -236,6 +255,11 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         ZT_Rect rect = {0, 0, 0, 0};
         viewMan.setUpGUI(data, &rect);
         viewMan.setGuiScale(static_cast<float>(options.scale));
+        if (!options.open.empty() && !openControl(viewMan, options.open)) {
+            error = "no control named " + options.open;
+            view.setViewMan(nullptr, false);
+            return 1;
+        }
         const auto start = std::chrono::steady_clock::now();
         for (int tick = 0;; ++tick) {
             viewMan.timerUpdate();

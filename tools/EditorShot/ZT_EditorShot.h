@@ -3,7 +3,8 @@
 // of its own, to try the editor by hand.
 //
 //   pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]
-//                         [--scale S] [-o OUT.png] [--show] [--quiet | --verbose]
+//                         [--scale S] [--open NAME] [-o OUT.png] [--show]
+//                         [--quiet | --verbose]
 //   pulsemire-editor-shot --help
 //
 // In order: the engine is built as pulsemire-render builds it (the
@@ -15,7 +16,9 @@
 // script is the main GUI script, its INCLUDEs read from the data folder,
 // which is an empty temporary one without --data), offscreen, or in a
 // top-level window with --show; the frame timer runs until the images are
-// loaded and the start-up displays have settled (12 ticks); the whole
+// loaded and the start-up displays have settled (12 ticks), the control
+// --open names shown first with every hidden pane above it (a pane of a
+// top layer joins the top layer, as its button would put it); the whole
 // editor is painted at the GUI scale
 // (--scale, 0.25 to 4, default 1) into the view's backing store (what a
 // window shows) and written as PNG (libpng). It prints the editor's size
@@ -23,7 +26,8 @@
 // closed (its close button, or the window going), served by a poll loop.
 //
 // Failures are one line and an exit code: 2 for the command line (no -o
-// without --show), 1 for a missing or broken file, an output folder that
+// without --show), 1 for a missing or broken file, an --open name no
+// control has, an output folder that
 // does not exist or no display for --show (all checked before the engine is
 // built), or a picture that cannot be written. The log goes only to its log
 // file (ZT_Log.h) unless --verbose shows it on standard error; --quiet is
@@ -43,6 +47,7 @@ struct Options {
     std::string script;  // empty: the data folder's main script
     std::string data;    // empty: the product's data folder (or a temporary one with --script)
     double scale = 1.0;
+    std::string open;    // a control shown before painting (its hidden panes too)
     std::string output;  // empty with --show: no picture
     bool show = false;
     bool quiet = false;

@@ -64,6 +64,10 @@ struct ControlsEditor {
     }
     void doubleClick(vec2 p, uint32_t modifiers = 0) { vm->handleDoubleClick(&p, modifiers); }
     void tick() { vm->timerUpdate(); }
+    void click(vec2 p, uint32_t modifiers = 0) {
+        press(p, modifiers);
+        release(p, modifiers);
+    }
 };
 
 }  // namespace ZT_ControlsTest

@@ -263,3 +263,27 @@ TEST(MainScript, TheWindowSizesReadAsSizesAndChoosingOneResizesTheEditor) {
     editor.vm->timerUpdate();
     EXPECT_FLOAT_EQ(editor.vm->getGuiScale(), 1.5f);
 }
+
+// The top bar's buttons open and close the MIDI and the settings panes.
+TEST(MainScript, TheGlobalButtonsOpenTheirPanes) {
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
+    for (const auto& [button, pane] : {std::pair<const char*, const char*>{"MIDI Button", "MidiAssignPane"},
+                                       {"Settings Button", "PreferencesPane"}}) {
+        auto* b = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), button));
+        auto* p = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), pane));
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(p, nullptr);
+        ASSERT_FALSE(p->isVisible(false)) << pane;
+        vec2 at = {b->getBounds().x + b->getBounds().w / 2, b->getBounds().y + b->getBounds().h / 2};
+        ZT_ViewControl* hit = editor.vm->getRootControl()->getControlInPoint(at, false, nullptr);
+        EXPECT_EQ(hit, b) << (hit != nullptr ? hit->getName() : "none");
+        editor.vm->handleMouseDown(&at, 0);
+        editor.vm->handleMouseUp(&at, 0);
+        editor.vm->timerUpdate();
+        EXPECT_TRUE(p->isVisible(false)) << pane;
+        editor.vm->handleMouseDown(&at, 0);
+        editor.vm->handleMouseUp(&at, 0);
+        editor.vm->timerUpdate();
+        EXPECT_FALSE(p->isVisible(false)) << pane;
+    }
+}

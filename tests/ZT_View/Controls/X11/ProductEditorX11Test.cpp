@@ -9,7 +9,8 @@
 // "Module name" with the old name selected, typing and Return replace it
 // and Escape keeps it; a freehand drag over the mapper's step editor draws
 // into the engine's step block (one undo step) and its right-click menu
-// reshapes it.
+// reshapes it. The MIDI pane adds, changes and deletes an assignment in the
+// engine's file.
 //
 // Each step waits on what the editor shows or the engine holds (or on the
 // menu being up), never on time.
@@ -19,7 +20,9 @@
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
+#include "ZT_View/Controls/Tables/ZT_View_MidiAssignMenu.h"
 #include "ZT_View/Controls/ZT_View_InfoDisplay.h"
+#include "ZentrixFrame/Preferences/ZT_PreferencesAudio.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
 #include "ZT_View/X11/ZT_X11_TextInput.h"
@@ -322,3 +325,74 @@ TEST(ProductEditorX11, AFreehandDragOnTheMapperStepsAndAMenuTransformReachTheEng
 }
 
 }  // namespace
+
+// The MIDI pane: its button opens it; an assignment added from the add-row's
+// parameter menu, its channel dragged up a step, then a double click on
+// its Delete cell; the engine's assignment file on disk follows each step
+// (one deletion for the double click).
+TEST(ProductEditorX11, TheMidiPaneAddsChangesAndDeletesAnAssignment) {
+    ZT_REQUIRE_PRODUCT_WINDOW();
+    ProductEditorX11 e;
+    auto* table = dynamic_cast<ZT_View_MidiAssignMenu*>(e.control("MidiAssignMenu"));
+    ASSERT_NE(table, nullptr);
+    MidiAssignMap& engineMap = *e.engine->getAudioPreferences()->getAssignMap(true);
+    const ZT_ProcessDescription* d = e.engine->getProcessDescription();
+    const auto file = MidiAssignMap::filePath(d->manufacturer, d->main, d->sub);
+    ASSERT_TRUE(file);
+    const vec2 button = e.centre("MIDI Button");
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(button.x), e.number(button.y), "click", "1"},
+              [&] { return e.control("MidiAssignPane")->isVisible(false); });
+    ASSERT_TRUE(table->isVisible(false));
+    const float s = e.vm->getGuiScale();
+    auto at = [&](float x, float y) { return std::vector<std::string>{e.number(x * s), e.number(y * s)}; };
+    const ZT_Rect b = table->getBounds();
+    TableToolbarButton* add = table->getToolbarButtons()[0];
+    const auto addAt = at(b.x + add->getX() + 5, b.y + table->headerOffsetY + add->getY() + 5);
+    e.xdotool({"mousemove", "--window", e.windowId(), addAt[0], addAt[1], "click", "1"},
+              [&] { return table->isShowAddRow(); });
+    auto cell = [&](int32_t column, int32_t place) {
+        AbstractTableColumn* c = table->getColumns()[static_cast<size_t>(column)];
+        return vec2{b.x + c->getOffsetX() + c->getWidth() / 2,
+                    b.y + table->headerOffsetY + place * table->getRowPitch() + table->getRowUnit() / 2};
+    };
+    // The first parameter of the first module's submenu.
+    const vec2 parameter = cell(0, 0);
+    const int before = e.menusShown.load();
+    std::atomic<bool> finished{false};
+    std::thread tool([&] {
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", e.windowId(), e.number(parameter.x * s),
+                          e.number(parameter.y * s), "click", "1"});
+        for (int i = 0; i < 10000 && e.menusShown.load() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ZT_Test::runTool({"xdotool", "key", "--delay", "40", "Down", "Right", "Return"});
+        finished = true;
+    });
+    e.vm->runFor(20.0, [&] { return finished.load() && table->getNumberOfRows() == 1; });
+    tool.join();
+    ASSERT_EQ(engineMap.getNumberOfMIDIassigns(), 1);
+    ASSERT_EQ(table->getNumberOfRows(), 1);
+    EXPECT_NE(ZT_Test::readFile(*file).find("\n1:1="), std::string::npos) << ZT_Test::readFile(*file);
+    // Channel 1 to 2: more than 8.5 points up.
+    const vec2 channel = cell(1, 0);
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(channel.x * s), e.number(channel.y * s),
+               "mousedown", "1", "mousemove", "--window", e.windowId(), e.number(channel.x * s),
+               e.number((channel.y - 6) * s), "mousemove", "--window", e.windowId(),
+               e.number(channel.x * s), e.number((channel.y - 12) * s), "mouseup", "1"},
+              [&] { return engineMap.getNumberOfMIDIassigns() == 1 && engineMap.at(0).channel == 2; });
+    EXPECT_EQ(engineMap.at(0).channel, 2);
+    EXPECT_NE(ZT_Test::readFile(*file).find("\n2:1="), std::string::npos);
+    // A second assignment, so that a second deletion would show.
+    e.engine->deliverToPreferences("ADD_MIDI_ASSIGN", "3:9=none, normal, 0, Continuous7bit, No");
+    e.vm->runFor(5.0, [&] { return table->getNumberOfRows() == 2; });
+    ASSERT_EQ(table->getNumberOfRows(), 2);
+    const vec2 del = cell(5, 0);
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(del.x * s), e.number(del.y * s), "click",
+               "--repeat", "2", "--delay", "80", "1"},
+              [&] { return table->getNumberOfRows() == 1; });
+    e.vm->runFor(1.0, [&] { return false; });  // a second deletion would arrive meanwhile
+    EXPECT_EQ(engineMap.getNumberOfMIDIassigns(), 1);
+    EXPECT_EQ(engineMap.at(0).channel, 3);
+    const std::string text = ZT_Test::readFile(*file);
+    EXPECT_EQ(text.find("\n2:1="), std::string::npos) << text;
+    EXPECT_NE(text.find("\n3:9="), std::string::npos) << text;
+}
