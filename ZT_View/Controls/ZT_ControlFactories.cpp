@@ -28,6 +28,9 @@
 #include "ZT_View/Controls/ZT_View_TextInput.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
 #include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
+#include "ZT_View/Presets/ZT_View_PresetManager.h"
+#include "ZT_View/Presets/ZT_View_PresetSaver.h"
+#include "ZT_View/Presets/ZT_View_PresetSelector.h"
 
 namespace ZT_ControlFactories {
 
@@ -75,6 +78,12 @@ void provideControlFactories() {
         {ZT_View_MetaXY::kTypeName, &ZT_View_MetaXY::create, sizeof(ZT_View_MetaXY)},
         {ZT_View_MetaRange::kTypeName, &ZT_View_MetaRange::create, sizeof(ZT_View_MetaRange)},
         {ZT_View_MultiXY::kTypeName, &ZT_View_MultiXY::create, sizeof(ZT_View_MultiXY)},
+        // The preset views.
+        {ZT_View_PresetManager::kTypeName, &ZT_View_PresetManager::create,
+         sizeof(ZT_View_PresetManager)},
+        {ZT_View_PresetSelector::kTypeName, &ZT_View_PresetSelector::create,
+         sizeof(ZT_View_PresetSelector)},
+        {ZT_View_PresetSaver::kTypeName, &ZT_View_PresetSaver::create, sizeof(ZT_View_PresetSaver)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,

@@ -10,6 +10,7 @@
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/PresetList/ZT_PresetManager.h"
 #include "ZT_Files/PresetList/ZT_PreferencesSyncedValue.h"
+#include "ZT_View/Presets/ZT_View_ListModel.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 
@@ -68,10 +69,9 @@ void bindParameter(ModulePresetList* list, int32_t parameterId) {
     if (list != nullptr && parameterId >= 0) list->tuningParameterIndex = parameterId;
 }
 
-// The info display's and the init routine's view of a list is not made
-// yet: they leave out what needs one.
-ZT_View_PresetListModel* model(ModulePresetList*) {
-    return nullptr;
+std::shared_ptr<ZT_View_PresetListModel> model(ModulePresetList* list) {
+    if (list == nullptr) return nullptr;
+    return std::make_shared<ZT_View_ListModel>(*list);
 }
 
 PresetDBFolder* createDatabaseFolder(const char* displayName, const std::string& path) {
