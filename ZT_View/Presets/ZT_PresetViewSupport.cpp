@@ -2,6 +2,7 @@
 
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
@@ -82,6 +83,14 @@ const ZT_Clipboard::Item* findPresetItem(const ZT_Clipboard::Clipboard& clipboar
     const ZT_Clipboard::Item* item = first(type);
     if (item == nullptr && type == ZT_Clipboard::kPatch) item = first(ZT_Clipboard::kHostPreset);
     return item;
+}
+
+std::string fitRowText(ZT_Context* context, const std::string& text, float width) {
+    const float pixels = width * context->getScaleFactor();
+    if (pixels <= 0.0f) return {};
+    if (context->getTextWidth(text.c_str()) <= pixels) return text;
+    const char* shortened = context->shortenTextMiddle(text.c_str(), pixels);
+    return shortened != nullptr ? std::string(shortened) : text;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "ZT_Files/ZT_Clipboard.h"
 
 class ModulePresetList;
+class ZT_Context;
 class ZT_ViewMan;
 struct ZT_parameter;
 
@@ -63,6 +64,10 @@ struct LabelSettings {
     // What a clone takes over: all but the text.
     void copyLookTo(LabelSettings& other) const;
 };
+
+// The text as drawn into a row `width` points wide: itself when it fits,
+// else its start and end around "..." (measured in the context's font).
+std::string fitRowText(ZT_Context* context, const std::string& text, float width);
 
 // Message 67's user data as the number it was opened with.
 inline intptr_t userDataNumber(void* data) { return reinterpret_cast<intptr_t>(data); }

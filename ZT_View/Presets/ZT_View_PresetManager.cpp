@@ -4,8 +4,10 @@
 // Design rules:
 // - The visible-folder list (depth and folder of each row below the
 //   display root, collapsed subtrees left out) is built from the tree only
-//   when it may have changed: a list message, an expansion, a new list or
-//   a new size. Drawing and hit tests read the same list; a draw walks only
+//   when it may have changed: the folders' structure stamp moved (a folder
+//   made, freed, attached, sorted, expanded or collapsed anywhere), the
+//   display root or the junk filter changed, a list message came, or the
+//   list or the size changed. Drawing and hit tests read the same list; a draw walks only
 //   the rows on screen, so 5,000 folders paint like 40 (bench_PresetViews).
 // - Folders are held between events by path and looked up again.
 #include "ZT_View/Presets/ZT_View_PresetManager.h"
@@ -112,11 +114,18 @@ const std::vector<ZT_View_PresetManager::Row>& ZT_View_PresetManager::rows() {
         m_rows.clear();
         return m_rows;
     }
-    if (!m_rowsValid || m_rowsWidth != m_bounds.w || m_rowsHeight != m_bounds.h) {
+    const uint64_t stamp = PresetFolder::structureStamp();
+    if (!m_rowsValid || m_rowsStamp != stamp || m_rowsList != m_list ||
+        m_rowsDisplayRoot != m_list->displayRootPath || m_rowsShowJunk != m_list->showJunk() ||
+        m_rowsWidth != m_bounds.w || m_rowsHeight != m_bounds.h) {
         m_rows.clear();
         for (const ModulePresetList::VisibleFolder& v : m_list->getVisibleFolders(false))
             m_rows.push_back({v.depth, v.folder});
         m_rowsValid = true;
+        m_rowsStamp = PresetFolder::structureStamp();
+        m_rowsList = m_list;
+        m_rowsDisplayRoot = m_list->displayRootPath;
+        m_rowsShowJunk = m_list->showJunk();
         m_rowsWidth = m_bounds.w;
         m_rowsHeight = m_bounds.h;
         ++m_rowBuilds;
@@ -242,9 +251,10 @@ void ZT_View_PresetManager::draw(ZT_Context* context) {
             icon->paintSimple(context, &iconRect, 1.0f);
             o += 16.0f;
         }
-        ZT_Rect text{x + o, y, rowWidth, kRowHeight};
-        context->drawTextNative(folder->getDisplayName().c_str(), &text, label.alignment,
-                                label.vAlignment);
+        // The name ends where the row ends, however deep the folder.
+        ZT_Rect text{x + o, y, std::max(rowWidth - o, 0.0f), kRowHeight};
+        const std::string name = ZT_PresetViews::fitRowText(context, folder->getDisplayName(), text.w);
+        context->drawTextNative(name.c_str(), &text, label.alignment, label.vAlignment);
     }
     if (countPending && m_list->database && m_list->database->state() == ZT_Presets::kReady)
         m_list->folderCountState = 1;

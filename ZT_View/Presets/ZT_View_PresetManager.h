@@ -7,10 +7,10 @@
 //
 // Every row, name, icon, count and permission comes from the folder tree
 // (PresetFolder) and the list model. The view keeps the visible-folder list
-// of its last build; it is built again when the list tells of a change (a
-// list message), when the user expands or collapses, scrolls past it or
-// retargets the view, or when the size changes, never on every draw and
-// hit test. Folders are remembered between events by their database path
+// of its last build; it is built again when any folder tree changed its
+// shape (PresetFolder::structureStamp), the display root moved, the list
+// told of a change, or the view was retargeted or resized, never on every
+// draw and hit test. Folders are remembered between events by their database path
 // (pressed, menu target, drop hover), never by pointer: a rebuild of the
 // tree in between cannot leave the view with a freed folder.
 //
@@ -138,6 +138,11 @@ private:
     bool m_waitingForDatabase = false;
     std::vector<Row> m_rows;
     bool m_rowsValid = false;
+    // What the rows were built for.
+    uint64_t m_rowsStamp = 0;
+    ModulePresetList* m_rowsList = nullptr;
+    std::string m_rowsDisplayRoot;
+    bool m_rowsShowJunk = false;
     float m_rowsWidth = -1, m_rowsHeight = -1;
     int32_t m_rowBuilds = 0;
     int32_t m_firstRow = 0;

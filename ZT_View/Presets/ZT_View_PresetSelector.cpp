@@ -364,7 +364,8 @@ void ZT_View_PresetSelector::drawRow(ZT_Context* context, const ZT_Rect& rect,
     ZT_Rect textRect{rect.x + 16.0f, rect.y, rect.w - 16.0f, 16.0f};
     context->saveState();
     context->setClipRect(&textRect);
-    context->drawTextNative(row.label().c_str(), &textRect, label.alignment, label.vAlignment);
+    const std::string shown = ZT_PresetViews::fitRowText(context, row.label(), textRect.w);
+    context->drawTextNative(shown.c_str(), &textRect, label.alignment, label.vAlignment);
     context->restoreState();
     if (m >= 0 && m <= 8) {
         if (ZT_Graphic* icon = getGraphic(m + 1)) {

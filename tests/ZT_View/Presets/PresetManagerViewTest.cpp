@@ -114,6 +114,16 @@ TEST(PresetManagerView, TheVisibleRowsAreBuiltOnlyWhenTheTreeMayHaveChanged) {
     tree.receiveMessage(nullptr, kMessageFoldersChanged, 0, const_cast<char*>("Presets"));
     t.vm->paint();
     EXPECT_EQ(tree.getRowBuilds(), builds + 1);
+    // A rebuild of the tree that tells no view (the folders are made anew)
+    // is seen too: the rows never point at freed folders (ASan reads them).
+    t.folder("/Local")->setExpanded(true);
+    (void)tree.getRowCount();
+    const int32_t before = tree.getRowBuilds();
+    t.list->rebuildFolderTree();
+    const ZT_View_PresetManager::Row row = tree.rowAtPoint({tree.getBounds().x + 30, 24});
+    ASSERT_NE(row.folder, nullptr);
+    EXPECT_FALSE(row.folder->getName().empty());
+    EXPECT_EQ(tree.getRowBuilds(), before + 1);
 }
 
 TEST(PresetManagerView, TheFolderMenuOffersTheEntriesOfTheFolder) {

@@ -55,6 +55,7 @@ struct PresetViewsRig {
         auto owned = std::make_unique<ModulePresetList>(vm->getPresetEditor(), "Presets", "main",
                                                         ModulePresetList::kMainPatches, 64);
         ZT_Test::makeDatabaseTree(*owned, lib.local.string(), lib.user.string());
+        owned->subProductName = "Pulsemire";  // the factory presets' product
         list = owned.get();
         rig.door.adoptModulePresetList(owned.release());
         if (database) {
