@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ZT_Files/PresetFolders/PresetDBFolder.h"
+#include "ZT_Files/PresetFolders/PresetRootFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/PresetList/ZT_PresetManager.h"
 #include "ZT_Files/PresetList/ZT_PreferencesSyncedValue.h"
@@ -67,6 +68,24 @@ void setPendingSelection(ModulePresetList* list, const char* name, const char* e
 
 void bindParameter(ModulePresetList* list, int32_t parameterId) {
     if (list != nullptr && parameterId >= 0) list->tuningParameterIndex = parameterId;
+}
+
+bool settled(const ModulePresetList* list) {
+    if (list == nullptr || !list->database) return true;
+    switch (list->database->state()) {
+        case ZT_Presets::kScanning:
+        case ZT_Presets::kReadingPresets:
+        case ZT_Presets::kRebuilding:
+            return false;  // this process's work, soon done
+        case ZT_Presets::kReady: {
+            // Counts matter only where a folder tree shows them.
+            const auto shownStale = [](PresetFolder* f) { return f->shown && f->countStale; };
+            return !list->refreshRequested &&
+                   (!list->rootFolder || PresetFolder::visit(list->rootFolder.get(), shownStale) == nullptr);
+        }
+        default:
+            return true;  // not set up, or another process's scan: nothing to wait for
+    }
 }
 
 std::shared_ptr<ZT_View_PresetListModel> model(ModulePresetList* list) {

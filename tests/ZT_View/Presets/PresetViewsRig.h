@@ -30,12 +30,13 @@ struct PresetViewsOptions {
     ZT_Rect selector{170, 0, 200, 160};
     // Every factory preset also in one folder "/Local/All" (48 rows).
     bool allInOne = false;
+    float gscale = 0.0f;  // the editor's GScale: 0 is 100 %, 10 is 200 %
 };
 
 struct PresetViewsRig {
     using Options = PresetViewsOptions;
 
-    explicit PresetViewsRig(Options options = {}) {
+    explicit PresetViewsRig(Options options = {}) : rig("TestProduct", options.gscale) {
         lib.copyFactoryBank(lib.local, options.categories);
         if (options.allInOne) {
             namespace fs = boost::filesystem;
@@ -44,6 +45,9 @@ struct PresetViewsRig {
                 for (const fs::directory_entry& e : fs::directory_iterator(folder.path()))
                     fs::copy_file(e.path(), lib.local / "All" / e.path().filename());
         }
+        // The text of the pictures in one known face.
+        rig.data.write("Fonts/DejaVuSans.ttf",
+                       ZT_Test::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         vm = &rig.open([&](ZT_Test::TestViewMan& v, ZT_ViewControl* root) {
             tree = static_cast<ZT_View_PresetManager*>(ZT_View_PresetManager::create(&v, &options.tree));
             root->addControl(tree, ZT_ViewControl::kAllLayers, false);
@@ -95,7 +99,7 @@ struct PresetViewsRig {
     }
 
     ZT_Test::PresetLibrary lib;  // first: its home is the editor's
-    ZT_Test::ViewRig rig;
+    ZT_Test::ViewRig rig;  // after lib: opened in its home
     ZT_Test::TestViewMan* vm = nullptr;
     ZT_View_PresetManager* tree = nullptr;
     ZT_View_PresetSelector* selector = nullptr;
