@@ -199,17 +199,11 @@ std::vector<std::string> splitRegex(const std::string& text, const std::string& 
 // ---------------------------------------------------------------------------
 // Grapheme-safe truncation
 
-int truncateGraphemes(std::string& out, std::string_view utf8, size_t byteLimit) {
-    out.clear();
-    const std::string input(utf8);  // utf8proc reads up to a NUL
-    utf8proc_uint8_t* nfd = nullptr;
-    const utf8proc_ssize_t length =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(input.c_str()), 0, &nfd,
-                     utf8proc_option_t(UTF8PROC_NULLTERM | UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
-    if (length < 0) return int(length);
+namespace {
 
-    const char* const begin = reinterpret_cast<const char*>(nfd);
-    const char* const end = begin + length;
+// The bytes of the whole grapheme clusters at the start of [begin, end)
+// whose length stays below `byteLimit`.
+size_t wholeClusterBytes(const char* begin, const char* end, size_t byteLimit) {
     size_t kept = 0;
     utf8proc_int32_t state = 0;
     utf8proc_int32_t previous = -1;
@@ -224,9 +218,40 @@ int truncateGraphemes(std::string& out, std::string_view utf8, size_t byteLimit)
         previous = cp;
         if (p == end && size_t(end - begin) < byteLimit) kept = size_t(end - begin);
     }
-    out.assign(begin, kept);
+    return kept;
+}
+
+// The text mapped by utf8proc with `options` (NUL-terminated input), or
+// its negative error code.
+utf8proc_ssize_t graphemeMapText(const std::string& input, utf8proc_option_t options,
+                         utf8proc_uint8_t** mapped) {
+    return utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(input.c_str()), 0, mapped,
+                        utf8proc_option_t(UTF8PROC_NULLTERM | UTF8PROC_STABLE | options));
+}
+
+}  // namespace
+
+int truncateGraphemes(std::string& out, std::string_view utf8, size_t byteLimit) {
+    out.clear();
+    const std::string input(utf8);  // utf8proc reads up to a NUL
+    utf8proc_uint8_t* nfd = nullptr;
+    const utf8proc_ssize_t length = graphemeMapText(input, UTF8PROC_DECOMPOSE, &nfd);
+    if (length < 0) return int(length);
+    const char* const begin = reinterpret_cast<const char*>(nfd);
+    out.assign(begin, wholeClusterBytes(begin, begin + length, byteLimit));
     std::free(nfd);
     return 1;
+}
+
+std::string cutToGraphemes(std::string_view utf8, size_t maxBytes) {
+    const std::string input(utf8.substr(0, utf8.find('\0')));
+    utf8proc_uint8_t* nfc = nullptr;
+    const utf8proc_ssize_t length = graphemeMapText(input, UTF8PROC_COMPOSE, &nfc);
+    if (length < 0) return {};
+    const char* const begin = reinterpret_cast<const char*>(nfc);
+    std::string out(begin, wholeClusterBytes(begin, begin + length, maxBytes + 1));
+    std::free(nfc);
+    return out;
 }
 
 int64_t nfdByteLength(std::string_view utf8) {

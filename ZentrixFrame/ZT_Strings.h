@@ -71,6 +71,12 @@ std::vector<std::string> splitRegex(const std::string& text, const std::string& 
 // UTF-8 (then `out` is empty).
 int truncateGraphemes(std::string& out, std::string_view utf8, size_t byteLimit);
 
+// The text composed (NFC) and cut after the last whole grapheme cluster
+// that keeps it at most `maxBytes` long: a name cut this way never ends in
+// half a character or a base letter without its accent. Text up to a NUL
+// counts; invalid UTF-8 gives an empty text.
+std::string cutToGraphemes(std::string_view utf8, size_t maxBytes);
+
 // The UTF-8 length of the text's canonical decomposition (NFD, utf8proc's
 // stable decomposition), or -1 when the text is not valid UTF-8 (a NUL
 // inside counts as invalid). "é" as one character counts 3 bytes.

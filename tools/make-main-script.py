@@ -21,9 +21,12 @@ Layout rules, as a player reads the editor:
     the sequencer;
   - every control has a caption under it in words a player uses; selectors
     show their value by name and open a menu of their values;
-  - the top bar holds the name, the readout of the touched or hovered
-    parameter (its module, name and value) and the room kept for the preset
-    bar that comes later.
+  - the top bar holds the name, the preset bar (previous and next preset,
+    the current preset's name, save) and the readout of the touched or
+    hovered parameter (its module, name and value);
+  - the "Presets" pane, a row of its own across the editor under the
+    sequencer, browses the presets: the folder tree on the left, the presets
+    of the selected folder on the right.
 
 Usage: tools/make-main-script.py [OUTPUT]   (default: the shipped file)
 """
@@ -212,6 +215,7 @@ ROWS = [
     ["Mixer 1", "Mixer 2", "Filter", "Lag", "Amplifiers", "Mapper", "Global"],
     ["Envelope 1", "Envelope 2", "LFO", "Voices"],
     ["Delay", "Mapper Steps", "Snapshot Sequencer"],
+    ["Presets"],
 ]
 
 # The snapshot sequencer: its controls in a block on the left, the eight
@@ -483,6 +487,58 @@ def preferences_pane(w, x, y):
     w.late(info, "FontAlignment", "left")
 
 
+# The preset bar in the top bar, from x = PRESET_BAR_X: the step buttons
+# (our own triangles), the name of the current preset, the save button.
+PRESET_BAR_X = 206
+PRESETS_MIN_W = 300  # the "Presets" pane: the tree and the preset list
+PRESETS_H = 150      # its own row across the editor: eight preset rows
+
+
+def preset_bar(w):
+    x, y, h = PRESET_BAR_X, 8, 18
+    for nm, graphic, action, bx in (("Preset Previous", "presetPrevious", "70767072", x),
+                                    ("Preset Next", "presetNext", "6E657072", x + 26)):
+        w.control("Button On-Off", nm, (bx, y, 22, h), "Pulsemire")
+        w.colours(nm, ["none", "edge", "none", "none", "none"])
+        w.prop(nm, "graphics", graphic, 0)
+        for i in range(1, 4):
+            w.prop(nm, "graphics", "none", i)
+        w.prop(nm, "ActionID", action, 1)
+        w.prop(nm, "PushOnly", "Yes", 1)
+    caption(w, "Preset Step Cap", (x, y + h + 1, 48, CAP_H), "Presets", "Pulsemire")
+    nm = "Preset Name"
+    w.control("Label", nm, (x + 54, y, 300, h), "Pulsemire")
+    w.colours(nm, ["panel", "ink"])
+    w.graphics(nm, 1)
+    w.param(nm, "Text", "PCore", "PFile")
+    w.late(nm, "font", FONT)
+    w.late(nm, "FontSize", "10.00")
+    w.late(nm, "FontVOffset", "0.00")
+    caption(w, "Preset Name Cap", (x + 54, y + h + 1, 300, CAP_H), "Current Preset", "Pulsemire")
+    nm = "Preset Save"
+    w.control("PresetSaver", nm, (x + 360, y, 40, h), "Pulsemire")
+    w.colours(nm, ["panel", "accent", "ink", "none", "none"])
+    w.graphics(nm, 2)
+    caption(w, "Preset Save Cap", (x + 360, y + h + 1, 40, CAP_H), "Save", "Pulsemire")
+
+
+def presets_pane(w, b):
+    pname = "Presets"
+    pane(w, pname, "Presets", b)
+    top = HEAD + PAD
+    h = b[3] - top - PAD
+    tree_w = 220
+    nm = "Preset Folders"
+    w.control("PresetManager", nm, (PAD, top, tree_w, h), pname)
+    w.colours(nm, ["none", "ink", "edge", "accent", "edge", "hint"])
+    w.graphics(nm, 1)
+    nm = "Preset List"
+    w.control("PresetSelector", nm, (PAD + tree_w + 4, top, b[2] - 2 * PAD - tree_w - 4, h), pname)
+    w.colours(nm, ["none", "ink", "edge", "accent", "edge", "hint", "accent", "accent", "none",
+                   "edge", "hint", "hint", "none", "edge"])
+    w.graphics(nm, 10)
+
+
 def layout():
     """Pane rectangles: each row as tall as its tallest pane; the last pane
     of a row takes what is left of the widest row."""
@@ -492,6 +548,7 @@ def layout():
         sizes[pname] = pane_size(columns, rows, pane_def[5] if len(pane_def) > 5 else CW)
     seq_h = HEAD + PAD + len(SEQUENCER_CELLS) * RH
     sizes["Snapshot Sequencer"] = (SEQUENCER_COLUMNS * CW + 8 + 64 + 16 * 24 + PAD * 2, seq_h)
+    sizes["Presets"] = (PRESETS_MIN_W, PRESETS_H)
     width = max(sum(sizes[n][0] for n in row) + GAP * (len(row) - 1) for row in ROWS)
     rects = {}
     y = TOP
@@ -544,6 +601,8 @@ def main():
     w.late("Readout", "bottomOffset", "0.50")
     w.late("Readout", "bigOffset", "0.12")
 
+    preset_bar(w)
+
     for pane_def in PANES:
         pname, title, columns, rows, named = pane_def[:5]
         b = rects[pname]
@@ -553,6 +612,7 @@ def main():
         if pname == "Mapper Steps":
             steps_pane(w, pname, b)
     sequencer(w, rects["Snapshot Sequencer"])
+    presets_pane(w, rects["Presets"])
 
     # The global area: MIDI assignments and settings, each a pane over the
     # modules opened by its button left of the readout.

@@ -17,10 +17,24 @@ int compareNamesLocalized(const std::string& a, const std::string& b) {
     return 0;
 }
 
-PresetFolder::PresetFolder(std::string name) : name(std::move(name)) {}
+namespace {
+
+// Raised by every change of any tree's shape (main thread only).
+uint64_t g_folderStructureStamp = 0;
+
+}  // namespace
+
+uint64_t PresetFolder::structureStamp() {
+    return g_folderStructureStamp;
+}
+
+PresetFolder::PresetFolder(std::string name) : name(std::move(name)) {
+    ++g_folderStructureStamp;
+}
 
 PresetFolder::~PresetFolder() {
     clearChildren();
+    ++g_folderStructureStamp;
 }
 
 const std::vector<std::string>& PresetFolder::noMenuItems() {
@@ -46,6 +60,7 @@ void PresetFolder::dump() {
 }
 
 void PresetFolder::setExpanded(bool value) {
+    if (expanded != value) ++g_folderStructureStamp;
     expanded = value;
 }
 
@@ -296,6 +311,7 @@ void PresetFolder::setPath(const std::string& value) {
 // ---------------------------------------------------------------- non-virtual
 
 PresetFolder* PresetFolder::appendChild(std::unique_ptr<PresetFolder> child) {
+    ++g_folderStructureStamp;
     children.push_back(std::move(child));
     return children.back().get();
 }
@@ -317,6 +333,7 @@ void PresetFolder::clearChildren() {
 }
 
 void PresetFolder::sortChildren() {
+    ++g_folderStructureStamp;
     std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
         return compareNamesLocalized(a->getName(), b->getName()) < 0;
     });

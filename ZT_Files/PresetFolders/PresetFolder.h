@@ -173,6 +173,12 @@ public:
     // ones.
     static void forEachFolder(PresetFolder* folder, const std::function<void(PresetFolder*)>& call);
 
+    // A number that changes whenever a folder of any tree is made, destroyed,
+    // attached, sorted, expanded or collapsed: a view that keeps folder
+    // pointers (the folder tree's visible rows) builds them again when it
+    // changed, so it never reads a folder a rebuild has freed. Main thread.
+    static uint64_t structureStamp();
+
     std::string name;
     int32_t depth = 0;
     bool expanded = false;

@@ -32,6 +32,9 @@
 #include "ZT_View/Controls/ZT_View_TextInput.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
 #include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
+#include "ZT_View/Presets/ZT_View_PresetManager.h"
+#include "ZT_View/Presets/ZT_View_PresetSaver.h"
+#include "ZT_View/Presets/ZT_View_PresetSelector.h"
 
 namespace ZT_ControlFactories {
 
@@ -88,6 +91,12 @@ void provideControlFactories() {
         {ZT_View_GenericStep::kTypeName, &ZT_View_GenericStep::create,
          sizeof(ZT_View_GenericStep)},
         {ZT_View_Scale4::kTypeName, &ZT_View_Scale4::create, sizeof(ZT_View_Scale4)},
+        // The preset views.
+        {ZT_View_PresetManager::kTypeName, &ZT_View_PresetManager::create,
+         sizeof(ZT_View_PresetManager)},
+        {ZT_View_PresetSelector::kTypeName, &ZT_View_PresetSelector::create,
+         sizeof(ZT_View_PresetSelector)},
+        {ZT_View_PresetSaver::kTypeName, &ZT_View_PresetSaver::create, sizeof(ZT_View_PresetSaver)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,

@@ -296,6 +296,9 @@ protected:
     std::unique_ptr<ZT_ViewControl_PortInstance*[]> m_connections;
     int32_t m_numConnectionParameters = 0;
     std::vector<ModulePresetList*> m_modulePresetLists;
+    // The model of each list that was asked for one, made on first use.
+    std::vector<std::pair<ModulePresetList*, std::shared_ptr<ZT_View_PresetListModel>>>
+        m_presetListModels;
     int32_t m_numModules = 0;
     std::unique_ptr<ZT_parameterModuleInfo[]> m_modules;
     std::unique_ptr<int32_t[]> m_moduleFirstParameter;

@@ -65,10 +65,16 @@ ModulePresetList* ZT_View_Interface::findModulePresetList(const char* listName) 
 }
 
 ZT_View_PresetListModel* ZT_View_Interface::findPresetListModel(const char* listName) {
-    return ZT_PresetLists::model(findModulePresetList(listName));
+    ModulePresetList* list = findModulePresetList(listName);
+    if (list == nullptr) return nullptr;
+    for (const auto& [owner, model] : m_presetListModels)
+        if (owner == list) return model.get();
+    m_presetListModels.emplace_back(list, ZT_PresetLists::model(list));
+    return m_presetListModels.back().second.get();
 }
 
 void ZT_View_Interface::clearModulePresetLists() {
+    m_presetListModels.clear();
     while (!m_modulePresetLists.empty()) {
         ZT_PresetLists::release(m_modulePresetLists.back());
         m_modulePresetLists.pop_back();

@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "ZT_Files/PresetFolders/PresetDBFolder.h"
+#include "ZT_Files/PresetFolders/PresetRootFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/PresetList/ZT_PresetManager.h"
 #include "ZT_Files/PresetList/ZT_PreferencesSyncedValue.h"
+#include "ZT_View/Presets/ZT_View_ListModel.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 
@@ -68,10 +70,27 @@ void bindParameter(ModulePresetList* list, int32_t parameterId) {
     if (list != nullptr && parameterId >= 0) list->tuningParameterIndex = parameterId;
 }
 
-// The info display's and the init routine's view of a list is not made
-// yet: they leave out what needs one.
-ZT_View_PresetListModel* model(ModulePresetList*) {
-    return nullptr;
+bool settled(const ModulePresetList* list) {
+    if (list == nullptr || !list->database) return true;
+    switch (list->database->state()) {
+        case ZT_Presets::kScanning:
+        case ZT_Presets::kReadingPresets:
+        case ZT_Presets::kRebuilding:
+            return false;  // this process's work, soon done
+        case ZT_Presets::kReady: {
+            // Counts matter only where a folder tree shows them.
+            const auto shownStale = [](PresetFolder* f) { return f->shown && f->countStale; };
+            return !list->refreshRequested &&
+                   (!list->rootFolder || PresetFolder::visit(list->rootFolder.get(), shownStale) == nullptr);
+        }
+        default:
+            return true;  // not set up, or another process's scan: nothing to wait for
+    }
+}
+
+std::shared_ptr<ZT_View_PresetListModel> model(ModulePresetList* list) {
+    if (list == nullptr) return nullptr;
+    return std::make_shared<ZT_View_ListModel>(*list);
 }
 
 PresetDBFolder* createDatabaseFolder(const char* displayName, const std::string& path) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class ModulePresetList;
@@ -45,9 +46,16 @@ void setPendingSelection(ModulePresetList* list, const char* name, const char* e
 // parameter's id and hands every loaded table to exactly that parameter
 // (an unbound list loads nothing).
 void bindParameter(ModulePresetList* list, int32_t parameterId);
-// The list as the info display and the init routine see it (owned by
-// the list), or null.
-ZT_View_PresetListModel* model(ModulePresetList* list);
+// Nothing of the list is still on its way to the views: no list, a list
+// without a database, one whose database is ready with no refresh waiting
+// and no count pending of a folder a tree view shows, or one whose database waits for nothing
+// this process does (not set up, another process scanning). Pictures of the editor (the
+// screenshot tool, the window tests) wait for it, so that the preset
+// views show the same thing in both.
+bool settled(const ModulePresetList* list);
+// The list as the info display and the init routine see it, or null for
+// null; the caller keeps it no longer than the list.
+std::shared_ptr<ZT_View_PresetListModel> model(ModulePresetList* list);
 // A database-backed root folder of a preset domain, or null.
 PresetDBFolder* createDatabaseFolder(const char* displayName, const std::string& path);
 // Compares the list's database with what other processes changed (the

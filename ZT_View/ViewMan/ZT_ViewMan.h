@@ -188,6 +188,7 @@ public:
     // return its width and height are the size the view must take.
     virtual void initialize(ZT_Rect* hostRect);
     virtual void setViewOffset(const vec2& point) { m_viewOffset = point; }
+    const vec2& getViewOffset() const { return m_viewOffset; }
     // The view's origin in window coordinates: the offset becomes the
     // point minus the root control's top left, and the drawing context's
     // device offset the point.
@@ -532,6 +533,11 @@ public:
     virtual void setMidiLearnTarget(int32_t parameterIndex);
     virtual void unlearnMidiTarget(int32_t parameterIndex);
     virtual void openTextEditor() {}
+    // The preset save box for a list ("Presets" without a name) with a
+    // suggested name and the list's name limit; the platform's view manager
+    // shows it. Here it is only logged.
+    virtual void openPresetSaveDialog(const char* listName, const char* suggestedName,
+                                      int32_t bufferSize);
     virtual void openTextInput(ZT_ViewControl* client, int32_t size, char* buffer, void* data,
                                bool multiLine);
     virtual void openInlineTextInput(ZT_ViewControl* client, int32_t size, char* buffer,
@@ -831,8 +837,9 @@ protected:
     void addDirtyRect(ZT_Rect rect, int32_t depth);
     // The step of initialize that clears every control's edit flag.
     void clearEditFlags(ZT_ViewControl* start);
-    // A preset step (the preset list model brings it).
-    virtual void stepPreset(bool forward) {}
+    // One step of the frame timer's preset steps: the next or previous
+    // preset of the "Presets" list is loaded (nothing without that list).
+    void stepPreset(bool forward);
     // The path of a script file in the Scripts folder (when unset).
     void registerScriptPath(int32_t id, const char* fileName);
     // The parser's steps (ZT_ViewManScript.cpp).

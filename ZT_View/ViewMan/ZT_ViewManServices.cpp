@@ -168,3 +168,10 @@ void ZT_ViewMan::abortTextInput(bool cancelled) {
     if (m_openTextInputCount > 0) --m_openTextInputCount;
     ZT_STD::printv("ZT_ViewMan::abortTextInput called");
 }
+
+void ZT_ViewMan::openPresetSaveDialog(const char* listName, const char* suggestedName,
+                                      int32_t bufferSize) {
+    ZT_STD::printv("preset save box for '%s' ('%s', %d bytes): no window to show it in",
+                   listName != nullptr ? listName : "Presets",
+                   suggestedName != nullptr ? suggestedName : "", bufferSize);
+}

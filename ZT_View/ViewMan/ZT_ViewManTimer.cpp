@@ -33,6 +33,7 @@
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/Graphics/ZT_ImageCache.h"
 #include "ZT_View/Presets/ZT_ArchiveReceiver.h"
+#include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZT_View/Graphics/ZT_ImageLoader.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
@@ -173,6 +174,12 @@ void ZT_ViewMan::timerUpdate() {
 }
 
 // --- Timer clients ---
+
+void ZT_ViewMan::stepPreset(bool forward) {
+    if (m_viewInterface == nullptr) return;
+    ZT_PresetLists::selectNeighbour(m_viewInterface->findModulePresetList("Presets"),
+                                    forward ? 1 : -1);
+}
 
 void ZT_ViewMan::addTimerClient(ZT_TimerClient* client) {
     if (client == nullptr) return;

@@ -177,8 +177,8 @@ public:
     void openInlineTextInput(ZT_ViewControl* client, int32_t size, char* buffer,
                              void* data) override;
     // The preset save box for a module list (or "Presets" without a name).
-    virtual void openPresetSaveDialog(const char* listName, const char* suggestedName,
-                                      int32_t bufferSize);
+    void openPresetSaveDialog(const char* listName, const char* suggestedName,
+                              int32_t bufferSize) override;
     void abortTextInput(bool cancelled) override;
     virtual void readTextInput();
     virtual void readTextInputIfOpen();

@@ -183,7 +183,9 @@ void FakeViewInterface::sendInterComMessage(const char* addressee, const char* s
 }
 
 ZT_View_PresetListModel* FakeViewInterface::findPresetListModel(const char* listName) {
-    return listName != nullptr && std::strcmp(listName, "Presets") == 0 ? presetListModel : nullptr;
+    if (presetListModel != nullptr && listName != nullptr && std::strcmp(listName, "Presets") == 0)
+        return presetListModel;
+    return ZT_View_Interface::findPresetListModel(listName);
 }
 
 std::vector<uint8_t> FakeViewInterface::getStateInfo(const char* moduleName) {

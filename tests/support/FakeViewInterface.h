@@ -72,7 +72,11 @@ public:
     // setStateInfo keeps what it was given, and with keepsState
     // getStateInfo answers it (the state undo steps read it).
     ZT_View_PresetListModel* presetListModel = nullptr;
+    // presetListModel for "Presets" when a test gave one, else the real
+    // model of a list the door keeps.
     ZT_View_PresetListModel* findPresetListModel(const char* listName) override;
+    // The door keeps (and at the end releases) a list a test made.
+    void adoptModulePresetList(ModulePresetList* list) { m_modulePresetLists.push_back(list); }
     bool keepsState = false;
     std::vector<uint8_t> state;
     std::vector<uint8_t> getStateInfo(const char* moduleName) override;

@@ -5,6 +5,7 @@
 #include "Platform/ZT_PngEncoder.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
+#include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Cairo_Context.h"
@@ -263,12 +264,15 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         const auto start = std::chrono::steady_clock::now();
         for (int tick = 0;; ++tick) {
             viewMan.timerUpdate();
-            if (tick >= kSettleTicks && !viewMan.isImageLoaderRunning()) break;
+            // The preset views show the scanned presets and their counts.
+            if (tick >= kSettleTicks && !viewMan.isImageLoaderRunning() &&
+                ZT_PresetLists::settled(door.findModulePresetList("Presets")))
+                break;
             const double waited = std::chrono::duration<double>(
                                       std::chrono::steady_clock::now() - start)
                                       .count();
             if (waited > kImageLoadSeconds) {
-                error = "the images did not load within 60 s";
+                error = "the images or the presets did not load within 60 s";
                 view.setViewMan(nullptr, false);
                 return 1;
             }

@@ -19,6 +19,8 @@
 #include "ZT_VST/common/ZT_VST_Editor.h"
 #include "ZT_VST/common/ZT_VST_base.h"
 #include "Platform/ZT_PlatformWindow.h"
+#include "ZT_View/Interface/ZT_View_Interface.h"
+#include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
@@ -333,8 +335,11 @@ TEST(VstEditor, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         ZT_X11_ViewMan* vm = rig.editor()->getViewMan();
         const ZT_Pulsemire_X11View* view = vm->getView();
         rig.idle(window, 60.0, [&] {
+            // The preset views settled as the screenshot tool waits for them.
             return window.viewable(child) && view->getPaintedRegionCount() > 0 &&
-                   !vm->isImageLoaderRunning() && view->getUpdateRects().empty();
+                   !vm->isImageLoaderRunning() && view->getUpdateRects().empty() &&
+                   ZT_PresetLists::settled(
+                       vm->getViewInterface()->findModulePresetList("Presets"));
         });
         ASSERT_TRUE(window.viewable(child));
         int width = 0, height = 0;
