@@ -224,10 +224,10 @@ public:
         cairo_t* cr = scratch.cleared(x1 - x0, y1 - y0);
         if (cr == nullptr) return false;
         cairo_set_scaled_font(cr, font);
-        for (int i = 0; i < count; ++i) {
-            m_glyphs[static_cast<size_t>(i)].x += penX - x0;
-            m_glyphs[static_cast<size_t>(i)].y += penY - y0;
-        }
+        // Laid out again from the pen and moved by the transform, as
+        // cairo_show_text places them: the same pixels to the last bit.
+        if (layOut(font, valid, penX, penY) != count) return false;
+        cairo_translate(cr, -x0, -y0);
         cairo_show_glyphs(cr, m_glyphs.data(), count);
         cairo_new_path(cr);
         cairo_surface_flush(scratch.surface);

@@ -18,7 +18,7 @@ start)
     mkfifo "$fifo"
     # 24-bit TrueColor (the default depth differs between server versions);
     # no TCP, no access control for the test's own clients. The screen holds
-    # the product's whole editor at 100 % (1354 x 820): a window read with xwd is cut
+    # the product's whole editor at 100 % (1354 x 976): a window read with xwd is cut
     # at the screen's edge. -noreset: by default the server resets when its
     # last client leaves and refuses (ECONNRESET) a client that connects
     # meanwhile, as a test's window does right after a probe that ran

@@ -94,13 +94,13 @@ TEST(EditorShot, TheProductsEditorWithAPatchAtScaleTwoIsTwiceItsSize) {
         {ZT_EDITOR_SHOT_PROGRAM, "--patch", patch, "--scale", "2", "-o", picture.string()},
         {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
     ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
-    EXPECT_NE(r.output.find("editor 1354.00 x 820.00 points, 2708 x 1640 pixels at scale 2.00"),
+    EXPECT_NE(r.output.find("editor 1354.00 x 976.00 points, 2708 x 1952 pixels at scale 2.00"),
               std::string::npos)
         << shotLastLine(r.output);
     ZT_Platform::PngImage png;
     ASSERT_TRUE(ZT_Platform::decodePngFile(picture.string(), png).ok());
     EXPECT_EQ(png.width, 2708);
-    EXPECT_EQ(png.height, 1640);
+    EXPECT_EQ(png.height, 1952);
 }
 
 // The default patch's editor shows the mapper's step editor: the pane

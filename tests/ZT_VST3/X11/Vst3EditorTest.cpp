@@ -715,15 +715,15 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         ASSERT_TRUE(editor) << error;
         // The script's size: the installation pane has another.
         EXPECT_EQ(editor->width(), 1354);
-        EXPECT_EQ(editor->height(), 820);
+        EXPECT_EQ(editor->height(), 976);
         for (const ViewRect& asked : editor->frame().resizes())
-            EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(1354, 820))
+            EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(1354, 976))
                 << "the frame was opened at the size getSize gave";
         editor->run(20.0, [&] { return editor->childViewable(); });
         ASSERT_TRUE(editor->childViewable()) << "the child maps itself";
         int width = 0, height = 0;
         ASSERT_TRUE(editor->childSize(&width, &height));
-        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 820));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 976));
         // The module's editor lives in the loaded library, out of the
         // test's reach: served until the window shows the picture (its
         // images load on a thread of their own), at most a minute.
