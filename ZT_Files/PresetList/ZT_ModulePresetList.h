@@ -171,6 +171,16 @@ public:
     void selectPreset(const std::string& name, const std::string& extension, int64_t presetID,
                       bool useID);
     void setDisplayRootFolderFromAudioMan();
+    // Where the list opens: while nothing or the tree's root or a preset
+    // root ("Local", "User") without presets of its own is selected, the
+    // folder "PCore" "PFold" names (the loaded preset's) is selected; when
+    // it names none, the product's factory folder (the first child of
+    // "Local", else of "User", whose name begins with "Factory") when it
+    // holds presets of its own, else the first folder below it that does
+    // (its children before their sub-folders). Runs once, when the
+    // database is ready the first time; answers whether it selected a
+    // folder.
+    bool selectFactoryFolderUnlessChosen();
     struct SelectedPreset {
         PresetListItem* row;
         int32_t index;
@@ -404,6 +414,7 @@ public:
     std::string currentPresetExtension = "host";
     std::string currentPresetFolder;
     bool initialStateStored = false;
+    bool startFolderSettled = false;
     uint64_t maxNameLength;
     std::optional<int64_t> currentPresetID;
     ZT_PresetEditor* const viewManager;

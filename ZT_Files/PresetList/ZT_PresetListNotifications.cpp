@@ -99,6 +99,7 @@ void ModulePresetList::handleDatabaseReady(Database*) {
     if (!restore.empty()) {
         if (PresetFolder* f = folderAtPath(restore, false)) setSelectedFolder(f, true);
     }
+    selectFactoryFolderUnlessChosen();
     broadcast(kMessageDatabaseReady, 0, moduleName.c_str());
     if (preferences && (*preferences)[PresetBrowserPreference::kProfilePresetScan].value()) {
         ZT_STD::printv("database ready update in %.3f sec.\n",

@@ -192,6 +192,43 @@ void ModulePresetList::setDisplayRootFolderFromAudioMan() {
     broadcast(kMessageSelectionChanged, 0, this);
 }
 
+bool ModulePresetList::selectFactoryFolderUnlessChosen() {
+    if (startFolderSettled) return false;
+    startFolderSettled = true;
+    PresetFolder* root = rootFolder.get();
+    if (!root) return false;
+
+    const std::vector<PresetFileFolder*> roots = getRootFileFolders();
+    PresetFolder* selected = folderAtPath(selectedFolderPath, false);
+    const bool onARoot = !selected || selected == root ||
+                         std::find(roots.begin(), roots.end(), selected) != roots.end();
+    if (!onARoot || !displayedPresets.empty()) return false;
+
+    // The folder of the preset loaded before, as "PFold" names it.
+    const std::string chosen = coreText(host(), "PFold");
+    PresetFolder* kept = nullptr;
+    if (!chosen.empty()) {
+        kept = root->findDBPathInPresets(chosen, false);
+        if (!kept && chosen.front() != '/') kept = root->findDBPathInPresets("/" + chosen, false);
+        if (!kept) kept = root->find(fs::path(chosen).filename().string(), false);
+    }
+    if (kept) {
+        if (kept != selected) setSelectedFolder(kept, true);
+        return kept != selected;
+    }
+
+    const auto holdsPresets = [](PresetFolder* f) { return f->getPresetCount() > 0; };
+    for (PresetFileFolder* top : roots) {
+        for (PresetFolder* factory : top->getChildren()) {
+            if (factory->getName().rfind("Factory", 0) != 0) continue;
+            PresetFolder* pick = holdsPresets(factory) ? factory : PresetFolder::visit(factory, holdsPresets);
+            setSelectedFolder(pick ? pick : factory, true);
+            return true;
+        }
+    }
+    return false;
+}
+
 ModulePresetList::SelectedPreset ModulePresetList::findSelectedPreset() {
     for (size_t i = 0; i < displayedPresets.size(); ++i) {
         PresetListItem& row = displayedPresets[i];

@@ -20,9 +20,10 @@ namespace ZT_Test {
 class PresetListFixture {
 public:
     // The first `categories` factory folders below "Local" (all by
-    // default), scanned, and the list attached: its ready procedure has run.
-    explicit PresetListFixture(int categories = 1000) {
-        lib.copyFactoryBank(lib.local, categories);
+    // default; in the folder `bankFolder` of "Local" when one is named),
+    // scanned, and the list attached: its ready procedure has run.
+    explicit PresetListFixture(int categories = 1000, const std::string& bankFolder = {}) {
+        lib.copyFactoryBank(bankFolder.empty() ? lib.local : lib.local / bankFolder, categories);
         std::unique_ptr<ZT_Presets::Database> ready = lib.openReady();
         database = std::shared_ptr<ZT_Presets::Database>(std::move(ready));
         list = std::make_unique<ModulePresetList>(&editor, "Presets", "main",

@@ -188,6 +188,46 @@ TEST(PresetListModel, SelectedRowsFollowTheDisplayedFolder) {
     EXPECT_TRUE(list.selectedPaths.empty());
 }
 
+// Where the list opens: while "PFold" names no folder, the first ready
+// procedure leaves "/Local", which holds only the product's folder
+// "Factory", for the factory bank's first category; a folder that "PFold"
+// names is kept, and so is a folder selected after the first ready.
+TEST(PresetListModel, TheListOpensOnTheFactoryBankUnlessAFolderWasChosen) {
+    struct Case {
+        const char* pfold;
+        bool firstReady;
+        const char* selected;  // null: the factory bank's first category
+    };
+    const Case cases[] = {
+        {"", true, nullptr},
+        {"/Nowhere", true, nullptr},
+        {"/Local/Factory/Bass", true, "/Local/Factory/Bass"},
+        {"", false, "/Local"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pfold) + (c.firstReady ? " first ready" : " later ready"));
+        PresetListFixture rig(1000, "Factory");
+        ASSERT_TRUE(rig.database);
+        ModulePresetList& list = *rig.list;
+        PresetFolder* factory = rig.folder("/Local/Factory");
+        ASSERT_NE(factory, nullptr);
+        ASSERT_NE(factory->getFirstChild(), nullptr);
+        const std::string first = factory->getFirstChild()->getPath();
+        EXPECT_EQ(list.selectedFolderPath, first) << "the fixture's own ready procedure";
+
+        // The ready procedure again, as an editor opening would run it.
+        modelTestSetCore(rig.host, "PFold", c.pfold);
+        list.setSelectedFolder(rig.folder("/Local"), true);
+        ASSERT_TRUE(list.displayedPresets.empty());
+        list.startFolderSettled = !c.firstReady;
+        list.handleDatabaseReady(rig.database.get());
+        EXPECT_EQ(list.selectedFolderPath, c.selected ? std::string(c.selected) : first);
+        if (list.selectedFolderPath != "/Local") {
+            EXPECT_FALSE(list.displayedPresets.empty());
+        }
+    }
+}
+
 TEST(PresetListModel, TheDisplayRootComesFromTheViewsAndTheCoreParameters) {
     PresetListFixture rig(3);
     ASSERT_TRUE(rig.database);

@@ -31,6 +31,8 @@
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
+#include "ZT_View/Presets/ZT_View_PresetSelector.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
@@ -735,6 +737,72 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         } while (differing != "0" && std::chrono::steady_clock::now() < end);
         EXPECT_EQ(differing, "0") << "pixels differing between the host's window and the screenshot";
     }
+}
+
+// The product's own editor in a host, on the data folder the build stages:
+// the preset selector opens on the factory bank; a click (real input) on
+// its third preset loads that preset, and the engine's "PFile" names it.
+TEST(Vst3EditorPresets, AClickOnTheThirdFactoryPresetLoadsItAndPFileNamesIt) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    Vst3EditorRig rig(false, nullptr);
+    ASSERT_TRUE(rig.host);
+    // The factory bank the build stages, in the local domain's presets.
+    {
+        namespace fs = boost::filesystem;
+        const fs::path bank = rig.home.home() / "local-domain" / "Audio" / "Presets" / "Vorn";
+        fs::create_directories(bank);
+        fs::copy(fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
+                 bank / "Pulsemire", fs::copy_options::recursive);
+    }
+    auto editor = rig.open(HostEditor::Style::Plain);
+    ASSERT_TRUE(editor);
+    ZT_VST3_ViewInterface* door = rig.processor->view();
+    ZT_X11_ViewMan* vm = door->viewMan();
+    const ZT_Pulsemire_X11View* view = door->nativeView();
+    ModulePresetList* presets = door->findModulePresetList("Presets");
+    ASSERT_NE(presets, nullptr);
+    ASSERT_TRUE(presets->database);
+    auto* selector = dynamic_cast<ZT_View_PresetSelector*>(
+        ZT_ViewMan::findViewNode(vm->getRootControl(), "Preset List"));
+    ASSERT_NE(selector, nullptr) << "the product script's preset selector";
+    // Shown, the database ready and its news taken in, the rows listed.
+    editor->run(60.0, [&] {
+        return view->getWindow()->isViewable() && view->getPaintedRegionCount() > 0 &&
+               presets->database->lastToldState() == ZT_Presets::kReady &&
+               !presets->databaseReadyPending && presets->displayedPresets.size() >= 3;
+    });
+    ASSERT_GE(presets->displayedPresets.size(), 3u) << "folder " << presets->selectedFolderPath;
+    EXPECT_EQ(presets->selectedFolderPath.rfind("/Local/Factory", 0), 0u)
+        << presets->selectedFolderPath;
+    ASSERT_TRUE(presets->displayedPresets[2].record);
+    const std::string name = presets->displayedPresets[2].record->name;
+    const std::string file = name + presets->displayedPresets[2].record->extension;
+
+    auto presetFile = [&] {
+        ZT_AudioMan& e = rig.engine();
+        const ZT_parameter* r = e.findParameter("PCore", "PFile");
+        const char* text =
+            r ? static_cast<const char*>(e.getParameterValueComplex(r->ParamID)) : nullptr;
+        return text ? std::string(text, strnlen(text, 256)) : std::string("(none)");
+    };
+    ASSERT_NE(presetFile(), file) << "loaded before the click";
+
+    // The row's centre as presses map it (rows are drawn 2 points low).
+    const ZT_Rect row = selector->rowRect(2);
+    const vec2 centre{row.x + row.w / 2, row.y + 2.0f + row.h / 2};
+    ASSERT_EQ(selector->rowAt(centre), 2);
+    const float s = vm->getGuiScale();
+    const std::string x = std::to_string(static_cast<int>(centre.x * s));
+    const std::string y = std::to_string(static_cast<int>(centre.y * s));
+    const std::string id = std::to_string(view->getWindow()->nativeId());
+    std::thread pointer([&] {
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, x, y, "click", "1"});
+    });
+    editor->run(30.0, [&] { return presetFile() == file; });
+    pointer.join();
+    EXPECT_EQ(presetFile(), file);
+    EXPECT_EQ(presets->currentPresetName, name);
 }
 
 TEST(Vst3EditorView, ThePresetFileNameSplitsAtItsLastDot) {
