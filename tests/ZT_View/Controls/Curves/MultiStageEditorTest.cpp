@@ -11,6 +11,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/Curves/ZT_MSEGBlock.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
+#include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -460,4 +462,42 @@ TEST(MultiStageEditor, LayersAndTheUsageMessagePickAndMarkEnvelopes) {
     t.click({200, 30}, ZT_Modifier::Command);
     EXPECT_EQ(t.block(t.env2).numSegments, 17);
     EXPECT_TRUE(sameBlock(t.block(), multiStageTestBlock()));
+}
+
+// Painting with every colour set (fill, grid, labels, loop strip, phase
+// line, dots), zoomed out to 128 units and in to 1, with a single-point
+// loop and during a drag: the paint re-applies the drag at the pointer's
+// last position without sending, so the engine's block stays as the last
+// drag step left it.
+TEST(MultiStageEditor, PaintsEveryLookAndADragInProgressSendsNothing) {
+    MultiStageRig t;
+    const char* looks[] = {"grey20", "grey60", "white", "orange", "white", "blue", "grey40",
+                           "green",  "grey30", "grey35", "red",  "yellow", "grey50", "grey25"};
+    for (int32_t i = 0; i < ZT_View_MultiStage::kColours; ++i)
+        t.view->setColour(t.e.vm->getColour(looks[i]), i);
+    t.envelopeMenu("Pointer coarse");
+    t.e.door().setValue(t.phase1, 3.5f);
+    t.e.tick();
+    std::unique_ptr<ZT_Context> c(t.e.vm->createGraphicsContext(240, 120));
+    t.view->draw(c.get());
+    // Deleting the two points after the loop start brings the loop end
+    // onto it: the strip shows one triangle.
+    t.click(MultiStageRig::at(4, 0.75f), ZT_Modifier::Command);
+    t.click(MultiStageRig::at(5, 0.625f), ZT_Modifier::Command);
+    EXPECT_EQ(t.view->envelope(0).loopStart, 2);
+    EXPECT_EQ(t.view->envelope(0).loopEnd, 2);
+    t.view->draw(c.get());
+    t.gesture({{200, 60}, {200, -4000}});
+    t.view->draw(c.get());
+    t.gesture({{200, 60}, {200, 9000}});
+    t.view->draw(c.get());
+    t.e.doubleClick({200, 60});
+    t.view->draw(c.get());
+    const ZT_MSEGEnvelope before = t.block();
+    // A press on empty space: a pan and zoom drag in progress.
+    const vec2 p = {200, 60};
+    t.e.press(p);
+    t.view->draw(c.get());
+    EXPECT_TRUE(sameBlock(t.block(), before)) << "a paint sends nothing";
+    t.e.release(p);
 }
