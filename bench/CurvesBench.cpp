@@ -1,3 +1,7 @@
+// The multi-stage envelope editor: a point drag step followed by the
+// paint of its rectangle at GUI scale 1 and 2 (the same budget); every
+// step sends the whole 560-byte envelope block.
+//
 // The step editor: a freehand drag step over 128 steps followed by the
 // paint of its rectangle at GUI scale 1 and 2 (event to repainted
 // rectangle; the budget: one frame at 60 Hz, 16.7 ms), and one draw of the
@@ -8,6 +12,7 @@
 
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
+#include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "tests/support/AllocationCounter.h"
@@ -27,6 +32,7 @@ struct CurvesBenchEditor {
     ZT_Test::TempDir data;
     std::unique_ptr<TestViewMan> vm;
     ZT_View_GenericStep* steps = nullptr;
+    ZT_View_MultiStage* envelope = nullptr;
 
     // GScale: the scale index - 3 (0 keeps 100 %, 10 is 200 %).
     explicit CurvesBenchEditor(float gscale) {
@@ -38,7 +44,7 @@ struct CurvesBenchEditor {
         door.setValue(door.findParameter("STP", "Num")->ParamID, 17);  // 128 steps
         vm = std::make_unique<TestViewMan>(&door, &description);
         vm->script = [this](TestViewMan& v, ZT_ViewControl* root) {
-            const ZT_Rect all = {0, 0, 300, 120};
+            const ZT_Rect all = {0, 0, 300, 240};
             ZT_ViewControl* back = v.createControl("Pane", &all);
             root->addControl(back, ZT_ViewControl::kAllLayers, false);
             back->setColour(v.getColour("grey20"), 0);
@@ -50,6 +56,15 @@ struct CurvesBenchEditor {
             steps->connectParameter("NumSteps", "STP", "Num", nullptr);
             const char* colours[] = {"grey40", "grey60", "white", "orange", "white", "blue", "green"};
             for (int i = 0; i < 7; ++i) steps->setColour(v.getColour(colours[i]), i);
+            const ZT_Rect e = {10, 120, 272, 110};
+            envelope = static_cast<ZT_View_MultiStage*>(v.createControl("MultiStage", &e));
+            back->addControl(envelope, ZT_ViewControl::kAllLayers, false);
+            envelope->connectParameter("MSEG1", "MSG", "Env1", nullptr);
+            envelope->connectParameter("Phase1", "MSG", "Phase1", nullptr);
+            const char* looks[] = {"grey20", "grey60", "white", "orange", "white", "blue", "grey40",
+                                   "green", "grey30", "", "red", "yellow", "grey50", "grey25"};
+            for (int i = 0; i < ZT_View_MultiStage::kColours; ++i)
+                if (looks[i][0] != 0) envelope->setColour(v.getColour(looks[i]), i);
         };
         vm->setUpGUI(data.path().string());
         vm->redrawAll();
@@ -91,5 +106,26 @@ void BM_StepEditorDragRepaint(benchmark::State& state) {
 }
 // GScale 0 keeps 100 %, 10 is 200 %.
 BENCHMARK(BM_StepEditorDragRepaint)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// A point of the envelope dragged back and forth (every step moves it, so
+// every step sends its block), then the paint of what it dirtied.
+void BM_MultiStageDragRepaint(benchmark::State& state) {
+    CurvesBenchEditor editor(static_cast<float>(state.range(0)));
+    ZT_View_MultiStage* view = editor.envelope;
+    const float scale = editor.vm->getGuiScale();
+    const ZT_MSEGPoint& p = view->envelope(0).points[3];
+    vec2 press = {view->timeToX(p.time) * scale, view->levelToY(p.level) * scale};
+    editor.vm->handleMouseDown(&press, 0);
+    editor.vm->paint(nullptr);
+    int step = 0;
+    for (auto _ : state) {
+        const float k = static_cast<float>(step++ % 12);
+        vec2 to = {press.x + (k - 6.0f) * scale, press.y + (k * 2.0f - 12.0f) * scale};
+        editor.vm->handleMouseDrag(&to, 0);
+        editor.vm->paint(nullptr);
+    }
+    editor.vm->handleMouseUp(&press, 0);
+}
+BENCHMARK(BM_MultiStageDragRepaint)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
+#include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
 #include "ZT_View/Controls/Curves/ZT_View_Scale4.h"
 #include "ZT_View/Controls/EQ/ZT_View_EQ6_View.h"
 #include "ZT_View/Controls/EQ/ZT_View_EQView.h"
@@ -91,6 +92,7 @@ void provideControlFactories() {
         {ZT_View_GenericStep::kTypeName, &ZT_View_GenericStep::create,
          sizeof(ZT_View_GenericStep)},
         {ZT_View_Scale4::kTypeName, &ZT_View_Scale4::create, sizeof(ZT_View_Scale4)},
+        {ZT_View_MultiStage::kTypeName, &ZT_View_MultiStage::create, sizeof(ZT_View_MultiStage)},
         // The preset views.
         {ZT_View_PresetManager::kTypeName, &ZT_View_PresetManager::create,
          sizeof(ZT_View_PresetManager)},

@@ -11,7 +11,14 @@
 // - "SCL": "Scale", a 16-byte scale block (0x304): the key curve through
 //   keys 36, 60, 72, 100 at 20, 100, 90, 127, the velocity curve through
 //   velocities 10, 40, 90, 120 at 0, 60, 110, 127.
+// - "MSG": "Env1" and "Env2", two 560-byte multi-stage envelope blocks
+//   (0x504): Env1 a shape of 6 segments (an attack to 1, a decay, a
+//   looped sustain from point 2 to 4, a release to 0) with bends and an
+//   s-curve, Env2 the editor's default; "Phase1" and "Phase2", their
+//   phases (meters 0..128 at 2.5 and 0).
 #pragma once
+
+#include "ZT_View/Controls/Curves/ZT_MSEGBlock.h"
 
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/support/FakeViewInterface.h"
@@ -20,6 +27,22 @@
 #include <cstdint>
 
 namespace ZT_Test {
+
+// The envelope editors' test block: 6 segments (an attack to 1, a decay, a
+// sustain looped from point 2 to point 4, a release to 0) with bends and
+// an s-curve; levels in eighths, so that they fall on whole points of a
+// 72-point-high area.
+inline ZT_MSEGEnvelope multiStageFixtureBlock() {
+    ZT_MSEGEnvelope e = ZT_MSEGEnvelope::makeDefault();
+    e.numSegments = 6;
+    e.loopStart = 2;
+    e.loopEnd = 4;
+    const ZT_MSEGPoint shape[7] = {{0, 0, 0, 0.5f},      {1, 1, 0, -0.4f}, {2.5f, 0.625f, 0.7f, 0},
+                                   {4, 0.75f, 0, 0},     {5, 0.625f, 0, 0}, {7, 0.25f, 0, 0.3f},
+                                   {9, 0, 0, 0}};
+    for (int32_t i = 0; i < 7; ++i) e.points[i] = shape[i];
+    return e;
+}
 
 inline void addCurveParameters(FakeViewInterface& door) {
     const int32_t steps = door.addParameter("STP", "Steps", 0x904, 0, 512, 0);
@@ -39,6 +62,14 @@ inline void addCurveParameters(FakeViewInterface& door) {
     const int32_t scale = door.addParameter("SCL", "Scale", 0x304, 0, 16, 0);
     const uint32_t words[4] = {0x243C4864u, 0x14645A7Fu, 0x0A285A78u, 0x003C6E7Fu};
     door.view_setParameter(scale, const_cast<uint32_t*>(words));
+    const ZT_MSEGEnvelope env = multiStageFixtureBlock();
+    const int32_t env1 = door.addParameter("MSG", "Env1", 0x504, 0, 560, 0);
+    door.view_setParameter(env1, const_cast<ZT_MSEGEnvelope*>(&env));
+    ZT_MSEGEnvelope plain = ZT_MSEGEnvelope::makeDefault();
+    const int32_t env2 = door.addParameter("MSG", "Env2", 0x504, 0, 560, 0);
+    door.view_setParameter(env2, &plain);
+    door.addParameter("MSG", "Phase1", k_meter, 0, 128, 2.5f);
+    door.addParameter("MSG", "Phase2", k_meter, 0, 128, 0);
 }
 
 }  // namespace ZT_Test
