@@ -8,11 +8,16 @@
 // editor with 128 bars, with its allocations per draw (counter
 // "allocs_per_draw"). Every drag step sends the whole 512-byte block
 // through the view interface.
+//
+// The segment envelope editor: one paint of 32 one-step segments, each a
+// Triangle repeated 3.7 times and clipped to a 10 % hexagon outline (the
+// most pieces a segment can have within the editor's values).
 #include <benchmark/benchmark.h>
 
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
+#include "ZT_View/Controls/Curves/ZT_View_SegmentEnvelope.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "tests/support/AllocationCounter.h"
@@ -33,6 +38,7 @@ struct CurvesBenchEditor {
     std::unique_ptr<TestViewMan> vm;
     ZT_View_GenericStep* steps = nullptr;
     ZT_View_MultiStage* envelope = nullptr;
+    ZT_View_SegmentEnvelope* segments = nullptr;
 
     // GScale: the scale index - 3 (0 keeps 100 %, 10 is 200 %).
     explicit CurvesBenchEditor(float gscale) {
@@ -44,7 +50,7 @@ struct CurvesBenchEditor {
         door.setValue(door.findParameter("STP", "Num")->ParamID, 17);  // 128 steps
         vm = std::make_unique<TestViewMan>(&door, &description);
         vm->script = [this](TestViewMan& v, ZT_ViewControl* root) {
-            const ZT_Rect all = {0, 0, 300, 240};
+            const ZT_Rect all = {0, 0, 300, 320};
             ZT_ViewControl* back = v.createControl("Pane", &all);
             root->addControl(back, ZT_ViewControl::kAllLayers, false);
             back->setColour(v.getColour("grey20"), 0);
@@ -65,6 +71,13 @@ struct CurvesBenchEditor {
                                    "green", "grey30", "", "red", "yellow", "grey50", "grey25"};
             for (int i = 0; i < ZT_View_MultiStage::kColours; ++i)
                 if (looks[i][0] != 0) envelope->setColour(v.getColour(looks[i]), i);
+            const ZT_Rect s = {10, 240, 272, 64};
+            segments = static_cast<ZT_View_SegmentEnvelope*>(v.createControl("SegmentEnvelope", &s));
+            back->addControl(segments, ZT_ViewControl::kAllLayers, false);
+            segments->connectParameter("Envelope", "SEG", "Envelope", nullptr);
+            segments->setProperty("hexagonClip", 0, "10");
+            const char* segmentLooks[] = {"grey20", "grey60", "grey40", "grey30", "orange"};
+            for (int i = 0; i < 5; ++i) segments->setColour(v.getColour(segmentLooks[i]), i);
         };
         vm->setUpGUI(data.path().string());
         vm->redrawAll();
@@ -127,5 +140,28 @@ void BM_MultiStageDragRepaint(benchmark::State& state) {
     editor.vm->handleMouseUp(&press, 0);
 }
 BENCHMARK(BM_MultiStageDragRepaint)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+void BM_SegmentEnvelopePaint(benchmark::State& state) {
+    CurvesBenchEditor editor(0.0f);
+    ZT_SegmentEnvelopeBlock block = ZT_SegmentEnvelopeBlock::makeDefault();
+    for (int32_t i = 0; i < ZT_SegmentEnvelopeBlock::kSteps; ++i) {
+        block.active[i] = 1;
+        block.shape[i] = ZT_SegmentEnvelopeBlock::kTriangle;
+        block.curve[i] = 0.6f;
+        block.ratchet[i] = 3.7f;
+    }
+    editor.door.view_setParameter(editor.door.findParameter("SEG", "Envelope")->ParamID, &block);
+    ZT_Context* c = editor.vm->getGraphicsContext();
+    editor.segments->draw(c);
+    long allocations = 0;
+    for (auto _ : state) {
+        ZT_Test::AllocationCount count(true);
+        editor.segments->draw(c);
+        allocations += count.news() + count.mallocs() + count.trackedAllocations();
+    }
+    state.counters["allocs_per_draw"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SegmentEnvelopePaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

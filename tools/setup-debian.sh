@@ -68,6 +68,9 @@ test_packages=(
   python3-scipy
   # independent reader of standard MIDI files in the render host's tests
   python3-mido
+  # GSL's polynomial solvers: the outside oracle of the segment envelope's
+  # curve clipping in the tests
+  libgsl-dev
   # independent PNG decoder in the tests (convert; about 10 MB, 19 s to install)
   imagemagick
   # the window tests: an X server of their own (Xvfb), real input (xdotool),

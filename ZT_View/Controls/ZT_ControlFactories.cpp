@@ -3,6 +3,8 @@
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
 #include "ZT_View/Controls/Curves/ZT_View_Scale4.h"
+#include "ZT_View/Controls/Curves/ZT_View_SegmentEnvelope.h"
+#include "ZT_View/Controls/Curves/ZT_View_SegmentSelector.h"
 #include "ZT_View/Controls/EQ/ZT_View_EQ6_View.h"
 #include "ZT_View/Controls/EQ/ZT_View_EQView.h"
 #include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
@@ -93,6 +95,10 @@ void provideControlFactories() {
          sizeof(ZT_View_GenericStep)},
         {ZT_View_Scale4::kTypeName, &ZT_View_Scale4::create, sizeof(ZT_View_Scale4)},
         {ZT_View_MultiStage::kTypeName, &ZT_View_MultiStage::create, sizeof(ZT_View_MultiStage)},
+        {ZT_View_SegmentEnvelope::kTypeName, &ZT_View_SegmentEnvelope::create,
+         sizeof(ZT_View_SegmentEnvelope)},
+        {ZT_View_SegmentSelector::kTypeName, &ZT_View_SegmentSelector::create,
+         sizeof(ZT_View_SegmentSelector)},
         // The preset views.
         {ZT_View_PresetManager::kTypeName, &ZT_View_PresetManager::create,
          sizeof(ZT_View_PresetManager)},

@@ -16,15 +16,22 @@
 //   looped sustain from point 2 to 4, a release to 0) with bends and an
 //   s-curve, Env2 the editor's default; "Phase1" and "Phase2", their
 //   phases (meters 0..128 at 2.5 and 0).
+// - "SEG": "Envelope", a 904-byte segment envelope block (plain type 4,
+//   segmentFixtureBlock()).
+// - "SEL": "RowA".."RowD", the segment selector's rows (integers 0..255
+//   at 5, 255, 0, 0x81) and "PosA".."PosD", their positions (meters 0..7
+//   at 2, 0, 7, -1).
 #pragma once
 
 #include "ZT_View/Controls/Curves/ZT_MSEGBlock.h"
+#include "ZT_View/Controls/Curves/ZT_SegmentEnvelopeBlock.h"
 
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/support/FakeViewInterface.h"
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace ZT_Test {
 
@@ -42,6 +49,23 @@ inline ZT_MSEGEnvelope multiStageFixtureBlock() {
                                    {9, 0, 0, 0}};
     for (int32_t i = 0; i < 7; ++i) e.points[i] = shape[i];
     return e;
+}
+
+// The segment envelope editors' test block: every shape, bends both ways,
+// ratchets from 1 to 4 and segments of one to four steps (groups 0-1 of
+// four steps, 2 and 3 split 2 + 2 and 1 + 3, 4-7 one step each).
+inline ZT_SegmentEnvelopeBlock segmentFixtureBlock() {
+    ZT_SegmentEnvelopeBlock b = ZT_SegmentEnvelopeBlock::makeDefault();
+    const int32_t active[8] = {1, 0, 0, 0, 1, 0, 0, 0};
+    for (int32_t i = 0; i < ZT_SegmentEnvelopeBlock::kSteps; ++i) {
+        b.active[i] = i < 8 ? active[i] : (i < 16 ? int32_t(i % 4 == 0 || i == 10 || i == 13) : 1);
+        b.shape[i] = i % 3;
+        b.curve[i] = float(i % 5) * 0.4f - 0.8f;
+        b.startLevel[i] = float((i * 5) % 8) / 7.0f;
+        b.endLevel[i] = float((i * 3 + 2) % 8) / 7.0f;
+        b.ratchet[i] = 1.0f + float(i % 7) * 0.5f;
+    }
+    return b;
 }
 
 inline void addCurveParameters(FakeViewInterface& door) {
@@ -70,6 +94,15 @@ inline void addCurveParameters(FakeViewInterface& door) {
     door.view_setParameter(env2, &plain);
     door.addParameter("MSG", "Phase1", k_meter, 0, 128, 2.5f);
     door.addParameter("MSG", "Phase2", k_meter, 0, 128, 0);
+    const ZT_SegmentEnvelopeBlock segments = segmentFixtureBlock();
+    const int32_t seg = door.addParameter("SEG", "Envelope", k_complex, 0, 904, 0);
+    door.view_setParameter(seg, const_cast<ZT_SegmentEnvelopeBlock*>(&segments));
+    const char* const rows[4] = {"A", "B", "C", "D"};
+    const float values[4] = {5, 255, 0, 0x81}, positions[4] = {2, 0, 7, -1};
+    for (int32_t r = 0; r < 4; ++r) {
+        door.addParameter("SEL", (std::string("Row") + rows[r]).c_str(), k_integer, 0, 255, values[r]);
+        door.addParameter("SEL", (std::string("Pos") + rows[r]).c_str(), k_meter, -1, 7, positions[r]);
+    }
 }
 
 }  // namespace ZT_Test

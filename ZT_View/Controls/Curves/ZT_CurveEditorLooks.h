@@ -39,8 +39,10 @@ struct DotStyle {
 };
 
 // The bounds filled with "Background", the outline (inset half a point,
-// width 0.8) in "Border", then the graphic "Background": each when set.
-inline void paintBackdrop(ZT_ViewControl& control, ZT_Context* context) {
+// `borderWidth`) in "Border", then the graphic "Background" with
+// `graphicAlpha`: each when set (slots 0, 1 and graphic 0).
+inline void paintBackdrop(ZT_ViewControl& control, ZT_Context* context, float borderWidth = 0.8f,
+                          float graphicAlpha = 0.0f) {
     const ZT_Rect b = control.getBounds();
     if (ZT_Colour* background = control.getColour(kBackground)) {
         ZT_Rect r = b;
@@ -50,11 +52,11 @@ inline void paintBackdrop(ZT_ViewControl& control, ZT_Context* context) {
     if (ZT_Colour* border = control.getColour(kBorder)) {
         ZT_Rect r = {b.x + 0.5f, b.y + 0.5f, b.w - 1.0f, b.h - 1.0f};
         context->setColour(border);
-        context->strokeRect(&r, 0.8f);
+        context->strokeRect(&r, borderWidth);
     }
     if (ZT_Graphic* graphic = control.getGraphic(0)) {
         ZT_Rect r = b;
-        graphic->paintSimple(context, &r, 0.0f);
+        graphic->paintSimple(context, &r, graphicAlpha);
     }
 }
 

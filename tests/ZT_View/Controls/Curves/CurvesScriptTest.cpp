@@ -21,7 +21,9 @@ namespace {
 
 const char* const kCurvesFixture[][2] = {
     {"Stairs", "GenericStep"}, {"Line", "GenericStep"},   {"Bars", "GenericStep"},
-    {"Wave", "GenericStep"},   {"Key Scale", "Scale4"}, {"Velocity Scale", "Scale4"}};
+    {"Wave", "GenericStep"},   {"Key Scale", "Scale4"}, {"Velocity Scale", "Scale4"},
+    {"Envelope", "MultiStage"}, {"Segments", "SegmentEnvelope"}, {"Segment Lens", "SegmentEnvelope"},
+    {"Rows", "SegmentSelector"}, {"Grid", "SegmentSelector"}};
 
 // The fixture's editor at GScale `gscale` (0: 100 %, 10: 200 %).
 struct CurvesEditor : ZT_ControlsTest::FixtureScriptEditor {
@@ -54,6 +56,7 @@ TEST(CurvesScript, TheFixtureSavesTheTextItRead) {
     EXPECT_EQ(first, second);
     EXPECT_NE(first.find("name='dot shape' id='0' value='circle'"), std::string::npos);
     EXPECT_NE(first.find("name='scaleVal' id='0' value='YES'"), std::string::npos);
+    EXPECT_NE(first.find("name='magnifier' id='0' value='Segment Lens'"), std::string::npos);
     EXPECT_TRUE(ZT_Test::matchesGolden("ZT_View/Controls/scripts/Curves.golden", first));
 }
 
