@@ -7,6 +7,9 @@
 #include "ZT_View/Controls/EQ/ZT_View_EQView.h"
 #include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
 #include "ZT_View/Controls/EQ/ZT_View_SplineEQ.h"
+#include "ZT_View/Controls/Graph/ZT_View_DataGraph.h"
+#include "ZT_View/Controls/Keyboard/ZT_View_Keyboard.h"
+#include "ZT_View/Controls/Keyboard/ZT_View_KeyboardV2.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaXY.h"
 #include "ZT_View/Controls/XY/ZT_View_MultiXY.h"
@@ -93,6 +96,11 @@ void provideControlFactories() {
          sizeof(ZT_View_GenericStep)},
         {ZT_View_Scale4::kTypeName, &ZT_View_Scale4::create, sizeof(ZT_View_Scale4)},
         {ZT_View_MultiStage::kTypeName, &ZT_View_MultiStage::create, sizeof(ZT_View_MultiStage)},
+        // The data graphs.
+        {ZT_View_DataGraph::kTypeName, &ZT_View_DataGraph::create, sizeof(ZT_View_DataGraph)},
+        // The keyboards.
+        {ZT_View_Keyboard::kTypeName, &ZT_View_Keyboard::create, sizeof(ZT_View_Keyboard)},
+        {ZT_View_KeyboardV2::kTypeName, &ZT_View_KeyboardV2::create, sizeof(ZT_View_KeyboardV2)},
         // The preset views.
         {ZT_View_PresetManager::kTypeName, &ZT_View_PresetManager::create,
          sizeof(ZT_View_PresetManager)},
