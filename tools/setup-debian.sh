@@ -66,6 +66,9 @@ test_packages=(
   sqlite3
   # independent window functions in the tests (about 40 s, 92 MiB with numpy)
   python3-scipy
+  # Douglas-Peucker of the data graph's bands checked against an outside
+  # implementation in the tests
+  python3-shapely
   # independent reader of standard MIDI files in the render host's tests
   python3-mido
   # GSL's polynomial solvers: the outside oracle of the segment envelope's

@@ -9,6 +9,9 @@
 #include "ZT_View/Controls/EQ/ZT_View_EQView.h"
 #include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
 #include "ZT_View/Controls/EQ/ZT_View_SplineEQ.h"
+#include "ZT_View/Controls/Graph/ZT_View_DataGraph.h"
+#include "ZT_View/Controls/Keyboard/ZT_View_Keyboard.h"
+#include "ZT_View/Controls/Keyboard/ZT_View_KeyboardV2.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaXY.h"
 #include "ZT_View/Controls/XY/ZT_View_MultiXY.h"
@@ -99,6 +102,11 @@ void provideControlFactories() {
          sizeof(ZT_View_SegmentEnvelope)},
         {ZT_View_SegmentSelector::kTypeName, &ZT_View_SegmentSelector::create,
          sizeof(ZT_View_SegmentSelector)},
+        // The data graphs.
+        {ZT_View_DataGraph::kTypeName, &ZT_View_DataGraph::create, sizeof(ZT_View_DataGraph)},
+        // The keyboards.
+        {ZT_View_Keyboard::kTypeName, &ZT_View_Keyboard::create, sizeof(ZT_View_Keyboard)},
+        {ZT_View_KeyboardV2::kTypeName, &ZT_View_KeyboardV2::create, sizeof(ZT_View_KeyboardV2)},
         // The preset views.
         {ZT_View_PresetManager::kTypeName, &ZT_View_PresetManager::create,
          sizeof(ZT_View_PresetManager)},
