@@ -222,8 +222,9 @@ bool ZT_View_ModAssigner::connectAMatrix(ZT_parameter* target) {
         }
         used = candidate;
         destination = "Dest1";
+        // Dest1 takes the target below: one undo record per parameter, so
+        // that an undo restores the value from before the connection.
         write(find(used, "Via"), 0.0f, "Change Modulation Dest");
-        write(find(used, "Dest1"), -1.0f, "Change Modulation Dest");
         write(find(used, "Dest2"), -1.0f, "Change Modulation Dest");
         write(find(used, "Depth1"), 0.0f, "Change Modulation Dest");
         write(find(used, "Depth2"), 0.0f, "Change Modulation Dest");
