@@ -23,10 +23,6 @@
 
 namespace {
 
-const char kLearnPaneColours[][32] = {"Background", "Border", "BackHighlight", "Tint"};
-const char kLearnPaneGraphics[][32] = {"Background"};
-const int32_t kLearnPaneLayerTypes[] = {k_integer, k_meter};
-const ZT_PortDescriptor kLearnPanePorts[] = {{0, "LayerMem", 2, kLearnPaneLayerTypes}};
 constexpr int32_t kLearnPaneTopLevel = 30;
 constexpr int32_t kLearnPaneAfterNotice = 5;
 constexpr int32_t kLearnPaneAfterInput = 30;
@@ -52,8 +48,9 @@ ZT_ViewControl* ZT_View_MidiLearnPane::create(ZT_ViewMan* viewMan, const ZT_Rect
 ZT_View_MidiLearnPane::ZT_View_MidiLearnPane(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_View_Pane(viewMan, bounds) {
     nameAfterType(kTypeName);
-    declareSlots(0, 1, kLearnPanePorts, 0, nullptr, 4, kLearnPaneColours, 1, kLearnPaneGraphics,
-                 true);
+    // The pane declared the slots ("LayerMem", its four colours, one
+    // graphic); the overlay adds the timer.
+    setTimerEnabled(true);
     m_tickCounter = learnPaneRandomPhase();
     m_topLayerLevel = kLearnPaneTopLevel;
 }
