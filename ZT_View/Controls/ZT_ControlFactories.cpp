@@ -26,12 +26,18 @@
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
 #include "ZT_View/Controls/Tables/ZT_View_MidiAssignMenu.h"
+#include "ZT_View/Controls/Tables/ZT_View_MidiLearnPane.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
 #include "ZT_View/Controls/ZT_View_PreferencesMenu.h"
 #include "ZT_View/Controls/ZT_View_Meter.h"
 #include "ZT_View/Controls/ZT_View_Radio.h"
 #include "ZT_View/Controls/ZT_View_RadiusDial.h"
 #include "ZT_View/Controls/ZT_View_RangeSlider.h"
+#include "ZT_View/Controls/ZT_View_Rack.h"
+#include "ZT_View/Controls/ZT_View_LayerSelector.h"
+#include "ZT_View/Controls/ZT_View_ControlLink.h"
+#include "ZT_View/Controls/ZT_View_Grid.h"
+#include "ZT_View/Controls/ZT_View_ModAssigner.h"
 #include "ZT_View/Controls/ZT_View_Rec_Knob.h"
 #include "ZT_View/Controls/ZT_View_Slider.h"
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
@@ -81,6 +87,8 @@ void provideControlFactories() {
         // The tables.
         {ZT_View_MidiAssignMenu::kTypeName, &ZT_View_MidiAssignMenu::create,
          sizeof(ZT_View_MidiAssignMenu)},
+        {ZT_View_MidiLearnPane::kTypeName, &ZT_View_MidiLearnPane::create,
+         sizeof(ZT_View_MidiLearnPane)},
         {ZT_View_PreferencesMenu::kTypeName, &ZT_View_PreferencesMenu::createPreferencesMenu,
          sizeof(ZT_View_PreferencesMenu)},
         // The EQ views and the XY pads.
@@ -107,6 +115,16 @@ void provideControlFactories() {
         // The keyboards.
         {ZT_View_Keyboard::kTypeName, &ZT_View_Keyboard::create, sizeof(ZT_View_Keyboard)},
         {ZT_View_KeyboardV2::kTypeName, &ZT_View_KeyboardV2::create, sizeof(ZT_View_KeyboardV2)},
+        // The containers.
+        {ZT_View_Rack::kTypeName, &ZT_View_Rack::create, sizeof(ZT_View_Rack)},
+        {ZT_View_LayerSelector::kTypeName, &ZT_View_LayerSelector::create,
+         sizeof(ZT_View_LayerSelector)},
+        {ZT_View_ControlLink::kTypeName, &ZT_View_ControlLink::create,
+         sizeof(ZT_View_ControlLink)},
+        {ZT_View_Grid::kTypeName, &ZT_View_Grid::create, sizeof(ZT_View_Grid)},
+        // The modulation assigner.
+        {ZT_View_ModAssigner::kTypeName, &ZT_View_ModAssigner::create,
+         sizeof(ZT_View_ModAssigner)},
         // The preset views.
         {ZT_View_PresetManager::kTypeName, &ZT_View_PresetManager::create,
          sizeof(ZT_View_PresetManager)},

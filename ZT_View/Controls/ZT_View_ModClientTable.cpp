@@ -1,6 +1,7 @@
 #include "ZT_View/Controls/ZT_View_ModClientTable.h"
 
 #include "ZT_View/Controls/ZT_View_ModClient.h"
+#include "ZentrixFrame/ZT_Log.h"
 
 ZT_View_ModClientTable::~ZT_View_ModClientTable() {
     // Each client detaches without calling back into this table.
@@ -10,9 +11,14 @@ ZT_View_ModClientTable::~ZT_View_ModClientTable() {
 }
 
 bool ZT_View_ModClientTable::addClient(ZT_View_ModClient* client) {
-    if (client == nullptr || m_numClients >= kMaxClients) return false;
+    if (client == nullptr) return false;
     for (int32_t i = 0; i < m_numClients; ++i)
         if (m_clients[i] == client) return false;
+    if (m_numClients >= kMaxClients) {
+        ZT_STD::printv("WARNING: %s not shown: the modulation display holds %d clients already",
+                       client->getName(), kMaxClients);
+        return false;
+    }
     m_clients[m_numClients++] = client;
     return true;
 }

@@ -22,7 +22,8 @@ public:
 
     virtual ~ZT_View_ModClientTable();
 
-    // False when the client is listed already or the table is full.
+    // False when the client is listed already or the table is full (the
+    // 101st is logged).
     bool addClient(ZT_View_ModClient* client);
     void removeClient(ZT_View_ModClient* client);
     // Empties the table (a new display begins); the clients stay attached

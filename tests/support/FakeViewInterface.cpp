@@ -33,6 +33,13 @@ int32_t FakeViewInterface::addModule(const char* shortName) {
     return info.moduleIndex;
 }
 
+ZT_parameterModuleInfo* FakeViewInterface::findModule(const char* shortName) {
+    if (shortName == nullptr) return nullptr;
+    for (ZT_parameterModuleInfo& m : m_modules)
+        if (std::strncmp(m.shortName, shortName, sizeof m.shortName) == 0) return &m;
+    return nullptr;
+}
+
 int32_t FakeViewInterface::addParameter(const char* module, const char* shortName, int32_t type,
                                         float min, float max, float value, uint32_t flags) {
     int32_t moduleIndex = -1;

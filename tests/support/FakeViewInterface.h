@@ -40,6 +40,8 @@ public:
     int32_t getNumParameters() override { return static_cast<int32_t>(m_parameters.size()); }
     int32_t getNumModules() override { return static_cast<int32_t>(m_modules.size()); }
     ZT_parameterModuleInfo* getModuleInfo(int32_t index) override;
+    // The module of that short name in the door's own table.
+    ZT_parameterModuleInfo* findModule(const char* shortName) override;
     void initialize(ZT_ViewMan* viewMan) override;
     bool isConnected() override { return connected; }
     void setSize(int32_t width, int32_t height) override;
