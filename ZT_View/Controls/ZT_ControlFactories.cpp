@@ -32,6 +32,7 @@
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
 #include "ZT_View/Controls/ZT_View_TextInput.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
+#include "ZT_View/Controls/Presets/ZT_View_PresetInspector.h"
 #include "ZT_View/Controls/Presets/ZT_View_TagFilter.h"
 #include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZT_View/Presets/ZT_View_PresetManager.h"
@@ -101,6 +102,8 @@ void provideControlFactories() {
          sizeof(ZT_View_PresetSelector)},
         {ZT_View_PresetSaver::kTypeName, &ZT_View_PresetSaver::create, sizeof(ZT_View_PresetSaver)},
         {ZT_View_TagFilter::kTypeName, &ZT_View_TagFilter::create, sizeof(ZT_View_TagFilter)},
+        {ZT_View_PresetInspector::kTypeName, &ZT_View_PresetInspector::create,
+         sizeof(ZT_View_PresetInspector)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,

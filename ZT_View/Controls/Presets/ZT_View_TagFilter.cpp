@@ -44,9 +44,6 @@ const char kTagFilterColours[][32] = {
     "Category Frame VS", "Category Text On", "Category Background On VS"};
 const char kTagFilterGraphics[][32] = {"Background",    "Tag Background Off", "Tag Background On",
                                        "Tag Delete",    "Triangle Open",      "Triangle Closed"};
-const char kTagFilterAlignNames[][32] = {"left", "center", "right", ""};
-const char kTagFilterTriangleNames[][32] = {"none", "left", "right", ""};
-constexpr int32_t kTagFilterEditMenu = 0x7FFFFFFF;
 // Favourite marks are the tag ids below this.
 constexpr int64_t kFavouriteTagLimit = 10000;
 
@@ -84,76 +81,22 @@ bool tagFilterContainsId(const std::vector<int64_t>& list, int64_t id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-int64_t tagFilterUserId(const ZT_ViewControl* control, const char* key) {
-    const auto* data = dynamic_cast<const ZT_UserDataMixIn*>(control);
-    const boost::any* value = data != nullptr ? data->findUserData(key) : nullptr;
-    if (value == nullptr) return -1;
-    return ZT_UserDataMixIn::userDataAs<long long>(*value);
-}
-
-void tagFilterDeleteChildren(ZT_ViewControl* parent) {
-    if (parent == nullptr) return;
-    while (ZT_ViewControl* child = parent->getFirstChildControl()) {
-        child->unlink();
-        delete child;
-    }
-}
-
-void tagFilterClearEditFlags(ZT_ViewControl* control) { control->setEditFlags(0); }
-
-// Header titles show the ASCII letters as capitals; other letters keep
-// their case.
-std::string tagFilterUpperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 }  // namespace
 
 ZT_ViewControl* ZT_View_TagFilter::create(ZT_ViewMan* viewMan, const ZT_Rect* bounds) {
     auto* filter = new ZT_View_TagFilter(viewMan, bounds);
     filter->setFactory(&ZT_View_TagFilter::create);
-    if (viewMan != nullptr) viewMan->addLayoutClient(filter);
     return filter;
 }
 
 ZT_View_TagFilter::ZT_View_TagFilter(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
-    : ZT_ViewControl(viewMan, bounds) {
+    : ZT_PresetPanel(viewMan, bounds,
+                     {kScrollbarBackground, kScrollbarFrame, kScrollbarHandle, kHeaderBackground,
+                      kHeaderText, kHeaderLine, kGraphicTriangleOpen, kGraphicTriangleClosed}) {
     nameAfterType(kTypeName);
     declareSlots(0, 0, nullptr, 0, nullptr, kNumColours, kTagFilterColours, kNumGraphics,
                  kTagFilterGraphics, false);
-    m_scrollBar.orientation = ZT_ScrollBar::kVertical;
-    m_scrollBar.step = kScrollBarWidth;
-}
-
-ZT_View_TagFilter::~ZT_View_TagFilter() {
-    if (m_viewMan != nullptr) m_viewMan->removeLayoutClient(this);
-}
-
-int ZT_View_TagFilter::getPropertyList(ZT_PropertyDescriptor* list) {
-    using D = ZT_PropertyDescriptor;
-    int n = 0;
-    list[n++] = D::makeFloat("layout line height", &layoutLineHeight, 0, 99, 16, 1);
-    list[n++] = D::makeFloat("tag item spacing", &tagItemSpacing, 0, 99, 4, 1);
-    list[n++] = D::makeFloat("tag item height", &tagItemHeight, 0, 99, 14, 1);
-    list[n++] = D::makeFloat("tag text marginH", &tagTextMarginH, 0, 99, 2, 1);
-    list[n++] = D::makeFloat("tag text marginV", &tagTextMarginV, 0, 99, 2, 1);
-    // The descriptor's default (2) is not the initial size (9): a script
-    // always keeps the 9.
-    list[n++] = D::makeFloat("tag font size", &tagFontSize, 0, 99, 2, 1);
-    list[n++] = D::makeFloat("tag font v offset", &tagFontVOffset, -50, 50, -2, 1);
-    list[n++] = D::makeFloat("tag separator line size", &tagSeparatorLineSize, 0, 99, 1, 1);
-    list[n++] = D::makeInteger("tag separator line align", &tagSeparatorLineAlign, 0, 2, 0, 1,
-                               kTagFilterAlignNames);
-    list[n++] = D::makeInteger("header alignment", &headerAlignment, 0, 2, 0, 1,
-                               kTagFilterAlignNames);
-    list[n++] = D::makeInteger("header triangle position", &headerTrianglePosition, 0, 2, 0, 1,
-                               kTagFilterTriangleNames);
-    list[n++] = D::makeFloat("header font size", &headerFontSize, 0, 99, 10, 1);
-    list[n++] = D::makeFloat("header font v offset", &headerFontVOffset, -50, 50, -2, 1);
-    list[n++] = D::makeFloat("header line size", &headerLineSize, 0, 99, 1, 1);
-    return appendProperties(list, n);
 }
 
 // --- Lookups ---
@@ -162,15 +105,6 @@ const ZT_Tags::Description* ZT_View_TagFilter::description() const {
     ModulePresetList* list = ZT_PresetViews::findList(m_viewMan, "Presets");
     if (list == nullptr || list->database == nullptr) return nullptr;
     return &list->database->tagDescription();
-}
-
-// Text can be measured: a window's context once its canvas exists, an
-// offscreen one (the headless editor's) always.
-bool ZT_View_TagFilter::hasNativeContext() const {
-    ZT_Context* context = m_viewMan != nullptr ? m_viewMan->getGraphicsContext() : nullptr;
-    if (context == nullptr) return false;
-    const auto* cairo = dynamic_cast<const ZT_Cairo_Context*>(context);
-    return context->hasNativeContext() || (cairo != nullptr && cairo->getKind() == ZT_Cairo_Context::Kind::Offscreen);
 }
 
 const ZT_Tags::TagGroup* ZT_View_TagFilter::categoriesGroup() const {
@@ -213,10 +147,6 @@ bool ZT_View_TagFilter::hasSelectedCategoryTags() const {
     return false;
 }
 
-ZT_Layout::Stack* ZT_View_TagFilter::getMainStack() const {
-    return dynamic_cast<ZT_Layout::Stack*>(getFirstChildControl());
-}
-
 ZT_Layout::LineFlow* ZT_View_TagFilter::getSectionRow(const char* groupName) const {
     const std::string name = std::string(groupName) + "-LineFlow";
     for (ZT_Layout::LineFlow* row : m_sectionRows)
@@ -231,21 +161,11 @@ ZT_View_TagFilter::ItemType ZT_View_TagFilter::itemTypeOf(const ZT_ViewControl* 
 }
 
 int64_t ZT_View_TagFilter::itemIdOf(const ZT_ViewControl* button) {
-    const int64_t tag = tagFilterUserId(button, "TagID");
-    return tag != -1 ? tag : tagFilterUserId(button, "SubGroupID");
+    const int64_t tag = userId(button, "TagID");
+    return tag != -1 ? tag : userId(button, "SubGroupID");
 }
 
 // --- Building ---
-
-void ZT_View_TagFilter::computeGeometry() {
-    m_contentRect = {m_bounds.x, m_bounds.y, m_bounds.w - kScrollBarWidth, m_bounds.h};
-    m_scrollBar.track = {m_bounds.x + m_bounds.w - kScrollBarWidth, m_bounds.y, kScrollBarWidth,
-                         m_bounds.h};
-    m_scrollBar.viewport = {m_scrollBar.track.x + 2.5f, m_scrollBar.track.y + 2.5f,
-                            kScrollBarWidth - 5.0f, m_bounds.h - 5.0f};
-    m_scrollBar.thumbStale = true;
-    m_thumbDirty = true;
-}
 
 void ZT_View_TagFilter::buildSections() {
     const ZT_Tags::Description* d = description();
@@ -253,22 +173,11 @@ void ZT_View_TagFilter::buildSections() {
     m_subGroupRow = m_openSubGroupRow = m_selectedRow = m_flatRow = nullptr;
     m_openSeparator = m_selectedSeparator = nullptr;
     m_sectionRows.clear();
-    // Buttons that go hold no key focus any longer.
-    if (m_viewMan != nullptr && dynamic_cast<TagFilterButton*>(m_viewMan->getFocusControl()) != nullptr)
-        m_viewMan->setFocusControl(nullptr);
-    tagFilterDeleteChildren(this);
-
-    auto* stack = static_cast<ZT_Layout::Stack*>(ZT_Layout::Stack::create(m_viewMan, &m_contentRect));
-    tagFilterClearEditFlags(stack);
-    stack->setBuiltInFlags(false, true, false);
-    stack->spacing = layoutLineHeight;
-    stack->fitToContent = true;
-    addControl(stack, kAllLayers, false);
+    makeMainStack(layoutLineHeight);
 
     if (const ZT_Tags::TagGroup* categories = d->findGroup("Categories")) {
         const auto children = ZT_Tags::Description::getChildGroups(d->groups, *categories);
-        ZT_Layout::Stack* content = nullptr;
-        ZT_View_Header* header = makeHeader(categories->displayName, &content);
+        ZT_Layout::Stack* content = makeSectionHeader(categories->displayName);
         if (d->displaysGroups) {
             m_subGroupRow = makeRow(categories->mode, "Categories");
             content->addControl(m_subGroupRow, kAllLayers, false);
@@ -285,7 +194,6 @@ void ZT_View_TagFilter::buildSections() {
                 styleItemButton(b, 1);
                 m_subGroupRow->addControl(b, kAllLayers, false);
             }
-            stack->addControl(header, kAllLayers, false);
             for (ZT_ViewControl* c : {static_cast<ZT_ViewControl*>(m_openSeparator),
                                       static_cast<ZT_ViewControl*>(m_openSubGroupRow),
                                       static_cast<ZT_ViewControl*>(m_selectedSeparator),
@@ -303,7 +211,6 @@ void ZT_View_TagFilter::buildSections() {
                     styleItemButton(b, 1);
                     m_flatRow->addControl(b, kAllLayers, false);
                 }
-            stack->addControl(header, kAllLayers, false);
         }
     }
     const struct {
@@ -323,36 +230,19 @@ void ZT_View_TagFilter::buildSections() {
     }
 }
 
-ZT_View_Header* ZT_View_TagFilter::makeHeader(const std::string& title, ZT_Layout::Stack** content) {
-    const ZT_Rect b = {m_contentRect.x, m_contentRect.y, m_contentRect.w, layoutLineHeight};
-    auto* header = static_cast<ZT_View_Header*>(ZT_View_Header::create(m_viewMan, &b));
-    tagFilterClearEditFlags(header);
-    header->setTitle(tagFilterUpperAscii(title));
-    header->setColour(getColour(kHeaderBackground), 0);
-    header->setColour(getColour(kHeaderText), 2);
-    header->setColour(getColour(kHeaderLine), 5);
-    header->setGraphic(getGraphic(kGraphicTriangleOpen), 2);
-    header->setGraphic(getGraphic(kGraphicTriangleClosed), 3);
-    header->setFontAlignment(headerAlignment);
-    header->collapsed = false;
-    header->trianglePosition = headerTrianglePosition;
-    header->headerHeight = layoutLineHeight;
-    header->setFontSize(headerFontSize);
-    header->setFontVOffset(headerFontVOffset);
-    header->collapseListener = [this](ZT_View_Header*) { enflateChanged(); };
-    const ZT_Rect cb = {m_contentRect.x, m_contentRect.y + layoutLineHeight, m_contentRect.w, 0};
-    auto* stack = static_cast<ZT_Layout::Stack*>(ZT_Layout::Stack::create(m_viewMan, &cb));
-    tagFilterClearEditFlags(stack);
-    stack->fitToContent = true;
-    header->addControl(stack, kAllLayers, false);
-    *content = stack;
-    return header;
+ZT_Layout::Stack* ZT_View_TagFilter::makeSectionHeader(const std::string& title) {
+    const ZT_Rect b = {m_contentRect.x, m_contentRect.y + layoutLineHeight, m_contentRect.w, 0};
+    auto* content = static_cast<ZT_Layout::Stack*>(ZT_Layout::Stack::create(m_viewMan, &b));
+    content->setEditFlags(0);
+    content->fitToContent = true;
+    getMainStack()->addControl(makeHeader(title, content), kAllLayers, false);
+    return content;
 }
 
 ZT_Layout::LineFlow* ZT_View_TagFilter::makeRow(int32_t mode, const std::string& name) {
     const ZT_Rect b = {m_bounds.x, m_bounds.y, m_contentRect.w, 0};
     auto* row = static_cast<ZT_Layout::LineFlow*>(ZT_Layout::LineFlow::create(m_viewMan, &b));
-    tagFilterClearEditFlags(row);
+    row->setEditFlags(0);
     row->setName((name + "-LineFlow").c_str());
     if (mode == 1) row->lineFlowMode = 1;
     row->itemSpacing = tagItemSpacing;
@@ -363,7 +253,7 @@ ZT_Layout::LineFlow* ZT_View_TagFilter::makeRow(int32_t mode, const std::string&
 ZT_Layout::Spacer* ZT_View_TagFilter::makeSeparator() {
     const ZT_Rect b = {m_contentRect.x, m_contentRect.y, m_contentRect.w, layoutLineHeight};
     auto* spacer = static_cast<ZT_Layout::Spacer*>(ZT_Layout::Spacer::create(m_viewMan, &b));
-    tagFilterClearEditFlags(spacer);
+    spacer->setEditFlags(0);
     spacer->setColour(getColour(kTagSeparatorLine), 1);
     spacer->lineSize = tagSeparatorLineSize;
     spacer->lineAlign = 1;
@@ -373,8 +263,7 @@ ZT_Layout::Spacer* ZT_View_TagFilter::makeSeparator() {
 
 void ZT_View_TagFilter::makeSection(const ZT_Tags::TagGroup& group, int32_t nameStyle) {
     const ZT_Tags::Description* d = description();
-    ZT_Layout::Stack* content = nullptr;
-    ZT_View_Header* header = makeHeader(group.displayName, &content);
+    ZT_Layout::Stack* content = makeSectionHeader(group.displayName);
     ZT_Layout::LineFlow* row = makeRow(group.mode, group.name);
     content->addControl(row, kAllLayers, false);
     m_sectionRows.push_back(row);
@@ -392,14 +281,13 @@ void ZT_View_TagFilter::makeSection(const ZT_Tags::TagGroup& group, int32_t name
         }
         row->addControl(b, kAllLayers, false);
     }
-    getMainStack()->addControl(header, kAllLayers, false);
 }
 
 ZT_StateButton::Control* ZT_View_TagFilter::makeTagButton(int64_t id, const std::string& text,
                                                           ItemType type) {
     const ZT_Rect empty = {0, 0, 0, 0};
     auto* b = static_cast<TagFilterButton*>(TagFilterButton::create(m_viewMan, &empty));
-    tagFilterClearEditFlags(b);
+    b->setEditFlags(0);
     b->setUserData("Type", type);
     b->setUserData(type == ItemType::SubGroup ? "SubGroupID" : "TagID", static_cast<long long>(id));
     b->text = text;
@@ -428,7 +316,7 @@ void ZT_View_TagFilter::styleItemButton(TagFilterButton* b, int32_t kind) {
     b->textInsetY = tagTextMarginV;
     b->setFontVOffset(tagFontVOffset);
     b->setFontSize(tagFontSize);
-    const int64_t tag = tagFilterUserId(b, "TagID");
+    const int64_t tag = userId(b, "TagID");
     const bool icon = tag >= 0 && tag < kFavouriteTagLimit && itemTypeOf(b) == ItemType::Tag;
     if (icon) {
         b->style = TagFilterButton::kStyleIcon;
@@ -438,12 +326,7 @@ void ZT_View_TagFilter::styleItemButton(TagFilterButton* b, int32_t kind) {
         b->states[0].graphics[0] = g;
         b->states[1].graphics[0] = g;
     }
-    float textWidth = 0.0f;
-    if (ZT_Context* context = m_viewMan != nullptr ? m_viewMan->getGraphicsContext() : nullptr) {
-        context->setFont(b->getFont());
-        context->setFontSize(tagFontSize);
-        textWidth = std::ceil(context->getTextWidthUnscaled(b->text));
-    }
+    const float textWidth = measureText(b->text, tagFontSize, b);
     ZT_Rect r = b->getBounds();
     r.h = tagItemHeight;
     r.w = 2.0f * tagTextMarginH + textWidth + (icon ? tagItemHeight : 0.0f);
@@ -459,7 +342,7 @@ void ZT_View_TagFilter::updateButtons() {
         if (row == nullptr) continue;
         for (ZT_ViewControl* c = row->getFirstChildControl(); c != nullptr; c = c->getNextControl())
             if (auto* b = dynamic_cast<TagFilterButton*>(c))
-                b->state = tagFilterContainsId(m_selectedTags, tagFilterUserId(b, "TagID")) ? 1 : 0;
+                b->state = tagFilterContainsId(m_selectedTags, userId(b, "TagID")) ? 1 : 0;
     }
     updateSubGroupStates();
     updateOpenGroupStates();
@@ -473,7 +356,7 @@ void ZT_View_TagFilter::updateSubGroupStates() {
          c = c->getNextControl()) {
         auto* b = dynamic_cast<TagFilterButton*>(c);
         if (b == nullptr) continue;
-        const int64_t g = tagFilterUserId(b, "SubGroupID");
+        const int64_t g = userId(b, "SubGroupID");
         const ZT_Tags::TagGroup* group = groupById(g);
         int32_t bits = tagFilterContainsId(m_selectedSubGroups, g) ? 1 : 0;
         if (group != nullptr && anySelectedIn(*group)) bits += 2;
@@ -489,14 +372,12 @@ void ZT_View_TagFilter::updateOpenGroupStates() {
     for (ZT_ViewControl* c = m_openSubGroupRow->getFirstChildControl(); c != nullptr;
          c = c->getNextControl())
         if (auto* b = dynamic_cast<TagFilterButton*>(c))
-            b->state = tagFilterContainsId(m_selectedTags, tagFilterUserId(b, "TagID")) ? 1 : 0;
+            b->state = tagFilterContainsId(m_selectedTags, userId(b, "TagID")) ? 1 : 0;
 }
 
 void ZT_View_TagFilter::rebuildSelectedRow() {
     if (m_selectedRow == nullptr) return;
-    if (m_viewMan != nullptr && dynamic_cast<TagFilterButton*>(m_viewMan->getFocusControl()) != nullptr)
-        m_viewMan->setFocusControl(nullptr);
-    tagFilterDeleteChildren(m_selectedRow);
+    deleteChildrenOf(m_selectedRow);
     const ZT_Tags::Description* d = description();
     const ZT_Tags::TagGroup* categories = categoriesGroup();
     const bool any = hasSelectedCategoryTags();
@@ -514,7 +395,7 @@ void ZT_View_TagFilter::rebuildSelectedRow() {
                 m_selectedRow->addControl(b, kAllLayers, false);
                 const ZT_Rect empty = {0, 0, 0, 0};
                 auto* remove = static_cast<TagFilterButton*>(TagFilterButton::create(m_viewMan, &empty));
-                tagFilterClearEditFlags(remove);
+                remove->setEditFlags(0);
                 remove->setUserData("Type", ItemType::RemoveTag);
                 remove->setUserData("TagID", static_cast<long long>(t));
                 remove->states.resize(1);
@@ -535,7 +416,7 @@ void ZT_View_TagFilter::rebuildSelectedRow() {
 
 void ZT_View_TagFilter::rebuildOpenRow() {
     if (m_openSubGroupRow == nullptr) return;
-    tagFilterDeleteChildren(m_openSubGroupRow);
+    deleteChildrenOf(m_openSubGroupRow);
     const ZT_Tags::Description* d = description();
     const ZT_Tags::TagGroup* open = m_subGroupOpen ? groupById(m_openSubGroup) : nullptr;
     if (d != nullptr && open != nullptr) {
@@ -598,13 +479,13 @@ void ZT_View_TagFilter::handleItemClicked(ZT_ViewControl* control, const vec2&, 
     if (button == nullptr) return;
     switch (itemTypeOf(button)) {
         case ItemType::Tag: {
-            const int64_t t = tagFilterUserId(button, "TagID");
+            const int64_t t = userId(button, "TagID");
             if (tagFilterEraseId(m_selectedTags, t)) {
                 button->state = 0;
             } else {
                 tagFilterInsertSorted(m_selectedTags, t);
                 button->state = 1;
-                const int64_t p = tagFilterUserId(button, "PairTagID");
+                const int64_t p = userId(button, "PairTagID");
                 if (p != -1 && tagFilterEraseId(m_selectedTags, p)) {
                     ZT_ViewControl* partner = nullptr;
                     if (t < p) {
@@ -622,7 +503,7 @@ void ZT_View_TagFilter::handleItemClicked(ZT_ViewControl* control, const vec2&, 
             break;
         }
         case ItemType::SubGroup: {
-            const int64_t g = tagFilterUserId(button, "SubGroupID");
+            const int64_t g = userId(button, "SubGroupID");
             if (!m_subGroupOpen || m_openSubGroup != g) {
                 m_openSubGroup = g;
                 m_subGroupOpen = true;
@@ -641,7 +522,7 @@ void ZT_View_TagFilter::handleItemClicked(ZT_ViewControl* control, const vec2&, 
             break;
         }
         case ItemType::SubGroupTag: {
-            const int64_t t = tagFilterUserId(button, "TagID");
+            const int64_t t = userId(button, "TagID");
             if (tagFilterContainsId(m_selectedTags, t)) {
                 unpickCategoryTag(t);
             } else {
@@ -657,7 +538,7 @@ void ZT_View_TagFilter::handleItemClicked(ZT_ViewControl* control, const vec2&, 
         case ItemType::SelectedTag:
             break;
         case ItemType::RemoveTag:
-            unpickCategoryTag(tagFilterUserId(button, "TagID"));
+            unpickCategoryTag(userId(button, "TagID"));
             tellDelegate();
             m_rebuildStates = true;
             break;
@@ -678,7 +559,7 @@ void ZT_View_TagFilter::layout() {
         updateOpenGroupStates();
         rebuildSelectedRow();
         redraw();
-    } else if (m_buildDeferred && hasNativeContext()) {
+    } else if (m_buildDeferred && canMeasureText()) {
         m_buildDeferred = false;
         buildSections();
     } else {
@@ -689,24 +570,8 @@ void ZT_View_TagFilter::layout() {
 }
 
 void ZT_View_TagFilter::enflateChanged() {
-    ZT_Layout::Stack* stack = getMainStack();
-    if (stack == nullptr) return;
-    for (ZT_ViewControl* c = stack->getFirstChildControl(); c != nullptr; c = c->getNextControl()) {
-        auto* header = dynamic_cast<ZT_View_Header*>(c);
-        ZT_ViewControl* content = header != nullptr ? header->getFirstChildControl() : nullptr;
-        if (content == nullptr) continue;
-        if (header->collapsed && content->isVisible(false))
-            content->setVisible(false, kAllLayers, false);
-        else if (!header->collapsed && !content->isVisible(false) && isVisible(false))
-            content->setVisible(true, kAllLayers, false);
-    }
-    layoutPanel();
-    redraw();
+    applyHeaderStates();
     updateRowVisibility();
-}
-
-void ZT_View_TagFilter::markStackDirty() {
-    if (ZT_Layout::Stack* stack = getMainStack()) ZT_Layout::Base::markDirty(stack);
 }
 
 // --- Messages ---
@@ -718,7 +583,7 @@ void ZT_View_TagFilter::receiveMessage(ZT_Object* sender, int32_t id, int32_t ar
         markStackDirty();
         redraw();
     }
-    if (id == 196 && (!m_subGroupOpen || m_openSubGroup != argument)) {
+    if (id == kMessageOpenTagSubGroup && (!m_subGroupOpen || m_openSubGroup != argument)) {
         m_openSubGroup = argument;
         m_subGroupOpen = true;
         if (m_subGroupRow != nullptr) {
@@ -728,7 +593,7 @@ void ZT_View_TagFilter::receiveMessage(ZT_Object* sender, int32_t id, int32_t ar
     }
     if (id == ZT_ViewMessage_ViewInitialized) {
         computeGeometry();
-        if (hasNativeContext()) {
+        if (canMeasureText()) {
             m_buildDeferred = false;
             buildSections();
         } else {
@@ -736,129 +601,6 @@ void ZT_View_TagFilter::receiveMessage(ZT_Object* sender, int32_t id, int32_t ar
         }
     }
     ZT_ViewControl::receiveMessage(sender, id, argument, data);
-}
-
-// --- Scrolling and drawing ---
-
-void ZT_View_TagFilter::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
-    mouseDown(point, modifiers);
-}
-
-bool ZT_View_TagFilter::mouseDown(const vec2& point, uint32_t) {
-    bool onThumb = false;
-    const bool moved = ZT_ScrollBar::mouseDown(m_scrollBar, point, &onThumb);
-    if (moved) {
-        placeStack();
-        redraw();
-    }
-    return onThumb;
-}
-
-void ZT_View_TagFilter::mouseDrag(const vec2& point, uint32_t) {
-    if (ZT_ScrollBar::dragTo(m_scrollBar, point)) {
-        placeStack();
-        redraw();
-    }
-}
-
-void ZT_View_TagFilter::mouseUp(const vec2&, uint32_t) { m_scrollBar.dragging = false; }
-
-void ZT_View_TagFilter::mouseWheel(float delta, uint32_t) {
-    const float track = m_scrollBar.track.h;
-    if (m_scrollBar.contentSize <= track) return;
-    m_scrollBar.position =
-        std::clamp(m_scrollBar.position - delta * kScrollBarWidth, 0.0f, m_scrollBar.contentSize - track);
-    m_scrollBar.thumbStale = true;
-    ZT_ScrollBar::updateThumb(m_scrollBar);
-    placeStack();
-    redraw();
-}
-
-// The main stack's top follows the scroll position; the whole panel moves
-// with it (its rows keep their places relative to the stack).
-void ZT_View_TagFilter::placeStack() {
-    ZT_Layout::Stack* stack = getMainStack();
-    if (stack == nullptr) return;
-    const float dy = m_contentRect.y - m_scrollBar.position - stack->getBounds().y;
-    if (dy != 0.0f) stack->moveBy(false, false, 0.0f, dy);
-}
-
-// The main stack laid out from its rows up, then every header's content
-// moved right below its title line (the stack places the headers only).
-void ZT_View_TagFilter::layoutPanel() {
-    ZT_Layout::Stack* stack = getMainStack();
-    if (stack == nullptr) return;
-    const ZT_Rect b = stack->getBounds();
-    stack->setBounds({m_contentRect.x, m_contentRect.y - m_scrollBar.position, m_contentRect.w, b.h});
-    stack->layout(m_viewMan != nullptr ? m_viewMan->getGraphicsContext() : nullptr, &m_bounds);
-    for (ZT_ViewControl* c = stack->getFirstChildControl(); c != nullptr; c = c->getNextControl())
-        if (auto* header = dynamic_cast<ZT_View_Header*>(c)) header->updateHeight();
-}
-
-// Content height and scroll range follow the laid-out stack.
-void ZT_View_TagFilter::updateScrollRange() {
-    ZT_Layout::Stack* stack = getMainStack();
-    if (stack == nullptr) return;
-    const ZT_Rect expected = {m_bounds.x, m_bounds.y, m_bounds.w - kScrollBarWidth, m_bounds.h};
-    if (std::memcmp(&expected, &m_contentRect, sizeof expected) != 0) {
-        computeGeometry();
-        markStackDirty();
-    }
-    if (stack->isDirty()) layoutPanel();
-    const float content = stack->getBounds().h;
-    if (content != m_scrollBar.contentSize) {
-        m_scrollBar.contentSize = content;
-        const float inner = m_scrollBar.viewport.h;
-        if (m_scrollBar.position > content - inner)
-            m_scrollBar.position = std::max(0.0f, content - inner);
-        m_scrollBar.thumbStale = true;
-    }
-    placeStack();
-}
-
-void ZT_View_TagFilter::draw(ZT_Context* context) {
-    if (getMainStack() == nullptr) return;
-    context->saveState();
-    ZT_Rect clip = m_contentRect;
-    context->setClipRect(&clip);
-    if (ZT_Graphic* g = getGraphic(kGraphicBackground)) g->paintSimple(context, &m_bounds, 1.0f);
-    if (ZT_Colour* c = getColour(kBackground)) {
-        context->setColour(c);
-        context->fillRect(&m_contentRect);
-    }
-    context->restoreState();
-    if (getColour(kScrollbarHandle) != nullptr)
-        ZT_ScrollBar::draw(m_scrollBar, context, getColour(kScrollbarBackground),
-                           getColour(kScrollbarFrame), getColour(kScrollbarHandle));
-}
-
-// The children are clipped to the content rectangle: a scrolled row never
-// paints over the scroll bar or outside the panel.
-void ZT_View_TagFilter::paintTree(ZT_Context* context, const ZT_Rect* dirty, bool drawSelf,
-                                  bool drawOverlays, bool withSiblings) {
-    if (isVisible(true)) {
-        updateScrollRange();
-        const ZT_Rect& b = m_bounds;
-        const bool meets = dirty == nullptr || (b.x < dirty->x + dirty->w && dirty->x < b.x + b.w &&
-                                                b.y < dirty->y + dirty->h && dirty->y < b.y + b.h);
-        if (meets) {
-            context->setFont(nullptr);
-            if (drawSelf) draw(context);
-            if (drawOverlays) drawOverlay(context);
-            if (ZT_ViewControl* child = getFirstChildControl()) {
-                context->saveState();
-                ZT_Rect clip = m_contentRect;
-                context->setClipRect(&clip);
-                child->paintTree(context, dirty, drawSelf, drawOverlays, true);
-                context->restoreState();
-            }
-            context->setFont(nullptr);
-            if (drawOverlays) drawAfterChildren(context);
-        }
-    }
-    if (withSiblings)
-        if (ZT_ViewControl* next = getNextControl())
-            next->paintTree(context, dirty, drawSelf, drawOverlays, true);
 }
 
 void ZT_View_TagFilter::setVisible(bool visible, uint32_t layerMask, bool withSiblings) {
@@ -870,16 +612,4 @@ void ZT_View_TagFilter::setVisible(bool visible, uint32_t layerMask, bool withSi
         redraw();
         enflateChanged();
     }
-}
-
-bool ZT_View_TagFilter::createMenu(const vec2& point, bool standalone) {
-    if (m_viewMan == nullptr) return false;
-    if (standalone) {
-        m_viewMan->beginMenu(this, &point, kTagFilterEditMenu);
-        m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
-    }
-    ZT_ViewControl::createMenu(point, false);
-    m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    if (standalone) m_viewMan->showPopupMenu(0, 0);
-    return true;
 }

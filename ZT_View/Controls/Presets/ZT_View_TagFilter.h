@@ -15,16 +15,13 @@
 // rebuilt at the next layout pass, so a button never deletes itself from
 // inside its own press.
 //
-// The panel scrolls vertically behind a 16-point scroll bar at its right.
+// The panel scrolls vertically behind a 16-point scroll bar at its right
+// (ZT_PresetPanel).
 //
 // Thread contract: main (GUI) thread only (mouse, messages, layout pass).
 #pragma once
 
-#include "ZT_View/Controls/ZT_View_ControlDelegates.h"
-#include "ZT_View/ControlBase/ZT_ViewControl.h"
-#include "ZT_View/EditorTools/ZT_ScrollBar.h"
-#include "ZT_View/ZT_Layout.h"
-#include "ZT_View/ZT_LayoutClient.h"
+#include "ZT_View/Controls/Presets/ZT_PresetPanel.h"
 
 #include <cstdint>
 #include <vector>
@@ -49,14 +46,9 @@ protected:
     ~ZT_TagFilterDelegate() = default;
 };
 
-class ZT_View_TagFilter : public ZT_ViewControl,
-                          public ZT_Layout::ResizeSetable,
-                          public ZT_View_MouseDelegate,
-                          public ZT_View_MenuDelegate,
-                          public ZT_LayoutClient {
+class ZT_View_TagFilter : public ZT_PresetPanel {
 public:
     static constexpr const char* kTypeName = "TagFilter";
-    static constexpr float kScrollBarWidth = 16.0f;
 
     // The "Type" user data of every button the filter makes.
     enum class ItemType : int32_t { Tag = 0, SubGroup = 1, SubGroupTag = 2, SelectedTag = 3, RemoveTag = 4 };
@@ -77,7 +69,6 @@ public:
     // Registers the filter as a layout client of the view manager.
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     ZT_View_TagFilter(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
-    ~ZT_View_TagFilter() override;
 
     const char* getTypeName() const override { return kTypeName; }
 
@@ -95,32 +86,20 @@ public:
     void updateButtons();
 
     // --- The built panel (tests and the browser) ---
-    ZT_Layout::Stack* getMainStack() const;
     ZT_Layout::LineFlow* getSubGroupRow() const { return m_subGroupRow; }
     ZT_Layout::LineFlow* getOpenSubGroupRow() const { return m_openSubGroupRow; }
     ZT_Layout::LineFlow* getSelectedCategoriesRow() const { return m_selectedRow; }
     ZT_Layout::LineFlow* getFlatCategoriesRow() const { return m_flatRow; }
     // "Features", "Character" or "Favourites"; null when not built.
     ZT_Layout::LineFlow* getSectionRow(const char* groupName) const;
-    const ZT_ScrollBar& getScrollBar() const { return m_scrollBar; }
     static ItemType itemTypeOf(const ZT_ViewControl* button);
     // "TagID" or "SubGroupID" of a button, or -1.
     static int64_t itemIdOf(const ZT_ViewControl* button);
 
     // --- ZT_ViewControl ---
     void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
-    int getPropertyList(ZT_PropertyDescriptor* list) override;
-    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override;
-    bool mouseDown(const vec2& point, uint32_t modifiers) override;
-    void mouseDrag(const vec2& point, uint32_t modifiers) override;
-    void mouseUp(const vec2& point, uint32_t modifiers) override;
-    void mouseWheel(float delta, uint32_t modifiers) override;
-    bool createMenu(const vec2& point, bool standalone) override;
-    void draw(ZT_Context* context) override;
-    void paintTree(ZT_Context* context, const ZT_Rect* dirty, bool drawSelf, bool drawOverlays,
-                   bool withSiblings) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
-    void collectVisibleAtDepth(std::vector<ZT_ViewControl*>&, int32_t) override {}
+    using ZT_PresetPanel::mouseDown;
 
     // --- Delegates of the buttons ---
     // A state button's press: the click rules.
@@ -134,28 +113,12 @@ public:
     // A header of the panel was expanded or collapsed.
     void enflateChanged();
 
-    // Script properties.
-    float layoutLineHeight = 16.0f;
-    float tagItemSpacing = 4.0f;
-    float tagItemHeight = 14.0f;
-    float tagTextMarginH = 2.0f;
-    float tagTextMarginV = 2.0f;
-    float tagFontSize = 9.0f;
-    float tagFontVOffset = -2.0f;
-    float tagSeparatorLineSize = 1.0f;
-    int32_t tagSeparatorLineAlign = 0;
-    int32_t headerAlignment = 0;
-    int32_t headerTrianglePosition = 0;
-    float headerFontSize = 10.0f;
-    float headerFontVOffset = -2.0f;
-    float headerLineSize = 1.0f;
-
 private:
+    void headersToggled() override { enflateChanged(); }
     const ZT_Tags::Description* description() const;
-    bool hasNativeContext() const;
-    void computeGeometry();
     void buildSections();
-    ZT_View_Header* makeHeader(const std::string& title, ZT_Layout::Stack** content);
+    // A header holding a vertical stack, added to the main stack.
+    ZT_Layout::Stack* makeSectionHeader(const std::string& title);
     ZT_Layout::LineFlow* makeRow(int32_t mode, const std::string& name);
     ZT_Layout::Spacer* makeSeparator();
     void makeSection(const ZT_Tags::TagGroup& group, int32_t nameStyle);
@@ -176,14 +139,7 @@ private:
     bool anySelectedIn(const ZT_Tags::TagGroup& group) const;
     bool hasSelectedCategoryTags() const;
     void tellDelegate();
-    void markStackDirty();
-    void placeStack();
-    void layoutPanel();
-    void updateScrollRange();
 
-    ZT_Rect m_contentRect{0, 0, 0, 0};
-    ZT_ScrollBar m_scrollBar;
-    bool m_thumbDirty = true;
     std::vector<int64_t> m_selectedTags;
     std::vector<int64_t> m_selectedSubGroups;
     int64_t m_openSubGroup = -1;

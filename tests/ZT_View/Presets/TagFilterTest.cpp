@@ -205,7 +205,7 @@ TEST(TagFilter, ListsSetFromOutsideShowTheClickedStatesWithoutCallingTheDelegate
     clicked.click(TagFilterRig::find(clicked.filter->getSectionRow("Features"), "Glide"));
 
     TagFilterRig set;
-    set.filter->receiveMessage(nullptr, 196, static_cast<int32_t>(set.groupId("Pad")), nullptr);
+    set.filter->receiveMessage(nullptr, ZT_View_TagFilter::kMessageOpenTagSubGroup, static_cast<int32_t>(set.groupId("Pad")), nullptr);
     // Unsorted on purpose: the filter keeps both lists sorted.
     std::vector<int64_t> tags = clicked.filter->getSelectedTags();
     std::reverse(tags.begin(), tags.end());
