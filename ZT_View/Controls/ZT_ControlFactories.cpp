@@ -33,6 +33,7 @@
 #include "ZT_View/Controls/ZT_View_TextInput.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
 #include "ZT_View/Controls/Presets/ZT_View_PresetInspector.h"
+#include "ZT_View/Controls/Presets/ZT_View_PresetTagger.h"
 #include "ZT_View/Controls/Presets/ZT_View_TagFilter.h"
 #include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZT_View/Presets/ZT_View_PresetManager.h"
@@ -104,6 +105,8 @@ void provideControlFactories() {
         {ZT_View_TagFilter::kTypeName, &ZT_View_TagFilter::create, sizeof(ZT_View_TagFilter)},
         {ZT_View_PresetInspector::kTypeName, &ZT_View_PresetInspector::create,
          sizeof(ZT_View_PresetInspector)},
+        {ZT_View_PresetTagger::kTypeName, &ZT_View_PresetTagger::create,
+         sizeof(ZT_View_PresetTagger)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
