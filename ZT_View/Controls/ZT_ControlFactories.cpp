@@ -32,6 +32,7 @@
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
 #include "ZT_View/Controls/ZT_View_TextInput.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
+#include "ZT_View/Controls/Presets/ZT_View_PresetBrowser.h"
 #include "ZT_View/Controls/Presets/ZT_View_PresetInspector.h"
 #include "ZT_View/Controls/Presets/ZT_View_PresetTagger.h"
 #include "ZT_View/Controls/Presets/ZT_View_TagFilter.h"
@@ -107,6 +108,8 @@ void provideControlFactories() {
          sizeof(ZT_View_PresetInspector)},
         {ZT_View_PresetTagger::kTypeName, &ZT_View_PresetTagger::create,
          sizeof(ZT_View_PresetTagger)},
+        {ZT_View_PresetBrowser::kTypeName, &ZT_View_PresetBrowser::create,
+         sizeof(ZT_View_PresetBrowser)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,

@@ -633,7 +633,8 @@ void ZT_View_PresetInspector::handleCreateSearchFromTags() {
             if (item && l->rootFolder) {
                 PresetFolder* folder = PresetFolder::visit(l->rootFolder.get(), [&item](PresetFolder* f) {
                     auto* s = dynamic_cast<PresetSearchItemFolder*>(f);
-                    return s != nullptr && s->searchItem && s->searchItem->ID == item->ID;
+                    // Ids are per list: the saved search is this very item.
+                    return s != nullptr && s->searchItem == item;
                 });
                 if (folder != nullptr) l->setSelectedFolder(folder, true);
             }
