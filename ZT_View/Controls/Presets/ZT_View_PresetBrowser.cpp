@@ -329,7 +329,7 @@ void ZT_View_PresetBrowser::endCurrentSearch() {
         }
     m_currentSearch.reset();
     if (m_tagFilter != nullptr) {
-        m_tagFilter->receiveMessage(nullptr, ZT_PresetPanel::kMessageOpenTagSubGroup, -1, nullptr);
+        m_tagFilter->clearOpenSubGroup();
         m_tagFilter->setSelectedTags({}, {});
         if (ZT_ViewControl* parent = m_tagFilter->getParentControl()) ZT_Layout::Base::markDirty(parent);
         m_tagFilter->redraw();

@@ -444,6 +444,14 @@ void ZT_View_TagFilter::updateRowVisibility() {
     }
 }
 
+void ZT_View_TagFilter::clearOpenSubGroup() {
+    m_subGroupOpen = false;
+    m_openSubGroup = -1;
+    m_rebuildOpenRow = true;
+    m_rebuildStates = true;
+    redraw();
+}
+
 void ZT_View_TagFilter::setSelectedTags(const std::vector<int64_t>& selectedTags,
                                         const std::vector<int64_t>& selectedSubGroups) {
     m_selectedTags = selectedTags;

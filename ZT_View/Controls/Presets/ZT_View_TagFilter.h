@@ -84,6 +84,8 @@ public:
     int64_t getOpenSubGroup() const { return m_subGroupOpen ? m_openSubGroup : -1; }
     // Every button state from the lists; the delegate is not called.
     void updateButtons();
+    // No sub-group open any longer; its row goes at the next layout pass.
+    void clearOpenSubGroup();
 
     // --- The built panel (tests and the browser) ---
     ZT_Layout::LineFlow* getSubGroupRow() const { return m_subGroupRow; }

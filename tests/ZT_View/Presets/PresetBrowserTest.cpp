@@ -182,6 +182,7 @@ TEST(PresetBrowser, TheSearchLifeCycleAsTheSearchHistoryShowsIt) {
     EXPECT_FALSE(b.getCurrentSearch());
     EXPECT_EQ(r.history().size(), withSaved + 1);
     EXPECT_TRUE(b.getTagFilter()->getSelectedTags().empty());
+    EXPECT_EQ(b.getTagFilter()->getOpenSubGroup(), -1);
     // Search mode without a search starts an empty one, which the end of
     // the search takes out of the history again.
     r.message(124);
