@@ -8,7 +8,7 @@
 //   words in a paragraph (or two by two); the flow takes the height of its
 //   lines.
 // - Spacer: an empty item with an optional separator line.
-// - distributeColumns: spreads line-flow columns across a rectangle by
+// - distributeColumns: spreads layout columns across a rectangle by
 //   weight (a weight counts columns).
 //
 // Layout is lazy: a container that changed is marked dirty and lays itself
@@ -183,9 +183,10 @@ protected:
     ZT_ViewControl* filterHit(ZT_ViewControl* hit) override;
 };
 
+// A column: a line flow, or a stack (the preset browser's columns).
 struct ColumnEntry {
     int32_t weight = 0;
-    LineFlow* column = nullptr;
+    Base* column = nullptr;
 };
 
 // Spreads the columns across `rect`: a column of weight 0 is hidden, one

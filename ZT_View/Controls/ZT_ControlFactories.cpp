@@ -43,6 +43,10 @@
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
 #include "ZT_View/Controls/ZT_View_TextInput.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
+#include "ZT_View/Controls/Presets/ZT_View_PresetBrowser.h"
+#include "ZT_View/Controls/Presets/ZT_View_PresetInspector.h"
+#include "ZT_View/Controls/Presets/ZT_View_PresetTagger.h"
+#include "ZT_View/Controls/Presets/ZT_View_TagFilter.h"
 #include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZT_View/Presets/ZT_View_PresetManager.h"
 #include "ZT_View/Presets/ZT_View_PresetSaver.h"
@@ -131,6 +135,13 @@ void provideControlFactories() {
         {ZT_View_PresetSelector::kTypeName, &ZT_View_PresetSelector::create,
          sizeof(ZT_View_PresetSelector)},
         {ZT_View_PresetSaver::kTypeName, &ZT_View_PresetSaver::create, sizeof(ZT_View_PresetSaver)},
+        {ZT_View_TagFilter::kTypeName, &ZT_View_TagFilter::create, sizeof(ZT_View_TagFilter)},
+        {ZT_View_PresetInspector::kTypeName, &ZT_View_PresetInspector::create,
+         sizeof(ZT_View_PresetInspector)},
+        {ZT_View_PresetTagger::kTypeName, &ZT_View_PresetTagger::create,
+         sizeof(ZT_View_PresetTagger)},
+        {ZT_View_PresetBrowser::kTypeName, &ZT_View_PresetBrowser::create,
+         sizeof(ZT_View_PresetBrowser)},
     };
     for (const Row& row : kRows)
         ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
