@@ -172,6 +172,13 @@ endfunction()
 # files as one unit to find every clash, whatever the batches. A file may
 # leave the batches (SKIP_UNITY_BUILD_INCLUSION) when it is far costlier
 # than the rest.
+# lld links the test programs where it is installed (tools/setup-debian.sh
+# --test); without it they link with the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ZT_HAVE_LLD)
+if(ZT_HAVE_LLD)
+  set(ZT_TEST_LINKER_OPTION -fuse-ld=lld)
+endif()
 function(zt_test_suite folder)
   cmake_parse_arguments(A "" "" "EXCLUDE;DEPENDS;TEST_PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -200,6 +207,13 @@ function(zt_test_suite folder)
   # check site) at each start: linked at a fixed address the start of
   # tests_ZT_View went from 0.14 to 0.09 s.
   target_link_options(${name} PRIVATE -no-pie)
+  # The test programs are the build's largest links (over 100 MB each under
+  # the sanitizers): lld links tests_ZT_View in 4.1 s of CPU where GNU ld
+  # takes 11.2 s. Nothing reads a test program's link map; the modules keep
+  # GNU ld, whose map tools/bundle-module.py reads.
+  if(ZT_TEST_LINKER_OPTION)
+    target_link_options(${name} PRIVATE ${ZT_TEST_LINKER_OPTION})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                        ${A_TEST_PROPERTIES})

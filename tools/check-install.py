@@ -155,20 +155,53 @@ def installed_root(args):
     return os.path.join(args.work, "moved", "prefix")
 
 
+LIBRARY_FOLDERS = ("/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu")
+# Library file name -> (owning package or None, its source package, what
+# dpkg said), filled by debian_packages.
+owners = {}
+
+
+def debian_packages(names):
+    """Finds the Debian package owning each library file name (in the first
+    of LIBRARY_FOLDERS that a package owns it in) and that package's source
+    package, with one dpkg -S and one dpkg-query for all the names: each
+    dpkg -S reads the whole package database, about a second of CPU."""
+    names = sorted(set(names) - set(owners))
+    if not names:
+        return
+    paths = [os.path.join(folder, n) for n in names for folder in LIBRARY_FOLDERS]
+    code, out = run(["dpkg", "-S"] + paths)
+    found = {}
+    for line in out.splitlines():
+        match = re.match(r"^([^\s:,]+)(:\S+)?: (/.*)$", line)
+        if match:
+            found[match.group(3)] = match.group(1)
+    packages = {}
+    for name in names:
+        packages[name] = next((found[os.path.join(folder, name)] for folder in LIBRARY_FOLDERS
+                               if os.path.join(folder, name) in found), None)
+    wanted = sorted(set(packages.values()) - {None})
+    sources = {}
+    if wanted:
+        _, listed = run(["dpkg-query", "-W", "-f", "${binary:Package}\t${source:Package}\n"] + wanted)
+        for line in listed.splitlines():
+            binary, _, source = line.partition("\t")
+            sources[binary.split(":")[0]] = source.strip()
+    for name, package in packages.items():
+        said = "\n".join(l for l in out.splitlines() if l.endswith("/" + name))
+        owners[name] = (package, sources.get(package, ""), said)
+
+
 def check_licence_beside(libs_dir, name, module):
     """The Debian copyright file of the package that ships the library
     `name` lies beside the copy, as <source package>.copyright (the text
     the packages of one source share, carried once) or, for a package
     whose text is its own, <package>.copyright."""
-    for folder in ("/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu"):
-        code, out = run(["dpkg", "-S", os.path.join(folder, name)])
-        if code == 0:
-            break
-    package = out.split(":")[0] if code == 0 else None
-    if check(package, "no Debian package owns %s: %s" % (name, out.strip())):
-        _, source = run(["dpkg-query", "-W", "-f", "${source:Package}", package])
+    debian_packages([name])
+    package, source, said = owners[name]
+    if check(package, "no Debian package owns %s: %s" % (name, said)):
         text = os.path.realpath("/usr/share/doc/%s/copyright" % package)
-        found = [os.path.join(libs_dir, n + ".copyright") for n in (source.strip(), package)]
+        found = [os.path.join(libs_dir, n + ".copyright") for n in (source, package)]
         check(any(os.path.isfile(f) and filecmp.cmp(f, text, shallow=False) for f in found),
               "%s: no copy of %s's copyright beside %s" % (module, package, name))
 
@@ -177,6 +210,7 @@ def check_needs(args):
     root = installed_root(args)
     base = set(args.base)
     shared_only = {soname(f) for f in args.shared_only} - {None}
+    debian_packages(n for libs, _ in MODULES.values() for n in copies(os.path.join(root, libs)))
     for module, (libs, runpath) in MODULES.items():
         path, libs_dir = os.path.join(root, module), os.path.join(root, libs)
         needed, actual_runpath = dynamic(path)
@@ -562,6 +596,7 @@ def check_carried(args):
     carried = copies(folder)
     print(out.strip())
     check(code == 0 and "libzip.so.4" in carried, "libzip was not carried: %s" % out)
+    debian_packages(carried)
     for name in carried:
         needed, runpath = dynamic(os.path.join(folder, name))
         inside = [n for n in needed if n in carried]

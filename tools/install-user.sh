@@ -76,14 +76,19 @@ bin=$HOME/.local/bin
 manifest=$data/Vorn/Pulsemire/.install-user-manifest
 
 # hash[path]: the SHA-256 of each of the paths that is a file (not a link),
-# from one sha256sum run.
+# from one sha256sum run that reads each file once (a run again names every
+# installed file both as a target and in the manifest).
 declare -A hash=()
 hash_files() {
   local entry
   while IFS= read -r -d '' entry; do
     hash[${entry#*  }]=${entry%%  *}
-  done < <(for path in "$@"; do
-    if [ -f "$path" ] && [ ! -L "$path" ]; then printf '%s\0' "$path"; fi
+  done < <(declare -A queued=()
+  for path in "$@"; do
+    if [ -z "${queued[$path]:-}" ] && [ -f "$path" ] && [ ! -L "$path" ]; then
+      queued[$path]=1
+      printf '%s\0' "$path"
+    fi
   done | xargs -0 -r sha256sum -z --)
 }
 say() { echo "install-user: $*"; }

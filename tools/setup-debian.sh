@@ -54,6 +54,8 @@ packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev  # Boost.Geometry: the renderer's coverage oracle in tests
+  # the test programs' linker (about a third of GNU ld's CPU time on them)
+  lld
   # outside checks in the file-service tests (gio trash; flock is in
   # util-linux; unzip and zipinfo judge written archives)
   unzip

@@ -17,12 +17,31 @@ import json
 import struct
 import sys
 import zipfile
+import zlib
+
+
+class EmptyDeflated:
+    """What zipfile's own compressor gives for an empty member, without
+    making one: each makes and zeroes a deflate state of about 256 KiB, so
+    the 100,000 empty members of a test cost about 20 s of CPU. The bytes
+    are the real compressor's, made once."""
+    def __init__(self):
+        real = zlib.compressobj(zlib.Z_DEFAULT_COMPRESSION, zlib.DEFLATED, -15)
+        self.end = real.compress(b"") + real.flush()
+
+    def compress(self, data):
+        assert not data
+        return b""
+
+    def flush(self):
+        return self.end
 
 
 def main():
     out, spec = sys.argv[1], json.loads(sys.argv[2])
     patches = {}
     expanded = []
+    empty = EmptyDeflated()
     for m in spec:
         if "repeat" in m:
             for i in range(m["repeat"]):
@@ -42,7 +61,16 @@ def main():
                 info.external_attr = 0o100644 << 16
             info.compress_type = zipfile.ZIP_STORED if m.get("store") else zipfile.ZIP_DEFLATED
             data = b"\0" * m["zeros"] if "zeros" in m else m.get("data", "").encode("utf-8")
-            z.writestr(info, data)
+            if data or info.compress_type != zipfile.ZIP_DEFLATED or \
+                    not hasattr(zipfile, "_get_compressor"):
+                z.writestr(info, data)
+            else:
+                make = zipfile._get_compressor
+                zipfile._get_compressor = lambda *args: empty
+                try:
+                    z.writestr(info, data)
+                finally:
+                    zipfile._get_compressor = make
             if "crc" in m or "size" in m:
                 patches[m["name"]] = m
     if not patches:
