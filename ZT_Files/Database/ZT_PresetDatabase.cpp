@@ -352,6 +352,10 @@ ScanOutcome Database::lastScanOutcome() const {
     return m_impl->lastScanOutcome;
 }
 
+bool Database::takeNotUpdated() {
+    return m_impl->notUpdated.exchange(false);
+}
+
 const std::string& Database::path() const {
     return m_impl->databasePath;
 }

@@ -248,6 +248,9 @@ public:
     bool tryToOwn();
     float scanProgress() const;
     ScanOutcome lastScanOutcome() const;
+    // Whether a scan failed since the last call, and clears that: one
+    // report per failed update (the folder tree's "Refresh failed" box).
+    bool takeNotUpdated();
     const std::string& path() const;
     // Whether the file has the search-text table that searches use in place
     // of LIKE over the five text columns (ZT_SearchText.h).

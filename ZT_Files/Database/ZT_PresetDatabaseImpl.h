@@ -350,6 +350,9 @@ public:
     std::atomic<bool> installRunning{false};
     std::atomic<bool> abortRequested{false};
     std::atomic<ScanOutcome> lastScanOutcome{ScanOutcome::kNone};
+    // Set by a scan that failed (the catalogue kept as it was); the folder
+    // tree reads and clears it to tell the user once.
+    std::atomic<bool> notUpdated{false};
     std::mutex abortMutex;  // with abortSignal: the slow scan's pause ends at an abort
     std::condition_variable abortSignal;
     DroppedTagTally droppedTagTally;

@@ -526,6 +526,7 @@ void Database::Impl::endAbandonedScan(const ZT_Sqlite::Database& db, ScanOutcome
         logText(fmt::format("ERROR: could not record the end of the preset scan - {}", e.what()));
     }
     lastScanOutcome = outcome;
+    if (outcome == ScanOutcome::kFailed) notUpdated = true;
     state = kReady;
 }
 

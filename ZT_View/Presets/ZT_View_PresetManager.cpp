@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/PresetFolders/PresetFileFolder.h"
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
 #include "ZT_Files/PresetFolders/PresetFolder.h"
@@ -31,6 +32,7 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/ZT_MenuItem.h"
+#include "ZT_View/ZT_View_BaseModalMessageBox.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
@@ -663,6 +665,10 @@ void ZT_View_PresetManager::timer() {
         if (m_list->refreshRequested) {
             m_list->refresh();
             m_rowsValid = false;
+        } else if (m_list->database && ZT_PresetViews::databaseDrawable(*m_list) &&
+                   m_list->database->takeNotUpdated() && m_viewMan != nullptr) {
+            m_viewMan->showModalMessageBox(new ZT_View_SimpleMessageBox(
+                m_viewMan, "Refresh failed", "Preset database was not updated."));
         }
     }
     if (m_list != nullptr && !m_mouseDragging && m_list->updateFolderCounts(isVisible(false)))

@@ -147,6 +147,9 @@ TEST(PresetDatabaseScan, AWritePhaseThatFailsKeepsThePreviousCatalogue) {
         EXPECT_EQ(db->lastScanOutcome(), ZT_Presets::ScanOutcome::kFailed);
         EXPECT_EQ(scanTestCatalogue(*db), before);
         EXPECT_EQ(db->getScanState(), ZT_Presets::kScanAbandoned);
+        // Told once: the folder tree reads and clears it.
+        EXPECT_TRUE(db->takeNotUpdated());
+        EXPECT_FALSE(db->takeNotUpdated());
         EXPECT_EQ(db->connection().queryInt64("SELECT dbcc FROM globals;"), changes);
         const std::string log = lib.log();
         EXPECT_NE(log.find("ERROR: preset scan failed, the catalogue is kept as it was - "),
@@ -164,6 +167,7 @@ TEST(PresetDatabaseScan, AWritePhaseThatFailsKeepsThePreviousCatalogue) {
         ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
         EXPECT_EQ(db->lastScanOutcome(), ZT_Presets::ScanOutcome::kCompleted);
         EXPECT_EQ(scanTestCatalogue(*db), before);
+        EXPECT_FALSE(db->takeNotUpdated());
     }
 }
 

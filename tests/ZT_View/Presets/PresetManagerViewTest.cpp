@@ -7,6 +7,7 @@
 
 #include "ZT_Files/PresetFolders/PresetFolder.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_Files/Database/ZT_Sqlite.h"
 #include "tests/ZT_View/Presets/PresetViewsRig.h"
 
 #include <boost/filesystem.hpp>
@@ -156,4 +157,24 @@ TEST(PresetManagerView, RenamingAFolderInPlaceAndEscapeKeepsTheName) {
     tree.mouseDown(treeNamePoint(tree, 2, 2), ZT_Modifier::Control);
     EXPECT_TRUE(fs::is_directory(t.lib.local / "Basses"));
     EXPECT_FALSE(fs::exists(t.lib.local / "Bass"));
+}
+
+// A refresh whose scan fails keeps the catalogue; the tree's timer then
+// tells the user once with "Refresh failed".
+TEST(PresetManagerView, AFailedRefreshShowsOneRefreshFailedBox) {
+    PresetViewsRig t;
+    ASSERT_TRUE(t.database);
+    t.database->connection().exec(
+        "CREATE TRIGGER refuse BEFORE DELETE ON presets BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    const size_t boxes = t.vm->countQueuedModalBoxes();
+    t.list->refreshRequested = true;  // the folder menu's "Refresh"
+    t.tree->timer();
+    ASSERT_TRUE(ZT_Test::PresetLibrary::tickUntilReady(*t.database));
+    ASSERT_EQ(t.database->lastScanOutcome(), ZT_Presets::ScanOutcome::kFailed);
+    EXPECT_EQ(t.vm->countQueuedModalBoxes(), boxes);
+    EXPECT_FALSE(t.list->refreshRequested);
+    t.tree->timer();
+    EXPECT_EQ(t.vm->countQueuedModalBoxes(), boxes + 1);
+    t.tree->timer();
+    EXPECT_EQ(t.vm->countQueuedModalBoxes(), boxes + 1);
 }
