@@ -575,10 +575,15 @@ void ZT_View_AbstractTableControl::mouseWheel(float delta, uint32_t modifiers) {
     if (m_masterTable != nullptr || m_slaveTable != nullptr) return;
     const int32_t maxOffset =
         std::max(0, getNumberOfRows() + (m_showAddRow ? 1 : 0) - maxDisplayedRows);
-    if (delta >= 2 && scrollOffset > 0) {
+    // One row per wheel step. A step of magnitude 1 counts: the window
+    // delivers each notch of a wheel as +-1 (there is no acceleration to
+    // build larger steps), so a threshold above 1 would leave tables that
+    // the wheel never scrolls. Fractions of a step (smooth-scrolling input)
+    // still do nothing.
+    if (delta >= 1 && scrollOffset > 0) {
         --scrollOffset;
         redraw();
-    } else if (delta <= -2 && scrollOffset < maxOffset) {
+    } else if (delta <= -1 && scrollOffset < maxOffset) {
         ++scrollOffset;
         redraw();
     }

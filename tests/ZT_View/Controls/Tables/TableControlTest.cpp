@@ -99,8 +99,8 @@ TEST(TableControl, PictureAtScalesOneAndTwo) {
 }
 
 // The largest scroll offset is rows + add-row - places (at least 0):
-// arrows, wheel steps of 2 and handle drags all stop there, wheel steps
-// below 2 in magnitude do nothing.
+// arrows, wheel notches (+-1, as the window delivers them) and handle
+// drags all stop there; fractions of a wheel step do nothing.
 TEST(TableControl, ScrollingStopsAtTheLastRowByEveryMeans) {
     struct Case {
         int32_t rows;
@@ -125,14 +125,18 @@ TEST(TableControl, ScrollingStopsAtTheLastRowByEveryMeans) {
         const vec2 up = {sx, b.y + t->headerOffsetY + 2};
         for (int i = 0; i < 30; ++i) t->mouseDown(down, 0);
         EXPECT_EQ(t->getScrollOffset(), c.maxOffset) << "down arrow";
-        for (float delta : {-1.0f, 0.0f, 1.0f}) {
+        for (float delta : {-0.5f, 0.0f, 0.5f}) {
             t->mouseWheel(delta, 0);
             EXPECT_EQ(t->getScrollOffset(), c.maxOffset) << "wheel " << delta;
         }
         for (int i = 0; i < 30; ++i) t->mouseDown(up, 0);
         EXPECT_EQ(t->getScrollOffset(), 0) << "up arrow";
-        for (int i = 0; i < 30; ++i) t->mouseWheel(-2, 0);
+        for (int i = 0; i < 30; ++i) t->mouseWheel(-1, 0);
         EXPECT_EQ(t->getScrollOffset(), c.maxOffset) << "wheel down";
+        if (c.maxOffset > 0) {
+            t->mouseWheel(1, 0);
+            EXPECT_EQ(t->getScrollOffset(), c.maxOffset - 1) << "one notch up is one row";
+        }
         for (int i = 0; i < 30; ++i) t->mouseWheel(2, 0);
         EXPECT_EQ(t->getScrollOffset(), 0) << "wheel up";
         // The handle: grabbed at its top and dragged a point at a time to
