@@ -204,16 +204,20 @@ bool ZT_ViewControl::isVisible(bool respectEditHide) const {
 }
 
 void ZT_ViewControl::setVisible(bool visible, uint32_t layerMask, bool withSiblings) {
-    for (ZT_ViewControl* c = this; c != nullptr; c = withSiblings ? c->getNextControl() : nullptr) {
-        if ((layerMask & c->m_layerMask) != 0) {
-            if (c->m_visible && !visible) c->redraw();  // clear its area first
-            c->m_visible = visible;
-            c->m_editFlags &= ~uint32_t{kEditSelected};
-            if (ZT_ViewControl* child = c->getFirstChildControl())
-                child->setVisible(visible, kAllLayers, true);
-        }
-        c->redraw();
+    if ((layerMask & m_layerMask) != 0) {
+        if (m_visible && !visible) redraw();  // clear its area first
+        m_visible = visible;
+        m_editFlags &= ~uint32_t{kEditSelected};
+        if (ZT_ViewControl* child = getFirstChildControl()) child->setVisible(visible, kAllLayers, true);
     }
+    redraw();
+    if (!withSiblings) return;
+    // Each sibling through its own override (a control that builds its
+    // content when shown must hear of it wherever it sits among its
+    // siblings), one at a time rather than down a chain of calls as deep as
+    // the row is long.
+    for (ZT_ViewControl* c = getNextControl(); c != nullptr; c = c->getNextControl())
+        c->setVisible(visible, layerMask, false);
 }
 
 void ZT_ViewControl::childChanged(ZT_ViewControl* child) {

@@ -20,7 +20,10 @@ TEST(X11EditorShotShow, OpensTheEditorInAWindowUntilItIsClosed) {
     ZT_Test::BackgroundTool shot({ZT_EDITOR_SHOT_PROGRAM, "--script", script, "--show"});
     ASSERT_TRUE(shot.started());
     std::string report;
-    for (int i = 0; i < 600 && !shot.hasLine("window: editor", &report); ++i)
+    // A sanitized program loading its script takes a while on a busy
+    // machine: the bound only ends a hung run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!shot.hasLine("window: editor", &report) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_NE(report.find("editor 320.00 x 200.00 points, 320 x 200 pixels"), std::string::npos)
         << shot.output();

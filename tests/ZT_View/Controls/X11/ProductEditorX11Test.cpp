@@ -21,6 +21,8 @@
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Controls/Tables/ZT_View_MidiAssignMenu.h"
+#include "ZT_View/Controls/ZT_View_PreferencesMenu.h"
+#include "ZT_View/ZT_PreferencesView.h"
 #include "ZT_View/Controls/ZT_View_InfoDisplay.h"
 #include "ZentrixFrame/Preferences/ZT_PreferencesAudio.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
@@ -395,4 +397,34 @@ TEST(ProductEditorX11, TheMidiPaneAddsChangesAndDeletesAnAssignment) {
     const std::string text = ZT_Test::readFile(*file);
     EXPECT_EQ(text.find("\n2:1="), std::string::npos) << text;
     EXPECT_NE(text.find("\n3:9="), std::string::npos) << text;
+}
+
+// The Settings pane's "Window Size" row: a click opens its value menu on
+// "100%" (nothing highlighted: the first step down lands on it); six steps
+// down and Return choose "150%", and the window grows to
+// one and a half times the editor, as the host will be asked to make it.
+TEST(ProductEditorX11, TheSettingsPaneWindowSizeGrowsTheWindow) {
+    ZT_REQUIRE_PRODUCT_WINDOW();
+    ProductEditorX11 e;
+    auto* menu = dynamic_cast<ZT_View_PreferencesMenu*>(e.control("PreferencesMenu"));
+    ASSERT_NE(menu, nullptr);
+    const ZT_PreferenceEntry* size = e.vm->getPreferencesStore()->find("AllViews", "DefaultUISize", 0);
+    ASSERT_NE(size, nullptr);
+    const float w = e.vm->getRootControl()->getBounds().w, h = e.vm->getRootControl()->getBounds().h;
+    ASSERT_EQ(e.view->getWindow()->width(), static_cast<int>(w));
+    const vec2 button = e.centre("Settings Button");
+    // Up once the pane is shown and its rows are drawn.
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(button.x), e.number(button.y), "click", "1"},
+              [&] { return menu->isVisible(false) && menu->valueBoxOf(size).w > 0; });
+    const ZT_Rect box = menu->valueBoxOf(size);
+    ASSERT_GT(box.w, 0) << "the Window Size row is drawn";
+    const float s = e.vm->getGuiScale();
+    ZT_ControlsTest::clickThenKeysServing(
+        e.vm, e.windowId(), static_cast<int>((box.x + box.w / 2) * s), static_cast<int>((box.y + box.h / 2) * s),
+        1, {"Down", "Down", "Down", "Down", "Down", "Down", "Return"}, e.menusShown,
+        [&] { return e.view->getWindow()->width() > static_cast<int>(w); });
+    EXPECT_FLOAT_EQ(e.vm->getGuiScale(), 1.5f);
+    EXPECT_STREQ(e.vm->getPreference("AllViews", "DefaultUISize"), "150%");
+    EXPECT_EQ(e.view->getWindow()->width(), static_cast<int>(std::floor(w * 1.5f)));
+    EXPECT_EQ(e.view->getWindow()->height(), static_cast<int>(std::floor(h * 1.5f)));
 }
