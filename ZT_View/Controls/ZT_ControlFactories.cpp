@@ -10,6 +10,7 @@
 #include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
 #include "ZT_View/Controls/EQ/ZT_View_SplineEQ.h"
 #include "ZT_View/Controls/Graph/ZT_View_DataGraph.h"
+#include "ZT_View/Controls/Graph/ZT_View_MultiDataGraph.h"
 #include "ZT_View/Controls/Keyboard/ZT_View_Keyboard.h"
 #include "ZT_View/Controls/Keyboard/ZT_View_KeyboardV2.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
@@ -118,6 +119,7 @@ void provideControlFactories() {
          sizeof(ZT_View_SegmentSelector)},
         // The data graphs.
         {ZT_View_DataGraph::kTypeName, &ZT_View_DataGraph::create, sizeof(ZT_View_DataGraph)},
+        {ZT_View_MultiDataGraph::kTypeName, &ZT_View_MultiDataGraph::create, sizeof(ZT_View_MultiDataGraph)},
         // The keyboards.
         {ZT_View_Keyboard::kTypeName, &ZT_View_Keyboard::create, sizeof(ZT_View_Keyboard)},
         {ZT_View_KeyboardV2::kTypeName, &ZT_View_KeyboardV2::create, sizeof(ZT_View_KeyboardV2)},
