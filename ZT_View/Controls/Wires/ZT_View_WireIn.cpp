@@ -131,7 +131,7 @@ void ZT_View_WireIn::dropReferencesTo(const void* dying) {
 
 ZT_Colour* ZT_View_WireIn::wireColour(int32_t index) {
     if (m_viewMan == nullptr) return nullptr;
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "WireC%d", ((index % 6) + 6) % 6 + 1);
     return m_viewMan->getColour(name);
 }
@@ -142,7 +142,7 @@ void ZT_View_WireIn::applyColourIndex(int32_t index) {
 }
 
 void ZT_View_WireIn::setWireColourText(int32_t index) {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "%d", index);
     setProperty("WireColor", 0, text);
 }

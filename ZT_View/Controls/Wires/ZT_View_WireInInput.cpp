@@ -284,7 +284,7 @@ void ZT_View_WireIn::mouseUp(const vec2& point, uint32_t modifiers) {
         } else {
             if (targetIn != nullptr && targetIn != this) {
                 sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_WireProxyMoved, 0, targetIn);
-                char colour[16];
+                char colour[24];
                 std::snprintf(colour, sizeof colour, "%d", m_colourIndex);
                 targetIn->setProperty("WireColor", 0, colour);
             } else {

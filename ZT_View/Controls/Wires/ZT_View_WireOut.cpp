@@ -97,7 +97,7 @@ bool ZT_View_WireOut::mouseDown(const vec2& point, uint32_t modifiers) {
     } else {
         m_moveAllMode = false;
         m_colourIndex = state.nextColour();
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "WireC%d", m_colourIndex + 1);
         if (m_viewMan != nullptr)
             if (ZT_Colour* c = m_viewMan->getColour(name)) setWireColour(c);
@@ -134,7 +134,7 @@ void ZT_View_WireOut::mouseUp(const vec2& point, uint32_t modifiers) {
     } else {
         updateWireGeometry(true);
         if (type != nullptr && std::strcmp(type, ZT_View_WireIn::kTypeName) == 0) {
-            char colour[16];
+            char colour[24];
             std::snprintf(colour, sizeof colour, "%d", m_colourIndex);
             target->setProperty("WireUp!", 0, getName());
             target->setProperty("WireColor", 0, colour);
