@@ -251,3 +251,21 @@ TEST(WireSockets, ShortWireUpTextsAndDeletedSocketsAreSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WireSockets, ACablePassingAnotherCablesEndIsRaisedAboveIt) {
+    WireRig w;
+    // A: "Wire@LFO" to the third socket sags through (112, 129.5), 7.5 below
+    // the end of B, the straight cable from "Wire@Env" to the second socket.
+    w.dragTo(w.outs[0], w.ins[2]);
+    w.dragTo(w.outs[1], w.ins[1]);
+    ASSERT_EQ(w.value(2), 1);
+    ASSERT_EQ(w.value(1), 2);
+    const int32_t a = w.e.vm->findTopLayerControl(w.ins[2]), b = w.e.vm->findTopLayerControl(w.ins[1]);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_GT(a, b) << "the crossing cable is painted over the other's end";
+}
+
+}  // namespace
