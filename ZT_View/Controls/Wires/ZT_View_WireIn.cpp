@@ -115,6 +115,9 @@ ZT_View_WireIn::~ZT_View_WireIn() {
     std::erase(state.wireIns, this);
     if (state.lastSourceMenuWire == this) state.lastSourceMenuWire = nullptr;
     for (ZT_View_WireIn* other : state.wireIns) other->dropReferencesTo(this);
+    // The scratch context goes with the last destination socket, not at
+    // program exit when the drawing layer may be gone already.
+    if (state.wireIns.empty()) state.scratch.reset();
 }
 
 void ZT_View_WireIn::dropReferencesTo(const void* dying) {
