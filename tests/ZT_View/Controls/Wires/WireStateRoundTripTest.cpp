@@ -16,15 +16,13 @@
 
 namespace {
 
-using ZT_ControlsTest::ScriptEngineEditor;
-
 // The routing's selectors the sockets sit on, and the values they plug.
 const char* const kWireRoundTripSelectors[3] = {"InvSrc1", "InvSrc2", "RecSrc1"};
 
 // Three source sockets named after values 1 to 3 of the routing's source
 // selectors (as the engine names them), three destination sockets on the
 // selectors, the first of them the boss.
-std::string wireRoundTripScript(ScriptEngineEditor& e) {
+std::string wireRoundTripScript(ZT_ControlsTest::ScriptEngineEditor& e) {
     ZT_parameter* p = e.door->findParameter("PhsIV", kWireRoundTripSelectors[0]);
     std::string s = "CONTROL type='Pane' name='Wires Main' bounds='0 0 320 200' parent='root'\n";
     for (int32_t v = 1; v <= 3; ++v) {
@@ -47,7 +45,7 @@ std::string wireRoundTripScript(ScriptEngineEditor& e) {
 }
 
 struct WireRoundTripEditor {
-    ScriptEngineEditor e{"", {}, false, false};
+    ZT_ControlsTest::ScriptEngineEditor e{"", {}, false, false};
     ZT_View_WireIn* ins[3] = {};
     std::vector<ZT_View_WireOut*> outs;
 
