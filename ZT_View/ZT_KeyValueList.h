@@ -27,6 +27,8 @@ public:
     bool containsValue(const std::string& value) const;
     size_t size() const { return m_entries.size(); }
     size_t maxEntries() const { return m_maxEntries; }
+    // The entries in key order.
+    const std::map<std::string, std::string>& entries() const { return m_entries; }
 
     std::string toString() const;
     // One entry "key>value" (escaped as above): split at the first ">" after

@@ -10,8 +10,11 @@
 #include "ZT_View/Controls/EQ/ZT_View_GenericEQ_View.h"
 #include "ZT_View/Controls/EQ/ZT_View_SplineEQ.h"
 #include "ZT_View/Controls/Graph/ZT_View_DataGraph.h"
+#include "ZT_View/Controls/Graph/ZT_View_MultiDataGraph.h"
 #include "ZT_View/Controls/Keyboard/ZT_View_Keyboard.h"
 #include "ZT_View/Controls/Keyboard/ZT_View_KeyboardV2.h"
+#include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
+#include "ZT_View/Controls/Wires/ZT_View_WireOut.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaXY.h"
 #include "ZT_View/Controls/XY/ZT_View_MultiXY.h"
@@ -116,9 +119,13 @@ void provideControlFactories() {
          sizeof(ZT_View_SegmentSelector)},
         // The data graphs.
         {ZT_View_DataGraph::kTypeName, &ZT_View_DataGraph::create, sizeof(ZT_View_DataGraph)},
+        {ZT_View_MultiDataGraph::kTypeName, &ZT_View_MultiDataGraph::create, sizeof(ZT_View_MultiDataGraph)},
         // The keyboards.
         {ZT_View_Keyboard::kTypeName, &ZT_View_Keyboard::create, sizeof(ZT_View_Keyboard)},
         {ZT_View_KeyboardV2::kTypeName, &ZT_View_KeyboardV2::create, sizeof(ZT_View_KeyboardV2)},
+        // The patch wires.
+        {ZT_View_WireOut::kTypeName, &ZT_View_WireOut::create, sizeof(ZT_View_WireOut)},
+        {ZT_View_WireIn::kTypeName, &ZT_View_WireIn::create, sizeof(ZT_View_WireIn)},
         // The containers.
         {ZT_View_Rack::kTypeName, &ZT_View_Rack::create, sizeof(ZT_View_Rack)},
         {ZT_View_LayerSelector::kTypeName, &ZT_View_LayerSelector::create,

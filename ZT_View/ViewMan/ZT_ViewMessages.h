@@ -50,8 +50,15 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_TypeKey = 76,    // data = key text, '^' Shift and '@' Command first
     ZT_ViewMessage_EditorRootPressed = 77,  // a press on the GUI editor's root (no one acts on it)
     ZT_ViewMessage_ShowNamed = 78,  // argument 1 show, 0 clear; data = the name
+    // The patch wires' own messages (ZT_View/Controls/Wires).
+    ZT_ViewMessage_CountWires = 92,         // argument 99 or 0, data = int32 count
+    ZT_ViewMessage_FindWireBoss = 93,       // data = ZT_View_WireIn** to fill
+    ZT_ViewMessage_RegisterWire = 94,       // argument = registry size, data = registry
+    ZT_ViewMessage_WireSourceMoved = 95,    // data = the new source's name or null
+    ZT_ViewMessage_WireProxyMoved = 96,     // data = the wire taking the sender's place or null
     ZT_ViewMessage_RackLayer = 99,  // data = a layer name the sender asks for
     ZT_ViewMessage_ChildChanged = 100,
+    ZT_ViewMessage_WirePreferencesChanged = 101,
     ZT_ViewMessage_AddTypeSize = 103,          // data = int32 sum
     // To a colour view: edit colour slot `argument` of the sender (data =
     // the slot's ZT_Colour* or null); argument -1 announces the view's

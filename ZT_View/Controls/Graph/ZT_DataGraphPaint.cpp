@@ -4,6 +4,7 @@
 // bounds or the hexagon outline, and the spectrum and curve labels.
 #include "ZT_View/Controls/Graph/ZT_View_DataGraph.h"
 
+#include "ZT_View/Controls/Graph/ZT_GraphSurfaces.h"
 #include "ZT_View/Controls/Graph/ZT_GraphTrails.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -112,13 +113,8 @@ void ZT_View_DataGraph::renderOffscreen(bool compute) {
     }
     m_refresh = false;
     if (m_surface == nullptr) {
-        if (m_viewMan == nullptr) return;
-        const float scale = m_viewMan->getGuiScale();
-        m_surface = m_viewMan->createGraphicsContext(static_cast<int32_t>(m_bounds.w * scale),
-                                                     static_cast<int32_t>(m_bounds.h * scale));
+        m_surface = ZT_GraphSurfaces::makeSurface(m_viewMan, m_bounds.w, m_bounds.h);
         if (m_surface == nullptr) return;
-        m_surface->setScaleFactor(scale);
-        m_surface->clear();
     }
     ZT_Rect clip = {0, 0, m_bounds.w, m_bounds.h};
     m_surface->setClipRectDirect(&clip);
@@ -172,22 +168,7 @@ void ZT_View_DataGraph::applyTrail() {
 }
 
 void ZT_View_DataGraph::applyAlphaMask() {
-    ZT_Graphic* graphic = getGraphic(1);
-    if (graphic == nullptr || m_viewMan == nullptr) return;
-    const int32_t w = m_surface->getPixelWidth(), h = m_surface->getPixelHeight();
-    if (m_mask == nullptr || m_maskGraphic != graphic || m_mask->getPixelWidth() != w ||
-        m_mask->getPixelHeight() != h) {
-        delete m_mask;
-        ZT_STD::printv("setting up alphaMask");
-        m_mask = m_viewMan->createGraphicsContext(w, h);
-        m_maskGraphic = graphic;
-        if (m_mask == nullptr) return;
-        m_mask->setScaleFactor(m_surface->getScaleFactor());
-        m_mask->clear();
-        ZT_Rect r = {0, 0, m_bounds.w, m_bounds.h};
-        graphic->paintSimple(m_mask, &r, 1.0f);
-    }
-    m_surface->applyMask(m_mask, false, 1.0f);
+    ZT_GraphSurfaces::applyAlphaMask(m_viewMan, m_surface, getGraphic(1), m_bounds.w, m_bounds.h, m_mask, m_maskGraphic);
 }
 
 // --- Curves ---

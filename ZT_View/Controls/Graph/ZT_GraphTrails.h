@@ -30,4 +30,16 @@ void recolourAll(uint32_t* pixels, int32_t width, int32_t height, int32_t stride
 // narrower than 3 pixels; no row moves on one lower than 3.
 void windDrift(uint32_t* pixels, int32_t width, int32_t height, int32_t stride);
 
+// The multi data graph's tint with the "Blur" colour (channels 0 to 1):
+// alpha a' = a x A, each colour c' = min(c x 2C, a'), truncated.
+uint32_t tint(uint32_t pixel, const float rgba[4]);
+void tintAll(uint32_t* pixels, int32_t width, int32_t height, int32_t stride, const float rgba[4]);
+
+// The multi data graph's wind: pixel (x, y) takes pixel (x - 2, y - 2)
+// tinted (0 where that lies outside) for x from width - 2 down to 1 and y
+// from 0 to height - 3; the last column and the row height - 2 keep their
+// pixels; then the bottom row and the left column become 0. Nothing for a
+// surface smaller than 3 x 3.
+void windDriftTinted(uint32_t* pixels, int32_t width, int32_t height, int32_t stride, const float rgba[4]);
+
 }  // namespace ZT_GraphTrails

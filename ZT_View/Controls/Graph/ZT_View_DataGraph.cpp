@@ -4,6 +4,7 @@
 // ZT_DataGraphPaint.cpp, the sources in ZT_DataGraphSources.cpp.
 #include "ZT_View/Controls/Graph/ZT_View_DataGraph.h"
 
+#include "ZT_View/Controls/Graph/ZT_GraphSurfaces.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -25,7 +26,7 @@ int32_t s_liveGraphs = 0;
 ZT_PreferenceDescriptor s_modeDescriptor;
 bool s_modeDescriptorMade = false;
 
-constexpr int32_t kModeArgumentBase = 50;
+constexpr int32_t kModeArgumentBase = ZT_GraphSurfaces::kModeArgumentBase;
 
 const ZT_PortDescriptor* dataGraphPorts() {
     static const int32_t kKeyBlock[] = {k_complexBinary};
@@ -170,19 +171,7 @@ void ZT_View_DataGraph::mouseWheel(float delta, uint32_t modifiers) {
 // --- Graph mode menu and preference ---
 
 void ZT_View_DataGraph::showModeMenu(const vec2& point) {
-    ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return;
-    vm->beginMenu(this, &point, 0);
-    const int32_t offered = isBound(kScopePort) ? 5 : 3;
-    int32_t current = 0;
-    for (int32_t i = 0; kModeNames[i][0] != '\0' && i < offered; ++i) {
-        const bool checked = i == s_graphMode;
-        const int32_t index = vm->addMenuItem(
-            0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kModeArgumentBase + i), kModeNames[i],
-            nullptr, ZT_MenuItem::kCheckable | (checked ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
-        if (checked) current = index;
-    }
-    vm->showPopupMenu(0, current);
+    ZT_GraphSurfaces::showModeMenu(this, m_viewMan, point, kModeNames, isBound(kScopePort) ? 5 : 3, s_graphMode);
 }
 
 bool ZT_View_DataGraph::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
@@ -205,13 +194,7 @@ bool ZT_View_DataGraph::createMenu(const vec2& point, bool standalone) {
 }
 
 void ZT_View_DataGraph::readGraphModePreference() {
-    const char* text = m_viewMan != nullptr ? m_viewMan->getPreference("DataGraph", "Graph Mode") : nullptr;
-    if (text == nullptr) return;
-    for (int32_t i = 0; i < kModes; ++i)
-        if (std::strcmp(text, kModeNames[i]) == 0) {
-            s_graphMode = i;
-            return;
-        }
+    s_graphMode = ZT_GraphSurfaces::modeFromPreference(m_viewMan, "DataGraph", 0, kModeNames, s_graphMode);
 }
 
 void ZT_View_DataGraph::getPreferenceDescriptors(std::vector<ZT_PreferenceDescriptor*>& descriptors) {

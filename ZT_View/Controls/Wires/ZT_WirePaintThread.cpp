@@ -1,0 +1,144 @@
+// The wire paint thread: its job list, the worker loop and the joins. The
+// rules it keeps are in the header.
+#include "ZT_View/Controls/Wires/ZT_WirePaintThread.h"
+
+#include "ZT_View/Graphics/ZT_Context.h"
+#include "ZentrixFrame/ZT_Log.h"
+
+#include <memory>
+#include <system_error>
+
+namespace {
+
+// The renderer's own context: a pixel buffer and nothing native, so it can
+// be made and filled on the paint thread.
+class ZT_WireSoftwareContext final : public ZT_Context {
+public:
+    bool hasNativeContext() override { return false; }
+};
+
+}  // namespace
+
+ZT_WirePaintThread& ZT_WirePaintThread::shared() {
+    // Destroyed (and so joined) when the module unloads.
+    static ZT_WirePaintThread instance;
+    return instance;
+}
+
+ZT_WirePaintThread::~ZT_WirePaintThread() {
+    stop();
+}
+
+ZT_Context* ZT_WirePaintThread::makeSoftwareContext(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+    auto* context = new ZT_WireSoftwareContext();
+    context->setSize(width, height);
+    return context;
+}
+
+void ZT_WirePaintThread::paintJob(const ZT_WirePaintJob& job) {
+    if (job.image == nullptr) return;
+    const int32_t w = static_cast<int32_t>(job.rect.w), h = static_cast<int32_t>(job.rect.h);
+    ZT_WireContextFactory make = job.makeContext != nullptr ? job.makeContext : &makeSoftwareContext;
+    std::unique_ptr<ZT_Context> context(make(w, h));
+    if (context == nullptr) {
+        // The next paint pass finds no image and queues a new job.
+        std::lock_guard<std::mutex> lock(job.image->mutex);
+        job.image->pending = false;
+        return;
+    }
+    context->clear();
+    context->setOrigin(-job.rect.x, -job.rect.y);
+    ZT_Wires::paintWireUsingFillPath(context.get(), job.points, job.count, job.red, job.green,
+                                     job.blue, job.alpha, true, job.width, job.shading);
+    std::lock_guard<std::mutex> lock(job.image->mutex);
+    job.image->image.clear();
+    job.image->image.compress(context.get());
+    job.image->pending = false;
+}
+
+bool ZT_WirePaintThread::queue(const ZT_WirePaintJob& job) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_thread.joinable()) {
+        ZT_STD::printv("start new WireCacheUpdater thread");
+        try {
+            m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
+        } catch (const std::system_error& error) {
+            ZT_STD::printv("could not start the wire paint thread: %s", error.what());
+        }
+    }
+    m_jobs.remove_if([&](const ZT_WirePaintJob& queued) { return queued.owner == job.owner; });
+    m_jobs.push_back(job);
+    m_wake.notify_one();
+    return m_thread.joinable();
+}
+
+void ZT_WirePaintThread::forget(const void* owner) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_jobs.remove_if([&](const ZT_WirePaintJob& queued) { return queued.owner == owner; });
+    m_done.wait(lock, [&] { return m_current != owner; });
+}
+
+void ZT_WirePaintThread::removeJobsIf(const std::function<bool(const void*)>& drop) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_jobs.remove_if([&](const ZT_WirePaintJob& queued) { return drop(queued.owner); });
+}
+
+void ZT_WirePaintThread::stopEditor(const void* editor) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.remove_if([&](const ZT_WirePaintJob& queued) { return queued.editor == editor; });
+    }
+    stop();
+}
+
+void ZT_WirePaintThread::stop() {
+    std::jthread worker;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        worker = std::move(m_thread);
+    }
+    if (!worker.joinable()) return;
+    ZT_STD::printv("killing wirePaintWorker thread");
+    worker.request_stop();
+    worker.join();
+    ZT_STD::printv("WirePaintWorker killed");
+}
+
+size_t ZT_WirePaintThread::queuedJobs() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_jobs.size();
+}
+
+bool ZT_WirePaintThread::isRunning() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_thread.joinable();
+}
+
+bool ZT_WirePaintThread::waitUntilIdle(std::chrono::milliseconds guard) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_done.wait_for(lock, guard, [&] {
+        return m_current == nullptr && (m_jobs.empty() || !m_thread.joinable());
+    });
+}
+
+void ZT_WirePaintThread::run(std::stop_token stop) {
+    for (;;) {
+        ZT_WirePaintJob job;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            // Stops between jobs only: the queued jobs stay for the next worker.
+            if (!m_wake.wait(lock, stop, [&] { return !m_jobs.empty(); }) || stop.stop_requested())
+                break;
+            job = m_jobs.front();
+            m_jobs.pop_front();
+            m_current = job.owner;
+        }
+        paintJob(job);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_current = nullptr;
+        }
+        m_done.notify_all();
+    }
+}
