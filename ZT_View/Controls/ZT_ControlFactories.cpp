@@ -1,7 +1,9 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
+#include "ZT_View/Controls/Curves/ZT_View_MultiOrder.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
+#include "ZT_View/Controls/Curves/ZT_View_Multipoint.h"
 #include "ZT_View/Controls/Curves/ZT_View_Scale4.h"
 #include "ZT_View/Controls/Curves/ZT_View_SegmentEnvelope.h"
 #include "ZT_View/Controls/Curves/ZT_View_SegmentSelector.h"
@@ -114,6 +116,8 @@ void provideControlFactories() {
          sizeof(ZT_View_SegmentEnvelope)},
         {ZT_View_SegmentSelector::kTypeName, &ZT_View_SegmentSelector::create,
          sizeof(ZT_View_SegmentSelector)},
+        {ZT_View_Multipoint::kTypeName, &ZT_View_Multipoint::create, sizeof(ZT_View_Multipoint)},
+        {ZT_View_MultiOrder::kTypeName, &ZT_View_MultiOrder::create, sizeof(ZT_View_MultiOrder)},
         // The data graphs.
         {ZT_View_DataGraph::kTypeName, &ZT_View_DataGraph::create, sizeof(ZT_View_DataGraph)},
         // The keyboards.
