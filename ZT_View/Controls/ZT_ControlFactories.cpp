@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
+#include "ZT_View/Controls/Curves/ZT_SplineWaveEditor.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiOrder.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
@@ -118,6 +119,7 @@ void provideControlFactories() {
          sizeof(ZT_View_SegmentSelector)},
         {ZT_View_Multipoint::kTypeName, &ZT_View_Multipoint::create, sizeof(ZT_View_Multipoint)},
         {ZT_View_MultiOrder::kTypeName, &ZT_View_MultiOrder::create, sizeof(ZT_View_MultiOrder)},
+        {ZT_SplineWaveEditor::kTypeName, &ZT_SplineWaveEditor::create, sizeof(ZT_SplineWaveEditor)},
         // The data graphs.
         {ZT_View_DataGraph::kTypeName, &ZT_View_DataGraph::create, sizeof(ZT_View_DataGraph)},
         // The keyboards.
