@@ -24,7 +24,8 @@
 // - "MPT": "Curve", an 8196-byte multipoint curve block (0x204,
 //   multipointFixtureCurve()); "Waves", its 8192-byte wave values (0x404,
 //   multipointFixtureRows()); "Select", the wave selector (float 0..15 at
-//   2.25); "Mode", the editing mode (integer 0..3 at 0).
+//   2.25); "Mode" and "RowMode", editing modes (integers 0..3 at 0, the
+//   points, and 3, the rows).
 #pragma once
 
 #include "ZT_View/Controls/Curves/ZT_MSEGBlock.h"
@@ -142,6 +143,7 @@ inline void addCurveParameters(FakeViewInterface& door) {
     door.view_setParameter(rowsIndex, const_cast<ZT_MultipointWaveBlock*>(&waveRows));
     door.addParameter("MPT", "Select", k_float, 0, 15, 2.25f);
     door.addParameter("MPT", "Mode", k_integer, 0, 3, 0);
+    door.addParameter("MPT", "RowMode", k_integer, 0, 3, 3);
 }
 
 }  // namespace ZT_Test
