@@ -4,6 +4,7 @@
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiOrder.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
+#include "ZT_View/Controls/Curves/ZT_View_Palette.h"
 #include "ZT_View/Controls/Curves/ZT_View_Multipoint.h"
 #include "ZT_View/Controls/Curves/ZT_View_Scale4.h"
 #include "ZT_View/Controls/Curves/ZT_View_SegmentEnvelope.h"
@@ -120,6 +121,7 @@ void provideControlFactories() {
         {ZT_View_Multipoint::kTypeName, &ZT_View_Multipoint::create, sizeof(ZT_View_Multipoint)},
         {ZT_View_MultiOrder::kTypeName, &ZT_View_MultiOrder::create, sizeof(ZT_View_MultiOrder)},
         {ZT_SplineWaveEditor::kTypeName, &ZT_SplineWaveEditor::create, sizeof(ZT_SplineWaveEditor)},
+        {ZT_View_Palette::kTypeName, &ZT_View_Palette::create, sizeof(ZT_View_Palette)},
         // The data graphs.
         {ZT_View_DataGraph::kTypeName, &ZT_View_DataGraph::create, sizeof(ZT_View_DataGraph)},
         // The keyboards.
