@@ -10,6 +10,7 @@
 #include "ZT_View/Controls/Curves/ZT_SplineWaveEditor.h"
 
 #include "Platform/ZT_EditorKeys.h"
+#include "ZT_View/Controls/Curves/ZT_CurveEditorLooks.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -511,17 +512,8 @@ void ZT_SplineWaveEditor::drawSegmentHandles(const SplineSegment& segment, const
 }
 
 void ZT_SplineWaveEditor::draw(ZT_Context* context) {
-    ZT_Rect b = m_bounds;
-    if (ZT_Graphic* graphic = getGraphic(0)) graphic->paintSimple(context, &b, 0.0f);
-    if (ZT_Colour* background = getColour(kBackground)) {
-        context->setColour(background);
-        context->fillRect(&b);
-    }
-    if (ZT_Colour* border = getColour(kBorder)) {
-        ZT_Rect r = {b.x + 0.5f, b.y + 0.5f, b.w - 1.0f, b.h - 1.0f};
-        context->setColour(border);
-        context->strokeRect(&r, 1.0f);
-    }
+    // The slots "Background" and "Border" are the curve editors' first two.
+    ZT_CurveEditorLooks::paintBackdrop(*this, context, 1.0f, 0.0f, true);
     if (ZT_Colour* line = getColour(kLine))
         context->setColour(line);
     else

@@ -4,6 +4,7 @@
 #include "ZT_View/Controls/Curves/ZT_View_Palette.h"
 
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
+#include "ZT_View/Controls/Curves/ZT_CurveEditorLooks.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -208,17 +209,8 @@ void ZT_View_Palette::setProperty(const char* name, int32_t index, const char* v
 
 void ZT_View_Palette::draw(ZT_Context* context) {
     rebuildButtons();
-    ZT_Rect b = m_bounds;
-    if (ZT_Graphic* graphic = getGraphic(0)) graphic->paintSimple(context, &b, 0.0f);
-    if (ZT_Colour* background = getColour(kBackground)) {
-        context->setColour(background);
-        context->fillRect(&b);
-    }
-    if (ZT_Colour* border = getColour(kBorder)) {
-        ZT_Rect r = {b.x + 0.5f, b.y + 0.5f, b.w - 1.0f, b.h - 1.0f};
-        context->setColour(border);
-        context->strokeRect(&r, 1.0f);
-    }
+    // The slots "Background" and "Border" are the curve editors' first two.
+    ZT_CurveEditorLooks::paintBackdrop(*this, context, 1.0f, 0.0f, true);
     ZT_Colour* highlite = getColour(kHighlite);
     ZT_Colour* text = getColour(kText);
     for (int32_t n = 0; n < m_count; ++n) {
