@@ -1,9 +1,10 @@
 // The ordered spline editor and its container: segment points against the
 // Bernstein closed form, de Casteljau halves that trace the whole, the
-// x(t) = x solver against bisection, normalising by kind, the container's
-// records (the editor's four-segment start, full containers), and the
-// editor's gestures in one table (hit tests, knots passing and leaving,
-// the curve's ends, Shift selections, "delete selected" and its refusals).
+// x(t) = x solver against bisection and GSL's cubic roots, normalising by
+// kind, the container's records (the editor's four-segment start, full
+// containers), and the editor's gestures in one table (hit tests, knots
+// passing and leaving, the curve's ends, Shift selections, "delete
+// selected" and its refusals).
 #include <gtest/gtest.h>
 
 #include "Platform/ZT_EditorKeys.h"
@@ -12,6 +13,8 @@
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 #include "tests/ZentrixFrame/LogCapture.h"
+
+#include <gsl/gsl_poly.h>
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +104,27 @@ TEST(SplineSegment, FindTForXAgreesWithBisection) {
         }
     }
     EXPECT_LE(most, 20);
+    // GSL's closed-form roots of x(t) - x in the power basis: the root in
+    // 0..1 is the solver's t (where x(t) is steep enough to tell them).
+    int32_t compared = 0;
+    for (const SplineSegment& s : splineSamples()) {
+        const double p0 = s.p0.x, p1 = s.p1.x, p2 = s.p2.x, p3 = s.p3.x;
+        const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 3 * p0 - 6 * p1 + 3 * p2, c = -3 * p0 + 3 * p1;
+        const double slope = 3 * std::min(s.p1.x - s.p0.x, s.p3.x - s.p2.x);
+        if (std::fabs(a) < 1e-3 || slope < 0.3) continue;
+        for (int k = 1; k < 20; ++k) {
+            const double x = p0 + (p3 - p0) * k / 20.0;
+            double roots[3] = {-1, -1, -1};
+            const int n = gsl_poly_solve_cubic(b / a, c / a, (p0 - x) / a, &roots[0], &roots[1], &roots[2]);
+            double root = -1;
+            for (int r = 0; r < n; ++r)
+                if (roots[r] >= -1e-9 && roots[r] <= 1 + 1e-9) root = roots[r];
+            ASSERT_GE(root, -1e-9) << "a root in 0..1";
+            EXPECT_NEAR(s.findTForX(float(x)), root, 0.01) << "k " << k;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 100);
     // The ends exactly.
     SplineSegment s = splineSamples()[3];
     EXPECT_EQ(s.findTForX(s.p0.x), 0.0f);
