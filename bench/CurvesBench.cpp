@@ -12,11 +12,20 @@
 // The segment envelope editor: one paint of 32 one-step segments, each a
 // Triangle repeated 3.7 times and clipped to a 10 % hexagon outline (the
 // most pieces a segment can have within the editor's values).
+//
+// The multipoint wave editor: a point drag step of 32-point waves, each
+// step sending the whole 8196-byte curve block through the view
+// interface, then the paint of what it dirtied.
+//
+// The ordered spline editor: one paint of a curve area 1000 points wide
+// (one solved point per pixel column), with its allocations per paint.
 #include <benchmark/benchmark.h>
 
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/Controls/Curves/ZT_SplineWaveEditor.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
+#include "ZT_View/Controls/Curves/ZT_View_Multipoint.h"
 #include "ZT_View/Controls/Curves/ZT_View_SegmentEnvelope.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -24,6 +33,7 @@
 #include "tests/support/CurveParameters.h"
 #include "tests/support/TestViewMan.h"
 
+#include <cmath>
 #include <memory>
 
 using ZT_Test::TestViewMan;
@@ -39,6 +49,7 @@ struct CurvesBenchEditor {
     ZT_View_GenericStep* steps = nullptr;
     ZT_View_MultiStage* envelope = nullptr;
     ZT_View_SegmentEnvelope* segments = nullptr;
+    ZT_View_Multipoint* waves = nullptr;
 
     // GScale: the scale index - 3 (0 keeps 100 %, 10 is 200 %).
     explicit CurvesBenchEditor(float gscale) {
@@ -50,7 +61,7 @@ struct CurvesBenchEditor {
         door.setValue(door.findParameter("STP", "Num")->ParamID, 17);  // 128 steps
         vm = std::make_unique<TestViewMan>(&door, &description);
         vm->script = [this](TestViewMan& v, ZT_ViewControl* root) {
-            const ZT_Rect all = {0, 0, 300, 320};
+            const ZT_Rect all = {0, 0, 300, 440};
             ZT_ViewControl* back = v.createControl("Pane", &all);
             root->addControl(back, ZT_ViewControl::kAllLayers, false);
             back->setColour(v.getColour("grey20"), 0);
@@ -78,6 +89,14 @@ struct CurvesBenchEditor {
             segments->setProperty("hexagonClip", 0, "10");
             const char* segmentLooks[] = {"grey20", "grey60", "grey40", "grey30", "orange"};
             for (int i = 0; i < 5; ++i) segments->setColour(v.getColour(segmentLooks[i]), i);
+            const ZT_Rect w = {10, 320, 272, 110};
+            waves = static_cast<ZT_View_Multipoint*>(v.createControl("MultiPoint", &w));
+            back->addControl(waves, ZT_ViewControl::kAllLayers, false);
+            for (const char* port : {"Curve", "Select", "Mode"})
+                waves->connectParameter(port, "MPT", port, nullptr);
+            waves->connectParameter("Wavetables", "MPT", "Waves", nullptr);
+            const char* waveLooks[] = {"grey20", "grey60", "white", "orange", "white", "blue", "grey40", "grey30"};
+            for (int i = 0; i < ZT_View_Multipoint::kColours; ++i) waves->setColour(v.getColour(waveLooks[i]), i);
         };
         vm->setUpGUI(data.path().string());
         vm->redrawAll();
@@ -163,5 +182,52 @@ void BM_SegmentEnvelopePaint(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SegmentEnvelopePaint)->Unit(benchmark::kMicrosecond);
+
+// 16 waves of 32 points; one point dragged back and forth, each step
+// sending the whole 8196-byte curve block.
+void BM_MultipointDragSend(benchmark::State& state) {
+    CurvesBenchEditor editor(0.0f);
+    ZT_MultipointCurveBlock curve = ZT_MultipointCurveBlock::makeDefault();
+    curve.count = 32;
+    for (int32_t w = 0; w < 16; ++w)
+        for (int32_t i = 0; i < 32; ++i) {
+            curve.x[w][i] = float(i) / 32.0f;
+            curve.value[w][i] = 0.8f * std::sin(float(i * (w + 1)) * 0.3f);
+            curve.tensionIn[w][i] = curve.tensionOut[w][i] = 1.0f / 3.0f;
+        }
+    editor.door.view_setParameter(editor.door.findParameter("MPT", "Curve")->ParamID, &curve);
+    ZT_View_Multipoint* view = editor.waves;
+    vec2 press = view->dotPosition(16);
+    editor.vm->handleMouseDown(&press, 0);
+    editor.vm->paint(nullptr);
+    int step = 0;
+    for (auto _ : state) {
+        const float k = static_cast<float>(step++ % 12);
+        vec2 to = {press.x + (k - 6.0f) * 0.5f, press.y + (k * 2.0f - 12.0f)};
+        editor.vm->handleMouseDrag(&to, 0);
+        editor.vm->paint(nullptr);
+    }
+    editor.vm->handleMouseUp(&press, 0);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sizeof(ZT_MultipointCurveBlock)));
+}
+BENCHMARK(BM_MultipointDragSend)->Unit(benchmark::kMicrosecond);
+
+// The editor's default curve (four cubic segments) over 1000 points.
+void BM_SplinePaint1000(benchmark::State& state) {
+    CurvesBenchEditor editor(0.0f);
+    const ZT_Rect b = {0, 0, 1020, 150};
+    std::unique_ptr<ZT_ViewControl> spline(editor.vm->createControl("SplineWave", &b));
+    std::unique_ptr<ZT_Context> c(editor.vm->createGraphicsContext(1020, 150));
+    spline->draw(c.get());
+    long allocations = 0;
+    for (auto _ : state) {
+        ZT_Test::AllocationCount count(true);
+        spline->draw(c.get());
+        allocations += count.news() + count.mallocs() + count.trackedAllocations();
+    }
+    state.counters["allocs_per_draw"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SplinePaint1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
+#include "ZT_View/Controls/Curves/ZT_SplineWaveEditor.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
+#include "ZT_View/Controls/Curves/ZT_View_MultiOrder.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
+#include "ZT_View/Controls/Curves/ZT_View_Palette.h"
+#include "ZT_View/Controls/Curves/ZT_View_Multipoint.h"
 #include "ZT_View/Controls/Curves/ZT_View_Scale4.h"
 #include "ZT_View/Controls/Curves/ZT_View_SegmentEnvelope.h"
 #include "ZT_View/Controls/Curves/ZT_View_SegmentSelector.h"
@@ -117,6 +121,10 @@ void provideControlFactories() {
          sizeof(ZT_View_SegmentEnvelope)},
         {ZT_View_SegmentSelector::kTypeName, &ZT_View_SegmentSelector::create,
          sizeof(ZT_View_SegmentSelector)},
+        {ZT_View_Multipoint::kTypeName, &ZT_View_Multipoint::create, sizeof(ZT_View_Multipoint)},
+        {ZT_View_MultiOrder::kTypeName, &ZT_View_MultiOrder::create, sizeof(ZT_View_MultiOrder)},
+        {ZT_SplineWaveEditor::kTypeName, &ZT_SplineWaveEditor::create, sizeof(ZT_SplineWaveEditor)},
+        {ZT_View_Palette::kTypeName, &ZT_View_Palette::create, sizeof(ZT_View_Palette)},
         // The data graphs.
         {ZT_View_DataGraph::kTypeName, &ZT_View_DataGraph::create, sizeof(ZT_View_DataGraph)},
         {ZT_View_MultiDataGraph::kTypeName, &ZT_View_MultiDataGraph::create, sizeof(ZT_View_MultiDataGraph)},

@@ -26,6 +26,9 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_PrototypeGraphic = 43,    // argument = slot, data = ZT_Graphic*
     ZT_ViewMessage_PrototypeColour = 44,     // argument = slot, data = ZT_Colour*
     ZT_ViewMessage_PaneLayerSwitched = 45,   // argument = the pane's layer
+    // argument = a submenu id, data = ZT_ViewTypeTargets: the controls of
+    // that type name add themselves to the submenu.
+    ZT_ViewMessage_CollectTypeTargets = 49,
     ZT_ViewMessage_ListColour = 51,          // a colour lists itself into a colour menu
     ZT_ViewMessage_PortProviderSearch = 52,  // argument = listener index, data = submenu id
     ZT_ViewMessage_PortValue = 53,           // argument = port id, data = value pointer
@@ -81,4 +84,11 @@ enum ZT_ViewMask : uint32_t {
     ZT_ViewMask_Controls = 0x800,
     ZT_ViewMask_Graphics = 0x1000,
     ZT_ViewMask_Colours = 0x2000,
+};
+
+// The data of ZT_ViewMessage_CollectTypeTargets: the type name asked for
+// and the control chosen now (its entry is checked).
+struct ZT_ViewTypeTargets {
+    char type[32];
+    const void* current;
 };

@@ -21,9 +21,15 @@
 // - "SEL": "RowA".."RowD", the segment selector's rows (integers 0..255
 //   at 5, 255, 0, 0x81) and "PosA".."PosD", their positions (meters 0..7
 //   at 2, 0, 7, -1).
+// - "MPT": "Curve", an 8196-byte multipoint curve block (0x204,
+//   multipointFixtureCurve()); "Waves", its 8192-byte wave values (0x404,
+//   multipointFixtureRows()); "Select", the wave selector (float 0..15 at
+//   2.25); "Mode" and "RowMode", editing modes (integers 0..3 at 0, the
+//   points, and 3, the rows).
 #pragma once
 
 #include "ZT_View/Controls/Curves/ZT_MSEGBlock.h"
+#include "ZT_View/Controls/Curves/ZT_MultipointBlock.h"
 #include "ZT_View/Controls/Curves/ZT_SegmentEnvelopeBlock.h"
 
 #include "ZentrixFrame/ZT_parameter.h"
@@ -68,6 +74,32 @@ inline ZT_SegmentEnvelopeBlock segmentFixtureBlock() {
     return b;
 }
 
+// The multipoint editors' test curves: 6 points in every wave, the
+// values of wave w swinging by (w + 1) / 16 with peaks, smooth and
+// straight tensions by wave.
+inline ZT_MultipointCurveBlock multipointFixtureCurve() {
+    ZT_MultipointCurveBlock c = ZT_MultipointCurveBlock::makeDefault();
+    c.count = 6;
+    const float xs[6] = {0.0f, 0.125f, 0.25f, 0.5f, 0.625f, 0.875f};
+    const float vs[6] = {0.0f, -1.0f, 0.5f, -0.5f, 0.75f, 0.25f};
+    for (int32_t w = 0; w < ZT_MultipointCurveBlock::kWaves; ++w)
+        for (int32_t i = 0; i < 6; ++i) {
+            c.x[w][i] = xs[i];
+            c.value[w][i] = vs[i] * float(w + 1) / 16.0f;
+            c.tensionIn[w][i] = c.tensionOut[w][i] = w % 3 == 0 ? 1.0f / 3.0f : (w % 3 == 1 ? 0.0f : -0.5f);
+        }
+    return c;
+}
+
+// Row w: a sine of w + 1 cycles at amplitude 0.9.
+inline ZT_MultipointWaveBlock multipointFixtureRows() {
+    ZT_MultipointWaveBlock r;
+    for (int32_t w = 0; w < ZT_MultipointCurveBlock::kWaves; ++w)
+        for (int32_t k = 0; k < ZT_MultipointWaveBlock::kSamples; ++k)
+            r.samples[w][k] = 0.9f * std::sin(6.2831853f * float((w + 1) * k) / 128.0f);
+    return r;
+}
+
 inline void addCurveParameters(FakeViewInterface& door) {
     const int32_t steps = door.addParameter("STP", "Steps", 0x904, 0, 512, 0);
     float block[128];
@@ -103,6 +135,15 @@ inline void addCurveParameters(FakeViewInterface& door) {
         door.addParameter("SEL", (std::string("Row") + rows[r]).c_str(), k_integer, 0, 255, values[r]);
         door.addParameter("SEL", (std::string("Pos") + rows[r]).c_str(), k_meter, -1, 7, positions[r]);
     }
+    const ZT_MultipointCurveBlock curve = multipointFixtureCurve();
+    const int32_t curveIndex = door.addParameter("MPT", "Curve", 0x204, 0, 8196, 0);
+    door.view_setParameter(curveIndex, const_cast<ZT_MultipointCurveBlock*>(&curve));
+    const ZT_MultipointWaveBlock waveRows = multipointFixtureRows();
+    const int32_t rowsIndex = door.addParameter("MPT", "Waves", 0x404, 0, 8192, 0);
+    door.view_setParameter(rowsIndex, const_cast<ZT_MultipointWaveBlock*>(&waveRows));
+    door.addParameter("MPT", "Select", k_float, 0, 15, 2.25f);
+    door.addParameter("MPT", "Mode", k_integer, 0, 3, 0);
+    door.addParameter("MPT", "RowMode", k_integer, 0, 3, 3);
 }
 
 }  // namespace ZT_Test

@@ -39,11 +39,19 @@ struct DotStyle {
 };
 
 // The bounds filled with "Background", the outline (inset half a point,
-// `borderWidth`) in "Border", then the graphic "Background" with
-// `graphicAlpha`: each when set (slots 0, 1 and graphic 0).
+// `borderWidth`) in "Border", and the graphic "Background" with
+// `graphicValue`, each when set (slots 0, 1 and graphic 0): the graphic
+// last, or first (under the colours) with `graphicFirst`.
 inline void paintBackdrop(ZT_ViewControl& control, ZT_Context* context, float borderWidth = 0.8f,
-                          float graphicAlpha = 0.0f) {
+                          float graphicValue = 0.0f, bool graphicFirst = false) {
     const ZT_Rect b = control.getBounds();
+    const auto graphic = [&] {
+        if (ZT_Graphic* g = control.getGraphic(0)) {
+            ZT_Rect r = b;
+            g->paintSimple(context, &r, graphicValue);
+        }
+    };
+    if (graphicFirst) graphic();
     if (ZT_Colour* background = control.getColour(kBackground)) {
         ZT_Rect r = b;
         context->setColour(background);
@@ -54,10 +62,7 @@ inline void paintBackdrop(ZT_ViewControl& control, ZT_Context* context, float bo
         context->setColour(border);
         context->strokeRect(&r, borderWidth);
     }
-    if (ZT_Graphic* graphic = control.getGraphic(0)) {
-        ZT_Rect r = b;
-        graphic->paintSimple(context, &r, graphicAlpha);
-    }
+    if (!graphicFirst) graphic();
 }
 
 }  // namespace ZT_CurveEditorLooks

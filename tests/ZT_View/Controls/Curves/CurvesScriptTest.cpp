@@ -23,7 +23,8 @@ const char* const kCurvesFixture[][2] = {
     {"Stairs", "GenericStep"}, {"Line", "GenericStep"},   {"Bars", "GenericStep"},
     {"Wave", "GenericStep"},   {"Key Scale", "Scale4"}, {"Velocity Scale", "Scale4"},
     {"Envelope", "MultiStage"}, {"Segments", "SegmentEnvelope"}, {"Segment Lens", "SegmentEnvelope"},
-    {"Rows", "SegmentSelector"}, {"Grid", "SegmentSelector"}};
+    {"Rows", "SegmentSelector"}, {"Grid", "SegmentSelector"}, {"Waves", "MultiPoint"},
+    {"Wave Rows", "MultiPoint"}, {"Wave Order", "MultiOrder"}, {"Spline", "SplineWave"}};
 
 // The fixture's editor at GScale `gscale` (0: 100 %, 10: 200 %).
 struct CurvesEditor : ZT_ControlsTest::FixtureScriptEditor {
@@ -57,6 +58,7 @@ TEST(CurvesScript, TheFixtureSavesTheTextItRead) {
     EXPECT_NE(first.find("name='dot shape' id='0' value='circle'"), std::string::npos);
     EXPECT_NE(first.find("name='scaleVal' id='0' value='YES'"), std::string::npos);
     EXPECT_NE(first.find("name='magnifier' id='0' value='Segment Lens'"), std::string::npos);
+    EXPECT_NE(first.find("name='clientmultipoint' id='1' value='Waves'"), std::string::npos);
     EXPECT_TRUE(ZT_Test::matchesGolden("ZT_View/Controls/scripts/Curves.golden", first));
 }
 
@@ -68,6 +70,10 @@ TEST(CurvesScript, EveryTypePaintsItsGoldenAtScalesOneAndTwo) {
     for (const Row& row : {Row{0.0f, "ZT_View/Controls/goldens/curves-scale1.png"},
                            Row{10.0f, "ZT_View/Controls/goldens/curves-scale2.png"}}) {
         CurvesEditor editor(curvesFixture(), row.gscale);
+        // The wave order strip's cells settle and read their thumbnails.
+        auto* order = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), "Wave Order"));
+        ASSERT_NE(order, nullptr);
+        for (int i = 0; i < 40; ++i) order->timer();
         // The played step and the wave's position are polled.
         const std::string picture = editor.picture(true);
         auto* stairs = dynamic_cast<ZT_View_GenericStep*>(
