@@ -616,17 +616,13 @@ void ZT_View_PresetInspector::handleCreateSearchFromTags() {
                     m_viewMan->getRootControl()->sendMessage(0, kMessageOpenTagSubGroup,
                                                              static_cast<int32_t>(first), nullptr);
         }
-        std::string restriction = l->displayRootPath.empty() ? "*" : l->displayRootPath + "*";
-        if (l->rootFolder && (l->displayRootPath == l->rootFolder->getPath() || l->displayRootPath == "/"))
-            restriction.clear();
+        // The display root is not stored with the search: the list's search
+        // folders keep to it already, and a stored "<root>*" would be read
+        // as a folder of that name and find nothing.
         if (std::shared_ptr<ZT_Presets::SavedSearches> saved = l->database->savedSearches()) {
             std::shared_ptr<ZT_Presets::SearchItem> item;
             try {
                 item = saved->addSearch("", ids, {});
-                if (item && !restriction.empty()) {
-                    item->searchPath = restriction;
-                    saved->updateItem(item);
-                }
             } catch (const std::exception&) {
                 item.reset();
             }
