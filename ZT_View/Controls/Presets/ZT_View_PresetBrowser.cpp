@@ -607,10 +607,31 @@ bool ZT_View_PresetBrowser::createMenu(const vec2& point, bool standalone) {
     return true;
 }
 
+bool ZT_View_PresetBrowser::childrenOutOfStep() const {
+    const auto differs = [](const ZT_ViewControl* c, bool shown) { return c != nullptr && c->isVisible(false) != shown; };
+    ModulePresetList* l = list();
+    const bool inspectorShown = l != nullptr && l->preferences &&
+                                (*l->preferences)[PresetBrowserPreference::kShowPresetInspector].value();
+    return differs(m_tagFilterFrame, m_searchMode) || differs(m_managerFrame, m_directoryMode) ||
+           (m_viewMenuPS != nullptr && m_viewMenuPI != nullptr &&
+            (differs(m_viewMenuPS, !inspectorShown) || differs(m_viewMenuPI, inspectorShown))) ||
+           (m_directoryMode && m_displayPath != nullptr && l != nullptr && l->rootFolder &&
+            differs(m_displayRootStack, resolvedDisplayRoot() != l->rootFolder.get()));
+}
+
 void ZT_View_PresetBrowser::draw(ZT_Context* context) {
+    // Showing a parent (a pane opening) shows every control under it, the
+    // other mode's frame and both view-menu buttons too, without telling
+    // the browser: they are put right before the first paint.
+    if (childrenOutOfStep()) updateButtonStates();
     if (m_layoutPending || (m_editFlags & ~uint32_t{kEditMode}) != 0) {
         // A weight of 0 hides its column (the layout's "shown").
         ZT_Layout::distributeColumns(spacing, marginH, marginV, m_columnWeights, columnArea());
+        // The columns arrange their rows now: a paint that reaches only
+        // part of the browser would leave a column at its new size with
+        // its rows where they were.
+        for (const ZT_Layout::ColumnEntry& c : m_columnWeights)
+            if (c.column != nullptr && c.column->shown) c.column->layout(context, nullptr);
         m_layoutPending = false;
     }
     if (ZT_Graphic* g = getGraphic(0)) g->paintSimple(context, &m_bounds, 1.0f);

@@ -127,6 +127,9 @@ private:
     // Shows the display-root row exactly while the display root is not the
     // root; true when that changed.
     bool applyDisplayRootRow();
+    // A frame, view-menu button or the display-root row is shown or hidden
+    // against the browser's state.
+    bool childrenOutOfStep() const;
     void refreshDisplayPath();
     void refreshJunkButton();
     void refreshTagInspectorButton();

@@ -186,6 +186,7 @@ ZT_View_Header* ZT_View_PresetInspector::makeTagSection(const ZT_Tags::TagGroup&
 }
 
 void ZT_View_PresetInspector::createSubViews() {
+    const OwnControls own(m_viewMan);
     const ZT_Tags::Description* d = description();
     if (d == nullptr) return;
     if (ZT_ViewControl* old = getFirstChildControl()) {
@@ -246,6 +247,7 @@ void ZT_View_PresetInspector::updateTagGroupVisibility() {
 void ZT_View_PresetInspector::createButtonsInGroup(ZT_ViewControl* content,
                                                    const std::vector<int64_t>& ids,
                                                    int32_t nameMode, int64_t groupID) {
+    const OwnControls own(m_viewMan);
     auto* row = dynamic_cast<ZT_Layout::LineFlow*>(content);
     const ZT_Tags::Description* d = description();
     if (row == nullptr || d == nullptr) return;

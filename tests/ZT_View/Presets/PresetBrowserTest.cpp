@@ -390,4 +390,15 @@ TEST(PresetBrowser, ViewMenuPathMenuAndRestoreLabel) {
     vm.handleMouseUp(&restore, 0);
     s.views.tick();
     EXPECT_EQ(list.currentPresetName, first);
+
+    // A parent shown over the browser (a pane opening) shows every control
+    // under it; the next paint puts the other mode's frame and the view-menu
+    // button away again.
+    b.ZT_ViewControl::setVisible(true, ZT_ViewControl::kAllLayers, false);
+    ASSERT_TRUE(s.child<ZT_ViewControl>("_TagFilterFrameStack")->isVisible(false));
+    vm.redrawAll();
+    s.views.tick();
+    EXPECT_FALSE(s.child<ZT_ViewControl>("_TagFilterFrameStack")->isVisible(false));
+    EXPECT_FALSE(ps->isVisible(false));
+    EXPECT_TRUE(pi->isVisible(false));
 }
