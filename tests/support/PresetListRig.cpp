@@ -8,6 +8,9 @@
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/PresetFolders/PresetDBFolder.h"
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
+#include "ZT_Files/PresetFolders/PresetSearchFolder.h"
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_SearchLists.h"
 #include "ZT_Files/Presets/ZT_PresetContainerWriters.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -269,6 +272,17 @@ std::vector<PresetDBFolder*> makeDatabaseTree(ModulePresetList& list,
         made.push_back(static_cast<PresetDBFolder*>(root->appendChild(std::move(child))));
     }
     return made;
+}
+
+void addSearchFolders(ModulePresetList& list, ZT_Presets::Database& database) {
+    PresetFolder* top = list.rootFolder.get();
+    for (const auto& [searches, kind] :
+         {std::pair<std::shared_ptr<ZT_Presets::SearchList>, int32_t>{database.searchHistory(), 1},
+          {database.savedSearches(), 0}}) {
+        auto folder = std::make_unique<PresetSearchFolder>(searches->getDisplayName(), searches, kind);
+        folder->setParent(top, true);
+        static_cast<PresetSearchFolder*>(top->appendChild(std::move(folder)))->rebuildItems();
+    }
 }
 
 }  // namespace ZT_Test

@@ -181,4 +181,8 @@ std::vector<PresetDBFolder*> makeDatabaseTree(ModulePresetList& list,
                                               const std::string& localFolder,
                                               const std::string& userFolder);
 
+// The search folders of the product's tree under the list's root: the
+// database's search history and its saved searches, their items listed.
+void addSearchFolders(ModulePresetList& list, ZT_Presets::Database& database);
+
 }  // namespace ZT_Test

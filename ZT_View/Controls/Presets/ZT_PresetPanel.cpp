@@ -1,5 +1,7 @@
 #include "ZT_View/Controls/Presets/ZT_PresetPanel.h"
 
+#include <string>
+
 #include "ZT_Files/ZT_UserDataMixIn.h"
 #include "ZT_View/ControlBase/ZT_FontControl.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
@@ -36,6 +38,16 @@ ZT_PresetPanel::ZT_PresetPanel(ZT_ViewMan* viewMan, const ZT_Rect* bounds, const
 
 ZT_PresetPanel::~ZT_PresetPanel() {
     if (m_viewMan != nullptr) m_viewMan->removeLayoutClient(this);
+}
+
+ZT_PresetPanel::OwnControls::OwnControls(ZT_ViewMan* viewMan) : m_viewMan(viewMan) {
+    // Reading the counter takes a number; the destructor gives it back.
+    if (m_viewMan != nullptr) m_counter = m_viewMan->nextObjectNumber();
+}
+
+ZT_PresetPanel::OwnControls::~OwnControls() {
+    if (m_viewMan != nullptr)
+        m_viewMan->setViewProperty("ObjectInstance", 0, std::to_string(m_counter).c_str());
 }
 
 int ZT_PresetPanel::getPropertyList(ZT_PropertyDescriptor* list) {

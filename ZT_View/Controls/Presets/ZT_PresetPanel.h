@@ -100,6 +100,23 @@ public:
     static std::string upperAscii(std::string text);
 
 protected:
+    // While it lives, controls the panel makes for itself (rows, headers,
+    // tag buttons: never written to the script) leave the editor's object
+    // counter as it was. The counter is saved with the script; without
+    // this, every load and save of a script with a panel would give a new
+    // number, and each rebuild of the rows would raise it.
+    class OwnControls {
+    public:
+        explicit OwnControls(ZT_ViewMan* viewMan);
+        ~OwnControls();
+        OwnControls(const OwnControls&) = delete;
+        OwnControls& operator=(const OwnControls&) = delete;
+
+    private:
+        ZT_ViewMan* m_viewMan;
+        int32_t m_counter = 0;
+    };
+
     // Text can be measured: a window's context once its canvas exists, an
     // offscreen one (the headless editor's) always.
     bool canMeasureText() const;

@@ -112,6 +112,15 @@ std::optional<std::string> ZT_View_PresetBrowser::displayRootSearchPath() const 
     return l->displayRootPath + "*";
 }
 
+PresetFolder* ZT_View_PresetBrowser::resolvedDisplayRoot() const {
+    ModulePresetList* l = list();
+    if (l == nullptr || !l->rootFolder) return nullptr;
+    // The root's own path (empty before a display root was chosen) is the
+    // root, which a search by path does not find.
+    PresetFolder* root = l->rootFolder.get();
+    return l->displayRootPath == root->getPath() ? root : root->findDBPathInPresets(l->displayRootPath, false);
+}
+
 int32_t ZT_View_PresetBrowser::foundChildren() const {
     const void* children[] = {m_managerStack, m_selectorStack, m_inspectorStack, m_managerFrame,
                               m_tagFilterFrame, m_displayRootStack, m_directoryButton, m_searchButton,
@@ -157,7 +166,9 @@ void ZT_View_PresetBrowser::buildSubViews() {
 
     if (m_directoryButton != nullptr) m_directoryButton->setAction(browserFourCC("pbSD"), "DIRECTORY", false);
     if (m_searchButton != nullptr) m_searchButton->setAction(browserFourCC("pbSS"), "SEARCH", false);
-    if (m_restoreButton != nullptr) m_restoreButton->setAction(browserFourCC("reSP"), "RESTORE", false);
+    // The view manager's action table knows "restore preset" as 'resP'
+    // (another spelling would be an action nobody performs).
+    if (m_restoreButton != nullptr) m_restoreButton->setAction(browserFourCC("resP"), "RESTORE", false);
     for (ZT_View_Button* b : {m_viewMenuPS, m_viewMenuPI})
         if (b != nullptr) b->menuDelegate = this;
     if (m_tagFilter != nullptr) m_tagFilter->setDelegate(this);
@@ -209,6 +220,9 @@ void ZT_View_PresetBrowser::updateButtonStates() {
     browserSetButton(m_directoryButton, m_directoryMode);
     if (m_tagFilterFrame != nullptr) m_tagFilterFrame->setVisible(m_searchMode, kAllLayers, false);
     if (m_managerFrame != nullptr) m_managerFrame->setVisible(m_directoryMode, kAllLayers, false);
+    // Showing the frame showed every row in it: the display-root row again
+    // follows the display root.
+    if (m_directoryMode && m_displayPath != nullptr) applyDisplayRootRow();
     m_columnWeights.clear();
     if (m_managerStack != nullptr) m_columnWeights.push_back({1, m_managerStack});
     if (m_selectorStack != nullptr) m_columnWeights.push_back({selectorWeight, m_selectorStack});
@@ -257,17 +271,19 @@ void ZT_View_PresetBrowser::refreshRestoreLabel() {
         m_restoreLabel->setText(l->loadedPresetState->name.c_str());
 }
 
+bool ZT_View_PresetBrowser::applyDisplayRootRow() {
+    ModulePresetList* l = list();
+    if (m_displayRootStack == nullptr || l == nullptr || !l->rootFolder) return false;
+    const bool show = resolvedDisplayRoot() != l->rootFolder.get();
+    if (show == m_displayRootStack->isVisible(false)) return false;
+    m_displayRootStack->setVisible(show, kAllLayers, false);
+    return true;
+}
+
 void ZT_View_PresetBrowser::refreshDisplayPath() {
     ModulePresetList* l = list();
     if (l == nullptr || m_displayPath == nullptr) return;
-    if (m_displayRootStack != nullptr && l->rootFolder) {
-        PresetFolder* root = l->folderAtPath(l->displayRootPath, false);
-        const bool show = root != l->rootFolder.get();
-        if (show != m_displayRootStack->isVisible(false)) {
-            m_displayRootStack->setVisible(show, kAllLayers, false);
-            relayFirstColumn();
-        }
-    }
+    if (applyDisplayRootRow()) relayFirstColumn();
     m_displayPath->setText(l->displayRootPath.c_str());
 }
 
@@ -296,11 +312,11 @@ void ZT_View_PresetBrowser::startNewSearch(const std::string& text, const std::v
         if (std::shared_ptr<ZT_Presets::SearchHistory> history = l->database->searchHistory()) {
             std::shared_ptr<ZT_Presets::SearchItem> item;
             try {
+                // The path is not stored: the list's search folders already
+                // keep to the display root, and a stored path would be read
+                // as a folder name (the "*" included) and find nothing.
+                (void)path;
                 item = history->addSearch(text, tags, groups);
-                if (item && path) {
-                    item->searchPath = *path;
-                    history->updateItem(item);
-                }
             } catch (const std::exception&) {
                 item.reset();
             }
@@ -572,7 +588,7 @@ bool ZT_View_PresetBrowser::mouseDown(const vec2& point, uint32_t modifiers) {
     if (modifiers & ZT_Modifier::Control) return performPathMenu(point, modifiers);
     ModulePresetList* l = list();
     if (l != nullptr && l->rootFolder) {
-        PresetFolder* root = l->folderAtPath(l->displayRootPath, false);
+        PresetFolder* root = resolvedDisplayRoot();
         if (root != nullptr && root != l->folderAtPath(l->selectedFolderPath, true))
             l->setSelectedFolder(root, true);
     }
@@ -591,10 +607,31 @@ bool ZT_View_PresetBrowser::createMenu(const vec2& point, bool standalone) {
     return true;
 }
 
+bool ZT_View_PresetBrowser::childrenOutOfStep() const {
+    const auto differs = [](const ZT_ViewControl* c, bool shown) { return c != nullptr && c->isVisible(false) != shown; };
+    ModulePresetList* l = list();
+    const bool inspectorShown = l != nullptr && l->preferences &&
+                                (*l->preferences)[PresetBrowserPreference::kShowPresetInspector].value();
+    return differs(m_tagFilterFrame, m_searchMode) || differs(m_managerFrame, m_directoryMode) ||
+           (m_viewMenuPS != nullptr && m_viewMenuPI != nullptr &&
+            (differs(m_viewMenuPS, !inspectorShown) || differs(m_viewMenuPI, inspectorShown))) ||
+           (m_directoryMode && m_displayPath != nullptr && l != nullptr && l->rootFolder &&
+            differs(m_displayRootStack, resolvedDisplayRoot() != l->rootFolder.get()));
+}
+
 void ZT_View_PresetBrowser::draw(ZT_Context* context) {
+    // Showing a parent (a pane opening) shows every control under it, the
+    // other mode's frame and both view-menu buttons too, without telling
+    // the browser: they are put right before the first paint.
+    if (childrenOutOfStep()) updateButtonStates();
     if (m_layoutPending || (m_editFlags & ~uint32_t{kEditMode}) != 0) {
         // A weight of 0 hides its column (the layout's "shown").
         ZT_Layout::distributeColumns(spacing, marginH, marginV, m_columnWeights, columnArea());
+        // The columns arrange their rows now: a paint that reaches only
+        // part of the browser would leave a column at its new size with
+        // its rows where they were.
+        for (const ZT_Layout::ColumnEntry& c : m_columnWeights)
+            if (c.column != nullptr && c.column->shown) c.column->layout(context, nullptr);
         m_layoutPending = false;
     }
     if (ZT_Graphic* g = getGraphic(0)) g->paintSimple(context, &m_bounds, 1.0f);

@@ -36,6 +36,7 @@
 #include <vector>
 
 class ModulePresetList;
+class PresetFolder;
 class ZT_View_Button;
 class ZT_View_Label;
 class ZT_View_PresetInspector;
@@ -117,10 +118,18 @@ private:
     ModulePresetList* list() const;
     bool queryable() const;
     std::optional<std::string> displayRootSearchPath() const;
+    // The display root's folder: the root when the path is the root's.
+    PresetFolder* resolvedDisplayRoot() const;
     void endCurrentSearch();
     void adoptSelectedSearch();
     void enterSearchMode();
     void refreshSearchText();
+    // Shows the display-root row exactly while the display root is not the
+    // root; true when that changed.
+    bool applyDisplayRootRow();
+    // A frame, view-menu button or the display-root row is shown or hidden
+    // against the browser's state.
+    bool childrenOutOfStep() const;
     void refreshDisplayPath();
     void refreshJunkButton();
     void refreshTagInspectorButton();

@@ -186,6 +186,7 @@ ZT_View_Header* ZT_View_PresetInspector::makeTagSection(const ZT_Tags::TagGroup&
 }
 
 void ZT_View_PresetInspector::createSubViews() {
+    const OwnControls own(m_viewMan);
     const ZT_Tags::Description* d = description();
     if (d == nullptr) return;
     if (ZT_ViewControl* old = getFirstChildControl()) {
@@ -246,6 +247,7 @@ void ZT_View_PresetInspector::updateTagGroupVisibility() {
 void ZT_View_PresetInspector::createButtonsInGroup(ZT_ViewControl* content,
                                                    const std::vector<int64_t>& ids,
                                                    int32_t nameMode, int64_t groupID) {
+    const OwnControls own(m_viewMan);
     auto* row = dynamic_cast<ZT_Layout::LineFlow*>(content);
     const ZT_Tags::Description* d = description();
     if (row == nullptr || d == nullptr) return;
@@ -616,17 +618,13 @@ void ZT_View_PresetInspector::handleCreateSearchFromTags() {
                     m_viewMan->getRootControl()->sendMessage(0, kMessageOpenTagSubGroup,
                                                              static_cast<int32_t>(first), nullptr);
         }
-        std::string restriction = l->displayRootPath.empty() ? "*" : l->displayRootPath + "*";
-        if (l->rootFolder && (l->displayRootPath == l->rootFolder->getPath() || l->displayRootPath == "/"))
-            restriction.clear();
+        // The display root is not stored with the search: the list's search
+        // folders keep to it already, and a stored "<root>*" would be read
+        // as a folder of that name and find nothing.
         if (std::shared_ptr<ZT_Presets::SavedSearches> saved = l->database->savedSearches()) {
             std::shared_ptr<ZT_Presets::SearchItem> item;
             try {
                 item = saved->addSearch("", ids, {});
-                if (item && !restriction.empty()) {
-                    item->searchPath = restriction;
-                    saved->updateItem(item);
-                }
             } catch (const std::exception&) {
                 item.reset();
             }

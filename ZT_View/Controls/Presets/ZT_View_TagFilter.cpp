@@ -168,6 +168,7 @@ int64_t ZT_View_TagFilter::itemIdOf(const ZT_ViewControl* button) {
 // --- Building ---
 
 void ZT_View_TagFilter::buildSections() {
+    const OwnControls own(m_viewMan);
     const ZT_Tags::Description* d = description();
     if (d == nullptr) return;
     m_subGroupRow = m_openSubGroupRow = m_selectedRow = m_flatRow = nullptr;
@@ -376,6 +377,7 @@ void ZT_View_TagFilter::updateOpenGroupStates() {
 }
 
 void ZT_View_TagFilter::rebuildSelectedRow() {
+    const OwnControls own(m_viewMan);
     if (m_selectedRow == nullptr) return;
     deleteChildrenOf(m_selectedRow);
     const ZT_Tags::Description* d = description();
@@ -415,6 +417,7 @@ void ZT_View_TagFilter::rebuildSelectedRow() {
 }
 
 void ZT_View_TagFilter::rebuildOpenRow() {
+    const OwnControls own(m_viewMan);
     if (m_openSubGroupRow == nullptr) return;
     deleteChildrenOf(m_openSubGroupRow);
     const ZT_Tags::Description* d = description();

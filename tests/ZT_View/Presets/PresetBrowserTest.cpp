@@ -2,10 +2,11 @@
 // bank, its named children made as a script would name them: the children
 // found, the column weights and the 16-point height snap, and the search
 // life cycle as the database's search history table shows it (read with
-// the sqlite3 shell).
+// the sqlite3 shell); and the same container read from a GUI-script
+// fixture with all its children: its menus, restore label and pictures.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,22 +23,18 @@
 #include "ZT_View/Controls/ZT_StateButton.h"
 #include "ZT_View/Controls/ZT_View_Button.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ZT_MenuItem.h"
+#include "tests/ZT_View/Controls/EditorPicture.h"
 #include "tests/ZT_View/Presets/PresetViewsRig.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 struct BrowserRig {
     explicit BrowserRig(ZT_Rect bounds = {0, 200, 600, 110}, int32_t columns = 4) : views(options()) {
-        // The search folders the product's tree has: history and saved.
-        PresetFolder* top = views.list->rootFolder.get();
-        for (const auto& [list, kind] :
-             {std::pair<std::shared_ptr<ZT_Presets::SearchList>, int32_t>{views.database->searchHistory(), 1},
-              {views.database->savedSearches(), 0}}) {
-            auto folder = std::make_unique<PresetSearchFolder>(list->getDisplayName(), list, kind);
-            folder->setParent(top, true);
-            static_cast<PresetSearchFolder*>(top->appendChild(std::move(folder)))->rebuildItems();
-        }
+        ZT_Test::addSearchFolders(*views.list, *views.database);
         ZT_ViewMan* vm = views.vm;
         browser = static_cast<ZT_View_PresetBrowser*>(ZT_View_PresetBrowser::create(vm, &bounds));
         browser->columns = columns;
@@ -72,19 +69,11 @@ struct BrowserRig {
     // The search history's rows as the sqlite3 shell reads them:
     // "searchString|tagsIncluded|allInGroup" per row, oldest first.
     std::vector<std::string> history() {
-        const std::string command = "sqlite3 -readonly '" + views.lib.databaseFile.string() +
-                                    "' \"SELECT ifnull(searchString,'') || '|' || ifnull(tagsIncluded,'') "
-                                    "|| '|' || ifnull(allInGroup,'') FROM searchHistory ORDER BY ID;\"";
         std::vector<std::string> rows;
-        if (FILE* p = popen(command.c_str(), "r")) {
-            char line[1024];
-            while (std::fgets(line, sizeof line, p) != nullptr) {
-                std::string s(line);
-                while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-                rows.push_back(s);
-            }
-            pclose(p);
-        }
+        std::istringstream lines(views.lib.shell(
+            "SELECT ifnull(searchString,'') || '|' || ifnull(tagsIncluded,'') || '|' || "
+            "ifnull(allInGroup,'') FROM searchHistory ORDER BY ID;").value_or(""));
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
         return rows;
     }
     void message(int32_t id, int32_t argument = 0) {
@@ -216,15 +205,200 @@ TEST(PresetBrowser, SearchTextsThatLookLikeSqlStayLiteral) {
             EXPECT_EQ(row.record->databaseFolder.rfind(root, 0), 0u) << row.record->name;
         r.message(kMessageNavigatedToFolder);
     }
-    const std::string command = "sqlite3 -readonly '" + r.views.lib.databaseFile.string() +
-                                "' 'PRAGMA integrity_check; SELECT count(*) > 0 FROM presets;'";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-        pclose(p);
-    }
-    EXPECT_EQ(out, "ok\n1\n");
+    // A plain text under the display root finds what it names (the check
+    // above can fail).
+    b.textInputChanged(b.getSearchField(), "Acid", false);
+    EXPECT_EQ(r.views.displayedNames(), std::vector<std::string>{"Acid Line"});
+EXPECT_EQ(r.views.lib.shell("PRAGMA integrity_check; SELECT count(*) > 0 FROM presets;").value_or(""), "ok\n1\n");
 }
 
 }  // namespace
+
+namespace {
+
+// The fixture script's browser (scripts/PresetBrowser.txt) read by the GUI
+// script reader, over the "Presets" list of the factory bank.
+struct ScriptedBrowser {
+    explicit ScriptedBrowser(float gscale = 0.0f) : views(options(gscale)) {
+        ZT_Test::addSearchFolders(*views.list, *views.database);
+        browser = dynamic_cast<ZT_View_PresetBrowser*>(
+            ZT_ViewMan::findViewNode(views.vm->getRootControl(), "Browser"));
+    }
+    static ZT_PresetViewsTest::PresetViewsOptions options(float gscale) {
+        ZT_ControlFactories::provideControlFactories();
+        ZT_PresetViewsTest::PresetViewsOptions o;
+        o.categories = 3;
+        o.gscale = gscale;
+        o.script = ZT_Test::readFile(ZT_Test::sourceDir() / "tests/ZT_View/Presets/scripts/PresetBrowser.txt");
+        return o;
+    }
+    template <class T>
+    T* child(const char* name) {
+        return dynamic_cast<T*>(ZT_ViewMan::findViewNode(views.vm->getRootControl(), name));
+    }
+    void message(int32_t id) {
+        browser->receiveMessage(nullptr, id, 0, const_cast<char*>(views.list->moduleName.c_str()));
+    }
+    vec2 centreOf(const char* name) {
+        const ZT_Rect r = child<ZT_ViewControl>(name)->getBounds();
+        return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    }
+
+    ZT_PresetViewsTest::PresetViewsRig views;
+    ZT_View_PresetBrowser* browser = nullptr;
+};
+
+// The entries of the last menu shown, " (checked)" and " (disabled)" added.
+std::vector<std::string> browserMenuShown(ZT_Test::TestViewMan& vm) {
+    std::vector<std::string> entries;
+    const std::vector<std::string>& texts = vm.getShownMenus().back();
+    const std::vector<uint32_t>& flags = vm.shownFlags.back();
+    for (size_t k = 0; k < texts.size(); ++k) {
+        std::string e = texts[k];
+        if (k < flags.size() && (flags[k] & ZT_MenuItem::kChecked) != 0) e += " (checked)";
+        if (k < flags.size() && (flags[k] & ZT_MenuItem::kDisabled) != 0) e += " (disabled)";
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+}  // namespace
+
+// Every named child the script makes is found with its type, the browser
+// is their delegate and gives the buttons their actions, and the columns
+// are laid out over the script's stacks. Painted in both modes at scales 1
+// and 2 (ZT_UPDATE_GOLDENS=1 rewrites the pictures).
+TEST(PresetBrowser, TheScriptFixtureBuildsAllTwentyFourChildrenAndPaintsInBothModes) {
+    struct Row {
+        float gscale;
+        bool search;
+        const char* golden;
+    };
+    for (const Row& row : {Row{0.0f, false, "ZT_View/Presets/goldens/browser-directory-scale1.png"},
+                           Row{10.0f, false, "ZT_View/Presets/goldens/browser-directory-scale2.png"},
+                           Row{0.0f, true, "ZT_View/Presets/goldens/browser-search-scale1.png"},
+                           Row{10.0f, true, "ZT_View/Presets/goldens/browser-search-scale2.png"}}) {
+        SCOPED_TRACE(row.golden);
+        ScriptedBrowser s(row.gscale);
+        ASSERT_NE(s.browser, nullptr);
+        ZT_View_PresetBrowser& b = *s.browser;
+        EXPECT_EQ(b.foundChildren(), 24);
+        ASSERT_NE(b.getTagFilter(), nullptr);
+        ASSERT_NE(b.getSearchField(), nullptr);
+        EXPECT_TRUE(b.getSearchField()->isActive());
+        EXPECT_EQ(b.getIndicator()->text, "ready");
+        EXPECT_EQ(s.child<ZT_View_Button>("_SearchButton")->menuDelegate, nullptr);
+        EXPECT_EQ(s.child<ZT_View_Button>("_ViewMenuButtonPS")->menuDelegate, &b);
+        EXPECT_EQ(s.child<ZT_View_Button>("_ViewMenuButtonPI")->menuDelegate, &b);
+
+        s.views.folder("/Local")->setExpanded(true);
+        s.views.show("/Local/Bass");
+        ASSERT_FALSE(s.views.list->displayedPresets.empty());
+        s.views.selector->mouseDown(s.views.rowCentre(0), 0);
+        if (row.search) {
+            s.message(124);
+            const int64_t bright =
+                s.views.database->tagDescription().findGroup("Character")->tags[1].tagID;
+            b.getTagFilter()->setSelectedTags({bright}, {});
+            b.tagFilterChanged({bright}, {});
+        }
+        s.views.tick();
+        const std::string picture = ZT_ControlsTest::editorPicture(*s.views.vm);
+        // Three columns of weights 1, 2, 1 over 4 units of (640 - 3 * 6 - 2 * 6) / 4.
+        const auto& columns = b.getColumnWeights();
+        ASSERT_EQ(columns.size(), 3u);
+        EXPECT_EQ(columns[0].column->getBounds().w, 152);
+        EXPECT_EQ(columns[1].column->getBounds().w, 311);
+        EXPECT_EQ(columns[1].column->getBounds().x, 164);
+        EXPECT_EQ(columns[0].column->getBounds().h, 272);
+        EXPECT_EQ(s.child<ZT_ViewControl>("_TagFilterFrameStack")->isVisible(false), row.search);
+        EXPECT_EQ(s.child<ZT_ViewControl>("_PresetManagerFrameStack")->isVisible(false), !row.search);
+        EXPECT_TRUE(ZT_Test::matchesGolden(row.golden, picture));
+    }
+}
+
+// The view menu shows and hides the inspector column and its own button;
+// the path menu walks up from the display root; the restore label names
+// the preset recorded when the browser was shown, which 113 goes back to.
+TEST(PresetBrowser, ViewMenuPathMenuAndRestoreLabel) {
+    ScriptedBrowser s;
+    ASSERT_NE(s.browser, nullptr);
+    ZT_View_PresetBrowser& b = *s.browser;
+    ZT_Test::TestViewMan& vm = *s.views.vm;
+    auto* ps = s.child<ZT_View_Button>("_ViewMenuButtonPS");
+    auto* pi = s.child<ZT_View_Button>("_ViewMenuButtonPI");
+    const auto weights = [&] {
+        std::vector<int32_t> w;
+        for (const auto& c : b.getColumnWeights()) w.push_back(c.weight);
+        return w;
+    };
+    EXPECT_TRUE(pi->isVisible(false));
+    EXPECT_FALSE(ps->isVisible(false));
+
+    vm.answerMenuWith("Show Preset Info");
+    EXPECT_TRUE(b.performMenu(pi, s.centreOf("_ViewMenuButtonPI"), 0).handled);
+    EXPECT_EQ(browserMenuShown(vm),
+              (std::vector<std::string>{"Show Preset Info (checked)", "Show Tags In Preset Info (checked)"}));
+    EXPECT_EQ(weights(), (std::vector<int32_t>{1, 3, 0}));
+    EXPECT_TRUE(ps->isVisible(false));
+    EXPECT_FALSE(pi->isVisible(false));
+    // With the inspector hidden its tag entry is disabled; nothing chosen.
+    vm.answerMenuWithNothing();
+    const ZT_View_MenuDelegate::Result none = b.performMenu(ps, s.centreOf("_ViewMenuButtonPS"), 0);
+    EXPECT_TRUE(none.handled);
+    EXPECT_FALSE(none.track);
+    EXPECT_EQ(browserMenuShown(vm),
+              (std::vector<std::string>{"Show Preset Info", "Show Tags In Preset Info (checked) (disabled)"}));
+    vm.answerMenuWith("Show Preset Info");
+    b.performMenu(ps, s.centreOf("_ViewMenuButtonPS"), 0);
+    EXPECT_EQ(weights(), (std::vector<int32_t>{1, 2, 1}));
+
+    // The path menu: one entry per folder from the display root up.
+    ModulePresetList& list = *s.views.list;
+    auto* rootStack = s.child<ZT_ViewControl>("_DisplayRootStack");
+    // At the root the display-root row stays hidden, also after the view
+    // menu showed the folder frame again.
+    EXPECT_FALSE(rootStack->isVisible(false));
+    list.setDisplayRootFolder(s.views.folder("/Local/Bass"), true);
+    s.views.tick();
+    EXPECT_TRUE(rootStack->isVisible(false));
+    EXPECT_EQ(std::string(s.child<ZT_View_Label>("_DisplayPathLabel")->getText()), list.displayRootPath);
+    vm.answerMenuWith("Local");
+    b.mouseDown(s.centreOf("_DisplayPathLabel"), ZT_Modifier::Control);
+    EXPECT_EQ(vm.getShownMenus().back(), (std::vector<std::string>{"Bass", "Local", "/"}));
+    EXPECT_EQ(list.displayRootPath, "/Local");
+    // A plain click selects the display root.
+    s.views.show("/Local/Bass");
+    b.mouseDown(s.centreOf("_DisplayPathLabel"), 0);
+    EXPECT_EQ(list.selectedFolderPath, "/Local");
+
+    // Restore: hiding and showing the browser records the loaded preset.
+    s.views.show("/Local/Bass");
+    s.views.selector->mouseDown(s.views.rowCentre(0), 0);
+    const std::string first = list.currentPresetName;
+    ASSERT_FALSE(first.empty());
+    b.setVisible(false, ZT_ViewControl::kAllLayers, false);
+    EXPECT_FALSE(list.loadedPresetState);
+    b.setVisible(true, ZT_ViewControl::kAllLayers, false);
+    ASSERT_TRUE(list.loadedPresetState);
+    EXPECT_EQ(std::string(s.child<ZT_View_Label>("_RestoreLabel")->getText()), first);
+    s.views.selector->mouseDown(s.views.rowCentre(1), 0);
+    ASSERT_NE(list.currentPresetName, first);
+    // The RESTORE button's action reaches the browser as message 113.
+    vec2 restore = s.centreOf("_RestoreButton");
+    vm.handleMouseDown(&restore, 0);
+    vm.handleMouseUp(&restore, 0);
+    s.views.tick();
+    EXPECT_EQ(list.currentPresetName, first);
+
+    // A parent shown over the browser (a pane opening) shows every control
+    // under it; the next paint puts the other mode's frame and the view-menu
+    // button away again.
+    b.ZT_ViewControl::setVisible(true, ZT_ViewControl::kAllLayers, false);
+    ASSERT_TRUE(s.child<ZT_ViewControl>("_TagFilterFrameStack")->isVisible(false));
+    vm.redrawAll();
+    s.views.tick();
+    EXPECT_FALSE(s.child<ZT_ViewControl>("_TagFilterFrameStack")->isVisible(false));
+    EXPECT_FALSE(ps->isVisible(false));
+    EXPECT_TRUE(pi->isVisible(false));
+}

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/ZT_EditorKeys.h"
@@ -21,14 +22,16 @@
 #include "ZT_View/Controls/ZT_View_Label.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "ZT_Files/PresetFolders/PresetListItem.h"
 #include "tests/ZT_View/Presets/PresetViewsRig.h"
+#include "tests/support/PresetListRig.h"
 
 namespace {
 
 using InspectorTestButton = ZT_StateButton::Control;
 
 struct InspectorRig {
-    InspectorRig() : views(options()) {
+    explicit InspectorRig(std::vector<std::string> extraFiles = {}) : views(options(std::move(extraFiles))) {
         const char* const names[] = {"MetaA", "MetaB", "MetaD", "MetaH", "MetaCat", "MetaF", "MetaCha"};
         for (const char* n : names)
             ids.push_back(views.rig.door.addParameter("PCore", n, k_complexText, 0, 512, 0));
@@ -50,9 +53,10 @@ struct InspectorRig {
             inspector->connectParameterPort(port, views.rig.door.getParamInfo(ids[size_t(port - 1)], false));
         inspector->receiveMessage(nullptr, ZT_ViewMessage_ViewInitialized, 0, nullptr);
     }
-    static ZT_PresetViewsTest::PresetViewsOptions options() {
+    static ZT_PresetViewsTest::PresetViewsOptions options(std::vector<std::string> extraFiles) {
         ZT_PresetViewsTest::PresetViewsOptions o;
         o.categories = 3;
+        o.extraFiles = std::move(extraFiles);
         return o;
     }
     void setText(size_t i, const std::string& text) {
@@ -158,6 +162,39 @@ TEST(PresetInspector, MultipleSelectionAndALoadedPresetShowOnlyWhatIsKnown) {
               i.getColour(ZT_View_PresetInspector::kHeaderBackground));
 }
 
+// A database preset of another kind than ".vpt" has no meta block: only
+// its name and folder are shown, the author, text and tag rows are hidden,
+// and they come back with a ".vpt" preset.
+TEST(PresetInspector, APresetOfAnotherKindHidesTheLowerRows) {
+    InspectorRig r({"Bass/Foreign Bass.fxp"});
+    ZT_View_PresetInspector& i = *r.inspector;
+    ModulePresetList* list = r.views.list;
+    const std::string foreign = (r.views.lib.local / "Bass" / "Foreign Bass.fxp").string();
+    const auto id = r.views.database->findPresetID(foreign);
+    ASSERT_TRUE(id);
+    const auto record = r.views.database->getPreset(*id);
+    ASSERT_EQ(record->extension, ".fxp");
+    list->currentPresetID = id;
+    list->currentPresetName = "Foreign Bass";
+    i.receiveMessage(nullptr, kMessageSelectionChanged, 0, list);
+    r.layout();
+    EXPECT_STREQ(i.getNameLabel()->getText(), "Foreign Bass");
+    EXPECT_STREQ(i.getPathLabel()->getText(), record->databaseFolder.c_str());
+    EXPECT_FALSE(i.getAuthorLabel()->isVisible(false));
+    EXPECT_FALSE(i.getBankLabel()->isVisible(false));
+    for (ZT_View_Header* h : {i.getDescriptionHeader(), i.getUsageHeader(), i.getTagHeader("Categories"),
+                              i.getTagHeader("Features"), i.getTagHeader("Character")})
+        EXPECT_FALSE(h->isVisible(false)) << h->getTitle();
+
+    list->currentPresetID = r.views.database->findPresetID(r.path);
+    list->currentPresetName = "Acid Line";
+    i.receiveMessage(nullptr, kMessageSelectionChanged, 0, list);
+    r.layout();
+    EXPECT_TRUE(i.getAuthorLabel()->isVisible(false));
+    EXPECT_TRUE(i.getTagHeader("Features")->isVisible(false));
+    EXPECT_STREQ(i.getAuthorLabel()->getText(), "by Vorn");
+}
+
 // A removal from a tag button's menu and an addition from a header's menu:
 // the database, the file's meta block and the engine all follow.
 TEST(PresetInspector, TagEditsFromTheMenusReachTheDatabaseTheFileAndThePorts) {
@@ -190,6 +227,23 @@ TEST(PresetInspector, TagEditsFromTheMenusReachTheDatabaseTheFileAndThePorts) {
     EXPECT_EQ(r.fileMeta("Features"), "Mono, Legato");
     r.layout();
     EXPECT_EQ(r.engineText(5), "Mono, Legato");
+}
+
+// "Create Search from Tags" under a display root below the root: the saved
+// search is selected and finds the preset (the display root keeps the
+// search to its folder; no path of its own goes with the search).
+TEST(PresetInspector, ASearchFromTagsUnderADisplayRootFindsThePreset) {
+    InspectorRig r;
+    ModulePresetList& list = *r.views.list;
+    ZT_Test::addSearchFolders(list, *r.views.database);
+    list.setDisplayRootFolder(r.views.folder("/Local/Bass"), true);
+    r.views.vm->answerMenuWith("Create Search from Tags");
+    r.inspector->performMenu(r.inspector->getTagHeader("Features"), {0, 0}, ZT_Modifier::Control);
+    ASSERT_EQ(list.selectedFolderPath.rfind("/Saved Searches/", 0), 0u) << list.selectedFolderPath;
+    const std::vector<std::string> names = r.views.displayedNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Acid Line"), names.end());
+    for (const PresetListItem& row : list.displayedPresets)
+        EXPECT_EQ(row.record->databaseFolder.rfind("/Local/Bass", 0), 0u) << row.record->name;
 }
 
 TEST(PresetInspector, VisitControlsWalksTheRootItsSubtreeAndTheSiblingsAfterIt) {

@@ -35,7 +35,8 @@ struct TagFilterCalls : ZT_TagFilterDelegate {
 };
 
 struct TagFilterRig {
-    explicit TagFilterRig(ZT_Rect bounds = {380, 0, 220, 600}) : views(options()) {
+    explicit TagFilterRig(ZT_Rect bounds = {380, 0, 220, 600}, bool categoriesHidden = false)
+        : views(options(categoriesHidden)) {
         filter = static_cast<ZT_View_TagFilter*>(ZT_View_TagFilter::create(views.vm, &bounds));
         ZT_ViewControl* root = views.vm->getRootControl();
         root->addControl(filter, ZT_ViewControl::kAllLayers, false);
@@ -45,9 +46,10 @@ struct TagFilterRig {
         filter->setDelegate(&calls);
         filter->receiveMessage(nullptr, ZT_ViewMessage_ViewInitialized, 0, nullptr);
     }
-    static ZT_PresetViewsTest::PresetViewsOptions options() {
+    static ZT_PresetViewsTest::PresetViewsOptions options(bool categoriesHidden) {
         ZT_PresetViewsTest::PresetViewsOptions o;
         o.categories = 1;
+        o.categoriesHidden = categoriesHidden;
         return o;
     }
     const ZT_Tags::Description& tags() const { return views.database->tagDescription(); }
@@ -231,6 +233,40 @@ TEST(TagFilter, ListsSetFromOutsideShowTheClickedStatesWithoutCallingTheDelegate
     const int64_t pad = set.groupId("Pad"), warm = set.tagId("Pad", "Warm Pad");
     set.filter->setSelectedTags({warm}, {pad});
     EXPECT_EQ(set.groupState("Pad"), 4);
+}
+
+// A tag set whose categories show no sub-groups: one flat row of every
+// category tag (no sub-group row), whose buttons pick and drop tags like a
+// section's and follow lists set from outside.
+TEST(TagFilter, CategoriesWithoutDisplayedGroupsAreOneFlatRowOfTags) {
+    TagFilterRig r({380, 0, 220, 600}, true);
+    ZT_View_TagFilter& f = *r.filter;
+    ASSERT_FALSE(r.tags().displaysGroups);
+    EXPECT_EQ(f.getSubGroupRow(), nullptr);
+    ASSERT_NE(f.getFlatCategoriesRow(), nullptr);
+    const std::vector<std::string> texts = TagFilterRig::texts(f.getFlatCategoriesRow());
+    ASSERT_EQ(texts.size(), 43u);  // the tags of the eleven sub-groups, without the groups' own
+    EXPECT_EQ(texts.front(), "Sub Bass");
+    EXPECT_EQ(texts.back(), "Noise Drone");
+
+    ZT_Layout::LineFlow* row = f.getFlatCategoriesRow();
+    const int64_t acid = r.tagId("Bass", "Acid Bass"), warm = r.tagId("Pad", "Warm Pad");
+    r.click(TagFilterRig::find(row, "Warm Pad"));
+    r.click(TagFilterRig::find(row, "Acid Bass"));
+    EXPECT_EQ(f.getSelectedTags(), (std::vector<int64_t>{acid, warm}));
+    EXPECT_EQ(r.calls.lastTags, f.getSelectedTags());
+    EXPECT_TRUE(r.calls.lastGroups.empty());
+    EXPECT_EQ(TagFilterRig::find(row, "Warm Pad")->state, 1);
+    r.click(TagFilterRig::find(row, "Warm Pad"));
+    EXPECT_EQ(f.getSelectedTags(), std::vector<int64_t>{acid});
+    EXPECT_EQ(TagFilterRig::find(row, "Warm Pad")->state, 0);
+    EXPECT_EQ(r.calls.calls, 3);
+
+    f.setSelectedTags({warm}, {});
+    EXPECT_EQ(r.calls.calls, 3);
+    EXPECT_EQ(TagFilterRig::find(row, "Warm Pad")->state, 1);
+    EXPECT_EQ(TagFilterRig::find(row, "Acid Bass")->state, 0);
+    r.paint();  // builds and paints without the sub-group rows
 }
 
 TEST(TagFilter, PairButtonsExcludeEachOther) {

@@ -8,8 +8,8 @@
 #include "ZT_Files/PresetFolders/PresetFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_View/Presets/ZT_View_PresetSelector.h"
+#include "tests/ZT_View/Presets/PresetViewsRig.h"
 #include "tests/support/PresetLibrary.h"
-#include "tests/support/PresetListRig.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11ViewRig.h"
 #include "tests/support/XTestSupport.h"
@@ -29,14 +29,7 @@ TEST(PresetSelectorX11, TwoSelectedPresetsDragOutToAnXdndTargetAsCopies) {
     });
     std::shared_ptr<ZT_Presets::Database> database(lib.openReady());
     ASSERT_TRUE(database);
-    auto owned = std::make_unique<ModulePresetList>(rig.viewMan->getPresetEditor(), "Presets", "main",
-                                                    ModulePresetList::kMainPatches, 64);
-    ZT_Test::makeDatabaseTree(*owned, lib.local.string(), lib.user.string());
-    ModulePresetList* list = owned.get();
-    rig.base.door.adoptModulePresetList(owned.release());
-    list->database = database;
-    rig.viewMan->addTimerClient(database->timerClient());
-    database->addDelegate(list);
+    ModulePresetList* list = ZT_PresetViewsTest::adoptPresetsList(*rig.viewMan, rig.base.door, lib, database);
     list->setSelectedFolder(list->folderAtPath("/Local/Bass", false), true);
     selector->setList("Presets", nullptr, list);
     ASSERT_EQ(list->displayedPresets.size(), 6u);
