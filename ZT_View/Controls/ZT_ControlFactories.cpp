@@ -33,6 +33,7 @@
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
 #include "ZT_View/Controls/Tables/ZT_View_MidiAssignMenu.h"
+#include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
 #include "ZT_View/Controls/Tables/ZT_View_MidiLearnPane.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
 #include "ZT_View/Controls/ZT_View_PreferencesMenu.h"
@@ -100,6 +101,8 @@ void provideControlFactories() {
          sizeof(ZT_View_MidiAssignMenu)},
         {ZT_View_MidiLearnPane::kTypeName, &ZT_View_MidiLearnPane::create,
          sizeof(ZT_View_MidiLearnPane)},
+        {ZT_View_ModulationTable::kTypeName, &ZT_View_ModulationTable::create,
+         sizeof(ZT_View_ModulationTable)},
         {ZT_View_PreferencesMenu::kTypeName, &ZT_View_PreferencesMenu::createPreferencesMenu,
          sizeof(ZT_View_PreferencesMenu)},
         // The EQ views and the XY pads.

@@ -25,6 +25,8 @@
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/Preferences/MidiAssignMap.h"
+#include "ZentrixFrame/Preferences/ZT_PreferencesAudio.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_parameter.h"
@@ -47,7 +49,7 @@ AEffect* vstEditorEntry(audioMasterCallback host) {
 // or (`productData`) the product's own scripts, images and fonts as the
 // build stages them.
 struct VstEditorRig {
-    explicit VstEditorRig(bool productData = false) {
+    explicit VstEditorRig(bool productData = false, const std::string& script = {}) {
         std::string error;
         host = HostedEffect::create(HostModule::inProcess(&vstEditorEntry, "Pulsemire"),
                                     HostSettings(), &error);
@@ -67,7 +69,8 @@ struct VstEditorRig {
             ZT_Test::writeFile(*data / "Scripts" / "Pulsemire.txt",
                                "COLOUR name='back' rgba='20242cff'\n"
                                "CONTROL type='Pane' name='Main' bounds='0 0 320 200' parent='root'\n"
-                               "PROPERTY control='Main' name='colours' id='0' value='back'\n");
+                               "PROPERTY control='Main' name='colours' id='0' value='back'\n" +
+                                   script);
             return;
         }
         ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA, *data);
@@ -353,4 +356,63 @@ TEST(VstEditor, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         EXPECT_EQ(differing, "0") << "pixels differing between the host's window and the screenshot";
         rig.host->closeEditor();
     }
+}
+
+// MIDI learn in the host: with the learn overlay shown, a click on a knob
+// arms the learn; the controller the host then sends as a MIDI event is
+// learned, and from then on moves the knob's parameter, which the knob
+// shows.
+TEST(VstEditor, AControlLearnedByClickingMovesWithTheHostsController) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    VstEditorRig rig(false,
+                     "CONTROL type='Knob' name='Dry' bounds='100 50 48 48' parent='Main'\n"
+                     "PARAMETER control='Dry' port='Knob Value' module='Delay1' parameter='Dry'\n"
+                     "CONTROL type='MidiLearnPane' name='MidiLearnPane' bounds='0 0 320 200' parent='Main'\n");
+    ASSERT_TRUE(rig.host);
+    ZT_AudioMan& engine = *rig.effect->getAudioMan();
+    {
+        MidiAssignMap& map = *engine.getAudioPreferences()->getAssignMap(true);
+        std::lock_guard<std::mutex> lock(map.mutex());
+        map.setNumberOfMIDIassigns(0);
+    }
+    const ZT_parameter* dry = engine.findParameter("Delay1", "Dry");
+    ASSERT_NE(dry, nullptr);
+    ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 320, 200);
+    ASSERT_TRUE(rig.host->openEditor(window.parent()));
+    ZT_X11_ViewMan* vm = rig.editor()->getViewMan();
+    auto* knob = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Dry"));
+    ASSERT_NE(knob, nullptr);
+    const uint64_t child = vm->getView()->getWindow()->nativeId();
+    const ZT_Pulsemire_X11View* view = vm->getView();
+    rig.idle(window, 60.0, [&] {
+        return window.verdict(child) == ZT_Test::XEmbedTestHost::Verdict::Embedded &&
+               view->getPaintedRegionCount() > 0;
+    });
+    ASSERT_GT(view->getPaintedRegionCount(), 0u) << "the editor was never embedded and painted";
+
+    // The click, through the overlay: the engine waits for a controller.
+    const std::string id = std::to_string(child);
+    std::atomic<bool> finished{false};
+    std::thread pointer([&] {
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, "124", "74", "click", "1"}, nullptr, 60.0);
+        finished = true;
+    });
+    rig.idle(window, 60.0, [&] { return finished.load() && engine.getMidiLearnCount() > 0; });
+    pointer.join();
+    ASSERT_GT(engine.getMidiLearnCount(), 0) << "the click armed no learn";
+
+    float silence[2][256] = {};
+    float* outputs[2] = {silence[0], silence[1]};
+    float* inputs[2] = {silence[0], silence[1]};
+    rig.host->processBlock({{0, 0xB0, 21, 127}}, inputs, outputs, 256);
+    rig.idle(window, 60.0, [&] { return engine.getMidiLearnCount() == 0; });
+    ASSERT_EQ(engine.getMidiLearnCount(), 0) << "the controller was not learned";
+    const float before = engine.getParameterValue(dry->ParamID, false);
+    rig.host->processBlock({{0, 0xB0, 21, 0}}, inputs, outputs, 256);
+    EXPECT_FLOAT_EQ(engine.getParameterValue(dry->ParamID, false), dry->minValue);
+    EXPECT_NE(before, dry->minValue);
+    rig.idle(window, 60.0, [&] { return knob->getValue(0) == dry->minValue; });
+    EXPECT_FLOAT_EQ(knob->getValue(0), dry->minValue) << "the knob shows the controller's value";
+    rig.host->closeEditor();
 }

@@ -3,8 +3,8 @@
 // parameters in one command, unlearn, cancel), presses pass through to
 // racks and tab strips marked throughMidiLearn, the skin's overlay panes
 // stay hidden while it is shown, and a controller sent into the engine
-// after a learn moves the parameter and reaches the MIDI table through
-// the engine's notice.
+// after a learn moves the parameter, reaches the MIDI table through the
+// engine's notice and is in the assignment file a restarted product reads.
 #include <gtest/gtest.h>
 
 #include "Instrument/Pulsemire_AudioMan.h"
@@ -260,4 +260,18 @@ TEST(MidiLearnPane, ALearnedControllerMovesTheParameterAndReachesTheTable) {
         << "controller 21 now drives the learned parameter";
     e.controller(21, 127);
     EXPECT_FLOAT_EQ(e.engine->getParameterValue(dry, false), record->maxValue);
+
+    // A restarted product reads the assignment file at its first engage:
+    // the learned row is in it, read by a fresh engine into a fresh map.
+    const ZT_ProcessDescription& d = *e.engine->getProcessDescription();
+    const auto path = MidiAssignMap::filePath(d.manufacturer, d.main, d.sub);
+    ASSERT_TRUE(path.has_value());
+    std::unique_ptr<ZT_AudioMan> restarted = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
+    restarted->setRunLoop(&e.loop);
+    restarted->engage();
+    MidiAssignMap reread;
+    MidiAssignMap::readFile(*path, reread, *restarted);
+    ASSERT_EQ(reread.getNumberOfMIDIassigns(), 1);
+    EXPECT_EQ(reread.at(0).controller, 21);
+    EXPECT_EQ(reread.at(0).parameter, dry);
 }
