@@ -161,12 +161,15 @@ endfunction()
 #
 # One GoogleTest program per source folder, from every .cpp in
 # tests/<folder> (sub-folders that are libraries or programs of their own
-# are EXCLUDEd); each TEST is registered with CTest on its own, with the
-# TEST_PROPERTIES given (a fixture, for example).
+# are EXCLUDEd); each GoogleTest suite is one CTest test (zt_discover_suites),
+# with the TEST_PROPERTIES given (a fixture, for example).
 #
-# With ZT_TEST_UNITY the program is compiled in unity batches of 8 files
+# With ZT_TEST_UNITY the program is compiled in unity batches of 16 files
 # (measured on single units: 50-60 % less compile time; the time goes into
-# instrumented code generation, which a batch shares). So file-local helpers
+# instrumented code generation, which a batch shares; two batches of 8 of
+# the file layer's tests took 81 s of CPU, the same files as one batch of
+# 16 took 72 s, and a program of at most 16 files needs no separate
+# one-unit check). So file-local helpers
 # need names of their own: a clash is a compile error in the batch, and the
 # check test "BuildRules.TargetsCompileAsOneUnit" compiles each program's
 # files as one unit to find every clash, whatever the batches. A file may
@@ -191,9 +194,9 @@ function(zt_test_suite folder)
   string(REPLACE "/" "_" name "tests_${folder}")
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPENDS} zt_testsupport GTest::gtest GTest::gmock
-                        GTest::gtest_main)
+                        zt_gtestmain)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                        UNITY_BUILD ${ZT_TEST_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+                        UNITY_BUILD ${ZT_TEST_UNITY} UNITY_BUILD_BATCH_SIZE 16)
   if(ZT_TEST_UNITY)
     # In a batch every test file is an included file, and GCC takes a test
     # class derived from a fixture in an anonymous namespace for a header
@@ -201,8 +204,8 @@ function(zt_test_suite folder)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   zt_test_code(${name})
-  # CTest starts the program once per test (well over a thousand starts in
-  # the sanitizer build), and a position-independent executable pays for
+  # CTest starts the program once per suite (about 500 starts in the
+  # sanitizer build), and a position-independent executable pays for
   # its millions of relative relocations (the sanitizers' data of every
   # check site) at each start: linked at a fixed address the start of
   # tests_ZT_View went from 0.14 to 0.09 s.
@@ -214,9 +217,46 @@ function(zt_test_suite folder)
   if(ZT_TEST_LINKER_OPTION)
     target_link_options(${name} PRIVATE ${ZT_TEST_LINKER_OPTION})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "ZT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                       ${A_TEST_PROPERTIES})
+  zt_discover_suites(${name} ENVIRONMENT "ZT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${A_TEST_PROPERTIES})
+endfunction()
+
+# zt_discover_suites(<test program> <property> <value>...)
+#
+# Registers one CTest test per GoogleTest suite of the program, named after
+# the suite, with the properties given: before CTest runs, the program's
+# cases are listed again whenever the program is newer than the list
+# (cmake/zt-add-suites.cmake, where the reasons are). Each case may take the
+# time-out the test preset gives a test (300 s), so a suite may take that
+# times its number of cases.
+set(ZT_TEST_CASE_TIMEOUT 300)
+function(zt_discover_suites target)
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  set(list_file ${base}_suites.cmake)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/zt-add-suites.cmake)
+  set(properties)
+  foreach(item IN LISTS ARGN)
+    string(APPEND properties " [==[${item}]==]")
+  endforeach()
+  string(CONCAT content
+    "if(EXISTS \"$<TARGET_FILE:${target}>\")\n"
+    "  if(NOT EXISTS \"${list_file}\" OR\n"
+    "     NOT \"${list_file}\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\" OR\n"
+    "     NOT \"${list_file}\" IS_NEWER_THAN \"${script}\" OR\n"
+    "     NOT \"${list_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    set(ZT_SUITES_PROGRAM \"$<TARGET_FILE:${target}>\")\n"
+    "    set(ZT_SUITES_WORKING_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")\n"
+    "    set(ZT_SUITES_FILE \"${list_file}\")\n"
+    "    set(ZT_SUITES_DISCOVERY_TIMEOUT 60)\n"
+    "    set(ZT_SUITES_CASE_TIMEOUT ${ZT_TEST_CASE_TIMEOUT})\n"
+    "    set(ZT_SUITES_PROPERTIES${properties})\n"
+    "    include(\"${script}\")\n"
+    "  endif()\n"
+    "  include(\"${list_file}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT ${base}_include.cmake CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
 endfunction()
 
 # zt_xvfb_suite(<folder> DEPENDS <targets>...)
@@ -387,6 +427,7 @@ function(zt_one_unit_checks)
   set_property(GLOBAL APPEND PROPERTY JOB_POOLS one_unit=2)
   zt_all_targets(targets)
   set(script ${PROJECT_SOURCE_DIR}/tools/check-one-unit.py)
+  zt_twins_built(twins_built)
   foreach(target IN LISTS targets)
     get_target_property(unity ${target} UNITY_BUILD)
     # A library's unsanitized twin has the same files as the library.
@@ -403,17 +444,67 @@ function(zt_one_unit_checks)
       endif()
     endforeach()
     set(stamp ${CMAKE_BINARY_DIR}/one-unit/${target}.stamp)
-    add_custom_command(
-      OUTPUT ${stamp}
-      COMMAND Python3::Interpreter ${script} ${CMAKE_BINARY_DIR} --target ${target} --stamp ${stamp}
-      DEPENDS ${files} ${script}
-      DEPFILE ${stamp}.d
-      JOB_POOL one_unit
-      COMMENT "Checking that ${target} compiles as one unit"
-      VERBATIM)
+    if(target IN_LIST twins_built)
+      # The twin is one unit of the same files (zt_library_batches), which
+      # the build compiles anyway: that compile is the check, and the step
+      # only confirms it (a clash fails the twin's compile). Measured on a
+      # loaded machine: the front-end-only checks of the twelve libraries
+      # with such a twin took about 330 s.
+      add_custom_command(
+        OUTPUT ${stamp}
+        COMMAND Python3::Interpreter ${script} ${CMAKE_BINARY_DIR} --target ${target}
+                --stamp ${stamp} --twin
+        DEPENDS ${target}_plain ${script}
+        COMMENT "Checking that ${target} compiles as one unit (its unsanitized twin)"
+        VERBATIM)
+    else()
+      add_custom_command(
+        OUTPUT ${stamp}
+        COMMAND Python3::Interpreter ${script} ${CMAKE_BINARY_DIR} --target ${target} --stamp ${stamp}
+        DEPENDS ${files} ${script}
+        DEPFILE ${stamp}.d
+        JOB_POOL one_unit
+        COMMENT "Checking that ${target} compiles as one unit"
+        VERBATIM)
+    endif()
     add_custom_target(${target}_one_unit ALL DEPENDS ${stamp})
     # Generated headers and the batches' own flags are in place once the
     # target itself was built.
     add_dependencies(${target}_one_unit ${target})
   endforeach()
+endfunction()
+
+# zt_twins_built(<out-var>)
+#
+# The libraries whose unsanitized twin (<library>_plain) the build makes
+# anyway: those the modules' unsanitized twins link, directly or through
+# other twins (the sanitizer build's modules for outside hosts).
+function(zt_twins_built out)
+  zt_all_targets(targets)
+  set(queue)
+  foreach(target IN LISTS targets)
+    if(target MATCHES "_unsanitized$")
+      get_target_property(links ${target} LINK_LIBRARIES)
+      list(APPEND queue ${links})
+    endif()
+  endforeach()
+  set(seen)
+  while(queue)
+    list(POP_FRONT queue item)
+    if(NOT item MATCHES "_plain$" OR item IN_LIST seen OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(type ${item} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${item} LINK_LIBRARIES)
+    endif()
+    if(links)
+      list(APPEND queue ${links})
+    endif()
+  endwhile()
+  list(TRANSFORM seen REPLACE "_plain$" "")
+  set(${out} ${seen} PARENT_SCOPE)
 endfunction()

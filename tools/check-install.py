@@ -14,8 +14,9 @@
            in-tree VST3 host) plays the moved bundle
   ardour   Ardour's VST3 and VST scanners index the moved modules and load
            the copies from their folder (exit 77, skipped, without Ardour)
-  user     tools/install-user.sh in a temporary HOME: the files, a second
-           run, the user's own files kept, --uninstall and what it leaves
+  user     tools/install-user.sh in a temporary HOME: the files (against the
+           check 'install's installation, in --installed), a second run,
+           the user's own files kept, --uninstall and what it leaves
   session  a user's session after tools/install-user.sh in a temporary HOME,
            with no ZT_LOCAL_DOMAIN_ROOT: the installed programs by their names
            render a factory preset, scan (the 48 factory presets once),
@@ -26,8 +27,9 @@
            a module needing a library with an archive refused
 
 Usage: check-install.py <check> --build B --source S --cmake CMAKE --work W
-           --plugins P --base SONAME... [--shared-only FILE...]
-(P: the build folder's modules that the installation takes)
+           --plugins P --base SONAME... [--shared-only FILE...] [--installed I]
+(P: the build folder's modules that the installation takes; I: the check
+'install's work folder, for the check 'user', whose own work folder differs)
 """
 import argparse
 import filecmp
@@ -152,7 +154,7 @@ def check_install(args):
 
 
 def installed_root(args):
-    return os.path.join(args.work, "moved", "prefix")
+    return os.path.join(args.installed or args.work, "moved", "prefix")
 
 
 LIBRARY_FOLDERS = ("/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu")
@@ -351,9 +353,10 @@ def write(path, text):
 
 
 def check_user(args):
-    stage = fresh_install(args, "stage")
-    if not stage:
-        return
+    # The check 'install's installation, equal to the build's files: a
+    # cmake --install of its own would copy the same 400 MB again.
+    stage = installed_root(args)
+    shutil.rmtree(args.work, ignore_errors=True)
     script = os.path.join(args.source, "tools", "install-user.sh")
 
     def install_user(home, *extra, data=None):
@@ -489,9 +492,7 @@ def listing(paths):
 
 def check_session(args):
     """A new user's session: install, then the installed programs by name."""
-    stage = fresh_install(args, "stage")
-    if not stage:
-        return
+    shutil.rmtree(args.work, ignore_errors=True)
     home = os.path.join(args.work, "home")
     work = os.path.join(args.work, "session")
     os.makedirs(home)
@@ -620,8 +621,9 @@ def main():
         parser.add_argument(option, required=True)
     parser.add_argument("--base", nargs="+", required=True)
     parser.add_argument("--shared-only", nargs="*", default=[])
+    parser.add_argument("--installed")
     args = parser.parse_args()
-    if args.check not in ("install", "user", "session", "carried") and \
+    if args.check not in ("install", "session", "carried") and \
             not os.path.isdir(installed_root(args)):
         sys.exit("no installation in %s: run the check 'install' first" % installed_root(args))
     status = globals()["check_" + args.check](args) or 0

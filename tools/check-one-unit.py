@@ -12,7 +12,9 @@ target as one unit, front end only (-fsyntax-only), with the target's own
 flags from the build's compile_commands.json. A library's unsanitized twin
 (<library>_plain) has the same files and is left to its library; a target
 whose files are all in one batch is only listed, since the build compiles
-that batch as one unit itself.
+that batch as one unit itself. Likewise a library whose twin the build
+makes anyway (for the modules outside hosts load) as one unit of the same
+files: the twin's compile is its check (--twin).
 
 The check runs as a step of the build (cmake/ZtTargets.cmake,
 zt_one_unit_checks), one target at a time, where the build schedules its
@@ -27,6 +29,13 @@ Usage:
                                                    one target; on success
                                                    FILE (and FILE.d, the
                                                    headers it read)
+  check-one-unit.py <build folder> --target NAME --stamp FILE --twin
+                                                   the same, after the build
+                                                   made the library's
+                                                   unsanitized twin: when
+                                                   the twin is one unit of
+                                                   the same files, its
+                                                   compile was the check
   check-one-unit.py <build folder> --verify        every batched target has
                                                    its stamp (the build ran
                                                    the check)
@@ -147,13 +156,52 @@ def report_failure(name, errors, root):
           " stays inside the file's own namespace.")
 
 
-def check_one(build, target, stamp):
-    """The step of the build for one target: the stamp on success."""
-    units, whole = target_units(build)
+def twin_is_one_unit(build, target):
+    """Whether the build compiles the library's unsanitized twin
+    (<target>_plain) as one unit of exactly the library's files: one batch
+    per language, no file of the twin compiled alone. The twin's compile
+    then is the one-unit check (a clash fails it), and a second compile of
+    the same files, front end only, would only repeat it."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        commands = json.load(f)
+    twin, library, batches = target + "_plain", set(), collections.Counter()
+    twin_sources = set()
+    for entry in commands:
+        output = entry.get("output") or re.search(r" -o (\S+)", entry["command"]).group(1)
+        match = TARGET.search("/" + output)
+        if not match or match.group(1) not in (target, twin):
+            continue
+        source = entry["file"]
+        if "/Unity/unity_" in source:
+            with open(source) as f:
+                included = set(INCLUDE.findall(f.read()))
+        else:
+            included = {source}
+        if match.group(1) == target:
+            library |= included
+        elif "/Unity/unity_" in source:
+            batches[source.endswith(".c")] += 1
+            twin_sources |= included
+        else:
+            return False
+    return bool(library) and twin_sources == library and max(batches.values()) == 1
+
+
+def check_one(build, target, stamp, twin=False):
+    """The step of the build for one target: the stamp on success. With
+    twin, the library's unsanitized twin was built before the step: when it
+    is one unit of the same files, that compile was the check."""
     for path in (stamp, stamp + ".d"):
         if os.path.exists(path):
             os.remove(path)
     os.makedirs(os.path.dirname(stamp), exist_ok=True)
+    if twin and twin_is_one_unit(build, target):
+        with open(stamp + ".d", "w") as d:
+            d.write("%s:\n" % stamp)
+        with open(stamp, "w") as f:
+            f.write("%s: compiled as one unit by its unsanitized twin\n" % target)
+        return
+    units, whole = target_units(build)
     found = [item for item in units.items() if item[0][0] == target]
     for item in found:
         # The temporary unit is not a header: the depfile names the rest.
@@ -187,8 +235,10 @@ def main():
     args = sys.argv[1:]
     if len(args) == 2 and args[1] == "--verify":
         verify(args[0])
-    if len(args) == 5 and args[1] == "--target" and args[3] == "--stamp":
-        check_one(args[0], args[2], os.path.abspath(args[4]))
+    if len(args) in (5, 6) and args[1] == "--target" and args[3] == "--stamp":
+        if len(args) == 6 and args[5] != "--twin":
+            sys.exit(__doc__)
+        check_one(args[0], args[2], os.path.abspath(args[4]), twin=len(args) == 6)
         return
     if len(args) != 1:
         sys.exit(__doc__)

@@ -7,7 +7,8 @@ the layout is kept here as a table of panes, each a grid of cells, and this
 program writes the lines. The editor then saves the script in its own
 canonical form: after running this, run
 
-    ZT_UPDATE_GOLDENS=1 ctest --preset test -R 'MainScript.SavesTheTextItRead'
+    ZT_UPDATE_GOLDENS=1 build/test/tests/tests_ZT_View_Controls \
+        --gtest_filter='MainScript.SavesTheTextItRead'
 
 which loads the draft and writes the editor's save of it over the file (the
 same test without the variable checks that the shipped file is that save).

@@ -169,6 +169,7 @@ DatabaseCreationDelegate::DatabaseCreationDelegate(const ZT_Sqlite::Database& ta
     : tagsDatabase(tagsDatabase) {}
 
 void DatabaseCreationDelegate::setFavouritesCount(int32_t count) {
+    namesGroup.reset();
     createFavouriteTags(tagsDatabase, count);
     favouritesCount = count;
     favouritesDefined = true;
@@ -176,6 +177,7 @@ void DatabaseCreationDelegate::setFavouritesCount(int32_t count) {
 }
 
 void DatabaseCreationDelegate::beginTagGroup(ZT_Parser::Span name) {
+    namesGroup.reset();
     if (findTagGroupID(tagsDatabase, nullptr, name, std::nullopt)) {
         throw std::runtime_error("tag list has tag-category with same name: " + text(name));
     }
@@ -195,6 +197,7 @@ void DatabaseCreationDelegate::beginTagGroup(ZT_Parser::Span name) {
 
 void DatabaseCreationDelegate::addSubGroup(ZT_Parser::Span group, ZT_Parser::Span subGroup,
                                            ZT_Parser::OptionalSpan alternative) {
+    namesGroup.reset();
     const auto parent = findTagGroupID(tagsDatabase, nullptr, group, std::nullopt);
     if (!parent) {
         throw std::runtime_error("tag list has not tag-category with name " + text(group) +
@@ -225,7 +228,16 @@ void DatabaseCreationDelegate::addValue(ZT_Parser::Span, ZT_Parser::Span, ZT_Par
     // to go to; their ids would be the favourite marks'.
     if (!currentGroupID) throw std::runtime_error("tag list has tag outside a tag-category: " + text(value));
     const int64_t group = inSubGroup ? currentSubGroupID : *currentGroupID;
-    if (findTagID(tagsDatabase, value, group)) {
+    if (namesGroup != group) {
+        groupNames.clear();
+        ZT_Sqlite::Statement names(tagsDatabase, "SELECT name FROM tags WHERE tagGroupID=?;");
+        names.bindInt64(1, group);
+        while (names.nextRow()) groupNames.insert(names.getString(0));
+        namesGroup = group;
+    }
+    // The set may hold a value whose insert failed (insertTag logs and goes
+    // on), so the database has the last word on a name the set holds.
+    if (groupNames.count(std::string(value)) && findTagID(tagsDatabase, value, group)) {
         throw std::runtime_error("tag already registered: " + text(value));
     }
     // The next id would belong to the next group's range.
@@ -234,6 +246,7 @@ void DatabaseCreationDelegate::addValue(ZT_Parser::Span, ZT_Parser::Span, ZT_Par
                                  std::to_string(group) + ": " + text(value));
     }
     insertTag(tagsDatabase, nextTagID, value, group, alternative);
+    groupNames.emplace(value);
     ++nextTagID;
 }
 

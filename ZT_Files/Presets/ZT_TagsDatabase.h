@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "ZT_Files/Presets/ZT_MetaParser.h"
 
@@ -101,6 +102,13 @@ private:
     int64_t nextGroupNumber = 0;
     int64_t nextTagID = 0;
     std::optional<bool> displaysGroups;
+    // The names in group `namesGroup` (every name the database had when the
+    // group's values began, and every value added since): a value not in it
+    // is new without asking the database, which scans the whole table per
+    // name (a group of 10,000 tags took 13 s of CPU). Loaded again whenever
+    // anything but addValue may have written tags.
+    std::optional<int64_t> namesGroup;
+    std::unordered_set<std::string> groupNames;
 };
 
 // Builds the tags database file anew from a definition file and an NKS

@@ -37,7 +37,7 @@ std::vector<float> ramp(size_t n) {
 
 }  // namespace
 
-TEST(AURender, InstrumentPlaysMidiNotesAtTheirPitch) {
+TEST(AULayerRender, InstrumentPlaysMidiNotesAtTheirPitch) {
     for (bool hostBuffers : {true, false}) {
         SCOPED_TRACE(hostBuffers ? "into the host's buffers" : "into the unit's buffers");
         AUTestHost sine(sineComponent());
@@ -60,7 +60,7 @@ TEST(AURender, InstrumentPlaysMidiNotesAtTheirPitch) {
     }
 }
 
-TEST(AURender, EffectAppliesGainAndBypass) {
+TEST(AULayerRender, EffectAppliesGainAndBypass) {
     AUTestHost gain(gainComponent());
     ASSERT_EQ(gain.configure(44100, 1, 2, 256), noErr);
     ASSERT_EQ(gain.initialize(), noErr);
@@ -91,7 +91,7 @@ TEST(AURender, EffectAppliesGainAndBypass) {
 
 // Stereo in and out: the effect works in place on its input's buffers, and
 // the result still lands in the host's.
-TEST(AURender, InPlaceEffectFillsTheHostsBuffers) {
+TEST(AULayerRender, InPlaceEffectFillsTheHostsBuffers) {
     AUTestHost gain(gainComponent());
     ASSERT_EQ(gain.configure(44100, 2, 2, 128), noErr);
     ASSERT_EQ(gain.initialize(), noErr);
@@ -105,7 +105,7 @@ TEST(AURender, InPlaceEffectFillsTheHostsBuffers) {
     }
 }
 
-TEST(AURender, ConnectedUnitsRenderAsAChain) {
+TEST(AULayerRender, ConnectedUnitsRenderAsAChain) {
     AUTestHost sine(sineComponent());
     AUTestHost gain(gainComponent());
     ASSERT_EQ(sine.configure(48000, 0, 2, 512), noErr);
@@ -127,7 +127,7 @@ TEST(AURender, ConnectedUnitsRenderAsAChain) {
 // A unit with several output buses renders them all when the host asks
 // for the first; the host's call for the next bus of the same time stamp
 // gets what was rendered, without another render.
-TEST(AURender, LaterBusesOfATimeStampComeFromTheFirstRender) {
+TEST(AULayerRender, LaterBusesOfATimeStampComeFromTheFirstRender) {
     AUTestHost unit(twoBusComponent());
     ASSERT_EQ(unit.setFormat(kAudioUnitScope_Output, 1, 44100, 2), noErr);
     ASSERT_EQ(unit.setMaxFrames(128), noErr);
@@ -142,7 +142,7 @@ TEST(AURender, LaterBusesOfATimeStampComeFromTheFirstRender) {
     }
 }
 
-TEST(AURender, BadRenderCallsAreRefused) {
+TEST(AULayerRender, BadRenderCallsAreRefused) {
     AUTestHost sine(sineComponent());
     ASSERT_EQ(sine.configure(48000, 0, 2, 256), noErr);
     ZT_AU::AudioBufferListHolder holder(3);
@@ -184,7 +184,7 @@ TEST(AURender, BadRenderCallsAreRefused) {
     EXPECT_EQ(AudioUnitRender(sine.unit(), nullptr, &ts, 0, 16, &holder.List()), paramErr);
 }
 
-TEST(AURender, RenderErrorsAreKeptForTheHost) {
+TEST(AULayerRender, RenderErrorsAreKeptForTheHost) {
     AUTestHost gain(gainComponent());
     ASSERT_EQ(gain.configure(44100, 2, 2, 256), noErr);
     ASSERT_EQ(gain.initialize(), noErr);
@@ -200,7 +200,7 @@ TEST(AURender, RenderErrorsAreKeptForTheHost) {
 
 // An input call-back that answers less than a block (or no buffers) would
 // make the effect read past them: the pull refuses it.
-TEST(AURender, ShortInputFromTheSourceIsRefused) {
+TEST(AULayerRender, ShortInputFromTheSourceIsRefused) {
     struct Source {
         UInt32 bytes;
         bool null;
@@ -225,7 +225,7 @@ TEST(AURender, ShortInputFromTheSourceIsRefused) {
     }
 }
 
-TEST(AURender, HostCallbacksReachTheUnit) {
+TEST(AULayerRender, HostCallbacksReachTheUnit) {
     AUTestHost sine(sineComponent());
     ASSERT_EQ(sine.configure(48000, 0, 2, 256), noErr);
     ASSERT_EQ(sine.initialize(), noErr);
@@ -265,7 +265,7 @@ TEST(AURender, HostCallbacksReachTheUnit) {
     EXPECT_EQ(unit.seen.downBeat, 9);
 }
 
-TEST(AURender, MidiIsDispatchedByStatus) {
+TEST(AULayerRender, MidiIsDispatchedByStatus) {
     AUTestHost gain(gainComponent());
     ASSERT_EQ(gain.configure(44100, 2, 2, 256), noErr);
     EXPECT_EQ(gain.midi(0x90, 60, 100), kAudioUnitErr_Uninitialized);
@@ -313,7 +313,7 @@ TEST(AURender, MidiIsDispatchedByStatus) {
     EXPECT_EQ(unit.midiLog, "on 0 64 1 2\n");
 }
 
-TEST(AURender, NotesStartAndStopDirectly) {
+TEST(AULayerRender, NotesStartAndStopDirectly) {
     AUTestHost sine(sineComponent());
     auto& unit = unitObject<TestSine>(sine.unit());
     MusicDeviceNoteParams params{2, 69, 127, {}};
