@@ -327,6 +327,9 @@ bool ZT_View_Display::mouseDown(const vec2& point, uint32_t modifiers) {
 
 void ZT_View_Display::mouseDrag(const vec2& point, uint32_t modifiers) {
     if (m_beamActive) {
+        // The beam may cross the whole editor: the overlay panes step
+        // aside until the release.
+        ZT_View_OverlayState::hideOverlays(m_overlayState, true, m_viewMan);
         getBeamBounds(true);
         m_beamEnd = point;
         ZT_ViewControl* root = m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr;

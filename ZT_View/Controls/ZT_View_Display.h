@@ -33,6 +33,7 @@
 
 #include "ZT_View/Controls/ZT_ValueNameTable.h"
 #include "ZT_View/ControlBase/ZT_FontControl.h"
+#include "ZT_View/ZT_View_OverlayState.h"
 
 #include <cstdint>
 #include <string>
@@ -132,6 +133,8 @@ private:
     bool m_iterate = false;
     bool m_invisibleDefault = false;
     bool m_beamActive = false;
+    // The skin's overlay panes this display hid while its beam is dragged.
+    ZT_View_OverlayState m_overlayState;
     bool m_valueMenuUpsideDown = false;
     bool m_sortMenuAlphabetically = false;
     bool m_onlyOnOffFeedback = false;

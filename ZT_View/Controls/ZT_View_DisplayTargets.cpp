@@ -294,6 +294,7 @@ ZT_Rect ZT_View_Display::getTopLayerBounds() {
 }
 
 void ZT_View_Display::beamRelease() {
+    ZT_View_OverlayState::hideOverlays(m_overlayState, false, m_viewMan);
     ZT_Rect area = getBeamBounds(true);
     m_beamActive = false;
     if (m_viewMan != nullptr) {

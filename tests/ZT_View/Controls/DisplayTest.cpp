@@ -316,13 +316,21 @@ TEST(DisplayTarget, UnassignedShowsNoneAndUnassigningResetsAtMostSevenSettings) 
 
 TEST(DisplayTarget, ABeamReleasedOverAModulatableKnobAssignsItsParameter) {
     TargetEditor t;
+    // An overlay pane of the skin steps aside while the beam is dragged.
+    const ZT_Rect overlayBounds = {300, 300, 20, 20};
+    ZT_ViewControl* overlay = t.e.vm->createControl("Pane", &overlayBounds);
+    overlay->setName("TagPane");
+    t.e.vm->getRootControl()->addControl(overlay, ZT_ViewControl::kAllLayers, false);
+    overlay->setVisible(true, ZT_ViewControl::kAllLayers, false);
     EXPECT_TRUE(t.e.press({20, 15}));
     EXPECT_TRUE(t.display->isBeamActive());
     t.e.drag({200, 200});
+    EXPECT_FALSE(overlay->isVisible(false)) << "hidden during the drag";
     const ZT_Rect area = t.display->getBeamBounds(false);
     EXPECT_LE(area.x, 184);
     EXPECT_GE(area.x + area.w, 216) << "the 32-point square around the pointer";
     t.e.release({200, 200});
+    EXPECT_TRUE(overlay->isVisible(false)) << "back after the release";
     EXPECT_FLOAT_EQ(t.e.door().value(t.dest), -1) << "empty space changes nothing";
     t.e.press({20, 15});
     t.e.drag({140, 80});
