@@ -31,6 +31,7 @@
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
+#include "ZT_View/Controls/Tables/ZT_View_MidiAssignMenu.h"
 #include "ZT_View/Presets/ZT_View_PresetSelector.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
@@ -39,6 +40,8 @@
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_View/ZT_PreferencesView.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/Preferences/MidiAssignMap.h"
+#include "ZentrixFrame/Preferences/ZT_PreferencesAudio.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
@@ -68,6 +71,24 @@ const char* const kVst3EditorScript =
 // product's own data).
 struct Vst3EditorRig {
     explicit Vst3EditorRig(bool offerRunLoop = false, const char* script = kVst3EditorScript) {
+        start(offerRunLoop);
+        if (!host) return;
+        const auto data = SFindDirectoryForProduct(ZT_FolderType::ProductData,
+                                                   ZT_FolderDomain::Local,
+                                                   engine().getProcessDescription(),
+                                                   ZT_FolderCreateMode::CreateIfMissing);
+        EXPECT_TRUE(data);
+        if (data && script != nullptr) ZT_Test::writeFile(*data / "Scripts" / "Pulsemire.txt", script);
+        if (data && script == nullptr) ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA, *data);
+    }
+    // The host quits and starts again in the same home: a new instance,
+    // whose engine reads the user's files afresh.
+    void restart(bool offerRunLoop = false) {
+        host.reset();
+        processor = nullptr;
+        start(offerRunLoop);
+    }
+    void start(bool offerRunLoop) {
         std::string error;
         ZT_Test::HostedProductVst3 hosted = ZT_Test::hostProductVst3("Editor Host", offerRunLoop, error);
         host = std::move(hosted.host);
@@ -77,13 +98,6 @@ struct Vst3EditorRig {
         host->activateDefaultBuses();
         EXPECT_EQ(host->setupProcessing(48000.0, 256), kResultOk);
         EXPECT_EQ(host->start(), kResultOk);
-        const auto data = SFindDirectoryForProduct(ZT_FolderType::ProductData,
-                                                   ZT_FolderDomain::Local,
-                                                   engine().getProcessDescription(),
-                                                   ZT_FolderCreateMode::CreateIfMissing);
-        EXPECT_TRUE(data);
-        if (data && script != nullptr) ZT_Test::writeFile(*data / "Scripts" / "Pulsemire.txt", script);
-        if (data && script == nullptr) ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA, *data);
     }
     ZT_AudioMan& engine() { return *processor->audioMan(); }
     std::unique_ptr<HostEditor> open(HostEditor::Style style = HostEditor::Style::XEmbed) {
@@ -863,6 +877,107 @@ struct Vst3SqlTrace {
     std::vector<void*> statements;
     std::vector<std::string> texts;  // each statement's SQL as it ran
 };
+
+
+// The product's editor in the host's window: the MIDI pane's Add row and
+// its parameter menu make an assignment; the host quits and starts again
+// (a new instance in the same home), and the new engine and its editor's
+// table hold the assignment.
+TEST(Vst3EditorWindow, AMidiAssignmentMadeInTheEditorSurvivesAHostRestart) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    Vst3EditorRig rig(false, nullptr);
+    ASSERT_TRUE(rig.host);
+    const auto assignments = [](Vst3EditorRig& r) {
+        MidiAssignMap* map = r.engine().getAudioPreferences()->getAssignMap(true);
+        return map != nullptr ? map->getNumberOfMIDIassigns() : -1;
+    };
+    ASSERT_EQ(assignments(rig), 0);
+    const auto find = [](Vst3EditorRig& r, const char* name) {
+        ZT_X11_ViewMan* vm = r.processor->view()->viewMan();
+        return dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), name));
+    };
+    {
+        auto editor = rig.open();
+        ASSERT_TRUE(editor);
+        editor->run(20.0, [&] { return editor->childViewable(); });
+        ZT_X11_ViewMan* vm = rig.processor->view()->viewMan();
+        std::atomic<int> menusShown{0};
+        vm->onMenuShown = [&] { ++menusShown; };
+        const float s = vm->getGuiScale();
+        const std::string id = std::to_string(editor->child());
+        const auto px = [s](float v) { return std::to_string(static_cast<int>(v * s)); };
+        const auto clickAt = [&](float x, float y, const std::function<bool()>& done) {
+            std::atomic<bool> finished{false};
+            std::thread pointer([&] {
+                ZT_Test::runTool({"xdotool", "mousemove", "--window", id, px(x), px(y), "click", "1"});
+                finished = true;
+            });
+            editor->run(20.0, [&] { return finished.load() && done(); });
+            pointer.join();
+        };
+        ZT_ViewControl* button = find(rig, "MIDI Button");
+        auto* table = dynamic_cast<ZT_View_MidiAssignMenu*>(find(rig, "MidiAssignMenu"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(table, nullptr);
+        const ZT_Rect bb = button->getBounds();
+        clickAt(bb.x + bb.w / 2, bb.y + bb.h / 2, [&] { return table->isVisible(false); });
+        ASSERT_TRUE(table->isVisible(false));
+        const ZT_Rect b = table->getBounds();
+        TableToolbarButton* add = table->getToolbarButtons()[0];
+        clickAt(b.x + add->getX() + 5, b.y + table->headerOffsetY + add->getY() + 5,
+                [&] { return table->isShowAddRow(); });
+        ASSERT_TRUE(table->isShowAddRow());
+        // The first parameter of the first module's submenu, by keys once
+        // the menu holds the keyboard.
+        AbstractTableColumn* column = table->getColumns()[0];
+        const float cx = b.x + column->getOffsetX() + column->getWidth() / 2;
+        const float cy = b.y + table->headerOffsetY + table->getRowUnit() / 2;
+        const int before = menusShown.load();
+        std::atomic<bool> finished{false}, stop{false};
+        std::thread tool([&] {
+            ZT_Test::runTool({"xdotool", "mousemove", "--window", id, px(cx), px(cy), "click", "1"});
+            while (menusShown.load() == before && !stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!stop.load()) ZT_Test::runTool({"xdotool", "key", "--delay", "40", "Down", "Right", "Return"});
+            finished = true;
+        });
+        editor->run(30.0, [&] { return finished.load() && assignments(rig) == 1; });
+        stop = true;
+        tool.join();
+        ASSERT_EQ(assignments(rig), 1);
+        vm->onMenuShown = nullptr;
+    }
+    const ZT_ProcessDescription* d = rig.engine().getProcessDescription();
+    const auto file = MidiAssignMap::filePath(d->manufacturer, d->main, d->sub);
+    ASSERT_TRUE(file);
+    EXPECT_NE(ZT_Test::readFile(*file).find("\n1:1="), std::string::npos) << ZT_Test::readFile(*file);
+
+    rig.restart();
+    ASSERT_TRUE(rig.host);
+    EXPECT_EQ(assignments(rig), 1) << "the new engine read the file";
+    auto editor = rig.open();
+    ASSERT_TRUE(editor);
+    editor->run(20.0, [&] { return editor->childViewable(); });
+    auto* table = dynamic_cast<ZT_View_MidiAssignMenu*>(find(rig, "MidiAssignMenu"));
+    ZT_ViewControl* button = find(rig, "MIDI Button");
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(button, nullptr);
+    // The pane opened by its button reads the assignments.
+    const float s = rig.processor->view()->viewMan()->getGuiScale();
+    const ZT_Rect bb = button->getBounds();
+    std::atomic<bool> finished{false};
+    std::thread pointer([&] {
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", std::to_string(editor->child()),
+                          std::to_string(static_cast<int>((bb.x + bb.w / 2) * s)),
+                          std::to_string(static_cast<int>((bb.y + bb.h / 2) * s)), "click", "1"});
+        finished = true;
+    });
+    editor->run(20.0, [&] { return finished.load() && table->getNumberOfRows() == 1; });
+    pointer.join();
+    EXPECT_TRUE(table->isVisible(false));
+    EXPECT_EQ(table->getNumberOfRows(), 1) << "the editor's table lists it";
+}
 
 }  // namespace
 
