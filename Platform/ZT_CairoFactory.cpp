@@ -384,6 +384,9 @@ public:
         cairo_clip(m_cr);
     }
     void resetClip() override { cairo_reset_clip(m_cr); }
+    void clipExtents(double* x0, double* y0, double* x1, double* y1) override {
+        cairo_clip_extents(m_cr, x0, y0, x1, y1);
+    }
     void setOperator(CanvasOperator op) override { cairo_set_operator(m_cr, cairoOperator(op)); }
     void setColour(double red, double green, double blue, double alpha) override {
         cairo_set_source_rgba(m_cr, red, green, blue, alpha);

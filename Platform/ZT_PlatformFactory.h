@@ -90,6 +90,9 @@ public:
     virtual void clipRect(double x, double y, double width, double height) = 0;
     // No clip at all (the saved states keep theirs).
     virtual void resetClip() = 0;
+    // The box around the current clip in user space (the whole surface
+    // when nothing clips).
+    virtual void clipExtents(double* x0, double* y0, double* x1, double* y1) = 0;
     virtual void setOperator(CanvasOperator op) = 0;
     // Straight colour channels 0..1.
     virtual void setColour(double red, double green, double blue, double alpha) = 0;

@@ -669,18 +669,49 @@ void ZT_Cairo_Context::drawInto(ZT_Context* target, ZT_Rect* destination, int mo
         return;
     }
     if (view->m_canvas == nullptr || destination == nullptr) return;
-    // Swapped once into cairo's order, then drawn with the target's mode.
-    const size_t n = static_cast<size_t>(m_width) * m_height;
-    std::vector<uint8_t> argb(n * 4);
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* s = m_pixels + i * 4;
-        const uint32_t word = (uint32_t{s[3]} << 24) | (uint32_t{s[0]} << 16) |
-                              (uint32_t{s[1]} << 8) | uint32_t{s[2]};
-        std::memcpy(&argb[i * 4], &word, 4);
+    // Only the part the target's clip lets through is converted: a frame
+    // that repaints a small dirty area of a large buffer must not swap the
+    // whole buffer. That holds when the buffer lands pixel for pixel (same
+    // size, whole-pixel place); a margin of two pixels keeps the edges of
+    // the part out of the clip whatever the canvas's filter does there.
+    int32_t sx = 0, sy = 0, sw = m_width, sh = m_height;
+    const float dx = destination->x, dy = destination->y;
+    if (destination->w == static_cast<float>(m_width) &&
+        destination->h == static_cast<float>(m_height) && dx == std::floor(dx) &&
+        dy == std::floor(dy)) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        view->m_canvas->clipExtents(&x0, &y0, &x1, &y1);
+        const auto from = [](double v, float origin, int32_t size) {
+            return static_cast<int32_t>(
+                std::clamp(std::floor(v - origin) - 2.0, 0.0, static_cast<double>(size)));
+        };
+        const auto to = [](double v, float origin, int32_t size) {
+            return static_cast<int32_t>(
+                std::clamp(std::ceil(v - origin) + 2.0, 0.0, static_cast<double>(size)));
+        };
+        sx = from(x0, dx, m_width);
+        sy = from(y0, dy, m_height);
+        sw = to(x1, dx, m_width) - sx;
+        sh = to(y1, dy, m_height) - sy;
+        if (sw <= 0 || sh <= 0) return;  // the clip lets nothing through
     }
+    // Swapped once into cairo's order, then drawn with the target's mode.
+    std::vector<uint8_t> argb(static_cast<size_t>(sw) * sh * 4);
+    for (int32_t y = 0; y < sh; ++y) {
+        const uint8_t* row = m_pixels + (static_cast<size_t>(sy + y) * m_width + sx) * 4;
+        uint8_t* out = &argb[static_cast<size_t>(y) * sw * 4];
+        for (int32_t x = 0; x < sw; ++x) {
+            const uint8_t* s = row + x * 4;
+            const uint32_t word = (uint32_t{s[3]} << 24) | (uint32_t{s[0]} << 16) |
+                                  (uint32_t{s[1]} << 8) | uint32_t{s[2]};
+            std::memcpy(out + x * 4, &word, 4);
+        }
+    }
+    const bool whole = sw == m_width && sh == m_height;
     view->m_canvas->save();
     view->applyNativeBlendMode();
-    view->m_canvas->drawImage(argb.data(), m_width, m_height, m_width * 4, destination->x,
-                              destination->y, destination->w, destination->h, 0.0, 1.0);
+    view->m_canvas->drawImage(argb.data(), sw, sh, sw * 4, whole ? dx : dx + sx,
+                              whole ? dy : dy + sy, whole ? destination->w : sw,
+                              whole ? destination->h : sh, 0.0, 1.0);
     view->m_canvas->restore();
 }

@@ -227,4 +227,51 @@ TEST(CairoContext, AnOffscreenBufferKeepsItsColoursInTheWindow) {
     EXPECT_EQ(cairoPixel(*view, 1, 1)[3], 0);
 }
 
+// A buffer drawn into a clipped window converts only what the clip lets
+// through and gives the same pixels there as the whole buffer drawn
+// without a clip; outside the clip the window keeps its pixels, and a clip
+// beside the buffer draws nothing.
+TEST(CairoContext, AClippedDrawIntoGivesTheUnclippedPixelsInsideTheClip) {
+    ZT_Cairo_Context buffer(ZT_Cairo_Context::Kind::Offscreen);
+    buffer.setSize(64, 64);
+    for (int y = 0; y < 64; y += 4)
+        for (int x = 0; x < 64; x += 4) {
+            buffer.setColourRGBA32(static_cast<uint32_t>(x * 4) << 24 | static_cast<uint32_t>(y * 4) << 16 |
+                                   static_cast<uint32_t>((x + y) & 0xFF) << 8 | 0xFFu);
+            ZT_Rect cell = {static_cast<float>(x), static_cast<float>(y), 4, 4};
+            buffer.fillRect(&cell);
+        }
+    ZT_Rect destination = {8, 8, 64, 64};
+    auto whole = cairoView(80, 80, ZT_Cairo_Context::kDefaultWindowFills);
+    buffer.drawInto(whole.get(), &destination, 0);
+    struct ClipCase {
+        ZT_Rect clip;
+        bool drawsSomething;
+    };
+    for (const ClipCase& c : {ClipCase{{20, 30, 10, 7}, true}, ClipCase{{0, 0, 9, 9}, true},
+                              ClipCase{{70, 70, 10, 10}, true}, ClipCase{{74, 0, 6, 6}, false}}) {
+        SCOPED_TRACE(testing::Message() << "clip " << c.clip.x << "," << c.clip.y);
+        auto part = cairoView(80, 80, ZT_Cairo_Context::kDefaultWindowFills);
+        part->saveState();
+        ZT_Rect clip = c.clip;
+        part->setClipRect(&clip);
+        buffer.drawInto(part.get(), &destination, 0);
+        part->restoreState();
+        int drawn = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const bool inside = x >= c.clip.x && x < c.clip.x + c.clip.w && y >= c.clip.y &&
+                                    y < c.clip.y + c.clip.h;
+                const std::vector<uint8_t> p = cairoPixel(*part, x, y);
+                if (inside) {
+                    ASSERT_EQ(p, cairoPixel(*whole, x, y)) << x << "," << y;
+                } else {
+                    ASSERT_EQ(p[3], 0) << "outside the clip " << x << "," << y;
+                }
+                if (p[3] != 0) ++drawn;
+            }
+        EXPECT_EQ(drawn > 0, c.drawsSomething);
+    }
+}
+
 }  // namespace

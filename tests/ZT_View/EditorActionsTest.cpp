@@ -276,7 +276,9 @@ TEST(EditorActions, AFolderIsOpenedWithoutAShell) {
     ActionsEditor e;
     const std::string folder = "/tmp/a b; touch " + (dir.path() / "pwned").string();
     EXPECT_TRUE(e.vm->ZT_ViewMan::openWithDesktop(folder));
-    EXPECT_TRUE(ZT_Test::waitUntil([&] { return boost::filesystem::exists(record); }, 5.0));
+    // The shell creates the file before printf fills it: wait for the text.
+    EXPECT_TRUE(ZT_Test::waitUntil(
+        [&] { return boost::filesystem::exists(record) && !ZT_Test::readFile(record).empty(); }, 30.0));
     ZT_Platform::reapSpawnedChildren();
     setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(ZT_Test::readFile(record), "1|" + folder);
