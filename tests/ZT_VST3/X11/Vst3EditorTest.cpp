@@ -879,6 +879,21 @@ struct Vst3SqlTrace {
 };
 
 
+// A click at (x, y) points of the host's editor window (scale `s`) by
+// xdotool, while the host serves the editor, until the tool is done and
+// `done` holds.
+void vst3ClickServing(HostEditor& editor, float s, float x, float y, const std::function<bool()>& done) {
+    const std::string id = std::to_string(editor.child());
+    std::atomic<bool> finished{false};
+    std::thread pointer([&] {
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, std::to_string(static_cast<int>(x * s)),
+                          std::to_string(static_cast<int>(y * s)), "click", "1"});
+        finished = true;
+    });
+    editor.run(20.0, [&] { return finished.load() && done(); });
+    pointer.join();
+}
+
 // The product's editor in the host's window: the MIDI pane's Add row and
 // its parameter menu make an assignment; the host quits and starts again
 // (a new instance in the same home), and the new engine and its editor's
@@ -908,13 +923,7 @@ TEST(Vst3EditorWindow, AMidiAssignmentMadeInTheEditorSurvivesAHostRestart) {
         const std::string id = std::to_string(editor->child());
         const auto px = [s](float v) { return std::to_string(static_cast<int>(v * s)); };
         const auto clickAt = [&](float x, float y, const std::function<bool()>& done) {
-            std::atomic<bool> finished{false};
-            std::thread pointer([&] {
-                ZT_Test::runTool({"xdotool", "mousemove", "--window", id, px(x), px(y), "click", "1"});
-                finished = true;
-            });
-            editor->run(20.0, [&] { return finished.load() && done(); });
-            pointer.join();
+            vst3ClickServing(*editor, s, x, y, done);
         };
         ZT_ViewControl* button = find(rig, "MIDI Button");
         auto* table = dynamic_cast<ZT_View_MidiAssignMenu*>(find(rig, "MidiAssignMenu"));
@@ -966,15 +975,8 @@ TEST(Vst3EditorWindow, AMidiAssignmentMadeInTheEditorSurvivesAHostRestart) {
     // The pane opened by its button reads the assignments.
     const float s = rig.processor->view()->viewMan()->getGuiScale();
     const ZT_Rect bb = button->getBounds();
-    std::atomic<bool> finished{false};
-    std::thread pointer([&] {
-        ZT_Test::runTool({"xdotool", "mousemove", "--window", std::to_string(editor->child()),
-                          std::to_string(static_cast<int>((bb.x + bb.w / 2) * s)),
-                          std::to_string(static_cast<int>((bb.y + bb.h / 2) * s)), "click", "1"});
-        finished = true;
-    });
-    editor->run(20.0, [&] { return finished.load() && table->getNumberOfRows() == 1; });
-    pointer.join();
+    vst3ClickServing(*editor, s, bb.x + bb.w / 2, bb.y + bb.h / 2,
+                     [&] { return table->getNumberOfRows() == 1; });
     EXPECT_TRUE(table->isVisible(false));
     EXPECT_EQ(table->getNumberOfRows(), 1) << "the editor's table lists it";
 }
