@@ -24,7 +24,8 @@ const char* const kCurvesFixture[][2] = {
     {"Wave", "GenericStep"},   {"Key Scale", "Scale4"}, {"Velocity Scale", "Scale4"},
     {"Envelope", "MultiStage"}, {"Segments", "SegmentEnvelope"}, {"Segment Lens", "SegmentEnvelope"},
     {"Rows", "SegmentSelector"}, {"Grid", "SegmentSelector"}, {"Waves", "MultiPoint"},
-    {"Wave Rows", "MultiPoint"}, {"Wave Order", "MultiOrder"}, {"Spline", "SplineWave"}};
+    {"Wave Rows", "MultiPoint"}, {"Wave Order", "MultiOrder"}, {"Spline", "SplineWave"},
+    {"Uno Spline", "UnoSplineWave"}};
 
 // The fixture's editor at GScale `gscale` (0: 100 %, 10: 200 %).
 struct CurvesEditor : ZT_ControlsTest::FixtureScriptEditor {
@@ -59,6 +60,10 @@ TEST(CurvesScript, TheFixtureSavesTheTextItRead) {
     EXPECT_NE(first.find("name='scaleVal' id='0' value='YES'"), std::string::npos);
     EXPECT_NE(first.find("name='magnifier' id='0' value='Segment Lens'"), std::string::npos);
     EXPECT_NE(first.find("name='clientmultipoint' id='1' value='Waves'"), std::string::npos);
+    // The spline editor's palette and range slider find it again.
+    EXPECT_NE(first.find("control='Spline Tools' name='client' id='0' value='Uno Spline'"), std::string::npos);
+    EXPECT_NE(first.find("control='Spline Zoom' name='client' id='0' value='Uno Spline'"), std::string::npos);
+    EXPECT_NE(first.find("control='Uno Spline' name='Dot Radius' id='0' value='3.50'"), std::string::npos);
     EXPECT_TRUE(ZT_Test::matchesGolden("ZT_View/Controls/scripts/Curves.golden", first));
 }
 

@@ -12,6 +12,7 @@
 #include "ZT_View/Controls/Curves/ZT_SplineWaveEditor.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/ZT_View/Controls/EditorPicture.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 
 #include <gsl/gsl_poly.h>
@@ -355,10 +356,5 @@ TEST(SplineWaveEditor, PaintsWideAreasWholly) {
     view->draw(c.get());
     // The curve reaches the right part of the area: some pixel in the
     // last segment's columns is painted.
-    const uint8_t* pixels = c->getPixels();
-    bool painted = false;
-    for (int y = 0; y < c->getPixelHeight() && !painted; ++y)
-        for (int x = 2600; x < 2900 && !painted; ++x)
-            painted = pixels[(size_t(y) * c->getPixelStride() + x) * 4 + 3] != 0;
-    EXPECT_TRUE(painted);
+    EXPECT_TRUE(ZT_ControlsTest::paintedIn(*c, 2600, 2900));
 }
