@@ -351,9 +351,7 @@ TEST(SplineWaveEditor, PaintsWideAreasWholly) {
     e.open([&](TestViewMan& vm, ZT_ViewControl* root) {
         view = ControlsEditor::make<ZT_SplineWaveEditor>(vm, root, "SplineWave", {0, 0, 3000, 120});
     });
-    std::unique_ptr<ZT_Context> c(e.vm->createGraphicsContext(3000, 120));
-    c->clear();
-    view->draw(c.get());
+    std::unique_ptr<ZT_Context> c = e.drawAlone(*view);
     // The curve reaches the right part of the area: some pixel in the
     // last segment's columns is painted.
     EXPECT_TRUE(ZT_ControlsTest::paintedIn(*c, 2600, 2900));

@@ -485,9 +485,7 @@ TEST(UnoSplineWaveEditor, PaintsAreasWiderThanOnePath) {
     e.open([&](TestViewMan& vm, ZT_ViewControl* root) {
         view = ControlsEditor::make<Uno>(vm, root, "UnoSplineWave", {0, 0, 3000, 120});
     });
-    std::unique_ptr<ZT_Context> c(e.vm->createGraphicsContext(3000, 120));
-    c->clear();
-    view->draw(c.get());
+    std::unique_ptr<ZT_Context> c = e.drawAlone(*view);
     // The curve is drawn through the whole area: pixels in both segments'
     // columns, up to near the last point.
     EXPECT_TRUE(ZT_ControlsTest::paintedIn(*c, 1000, 1400));
