@@ -12,6 +12,7 @@
 #include "ZT_View/Controls/ZT_View_RangeSlider.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/ZT_View/Controls/Curves/BernsteinForm.h"
 #include "tests/ZT_View/Controls/EditorPicture.h"
 
 #include <gsl/gsl_poly.h>
@@ -72,21 +73,11 @@ struct UnoRig {
     }
 };
 
-// The Bernstein form in double precision.
-vec2 unoBernstein(const SplineSegment& s, double t) {
-    const double u = 1.0 - t;
-    const double b[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
-    const vec2 p[4] = {s.p0, s.p1, s.p2, s.p3};
-    double x = 0, y = 0;
-    for (int i = 0; i < 4; ++i) x += b[i] * p[i].x, y += b[i] * p[i].y;
-    return {float(x), float(y)};
-}
-
 // The nearest distance from `p` to the segment, by 4000 samples.
 double unoDistance(const SplineSegment& s, vec2 p) {
     double best = 1e9;
     for (int k = 0; k <= 4000; ++k) {
-        const vec2 q = unoBernstein(s, k / 4000.0);
+        const vec2 q = ZT_ControlsTest::bernsteinPoint(s, k / 4000.0);
         best = std::min(best, std::hypot(double(q.x - p.x), double(q.y - p.y)));
     }
     return best;
@@ -219,8 +210,8 @@ TEST(UnoSplineWaveEditor, ACutLeavesTwoHalvesThatTraceTheSegment) {
         const SplineSegment first = r.view->getSegment(0, 2, false);
         const SplineSegment second = r.view->getSegment(2, 1, false);
         for (double u : {0.0, 0.2, 0.5, 0.8, 1.0}) {
-            EXPECT_TRUE(near(first.at(float(u)), unoBernstein(before, hitT * u), 2e-5f)) << u;
-            EXPECT_TRUE(near(second.at(float(u)), unoBernstein(before, hitT + (1 - hitT) * u), 2e-5f)) << u;
+            EXPECT_TRUE(near(first.at(float(u)), ZT_ControlsTest::bernsteinPoint(before, hitT * u), 2e-5f)) << u;
+            EXPECT_TRUE(near(second.at(float(u)), ZT_ControlsTest::bernsteinPoint(before, hitT + (1 - hitT) * u), 2e-5f)) << u;
         }
     }
 }
