@@ -1,18 +1,26 @@
-// A product whose engine has one parameter of each curve editor's block
-// layout that the product's own engine lacks (it has the mapper's steps),
-// under the module and parameter names of the fake door's curve parameters
-// (CurveParameters.h), so the same GUI scripts bind to either:
+// A product whose engine has every parameter of the fake door's curve
+// parameters (CurveParameters.h), under the same module and parameter
+// names, so the curve editors' fixture script binds to either: one
+// parameter of each block layout the product's own engine lacks besides
+// the steps it has (the mapper's),
 //
-//   "MSG: Envelopes"   Env1: a multi-stage envelope block (0x504, 560 bytes)
+//   "STP: Steps"       Steps: a step block (0x904, 512 bytes)
+//   "MSG: Envelopes"   Env1, Env2: multi-stage envelope blocks (0x504, 560)
 //   "SEG: Segments"    Envelope: a segment envelope block (plain type 4,
 //                      904 bytes)
 //   "MPT: Multipoint"  Curve: a multipoint curve block (0x204, 8196 bytes);
 //                      Waves: its wave values (0x404, 8192 bytes)
 //   "SCL: Scales"      Scale: a key and velocity scale block (0x304, 16)
 //
-// The blocks live in each module's state block, so the engine's patch
-// text saves and loads them as binary chunks; they start zeroed, and
-// fillFixtureBlocks writes the fixtures' blocks. No module renders.
+// and the editors' other parameters: step counts and modes, selector rows,
+// the wave selector and modes, with the fixture's values as defaults, and
+// the meters (played step, phases, positions), which fillFixture writes as
+// an engine writes its meters.
+//
+// Every value lives in its module's state block (blocks whole, others 4
+// bytes: int32 for integers, float otherwise), so the engine's patch text
+// saves and loads them. Blocks start zeroed until fillFixture. No module
+// renders.
 //
 // Header only: it needs the blocks' layouts, which the test product's
 // library does not link.
@@ -35,22 +43,23 @@
 
 namespace ZT_Test {
 
-// A module of whole blocks, one after another in its state block.
+// A module of values and whole blocks, one after another in its state
+// block.
 class CurveBlocksModule : public ZT_AudioObject {
 public:
-    struct Block {
+    struct Value {
         const char* shortName;
         int32_t type;
-        int32_t bytes;  // a multiple of 4
+        float minimum, maximum, defaultValue;  // blocks: 0, their bytes, 0
     };
-    CurveBlocksModule(ZT_AudioMan* audioMan, const char* name, std::vector<Block> blocks)
+    CurveBlocksModule(ZT_AudioMan* audioMan, const char* name, std::vector<Value> values)
         : ZT_AudioObject(audioMan, name) {
         int32_t offset = 0;
-        for (const Block& b : blocks) {
-            m_records.push_back(TestProduct::parameterRecord(b.shortName, b.shortName, b.type, "", 0,
-                                                             float(b.bytes), 0, 0));
+        for (const Value& v : values) {
+            m_records.push_back(TestProduct::parameterRecord(v.shortName, v.shortName, v.type, "", v.minimum,
+                                                             v.maximum, v.defaultValue, 0));
             m_offsets.push_back(offset);
-            offset += b.bytes;
+            offset += (v.type & 0xFF) == k_complex ? (int32_t(v.maximum) + 3) & ~3 : 4;
         }
         m_size = offset;
         setParamCount(int32_t(m_records.size()));
@@ -76,12 +85,28 @@ public:
     explicit CurveTestProduct(int32_t pluginID = 0x43727650) : TestProduct(pluginID) {}
 
     void createModules() override {
-        using B = CurveBlocksModule::Block;
-        createMainLoop(new CurveBlocksModule(this, "MSG: Envelopes", {B{"Env1", 0x504, 560}}));
-        createMainLoop(new CurveBlocksModule(this, "SEG: Segments", {B{"Envelope", k_complex, 904}}));
-        createMainLoop(new CurveBlocksModule(this, "MPT: Multipoint",
-                                             {B{"Curve", 0x204, 8196}, B{"Waves", 0x404, 8192}}));
-        createMainLoop(new CurveBlocksModule(this, "SCL: Scales", {B{"Scale", 0x304, 16}}));
+        using V = CurveBlocksModule::Value;
+        createMainLoop(new CurveBlocksModule(
+            this, "STP: Steps",
+            {V{"Steps", 0x904, 0, 512, 0}, V{"Run", k_meter, 0, 127, 0}, V{"Num", k_integer, 0, 17, 11},
+             V{"Stairs", k_integer, 0, 2, 0}, V{"Line", k_integer, 0, 2, 1}, V{"Bars", k_integer, 0, 2, 2},
+             V{"WMode", k_meter, 0, 1, 0}, V{"WPos", k_meter, 0, 1, 0}, V{"WVal", k_meter, -1, 1, 0}}));
+        createMainLoop(new CurveBlocksModule(this, "SCL: Scales", {V{"Scale", 0x304, 0, 16, 0}}));
+        createMainLoop(new CurveBlocksModule(this, "MSG: Envelopes",
+                                             {V{"Env1", 0x504, 0, 560, 0}, V{"Env2", 0x504, 0, 560, 0},
+                                              V{"Phase1", k_meter, 0, 128, 0}, V{"Phase2", k_meter, 0, 128, 0}}));
+        createMainLoop(new CurveBlocksModule(this, "SEG: Segments", {V{"Envelope", k_complex, 0, 904, 0}}));
+        std::vector<V> rows;
+        for (const char* r : {"A", "B", "C", "D"}) {
+            static const float kRows[4] = {5, 255, 0, 0x81};
+            rows.push_back(V{kRowNames[*r - 'A'], k_integer, 0, 255, kRows[*r - 'A']});
+            rows.push_back(V{kPositionNames[*r - 'A'], k_meter, -1, 7, 0});
+        }
+        createMainLoop(new CurveBlocksModule(this, "SEL: Selector", rows));
+        createMainLoop(new CurveBlocksModule(
+            this, "MPT: Multipoint",
+            {V{"Curve", 0x204, 0, 8196, 0}, V{"Waves", 0x404, 0, 8192, 0}, V{"Select", k_float, 0, 15, 2.25f},
+             V{"Mode", k_integer, 0, 3, 0}, V{"RowMode", k_integer, 0, 3, 3}}));
     }
 
     // The internal index of "<module>:<parameter>", -1 when there is none.
@@ -104,22 +129,37 @@ public:
         if (p == nullptr || bytes == nullptr) return {};
         return std::vector<uint8_t>(bytes, bytes + size_t(p->maxValue));
     }
-    // The fixtures' blocks (CurveParameters.h) written as a patch would.
-    // Main thread, engaged.
-    void fillFixtureBlocks() {
+    // The fixtures' blocks (CurveParameters.h) written as a patch would,
+    // and the meters as the engine would write them. Main thread, engaged.
+    void fillFixture() {
+        float steps[128];
+        fixtureSteps(steps);
         const ZT_MSEGEnvelope envelope = multiStageFixtureBlock();
+        const ZT_MSEGEnvelope plain = ZT_MSEGEnvelope::makeDefault();
         const ZT_SegmentEnvelopeBlock segments = segmentFixtureBlock();
         const ZT_MultipointCurveBlock curve = multipointFixtureCurve();
         const ZT_MultipointWaveBlock waves = multipointFixtureRows();
-        const ZT_ScaleBlock scale;
-        const std::pair<const char*, const void*> blocks[] = {{"MSG:Env1", &envelope},
-                                                              {"SEG:Envelope", &segments},
-                                                              {"MPT:Curve", &curve},
-                                                              {"MPT:Waves", &waves},
-                                                              {"SCL:Scale", &scale}};
+        const uint32_t scale[4] = {kFixtureScaleWords[0], kFixtureScaleWords[1], kFixtureScaleWords[2],
+                                   kFixtureScaleWords[3]};
+        const std::pair<const char*, const void*> blocks[] = {
+            {"STP:Steps", steps}, {"MSG:Env1", &envelope}, {"MSG:Env2", &plain}, {"SEG:Envelope", &segments},
+            {"MPT:Curve", &curve}, {"MPT:Waves", &waves}, {"SCL:Scale", scale}};
         for (const auto& [name, bytes] : blocks)
             setParameterValueComplex(index(name), static_cast<const char*>(bytes), 0);
+        const std::pair<const char*, float> meters[] = {
+            {"STP:Run", 3},     {"STP:WPos", 0.6f}, {"STP:WVal", 0.4f}, {"MSG:Phase1", 2.5f}, {"SEL:PosA", 2},
+            {"SEL:PosB", 0},    {"SEL:PosC", 7},    {"SEL:PosD", -1}};
+        for (const auto& [name, value] : meters) {
+            ZT_parameter* p = getParamInfo(index(name), false);
+            ZT_AudioObject* module = p != nullptr ? findModule(getModuleInfo(p->moduleIndex)->shortName) : nullptr;
+            if (module == nullptr) continue;
+            if (void* at = module->getParameterAddress(int32_t(p->indexInModule))) std::memcpy(at, &value, 4);
+        }
     }
+
+private:
+    static constexpr const char* kRowNames[4] = {"RowA", "RowB", "RowC", "RowD"};
+    static constexpr const char* kPositionNames[4] = {"PosA", "PosB", "PosC", "PosD"};
 };
 
 }  // namespace ZT_Test

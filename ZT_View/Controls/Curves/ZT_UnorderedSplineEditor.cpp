@@ -420,6 +420,12 @@ void ZT_UnorderedSplineEditor::toolPress(int32_t a, int32_t b) {
     SplinePoint& B = m_points.points[b];
     switch (m_curveTool) {
         case kCut: {
+            // A full list takes no new point, so the two halves could not
+            // both be kept: the segment stays as it is.
+            if (m_points.count >= SplinePointList::kCapacity) {
+                ZT_STD::printv("cut curve: the list is full");
+                break;
+            }
             // de Casteljau at hitT: the two halves trace the segment.
             const SplineSegment s = getSegment(a, b, true);
             const float t = m_hitT;

@@ -24,7 +24,8 @@
 
 namespace {
 
-const char* const kCurveBlocks[] = {"MSG:Env1", "SEG:Envelope", "MPT:Curve", "MPT:Waves", "SCL:Scale"};
+const char* const kCurveBlocks[] = {"STP:Steps", "MSG:Env1", "MSG:Env2", "SEG:Envelope",
+                                    "MPT:Curve", "MPT:Waves", "SCL:Scale"};
 
 struct CurveEditorCase {
     const char* name;
@@ -50,7 +51,7 @@ struct CurveBlocksEditor {
         engine = std::make_unique<ZT_Test::CurveTestProduct>();
         engine->engage();
         if (state.empty())
-            engine->fillFixtureBlocks();
+            engine->fillFixture();
         else
             engine->setStateInfo(state.data(), int32_t(state.size()), 0);
         door = std::make_unique<ZT_View_EngineInterface>(engine.get());
@@ -95,8 +96,8 @@ TEST(CurveBlocksProduct, AnEditReachesTheEngineAndSurvivesTheStateTextByteForByt
         // Wave 0's point at x 0.5 dragged up and right.
         {"multipoint", "MultiPoint", {10, 10, 138, 74}, {{0, "MPT:Curve"}, {1, "MPT:Waves"}}, {},
          {{{79, 46}, {100, 30}}}, "MPT:Curve"},
-        // The key curve's point at key 64 dragged past its left neighbour.
-        {"scale", "Scale4", {10, 10, 190, 74}, {{ZT_View_Scale4::kScale, "SCL:Scale"}}, {}, {{{103, 15}, {60, 15}}},
+        // The key curve's point at key 60 (amount 100) dragged left and down.
+        {"scale", "Scale4", {10, 10, 190, 74}, {{ZT_View_Scale4::kScale, "SCL:Scale"}}, {}, {{{95, 29}, {60, 40}}},
          "SCL:Scale"},
     };
     for (const CurveEditorCase& c : cases) {

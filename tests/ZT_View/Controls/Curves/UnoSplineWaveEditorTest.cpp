@@ -216,6 +216,29 @@ TEST(UnoSplineWaveEditor, ACutLeavesTwoHalvesThatTraceTheSegment) {
     }
 }
 
+TEST(UnoSplineWaveEditor, AFullListIgnoresCutsAndNewPoints) {
+    UnoRig t;
+    // 253 more points on the last one: the first segment stays as it was.
+    for (int32_t i = 3; i < SplinePointList::kCapacity; ++i) {
+        SplinePoint p;
+        p.x = 1.0f;
+        t.view->points().addPoint(p);
+    }
+    const SplinePointList before = t.view->points();
+    const vec2 press = t.view->getSegment(0, 1, true).at(0.5f);
+    t.menu("cut curve");
+    const vec2 at = {std::round(press.x), std::round(press.y)};
+    t.e.press(at);
+    EXPECT_EQ(t.view->draggingMode(), Uno::kSegment) << "the press is on the segment";
+    t.e.release(at);
+    t.menu("new Point", UnoRig::at(0.25f, 0.5f));
+    ASSERT_EQ(t.view->points().count, SplinePointList::kCapacity);
+    for (int32_t i = 0; i < SplinePointList::kCapacity; ++i) {
+        const SplinePoint &a = t.view->points().points[i], &b = before.points[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.inHandle == b.inHandle && a.outHandle == b.outHandle) << i;
+    }
+}
+
 TEST(UnoSplineWaveEditor, ToolsAndDragsGiveTheirPoints) {
     struct Want {
         int32_t id;
