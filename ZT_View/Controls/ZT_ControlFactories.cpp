@@ -33,6 +33,7 @@
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
 #include "ZT_View/Controls/Tables/ZT_View_MidiAssignMenu.h"
+#include "ZT_View/Controls/Wavetables/ZT_View_WavetableSelector.h"
 #include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
 #include "ZT_View/Controls/Tables/ZT_View_MidiLearnPane.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
@@ -144,6 +145,9 @@ void provideControlFactories() {
         {ZT_View_ControlLink::kTypeName, &ZT_View_ControlLink::create,
          sizeof(ZT_View_ControlLink)},
         {ZT_View_Grid::kTypeName, &ZT_View_Grid::create, sizeof(ZT_View_Grid)},
+        // The wavetable selector.
+        {ZT_View_WavetableSelector::kTypeName, &ZT_View_WavetableSelector::create,
+         sizeof(ZT_View_WavetableSelector)},
         // The modulation assigner.
         {ZT_View_ModAssigner::kTypeName, &ZT_View_ModAssigner::create,
          sizeof(ZT_View_ModAssigner)},
