@@ -10,6 +10,9 @@
 #include "ZT_View/Controls/Wavetables/WaveTableTree.h"
 #include "ZT_View/Controls/Wavetables/ZT_View_WavetableSelector.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
+#include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ZT_MenuItem.h"
+#include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
 #include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
@@ -50,6 +53,8 @@ struct WavetableEditor {
         for (const std::string& f : files) ZT_Test::writeFile(folder / f, "RIFF");
         // The tree is the process's: an earlier test's must go.
         ZT_WavetableLibrary::rebuildWaveTableTree(*engine->getProcessDescription(), true);
+        data.write("Fonts/DejaVuSans.ttf",
+                   ZT_Test::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         door = std::make_unique<ZT_View_EngineInterface>(engine.get());
         ZT_ProcessDescription description = *engine->getProcessDescription();
         description.editorEnabled = 0;
@@ -133,6 +138,28 @@ TEST(WavetableSelector, MenuListsTheTreeAndAChoiceReachesTheEngine) {
     e.selector->pathChanged("d/q.Wav");
     e.selector->pathChanged("d/z.vrM");
     EXPECT_EQ(e.state(), before);
+}
+
+TEST(WavetableSelector, LinesAreShortenedFromTheirEndToFitTheControl) {
+    const std::string name = "A wavetable whose name is far too long for the selector.wav";
+    WavetableEditor e({"short.wav", "Folder of rather many words/" + name});
+    e.selector->setProperty("font", 0, "DejaVuSans");
+    e.selector->setProperty("colours", 2, "white");
+    e.choose(name);
+    ASSERT_EQ(e.current(), "Folder of rather many words/" + name);
+    e.vm->redrawAll();
+    const std::string lower = e.selector->lowerLine(), upper = e.selector->upperLine();
+    EXPECT_FALSE(lower.empty());
+    EXPECT_LT(lower.size(), name.size());
+    EXPECT_EQ(name.compare(0, lower.size(), lower), 0) << lower << ": cut at its end";
+    EXPECT_EQ(std::string("Folder of rather many words").compare(0, upper.size(), upper), 0);
+    ZT_Context* context = e.vm->getGraphicsContext();
+    EXPECT_LE(context->getTextWidth(lower.c_str()), 120 * context->getScaleFactor());
+    EXPECT_GT(context->getTextWidth((lower + "r").c_str()), 120 * context->getScaleFactor() - 12)
+        << "no more than a character shorter than the room";
+    e.choose("short.wav");
+    e.vm->redrawAll();
+    EXPECT_EQ(e.selector->lowerLine(), "short.wav") << "a line that fits stays whole";
 }
 
 TEST(WavetableSelector, RecordsThatLeaveTheFolderOrOverflowThePathAreRefused) {
@@ -241,6 +268,19 @@ TEST(WavetableSelector, AnInstallRescansTheFolder) {
                                                                "Show in Finder",
                                                                "Unload Current"}));
     EXPECT_EQ(e.current(), "new/fresh.wav");
+    // A menu served by the host's loop can be answered after a rescan
+    // freed its nodes: such a choice is dropped, its node never touched.
+    WaveTableTree* stale = ZT_WavetableLibrary::currentTree()->findByFullPath(
+        (e.folder / "a.wav").string());
+    ASSERT_NE(stale, nullptr);
+    e.choose("");  // the selector's menu, built from this tree
+    e.vm->getPresetEditor()->sendViewManagerMessage(kMessageContentInstalled, 0, nullptr);
+    ZT_MenuItem late;
+    late.id = ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 0);
+    late.data = stale;
+    EXPECT_TRUE(e.selector->menuCommand({60, 40}, 0, 1, &late));
+    EXPECT_EQ(e.current(), "new/fresh.wav");
+
     ZT_Test::writeFile(e.folder / "later.wav", "RIFF");
     e.choose("Refresh Wavetables");
     EXPECT_EQ(e.choose("").front(), "a.wav");
