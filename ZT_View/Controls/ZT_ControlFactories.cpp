@@ -46,6 +46,7 @@
 #include "ZT_View/Controls/ZT_View_LayerSelector.h"
 #include "ZT_View/Controls/ZT_View_ControlLink.h"
 #include "ZT_View/Controls/ZT_View_Grid.h"
+#include "ZT_View/Controls/ZT_ViewGraphicControl.h"
 #include "ZT_View/Controls/ZT_View_ModAssigner.h"
 #include "ZT_View/Controls/ZT_View_Rec_Knob.h"
 #include "ZT_View/Controls/ZT_View_Slider.h"
@@ -145,6 +146,9 @@ void provideControlFactories() {
         {ZT_View_ControlLink::kTypeName, &ZT_View_ControlLink::create,
          sizeof(ZT_View_ControlLink)},
         {ZT_View_Grid::kTypeName, &ZT_View_Grid::create, sizeof(ZT_View_Grid)},
+        // The GUI editor's graphic-stack tool.
+        {ZT_ViewGraphicControl::kTypeName, &ZT_ViewGraphicControl::create,
+         sizeof(ZT_ViewGraphicControl)},
         // The wavetable selector.
         {ZT_View_WavetableSelector::kTypeName, &ZT_View_WavetableSelector::create,
          sizeof(ZT_View_WavetableSelector)},
