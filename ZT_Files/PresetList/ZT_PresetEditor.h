@@ -40,7 +40,8 @@ public:
     // control (type mask 0, the sender excluded); nothing before the root
     // control exists. `data` is a text or the sending list.
     virtual void broadcastListMessage(int32_t id, int32_t argument, const void* data) = 0;
-    // The same message sent on the view manager itself.
+    // The same message sent on the view manager itself: a broadcast to
+    // every object of the editor with the view manager as sender.
     virtual void sendViewManagerMessage(int32_t id, int32_t argument, const void* data) = 0;
 
     // The frame timer's clients: added once; removal inside a tick waits for

@@ -34,6 +34,7 @@
 #include "ZT_View/Controls/ZT_View_Knob.h"
 #include "ZT_View/Controls/ZT_View_KnobInt.h"
 #include "ZT_View/Controls/Tables/ZT_View_MidiAssignMenu.h"
+#include "ZT_View/Controls/Wavetables/ZT_View_WavetableSelector.h"
 #include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
 #include "ZT_View/Controls/Tables/ZT_View_MidiLearnPane.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
@@ -46,6 +47,7 @@
 #include "ZT_View/Controls/ZT_View_LayerSelector.h"
 #include "ZT_View/Controls/ZT_View_ControlLink.h"
 #include "ZT_View/Controls/ZT_View_Grid.h"
+#include "ZT_View/Controls/ZT_ViewGraphicControl.h"
 #include "ZT_View/Controls/ZT_View_ModAssigner.h"
 #include "ZT_View/Controls/ZT_View_Rec_Knob.h"
 #include "ZT_View/Controls/ZT_View_Slider.h"
@@ -147,6 +149,12 @@ void provideControlFactories() {
         {ZT_View_ControlLink::kTypeName, &ZT_View_ControlLink::create,
          sizeof(ZT_View_ControlLink)},
         {ZT_View_Grid::kTypeName, &ZT_View_Grid::create, sizeof(ZT_View_Grid)},
+        // The GUI editor's graphic-stack tool.
+        {ZT_ViewGraphicControl::kTypeName, &ZT_ViewGraphicControl::create,
+         sizeof(ZT_ViewGraphicControl)},
+        // The wavetable selector.
+        {ZT_View_WavetableSelector::kTypeName, &ZT_View_WavetableSelector::create,
+         sizeof(ZT_View_WavetableSelector)},
         // The modulation assigner.
         {ZT_View_ModAssigner::kTypeName, &ZT_View_ModAssigner::create,
          sizeof(ZT_View_ModAssigner)},

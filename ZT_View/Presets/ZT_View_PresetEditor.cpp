@@ -47,7 +47,9 @@ void ZT_View_PresetEditor::broadcastListMessage(int32_t id, int32_t argument, co
 
 void ZT_View_PresetEditor::sendViewManagerMessage(int32_t id, int32_t argument,
                                                   const void* data) {
-    m_viewMan.receiveMessage(nullptr, id, argument, const_cast<void*>(data));
+    // Sent on the view manager: every object of the editor hears it (a
+    // wavetable selector rescans on 198), even before the controls exist.
+    m_viewMan.sendMessage(0, id, argument, const_cast<void*>(data));
 }
 
 void ZT_View_PresetEditor::addTimerClient(ZT_TimerClient* client) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ZT_Files/ZT_FileUtilities.h"
+#include "tests/support/RevealStandIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <fstream>
@@ -133,64 +134,10 @@ TEST(Trash, OtherFileSystemsUseTheirOwnTopDirectoryTrash) {
         << "never copied to the home trash";
 }
 
-namespace {
-
-// Stand-ins for the opener and for gdbus in a folder put first on PATH.
-// Each appends one line per call in one write, so that concurrent calls
-// cannot interleave: the opener "xdg-open|<argument count>|<first
-// argument>", gdbus "gdbus|<argument count>|<method>|<argument 9>|<argument
-// 10>" for the call it is asked to make; gdbus answers the bus's lists of
-// names with FileManager1 among them only while `offered` exists.
-struct RevealStandIns {
-    RevealStandIns() : oldPath(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        const std::string log = calls.string(), flag = offered.string();
-        const fs::path opener = bin.write(
-            "xdg-open", "#!/bin/sh\nprintf 'xdg-open|%s|%s\\n' \"$#\" \"$1\" >> '" + log + "'\n");
-        const fs::path bus = bin.write(
-            "gdbus",
-            "#!/bin/sh\n"
-            "case \"$8\" in\n"
-            "org.freedesktop.DBus.List*)\n"
-            "  if [ -e '" +
-                flag +
-                "' ]; then\n"
-                "    echo \"(['org.freedesktop.DBus', 'org.freedesktop.FileManager1'],)\"\n"
-                "  else echo \"(['org.freedesktop.DBus'],)\"; fi;;\n"
-                "*) printf 'gdbus|%s|%s|%s|%s\\n' \"$#\" \"$8\" \"$9\" \"${10}\" >> '" +
-                log +
-                "';;\n"
-                "esac\n");
-        fs::permissions(opener, fs::perms(0755));
-        fs::permissions(bus, fs::perms(0755));
-        setenv("PATH", (bin.path().string() + ":" + oldPath).c_str(), 1);
-    }
-    ~RevealStandIns() { setenv("PATH", oldPath.c_str(), 1); }
-
-    // The calls so far, sorted (they run concurrently), once `count` came.
-    std::vector<std::string> sortedCalls(size_t count) {
-        std::vector<std::string> lines;
-        ZT_Test::waitUntil([&] {
-            lines.clear();
-            std::istringstream in(ZT_Test::readFile(calls));
-            for (std::string line; std::getline(in, line);) lines.push_back(line);
-            return lines.size() >= count;
-        });
-        std::sort(lines.begin(), lines.end());
-        fs::remove(calls);
-        return lines;
-    }
-
-    ZT_Test::TempDir bin;
-    const fs::path calls = bin.path() / "calls.log";
-    const fs::path offered = bin.path() / "file-manager-offered";
-    const std::string oldPath;
-};
-
-}  // namespace
 
 TEST(RevealInFinder, SelectsTheItemThroughTheFileManagerOrOpensItsFolderWithoutAShell) {
     ZT_Test::ScopedHome home;
-    RevealStandIns standIns;
+    ZT_Test::RevealStandIns standIns;
     const fs::path odd = home.home() / "a b $(touch pwned) 'q'";
     fs::create_directories(odd);
     std::ofstream((odd / "Pad.vpt").string()) << "x";
