@@ -7,6 +7,7 @@
 // only on a processor that has AVX2 and FMA (Velmora_VectorPath.h).
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "Instrument/Velmora_FilterCalibration.h"
 #include "Instrument/Velmora_Ladder.h"

@@ -332,11 +332,11 @@ TEST(EngineSetUp, LagsRampsAndNoiseOfACall) {
     EXPECT_NEAR(v.volume.value[0], 1.0f, 1e-6f);
     // Noise: one white and one pink value per host frame of the call.
     for (int32_t i = 0; i < 32; ++i) {
-        EXPECT_GE(v.white[i], -1.0f);
-        EXPECT_LT(v.white[i], 1.0f);
-        EXPECT_TRUE(std::isfinite(v.pinkValues[i]));
+        EXPECT_GE(v.noise[i][1], -1.0f);
+        EXPECT_LT(v.noise[i][1], 1.0f);
+        EXPECT_TRUE(std::isfinite(v.noise[i][0]));
     }
-    EXPECT_NE(v.white[0], v.white[1]);
+    EXPECT_NE(v.noise[0][1], v.noise[1][1]);
 }
 
 TEST(EngineSetUp, FilterCutoffFollowsTheKeyAndTheThirdFilterTakesItsRowsOncePerCall) {
