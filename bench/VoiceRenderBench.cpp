@@ -228,6 +228,26 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 // oversampled sample in the SSE2 path's form, 62 in the fused form, 30 with
 // two voices per register.
 //
+// After the path stopped rewriting what no one reads (unread filter
+// outputs once per slice, utilities of "none" inputs once per call), tested
+// each unit kind's inputs for "none" once, advanced the glides by
+// four-lane adds and put both voices' DC blockers in one register (the
+// same bits on every path), the same machine, load average 42 to 54,
+// medians of 5, three runs by turns with the previous build (before ->
+// after, per voice and frame; share of one core):
+//
+//   default patch, SSE2           263-286 ns -> 239-274 ns   10.1-11.0 % -> 9.2-10.5 %
+//                  AVX2 single    173-185 ns -> 162-167 ns    6.6-7.1 % -> 6.2-6.4 %
+//                  AVX2 pairs     128-136 ns -> 115-118 ns    4.9-5.2 % -> 4.4-4.5 %
+//   worst case,    SSE2           381-530 ns -> 379-385 ns   14.6-20.4 % -> 14.6-14.8 %
+//                  AVX2 single    290-349 ns -> 286-316 ns   11.1-13.4 % -> 11.0-12.1 %
+//                  AVX2 pairs     215-233 ns -> 206-224 ns    8.2-8.9 % -> 7.9-8.6 %
+//
+// BM_PairsAgainstSse2: 0.49 for the default patch, 0.54 to 0.57 for the
+// worst case, before and after (both gained about as much). The
+// instructions fell more than the time: the ladder's chain bounds a
+// sample, and what left was work beside it.
+//
 // Profile (callgrind, instructions, deterministic: per oversampled sample
 // of one voice, two of which make an output frame, over the engine's calls
 // of --benchmark_min_time=0, 320 calls of 4 slices of 32 samples; for the
@@ -242,6 +262,16 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 //   AVX2 pairs                  445            760
 //   (the voice circuit's keeping and giving back of each voice's context:
 //   3 more)
+//   after what no one reads stopped being rewritten (above; the same
+//   count on the build before it: 757 / 578 / 441 and 1272 / 1033 / 749,
+//   the pairs as prepareCall + renderCalls + finishCall and the engine's
+//   own calls, over the voice calls' samples):
+//   SSE2                        638           1258
+//   AVX2 single                 494           1045
+//   AVX2 pairs                  357            714
+//   (of the pairs' 357: block set-up 50, the paired render 288, finish
+//   19; the single AVX2 path's worst case went from 1033 to 1045, the
+//   price of the tests per unit kind where every input is connected)
 //
 // Where the pairs' 445 go (default patch, by function and source line):
 // the paired path 366, of which the vector work, which two voices now
