@@ -11,6 +11,7 @@
 
 #include "Instrument/Velmora_FilterCalibration.h"
 #include "Instrument/Velmora_Ladder.h"
+#include "Instrument/Velmora_Osc.h"
 #include "Instrument/Velmora_OscSetup.h"
 #include "Instrument/Velmora_OscSignalPath.h"
 #include "Instrument/Velmora_SimdAvx2.h"

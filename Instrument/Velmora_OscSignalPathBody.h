@@ -56,9 +56,10 @@
 //   whose inputs are all "none" take zeros after one test for the kind.
 //   All of it gives the same bits (the SSE2 path is checked against the
 //   form that rewrites everything, and the renders of every factory patch
-//   stayed the same on all three paths): 757 instructions per oversampled
-//   voice-sample of the default patch became 638 on SSE2, 441 became 357
-//   on the pairs (bench/VoiceRenderBench.cpp).
+//   stayed the same on all three paths): with the second ring input below,
+//   757 instructions per oversampled voice-sample of the default patch
+//   became 628 on SSE2, 441 became 350 on the pairs
+//   (bench/VoiceRenderBench.cpp).
 // - The running state of the call (accumulators, ladder memories) lives in
 //   registers for its slices and goes back to the voice's record at its
 //   end; the ladder's record is one State per slot, turned into lanes here.
@@ -90,6 +91,7 @@
 
 #include "Instrument/Velmora_FilterCalibration.h"
 #include "Instrument/Velmora_Ladder.h"
+#include "Instrument/Velmora_Osc.h"
 #include "Instrument/Velmora_OscSetup.h"
 
 namespace {
@@ -211,6 +213,11 @@ struct Slice {
     // instructions fewer per oversampled voice-sample on the four-lane
     // paths, 11 on the pairs).
     bool oscillatorInputsNone, mixerInputsNone, filterInputsNone;
+    // The mixers' second ring input is "Current" in every slot (no ring
+    // source): source 1, which holds 1 from the voice's preparation on and
+    // which nothing writes (measured on the default patch: 11 instructions
+    // fewer per oversampled voice-sample on SSE2, 7 on the pairs).
+    bool ringSecondCurrent;
     // A selector of the call (or the sequencer's morph or a CV row) reads
     // one of the filters' 18 outputs.
     bool filterOutputsRead;
@@ -252,6 +259,9 @@ struct Slice {
             pmSrc.none && fmSrc.none && pdSrc.none && volSrc.none && fractSrc.none;
         mixerInputsNone = in1A.none && in1B.none && in2A.none && in2B.none && inRM.none;
         filterInputsNone = filterIn.none && filterInB.none;
+        ringSecondCurrent = true;
+        for (const int32_t source : ringSecond.index)
+            ringSecondCurrent = ringSecondCurrent && source == Velmora_Osc::kCurrent;
         outL = sourceIndex(p.outSrc1);
         outLB = sourceIndex(p.out1B);
         outR = sourceIndex(p.outSrc2);
@@ -851,7 +861,7 @@ public:
                 b = read<V>(C, s.in2A) + read<V>(C, s.in2B);
                 ring = read<V>(C, s.inRM);
             }
-            const V ring2 = read<V>(C, s.ringSecond);
+            const V ring2 = s.ringSecondCurrent ? V(1.0f) : read<V>(C, s.ringSecond);
             const V g1 = each<V>([&](int32_t i) { return v[i]->gain1.value; });
             const V g2 = each<V>([&](int32_t i) { return v[i]->gain2.value; });
             const V out =

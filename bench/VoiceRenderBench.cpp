@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Velmora_Osc.h"
 #include "Instrument/Velmora_VectorPath.h"
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
 #include "tests/support/EngineDriver.h"
@@ -266,12 +267,14 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 //   count on the build before it: 757 / 578 / 441 and 1272 / 1033 / 749,
 //   the pairs as prepareCall + renderCalls + finishCall and the engine's
 //   own calls, over the voice calls' samples):
-//   SSE2                        638           1258
-//   AVX2 single                 494           1045
-//   AVX2 pairs                  357            714
-//   (of the pairs' 357: block set-up 50, the paired render 288, finish
-//   19; the single AVX2 path's worst case went from 1033 to 1045, the
-//   price of the tests per unit kind where every input is connected)
+//   SSE2                        628           1261
+//   AVX2 single                 485           1048
+//   AVX2 pairs                  350            717
+//   (of the pairs' 350: block set-up 50, finish 19, the rest the paired
+//   render; the single AVX2 path's worst case went from 1033 to 1048, the
+//   price of the tests per unit kind where every input is connected; the
+//   second ring input "Current" taken as 1 without its reads came after
+//   the wall figures above: 7 instructions fewer on the pairs)
 //
 // Where the pairs' 445 go (default patch, by function and source line):
 // the paired path 366, of which the vector work, which two voices now
