@@ -231,22 +231,26 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 //
 // After the path stopped rewriting what no one reads (unread filter
 // outputs once per slice, utilities of "none" inputs once per call), tested
-// each unit kind's inputs for "none" once, advanced the glides by
-// four-lane adds and put both voices' DC blockers in one register (the
-// same bits on every path), the same machine, load average 42 to 54,
-// medians of 5, three runs by turns with the previous build (before ->
-// after, per voice and frame; share of one core):
+// each unit kind's inputs for "none" once, took the second ring input
+// "Current" as 1, advanced the glides by four-lane adds and put both
+// voices' DC blockers in one register (the same bits on every path): the
+// same machine, load average 38 to 49, medians of 5, three runs by turns
+// with the build before (before -> after, per voice and frame; share of
+// one core):
 //
-//   default patch, SSE2           263-286 ns -> 239-274 ns   10.1-11.0 % -> 9.2-10.5 %
-//                  AVX2 single    173-185 ns -> 162-167 ns    6.6-7.1 % -> 6.2-6.4 %
-//                  AVX2 pairs     128-136 ns -> 115-118 ns    4.9-5.2 % -> 4.4-4.5 %
-//   worst case,    SSE2           381-530 ns -> 379-385 ns   14.6-20.4 % -> 14.6-14.8 %
-//                  AVX2 single    290-349 ns -> 286-316 ns   11.1-13.4 % -> 11.0-12.1 %
-//                  AVX2 pairs     215-233 ns -> 206-224 ns    8.2-8.9 % -> 7.9-8.6 %
+//   default patch, SSE2           264-323 ns -> 221-241 ns   10.2-12.4 % -> 8.5-9.2 %
+//                  AVX2 single    171-180 ns -> 147-157 ns    6.6-6.9 % -> 5.6-6.0 %
+//                  AVX2 pairs     125-133 ns -> 103-104 ns    4.8-5.1 % -> 4.0 %
+//   worst case,    SSE2           381-403 ns -> 385-427 ns   14.6-15.5 % -> 14.8-16.4 %
+//                  AVX2 single    300-302 ns -> 292-330 ns   11.5-11.6 % -> 11.2-12.7 %
+//                  AVX2 pairs     218-248 ns -> 209-235 ns    8.4-9.5 % -> 8.0-9.0 %
 //
-// BM_PairsAgainstSse2: 0.49 for the default patch, 0.54 to 0.57 for the
-// worst case, before and after (both gained about as much). The
-// instructions fell more than the time: the ladder's chain bounds a
+// BM_PairsAgainstSse2 (pairs' share of a core, ratio): default patch 5.3
+// to 5.5 % -> 4.1 to 4.3 %, ratio 0.50 to 0.51 -> 0.48 to 0.50; worst case
+// ratio 0.57 to 0.58 -> 0.54 to 0.56. SSE2 gained about as much as the
+// pairs, so the ratio hardly moved. The worst case's times moved within
+// the noise (its patch connects most inputs: little of it is skipped).
+// The instructions fell more than the time: the ladder's chain bounds a
 // sample, and what left was work beside it.
 //
 // Profile (callgrind, instructions, deterministic: per oversampled sample
