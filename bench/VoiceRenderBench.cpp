@@ -276,9 +276,7 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 //   AVX2 pairs                  350            717
 //   (of the pairs' 350: block set-up 50, finish 19, the rest the paired
 //   render; the single AVX2 path's worst case went from 1033 to 1048, the
-//   price of the tests per unit kind where every input is connected; the
-//   second ring input "Current" taken as 1 without its reads came after
-//   the wall figures above: 7 instructions fewer on the pairs)
+//   price of the tests per unit kind where every input is connected)
 //
 // Where the pairs' 445 go (default patch, by function and source line):
 // the paired path 366, of which the vector work, which two voices now
@@ -299,3 +297,11 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 // instructions: the branches per read), one gather instruction for both
 // voices' reads (2 % fewer instructions, 3 to 12 % more time), one
 // extracting store per filter output (10 instructions more).
+// Of the pairs' 350 after the change: the block set-up 50 per voice
+// (noise 10, the 82 selectors' checks and counts 8, the gliding rows'
+// targets 6), the finish 19, step 1 about 20 (noise, stepped rows, the
+// glides' test and adds, moving ramps), the tests for "none" still about
+// 15, the outputs' sums and DC blockers 8, and the filters' coefficients
+// reloaded from memory at every sample (about 11: sixteen registers do not
+// hold them beside the ladders' state); the rest is the vector work the
+// two voices share.
