@@ -234,24 +234,6 @@ const float* cosineTable() {
     return g_cosine.values;
 }
 
-bool isAvailable(int32_t s) {
-    // Sources 0-5, 8, 9, 12, 13, 16, 17, 20, 22, 24, 25, 28-33, 36-44, 46,
-    // 48, 50, 52, 54-56, 58, 66, 70, 72-74: one bit each (82 selectors are
-    // checked every call, so a table beats a search).
-    static constexpr uint64_t kLow = [] {
-        uint64_t m = 0;
-        for (int b :
-             {0,  1,  2,  3,  4,  5,  8,  9,  12, 13, 16, 17, 20, 22, 24, 25, 28, 29, 30, 31,
-              32, 33, 36, 37, 38, 39, 40, 41, 42, 43, 44, 46, 48, 50, 52, 54, 55, 56, 58})
-            m |= uint64_t(1) << b;
-        return m;
-    }();
-    static constexpr uint64_t kHigh =
-        (uint64_t(1) << (66 - 64)) | (uint64_t(1) << (70 - 64)) | (uint64_t(7) << (72 - 64));
-    if (s < 0 || s >= kVelmoraSources) return false;
-    return s < 64 ? (kLow >> s) & 1u : (kHigh >> (s - 64)) & 1u;
-}
-
 void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, CallState& c,
                int32_t first, int32_t count, ZT_RoutingRecord* record, ZT_RenderInfo* ri,
                bool calibrated) {
@@ -299,8 +281,8 @@ void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, C
     // 9. Noise for the call's host-rate samples.
     for (int32_t i = 0; i < ZT_UNIT_FRAMES * count; ++i) {
         const float w = Velmora_Noise::nextWhite();
-        v.white[i] = w;
-        v.pinkValues[i] = v.pink.next(w);
+        v.noise[i][0] = v.pink.next(w);
+        v.noise[i][1] = w;
     }
 
     // 10.

@@ -7,9 +7,11 @@
 // only on a processor that has AVX2 and FMA (Velmora_VectorPath.h).
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "Instrument/Velmora_FilterCalibration.h"
 #include "Instrument/Velmora_Ladder.h"
+#include "Instrument/Velmora_Osc.h"
 #include "Instrument/Velmora_OscSetup.h"
 #include "Instrument/Velmora_OscSignalPath.h"
 #include "Instrument/Velmora_SimdAvx2.h"

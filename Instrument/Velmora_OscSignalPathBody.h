@@ -12,8 +12,9 @@
 // One render covers the lane type's voices (V::kVoices: 1, or 2 on the
 // paired lanes): the vector work (lags, oscillators, mixers, the ladder
 // filters, their coefficients) runs once for all of them, each voice in its
-// own four lanes; the scalar work (step 1, the utilities, the filters'
-// stores into the sources, the outputs and DC blockers, the sequencer and
+// own four lanes, and so do the DC blockers (left and right of both voices
+// in one four-lane register); the scalar work (step 1, the utilities, the
+// filters' stores into the sources, the outputs' sums, the sequencer and
 // the modulation rows) runs voice by voice, and so does everything that
 // skips what does not move (ramps, glides, noise, stepped rows). A pair
 // with one voice plays the second lanes as a copy of the first (the idle
@@ -48,6 +49,17 @@
 //   first per-sample advance would). With the slice constants built once
 //   per call, 807 instructions per oversampled sample of a held note
 //   became 697 on SSE2 (bench/VoiceRenderBench.cpp).
+// - What no one reads is not rewritten either: utilities whose inputs are
+//   all "none" write their (constant) outputs at the call's first sample,
+//   and the filters' 18 outputs, when no selector of the call reads them,
+//   go into the sources at each slice's last sample only. Units of a kind
+//   whose inputs are all "none" take zeros after one test for the kind.
+//   All of it gives the same bits (the SSE2 path is checked against the
+//   form that rewrites everything, and the renders of every factory patch
+//   stayed the same on all three paths): with the second ring input below,
+//   757 instructions per oversampled voice-sample of the default patch
+//   became 628 on SSE2, 441 became 350 on the pairs
+//   (bench/VoiceRenderBench.cpp).
 // - The running state of the call (accumulators, ladder memories) lives in
 //   registers for its slices and goes back to the voice's record at its
 //   end; the ladder's record is one State per slot, turned into lanes here.
@@ -75,9 +87,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "Instrument/Velmora_FilterCalibration.h"
 #include "Instrument/Velmora_Ladder.h"
+#include "Instrument/Velmora_Osc.h"
 #include "Instrument/Velmora_OscSetup.h"
 
 namespace {
@@ -177,6 +191,11 @@ inline bool still(const Velmora_Ramp4& r) {
            leaves(r.value[2], r.step[2]) && leaves(r.value[3], r.step[3]);
 }
 
+// The sources the filters write: 12-15, 44-51, 60-65.
+inline bool isFilterOutput(int32_t s) {
+    return (s >= 12 && s <= 15) || (s >= 44 && s <= 51) || (s >= 60 && s <= 65);
+}
+
 // Everything of a slice that stays fixed over its samples. The selectors
 // are the parameter block's (one patch for every voice); the constants are
 // each voice's call's.
@@ -188,6 +207,23 @@ struct Slice {
     Selector filterIn, filterInB, filterMod1, filterMod2, resSrc;
     int32_t outL, outLB, outR, outRB;
     int32_t shSource, shTrigger, quantiserSource, invSrc1, invSrc2, recSrc1, recSrc2;
+    // Every input of a unit kind is "none" (zeros, the sum of two as well):
+    // one test per sample for the kind instead of one per input (a patch
+    // leaves most inputs unconnected; measured on the default patch: 23
+    // instructions fewer per oversampled voice-sample on the four-lane
+    // paths, 11 on the pairs).
+    bool oscillatorInputsNone, mixerInputsNone, filterInputsNone;
+    // The mixers' second ring input is "Current" in every slot (no ring
+    // source): source 1, which holds 1 from the voice's preparation on and
+    // which nothing writes (measured on the default patch: 11 instructions
+    // fewer per oversampled voice-sample on SSE2, 7 on the pairs).
+    bool ringSecondCurrent;
+    // A selector of the call (or the sequencer's morph or a CV row) reads
+    // one of the filters' 18 outputs.
+    bool filterOutputsRead;
+    // No utility reads a source but "none" (a trigger of none never fires):
+    // their outputs are the same at every sample of the call.
+    bool utilitiesStill;
     V baseIncrement, pmScale, pmLinear, pmRelative, fractC, fractA, fractM, phaseOffset;
     V pd[12], pdDelta[12];
     bool pdSame;  // PDWv2 "Same" (or equal records) in every slot of every voice
@@ -219,6 +255,13 @@ struct Slice {
         indices(filterMod1, mod1);
         indices(filterMod2, mod2);
         indices(resSrc, res);
+        oscillatorInputsNone =
+            pmSrc.none && fmSrc.none && pdSrc.none && volSrc.none && fractSrc.none;
+        mixerInputsNone = in1A.none && in1B.none && in2A.none && in2B.none && inRM.none;
+        filterInputsNone = filterIn.none && filterInB.none;
+        ringSecondCurrent = true;
+        for (const int32_t source : ringSecond.index)
+            ringSecondCurrent = ringSecondCurrent && source == Velmora_Osc::kCurrent;
         outL = sourceIndex(p.outSrc1);
         outLB = sourceIndex(p.out1B);
         outR = sourceIndex(p.outSrc2);
@@ -230,6 +273,22 @@ struct Slice {
         invSrc2 = sourceIndex(p.invSrc2);
         recSrc1 = sourceIndex(p.recSrc1);
         recSrc2 = sourceIndex(p.recSrc2);
+        utilitiesStill = shTrigger == 0 && quantiserSource == 0 && invSrc1 == 0 && invSrc2 == 0 &&
+                         recSrc1 == 0 && recSrc2 == 0;
+        filterOutputsRead = false;
+        const auto reads = [&](int32_t source) {
+            filterOutputsRead = filterOutputsRead || isFilterOutput(source);
+        };
+        for (const Selector* x : {&pmSrc, &fmSrc, &pdSrc, &volSrc, &fractSrc, &lagIn, &in1A, &in1B,
+                                  &inRM, &ringSecond, &in2A, &in2B, &filterIn, &filterInB,
+                                  &filterMod1, &filterMod2, &resSrc}) {
+            for (const int32_t source : x->index) reads(source);
+        }
+        for (const int32_t source :
+             {outL, outLB, outR, outRB, shSource, shTrigger, quantiserSource, invSrc1, invSrc2,
+              recSrc1, recSrc2, sourceIndex(p.morphSource), sourceIndex(p.cvSrc1),
+              sourceIndex(p.cvSrc2)})
+            reads(source);
 
         baseIncrement =
             each<V>([&](int32_t i) { return c[i]->call.baseIncrement; }) * (1.0f / float(call.F));
@@ -552,22 +611,44 @@ struct RampSplit {
 };
 
 // The same for the 16 gliding sources, whose steps change per slice.
+// While one of a voice's glides moves, its sample advances all 16 with
+// four-lane adds in the sources' own layout (32 to 43, 68 to 71): a glide
+// that stands was advanced once for the slice by a step that leaves it
+// where it is, and every further advance by that step does the same, to
+// the sign of a zero. (One test and four adds where the default patch's
+// gliding envelopes took a loop over the moving ones.)
 struct GlideSplit {
-    int32_t moving[16];
+    static constexpr int32_t kFirst = 32;   // sources 32 to 43: steps 0 to 11
+    static constexpr int32_t kSecond = 68;  // sources 68 to 71: steps 12 to 15
+    alignas(16) float step[16];
     int32_t movingCount = 0;
 
     GlideSplit() = default;
     GlideSplit(Velmora_OscVoice& v, bool everything) {
         for (int32_t i = 0; i < 16; ++i) {
-            float& source = v.sources[Velmora_OscSetup::kGlideSources[i]];
+            const int32_t n = Velmora_OscSetup::kGlideSources[i];
+            step[n < kSecond ? n - kFirst : n - kSecond + 12] = v.glideStep[i];
+            float& source = v.sources[n];
             if (!everything && leaves(source, v.glideStep[i])) {
                 source += v.glideStep[i];  // once, for the slice
             } else {
-                moving[movingCount++] = i;
+                ++movingCount;
             }
         }
     }
+
+    // One advance of every glide of a voice (C its sources).
+    template <class H>
+    void advance(float* C) const {
+        for (int32_t q = 0; q < 3; ++q) {
+            float* const x = C + kFirst + 4 * q;
+            (H::load(x) + H::load(step + 4 * q)).store(x);
+        }
+        (H::load(C + kSecond) + H::load(step + 12)).store(C + kSecond);
+    }
 };
+static_assert(Velmora_OscSetup::kGlideSources[0] == GlideSplit::kFirst &&
+              Velmora_OscSetup::kGlideSources[11] == GlideSplit::kSecond);
 
 // One call of the lane type's voices (one, or a pair): the set-up of their
 // slices and their samples. `Count` voices play (a constant, so that the
@@ -598,6 +679,10 @@ public:
           tables(tablesOf<V>(calls)),
           acc(each<V>([&](int32_t i) { return voices[i]->accumulator; })),
           increment(each<V>([&](int32_t i) { return voices[i]->lastIncrement; })),
+          dcIn(dcLanes(voices[0]->dcIn, voices[second]->dcIn)),
+          dcOut(dcLanes(voices[0]->dcOut, voices[second]->dcOut)),
+          dcPole(V::Half::lanes(calls[0]->call.dcPole, calls[0]->call.dcPole,
+                                calls[second]->call.dcPole, calls[second]->call.dcPole)),
           h(eachScalar<V>([&](int32_t i) { return voices[i]->highPass; })),
           L(ladders(voices)) {
         for (int32_t i = 0; i < N; ++i) {
@@ -673,8 +758,7 @@ public:
             const RampSplit& r = ramps[i];
             for (int32_t m = 0; m < r.movingCount; ++m) r.moving[m]->advance();
             if (noise) {
-                Ci[2] = vi.pinkValues[k >> shift];
-                Ci[3] = vi.white[k >> shift];
+                std::memcpy(Ci + 2, vi.noise[k >> shift], sizeof vi.noise[0]);
             }
             if (stepped) {
                 const int32_t q = k >> (shift + 2);
@@ -682,10 +766,7 @@ public:
                     Ci[Velmora_OscSetup::kSteppedSources[m]] = c[i]->stepped[m][q];
             }
             const GlideSplit& g = glides[i];
-            for (int32_t m = 0; m < g.movingCount; ++m) {
-                const int32_t n = g.moving[m];
-                Ci[Velmora_OscSetup::kGlideSources[n]] += vi.glideStep[n];
-            }
+            if (g.movingCount > 0) g.template advance<typename V::Half>(Ci);
         }
 
         // 2. Lags.
@@ -699,11 +780,14 @@ public:
 
         // 3, 4. Oscillators.
         {
-            const V pIn = read<V>(C, s.pmSrc);
-            const V qIn = read<V>(C, s.fmSrc);
-            const V dIn = read<V>(C, s.pdSrc);
-            const V vIn = read<V>(C, s.volSrc);
-            const V rIn = read<V>(C, s.fractSrc);
+            V pIn(0.0f), qIn(0.0f), dIn(0.0f), vIn(0.0f), rIn(0.0f);
+            if (!s.oscillatorInputsNone) {
+                pIn = read<V>(C, s.pmSrc);
+                qIn = read<V>(C, s.fmSrc);
+                dIn = read<V>(C, s.pdSrc);
+                vIn = read<V>(C, s.volSrc);
+                rIn = read<V>(C, s.fractSrc);
+            }
 
             const V pm = pIn * each<V>([&](int32_t i) { return v[i]->pmDepth.value; });
             // Without a modulation source the power of two is exactly 1.
@@ -750,8 +834,10 @@ public:
             storeEach(raw * level, [&](int32_t i) { return C[i] + 8; });
         }
 
-        // 5. Utilities: sample-and-hold, quantiser, inverters, rectifiers.
-        for (int32_t i = 0; i < count; ++i) {
+        // 5. Utilities: sample-and-hold, quantiser, inverters, rectifiers;
+        // with no source but "none" once per call, at its first sample (what
+        // the later samples would write is the same).
+        for (int32_t i = 0; i < count && (!Skip || !s.utilitiesStill || k == 0); ++i) {
             float* const Ci = C[i];
             Velmora_OscVoice& vi = *v[i];
             const float trigger = Ci[s.shTrigger];
@@ -769,10 +855,13 @@ public:
 
         // Mixers.
         {
-            const V a = read<V>(C, s.in1A) + read<V>(C, s.in1B);
-            const V b = read<V>(C, s.in2A) + read<V>(C, s.in2B);
-            const V ring = read<V>(C, s.inRM);
-            const V ring2 = read<V>(C, s.ringSecond);
+            V a(0.0f), b(0.0f), ring(0.0f);
+            if (!s.mixerInputsNone) {
+                a = read<V>(C, s.in1A) + read<V>(C, s.in1B);
+                b = read<V>(C, s.in2A) + read<V>(C, s.in2B);
+                ring = read<V>(C, s.inRM);
+            }
+            const V ring2 = s.ringSecondCurrent ? V(1.0f) : read<V>(C, s.ringSecond);
             const V g1 = each<V>([&](int32_t i) { return v[i]->gain1.value; });
             const V g2 = each<V>([&](int32_t i) { return v[i]->gain2.value; });
             const V out =
@@ -782,7 +871,9 @@ public:
 
         // 6. Filters.
         {
-            const V input = read<V>(C, s.filterIn) + read<V>(C, s.filterInB);
+            const V input = s.filterInputsNone
+                                ? V(0.0f)
+                                : read<V>(C, s.filterIn) + read<V>(C, s.filterInB);
             if (!filterStatic) {
                 if constexpr (N == 2) {
                     fc = filterCoefficientsInline(p, v, s, C, calibrated, h);
@@ -802,7 +893,13 @@ public:
             const V hp = (1.0f - kRes * 0.25f) * saturate((y1 - (u + y2) * 0.5f) * z);
             const V bp = (y1 - y2) * z;
             const V lp6 = y1 * z, lp12 = y2 * z, lp18 = y3 * z;
-            for (int32_t i = 0; i < count; ++i) {
+            // Into the sources: at every sample while a selector of the call
+            // reads one of them; else at each slice's last sample, so that
+            // they hold the last sample's values wherever they are read
+            // between slices (the sequencer's morph), after the call (the CV
+            // rows) or from the next call on.
+            const bool store = !Skip || s.filterOutputsRead || j == samples - 1;
+            for (int32_t i = 0; i < count && store; ++i) {
                 float* const Ci = C[i];
                 const auto lp24h = lp24.half(i);
                 storeLane<0>(Ci + 12, lp24h);
@@ -829,21 +926,25 @@ public:
             }
         }
 
-        // 7. Outputs through the DC blockers.
-        for (int32_t i = 0; i < count; ++i) {
-            const float* const Ci = C[i];
-            Velmora_OscVoice& vi = *v[i];
-            const float l = Ci[s.outL] + Ci[s.outLB];
-            const float r = Ci[s.outR] + Ci[s.outRB];
-            const float dcPole = c[i]->call.dcPole;
-            const float yl = l - vi.dcIn[0] + dcPole * vi.dcOut[0];
-            const float yr = r - vi.dcIn[1] + dcPole * vi.dcOut[1];
-            vi.dcIn[0] = l;
-            vi.dcIn[1] = r;
-            vi.dcOut[0] = yl;
-            vi.dcOut[1] = yr;
-            vi.oversampled[2 * k] = yl;
-            vi.oversampled[2 * k + 1] = yr;
+        // 7. Outputs through the DC blockers: left and right of both
+        // voices (or of the one, twice) in the four lanes of one register.
+        {
+            using H = typename V::Half;
+            const float* const C0 = C[0];
+            const float* const C1 = C[second];
+            const H x = H::lanes(C0[s.outL] + C0[s.outLB], C0[s.outR] + C0[s.outRB],
+                                 C1[s.outL] + C1[s.outLB], C1[s.outR] + C1[s.outRB]);
+            const H y = (x - dcIn) + dcPole * dcOut;
+            dcIn = x;
+            dcOut = y;
+            float* const o0 = v[0]->oversampled + 2 * k;
+            storeLane<0>(o0, y);
+            storeLane<1>(o0 + 1, y);
+            if constexpr (count == 2) {
+                float* const o1 = v[1]->oversampled + 2 * k;
+                storeLane<2>(o1, y);
+                storeLane<3>(o1 + 1, y);
+            }
         }
     }
 
@@ -851,6 +952,15 @@ public:
     void end() {
         storeEach(acc, [&](int32_t i) { return v[i]->accumulator; });
         storeEach(increment, [&](int32_t i) { return v[i]->lastIncrement; });
+        float dc[2][4];
+        dcIn.store(dc[0]);
+        dcOut.store(dc[1]);
+        for (int32_t i = 0; i < count; ++i) {
+            for (int32_t n = 0; n < 2; ++n) {
+                v[i]->dcIn[n] = dc[0][2 * i + n];
+                v[i]->dcOut[n] = dc[1][2 * i + n];
+            }
+        }
         Velmora_Ladder::State* ladder[N];
         for (int32_t i = 0; i < N; ++i) ladder[i] = v[i]->ladder;
         L.save(ladder, count);
@@ -864,6 +974,12 @@ private:
     // in the loops.
     [[gnu::noinline]] FilterCoefficients<V> coefficientsOfSlice() const {
         return filterCoefficients(p, v, s, C, calibrated, h);
+    }
+
+    // The first voice's left and right in lanes 0, 1, the second's in 2, 3
+    // (for one voice, a copy of the first).
+    static typename V::Half dcLanes(const float a[2], const float b[2]) {
+        return V::Half::lanes(a[0], a[1], b[0], b[1]);
     }
 
     static Ladder4<V> ladders(Velmora_OscVoice* const voices[]) {
@@ -889,7 +1005,10 @@ private:
     Shape<V> shape0{};
     FilterCoefficients<V> fc{};
     // The running state of the call.
+    static constexpr int32_t second = count > 1 ? 1 : 0;  // the voice in lanes 2, 3
     V acc, increment;
+    typename V::Half dcIn, dcOut;  // the DC blockers' previous input and output
+    const typename V::Half dcPole;
     const V h;  // each voice's feedback high-pass coefficient
     Ladder4<V> L;
 };

@@ -69,10 +69,11 @@ struct alignas(16) Velmora_OscVoice {
     float filterScale;  // pi * 440 / oversampled rate (set at a voice reset)
     float highPass;     // the feedback high-pass coefficient (set at a voice reset)
 
-    // Noise: the pink filter and this call's values per base-rate sample.
+    // Noise: the pink filter and this call's values per base-rate sample,
+    // pink and white side by side as sources 2 and 3 hold them (one copy
+    // of both per sample).
     Velmora_Noise::Pink pink;
-    float white[64];
-    float pinkValues[64];
+    float noise[64][2];  // [i][0] pink, [i][1] white
 
     // The 16 gliding modulation-row sources: step per sample.
     float glideStep[16];

@@ -21,9 +21,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Velmora_Osc.h"
 #include "Instrument/Velmora_VectorPath.h"
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
 #include "tests/support/EngineDriver.h"
@@ -227,6 +229,30 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 // oversampled sample in the SSE2 path's form, 62 in the fused form, 30 with
 // two voices per register.
 //
+// After the path stopped rewriting what no one reads (unread filter
+// outputs once per slice, utilities of "none" inputs once per call), tested
+// each unit kind's inputs for "none" once, took the second ring input
+// "Current" as 1, advanced the glides by four-lane adds and put both
+// voices' DC blockers in one register (the same bits on every path): the
+// same machine, load average 38 to 49, medians of 5, three runs by turns
+// with the build before (before -> after, per voice and frame; share of
+// one core):
+//
+//   default patch, SSE2           264-323 ns -> 221-241 ns   10.2-12.4 % -> 8.5-9.2 %
+//                  AVX2 single    171-180 ns -> 147-157 ns    6.6-6.9 % -> 5.6-6.0 %
+//                  AVX2 pairs     125-133 ns -> 103-104 ns    4.8-5.1 % -> 4.0 %
+//   worst case,    SSE2           381-403 ns -> 385-427 ns   14.6-15.5 % -> 14.8-16.4 %
+//                  AVX2 single    300-302 ns -> 292-330 ns   11.5-11.6 % -> 11.2-12.7 %
+//                  AVX2 pairs     218-248 ns -> 209-235 ns    8.4-9.5 % -> 8.0-9.0 %
+//
+// BM_PairsAgainstSse2 (pairs' share of a core, ratio): default patch 5.3
+// to 5.5 % -> 4.1 to 4.3 %, ratio 0.50 to 0.51 -> 0.48 to 0.50; worst case
+// ratio 0.57 to 0.58 -> 0.54 to 0.56. SSE2 gained about as much as the
+// pairs, so the ratio hardly moved. The worst case's times moved within
+// the noise (its patch connects most inputs: little of it is skipped).
+// The instructions fell more than the time: the ladder's chain bounds a
+// sample, and what left was work beside it.
+//
 // Profile (callgrind, instructions, deterministic: per oversampled sample
 // of one voice, two of which make an output frame, over the engine's calls
 // of --benchmark_min_time=0, 320 calls of 4 slices of 32 samples; for the
@@ -241,6 +267,16 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 //   AVX2 pairs                  445            760
 //   (the voice circuit's keeping and giving back of each voice's context:
 //   3 more)
+//   after what no one reads stopped being rewritten (above; the same
+//   count on the build before it: 757 / 578 / 441 and 1272 / 1033 / 749,
+//   the pairs as prepareCall + renderCalls + finishCall and the engine's
+//   own calls, over the voice calls' samples):
+//   SSE2                        628           1261
+//   AVX2 single                 485           1048
+//   AVX2 pairs                  350            717
+//   (of the pairs' 350: block set-up 50, finish 19, the rest the paired
+//   render; the single AVX2 path's worst case went from 1033 to 1048, the
+//   price of the tests per unit kind where every input is connected)
 //
 // Where the pairs' 445 go (default patch, by function and source line):
 // the paired path 366, of which the vector work, which two voices now
@@ -261,3 +297,11 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 // instructions: the branches per read), one gather instruction for both
 // voices' reads (2 % fewer instructions, 3 to 12 % more time), one
 // extracting store per filter output (10 instructions more).
+// Of the pairs' 350 after the change: the block set-up 50 per voice
+// (noise 10, the 82 selectors' checks and counts 8, the gliding rows'
+// targets 6), the finish 19, step 1 about 20 (noise, stepped rows, the
+// glides' test and adds, moving ramps), the tests for "none" still about
+// 15, the outputs' sums and DC blockers 8, and the filters' coefficients
+// reloaded from memory at every sample (about 11: sixteen registers do not
+// hold them beside the ladders' state); the rest is the vector work the
+// two voices share.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "Instrument/Velmora_ADSR.h"
 #include "Instrument/Velmora_Filter.h"
@@ -16,12 +17,14 @@
 #include "Instrument/Velmora_Multiple.h"
 #include "Instrument/Velmora_Osc.h"
 #include "Instrument/Velmora_OscSetup.h"
+#include "Instrument/Velmora_OscSignalPath.h"
 #include "Instrument/Velmora_Sequencer.h"
 #include "ObjectLibrary/ModMapper.h"
 #include "ObjectLibrary/ZT_Lfo.h"
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
 #include "tests/support/ModuleRig.h"
+#include "tests/support/VectorPaths.h"
 
 using ZT_Test::ModuleRig;
 using Osc = Velmora_Osc;
@@ -332,11 +335,50 @@ TEST(EngineSetUp, LagsRampsAndNoiseOfACall) {
     EXPECT_NEAR(v.volume.value[0], 1.0f, 1e-6f);
     // Noise: one white and one pink value per host frame of the call.
     for (int32_t i = 0; i < 32; ++i) {
-        EXPECT_GE(v.white[i], -1.0f);
-        EXPECT_LT(v.white[i], 1.0f);
-        EXPECT_TRUE(std::isfinite(v.pinkValues[i]));
+        EXPECT_GE(v.noise[i][1], -1.0f);
+        EXPECT_LT(v.noise[i][1], 1.0f);
+        EXPECT_TRUE(std::isfinite(v.noise[i][0]));
     }
-    EXPECT_NE(v.white[0], v.white[1]);
+    EXPECT_NE(v.noise[0][1], v.noise[1][1]);
+}
+
+// The path writes the filters' outputs into the sources only at each
+// slice's last sample while no selector reads them, and the utilities'
+// outputs of "none" inputs only at a call's first sample: after every call
+// the sources and the oversampled output are those of the reference that
+// writes everything at every sample. A resonant filter on the first
+// oscillator, heard by no one (the output takes the oscillator).
+TEST(EngineRender, UnreadSourcesEndEachCallAsTheEverySampleReferenceLeavesThem) {
+    size_t lastSources = 0;  // where the last call's sources begin
+    const auto play = [&](bool reference) {
+        ZT_Test::restartSharedGenerators();
+        EngineRig rig;
+        rig.key(60.0f);
+        rig.p().filterInput[0] = 8;   // Osc1 at its level
+        rig.p().resonance[0] = 90.0f;
+        rig.p().outSrc1 = 8;
+        std::vector<float> out;
+        Velmora_OscVoice& v = *rig.osc->voice(0);
+        for (int32_t call = 0; call < 3; ++call) {
+            Velmora_OscSetup::CallState c = rig.setUp(4);
+            ZT_AudioThreadScope audio;
+            if (reference) {
+                Velmora_OscSignalPath::renderSse2EverySample(*rig.osc, rig.p(), v, c);
+            } else {
+                Velmora_OscSignalPath::renderSse2(*rig.osc, rig.p(), v, c);
+            }
+            lastSources = out.size();
+            out.insert(out.end(), v.sources, v.sources + kVelmoraSources);
+            out.insert(out.end(), v.oversampled, v.oversampled + 2 * 64 * c.call.F);
+            Velmora_OscSignalPath::endCall(*rig.osc, rig.p(), v, c, 0, rig.info);
+        }
+        return out;
+    };
+    const std::vector<float> skipping = play(false), reference = play(true);
+    ASSERT_EQ(skipping.size(), reference.size());
+    EXPECT_EQ(std::memcmp(skipping.data(), reference.data(), sizeof(float) * skipping.size()), 0);
+    // The filter sounds (its lowpass, source 12, after the last call).
+    EXPECT_NE(skipping[lastSources + 12], 0.0f);
 }
 
 TEST(EngineSetUp, FilterCutoffFollowsTheKeyAndTheThirdFilterTakesItsRowsOncePerCall) {
