@@ -194,7 +194,7 @@ void ZT_View_MidiLearnPane::mouseDoubleClick(const vec2& point, uint32_t) {
 void ZT_View_MidiLearnPane::mouseDrag(const vec2& point, uint32_t modifiers) {
     if (m_trackedControl == nullptr) return;
     m_trackedControl->mouseDrag(point, modifiers);
-    redraw();
+    redrawChangedMarks();
     m_redrawCountdown = kLearnPaneAfterInput;
 }
 
@@ -210,7 +210,7 @@ void ZT_View_MidiLearnPane::mouseWheel(float delta, uint32_t modifiers) {
         if (learnPaneIsType(a, ZT_View_Rack::kTypeName)) {
             a->mouseWheel(delta, modifiers);
             if (m_viewMan != nullptr) m_viewMan->setWheelTarget(this);
-            redraw();
+            redrawChangedMarks();
             m_redrawCountdown = kLearnPaneAfterInput;
             return;
         }

@@ -193,10 +193,11 @@ TEST(MidiLearnPane, ClicksWriteTheLearnCommands) {
     }
 }
 
-// A learn click arms one knob: the frames after it repaint its mark and
-// copy the cached image there, and the picture is the one a whole repaint
-// gives. The image is built again only when a pass-through tab strip's hole
-// moves, not at every tick that looks at the controls again.
+// The frames after a learn click (one knob armed) and after a press passed
+// through to a tab strip repaint only what changed, and the picture is the
+// one a whole repaint gives. The image is built again only when a
+// pass-through tab strip's hole moves, not at every tick that looks at the
+// controls again.
 TEST(MidiLearnPane, LaterFramesRepaintTheChangedMarksAndKeepTheImage) {
     LearnEditor e;
     // An opaque editor under a tinted overlay: a whole repaint gives the
@@ -222,6 +223,15 @@ TEST(MidiLearnPane, LaterFramesRepaintTheChangedMarksAndKeepTheImage) {
     e.vm->redrawAll();
     e.vm->timerUpdate();
     EXPECT_TRUE(later == picture()) << "a later frame left a mark as it was";
+    // A press passed through to a tab strip switches its pages: the frames
+    // after it show the other page's marks as a whole repaint does.
+    e.click({170, 188});
+    ASSERT_EQ(e.find("Pages")->getCurrentLayer(), 1);
+    for (int32_t i = 0; i < 32; ++i) e.vm->timerUpdate();
+    const std::vector<uint8_t> switched = picture();
+    e.vm->redrawAll();
+    e.vm->timerUpdate();
+    EXPECT_TRUE(switched == picture()) << "a later frame left the page switch half painted";
 
     ZT_ViewControl* tabs = e.find("Tabs");
     ZT_Rect moved = tabs->getBounds();
