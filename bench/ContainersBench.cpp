@@ -5,8 +5,12 @@
 //     client's depth check);
 //   - one layout tick of a rack of 32 units while its members ease;
 //   - the MIDI-learn overlay's first paint (its tinted image rebuilt) and a
-//     later frame (the cached image only) at GUI scale 2, whose target is
-//     2 ms; and, for comparison, a whole editor frame under the overlay.
+//     later frame at GUI scale 2, whose target is 2 ms: the editor's frame
+//     after a learn click on a knob (the overlay's image copied over the
+//     marks that changed); for comparison the overlay's copy over the
+//     whole editor (a frame that must repaint all of it, bound by memory:
+//     two 16 MB buffers read and one written) and a whole editor frame
+//     under the overlay.
 #include <benchmark/benchmark.h>
 
 #include "ZT_View/Controls/Tables/ZT_View_MidiLearnPane.h"
@@ -168,22 +172,50 @@ struct OverlayBench {
 void BM_LearnOverlayFirstPaintAtScale2(benchmark::State& state) {
     OverlayBench b;
     ZT_Context* c = b.e.vm->getGraphicsContext();
+    int32_t n = 0;
     for (auto _ : state) {
+        // Another alpha each time: the image is built again, as at the
+        // first paint (showing it again with the same holes keeps it).
+        b.overlay->setProperty("clickThroughAlpha", 0, ++n % 2 != 0 ? "0.4" : "0.5");
         b.overlay->setVisible(false, ZT_ViewControl::kAllLayers, false);
         b.overlay->setVisible(true, ZT_ViewControl::kAllLayers, false);
         b.overlay->draw(c);
     }
+    state.counters["builds"] = b.overlay->countImageBuilds();
 }
 BENCHMARK(BM_LearnOverlayFirstPaintAtScale2)->Unit(benchmark::kMillisecond);
 
+// One iteration: a learn click on the next knob (it is armed, the one
+// before disarmed), then the editor's frame (timer and paint of what is
+// dirty).
 void BM_LearnOverlayLaterFrameAtScale2(benchmark::State& state) {
+    OverlayBench b;
+    TestViewMan& vm = *b.e.vm;
+    b.overlay->setVisible(true, ZT_ViewControl::kAllLayers, false);
+    vm.redrawAll();
+    vm.paint(nullptr);
+    const int32_t builds = b.overlay->countImageBuilds();
+    int32_t i = 0;
+    for (auto _ : state) {
+        vec2 p = {static_cast<float>(44 + (i % 16) * 76), static_cast<float>(64 + (i / 16 % 4) * 180)};
+        ++i;
+        vm.handleMouseDown(&p, 0);
+        vm.handleMouseUp(&p, 0);
+        vm.timerUpdate();
+        vm.paint(nullptr);
+    }
+    state.counters["builds"] = b.overlay->countImageBuilds() - builds;
+}
+BENCHMARK(BM_LearnOverlayLaterFrameAtScale2)->Unit(benchmark::kMillisecond);
+
+void BM_LearnOverlayWholeCopyAtScale2(benchmark::State& state) {
     OverlayBench b;
     ZT_Context* c = b.e.vm->getGraphicsContext();
     b.overlay->setVisible(true, ZT_ViewControl::kAllLayers, false);
     b.overlay->draw(c);
     for (auto _ : state) b.overlay->draw(c);
 }
-BENCHMARK(BM_LearnOverlayLaterFrameAtScale2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LearnOverlayWholeCopyAtScale2)->Unit(benchmark::kMillisecond);
 
 // For comparison: a whole frame of the editor under the shown overlay
 // (every knob repainted under it, then the overlay's copy).

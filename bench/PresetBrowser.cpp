@@ -13,6 +13,11 @@
 //                       keystroke handler, on the GUI thread),
 //                       longest_tick_ms (the longest frame while searching;
 //                       the target is one frame, 16 ms)
+//   BM_KeystrokeHandler the keystroke handler alone, as the GUI thread
+//                       spends it (the search history's row is written on
+//                       the database's writer thread; between iterations,
+//                       untimed, the frames run until the rows are shown
+//                       and the write is stored)
 //   BM_BareSearch       the floor in the same run: the same texts as the
 //                       search worker runs them on a connection of its own
 //                       (the search text to SQL, the count and the first
@@ -114,6 +119,14 @@ struct BrowserBenchEditor {
         browser->receiveMessage(nullptr, ZT_ViewMessage_ViewInitialized, 0, nullptr);
         frame();
     }
+    // Frames until the list has its answers and the database has stored
+    // the search history's row.
+    void settle() {
+        do {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            frame();
+        } while (list->searchesPending() || library.database->pendingWrites() > 0);
+    }
     // One frame of the host's idle callback; its duration.
     BrowserBenchClock::duration frame() {
         const auto start = BrowserBenchClock::now();
@@ -146,12 +159,27 @@ void BM_KeystrokeToList(benchmark::State& state) {
             longest = std::max(longest, browserBenchMs(e.frame()));
         } while (e.list->searchesPending());
         rows = e.list->displayedPresets.size();
+        state.PauseTiming();
+        e.settle();
+        state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);
     state.counters["keystroke_ms"] = keystroke;
     state.counters["longest_tick_ms"] = longest;
 }
 BENCHMARK(BM_KeystrokeToList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KeystrokeHandler(benchmark::State& state) {
+    BrowserBenchEditor& e = browserBenchEditor();
+    ZT_View_TextInput* field = e.browser->getSearchField();
+    for (auto _ : state) {
+        e.browser->textInputChanged(field, browserBenchText(g_browserBenchTyped++), false);
+        state.PauseTiming();
+        e.settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_KeystrokeHandler)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareSearch(benchmark::State& state) {
     BrowserBenchEditor& e = browserBenchEditor();

@@ -203,6 +203,7 @@ Database::Impl::Impl(Database* facade, const std::string& path)
 }
 
 Database::Impl::~Impl() {
+    writer.reset();
     if (observer) {
         observer->removeListener(this);
         observer.reset();
@@ -229,6 +230,33 @@ void Database::Impl::incrementChangeCounterOn(const ZT_Sqlite::Database& on) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+}
+
+void Database::Impl::writeLater(std::string key,
+                                std::function<void(const ZT_Sqlite::Database& on)> write) {
+    if (inMemory) {
+        write(connection);
+        incrementChangeCounterOn(connection);
+        return;
+    }
+    if (!writer) writer = std::make_unique<DatabaseWriter>([this] { return openWorkerConnection(); });
+    auto before = std::make_shared<int64_t>(0);
+    writer->submit(
+        std::move(key),
+        [this, write = std::move(write), before](const ZT_Sqlite::Database& on) {
+            ZT_Sqlite::Transaction transaction(on, ZT_Sqlite::Transaction::Begin::Immediate);
+            *before = on.queryInt64("SELECT dbcc FROM main.globals;");
+            write(on);
+            on.exec("UPDATE main.globals SET dbcc = dbcc + 1;");
+            transaction.commit();
+            ++ownChangeCount;
+        },
+        [this, before](bool stored) {
+            if (!stored) return;
+            broadcast([&](DatabaseUpdatesDelegate* d) {
+                d->handleChangeCounterStepped(database, *before, *before + 1);
+            });
+        });
 }
 
 void Database::Impl::broadcast(const std::function<void(DatabaseUpdatesDelegate*)>& call) {
@@ -323,6 +351,10 @@ bool Database::timerTick() {
 
 int32_t Database::state() const {
     return m_impl->state;
+}
+
+int32_t Database::pendingWrites() const {
+    return m_impl->pendingWrites();
 }
 
 int32_t Database::lastToldState() const {

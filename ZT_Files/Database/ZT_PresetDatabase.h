@@ -116,6 +116,12 @@ public:
     virtual void handleSearchItemChanged(Database* database) = 0;
     virtual void detachFromDatabase(Database* database) = 0;
     virtual void handleContentInstalled(Database* database) = 0;
+    // A write of this process stored in the background stepped the change
+    // counter from `from` to `to`; it changed no preset (a search list's
+    // row).
+    virtual void handleChangeCounterStepped(Database* database, int64_t from, int64_t to) {
+        (void)database, (void)from, (void)to;
+    }
 
 protected:
     ~DatabaseUpdatesDelegate() = default;
@@ -239,6 +245,11 @@ public:
     bool timerTick();
 
     int32_t state() const;
+    // Writes of this process handed to the background and not yet reported
+    // stored on the main loop (Impl::writeLater). While there are any, the
+    // change counter moves under the main thread's feet: pollExternalChanges
+    // waits for them.
+    int32_t pendingWrites() const;
     int32_t lastToldState() const;
     bool isNotifying() const;
     bool isOwner() const;  // this process holds the database lock

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "ZT_Files/Database/ZT_DatabaseWriter.h"
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/Presets/ZT_MetaParser.h"
@@ -151,6 +152,14 @@ public:
     // ---- facade (ZT_PresetDatabase.cpp)
     void incrementChangeCounterOn(const ZT_Sqlite::Database& on);
     void notifyStateChanged();
+    // Stores `write` and one step of the change counter in one transaction
+    // on the writer's thread (DatabaseWriter; a newer write of the same key
+    // still queued replaces it), then tells the delegates the counter's step
+    // on the main thread. A database in memory has no file another
+    // connection could write: there the write runs at once on the main
+    // connection. Throws only in that case.
+    void writeLater(std::string key, std::function<void(const ZT_Sqlite::Database& on)> write);
+    int32_t pendingWrites() const { return writer ? writer->pending() : 0; }
     void broadcast(const std::function<void(DatabaseUpdatesDelegate*)>& call);
 
     // ---- set-up (ZT_PresetDatabaseSetup.cpp)
@@ -388,6 +397,9 @@ public:
     uint64_t scanStateLooks = 0;
 
     std::mutex mutex;
+
+    // Last, so that it is gone (its queued writes stored) before the rest.
+    std::unique_ptr<DatabaseWriter> writer;
 };
 
 }  // namespace ZT_Presets

@@ -290,6 +290,10 @@ bool Database::Impl::pollExternalChanges() {
     // This object's own scan holds the folder trees; the change is taken in
     // on the first poll after it.
     if (scanRunning) return false;
+    // Likewise this process's own writes in the background: the counter may
+    // have moved before they report; a reload now would read the search
+    // lists without the writes still queued and drop their edits.
+    if (pendingWrites() > 0) return false;
     ownChangeCount = stored;
     reloadFolderTrees();
     return true;

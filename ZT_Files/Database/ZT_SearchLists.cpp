@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
 #include "ZT_Files/Database/ZT_SearchText.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -222,25 +223,40 @@ bool SearchList::insertItem(const std::shared_ptr<SearchItem>& item) {
     return true;
 }
 
-bool SearchList::updateItem(const std::shared_ptr<SearchItem>& item) {
-    ZT_Sqlite::Statement update(
-        database->connection(),
+bool SearchList::updateItem(const std::shared_ptr<SearchItem>& item, Storing storing) {
+    const std::string sql =
         "UPDATE " + getTableName() +
-            " SET  created = ?2, name = ?3, searchString = ?4, searchPath = ?5, tagsIncluded = "
-            "?6, tagsExcluded = ?7, allInGroup = ?8, userInput = ?9 WHERE ID = ?1;");
-    bindItem(update, *item);
-    const bool done = update.step() == SQLITE_DONE;
-    sortItems();
-    database->incrementChangeCounter();
+        " SET  created = ?2, name = ?3, searchString = ?4, searchPath = ?5, tagsIncluded = "
+        "?6, tagsExcluded = ?7, allInGroup = ?8, userInput = ?9 WHERE ID = ?1;";
+    bool done = true;
+    if (storing == Storing::kInBackground) {
+        // The row as it is now; a newer edit of the same item still queued
+        // is replaced by this one.
+        database->impl().writeLater(
+            getTableName() + ":" + std::to_string(item->ID),
+            [sql, row = *item](const ZT_Sqlite::Database& on) {
+                ZT_Sqlite::Statement update(on, sql);
+                bindItem(update, row);
+                if (update.step() != SQLITE_DONE)
+                    throw std::runtime_error("could not store search item " + std::to_string(row.ID));
+            });
+        sortItems();
+    } else {
+        ZT_Sqlite::Statement update(database->connection(), sql);
+        bindItem(update, *item);
+        done = update.step() == SQLITE_DONE;
+        sortItems();
+        database->incrementChangeCounter();
+    }
     for (DatabaseUpdatesDelegate* d : database->delegates()) d->handleSearchItemChanged(database);
     return done;
 }
 
 bool SearchList::updateSearch(const std::shared_ptr<SearchItem>& item, const std::string& text,
                               const std::vector<int64_t>& tagIds,
-                              const std::vector<int64_t>& groupIds) {
+                              const std::vector<int64_t>& groupIds, Storing storing) {
     item->setSearch(text, tagIds, groupIds, database->tagDescription());
-    return updateItem(item);
+    return updateItem(item, storing);
 }
 
 bool SearchList::clear(const std::string& action) {

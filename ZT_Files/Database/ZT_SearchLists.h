@@ -9,7 +9,8 @@
 // as the lists always did; their operations report failure in their result.
 //
 // Thread contract: the main thread only; no locks. Callers check that the
-// database is usable first.
+// database is usable first. Writes in the background run on the database's
+// writer thread with a copy of the item.
 #pragma once
 
 #include <cstdint>
@@ -62,10 +63,17 @@ public:
                                                   const std::vector<int64_t>& groupIds,
                                                   const std::string* name = nullptr);
     virtual bool insertItem(const std::shared_ptr<SearchItem>& item);
-    virtual bool updateItem(const std::shared_ptr<SearchItem>& item);
+    // When an edited item's row is written: at once on the main connection,
+    // or in the background (the browser's search field as the user types:
+    // the list and its delegates see the edit at once, the row follows on
+    // the database's writer thread, Database::pendingWrites).
+    enum class Storing { kNow, kInBackground };
+    // kInBackground answers true: a failed write is logged when it ran.
+    virtual bool updateItem(const std::shared_ptr<SearchItem>& item, Storing storing = Storing::kNow);
     virtual bool updateSearch(const std::shared_ptr<SearchItem>& item, const std::string& text,
                               const std::vector<int64_t>& tagIds,
-                              const std::vector<int64_t>& groupIds);
+                              const std::vector<int64_t>& groupIds,
+                              Storing storing = Storing::kNow);
     virtual std::string getDisplayName() const = 0;
     virtual std::vector<std::string> getActions() const = 0;
     // "Clear" empties the list; false for any other action and when the

@@ -136,6 +136,9 @@ public:
     void handleSearchItemChanged(ZT_Presets::Database* database) override;
     void detachFromDatabase(ZT_Presets::Database* database) override;
     void handleContentInstalled(ZT_Presets::Database* database) override;
+    // Own search-list writes change no search's answer: the answers kept
+    // for the counter's old value stay.
+    void handleChangeCounterStepped(ZT_Presets::Database* database, int64_t from, int64_t to) override;
     // The change callback of the "ShowJunk" mirror.
     void handleShowJunkChanged(bool showJunk);
     // The ready procedure (the first state 6 after a busy state).

@@ -55,7 +55,12 @@ bool ModulePresetList::searchesOnWorker() {
     const std::string& file = database->path();
     // A database in memory has no file another connection could read.
     if (file.empty() || file == ":memory:") return false;
-    const int64_t stamp = changeStamp();
+    // While own writes are on their way the counter moves without a change
+    // of the presets (a search list's row): the stamp is read again once
+    // they are stored (handleChangeCounterStepped), or a search running for
+    // the text just typed would be dropped with the answers.
+    const bool writing = database->pendingWrites() > 0 && m_searchStamp >= 0;
+    const int64_t stamp = writing ? m_searchStamp : changeStamp();
     if (stamp != m_searchStamp || stamp < 0) {
         m_searchStamp = stamp;
         m_searchAnswers.clear();
@@ -120,6 +125,10 @@ std::optional<int32_t> ModulePresetList::searchCount(const ZT_Presets::SearchQue
         m_searchWorker->submit({"count:" + folderPath, query, true});
     }
     return std::nullopt;
+}
+
+void ModulePresetList::handleChangeCounterStepped(ZT_Presets::Database*, int64_t from, int64_t to) {
+    if (m_searchStamp == from) m_searchStamp = to;
 }
 
 bool ModulePresetList::searchesPending() const {

@@ -427,22 +427,29 @@ void ZT_ViewControl::addToSelection(ZT_ViewControl** tail, ZT_ViewControl* click
 
 void ZT_ViewControl::selectionWalk(ZT_ViewControl** tail, ZT_ViewControl* clicked, bool mark,
                                    bool clearOthers) {
+    // The selection's marks are drawn in edit mode only (drawOverlay): a
+    // control outside it is not redrawn for them. A click on a persistent
+    // control selects it in every mode, and the redraw of a large one (the
+    // MIDI-learn overlay over the whole editor) cost a full frame per click.
+    const auto redrawMark = [](ZT_ViewControl* c) {
+        if (c->isInEditMode()) c->redraw();
+    };
     for (ZT_ViewControl* c = this; c != nullptr; c = c->getNextControl()) {
         constexpr uint32_t kMarks = kEditSelected | kEditInsideSelected;
         if (clearOthers && (c->m_editFlags & kMarks) != 0) {
-            c->redraw();
+            redrawMark(c);
             c->m_editFlags &= ~kMarks;
         }
         if (c == clicked) {
             c->m_editFlags |= kEditSelected;
-            c->redraw();
+            redrawMark(c);
             c->showInInspector();
         }
         if (mark) {
-            if ((c->m_editFlags & kEditInsideSelected) == 0) c->redraw();
+            if ((c->m_editFlags & kEditInsideSelected) == 0) redrawMark(c);
             c->m_editFlags |= kEditInsideSelected;
         } else {
-            if ((c->m_editFlags & kEditInsideSelected) != 0) c->redraw();
+            if ((c->m_editFlags & kEditInsideSelected) != 0) redrawMark(c);
             c->m_editFlags &= ~uint32_t{kEditInsideSelected};
         }
         c->m_nextSelected = nullptr;

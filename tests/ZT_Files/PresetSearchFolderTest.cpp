@@ -6,6 +6,7 @@
 // main loop, and a newer search replaces an older one.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,6 +128,52 @@ TEST(PresetSearchFolder, TheWorkerAnswersOnTheMainLoopAndTheNewestSearchWins) {
     worker.submit({"list", newerQuery, false});
     ASSERT_TRUE(f.tickUntil([&] { return worker.idle() && !delivered.empty() && delivered.back() == newerQuery.key(); }));
     EXPECT_LE(delivered.size(), 2u);
+}
+
+// The browser's search field stores its edits in the background: the item
+// and the list see the new text at once, the row follows on the database's
+// writer thread, and the change counter's step of that write drops no
+// answer of the worker on its way: the write commits before the answer is
+// delivered and a frame's folder count reads the counter in between (the
+// list read the stepped counter as a change of the presets and dropped the
+// answer for the text just typed: the list kept the old text's presets).
+TEST(PresetSearchFolder, AnEditStoredInTheBackgroundReachesTheTableAndTheList) {
+    ZT_Test::PresetListFixture f;
+    ASSERT_TRUE(f.database);
+    f.list->searchWorkerThreshold = 0;
+    const std::shared_ptr<ZT_Presets::SearchHistory> history = f.database->searchHistory();
+    const std::shared_ptr<ZT_Presets::SearchItem> item = history->addSearch("pad", {}, {});
+    ASSERT_TRUE(item);
+    SearchFolders folders(f);
+    auto* folder = dynamic_cast<PresetSearchItemFolder*>(folders.history->children[0].get());
+    ASSERT_TRUE(folder);
+    f.list->setSelectedFolder(folder, true);
+    ASSERT_TRUE(f.tickUntil([&] { return !f.list->searchesPending(); }));
+
+    const int64_t counter = f.database->connection().queryInt64("SELECT dbcc FROM main.globals;");
+    ASSERT_TRUE(history->updateSearch(item, "bass", {}, {},
+                                      ZT_Presets::SearchList::Storing::kInBackground));
+    EXPECT_EQ(item->searchString, "bass");
+    EXPECT_EQ(f.database->pendingWrites(), 1);
+    f.list->refreshSelectedFolder(true);
+    // The write commits while the worker's answer still waits for the main
+    // loop (which does not run here); then a frame counts the folders.
+    ASSERT_TRUE(ZT_Test::waitUntil([&] {
+        return f.database->connection().queryInt64("SELECT dbcc FROM main.globals;") == counter + 1;
+    }));
+    folder->updateCount();
+    ASSERT_TRUE(f.tickUntil([&] {
+        folder->updateCount();
+        return !f.list->searchesPending() && f.database->pendingWrites() == 0;
+    }));
+    const std::set<std::string> expected = folders.expected(*folder);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(searchFolderNames(f.list->displayedPresets), expected);
+    ZT_Sqlite::Statement stored(f.database->connection(),
+                                "SELECT searchString FROM main.searchHistory WHERE ID = ?;");
+    stored.bindInt64(1, item->ID);
+    ASSERT_TRUE(stored.nextRow());
+    EXPECT_EQ(stored.getString(0), "bass");
 }
 
 }  // namespace

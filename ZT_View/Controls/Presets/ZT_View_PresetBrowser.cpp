@@ -407,7 +407,7 @@ void ZT_View_PresetBrowser::tagFilterChanged(const std::vector<int64_t>& tags,
         ModulePresetList* l = list();
         if (l != nullptr && queryable()) {
             if (std::shared_ptr<ZT_Presets::SearchHistory> history = l->database->searchHistory())
-                history->updateItem(m_currentSearch);
+                history->updateItem(m_currentSearch, ZT_Presets::SearchList::Storing::kInBackground);
             l->refreshSelectedFolder(true);
         }
     }
@@ -432,8 +432,11 @@ void ZT_View_PresetBrowser::textInputChanged(ZT_View_TextInput* input, const std
     } else if (queryable()) {
         if (std::shared_ptr<ZT_Presets::SearchHistory> history = l->database->searchHistory()) {
             try {
+                // The row is written off this thread: a commit synced to
+                // disk took 15 to 100 ms, longer than a frame.
                 history->updateSearch(m_currentSearch, text, m_searchMode ? tags : kNone,
-                                      m_searchMode ? groups : kNone);
+                                      m_searchMode ? groups : kNone,
+                                      ZT_Presets::SearchList::Storing::kInBackground);
             } catch (const std::exception&) {
                 // The history keeps the item as it was.
             }

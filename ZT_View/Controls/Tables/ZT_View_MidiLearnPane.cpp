@@ -32,6 +32,21 @@ bool learnPaneIsType(ZT_ViewControl* c, const char* type) {
     return t != nullptr && std::strcmp(t, type) == 0;
 }
 
+// Whether the control's parameters are the learn target: its mark's colour.
+bool learnPaneArmed(ZT_ViewControl* c, ZT_ViewMan* viewMan) {
+    std::vector<ZT_parameter*> learnable;
+    c->getLearnableParameters(learnable);
+    for (const ZT_parameter* p : learnable)
+        if (viewMan->isMidiLearnTarget(p->ParamID) >= 0) return true;
+    return false;
+}
+
+bool learnPaneSameHoles(const std::vector<ZT_Rect>& a, const std::vector<ZT_Rect>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ZT_Rect& p, const ZT_Rect& q) {
+        return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
+    });
+}
+
 int32_t learnPaneRandomPhase() {
     static std::minstd_rand generator{std::random_device{}()};
     return static_cast<int32_t>(generator() % 50u);
@@ -85,7 +100,20 @@ void ZT_View_MidiLearnPane::rebuildLearnable() {
     root->collectVisibleAtDepth(m_learnable, getTopLayerLevel() - 1);
     m_clickThrough = was;
     std::erase(m_learnable, static_cast<ZT_ViewControl*>(this));
-    m_overlayDirty = true;
+    // The tinted image shows only the holes: it is built again when they
+    // moved, not at every tick that looks at the controls again (a build
+    // at scale 2 costs as much as many frames' copies).
+    if (!learnPaneSameHoles(holes(), m_imageHoles)) m_overlayDirty = true;
+}
+
+std::vector<ZT_Rect> ZT_View_MidiLearnPane::holes() const {
+    std::vector<ZT_Rect> out;
+    for (ZT_ViewControl* c : m_learnable) {
+        if (c->isMidiLearnable() || !learnPaneIsType(c, ZT_View_LayerSelector::kTypeName)) continue;
+        auto* selector = dynamic_cast<ZT_View_LayerSelector*>(c);
+        if (selector != nullptr && selector->isThroughMidiLearn()) out.push_back(c->getBounds());
+    }
+    return out;
 }
 
 bool ZT_View_MidiLearnPane::passesThrough(ZT_ViewControl* c) {
@@ -137,7 +165,7 @@ bool ZT_View_MidiLearnPane::mouseDown(const vec2& point, uint32_t modifiers) {
         m_viewMan->clearMidiLearnTarget();
     }
     m_redrawCountdown = std::max(m_redrawCountdown, 1);
-    redraw();
+    redrawChangedMarks();
     return ZT_View_Pane::mouseDown(point, modifiers);
 }
 
@@ -160,13 +188,13 @@ void ZT_View_MidiLearnPane::mouseDoubleClick(const vec2& point, uint32_t) {
     }
     m_viewMan->clearMidiLearnTarget();
     m_redrawCountdown = std::max(m_redrawCountdown, 1);
-    redraw();
+    redrawChangedMarks();
 }
 
 void ZT_View_MidiLearnPane::mouseDrag(const vec2& point, uint32_t modifiers) {
     if (m_trackedControl == nullptr) return;
     m_trackedControl->mouseDrag(point, modifiers);
-    redraw();
+    redrawChangedMarks();
     m_redrawCountdown = kLearnPaneAfterInput;
 }
 
@@ -182,7 +210,7 @@ void ZT_View_MidiLearnPane::mouseWheel(float delta, uint32_t modifiers) {
         if (learnPaneIsType(a, ZT_View_Rack::kTypeName)) {
             a->mouseWheel(delta, modifiers);
             if (m_viewMan != nullptr) m_viewMan->setWheelTarget(this);
-            redraw();
+            redrawChangedMarks();
             m_redrawCountdown = kLearnPaneAfterInput;
             return;
         }
@@ -228,7 +256,7 @@ void ZT_View_MidiLearnPane::timer() {
     if (m_redrawCountdown > 0) {
         --m_redrawCountdown;
         rebuildLearnable();
-        redraw();
+        redrawChangedMarks();
     }
     if (++m_tickCounter % kPollTicks == 0) {
         m_tickCounter = 0;
@@ -259,6 +287,41 @@ void ZT_View_MidiLearnPane::setVisible(bool visible, uint32_t layerMask, bool wi
     }
 }
 
+std::vector<ZT_View_MidiLearnPane::Mark> ZT_View_MidiLearnPane::currentMarks() const {
+    std::vector<Mark> marks;
+    if (m_viewMan == nullptr) return marks;
+    for (ZT_ViewControl* c : m_learnable)
+        if (c->isMidiLearnable()) marks.push_back({c, c->getBounds(), learnPaneArmed(c, m_viewMan)});
+    return marks;
+}
+
+void ZT_View_MidiLearnPane::redrawChangedMarks() {
+    // A later frame copies the cached image only where something changed:
+    // the whole overlay when the image is built again, else the marks that
+    // came, went, moved or changed colour (a click arms one control and
+    // disarms another). What moves under the overlay (a rack scrolled by
+    // a pass-through press) redraws its own area, which the overlay covers.
+    if (m_overlayDirty || m_viewMan == nullptr) {
+        redraw();
+        return;
+    }
+    const std::vector<Mark> now = currentMarks();
+    const auto same = [](const Mark& a, const Mark& b) {
+        return a.control == b.control && a.armed == b.armed && a.bounds.x == b.bounds.x &&
+               a.bounds.y == b.bounds.y && a.bounds.w == b.bounds.w && a.bounds.h == b.bounds.h;
+    };
+    const auto redrawUnmatched = [&](const std::vector<Mark>& these, const std::vector<Mark>& others) {
+        for (const Mark& m : these) {
+            if (std::any_of(others.begin(), others.end(), [&](const Mark& o) { return same(m, o); })) continue;
+            ZT_Rect r = m.bounds;
+            m_viewMan->redrawRect(&r);
+        }
+    };
+    redrawUnmatched(now, m_paintedMarks);
+    redrawUnmatched(m_paintedMarks, now);
+    m_paintedMarks = now;
+}
+
 void ZT_View_MidiLearnPane::buildImage(ZT_Context* context) {
     const float scale = context->getScaleFactor();
     m_cachedArea = static_cast<int64_t>(m_bounds.w) * static_cast<int64_t>(m_bounds.h);
@@ -269,6 +332,7 @@ void ZT_View_MidiLearnPane::buildImage(ZT_Context* context) {
     m_maskImage = ZT_OffscreenArea::fit(m_viewMan, m_maskImage, area, scale);
     ++m_imageBuilds;
     m_overlayDirty = false;
+    m_imageHoles = holes();
     if (m_overlayImage == nullptr) return;
     ZT_Rect fill = area;
     m_overlayImage->clear();
@@ -281,13 +345,7 @@ void ZT_View_MidiLearnPane::buildImage(ZT_Context* context) {
     const float level = std::trunc(255.0f * m_clickThroughAlpha) / 255.0f;
     const uint32_t grey = static_cast<uint32_t>(level * 255.0f + 0.5f);
     m_maskImage->setColourRGBA32((grey << 24) | (grey << 16) | (grey << 8) | 0xffu);
-    for (ZT_ViewControl* c : m_learnable) {
-        if (c->isMidiLearnable() || !learnPaneIsType(c, ZT_View_LayerSelector::kTypeName)) continue;
-        auto* selector = dynamic_cast<ZT_View_LayerSelector*>(c);
-        if (selector == nullptr || !selector->isThroughMidiLearn()) continue;
-        ZT_Rect hole = c->getBounds();
-        m_maskImage->fillRect(&hole);
-    }
+    for (ZT_Rect hole : m_imageHoles) m_maskImage->fillRect(&hole);
     m_maskImage->redToAlpha();
     m_maskImage->smearGradient(0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f);
     m_overlayImage->applyMask(m_maskImage, false, 1.0f);
@@ -307,6 +365,7 @@ void ZT_View_MidiLearnPane::draw(ZT_Context* context) {
             context->fillRect(&r);
         }
     }
+    m_paintedMarks = currentMarks();
     for (ZT_ViewControl* c : m_learnable) {
         if (!c->isMidiLearnable()) continue;
         ZT_ViewControl* rack = nullptr;

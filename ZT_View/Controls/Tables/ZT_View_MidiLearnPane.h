@@ -18,9 +18,11 @@
 //
 // Painting: the tinted image is built once (with softened holes of
 // clickThroughAlpha over pass-through tab strips) and copied each frame
-// until its size, its alpha or the marked controls change; the list of
-// marked controls is rebuilt only for a few ticks after an action and
-// when the overlay is shown. Without offscreen contexts the tint is
+// until its size, its alpha or its holes change; the list of marked
+// controls is rebuilt only for a few ticks after an action and when the
+// overlay is shown, and those ticks redraw only the marks that changed, so
+// a later frame copies the image over a control's rectangle, not over the
+// whole editor. Without offscreen contexts the tint is
 // filled directly and the holes are left out.
 //
 // Thread contract: main (GUI) thread; the change number is read under its
@@ -92,6 +94,17 @@ private:
     void takeChangeNumber(int32_t number, bool cancel);
     static bool passesThrough(ZT_ViewControl* c);
     void buildImage(ZT_Context* context);
+    // The bounds of the pass-through tab strips among the marked controls.
+    std::vector<ZT_Rect> holes() const;
+    // One learnable control's mark as painted: where, and whether armed.
+    struct Mark {
+        ZT_ViewControl* control;  // compared only, never called
+        ZT_Rect bounds;
+        bool armed;
+    };
+    std::vector<Mark> currentMarks() const;
+    // Redraws what changed since the last paint (see the source).
+    void redrawChangedMarks();
 
     int32_t m_lastChangeNumber = -1;
     int32_t m_tickCounter = 0;
@@ -107,4 +120,6 @@ private:
     float m_cachedAlpha = -1.0f;
     float m_cachedScale = 0.0f;
     int32_t m_imageBuilds = 0;
+    std::vector<ZT_Rect> m_imageHoles;  // the holes the image was built with
+    std::vector<Mark> m_paintedMarks;    // the marks the last paint drew
 };

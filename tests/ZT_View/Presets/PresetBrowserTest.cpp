@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_SearchLists.h"
 #include "ZT_Files/PresetFolders/PresetFolder.h"
@@ -67,14 +68,21 @@ struct BrowserRig {
         return o;
     }
     // The search history's rows as the sqlite3 shell reads them:
-    // "searchString|tagsIncluded|allInGroup" per row, oldest first.
+    // "searchString|tagsIncluded|allInGroup" per row, oldest first, once
+    // the edits the search field hands to the database's writer thread are
+    // reported stored on the main loop.
     std::vector<std::string> history() {
+        settle();
         std::vector<std::string> rows;
         std::istringstream lines(views.lib.shell(
             "SELECT ifnull(searchString,'') || '|' || ifnull(tagsIncluded,'') || '|' || "
             "ifnull(allInGroup,'') FROM searchHistory ORDER BY ID;").value_or(""));
         for (std::string line; std::getline(lines, line);) rows.push_back(line);
         return rows;
+    }
+    void settle() {
+        EXPECT_TRUE(ZT_Platform::RunLoop::main().runUntil(
+            [&] { return views.database->pendingWrites() == 0; }, 60.0));
     }
     void message(int32_t id, int32_t argument = 0) {
         browser->receiveMessage(nullptr, id, argument, const_cast<char*>(views.list->moduleName.c_str()));
@@ -209,7 +217,8 @@ TEST(PresetBrowser, SearchTextsThatLookLikeSqlStayLiteral) {
     // above can fail).
     b.textInputChanged(b.getSearchField(), "Acid", false);
     EXPECT_EQ(r.views.displayedNames(), std::vector<std::string>{"Acid Line"});
-EXPECT_EQ(r.views.lib.shell("PRAGMA integrity_check; SELECT count(*) > 0 FROM presets;").value_or(""), "ok\n1\n");
+    r.settle();
+    EXPECT_EQ(r.views.lib.shell("PRAGMA integrity_check; SELECT count(*) > 0 FROM presets;").value_or(""), "ok\n1\n");
 }
 
 }  // namespace

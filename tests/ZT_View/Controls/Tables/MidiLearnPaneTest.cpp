@@ -16,6 +16,7 @@
 #include "ZT_View/Controls/ZT_View_Button.h"
 #include "ZT_View/Controls/ZT_View_LayerSelector.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
+#include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/Preferences/MidiAssignMap.h"
 #include "ZentrixFrame/Preferences/ZT_PreferencesAudio.h"
@@ -190,6 +191,55 @@ TEST(MidiLearnPane, ClicksWriteTheLearnCommands) {
             e.click(p);
         EXPECT_EQ(e.take(), row.commands) << row.what;
     }
+}
+
+// The frames after a learn click (one knob armed) and after a press passed
+// through to a tab strip repaint only what changed, and the picture is the
+// one a whole repaint gives. The image is built again only when a
+// pass-through tab strip's hole moves, not at every tick that looks at the
+// controls again.
+TEST(MidiLearnPane, LaterFramesRepaintTheChangedMarksAndKeepTheImage) {
+    LearnEditor e;
+    // An opaque editor under a tinted overlay: a whole repaint gives the
+    // same picture however often it runs.
+    e.find("Back")->setColour(e.vm->getColour("grey20"), 0);
+    e.overlay->setColour(e.vm->getColour("grey20"), 0);
+    e.show(true);
+    e.vm->redrawAll();
+    e.vm->timerUpdate();
+    const auto picture = [&] {
+        ZT_Context* c = e.vm->getGraphicsContext();
+        const uint8_t* p = c->getPixels();
+        return std::vector<uint8_t>(p, p + static_cast<size_t>(c->getPixelStride()) * c->getPixelHeight() * 4);
+    };
+    const std::vector<uint8_t> before = picture();
+    const int32_t builds = e.overlay->countImageBuilds();
+    ASSERT_GT(builds, 0);
+    e.click({44, 44});  // arms "Dry"
+    for (int32_t i = 0; i < 3; ++i) e.vm->timerUpdate();
+    const std::vector<uint8_t> later = picture();
+    EXPECT_NE(later, before) << "the armed mark was painted";
+    EXPECT_EQ(e.overlay->countImageBuilds(), builds) << "the marks changed, not the holes";
+    e.vm->redrawAll();
+    e.vm->timerUpdate();
+    EXPECT_TRUE(later == picture()) << "a later frame left a mark as it was";
+    // A press passed through to a tab strip switches its pages: the frames
+    // after it show the other page's marks as a whole repaint does.
+    e.click({170, 188});
+    ASSERT_EQ(e.find("Pages")->getCurrentLayer(), 1);
+    for (int32_t i = 0; i < 32; ++i) e.vm->timerUpdate();
+    const std::vector<uint8_t> switched = picture();
+    e.vm->redrawAll();
+    e.vm->timerUpdate();
+    EXPECT_TRUE(switched == picture()) << "a later frame left the page switch half painted";
+
+    ZT_ViewControl* tabs = e.find("Tabs");
+    ZT_Rect moved = tabs->getBounds();
+    moved.x += 10;
+    tabs->setBounds(moved);
+    e.click({600, 340});  // nothing learnable: the overlay looks at the controls again
+    e.vm->timerUpdate();
+    EXPECT_EQ(e.overlay->countImageBuilds(), builds + 1) << "the hole moved";
 }
 
 TEST(MidiLearnPane, ALearnCommandCarriesAtMostEightParameters) {
