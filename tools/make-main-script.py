@@ -777,7 +777,8 @@ def main():
         old = f.read()
     # The definitions (defaults, colours, graphics) stay as they are.
     head = old[: old.index("/********************************************************\n*                                                       *\n*\t\t\t\t\t Controls")]
-    rects, total_w, total_h = layout()
+    rects, total_w, rows_bottom = layout()
+    total_h = rows_bottom
     w = Writer()
     w.control("Pane", "Pulsemire", (0, 0, total_w, total_h), "root")
     w.lines[0:1] = []  # no blank line before the first control
@@ -809,7 +810,8 @@ def main():
 
     preset_bar(w)
 
-    pages_h = total_h - TOP
+    # The pages reach from the top bar to the bottom of the modules' rows.
+    pages_h = rows_bottom - TOP
     pages_pane(w, (0, TOP, total_w, pages_h))
     # The synth page: the modules, placed in the page's coordinates.
     for pane_def in PANES:

@@ -11,8 +11,9 @@
 // into the engine's step block (one undo step) and its right-click menu
 // reshapes it. The MIDI pane adds, changes and deletes an assignment in the
 // engine's file. The editor opens on its first page alone; a click on a
-// tab shows another page (also while MIDI learn is on), and the browser
-// page lists the factory bank, which a typed search narrows.
+// tab shows another page (also while MIDI learn is on, when a click on a
+// knob arms the engine's learn), and the browser page lists the factory
+// bank, which a typed search narrows.
 //
 // Each step waits on what the editor shows or the engine holds (or on the
 // menu being up), never on time.
@@ -520,6 +521,13 @@ TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryB
     ASSERT_TRUE(overlay->isVisible(false));
     clickTab(0, "Osc1 Tune");
     EXPECT_TRUE(overlay->isVisible(false));
+    // A click on a knob under the overlay arms the engine's learn.
+    const vec2 knob = e.centre("Filt1 Cutoff");
+    const float cutoff = e.value("Filt1", "Cutoff");
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(knob.x), e.number(knob.y), "click", "1"},
+              [&] { return e.engine->getMidiLearnCount() > 0; });
+    EXPECT_GT(e.engine->getMidiLearnCount(), 0) << "the click armed no learn";
+    EXPECT_EQ(e.value("Filt1", "Cutoff"), cutoff) << "the overlay took the click, not the knob";
     e.xdotool({"mousemove", "--window", e.windowId(), e.number(learn.x), e.number(learn.y), "click", "1"},
               [&] { return !overlay->isVisible(false); });
     EXPECT_FALSE(overlay->isVisible(false));
