@@ -5,7 +5,8 @@
 // value text fits its place at scales 1 and 2, every selector opens its
 // values as a menu (a long one grouped), the window-size choices read
 // as sizes and resize the editor, the tabs show one page at a time, and
-// the modulation page's tables list the inputs of the sources they watch.
+// the modulation page's tables list the inputs of the sources they watch,
+// and the browser page holds the whole preset browser and the taggers.
 #include <gtest/gtest.h>
 
 #include "Instrument/Pulsemire_AudioMan.h"
@@ -13,6 +14,7 @@
 #include "ZT_View/ControlBase/ZT_ViewControlPorts.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "ZT_View/Controls/Presets/ZT_View_PresetBrowser.h"
 #include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
 #include "ZT_View/Controls/ZT_View_Display.h"
 #include "ZT_View/Controls/ZT_View_LayerSelector.h"
@@ -255,6 +257,26 @@ TEST(MainScript, TheTabsShowOnePageAtATime) {
         editor.vm->handleMouseUp(&at, 0);
         editor.vm->timerUpdate();
         expectPage(page);
+    }
+}
+
+// The browser page holds the whole preset browser (the browser finds all
+// 24 of its named parts) and a tagger for each tag group of the current
+// preset, bound to the engine's meta text of that group.
+TEST(MainScript, TheBrowserPageHoldsTheWholeBrowserAndATaggerPerGroup) {
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
+    auto* browser = dynamic_cast<ZT_View_PresetBrowser*>(mainScriptControl(editor, "Preset Browser"));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->foundChildren(), 24);
+    for (const auto& [tagger, meta] : {std::pair<const char*, const char*>{"Tagger Character", "MetaCha"},
+                                       {"Tagger Features", "MetaF"},
+                                       {"Tagger Categories", "MetaCat"}}) {
+        ZT_ViewControl* c = mainScriptControl(editor, tagger);
+        ASSERT_NE(c, nullptr) << tagger;
+        const ZT_parameter* p = c->getNumPorts() > 0 ? c->getPort(0)->parameter : nullptr;
+        ASSERT_NE(p, nullptr) << tagger;
+        EXPECT_EQ(mainScriptParamName(*editor.engine, editor.engine->getParamInfo(p->ParamID, false)),
+                  std::string("PCore:") + meta);
     }
 }
 
