@@ -165,10 +165,11 @@ TEST(EditorShot, TheProductsPanesAndPagesOpenByName) {
         std::vector<std::string> args = {ZT_EDITOR_SHOT_PROGRAM, "-o", picture.string()};
         if (!name.empty()) args.insert(args.end(), {"--open", name});
         const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
-            args, {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
+            args, {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log",
+            120);
         ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
-        EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/" +
-                                                   (name.empty() ? "editor" : "open-" + name) + ".png"));
+        const std::string golden = name.empty() ? "editor" : "open-" + name;
+        EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/" + golden + ".png"));
     }
     const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
         {ZT_EDITOR_SHOT_PROGRAM, "--open", "NoSuchPane", "-o", (dir.path() / "x.png").string()},

@@ -49,7 +49,7 @@ struct Options {
     std::string script;  // empty: the data folder's main script
     std::string data;    // empty: the product's data folder (or a temporary one with --script)
     double scale = 1.0;
-    std::string open;    // a control (its hidden panes and pages too) or a page shown before painting
+    std::string open;    // a control (its panes and page too) or a page shown before painting
     std::string output;  // empty with --show: no picture
     bool show = false;
     bool quiet = false;

@@ -57,7 +57,8 @@ void mainScriptEachControl(ZT_ViewControl* c, const F& f) {
 }
 
 ZT_ViewControl* mainScriptControl(ZT_ControlsTest::ScriptEngineEditor& editor, const char* name) {
-    return dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), name));
+    return dynamic_cast<ZT_ViewControl*>(
+        ZT_ViewMan::findViewNode(editor.vm->getRootControl(), name));
 }
 
 // Shown on screen: the control and every pane it is in.
@@ -215,7 +216,8 @@ TEST(MainScript, EveryTextFitsItsPlaceAtScalesOneAndTwo) {
         SCOPED_TRACE(pages->getLayerName(page));
         pages->setLayer(page);
         for (const float scale : {1.0f, 2.0f})
-            EXPECT_EQ(ZT_ControlsTest::checkScriptLayout(*editor.vm, scale), "") << "scale " << scale;
+            EXPECT_EQ(ZT_ControlsTest::checkScriptLayout(*editor.vm, scale), "")
+                << "scale " << scale;
     }
 }
 
@@ -242,7 +244,8 @@ TEST(MainScript, TheTabsShowOnePageAtATime) {
             for (const char* name : shownOn[p]) {
                 ZT_ViewControl* c = mainScriptControl(editor, name);
                 ASSERT_NE(c, nullptr) << name;
-                EXPECT_EQ(mainScriptShown(c), p == page) << name << " with page " << page << " chosen";
+                EXPECT_EQ(mainScriptShown(c), p == page)
+                    << name << " with page " << page << " chosen";
             }
     };
     editor.vm->timerUpdate();
@@ -265,18 +268,20 @@ TEST(MainScript, TheTabsShowOnePageAtATime) {
 // preset, bound to the engine's meta text of that group.
 TEST(MainScript, TheBrowserPageHoldsTheWholeBrowserAndATaggerPerGroup) {
     ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
-    auto* browser = dynamic_cast<ZT_View_PresetBrowser*>(mainScriptControl(editor, "Preset Browser"));
+    auto* browser =
+        dynamic_cast<ZT_View_PresetBrowser*>(mainScriptControl(editor, "Preset Browser"));
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->foundChildren(), 24);
-    for (const auto& [tagger, meta] : {std::pair<const char*, const char*>{"Tagger Character", "MetaCha"},
-                                       {"Tagger Features", "MetaF"},
-                                       {"Tagger Categories", "MetaCat"}}) {
+    using Binding = std::pair<const char*, const char*>;
+    for (const auto& [tagger, meta] : {Binding{"Tagger Character", "MetaCha"},
+                                       Binding{"Tagger Features", "MetaF"},
+                                       Binding{"Tagger Categories", "MetaCat"}}) {
         ZT_ViewControl* c = mainScriptControl(editor, tagger);
         ASSERT_NE(c, nullptr) << tagger;
         const ZT_parameter* p = c->getNumPorts() > 0 ? c->getPort(0)->parameter : nullptr;
         ASSERT_NE(p, nullptr) << tagger;
-        EXPECT_EQ(mainScriptParamName(*editor.engine, editor.engine->getParamInfo(p->ParamID, false)),
-                  std::string("PCore:") + meta);
+        const ZT_parameter* bound = editor.engine->getParamInfo(p->ParamID, false);
+        EXPECT_EQ(mainScriptParamName(*editor.engine, bound), std::string("PCore:") + meta);
     }
 }
 
@@ -299,7 +304,8 @@ TEST(MainScript, TheModulationTablesListTheInputsOfTheirSources) {
     }
     EXPECT_EQ(watched.size(), 4u) << "four different sources";
     // The mod wheel's table and the LFO's depth input.
-    auto* table = dynamic_cast<ZT_View_ModulationTable*>(mainScriptControl(editor, "Modulation D Table"));
+    auto* table =
+        dynamic_cast<ZT_View_ModulationTable*>(mainScriptControl(editor, "Modulation D Table"));
     ASSERT_EQ(std::string(table->sourceName(table->getWatchedSource())), "ModWhl");
     ZT_AudioMan& engine = *editor.engine;
     const ZT_parameter* input = engine.findParameter("LFO1", "DMS1");

@@ -67,7 +67,8 @@ void layoutEachControl(ZT_ViewControl* c, const F& f) {
 void layoutCollectContainers(ZT_ViewControl* c, std::vector<ZT_ViewControl*>& out) {
     for (; c != nullptr; c = c->getNextControl()) {
         if (!layoutShown(c) || c->getTopLayerLevel() > 0) continue;
-        if (c->isContainer() && c->getBounds().w > 0.0f && c->getBounds().h > 0.0f) out.push_back(c);
+        if (c->isContainer() && c->getBounds().w > 0.0f && c->getBounds().h > 0.0f)
+            out.push_back(c);
         layoutCollectContainers(c->getFirstChildControl(), out);
     }
 }

@@ -56,7 +56,8 @@ TEST(ScriptLayoutCheck, FindsCutCaptionsTooWideValuesAndOverlapsOnly) {
         display->setProperty("font", 0, ControlsEditor::kFontName);
         display->connectParameterPort(0, e.parameter(mode));
     });
-    auto* hidden = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(e.vm->getRootControl(), "Hidden"));
+    auto* hidden =
+        dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(e.vm->getRootControl(), "Hidden"));
     ASSERT_NE(hidden, nullptr);
     hidden->setVisible(false, ZT_ViewControl::kAllLayers, false);
     for (const float scale : {1.0f, 2.0f}) {
@@ -70,8 +71,8 @@ TEST(ScriptLayoutCheck, FindsCutCaptionsTooWideValuesAndOverlapsOnly) {
         // The display shows "Sine" now; its third value is the one too wide.
         EXPECT_NE(faults.find("of Wave: "), std::string::npos) << faults;
         EXPECT_EQ(faults.find("of Tidy"), std::string::npos) << faults;
-        EXPECT_NE(faults.find("pane List overlaps pane Over by " + std::string(scale == 1.0f ? "20.0 x 40.0" : "40.0 x 80.0")),
-                  std::string::npos)
+        const std::string overlap = scale == 1.0f ? "20.0 x 40.0" : "40.0 x 80.0";
+        EXPECT_NE(faults.find("pane List overlaps pane Over by " + overlap), std::string::npos)
             << faults;
         for (const char* fine : {"pane Inside", "Beside", "Hidden"})
             EXPECT_EQ(faults.find(fine), std::string::npos) << fine << "\n" << faults;

@@ -49,6 +49,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -474,14 +475,21 @@ TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryB
     // Painted: the first page alone.
     EXPECT_EQ(pages->getCurrentLayer(), 0);
     EXPECT_TRUE(productShown(e.control("Osc1 Tune")));
-    for (const char* other : {"Modulation A Table", "Preset Browser", "_PresetSelectorView", "Tagger Features"})
+    for (const char* other :
+         {"Modulation A Table", "Preset Browser", "_PresetSelectorView", "Tagger Features"})
         EXPECT_FALSE(productShown(e.control(other))) << other;
+    // A left click at a window point, until `done`.
+    const auto clickAt = [&](vec2 at, const std::function<bool()>& done) {
+        e.xdotool({"mousemove", "--window", e.windowId(), e.number(at.x), e.number(at.y), "click",
+                   "1"},
+                  done);
+    };
 
     // The browser's tab.
     const auto clickTab = [&](int32_t page, const char* shown) {
-        const vec2 at = productTabCentre(e, page);
-        e.xdotool({"mousemove", "--window", e.windowId(), e.number(at.x), e.number(at.y), "click", "1"},
-                  [&] { return pages->getCurrentLayer() == page && productShown(e.control(shown)); });
+        clickAt(productTabCentre(e, page), [&] {
+            return pages->getCurrentLayer() == page && productShown(e.control(shown));
+        });
         EXPECT_EQ(pages->getCurrentLayer(), page);
         EXPECT_TRUE(productShown(e.control(shown))) << shown;
         if (page != 0) EXPECT_FALSE(productShown(e.control("Osc1 Tune")));
@@ -496,17 +504,17 @@ TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryB
     auto* browser = dynamic_cast<ZT_View_PresetBrowser*>(e.control("Preset Browser"));
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(browser->getSearchField()->isActive());
-    const vec2 field = e.centre("_SearchTextInput");
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(field.x), e.number(field.y), "click", "1"},
-              [&] { return e.vm->getTextInput()->isInlineOpen(); });
+    const auto typing = [&] { return e.vm->getTextInput()->isInlineOpen(); };
+    clickAt(e.centre("_SearchTextInput"), typing);
     ASSERT_TRUE(e.vm->getTextInput()->isInlineOpen());
     const auto onlyDrones = [&] {
         if (list->displayedPresets.empty()) return false;
         for (const PresetListItem& row : list->displayedPresets)
-            if (row.record == nullptr || row.record->name.find("Drone") == std::string::npos) return false;
+            if (row.record == nullptr || row.record->name.find("Drone") == std::string::npos)
+                return false;
         return true;
     };
-    e.xdotool({"type", "--delay", "20", "Drone"}, [&] { return e.vm->getTextInput()->isInlineOpen(); });
+    e.xdotool({"type", "--delay", "20", "Drone"}, typing);
     e.xdotool({"key", "Return"}, onlyDrones, 60.0);
     ASSERT_TRUE(onlyDrones());
     EXPECT_EQ(list->displayedPresets.size(), 3u);
@@ -516,19 +524,16 @@ TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryB
     const vec2 learn = e.centre("MIDI Learn Button");
     ZT_ViewControl* overlay = e.control("MidiLearnPane");
     ASSERT_NE(overlay, nullptr);
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(learn.x), e.number(learn.y), "click", "1"},
-              [&] { return overlay->isVisible(false); });
+    clickAt(learn, [&] { return overlay->isVisible(false); });
     ASSERT_TRUE(overlay->isVisible(false));
     clickTab(0, "Osc1 Tune");
     EXPECT_TRUE(overlay->isVisible(false));
     // A click on a knob under the overlay arms the engine's learn.
     const vec2 knob = e.centre("Filt1 Cutoff");
     const float cutoff = e.value("Filt1", "Cutoff");
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(knob.x), e.number(knob.y), "click", "1"},
-              [&] { return e.engine->getMidiLearnCount() > 0; });
+    clickAt(knob, [&] { return e.engine->getMidiLearnCount() > 0; });
     EXPECT_GT(e.engine->getMidiLearnCount(), 0) << "the click armed no learn";
     EXPECT_EQ(e.value("Filt1", "Cutoff"), cutoff) << "the overlay took the click, not the knob";
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(learn.x), e.number(learn.y), "click", "1"},
-              [&] { return !overlay->isVisible(false); });
+    clickAt(learn, [&] { return !overlay->isVisible(false); });
     EXPECT_FALSE(overlay->isVisible(false));
 }
