@@ -23,11 +23,15 @@ Layout rules, as a player reads the editor:
   - every control has a caption under it in words a player uses; selectors
     show their value by name and open a menu of their values;
   - the top bar holds the name, the preset bar (previous and next preset,
-    the current preset's name, save) and the readout of the touched or
-    hovered parameter (its module, name and value);
-  - the "Presets" pane, a row of its own across the editor under the
-    sequencer, browses the presets: the folder tree on the left, the presets
-    of the selected folder on the right.
+    the current preset's name, save), the tabs of the pages, the MIDI Learn,
+    MIDI and Settings buttons and the readout of the touched or hovered
+    parameter (its module, name and value);
+  - under it one of three pages: "Synth" (the modules, as above),
+    "Modulation" (four tables, each listing the inputs that take the
+    modulation source it watches) and "Browser" (the preset browser over
+    the preset library with the taggers of the current preset). Only the
+    chosen page is shown; the MIDI-learn overlay covers the pages, not the
+    top bar.
 
 Usage: tools/make-main-script.py [OUTPUT]   (default: the shipped file)
 """
@@ -216,7 +220,6 @@ ROWS = [
     ["Mixer 1", "Mixer 2", "Filter", "Lag", "Amplifiers", "Mapper", "Global"],
     ["Envelope 1", "Envelope 2", "LFO", "Voices"],
     ["Delay", "Mapper Steps", "Snapshot Sequencer"],
-    ["Presets"],
 ]
 
 # The snapshot sequencer: its controls in a block on the left, the eight
@@ -236,12 +239,12 @@ class Writer:
         self.lines = []
         self.trailer = []
 
-    def control(self, kind, nm, b, parent):
+    def control(self, kind, nm, b, parent, mask=1):
         # The editor takes whole points only.
         b = tuple(float(round(v)) for v in b)
         self.lines.append("")
-        self.lines.append("CONTROL type='%s' name='%s' bounds='%.2f %.2f %.2f %.2f' parent='%s' layerMask='1'"
-                          % (kind, esc(nm), b[0], b[1], b[2], b[3], esc(parent)))
+        self.lines.append("CONTROL type='%s' name='%s' bounds='%.2f %.2f %.2f %.2f' parent='%s' layerMask='%d'"
+                          % (kind, esc(nm), b[0], b[1], b[2], b[3], esc(parent), mask))
 
     def prop(self, nm, key, value, i=0):
         self.lines.append("PROPERTY control='%s' name='%s' id='%d' value='%s'" % (esc(nm), key, i, esc(value)))
@@ -268,13 +271,17 @@ def esc(s):
     return s.replace("'", "''")
 
 
-def caption(w, nm, b, text, parent):
+def caption(w, nm, b, text, parent, ink="hint", align=None):
+    """A label that clicks pass through: a caption, or the text over a
+    button."""
     w.control("Label", nm, b, parent)
-    w.colours(nm, ["none", "hint"])
+    w.colours(nm, ["none", ink])
     w.graphics(nm, 1)
     w.prop(nm, "labeltext", text)
     w.prop(nm, "clickThrough", "yes")
     w.late(nm, "font", FONT)
+    if align:
+        w.late(nm, "FontAlignment", align)
     w.late(nm, "clickThrough", "YES")
 
 
@@ -326,13 +333,15 @@ def pane_size(columns, rows, cw=CW):
     return PAD * 2 + columns * cw, HEAD + PAD + len(rows) * RH
 
 
-def pane(w, pname, title, b, named=None, overlay=False):
+def pane(w, pname, title, b, named=None, overlay=False, parent="Pulsemire", mask=1, rounded=False):
     """A pane with its title band: the title on the left and, for a module
     with a name of its own, that name on the right, editable. An overlay
-    pane floats over the modules, hidden until its button opens it."""
-    w.control("Pane", pname, b, "Pulsemire")
+    pane floats over the modules, hidden until its button opens it. A
+    rounded pane (the pages' own panes) is a plain rounded panel whose
+    title stands on the panel."""
+    w.control("RoundedPane" if rounded else "Pane", pname, b, parent, mask)
     w.colours(pname, ["panel", "title", "none", "none"])
-    w.graphics(pname, 1, "modulePane")
+    w.graphics(pname, 1, "defaultRoundRect" if rounded else "modulePane")
     w.prop(pname, "layer", "Layer 1")
     w.late(pname, "BlendMode", "normal")
     w.late(pname, "Radius", "12.00")
@@ -342,7 +351,7 @@ def pane(w, pname, title, b, named=None, overlay=False):
     else:
         w.late(pname, "isAboveOverlays", "NO")
     hn = pname + " Header"
-    w.control("Header", hn, (0, 0, b[2], 18), pname)
+    w.control("Header", hn, (4, 2, b[2] - 8, 18) if rounded else (0, 0, b[2], 18), pname)
     w.colours(hn, ["none", "none", "ink", "none", "none", "accent"])
     w.graphics(hn, 4)
     w.prop(hn, "labeltext", title)
@@ -358,15 +367,7 @@ def pane(w, pname, title, b, named=None, overlay=False):
     w.param(nm, "Text", m, p)
     w.prop(nm, "inputTitle", "Module name" if p == "Label" else cap)
     w.late(nm, "font", FONT)
-    cn = nm + " Cap"
-    w.control("Label", cn, (x - 44, 2, 40, CAP_H), pname)
-    w.colours(cn, ["none", "hint"])
-    w.graphics(cn, 1)
-    w.prop(cn, "labeltext", cap)
-    w.prop(cn, "clickThrough", "yes")
-    w.late(cn, "font", FONT)
-    w.late(cn, "FontAlignment", "right")
-    w.late(cn, "clickThrough", "YES")
+    caption(w, nm + " Cap", (x - 44, 2, 40, CAP_H), cap, pname, align="right")
 
 
 def grid(w, pname, rows, x0, y0, width, columns, cell_w=CW):
@@ -377,9 +378,9 @@ def grid(w, pname, rows, x0, y0, width, columns, cell_w=CW):
             cell(w, c, x0 + k * step + (step - cell_w) / 2.0, y0 + r * RH, pname, cell_w)
 
 
-def sequencer(w, b):
+def sequencer(w, b, parent="Pulsemire", mask=1):
     pname = "Snapshot Sequencer"
-    pane(w, pname, "Snapshot Sequencer", b)
+    pane(w, pname, "Snapshot Sequencer", b, parent=parent, mask=mask)
     block = SEQUENCER_COLUMNS * CW
     grid(w, pname, SEQUENCER_CELLS, PAD, HEAD + PAD, block, SEQUENCER_COLUMNS)
     # The snapshots: a caption and 16 faders each, the step lamps below.
@@ -438,14 +439,7 @@ def text_button(w, nm, b, text, pane, parent="Pulsemire"):
     w.colours(nm, ["title", "edge", "none", "accent", "none"])
     w.graphics(nm, 4)
     w.late(nm, "clientpane", pane, 1)
-    ln = nm + " Text"
-    w.control("Label", ln, b, parent)
-    w.colours(ln, ["none", "ink"])
-    w.graphics(ln, 1)
-    w.prop(ln, "labeltext", text)
-    w.prop(ln, "clickThrough", "yes")
-    w.late(ln, "font", FONT)
-    w.late(ln, "clickThrough", "YES")
+    caption(w, nm + " Text", b, text, parent, ink="ink")
 
 
 def midi_pane(w, x, y):
@@ -491,8 +485,6 @@ def preferences_pane(w, x, y):
 # The preset bar in the top bar, from x = PRESET_BAR_X: the step buttons
 # (our own triangles), the name of the current preset, the save button.
 PRESET_BAR_X = 206
-PRESETS_MIN_W = 300  # the "Presets" pane: the tree and the preset list
-PRESETS_H = 150      # its own row across the editor: eight preset rows
 
 
 def preset_bar(w):
@@ -523,21 +515,235 @@ def preset_bar(w):
     caption(w, "Preset Save Cap", (x + 360, y + h + 1, 40, CAP_H), "Save", "Pulsemire")
 
 
-def presets_pane(w, b):
-    pname = "Presets"
-    pane(w, pname, "Presets", b)
-    top = HEAD + PAD
-    h = b[3] - top - PAD
-    tree_w = 220
-    nm = "Preset Folders"
-    w.control("PresetManager", nm, (PAD, top, tree_w, h), pname)
-    w.colours(nm, ["none", "ink", "edge", "accent", "edge", "hint"])
+# ---------------------------------------------------------------- pages
+# The area under the top bar is a pane of three pages; the tab strip in the
+# top bar, right of the preset bar, switches them. Only the chosen page is
+# shown (the pane starts on its first layer, "Synth"); each page's panes
+# are children of "Pages" on that page's layer, placed in its coordinates.
+PAGES = ["Synth", "Modulation", "Browser"]
+TABS_X = PRESET_BAR_X + 412   # right of the preset bar's save button
+TAB_W = 70
+
+
+def page_mask(page):
+    return 1 << PAGES.index(page)
+
+
+def pages_pane(w, b):
+    w.control("Pane", "Pages", b, "Pulsemire")
+    w.colours("Pages", ["none", "none", "none", "none"])
+    w.graphics("Pages", 1)
+    for i, page in enumerate(PAGES):
+        w.prop("Pages", "layer", page, i)
+    w.late("Pages", "BlendMode", "normal")
+    w.late("Pages", "isAboveOverlays", "NO")
+
+
+def page_tabs(w):
+    """The tab strip of the pages, captioned as the preset bar's controls
+    are; it keeps working while MIDI learn is on."""
+    nm = "Page Tabs"
+    b = (TABS_X, 8, TAB_W * len(PAGES), 18)
+    w.control("LayerSelector", nm, b, "Pulsemire")
+    w.colours(nm, ["panel", "edge", "ink", "accent", "back"])
+    w.graphics(nm, 2)
+    w.late(nm, "clientpane", "Pages", 0)
+    w.late(nm, "throughMidiLearn", "yes", 0)
+    caption(w, "Page Tabs Cap", (b[0], b[1] + b[3] + 1, b[2], CAP_H), "Pages", "Pulsemire")
+
+
+# The modulation page: four tables, each listing the inputs that take the
+# source it watches (chosen from its context menu's "Mod Source"), with
+# their depths; two by two over the page.
+MOD_TABLES = [("Modulation A", "LFO1 Tri"), ("Modulation B", "Env1"),
+              ("Modulation C", "Env2"), ("Modulation D", "ModWhl")]
+MOD_ROWS = 14
+
+
+def modulation_page(w, width, height):
+    mask = page_mask("Modulation")
+    pw = (width - 3 * GAP) / 2.0
+    ph = (height - 3 * GAP) / 2.0
+    for i, (pname, watched) in enumerate(MOD_TABLES):
+        b = (GAP + (i % 2) * (pw + GAP), GAP + (i // 2) * (ph + GAP), pw, ph)
+        pane(w, pname, "Modulation Targets", b, parent="Pages", mask=mask, rounded=True)
+        caption(w, pname + " Hint", (b[2] - 16 - 260, 4, 260, CAP_H),
+                "Right-click the table to choose its source", pname, align="right")
+        nm = pname + " Table"
+        w.control("ModulationTable", nm, (10, HEAD + 6, b[2] - 20, b[3] - HEAD - 16), pname)
+        w.colours(nm, ["back", "edge", "ink", "panel", "edge", "hint", "accent", "back", "edge",
+                       "hint", "title", "ink", "panel", "accent", "edge", "ink"])
+        w.graphics(nm, 5)
+        for key, value in [("FontSize", "10.00"), ("maxDisplayedRows", str(MOD_ROWS)),
+                           ("headerFontSize", "10.00"), ("headerOffsetY", "16.00"),
+                           ("offsetXRowIndex", "34.00"), ("widthScrollbar", "12.00"),
+                           ("offsetYToolbar", "10.00"), ("widthParameter", "280.00"),
+                           ("widthMod Depth", "150.00"), ("widthMod Depth 2", "90.00"),
+                           ("widthDelete", "14.00")]:
+            w.late(nm, key, value)
+        w.late(nm, "font", FONT)
+        w.late(nm, "watchedModSource", watched, 1)
+
+
+# The browser page: the preset browser over the "Presets" list (folder
+# tree or tag filter, preset list, inspector; the search field and the
+# database indicator on top, its options below) and, right of it, the
+# taggers of the current preset.
+TAGS_W = 300
+
+
+def browser_button(w, nm, b, parent, action=None, text=None, graphic=None):
+    """A button of the browser: its text from the browser (the modes,
+    restore), from a label over it, or a picture (the menus, the folder
+    steps) without text."""
+    w.control("Button On-Off", nm, b, parent)
+    if graphic:
+        w.colours(nm, ["none", "edge", "none", "none", "none"])
+    else:
+        w.colours(nm, ["panel", "edge", "ink" if text is None else "none", "accent", "none"])
+    w.graphics(nm, 4, graphic or "none")
+    if action:
+        w.prop(nm, "ActionID", action, 1)
+    if text:
+        caption(w, nm + " Text", b, text, parent, ink="ink")
+
+
+def browser_stack(w, nm, b, parent, orientation=None, flexible=""):
+    w.control("Layout-Stack", nm, b, parent)
+    if orientation:
+        w.prop(nm, "orientation", orientation)
+    if "H" in flexible:
+        w.prop(nm, "Resize Type H", "Flexible")
+    if "V" in flexible:
+        w.prop(nm, "Resize Type V", "Flexible")
+
+
+def list_colours(w, nm):
+    w.colours(nm, ["back", "ink", "accent", "back"])
+
+
+def browser_page(w, width, height):
+    mask = page_mask("Browser")
+    bw = width - 3 * GAP - TAGS_W
+    b = (GAP, GAP, bw, height - 2 * GAP)
+    pname = "Browser Pane"
+    pane(w, pname, "Presets", b, parent="Pages", mask=mask, rounded=True)
+    nm = "Preset Browser"
+    inner = (PAD, HEAD, b[2] - 2 * PAD, b[3] - HEAD - PAD)
+    bwid, bh = inner[2], inner[3]
+    w.control("PresetBrowser", nm, inner, pname)
+    # Background, border; the indicator off (ready) and on (scanning):
+    # background, frame, text, progress.
+    w.colours(nm, ["none", "edge", "title", "edge", "ink", "accent",
+                   "title", "accent", "ink", "accent"])
     w.graphics(nm, 1)
-    nm = "Preset List"
-    w.control("PresetSelector", nm, (PAD + tree_w + 4, top, b[2] - 2 * PAD - tree_w - 4, h), pname)
-    w.colours(nm, ["none", "ink", "edge", "accent", "edge", "hint", "accent", "accent", "none",
-                   "edge", "hint", "hint", "none", "edge"])
-    w.graphics(nm, 10)
+    w.prop(nm, "columns", "4")
+    w.prop(nm, "spacing", "6")
+    w.prop(nm, "margin H", "4")
+    w.prop(nm, "margin V", "28")
+    # The top row: the two modes, the search field, the indicator, the
+    # restore button and the name it restores.
+    top, rh = 4, 18
+    browser_button(w, "_DirectoryButton", (4, top, 80, rh), nm)
+    browser_button(w, "_SearchButton", (88, top, 80, rh), nm)
+    si = "_SearchTextInput"
+    w.control("TextInput", si, (176, top, 320, rh), nm)
+    w.colours(si, ["back", "panel", "ink", "hint", "hint", "hint", "accent"])
+    w.late(si, "font", FONT)
+    w.control("StateButton", "_DatabaseUpdateIndicator", (504, top, 70, rh), nm)
+    browser_button(w, "_RestoreButton", (582, top, 80, rh), nm)
+    rl = "_RestoreLabel"
+    w.control("Label", rl, (668, top, bwid - 672, rh), nm)
+    w.colours(rl, ["none", "hint"])
+    w.prop(rl, "labeltext", "")
+    w.late(rl, "font", FONT)
+    w.late(rl, "FontAlignment", "left")
+    # The options below the columns.
+    oy = bh - rh - 2
+    for i, (bn, action, text) in enumerate([("_ShowEmptyFoldersButton", "74676566", "Empty Folders"),
+                                            ("_ShowJunkButton", "7467736A", "Junk"),
+                                            ("_ShowTagInspectorButton", "74677469", "Tags in Info")]):
+        browser_button(w, bn, (4 + i * 104, oy, 100, rh), nm, action, text)
+    # The three columns (the browser lays them out over its width: 1, 2
+    # and 1 of its four units); their first sizes here.
+    ch = oy - 6 - 28
+    unit = (bwid - 2 * 4 - 2 * 6) / 4.0
+    x1, x2, x3 = 4, 4 + unit + 6, 4 + 3 * unit + 12
+    browser_stack(w, "_PresetManagerStack", (x1, 28, unit, ch), nm)
+    browser_stack(w, "_PresetManagerFrameStack", (0, 0, unit, ch), "_PresetManagerStack", flexible="HV")
+    browser_stack(w, "_DisplayRootStack", (0, 0, unit, 18), "_PresetManagerFrameStack", "horizontal", "H")
+    browser_button(w, "_FolderUpButton", (0, 0, 18, 18), "_DisplayRootStack", graphic="folderUp")
+    browser_button(w, "_ClearFolderButton", (18, 0, 18, 18), "_DisplayRootStack", graphic="presetPrevious")
+    dp = "_DisplayPathLabel"
+    w.control("Label", dp, (36, 0, unit - 36, 18), "_DisplayRootStack")
+    w.prop(dp, "Resize Type H", "Flexible")
+    w.colours(dp, ["none", "ink"])
+    w.late(dp, "font", FONT)
+    pm = "_PresetManagerView"
+    w.control("PresetManager", pm, (0, 18, unit, ch - 18), "_PresetManagerFrameStack")
+    w.prop(pm, "Resize Type H", "Flexible")
+    w.prop(pm, "Resize Type V", "Flexible")
+    list_colours(w, pm)
+    browser_stack(w, "_TagFilterFrameStack", (0, 0, unit, ch), "_PresetManagerStack", flexible="HV")
+    tf = "_TagFilterView 1"
+    w.control("TagFilter", tf, (0, 0, unit, ch), "_TagFilterFrameStack")
+    w.prop(tf, "Resize Type H", "Flexible")
+    w.prop(tf, "Resize Type V", "Flexible")
+    for i, c in [(0, "back"), (3, "ink"), (7, "panel"), (9, "ink"), (10, "accent"), (12, "back")]:
+        w.prop(tf, "colours", c, i)
+    browser_stack(w, "_PresetSelectorStack", (x2, 28, 2 * unit + 6, ch), nm)
+    browser_button(w, "_ViewMenuButtonPS", (0, 0, 40, 16), "_PresetSelectorStack", graphic="menuDown")
+    ps = "_PresetSelectorView"
+    w.control("PresetSelector", ps, (0, 16, 2 * unit + 6, ch - 16), "_PresetSelectorStack")
+    w.prop(ps, "Resize Type H", "Flexible")
+    w.prop(ps, "Resize Type V", "Flexible")
+    list_colours(w, ps)
+    browser_stack(w, "_PresetInspectorStack", (x3, 28, unit, ch), nm)
+    browser_button(w, "_ViewMenuButtonPI", (0, 0, 40, 16), "_PresetInspectorStack", graphic="menuDown")
+    pi = "_PresetInspectorView"
+    w.control("PresetInspector", pi, (0, 16, unit, ch - 16), "_PresetInspectorStack")
+    w.prop(pi, "Resize Type H", "Flexible")
+    w.prop(pi, "Resize Type V", "Flexible")
+    for i, c in [(0, "back"), (3, "ink"), (6, "panel"), (8, "ink"), (10, "ink"), (12, "hint"), (14, "hint")]:
+        w.prop(pi, "colours", c, i)
+    tags_pane(w, (GAP + bw + GAP, GAP, TAGS_W, height - 2 * GAP), mask)
+
+
+# The taggers of the current preset: one per tag group, each under its
+# caption; a click sets or clears a tag at once.
+# (group, its meta parameter, rows of 20 points): the character's five
+# pairs, the twelve features in two columns of 7, the eleven categories
+# (their sub-tags open right of the chosen one).
+TAGGERS = [("Character", "MetaCha", 5), ("Features", "MetaF", 7), ("Categories", "MetaCat", 11)]
+TAG_ROW = 20
+
+
+def tags_pane(w, b, mask):
+    pname = "Preset Tags"
+    pane(w, pname, "Tags of This Preset", b, parent="Pages", mask=mask, rounded=True)
+    y = HEAD + 4
+    for group, parameter, rows in TAGGERS:
+        h = rows * TAG_ROW
+        caption(w, "Tagger %s Cap" % group, (10, y, b[2] - 20, CAP_H), group, pname, align="left")
+        nm = "Tagger %s" % group
+        w.control("PresetTagger", nm, (10, y + CAP_H + 2, b[2] - 20, h), pname)
+        w.colours(nm, ["back", "edge", "ink", "accent", "back"])
+        w.param(nm, "meta text", "PCore", parameter)
+        w.late(nm, "font", FONT)
+        w.late(nm, "Rows", str(rows))
+        y += CAP_H + 2 + h + 10
+
+
+def learn_overlay(w, b):
+    """The MIDI-learn overlay over the pages (the top bar stays free: its
+    button ends learning). The engine's notices go to the name
+    "MidiLearnPane"."""
+    nm = "MidiLearnPane"
+    w.control("MidiLearnPane", nm, b, "Pulsemire")
+    w.colours(nm, ["learnTint", "none", "none", "none"])
+    w.graphics(nm, 1)
+    w.late(nm, "hideOnInit", "YES")
+
 
 
 def layout():
@@ -549,7 +755,6 @@ def layout():
         sizes[pname] = pane_size(columns, rows, pane_def[5] if len(pane_def) > 5 else CW)
     seq_h = HEAD + PAD + len(SEQUENCER_CELLS) * RH
     sizes["Snapshot Sequencer"] = (SEQUENCER_COLUMNS * CW + 8 + 64 + 16 * 24 + PAD * 2, seq_h)
-    sizes["Presets"] = (PRESETS_MIN_W, PRESETS_H)
     width = max(sum(sizes[n][0] for n in row) + GAP * (len(row) - 1) for row in ROWS)
     rects = {}
     y = TOP
@@ -572,7 +777,8 @@ def main():
         old = f.read()
     # The definitions (defaults, colours, graphics) stay as they are.
     head = old[: old.index("/********************************************************\n*                                                       *\n*\t\t\t\t\t Controls")]
-    rects, total_w, total_h = layout()
+    rects, total_w, rows_bottom = layout()
+    total_h = rows_bottom
     w = Writer()
     w.control("Pane", "Pulsemire", (0, 0, total_w, total_h), "root")
     w.lines[0:1] = []  # no blank line before the first control
@@ -604,24 +810,34 @@ def main():
 
     preset_bar(w)
 
+    # The pages reach from the top bar to the bottom of the modules' rows.
+    pages_h = rows_bottom - TOP
+    pages_pane(w, (0, TOP, total_w, pages_h))
+    # The synth page: the modules, placed in the page's coordinates.
     for pane_def in PANES:
         pname, title, columns, rows, named = pane_def[:5]
-        b = rects[pname]
-        pane(w, pname, title, b, named)
+        x, y, pw, ph = rects[pname]
+        b = (x, y - TOP, pw, ph)
+        pane(w, pname, title, b, named, parent="Pages", mask=page_mask("Synth"))
         grid(w, pname, rows, PAD, HEAD + PAD, b[2] - 2 * PAD, columns,
              pane_def[5] if len(pane_def) > 5 else CW)
         if pname == "Mapper Steps":
             steps_pane(w, pname, b)
-    sequencer(w, rects["Snapshot Sequencer"])
-    presets_pane(w, rects["Presets"])
+    x, y, pw, ph = rects["Snapshot Sequencer"]
+    sequencer(w, (x, y - TOP, pw, ph), parent="Pages", mask=page_mask("Synth"))
+    modulation_page(w, total_w, pages_h)
+    browser_page(w, total_w, pages_h)
+    page_tabs(w)
 
     # The global area: MIDI assignments and settings, each a pane over the
     # modules opened by its button left of the readout.
     bx = total_w - GAP - rw - 6 - 70
     text_button(w, "MIDI Button", (bx, 4, 70, 16), "MIDI", "MidiAssignPane")
     text_button(w, "Settings Button", (bx, 24, 70, 16), "Settings", "PreferencesPane")
+    text_button(w, "MIDI Learn Button", (bx - 6 - 70, 4, 70, 36), "MIDI Learn", "MidiLearnPane")
     midi_pane(w, GAP, TOP)
     preferences_pane(w, total_w - GAP - 420, TOP)
+    learn_overlay(w, (0, TOP, total_w, pages_h))
 
     text = head
     text += "/********************************************************\n*                                                       *\n*\t\t\t\t\t Controls                            *\n*                                                       *\n********************************************************/\n\n"

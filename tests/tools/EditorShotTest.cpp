@@ -94,17 +94,18 @@ TEST(EditorShot, TheProductsEditorWithAPatchAtScaleTwoIsTwiceItsSize) {
         {ZT_EDITOR_SHOT_PROGRAM, "--patch", patch, "--scale", "2", "-o", picture.string()},
         {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
     ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
-    EXPECT_NE(r.output.find("editor 1354.00 x 976.00 points, 2708 x 1952 pixels at scale 2.00"),
+    EXPECT_NE(r.output.find("editor 1354.00 x 820.00 points, 2708 x 1640 pixels at scale 2.00"),
               std::string::npos)
         << shotLastLine(r.output);
     ZT_Platform::PngImage png;
     ASSERT_TRUE(ZT_Platform::decodePngFile(picture.string(), png).ok());
     EXPECT_EQ(png.width, 2708);
-    EXPECT_EQ(png.height, 1952);
+    EXPECT_EQ(png.height, 1640);
 }
 
 // The default patch's editor shows the mapper's step editor: the pane
-// "Mapper Steps" (its bounds as the shipped script places it) cut from the
+// "Mapper Steps" (its bounds as the shipped script places it on the first
+// page) cut from the
 // picture at scale 1 equals its golden.
 TEST(EditorShot, TheDefaultPatchShowsTheMappersStepEditor) {
     ZT_Test::ScopedHome home;
@@ -116,13 +117,23 @@ TEST(EditorShot, TheDefaultPatchShowsTheMappersStepEditor) {
     ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
     const std::string script = ZT_Test::readFile(
         ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts/Pulsemire.txt");
-    const std::string key = "name='Mapper Steps' bounds='";
-    const size_t at = script.find(key);
-    ASSERT_NE(at, std::string::npos) << "the script places the pane";
-    std::istringstream bounds(script.substr(at + key.size()));
-    float x = 0, y = 0, w = 0, h = 0;
-    bounds >> x >> y >> w >> h;
-    ASSERT_GT(w, 0.0f);
+    // The pane's place on its page, the page's place in the editor.
+    struct Place {
+        float x, y, w, h;
+    };
+    const auto bounds = [&](const std::string& name) {
+        const std::string key = "name='" + name + "' bounds='";
+        const size_t at = script.find(key);
+        Place r = {0, 0, 0, 0};
+        if (at == std::string::npos) return r;
+        std::istringstream in(script.substr(at + key.size()));
+        in >> r.x >> r.y >> r.w >> r.h;
+        return r;
+    };
+    const Place steps = bounds("Mapper Steps"), page = bounds("Pages");
+    ASSERT_GT(steps.w, 0.0f) << "the script places the pane";
+    ASSERT_GT(page.w, 0.0f) << "the script places the pages";
+    const float x = page.x + steps.x, y = page.y + steps.y, w = steps.w, h = steps.h;
     ASSERT_NE(script.find("CONTROL type='GenericStep' name='Mapper Step Editor'"), std::string::npos);
     ZT_Platform::PngImage png;
     ASSERT_TRUE(ZT_Platform::decodePngFile(picture.string(), png).ok());
@@ -138,25 +149,33 @@ TEST(EditorShot, TheDefaultPatchShowsTheMappersStepEditor) {
     EXPECT_TRUE(shotMatchesGolden(cut, "tools/editorshot/mapper-steps-1.png"));
 }
 
-// --open shows a pane of the product's editor before the paint: the MIDI
-// assignment table and the preferences, each equal to its golden; a name
-// no control has exits with 1.
-TEST(EditorShot, TheProductsPanesOpenByName) {
+// --open shows a pane or a page of the product's editor before the paint,
+// each equal to its golden: the MIDI assignment table, the preferences,
+// the MIDI-learn overlay over the first page, the modulation page's
+// rounded panes and the browser page over the factory bank the build
+// stages; without --open the first page under the tabs. A name no
+// control or page has exits with 1.
+TEST(EditorShot, TheProductsPanesAndPagesOpenByName) {
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;
-    for (const char* name : {"MidiAssignMenu", "PreferencesMenu"}) {
-        const fs::path picture = dir.path() / (std::string(name) + ".png");
+    for (const std::string name :
+         {"MidiAssignMenu", "PreferencesMenu", "MidiLearnPane", "Modulation", "Browser", ""}) {
+        SCOPED_TRACE(name);
+        const fs::path picture = dir.path() / ((name.empty() ? "editor" : name) + ".png");
+        std::vector<std::string> args = {ZT_EDITOR_SHOT_PROGRAM, "-o", picture.string()};
+        if (!name.empty()) args.insert(args.end(), {"--open", name});
         const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
-            {ZT_EDITOR_SHOT_PROGRAM, "--open", name, "-o", picture.string()},
-            {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
+            args, {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log",
+            120);
         ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
-        EXPECT_TRUE(shotMatchesGolden(picture, std::string("tools/editorshot/open-") + name + ".png"));
+        const std::string golden = name.empty() ? "editor" : "open-" + name;
+        EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/" + golden + ".png"));
     }
     const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
         {ZT_EDITOR_SHOT_PROGRAM, "--open", "NoSuchPane", "-o", (dir.path() / "x.png").string()},
         {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(shotLastLine(r.output), "pulsemire-editor-shot: no control named NoSuchPane");
+    EXPECT_EQ(shotLastLine(r.output), "pulsemire-editor-shot: no control or page named NoSuchPane");
 }
 
 TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {

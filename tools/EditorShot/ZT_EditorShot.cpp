@@ -68,14 +68,44 @@ struct TemporaryFolder {
     }
 };
 
-// Shows the control named `name` and every hidden control above it; a
-// pane of a top layer joins the view manager's top layer, as the button
-// that opens it would put it there. False when no control has the name.
+// The first control under `c` (depth first, `c` included) with a layer
+// named `name`, turned to that layer; false when none has one.
+bool openPage(ZT_ViewControl* c, const std::string& name) {
+    for (; c != nullptr; c = c->getNextControl()) {
+        for (int32_t n = 0; c->getNumLayers() > 1 && n < c->getNumLayers(); ++n) {
+            const char* layer = c->getLayerName(n);
+            if (layer == nullptr || name != layer) continue;
+            if (n != c->getCurrentLayer()) c->setLayer(n);
+            return true;
+        }
+        if (openPage(c->getFirstChildControl(), name)) return true;
+    }
+    return false;
+}
+
+// Shows the control named `name` and every hidden control above it: a
+// control on another layer (page) of its pane turns the pane to that
+// layer, a hidden one is shown, and a pane of a top layer joins the top
+// layer, as the button that opens it would put it there. Without a
+// control of that name, a layer of that name (a page) is chosen. False
+// when neither exists.
 bool openControl(ZT_ViewMan& viewMan, const std::string& name) {
     auto* target = dynamic_cast<ZT_ViewControl*>(
         ZT_ViewMan::findViewNode(viewMan.getRootControl(), name.c_str()));
-    if (target == nullptr) return false;
+    if (target == nullptr) {
+        if (!openPage(viewMan.getRootControl(), name)) return false;
+        viewMan.redrawAll();
+        return true;
+    }
     for (ZT_ViewControl* c = target; c != nullptr; c = c->getParentControl()) {
+        ZT_ViewControl* parent = c->getParentControl();
+        if (parent != nullptr && parent->getNumLayers() > 1 &&
+            (c->getLayerMask() & (1u << parent->getCurrentLayer())) == 0)
+            for (int32_t n = 0; n < parent->getNumLayers(); ++n)
+                if ((c->getLayerMask() & (1u << n)) != 0) {
+                    parent->setLayer(n);
+                    break;
+                }
         if (c->isVisible(false)) continue;
         c->setVisible(true, ZT_ViewControl::kAllLayers, false);
         if (c->getTopLayerLevel() > 0) viewMan.addTopLayerControl(c, true, true);
@@ -97,7 +127,8 @@ const char* usage() {
            "                 the copy a build staged beside its bin folder; an empty one\n"
            "                 with --script)\n"
            "  --scale S      the GUI scale, 0.25 to 4 (default 1)\n"
-           "  --open NAME    show the control of that name (and the panes it is in) first\n"
+           "  --open NAME    show the control of that name (and the panes and pages it is\n"
+           "                 in) first, or the page (a pane's layer) of that name\n"
            "  -o OUT.png     the picture\n"
            "  --show         also open the editor in a window, until it is closed\n"
            "  --quiet        standard error only for failures (the default)\n"
@@ -257,7 +288,7 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         viewMan.setUpGUI(data, &rect);
         viewMan.setGuiScale(static_cast<float>(options.scale));
         if (!options.open.empty() && !openControl(viewMan, options.open)) {
-            error = "no control named " + options.open;
+            error = "no control or page named " + options.open;
             view.setViewMan(nullptr, false);
             return 1;
         }

@@ -18,7 +18,9 @@
 // top-level window with --show; the frame timer runs until the images are
 // loaded and the start-up displays have settled (12 ticks), the control
 // --open names shown first with every hidden pane above it (a pane of a
-// top layer joins the top layer, as its button would put it); the whole
+// top layer joins the top layer, as its button would put it; a control on
+// another page of its pane turns the pane to that page), or without such a
+// control the page (a pane's layer) of that name; the whole
 // editor is painted at the GUI scale
 // (--scale, 0.25 to 4, default 1) into the view's backing store (what a
 // window shows) and written as PNG (libpng). It prints the editor's size
@@ -47,7 +49,7 @@ struct Options {
     std::string script;  // empty: the data folder's main script
     std::string data;    // empty: the product's data folder (or a temporary one with --script)
     double scale = 1.0;
-    std::string open;    // a control shown before painting (its hidden panes too)
+    std::string open;    // a control (its panes and page too) or a page shown before painting
     std::string output;  // empty with --show: no picture
     bool show = false;
     bool quiet = false;

@@ -731,15 +731,16 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         ASSERT_TRUE(editor) << error;
         // The script's size: the installation pane has another.
         EXPECT_EQ(editor->width(), 1354);
-        EXPECT_EQ(editor->height(), 976);
+        EXPECT_EQ(editor->height(), 820);
         for (const ViewRect& asked : editor->frame().resizes())
-            EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(1354, 976))
+            EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()),
+                      std::make_pair(1354, 820))
                 << "the frame was opened at the size getSize gave";
         editor->run(20.0, [&] { return editor->childViewable(); });
         ASSERT_TRUE(editor->childViewable()) << "the child maps itself";
         int width = 0, height = 0;
         ASSERT_TRUE(editor->childSize(&width, &height));
-        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 976));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 820));
         // The module's editor lives in the loaded library, out of the
         // test's reach: served until the window shows the picture (its
         // images load on a thread of their own), at most a minute.
@@ -754,7 +755,8 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
 }
 
 // The product's own editor in a host, on the data folder the build stages:
-// the preset selector opens on the factory bank; a click (real input) on
+// the preset selector of its browser page opens on the factory bank; a
+// click (real input) on
 // its third preset loads that preset, and the engine's "PFile" names it.
 TEST(Vst3EditorPresets, AClickOnTheThirdFactoryPresetLoadsItAndPFileNamesIt) {
     ZT_REQUIRE_XVFB();
@@ -778,8 +780,13 @@ TEST(Vst3EditorPresets, AClickOnTheThirdFactoryPresetLoadsItAndPFileNamesIt) {
     ASSERT_NE(presets, nullptr);
     ASSERT_TRUE(presets->database);
     auto* selector = dynamic_cast<ZT_View_PresetSelector*>(
-        ZT_ViewMan::findViewNode(vm->getRootControl(), "Preset List"));
+        ZT_ViewMan::findViewNode(vm->getRootControl(), "_PresetSelectorView"));
     ASSERT_NE(selector, nullptr) << "the product script's preset selector";
+    // It is on the editor's browser page.
+    auto* pages =
+        dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Pages"));
+    ASSERT_NE(pages, nullptr);
+    pages->setLayer(2);
     // Shown, the database ready and its news taken in, the rows listed.
     editor->run(60.0, [&] {
         return view->getWindow()->isViewable() && view->getPaintedRegionCount() > 0 &&

@@ -3,8 +3,10 @@
 // loads without a complaint in the log, saves the text it read, an edit
 // through one control of each module reaches the engine, every caption and
 // value text fits its place at scales 1 and 2, every selector opens its
-// values as a menu (a long one grouped), and the window-size choices read
-// as sizes and resize the editor.
+// values as a menu (a long one grouped), the window-size choices read
+// as sizes and resize the editor, the tabs show one page at a time, and
+// the modulation page's tables list the inputs of the sources they watch,
+// and the browser page holds the whole preset browser and the taggers.
 #include <gtest/gtest.h>
 
 #include "Instrument/Pulsemire_AudioMan.h"
@@ -12,7 +14,10 @@
 #include "ZT_View/ControlBase/ZT_ViewControlPorts.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "ZT_View/Controls/Presets/ZT_View_PresetBrowser.h"
+#include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
 #include "ZT_View/Controls/ZT_View_Display.h"
+#include "ZT_View/Controls/ZT_View_LayerSelector.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "tests/ZT_View/Controls/ScriptEngineEditor.h"
 #include "tests/ZT_View/Controls/ScriptLayoutCheck.h"
@@ -50,6 +55,21 @@ void mainScriptEachControl(ZT_ViewControl* c, const F& f) {
         mainScriptEachControl(c->getFirstChildControl(), f);
     }
 }
+
+ZT_ViewControl* mainScriptControl(ZT_ControlsTest::ScriptEngineEditor& editor, const char* name) {
+    return dynamic_cast<ZT_ViewControl*>(
+        ZT_ViewMan::findViewNode(editor.vm->getRootControl(), name));
+}
+
+// Shown on screen: the control and every pane it is in.
+bool mainScriptShown(const ZT_ViewControl* c) {
+    for (; c != nullptr; c = c->getParentControl())
+        if (!c->isVisible(false)) return false;
+    return true;
+}
+
+// The editor's pages, in the order of their tabs.
+const char* const kMainScriptPages[] = {"Synth", "Modulation", "Browser"};
 
 }  // namespace
 
@@ -187,10 +207,128 @@ TEST(MainScript, AnEditThroughOneControlOfEachModuleReachesTheEngine) {
 // Every caption, label and value text (each value of a selector) lies
 // inside its control and overlaps no other control's text, measured by the
 // editor's own font code at both scales.
+// On every page; no two panes overlap either.
 TEST(MainScript, EveryTextFitsItsPlaceAtScalesOneAndTwo) {
     ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
-    for (const float scale : {1.0f, 2.0f})
-        EXPECT_EQ(ZT_ControlsTest::checkScriptLayout(*editor.vm, scale), "") << "scale " << scale;
+    ZT_ViewControl* pages = mainScriptControl(editor, "Pages");
+    ASSERT_NE(pages, nullptr);
+    for (int32_t page = 0; page < pages->getNumLayers(); ++page) {
+        SCOPED_TRACE(pages->getLayerName(page));
+        pages->setLayer(page);
+        for (const float scale : {1.0f, 2.0f})
+            EXPECT_EQ(ZT_ControlsTest::checkScriptLayout(*editor.vm, scale), "")
+                << "scale " << scale;
+    }
+}
+
+// The editor opens on its first page, the modules, and shows nothing of
+// the others; a press on a tab shows that page alone. The tab strip lies
+// in the top bar, above the pages.
+TEST(MainScript, TheTabsShowOnePageAtATime) {
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
+    ZT_ViewControl* pages = mainScriptControl(editor, "Pages");
+    auto* tabs = dynamic_cast<ZT_View_LayerSelector*>(mainScriptControl(editor, "Page Tabs"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->getClient(0), pages);
+    EXPECT_TRUE(tabs->isThroughMidiLearn());
+    ASSERT_EQ(pages->getNumLayers(), 3);
+    EXPECT_LE(tabs->getBounds().y + tabs->getBounds().h, pages->getBounds().y);
+    // A control of each page and one deep inside it.
+    const char* const shownOn[][2] = {{"Oscillator 1", "Osc1 Tune"},
+                                      {"Modulation A", "Modulation A Table"},
+                                      {"Browser Pane", "_PresetSelectorView"}};
+    const auto expectPage = [&](int32_t page) {
+        EXPECT_EQ(pages->getCurrentLayer(), page);
+        for (int32_t p = 0; p < 3; ++p)
+            for (const char* name : shownOn[p]) {
+                ZT_ViewControl* c = mainScriptControl(editor, name);
+                ASSERT_NE(c, nullptr) << name;
+                EXPECT_EQ(mainScriptShown(c), p == page)
+                    << name << " with page " << page << " chosen";
+            }
+    };
+    editor.vm->timerUpdate();
+    expectPage(0);
+    const ZT_Rect& b = tabs->getBounds();
+    for (const int32_t page : {1, 2, 0, 2}) {
+        EXPECT_EQ(std::string(pages->getLayerName(page)), kMainScriptPages[page]);
+        // The strip's tabs share its width less a pixel each side.
+        vec2 at = {b.x + 1 + (b.w - 2) * (page + 0.5f) / 3.0f, b.y + b.h / 2};
+        EXPECT_EQ(editor.vm->getRootControl()->getControlInPoint(at, false, nullptr), tabs);
+        editor.vm->handleMouseDown(&at, 0);
+        editor.vm->handleMouseUp(&at, 0);
+        editor.vm->timerUpdate();
+        expectPage(page);
+    }
+}
+
+// The browser page holds the whole preset browser (the browser finds all
+// 24 of its named parts) and a tagger for each tag group of the current
+// preset, bound to the engine's meta text of that group.
+TEST(MainScript, TheBrowserPageHoldsTheWholeBrowserAndATaggerPerGroup) {
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
+    auto* browser =
+        dynamic_cast<ZT_View_PresetBrowser*>(mainScriptControl(editor, "Preset Browser"));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->foundChildren(), 24);
+    using Binding = std::pair<const char*, const char*>;
+    for (const auto& [tagger, meta] : {Binding{"Tagger Character", "MetaCha"},
+                                       Binding{"Tagger Features", "MetaF"},
+                                       Binding{"Tagger Categories", "MetaCat"}}) {
+        ZT_ViewControl* c = mainScriptControl(editor, tagger);
+        ASSERT_NE(c, nullptr) << tagger;
+        const ZT_parameter* p = c->getNumPorts() > 0 ? c->getPort(0)->parameter : nullptr;
+        ASSERT_NE(p, nullptr) << tagger;
+        const ZT_parameter* bound = editor.engine->getParamInfo(p->ParamID, false);
+        EXPECT_EQ(mainScriptParamName(*editor.engine, bound), std::string("PCore:") + meta);
+    }
+}
+
+// The modulation page's four tables each watch a source of the voice
+// engine; an input set to that source is listed (its depth cells
+// inactive: the engine names no depth for its inputs) and leaves the list
+// when set back to none. The source can be chosen by name.
+TEST(MainScript, TheModulationTablesListTheInputsOfTheirSources) {
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
+    mainScriptControl(editor, "Pages")->setLayer(1);
+    std::set<int32_t> watched;
+    for (const char* name : {"Modulation A Table", "Modulation B Table", "Modulation C Table",
+                             "Modulation D Table"}) {
+        SCOPED_TRACE(name);
+        auto* table = dynamic_cast<ZT_View_ModulationTable*>(mainScriptControl(editor, name));
+        ASSERT_NE(table, nullptr);
+        ASSERT_GT(table->getWatchedSource(), 0);
+        watched.insert(table->getWatchedSource());
+        EXPECT_FALSE(table->getCandidates().empty());
+    }
+    EXPECT_EQ(watched.size(), 4u) << "four different sources";
+    // The mod wheel's table and the LFO's depth input.
+    auto* table =
+        dynamic_cast<ZT_View_ModulationTable*>(mainScriptControl(editor, "Modulation D Table"));
+    ASSERT_EQ(std::string(table->sourceName(table->getWatchedSource())), "ModWhl");
+    ZT_AudioMan& engine = *editor.engine;
+    const ZT_parameter* input = engine.findParameter("LFO1", "DMS1");
+    ASSERT_NE(input, nullptr);
+    const auto listed = [&] {
+        for (const ZT_View_ModulationTable::Entry& e : table->getRows())
+            if (e.selector != nullptr && e.selector->ParamID == input->ParamID) return &e;
+        return static_cast<const ZT_View_ModulationTable::Entry*>(nullptr);
+    };
+    const int32_t id = input->ParamID;
+    float value = static_cast<float>(table->getWatchedSource());
+    editor.door->view_setParameter(id, &value);
+    table->updateRows();
+    ASSERT_NE(listed(), nullptr) << "LFO1:DMS1 set to the mod wheel";
+    EXPECT_EQ(table->inputText(*listed()), "LFO1:DepthMod Src1");
+    EXPECT_EQ(listed()->depth, nullptr);
+    value = 0.0f;
+    editor.door->view_setParameter(id, &value);
+    table->updateRows();
+    EXPECT_EQ(listed(), nullptr);
+    const std::string other = table->sourceName(table->getWatchedSource() + 1);
+    table->setProperty("watchedModSource", 1, other.c_str());
+    EXPECT_EQ(table->sourceName(table->getWatchedSource()), other);
 }
 
 // A click on any selector opens the menu of its values (none drags); a
@@ -264,11 +402,14 @@ TEST(MainScript, TheWindowSizesReadAsSizesAndChoosingOneResizesTheEditor) {
     EXPECT_FLOAT_EQ(editor.vm->getGuiScale(), 1.5f);
 }
 
-// The top bar's buttons open and close the MIDI and the settings panes.
+// The top bar's buttons open and close the MIDI and the settings panes
+// and the MIDI-learn overlay (which covers the pages, not the top bar, so
+// its button stays in reach).
 TEST(MainScript, TheGlobalButtonsOpenTheirPanes) {
     ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
     for (const auto& [button, pane] : {std::pair<const char*, const char*>{"MIDI Button", "MidiAssignPane"},
-                                       {"Settings Button", "PreferencesPane"}}) {
+                                       {"Settings Button", "PreferencesPane"},
+                                       {"MIDI Learn Button", "MidiLearnPane"}}) {
         auto* b = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), button));
         auto* p = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), pane));
         ASSERT_NE(b, nullptr);

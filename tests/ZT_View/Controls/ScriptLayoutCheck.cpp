@@ -61,6 +61,24 @@ void layoutEachControl(ZT_ViewControl* c, const F& f) {
     }
 }
 
+// The visible containers (panes, stacks, racks, the preset browser) under
+// `c`, not counting those of a top layer (overlays float over the rest on
+// purpose), each with its own rectangle.
+void layoutCollectContainers(ZT_ViewControl* c, std::vector<ZT_ViewControl*>& out) {
+    for (; c != nullptr; c = c->getNextControl()) {
+        if (!layoutShown(c) || c->getTopLayerLevel() > 0) continue;
+        if (c->isContainer() && c->getBounds().w > 0.0f && c->getBounds().h > 0.0f)
+            out.push_back(c);
+        layoutCollectContainers(c->getFirstChildControl(), out);
+    }
+}
+
+bool layoutIsInside(const ZT_ViewControl* c, const ZT_ViewControl* ancestor) {
+    for (const ZT_ViewControl* p = c->getParentControl(); p != nullptr; p = p->getParentControl())
+        if (p == ancestor) return true;
+    return false;
+}
+
 std::string layoutNumber(float v) {
     char s[32];
     std::snprintf(s, sizeof s, "%.1f", static_cast<double>(v));
@@ -126,6 +144,22 @@ std::string checkScriptLayout(ZT_ViewMan& vm, float scale, float slack) {
                 faults += quoted(t) + ": " + layoutNumber(past[e]) + " px past its " + edges[e] +
                           " edge" + at;
     }
+    // Two shown containers of which neither holds the other paint over
+    // each other (a page's pane over the tab strip's row, an inspector
+    // column over the preset list).
+    std::vector<ZT_ViewControl*> containers;
+    layoutCollectContainers(vm.getRootControl(), containers);
+    for (size_t i = 0; i < containers.size(); ++i)
+        for (size_t j = i + 1; j < containers.size(); ++j) {
+            ZT_ViewControl *a = containers[i], *b = containers[j];
+            if (layoutIsInside(a, b) || layoutIsInside(b, a)) continue;
+            const ZT_Rect &ra = a->getBounds(), &rb = b->getBounds();
+            const float w = (std::min(ra.x + ra.w, rb.x + rb.w) - std::max(ra.x, rb.x)) * scale;
+            const float h = (std::min(ra.y + ra.h, rb.y + rb.h) - std::max(ra.y, rb.y)) * scale;
+            if (w > slack && h > slack)
+                faults += std::string("pane ") + a->getName() + " overlaps pane " + b->getName() +
+                          " by " + layoutNumber(w) + " x " + layoutNumber(h) + " px" + at;
+        }
     // Pairs of texts of different controls, each overlap once.
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j) {

@@ -1,7 +1,9 @@
 // The layout check of a loaded GUI script: every text its visible
 // controls draw (captions, labels, value texts, titles) must lie inside
 // its control's rectangle and must not overlap a text of another control,
-// measured as the editor draws it: each control draws into the editor's
+// and no two shown containers (panes, layout stacks, racks, the preset
+// browser) of which neither holds the other overlap (overlays of a top
+// layer left out), measured as the editor draws it: each control draws into the editor's
 // own context at the editor's GUI scale, and the context records the
 // device rectangle of every text (font advance by the ascent and descent
 // of the control's own face). A control showing a stepped value (a
@@ -38,7 +40,8 @@ std::vector<LayoutText> collectLayoutTexts(ZT_ViewMan& viewMan);
 // when there is none: a text wider or taller than its place by more than
 // `slack` pixels, one placed past an edge by more than `slack` plus the
 // pixel an alignment may round, and two texts overlapping by more than
-// `slack` each way.
+// `slack` each way; and two shown containers, neither inside the other,
+// overlapping by more than `slack` each way ("pane A overlaps pane B").
 std::string checkScriptLayout(ZT_ViewMan& viewMan, float scale, float slack = 0.5f);
 
 }  // namespace ZT_ControlsTest

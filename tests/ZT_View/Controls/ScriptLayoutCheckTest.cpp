@@ -1,10 +1,13 @@
 // The layout check finds what it is for: a caption cut by its rectangle, a
-// value name too wide for its display (only one of the values), and two
-// captions running into each other; a tidy caption passes, at both scales.
+// value name too wide for its display (only one of the values), two
+// captions running into each other, and two panes painting over each
+// other; a tidy caption, a pane inside a pane and a hidden pane pass, at
+// both scales.
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/ZT_View_Display.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 #include "tests/ZT_View/Controls/ScriptLayoutCheck.h"
@@ -33,6 +36,17 @@ TEST(ScriptLayoutCheck, FindsCutCaptionsTooWideValuesAndOverlapsOnly) {
     e.door().setValueNames(mode, {"Sine", "Saw", "Supersawtooth"});
     ZT_View_Display* display = nullptr;
     e.open([&](ZT_Test::TestViewMan& v, ZT_ViewControl* root) {
+        const auto pane = [&](ZT_ViewControl* parent, const char* name, const ZT_Rect& b) {
+            auto* p = ControlsEditor::make<ZT_ViewControl>(v, parent, "Pane", b);
+            p->setName(name);
+            return p;
+        };
+        // Right of the rig's backdrop pane.
+        ZT_ViewControl* list = pane(root, "List", {250, 10, 100, 80});
+        pane(list, "Inside", {260, 20, 40, 40});
+        pane(root, "Over", {330, 30, 60, 40});
+        pane(root, "Beside", {400, 10, 60, 40});
+        pane(root, "Hidden", {400, 10, 60, 40});
         layoutCheckLabel(v, root, "Tidy", {10, 10, 60, 14}, "Attack");
         layoutCheckLabel(v, root, "Cut", {10, 40, 30, 14}, "Glide Range");
         layoutCheckLabel(v, root, "Left", {100, 10, 60, 14}, "KeyFollow");
@@ -42,6 +56,10 @@ TEST(ScriptLayoutCheck, FindsCutCaptionsTooWideValuesAndOverlapsOnly) {
         display->setProperty("font", 0, ControlsEditor::kFontName);
         display->connectParameterPort(0, e.parameter(mode));
     });
+    auto* hidden =
+        dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(e.vm->getRootControl(), "Hidden"));
+    ASSERT_NE(hidden, nullptr);
+    hidden->setVisible(false, ZT_ViewControl::kAllLayers, false);
     for (const float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(scale);
         const std::string faults = ZT_ControlsTest::checkScriptLayout(*e.vm, scale);
@@ -53,6 +71,11 @@ TEST(ScriptLayoutCheck, FindsCutCaptionsTooWideValuesAndOverlapsOnly) {
         // The display shows "Sine" now; its third value is the one too wide.
         EXPECT_NE(faults.find("of Wave: "), std::string::npos) << faults;
         EXPECT_EQ(faults.find("of Tidy"), std::string::npos) << faults;
+        const std::string overlap = scale == 1.0f ? "20.0 x 40.0" : "40.0 x 80.0";
+        EXPECT_NE(faults.find("pane List overlaps pane Over by " + overlap), std::string::npos)
+            << faults;
+        for (const char* fine : {"pane Inside", "Beside", "Hidden"})
+            EXPECT_EQ(faults.find(fine), std::string::npos) << fine << "\n" << faults;
         EXPECT_EQ(display->currentText(), "Sine") << "the shown value is the engine's again";
     }
 }

@@ -10,7 +10,10 @@
 // and Escape keeps it; a freehand drag over the mapper's step editor draws
 // into the engine's step block (one undo step) and its right-click menu
 // reshapes it. The MIDI pane adds, changes and deletes an assignment in the
-// engine's file.
+// engine's file. The editor opens on its first page alone; a click on a
+// tab shows another page (also while MIDI learn is on, when a click on a
+// knob arms the engine's learn), and the browser page lists the factory
+// bank, which a typed search narrows.
 //
 // Each step waits on what the editor shows or the engine holds (or on the
 // menu being up), never on time.
@@ -19,7 +22,11 @@
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
+#include "ZT_View/Controls/Presets/ZT_View_PresetBrowser.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
+#include "ZT_View/Controls/ZT_View_TextInput.h"
+#include "ZT_Files/PresetFolders/PresetListItem.h"
+#include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_View/Controls/Tables/ZT_View_MidiAssignMenu.h"
 #include "ZT_View/Controls/ZT_View_PreferencesMenu.h"
 #include "ZT_View/ZT_PreferencesView.h"
@@ -37,10 +44,12 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem.hpp>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +66,16 @@ struct ProductEditorX11 {
     ZT_X11_ViewMan* vm = nullptr;
     std::atomic<int> menusShown{0};
 
-    ProductEditorX11() {
+    // With `factoryBank` the build's staged factory bank is the local
+    // domain's presets before the editor opens.
+    explicit ProductEditorX11(bool factoryBank = false) {
+        if (factoryBank) {
+            namespace fs = boost::filesystem;
+            const fs::path bank = log.home().home() / "local-domain" / "Audio" / "Presets" / "Vorn";
+            fs::create_directories(bank);
+            fs::copy(fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
+                     bank / "Pulsemire", fs::copy_options::recursive);
+        }
         ZT_ControlFactories::provideControlFactories();
         engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
         engine->setRunLoop(&loop);
@@ -427,4 +445,95 @@ TEST(ProductEditorX11, TheSettingsPaneWindowSizeGrowsTheWindow) {
     EXPECT_STREQ(e.vm->getPreference("AllViews", "DefaultUISize"), "150%");
     EXPECT_EQ(e.view->getWindow()->width(), static_cast<int>(std::floor(w * 1.5f)));
     EXPECT_EQ(e.view->getWindow()->height(), static_cast<int>(std::floor(h * 1.5f)));
+}
+
+namespace {
+
+// Shown on screen: the control and every pane it is in.
+bool productShown(const ZT_ViewControl* c) {
+    if (c == nullptr) return false;
+    for (; c != nullptr; c = c->getParentControl())
+        if (!c->isVisible(false)) return false;
+    return true;
+}
+
+// The centre of tab `page` of the strip, in window pixels.
+vec2 productTabCentre(ProductEditorX11& e, int32_t page) {
+    const ZT_Rect& b = e.control("Page Tabs")->getBounds();
+    const float s = e.vm->getGuiScale();
+    return {(b.x + 1 + (b.w - 2) * (page + 0.5f) / 3.0f) * s, (b.y + b.h / 2) * s};
+}
+
+}  // namespace
+
+TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryBank) {
+    ZT_REQUIRE_PRODUCT_WINDOW();
+    ProductEditorX11 e(true);
+    ZT_ViewControl* pages = e.control("Pages");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(e.control("Page Tabs"), nullptr);
+    // Painted: the first page alone.
+    EXPECT_EQ(pages->getCurrentLayer(), 0);
+    EXPECT_TRUE(productShown(e.control("Osc1 Tune")));
+    for (const char* other :
+         {"Modulation A Table", "Preset Browser", "_PresetSelectorView", "Tagger Features"})
+        EXPECT_FALSE(productShown(e.control(other))) << other;
+    // A left click at a window point, until `done`.
+    const auto clickAt = [&](vec2 at, const std::function<bool()>& done) {
+        e.xdotool({"mousemove", "--window", e.windowId(), e.number(at.x), e.number(at.y), "click",
+                   "1"},
+                  done);
+    };
+
+    // The browser's tab.
+    const auto clickTab = [&](int32_t page, const char* shown) {
+        clickAt(productTabCentre(e, page), [&] {
+            return pages->getCurrentLayer() == page && productShown(e.control(shown));
+        });
+        EXPECT_EQ(pages->getCurrentLayer(), page);
+        EXPECT_TRUE(productShown(e.control(shown))) << shown;
+        if (page != 0) EXPECT_FALSE(productShown(e.control("Osc1 Tune")));
+    };
+    clickTab(2, "_PresetSelectorView");
+    ModulePresetList* list = e.door->findModulePresetList("Presets");
+    ASSERT_NE(list, nullptr);
+    e.xdotool({"sleep", "0"}, [&] { return !list->displayedPresets.empty(); }, 60.0);
+    ASSERT_FALSE(list->displayedPresets.empty()) << "the factory bank listed";
+
+    // A search typed into the field lists the presets that name it.
+    auto* browser = dynamic_cast<ZT_View_PresetBrowser*>(e.control("Preset Browser"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(browser->getSearchField()->isActive());
+    const auto typing = [&] { return e.vm->getTextInput()->isInlineOpen(); };
+    clickAt(e.centre("_SearchTextInput"), typing);
+    ASSERT_TRUE(e.vm->getTextInput()->isInlineOpen());
+    const auto onlyDrones = [&] {
+        if (list->displayedPresets.empty()) return false;
+        for (const PresetListItem& row : list->displayedPresets)
+            if (row.record == nullptr || row.record->name.find("Drone") == std::string::npos)
+                return false;
+        return true;
+    };
+    e.xdotool({"type", "--delay", "20", "Drone"}, typing);
+    e.xdotool({"key", "Return"}, onlyDrones, 60.0);
+    ASSERT_TRUE(onlyDrones());
+    EXPECT_EQ(list->displayedPresets.size(), 3u);
+
+    // The modulation page; with MIDI learn on the tabs still switch pages.
+    clickTab(1, "Modulation A Table");
+    const vec2 learn = e.centre("MIDI Learn Button");
+    ZT_ViewControl* overlay = e.control("MidiLearnPane");
+    ASSERT_NE(overlay, nullptr);
+    clickAt(learn, [&] { return overlay->isVisible(false); });
+    ASSERT_TRUE(overlay->isVisible(false));
+    clickTab(0, "Osc1 Tune");
+    EXPECT_TRUE(overlay->isVisible(false));
+    // A click on a knob under the overlay arms the engine's learn.
+    const vec2 knob = e.centre("Filt1 Cutoff");
+    const float cutoff = e.value("Filt1", "Cutoff");
+    clickAt(knob, [&] { return e.engine->getMidiLearnCount() > 0; });
+    EXPECT_GT(e.engine->getMidiLearnCount(), 0) << "the click armed no learn";
+    EXPECT_EQ(e.value("Filt1", "Cutoff"), cutoff) << "the overlay took the click, not the knob";
+    clickAt(learn, [&] { return !overlay->isVisible(false); });
+    EXPECT_FALSE(overlay->isVisible(false));
 }
