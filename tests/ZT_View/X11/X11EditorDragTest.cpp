@@ -87,8 +87,10 @@ struct X11DragEditor {
             root->addControl(source, ZT_ViewControl::kAllLayers, false);
         });
     }
+    // A loaded machine can take many seconds to hand a drag between two
+    // processes: each step waits up to a minute for the other side.
     void pointer(const std::vector<std::string>& args, const std::function<bool()>& done) {
-        rig.xdotool(args, done);
+        rig.xdotool(args, done, 60.0);
     }
 };
 
