@@ -76,6 +76,9 @@ test_packages=(
   # GSL's polynomial solvers: the outside oracle of the segment envelope's
   # curve clipping in the tests
   libgsl-dev
+  # pixman's OVER: the outside oracle of the lit primitives' pixel write
+  # (cairo's development package pulls it in; named for the tests' sake)
+  libpixman-1-dev
   # independent PNG decoder in the tests (convert; about 10 MB, 19 s to install)
   imagemagick
   # the window tests: an X server of their own (Xvfb), real input (xdotool),

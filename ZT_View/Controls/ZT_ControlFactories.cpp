@@ -17,6 +17,8 @@
 #include "ZT_View/Controls/Graph/ZT_View_MultiDataGraph.h"
 #include "ZT_View/Controls/Keyboard/ZT_View_Keyboard.h"
 #include "ZT_View/Controls/Keyboard/ZT_View_KeyboardV2.h"
+#include "ZT_View/Controls/Scene/ZT_View_Light.h"
+#include "ZT_View/Controls/Scene/ZT_View_Primitive.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireOut.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
@@ -147,6 +149,9 @@ void provideControlFactories() {
         // The modulation assigner.
         {ZT_View_ModAssigner::kTypeName, &ZT_View_ModAssigner::create,
          sizeof(ZT_View_ModAssigner)},
+        // The lit scene.
+        {ZT_View_Light::kTypeName, &ZT_View_Light::create, sizeof(ZT_View_Light)},
+        {ZT_View_Primitive::kTypeName, &ZT_View_Primitive::create, sizeof(ZT_View_Primitive)},
         // The preset views.
         {ZT_View_PresetManager::kTypeName, &ZT_View_PresetManager::create,
          sizeof(ZT_View_PresetManager)},
