@@ -30,6 +30,7 @@
 #include "ZT_View/Controls/ZT_View_Display.h"
 #include "ZT_View/Controls/ZT_View_EncoderRGB.h"
 #include "ZT_View/Controls/ZT_View_FaderBox.h"
+#include "ZT_View/Controls/ZT_View_GraphicsPlotter.h"
 #include "ZT_View/Controls/ZT_View_Header.h"
 #include "ZT_View/Controls/ZT_View_InfoDisplay.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
@@ -91,6 +92,9 @@ void provideControlFactories() {
          sizeof(ZT_View_RangeSlider)},
         {ZT_View_FaderBox::kTypeName, &ZT_View_FaderBox::create, sizeof(ZT_View_FaderBox)},
         {ZT_View_Display::kTypeName, &ZT_View_Display::create, sizeof(ZT_View_Display)},
+        // The graphics plotter.
+        {ZT_View_GraphicsPlotter::kTypeName, &ZT_View_GraphicsPlotter::create,
+         sizeof(ZT_View_GraphicsPlotter)},
         // The buttons, the radio group, the state button and the info display.
         {ZT_View_Button::kTypeName, &ZT_View_Button::create, sizeof(ZT_View_Button)},
         {ZT_View_Radio::kTypeName, &ZT_View_Radio::create, sizeof(ZT_View_Radio)},
