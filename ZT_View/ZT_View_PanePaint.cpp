@@ -17,6 +17,7 @@
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_OffscreenArea.h"
+#include "ZT_View/Graphics/ZT_PaintClients.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ZT_View_Pane.h"
 #include "ZT_View/ZT_View_Surface.h"
@@ -223,10 +224,15 @@ void ZT_View_Pane::composite(ZT_Context* C, bool drawOverlays) {
         ++effects;
         if ((c->getFlags() & kLightFlag) == 0) continue;
         const char* type = c->getTypeName() != nullptr ? c->getTypeName() : "";
-        if (std::strcmp(type, "ViewLight") == 0)
+        // The scene's lights and primitives join this buffer's lists, so
+        // every primitive painted here sees every light and occluder.
+        if (std::strcmp(type, "ViewLight") == 0) {
             ZT_STD::printv("%s adds Light %s", m_name, c->getName());
-        else if (std::strcmp(type, "ViewPrimitive") == 0)
+            O->addPaintClient(dynamic_cast<ZT_ViewLight*>(c));
+        } else if (std::strcmp(type, "ViewPrimitive") == 0) {
             ZT_STD::printv("%s adds Primitive %s", m_name, c->getName());
+            O->addPaintClient2(dynamic_cast<ZT_ViewPrimitive*>(c));
+        }
     }
 
     if (!m_filtersOnBackground) draw(C);

@@ -76,8 +76,9 @@ test_packages=(
   # GSL's polynomial solvers: the outside oracle of the segment envelope's
   # curve clipping in the tests
   libgsl-dev
-  # pixman, the compositor under cairo: the oracle of the surfaces'
-  # source-over in the tests (cairo's development package brings it too)
+  # pixman, the compositor under cairo: the outside oracle of source-over
+  # in the tests (the surfaces, the lit primitives' pixel write); cairo's
+  # development package brings it too
   libpixman-1-dev
   # independent PNG decoder in the tests (convert; about 10 MB, 19 s to install)
   imagemagick

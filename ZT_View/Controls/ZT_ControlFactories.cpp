@@ -18,6 +18,8 @@
 #include "ZT_View/Controls/Graph/ZT_View_MultiDataGraph.h"
 #include "ZT_View/Controls/Keyboard/ZT_View_Keyboard.h"
 #include "ZT_View/Controls/Keyboard/ZT_View_KeyboardV2.h"
+#include "ZT_View/Controls/Scene/ZT_View_Light.h"
+#include "ZT_View/Controls/Scene/ZT_View_Primitive.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireOut.h"
 #include "ZT_View/Controls/XY/ZT_View_MetaRange.h"
@@ -29,6 +31,7 @@
 #include "ZT_View/Controls/ZT_View_Display.h"
 #include "ZT_View/Controls/ZT_View_EncoderRGB.h"
 #include "ZT_View/Controls/ZT_View_FaderBox.h"
+#include "ZT_View/Controls/ZT_View_GraphicsPlotter.h"
 #include "ZT_View/Controls/ZT_View_Header.h"
 #include "ZT_View/Controls/ZT_View_InfoDisplay.h"
 #include "ZT_View/Controls/ZT_View_Knob.h"
@@ -92,6 +95,9 @@ void provideControlFactories() {
          sizeof(ZT_View_RangeSlider)},
         {ZT_View_FaderBox::kTypeName, &ZT_View_FaderBox::create, sizeof(ZT_View_FaderBox)},
         {ZT_View_Display::kTypeName, &ZT_View_Display::create, sizeof(ZT_View_Display)},
+        // The graphics plotter.
+        {ZT_View_GraphicsPlotter::kTypeName, &ZT_View_GraphicsPlotter::create,
+         sizeof(ZT_View_GraphicsPlotter)},
         // The buttons, the radio group, the state button and the info display.
         {ZT_View_Button::kTypeName, &ZT_View_Button::create, sizeof(ZT_View_Button)},
         {ZT_View_Radio::kTypeName, &ZT_View_Radio::create, sizeof(ZT_View_Radio)},
@@ -158,6 +164,9 @@ void provideControlFactories() {
         // The modulation assigner.
         {ZT_View_ModAssigner::kTypeName, &ZT_View_ModAssigner::create,
          sizeof(ZT_View_ModAssigner)},
+        // The lit scene.
+        {ZT_View_Light::kTypeName, &ZT_View_Light::create, sizeof(ZT_View_Light)},
+        {ZT_View_Primitive::kTypeName, &ZT_View_Primitive::create, sizeof(ZT_View_Primitive)},
         // The preset views.
         {ZT_View_PresetManager::kTypeName, &ZT_View_PresetManager::create,
          sizeof(ZT_View_PresetManager)},

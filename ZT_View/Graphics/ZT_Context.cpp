@@ -143,9 +143,13 @@ float ZT_Context::getFontSize() {
 }
 
 void ZT_Context::addPaintClient(ZT_ViewLight* light) {
-    if (light == nullptr || m_numLights >= kMaxLights) return;
+    if (light == nullptr) return;
+    if (m_numLights >= kMaxLights) {
+        ZT_STD::printv("light list full (%d lights): light refused", kMaxLights);
+        return;
+    }
     m_lights[m_numLights++] = light;
-    light->prepareForPaint();
+    light->prepareForPaint(m_numLights);
 }
 
 ZT_ViewLight* ZT_Context::getPaintClient(int index) {
@@ -153,9 +157,13 @@ ZT_ViewLight* ZT_Context::getPaintClient(int index) {
 }
 
 void ZT_Context::addPaintClient2(ZT_ViewPrimitive* primitive) {
-    if (primitive == nullptr || m_numPrimitives >= kMaxPrimitives) return;
+    if (primitive == nullptr) return;
+    if (m_numPrimitives >= kMaxPrimitives) {
+        ZT_STD::printv("primitive list full (%d primitives): primitive refused", kMaxPrimitives);
+        return;
+    }
     m_primitives[m_numPrimitives++] = primitive;
-    primitive->registerForPaint();
+    primitive->prepareForPaint(m_numPrimitives);
 }
 
 ZT_ViewPrimitive* ZT_Context::getPaintClient2(int index) {

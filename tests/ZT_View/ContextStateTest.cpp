@@ -17,11 +17,24 @@ void expectRect(const ZT_Rect& r, float x, float y, float w, float h) {
 
 struct CountingLight : ZT_ViewLight {
     int prepared = 0;
-    void prepareForPaint() override { ++prepared; }
+    bool softLight(ZT_Vec3, ZT_Context*, const ZT_ViewPrimitive*, ZT_Vec3*, double*) override {
+        return false;
+    }
+    bool hardLight(ZT_Vec3, ZT_Context*, const ZT_ViewPrimitive*, ZT_Vec3*, double*) override {
+        return false;
+    }
+    bool areaLight(ZT_Vec3, ZT_Context*, const ZT_ViewPrimitive*, ZT_Vec3*, double*) override {
+        return false;
+    }
+    double getSoftnessFactor() const override { return 1; }
+    double getSpecularity() const override { return 1; }
+    const ZT_Colour* getLightColour() const override { return nullptr; }
+    void prepareForPaint(int index) override { prepared = index; }
 };
 struct CountingPrimitive : ZT_ViewPrimitive {
     int registered = 0;
-    void registerForPaint() override { ++registered; }
+    bool intersect(ZT_Vec3, ZT_Vec3, ZT_Vec3*, ZT_Vec3*, double*) const override { return false; }
+    void prepareForPaint(int index) override { registered = index; }
 };
 
 }  // namespace
@@ -142,7 +155,8 @@ TEST(ContextState, PaintClientListsStopAtTheirLimits) {
     for (auto& l : lights) c.addPaintClient(&l);
     EXPECT_EQ(c.getNumPaintClients(), ZT_Context::kMaxLights);
     EXPECT_EQ(lights.back().prepared, 0);
-    EXPECT_EQ(lights.front().prepared, 1);
+    EXPECT_EQ(lights.front().prepared, 1);  // 1-based index in the list
+    EXPECT_EQ(lights[1].prepared, 2);
     EXPECT_EQ(c.getPaintClient(ZT_Context::kMaxLights), nullptr);
     EXPECT_EQ(c.getPaintClient(0), &lights[0]);
     c.clearPaintClients();
