@@ -28,6 +28,7 @@
 #include "ZT_View/Controls/XY/ZT_View_XY.h"
 #include "ZT_View/Controls/ZT_StateButton.h"
 #include "ZT_View/Controls/ZT_View_Button.h"
+#include "ZT_View/Controls/ZT_CompositeView.h"
 #include "ZT_View/Controls/ZT_View_Display.h"
 #include "ZT_View/Controls/ZT_View_EncoderRGB.h"
 #include "ZT_View/Controls/ZT_View_FaderBox.h"
@@ -56,6 +57,7 @@
 #include "ZT_View/Controls/ZT_View_Slider.h"
 #include "ZT_View/Controls/ZT_View_SnapshotDial.h"
 #include "ZT_View/Controls/ZT_View_TextInput.h"
+#include "ZT_View/Controls/ZT_View_TreeGraph.h"
 #include "ZT_View/Controls/ZT_View_ValueDisplay.h"
 #include "ZT_View/Controls/Presets/ZT_View_PresetBrowser.h"
 #include "ZT_View/Controls/Presets/ZT_View_PresetInspector.h"
@@ -161,6 +163,9 @@ void provideControlFactories() {
         // The wavetable selector.
         {ZT_View_WavetableSelector::kTypeName, &ZT_View_WavetableSelector::create,
          sizeof(ZT_View_WavetableSelector)},
+        // The GUI editor's outline and graphic viewer.
+        {ZT_View_TreeGraph::kTypeName, &ZT_View_TreeGraph::create, sizeof(ZT_View_TreeGraph)},
+        {ZT_CompositeView::kTypeName, &ZT_CompositeView::create, sizeof(ZT_CompositeView)},
         // The modulation assigner.
         {ZT_View_ModAssigner::kTypeName, &ZT_View_ModAssigner::create,
          sizeof(ZT_View_ModAssigner)},

@@ -98,6 +98,15 @@ int ZT_View_Slider::getPropertyList(ZT_PropertyDescriptor* list) {
 
 // --- Ports and values ---
 
+void ZT_View_Slider::setRange(float minimum, float maximum, float defaultValue) {
+    m_minimum = minimum;
+    m_maximum = maximum;
+    m_default = defaultValue;
+    m_value = std::clamp(m_value, std::min(minimum, maximum), std::max(minimum, maximum));
+    layoutHandle();
+    redraw();
+}
+
 float ZT_View_Slider::range() const {
     const float r = m_maximum - m_minimum;
     return r != 0.0f ? r : 1.0f;

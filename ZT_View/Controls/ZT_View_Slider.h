@@ -89,8 +89,14 @@ public:
     void MC_drawModulation(ZT_Context* context, int32_t reserved, ZT_Colour* colour,
                            ZT_Colour* highlight, float depth) override;
 
+    // A new range and default from an editor tool (the composite view's
+    // adjustment sliders); the value is kept within the range.
+    void setRange(float minimum, float maximum, float defaultValue);
+
     // --- State ---
     float getValue() const { return m_value; }
+    float getMinimum() const { return m_minimum; }
+    float getMaximum() const { return m_maximum; }
     bool isVertical() const { return m_vertical; }
     bool isUpsideDown() const { return m_upsideDown; }
     bool isStepped() const { return m_stepped; }

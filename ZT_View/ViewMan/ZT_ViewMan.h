@@ -428,6 +428,10 @@ public:
     virtual ZT_Graphic* getGraphic(const char* name);
     virtual ZT_Graphic* findGraphic(const char* name, int32_t graphicPath);
     virtual ZT_Graphic* getGraphicsList() { return m_graphics; }
+    // The graphic the GUI editor's tools copied for pasting (a plain
+    // pointer into the graphics list), or null.
+    ZT_Graphic* getCopiedGraphic() const { return m_copiedGraphic; }
+    void setCopiedGraphic(ZT_Graphic* graphic) { m_copiedGraphic = graphic; }
     // A drawing context of its own pixels (offscreen buffers).
     virtual ZT_Context* createGraphicsContext(int32_t width, int32_t height) = 0;
     // The colour of exactly that name, or null; with no name the first.
@@ -890,6 +894,7 @@ protected:
     ZT_ViewHostCallback m_hostCallback = nullptr;
     void* m_hostUserData = nullptr;
     ZT_Graphic* m_graphics = nullptr;
+    ZT_Graphic* m_copiedGraphic = nullptr;
     ZT_Graphic* m_lastGraphic = nullptr;
     ZT_Colour* m_colours = nullptr;
     ZT_ViewControl* m_rootControl = nullptr;

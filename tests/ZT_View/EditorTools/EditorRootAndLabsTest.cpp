@@ -229,6 +229,47 @@ TEST(EditorRoot, InspectorFieldsEditTheRootsValuesAndTheTransformUsesThem) {
     EXPECT_EQ(e.vm->editorTransform().offsetX, 0.0f);
 }
 
+TEST(EditMenus, HueFieldRecomputesRgbAsColorsysAndPastesOnlyAfterACopy) {
+    ToolsEditor e;
+    auto* field = dynamic_cast<ZT_View_EditMenus*>(e.add("EditMenus", {300, 10, 64, 12}, "Hue", false));
+    ASSERT_NE(field, nullptr);
+    struct Case {
+        float r, g, b;
+        int32_t hue;
+        float er, eg, eb;  // colorsys.hsv_to_rgb(hue / 360, s, v) of the colour's s and v
+    };
+    const Case cases[] = {{0.8f, 0.4f, 0.2f, 200, 0.2f, 0.6f, 0.8f},
+                          {0.2f, 0.6f, 0.4f, 330, 0.6f, 0.2f, 0.4f},
+                          {1, 0, 0, 180, 0, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hue);
+        ZT_Colour colour(e.vm, "edited");
+        colour.setRGBA(c.r, c.g, c.b, 1);
+        colour.updateHSV();
+        field->bindColourChannel(nullptr, &colour, ZT_View_EditMenus::kHue);
+        // Drag right by the difference: 1 pixel = 1 degree.
+        const int32_t from = field->getShownValue();
+        field->mouseDown({300, 15}, 0);
+        field->mouseDrag({300.0f + static_cast<float>(c.hue - from), 15}, 0);
+        EXPECT_EQ(colour.getHue(), static_cast<float>(c.hue));
+        EXPECT_NEAR(colour.getRed(), c.er, 1e-4);
+        EXPECT_NEAR(colour.getGreen(), c.eg, 1e-4);
+        EXPECT_NEAR(colour.getBlue(), c.eb, 1e-4);
+    }
+    // "paste" is offered only once a colour was copied in any field.
+    ZT_Colour colour(e.vm, "edited", 0x336699FF);
+    field->bindColourChannel(nullptr, &colour, ZT_View_EditMenus::kRed);
+    auto offered = [&] {
+        field->mouseDown({300, 15}, ZT_Modifier::Control);
+        return menuHas(*e.vm, "paste");
+    };
+    // No other case of this program copies a colour.
+    EXPECT_FALSE(offered());
+    e.vm->answerMenuWith("copy");
+    field->mouseDown({300, 15}, ZT_Modifier::Control);
+    EXPECT_TRUE(offered());
+}
+
 TEST(ColourLab, ShowsRgbaAndStepsThroughTheColoursWithTheWheel) {
     ToolsEditor e;
     auto* lab = dynamic_cast<ZT_View_ColourView*>(e.add("ColourView", {10, 10, 100, 100}, "Lab", false));
