@@ -64,6 +64,10 @@ function(zt_add_suites)
     zt_suites_quote(quoted "${item}")
     string(APPEND properties " ${quoted}")
   endforeach()
+  # A suite's COST is its number of cases: CTest starts the costlier tests
+  # first, and a fresh build (a CI run) has no times of an earlier run, so
+  # without it the suites ran in the order of their programs and the
+  # factory bank's 48 renders (about 80 s) started among the last.
   set(script "")
   foreach(suite IN LISTS suites)
     zt_suites_quote(name "${suite}")
@@ -71,7 +75,7 @@ function(zt_add_suites)
     string(APPEND script
       "add_test(${name} ${program} [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${workdir}"
-      " SKIP_RETURN_CODE 77 TIMEOUT ${timeout}${properties})\n")
+      " SKIP_RETURN_CODE 77 TIMEOUT ${timeout} COST ${cases_${suite}}${properties})\n")
     # GoogleTest leaves a disabled suite or case out of a run; a suite with
     # nothing enabled is shown as disabled, as its cases were.
     if(suite MATCHES "^DISABLED_" OR enabled_${suite} EQUAL 0)
