@@ -302,6 +302,21 @@ TEST(ScriptCompiler, TheCodeArrayIsLimited) {
     EXPECT_LE(m->codeCount, ZT_PScript::kCodeSize);
 }
 
+// The code array starts small and grows as code is emitted: a function and
+// a loop before the growth, a call to the function after it, and a second
+// block of the same read all run as written.
+TEST(ScriptCompiler, CodeOutgrowingTheFirstArrayRunsAsWritten) {
+    auto m = makeMachine();
+    const std::string source = "int n = 0; float f(float x) { return x * 2; } int i; "
+                               "for (i = 0; i < 3; i++) n++; " +
+                               repeat("n = n + 1;", 5000) + " float y = f(n);";
+    EXPECT_EQ(runBlock(*m, source), 0);
+    EXPECT_GT(m->codeCount, 16 * ZT_PScript::kInitialCode);
+    expectValues(*m, "n=5003 y=10006", "first block");
+    EXPECT_EQ(runBlock(*m, "for (i = 0; i < 2; i++) n++; y = f(n);"), 0);
+    expectValues(*m, "n=5005 y=10010", "second block");
+}
+
 TEST(ScriptCompiler, StepTextOfSixtyFourCharactersIsAccepted) {
     auto m = makeMachine();
     const std::string step = "i = i + 1" + std::string(54, ' ');  // 64 with the blank before
