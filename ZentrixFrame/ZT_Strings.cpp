@@ -188,12 +188,14 @@ namespace {
 // The one character an expression matches when it is a plain character or
 // a bracket of one ("," or "[.]"), else 0.
 char zt_splitRegexLiteral(const std::string& expression) {
-    auto plain = [](char c) {
-        return c != '\0' && std::strchr("\\^$.|?*+()[]{}-", c) == nullptr;
+    // Outside a bracket these characters mean more than themselves; inside
+    // one, fewer do (a "." is a dot there).
+    const auto plainIn = [](char c, const char* special) {
+        return c != '\0' && std::strchr(special, c) == nullptr;
     };
-    if (expression.size() == 1 && plain(expression[0])) return expression[0];
+    if (expression.size() == 1 && plainIn(expression[0], "\\^$.|?*+()[]{}")) return expression[0];
     if (expression.size() == 3 && expression[0] == '[' && expression[2] == ']' &&
-        plain(expression[1]))
+        plainIn(expression[1], "\\^[]-"))
         return expression[1];
     return 0;
 }
@@ -204,9 +206,10 @@ std::vector<std::string> splitRegex(const std::string& text, const std::string& 
     std::vector<std::string> pieces;
     if (text.empty()) return pieces;
     // Every caller splits at one character: without compiling a regular
-    // expression for it, which cost more than the rest of a search text's
-    // reading (a third of it under the sanitizers). The pieces are the
-    // token iterator's: each before a separator, the rest when not empty.
+    // expression for it, which was about a quarter of the time of a search
+    // text's reading and of a tag description's load under the sanitizers.
+    // The pieces are the token iterator's: each before a separator, the
+    // rest when not empty.
     if (const char separator = zt_splitRegexLiteral(expression)) {
         size_t start = 0;
         for (size_t at = text.find(separator); at != std::string::npos;

@@ -4,15 +4,11 @@
 // objects), then its variables logged, as a read ends.
 //
 // Scripts bound their own runs (100,000 instruction chains, call depth,
-// array sizes). The log at the end writes every array element on a line of
-// its own, by design, and arrays may hold a million elements together: an
-// input whose arrays hold more than kMaxLoggedElements is compiled and run
-// but not logged (322,222 elements took more than 2 s under the
-// sanitizers, about 6 us a line).
+// array sizes, the elements the log writes), so no input needs a bound of
+// the target's.
 //
 // dictionary: script.dict
 #include "ZentrixFrame/Patch/ZT_PatchScript.h"
-#include "ZentrixFrame/Script/ZT_PScript.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
 #include "fuzz/ZT_FuzzEngine.h"
@@ -20,12 +16,6 @@
 
 #include <memory>
 #include <string>
-
-namespace fuzz_script {
-
-constexpr int32_t kMaxLoggedElements = 1024;
-
-}  // namespace fuzz_script
 
 ZT_FUZZ_TARGET(script) {
     ZT_ParaMan* manager = ZT_Fuzz::productEngine().getParaMan();
@@ -36,7 +26,6 @@ ZT_FUZZ_TARGET(script) {
     int32_t line = 1;
     const int32_t used = machine->run(text.c_str(), int32_t(text.size()), line);
     if (used < 0 || used > int32_t(text.size())) __builtin_trap();
-    const auto* own = dynamic_cast<const ZT_PScript*>(machine.get());
-    if (!own || own->arrayElements <= fuzz_script::kMaxLoggedElements) machine->logVariables();
+    machine->logVariables();
     return 0;
 }

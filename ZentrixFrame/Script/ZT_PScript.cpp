@@ -645,7 +645,8 @@ void ZT_PScript::logVariables() {
                         ZT_STD::printv("Aaargh! %s is NULL\n", v.name);
                         break;
                     }
-                    for (int32_t k = 0; k < count; ++k) {
+                    const int32_t logged = std::min(count, kMaxLoggedElements);
+                    for (int32_t k = 0; k < logged; ++k) {
                         const std::string text = isFloat
                                                      ? fmt::format("{}[ {: d} ] = {:f}\n", v.name,
                                                                    k, floatArrays[s].elements[k])
@@ -653,6 +654,9 @@ void ZT_PScript::logVariables() {
                                                                    intArrays[s].elements[k]);
                         ZT_STD::printv("%s", text.c_str());
                     }
+                    if (count > logged)
+                        ZT_STD::printv("%s[ ... ] %d more elements not logged\n", v.name,
+                                       count - logged);
                     break;
                 }
                 default:

@@ -193,6 +193,12 @@ public:
     // (4 MB): a preset must not be able to make the host allocate gigabytes
     // with "float a[99999999];".
     static constexpr int32_t kMaxArrayElements = 1 << 20;
+    // logVariables writes the first this many elements of an array, then
+    // one line with the count of the others: a 30-byte script may declare
+    // a million elements, and a line for each cost every read of the preset
+    // a million log lines (more than 10 s under the sanitizers, found by
+    // fuzzing the patch reader).
+    static constexpr int32_t kMaxLoggedElements = 64;
     // Run-time error codes (compile errors are the compiler's).
     static constexpr int32_t kErrorCallDepth = -83;
     static constexpr int32_t kErrorRunawayChain = -84;
