@@ -195,9 +195,9 @@ public:
     static constexpr int32_t kMaxArrayElements = 1 << 20;
     // logVariables writes the first this many elements of an array, then
     // one line with the count of the others: a 30-byte script may declare
-    // a million elements, and a line for each cost every read of the preset
-    // a million log lines (more than 10 s under the sanitizers, found by
-    // fuzzing the patch reader).
+    // a million elements, and a message for each (formatted, then counted
+    // by the log's repeat summary) cost every read of the preset 40 s
+    // under the sanitizers (found by fuzzing the script machine).
     static constexpr int32_t kMaxLoggedElements = 64;
     // Run-time error codes (compile errors are the compiler's).
     static constexpr int32_t kErrorCallDepth = -83;
