@@ -19,10 +19,16 @@
 //
 // The ordered spline editor: one paint of a curve area 1000 points wide
 // (one solved point per pixel column), with its allocations per paint.
+//
+// The unordered spline editor: one paint of 64 points over 1000 points
+// (sorted on the stack, one solved point per pixel column), with its
+// allocations per paint; a point drag step followed by the paint of its
+// rectangle at GUI scale 1 and 2.
 #include <benchmark/benchmark.h>
 
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/Controls/Curves/ZT_SplineWaveEditor.h"
+#include "ZT_View/Controls/Curves/ZT_UnorderedSplineEditor.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
 #include "ZT_View/Controls/Curves/ZT_View_Multipoint.h"
@@ -50,6 +56,7 @@ struct CurvesBenchEditor {
     ZT_View_MultiStage* envelope = nullptr;
     ZT_View_SegmentEnvelope* segments = nullptr;
     ZT_View_Multipoint* waves = nullptr;
+    ZT_UnorderedSplineEditor* uno = nullptr;
 
     // GScale: the scale index - 3 (0 keeps 100 %, 10 is 200 %).
     explicit CurvesBenchEditor(float gscale) {
@@ -61,7 +68,7 @@ struct CurvesBenchEditor {
         door.setValue(door.findParameter("STP", "Num")->ParamID, 17);  // 128 steps
         vm = std::make_unique<TestViewMan>(&door, &description);
         vm->script = [this](TestViewMan& v, ZT_ViewControl* root) {
-            const ZT_Rect all = {0, 0, 300, 440};
+            const ZT_Rect all = {0, 0, 300, 550};
             ZT_ViewControl* back = v.createControl("Pane", &all);
             root->addControl(back, ZT_ViewControl::kAllLayers, false);
             back->setColour(v.getColour("grey20"), 0);
@@ -97,6 +104,9 @@ struct CurvesBenchEditor {
             waves->connectParameter("Wavetables", "MPT", "Waves", nullptr);
             const char* waveLooks[] = {"grey20", "grey60", "white", "orange", "white", "blue", "grey40", "grey30"};
             for (int i = 0; i < ZT_View_Multipoint::kColours; ++i) waves->setColour(v.getColour(waveLooks[i]), i);
+            const ZT_Rect u = {10, 440, 272, 100};
+            uno = static_cast<ZT_UnorderedSplineEditor*>(v.createControl("UnoSplineWave", &u));
+            back->addControl(uno, ZT_ViewControl::kAllLayers, false);
         };
         vm->setUpGUI(data.path().string());
         vm->redrawAll();
@@ -229,5 +239,61 @@ void BM_SplinePaint1000(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SplinePaint1000)->Unit(benchmark::kMicrosecond);
+
+// 64 points (62 between the list's ends) on a wavy line, each with its
+// own handles.
+void unoSplineFill(ZT_UnorderedSplineEditor& view) {
+    SplinePointList& list = view.points();
+    for (int32_t i = 1; i < 63; ++i) {
+        SplinePoint p;
+        p.x = float(i) / 63.0f;
+        p.y = 0.5f + 0.4f * std::sin(float(i) * 0.7f);
+        p.inHandle = {0.3f, 0.2f + 0.01f * float(i)};
+        p.outHandle = {0.6f, 0.9f - 0.01f * float(i)};
+        list.addPoint(p);
+    }
+}
+
+void BM_UnoSplinePaint1000(benchmark::State& state) {
+    CurvesBenchEditor editor(0.0f);
+    const ZT_Rect b = {0, 0, 1020, 150};
+    std::unique_ptr<ZT_ViewControl> control(editor.vm->createControl("UnoSplineWave", &b));
+    auto* uno = static_cast<ZT_UnorderedSplineEditor*>(control.get());
+    unoSplineFill(*uno);
+    std::unique_ptr<ZT_Context> c(editor.vm->createGraphicsContext(1020, 150));
+    uno->draw(c.get());
+    long allocations = 0;
+    for (auto _ : state) {
+        ZT_Test::AllocationCount count(true);
+        uno->draw(c.get());
+        allocations += count.news() + count.mallocs() + count.trackedAllocations();
+    }
+    state.counters["allocs_per_draw"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_UnoSplinePaint1000)->Unit(benchmark::kMicrosecond);
+
+// A middle point of 64 dragged back and forth past its neighbours, then
+// the paint of what it dirtied (the editor's rectangle).
+void BM_UnoSplineDragRepaint(benchmark::State& state) {
+    CurvesBenchEditor editor(static_cast<float>(state.range(0)));
+    ZT_UnorderedSplineEditor* view = editor.uno;
+    unoSplineFill(*view);
+    const float scale = editor.vm->getGuiScale();
+    const SplinePoint& p = view->points().points[32];
+    const vec2 at = view->curveToView({p.x, p.y});
+    vec2 press = {at.x * scale, at.y * scale};
+    editor.vm->handleMouseDown(&press, 0);
+    editor.vm->paint(nullptr);
+    int step = 0;
+    for (auto _ : state) {
+        const float k = static_cast<float>(step++ % 12);
+        vec2 to = {press.x + (k - 6.0f) * 3.0f * scale, press.y + (k * 2.0f - 12.0f) * scale};
+        editor.vm->handleMouseDrag(&to, 0);
+        editor.vm->paint(nullptr);
+    }
+    editor.vm->handleMouseUp(&press, 0);
+}
+BENCHMARK(BM_UnoSplineDragRepaint)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

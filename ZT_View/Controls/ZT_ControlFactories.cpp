@@ -1,6 +1,7 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 
 #include "ZT_View/Controls/Curves/ZT_SplineWaveEditor.h"
+#include "ZT_View/Controls/Curves/ZT_UnorderedSplineEditor.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiOrder.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiStage.h"
@@ -127,6 +128,8 @@ void provideControlFactories() {
         {ZT_View_Multipoint::kTypeName, &ZT_View_Multipoint::create, sizeof(ZT_View_Multipoint)},
         {ZT_View_MultiOrder::kTypeName, &ZT_View_MultiOrder::create, sizeof(ZT_View_MultiOrder)},
         {ZT_SplineWaveEditor::kTypeName, &ZT_SplineWaveEditor::create, sizeof(ZT_SplineWaveEditor)},
+        {ZT_UnorderedSplineEditor::kTypeName, &ZT_UnorderedSplineEditor::create,
+         sizeof(ZT_UnorderedSplineEditor)},
         {ZT_View_Palette::kTypeName, &ZT_View_Palette::create, sizeof(ZT_View_Palette)},
         // The data graphs.
         {ZT_View_DataGraph::kTypeName, &ZT_View_DataGraph::create, sizeof(ZT_View_DataGraph)},

@@ -100,12 +100,20 @@ inline ZT_MultipointWaveBlock multipointFixtureRows() {
     return r;
 }
 
-inline void addCurveParameters(FakeViewInterface& door) {
-    const int32_t steps = door.addParameter("STP", "Steps", 0x904, 0, 512, 0);
-    float block[128];
+// The step block: a sine over 16 steps with a falling tail.
+inline void fixtureSteps(float (&block)[128]) {
     for (int32_t i = 0; i < 128; ++i)
         block[i] = i < 16 ? std::sin(static_cast<float>(i) * 0.3927f) * 0.8f
                           : 1.0f - static_cast<float>(i) / 64.0f;
+}
+
+// The scale block's four words (most significant byte first).
+inline constexpr uint32_t kFixtureScaleWords[4] = {0x243C4864u, 0x14645A7Fu, 0x0A285A78u, 0x003C6E7Fu};
+
+inline void addCurveParameters(FakeViewInterface& door) {
+    const int32_t steps = door.addParameter("STP", "Steps", 0x904, 0, 512, 0);
+    float block[128];
+    fixtureSteps(block);
     door.view_setParameter(steps, block);
     door.addParameter("STP", "Run", k_meter, 0, 127, 3);
     door.addParameter("STP", "Num", k_integer, 0, 17, 11);
@@ -116,8 +124,7 @@ inline void addCurveParameters(FakeViewInterface& door) {
     door.addParameter("STP", "WPos", k_meter, 0, 1, 0.6f);
     door.addParameter("STP", "WVal", k_meter, -1, 1, 0.4f);
     const int32_t scale = door.addParameter("SCL", "Scale", 0x304, 0, 16, 0);
-    const uint32_t words[4] = {0x243C4864u, 0x14645A7Fu, 0x0A285A78u, 0x003C6E7Fu};
-    door.view_setParameter(scale, const_cast<uint32_t*>(words));
+    door.view_setParameter(scale, const_cast<uint32_t*>(kFixtureScaleWords));
     const ZT_MSEGEnvelope env = multiStageFixtureBlock();
     const int32_t env1 = door.addParameter("MSG", "Env1", 0x504, 0, 560, 0);
     door.view_setParameter(env1, const_cast<ZT_MSEGEnvelope*>(&env));

@@ -6,9 +6,12 @@
 
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/Graphics/ZT_Context.h"
 #include "tests/support/TestViewMan.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ZT_ControlsTest {
@@ -67,6 +70,15 @@ struct ControlsEditor {
     void click(vec2 p, uint32_t modifiers = 0) {
         press(p, modifiers);
         release(p, modifiers);
+    }
+    // A cleared context as large as the control's bounds' far corner with
+    // the control alone drawn into it.
+    std::unique_ptr<ZT_Context> drawAlone(ZT_ViewControl& control) {
+        const ZT_Rect b = control.getBounds();
+        std::unique_ptr<ZT_Context> c(vm->createGraphicsContext(int32_t(b.x + b.w), int32_t(b.y + b.h)));
+        c->clear();
+        control.draw(c.get());
+        return c;
     }
 };
 

@@ -12,6 +12,8 @@
 #include "ZT_View/Controls/Curves/ZT_SplineWaveEditor.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/ZT_View/Controls/Curves/BernsteinForm.h"
+#include "tests/ZT_View/Controls/EditorPicture.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 
 #include <gsl/gsl_poly.h>
@@ -29,22 +31,14 @@ using ZT_Test::TestViewMan;
 
 namespace {
 
-// The Bernstein form in double precision.
-vec2 splineBernstein(const SplineSegment& s, double t) {
-    const double u = 1.0 - t;
-    const double b[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
-    const vec2 p[4] = {s.p0, s.p1, s.p2, s.p3};
-    double x = 0, y = 0;
-    for (int i = 0; i < 4; ++i) x += b[i] * p[i].x, y += b[i] * p[i].y;
-    return {float(x), float(y)};
-}
+using ZT_ControlsTest::bernsteinPoint;
 
 // x(t) = x by bisection on 0..1 (x(t) rises monotonically).
 double splineBisect(const SplineSegment& s, double x) {
     double lo = 0, hi = 1;
     for (int k = 0; k < 60; ++k) {
         const double mid = (lo + hi) / 2;
-        (splineBernstein(s, mid).x < x ? lo : hi) = mid;
+        (bernsteinPoint(s, mid).x < x ? lo : hi) = mid;
     }
     return (lo + hi) / 2;
 }
@@ -71,15 +65,15 @@ std::vector<SplineSegment> splineSamples() {
 TEST(SplineSegment, PointsAndHalvesAgreeWithTheBernsteinForm) {
     for (const SplineSegment& s : splineSamples())
         for (double t : {0.0, 0.13, 0.5, 0.77, 1.0}) {
-            const vec2 a = s.at(float(t)), b = splineBernstein(s, t);
+            const vec2 a = s.at(float(t)), b = bernsteinPoint(s, t);
             ASSERT_NEAR(a.x, b.x, 2e-5f);
             ASSERT_NEAR(a.y, b.y, 2e-5f);
             // Each half of a split traces its part of the whole.
             SplineSegment left, right;
             s.split(float(t), left, right);
             for (double u : {0.0, 0.3, 0.6, 1.0}) {
-                const vec2 l = left.at(float(u)), wl = splineBernstein(s, t * u);
-                const vec2 r = right.at(float(u)), wr = splineBernstein(s, t + (1 - t) * u);
+                const vec2 l = left.at(float(u)), wl = bernsteinPoint(s, t * u);
+                const vec2 r = right.at(float(u)), wr = bernsteinPoint(s, t + (1 - t) * u);
                 ASSERT_NEAR(l.x, wl.x, 5e-5f);
                 ASSERT_NEAR(l.y, wl.y, 5e-5f);
                 ASSERT_NEAR(r.x, wr.x, 5e-5f);
@@ -98,7 +92,7 @@ TEST(SplineSegment, FindTForXAgreesWithBisection) {
             most = std::max(most, steps);
             // Where x(t) is steep enough, the same t; everywhere the same x.
             const double tb = splineBisect(s, x);
-            ASSERT_NEAR(splineBernstein(s, t).x, x, 0.0011f) << "k " << k;
+            ASSERT_NEAR(bernsteinPoint(s, t).x, x, 0.0011f) << "k " << k;
             const double slope = 3 * std::max(1e-6f, std::min(s.p1.x - s.p0.x, s.p3.x - s.p2.x));
             if (slope > 0.3) ASSERT_NEAR(t, tb, 0.01) << "k " << k;
         }
@@ -350,15 +344,8 @@ TEST(SplineWaveEditor, PaintsWideAreasWholly) {
     e.open([&](TestViewMan& vm, ZT_ViewControl* root) {
         view = ControlsEditor::make<ZT_SplineWaveEditor>(vm, root, "SplineWave", {0, 0, 3000, 120});
     });
-    std::unique_ptr<ZT_Context> c(e.vm->createGraphicsContext(3000, 120));
-    c->clear();
-    view->draw(c.get());
+    std::unique_ptr<ZT_Context> c = e.drawAlone(*view);
     // The curve reaches the right part of the area: some pixel in the
     // last segment's columns is painted.
-    const uint8_t* pixels = c->getPixels();
-    bool painted = false;
-    for (int y = 0; y < c->getPixelHeight() && !painted; ++y)
-        for (int x = 2600; x < 2900 && !painted; ++x)
-            painted = pixels[(size_t(y) * c->getPixelStride() + x) * 4 + 3] != 0;
-    EXPECT_TRUE(painted);
+    EXPECT_TRUE(ZT_ControlsTest::paintedIn(*c, 2600, 2900));
 }
