@@ -6,6 +6,7 @@
 #include <utf8proc.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 // GCC 12 reports std::function members inside <regex>'s compiler as maybe
 // uninitialised under the sanitizers; a false alarm in the library.
@@ -182,9 +183,43 @@ std::vector<std::string> splitChar(std::string_view text, char separator) {
     return pieces;
 }
 
+namespace {
+
+// The one character an expression matches when it is a plain character or
+// a bracket of one ("," or "[.]"), else 0.
+char zt_splitRegexLiteral(const std::string& expression) {
+    // Outside a bracket these characters mean more than themselves; inside
+    // one, fewer do (a "." is a dot there).
+    const auto plainIn = [](char c, const char* special) {
+        return c != '\0' && std::strchr(special, c) == nullptr;
+    };
+    if (expression.size() == 1 && plainIn(expression[0], "\\^$.|?*+()[]{}")) return expression[0];
+    if (expression.size() == 3 && expression[0] == '[' && expression[2] == ']' &&
+        plainIn(expression[1], "\\^[]-"))
+        return expression[1];
+    return 0;
+}
+
+}  // namespace
+
 std::vector<std::string> splitRegex(const std::string& text, const std::string& expression) {
     std::vector<std::string> pieces;
     if (text.empty()) return pieces;
+    // Every caller splits at one character: without compiling a regular
+    // expression for it, which was about a quarter of the time of a search
+    // text's reading and of a tag description's load under the sanitizers.
+    // The pieces are the token iterator's: each before a separator, the
+    // rest when not empty.
+    if (const char separator = zt_splitRegexLiteral(expression)) {
+        size_t start = 0;
+        for (size_t at = text.find(separator); at != std::string::npos;
+             at = text.find(separator, start)) {
+            pieces.push_back(text.substr(start, at - start));
+            start = at + 1;
+        }
+        if (start < text.size()) pieces.push_back(text.substr(start));
+        return pieces;
+    }
     try {
         const std::regex re(expression);
         for (std::sregex_token_iterator it(text.begin(), text.end(), re, -1), end; it != end; ++it)

@@ -10,22 +10,29 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ZT_Fuzz {
 
 namespace {
 
-// The tables of a tags database (ZT_TagsDatabase.cpp's schema).
-constexpr const char* kTagsTables[] = {
-    "tagGlobals",       "tags",           "tagGroups",
-    "NKSTypes",         "NKSFeatureApplicationModes", "NKSCharacterModes",
-    "NKSCategoryModes", "NKSPreDefinedModes",         "NKSPreDefinedTypes"};
-
-std::string copyIntoTagsDB() {
-    std::string sql;
-    for (const char* table : kTagsTables)
-        sql += std::string("CREATE TABLE tagsDB.") + table + " AS SELECT * FROM main." + table + ";";
-    return sql;
+// Moves every table the main database holds into "tagsDB": the same
+// schema (its text as SQLite keeps it, the name qualified), the rows, and
+// the main database's table dropped.
+void moveIntoTagsDB(const ZT_Sqlite::Database& connection) {
+    std::vector<std::pair<std::string, std::string>> tables;
+    ZT_Sqlite::Statement schema(connection,
+                                "SELECT name, sql FROM main.sqlite_master WHERE type='table';");
+    while (schema.nextRow()) tables.emplace_back(schema.getString(0), schema.getString(1));
+    const std::string create = "CREATE TABLE ";
+    for (const auto& [name, sql] : tables) {
+        if (sql.compare(0, create.size(), create) != 0) std::abort();
+        connection.exec(create + "tagsDB." + sql.substr(create.size()) + ";");
+        connection.exec("INSERT INTO tagsDB." + name + " SELECT * FROM main." + name + ";");
+        connection.exec("DROP TABLE main." + name + ";");
+    }
 }
 
 void checkDescription(const ZT_Tags::Description& description) {
@@ -52,6 +59,7 @@ const ZT_Sqlite::Database& tagsConnection(
         made->exec("ATTACH ':memory:' AS tagsDB;");
         made->exec("BEGIN;");
         prepare(*made);
+        moveIntoTagsDB(*made);
         made->exec("COMMIT;");
         return made;
     }();
@@ -63,7 +71,6 @@ void buildAndDescribe(const ZT_Sqlite::Database& connection,
     connection.exec("BEGIN;");
     try {
         build(connection);
-        connection.exec(copyIntoTagsDB());
         ZT_Tags::Description description;
         ZT_Tags::Description::load(description, connection);
         checkDescription(description);

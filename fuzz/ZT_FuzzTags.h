@@ -2,12 +2,15 @@
 // text (tag definitions, NKS mapping files), and the picture the preset
 // database takes of it.
 //
-// One connection lives for the process: its main database is the tags
-// database being built, and an attached in-memory "tagsDB" receives a copy
-// of it for ZT_Tags::Description::load, which reads the tags database under
-// that name as the preset database attaches it. Each input runs inside one
-// transaction that is rolled back afterwards (TagsScratch), so that inputs
-// start alike and cost no file I/O.
+// One connection lives for the process, with the tags database attached in
+// memory as "tagsDB", the name under which the preset database attaches it
+// and ZT_Tags::Description::load reads it. The builders name its tables
+// without a schema, as they do on a tags database of its own; here the
+// names find the tables in "tagsDB", since the main database holds none.
+// Each input runs inside one transaction that is rolled back afterwards, so
+// that inputs start alike and cost no file I/O. (A build into the main
+// database copied into "tagsDB" for every input took a third of the time:
+// nine tables made and rolled back, each a schema change SQLite reloads.)
 //
 // Thread contract: the fuzzing engine's (or replay test's) thread only.
 #pragma once
@@ -21,13 +24,14 @@ class Database;
 
 namespace ZT_Fuzz {
 
-// The connection; the first call attaches "tagsDB" and calls `prepare`
-// (committed), which builds the state every input starts from.
+// The connection; the first call calls `prepare` (committed), which builds
+// the state every input starts from, and moves what it built into
+// "tagsDB".
 const ZT_Sqlite::Database& tagsConnection(
     const std::function<void(const ZT_Sqlite::Database&)>& prepare);
 
-// Runs `build` inside a transaction that is rolled back afterwards, copies
-// what it built into "tagsDB" and loads a tag description from it, and
+// Runs `build` inside a transaction that is rolled back afterwards, loads
+// a tag description from what it built, and
 // checks the description's promises (groups and tags in ascending id order,
 // each tag inside its group's id range). Exceptions of `build` and of the
 // load are the readers' refusals and end the input quietly; a broken

@@ -4,7 +4,8 @@
 // objects), then its variables logged, as a read ends.
 //
 // Scripts bound their own runs (100,000 instruction chains, call depth,
-// array sizes), so no input needs a bound of the target's.
+// array sizes, the elements the log writes), so no input needs a bound of
+// the target's.
 //
 // dictionary: script.dict
 #include "ZentrixFrame/Patch/ZT_PatchScript.h"

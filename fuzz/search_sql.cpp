@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace fuzz_search_sql {
 
@@ -47,12 +49,36 @@ sqlite3* memoryCopy() {
     return copy;
 }
 
-void runQuery(sqlite3* memory, const std::string& sql, const std::vector<std::string>& bindings) {
+// Prepared statements by their SQL text. The text follows from the search's
+// form (how many words, which keys and tags), its values are bound, so
+// most inputs give texts an earlier input gave: those are reset and bound
+// anew rather than prepared again (the preparation of the four queries was
+// a third of an input's time). A text is prepared, and so checked, the
+// first time it comes; the cache is emptied when it holds kMaxStatements.
+constexpr size_t kMaxStatements = 512;
+
+sqlite3_stmt* preparedFor(sqlite3* memory, const std::string& sql) {
+    static std::unordered_map<std::string, sqlite3_stmt*> statements;
+    if (const auto found = statements.find(sql); found != statements.end()) {
+        sqlite3_reset(found->second);
+        sqlite3_clear_bindings(found->second);
+        return found->second;
+    }
+    if (statements.size() >= kMaxStatements) {
+        for (const auto& entry : statements) sqlite3_finalize(entry.second);
+        statements.clear();
+    }
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(memory, sql.c_str(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "search SQL refused: %s\n%s\n", sqlite3_errmsg(memory), sql.c_str());
         __builtin_trap();
     }
+    statements.emplace(sql, statement);
+    return statement;
+}
+
+void runQuery(sqlite3* memory, const std::string& sql, const std::vector<std::string>& bindings) {
+    sqlite3_stmt* statement = preparedFor(memory, sql);
     for (size_t i = 0; i < bindings.size(); ++i)
         sqlite3_bind_text(statement, int(i + 1), bindings[i].data(), int(bindings[i].size()),
                           SQLITE_TRANSIENT);
@@ -63,7 +89,7 @@ void runQuery(sqlite3* memory, const std::string& sql, const std::vector<std::st
         std::fprintf(stderr, "search SQL failed: %s\n%s\n", sqlite3_errmsg(memory), sql.c_str());
         __builtin_trap();
     }
-    sqlite3_finalize(statement);
+    sqlite3_reset(statement);
 }
 
 }  // namespace fuzz_search_sql

@@ -34,8 +34,10 @@ std::uint64_t littleEndian(const std::uint8_t* p, int bytes) {
     return value;
 }
 
+// An empty name holds none (and may have no bytes at all to point to:
+// memchr must not be given a null pointer, even for no bytes).
 bool holdsNul(const std::uint8_t* p, std::size_t length) {
-    return std::memchr(p, 0, length) != nullptr;
+    return length > 0 && std::memchr(p, 0, length) != nullptr;
 }
 
 // The stored names, by member number (directory order), of the members

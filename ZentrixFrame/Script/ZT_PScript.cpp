@@ -500,7 +500,7 @@ void runChain(ZT_PScript& m) {
             m.halted = true;
             return;
         }
-        const ZT_ScriptRoutine routine = m.code[m.ip].routine;
+        const ZT_ScriptRoutine routine = m.instructionAt(m.ip).routine;
         if (!routine || !routine(m)) return;
         if (++steps > ZT_PScript::kCodeSize + 1) {
             ZT_STD::printv("stopped machine: runaway chain at %d\n", m.ip);
@@ -527,7 +527,7 @@ struct ZT_PScript::Bucket {
 ZT_PScript::ZT_PScript(std::unique_ptr<KeyWordMan> keywordManager)
     : keywords(std::move(keywordManager)),
       scopes(std::make_unique<ExpScope>(this, 1)),
-      code(new ZT_ScriptInstruction[kCodeSize + 1]()),
+      code(kInitialCode),
       m_buckets(new Bucket[32]),
       m_closed(new Bucket) {}
 
@@ -645,7 +645,8 @@ void ZT_PScript::logVariables() {
                         ZT_STD::printv("Aaargh! %s is NULL\n", v.name);
                         break;
                     }
-                    for (int32_t k = 0; k < count; ++k) {
+                    const int32_t logged = std::min(count, kMaxLoggedElements);
+                    for (int32_t k = 0; k < logged; ++k) {
                         const std::string text = isFloat
                                                      ? fmt::format("{}[ {: d} ] = {:f}\n", v.name,
                                                                    k, floatArrays[s].elements[k])
@@ -653,6 +654,9 @@ void ZT_PScript::logVariables() {
                                                                    intArrays[s].elements[k]);
                         ZT_STD::printv("%s", text.c_str());
                     }
+                    if (count > logged)
+                        ZT_STD::printv("%s[ ... ] %d more elements not logged\n", v.name,
+                                       count - logged);
                     break;
                 }
                 default:
@@ -672,6 +676,9 @@ int32_t ZT_PScript::emit(uint8_t opcode, int32_t regA, int32_t regB, int32_t val
         codeFull = true;
         return -1;
     }
+    // Room for this one and the two that may close the block after it.
+    if (size_t(codeCount) + 3 > code.size())
+        code.resize(std::min(code.size() * 2, size_t(kCodeSize) + 1));
     ZT_ScriptInstruction& in = code[codeCount];
     in.kind = kind;
     in.regA = uint8_t(regA);
@@ -681,6 +688,11 @@ int32_t ZT_PScript::emit(uint8_t opcode, int32_t regA, int32_t regB, int32_t val
     in.value.i = value;
     in.routine = ZT_ScriptOpcodes()[opcode].routine;
     return codeCount++;
+}
+
+const ZT_ScriptInstruction& ZT_PScript::instructionAt(int32_t at) const {
+    static const ZT_ScriptInstruction empty{};
+    return at >= 0 && size_t(at) < code.size() ? code[size_t(at)] : empty;
 }
 
 void ZT_PScript::execute(int32_t start) {
@@ -704,8 +716,8 @@ void ZT_PScript::execute(int32_t start) {
 void ZT_PScript::runBody(int32_t start) {
     ip = start;
     for (;;) {
-        if (halted || ip < 0 || ip > kCodeSize || code[ip].opcode == kOpRTS) return;
-        if (!code[ip].routine) {
+        if (halted || ip < 0 || ip > kCodeSize || instructionAt(ip).opcode == kOpRTS) return;
+        if (!instructionAt(ip).routine) {
             ZT_STD::printv("returning from function after missing callback in %d\n", ip);
             return;
         }
@@ -715,7 +727,7 @@ void ZT_PScript::runBody(int32_t start) {
             halted = true;
             return;
         }
-        if (ip < 0 || ip > kCodeSize || code[ip].opcode == kOpRTS) return;
+        if (ip < 0 || ip > kCodeSize || instructionAt(ip).opcode == kOpRTS) return;
         ++ip;
     }
 }

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ZentrixFrame/Patch/ZT_PatchScript.h"
 #include "ZentrixFrame/Script/ZT_ScriptTables.h"
@@ -175,6 +176,8 @@ public:
     static constexpr int32_t kMaxInts = 256;
     static constexpr int32_t kMaxArrays = 16;
     static constexpr int32_t kCodeSize = 32768;
+    // The code array's first size; it doubles as code is emitted.
+    static constexpr int32_t kInitialCode = 256;
     static constexpr int32_t kRegisters = 128;  // what the compiler may use
     static constexpr int32_t kRegisterFile =
         256 + 8;  // what any 8-bit number (+ built-in args) reaches
@@ -190,6 +193,12 @@ public:
     // (4 MB): a preset must not be able to make the host allocate gigabytes
     // with "float a[99999999];".
     static constexpr int32_t kMaxArrayElements = 1 << 20;
+    // logVariables writes the first this many elements of an array, then
+    // one line with the count of the others: a 30-byte script may declare
+    // a million elements, and a message for each (formatted, then counted
+    // by the log's repeat summary) cost every read of the preset 40 s
+    // under the sanitizers (found by fuzzing the script machine).
+    static constexpr int32_t kMaxLoggedElements = 64;
     // Run-time error codes (compile errors are the compiler's).
     static constexpr int32_t kErrorCallDepth = -83;
     static constexpr int32_t kErrorRunawayChain = -84;
@@ -224,6 +233,9 @@ public:
     // array is full (codeFull is then set).
     int32_t emit(uint8_t opcode, int32_t regA = 0, int32_t regB = 0, int32_t value = 0,
                  uint8_t kind = 16);
+    // The instruction at `at` (0 to kCodeSize), an empty one (no routine)
+    // past the code.
+    const ZT_ScriptInstruction& instructionAt(int32_t at) const;
     // Runs the instructions from `start` to the instruction count.
     void execute(int32_t start);
     // Runs one user function body (the call routine); false when stopped.
@@ -255,7 +267,13 @@ public:
     bool halted = false;
     bool codeFull = false;
     int32_t runError = 0;                          // of the last run: 0 or a run-time error code
-    std::unique_ptr<ZT_ScriptInstruction[]> code;  // kCodeSize + 1 (the stop)
+    // The emitted code and room for the end of line and the stop that close
+    // a block. It grows with the code (to kCodeSize + 1 at most) rather than
+    // being made at full size: a patch script emits a few hundred
+    // instructions, and zeroing all 768 KB for every read took half the time
+    // of a small script's read under the sanitizers. Places past its end
+    // read as empty instructions (instructionAt), as the zeroed ones did.
+    std::vector<ZT_ScriptInstruction> code;
 
     float floatRegs[kRegisterFile] = {};
     int32_t intRegs[kRegisterFile] = {};

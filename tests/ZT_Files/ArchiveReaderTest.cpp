@@ -151,6 +151,20 @@ TEST(ZipReader, ListsMembersAsStoredWithSeparatorsMended) {
     EXPECT_FALSE(reader->loadEntry("Presets/Bass/A.vpt"));  // closed: nothing read
 }
 
+// A member with an empty name first in the directory: the names are read
+// from the directory for NUL bytes, and an empty one holds no bytes to
+// search (the fuzz target's finding; it passed memchr a null pointer).
+TEST(ZipReader, AFirstMemberWithAnEmptyNameIsListed) {
+    ZT_REQUIRE_PROGRAM("python3");
+    ZT_Test::TempDir dir;
+    const fs::path zip = dir.path() / "e.zip";
+    ASSERT_TRUE(ZT_Test::makeZip(zip, R"([{"name": "", "data": "x"}, {"name": "a", "data": "b"}])"));
+    auto reader = loadZip(zip);
+    EXPECT_EQ(describe(*reader),
+              " 1 " + std::to_string(crcOf("x")) + "\na 1 " + std::to_string(crcOf("b")) + "\n");
+    EXPECT_EQ(bytesOf(reader->loadEntry("a")), "b");
+}
+
 TEST(ZipReader, OpenFailuresAreLoggedAndLeaveTheReaderEmpty) {
     ZT_Test::LogCapture log;
     ZT_Test::TempDir dir;

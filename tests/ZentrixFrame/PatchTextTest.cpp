@@ -379,7 +379,9 @@ TEST(PatchReader, ScriptBlocksAreHandedOverOrSkipped) {
 
 // One 50-byte text declared a million floats and logged each of them,
 // about 100,000 lines, using up the process's cap of messages: every later
-// diagnostic of every instance went unwritten.
+// diagnostic of every instance went unwritten. The machine now logs the
+// first elements of an array and a count of the rest (formatting a message
+// for each element took 40 s a read under the sanitizers).
 TEST(PatchReader, AScriptThatLogsAMillionValuesLeavesTheLogUsable) {
     PatchEngine e;
     LogCapture log;
@@ -388,7 +390,8 @@ TEST(PatchReader, AScriptThatLogsAMillionValuesLeavesTheLogUsable) {
     ZT_STD::printv("after the flood");
     const std::string text = log.text();
     EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 400);
-    EXPECT_TRUE(contains(text, "more like this: a[")) << "the repeats are counted, not lost";
+    EXPECT_TRUE(contains(text, "a[ ... ] 1048512 more elements not logged"))
+        << "the elements left out are counted, not lost";
     EXPECT_TRUE(contains(text, "after the flood"));
 }
 

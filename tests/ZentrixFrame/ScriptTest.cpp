@@ -302,6 +302,21 @@ TEST(ScriptCompiler, TheCodeArrayIsLimited) {
     EXPECT_LE(m->codeCount, ZT_PScript::kCodeSize);
 }
 
+// The code array starts small and grows as code is emitted: a function and
+// a loop before the growth, a call to the function after it, and a second
+// block of the same read all run as written.
+TEST(ScriptCompiler, CodeOutgrowingTheFirstArrayRunsAsWritten) {
+    auto m = makeMachine();
+    const std::string source = "int n = 0; float f(float x) { return x * 2; } int i; "
+                               "for (i = 0; i < 3; i++) n++; " +
+                               repeat("n = n + 1;", 5000) + " float y = f(n);";
+    EXPECT_EQ(runBlock(*m, source), 0);
+    EXPECT_GT(m->codeCount, 16 * ZT_PScript::kInitialCode);
+    expectValues(*m, "n=5003 y=10006", "first block");
+    EXPECT_EQ(runBlock(*m, "for (i = 0; i < 2; i++) n++; y = f(n);"), 0);
+    expectValues(*m, "n=5005 y=10010", "second block");
+}
+
 TEST(ScriptCompiler, StepTextOfSixtyFourCharactersIsAccepted) {
     auto m = makeMachine();
     const std::string step = "i = i + 1" + std::string(54, ' ');  // 64 with the blank before
@@ -397,6 +412,23 @@ TEST(ScriptMachine, VariablesAreLoggedAtTheEnd) {
     for (const char* line : {"x = 1.50", "n = 3", "t[  0 ] = 4", "t[  1 ] = 5", "inner = 2.00"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
+}
+
+// A short script may declare a million elements: the log gets the first
+// ones and a count of the rest, not a message for each. (The log's own
+// repeat summary keeps all but the first 20 like lines out of the file.)
+TEST(ScriptMachine, LargeArraysAreLoggedInPart) {
+    auto m = makeMachine();
+    LogCapture log;
+    EXPECT_EQ(runBlock(*m, "int big[1000000]; big[1] = 7; float f[64];"), 0);
+    m->logVariables();
+    const std::string text = log.text();
+    static_assert(ZT_PScript::kMaxLoggedElements == 64);
+    EXPECT_NE(text.find("big[  1 ] = 7"), std::string::npos);
+    EXPECT_NE(text.find("big[ ... ] 999936 more elements not logged"), std::string::npos);
+    // An array of exactly the logged count is logged whole, without the line.
+    EXPECT_NE(text.find("f[  0 ] = 0"), std::string::npos);
+    EXPECT_EQ(text.find("f[ ... ]"), std::string::npos);
 }
 
 TEST(ScriptMachine, ListingShowsTheBlock) {

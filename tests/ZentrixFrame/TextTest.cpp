@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,27 @@ TEST(TrimAndSplit, PiecesAsDocumented) {
     EXPECT_EQ(ZT_STD::splitRegex("a1b22c", "[0-9]+"), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(ZT_STD::splitRegex(",a", ","), (std::vector<std::string>{"", "a"}));
     EXPECT_TRUE(ZT_STD::splitRegex("", ",").empty());
+
+    // A separator of one character is split without a regular expression:
+    // the same pieces as the token iterator over the compiled expression
+    // (leading and inner empty pieces kept, a trailing one not).
+    const auto reference = [](const std::string& text, const std::string& expression) {
+        std::vector<std::string> pieces;
+        if (text.empty()) return pieces;
+        const std::regex re(expression);
+        for (std::sregex_token_iterator it(text.begin(), text.end(), re, -1), end; it != end; ++it)
+            pieces.push_back(*it);
+        return pieces;
+    };
+    for (const char* expression : {",", "[=]", "[.]", "[:]", "x", ".", "[0-9]"}) {
+        for (const char* text : {"a", ",", "a,", ",a", "a,,b", ",,", "a=b=c", "=x=", "tagsDB.tags",
+                                 "a:b:", "1.2.3", "x.x", "main.", ".main"}) {
+            EXPECT_EQ(ZT_STD::splitRegex(text, expression), reference(text, expression))
+                << "'" << text << "' split at '" << expression << "'";
+        }
+    }
+    // The comparison can fail: "." is the expression's any character.
+    EXPECT_NE(ZT_STD::splitRegex("a.b", "."), (std::vector<std::string>{"a", "b"}));
 
     ZT_Test::LogCapture log;
     EXPECT_TRUE(ZT_STD::splitRegex("abc", "(").empty());
