@@ -334,11 +334,15 @@ TEST(LitScene, TheBlockPassEqualsTheWholeBufferPassForEveryKindOfLight) {
         // Size² over 100: the box's misses (gap 100, no point) count.
         {"soft, size 10.5", {{20, 50, 10, 10}, 0, 0, 5, 1, 1, 1, 10.5f, 0xFFFFFFFF}},
         // Size² over 1000: only the starting gap of 1000 bounds what counts.
-        {"soft, size 40", {{100, 20, 10, 10}, 0, 0, 6, 1, 1, 1, 40, 0xFFFFFFFF}},
-        // At the height of the 24-point tops: level rays to them.
-        {"level with the tallest tops", {{95, 59, 10, 10}, 0, 0, std::sqrt(24.0f), 1, 1, 1, 1.5f,
-                                         0xFFFFFFFF}},
-        {"level, hard", {{95, 59, 10, 10}, 0, 0, std::sqrt(24.0f), 1, 1, 1, 1, 0xFFFFFFFF}},
+        // Near the scene's origin, the boxes' misses (reported at it) shade
+        // every point within 45 of the light.
+        {"soft, size 40", {{0, 0, 10, 10}, 0, 0, 3, 1, 1, 1, 40, 0xFFFFFFFF}},
+        // At the height of the 24-point top at (53, 77): level rays to it
+        // pass over the axis of the 4-point cylinder at (53, 47), which
+        // reports a point above itself with its distance as the gap.
+        {"level with the tallest top", {{48, 15, 10, 10}, 0, 0, std::sqrt(24.0f), 1, 1, 1, 1.5f,
+                                        0xFFFFFFFF}},
+        {"level, hard", {{48, 15, 10, 10}, 0, 0, std::sqrt(24.0f), 1, 1, 1, 1, 0xFFFFFFFF}},
         // Straight above pixel centres (60, 45): rays exactly straight down.
         {"straight down", {{55, 40, 10, 10}, 0, 0, 7, 1, 1, 1, 2, 0xFFFFFFFF}},
         {"far off to the side", {{60, 40, 10, 10}, 60, -30, 12, 1, 1, 1, 3, 0xFFFFFFFF}},
