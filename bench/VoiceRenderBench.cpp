@@ -305,3 +305,28 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 // reloaded from memory at every sample (about 11: sixteen registers do not
 // hold them beside the ladders' state); the rest is the vector work the
 // two voices share.
+//
+// Then (callgrind as above, the same count: prepareCall + renderCalls +
+// finishCall and the engine's own calls over the voice calls' samples):
+// both voices' 2:1 half-band in one eight-lane pass on the paired path
+// (the finish only splits: 19 -> 5 per voice, the pass 9), the 82
+// selectors checked and counted from two tables in one run over the
+// parameter block, the noise drawn with the generator and the pink filter
+// in locals, the gliding rows read through pointers taken once, the
+// sequencer's wraps without fmod where the value is in range already
+// (block set-up 50 -> 41, the sequencer's slices 7.5 -> 4.4), and the
+// paired ladders reading their coefficients through a pointer (the 16
+// vectors were copied from one stack place to another at every sample:
+// the paired render 265 -> 258):
+//
+//                          default patch   worst case
+//   SSE2                   628 -> 615      1261 -> 1249
+//   AVX2 single            485 -> 472      1048 -> 1036
+//   AVX2 pairs             350 -> 325       717 -> 696
+//
+// Tried and dropped: advancing only the groups of four gliding sources in
+// which a glide moves (3.8 more on the pairs: the default patch's glides
+// stand, and the loop cost more than the one test it replaced); the
+// ladders and their outputs in one function per branch of the moving and
+// still coefficients (the SSE2 path 557 -> 619 per sample for its
+// render, the pairs unchanged).
