@@ -695,6 +695,7 @@ public:
     }
 
     int32_t samplesPerSlice() const { return samples; }
+    bool filterStill() const { return filterStatic; }
 
     // The slice's sequencer step and modulation rows, and what stays put
     // over its samples.
@@ -745,6 +746,9 @@ public:
     // whatever the compiler's estimate: out of line, the call's running
     // state (accumulators, ladder memories) would go through memory at
     // every sample (measured: 15 % more instructions on the paired path).
+    // Still: 1 the slice holds the filters' coefficients still, 0 they
+    // move, 2 ask filterStatic (the four-lane paths).
+    template <int Still = 2>
     [[gnu::always_inline]] void sample(int32_t j) {
         const int32_t k = slice * samples + j;
 
@@ -874,17 +878,22 @@ public:
             const V input = s.filterInputsNone
                                 ? V(0.0f)
                                 : read<V>(C, s.filterIn) + read<V>(C, s.filterInB);
-            // The paired path reads the coefficients through a pointer, to
-            // the slice's or to this sample's: with one variable for both,
-            // the compiler moved all 16 vectors of the slice's from one
-            // place on the stack to another at every sample (callgrind,
-            // default patch: about 8 instructions per oversampled
-            // voice-sample).
+            // The paired path knows which it plays (Still): the slice's
+            // coefficients from memory, or this sample's in registers. With
+            // one variable for both, the compiler moved all 16 vectors of
+            // the slice's from one place on the stack to another at every
+            // sample (callgrind, default patch: about 8 instructions per
+            // oversampled voice-sample); with a pointer to either, the
+            // moving ones went through memory on the ladders' chain
+            // (worst case: the pairs 0.48 -> 0.51 of SSE2's time).
+            [[maybe_unused]] FilterCoefficients<V> sampleFc;
             const FilterCoefficients<V>* fcp = &fc;
-            if (!filterStatic) {
+            const bool still = Still == 2 ? filterStatic : Still == 1;
+            if (!still) {
                 if constexpr (N == 2) {
-                    moving = filterCoefficientsInline(p, v, s, C, calibrated, h);
-                    fcp = &moving;
+                    sampleFc = filterCoefficientsInline(p, v, s, C, calibrated, h);
+                    movingG = sampleFc.g;
+                    fcp = &sampleFc;
                 } else {
                     fc = filterCoefficients(p, v, s, C, calibrated, h);
                 }
@@ -973,7 +982,7 @@ public:
         Velmora_Ladder::State* ladder[N];
         for (int32_t i = 0; i < N; ++i) ladder[i] = v[i]->ladder;
         L.save(ladder, count);
-        const V g = N == 2 && !filterStatic ? moving.g : fc.g;
+        const V g = N == 2 && !filterStatic ? movingG : fc.g;
         for (int32_t i = 0; i < count; ++i)
             Velmora_FilterCalibration::recordCoefficient(g.half(i).lane0());
     }
@@ -1019,7 +1028,7 @@ private:
     // still computes fc at its start, one that moves them computes them
     // at every sample), so not cleared for each call.
     FilterCoefficients<V> fc;
-    FilterCoefficients<V> moving;  // the paired path's, while they move
+    V movingG;  // the paired path's last g, while they move
     // The running state of the call.
     static constexpr int32_t second = count > 1 ? 1 : 0;  // the voice in lanes 2, 3
     V acc, increment;
@@ -1035,7 +1044,15 @@ void renderVoices(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVo
     VoiceRender<V, Skip, Count> r(engine, p, v, c);
     for (int32_t slice = 0; slice < c[0]->call.slices; ++slice) {
         r.beginSlice(slice);
-        for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.sample(j);
+        if constexpr (V::kVoices == 2) {
+            if (r.filterStill()) {
+                for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.template sample<1>(j);
+            } else {
+                for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.template sample<0>(j);
+            }
+        } else {
+            for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.sample(j);
+        }
     }
     r.end();
 }
