@@ -516,8 +516,9 @@ void ZT_View_WireIn::paintTopLayer(ZT_Context* context, const ZT_Rect* dirty) {
     }
     // A window with a pixel buffer of the renderer's kind takes the runs
     // straight: nothing to clear, expand or blend where the cable is not.
-    // 32 cables at scale 2 went from 20 ms a frame (through the scratch
-    // context) to about 2 ms (bench_WiresBench).
+    // bench_WiresBench, 32 cables, CPU time per frame on a loaded machine:
+    // scale 1 from 10.7 ms (through the scratch context) to 0.9 ms; scale
+    // 2 from 10.1 ms (images then at a quarter of their size) to 4.6 ms.
     {
         std::lock_guard<std::mutex> lock(m_image->mutex);
         if (m_image->image.compositeInto(context, pixels.x, pixels.y, context->getBlendMode())) {
