@@ -9,6 +9,7 @@
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -99,9 +100,14 @@ bool ZT_View_GSwitch::menuCommand(const vec2& point, int32_t value, int32_t inde
                     vm->makeDefaultTheme();
                     return true;
                 }
-                vm->requestAlternativeScript(argument);
-                if (const ZT_ViewMan::AlternativeScript* s = vm->getAlternativeScript(argument))
-                    sendSkinName(s->name.c_str());
+                // No request for a script that is not there: a request
+                // stops the controls listening to preferences and holds
+                // the mouse until the tick that would load it.
+                if (const ZT_ViewMan::AlternativeScript* s = vm->getAlternativeScript(argument)) {
+                    const std::string name = s->name;  // the request may move the list
+                    vm->requestAlternativeScript(argument);
+                    sendSkinName(name.c_str());
+                }
                 return true;
             case ZT_ViewMan::kLookAntialiasingCommand:
                 vm->toggleTextAntialiasing();

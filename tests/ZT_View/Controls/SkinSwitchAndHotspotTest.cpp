@@ -163,6 +163,24 @@ TEST(SkinSwitch, ASkinChosenGoesToGFileAndLoadsAtTheNextTick) {
     EXPECT_GT(e.vm->loadSetups, loads);
 }
 
+// A skin command naming no script (not offered by the menu, but a menu
+// command like any other) requests nothing: the editor keeps taking clicks
+// and loads nothing at the tick.
+TEST(SkinSwitch, ASkinIndexWithoutAScriptRequestsNothing) {
+    SkinSwitchEditor e;
+    e.vm->addAlternativeScript("Day.txt", "Day", 0, false);
+    ZT_MenuItem item;
+    item.id = ZT_MenuItem::makeId(ZT_ViewMan::kLookSkinCommand, 7);
+    EXPECT_TRUE(e.sw->menuCommand({18, 18}, 0, 1, &item));
+    EXPECT_EQ(e.skinText(), "");
+    const int32_t loads = e.vm->loadSetups;
+    const size_t menus = e.vm->getShownMenus().size();
+    e.choose("");
+    EXPECT_EQ(e.vm->getShownMenus().size(), menus + 1) << "the click was taken";
+    e.vm->timerUpdate();
+    EXPECT_EQ(e.vm->loadSetups, loads);
+}
+
 TEST(SkinSwitch, AntialiasingTogglesAndGammaIsSet) {
     SkinSwitchEditor e;
     auto antialiasing = [&] {
