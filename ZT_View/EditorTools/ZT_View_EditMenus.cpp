@@ -332,7 +332,9 @@ const char* ZT_View_EditMenus::valueName(int32_t value) const {
 const char* ZT_View_EditMenus::getShownText() const {
     switch (m_mode) {
         case kModeInt:
-            if (const char* name = valueName(m_value))
+            if (m_target == nullptr)
+                std::snprintf(m_text, sizeof m_text, "%s", kNothingShown);
+            else if (const char* name = valueName(m_value))
                 std::snprintf(m_text, sizeof m_text, "%s", name);
             else
                 std::snprintf(m_text, sizeof m_text, "%d", m_value);
