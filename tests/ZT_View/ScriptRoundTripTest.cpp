@@ -91,6 +91,8 @@ const RoundTripCase kRoundTripCases[] = {
                "refused; a stack image naming its own stack paints nothing"},
     {"fonts", "font controls: the font line, their style properties and the transient Font "
               "preferences they create as DEFAULT lines; a font that is not there"},
+    {"fields", "inspector fields: \"iterate\" (set by any value text) is written back as "
+               "'yes' only where it was set"},
 };
 
 class ScriptRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};

@@ -178,6 +178,23 @@ TEST(EditorShot, TheProductsPanesAndPagesOpenByName) {
     EXPECT_EQ(shotLastLine(r.output), "pulsemire-editor-shot: no control or page named NoSuchPane");
 }
 
+// With the GUI editor on, its tools opened by name: the inspector (grid,
+// alignment, and the sections of the selected control's colours, graphics,
+// parameters and properties), the graphics lab (the stack editor beside
+// its layer tree, the composite view with its adjustment sliders) and the
+// layer tree beside the tree of controls. Equal to its golden.
+TEST(EditorShot, TheGuiEditorsToolsOpenByName) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const fs::path picture = dir.path() / "gui-editor.png";
+    const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+        {ZT_EDITOR_SHOT_PROGRAM, "--gui-editor", "--open", "*i*Inspector", "--open",
+         "*i*GraphicsLab", "--open", "*i*TreeViewPane", "-o", picture.string()},
+        {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
+    ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
+    EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/gui-editor.png"));
+}
+
 TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;

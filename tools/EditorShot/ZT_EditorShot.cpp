@@ -119,6 +119,7 @@ bool openControl(ZT_ViewMan& viewMan, const std::string& name) {
 const char* usage() {
     return "usage: pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]\n"
            "                             [--scale S] [--open NAME] [-o OUT.png] [--show]\n"
+           "                             [--gui-editor]\n"
            "Paints the editor over the instrument's engine into a PNG file, without a window.\n"
            "  --patch FILE   the patch the engine plays (default: the built-in default patch)\n"
            "  --script FILE  the GUI script to show (default: the data folder's main script)\n"
@@ -128,9 +129,12 @@ const char* usage() {
            "                 with --script)\n"
            "  --scale S      the GUI scale, 0.25 to 4 (default 1)\n"
            "  --open NAME    show the control of that name (and the panes and pages it is\n"
-           "                 in) first, or the page (a pane's layer) of that name\n"
+           "                 in) first, or the page (a pane's layer) of that name; may be\n"
+           "                 given more than once\n"
            "  -o OUT.png     the picture\n"
            "  --show         also open the editor in a window, until it is closed\n"
+           "  --gui-editor   with the built-in GUI editor on (its panes hidden until\n"
+           "                 an --open names them)\n"
            "  --quiet        standard error only for failures (the default)\n"
            "  --verbose      the program's log on standard error too\n"
            "  -h, --help     this text\n";
@@ -168,11 +172,15 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
             }
             o.scale = x;
         } else if (a == "--open") {
-            if (!value(o.open)) return false;
+            std::string name;
+            if (!value(name)) return false;
+            o.open.push_back(name);
         } else if (a == "-o" || a == "--output") {
             if (!value(o.output)) return false;
         } else if (a == "--show") {
             o.show = true;
+        } else if (a == "--gui-editor") {
+            o.guiEditor = true;
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--verbose") {
@@ -278,7 +286,9 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         ZT_ControlFactories::provideControlFactories();
         ZT_X11_ViewMan viewMan(&door, nullptr, nullptr, &view);
         view.setViewMan(&viewMan, false);
-        viewMan.setProcessDescription(description);
+        ZT_ProcessDescription shown = *description;
+        if (options.guiEditor) shown.editorEnabled = 1;
+        viewMan.setProcessDescription(&shown);
         if (!options.script.empty())
             viewMan.setPath(ZT_ViewMan::kPathMainScript, fs::absolute(options.script).string());
         // No preset list loads here: the images may load at once.
@@ -287,11 +297,12 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         ZT_Rect rect = {0, 0, 0, 0};
         viewMan.setUpGUI(data, &rect);
         viewMan.setGuiScale(static_cast<float>(options.scale));
-        if (!options.open.empty() && !openControl(viewMan, options.open)) {
-            error = "no control or page named " + options.open;
-            view.setViewMan(nullptr, false);
-            return 1;
-        }
+        for (const std::string& name : options.open)
+            if (!openControl(viewMan, name)) {
+                error = "no control or page named " + name;
+                view.setViewMan(nullptr, false);
+                return 1;
+            }
         const auto start = std::chrono::steady_clock::now();
         for (int tick = 0;; ++tick) {
             viewMan.timerUpdate();

@@ -4,7 +4,7 @@
 //
 //   pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]
 //                         [--scale S] [--open NAME] [-o OUT.png] [--show]
-//                         [--quiet | --verbose]
+//                         [--gui-editor] [--quiet | --verbose]
 //   pulsemire-editor-shot --help
 //
 // In order: the engine is built as pulsemire-render builds it (the
@@ -17,14 +17,18 @@
 // which is an empty temporary one without --data), offscreen, or in a
 // top-level window with --show; the frame timer runs until the images are
 // loaded and the start-up displays have settled (12 ticks), the control
-// --open names shown first with every hidden pane above it (a pane of a
+// --open names (each --open one, in turn) shown first with every hidden
+// pane above it (a pane of a
 // top layer joins the top layer, as its button would put it; a control on
 // another page of its pane turns the pane to that page), or without such a
 // control the page (a pane's layer) of that name; the whole
 // editor is painted at the GUI scale
 // (--scale, 0.25 to 4, default 1) into the view's backing store (what a
 // window shows) and written as PNG (libpng). It prints the editor's size
-// and the time of the paint. With --show the window then stays until it is
+// and the time of the paint. With --gui-editor the built-in GUI editor is
+// on, as "!EDITOR=YES" in the machine's default preset turns it on: the
+// editor is in GUI-edit mode with the panes of Scripts/EditorSetup.txt
+// (each hidden until an --open names it). With --show the window then stays until it is
 // closed (its close button, or the window going), served by a poll loop.
 //
 // Failures are one line and an exit code: 2 for the command line (no -o
@@ -49,9 +53,12 @@ struct Options {
     std::string script;  // empty: the data folder's main script
     std::string data;    // empty: the product's data folder (or a temporary one with --script)
     double scale = 1.0;
-    std::string open;    // a control (its panes and page too) or a page shown before painting
+    // Controls (their panes and pages too) or pages shown before painting,
+    // in the order given.
+    std::vector<std::string> open;
     std::string output;  // empty with --show: no picture
     bool show = false;
+    bool guiEditor = false;
     bool quiet = false;
     bool verbose = false;
     bool help = false;
