@@ -35,7 +35,7 @@ std::string shotLastLine(const std::string& output) {
     const char* update = std::getenv("ZT_UPDATE_GOLDENS");
     if (update != nullptr && std::string(update) == "1") {
         fs::create_directories(goldenPath.parent_path());
-        fs::copy_file(picture, goldenPath, fs::copy_options::overwrite_existing);
+        ZT_Test::copyFile(picture, goldenPath, true);
         return ::testing::AssertionSuccess();
     }
     ZT_Platform::PngImage a, b;

@@ -768,8 +768,8 @@ TEST(Vst3EditorPresets, AClickOnTheThirdFactoryPresetLoadsItAndPFileNamesIt) {
         namespace fs = boost::filesystem;
         const fs::path bank = rig.home.home() / "local-domain" / "Audio" / "Presets" / "Vorn";
         fs::create_directories(bank);
-        fs::copy(fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
-                 bank / "Pulsemire", fs::copy_options::recursive);
+        ZT_Test::copyTree(fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
+                          bank / "Pulsemire");
     }
     auto editor = rig.open(HostEditor::Style::Plain);
     ASSERT_TRUE(editor);
