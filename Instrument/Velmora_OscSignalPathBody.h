@@ -106,9 +106,11 @@ inline int32_t sourceIndex(int32_t s) {
 // one source or four neighbouring ones with a broadcast or one load
 // instead of four loads measured more instructions, not fewer: the
 // branches per read cost more than the loads they save.)
+// `low`: only the first two slots read a source (see read).
 struct Selector {
     int32_t index[4];
     bool none;
+    bool low;
 };
 
 inline void indices(Selector& out, const int32_t in[4]) {
@@ -117,6 +119,7 @@ inline void indices(Selector& out, const int32_t in[4]) {
         out.index[k] = sourceIndex(in[k]);
         out.none = out.none && out.index[k] == 0;
     }
+    out.low = !out.none && out.index[2] == 0 && out.index[3] == 0;
 }
 
 // Per-voice loads and stores of four floats: f(i) is voice i's address.
@@ -159,11 +162,20 @@ inline V eachSlot(F f) {
     return each<V>([&](int32_t i) { return a[i]; });
 }
 
-template <class V>
+// Low: the caller knows that the selector is "none" or low. The paired
+// path then loads four values for its two voices instead of eight, and
+// takes the third and fourth slots as zeros (source 0, which nothing
+// writes, as the "none" case takes it). A patch of this product connects
+// two oscillators, two mixers and one filter, so its selectors are low;
+// the worst-case modulation reads about 17 of them per sample, which were
+// the largest cost of its samples. The four-lane paths ignore Low.
+template <class V, bool Low = false>
 [[gnu::always_inline]] inline V read(float* const C[], const Selector& s) {
     if (s.none) return V(0.0f);
     if constexpr (V::kVoices == 1) {
         return V::gather(C[0], s.index);
+    } else if constexpr (Low) {
+        return V::gather2Low(C[0], C[1], s.index);
     } else {
         return V::gather2(C[0], C[1], s.index);
     }
@@ -221,6 +233,10 @@ struct Slice {
     // A selector of the call (or the sequencer's morph or a CV row) reads
     // one of the filters' 18 outputs.
     bool filterOutputsRead;
+    // Every selector that the samples read through `read`, but the mixers'
+    // second ring input, is "none" or low: the paired samples read them as
+    // such.
+    bool lowReads;
     // No utility reads a source but "none" (a trigger of none never fires):
     // their outputs are the same at every sample of the call.
     bool utilitiesStill;
@@ -275,6 +291,10 @@ struct Slice {
         recSrc2 = sourceIndex(p.recSrc2);
         utilitiesStill = shTrigger == 0 && quantiserSource == 0 && invSrc1 == 0 && invSrc2 == 0 &&
                          recSrc1 == 0 && recSrc2 == 0;
+        lowReads = true;
+        for (const Selector* x : {&pmSrc, &fmSrc, &pdSrc, &volSrc, &fractSrc, &lagIn, &in1A, &in1B,
+                                  &inRM, &in2A, &in2B, &filterIn, &filterInB})
+            lowReads = lowReads && (x->none || x->low);
         filterOutputsRead = false;
         const auto reads = [&](int32_t source) {
             filterOutputsRead = filterOutputsRead || isFilterOutput(source);
@@ -464,10 +484,12 @@ template <class V>
 [[gnu::always_inline]] inline FilterCoefficients<V> filterCoefficientsInline(
     const Velmora_OscParams& p, Velmora_OscVoice* const v[], const Slice<V>& s, float* const C[],
     bool calibrated, V h) {
-    V cutoff = madd(
-        each<V>([&](int32_t i) { return v[i]->filterMod2.value; }), read<V>(C, s.filterMod2),
-        madd(each<V>([&](int32_t i) { return v[i]->filterMod1.value; }), read<V>(C, s.filterMod1),
-             each<V>([&](int32_t i) { return v[i]->cutoff.value; })));
+    // The modulation and resonance selectors are low by construction (Slice).
+    V cutoff = madd(each<V>([&](int32_t i) { return v[i]->filterMod2.value; }),
+                    read<V, true>(C, s.filterMod2),
+                    madd(each<V>([&](int32_t i) { return v[i]->filterMod1.value; }),
+                         read<V, true>(C, s.filterMod1),
+                         each<V>([&](int32_t i) { return v[i]->cutoff.value; })));
     if (p.filterLink == 1 || p.filterLink == 2) {
         float co[V::kVoices][4];
         storeEach(cutoff, [&](int32_t i) { return co[i]; });
@@ -488,7 +510,7 @@ template <class V>
                            cutoff, eachScalar<V>([&](int32_t i) { return v[i]->filterScale; }));
     f.G = rcp(f.g + 1.0f);
     f.gG = f.g * f.G;
-    f.k = max(madd(read<V>(C, s.resSrc), s.resModDepth,
+    f.k = max(madd(read<V, true>(C, s.resSrc), s.resModDepth,
                    each<V>([&](int32_t i) { return v[i]->resonance.value; })),
               V(0.0f));
     const V gG2 = f.gG * f.gG;
@@ -675,6 +697,9 @@ public:
           s(p, calls),
           samples(16 * calls[0]->call.F),
           shift(calls[0]->call.F == 2 ? 1 : 2),
+          noiseMask((1 << shift) - 1),
+          steppedMask((4 << shift) - 1),
+          storeFrom(!Skip || s.filterOutputsRead ? 0 : samples - 1),
           calibrated(calls[0]->call.calibrated),
           tables(tablesOf<V>(calls)),
           acc(each<V>([&](int32_t i) { return voices[i]->accumulator; })),
@@ -696,6 +721,7 @@ public:
 
     int32_t samplesPerSlice() const { return samples; }
     bool filterStill() const { return filterStatic; }
+    bool lowReads() const { return s.lowReads; }
 
     // The slice's sequencer step and modulation rows, and what stays put
     // over its samples.
@@ -747,15 +773,16 @@ public:
     // state (accumulators, ladder memories) would go through memory at
     // every sample (measured: 15 % more instructions on the paired path).
     // Still: 1 the slice holds the filters' coefficients still, 0 they
-    // move, 2 ask filterStatic (the four-lane paths).
-    template <int Still = 2>
+    // move, 2 ask filterStatic (the four-lane paths). Low: the call's
+    // selectors are low (Slice::lowReads).
+    template <int Still = 2, bool Low = false>
     [[gnu::always_inline]] void sample(int32_t j) {
         const int32_t k = slice * samples + j;
 
         // 1. Ramps, noise, stepped rows and glides: noise changes per
         // base-rate sample, the stepped rows per control value.
-        const bool noise = !Skip || (j & ((1 << shift) - 1)) == 0;
-        const bool stepped = !Skip || (j & ((4 << shift) - 1)) == 0;
+        const bool noise = !Skip || (j & noiseMask) == 0;
+        const bool stepped = !Skip || (j & steppedMask) == 0;
         for (int32_t i = 0; i < count; ++i) {
             float* const Ci = C[i];
             const Velmora_OscVoice& vi = *v[i];
@@ -777,7 +804,7 @@ public:
         {
             const auto lags = [&](int32_t i) { return C[i] + 24; };
             const V y = each<V>(lags);
-            const V x = read<V>(C, s.lagIn);
+            const V x = read<V, Low>(C, s.lagIn);
             const V coef = select(lessThan(y, x), s.attack, s.release);
             storeEach(madd(y - x, coef, x), lags);
         }
@@ -786,11 +813,11 @@ public:
         {
             V pIn(0.0f), qIn(0.0f), dIn(0.0f), vIn(0.0f), rIn(0.0f);
             if (!s.oscillatorInputsNone) {
-                pIn = read<V>(C, s.pmSrc);
-                qIn = read<V>(C, s.fmSrc);
-                dIn = read<V>(C, s.pdSrc);
-                vIn = read<V>(C, s.volSrc);
-                rIn = read<V>(C, s.fractSrc);
+                pIn = read<V, Low>(C, s.pmSrc);
+                qIn = read<V, Low>(C, s.fmSrc);
+                dIn = read<V, Low>(C, s.pdSrc);
+                vIn = read<V, Low>(C, s.volSrc);
+                rIn = read<V, Low>(C, s.fractSrc);
             }
 
             const V pm = pIn * each<V>([&](int32_t i) { return v[i]->pmDepth.value; });
@@ -861,9 +888,9 @@ public:
         {
             V a(0.0f), b(0.0f), ring(0.0f);
             if (!s.mixerInputsNone) {
-                a = read<V>(C, s.in1A) + read<V>(C, s.in1B);
-                b = read<V>(C, s.in2A) + read<V>(C, s.in2B);
-                ring = read<V>(C, s.inRM);
+                a = read<V, Low>(C, s.in1A) + read<V, Low>(C, s.in1B);
+                b = read<V, Low>(C, s.in2A) + read<V, Low>(C, s.in2B);
+                ring = read<V, Low>(C, s.inRM);
             }
             const V ring2 = s.ringSecondCurrent ? V(1.0f) : read<V>(C, s.ringSecond);
             const V g1 = each<V>([&](int32_t i) { return v[i]->gain1.value; });
@@ -877,7 +904,7 @@ public:
         {
             const V input = s.filterInputsNone
                                 ? V(0.0f)
-                                : read<V>(C, s.filterIn) + read<V>(C, s.filterInB);
+                                : read<V, Low>(C, s.filterIn) + read<V, Low>(C, s.filterInB);
             // The paired path knows which it plays (Still): the slice's
             // coefficients from memory, or this sample's in registers. With
             // one variable for both, the compiler moved all 16 vectors of
@@ -916,31 +943,50 @@ public:
             // they hold the last sample's values wherever they are read
             // between slices (the sequencer's morph), after the call (the CV
             // rows) or from the next call on.
-            const bool store = !Skip || s.filterOutputsRead || j == samples - 1;
-            for (int32_t i = 0; i < count && store; ++i) {
-                float* const Ci = C[i];
-                const auto lp24h = lp24.half(i);
-                storeLane<0>(Ci + 12, lp24h);
-                storeLane<1>(Ci + 14, lp24h);
-                storeLane<2>(Ci + 60, lp24h);
-                storeLane<3>(Ci + 61, lp24h);
-                const auto hph = hp.half(i);
-                storeLane<0>(Ci + 13, hph);
-                storeLane<1>(Ci + 15, hph);
-                storeLane<2>(Ci + 62, hph);
-                storeLane<3>(Ci + 63, hph);
-                const auto bph = bp.half(i);
-                storeLane<0>(Ci + 44, bph);
-                storeLane<1>(Ci + 45, bph);
-                storeLane<2>(Ci + 64, bph);
-                storeLane<3>(Ci + 65, bph);
-                const auto lp6h = lp6.half(i), lp12h = lp12.half(i), lp18h = lp18.half(i);
-                storeLane<0>(Ci + 46, lp6h);
-                storeLane<1>(Ci + 47, lp6h);
-                storeLane<0>(Ci + 48, lp12h);
-                storeLane<1>(Ci + 49, lp12h);
-                storeLane<0>(Ci + 50, lp18h);
-                storeLane<1>(Ci + 51, lp18h);
+            const bool store = j >= storeFrom;
+            if constexpr (count == 2) {
+                // Both voices' 18 outputs as five runs of neighbouring
+                // sources, shuffled in their registers: 12-15 (lp24 and hp
+                // of slots 0, 1 interleaved), 44-47 (bp, lp6), 48-51
+                // (lp12, lp18), 60-63 (lp24, hp of slots 2, 3), 64-65 (bp)
+                // (36 single-lane stores took about 13 instructions per
+                // oversampled voice-sample where every sample stores).
+                if (store) {
+                    const auto at = [&](int32_t n) {
+                        return [&, n](int32_t i) { return C[i] + n; };
+                    };
+                    storeEach(V::unpackLow(lp24, hp), at(12));
+                    storeEach(V::lowPairs(bp, lp6), at(44));
+                    storeEach(V::lowPairs(lp12, lp18), at(48));
+                    storeEach(V::highPairs(lp24, hp), at(60));
+                    bp.storeHigh2(C[0] + 64, C[1] + 64);
+                }
+            } else {
+                for (int32_t i = 0; i < count && store; ++i) {
+                    float* const Ci = C[i];
+                    const auto lp24h = lp24.half(i);
+                    storeLane<0>(Ci + 12, lp24h);
+                    storeLane<1>(Ci + 14, lp24h);
+                    storeLane<2>(Ci + 60, lp24h);
+                    storeLane<3>(Ci + 61, lp24h);
+                    const auto hph = hp.half(i);
+                    storeLane<0>(Ci + 13, hph);
+                    storeLane<1>(Ci + 15, hph);
+                    storeLane<2>(Ci + 62, hph);
+                    storeLane<3>(Ci + 63, hph);
+                    const auto bph = bp.half(i);
+                    storeLane<0>(Ci + 44, bph);
+                    storeLane<1>(Ci + 45, bph);
+                    storeLane<2>(Ci + 64, bph);
+                    storeLane<3>(Ci + 65, bph);
+                    const auto lp6h = lp6.half(i), lp12h = lp12.half(i), lp18h = lp18.half(i);
+                    storeLane<0>(Ci + 46, lp6h);
+                    storeLane<1>(Ci + 47, lp6h);
+                    storeLane<0>(Ci + 48, lp12h);
+                    storeLane<1>(Ci + 49, lp12h);
+                    storeLane<0>(Ci + 50, lp18h);
+                    storeLane<1>(Ci + 51, lp18h);
+                }
             }
         }
 
@@ -1017,6 +1063,9 @@ private:
     const Slice<V> s;
     const int32_t samples;
     const int32_t shift;  // oversampled samples per base-rate sample: 1 << shift
+    // Where noise and the stepped rows change (j & mask == 0), and the first
+    // sample of a slice whose filter outputs go into the sources.
+    const int32_t noiseMask, steppedMask, storeFrom;
     const bool calibrated;
     const typename V::Tables tables;
     RampSplit ramps[N];
@@ -1045,10 +1094,17 @@ void renderVoices(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVo
     for (int32_t slice = 0; slice < c[0]->call.slices; ++slice) {
         r.beginSlice(slice);
         if constexpr (V::kVoices == 2) {
+            const int32_t n = r.samplesPerSlice();
             if (r.filterStill()) {
-                for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.template sample<1>(j);
+                if (r.lowReads()) {
+                    for (int32_t j = 0; j < n; ++j) r.template sample<1, true>(j);
+                } else {
+                    for (int32_t j = 0; j < n; ++j) r.template sample<1>(j);
+                }
+            } else if (r.lowReads()) {
+                for (int32_t j = 0; j < n; ++j) r.template sample<0, true>(j);
             } else {
-                for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.template sample<0>(j);
+                for (int32_t j = 0; j < n; ++j) r.template sample<0>(j);
             }
         } else {
             for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.sample(j);

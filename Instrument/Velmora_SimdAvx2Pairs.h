@@ -78,17 +78,44 @@ struct V8 {
                               b[index[1]], b[index[2]], b[index[3]]);
     }
 
+    // The same for indices whose third and fourth are source 0 (zeros):
+    // four loads. Most selectors of a patch read from its first two slots
+    // only (two oscillators, two mixers, one or two filters), and the
+    // filters' modulation and resonance inputs never read more.
+    // (A load of one float clears the other three lanes; written as
+    // setr_ps, the compiler cleared them once more.)
+    static V8 gather2Low(const float* a, const float* b, const int32_t index[4]) {
+        const int32_t i0 = index[0], i1 = index[1];
+        const __m128 x = _mm_insert_ps(_mm_load_ss(a + i0), _mm_load_ss(a + i1), 0x10);
+        const __m128 y = _mm_insert_ps(_mm_load_ss(b + i0), _mm_load_ss(b + i1), 0x10);
+        return _mm256_set_m128(y, x);
+    }
+
+    // Per voice: a0 b0 a1 b1 (unpackLow), a0 a1 b0 b1 (lowPairs), a2 a3
+    // b2 b3 (highPairs); and each voice's lanes 2, 3 stored (storeHigh2).
+    static V8 unpackLow(V8 a, V8 b) { return _mm256_unpacklo_ps(a.v, b.v); }
+    static V8 lowPairs(V8 a, V8 b) { return _mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 1, 0)); }
+    static V8 highPairs(V8 a, V8 b) { return _mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 2, 3, 2)); }
+    void storeHigh2(float* a, float* b) const {
+        _mm_storeh_pi(reinterpret_cast<__m64*>(a), _mm256_castps256_ps128(v));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(b), _mm256_extractf128_ps(v, 1));
+    }
+
     // Eight rows of four floats (the first voice's four, then the
     // second's) as four column vectors.
+    // Row k of both voices in one register, then one transpose of the
+    // four registers, which works within each voice's half (the two
+    // four-lane transposes took twice the shuffles: 6 instructions per
+    // oversampled voice-sample where the filters' cutoffs move).
     static void loadColumns(const float* const row[8], V8 out[4]) {
-        __m128 a[4], b[4];
-        for (int32_t i = 0; i < 4; ++i) {
-            a[i] = _mm_loadu_ps(row[i]);
-            b[i] = _mm_loadu_ps(row[4 + i]);
-        }
-        _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
-        _MM_TRANSPOSE4_PS(b[0], b[1], b[2], b[3]);
-        for (int32_t i = 0; i < 4; ++i) out[i] = _mm256_set_m128(b[i], a[i]);
+        __m256 r[4];
+        for (int32_t i = 0; i < 4; ++i) r[i] = _mm256_loadu2_m128(row[4 + i], row[i]);
+        const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpacklo_ps(r[2], r[3]);
+        const __m256 t2 = _mm256_unpackhi_ps(r[0], r[1]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+        out[0] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+        out[1] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+        out[2] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        out[3] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
     }
 };
 

@@ -185,9 +185,68 @@ bool pairedLanesAnswerAsFourLanes(const LaneTables& tables, bool oneTable) {
     return a[0] == 1.5f && a[3] == 1.5f && b[0] == -2.0f && b[3] == -2.0f;
 }
 
+// The paired path's moves: each voice's lanes shuffled within its own
+// half, the high pair stored to each voice's place and nowhere else, and
+// the low read of two slots against the full read of source 0 in the
+// third and fourth, which matches only while source 0 holds zero.
+testing::AssertionResult pairedMovesKeepEachVoiceApart() {
+    using Velmora_Simd::V8;
+    const float a[2][4] = {{1.0f, 2.0f, 3.0f, 4.0f}, {5.0f, 6.0f, 7.0f, 8.0f}};
+    const float b[2][4] = {{-1.0f, -2.0f, -3.0f, -4.0f}, {-5.0f, -6.0f, -7.0f, -8.0f}};
+    const V8 x = V8::load2(a[0], a[1]), y = V8::load2(b[0], b[1]);
+    struct Move {
+        const char* name;
+        V8 result;
+        int32_t lane[4];  // 0-3 lanes of a, 4-7 lanes of b
+    };
+    const Move moves[] = {
+        {"unpackLow", V8::unpackLow(x, y), {0, 4, 1, 5}},
+        {"lowPairs", V8::lowPairs(x, y), {0, 1, 4, 5}},
+        {"highPairs", V8::highPairs(x, y), {2, 3, 6, 7}},
+    };
+    for (const Move& m : moves) {
+        float out[2][4];
+        m.result.store2(out[0], out[1]);
+        for (int32_t voice = 0; voice < 2; ++voice) {
+            for (int32_t k = 0; k < 4; ++k) {
+                const int32_t from = m.lane[k];
+                const float want = from < 4 ? a[voice][from] : b[voice][from - 4];
+                if (out[voice][k] != want)
+                    return testing::AssertionFailure() << m.name << " voice " << voice << " lane " << k;
+            }
+        }
+    }
+    float high[2][4] = {{9.0f, 9.0f, 9.0f, 9.0f}, {9.0f, 9.0f, 9.0f, 9.0f}};
+    x.storeHigh2(high[0] + 1, high[1] + 1);
+    for (int32_t voice = 0; voice < 2; ++voice) {
+        const float want[4] = {9.0f, a[voice][2], a[voice][3], 9.0f};
+        if (std::memcmp(high[voice], want, sizeof want) != 0)
+            return testing::AssertionFailure() << "storeHigh2 voice " << voice;
+    }
+
+    float sourcesA[8] = {0.0f, -1.0f, 2.0f, 3.5f, -4.25f, 5.0f, 6.75f, -7.0f};
+    float sourcesB[8] = {0.0f, 1.0f, -2.0f, 0.125f, 4.25f, -5.0f, 0.75f, 7.0f};
+    const int32_t index[4] = {6, 3, 0, 0};
+    const auto sameRead = [&] {
+        float low[2][4], full[2][4];
+        V8::gather2Low(sourcesA, sourcesB, index).store2(low[0], low[1]);
+        V8::gather2(sourcesA, sourcesB, index).store2(full[0], full[1]);
+        return std::memcmp(low, full, sizeof low) == 0;
+    };
+    if (!sameRead()) return testing::AssertionFailure() << "gather2Low against gather2";
+    sourcesB[0] = 0.5f;  // a source 0 that is not zero: the reads must differ
+    if (sameRead()) return testing::AssertionFailure() << "gather2Low read source 0";
+    return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 #pragma GCC pop_options
+
+TEST(SimdLanes, PairedMovesKeepEachVoiceApart) {
+    if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2Pairs)) GTEST_SKIP();
+    EXPECT_TRUE(pairedMovesKeepEachVoiceApart());
+}
 
 TEST(SimdLanes, PairedLanesAnswerAsFourLanesForEachVoice) {
     if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2Pairs)) GTEST_SKIP();
