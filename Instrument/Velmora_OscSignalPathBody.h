@@ -106,11 +106,11 @@ inline int32_t sourceIndex(int32_t s) {
 // one source or four neighbouring ones with a broadcast or one load
 // instead of four loads measured more instructions, not fewer: the
 // branches per read cost more than the loads they save.)
-// `low`: only the first two slots read a source (see read).
 struct Selector {
     int32_t index[4];
     bool none;
-    bool low;
+    // Only the first two slots read a source (see read).
+    bool low() const { return index[2] == 0 && index[3] == 0; }
 };
 
 inline void indices(Selector& out, const int32_t in[4]) {
@@ -119,7 +119,6 @@ inline void indices(Selector& out, const int32_t in[4]) {
         out.index[k] = sourceIndex(in[k]);
         out.none = out.none && out.index[k] == 0;
     }
-    out.low = !out.none && out.index[2] == 0 && out.index[3] == 0;
 }
 
 // Per-voice loads and stores of four floats: f(i) is voice i's address.
@@ -292,9 +291,11 @@ struct Slice {
         utilitiesStill = shTrigger == 0 && quantiserSource == 0 && invSrc1 == 0 && invSrc2 == 0 &&
                          recSrc1 == 0 && recSrc2 == 0;
         lowReads = true;
-        for (const Selector* x : {&pmSrc, &fmSrc, &pdSrc, &volSrc, &fractSrc, &lagIn, &in1A, &in1B,
-                                  &inRM, &in2A, &in2B, &filterIn, &filterInB})
-            lowReads = lowReads && (x->none || x->low);
+        if constexpr (V::kVoices == 2) {
+            for (const Selector* x : {&pmSrc, &fmSrc, &pdSrc, &volSrc, &fractSrc, &lagIn, &in1A,
+                                      &in1B, &inRM, &in2A, &in2B, &filterIn, &filterInB})
+                lowReads = lowReads && x->low();
+        }
         filterOutputsRead = false;
         const auto reads = [&](int32_t source) {
             filterOutputsRead = filterOutputsRead || isFilterOutput(source);
@@ -406,11 +407,20 @@ inline V curveCoefficient(const float* curve, V cutoff) {
     constexpr int32_t n = 4 * V::kVoices;
     const V u = clamp(cutoff, 0.0f, Velmora_FilterCalibration::kMaxCutoff) *
                 (1.0f / Velmora_FilterCalibration::kStep);
-    int32_t i[n];
-    toIndices(u, i);
     const V t = u - whole(u);
     const float* rows[n];
-    for (int32_t k = 0; k < n; ++k) rows[k] = curve + 4 * i[k];
+    if constexpr (V::kVoices == 2) {
+        // The rows' distances in floats, shifted in the register: one
+        // extract per row where the index took four instructions (u is
+        // never negative, so they need no sign).
+        uint32_t at[n];
+        V::rowOffsets(u, at);
+        for (int32_t k = 0; k < n; ++k) rows[k] = curve + at[k];
+    } else {
+        int32_t i[n];
+        toIndices(u, i);
+        for (int32_t k = 0; k < n; ++k) rows[k] = curve + 4 * i[k];
+    }
     V c[4];
     V::loadColumns(rows, c);
     return madd(madd(msub(c[0], t, c[1]), t, c[2]), t, c[3]);
@@ -943,7 +953,11 @@ public:
             // they hold the last sample's values wherever they are read
             // between slices (the sequencer's morph), after the call (the CV
             // rows) or from the next call on.
-            const bool store = j >= storeFrom;
+            // (The one comparison measured 2 instructions fewer per
+            // oversampled voice-sample on the pairs and 6 more on SSE2's
+            // worst case, so each keeps its own form.)
+            const bool store = N == 2 ? j >= storeFrom
+                                      : !Skip || s.filterOutputsRead || j == samples - 1;
             if constexpr (count == 2) {
                 // Both voices' 18 outputs as five runs of neighbouring
                 // sources, shuffled in their registers: 12-15 (lp24 and hp

@@ -103,6 +103,13 @@ struct V8 {
 
     // Eight rows of four floats (the first voice's four, then the
     // second's) as four column vectors.
+    // 4 trunc(x) in each lane (x not negative): where rows of four floats
+    // begin.
+    static void rowOffsets(V8 x, uint32_t out[8]) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_slli_epi32(_mm256_cvttps_epi32(x.v), 2));
+    }
+
     // Row k of both voices in one register, then one transpose of the
     // four registers, which works within each voice's half (the two
     // four-lane transposes took twice the shuffles: 6 instructions per
@@ -277,13 +284,25 @@ inline V8 lerp(const Tables<Avx2Pairs>& t, V8 position) {
         t0 = _mm256_permute2f128_ps(a, b, 0x20);
         t1 = _mm256_permute2f128_ps(a, b, 0x31);
     } else {
+        // Each slot's entries i and i + 1 as one 64-bit load, in the order
+        // the gather above leaves them (16 single loads and their inserts
+        // took about 8 instructions more per oversampled voice-sample; a
+        // gather measured slower here, as on the four-lane path).
         int32_t k[8];
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(k), i);
         const float* const* T = t.table;
-        t0 = _mm256_setr_ps(T[0][k[0]], T[1][k[1]], T[2][k[2]], T[3][k[3]], T[4][k[4]], T[5][k[5]],
-                            T[6][k[6]], T[7][k[7]]);
-        t1 = _mm256_setr_ps(T[0][k[0] + 1], T[1][k[1] + 1], T[2][k[2] + 1], T[3][k[3] + 1],
-                            T[4][k[4] + 1], T[5][k[5] + 1], T[6][k[6] + 1], T[7][k[7] + 1]);
+        const auto two = [&](int32_t a, int32_t b) {
+            // (Entries of floats: 4-byte aligned, so loads that take any
+            // alignment.)
+            const __m128 low =
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(T[a] + k[a])));
+            return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(T[b] + k[b]));
+        };
+        const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const __m256 a = _mm256_permutevar8x32_ps(_mm256_set_m128(two(2, 3), two(0, 1)), split);
+        const __m256 b = _mm256_permutevar8x32_ps(_mm256_set_m128(two(6, 7), two(4, 5)), split);
+        t0 = _mm256_permute2f128_ps(a, b, 0x20);
+        t1 = _mm256_permute2f128_ps(a, b, 0x31);
     }
     return madd(t1 - t0, fr, t0);
 }
