@@ -341,3 +341,61 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 // pointer to the slice's or the sample's (325 on the default patch, but
 // the moving ones went through memory on the ladders' chain: worst-case
 // ratio 0.48 -> 0.51).
+//
+// Then, for the worst-case modulation on the pairs (callgrind as above;
+// the line profile showed its samples spent most on reading the selected
+// sources, 17 connected inputs at eight loads each per pair, and on the
+// filters' 36 single-lane stores, which this patch makes at every sample
+// because the output reads a filter):
+// - the filters' 18 outputs go into the sources as five runs shuffled in
+//   their registers, and an input whose selector reads only the first two
+//   slots loads four values for the pair, not eight (683 -> 668);
+// - whether the reads are such is decided once per call: a call whose
+//   selectors all read only the first two slots (every patch of this
+//   product: two oscillators, two mixers, one filter) renders its own copy
+//   of the paired samples, which takes the other lanes as source 0's
+//   zeros; the filters' modulation and resonance inputs are such by
+//   construction (668 -> 637);
+// - the cutoff curve's rows of both voices share one transpose of four
+//   registers (637 -> 627), and the sample's noise, stepped-row and store
+//   tests use masks set once per call (627 -> 624);
+// - where the eight slots read different wave tables (the tap maps), each
+//   slot's neighbouring entries come in one 64-bit load (624 -> 611);
+// - the curve's row offsets are shifted in the register, one extract per
+//   row (611 -> 603); the four-lane paths keep their store test, which
+//   measured 6 fewer on SSE2's worst case (603 -> 602 on the pairs).
+//
+//                          default patch   worst case
+//   SSE2                   615 -> 611      1249 -> 1245
+//   AVX2 single            472 -> 471      1036 -> 1035
+//   AVX2 pairs             325 -> 323       683 -> 602
+//
+// The same bits on every path for every patch of the voice tests (the
+// phrase of each bit-identity case and each paired case, hashed before and
+// after on all three paths).
+//
+// Wall (the same "AMD EPYC", 8 cores, load average 8 to 20 while
+// measuring, other builds and this change's own tests beside it; medians
+// of 5, three runs by turns with the build before; before -> after):
+// BM_PairsAgainstSse2 ratio, worst case 0.495-0.511 -> 0.446-0.469, default
+// patch 0.428-0.456 -> 0.426-0.451 (an earlier pair of runs at load 14 to
+// 20: worst case 0.474-0.511 -> 0.448-0.450). BM_ProductRender, 8 voices
+// in 512-frame blocks, per voice and frame: worst case on the pairs
+// 216-217 ns -> 192-208 ns (8.3 % -> 7.4-8.0 % of one core), the default
+// patch on the pairs 127-164 ns -> 120-154 ns (4.9-6.3 % -> 4.6-5.9 %); at
+// this load the single runs moved by up to a quarter, the ratio by a
+// tenth. The quiet machine's 0.47-0.48 before (worst case), scaled by the
+// runs by turns, comes to about 0.44; not yet measured on a quiet machine.
+//
+// Tried and dropped: a gather of the tap-map tables' neighbouring entries
+// (668 -> 641 instructions, but the ratio 0.449-0.457 -> 0.467-0.475, as
+// on the four-lane path) and of the cutoff curve's four columns (636 ->
+// 608, the ratio 0.447-0.480 -> 0.488-0.492); the two-slot read chosen per
+// input at run time, written with inserts (the compiler shared the loads
+// of both forms and cleared the lanes once more: 668 -> 686).
+// What the pairs' 602 still spend per voice-sample: the reads 43 (a test
+// for "none" and four loads per connected input), the utilities about 23
+// (scalar per voice), the calibrated curve about 20, step 1 about 20
+// (noise, stepped rows, ramps, glides: tests per sample), each voice's
+// ramp values loaded into the pair's lanes about 15, the block set-up 44,
+// and the first call of each note rendered alone (27 over these calls).

@@ -19,6 +19,7 @@
 #include "Instrument/Velmora_OscSetup.h"
 #include "Instrument/Velmora_OscSignalPath.h"
 #include "Instrument/Velmora_Sequencer.h"
+#include "Instrument/Velmora_VectorPath.h"
 #include "ObjectLibrary/ModMapper.h"
 #include "ObjectLibrary/ZT_Lfo.h"
 #include "ZentrixFrame/ZT_Messages.h"
@@ -379,6 +380,56 @@ TEST(EngineRender, UnreadSourcesEndEachCallAsTheEverySampleReferenceLeavesThem) 
     EXPECT_EQ(std::memcmp(skipping.data(), reference.data(), sizeof(float) * skipping.size()), 0);
     // The filter sounds (its lowpass, source 12, after the last call).
     EXPECT_NE(skipping[lastSources + 12], 0.0f);
+}
+
+// Two voices rendered as a pair against each rendered alone on the
+// four-lane AVX2 path, call after call: each voice's whole record (sources,
+// ladders, accumulators, oversampled output) to the bit. The output reads
+// a filter output of the third slot, so the pair stores the filters' 18
+// outputs at every sample; the inputs read the first two slots (the pair's
+// two-slot reads) or every slot.
+TEST(EngineRender, APairLeavesEachVoiceAsTheFourLaneAvx2PathDoes) {
+    if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2Pairs)) GTEST_SKIP();
+    for (const int32_t slots : {2, 4}) {
+        EngineRig rig;
+        rig.key(57.0f);
+        Velmora_OscParams& p = rig.p();
+        for (int32_t k = 0; k < slots; ++k) {
+            p.filterInput[k] = 8;  // Osc1 at its level
+            p.in1A[k] = 5;         // Osc2's raw wave
+            p.resonance[k] = 30.0f + 20.0f * float(k);
+        }
+        p.outSrc1 = 62;  // the third filter's highpass
+        const auto setUp = [&](int32_t voice) {
+            Velmora_OscSetup::CallState c{};
+            ZT_RoutingRecord r = rig.recordFor(rig.osc, voice);
+            ZT_AudioThreadScope audio;
+            Velmora_OscSetup::setUpCall(*rig.osc, p, *rig.osc->voice(voice), c, 0, 4, &r,
+                                        rig.info, true);
+            return c;
+        };
+        Velmora_OscVoice& a = *rig.osc->voice(0);
+        Velmora_OscVoice& b = *rig.osc->voice(1);
+        for (int32_t call = 0; call < 3; ++call) {
+            Velmora_OscSetup::CallState ca = setUp(0), cb = setUp(1);
+            const Velmora_OscSetup::CallState aloneCalls[2] = {ca, cb};
+            const Velmora_OscVoice before[2] = {a, b};
+            ZT_AudioThreadScope audio;
+            Velmora_OscSignalPath::renderAvx2Pair(*rig.osc, p, a, ca, &b, &cb);
+            const Velmora_OscVoice paired[2] = {a, b};
+            a = before[0];
+            b = before[1];
+            Velmora_OscSetup::CallState alone[2] = {aloneCalls[0], aloneCalls[1]};
+            Velmora_OscSignalPath::renderAvx2(*rig.osc, p, a, alone[0]);
+            Velmora_OscSignalPath::renderAvx2(*rig.osc, p, b, alone[1]);
+            EXPECT_EQ(std::memcmp(&paired[0], &a, sizeof a), 0) << slots << " slots, call " << call;
+            EXPECT_EQ(std::memcmp(&paired[1], &b, sizeof b), 0) << slots << " slots, call " << call;
+            EXPECT_NE(a.sources[62], 0.0f);
+            EXPECT_NE(a.sources[62], b.sources[62]);  // two voices, not one twice
+            Velmora_OscSignalPath::endCall(*rig.osc, p, a, alone[0], 0, rig.info);
+            Velmora_OscSignalPath::endCall(*rig.osc, p, b, alone[1], 1, rig.info);
+        }
+    }
 }
 
 TEST(EngineSetUp, FilterCutoffFollowsTheKeyAndTheThirdFilterTakesItsRowsOncePerCall) {
