@@ -379,7 +379,9 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 // of 5, three runs by turns with the build before; before -> after):
 // BM_PairsAgainstSse2 ratio, worst case 0.495-0.511 -> 0.446-0.469, default
 // patch 0.428-0.456 -> 0.426-0.451 (an earlier pair of runs at load 14 to
-// 20: worst case 0.474-0.511 -> 0.448-0.450). BM_ProductRender, 8 voices
+// 20: worst case 0.474-0.511 -> 0.448-0.450; two more at load 14 to 30,
+// right after the full test suite: 0.469-0.509 -> 0.472-0.480, default
+// patch 0.456-0.460 -> 0.428-0.455). BM_ProductRender, 8 voices
 // in 512-frame blocks, per voice and frame: worst case on the pairs
 // 216-217 ns -> 192-208 ns (8.3 % -> 7.4-8.0 % of one core), the default
 // patch on the pairs 127-164 ns -> 120-154 ns (4.9-6.3 % -> 4.6-5.9 %); at
