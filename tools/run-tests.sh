@@ -34,6 +34,9 @@ step build cmake --build --preset test
 # when a step fails or the run is interrupted.
 if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ] &&
   tests_tmp=$(mktemp -d /dev/shm/pulsemire-tests.XXXXXX 2>/dev/null); then
+  # Open to every user as /tmp is (tests running as root hand files to
+  # "nobody"), the sticky bit keeping their files apart.
+  chmod 1777 "$tests_tmp"
   trap 'rm -rf "$tests_tmp"' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
