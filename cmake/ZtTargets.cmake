@@ -229,6 +229,8 @@ endfunction()
 # time-out the test preset gives a test (300 s), so a suite may take that
 # times its number of cases.
 set(ZT_TEST_CASE_TIMEOUT 300)
+# The measured seconds of the longest tests, their COST on a fresh build.
+set(ZT_SUITE_COST_FILE ${PROJECT_SOURCE_DIR}/tests/suite-costs.txt)
 function(zt_discover_suites target)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
   set(list_file ${base}_suites.cmake)
@@ -242,12 +244,14 @@ function(zt_discover_suites target)
     "  if(NOT EXISTS \"${list_file}\" OR\n"
     "     NOT \"${list_file}\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\" OR\n"
     "     NOT \"${list_file}\" IS_NEWER_THAN \"${script}\" OR\n"
+    "     NOT \"${list_file}\" IS_NEWER_THAN \"${ZT_SUITE_COST_FILE}\" OR\n"
     "     NOT \"${list_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
     "    set(ZT_SUITES_PROGRAM \"$<TARGET_FILE:${target}>\")\n"
     "    set(ZT_SUITES_WORKING_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")\n"
     "    set(ZT_SUITES_FILE \"${list_file}\")\n"
     "    set(ZT_SUITES_DISCOVERY_TIMEOUT 60)\n"
     "    set(ZT_SUITES_CASE_TIMEOUT ${ZT_TEST_CASE_TIMEOUT})\n"
+    "    set(ZT_SUITES_COST_FILE \"${ZT_SUITE_COST_FILE}\")\n"
     "    set(ZT_SUITES_PROPERTIES${properties})\n"
     "    include(\"${script}\")\n"
     "  endif()\n"

@@ -13,7 +13,9 @@
 # Input variables: ZT_SUITES_PROGRAM, ZT_SUITES_WORKING_DIR, ZT_SUITES_FILE
 # (the list to write), ZT_SUITES_DISCOVERY_TIMEOUT, ZT_SUITES_CASE_TIMEOUT
 # (the seconds each case may take; a suite's time-out is that times its
-# cases) and ZT_SUITES_PROPERTIES (further CTest properties of every suite).
+# cases), ZT_SUITES_COST_FILE (tests/suite-costs.txt: the measured seconds of
+# the longest tests) and ZT_SUITES_PROPERTIES (further CTest properties of
+# every suite).
 
 function(zt_suites_quote out value)
   set(guard "==")
@@ -64,18 +66,31 @@ function(zt_add_suites)
     zt_suites_quote(quoted "${item}")
     string(APPEND properties " ${quoted}")
   endforeach()
-  # A suite's COST is its number of cases: CTest starts the costlier tests
-  # first, and a fresh build (a CI run) has no times of an earlier run, so
-  # without it the suites ran in the order of their programs and the
-  # factory bank's 48 renders (about 80 s) started among the last.
+  # A suite's COST is its measured seconds where the cost file has them,
+  # else its number of cases: CTest starts the costlier tests first, and a
+  # fresh build (a CI run) has no times of an earlier run, so without it
+  # the suites ran in the order of their programs and the factory bank's 48
+  # renders started among the last; by cases alone the editor pictures
+  # (about 10 cases, 290 s under load) and the tools' command lines still
+  # started in the last third and ended the run.
+  file(STRINGS "${ZT_SUITES_COST_FILE}" cost_lines REGEX "^[^# ]+ [0-9]+$")
+  foreach(line IN LISTS cost_lines)
+    string(REPLACE " " ";" fields "${line}")
+    list(GET fields 0 cost_name)
+    list(GET fields 1 seconds_${cost_name})
+  endforeach()
   set(script "")
   foreach(suite IN LISTS suites)
     zt_suites_quote(name "${suite}")
     math(EXPR timeout "${ZT_SUITES_CASE_TIMEOUT} * ${cases_${suite}}")
+    set(cost ${cases_${suite}})
+    if(DEFINED seconds_${suite})
+      set(cost ${seconds_${suite}})
+    endif()
     string(APPEND script
       "add_test(${name} ${program} [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${workdir}"
-      " SKIP_RETURN_CODE 77 TIMEOUT ${timeout} COST ${cases_${suite}}${properties})\n")
+      " SKIP_RETURN_CODE 77 TIMEOUT ${timeout} COST ${cost}${properties})\n")
     # GoogleTest leaves a disabled suite or case out of a run; a suite with
     # nothing enabled is shown as disabled, as its cases were.
     if(suite MATCHES "^DISABLED_" OR enabled_${suite} EQUAL 0)

@@ -26,5 +26,22 @@ step() {
 step set-up bash tools/setup-debian.sh --test
 step configure cmake --preset test
 step build cmake --build --preset test
+# The tests' temporary folders (preset libraries, SQLite databases, homes)
+# go to a fresh folder on a tmpfs where the machine has a writable one: the
+# file layer's tests wait mostly for SQLite's syncs, which a tmpfs answers
+# at once (their program alone took 723 s of wall time with /tmp on disk,
+# 306 s on /dev/shm, for the same CPU). The folder goes at the end, also
+# when a step fails or the run is interrupted.
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ] &&
+  tests_tmp=$(mktemp -d /dev/shm/pulsemire-tests.XXXXXX 2>/dev/null); then
+  # Open to every user as /tmp is (tests running as root hand files to
+  # "nobody"), the sticky bit keeping their files apart.
+  chmod 1777 "$tests_tmp"
+  trap 'rm -rf "$tests_tmp"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  export TMPDIR=$tests_tmp
+  echo "run-tests: temporary folders in $TMPDIR"
+fi
 jobs=$((4 * $(nproc)))
 step tests ctest --preset test -j "$((jobs < 16 ? jobs : 16))"

@@ -317,6 +317,35 @@ TEST(PresetDatabaseProcesses, AnInstallRegistersItsFilesUnderAWriteLockOfItsOwn)
     EXPECT_TRUE(db->findPresetID(added.string()));
 }
 
+// A file an install writes over a preset of the catalogue is registered
+// under that preset's id (the one lists and marks refer to), in place of a
+// new row.
+TEST(PresetDatabaseProcesses, AnInstallKeepsTheIdAndMarkOfEveryPresetItReplaces) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 1);  // Arpeggio: 3 presets
+    auto db = lib.openReady();
+    ASSERT_TRUE(db);
+    // The first row: a new row would get another id.
+    int64_t id = -1;
+    std::string name;
+    {
+        ZT_Sqlite::Statement first(db->connection(),
+                                   "SELECT presetID, name FROM presets ORDER BY presetID LIMIT 1;");
+        ASSERT_TRUE(first.nextRow());
+        id = first.getInt64(0, -1);
+        name = first.getString(1);
+    }
+    db->setFavourite(id, 3);
+    const fs::path replaced =
+        lib.writePreset(lib.local, "Arpeggio/" + name + ".vpt", "Author:\n'Me'\n");
+    db->beginInstall();
+    db->reindexInstalledFiles({replaced.string()}, {}, nullptr);
+    db->endInstall();
+    EXPECT_EQ(db->findPresetID(replaced.string()), id);
+    EXPECT_EQ(db->getFavourite(id), 3);
+    EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM presets;"), 3);
+}
+
 // A process that may not write the file (another user's database, or a
 // write-protected one) takes part as a follower and never owns it: owning
 // means scanning and applying file events, which it could not store.

@@ -14,6 +14,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/ZT_ThreadName.h"
@@ -112,8 +113,11 @@ TEST(PresetDatabaseScan, AnAddOnlyScanIndexesTheNewFilesAndTouchesNothingElse) {
         }
     }
     EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM presets;"), 5);
-    EXPECT_EQ(scanTestId(*db, "/User/New", "First"), 4);
-    EXPECT_EQ(scanTestId(*db, "/User/New", "Second"), 5);
+    // The new ids continue after the largest one; which new file gets which
+    // follows the folder listing, whose order is the file system's.
+    EXPECT_EQ(std::minmax({scanTestId(*db, "/User/New", "First"),
+                           scanTestId(*db, "/User/New", "Second")}),
+              std::make_pair(int64_t(4), int64_t(5)));
     const std::string log = lib.log();
     EXPECT_NE(log.find("preset library stats"), std::string::npos);
     EXPECT_NE(log.find("  presets:3"), std::string::npos);
