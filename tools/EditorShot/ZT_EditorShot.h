@@ -3,7 +3,8 @@
 // of its own, to try the editor by hand.
 //
 //   pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]
-//                         [--scale S] [--open NAME] [-o OUT.png] [--show]
+//                         [--scale S] [--open NAME] [--preference GROUP:NAME=VALUE]
+//                         [-o OUT.png] [--show]
 //                         [--quiet | --verbose]
 //   pulsemire-editor-shot --help
 //
@@ -16,7 +17,9 @@
 // script is the main GUI script, its INCLUDEs read from the data folder,
 // which is an empty temporary one without --data), offscreen, or in a
 // top-level window with --show; the frame timer runs until the images are
-// loaded and the start-up displays have settled (12 ticks), the control
+// loaded, the start-up displays have settled (12 ticks) and the shaded
+// images of "natural" cables are painted, the preferences --preference
+// names set (told to the controls, not saved), the control
 // --open names shown first with every hidden pane above it (a pane of a
 // top layer joins the top layer, as its button would put it; a control on
 // another page of its pane turns the pane to that page), or without such a
@@ -44,12 +47,17 @@
 
 namespace ZT_EditorShot {
 
+struct Preference {
+    std::string group, name, value;
+};
+
 struct Options {
     std::string patch;   // empty: the default patch
     std::string script;  // empty: the data folder's main script
     std::string data;    // empty: the product's data folder (or a temporary one with --script)
     double scale = 1.0;
     std::string open;    // a control (its panes and page too) or a page shown before painting
+    std::vector<Preference> preferences;  // set for this picture only, not saved
     std::string output;  // empty with --show: no picture
     bool show = false;
     bool quiet = false;
