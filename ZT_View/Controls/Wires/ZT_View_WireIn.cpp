@@ -450,8 +450,12 @@ void ZT_View_WireIn::queueWirePaintJob() {
     const ZT_Colour* colour = getColour(kWire);
     if (colour == nullptr || m_sourceSocket == nullptr) return;
     const ZT_WireState& state = ZT_WireState::get();
-    setWireImagePending(true);
     ZT_WirePaintJob job;
+    {
+        std::lock_guard<std::mutex> lock(m_image->mutex);
+        m_image->pending = true;
+        job.generation = ++m_image->generation;
+    }
     job.owner = this;
     job.editor = m_viewMan;
     job.image = m_image.get();

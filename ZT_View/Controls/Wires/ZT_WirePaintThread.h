@@ -43,6 +43,10 @@ struct ZT_WireImage {
     std::mutex mutex;
     ZT_ViewCompressedImageData image;  // complete = valid; second flag = shown
     bool pending = false;              // a job is queued or being painted
+    // The number of the newest job queued for it: a job that finds a newer
+    // one queued leaves the image as it was and pending, so an image never
+    // shows an older colour or shape once a newer job has been asked for.
+    uint64_t generation = 0;
 };
 
 // Makes an offscreen context of that size, or null; must be safe to call on
@@ -60,6 +64,7 @@ struct ZT_WirePaintJob {
     ZT_Rect rect = {0, 0, 0, 0};
     float width = 3.0f;
     ZT_Wires::Shading shading;
+    uint64_t generation = 0;  // the image's generation when it was queued
 };
 
 class ZT_WirePaintThread {
@@ -77,7 +82,8 @@ public:
     ZT_WirePaintThread& operator=(const ZT_WirePaintThread&) = delete;
 
     // Appends the job (replacing a queued job of the same owner) and starts
-    // the worker when none runs. The caller has set the image's pending flag.
+    // the worker when none runs. The caller has set the image's pending flag
+    // and given the job the image's new generation.
     // False when the worker cannot be started (logged; the job stays queued
     // for the next attempt).
     bool queue(const ZT_WirePaintJob& job);
