@@ -194,6 +194,10 @@ private:
     std::unique_ptr<ZT_KeyValueList> m_colourMap;
     std::vector<RegistryEntry> m_registry;
     bool m_sequenceDirty = false;
+    // Set while the boss replays the texts: the colours it hands out then
+    // join its map but are not written to the engine, so that opening an
+    // editor never changes the patch (the next cable operation stores them).
+    bool m_replaying = false;
 
     // Shared with the paint thread (ZT_WirePaintThread.h).
     std::unique_ptr<ZT_WireImage> m_image;

@@ -50,11 +50,14 @@ struct ProductPatchEditor {
     std::unique_ptr<ZT_View_EngineInterface> door;
     std::unique_ptr<ZT_Test::TestViewMan> vm;
 
-    explicit ProductPatchEditor(const std::string* state = nullptr) {
+    explicit ProductPatchEditor(const std::string* state = nullptr, bool openNow = true) {
         ZT_ControlFactories::provideControlFactories();
         driver.engage();
         if (state != nullptr)
             driver.audioMan.setStateInfo(state->data(), static_cast<int32_t>(state->size()), 0);
+        if (openNow) open();
+    }
+    void open() {
         door = std::make_unique<ZT_View_EngineInterface>(&driver.audioMan);
         ZT_ProcessDescription description = *driver.audioMan.getProcessDescription();
         description.editorEnabled = 0;
@@ -150,6 +153,24 @@ TEST(ProductCables, EverySelectorHasASocketAndEverySourceAnOutlet) {
     ASSERT_EQ(bosses.size(), 1u);
     ASSERT_NE(*bosses.begin(), nullptr);
     EXPECT_EQ((*bosses.begin())->registry().size(), ins.size());
+}
+
+// Opening the editor changes nothing the sound saves: the boss replays the
+// cables and hands colours to those the patch gave none, but writes neither
+// text until the user works a cable (a host would otherwise take the
+// sound for edited). Over the default patch (one cable, no colours stored)
+// and over the cable fixture.
+TEST(ProductCables, OpeningTheEditorLeavesTheSavedStateAsItWas) {
+    const std::string cables = ZT_Test::readFile(ZT_Test::sourceDir() / "tests/tools/editorshot/Cables.vpt");
+    for (const std::string* patch : {static_cast<const std::string*>(nullptr), &cables}) {
+        SCOPED_TRACE(patch == nullptr ? "default patch" : "Cables.vpt");
+        ProductPatchEditor e(patch, false);
+        const std::string before = e.state();
+        e.open();
+        for (int tick = 0; tick < 5; ++tick) e.vm->timerUpdate();
+        EXPECT_NE(e.find<ZT_View_WireIn>("PhsIV OutSrc1 Socket")->sourceSocket(), nullptr);
+        EXPECT_EQ(e.state(), before);
+    }
 }
 
 // Plug, hang, clone and recolour with the mouse; the saved state read into
