@@ -12,9 +12,10 @@
 // keeps rounding from building up in the running sum.
 //
 // Thread contract: audio thread. The shared white state is a relaxed
-// atomic: voices of instances on different threads may draw at the same
-// time, and two overlapping draws may see the same state, which only
-// repeats a noise value.
+// atomic, read and written once per run of draws (a voice's call takes
+// its values with whiteStep on a local copy): voices of instances on
+// different threads may draw at the same time, and two overlapping runs
+// may start from the same state, which only repeats noise values.
 #pragma once
 
 #include <atomic>
@@ -33,14 +34,6 @@ inline float whiteStep(uint32_t& state) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f - 3.0f;
-}
-
-// The next white value of the shared generator.
-inline float nextWhite() {
-    uint32_t s = g_whiteState.load(std::memory_order_relaxed);
-    const float w = whiteStep(s);
-    g_whiteState.store(s, std::memory_order_relaxed);
-    return w;
 }
 
 // One voice's pink filter. All zeros is the state after a voice reset.

@@ -2,6 +2,7 @@
 
 #include "Instrument/Velmora_Osc.h"
 #include "Instrument/Velmora_OscSignalPath.h"
+#include "ObjectLibrary/ZT_Polyphase.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_RoutingRecord.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
@@ -48,6 +49,14 @@ void Velmora_OscPairs::renderCalls(int32_t a, int32_t b) {
             cy.F == cx.F && cy.calibrated == cx.calibrated) {
             Velmora_OscSignalPath::renderAvx2Pair(m_engine, *x.params, *x.voice, x.call, y->voice,
                                                   &y->call);
+            // Both voices' 2:1 half-band in one pass (its sections' chains
+            // bound it): the finish only splits each voice's output.
+            if (cx.F == 2) {
+                ZT_Polyphase::stage2xPair(x.voice->oversampled, x.voice->decimator[0],
+                                          y->voice->oversampled, y->voice->decimator[0],
+                                          ZT_UNIT_FRAMES * cx.slices);
+                x.call.call.halfBandStaged = y->call.call.halfBandStaged = true;
+            }
             return;
         }
     }

@@ -1,7 +1,9 @@
 #include "Instrument/Velmora_OscSetup.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <numbers>
 
@@ -54,26 +56,40 @@ const float* row(const ZT_RenderInfo* ri, int32_t number) {
     return ri->lane(number);
 }
 
-// The 82 source selectors of the parameter block.
-template <class F>
-void forEachSelector(Velmora_OscParams& p, F&& f) {
-    int32_t* columns[] = {p.pmSource,  p.fmSource,    p.pdSource,     p.volSource,  p.fractSource,
-                          p.lagInputs, p.in1A,        p.in1B,         p.inRM,       p.in2A,
-                          p.in2B,      p.filterInput, p.filterInputB, p.filterMod1, p.filterMod2,
-                          p.resSource, p.dcBlock};
-    for (int32_t* column : columns) {
-        for (int32_t k = 0; k < 4; ++k)
-            f(column[k],
-              column == p.filterMod1 || column == p.filterMod2 || column == p.resSource ? k : -1);
-    }
-    int32_t* singles[] = {&p.outSrc1,     &p.outSrc2,         &p.out1B,    &p.out2B,    &p.cvSrc1,
-                          &p.cvSrc2,      &p.invSrc1,         &p.invSrc2,  &p.recSrc1,  &p.recSrc2,
-                          &p.morphSource, &p.quantiserSource, &p.shSource, &p.shTrigger};
-    for (int32_t* s : singles) f(*s, -1);
-}
+// The 82 source selectors of the parameter block lie side by side, from
+// the oscillators' PMSrc to SHTrg1 (items 9 to 14 of the block), so that
+// the set-up validates and counts them in one run over 82 integers (a
+// walk over the 17 columns and 14 single fields took about 8 instructions
+// per oversampled voice-sample of the default patch, callgrind).
+constexpr int32_t kSelectorCount = 82;
+static_assert(offsetof(Velmora_OscParams, shTrigger) - offsetof(Velmora_OscParams, pmSource) ==
+              sizeof(int32_t) * (kSelectorCount - 1));
+static_assert(offsetof(Velmora_OscParams, filterMod1) - offsetof(Velmora_OscParams, pmSource) ==
+              sizeof(int32_t) * 52);
+static_assert(offsetof(Velmora_OscParams, resSource) - offsetof(Velmora_OscParams, pmSource) ==
+              sizeof(int32_t) * 60);
+// Whether each of the 82 counts toward its source's usage: all but the
+// third and fourth filters' FMSrc1, FMSrc2 and ResSrc (52 + 2, 3; 56 + 2,
+// 3; 60 + 2, 3), which name modulation rows.
+constexpr auto kCountsForUsage = [] {
+    std::array<uint8_t, kSelectorCount> t{};
+    for (int32_t i = 0; i < kSelectorCount; ++i) t[size_t(i)] = 1;
+    for (int32_t i : {54, 55, 58, 59, 62, 63}) t[size_t(i)] = 0;
+    return t;
+}();
+
+// isAvailable as a table over the sources: one load per selector.
+constexpr auto kAvailableSource = [] {
+    std::array<uint8_t, kVelmoraSources> t{};
+    for (int32_t n = 0; n < kVelmoraSources; ++n) t[size_t(n)] = isAvailable(n) ? 1 : 0;
+    return t;
+}();
 
 // x modulo 8 in [0, 8), exact for any finite x.
 double wrap8(double x) {
+    // Already there (the running morph phase, nearly always): fmod would
+    // return x itself, at the cost of a library call per slice and voice.
+    if (x >= 0.0 && x < 8.0) return x;
     const double m = std::fmod(x, 8.0);
     return m < 0.0 ? m + 8.0 : m;
 }
@@ -250,6 +266,7 @@ void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, C
     call.voice = record->instance;
     call.sampleRate = rate;
     call.calibrated = calibrated;
+    call.halfBandStaged = false;
     const float F = float(call.F);
     // 3.
     call.quantiserSteps = p.quantiserSteps;
@@ -266,10 +283,12 @@ void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, C
     // the usage counts (the third and fourth filters' modulation selectors
     // name rows, not sources, and do not count).
     std::memset(v.usage, 0, sizeof v.usage);
-    forEachSelector(p, [&](int32_t& selector, int32_t slot) {
-        if (!isAvailable(selector)) selector = 0;
-        if (slot < 2) ++v.usage[selector];
-    });
+    int32_t* const selectors = p.pmSource;
+    for (int32_t i = 0; i < kSelectorCount; ++i) {
+        uint32_t s = uint32_t(selectors[i]);
+        if (s >= uint32_t(kVelmoraSources) || !kAvailableSource[s]) selectors[i] = int32_t(s = 0);
+        v.usage[s] = uint8_t(v.usage[s] + kCountsForUsage[size_t(i)]);
+    }
 
     // 8. The call's per-voice inputs.
     const int32_t last = 4 * (first + count) - 1;
@@ -278,11 +297,20 @@ void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, C
     v.sources[Velmora_Osc::kStackIndex] = row(ri, p.stackRow)[last];
     c.velocity = row(ri, p.velocityRow)[4 * first + 3];
 
-    // 9. Noise for the call's host-rate samples.
-    for (int32_t i = 0; i < ZT_UNIT_FRAMES * count; ++i) {
-        const float w = Velmora_Noise::nextWhite();
-        v.noise[i][0] = v.pink.next(w);
-        v.noise[i][1] = w;
+    // 9. Noise for the call's host-rate samples: the shared generator's
+    // state and the pink filter in locals for the loop (through the record
+    // every value took a load and a store of each, the compiler unable to
+    // tell the noise rows from the filter's fields).
+    {
+        uint32_t white = Velmora_Noise::g_whiteState.load(std::memory_order_relaxed);
+        Velmora_Noise::Pink pink = v.pink;
+        for (int32_t i = 0; i < ZT_UNIT_FRAMES * count; ++i) {
+            const float w = Velmora_Noise::whiteStep(white);
+            v.noise[i][0] = pink.next(w);
+            v.noise[i][1] = w;
+        }
+        v.pink = pink;
+        Velmora_Noise::g_whiteState.store(white, std::memory_order_relaxed);
     }
 
     // 10.
@@ -301,10 +329,11 @@ void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, C
         p.envelopeRow,   p.envelopeRow + 1, p.envelopeRow + 2, p.envelopeRow + 3, p.modWheelRow,
         p.pitchWheelRow, p.keyRow,          p.velocityRow + 1, p.breathRow,       p.gateRow,
         p.expressionRow, p.ramp1Row,        p.ramp2Row,        p.keyRow + 1,      0};
+    const float* gliding[15];
+    for (int32_t i = 0; i < 15; ++i) gliding[i] = row(ri, glidingRows[i]);
     for (int32_t slice = 0; slice < count; ++slice) {
         const int32_t at = 4 * (first + slice) + 3;
-        for (int32_t i = 0; i < 15; ++i)
-            c.rowTarget[slice][i] = glidingRows[i] > 0 ? row(ri, glidingRows[i])[at] : 0.0f;
+        for (int32_t i = 0; i < 15; ++i) c.rowTarget[slice][i] = gliding[i][at];
     }
 
     // 11. Oscillators.
@@ -436,7 +465,11 @@ void sequencerSlice(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_Osc
     const double whole = std::floor(x);
     // wrap8, not an integer conversion: a position far out of range (a
     // large morph source) must not overflow one.
-    s.snapshot = std::isfinite(whole) ? int32_t(wrap8(whole)) & 7 : 0;
+    // (A whole number within 64 bits is its own remainder mod 8 in two's
+    // complement, which is what wrap8 gives, without the library call.)
+    s.snapshot = std::fabs(whole) < 9007199254740992.0 ? int32_t(int64_t(whole) & 7)
+                 : std::isfinite(whole)                 ? int32_t(wrap8(whole)) & 7
+                                                        : 0;
     s.blend = std::isfinite(whole) ? float(x - whole) : 0.0f;
     const float* V = engine.display() + Velmora_Osc::kDisplaySnapshots;
     const float* A = V + 16 * s.snapshot;

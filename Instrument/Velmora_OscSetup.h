@@ -31,26 +31,25 @@ struct ZT_RoutingRecord;
 
 namespace Velmora_OscSetup {
 
-// Sources this product computes; a selector naming another is set to 0.
-// Inline: the block set-up asks it for 82 selectors per call, and out of
-// line the calls cost about 16 instructions per oversampled voice-sample
-// (callgrind, bench_VoiceRenderBench, default patch).
-inline bool isAvailable(int32_t s) {
-    // Sources 0-5, 8, 9, 12, 13, 16, 17, 20, 22, 24, 25, 28-33, 36-44, 46,
-    // 48, 50, 52, 54-56, 58, 66, 70, 72-74: one bit each (82 selectors are
-    // checked every call, so a table beats a search).
-    static constexpr uint64_t kLow = [] {
-        uint64_t m = 0;
-        for (int b :
-             {0,  1,  2,  3,  4,  5,  8,  9,  12, 13, 16, 17, 20, 22, 24, 25, 28, 29, 30, 31,
-              32, 33, 36, 37, 38, 39, 40, 41, 42, 43, 44, 46, 48, 50, 52, 54, 55, 56, 58})
-            m |= uint64_t(1) << b;
-        return m;
-    }();
-    static constexpr uint64_t kHigh =
-        (uint64_t(1) << (66 - 64)) | (uint64_t(1) << (70 - 64)) | (uint64_t(7) << (72 - 64));
+// Sources this product computes: 0-5, 8, 9, 12, 13, 16, 17, 20, 22, 24,
+// 25, 28-33, 36-44, 46, 48, 50, 52, 54-56, 58, 66, 70, 72-74, one bit each
+// (sources below 64, and from 64 on).
+inline constexpr uint64_t kAvailableLow = [] {
+    uint64_t m = 0;
+    for (int b : {0,  1,  2,  3,  4,  5,  8,  9,  12, 13, 16, 17, 20, 22, 24, 25, 28, 29, 30, 31,
+                  32, 33, 36, 37, 38, 39, 40, 41, 42, 43, 44, 46, 48, 50, 52, 54, 55, 56, 58})
+        m |= uint64_t(1) << b;
+    return m;
+}();
+inline constexpr uint64_t kAvailableHigh =
+    (uint64_t(1) << (66 - 64)) | (uint64_t(1) << (70 - 64)) | (uint64_t(7) << (72 - 64));
+
+// Whether this product computes source s; a selector naming another is set
+// to 0 (the block set-up checks its 82 selectors every call, from a table
+// built from this).
+constexpr bool isAvailable(int32_t s) {
     if (s < 0 || s >= kVelmoraSources) return false;
-    return s < 64 ? (kLow >> s) & 1u : (kHigh >> (s - 64)) & 1u;
+    return s < 64 ? (kAvailableLow >> s) & 1u : (kAvailableHigh >> (s - 64)) & 1u;
 }
 
 // The process-wide cosine table: 2,048 points of -cos(2 pi n / 2048) and 4

@@ -37,6 +37,8 @@ void finishCall(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoic
     if (call.F == 4) {
         ZT_Polyphase::decimate4x(call.left, call.right, v.oversampled, frames, v.decimator[0],
                                  v.decimator[1]);
+    } else if (call.halfBandStaged) {
+        ZT_Polyphase::split2x(call.left, call.right, v.oversampled, frames);
     } else {
         ZT_Polyphase::decimate2x(call.left, call.right, v.oversampled, frames, v.decimator[0]);
     }

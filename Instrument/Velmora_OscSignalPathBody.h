@@ -695,6 +695,7 @@ public:
     }
 
     int32_t samplesPerSlice() const { return samples; }
+    bool filterStill() const { return filterStatic; }
 
     // The slice's sequencer step and modulation rows, and what stays put
     // over its samples.
@@ -734,7 +735,7 @@ public:
         if (pdStatic) shape0 = shapeOf(s.pd, v, V(0.0f));
         if (filterStatic) {
             if constexpr (N == 2) {
-                fc = coefficientsOfSlice();
+                coefficientsOfSlice();
             } else {
                 fc = filterCoefficients(p, v, s, C, calibrated, h);
             }
@@ -745,6 +746,9 @@ public:
     // whatever the compiler's estimate: out of line, the call's running
     // state (accumulators, ladder memories) would go through memory at
     // every sample (measured: 15 % more instructions on the paired path).
+    // Still: 1 the slice holds the filters' coefficients still, 0 they
+    // move, 2 ask filterStatic (the four-lane paths).
+    template <int Still = 2>
     [[gnu::always_inline]] void sample(int32_t j) {
         const int32_t k = slice * samples + j;
 
@@ -874,19 +878,33 @@ public:
             const V input = s.filterInputsNone
                                 ? V(0.0f)
                                 : read<V>(C, s.filterIn) + read<V>(C, s.filterInB);
-            if (!filterStatic) {
+            // The paired path knows which it plays (Still): the slice's
+            // coefficients from memory, or this sample's in registers. With
+            // one variable for both, the compiler moved all 16 vectors of
+            // the slice's from one place on the stack to another at every
+            // sample (callgrind, default patch: about 8 instructions per
+            // oversampled voice-sample); with a pointer to either, the
+            // moving ones went through memory on the ladders' chain
+            // (worst case: the pairs 0.48 -> 0.51 of SSE2's time).
+            [[maybe_unused]] FilterCoefficients<V> sampleFc;
+            const FilterCoefficients<V>* fcp = &fc;
+            const bool still = Still == 2 ? filterStatic : Still == 1;
+            if (!still) {
                 if constexpr (N == 2) {
-                    fc = filterCoefficientsInline(p, v, s, C, calibrated, h);
+                    sampleFc = filterCoefficientsInline(p, v, s, C, calibrated, h);
+                    movingG = sampleFc.g;
+                    fcp = &sampleFc;
                 } else {
                     fc = filterCoefficients(p, v, s, C, calibrated, h);
                 }
             }
-            const V kRes = fc.k, A = fc.A, z = fc.z;
+            const FilterCoefficients<V>& f = *fcp;
+            const V kRes = f.k, A = f.A, z = f.z;
 
             // One sample of the ladders (Velmora_Ladder::tick, lane-wise).
             const V x = madd((kRes + 1.0f) * A, input,
                              eachScalar<V>([&](int32_t i) { return C[i][3] * 0.0001f; }));
-            const LadderOut<V> o = ladderStep(L, fc, x, h);
+            const LadderOut<V> o = ladderStep(L, f, x, h);
             const V y1 = o.y1, y2 = o.y2, y3 = o.y3, y4 = o.y4, u = o.u;
 
             const V lp24 = y4 * z;
@@ -964,16 +982,19 @@ public:
         Velmora_Ladder::State* ladder[N];
         for (int32_t i = 0; i < N; ++i) ladder[i] = v[i]->ladder;
         L.save(ladder, count);
+        const V g = N == 2 && !filterStatic ? movingG : fc.g;
         for (int32_t i = 0; i < count; ++i)
-            Velmora_FilterCalibration::recordCoefficient(fc.g.half(i).lane0());
+            Velmora_FilterCalibration::recordCoefficient(g.half(i).lane0());
     }
 
 private:
     // The paired filters' coefficients for a slice that holds them still:
     // out of line, so that the copy inlined into the sample is the only one
     // in the loops.
-    [[gnu::noinline]] FilterCoefficients<V> coefficientsOfSlice() const {
-        return filterCoefficients(p, v, s, C, calibrated, h);
+    // (Written in place: returned, the 16 vectors were copied into the
+    // member once per slice.)
+    [[gnu::noinline]] void coefficientsOfSlice() {
+        fc = filterCoefficients(p, v, s, C, calibrated, h);
     }
 
     // The first voice's left and right in lanes 0, 1, the second's in 2, 3
@@ -1003,7 +1024,11 @@ private:
     int32_t slice = 0;
     bool fractalOff = false, pdStatic = false, filterStatic = false;
     Shape<V> shape0{};
-    FilterCoefficients<V> fc{};
+    // Written before they are read (a slice that holds its coefficients
+    // still computes fc at its start, one that moves them computes them
+    // at every sample), so not cleared for each call.
+    FilterCoefficients<V> fc;
+    V movingG;  // the paired path's last g, while they move
     // The running state of the call.
     static constexpr int32_t second = count > 1 ? 1 : 0;  // the voice in lanes 2, 3
     V acc, increment;
@@ -1019,7 +1044,15 @@ void renderVoices(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVo
     VoiceRender<V, Skip, Count> r(engine, p, v, c);
     for (int32_t slice = 0; slice < c[0]->call.slices; ++slice) {
         r.beginSlice(slice);
-        for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.sample(j);
+        if constexpr (V::kVoices == 2) {
+            if (r.filterStill()) {
+                for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.template sample<1>(j);
+            } else {
+                for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.template sample<0>(j);
+            }
+        } else {
+            for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.sample(j);
+        }
     }
     r.end();
 }

@@ -107,6 +107,10 @@ struct Velmora_OscCall {
     float dcPole;          // 1 - 126 / (F x sample rate)
     bool calibrated;
     bool fromReset;  // the call started the voice afresh
+    // The paired path ran the 2:1 half-band stage over the oversampled
+    // buffer beside its partner's (ZT_Polyphase::stage2xPair): the finish
+    // only splits it.
+    bool halfBandStaged;
 
     // Oscillators: the wave table of each slot (2,048 samples and 4 guard
     // samples), the base increment per host sample, the phase-modulation

@@ -104,6 +104,16 @@ void decimate2x(float* left, float* right, float* buffer, int n, HalfBandState& 
     stage.save(state);
 }
 
+void split2x(float* left, float* right, const float* buffer, int n) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    int m = 0;
+    for (; m + 4 <= n; m += 4, buffer += 16) {
+        storeFour(left + m, right + m, _mm_loadu_ps(buffer), _mm_loadu_ps(buffer + 4),
+                  _mm_loadu_ps(buffer + 8), _mm_loadu_ps(buffer + 12), half);
+    }
+    for (; m < n; ++m, buffer += 4) storeOne(left + m, right + m, _mm_loadu_ps(buffer), half);
+}
+
 void decimate4x(float* left, float* right, float* buffer, int n, HalfBandState& stage2,
                 HalfBandState& stage1) {
     if (n <= 0) return;

@@ -60,4 +60,20 @@ void decimate2x(float* left, float* right, float* buffer, int n, HalfBandState& 
 void decimate4x(float* left, float* right, float* buffer, int n, HalfBandState& stage2,
                 HalfBandState& stage1);
 
+// Two signals' 2:1 stage in one pass of eight AVX2 lanes (the first
+// signal's four, then the second's), for the voice engine's voices in
+// pairs: each section's chain then carries two voices per instruction.
+// Runs the stage over n input pairs of each buffer (2n stereo frames) and
+// writes each position's four lanes back over the pair it came from
+// (buffer floats 4m to 4m + 3, lanes 0 and 1 the unscaled stage output);
+// split2x then writes what decimate2x writes, to the bit (the same
+// operations, lane by lane, without fused multiply-adds). n = 0 leaves
+// everything as it was. Only on a processor with AVX2 (the caller checks);
+// the buffers must not overlap.
+void stage2xPair(float* a, HalfBandState& stateA, float* b, HalfBandState& stateB, int n);
+
+// left[m] = 0.5 buffer[4m], right[m] = 0.5 buffer[4m + 1] for m < n: the
+// output of a buffer that stage2xPair has filtered.
+void split2x(float* left, float* right, const float* buffer, int n);
+
 }  // namespace ZT_Polyphase

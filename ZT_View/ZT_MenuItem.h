@@ -22,6 +22,13 @@ struct ZT_MenuItem {
         kHasOptionAlternate = 0x1000000,
     };
 
+    // An entry's id from a command (low 16 bits) and its argument (high
+    // half, negative ones too).
+    static constexpr int32_t makeId(int32_t command, int32_t argument) {
+        return static_cast<int32_t>((static_cast<uint32_t>(argument) << 16) |
+                                    (static_cast<uint32_t>(command) & 0xFFFFu));
+    }
+
     const char* text = nullptr;  // the caller's text, or an owned copy (kOwnedText)
     uint32_t flags = 0;
     int32_t id = 0;  // command value; a submenu entry: the submenu's number

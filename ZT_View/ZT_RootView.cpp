@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -102,29 +103,29 @@ void ZT_RootView::bindInspectorFields() {
         const char* name;
         const char* label;
         int32_t* value;
-        const char* const* names;
+        std::span<const char* const> names;
         int32_t minimum, maximum;
     };
     const Field fields[] = {
-        {"*i*GridMenu", "Grid px", &m_gridSpacing, nullptr, kMinGridSpacing, kMaxGridSpacing},
+        {"*i*GridMenu", "Grid px", &m_gridSpacing, {}, kMinGridSpacing, kMaxGridSpacing},
         {"*i*GridSwitch", "show Grid", &m_gridShown, kGridSwitchNames, 0, 1},
-        {"*i*TF_x", nullptr, &m_transformX, nullptr, -100, 100},
-        {"*i*TF_y", nullptr, &m_transformY, nullptr, -100, 100},
-        {"*i*TF_w", nullptr, &m_transformW, nullptr, 25, 400},
-        {"*i*TF_h", nullptr, &m_transformH, nullptr, 25, 400},
-        {"*i*CloneArray", nullptr, &m_cloneCount, nullptr, 2, 16},
+        {"*i*TF_x", nullptr, &m_transformX, {}, -100, 100},
+        {"*i*TF_y", nullptr, &m_transformY, {}, -100, 100},
+        {"*i*TF_w", nullptr, &m_transformW, {}, 25, 400},
+        {"*i*TF_h", nullptr, &m_transformH, {}, 25, 400},
+        {"*i*CloneArray", nullptr, &m_cloneCount, {}, 2, 16},
     };
     for (const Field& f : fields)
         if (auto* field = dynamic_cast<ZT_View_EditMenus*>(ZT_ViewMan::findViewNode(this, f.name)))
-            field->bindValue(this, f.label, f.value, f.names, f.minimum, f.maximum);
+            field->setIntTarget(this, f.label, f.value, f.names, f.minimum, f.maximum);
     // The cloning mode is the view manager's: the field edits it there.
     static const char* modeNames[kNumCloningModes];
     for (int32_t mode = 0; mode < kNumCloningModes; ++mode) modeNames[mode] = cloningModeName(mode);
     if (m_viewMan != nullptr)
         if (auto* field = dynamic_cast<ZT_View_EditMenus*>(
                 ZT_ViewMan::findViewNode(m_viewMan->getRootControl(), "*i*CloneMode")))
-            field->bindValue(this, nullptr, m_viewMan->cloningModeStorage(), modeNames, 0,
-                             kNumCloningModes - 1);
+            field->setIntTarget(this, nullptr, m_viewMan->cloningModeStorage(), modeNames, 0,
+                                kNumCloningModes - 1);
 }
 
 void ZT_RootView::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {

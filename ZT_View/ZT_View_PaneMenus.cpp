@@ -33,17 +33,12 @@ namespace {
 
 constexpr int32_t kPaneEditMenu = 0x7FFFFFFF;
 constexpr int32_t kPaneCommand = 5;
-constexpr int32_t kSkinCommand = 23;
-constexpr int32_t kAntialiasingCommand = 30;
-constexpr int32_t kGammaCommand = 31;
-constexpr int32_t kMakeDefault = 999;
+constexpr int32_t kSkinCommand = ZT_ViewMan::kLookSkinCommand;
+constexpr int32_t kAntialiasingCommand = ZT_ViewMan::kLookAntialiasingCommand;
+constexpr int32_t kGammaCommand = ZT_ViewMan::kLookGammaCommand;
+constexpr int32_t kMakeDefault = ZT_ViewMan::kLookMakeDefault;
 constexpr uint32_t kPaneCheckable = ZT_MenuItem::kCheckable;
 constexpr uint32_t kPaneChecked = ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked;
-
-int32_t paneItemId(int32_t command, int32_t argument) {
-    return static_cast<int32_t>((static_cast<uint32_t>(argument) << 16) |
-                                (static_cast<uint32_t>(command) & 0xFFFFu));
-}
 
 bool hasMidiLearnPane(ZT_ViewMan* vm) {
     return ZT_ViewMan::findViewNode(vm->getRootControl(), "MidiLearnPane") != nullptr;
@@ -79,7 +74,7 @@ void ZT_View_Pane::showGeneralMenu(const vec2& point, uint32_t modifiers) {
                                    ? s->path == current
                                    : std::strcmp(ZT_ViewMan::getFileNamePart(s->path.c_str()),
                                                  ZT_ViewMan::getFileNamePart(current)) == 0;
-            vm->addMenuItem(0, paneItemId(kSkinCommand, i), s->name.c_str(), nullptr,
+            vm->addMenuItem(0, ZT_MenuItem::makeId(kSkinCommand, i), s->name.c_str(), nullptr,
                             (inUse ? kPaneChecked : kPaneCheckable) | ZT_MenuItem::kOwnedText,
                             nullptr);
             added = true;
@@ -87,40 +82,15 @@ void ZT_View_Pane::showGeneralMenu(const vec2& point, uint32_t modifiers) {
     }
     if (added && !learnPane) {
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        vm->addMenuItem(0, paneItemId(kSkinCommand, kMakeDefault), "make default", nullptr, 0,
+        vm->addMenuItem(0, ZT_MenuItem::makeId(kSkinCommand, kMakeDefault), "make default", nullptr, 0,
                         nullptr);
     }
     if (added) vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    const ZT_ViewControl* root = vm->getRootControl();
-    const float width = root != nullptr ? root->getBounds().w : 0.0f;
-    const float height = root != nullptr ? root->getBounds().h : 0.0f;
     const vec2 safe = (modifiers & ZT_Modifier::Shift) != 0 ? vec2{0, 0} : vm->getSafeViewSize();
-    for (int32_t i = 0; i < ZT_ViewMan::kNumGuiScales; ++i) {
-        const float scale = ZT_ViewMan::guiScaleForIndex(i);
-        const auto w = static_cast<int32_t>(width * scale);
-        const auto h = static_cast<int32_t>(height * scale);
-        char title[64];
-        std::snprintf(title, sizeof title, "%s - %d x %d", ZT_ViewMan::guiScaleName(i), w, h);
-        uint32_t flags = (std::fabs(vm->getGuiScale() - scale) < 0.001f ? kPaneChecked
-                                                                        : kPaneCheckable) |
-                         ZT_MenuItem::kOwnedText;
-        if ((safe.x > 0 && w >= safe.x) || (safe.y > 0 && h >= safe.y))
-            flags |= ZT_MenuItem::kDisabled;
-        vm->addMenuItem(0, paneItemId(kPaneCommand, i + 1), title, nullptr, flags, nullptr);
-    }
+    vm->addGuiScaleMenuItems(0, kPaneCommand, safe);
     if (!learnPane) {
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        const char* aa = vm->getOrCreatePreference("AllViews", "Text Antialiasing", 0, "YES", 1);
-        vm->addMenuItem(0, kAntialiasingCommand, "Text Antialiasing", nullptr,
-                        aa != nullptr && std::strcmp(aa, "YES") == 0 ? kPaneChecked
-                                                                     : kPaneCheckable,
-                        nullptr);
-        const int32_t gamma = vm->addSubMenu(0, "Gamma", nullptr, false);
-        for (int32_t level = 0; level < ZT_ViewMan::kNumGammaLevels; ++level)
-            vm->addMenuItem(gamma, paneItemId(kGammaCommand, level),
-                            ZT_ViewMan::gammaLevelName(level), nullptr,
-                            level == vm->getGraphicsGamma() ? kPaneChecked : kPaneCheckable,
-                            nullptr);
+        vm->addLookMenuItems(0, kAntialiasingCommand, kGammaCommand);
     }
     vm->showPopupMenu(0, 0);
 }
@@ -152,13 +122,9 @@ bool ZT_View_Pane::generalMenuCommand(int32_t command, int32_t argument, ZT_Menu
                 if (ZT_parameter* file = door->findParameter("PCore", "GFile"))
                     ZT_View_Interface::setComplexParameterText(door, file, item->text);
             return true;
-        case kAntialiasingCommand: {
-            const char* aa = vm->getPreference("AllViews", "Text Antialiasing");
-            const bool on = aa != nullptr && std::strcmp(aa, "YES") == 0;
-            vm->setPreference("AllViews", "Text Antialiasing", on ? "NO" : "YES", 0, 1, 1);
-            vm->redrawAll();
+        case kAntialiasingCommand:
+            vm->toggleTextAntialiasing();
             return true;
-        }
         case kGammaCommand:
             vm->setGraphicsGamma(argument);
             return true;
@@ -179,7 +145,7 @@ bool ZT_View_Pane::createMenu(const vec2& point, bool standalone) {
     ZT_ViewControl::createMenu(point, false);
     auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
     auto item = [vm](int32_t menu, int32_t argument, const char* title, uint32_t flags) {
-        vm->addMenuItem(menu, paneItemId(kPaneCommand, argument), title, nullptr, flags, nullptr);
+        vm->addMenuItem(menu, ZT_MenuItem::makeId(kPaneCommand, argument), title, nullptr, flags, nullptr);
     };
     auto check = [](bool on) { return on ? kPaneChecked : kPaneCheckable; };
     if (vm->getFirstSelected() != nullptr) {

@@ -397,6 +397,8 @@ private:
     int32_t m_stateInfoLevel = -1;
     bool m_loading = false;
     bool m_reading = false;
+    // A source changed during a patch read; the read's end recounts.
+    bool m_modSourceRecountPending = false;
     bool m_directivesEnabled = false;
     int32_t m_currentModule = -1;
     int32_t m_foundModule = 0;

@@ -161,7 +161,13 @@ void ZT_ParaMan::setParam(int32_t id, bool immediate, float value, float sampleR
                 storeInt(storage, roundToInt(value));
                 if ((r.flags & ZT_ParamFlag_ModSource) && module &&
                     (module->isSelfActive() || module->hasTypeBits(ZT_TYPE_ModSourceGated))) {
-                    updateModSourceUsage(false);
+                    // A patch read sets many sources: the recount walks every
+                    // parameter, so the read does it once, at its end.
+                    if (m_reading) {
+                        m_modSourceRecountPending = true;
+                    } else {
+                        updateModSourceUsage(false);
+                    }
                 }
             } else if (r.type == k_float) {
                 storeFloat(storage, value);

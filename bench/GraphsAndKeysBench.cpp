@@ -1,7 +1,8 @@
 // The keyboard and the data graph in a headless editor.
 //
 // Keyboard: one draw of the 61-key graphic keyboard with every key held
-// (61 pressed-key images faded by velocity). Budget: 2 ms.
+// (61 pressed-key images faded by velocity), at GUI scales 1 and 2.
+// Budget: 2 ms.
 //
 // Data graph: renderOffscreen of a scope trace in each graph mode (the
 // trail effect's pixel passes included) at 128 x 128, 400 x 200 and
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 using ZT_Test::TestViewMan;
@@ -102,9 +104,10 @@ struct GraphsBenchEditor {
     }
 };
 
-// Every key held, velocity fade on: one draw of the keyboard.
+// Every key held, velocity fade on: one draw of the keyboard, at GUI
+// scale 1 and 2.
 void BM_KeyboardAllKeysHeld(benchmark::State& state) {
-    GraphsBenchEditor editor(0.0f, 128, 128, false);
+    GraphsBenchEditor editor(state.range(0) == 2 ? 10.0f : 0.0f, 128, 128, false);
     ZT_Context* c = editor.vm->getGraphicsContext();
     // A 36-white-key skin: key_wp 20 x 108, black keys 13 x 70.
     std::vector<std::unique_ptr<GraphsBenchKeyImage>> images;
@@ -126,27 +129,22 @@ void BM_KeyboardAllKeysHeld(benchmark::State& state) {
     for (auto _ : state) editor.keys->draw(c);
     for (int32_t slot = 0; slot < 16; ++slot) editor.keys->setGraphic(nullptr, slot);
 }
-BENCHMARK(BM_KeyboardAllKeysHeld)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyboardAllKeysHeld)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// renderOffscreen per mode (0 eco .. 4 wind), size and scale.
+// renderOffscreen per mode (0 eco .. 4 wind), size (0: 128 x 128, 1: 400 x
+// 200, 2: 800 x 400) and GUI scale (1 or 2).
 void BM_DataGraphRenderOffscreen(benchmark::State& state) {
+    static constexpr float kSizes[3][2] = {{128, 128}, {400, 200}, {800, 400}};
     const int32_t mode = static_cast<int32_t>(state.range(0));
-    const float w = float(state.range(1)), h = float(state.range(2));
-    GraphsBenchEditor editor(state.range(3) == 2 ? 10.0f : 0.0f, w, h, false);
+    const float w = kSizes[state.range(1)][0], h = kSizes[state.range(1)][1];
+    GraphsBenchEditor editor(state.range(2) == 2 ? 10.0f : 0.0f, w, h, false);
     editor.vm->setPreference("DataGraph", "Graph Mode", ZT_View_DataGraph::kModeNames[mode], 0, 1, 0);
     for (auto _ : state) editor.graph->renderOffscreen(true);
-    state.SetLabel(ZT_View_DataGraph::kModeNames[mode]);
+    state.SetLabel(std::string(ZT_View_DataGraph::kModeNames[mode]) + " " + std::to_string(int(w)) + "x" +
+                   std::to_string(int(h)) + " scale " + std::to_string(state.range(2)));
 }
 BENCHMARK(BM_DataGraphRenderOffscreen)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {128}, {128}, {1, 2}})
-    ->Args({2, 400, 200, 1})
-    ->Args({2, 400, 200, 2})
-    ->Args({4, 400, 200, 1})
-    ->Args({4, 400, 200, 2})
-    ->Args({2, 800, 400, 1})
-    ->Args({2, 800, 400, 2})
-    ->Args({4, 800, 400, 1})
-    ->Args({4, 800, 400, 2})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}, {1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 // One spectrum analysis: 1024 bins to 400 columns and their points.

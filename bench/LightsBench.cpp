@@ -2,8 +2,13 @@
 // pixels) with 2 soft lights and 10 primitives (spheres, cylinders and
 // boxes of 100 x 100 points in two rows), every primitive registered and
 // drawn as the pane paints it. Target: one paint within 33 ms. The
-// whole-buffer pass (one ray per pixel per primitive) is measured beside it
-// to show what casting only over each footprint saves.
+// reference pass (one ray per pixel of the buffer per primitive, every
+// light query testing every other primitive) is measured beside it.
+//
+// Measured on an AMD EPYC under a load of 30 to 40 on 8 cores, CPU time:
+// casting over footprints only, 212 ms; with occluders selected per block
+// of 16 x 16 pixels (0.15 ray tests a light query instead of 9), blocks
+// lit in one loop, whole specular powers by squaring, 26 ms.
 #include <benchmark/benchmark.h>
 
 #include "ZT_View/Controls/Scene/ZT_View_Light.h"

@@ -305,3 +305,39 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 // reloaded from memory at every sample (about 11: sixteen registers do not
 // hold them beside the ladders' state); the rest is the vector work the
 // two voices share.
+//
+// Then (callgrind as above, the same count: prepareCall + renderCalls +
+// finishCall and the engine's own calls over the voice calls' samples):
+// both voices' 2:1 half-band in one eight-lane pass on the paired path
+// (the finish only splits: 19 -> 5 per voice, the pass 9), the 82
+// selectors checked and counted from two tables in one run over the
+// parameter block, the noise drawn with the generator and the pink filter
+// in locals, the gliding rows read through pointers taken once, the
+// sequencer's wraps without fmod where the value is in range already
+// (block set-up 50 -> 41, the sequencer's slices 7.5 -> 4.4), and the
+// paired samples compiled twice, for slices whose filter coefficients
+// stand (read from memory) and for slices where they move (in registers):
+// with one variable for both the compiler copied the 16 vectors from one
+// stack place to another at every sample (the paired render 265 -> 258);
+//
+//                          default patch   worst case
+//   SSE2                   628 -> 615      1261 -> 1249
+//   AVX2 single            485 -> 472      1048 -> 1036
+//   AVX2 pairs             350 -> 325       717 -> 683
+//
+// Wall (the same machine, "AMD EPYC", load average 45 to 53 on 8 cores
+// while measuring: medians of 5, two runs by turns with the build before;
+// before -> after): BM_PairsAgainstSse2 ratio, default patch 0.436-0.443
+// -> 0.418-0.453 (the run at 0.453 beside six callgrind runs), worst case
+// 0.480-0.482 -> 0.466-0.469; pairs' share of a core for 8 default voices
+// 4.5-4.9 % -> 4.4-6.0 %, which this load moves more than the change.
+//
+// Tried and dropped: advancing only the groups of four gliding sources in
+// which a glide moves (3.8 more on the pairs: the default patch's glides
+// stand, and the loop cost more than the one test it replaced); the
+// ladders and their outputs in one function per branch of the moving and
+// still coefficients (the SSE2 path's render 557 -> 619 per sample, the
+// pairs unchanged); the paired ladders reading the coefficients through a
+// pointer to the slice's or the sample's (325 on the default patch, but
+// the moving ones went through memory on the ladders' chain: worst-case
+// ratio 0.48 -> 0.51).

@@ -2,12 +2,13 @@
 //
 // One paint job: the shaded "natural" fill of a 1000-unit cable (64
 // points, the shader per covered pixel) into its own context and its
-// compression into runs, as the paint thread does it; and the main
-// thread's share of a cached cable, expanding its runs into the scratch
-// context.
+// compression into runs, as the paint thread does it, at GUI scale 1 and
+// 2; and the main thread's share of that cached cable: its runs blended
+// straight into a window of the renderer's pixels, and (for a window the
+// platform draws) expanded into the scratch context.
 //
 // The wire view's repaint: a whole frame of a headless editor at GUI scale
-// 2 with 32 plugged "natural" cables shown from their cached images.
+// 1 and 2 with 32 plugged "natural" cables shown from their cached images.
 // Budget: 16.7 ms (one frame at 60 Hz).
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,7 @@ using ZT_Test::TestViewMan;
 
 namespace {
 
-ZT_WirePaintJob wiresBenchJob(ZT_WireImage* image) {
+ZT_WirePaintJob wiresBenchJob(ZT_WireImage* image, float scale = 1.0f) {
     ZT_WirePaintJob job;
     vec2 points[ZT_Wires::kMaxCurvePoints];
     job.count = ZT_Wires::computeWireCurve(points, {20, 40}, {1020, 40});
@@ -39,19 +40,36 @@ ZT_WirePaintJob wiresBenchJob(ZT_WireImage* image) {
     job.red = 0.9f, job.green = 0.5f, job.blue = 0.1f, job.alpha = 0.5f;
     job.rect = ZT_Wires::wireBounds(points, job.count, ZT_Wires::kWireMargin);
     job.width = ZT_Wires::weightWidth(ZT_Wires::kNatural);
+    job.scale = scale;
     return job;
 }
 
-// One 1000-unit "natural" cable rendered and compressed, as on the paint thread.
+// One 1000-unit "natural" cable rendered and compressed, as on the paint
+// thread, at GUI scale 1 and 2.
 void BM_WirePaintJobNatural1000(benchmark::State& state) {
     ZT_WireImage image;
-    const ZT_WirePaintJob job = wiresBenchJob(&image);
+    const ZT_WirePaintJob job = wiresBenchJob(&image, static_cast<float>(state.range(0)));
     for (auto _ : state) ZT_WirePaintThread::paintJob(job);
     state.counters["runs"] = static_cast<double>(image.image.getRuns().size());
 }
-BENCHMARK(BM_WirePaintJobNatural1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WirePaintJobNatural1000)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// The main thread's copy of that cable's runs into a cleared scratch context.
+// The main thread's share: that cable's runs blended into a window.
+void BM_WireCachedRunsComposite(benchmark::State& state) {
+    ZT_WireImage image;
+    const ZT_WirePaintJob job = wiresBenchJob(&image);
+    ZT_WirePaintThread::paintJob(job);
+    std::unique_ptr<ZT_Context> window(ZT_WirePaintThread::makeSoftwareContext(1100, 200));
+    const ZT_Wires::PixelRect at = ZT_Wires::wirePixelRect(job.rect, 1.0f);
+    for (auto _ : state) {
+        image.image.compositeInto(window.get(), at.x, at.y, 0);
+        benchmark::DoNotOptimize(window->getPixels());
+    }
+}
+BENCHMARK(BM_WireCachedRunsComposite)->Unit(benchmark::kMicrosecond);
+
+// The same for a window the platform draws: the runs expanded into a
+// cleared scratch context (which is then drawn as an image).
 void BM_WireCachedRunsCopy(benchmark::State& state) {
     ZT_WireImage image;
     const ZT_WirePaintJob job = wiresBenchJob(&image);
@@ -118,19 +136,38 @@ struct WiresBenchEditor {
             const float one = 1.0f;
             door.view_setParameter(s, const_cast<float*>(&one));
         }
-        vm->redrawAll();
-        vm->paint(nullptr);  // queues the jobs
-        ZT_WirePaintThread::shared().waitUntilIdle(std::chrono::seconds(60));
-        vm->timerUpdate();
+        // Until every cable shows its cached image: a paint queues the jobs
+        // of cables without one, the boss's first tick replays the stored
+        // texts (which queues every cable again), and the paint after a job
+        // shows its image.
+        for (int32_t round = 0; round < 8 && cachedCables() < kCables; ++round) {
+            vm->redrawAll();
+            ZT_WirePaintThread::shared().waitUntilIdle(std::chrono::seconds(60));
+            vm->timerUpdate();
+            vm->paint(nullptr);
+        }
+    }
+
+    int32_t cachedCables() {
+        int32_t n = 0;
+        for (ZT_View_WireIn* in : ZT_WireState::get().wireIns) n += in->showsCachedImage();
+        return n;
     }
 };
 
+// The measured frames must all come from the cached images: a cable painted
+// directly (and its job running beside the loop) would measure something
+// else.
 void BM_WireViewRepaint32Natural(benchmark::State& state) {
     WiresBenchEditor editor(state.range(0) == 2 ? 10.0f : 0.0f);
+    if (editor.cachedCables() != WiresBenchEditor::kCables)
+        state.SkipWithError("not every cable has its cached image");
     for (auto _ : state) {
         editor.vm->redrawAll();
         editor.vm->paint(nullptr);
     }
+    if (editor.cachedCables() != WiresBenchEditor::kCables || ZT_WirePaintThread::shared().queuedJobs() != 0)
+        state.SkipWithError("a cable lost its cached image during the loop");
     ZT_WirePaintThread::shared().stop();
 }
 BENCHMARK(BM_WireViewRepaint32Natural)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,8 @@ Layout rules, as a player reads the editor:
     the sequencer;
   - every control has a caption under it in words a player uses; selectors
     show their value by name and open a menu of their values;
-  - the top bar holds the name, the preset bar (previous and next preset,
+  - the top bar holds the name, the switch of skin and window size, the
+    preset bar (previous and next preset,
     the current preset's name, save), the tabs of the pages, the MIDI Learn,
     MIDI and Settings buttons and the readout of the touched or hovered
     parameter (its module, name and value);
@@ -622,6 +623,19 @@ def preferences_pane(w, x, y):
     w.late(info, "FontAlignment", "left")
 
 
+def skin_switch(w):
+    """The look of the editor, right of the name: a press opens the menu of
+    the skins, the window sizes (PCore "GScale" -3 to 10, 70 % to 200 %),
+    text antialiasing and gamma."""
+    nm = "Skin Switch"
+    b = (148, 8, 50, 18)
+    w.control("GSwitch", nm, b, "Pulsemire")
+    w.colours(nm, ["none", "edge"])
+    w.graphics(nm, 1)
+    caption(w, nm + " Text", b, "View", "Pulsemire", ink="ink")
+    caption(w, nm + " Cap", (b[0] - 4, b[1] + b[3] + 1, b[2] + 8, CAP_H), "Skin & Size", "Pulsemire")
+
+
 # The preset bar in the top bar, from x = PRESET_BAR_X: the step buttons
 # (our own triangles), the name of the current preset, the save button.
 PRESET_BAR_X = 206
@@ -932,7 +946,7 @@ def main():
     w.late("Pulsemire", "Radius", "12.00")
     w.late("Pulsemire", "isAboveOverlays", "NO")
 
-    w.control("Label", "Product Name", (10, 8, 180, 28), "Pulsemire")
+    w.control("Label", "Product Name", (10, 8, 130, 28), "Pulsemire")
     w.colours("Product Name", ["none", "accent"])
     w.graphics("Product Name", 1)
     w.prop("Product Name", "labeltext", "PULSEMIRE")
@@ -951,6 +965,7 @@ def main():
     w.late("Readout", "bottomOffset", "0.50")
     w.late("Readout", "bigOffset", "0.12")
 
+    skin_switch(w)
     preset_bar(w)
 
     # The pages reach from the top bar to the bottom of the modules' rows.

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <deque>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ZT_Files/Database/ZT_Sqlite.h"
@@ -24,6 +27,30 @@ std::string unquoted(const std::string& field) {
     return field.substr(1, field.size() - 2);
 }
 
+// The inserts of one file, each prepared at its first use and made ready
+// again for every later line: a mapping file repeats a handful of inserts
+// over its lines, and preparing one costs more than running it. A text
+// SQLite refuses is tried again on its next line (which logs it again).
+class Inserts {
+public:
+    explicit Inserts(const ZT_Sqlite::Database& db) : m_db(db) {}
+
+    ZT_Sqlite::Statement& get(const char* sql) {
+        for (auto& [text, statement] : m_prepared) {
+            if (text == sql) {
+                statement.reset();
+                return statement;
+            }
+        }
+        // A deque keeps the statements handed out where they are.
+        return m_prepared.emplace_back(sql, ZT_Sqlite::Statement(m_db, sql)).second;
+    }
+
+private:
+    const ZT_Sqlite::Database& m_db;
+    std::deque<std::pair<std::string_view, ZT_Sqlite::Statement>> m_prepared;
+};
+
 // Runs one prepared insert; 1 when the line counts as an error.
 int32_t finish(ZT_Sqlite::Statement& insert, int32_t line, const char* unfinished) {
     const int32_t result = insert.step();
@@ -32,11 +59,11 @@ int32_t finish(ZT_Sqlite::Statement& insert, int32_t line, const char* unfinishe
     return 1;
 }
 
-int32_t createTypeMap(int32_t line, int32_t maptype, const Arguments& a,
-                      const ZT_Sqlite::Database& db, int32_t kind, int32_t version) {
+int32_t createTypeMap(int32_t line, int32_t maptype, const Arguments& a, Inserts& inserts,
+                      int32_t kind, int32_t version) {
     try {
-        ZT_Sqlite::Statement insert(
-            db, "INSERT INTO NKSTypes(maptype,category,subcategory,type,subtype) VALUES(?,?,?,?,?);");
+        ZT_Sqlite::Statement& insert = inserts.get(
+            "INSERT INTO NKSTypes(maptype,category,subcategory,type,subtype) VALUES(?,?,?,?,?);");
         const std::string category = unquoted(a[0]), subCategory = unquoted(a[1]),
                           type = unquoted(a[2]);
         const std::string subType = a.size() > 3 ? unquoted(a[3]) : std::string();
@@ -75,10 +102,10 @@ constexpr ModeTable kCharacterTable = {
     "ERROR(line %d): createCharacterMap - query returned %d",
     "ERROR(line %d): createCharacterMap - sqlite error:%s\n"};
 
-int32_t createModeMap(const ModeTable& table, int32_t line, const Arguments& a,
-                      const ZT_Sqlite::Database& db, int32_t kind, int32_t version) {
+int32_t createModeMap(const ModeTable& table, int32_t line, const Arguments& a, Inserts& inserts,
+                      int32_t kind, int32_t version) {
     try {
-        ZT_Sqlite::Statement insert(db, table.insert);
+        ZT_Sqlite::Statement& insert = inserts.get(table.insert);
         const std::string name = unquoted(a[0]), mode = unquoted(a[1]);
         if (!lookupNKSModeName(mode, kind, version)) {
             ZT_STD::printv("ERROR(line %d): '%s' is not a correct NKS mode! (mapped from %s:'%s')",
@@ -94,11 +121,11 @@ int32_t createModeMap(const ModeTable& table, int32_t line, const Arguments& a,
     }
 }
 
-int32_t createCategoryModeMap(int32_t line, const Arguments& a, const ZT_Sqlite::Database& db,
-                              int32_t kind, int32_t version) {
+int32_t createCategoryModeMap(int32_t line, const Arguments& a, Inserts& inserts, int32_t kind,
+                              int32_t version) {
     try {
-        ZT_Sqlite::Statement insert(
-            db, "INSERT INTO NKSCategoryModes(category,subcategory,mode) VALUES(?,?,?);");
+        ZT_Sqlite::Statement& insert =
+            inserts.get("INSERT INTO NKSCategoryModes(category,subcategory,mode) VALUES(?,?,?);");
         const std::string category = unquoted(a[0]), subCategory = unquoted(a[1]),
                           mode = unquoted(a[2]);
         if (!lookupNKSModeName(mode, kind, version)) {
@@ -116,10 +143,11 @@ int32_t createCategoryModeMap(int32_t line, const Arguments& a, const ZT_Sqlite:
     }
 }
 
-int32_t addPreDefinedType(int32_t line, const Arguments& a, const ZT_Sqlite::Database& db,
-                          int32_t kind, int32_t version) {
+int32_t addPreDefinedType(int32_t line, const Arguments& a, Inserts& inserts, int32_t kind,
+                          int32_t version) {
     try {
-        ZT_Sqlite::Statement insert(db, "INSERT INTO NKSPreDefinedTypes(type,subtype) VALUES(?,?);");
+        ZT_Sqlite::Statement& insert =
+            inserts.get("INSERT INTO NKSPreDefinedTypes(type,subtype) VALUES(?,?);");
         const std::string type = unquoted(a[0]), subType = unquoted(a[1]);
         if (!lookupNKSName(type, subType, kind, version)) {
             ZT_STD::printv("ERROR(line %d):  '%s':'%s' is not a correct predefined NKS type!", line,
@@ -135,10 +163,11 @@ int32_t addPreDefinedType(int32_t line, const Arguments& a, const ZT_Sqlite::Dat
     }
 }
 
-int32_t addPreDefinedMode(int32_t line, const Arguments& a, const ZT_Sqlite::Database& db,
-                          int32_t kind, int32_t version) {
+int32_t addPreDefinedMode(int32_t line, const Arguments& a, Inserts& inserts, int32_t kind,
+                          int32_t version) {
     try {
-        ZT_Sqlite::Statement insert(db, "INSERT INTO NKSPreDefinedModes(mode) VALUES(?);");
+        ZT_Sqlite::Statement& insert =
+            inserts.get("INSERT INTO NKSPreDefinedModes(mode) VALUES(?);");
         const std::string mode = unquoted(a[0]);
         if (!lookupNKSModeName(mode, kind, version)) {
             ZT_STD::printv("ERROR(line %d): '%s' is not a correct predefinded NKS mode!", line,
@@ -160,8 +189,8 @@ struct MapKeyword {
     size_t arguments;
 };
 constexpr MapKeyword kMapKeywords[] = {
-    {"Category", 4}, {"MonoCategory", 4}, {"PolyCategory", 4}, {"Feature", 2}, {"Application", 2},
-    {"Character", 2}, {"CategoryMode", 3}, {"Type", 2}, {"Mode", 1},
+    {"Category", 4},  {"MonoCategory", 4}, {"PolyCategory", 4}, {"Feature", 2}, {"Application", 2},
+    {"Character", 2}, {"CategoryMode", 3}, {"Type", 2},         {"Mode", 1},
 };
 
 const MapKeyword* findMapKeyword(const std::string& keyword) {
@@ -174,6 +203,7 @@ const MapKeyword* findMapKeyword(const std::string& keyword) {
 // The reader's state for one file.
 struct Reader {
     const ZT_Sqlite::Database& db;
+    Inserts inserts{db};
     int32_t kind = 0;
     bool kindDeclared = false;
     int32_t version = 1;
@@ -217,15 +247,14 @@ void Reader::mapLine(int32_t line, const MapKeyword& k, const std::vector<std::s
         return;
     }
     if (keyword == "Application" && kind == 0) {
-        ZT_STD::printv(
-            "ERROR(line %d): used keyword %s in an instrument! use 'Feature' instead.", line,
-            k.keyword);
+        ZT_STD::printv("ERROR(line %d): used keyword %s in an instrument! use 'Feature' instead.",
+                       line, k.keyword);
         ++errors;
         return;
     }
     const Arguments arguments(fields.begin() + 1, fields.end());
-    const bool countOk = arguments.size() == k.arguments ||
-                         (keyword == "Category" && arguments.size() == 3);
+    const bool countOk =
+        arguments.size() == k.arguments || (keyword == "Category" && arguments.size() == 3);
     if (!countOk) {
         ZT_STD::printv("ERROR(line %d): keyword %s expects %d arguments.", line, k.keyword,
                        int32_t(k.arguments));
@@ -244,17 +273,17 @@ void Reader::mapLine(int32_t line, const MapKeyword& k, const std::vector<std::s
     }
     if (keyword == "Category" || keyword == "MonoCategory" || keyword == "PolyCategory") {
         const int32_t maptype = keyword == "Category" ? 0 : keyword == "MonoCategory" ? 1 : 2;
-        errors += createTypeMap(line, maptype, arguments, db, kind, version);
+        errors += createTypeMap(line, maptype, arguments, inserts, kind, version);
     } else if (keyword == "Feature" || keyword == "Application") {
-        errors += createModeMap(kFeatureTable, line, arguments, db, kind, version);
+        errors += createModeMap(kFeatureTable, line, arguments, inserts, kind, version);
     } else if (keyword == "Character") {
-        errors += createModeMap(kCharacterTable, line, arguments, db, kind, version);
+        errors += createModeMap(kCharacterTable, line, arguments, inserts, kind, version);
     } else if (keyword == "CategoryMode") {
-        errors += createCategoryModeMap(line, arguments, db, kind, version);
+        errors += createCategoryModeMap(line, arguments, inserts, kind, version);
     } else if (keyword == "Type") {
-        errors += addPreDefinedType(line, arguments, db, kind, version);
+        errors += addPreDefinedType(line, arguments, inserts, kind, version);
     } else {
-        errors += addPreDefinedMode(line, arguments, db, kind, version);
+        errors += addPreDefinedMode(line, arguments, inserts, kind, version);
     }
 }
 
@@ -295,8 +324,8 @@ void parseNKSMap(const std::string& path, const ZT_Sqlite::Database& connection)
     size_t start = 0;
     for (;;) {
         const size_t end = text.find_first_of("\r\n", start);
-        const std::string piece =
-            ZT_STD::trim(std::string_view(text).substr(start, end == std::string::npos ? end : end - start));
+        const std::string piece = ZT_STD::trim(
+            std::string_view(text).substr(start, end == std::string::npos ? end : end - start));
         reader.readLine(line, piece);
         if (end == std::string::npos) break;
         start = end + 1;

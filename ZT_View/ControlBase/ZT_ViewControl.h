@@ -271,6 +271,12 @@ public:
     // The parameter section of a run-time menu: the first 20 ports'
     // parameters through ZT_ViewMan::addParameterMenuSection.
     virtual void addParameterMenuItems(int32_t subMenu);
+    // The colours list themselves as set-colour entries (command 18,
+    // argument `slot`) of an open menu: the script's own colours into
+    // `slotMenu`, the built-in ones into the submenu made right after it
+    // ("standard"), the script's "default..." colours into the one after
+    // that.
+    void listColoursInMenu(int32_t slotMenu, int32_t slot);
     // "MidiLearn"/"MidiUnLearn" for the learnable parameters.
     virtual void addMidiLearnMenu(int32_t subMenu);
     // "assign to" the engine's meta parameters, per float port with flag 8.
@@ -387,7 +393,9 @@ public:
     void setNextSelected(ZT_ViewControl* next) { m_nextSelected = next; }
     virtual void selectionMessage(ZT_Object* target, int32_t id, int32_t argument, void* data);
     virtual void printGeometry();
-    virtual void showInInspector() {}
+    // Points the GUI editor's inspector fields at this control
+    // (ZT_ViewControlInspector.cpp).
+    virtual void showInInspector();
     // The named button actions the control offers (View_ButtonAction.h);
     // none here.
     virtual View_AbstractButtonActionProvider* getButtonActionProvider() { return nullptr; }

@@ -172,9 +172,7 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
             vm->addSubMenu(slot, "standard", nullptr, false);  // slot + 1
             vm->addSubMenu(slot, "default", nullptr, false);   // slot + 2
             vm->addMenuItem(slot, itemId(kSetColour, i), "none", nullptr, 0, nullptr);
-            ColourMenuRecord record = {slot, i};
-            sendMessage(ZT_ViewMask_Colours, ZT_ViewMessage_Reply, ZT_ViewMessage_ListColour,
-                        &record);
+            listColoursInMenu(slot, i);
         }
     }
     const int32_t mask = vm->addSubMenu(0, "LayerMask", nullptr, false);
@@ -222,6 +220,11 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
         vm->addMenuItem(0, kSelectChildren, "Select Children", nullptr, 0, nullptr);
     if (standalone) vm->showPopupMenu(0, 0);
     return true;
+}
+
+void ZT_ViewControl::listColoursInMenu(int32_t slotMenu, int32_t slot) {
+    ColourMenuRecord record = {slotMenu, slot};
+    sendMessage(ZT_ViewMask_Colours, ZT_ViewMessage_Reply, ZT_ViewMessage_ListColour, &record);
 }
 
 void ZT_ViewControl::addParameterMenuItems(int32_t subMenu) {

@@ -50,6 +50,8 @@
 #include "ZT_View/Controls/ZT_View_Rack.h"
 #include "ZT_View/Controls/ZT_View_LayerSelector.h"
 #include "ZT_View/Controls/ZT_View_ControlLink.h"
+#include "ZT_View/Controls/ZT_View_GSwitch.h"
+#include "ZT_View/Controls/ZT_View_Hotspot.h"
 #include "ZT_View/Controls/ZT_View_Grid.h"
 #include "ZT_View/Controls/ZT_ViewGraphicControl.h"
 #include "ZT_View/Controls/ZT_View_ModAssigner.h"
@@ -163,6 +165,9 @@ void provideControlFactories() {
         // The wavetable selector.
         {ZT_View_WavetableSelector::kTypeName, &ZT_View_WavetableSelector::create,
          sizeof(ZT_View_WavetableSelector)},
+        // The skin switch and the hotspot.
+        {ZT_View_GSwitch::kTypeName, &ZT_View_GSwitch::create, sizeof(ZT_View_GSwitch)},
+        {ZT_View_Hotspot::kTypeName, &ZT_View_Hotspot::create, sizeof(ZT_View_Hotspot)},
         // The GUI editor's outline and graphic viewer.
         {ZT_View_TreeGraph::kTypeName, &ZT_View_TreeGraph::create, sizeof(ZT_View_TreeGraph)},
         {ZT_CompositeView::kTypeName, &ZT_CompositeView::create, sizeof(ZT_CompositeView)},

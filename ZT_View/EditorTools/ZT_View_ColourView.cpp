@@ -26,10 +26,6 @@ constexpr int32_t kColourViewCommand = 5;
 constexpr int32_t kMaxElementRows = 16;
 constexpr int32_t kMaxWheelSteps = 300;
 
-int32_t colourItemId(int32_t command, int32_t argument) {
-    return static_cast<int32_t>((static_cast<uint32_t>(argument) << 16) |
-                                (static_cast<uint32_t>(command) & 0xFFFFu));
-}
 
 }  // namespace
 
@@ -214,7 +210,7 @@ void ZT_View_ColourView::layOutChannelFields() {
             }
             int32_t channel = c - 1;
             if (m_hsvSliders && channel <= 2) channel += 5;
-            field->bindColourChannel(this, element, channel);
+            field->setColourComponentTarget(this, element, channel);
             field->setLayerMask(1);
         }
     }
@@ -223,7 +219,7 @@ void ZT_View_ColourView::layOutChannelFields() {
             char name[32];
             std::snprintf(name, sizeof name, "*i*ColSlider_%d_%d", e, c);
             if (auto* field = dynamic_cast<ZT_View_EditMenus*>(ZT_ViewMan::findViewNode(root, name))) {
-                field->bindColourChannel(this, nullptr, c - 1);
+                field->setColourComponentTarget(this, nullptr, c - 1);
                 field->setLayerMask(4);
             }
         }
@@ -249,19 +245,19 @@ void ZT_View_ColourView::showColourMenu(const vec2& point) {
     if (vm == nullptr) return;
     vm->beginMenu(this, &point, 0);
     vm->addMenuItem(0, kColourChoose, "create new Colour", nullptr, 0, nullptr);
-    vm->addMenuItem(0, colourItemId(kColourViewCommand, kColourNewGradient), "create new Gradient",
+    vm->addMenuItem(0, ZT_MenuItem::makeId(kColourViewCommand, kColourNewGradient), "create new Gradient",
                     nullptr, 0, nullptr);
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     if (m_colour != nullptr) {
         char title[64];
         std::snprintf(title, sizeof title, "Duplicate %s", m_colour->getName());
-        vm->addMenuItem(0, colourItemId(kColourViewCommand, kColourDuplicate), title, nullptr,
+        vm->addMenuItem(0, ZT_MenuItem::makeId(kColourViewCommand, kColourDuplicate), title, nullptr,
                         ZT_MenuItem::kOwnedText, nullptr);
         std::snprintf(title, sizeof title, "Rename %s", m_colour->getName());
-        vm->addMenuItem(0, colourItemId(kColourViewCommand, kColourRename), title, nullptr,
+        vm->addMenuItem(0, ZT_MenuItem::makeId(kColourViewCommand, kColourRename), title, nullptr,
                         ZT_MenuItem::kOwnedText, nullptr);
         if (m_colour->isGradient())
-            vm->addMenuItem(0, colourItemId(kColourViewCommand, kColourAddElement),
+            vm->addMenuItem(0, ZT_MenuItem::makeId(kColourViewCommand, kColourAddElement),
                             "add Gradient Element", nullptr, 0, nullptr);
     }
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
@@ -382,7 +378,7 @@ bool ZT_View_ColourView::createMenu(const vec2& point, bool standalone) {
     }
     ZT_ViewControl::createMenu(point, false);
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    vm->addMenuItem(0, colourItemId(kColourViewCommand, 1), "MainEditor", nullptr,
+    vm->addMenuItem(0, ZT_MenuItem::makeId(kColourViewCommand, 1), "MainEditor", nullptr,
                     ZT_MenuItem::kCheckable | (m_mainEditor ? ZT_MenuItem::kChecked : 0u), nullptr);
     if (standalone) vm->showPopupMenu(0, 0);
     return true;

@@ -7,6 +7,7 @@
 // Any thread (pure functions and constant tables).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // Blend modes by number. Mode 0 ("selected") blends as normal; where a
@@ -40,6 +41,20 @@ namespace ZT_Graphics {
 // to the alpha first, so every mode keeps the destination premultiplied and
 // colour dodge and colour burn never divide by zero.
 void blendPixel(uint8_t* destination, const uint8_t* source, int mode);
+
+// Normal blending of a row of `n` pixels, the source over the destination:
+// D = ((D * (255 - sa) + 127) >> 8) + S. A source colour byte above its
+// alpha (a corrupt buffer) counts as equal to it, so the sum cannot pass
+// 255. The same bytes as blendPixel in mode 1 for premultiplied pixels.
+inline void sourceOverRow(uint8_t* d, const uint8_t* s, int n) {
+    for (int i = 0; i < n; ++i, d += 4, s += 4) {
+        const int sa = s[3];
+        const int k = 255 - sa;
+        for (int c = 0; c < 3; ++c)
+            d[c] = static_cast<uint8_t>(((d[c] * k + 127) >> 8) + std::min<int>(s[c], sa));
+        d[3] = static_cast<uint8_t>(((d[3] * k + 127) >> 8) + sa);
+    }
+}
 
 // For alpha a = 1..255 and colour byte c <= a, the entry
 // value[offset[a] + c] is floor((255 * c + floor(c / 2)) / a): the straight

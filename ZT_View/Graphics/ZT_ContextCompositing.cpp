@@ -20,23 +20,6 @@ void ZT_Context::drawInto(ZT_Context* target, ZT_Rect* destination, int mode) {
     if (m_pixels != nullptr && target->getPixels() != nullptr) blendInto(target, destination, mode);
 }
 
-namespace {
-
-// Source over for a row of pixels: D = ((D * (255 - sa) + 127) >> 8) + S.
-// A source colour byte above its alpha (a corrupt buffer) counts as equal
-// to it, so the sum cannot pass 255.
-void sourceOverRow(uint8_t* d, const uint8_t* s, int n) {
-    for (int i = 0; i < n; ++i, d += 4, s += 4) {
-        int sa = s[3];
-        int k = 255 - sa;
-        for (int c = 0; c < 3; ++c)
-            d[c] = static_cast<uint8_t>(((d[c] * k + 127) >> 8) + std::min<int>(s[c], sa));
-        d[3] = static_cast<uint8_t>(((d[3] * k + 127) >> 8) + sa);
-    }
-}
-
-}  // namespace
-
 void ZT_Context::blendInto(ZT_Context* target, ZT_Rect* destination, int mode) {
     if (target == nullptr || destination == nullptr) return;
     if (mode == 0) mode = target->getBlendMode();
@@ -87,7 +70,7 @@ void ZT_Context::blendInto(ZT_Context* target, ZT_Rect* destination, int mode) {
         int y0 = std::max({oy, 0, -baseY});
         int y1 = std::min({oy + areaH, m_height, targetHeight - baseY});
         for (int y = y0; y < y1 && x1 > x0; ++y)
-            sourceOverRow(dst + (static_cast<size_t>(baseY + y) * targetStride + baseX + x0) * 4,
+            ZT_Graphics::sourceOverRow(dst + (static_cast<size_t>(baseY + y) * targetStride + baseX + x0) * 4,
                           m_pixels + (static_cast<size_t>(y) * m_stride + x0) * 4, x1 - x0);
         return;
     }

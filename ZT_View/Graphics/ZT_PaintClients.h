@@ -43,6 +43,12 @@ inline ZT_Vec3 sceneNormalised(ZT_Vec3 a) {
     return l > 0 ? a * (1.0 / l) : a;
 }
 
+// A ray direction the shapes test in the ordinary way: neither exactly
+// straight down nor within 0.001 of level (see ZT_ViewPrimitive::shadowBall).
+inline bool sceneOrdinaryRay(ZT_Vec3 d) {
+    return std::fabs(d.z) >= 0.001 && d.z != -1;
+}
+
 class ZT_ViewLight {
 public:
     // How this light reaches surface point `q` of `asker` painting into
@@ -57,6 +63,21 @@ public:
                            ZT_Vec3* direction, double* intensity) = 0;
     virtual bool areaLight(ZT_Vec3 q, ZT_Context* context, const ZT_ViewPrimitive* asker,
                            ZT_Vec3* direction, double* intensity) = 0;
+    // The shadow casters that matter to the surface points of `asker` in
+    // the box lo..hi: writes to `out` (room for the context's whole
+    // primitive list), in list order, every primitive of `context` other
+    // than `asker` that softLight could find in the way of some point of
+    // the box, and returns their count.
+    virtual int selectOccluders(ZT_Context* context, const ZT_ViewPrimitive* asker, ZT_Vec3 lo,
+                                ZT_Vec3 hi, const ZT_ViewPrimitive** out) = 0;
+    // softLight for the `count` points `q` of such a box at once, testing
+    // only the `occluderCount` primitives of `occluders`: lit[k] is its
+    // answer for q[k], directions[k] and intensities[k] what it gives when
+    // lit.
+    virtual void softLightBlock(const ZT_Vec3* q, int count, ZT_Context* context,
+                                const ZT_ViewPrimitive* asker,
+                                const ZT_ViewPrimitive* const* occluders, int occluderCount,
+                                bool* lit, ZT_Vec3* directions, double* intensities) = 0;
     // The factor on a primitive's specular exponent, the specular weight
     // and the colour, as of the last prepareForPaint.
     virtual double getSoftnessFactor() const = 0;
@@ -80,6 +101,13 @@ public:
     // are skipped.
     virtual bool intersect(ZT_Vec3 origin, ZT_Vec3 direction, ZT_Vec3* normal, ZT_Vec3* hit,
                            double* gap) const = 0;
+    // A ball (centre, radius) holding every hit point, and every point
+    // reported with a gap below `gapBelow`, of every ray whose direction is
+    // ordinary: not exactly straight down (z = -1) and not within 0.001 of
+    // level (the shapes take those rays through tests of their own). False
+    // when there is no such ball: a miss whose gap is below `gapBelow`
+    // reports no point on the ray.
+    virtual bool shadowBall(double gapBelow, ZT_Vec3* centre, double* radius) const = 0;
     // Called by ZT_Context::addPaintClient2 with the primitive's 1-based
     // index in the list: caches its colours, centre, extents and shading
     // constants from its bounds.

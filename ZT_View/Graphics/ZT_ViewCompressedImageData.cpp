@@ -3,7 +3,9 @@
 // once into an exactly sized array per run.
 #include "ZT_View/Graphics/ZT_ViewCompressedImageData.h"
 
+#include "ZT_View/Graphics/ZT_Blend.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/Graphics/ZT_PixelMath.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <algorithm>
@@ -79,4 +81,41 @@ void ZT_ViewCompressedImageData::expandInto(ZT_Context* target) const {
                         run->pixels + i * 4, 4);
         }
     }
+}
+
+bool ZT_ViewCompressedImageData::compositeInto(ZT_Context* target, int32_t x, int32_t y, int mode) const {
+    if (target == nullptr || target->getPixels() == nullptr) return false;
+    if (mode == 0) mode = target->getBlendMode();
+    if (mode < 0 || mode >= kNumBlendModes) return true;
+    uint8_t* buffer = target->getPixels();
+    const int stride = target->getPixelStride();
+    // The pixels the clip lets through (the clip is in drawing units), as
+    // drawInto limits them, and the buffer.
+    const float s = target->getScaleFactor();
+    const ZT_Rect clip = target->getClipRect();
+    const int left = std::max(ZT_Graphics::floorToInt(clip.x * s), 0);
+    const int right = std::min(ZT_Graphics::ceilToInt((clip.x + clip.w) * s), target->getPixelWidth());
+    const int top = std::max(ZT_Graphics::floorToInt(clip.y * s), 0);
+    const int bottom = std::min(ZT_Graphics::ceilToInt((clip.y + clip.h) * s), target->getPixelHeight());
+    if (right <= left || bottom <= top) return true;
+    const vec2 origin = target->getOrigin();
+    const int64_t baseX = ZT_Graphics::truncToInt(origin.x + static_cast<float>(x));
+    const int64_t baseY = ZT_Graphics::truncToInt(origin.y + static_cast<float>(y));
+    for (const auto& run : m_runs) {
+        if (run->pixels == nullptr) continue;
+        const int64_t row = baseY + run->y;
+        if (row < top || row >= bottom) continue;
+        const int64_t from = std::max<int64_t>(baseX + run->x, left);
+        const int64_t to = std::min<int64_t>(baseX + run->x + run->length, right);
+        if (to <= from) continue;
+        uint8_t* d = buffer + (static_cast<size_t>(row) * stride + static_cast<size_t>(from)) * 4;
+        const uint8_t* p = run->pixels + (from - baseX - run->x) * 4;
+        const int n = static_cast<int>(to - from);
+        if (mode == kBlendNormal) {
+            ZT_Graphics::sourceOverRow(d, p, n);
+        } else {
+            for (int i = 0; i < n; ++i) ZT_Graphics::blendPixel(d + i * 4, p + i * 4, mode);
+        }
+    }
+    return true;
 }

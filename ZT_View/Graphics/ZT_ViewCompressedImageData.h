@@ -2,7 +2,8 @@
 // horizontal runs of pixels that are not fully transparent, each with its
 // position. The patch-wire control paints each cable once into an offscreen
 // context on its paint thread, compresses it here, and on every repaint
-// expands the runs into a cleared context and composites that.
+// blends the runs straight into the window (or, for a window the platform
+// draws, expands them into a cleared context and composites that).
 //
 // Thread contract: no lock of its own. compress runs on the wire-painting
 // thread and expansion on the main thread, both under the owning control's
@@ -48,6 +49,14 @@ public:
     // Writes every run's pixels into `target` (which the caller has
     // cleared), skipping positions outside its buffer.
     void expandInto(ZT_Context* target) const;
+    // Blends the runs straight into `target`'s pixel buffer with blend mode
+    // `mode` (0: the target's own), the image's top left at pixel (x, y)
+    // plus the target's origin, within the target's clip and buffer. Each
+    // covered pixel gets the bytes that expanding into a cleared context of
+    // the image's size and drawing that context at the same place would
+    // give it; pixels between the runs stay as they are. False, and nothing
+    // drawn, when the target has no pixel buffer of its own (a native view).
+    bool compositeInto(ZT_Context* target, int32_t x, int32_t y, int mode) const;
     // Deletes every run and clears both flags.
     void clear();
 

@@ -72,6 +72,12 @@ float ZT_ViewMan::guiScaleForIndex(int32_t index) {
     return index >= 0 && index < kNumGuiScales ? kScales[index] : 1.0f;
 }
 
+int32_t ZT_ViewMan::scaledPixels(float points, float scale) {
+    // A thousandth of a pixel absorbs the scale's rounding; no real
+    // fraction of a size comes that close below a whole pixel.
+    return static_cast<int32_t>(std::floor(static_cast<double>(points) * scale + 1e-3));
+}
+
 const char* ZT_ViewMan::guiScaleName(int32_t index) {
     return index >= 0 && index < kNumGuiScales ? kGuiScaleNames[index] : nullptr;
 }

@@ -149,6 +149,10 @@ public:
     // The GUI scales 0.7 to 2.0 and their names "70%" to "200%".
     static float guiScaleForIndex(int32_t index);
     static const char* guiScaleName(int32_t index);
+    // A length in points at a GUI scale, in whole pixels (truncated). The
+    // scales are not exact in binary: 720 x 1.3f is 935.99994, which must
+    // give the 936 pixels a host works out from "130%".
+    static int32_t scaledPixels(float points, float scale);
     // "brighter", "bright", "neutral", "dark", "darker".
     static const char* gammaLevelName(int32_t level);
 
@@ -531,6 +535,26 @@ public:
     // rastered"; null records are skipped.
     static void addParameterMenuSection(int32_t menu, ZT_ViewMan* viewMan,
                                         ZT_parameter* const* parameters, int32_t count);
+    // The commands of the editor's look in the menus that offer it (the
+    // general menu of a pane, the skin switch); with menu value 0.
+    enum LookMenuCommand : int32_t {
+        kLookScaleCommand = 5,       // argument: GUI scale entry + 1
+        kLookSkinCommand = 23,       // argument: alternative script index
+        kLookMakeDefault = 999,      // the skin command's "make default"
+        kLookAntialiasingCommand = 30,
+        kLookGammaCommand = 31,      // argument: gamma level
+    };
+    // The editor's look in a menu being built, each entry's id
+    // ZT_MenuItem::makeId (command, argument):
+    // the fourteen GUI scales "70% - W x H" (`scaleCommand`, argument
+    // entry + 1; the current one checked; those reaching `safe`, when not
+    // zero, disabled); then "Text Antialiasing" (`antialiasingCommand`)
+    // and the submenu "Gamma" (`gammaCommand`, argument the level).
+    void addGuiScaleMenuItems(int32_t menu, int32_t scaleCommand, vec2 safe);
+    void addLookMenuItems(int32_t menu, int32_t antialiasingCommand, int32_t gammaCommand);
+    // The preference AllViews:"Text Antialiasing" from "YES" to "NO" and
+    // back (created when missing), then a redraw.
+    void toggleTextAntialiasing();
     // MIDI learn of one parameter: {index, 1} into "PCore" "MidiC" and the
     // parameter the only learn target; unlearn writes {index, 0} and
     // empties the targets.

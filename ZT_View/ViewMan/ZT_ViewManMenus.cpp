@@ -1,5 +1,6 @@
 // ZT_ViewMan: menu trees in the flat model, the parameter entries of
-// context menus, and MIDI learn of one parameter.
+// context menus, the look entries (scales, antialiasing, gamma) and MIDI
+// learn of one parameter.
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 
 #include "ZT_View/ZT_Menu.h"
@@ -10,6 +11,7 @@
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -31,7 +33,48 @@ bool lockable(const ZT_parameter* p) {
     return (p->type & 0xFF) != k_meter && (p->flags & (0x100u | 0x400u | 0x8000u)) == 0;
 }
 
+uint32_t lookCheck(bool on) {
+    return on ? ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked : ZT_MenuItem::kCheckable;
+}
+
 }  // namespace
+
+void ZT_ViewMan::addGuiScaleMenuItems(int32_t menu, int32_t scaleCommand, vec2 safe) {
+    const float width = m_rootControl != nullptr ? m_rootControl->getBounds().w : 0.0f;
+    const float height = m_rootControl != nullptr ? m_rootControl->getBounds().h : 0.0f;
+    for (int32_t i = 0; i < kNumGuiScales; ++i) {
+        const float scale = guiScaleForIndex(i);
+        const int32_t w = scaledPixels(width, scale);
+        const int32_t h = scaledPixels(height, scale);
+        char title[64];
+        std::snprintf(title, sizeof title, "%s - %d x %d", guiScaleName(i), w, h);
+        uint32_t flags = lookCheck(std::fabs(getGuiScale() - scale) < 0.001f) |
+                         ZT_MenuItem::kOwnedText;
+        if ((safe.x > 0 && w >= safe.x) || (safe.y > 0 && h >= safe.y))
+            flags |= ZT_MenuItem::kDisabled;
+        addMenuItem(menu, ZT_MenuItem::makeId(scaleCommand, i + 1), title, nullptr, flags, nullptr);
+    }
+}
+
+void ZT_ViewMan::addLookMenuItems(int32_t menu, int32_t antialiasingCommand, int32_t gammaCommand) {
+    const char* aa = getOrCreatePreference("AllViews", "Text Antialiasing", 0, "YES", 1);
+    addMenuItem(menu, antialiasingCommand, "Text Antialiasing", nullptr,
+                lookCheck(aa != nullptr && std::strcmp(aa, "YES") == 0), nullptr);
+    const int32_t gamma = addSubMenu(menu, "Gamma", nullptr, false);
+    for (int32_t level = 0; level < kNumGammaLevels; ++level) {
+        const char* name = gammaLevelName(level);
+        if (name == nullptr || name[0] == '\0') break;  // the list ends at an empty name
+        addMenuItem(gamma, ZT_MenuItem::makeId(gammaCommand, level), name, nullptr,
+                    lookCheck(level == getGraphicsGamma()), nullptr);
+    }
+}
+
+void ZT_ViewMan::toggleTextAntialiasing() {
+    const char* aa = getPreference("AllViews", "Text Antialiasing");
+    const bool on = aa != nullptr && std::strcmp(aa, "YES") == 0;
+    setPreference("AllViews", "Text Antialiasing", on ? "NO" : "YES", 0, 1, 1);
+    redrawAll();
+}
 
 int32_t ZT_ViewMan::runMenu(ZT_Menu::Menu& root, int32_t indexUnderMouse) {
     int32_t counter = 0;

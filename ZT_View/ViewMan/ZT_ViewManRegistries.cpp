@@ -238,8 +238,8 @@ void ZT_ViewMan::setGuiScale(float scale) {
     m_inverseGuiScale = 1.0f / scale;
     const float w = m_rootControl != nullptr ? m_rootControl->getBounds().w : 0.0f;
     const float h = m_rootControl != nullptr ? m_rootControl->getBounds().h : 0.0f;
-    const int pixelWidth = static_cast<int>(std::floor(w * scale));
-    const int pixelHeight = static_cast<int>(std::floor(h * scale));
+    const int pixelWidth = scaledPixels(w, scale);
+    const int pixelHeight = scaledPixels(h, scale);
     if (ZT_Context* context = getGraphicsContext())
         context->setScaleFactor(scale, pixelWidth, pixelHeight);
     if (m_viewInterface != nullptr) m_viewInterface->setSize(pixelWidth, pixelHeight);

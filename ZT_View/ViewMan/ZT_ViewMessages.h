@@ -63,6 +63,9 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_ChildChanged = 100,
     ZT_ViewMessage_WirePreferencesChanged = 101,
     ZT_ViewMessage_AddTypeSize = 103,          // data = int32 sum
+    // Every hotspot writes its part of the HTML image map to the log:
+    // argument 0 its style, 1 its area, 2 its tip block.
+    ZT_ViewMessage_HotspotHtml = 104,
     // To a colour view: edit colour slot `argument` of the sender (data =
     // the slot's ZT_Colour* or null); argument -1 announces the view's
     // edited colour to the others.

@@ -211,8 +211,8 @@ void ZT_X11_ViewMan::setGuiScale(float scale) {
     ZT_ViewMan::setGuiScale(scale);
     if (m_view != nullptr && m_rootControl != nullptr) {
         const ZT_Rect& root = m_rootControl->getBounds();
-        m_view->initFrame({0, 0, std::floor(root.w * getGuiScale()),
-                           std::floor(root.h * getGuiScale())});
+        m_view->initFrame({0, 0, static_cast<float>(scaledPixels(root.w, getGuiScale())),
+                           static_cast<float>(scaledPixels(root.h, getGuiScale()))});
     }
 }
 

@@ -699,6 +699,13 @@ void ZT_PatchReader::complete() {
         m_script->logVariables();
         m_script.reset();
     }
+    // The sources' use, counted once for every source the read changed
+    // (by the outermost read: a read inside a script leaves it to it),
+    // before anyone hears that the state was read.
+    if (!m_savedReading && m.m_modSourceRecountPending) {
+        m.m_modSourceRecountPending = false;
+        m.updateModSourceUsage(false);
+    }
     const bool wasLoading = m.m_loading;
     m.m_loading = true;
     if (m_adapter) m_adapter->finishImport();

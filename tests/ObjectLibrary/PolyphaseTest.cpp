@@ -256,6 +256,60 @@ TEST(Polyphase, VectorCodeMatchesTheScalarReference) {
     }
 }
 
+// Two voices' 2:1 stage in one eight-lane pass, then each voice's split,
+// against decimate2x on each voice alone: the same bits, outputs and
+// states, in blocks of every size the four-at-a-time split meets (the
+// engine pairs voices with different histories, so the states differ).
+TEST(Polyphase, PairedStageAndSplitAreDecimate2xToTheBit) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+    constexpr int kFrames = 600;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::vector<float> input[2];
+    HalfBandState alone[2], paired[2];
+    for (int v = 0; v < 2; ++v) {
+        input[v].resize(4 * kFrames);
+        for (size_t i = 0; i < input[v].size(); ++i)
+            input[v][i] = noise(rng) * (v ? 0.25f : 1.0f) + std::sin(0.003f * (v + 1) * i);
+        // A history of its own for each voice's state.
+        std::vector<float> warm(64 * (v + 1)), l(16 * (v + 1)), r(16 * (v + 1));
+        for (float& x : warm) x = noise(rng);
+        ZT_Polyphase::decimate2x(l.data(), r.data(), warm.data(), 16 * (v + 1), alone[v]);
+        paired[v] = alone[v];
+    }
+    const int blocks[] = {1, 0, 2, 3, 4, 5, 7, 16, 33, 64};
+    std::vector<float> out[2][2], ref[2][2], work[2], refWork;
+    for (int v = 0; v < 2; ++v) {
+        for (int c = 0; c < 2; ++c) {
+            out[v][c].assign(kFrames, 0.0f);
+            ref[v][c].assign(kFrames, 0.0f);
+        }
+    }
+    int done = 0;
+    for (int b = 0; done < kFrames; ++b) {
+        const int n = std::min(blocks[b % std::size(blocks)], kFrames - done);
+        for (int v = 0; v < 2; ++v) {
+            work[v].assign(input[v].begin() + 4 * done, input[v].begin() + 4 * (done + n));
+            refWork = work[v];
+            ZT_Polyphase::decimate2x(ref[v][0].data() + done, ref[v][1].data() + done,
+                                     refWork.data(), n, alone[v]);
+        }
+        ZT_Polyphase::stage2xPair(work[0].data(), paired[0], work[1].data(), paired[1], n);
+        for (int v = 0; v < 2; ++v) {
+            ZT_Polyphase::split2x(out[v][0].data() + done, out[v][1].data() + done,
+                                  work[v].data(), n);
+        }
+        done += n;
+    }
+    for (int v = 0; v < 2; ++v) {
+        SCOPED_TRACE(v);
+        for (int c = 0; c < 2; ++c) EXPECT_EQ(out[v][c], ref[v][c]);
+        EXPECT_EQ(0, std::memcmp(&alone[v], &paired[v], sizeof(HalfBandState)));
+    }
+    // Non-trivial output: the comparison had something to compare.
+    EXPECT_GT(*std::max_element(ref[1][0].begin(), ref[1][0].end()), 0.1f);
+}
+
 // The engine keeps its buffers 16-byte aligned, but a misplaced one filters
 // the same in place of stopping the program on the audio thread.
 TEST(Polyphase, AnyAlignmentGivesTheSameOutput) {

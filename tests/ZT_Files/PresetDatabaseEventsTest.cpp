@@ -19,6 +19,7 @@
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "tests/support/PresetLibrary.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = boost::filesystem;
 
@@ -71,7 +72,7 @@ TEST(PresetDatabaseEvents, FilesChangedOnDiskKeepTheirIdsAndMarks) {
     fs::rename(lib.local / "Bass" / "Acid Line.vpt", lib.local / "Bass" / "Acid Slide.vpt");
     fs::remove(lib.local / "Bass" / "FM Bass.vpt");
     lib.writePreset(lib.local, "Brass/Synth Brass.vpt", "Author:\n'Edited'\nFeatures:\n'Poly'\n");
-    fs::copy_file(lib.local / "Brass" / "Soft Horns.vpt", lib.local / "Brass" / "Softer Horns.vpt");
+    ZT_Test::copyFile(lib.local / "Brass" / "Soft Horns.vpt", lib.local / "Brass" / "Softer Horns.vpt");
     ASSERT_TRUE(PresetLibrary::tickUntil(*db, [&] {
         return eventsTestId(*db, "/Local/Brass", "Softer Horns") > 0 &&
                eventsTestId(*db, "/Local/Bass", "Acid Slide") > 0 &&

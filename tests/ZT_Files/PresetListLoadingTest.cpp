@@ -93,7 +93,7 @@ TEST(PresetListLoading, SelectingAFactoryPresetLoadsItIntoTheEngine) {
     // A file outside every root: no id, no folder.
     const fs::path outside = rig.lib.home() / "elsewhere" / "Stray.vpt";
     fs::create_directories(outside.parent_path());
-    fs::copy_file(path, outside);
+    ZT_Test::copyFile(path, outside);
     list.loadPresetByPath(outside.string());
     EXPECT_FALSE(list.currentPresetIDValid());
     EXPECT_EQ(list.currentPresetFolder, "");
@@ -145,7 +145,7 @@ TEST(PresetListLoading, APresetOfANewerVersionIsLoadedWithANotice) {
     // An extension in another letter case is no preset format: nothing is
     // decoded, "PFile" names it as it stands, and no notice comes.
     const fs::path upper = rig.lib.user / "Shout.VPT";
-    fs::copy_file(newer, upper);
+    ZT_Test::copyFile(newer, upper);
     const size_t before = rig.host.states.size();
     rig.list->loadPresetByPath(upper.string());
     EXPECT_EQ(rig.host.states.size(), before);

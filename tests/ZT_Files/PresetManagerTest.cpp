@@ -19,6 +19,7 @@
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/PresetLibrary.h"
 #include "tests/support/PresetListRig.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = boost::filesystem;
 
@@ -34,8 +35,8 @@ public:
         const fs::path content = sourceDir() / "Content" / "Vorn" / "Pulsemire" / "Scripts";
         scripts = home() / "data" / "Scripts";
         fs::create_directories(scripts);
-        fs::copy_file(content / "Pulsemire_Presets.tags", scripts / "Pulsemire_Presets.tags");
-        fs::copy_file(content / "Pulsemire.nksmap", scripts / "Pulsemire.nksmap");
+        ZT_Test::copyFile(content / "Pulsemire_Presets.tags", scripts / "Pulsemire_Presets.tags");
+        ZT_Test::copyFile(content / "Pulsemire.nksmap", scripts / "Pulsemire.nksmap");
         editor.registeredFolders[3] = scripts.string();
         localPresets = home() / "local-domain" / "Audio" / "Presets" / "Vorn" / "Pulsemire";
         databaseFolder = home() / ".local" / "share" / "Vorn" / "Pulsemire" / "PresetDatabase";

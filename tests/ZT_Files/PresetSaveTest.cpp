@@ -19,6 +19,7 @@
 #include "tests/ZT_Files/ArchiveTestSupport.h"
 #include "tests/ZT_Files/PresetListFixture.h"
 #include "tests/support/NicaPages.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = boost::filesystem;
 
@@ -283,7 +284,7 @@ TEST(PresetSave, BatchOfTenFactoryPresetsToNKSWithReplaceSkipAndStop) {
             sources.push_back(e.path());
     std::sort(sources.begin(), sources.end());
     sources.resize(10);
-    for (const fs::path& p : sources) fs::copy_file(p, ten / p.filename());
+    for (const fs::path& p : sources) ZT_Test::copyFile(p, ten / p.filename());
     f.database->insertPresetsInDirectory(ten.string());
     auto* user = dynamic_cast<PresetFileFolder*>(f.list->folderAtPath("/User", false));
     PresetFolder* folder = user->createSubfolder("Ten");

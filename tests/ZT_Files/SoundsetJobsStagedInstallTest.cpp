@@ -31,6 +31,7 @@
 #include "tests/ZT_Files/InstallTestSupport.h"
 #include "tests/ZT_Files/SoundsetFixture.h"
 #include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = boost::filesystem;
 using namespace ZT_FileArchive;
@@ -228,7 +229,7 @@ TEST(SoundsetJobsStagedInstall, KilledWhileMovingInIsCompletedByTheNextInstall) 
             std::string error;
             const std::optional<fs::path> file = staging.newStagedFile(root, error);
             if (!file) ::_exit(5);
-            fs::copy_file(v2 / entry, *file);
+            ZT_Test::copyFile(v2 / entry, *file);
             StagedItem item;
             item.relativePath = relative;
             item.stagedName = file->filename().string();

@@ -181,9 +181,9 @@ TEST(PulsemireVst2, PlaysFromACopyInAnotherFolder) {
     const fs::path libs = built.parent_path() / "Pulsemire.libs";
     ASSERT_TRUE(fs::is_directory(libs)) << libs;
     fs::create_directories(dir.path() / "vst" / "Pulsemire.libs");
-    fs::copy_file(built, dir.path() / "vst" / "Pulsemire.so");
+    ZT_Test::copyFile(built, dir.path() / "vst" / "Pulsemire.so");
     for (const fs::directory_entry& e : fs::directory_iterator(libs))
-        fs::copy_file(e.path(), dir.path() / "vst" / "Pulsemire.libs" / e.path().filename());
+        ZT_Test::copyFile(e.path(), dir.path() / "vst" / "Pulsemire.libs" / e.path().filename());
 
     auto effect = openModule((dir.path() / "vst" / "Pulsemire.so").string());
     ASSERT_TRUE(effect);

@@ -26,6 +26,12 @@ struct CountingLight : ZT_ViewLight {
     bool areaLight(ZT_Vec3, ZT_Context*, const ZT_ViewPrimitive*, ZT_Vec3*, double*) override {
         return false;
     }
+    int selectOccluders(ZT_Context*, const ZT_ViewPrimitive*, ZT_Vec3, ZT_Vec3,
+                        const ZT_ViewPrimitive**) override {
+        return 0;
+    }
+    void softLightBlock(const ZT_Vec3*, int, ZT_Context*, const ZT_ViewPrimitive*,
+                        const ZT_ViewPrimitive* const*, int, bool*, ZT_Vec3*, double*) override {}
     double getSoftnessFactor() const override { return 1; }
     double getSpecularity() const override { return 1; }
     const ZT_Colour* getLightColour() const override { return nullptr; }
@@ -34,6 +40,7 @@ struct CountingLight : ZT_ViewLight {
 struct CountingPrimitive : ZT_ViewPrimitive {
     int registered = 0;
     bool intersect(ZT_Vec3, ZT_Vec3, ZT_Vec3*, ZT_Vec3*, double*) const override { return false; }
+    bool shadowBall(double, ZT_Vec3*, double*) const override { return false; }
     void prepareForPaint(int index) override { registered = index; }
 };
 

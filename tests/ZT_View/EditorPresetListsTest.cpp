@@ -45,7 +45,7 @@ struct PresetEditorEPL {
         const fs::path content = ZT_Test::sourceDir() / "Content" / "Vorn" / "Pulsemire" / "Scripts";
         fs::create_directories(scripts());
         for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"})
-            fs::copy_file(content / file, scripts() / file);
+            ZT_Test::copyFile(content / file, scripts() / file);
         engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
         engine->setRunLoop(&loop);
         engine->engage();
@@ -89,7 +89,7 @@ TEST(EditorPresetLists, TheMainListIsTheProductDatabaseInTheHomeAndPresetsLoadAn
     PresetEditorEPL e;
     const fs::path acid = ZT_Test::sourceDir() / "Content/Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt";
     fs::create_directories(e.localPresets() / "Factory");
-    fs::copy_file(acid, e.localPresets() / "Factory" / "Acid Line.vpt");
+    ZT_Test::copyFile(acid, e.localPresets() / "Factory" / "Acid Line.vpt");
     e.vm.reset();
     e.open();
 

@@ -18,6 +18,7 @@
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"
 #include "tests/support/ViewTestLabel.h"
+#include "tests/support/TestSupport.h"
 
 #include <boost/filesystem.hpp>
 #include <string>
@@ -44,7 +45,8 @@ struct RoundTripEditor {
         for (const auto& [name, text] : files) rig.writeScript(name, text);
         boost::system::error_code ec;
         fs::create_directories(rig.data.path() / "Fonts", ec);
-        fs::copy_file(kRoundTripFont, rig.data.path() / "Fonts" / "DejaVuSans.ttf", ec);
+        if (fs::exists(kRoundTripFont, ec))
+            ZT_Test::copyFile(kRoundTripFont, rig.data.path() / "Fonts" / "DejaVuSans.ttf");
         rig.openReadingScripts();
     }
     TestViewMan& vm() { return *rig.viewMan; }
@@ -91,6 +93,8 @@ const RoundTripCase kRoundTripCases[] = {
                "refused; a stack image naming its own stack paints nothing"},
     {"fonts", "font controls: the font line, their style properties and the transient Font "
               "preferences they create as DEFAULT lines; a font that is not there"},
+    {"fields", "inspector fields: \"iterate\" (set by any value text) is written back as "
+               "'yes' only where it was set"},
 };
 
 class ScriptRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};

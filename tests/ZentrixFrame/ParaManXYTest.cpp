@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ZentrixFrame/ZT_Messages.h"
+#include "ZentrixFrame/ZT_ModuleRecords.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "tests/ZentrixFrame/support/TestEngine.h"
@@ -201,6 +202,32 @@ TEST(ParaManUsage, SelectorsMarkTheirSourcesUntilTheLastOneLetsGo) {
     m->updateModSourceUsage(false);
     EXPECT_EQ(e.word0(), 0x3F800000u | 1u << 6);
     EXPECT_EQ(e.info->usedSourceWords[1], 0x3F800000u);
+}
+
+// A patch read changes several selectors and leaves others to be reset:
+// the use it leaves behind is that of the values read, whatever order
+// they came in (the read counts once, at its end).
+TEST(ParaManUsage, APatchReadLeavesTheUseOfTheValuesItRead) {
+    UsageEngine e;
+    // The text's source table names the engine's own sources in their order.
+    std::string table = "#nm=" + std::to_string(e.core->getSourceCount()) + "\n";
+    for (int32_t k = 0; k < e.core->getSourceCount(); ++k) {
+        const ZT_ModSourceInfo& source = e.core->getSourceList()[k];
+        table += "#ms=" + std::string(source.name, strnlen(source.name, sizeof source.name)) + "\n";
+    }
+    auto read = [&](const std::string& lines) {
+        const std::string text = table + lines;
+        e.audioMan.setStateInfo(text.c_str(), int32_t(text.size()), 0);
+    };
+    read("#cm=A\nSrc=5\n#cm=B\nSrc=6\n#cm=A\nSrc=0\n");
+    EXPECT_EQ(e.word0(), 0x3F800000u | 1u << 5 | 1u << 6);
+    EXPECT_TRUE(e.lfo->isSelfActive());
+    // A's source read, B's reset as the text does not name it.
+    read("#cm=A\nSrc=5\n");
+    EXPECT_EQ(e.word0(), 0x3F800000u | 1u << 4 | 1u << 6);
+    read("#cm=A\nSrc=0\n");
+    EXPECT_EQ(e.word0(), 0x3F800000u | 1u << 6);
+    EXPECT_FALSE(e.core->isReading());
 }
 
 }  // namespace

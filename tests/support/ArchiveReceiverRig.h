@@ -103,7 +103,7 @@ struct ReceiverEditorARV {
             ZT_Test::sourceDir() / "Content" / "Vorn" / "Pulsemire" / "Scripts";
         fs::create_directories(data() / "Scripts");
         for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"})
-            fs::copy_file(content / file, data() / "Scripts" / file);
+            ZT_Test::copyFile(content / file, data() / "Scripts" / file);
         previousAlerts = ZT_Alert::setPresenter(alerts);
         engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
         engine->setRunLoop(&loop);

@@ -35,8 +35,8 @@ public:
             fs::create_directories(p);
         }
         const fs::path content = sourceDir() / "Content" / "Vorn" / "Pulsemire" / "Scripts";
-        fs::copy_file(content / "Pulsemire_Presets.tags", tagDefinition());
-        fs::copy_file(content / "Pulsemire.nksmap", nksMap());
+        ZT_Test::copyFile(content / "Pulsemire_Presets.tags", tagDefinition());
+        ZT_Test::copyFile(content / "Pulsemire.nksmap", nksMap());
     }
 
     static boost::filesystem::path factoryBank() {
@@ -83,7 +83,7 @@ public:
         for (const fs::path& folder : folders) {
             fs::create_directories(root / folder.filename());
             for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-                fs::copy_file(e.path(), root / folder.filename() / e.path().filename());
+                ZT_Test::copyFile(e.path(), root / folder.filename() / e.path().filename());
             }
         }
     }

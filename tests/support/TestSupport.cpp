@@ -2,6 +2,8 @@
 
 #include "tests/support/TestSupport.h"
 
+#include "Platform/ZT_CopyFile.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -204,11 +206,14 @@ int threadsNamed(const std::string& name) {
 }
 
 std::optional<fs::path> otherFileSystem(const fs::path& near) {
-    struct stat a {}, b {};
-    if (::stat(near.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev ||
-        ::access("/dev/shm", W_OK) != 0)
-        return std::nullopt;
-    return fs::path("/dev/shm");
+    struct stat a {};
+    if (::stat(near.c_str(), &a) != 0) return std::nullopt;
+    for (const char* candidate : {"/dev/shm", "/var/tmp"}) {
+        struct stat b {};
+        if (::stat(candidate, &b) == 0 && a.st_dev != b.st_dev && ::access(candidate, W_OK) == 0)
+            return fs::path(candidate);
+    }
+    return std::nullopt;
 }
 
 FolderBelow::FolderBelow(const fs::path& root) : path(root / fs::unique_path("zt-test-%%%%-%%%%")) {
@@ -227,12 +232,34 @@ long endedProcessId() {
     return long(child);
 }
 
+void copyFile(const fs::path& from, const fs::path& to, bool replace) {
+    if (replace) {
+        boost::system::error_code ec;
+        fs::remove(to, ec);
+    }
+    const int error = ZT_Platform::copyRegularFile(from.c_str(), to.c_str());
+    if (error != 0) {
+        const boost::system::error_code code(error, boost::system::system_category());
+        throw fs::filesystem_error("copyFile", from, to, code);
+    }
+}
+
+void copyTree(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(from)) {
+        const fs::path target = to / entry.path().filename();
+        if (fs::is_directory(entry.path()))
+            copyTree(entry.path(), target);
+        else
+            copyFile(entry.path(), target);
+    }
+}
+
 void copyProductData(const fs::path& from, const fs::path& to) {
     for (const char* folder : {"Scripts", "Images", "Fonts"}) {
         fs::create_directories(to / folder);
         for (const auto& entry : fs::directory_iterator(from / folder))
-            fs::copy_file(entry.path(), to / folder / entry.path().filename(),
-                          fs::copy_options::overwrite_existing);
+            copyFile(entry.path(), to / folder / entry.path().filename(), true);
     }
 }
 

@@ -52,6 +52,16 @@ std::string readFile(const boost::filesystem::path& p);
 // Copies a product data folder's "Scripts", "Images" and "Fonts" (the
 // build's staged one, `from`) into the data folder `to`.
 void copyProductData(const boost::filesystem::path& from, const boost::filesystem::path& to);
+// Copies the regular file `from` to `to`, replacing an existing `to` only
+// with `replace`: on one file system or across two (Boost 1.74's copy_file
+// gives up with EXDEV between file systems, and the temporary folder may be
+// a tmpfs while the sources and the build are on disk). Throws
+// boost::filesystem::filesystem_error on failure.
+void copyFile(const boost::filesystem::path& from, const boost::filesystem::path& to,
+              bool replace = false);
+// Copies the folder `from` with everything below it into `to` (created),
+// as copyFile does for each file; links are followed.
+void copyTree(const boost::filesystem::path& from, const boost::filesystem::path& to);
 // Writes `content` to `p` (creating its folders); returns `p`.
 boost::filesystem::path writeFile(const boost::filesystem::path& p, const std::string& content);
 
@@ -98,8 +108,9 @@ Vst3Scan scanWithArdour(const std::string& bundle);
 // timeouts cost nothing when things go well.
 bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 20.0);
 
-// A folder on another file system than `near` (a tmpfs at /dev/shm on most
-// machines), or none.
+// A folder on another file system than `near`, or none: the tmpfs at
+// /dev/shm on most machines, or /var/tmp when `near` is that tmpfs (the
+// temporary folder of a test run may be).
 std::optional<boost::filesystem::path> otherFileSystem(const boost::filesystem::path& near);
 
 // A temporary folder below `root`, removed with the object.

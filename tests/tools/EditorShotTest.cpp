@@ -35,7 +35,7 @@ std::string shotLastLine(const std::string& output) {
     const char* update = std::getenv("ZT_UPDATE_GOLDENS");
     if (update != nullptr && std::string(update) == "1") {
         fs::create_directories(goldenPath.parent_path());
-        fs::copy_file(picture, goldenPath, fs::copy_options::overwrite_existing);
+        ZT_Test::copyFile(picture, goldenPath, true);
         return ::testing::AssertionSuccess();
     }
     ZT_Platform::PngImage a, b;
@@ -197,6 +197,23 @@ TEST(EditorShot, ThePatchsCablesShowInEveryWireWeight) {
         ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
         EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/cables-" + weight + ".png"));
     }
+}
+
+// With the GUI editor on, its tools opened by name: the inspector (grid,
+// alignment, and the sections of the selected control's colours, graphics,
+// parameters and properties), the graphics lab (the stack editor beside
+// its layer tree, the composite view with its adjustment sliders) and the
+// layer tree beside the tree of controls. Equal to its golden.
+TEST(EditorShot, TheGuiEditorsToolsOpenByName) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const fs::path picture = dir.path() / "gui-editor.png";
+    const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+        {ZT_EDITOR_SHOT_PROGRAM, "--gui-editor", "--open", "*i*Inspector", "--open",
+         "*i*GraphicsLab", "--open", "*i*TreeViewPane", "-o", picture.string()},
+        {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
+    ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
+    EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/gui-editor.png"));
 }
 
 TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {

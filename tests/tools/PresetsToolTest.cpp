@@ -47,14 +47,14 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
     const fs::path content = ZT_Test::sourceDir() / "Content";
     fs::create_directories(scripts);
     for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"}) {
-        fs::copy_file(content / "Vorn" / "Pulsemire" / "Scripts" / file, scripts / file);
+        ZT_Test::copyFile(content / "Vorn" / "Pulsemire" / "Scripts" / file, scripts / file);
     }
     for (const char* category : {"Bass", "Keys"}) {
         const fs::path from = content / "Audio/Presets/Vorn/Pulsemire/Factory" / category;
         const fs::path to = local / "Audio/Presets/Vorn/Pulsemire/Factory" / category;
         fs::create_directories(to);
         for (const fs::directory_entry& e : fs::directory_iterator(from)) {
-            fs::copy_file(e.path(), to / e.path().filename());
+            ZT_Test::copyFile(e.path(), to / e.path().filename());
         }
     }
 
@@ -121,7 +121,7 @@ TEST(PresetDatabaseTool, ScanOfADatabaseThatCannotBeWrittenFails) {
     const fs::path scripts = local / "Vorn" / "Pulsemire" / "Scripts";
     fs::create_directories(scripts);
     for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"}) {
-        fs::copy_file(ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts" / file, scripts / file);
+        ZT_Test::copyFile(ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts" / file, scripts / file);
     }
     ZT_Test::writeFile(local / "Audio/Presets/Vorn/Pulsemire/Factory/Bass/One.vpt", "");
     PresetsToolRun run = presetsToolRun(home, {"scan"});
@@ -169,7 +169,7 @@ TEST(PresetDatabaseTool, ExportsOneFactoryPresetAsAnNKSFile) {
     const fs::path scripts = home.home() / "local-domain" / "Vorn" / "Pulsemire" / "Scripts";
     fs::create_directories(scripts);
     for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"}) {
-        fs::copy_file(content / "Vorn" / "Pulsemire" / "Scripts" / file, scripts / file);
+        ZT_Test::copyFile(content / "Vorn" / "Pulsemire" / "Scripts" / file, scripts / file);
     }
     // The tags database the export reads its NKS mapping from.
     ASSERT_EQ(presetsToolRun(home, {"scan"}).status, 0);

@@ -130,7 +130,7 @@ bool wireImagesPending(ZT_ViewControl* root) {
 const char* usage() {
     return "usage: pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]\n"
            "                             [--scale S] [--open NAME] [--preference G:N=V]\n"
-           "                             [-o OUT.png] [--show]\n"
+           "                             [-o OUT.png] [--show] [--gui-editor]\n"
            "Paints the editor over the instrument's engine into a PNG file, without a window.\n"
            "  --patch FILE   the patch the engine plays (default: the built-in default patch)\n"
            "  --script FILE  the GUI script to show (default: the data folder's main script)\n"
@@ -140,12 +140,15 @@ const char* usage() {
            "                 with --script)\n"
            "  --scale S      the GUI scale, 0.25 to 4 (default 1)\n"
            "  --open NAME    show the control of that name (and the panes and pages it is\n"
-           "                 in) first, or the page (a pane's layer) of that name\n"
+           "                 in) first, or the page (a pane's layer) of that name; may be\n"
+           "                 given more than once\n"
            "  --preference GROUP:NAME=VALUE\n"
            "                 an editor preference for this picture only (not saved), e.g.\n"
            "                 'Wire In:WireWeight=natural'; may be repeated\n"
            "  -o OUT.png     the picture\n"
            "  --show         also open the editor in a window, until it is closed\n"
+           "  --gui-editor   with the built-in GUI editor on (its panes hidden until\n"
+           "                 an --open names them)\n"
            "  --quiet        standard error only for failures (the default)\n"
            "  --verbose      the program's log on standard error too\n"
            "  -h, --help     this text\n";
@@ -183,7 +186,9 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
             }
             o.scale = x;
         } else if (a == "--open") {
-            if (!value(o.open)) return false;
+            std::string name;
+            if (!value(name)) return false;
+            o.open.push_back(name);
         } else if (a == "--preference") {
             std::string v;
             if (!value(v)) return false;
@@ -199,6 +204,8 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
             if (!value(o.output)) return false;
         } else if (a == "--show") {
             o.show = true;
+        } else if (a == "--gui-editor") {
+            o.guiEditor = true;
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--verbose") {
@@ -304,7 +311,9 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         ZT_ControlFactories::provideControlFactories();
         ZT_X11_ViewMan viewMan(&door, nullptr, nullptr, &view);
         view.setViewMan(&viewMan, false);
-        viewMan.setProcessDescription(description);
+        ZT_ProcessDescription shown = *description;
+        if (options.guiEditor) shown.editorEnabled = 1;
+        viewMan.setProcessDescription(&shown);
         if (!options.script.empty())
             viewMan.setPath(ZT_ViewMan::kPathMainScript, fs::absolute(options.script).string());
         // No preset list loads here: the images may load at once.
@@ -317,11 +326,12 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         // preferences menu is, but not written to the product's file.
         for (const Preference& p : options.preferences)
             viewMan.setPreference(p.group.c_str(), p.name.c_str(), p.value.c_str(), 0, 1, 0);
-        if (!options.open.empty() && !openControl(viewMan, options.open)) {
-            error = "no control or page named " + options.open;
-            view.setViewMan(nullptr, false);
-            return 1;
-        }
+        for (const std::string& name : options.open)
+            if (!openControl(viewMan, name)) {
+                error = "no control or page named " + name;
+                view.setViewMan(nullptr, false);
+                return 1;
+            }
         const auto start = std::chrono::steady_clock::now();
         for (int tick = 0;; ++tick) {
             viewMan.timerUpdate();

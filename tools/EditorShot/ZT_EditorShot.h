@@ -5,7 +5,7 @@
 //   pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]
 //                         [--scale S] [--open NAME] [--preference GROUP:NAME=VALUE]
 //                         [-o OUT.png] [--show]
-//                         [--quiet | --verbose]
+//                         [--gui-editor] [--quiet | --verbose]
 //   pulsemire-editor-shot --help
 //
 // In order: the engine is built as pulsemire-render builds it (the
@@ -20,14 +20,18 @@
 // loaded, the start-up displays have settled (12 ticks) and the shaded
 // images of "natural" cables are painted, the preferences --preference
 // names set (told to the controls, not saved), the control
-// --open names shown first with every hidden pane above it (a pane of a
+// --open names (each --open one, in turn) shown first with every hidden
+// pane above it (a pane of a
 // top layer joins the top layer, as its button would put it; a control on
 // another page of its pane turns the pane to that page), or without such a
 // control the page (a pane's layer) of that name; the whole
 // editor is painted at the GUI scale
 // (--scale, 0.25 to 4, default 1) into the view's backing store (what a
 // window shows) and written as PNG (libpng). It prints the editor's size
-// and the time of the paint. With --show the window then stays until it is
+// and the time of the paint. With --gui-editor the built-in GUI editor is
+// on, as "!EDITOR=YES" in the machine's default preset turns it on: the
+// editor is in GUI-edit mode with the panes of Scripts/EditorSetup.txt
+// (each hidden until an --open names it). With --show the window then stays until it is
 // closed (its close button, or the window going), served by a poll loop.
 //
 // Failures are one line and an exit code: 2 for the command line (no -o
@@ -56,10 +60,13 @@ struct Options {
     std::string script;  // empty: the data folder's main script
     std::string data;    // empty: the product's data folder (or a temporary one with --script)
     double scale = 1.0;
-    std::string open;    // a control (its panes and page too) or a page shown before painting
+    // Controls (their panes and pages too) or pages shown before painting,
+    // in the order given.
+    std::vector<std::string> open;
     std::vector<Preference> preferences;  // set for this picture only, not saved
     std::string output;  // empty with --show: no picture
     bool show = false;
+    bool guiEditor = false;
     bool quiet = false;
     bool verbose = false;
     bool help = false;

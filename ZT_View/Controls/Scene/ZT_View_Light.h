@@ -36,6 +36,12 @@ public:
                    ZT_Vec3* direction, double* intensity) override;
     bool areaLight(ZT_Vec3 q, ZT_Context* context, const ZT_ViewPrimitive* asker,
                    ZT_Vec3* direction, double* intensity) override;
+    int selectOccluders(ZT_Context* context, const ZT_ViewPrimitive* asker, ZT_Vec3 lo,
+                        ZT_Vec3 hi, const ZT_ViewPrimitive** out) override;
+    void softLightBlock(const ZT_Vec3* q, int count, ZT_Context* context,
+                        const ZT_ViewPrimitive* asker, const ZT_ViewPrimitive* const* occluders,
+                        int occluderCount, bool* lit, ZT_Vec3* directions,
+                        double* intensities) override;
     double getSoftnessFactor() const override { return m_softnessFactor; }
     double getSpecularity() const override { return m_specularity; }
     const ZT_Colour* getLightColour() const override { return m_lightColour; }
@@ -51,6 +57,15 @@ public:
     float softness = 1;
 
 private:
+    // softLight and hardLight over `occluders` (count of them), or over the
+    // context's whole list when `occluders` is null.
+    bool softQuery(ZT_Vec3 q, ZT_Context* context, const ZT_ViewPrimitive* asker,
+                   const ZT_ViewPrimitive* const* occluders, int count, ZT_Vec3* direction,
+                   double* intensity);
+    bool hardQuery(ZT_Vec3 q, ZT_Context* context, const ZT_ViewPrimitive* asker,
+                   const ZT_ViewPrimitive* const* occluders, int count, ZT_Vec3* direction,
+                   double* intensity);
+
     float m_specularity = 1;
     double m_softnessFactor = 0.5;
     const ZT_Colour* m_lightColour = nullptr;

@@ -41,6 +41,38 @@ bool primitiveCrosses(double a, double b, double v) {
     return (a < v && b > v) || (a > v && b < v);
 }
 
+// Source-over of an opaque colour into premultiplied RGBA8: a = 255, so
+// the old pixel keeps (x * 0 + 127) >> 8 = 0. Channels clamped to 0..1 (NaN
+// to 0) and rounded half away from zero; x - whole is exact below 2^52,
+// and the call to lround it replaces was 2 % of a lit paint.
+void primitiveWrite(uint8_t* px, ZT_Vec3 c) {
+    constexpr int a = 255;
+    const double rgb[3] = {c.x, c.y, c.z};
+    for (int k = 0; k < 3; ++k) {
+        const double x = rgb[k] > 0 ? std::min(rgb[k], 1.0) * a : 0.0;
+        const int whole = static_cast<int>(x);
+        const int rounded = whole + (x - whole >= 0.5 ? 1 : 0);
+        px[k] = static_cast<uint8_t>(((px[k] * (255 - a) + 127) >> 8) + rounded);
+    }
+    px[3] = static_cast<uint8_t>(((px[3] * (255 - a) + 127) >> 8) + a);
+}
+
+// s^e for the specular term. (specular x 0.4)² x 2^-softness is whole for
+// the usual whole "specular" and "softness" values; a whole exponent up to
+// 64 goes by squaring, within some 10^-14 of pow (far below one step of a
+// byte) at a fifth of its time: pow was a quarter of a lit paint.
+double primitivePower(double s, double e) {
+    if (!(e >= 1 && e <= 64) || e != std::floor(e)) return std::pow(s, e);
+    unsigned n = static_cast<unsigned>(e);
+    double result = 1, base = s;
+    for (;;) {
+        if ((n & 1) != 0) result *= base;
+        n >>= 1;
+        if (n == 0) return result;
+        base *= base;
+    }
+}
+
 }  // namespace
 
 ZT_ViewControl* ZT_View_Primitive::create(ZT_ViewMan* viewMan, const ZT_Rect* bounds) {
@@ -158,10 +190,12 @@ bool ZT_View_Primitive::intersectCylinder(ZT_Vec3 o, ZT_Vec3 d, ZT_Vec3* normal,
     ZT_Vec3 pt, pb;
     const bool hasTop = cross(top, &tt, &pt);
     const ZT_Vec3 topCentre = {m_centre.x, m_centre.y, top};
-    if (hasTop && d.x == 0 && d.y == 0 && d.z == -1 && primitiveAxisDistance(pt, m_centre) < r) {
+    // Pt's distance from the axis, taken once (hypot was 6 % of a paint).
+    const double topAxis = hasTop ? primitiveAxisDistance(pt, m_centre) : 0;
+    if (hasTop && d.x == 0 && d.y == 0 && d.z == -1 && topAxis < r) {
         if (hit != nullptr) *hit = pt;
         if (normal != nullptr) *normal = capNormal(topCentre, pt);
-        if (gap != nullptr) *gap = primitiveAxisDistance(pt, m_centre) - r;
+        if (gap != nullptr) *gap = topAxis - r;
         return true;
     }
     const double dxy2 = d.x * d.x + d.y * d.y;
@@ -176,10 +210,10 @@ bool ZT_View_Primitive::intersectCylinder(ZT_Vec3 o, ZT_Vec3 d, ZT_Vec3* normal,
     bool hitNow = false;
     ZT_Vec3 point = pc;
     if (hasTop) {
-        if (d.z < 0 && primitiveAxisDistance(pt, m_centre) < r) {
+        if (d.z < 0 && topAxis < r) {
             hitNow = true;
             point = pt;
-            if (ts < tt && g != 0) g = primitiveAxisDistance(pt, m_centre) - r;
+            if (ts < tt && g != 0) g = topAxis - r;
         } else if (d.z > 0 && hasBottom && primitiveAxisDistance(pb, m_centre) < r) {
             hitNow = true;
             point = pb;
@@ -275,11 +309,71 @@ bool ZT_View_Primitive::intersectBox(ZT_Vec3 o, ZT_Vec3 d, ZT_Vec3* normal, ZT_V
     return setMiss();
 }
 
+bool ZT_View_Primitive::shadowBall(double gapBelow, ZT_Vec3* centre, double* ballRadius) const {
+    // Well above the rounding of the tests' points for scenes up to 10^4
+    // points across.
+    constexpr double kSlack = 0.5;
+    if (baseShape == kBox) {
+        // Hits lie on the box (or at a ray's origin inside it); a miss
+        // reports no point.
+        if (gapBelow > kBoxMissGap) return false;
+        *centre = {(m_x0 + m_x1) / 2, (m_y0 + m_y1) / 2, (m_z0 + m_z1) / 2};
+        const double dx = m_x1 - m_x0, dy = m_y1 - m_y0, dz = m_z1 - m_z0;
+        *ballRadius = std::sqrt(dx * dx + dy * dy + dz * dz) / 2 + kSlack;
+        return true;
+    }
+    if (baseShape == kCylinder) {
+        // Hits lie within r of the axis (a near-vertical ray from inside
+        // leaves the side up to 0.05 % further out) and from r below the
+        // bottom to r above the top (a side hit moves back along the ray
+        // by up to r); misses have gap 10000.
+        if (gapBelow > kCylinderMissGap) return false;
+        const double r = std::fabs(m_width * double(extent2));
+        const double halfHeight = std::fabs(double(extrusion)) / 2 + r;
+        *centre = {m_centre.x, m_centre.y, double(extrusion) / 2};
+        *ballRadius = std::sqrt(1.01 * r * 1.01 * r + halfHeight * halfHeight) + kSlack;
+        return true;
+    }
+    // The sphere reports the ray's point nearest its centre, at gap + r.
+    *centre = m_centre;
+    *ballRadius = std::fabs(m_width * double(radius)) + std::max(gapBelow, 0.0) + kSlack;
+    return true;
+}
+
 bool ZT_View_Primitive::intersect(ZT_Vec3 origin, ZT_Vec3 direction, ZT_Vec3* normal, ZT_Vec3* hit,
                                   double* gap) const {
     if (baseShape == kBox) return intersectBox(origin, direction, normal, hit, gap);
     if (baseShape == kCylinder) return intersectCylinder(origin, direction, normal, hit, gap);
     return intersectSphere(origin, direction, normal, hit, gap);
+}
+
+ZT_View_Primitive::ShadeLight ZT_View_Primitive::shadeLight(ZT_ViewLight* light) const {
+    ShadeLight s;
+    s.light = light;
+    const ZT_Colour* lc = light->getLightColour();
+    const ZT_Vec3 lrgb =
+        lc != nullptr ? ZT_Vec3{lc->getRed(), lc->getGreen(), lc->getBlue()} : ZT_Vec3{1, 1, 1};
+    s.alpha = lc != nullptr ? lc->getAlpha() : 1.0;
+    s.diffuseRgb = {m_diffuse.r * lrgb.x, m_diffuse.g * lrgb.y, m_diffuse.b * lrgb.z};
+    s.specularRgb = {m_specular.r * lrgb.x, m_specular.g * lrgb.y, m_specular.b * lrgb.z};
+    s.exponent = m_exponent * light->getSoftnessFactor();
+    s.specularity = light->getSpecularity();
+    return s;
+}
+
+void ZT_View_Primitive::addLightTerms(ZT_Vec3* colour, const ShadeLight& s, ZT_Vec3 v, ZT_Vec3 n,
+                                      ZT_Vec3 l, double intensity) const {
+    intensity *= s.alpha;
+    // Lambert; the "diffuse" weight enters twice.
+    const double dl = double(diffuse) * m_diffuse.a * -sceneDot(l, n);
+    if (dl > 0) *colour = *colour + s.diffuseRgb * (intensity * dl * double(diffuse));
+    // Blinn.
+    const ZT_Vec3 h = sceneNormalised(l + v);
+    const double sh = -sceneDot(h, n);
+    if (sh > 0) {
+        const double t = primitivePower(sh, s.exponent) * intensity * s.specularity * m_specular.a;
+        *colour = *colour + s.specularRgb * t;
+    }
 }
 
 ZT_Vec3 ZT_View_Primitive::shade(ZT_Vec3 v, ZT_Vec3 q, ZT_Vec3 n, ZT_Context* context) const {
@@ -290,27 +384,7 @@ ZT_Vec3 ZT_View_Primitive::shade(ZT_Vec3 v, ZT_Vec3 q, ZT_Vec3 n, ZT_Context* co
         ZT_Vec3 l;
         double intensity = 0;
         if (light == nullptr || !light->softLight(q, context, this, &l, &intensity)) continue;
-        const ZT_Colour* lc = light->getLightColour();
-        const ZT_Vec3 lrgb =
-            lc != nullptr ? ZT_Vec3{lc->getRed(), lc->getGreen(), lc->getBlue()} : ZT_Vec3{1, 1, 1};
-        intensity *= lc != nullptr ? lc->getAlpha() : 1.0;
-        // Lambert; the "diffuse" weight enters twice.
-        const double dl = double(diffuse) * m_diffuse.a * -sceneDot(l, n);
-        if (dl > 0) {
-            const double k = intensity * dl * double(diffuse);
-            colour = colour +
-                     ZT_Vec3{m_diffuse.r * lrgb.x, m_diffuse.g * lrgb.y, m_diffuse.b * lrgb.z} * k;
-        }
-        // Blinn.
-        const ZT_Vec3 h = sceneNormalised(l + v);
-        const double s = -sceneDot(h, n);
-        if (s > 0) {
-            const double t = std::pow(s, m_exponent * light->getSoftnessFactor()) * intensity *
-                             light->getSpecularity() * m_specular.a;
-            colour =
-                colour +
-                ZT_Vec3{m_specular.r * lrgb.x, m_specular.g * lrgb.y, m_specular.b * lrgb.z} * t;
-        }
+        addLightTerms(&colour, shadeLight(light), v, n, l, intensity);
     }
     return colour;
 }
@@ -321,22 +395,68 @@ void ZT_View_Primitive::renderPixels(ZT_Context* context, int i0, int i1, int j0
     const double scale = context->getScaleFactor() > 0 ? context->getScaleFactor() : 1.0;
     const double ox = std::trunc(context->getOrigin().x), oy = std::trunc(context->getOrigin().y);
     const ZT_Vec3 down = {0, 0, -1};
-    // Opaque surface: a = 255, so the old pixel keeps (x * 0 + 127) >> 8 = 0.
-    constexpr int a = 255;
     for (int j = j0; j <= j1; ++j) {
         uint8_t* row = pixels + static_cast<size_t>(j) * stride * 4;
         for (int i = i0; i <= i1; ++i) {
             const ZT_Vec3 o = {(i - ox) / scale, (j - oy) / scale, 1000};
             ZT_Vec3 n, h;
             if (!intersect(o, down, &n, &h, nullptr)) continue;
-            const ZT_Vec3 c = shade(down, h, n, context);
-            uint8_t* px = row + i * 4;
-            const double rgb[3] = {c.x, c.y, c.z};
-            for (int k = 0; k < 3; ++k)
-                px[k] = static_cast<uint8_t>(((px[k] * (255 - a) + 127) >> 8) +
-                                             std::lround(std::clamp(rgb[k], 0.0, 1.0) * a));
-            px[3] = static_cast<uint8_t>(((px[3] * (255 - a) + 127) >> 8) + a);
+            primitiveWrite(row + i * 4, shade(down, h, n, context));
         }
+    }
+}
+
+// One block: the rays first, keeping the hits; then each light selects
+// the occluders for the box around the hit points and answers for all of
+// them; then the shading, light by light in list order as shade does.
+void ZT_View_Primitive::renderBlock(ZT_Context* context, int i0, int i1, int j0, int j1) {
+    const double scale = context->getScaleFactor() > 0 ? context->getScaleFactor() : 1.0;
+    const double ox = std::trunc(context->getOrigin().x), oy = std::trunc(context->getOrigin().y);
+    const ZT_Vec3 down = {0, 0, -1};
+    BlockScratch& b = m_block;
+    int count = 0;
+    ZT_Vec3 lo = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            const ZT_Vec3 o = {(i - ox) / scale, (j - oy) / scale, 1000};
+            ZT_Vec3 n, h;
+            if (!intersect(o, down, &n, &h, nullptr)) continue;
+            b.points[count] = h;
+            b.normals[count] = n;
+            b.pixels[count] = {i, j};
+            ++count;
+            lo = {std::min(lo.x, h.x), std::min(lo.y, h.y), std::min(lo.z, h.z)};
+            hi = {std::max(hi.x, h.x), std::max(hi.y, h.y), std::max(hi.z, h.z)};
+        }
+    if (count == 0) return;
+    const int lights = static_cast<int>(b.lights.size());
+    const int room = context->getNumPaintClients2();
+    constexpr int kRoom = kBlockSide * kBlockSide;
+    for (int l = 0; l < lights; ++l) {
+        const ZT_ViewPrimitive** occluders = b.occluders.data() + static_cast<size_t>(l) * room;
+        const int n = b.lights[l].light->selectOccluders(context, this, lo, hi, occluders);
+        const size_t at = static_cast<size_t>(l) * kRoom;
+        b.lights[l].light->softLightBlock(b.points.data(), count, context, this, occluders, n,
+                                          b.lit.get() + at, b.directions.data() + at,
+                                          b.intensities.data() + at);
+    }
+    uint8_t* pixels = context->getPixels();
+    const int stride = context->getPixelStride();
+    // Light by light over the block: each pixel's sum runs in list order
+    // as in shade, and one light's terms for many pixels overlap.
+    const ZT_Vec3 ambientColour = ZT_Vec3{m_ambient.r, m_ambient.g, m_ambient.b} * double(ambient);
+    std::fill(b.colours.begin(), b.colours.begin() + count, ambientColour);
+    for (int l = 0; l < lights; ++l) {
+        const ShadeLight& s = b.lights[l];
+        const size_t at = static_cast<size_t>(l) * kRoom;
+        for (int k = 0; k < count; ++k)
+            if (b.lit[at + k])
+                addLightTerms(&b.colours[k], s, down, b.normals[k], b.directions[at + k],
+                              b.intensities[at + k]);
+    }
+    for (int k = 0; k < count; ++k) {
+        const auto [i, j] = b.pixels[k];
+        primitiveWrite(pixels + (static_cast<size_t>(j) * stride + i) * 4, b.colours[k]);
     }
 }
 
@@ -373,5 +493,28 @@ void ZT_View_Primitive::render(ZT_Context* context) {
     const int j0 = std::max(0, static_cast<int>(std::floor(y0 * scale + oy)) - 1);
     const int j1 = std::min(h - 1, static_cast<int>(std::ceil(y1 * scale + oy)) + 1);
     if (i0 > i1 || j0 > j1) return;
-    renderPixels(context, i0, i1, j0, j1);
+    // The lights' shading values and room for their selections, once a
+    // paint; the storage stays for the next.
+    BlockScratch& b = m_block;
+    b.lights.clear();
+    for (int l = 0; l < context->getNumPaintClients(); ++l)
+        if (ZT_ViewLight* light = context->getPaintClient(l)) b.lights.push_back(shadeLight(light));
+    const size_t lights = b.lights.size();
+    b.occluders.resize(lights * static_cast<size_t>(context->getNumPaintClients2()));
+    constexpr size_t kRoom = kBlockSide * kBlockSide;
+    if (b.points.size() < kRoom) {
+        b.points.resize(kRoom);
+        b.normals.resize(kRoom);
+        b.colours.resize(kRoom);
+        b.pixels.resize(kRoom);
+    }
+    if (b.directions.size() < lights * kRoom) {
+        b.directions.resize(lights * kRoom);
+        b.intensities.resize(lights * kRoom);
+        b.lit = std::make_unique<bool[]>(lights * kRoom);
+    }
+    for (int j = j0; j <= j1; j += kBlockSide)
+        for (int i = i0; i <= i1; i += kBlockSide)
+            renderBlock(context, i, std::min(i1, i + kBlockSide - 1), j,
+                        std::min(j1, j + kBlockSide - 1));
 }

@@ -11,15 +11,22 @@
 // pane that paints it): a primitive never prepared draws nothing.
 //
 // Rays are cast only over the shape's footprint: a straight-down ray can
-// hit nothing outside it, so the pixels equal those of a pass over the
-// whole buffer (renderEveryPixel, kept as the reference the tests compare
-// against) at a fraction of the rays.
+// hit nothing outside it. The footprint is drawn in blocks of pixels, and
+// for each block each light picks once the primitives that can shade its
+// points, so a light query tests those only. The pixels equal those of
+// one ray per pixel of the whole buffer with every light query testing
+// every primitive (renderEveryPixel, kept as the reference the tests
+// compare against).
 //
 // Thread contract: main (GUI) thread, during the editor's paint.
 #pragma once
 
 #include "ZT_View/Controls/Scene/ZT_View_SceneObject.h"
 #include "ZT_View/Graphics/ZT_PaintClients.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 class ZT_View_Primitive : public ZT_View_SceneObject, public ZT_ViewPrimitive {
 public:
@@ -45,6 +52,7 @@ public:
     bool intersect(ZT_Vec3 origin, ZT_Vec3 direction, ZT_Vec3* normal, ZT_Vec3* hit,
                    double* gap) const override;
     void prepareForPaint(int index) override;
+    bool shadowBall(double gapBelow, ZT_Vec3* centre, double* ballRadius) const override;
 
     // The unit normal of the top cap at `q` (cap centre `centre`).
     ZT_Vec3 capNormal(ZT_Vec3 centre, ZT_Vec3 q) const;
@@ -53,7 +61,9 @@ public:
     // The surface colour at `q` with normal `n` seen along `v`, not clamped.
     ZT_Vec3 shade(ZT_Vec3 v, ZT_Vec3 q, ZT_Vec3 n, ZT_Context* context) const;
     // Draws the shape source-over into the context's pixels: rays over the
-    // footprint only; renderEveryPixel casts one per pixel of the buffer.
+    // footprint only, lights testing the occluders each block selects;
+    // renderEveryPixel casts one per pixel of the buffer and shades with
+    // shade.
     void render(ZT_Context* context);
     void renderEveryPixel(ZT_Context* context);
     bool isPrepared() const { return m_prepared; }
@@ -65,11 +75,29 @@ public:
     bool parentBounds = false;
     float anisotropyDensity = 0.01f, anisotropyHeight = 2;
 
+    // The side of the square blocks of pixels render selects occluders
+    // for.
+    static constexpr int kBlockSide = 16;
+
 private:
     struct Rgba {
         double r = 1, g = 1, b = 1, a = 1;
     };
+    // What shading reads of a light, fetched once.
+    struct ShadeLight {
+        ZT_ViewLight* light = nullptr;
+        double alpha = 1;
+        ZT_Vec3 diffuseRgb, specularRgb;  // the surface's colours x the light's
+        double exponent = 0;              // the specular exponent x the light's factor
+        double specularity = 0;
+    };
+    ShadeLight shadeLight(ZT_ViewLight* light) const;
+    // Adds light `s`'s Lambert and Blinn terms for direction `l` and
+    // `intensity` (before the light colour's alpha) to `colour`.
+    void addLightTerms(ZT_Vec3* colour, const ShadeLight& s, ZT_Vec3 v, ZT_Vec3 n, ZT_Vec3 l,
+                       double intensity) const;
     void renderPixels(ZT_Context* context, int i0, int i1, int j0, int j1);
+    void renderBlock(ZT_Context* context, int i0, int i1, int j0, int j1);
     bool intersectSphere(ZT_Vec3 o, ZT_Vec3 d, ZT_Vec3* normal, ZT_Vec3* hit, double* gap) const;
 
     bool m_prepared = false;
@@ -79,4 +107,18 @@ private:
     double m_width = 0;
     double m_x0 = 0, m_x1 = 0, m_y0 = 0, m_y1 = 0, m_z0 = 0, m_z1 = 0;
     double m_bevelWidth = 0;
+    // render's storage, kept between paints (nothing is allocated per
+    // block): the lights' shading values; a block's hit points, normals,
+    // pixels and colours; per light its selection of occluders and its answers
+    // for the block's points.
+    struct BlockScratch {
+        std::vector<ShadeLight> lights;
+        std::vector<ZT_Vec3> points, normals, colours;
+        std::vector<std::pair<int, int>> pixels;
+        std::vector<const ZT_ViewPrimitive*> occluders;
+        std::vector<ZT_Vec3> directions;
+        std::vector<double> intensities;
+        std::unique_ptr<bool[]> lit;
+    };
+    BlockScratch m_block;
 };

@@ -133,11 +133,20 @@ public:
     // list them (port 0 bound, no "ModulationMenu" list).
     void collectSourceNames(std::vector<std::string>& names) const;
     // A cable of "natural" is shown from its cached image (sequenced, not
-    // dragged, the image valid and no job pending).
+    // dragged, the image valid, of the cable as it is now at the GUI scale,
+    // and no job pending).
     bool showsCachedImage();
 
 private:
     bool isBoss() const { return m_hasSequenceBuffer; }
+    float guiScale() const;
+    // The cached image is done and shows the cable as it is now, at `scale`.
+    bool cachedImageFits(float scale);
+    // What a job would paint now at `scale`; false without a colour or a
+    // source socket (no job is made then).
+    bool lookAt(float scale, ZT_WireLook& look);
+    // queueWirePaintJob for a window of `scale` pixels per unit.
+    void queueWirePaintJobAt(float scale);
     bool portIsWire() const;
     // The control named "Wire@<entry>" for value `v` under the root.
     ZT_View_WireOut* findSourceFor(int32_t v, std::string* name = nullptr);

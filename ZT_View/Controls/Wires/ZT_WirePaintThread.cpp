@@ -5,6 +5,7 @@
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZentrixFrame/ZT_Log.h"
 
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -18,6 +19,15 @@ public:
 };
 
 }  // namespace
+
+bool ZT_WireLook::sameAs(const ZT_WireLook& other) const {
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (count != other.count || count < 0 || count > ZT_Wires::kWireInPoints) return false;
+    return same(red, other.red) && same(green, other.green) && same(blue, other.blue) &&
+           same(alpha, other.alpha) && same(rect, other.rect) && same(scale, other.scale) &&
+           same(width, other.width) && same(shading, other.shading) &&
+           std::memcmp(points, other.points, sizeof(vec2) * static_cast<size_t>(count)) == 0;
+}
 
 ZT_WirePaintThread& ZT_WirePaintThread::shared() {
     // Destroyed (and so joined) when the module unloads.
@@ -38,9 +48,11 @@ ZT_Context* ZT_WirePaintThread::makeSoftwareContext(int32_t width, int32_t heigh
 
 void ZT_WirePaintThread::paintJob(const ZT_WirePaintJob& job) {
     if (job.image == nullptr) return;
-    const int32_t w = static_cast<int32_t>(job.rect.w), h = static_cast<int32_t>(job.rect.h);
+    // At the GUI scale, so that the runs land pixel for pixel in the window.
+    const float scale = ZT_Wires::wireScale(job.scale);
+    const ZT_Wires::PixelRect pixels = ZT_Wires::wirePixelRect(job.rect, scale);
     ZT_WireContextFactory make = job.makeContext != nullptr ? job.makeContext : &makeSoftwareContext;
-    std::unique_ptr<ZT_Context> context(make(w, h));
+    std::unique_ptr<ZT_Context> context(make(pixels.w, pixels.h));
     if (context == nullptr) {
         // The next paint pass finds no image and queues a new job.
         std::lock_guard<std::mutex> lock(job.image->mutex);
@@ -48,7 +60,8 @@ void ZT_WirePaintThread::paintJob(const ZT_WirePaintJob& job) {
         return;
     }
     context->clear();
-    context->setOrigin(-job.rect.x, -job.rect.y);
+    if (scale != 1.0f) context->setScaleFactor(scale);
+    context->setOrigin(static_cast<float>(-pixels.x), static_cast<float>(-pixels.y));
     ZT_Wires::paintWireUsingFillPath(context.get(), job.points, job.count, job.red, job.green,
                                      job.blue, job.alpha, true, job.width, job.shading);
     std::lock_guard<std::mutex> lock(job.image->mutex);
@@ -57,6 +70,7 @@ void ZT_WirePaintThread::paintJob(const ZT_WirePaintJob& job) {
     if (job.generation != job.image->generation) return;
     job.image->image.clear();
     job.image->image.compress(context.get());
+    job.image->look = job;
     job.image->pending = false;
 }
 

@@ -38,11 +38,29 @@
 
 class ZT_Context;
 
+// Everything a cable's image depends on: its points, colour, place, scale,
+// width and shading.
+struct ZT_WireLook {
+    int32_t count = 0;
+    float red = 0, green = 0, blue = 0, alpha = 1;
+    vec2 points[ZT_Wires::kWireInPoints] = {};
+    ZT_Rect rect = {0, 0, 0, 0};  // drawing units
+    float scale = 1.0f;           // device pixels per unit (the GUI scale)
+    float width = 3.0f;
+    ZT_Wires::Shading shading;
+
+    // The same bits in every field and in the first `count` points.
+    bool sameAs(const ZT_WireLook& other) const;
+};
+
 // The cached cable of one destination socket.
 struct ZT_WireImage {
     std::mutex mutex;
     ZT_ViewCompressedImageData image;  // complete = valid; second flag = shown
     bool pending = false;              // a job is queued or being painted
+    // What the image shows: its top left lies at pixel
+    // wirePixelRect(look.rect, look.scale).
+    ZT_WireLook look;
     // The number of the newest job queued for it: a job that finds a newer
     // one queued leaves the image as it was and pending, so an image never
     // shows an older colour or shape once a newer job has been asked for.
@@ -53,17 +71,11 @@ struct ZT_WireImage {
 // the paint thread.
 using ZT_WireContextFactory = ZT_Context* (*)(int32_t width, int32_t height);
 
-struct ZT_WirePaintJob {
+struct ZT_WirePaintJob : ZT_WireLook {
     const void* owner = nullptr;   // identity of the socket, never dereferenced here
     const void* editor = nullptr;  // identity of its view manager
     ZT_WireImage* image = nullptr;
     ZT_WireContextFactory makeContext = nullptr;  // null: the plain software context
-    int32_t count = 0;
-    float red = 0, green = 0, blue = 0, alpha = 1;
-    vec2 points[ZT_Wires::kWireInPoints] = {};
-    ZT_Rect rect = {0, 0, 0, 0};
-    float width = 3.0f;
-    ZT_Wires::Shading shading;
     uint64_t generation = 0;  // the image's generation when it was queued
 };
 

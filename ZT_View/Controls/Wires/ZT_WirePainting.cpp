@@ -113,6 +113,22 @@ ZT_Rect wireBounds(const vec2* points, int32_t count, float margin) {
             std::ceil(y1 - y0) + 2.0f * margin};
 }
 
+PixelRect wirePixelRect(const ZT_Rect& bounds, float scale) {
+    const float s = wireScale(scale);
+    const float x0 = std::floor(bounds.x * s), y0 = std::floor(bounds.y * s);
+    const float x1 = std::ceil((bounds.x + bounds.w) * s), y1 = std::ceil((bounds.y + bounds.h) * s);
+    // Beyond the int range nothing could be painted anyway.
+    constexpr float kLimit = 1.0e9f;
+    if (!(std::fabs(x0) < kLimit && std::fabs(y0) < kLimit && std::fabs(x1) < kLimit && std::fabs(y1) < kLimit))
+        return {};
+    return {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(std::max(0.0f, x1 - x0)),
+            static_cast<int32_t>(std::max(0.0f, y1 - y0))};
+}
+
+float wireScale(float scale) {
+    return scale > 0.0f && std::isfinite(scale) ? scale : 1.0f;
+}
+
 bool findVisibleWireRange(const ZT_Rect& clip, const vec2* points, int32_t count, int32_t* first,
                           int32_t* last) {
     if (points == nullptr || count < 2) return false;
@@ -225,7 +241,12 @@ void paintWireUsingFillPath(ZT_Context* context, const vec2* points, int32_t cou
         if (n == 0) return;
         context->setColourRGBA(r, g, b, alpha);
         const ZT_WireShader shader(points, static_cast<uint32_t>(count), 0.94f * width, shading);
-        const ZT_Context::PixelShader call = [&shader](const vec2* p, ZT_Colour* c) { shader.shade(p, c); };
+        // The fill hands over device pixels; the cable lives in drawing units.
+        const float inverse = 1.0f / wireScale(context->getScaleFactor());
+        const ZT_Context::PixelShader call = [&shader, inverse](const vec2* p, ZT_Colour* c) {
+            const vec2 unit = {p->x * inverse, p->y * inverse};
+            shader.shade(&unit, c);
+        };
         context->fillPath(outline, n, &call);
         return;
     }

@@ -67,6 +67,17 @@ int32_t computeWireCurve(vec2* out, vec2 start, vec2 end);
 // extent, grown by `margin` on every side. (0, 0, 0, 0) without points.
 ZT_Rect wireBounds(const vec2* points, int32_t count, float margin);
 
+// Whole device pixels: the place and size of a cable's image.
+struct PixelRect {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+// The pixels that `bounds` (drawing units) covers at `scale` pixels per
+// unit: the top left rounded down, the bottom right up. At scale 1 the
+// bounds of wireBounds themselves.
+PixelRect wirePixelRect(const ZT_Rect& bounds, float scale);
+// `scale` when it is a usable scale factor (above 0 and finite), else 1.
+float wireScale(float scale);
+
 // The segments of a cable that meet `clip` grown by 20, with one segment
 // more at each side: false when none does (or fewer than 2 points).
 bool findVisibleWireRange(const ZT_Rect& clip, const vec2* points, int32_t count, int32_t* first,
@@ -92,7 +103,8 @@ private:
 };
 
 // The filled cable: shaded (one fill with ZT_WireShader, outline at 0.94 x
-// width) or in three unshaded layers. `r`, `g`, `b` the cable colour,
+// width; the shader gets each pixel's place in drawing units, whatever the
+// context's scale) or in three unshaded layers. `r`, `g`, `b` the cable colour,
 // `alpha` the transparency's alpha. Fewer than 2 points are logged and
 // not painted.
 void paintWireUsingFillPath(ZT_Context* context, const vec2* points, int32_t count, float r,

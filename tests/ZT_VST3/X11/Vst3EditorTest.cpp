@@ -771,8 +771,8 @@ TEST(Vst3EditorPresets, AClickOnTheThirdFactoryPresetLoadsItAndPFileNamesIt) {
         namespace fs = boost::filesystem;
         const fs::path bank = rig.home.home() / "local-domain" / "Audio" / "Presets" / "Vorn";
         fs::create_directories(bank);
-        fs::copy(fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
-                 bank / "Pulsemire", fs::copy_options::recursive);
+        ZT_Test::copyTree(fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
+                          bank / "Pulsemire");
     }
     auto editor = rig.open(HostEditor::Style::Plain);
     ASSERT_TRUE(editor);
@@ -989,6 +989,74 @@ TEST(Vst3EditorWindow, AMidiAssignmentMadeInTheEditorSurvivesAHostRestart) {
                      [&] { return table->getNumberOfRows() == 1; });
     EXPECT_TRUE(table->isVisible(false));
     EXPECT_EQ(table->getNumberOfRows(), 1) << "the editor's table lists it";
+}
+
+// The product's editor in the host's window: a click (real input) on the
+// skin switch of its top bar opens the menu of skins and sizes; a smaller
+// size chosen with the keys sets the engine's GScale, and the plug-in asks
+// the host through resizeView for the script's size at that scale, which
+// the host's window then takes.
+TEST(Vst3EditorWindow, AClickOnTheSkinSwitchChoosesASizeAndTheHostResizesItsWindow) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    Vst3EditorRig rig(false, nullptr);
+    ASSERT_TRUE(rig.host);
+    auto editor = rig.open();
+    ASSERT_TRUE(editor);
+    editor->run(20.0, [&] { return editor->childViewable(); });
+    ASSERT_TRUE(editor->childViewable());
+    ZT_X11_ViewMan* vm = rig.processor->view()->viewMan();
+    auto* sw = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Skin Switch"));
+    ASSERT_NE(sw, nullptr) << "the product script's skin switch";
+    EXPECT_STREQ(sw->getTypeName(), "GSwitch");
+    const ZT_Rect root = vm->getRootControl()->getBounds();
+    ASSERT_EQ(editor->width(), static_cast<int>(root.w));
+    const ZT_parameter* gscale = rig.engine().findParameter("PCore", "GScale");
+    ASSERT_NE(gscale, nullptr);
+    const auto step = [&] { return rig.engine().getParameterValue(gscale->ParamID, false); };
+    ASSERT_EQ(step(), 0.0f);
+    const size_t resizesBefore = editor->frame().resizes().size();
+    // The size the host should be asked for at the step the engine holds.
+    const auto expected = [&] {
+        const float scale = 1.0f + std::floor(step() + 0.5f) / 10.0f;
+        return std::make_pair(ZT_ViewMan::scaledPixels(root.w, scale),
+                              ZT_ViewMan::scaledPixels(root.h, scale));
+    };
+    const auto asked = [&] {
+        const ViewRect r = editor->frame().resizes().back();
+        return std::make_pair(static_cast<int>(r.getWidth()), static_cast<int>(r.getHeight()));
+    };
+
+    std::atomic<int> menusShown{0};
+    vm->onMenuShown = [&] { ++menusShown; };
+    const float s = vm->getGuiScale();
+    const ZT_Rect b = sw->getBounds();
+    const std::string id = std::to_string(editor->child());
+    const std::string x = std::to_string(static_cast<int>((b.x + b.w / 2) * s));
+    const std::string y = std::to_string(static_cast<int>((b.y + b.h / 2) * s));
+    std::atomic<bool> finished{false}, stop{false};
+    std::thread tool([&] {
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, x, y, "click", "1"});
+        while (menusShown.load() == 0 && !stop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // No skin is installed: the menu starts with the sizes, 70 % first.
+        if (!stop.load()) ZT_Test::runTool({"xdotool", "key", "--delay", "40", "Down", "Down", "Return"});
+        finished = true;
+    });
+    editor->run(30.0, [&] {
+        return finished.load() && step() < 0.0f && editor->frame().resizes().size() > resizesBefore &&
+               asked() == expected() && editor->width() == expected().first &&
+               editor->height() == expected().second;
+    });
+    stop = true;
+    tool.join();
+    vm->onMenuShown = nullptr;
+    EXPECT_GE(menusShown.load(), 1);
+    EXPECT_EQ(step(), -2.0f) << "80 %";
+    ASSERT_GT(editor->frame().resizes().size(), resizesBefore) << "resizeView was called";
+    EXPECT_EQ(asked(), expected());
+    EXPECT_EQ(std::make_pair(editor->width(), editor->height()), expected());
+    EXPECT_FLOAT_EQ(vm->getGuiScale(), 0.8f);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"
+#include "tests/ZT_View/EditorTools/ToolsEditor.h"
 
 #include <algorithm>
 #include <functional>
@@ -30,54 +31,8 @@
 #include <vector>
 
 using ZT_Test::TestViewMan;
-
-namespace {
-
-// An editor with the GUI editor on, a pane "Main" (400 x 300) under the
-// root view and whatever `extra` adds to it.
-struct ToolsEditor {
-    explicit ToolsEditor(std::function<void(TestViewMan&, ZT_ViewControl* main)> extra = {}) {
-        vm = &rig.open([this, extra](TestViewMan& v, ZT_ViewControl* root) {
-            const ZT_Rect bounds = {0, 0, 400, 300};
-            main = dynamic_cast<ZT_View_Pane*>(v.createControl("Pane", &bounds));
-            main->setName("Main");
-            main->setLayerName(0, "Layer 1");
-            root->addControl(main, ZT_ViewControl::kAllLayers, false);
-            if (extra) extra(v, main);
-        });
-        root = dynamic_cast<ZT_RootView*>(vm->getEditorRoot());
-    }
-    ZT_ViewControl* add(const char* type, ZT_Rect bounds, const char* name, bool editable) {
-        ZT_ViewControl* c = vm->createControl(type, &bounds);
-        c->setName(name);
-        main->addControl(c, ZT_ViewControl::kAllLayers, false);
-        c->setEditMode(editable);
-        c->setVisible(true, ZT_ViewControl::kAllLayers, false);
-        return c;
-    }
-    // Chooses the entry titled `title` of `control`'s menu (built as its
-    // context menu, or by `open`).
-    void choose(const std::string& title, const std::function<void()>& open) {
-        vm->answerMenuWith(title);
-        open();
-    }
-    ZT_Test::ScopedHome home;
-    ZT_Test::ViewRig rig{"TestProduct", 0.0f, true};
-    TestViewMan* vm = nullptr;
-    ZT_View_Pane* main = nullptr;
-    ZT_RootView* root = nullptr;
-};
-
-const std::vector<std::string>& lastMenu(TestViewMan& vm) {
-    return vm.getShownMenus().back();
-}
-
-bool menuHas(TestViewMan& vm, const std::string& title) {
-    const auto& m = lastMenu(vm);
-    return std::find(m.begin(), m.end(), title) != m.end();
-}
-
-}  // namespace
+using ZT_Test::ToolsEditor;
+using ZT_Test::menuHas;
 
 TEST(EditorRoot, SnapsWithinEightOfAGridLineOnlyWhileTheGridIsShown) {
     ToolsEditor e;
@@ -246,7 +201,7 @@ TEST(EditMenus, HueFieldRecomputesRgbAsColorsysAndPastesOnlyAfterACopy) {
         ZT_Colour colour(e.vm, "edited");
         colour.setRGBA(c.r, c.g, c.b, 1);
         colour.updateHSV();
-        field->bindColourChannel(nullptr, &colour, ZT_View_EditMenus::kHue);
+        field->setColourComponentTarget(nullptr, &colour, ZT_View_EditMenus::kHue);
         // Drag right by the difference: 1 pixel = 1 degree.
         const int32_t from = field->getShownValue();
         field->mouseDown({300, 15}, 0);
@@ -258,7 +213,7 @@ TEST(EditMenus, HueFieldRecomputesRgbAsColorsysAndPastesOnlyAfterACopy) {
     }
     // "paste" is offered only once a colour was copied in any field.
     ZT_Colour colour(e.vm, "edited", 0x336699FF);
-    field->bindColourChannel(nullptr, &colour, ZT_View_EditMenus::kRed);
+    field->setColourComponentTarget(nullptr, &colour, ZT_View_EditMenus::kRed);
     auto offered = [&] {
         field->mouseDown({300, 15}, ZT_Modifier::Control);
         return menuHas(*e.vm, "paste");

@@ -26,6 +26,7 @@
 #include "tests/support/PresetLibrary.h"
 #include "tests/support/PresetListRig.h"
 #include "tests/support/TestViewMan.h"
+#include "tests/support/TestSupport.h"
 
 namespace ZT_PresetViewsTest {
 
@@ -75,7 +76,7 @@ struct PresetViewsRig {
             fs::create_directories(lib.local / "All");
             for (const fs::directory_entry& folder : fs::directory_iterator(lib.factoryBank()))
                 for (const fs::directory_entry& e : fs::directory_iterator(folder.path()))
-                    fs::copy_file(e.path(), lib.local / "All" / e.path().filename());
+                    ZT_Test::copyFile(e.path(), lib.local / "All" / e.path().filename());
         }
         if (options.categoriesHidden) {
             std::string tags = ZT_Test::readFile(lib.tagDefinition());

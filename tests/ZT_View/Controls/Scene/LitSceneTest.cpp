@@ -294,6 +294,171 @@ TEST(LitScene, TheFootprintPassEqualsTheWholeBufferPass) {
     }
 }
 
+namespace {
+
+// A crowd for the block pass: the four base shapes in a 4 x 3 grid, close
+// enough to shade each other, tops from 4 to 24 points high, so some
+// lights below stand between the tops.
+void buildCrowd(Scene& s) {
+    for (int k = 0; k < 12; ++k) {
+        const ZT_Rect b = {6.0f + 34.0f * float(k % 4), 6.0f + 30.0f * float(k / 4), 26, 22};
+        s.addPrimitive({b, k % 4, k % 3, 0.45f, 0.3f, 4.0f + 5.0f * float(k % 5), 0.45f, 0.4f,
+                        0xD08040FF, 0xFFFFFFFF, 0x201008FF});
+    }
+}
+
+// A primitive whose shadow ball is half the true one: a selection made
+// with it leaves out occluders that do shade.
+class HalfBallPrimitive : public ZT_View_Primitive {
+public:
+    using ZT_View_Primitive::ZT_View_Primitive;
+    bool shadowBall(double gapBelow, ZT_Vec3* centre, double* ballRadius) const override {
+        const bool known = ZT_View_Primitive::shadowBall(gapBelow, centre, ballRadius);
+        *ballRadius *= 0.5;
+        return known;
+    }
+};
+
+}  // namespace
+
+// Every block's selection of occluders gives the pixels of the plain pass,
+// whatever the light: each case puts one where a shortcut would go wrong.
+TEST(LitScene, TheBlockPassEqualsTheWholeBufferPassForEveryKindOfLight) {
+    struct Case {
+        const char* why;
+        LightSpec light;
+    };
+    const Case cases[] = {
+        {"soft, high over the middle", {{60, 40, 10, 10}, 0, 0, 9, 1, 1, 1, 2.5f, 0xFFFFFFFF}},
+        {"hard, below the tall tops", {{70, 30, 10, 10}, 0, 0, 3, 1, 1, 1, 1, 0xFFFFFFFF}},
+        // Size² over 100: the box's misses (gap 100, no point) count.
+        {"soft, size 10.5", {{20, 50, 10, 10}, 0, 0, 5, 1, 1, 1, 10.5f, 0xFFFFFFFF}},
+        // Size² over 1000: only the starting gap of 1000 bounds what counts.
+        // Near the scene's origin, the boxes' misses (reported at it) shade
+        // every point within 45 of the light.
+        {"soft, size 40", {{0, 0, 10, 10}, 0, 0, 3, 1, 1, 1, 40, 0xFFFFFFFF}},
+        // At the height of the 24-point top at (53, 77): level rays to it
+        // pass over the axis of the 4-point cylinder at (53, 47), which
+        // reports a point above itself with its distance as the gap.
+        {"level with the tallest top", {{48, 15, 10, 10}, 0, 0, std::sqrt(24.0f), 1, 1, 1, 1.5f,
+                                        0xFFFFFFFF}},
+        {"level, hard", {{48, 15, 10, 10}, 0, 0, std::sqrt(24.0f), 1, 1, 1, 1, 0xFFFFFFFF}},
+        // Straight above pixel centres (60, 45): rays exactly straight down.
+        {"straight down", {{55, 40, 10, 10}, 0, 0, 7, 1, 1, 1, 2, 0xFFFFFFFF}},
+        {"far off to the side", {{60, 40, 10, 10}, 60, -30, 12, 1, 1, 1, 3, 0xFFFFFFFF}},
+        // Under the plane: every ray goes up, shadows come from behind.
+        {"below the plane", {{60, 40, 10, 10}, 0, 0, -3, 1, 1, 1, 2.5f, 0xFFFFFFFF}},
+        // Inside the cylinder at (40..66, 6..28), half way up its 9 points.
+        {"inside a cylinder", {{48, 12, 10, 10}, 0, 0, 2.1f, 1, 1, 1, 2.5f, 0xFFFFFFFF}},
+    };
+    for (const Case& k : cases)
+        for (float scale : {1.0f, 2.0f}) {
+            SCOPED_TRACE(std::string(k.why) + " at scale " + std::to_string(scale));
+            Scene s;
+            buildCrowd(s);
+            s.addLight(k.light);
+            SceneContext fast(150, 100), full(150, 100);
+            for (SceneContext* c : {&fast, &full}) {
+                c->setScaleFactor(scale);
+                c->setOrigin(scale == 1 ? 0 : -13, scale == 1 ? 0 : 5);
+            }
+            s.render(fast);
+            s.render(full, true);
+            EXPECT_EQ(fast.bytes(), full.bytes());
+        }
+    // The comparison can fail: occluders whose balls are too small are
+    // left out where they shade.
+    Scene s;
+    for (int k = 0; k < 12; ++k) {
+        const ZT_Rect b = {6.0f + 34.0f * float(k % 4), 6.0f + 30.0f * float(k / 4), 26, 22};
+        s.primitives.push_back(std::make_unique<HalfBallPrimitive>(nullptr, &b));
+        s.primitives.back()->baseShape = k % 4;
+        s.primitives.back()->extrusion = 4.0f + 5.0f * float(k % 5);
+    }
+    s.addLight(cases[0].light);
+    SceneContext fast(150, 100), full(150, 100);
+    s.render(fast);
+    s.render(full, true);
+    EXPECT_GT(sceneMismatches(fast.bytes(), full.bytes(), 0), 0);
+}
+
+// What a block selects: a light high over one primitive keeps a tall box
+// between them and leaves out a sphere and a box far off; a soft light
+// whose size lets the box's misses count keeps every box.
+TEST(LitScene, ABlockSelectsOnlyWhatCanShadeIt) {
+    Scene s;
+    ZT_View_Primitive* lit = s.addPrimitive(
+        {{0, 0, 20, 20}, 0, 2, 0.5f, 0, 10, 0.5f, 0.4f, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+    ZT_View_Primitive* wall = s.addPrimitive(
+        {{30, 0, 10, 20}, 2, 2, 1, 0, 60, 0.5f, 0.5f, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+    s.addPrimitive(
+        {{200, 150, 20, 20}, 0, 2, 0.5f, 0, 10, 0.5f, 0.4f, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+    ZT_View_Primitive* farBox = s.addPrimitive(
+        {{250, 0, 20, 20}, 2, 2, 1, 0, 10, 0.5f, 0.5f, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+    ZT_View_Light* light = s.addLight({{60, 0, 20, 20}, 0, 0, 9, 1, 1, 1, 2, 0xFFFFFFFF});
+    SceneContext c(300, 200);
+    s.render(c);
+    // The sphere's top, 4 x 4 points around its centre.
+    const ZT_Vec3 lo = {8, 8, 14}, hi = {12, 12, 20};
+    const ZT_ViewPrimitive* picked[8] = {};
+    ASSERT_EQ(light->selectOccluders(&c, lit, lo, hi, picked), 1);
+    EXPECT_EQ(picked[0], wall);
+    light->size = 11;
+    ASSERT_EQ(light->selectOccluders(&c, lit, lo, hi, picked), 2);
+    EXPECT_EQ(picked[0], wall);
+    EXPECT_EQ(picked[1], farBox);
+}
+
+// The shadow ball's promise, shape by shape: for rays from all around and
+// from inside, every hit point and every point reported with a gap below
+// the bound lies in the ball; the box has none once its misses count.
+TEST(LitScene, ShadowBallsHoldEveryPointThatCounts) {
+    Scene s;
+    const ZT_Rect b = {40, 30, 30, 24};
+    std::vector<ZT_View_Primitive*> shapes;
+    for (int shape = 0; shape < 3; ++shape)
+        for (int cap : {0, 1}) {
+            ZT_View_Primitive* p = s.addPrimitive(
+                {b, shape, cap, 0.4f, 0.3f, 18, 0.45f, 0.4f, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+            p->prepareForPaint(1);
+            shapes.push_back(p);
+        }
+    uint32_t seed = 12345;
+    auto uniform = [&seed](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (seed >> 8) / double(1u << 24);
+    };
+    int counted = 0;
+    for (ZT_View_Primitive* p : shapes)
+        for (double gapBelow : {0.0, 4.0, 100.0, 1000.0}) {
+            ZT_Vec3 c;
+            double r = 0;
+            if (!p->shadowBall(gapBelow, &c, &r)) {
+                EXPECT_EQ(p->baseShape, ZT_View_Primitive::kBox);
+                EXPECT_GT(gapBelow, 100);
+                continue;
+            }
+            for (int k = 0; k < 4000; ++k) {
+                // From all around, or from inside the shape's bounds.
+                const double reach = k % 4 == 0 ? 12 : 150;
+                const ZT_Vec3 o = {uniform(55 - reach, 55 + reach), uniform(42 - reach, 42 + reach),
+                                   uniform(9 - reach, 9 + reach)};
+                const ZT_Vec3 toward = {uniform(35, 75), uniform(25, 60), uniform(-5, 40)};
+                ZT_Vec3 d = sceneNormalised(toward - o);
+                if (k % 7 == 0) d = sceneNormalised({uniform(-0.03, 0.03), 0.01, -1});
+                if (!sceneOrdinaryRay(d)) continue;
+                ZT_Vec3 x = {1e9, 1e9, 1e9};
+                double gap = 1e9;
+                const bool hit = p->intersect(o, d, nullptr, &x, &gap);
+                if (!hit && !(gap < gapBelow)) continue;
+                ++counted;
+                ASSERT_LE(std::sqrt(sceneLength2(x - c)), r)
+                    << "shape " << p->baseShape << " gap " << gap << " hit " << hit;
+            }
+        }
+    EXPECT_GT(counted, 1000);
+}
+
 // The pixel write is source-over of premultiplied bytes: a primitive drawn
 // onto a background equals pixman's OVER of the same primitive drawn onto
 // nothing, composited onto that background, within 1 LSB.

@@ -24,8 +24,10 @@ struct WireRig {
     ZT_View_WireIn* ins[3] = {};
 
     // `sequenceCapacity`: bytes of the sequence text parameter; with
-    // `sameParameter` the third socket is bound to the second's selector.
-    explicit WireRig(float sequenceCapacity = 2048.0f, bool sameParameter = false) {
+    // `sameParameter` the third socket is bound to the second's selector;
+    // `gscale` the engine's GScale value (0: 100 %, 10: 200 %).
+    explicit WireRig(float sequenceCapacity = 2048.0f, bool sameParameter = false, float gscale = 0.0f)
+        : e(gscale) {
         const char* names[3] = {"Src1", "Src2", "Src3"};
         for (int32_t i = 0; i < 3; ++i) {
             source[i] = e.door().addParameter("Osc", names[i], k_integer, 0, 3, 0);

@@ -1,10 +1,12 @@
-// A GUI-editing session in a window, with real input (xdotool): the grid
+// GUI-editing sessions in a window, with real input (xdotool). One: the grid
 // by its key, a drag that snaps a knob to the grid, a rename typed into the
 // one-line field and accepted with Return, the rename undone from the
 // root's context menu, the move undone with the keyboard (Control-U) and
 // both redone (Control-R), the script saved from the context menu and the
 // editor taken out of edit mode. What the window then shows of the edited
 // controls equals what pulsemire-editor-shot renders of the saved script.
+// Two: the inspector shows the clicked control, a click on one of its
+// property fields edits the property, and Control-U takes the edit back.
 //
 // Each step waits on what the editor holds (selection, tracking, bounds,
 // names, an open menu or text field), never on time.
@@ -12,6 +14,7 @@
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/EditorTools/ZT_View_EditMenus.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
@@ -220,6 +223,56 @@ TEST(GuiEditorSessionX11, DragSnapsRenameByTypingUndoByMenuAndKeysAndTheSavedScr
     EXPECT_EQ(out, "0") << "pixels differing between the window and the screenshot tool's render";
     if (const char* keep = std::getenv("ZT_KEEP_PICTURES"))
         ZT_Test::runTool({"cp", window, offscreen, flat, keep});
+}
+
+// The inspector ("i") shows the clicked knob; a click on its "use modulo"
+// field turns the property on, Control-U turns it off again and Control-R
+// on once more.
+TEST(GuiEditorSessionX11, AnInspectorFieldEditIsUndoneWithTheKeyboard) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    GuiEditorWindow e;
+    ASSERT_TRUE(e.vm->isEditModeOn());
+    ZT_ViewControl* inspector = e.control("*i*Inspector");
+    ASSERT_NE(inspector, nullptr) << "the GUI editor's own script has an inspector";
+    e.xdotool({"key", "--window", e.windowId(), "i"}, [&] { return inspector->isVisible(false); });
+    ASSERT_TRUE(inspector->isVisible(false));
+    // The inspector beside the edited controls, where the screen shows it
+    // (a skin author drags it there; the pane is movable).
+    inspector->moveBy(false, false, 420 - inspector->getBounds().x, 0 - inspector->getBounds().y);
+
+    ZT_ViewControl* fine = e.control("Fine");
+    auto* name = dynamic_cast<ZT_View_EditMenus*>(e.control("*i*CtrlName"));
+    ASSERT_NE(name, nullptr);
+    std::vector<std::string> click = e.move(133, 95);
+    click.insert(click.end(), {"click", "1"});
+    e.xdotool(click, [&] { return fine->isInSelection() && name->getTarget() == fine; });
+    ASSERT_EQ(name->getTarget(), fine);
+    EXPECT_STREQ(name->getShownText(), "Fine");
+
+    ZT_View_EditMenus* modulo = nullptr;
+    for (int i = 0; modulo == nullptr; ++i) {
+        auto* row = dynamic_cast<ZT_View_EditMenus*>(
+            e.control(("*i*CtrlProperty" + std::to_string(i)).c_str()));
+        ASSERT_NE(row, nullptr) << "no \"use modulo\" row";
+        const char* caption = row->getLabelText();
+        if (caption != nullptr && std::string(caption) == "use modulo") modulo = row;
+    }
+    ASSERT_TRUE(modulo->isVisible(false));
+    ASSERT_STREQ(modulo->getShownText(), "NO");
+    const ZT_Rect at = modulo->getBounds();
+    click = e.move(at.x + at.w / 2, at.y + at.h / 2);
+    click.insert(click.end(), {"click", "1"});
+    e.xdotool(click, [&] { return std::string(modulo->getShownText()) == "YES" && !e.vm->isTracking(); });
+    ASSERT_STREQ(modulo->getShownText(), "YES");
+    EXPECT_TRUE(fine->isInSelection()) << "the inspector's click leaves the selection";
+
+    e.xdotool({"key", "--window", e.windowId(), "ctrl+u"},
+              [&] { return std::string(modulo->getShownText()) == "NO"; });
+    EXPECT_STREQ(modulo->getShownText(), "NO");
+    e.xdotool({"key", "--window", e.windowId(), "ctrl+r"},
+              [&] { return std::string(modulo->getShownText()) == "YES"; });
+    EXPECT_STREQ(modulo->getShownText(), "YES");
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ struct ProductEditorX11 {
             namespace fs = boost::filesystem;
             const fs::path bank = log.home().home() / "local-domain" / "Audio" / "Presets" / "Vorn";
             fs::create_directories(bank);
-            fs::copy(fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
-                     bank / "Pulsemire", fs::copy_options::recursive);
+            ZT_Test::copyTree(fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
+                              bank / "Pulsemire");
         }
         ZT_ControlFactories::provideControlFactories();
         engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
