@@ -158,7 +158,7 @@ TEST(ProductCables, EverySelectorHasASocketAndEverySourceAnOutlet) {
 // Opening the editor changes nothing the sound saves: the boss replays the
 // cables and hands colours to those the patch gave none, but writes neither
 // text until the user works a cable (a host would otherwise take the
-// sound for edited). Over the default patch (one cable, no colours stored)
+// sound for edited). Over the default patch (one cable, its colour stored)
 // and over the cable fixture.
 TEST(ProductCables, OpeningTheEditorLeavesTheSavedStateAsItWas) {
     const std::string cables = ZT_Test::readFile(ZT_Test::sourceDir() / "tests/tools/editorshot/Cables.vpt");
@@ -171,6 +171,36 @@ TEST(ProductCables, OpeningTheEditorLeavesTheSavedStateAsItWas) {
         EXPECT_NE(e.find<ZT_View_WireIn>("PhsIV OutSrc1 Socket")->sourceSocket(), nullptr);
         EXPECT_EQ(e.state(), before);
     }
+}
+
+// The default sound's one cable (Osc1 into the first output) has its
+// colour stored in the patch, so every editor shows it alike: a cable
+// without a stored colour takes the next one of the process-wide colour
+// counter, which every editor opened before has moved on. Two editors side
+// by side, then a third after both closed.
+TEST(ProductCables, TheDefaultPatchsCableHasTheSameColourInEveryEditor) {
+    const auto colourOf = [](ProductPatchEditor& e) {
+        for (int tick = 0; tick < 3; ++tick) e.vm->timerUpdate();
+        auto* boss = e.find<ZT_View_WireIn>("PhsIV OutSrc1 Socket");
+        EXPECT_NE(boss, nullptr);
+        if (boss == nullptr) return -1;
+        EXPECT_NE(boss->sourceSocket(), nullptr);
+        const auto* map = static_cast<const char*>(e.driver.audioMan.getParameterValueComplex(
+            e.driver.audioMan.getParameterID("PhsIV", "Cmap")));
+        EXPECT_EQ(std::string(map != nullptr ? map : ""),
+                  std::string(boss->wireId()) + ">" + std::to_string(boss->colourIndex()))
+            << "the stored map names the cable's socket";
+        return boss->colourIndex();
+    };
+    std::vector<int32_t> colours;
+    {
+        ProductPatchEditor a;
+        ProductPatchEditor b;
+        colours = {colourOf(a), colourOf(b)};
+    }
+    ProductPatchEditor c;
+    colours.push_back(colourOf(c));
+    EXPECT_EQ(colours, std::vector<int32_t>(3, colours[0]));
 }
 
 // Plug, hang, clone and recolour with the mouse; the saved state read into
