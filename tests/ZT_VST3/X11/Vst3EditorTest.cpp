@@ -645,20 +645,6 @@ std::unique_ptr<HostInstance> vst3BundleInstance(std::string& error) {
     return module ? HostInstance::create(module, module->classes().front(), error) : nullptr;
 }
 
-// The number of pixels (compare's text) by which the editor's window, read
-// with xwd, differs from the PNG. Within one level: where the picture keeps
-// a pixel's alpha below 255 (a rule's edge), the window shows its
-// premultiplied value.
-std::string vst3WindowPixelsDiffering(HostEditor& editor, const std::string& png,
-                                      const boost::filesystem::path& dir) {
-    const std::string dump = (dir / "window.xwd").string();
-    if (ZT_Test::runTool({"xwd", "-silent", "-id", std::to_string(editor.child()), "-out", dump}) != 0)
-        return "xwd failed";
-    std::string out;
-    ZT_Test::runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, png, "null:"}, &out,
-                     20.0, true);
-    return out;
-}
 
 
 // Pulsemire.vst3 as a host loads it, its editor on a fixture data folder:
@@ -697,7 +683,7 @@ TEST(Vst3EditorBundle, TheBuiltModulesEditorShowsWhatTheScreenshotToolPaints) {
     editor->run(1.5);
     pointer.join();
     editor->run(0.3);
-    EXPECT_EQ(vst3WindowPixelsDiffering(*editor, png, dir.path()), "0")
+    EXPECT_EQ(ZT_Test::windowPixelsDiffering(editor->child(), png, dir.path().string()), "0")
         << "pixels differing between the host's window and the screenshot";
 }
 
@@ -751,7 +737,7 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         do {
             editor->run(0.5);
-            differing = vst3WindowPixelsDiffering(*editor, png, dir.path());
+            differing = ZT_Test::windowPixelsDiffering(editor->child(), png, dir.path().string());
         } while (differing != "0" && std::chrono::steady_clock::now() < end);
         EXPECT_EQ(differing, "0") << "pixels differing between the host's window and the screenshot";
     }
