@@ -62,6 +62,15 @@ const ModuleValues kValues[] = {
     {"Delay1", "LDel=3 CDel=4 RDel=4.1 SVol=20 CVol=10 FeedB=35 HP=25 LP=75 Dry=100 Wow=50"},
 };
 
+// The colour map of the default sound's one cable (Osc1 into the first
+// output): the id of that selector's socket and the colour it shows in the
+// first editor of a process. Stored, the cable looks the same in every
+// editor: one with no stored colour takes the next of a colour counter
+// that every editor of the process shares, so it changed with each editor
+// a host had opened before. No cable hangs from another: the sequence text
+// stays empty.
+constexpr const char kDefaultCableColours[] = "3Jh>5";
+
 // The module set's modulation sources and amplitude sources, by number.
 const char* const kSources[] = {"none",      "ModWhl",   "PitchW",     "Breath",    "Xpress",
                                 "Gate",      "Velocity", "Pressure",   "KeyFollow", "KeyFollow2",
@@ -150,6 +159,11 @@ std::string writeDefaultPatch(std::vector<std::string>* missing,
         }
         e.setParameterValue(r->ParamID, false, v.value);
     }
+    if (ZT_parameter* map = e.findParameter("PhsIV", "Cmap"))
+        e.setParameterValueComplex(map->ParamID, kDefaultCableColours,
+                                   int32_t(sizeof kDefaultCableColours));
+    else if (missing)
+        missing->push_back("PhsIV:Cmap");
     int32_t length = 0;
     const char* state = e.getStateInfo(&length, 0, nullptr);
     std::string written = state ? std::string(state, size_t(length)) : std::string();

@@ -221,6 +221,7 @@ ROWS = [
     ["Mixer 1", "Mixer 2", "Filter", "Lag", "Amplifiers", "Mapper", "Global"],
     ["Envelope 1", "Envelope 2", "LFO", "Voices"],
     ["Delay", "Mapper Steps", "Snapshot Sequencer"],
+    ["Sources", "Scope", "Keyboard"],
 ]
 
 # The snapshot sequencer: its controls in a block on the left, the eight
@@ -309,6 +310,8 @@ def cell(w, c, x, y, parent, cw=CW):
         w.param(nm, "integer", m, p)
         w.late(nm, "font", FONT)
         w.late(nm, "Drag Mode", "force menu")
+        if extra == "SourceMenu":
+            input_socket(w, m, p, cx, mid + BOX_H / 2.0 + 1, parent)
     elif kind == "button":
         w.control("Button On-Off", nm, (cx - BOX_W / 2.0 + 6, mid - BOX_H / 2.0, BOX_W - 12, BOX_H), parent)
         w.colours(nm, ["edge", "edge", "ink", "accent", "none"])
@@ -377,6 +380,143 @@ def grid(w, pname, rows, x0, y0, width, columns, cell_w=CW):
     for r, row in enumerate(rows):
         for k, c in enumerate(row):
             cell(w, c, x0 + k * step + (step - cell_w) / 2.0, y0 + r * RH, pname, cell_w)
+
+
+# ---------------------------------------------------------------- cables
+# Every routing selector (a display of the voice engine's sources) has an
+# input socket under its box; the pane "Sources" holds one output socket
+# per source, named "Wire@" + the source's value text (as the engine names
+# the value), so a cable dragged from it onto a selector's socket sets the
+# selector to that source. The socket of the routing's first output keeps
+# the cables' order and colours in the voice engine's two texts.
+SOCKET = 9
+WIRE_BOSS = ("PhsIV", "OutSrc1")
+
+# (heading, [(value text, label)]) in the order of the selectors' grouped
+# menu (Pulsemire_ModulationMenu.cpp: "SourceMenu").
+SOURCE_GROUPS = [
+    ("Oscillators", [("Osc1", "Osc1"), ("Osc2", "Osc2"), ("Osc3", "Osc3"), ("Osc4", "Osc4"),
+                     ("Osc1 raw wave", "Osc1 raw"), ("Osc2 raw wave", "Osc2 raw"),
+                     ("Osc3 raw wave", "Osc3 raw"), ("Osc4 raw wave", "Osc4 raw")]),
+    ("Filters", [(n, n) for n in ["Lowpass1", "Highpass1", "Lowpass2", "Highpass2", "BP1", "BP2",
+                                  "LP6_1", "LP6_2", "LP12_1", "LP12_2", "LP18_1", "LP18_2",
+                                  "Filter3 LP", "Filter3 HP", "Filter3 BP", "Filter4 LP",
+                                  "Filter4 HP", "Filter4 BP"]]),
+    ("Mixers and shapers", [(n, n) for n in ["Multiple1", "Multiple2", "Multiple3", "Multiple4",
+                                             "Inverter1", "Inverter2", "Rectifier1", "Rectifier2",
+                                             "Quantiser1", "S&H1", "Lag1A", "Lag1B", "Lag2A",
+                                             "Lag2B"]]),
+    ("Modulators", [(n, n) for n in ["ADSR1", "ADSR2", "ADSR3", "ADSR4", "LFO1 Tri", "LFO1 Sqr",
+                                     "LFO1 Rnd", "LFO2 Tri", "LFO2 Sqr", "LFO2 Rnd", "Map1", "Map2",
+                                     "Ramp1", "Ramp2", "Seq4", "Seq8", "Seq12", "Seq16"]]),
+    ("Playing", [(n, n) for n in ["Gate", "Velocity", "Key1", "Key2", "ModWheel", "PitchWheel",
+                                  "Pressure", "Breath", "XPress"]]),
+    ("Others", [(n, n) for n in ["Pink", "White", "Current", "Random", "Alternate", "StackIndex"]]),
+]
+SOURCE_ROWS = 9      # sockets in a column
+SOURCE_COL = 78      # a column: the socket and its name
+SOURCE_PITCH = 14    # one socket under the next
+
+
+def socket_colours(w, nm, kind):
+    # Ring, inner edge (and for an input the outer), the cable's colour
+    # (a plugged cable's own, from "WireC1" .. "WireC6").
+    if kind == "in":
+        w.colours(nm, ["title", "hint", "none", "none"])
+    else:
+        w.colours(nm, ["title", "accent", "none"])
+    w.graphics(nm, 1)
+
+
+def input_socket(w, m, p, cx, top, parent):
+    nm = "%s %s Socket" % (m, p)
+    w.control("Wire In", nm, (cx - SOCKET / 2.0, top, SOCKET, SOCKET), parent)
+    socket_colours(w, nm, "in")
+    w.param(nm, "Wire Param", m, p)
+    if (m, p) == WIRE_BOSS:
+        w.param(nm, "WireSeqText", "PhsIV", "WSeq")
+        w.param(nm, "WireColourText", "PhsIV", "Cmap")
+
+
+def source_columns():
+    return sum((len(items) + SOURCE_ROWS - 1) // SOURCE_ROWS for _, items in SOURCE_GROUPS)
+
+
+def sources_size():
+    return (PAD * 2 + source_columns() * SOURCE_COL,
+            HEAD + PAD + CAP_H + 2 + SOURCE_ROWS * SOURCE_PITCH + PAD)
+
+
+def sources_pane(w, b, parent, mask):
+    pname = "Sources"
+    pane(w, pname, "Sources (drag a cable onto a selector's socket)", b, parent=parent, mask=mask)
+    column = 0
+    top = HEAD + PAD
+    for heading, items in SOURCE_GROUPS:
+        columns = (len(items) + SOURCE_ROWS - 1) // SOURCE_ROWS
+        x0 = PAD + column * SOURCE_COL
+        caption(w, "Sources %s Cap" % heading, (x0 + 2, top, columns * SOURCE_COL - 4, CAP_H), heading,
+                pname, align="left")
+        for i, (value, label) in enumerate(items):
+            x = x0 + (i // SOURCE_ROWS) * SOURCE_COL + 2
+            y = top + CAP_H + 2 + (i % SOURCE_ROWS) * SOURCE_PITCH
+            nm = "Wire@" + value
+            w.control("Wire Out", nm, (x, y + (SOURCE_PITCH - SOCKET) / 2.0, SOCKET, SOCKET), pname)
+            socket_colours(w, nm, "out")
+            ln = nm + " Name"
+            w.control("Label", ln, (x + SOCKET + 3, y, SOURCE_COL - SOCKET - 7, SOURCE_PITCH), pname)
+            w.colours(ln, ["none", "ink"])
+            w.graphics(ln, 1)
+            w.prop(ln, "labeltext", label)
+            w.late(ln, "font", FONT)
+            w.late(ln, "FontAlignment", "left")
+        column += columns
+
+
+# The scope: the oscilloscope's trace, redrawn while its update meter
+# moves; its input is the selector a source dropped on it sets.
+SCOPE_W = 216
+SCOPE_H = 132
+
+
+def scope_pane(w, b, parent, mask):
+    pname = "Scope"
+    pane(w, pname, "Scope", b, parent=parent, mask=mask)
+    nm = "Scope Trace"
+    w.control("DataGraph", nm, (PAD, HEAD + PAD, b[2] - 2 * PAD, b[3] - HEAD - 2 * PAD), pname)
+    w.colours(nm, ["back", "edge", "lamp", "none", "hint", "edge", "none", "none"])
+    w.graphics(nm, 2)
+    w.param(nm, "Oscilloscope", "Scope1", "Plot")
+    w.param(nm, "DoUpdate", "Scope1", "upd")
+    w.param(nm, "ScopeSource1", "Scope1", "Inp")
+    w.late(nm, "font", FONT)
+
+
+# The keyboard: 61 keys (C2 .. C7) that play the voice circuit's internal
+# note; the keys the engine holds light up (the graphics "keyWhiteHeld"
+# and "keyBlackHeld", sized for KEY_W x KEY_H keys).
+KEY_W = 11
+KEY_H = 110
+
+
+def keyboard_pane(w, b, parent, mask):
+    pname = "Keyboard"
+    pane(w, pname, "Keyboard", b, parent=parent, mask=mask)
+    nm = "Keyboard Keys"
+    width = 36 * KEY_W
+    w.control("Keyboard", nm, ((b[2] - width) / 2.0, HEAD + PAD + 4, width, KEY_H), pname)
+    w.colours(nm, ["ink", "back", "none"])
+    w.prop(nm, "graphics", "none", 0)
+    w.prop(nm, "graphics", "none", 1)
+    w.prop(nm, "graphics", "none", 2)
+    w.prop(nm, "graphics", "keyWhiteHeld", 3)
+    for pitch in range(12):
+        black = pitch in (1, 3, 6, 8, 10)
+        w.prop(nm, "graphics", "keyBlackHeld" if black else "keyWhiteHeld", 4 + pitch)
+    w.param(nm, "InternalKey", "VCC", "RNote")
+    w.param(nm, "InternalVel", "VCC", "RVel")
+    w.param(nm, "KeyPressed", "VCC", "KeyP")
+
 
 
 def sequencer(w, b, parent="Pulsemire", mask=1):
@@ -769,6 +909,9 @@ def layout():
         sizes[pname] = pane_size(columns, rows, pane_def[5] if len(pane_def) > 5 else CW)
     seq_h = HEAD + PAD + len(SEQUENCER_CELLS) * RH
     sizes["Snapshot Sequencer"] = (SEQUENCER_COLUMNS * CW + 8 + 64 + 16 * 24 + PAD * 2, seq_h)
+    sizes["Sources"] = sources_size()
+    sizes["Scope"] = (SCOPE_W, SCOPE_H)
+    sizes["Keyboard"] = (36 * KEY_W + 2 * PAD, HEAD + PAD + KEY_H + 8)
     width = max(sum(sizes[n][0] for n in row) + GAP * (len(row) - 1) for row in ROWS)
     rects = {}
     y = TOP
@@ -840,6 +983,9 @@ def main():
             steps_pane(w, pname, b)
     x, y, pw, ph = rects["Snapshot Sequencer"]
     sequencer(w, (x, y - TOP, pw, ph), parent="Pages", mask=page_mask("Synth"))
+    for pname, make in (("Sources", sources_pane), ("Scope", scope_pane), ("Keyboard", keyboard_pane)):
+        x, y, pw, ph = rects[pname]
+        make(w, (x, y - TOP, pw, ph), "Pages", page_mask("Synth"))
     modulation_page(w, total_w, pages_h)
     browser_page(w, total_w, pages_h)
     page_tabs(w)

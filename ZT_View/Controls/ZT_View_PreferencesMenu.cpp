@@ -165,6 +165,12 @@ void ZT_View_PreferencesMenu::rebuildGroups() {
             m_displayGroups.push_back(std::move(group));
         }
     }
+    // The groups of owners no script line names follow the script's groups
+    // in the order of their names: the store lists its entries in the
+    // order the controls first registered them, which depends on what the
+    // editor happened to show first.
+    std::stable_sort(m_displayGroups.begin() + static_cast<std::ptrdiff_t>(m_scriptGroups.size()),
+                     m_displayGroups.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
     for (const auto& g : m_displayGroups)
         std::stable_sort(g->records.begin(), g->records.end(),
                          [this](const ZT_PreferenceEntry* a, const ZT_PreferenceEntry* b) {

@@ -5,7 +5,9 @@
 // The list is built each time the menu is shown, from the persistent
 // records of the product's preference store (kinds 0, 1, 3, in list
 // order): records are put into the script's groups by their owner name
-// ("AddToGroup owner->group"), the rest into a group per owner name;
+// ("AddToGroup owner->group"), the rest into a group per owner name
+// (those groups after the script's, by name, so the order never depends
+// on which control registered its preferences first);
 // ignore lists (prefix matches) leave records out, as does a record
 // without allowed values; each group is sorted by shown name (display
 // name when the script gives one). The script "PreferencesMenu.txt"

@@ -108,6 +108,16 @@ bool haveProgram(const std::string& name) {
     return !programPath(name).empty();
 }
 
+std::string windowPixelsDiffering(uint64_t window, const std::string& png, const std::string& dir) {
+    const std::string dump = dir + "/window.xwd", flat = dir + "/picture-over-black.png";
+    if (runTool({"xwd", "-silent", "-id", std::to_string(window), "-out", dump}) != 0) return "xwd failed";
+    if (runTool({"convert", png, "-background", "black", "-alpha", "remove", "-alpha", "off", flat}) != 0)
+        return "convert failed";
+    std::string out;
+    runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, flat, "null:"}, &out, 20.0, true);
+    return out;
+}
+
 int startTool(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

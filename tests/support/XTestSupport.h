@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,17 @@ bool haveProgram(const std::string& name);
 // standard error too) into `output` when given.
 int runTool(const std::vector<std::string>& argv, std::string* output = nullptr,
             double seconds = 10.0, bool withErrors = false);
+
+// The number of pixels (compare's text) by which the window `window`, read
+// with xwd, differs from the PNG `png` as that picture shows over black.
+// The editor's pixels are premultiplied: an antialiased edge or a
+// see-through cable over the opaque editor keeps an alpha a little below
+// 255, which both the window and a viewer of the PNG apply to its colour
+// once more; compared as stored, such a pixel seemed two levels brighter
+// in the PNG. Within one level (the picture's composition rounds). The
+// window's dump and the flattened picture are written into `dir`; "xwd
+// failed" when the window cannot be read.
+std::string windowPixelsDiffering(uint64_t window, const std::string& png, const std::string& dir);
 
 // Starts a tool without waiting; its pid (-1 on failure). endTool kills it
 // (SIGTERM) and waits.

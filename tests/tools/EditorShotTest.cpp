@@ -94,13 +94,13 @@ TEST(EditorShot, TheProductsEditorWithAPatchAtScaleTwoIsTwiceItsSize) {
         {ZT_EDITOR_SHOT_PROGRAM, "--patch", patch, "--scale", "2", "-o", picture.string()},
         {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
     ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
-    EXPECT_NE(r.output.find("editor 1354.00 x 820.00 points, 2708 x 1640 pixels at scale 2.00"),
+    EXPECT_NE(r.output.find("editor 1354.00 x 998.00 points, 2708 x 1996 pixels at scale 2.00"),
               std::string::npos)
         << shotLastLine(r.output);
     ZT_Platform::PngImage png;
     ASSERT_TRUE(ZT_Platform::decodePngFile(picture.string(), png).ok());
     EXPECT_EQ(png.width, 2708);
-    EXPECT_EQ(png.height, 1640);
+    EXPECT_EQ(png.height, 1996);
 }
 
 // The default patch's editor shows the mapper's step editor: the pane
@@ -178,6 +178,27 @@ TEST(EditorShot, TheProductsPanesAndPagesOpenByName) {
     EXPECT_EQ(shotLastLine(r.output), "pulsemire-editor-shot: no control or page named NoSuchPane");
 }
 
+// A patch with cables (tests/tools/editorshot/Cables.vpt, the state the
+// product's cable round trip saves: a plugged cable, one hanging from it,
+// a clone, a recoloured one) shows them over the editor with the keyboard
+// and the scope, in each of the five cable weights equal to its golden;
+// the shaded "natural" cables wait for their paint thread.
+TEST(EditorShot, ThePatchsCablesShowInEveryWireWeight) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const std::string patch = (ZT_Test::sourceDir() / "tests/tools/editorshot/Cables.vpt").string();
+    for (const std::string weight : {"thick", "slim", "line", "hair", "natural"}) {
+        SCOPED_TRACE(weight);
+        const fs::path picture = dir.path() / ("cables-" + weight + ".png");
+        const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+            {ZT_EDITOR_SHOT_PROGRAM, "--patch", patch, "--preference", "Wire In:WireWeight=" + weight, "-o",
+             picture.string()},
+            {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
+        ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
+        EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/cables-" + weight + ".png"));
+    }
+}
+
 // With the GUI editor on, its tools opened by name: the inspector (grid,
 // alignment, and the sections of the selected control's colours, graphics,
 // parameters and properties), the graphics lab (the stack editor beside
@@ -210,6 +231,8 @@ TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
         {{"--bogus", "-o", out}, 2, "unknown option --bogus"},
         {{"--scale", "9", "-o", out}, 2, "--scale takes a GUI scale"},
         {{"--scale", "two", "-o", out}, 2, "--scale takes a GUI scale"},
+        {{"--preference", "WireWeight=thick", "-o", out}, 2, "--preference takes GROUP:NAME=VALUE"},
+        {{"--preference", "Wire In:=thick", "-o", out}, 2, "--preference takes GROUP:NAME=VALUE"},
         {{"-o"}, 2, "-o needs a value"},
         {{"--script", missing, "-o", out}, 1, "no such GUI script"},
         {{"--patch", missing, "-o", out}, 1, missing.c_str()},

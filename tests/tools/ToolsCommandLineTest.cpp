@@ -174,7 +174,7 @@ TEST_F(ToolsCommandLine, SuccessIsQuietAndOutputsFollowTheUmask) {
          out + ".nksf\n"},
         {{ZT_PRESETS_PROGRAM, "search", "#Bass"}, "", "/Factory/Bass/Acid Line.vpt\n"},
         {{ZT_EDITOR_SHOT_PROGRAM, "--quiet", "-o", out + ".png"}, out + ".png",
-         "editor 1354.00 x 820.00 points"},
+         "editor 1354.00 x 998.00 points"},
     };
     for (const Case& c : cases) {
         const ToolsCommandLineRun r = toolsCommandLineRun(dir.path(), c.argv);

@@ -7,6 +7,7 @@
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
+#include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Cairo_Context.h"
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
@@ -114,12 +115,22 @@ bool openControl(ZT_ViewMan& viewMan, const std::string& name) {
     return true;
 }
 
+// True while a cable's shaded image is still being painted.
+bool wireImagesPending(ZT_ViewControl* root) {
+    std::vector<ZT_ViewControl*> sockets;
+    if (root != nullptr) root->findControlsOfType(ZT_View_WireIn::kTypeName, sockets);
+    for (ZT_ViewControl* c : sockets)
+        if (auto* socket = dynamic_cast<ZT_View_WireIn*>(c); socket != nullptr && socket->isWireImagePending())
+            return true;
+    return false;
+}
+
 }  // namespace
 
 const char* usage() {
     return "usage: pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]\n"
-           "                             [--scale S] [--open NAME] [-o OUT.png] [--show]\n"
-           "                             [--gui-editor]\n"
+           "                             [--scale S] [--open NAME] [--preference G:N=V]\n"
+           "                             [-o OUT.png] [--show] [--gui-editor]\n"
            "Paints the editor over the instrument's engine into a PNG file, without a window.\n"
            "  --patch FILE   the patch the engine plays (default: the built-in default patch)\n"
            "  --script FILE  the GUI script to show (default: the data folder's main script)\n"
@@ -131,6 +142,9 @@ const char* usage() {
            "  --open NAME    show the control of that name (and the panes and pages it is\n"
            "                 in) first, or the page (a pane's layer) of that name; may be\n"
            "                 given more than once\n"
+           "  --preference GROUP:NAME=VALUE\n"
+           "                 an editor preference for this picture only (not saved), e.g.\n"
+           "                 'Wire In:WireWeight=natural'; may be repeated\n"
            "  -o OUT.png     the picture\n"
            "  --show         also open the editor in a window, until it is closed\n"
            "  --gui-editor   with the built-in GUI editor on (its panes hidden until\n"
@@ -175,6 +189,17 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
             std::string name;
             if (!value(name)) return false;
             o.open.push_back(name);
+        } else if (a == "--preference") {
+            std::string v;
+            if (!value(v)) return false;
+            const size_t colon = v.find(':'), equals = v.find('=', colon == std::string::npos ? 0 : colon);
+            if (colon == std::string::npos || colon == 0 || equals == std::string::npos ||
+                equals == colon + 1) {
+                error = "--preference takes GROUP:NAME=VALUE, not " + v;
+                return false;
+            }
+            o.preferences.push_back(
+                {v.substr(0, colon), v.substr(colon + 1, equals - colon - 1), v.substr(equals + 1)});
         } else if (a == "-o" || a == "--output") {
             if (!value(o.output)) return false;
         } else if (a == "--show") {
@@ -297,6 +322,10 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         ZT_Rect rect = {0, 0, 0, 0};
         viewMan.setUpGUI(data, &rect);
         viewMan.setGuiScale(static_cast<float>(options.scale));
+        // Told to the controls that listen to them, as a choice in the
+        // preferences menu is, but not written to the product's file.
+        for (const Preference& p : options.preferences)
+            viewMan.setPreference(p.group.c_str(), p.name.c_str(), p.value.c_str(), 0, 1, 0);
         for (const std::string& name : options.open)
             if (!openControl(viewMan, name)) {
                 error = "no control or page named " + name;
@@ -307,8 +336,11 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         for (int tick = 0;; ++tick) {
             viewMan.timerUpdate();
             // The preset views show the scanned presets and their counts.
+            // Cables of the weight "natural" are shaded by their own
+            // thread: the picture waits for their images.
             if (tick >= kSettleTicks && !viewMan.isImageLoaderRunning() &&
-                ZT_PresetLists::settled(door.findModulePresetList("Presets")))
+                ZT_PresetLists::settled(door.findModulePresetList("Presets")) &&
+                !wireImagesPending(viewMan.getRootControl()))
                 break;
             const double waited = std::chrono::duration<double>(
                                       std::chrono::steady_clock::now() - start)

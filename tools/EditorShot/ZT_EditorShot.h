@@ -3,7 +3,8 @@
 // of its own, to try the editor by hand.
 //
 //   pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]
-//                         [--scale S] [--open NAME] [-o OUT.png] [--show]
+//                         [--scale S] [--open NAME] [--preference GROUP:NAME=VALUE]
+//                         [-o OUT.png] [--show]
 //                         [--gui-editor] [--quiet | --verbose]
 //   pulsemire-editor-shot --help
 //
@@ -16,7 +17,9 @@
 // script is the main GUI script, its INCLUDEs read from the data folder,
 // which is an empty temporary one without --data), offscreen, or in a
 // top-level window with --show; the frame timer runs until the images are
-// loaded and the start-up displays have settled (12 ticks), the control
+// loaded, the start-up displays have settled (12 ticks) and the shaded
+// images of "natural" cables are painted, the preferences --preference
+// names set (told to the controls, not saved), the control
 // --open names (each --open one, in turn) shown first with every hidden
 // pane above it (a pane of a
 // top layer joins the top layer, as its button would put it; a control on
@@ -48,6 +51,10 @@
 
 namespace ZT_EditorShot {
 
+struct Preference {
+    std::string group, name, value;
+};
+
 struct Options {
     std::string patch;   // empty: the default patch
     std::string script;  // empty: the data folder's main script
@@ -56,6 +63,7 @@ struct Options {
     // Controls (their panes and pages too) or pages shown before painting,
     // in the order given.
     std::vector<std::string> open;
+    std::vector<Preference> preferences;  // set for this picture only, not saved
     std::string output;  // empty with --show: no picture
     bool show = false;
     bool guiEditor = false;

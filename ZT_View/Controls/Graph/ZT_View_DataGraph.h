@@ -119,6 +119,9 @@ public:
     int32_t sourceKind() const { return m_source; }
     ZT_Context* surface() const { return m_surface; }
     int32_t renders() const { return m_renders; }
+    // The timer's renders after the last update are done and shown: the
+    // graph rests until the next update (or refresh).
+    bool isStandingBy() const { return m_countdown == 0 && !m_active && !m_refresh; }
     const float* byteToY() const { return m_byteToY; }
 
 private:

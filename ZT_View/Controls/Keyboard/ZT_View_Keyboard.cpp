@@ -147,7 +147,9 @@ void ZT_View_Keyboard::draw(ZT_Context* context) {
         context->setColour(fill);
         context->fillRect(&r);
     }
-    const int32_t meterNote = std::isfinite(m_keys.keyMeter)
+    // Without a bound KeyMeter nothing reports the last note: no key is
+    // marked (the cache's start value would mark middle C for ever).
+    const int32_t meterNote = getParamInfo(KK::kKeyMeter) != nullptr && std::isfinite(m_keys.keyMeter)
                                   ? static_cast<int32_t>(std::clamp(m_keys.keyMeter, -1.0f, 200.0f))
                                   : -1;
     if (ZT_Colour* border = getColour(1)) {

@@ -4,7 +4,8 @@
 // then InternalVel from the press height: 128 along the top edge, 1 at
 // the bottom); a press on a key the engine reports held releases it. The
 // engine's held keys show as pressed-key images, the last played note
-// (KeyMeter) as a thick bottom edge.
+// (KeyMeter) as a thick bottom edge; without a bound KeyMeter no key is
+// marked.
 //
 // Ports and slots: ZT_KeyboardKeys (the first five ports, the colours
 // "Background", "Border", "Value", sixteen graphics). No script

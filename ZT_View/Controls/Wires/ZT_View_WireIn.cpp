@@ -305,9 +305,18 @@ void ZT_View_WireIn::setParameterValue(int32_t n, void* value) {
 
 // --- Script texts ---
 
+void ZT_View_WireIn::outputControl(FILE* file) {
+    if (m_numColours <= kWire) return ZT_ViewControl::outputControl(file);
+    ZT_Colour* shown = getColour(kWire);
+    m_colours[kWire] = m_scriptWireColour;
+    ZT_ViewControl::outputControl(file);
+    m_colours[kWire] = shown;
+}
+
 void ZT_View_WireIn::setProperty(const char* name, int32_t index, const char* value) {
     ZT_ViewControl::setProperty(name, index, value);
     if (name == nullptr) return;
+    if (index == kWire && std::strcmp(name, "colours") == 0) m_scriptWireColour = getColour(kWire);
     ZT_WireState& state = ZT_WireState::get();
     if (std::strcmp(name, "WireUp!") == 0) {
         // A text without a socket name after "Wire@" names nothing.
@@ -480,7 +489,11 @@ void ZT_View_WireIn::queueWirePaintJob() {
 void ZT_View_WireIn::queueWirePaintJobAt(float scale) {
     ZT_WirePaintJob job;
     if (!lookAt(scale, job)) return;
-    setWireImagePending(true);
+    {
+        std::lock_guard<std::mutex> lock(m_image->mutex);
+        m_image->pending = true;
+        job.generation = ++m_image->generation;
+    }
     job.owner = this;
     job.editor = m_viewMan;
     job.image = m_image.get();

@@ -104,6 +104,8 @@ public:
                              bool notify) override;
     ZT_Rect getTopLayerBounds() override;
     void setProperty(const char* name, int32_t index, const char* value) override;
+    // Writes the cable colour slot as the script named it (m_scriptWireColour).
+    void outputControl(FILE* file) override;
     void getPreferenceDescriptors(std::vector<ZT_PreferenceDescriptor*>& descriptors) override;
     void notifyPreferenceChanged(const char* name, const char* value) override;
     bool wantsPreference(const char* name) override { return true; }
@@ -179,6 +181,10 @@ private:
     bool m_sourcePending = false;
     char m_wireId[4] = {};
     int32_t m_colourIndex = 0;
+    // The cable colour slot as the script named it. The slot itself shows
+    // the cable's colour, which the patch or the process-wide colour counter
+    // gives: a saved script keeps the design, not what this cable showed.
+    ZT_Colour* m_scriptWireColour = nullptr;
 
     ZT_View_WireOut* m_sourceSocket = nullptr;
     ZT_View_WireIn* m_proxyWire = nullptr;
@@ -203,6 +209,10 @@ private:
     std::unique_ptr<ZT_KeyValueList> m_colourMap;
     std::vector<RegistryEntry> m_registry;
     bool m_sequenceDirty = false;
+    // Set while the boss replays the texts: the colours it hands out then
+    // join its map but are not written to the engine, so that opening an
+    // editor never changes the patch (the next cable operation stores them).
+    bool m_replaying = false;
 
     // Shared with the paint thread (ZT_WirePaintThread.h).
     std::unique_ptr<ZT_WireImage> m_image;

@@ -163,7 +163,7 @@ void ZT_View_WireIn::storeWireColour(ZT_View_WireIn* wire) {
         p->applyColourIndex(counter % 6);
     }
     m_colourMap->add(wire->m_wireId, std::to_string(wire->m_colourIndex));
-    if (!m_hasColourMapBuffer) return;
+    if (!m_hasColourMapBuffer || m_replaying) return;
     const std::string text = m_colourMap->toString();
     std::fill(m_colourMapBuffer.begin(), m_colourMapBuffer.end(), '\0');
     std::memcpy(m_colourMapBuffer.data(), text.data(), std::min(text.size(), m_colourMapCapacity - 1));
@@ -174,7 +174,7 @@ void ZT_View_WireIn::notifyBossAboutWireColourRemoval(ZT_View_WireIn* wire) {
     ZT_STD::printv("ZT_View_WireIn::notifyBossAboutWireColourRemoval");
     if (m_colourMap == nullptr || wire == nullptr) return;
     m_colourMap->remove(wire->m_wireId);
-    if (!m_hasColourMapBuffer) return;
+    if (!m_hasColourMapBuffer || m_replaying) return;
     const std::string text = m_colourMap->toString();
     std::fill(m_colourMapBuffer.begin(), m_colourMapBuffer.end(), '\0');
     std::memcpy(m_colourMapBuffer.data(), text.data(), std::min(text.size(), m_colourMapCapacity - 1));
@@ -185,6 +185,11 @@ void ZT_View_WireIn::notifyBossAboutWireColourRemoval(ZT_View_WireIn* wire) {
 
 void ZT_View_WireIn::reSequenceWires() {
     if (!m_hasSequenceBuffer) return;
+    struct Replaying {
+        bool& flag;
+        explicit Replaying(bool& f) : flag(f) { flag = true; }
+        ~Replaying() { flag = false; }
+    } replaying(m_replaying);
     const ZT_WireState& state = ZT_WireState::get();
     for (const RegistryEntry& entry : m_registry) {
         ZT_View_WireIn* w = entry.wire;

@@ -56,7 +56,7 @@ void ZT_WirePaintThread::paintJob(const ZT_WirePaintJob& job) {
     if (context == nullptr) {
         // The next paint pass finds no image and queues a new job.
         std::lock_guard<std::mutex> lock(job.image->mutex);
-        job.image->pending = false;
+        if (job.generation == job.image->generation) job.image->pending = false;
         return;
     }
     context->clear();
@@ -65,6 +65,9 @@ void ZT_WirePaintThread::paintJob(const ZT_WirePaintJob& job) {
     ZT_Wires::paintWireUsingFillPath(context.get(), job.points, job.count, job.red, job.green,
                                      job.blue, job.alpha, true, job.width, job.shading);
     std::lock_guard<std::mutex> lock(job.image->mutex);
+    // Asked for again meanwhile (another colour, shape or weight): the newer
+    // job paints it; this picture is already out of date.
+    if (job.generation != job.image->generation) return;
     job.image->image.clear();
     job.image->image.compress(context.get());
     job.image->look = job;

@@ -61,6 +61,10 @@ struct ZT_WireImage {
     // What the image shows: its top left lies at pixel
     // wirePixelRect(look.rect, look.scale).
     ZT_WireLook look;
+    // The number of the newest job queued for it: a job that finds a newer
+    // one queued leaves the image as it was and pending, so an image never
+    // shows an older colour or shape once a newer job has been asked for.
+    uint64_t generation = 0;
 };
 
 // Makes an offscreen context of that size, or null; must be safe to call on
@@ -72,6 +76,7 @@ struct ZT_WirePaintJob : ZT_WireLook {
     const void* editor = nullptr;  // identity of its view manager
     ZT_WireImage* image = nullptr;
     ZT_WireContextFactory makeContext = nullptr;  // null: the plain software context
+    uint64_t generation = 0;  // the image's generation when it was queued
 };
 
 class ZT_WirePaintThread {
@@ -89,7 +94,8 @@ public:
     ZT_WirePaintThread& operator=(const ZT_WirePaintThread&) = delete;
 
     // Appends the job (replacing a queued job of the same owner) and starts
-    // the worker when none runs. The caller has set the image's pending flag.
+    // the worker when none runs. The caller has set the image's pending flag
+    // and given the job the image's new generation.
     // False when the worker cannot be started (logged; the job stays queued
     // for the next attempt).
     bool queue(const ZT_WirePaintJob& job);

@@ -23,6 +23,7 @@
 #include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/Controls/Graph/ZT_View_DataGraph.h"
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/Preferences/MidiAssignMap.h"
@@ -287,7 +288,7 @@ TEST(VstEditor, OpeningAndClosingTheEditorLeavesTheChunkAsItWas) {
     ASSERT_TRUE(rig.host);
     const std::vector<uint8_t> before = rig.host->getChunk(false);
     ASSERT_FALSE(before.empty());
-    ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 1354, 820, false);
+    ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 1354, 998, false);
     ASSERT_TRUE(window.ok());
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(rig.host->openEditor(window.parent()));
@@ -330,30 +331,33 @@ TEST(VstEditor, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
                   0);
         const auto asked = rig.host->editorRect();
         ASSERT_TRUE(asked);
-        EXPECT_EQ(std::make_pair(int(asked->right), int(asked->bottom)), std::make_pair(1354, 820));
+        EXPECT_EQ(std::make_pair(int(asked->right), int(asked->bottom)), std::make_pair(1354, 998));
         ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), asked->right, asked->bottom, embeds);
         ASSERT_TRUE(window.ok());
         ASSERT_TRUE(rig.host->openEditor(window.parent()));
         const uint64_t child = rig.editor()->getViewMan()->getView()->getWindow()->nativeId();
         ZT_X11_ViewMan* vm = rig.editor()->getViewMan();
         const ZT_Pulsemire_X11View* view = vm->getView();
+        // The scope renders its trace (with its glow) on its first ticks
+        // and then rests: the window is compared once it shows the last of
+        // those renders.
+        auto* scope = dynamic_cast<ZT_View_DataGraph*>(
+            ZT_ViewMan::findViewNode(vm->getRootControl(), "Scope Trace"));
+        ASSERT_NE(scope, nullptr);
         rig.idle(window, 60.0, [&] {
             // The preset views settled as the screenshot tool waits for them.
             return window.viewable(child) && view->getPaintedRegionCount() > 0 &&
-                   !vm->isImageLoaderRunning() && view->getUpdateRects().empty() &&
+                   !vm->isImageLoaderRunning() && scope->renders() > 0 && scope->isStandingBy() &&
+                   view->getUpdateRects().empty() &&
                    ZT_PresetLists::settled(
                        vm->getViewInterface()->findModulePresetList("Presets"));
         });
         ASSERT_TRUE(window.viewable(child));
         int width = 0, height = 0;
         ASSERT_TRUE(window.sizeOf(child, &width, &height));
-        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 820));
-        const std::string dump = (dir.path() / "window.xwd").string();
-        ASSERT_EQ(ZT_Test::runTool({"xwd", "-silent", "-id", std::to_string(child), "-out", dump}), 0);
-        std::string differing;
-        ZT_Test::runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, png, "null:"},
-                         &differing, 20.0, true);
-        EXPECT_EQ(differing, "0") << "pixels differing between the host's window and the screenshot";
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 998));
+        EXPECT_EQ(ZT_Test::windowPixelsDiffering(child, png, dir.path().string()), "0")
+            << "pixels differing between the host's window and the screenshot";
         rig.host->closeEditor();
     }
 }

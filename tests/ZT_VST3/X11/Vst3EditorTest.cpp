@@ -31,6 +31,9 @@
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZT_View/Controls/Curves/ZT_View_GenericStep.h"
+#include "ZT_View/Controls/Keyboard/ZT_View_Keyboard.h"
+#include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
+#include "ZT_View/Controls/Wires/ZT_View_WireOut.h"
 #include "ZT_View/Controls/Tables/ZT_View_MidiAssignMenu.h"
 #include "ZT_View/Presets/ZT_View_PresetSelector.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -642,20 +645,6 @@ std::unique_ptr<HostInstance> vst3BundleInstance(std::string& error) {
     return module ? HostInstance::create(module, module->classes().front(), error) : nullptr;
 }
 
-// The number of pixels (compare's text) by which the editor's window, read
-// with xwd, differs from the PNG. Within one level: where the picture keeps
-// a pixel's alpha below 255 (a rule's edge), the window shows its
-// premultiplied value.
-std::string vst3WindowPixelsDiffering(HostEditor& editor, const std::string& png,
-                                      const boost::filesystem::path& dir) {
-    const std::string dump = (dir / "window.xwd").string();
-    if (ZT_Test::runTool({"xwd", "-silent", "-id", std::to_string(editor.child()), "-out", dump}) != 0)
-        return "xwd failed";
-    std::string out;
-    ZT_Test::runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, png, "null:"}, &out,
-                     20.0, true);
-    return out;
-}
 
 
 // Pulsemire.vst3 as a host loads it, its editor on a fixture data folder:
@@ -694,7 +683,7 @@ TEST(Vst3EditorBundle, TheBuiltModulesEditorShowsWhatTheScreenshotToolPaints) {
     editor->run(1.5);
     pointer.join();
     editor->run(0.3);
-    EXPECT_EQ(vst3WindowPixelsDiffering(*editor, png, dir.path()), "0")
+    EXPECT_EQ(ZT_Test::windowPixelsDiffering(editor->child(), png, dir.path().string()), "0")
         << "pixels differing between the host's window and the screenshot";
 }
 
@@ -731,16 +720,16 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         ASSERT_TRUE(editor) << error;
         // The script's size: the installation pane has another.
         EXPECT_EQ(editor->width(), 1354);
-        EXPECT_EQ(editor->height(), 820);
+        EXPECT_EQ(editor->height(), 998);
         for (const ViewRect& asked : editor->frame().resizes())
             EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()),
-                      std::make_pair(1354, 820))
+                      std::make_pair(1354, 998))
                 << "the frame was opened at the size getSize gave";
         editor->run(20.0, [&] { return editor->childViewable(); });
         ASSERT_TRUE(editor->childViewable()) << "the child maps itself";
         int width = 0, height = 0;
         ASSERT_TRUE(editor->childSize(&width, &height));
-        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 820));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 998));
         // The module's editor lives in the loaded library, out of the
         // test's reach: served until the window shows the picture (its
         // images load on a thread of their own), at most a minute.
@@ -748,7 +737,7 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         do {
             editor->run(0.5);
-            differing = vst3WindowPixelsDiffering(*editor, png, dir.path());
+            differing = ZT_Test::windowPixelsDiffering(editor->child(), png, dir.path().string());
         } while (differing != "0" && std::chrono::steady_clock::now() < end);
         EXPECT_EQ(differing, "0") << "pixels differing between the host's window and the screenshot";
     }
@@ -1147,4 +1136,97 @@ TEST(Vst3EditorIdle, OpeningAndClosingTheEditorLeavesTheStateAsItWas) {
         EXPECT_EQ(after.component, before.component) << "round " << round;
         EXPECT_EQ(after.controller, before.controller) << "round " << round;
     }
+}
+
+// The product's own editor in a host that maps nothing, real input from
+// xdotool: a cable dragged from a source's outlet onto a routing
+// selector's socket sets the selector, and the host hears it as one edit
+// (begin, perform, end).
+TEST(Vst3EditorCables, ADragFromAnOutletOntoASocketSetsTheSelectorAsOneEdit) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    Vst3EditorRig rig(false, nullptr);
+    ASSERT_TRUE(rig.host);
+    auto editor = rig.open(HostEditor::Style::Plain);
+    ASSERT_TRUE(editor);
+    editor->run(20.0, [&] { return editor->childViewable(); });
+    ZT_X11_ViewMan* vm = rig.processor->view()->viewMan();
+    auto* outlet = dynamic_cast<ZT_View_WireOut*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Wire@LFO1 Tri"));
+    auto* socket =
+        dynamic_cast<ZT_View_WireIn*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Filt1 FMSrc1 Socket"));
+    ASSERT_NE(outlet, nullptr);
+    ASSERT_NE(socket, nullptr);
+    ZT_AudioMan& engine = rig.engine();
+    const ZT_parameter* selector = engine.findParameter("Filt1", "FMSrc1");
+    ASSERT_NE(selector, nullptr);
+    ASSERT_GE(selector->publishedIndex, 0);
+    ASSERT_EQ(engine.getParameterValue(selector->ParamID, false), 0.0f);
+    rig.host->handler().takeEdits();
+    const float s = vm->getGuiScale();
+    const auto px = [s](float v) { return std::to_string(static_cast<int>(v * s)); };
+    const ZT_Rect a = outlet->getBounds(), b = socket->getBounds();
+    const std::string id = std::to_string(editor->child());
+    std::atomic<bool> done{false};
+    std::thread pointer([&] {
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, px(a.x + a.w / 2), px(a.y + a.h / 2),
+                          "mousedown", "1", "sleep", "0.1", "mousemove", "--window", id, px((a.x + b.x) / 2),
+                          px((a.y + b.y) / 2), "sleep", "0.1", "mousemove", "--window", id, px(b.x + b.w / 2),
+                          px(b.y + b.h / 2), "sleep", "0.1", "mouseup", "1"});
+        done = true;
+    });
+    std::vector<HostComponentHandler::Edit> edits;
+    const auto ended = [&] {
+        return !edits.empty() && edits.back().kind == HostComponentHandler::EditKind::End;
+    };
+    editor->run(30.0, [&] {
+        for (const auto& e : rig.host->handler().takeEdits()) edits.push_back(e);
+        return done.load() && ended();
+    });
+    pointer.join();
+    ASSERT_TRUE(ended()) << edits.size() << " edits";
+    // The selector took the outlet's source: its value's text names it.
+    float taken = engine.getParameterValue(selector->ParamID, false);
+    char text[32] = {};
+    rig.processor->view()->getParameterValue(selector->ParamID, &taken, text, sizeof text);
+    EXPECT_STREQ(text, "LFO1 Tri");
+    EXPECT_EQ(socket->sourceSocket(), outlet);
+    std::vector<HostComponentHandler::Edit> ours;
+    for (const auto& e : edits)
+        if (e.id == static_cast<ParamID>(selector->publishedIndex)) ours.push_back(e);
+    ASSERT_EQ(ours.size(), 3u) << "begin, perform, end";
+    EXPECT_EQ(ours[0].kind, HostComponentHandler::EditKind::Begin);
+    EXPECT_EQ(ours[1].kind, HostComponentHandler::EditKind::Perform);
+    EXPECT_EQ(ours[2].kind, HostComponentHandler::EditKind::End);
+    EXPECT_NEAR(ours[1].value, (taken - selector->minValue) / (selector->maxValue - selector->minValue), 1e-6);
+}
+
+// A click on G4 of the keyboard sends the note to the engine; the next
+// block plays it (the voice circuit holds the key) and the keyboard lights
+// it on a tick after that.
+TEST(Vst3EditorCables, AClickOnAKeyPlaysItsNote) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    Vst3EditorRig rig(false, nullptr);
+    ASSERT_TRUE(rig.host);
+    auto editor = rig.open(HostEditor::Style::Plain);
+    ASSERT_TRUE(editor);
+    editor->run(20.0, [&] { return editor->childViewable(); });
+    ZT_X11_ViewMan* vm = rig.processor->view()->viewMan();
+    auto* keys = dynamic_cast<ZT_View_Keyboard*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Keyboard Keys"));
+    ASSERT_NE(keys, nullptr);
+    ZT_AudioMan& engine = rig.engine();
+    const auto value = [&](const char* parameter) {
+        const ZT_parameter* p = engine.findParameter("VCC", parameter);
+        return p != nullptr ? engine.getParameterValue(p->ParamID, false) : -1.0f;
+    };
+    const ZT_Rect k = keys->getBounds();
+    // G4 (67): white key 7 * 2 + 4 of the strip from C2, low on the key.
+    vst3ClickServing(*editor, vm->getGuiScale(), k.x + 18.5f * k.w / 36.0f, k.y + k.h * 0.85f,
+                     [&] { return value("RVel") > 0.0f; });
+    EXPECT_EQ(value("RNote"), 67.0f);
+    ASSERT_GT(value("RVel"), 0.0f);
+    std::thread audio([&] { EXPECT_EQ(rig.host->process(256), kResultOk); });
+    audio.join();
+    editor->run(10.0, [&] { return keys->keys().isHeld(67); });
+    EXPECT_TRUE(keys->keys().isHeld(67)) << "the engine holds the key and the keyboard shows it";
 }

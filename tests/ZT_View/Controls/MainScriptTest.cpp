@@ -126,17 +126,22 @@ TEST(MainScript, LoadsWithoutAComplaintAndNamesOnlyWhatExists) {
 // The shipped file is the editor's own saved form: saving what was read
 // gives it back byte for byte. The editor works on a copy; the staged file
 // is made read-only meanwhile, so that a save going to the wrong place
-// fails instead of changing it. With ZT_UPDATE_GOLDENS=1 the save replaces
-// the shipped file (after tools/make-main-script.py wrote a new draft).
+// fails instead of changing it. Two editors save, one opened while the
+// other is: the cable sockets' colours come from a counter every editor of
+// the process moves on, and a save writes the script's colours, not those.
+// With ZT_UPDATE_GOLDENS=1 the save replaces the shipped file (after
+// tools/make-main-script.py wrote a new draft).
 TEST(MainScript, SavesTheTextItRead) {
     const std::string text = mainScriptText();
     struct stat before {};
     ASSERT_EQ(::stat(kMainScriptStaged.c_str(), &before), 0);
     ASSERT_EQ(::chmod(kMainScriptStaged.c_str(), 0444), 0);
-    std::string saved;
+    std::string saved, savedBySecond;
     {
         ZT_ControlsTest::ScriptEngineEditor editor(text, ZT_STAGED_PRODUCT_DATA);
+        ZT_ControlsTest::ScriptEngineEditor second(text, ZT_STAGED_PRODUCT_DATA);
         saved = editor.save();
+        savedBySecond = second.save();
     }
     ::chmod(kMainScriptStaged.c_str(), before.st_mode & 07777);
     EXPECT_EQ(mainScriptText(), text);
@@ -149,9 +154,10 @@ TEST(MainScript, SavesTheTextItRead) {
             << saved;
         return;
     }
-    EXPECT_TRUE(saved == text) << "the save differs from the shipped script; first difference at "
-                               << std::mismatch(saved.begin(), saved.end(), text.begin(), text.end())
-                                          .first - saved.begin();
+    for (const std::string* s : {&saved, &savedBySecond})
+        EXPECT_TRUE(*s == text) << "the save differs from the shipped script; first difference at "
+                                << std::mismatch(s->begin(), s->end(), text.begin(), text.end()).first -
+                                       s->begin();
 }
 
 // One control of each module, edited as a press or drag would: the value

@@ -15,6 +15,7 @@
 #include "tests/ZT_View/Controls/ControlsRig.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -179,4 +180,41 @@ TEST(PreferencesMenu, ChoosingASkinSetsTheInstancesSkinFile) {
     e.click({box.x + 4, box.y + 4});
     EXPECT_STREQ(static_cast<const char*>(e.door().getParameterValue(gfile)), "Light");
     EXPECT_STREQ(e.vm->getPreference("AllViews", "DefaultSkin"), "Light");
+}
+
+// The groups of owners the script does not name come after the script's in
+// the order of their names, whichever control registered its preferences
+// first: the wire sockets' and the graphs' groups are in the same places
+// whether the editor made a socket or a graph first.
+TEST(PreferencesMenu, GroupsTheScriptDoesNotNameFollowInNameOrder) {
+    std::vector<std::vector<std::string>> orders;
+    for (const bool wiresFirst : {true, false}) {
+        SCOPED_TRACE(wiresFirst ? "wires first" : "graph first");
+        ControlsEditor e;
+        ZT_View_PreferencesMenu* menu = nullptr;
+        e.open([&](TestViewMan& v, ZT_ViewControl* root) {
+            const char* types[2] = {"Wire In", "DataGraph"};
+            if (!wiresFirst) std::swap(types[0], types[1]);
+            for (int i = 0; i < 2; ++i) {
+                const ZT_Rect place = {10.0f + 40.0f * static_cast<float>(i), 10, 24, 24};
+                if (ZT_ViewControl* c = v.createControl(types[i], &place))
+                    root->addControl(c, ZT_ViewControl::kAllLayers, false);
+            }
+            menu = prefsMenuIn(v, root);
+        });
+        ASSERT_NE(menu, nullptr);
+        menu->setProperty("AddToGroup", 0, "AllViews->Display");
+        menu->setVisible(true, ZT_ViewControl::kAllLayers, false);
+        std::vector<std::string> names;
+        for (const auto& g : menu->getDisplayGroups()) names.push_back(g->name);
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.front(), "Display");
+        const auto graph = std::find(names.begin(), names.end(), "DataGraph");
+        const auto wires = std::find(names.begin(), names.end(), "Wire In");
+        ASSERT_NE(graph, names.end());
+        ASSERT_NE(wires, names.end());
+        EXPECT_TRUE(std::is_sorted(names.begin() + 1, names.end()));
+        orders.push_back(names);
+    }
+    EXPECT_EQ(orders[0], orders[1]);
 }

@@ -12,7 +12,9 @@
 #include "tests/ZT_View/Controls/ControlsRig.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,31 @@ namespace {
 
 constexpr int32_t kCables = 32;
 constexpr std::chrono::milliseconds kGuard{120000};
+
+// A context factory the test holds: each call counts itself and waits
+// until the test has let that many calls through, so the worker can be
+// stopped on a job of the test's choosing.
+struct HeldFactory {
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline int entered = 0, released = 0;
+    static ZT_Context* make(int32_t width, int32_t height) {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int mine = ++entered;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released >= mine; });
+        return ZT_WirePaintThread::makeSoftwareContext(width, height);
+    }
+    static bool waitEntered(int n) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kGuard, [&] { return entered >= n; });
+    }
+    static void release(int n) {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = n;
+        changed.notify_all();
+    }
+};
 
 // An editor with 32 source sockets in a row and 32 destination sockets
 // below them, each on a selector of values 0 to 2 ("Off", "A<i>", "B<i>"),
@@ -138,6 +165,53 @@ TEST_F(WireThread, SocketsDestroyedWhileTheirCablesArePainted) {
     editor.reset();
     ASSERT_TRUE(worker.waitUntilIdle(kGuard));
     EXPECT_EQ(worker.queuedJobs(), 0u);
+}
+
+// A job asked for again while the worker paints the first one (a cable
+// recoloured, moved or re-weighted meanwhile): when the first is done the
+// image stays pending and unchanged, and the newer job's picture is the
+// one kept. Before, the first job's end cleared the flag and showed its
+// out-of-date colour until the second was painted.
+TEST_F(WireThread, AJobAskedForAgainMeanwhileKeepsTheImagePendingUntilTheNewerOneIsDone) {
+    ZT_WireImage image;
+    ZT_WirePaintThread& worker = ZT_WirePaintThread::shared();
+    const auto job = [&](float red, float blue) {
+        ZT_WirePaintJob j;
+        j.owner = &image;
+        j.image = &image;
+        j.makeContext = &HeldFactory::make;
+        j.count = 3;
+        j.points[0] = {4, 4};
+        j.points[1] = {30, 30};
+        j.points[2] = {56, 4};
+        j.rect = {0, 0, 64, 40};
+        j.red = red;
+        j.blue = blue;
+        j.width = 6.0f;
+        std::lock_guard<std::mutex> lock(image.mutex);
+        image.pending = true;
+        j.generation = ++image.generation;
+        return j;
+    };
+    const auto pending = [&] {
+        std::lock_guard<std::mutex> lock(image.mutex);
+        return image.pending;
+    };
+    ASSERT_TRUE(worker.queue(job(1.0f, 0.0f)));  // red
+    ASSERT_TRUE(HeldFactory::waitEntered(1));
+    ASSERT_TRUE(worker.queue(job(0.0f, 1.0f)));  // blue, while red is painted
+    HeldFactory::release(1);
+    ASSERT_TRUE(HeldFactory::waitEntered(2));  // the worker is on blue now
+    EXPECT_TRUE(pending()) << "red is out of date";
+    {
+        std::lock_guard<std::mutex> lock(image.mutex);
+        EXPECT_FALSE(image.image.isComplete()) << "red was not kept";
+    }
+    HeldFactory::release(2);
+    ASSERT_TRUE(worker.waitUntilIdle(kGuard));
+    EXPECT_FALSE(pending());
+    std::lock_guard<std::mutex> lock(image.mutex);
+    EXPECT_TRUE(image.image.isComplete());
 }
 
 }  // namespace
