@@ -81,6 +81,24 @@ void buildAndDescribe(const ZT_Sqlite::Database& connection,
     if (!sqlite3_get_autocommit(connection.handle())) connection.exec("ROLLBACK;");
 }
 
+void buildAndReloadNKS(const ZT_Sqlite::Database& connection,
+                       const std::function<void(const ZT_Sqlite::Database&)>& build) {
+    static ZT_Tags::Description* description = [&] {
+        auto* loaded = new ZT_Tags::Description;
+        ZT_Tags::Description::load(*loaded, connection);
+        checkDescription(*loaded);
+        return loaded;
+    }();
+    connection.exec("BEGIN;");
+    try {
+        build(connection);
+        ZT_Tags::Description::reloadNKS(*description, connection);
+    } catch (const std::exception&) {
+        // The reader refused the text (its documented exceptions).
+    }
+    if (!sqlite3_get_autocommit(connection.handle())) connection.exec("ROLLBACK;");
+}
+
 const std::string& productTagDefinition() {
     static const std::string text = [] {
         std::ifstream in(std::string(ZT_FUZZ_SOURCE_DIR) +

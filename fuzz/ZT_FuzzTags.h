@@ -39,6 +39,15 @@ const ZT_Sqlite::Database& tagsConnection(
 void buildAndDescribe(const ZT_Sqlite::Database& connection,
                       const std::function<void(const ZT_Sqlite::Database&)>& build);
 
+// Runs `build` as buildAndDescribe does, then reloads the NKS part (the
+// kind, version and mapping) of a description of the committed groups and
+// tags, loaded once: a build that changes only the NKS tables and globals
+// (an NKS mapping file) leaves the groups and tags as they are, and loading
+// them again for every input took half of an input's time. The reload
+// starts from the description's defaults, so no input sees another's.
+void buildAndReloadNKS(const ZT_Sqlite::Database& connection,
+                       const std::function<void(const ZT_Sqlite::Database&)>& build);
+
 // The product's own tag definition text (from the source tree's content).
 const std::string& productTagDefinition();
 

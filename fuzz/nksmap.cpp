@@ -1,7 +1,7 @@
 // NKS mapping files (".nksmap"): the file read into the NKS tables of a
 // tags database built from the product's own tag definition, as the preset
-// database's set-up does, then the tag description (with its NKS mapping)
-// loaded from it and its promises checked (fuzz/ZT_FuzzTags.h).
+// database's set-up does, then the NKS part of the tag description (kind,
+// version, the NKS mapping) loaded again from it (fuzz/ZT_FuzzTags.h).
 //
 // dictionary: nksmap.dict
 #include "ZT_Files/Database/ZT_Sqlite.h"
@@ -34,7 +34,7 @@ ZT_FUZZ_TARGET(nksmap) {
             ZT_Parser::parse(ZT_Fuzz::productTagDefinition(), delegate);
         });
     const std::string path = ZT_Fuzz::writeInput("Pulsemire.nksmap", data, size);
-    ZT_Fuzz::buildAndDescribe(connection, [&](const ZT_Sqlite::Database& c) {
+    ZT_Fuzz::buildAndReloadNKS(connection, [&](const ZT_Sqlite::Database& c) {
         ZT_Tags::parseNKSMap(path, c);
     });
     return 0;

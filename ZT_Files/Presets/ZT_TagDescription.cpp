@@ -98,7 +98,11 @@ const TagGroup* Description::findGroup(std::string_view name) const {
     return nullptr;
 }
 
-void Description::load(Description& d, const ZT_Sqlite::Database& connection) {
+namespace {
+
+// The globals row: whether groups are displayed, the NKS kind and version.
+// A file of an older layout misses columns: logged, and defaults taken.
+void readTagGlobals(Description& d, const ZT_Sqlite::Database& connection) {
     if (auto globals = tryPrepare(connection, "SELECT displaysGroups, NKSKind FROM tagsDB.tagGlobals;")) {
         forEachRow(*globals, [&](ZT_Sqlite::Statement& s) {
             d.displaysGroups = !s.isNull(0) && s.getInt64(0, 0) != 0;
@@ -121,15 +125,38 @@ void Description::load(Description& d, const ZT_Sqlite::Database& connection) {
             ".tagsdb file.");
         d.nksVersion = 1;
     }
+}
 
+// "Features" reads "Application" in an effect.
+std::string tagGroupDisplayName(const TagGroup& group, int32_t nksKind) {
+    return group.name == "Features" && nksKind == 1 ? std::string("Application") : group.name;
+}
+
+// The NKS mapping, made anew when there are two groups or more.
+void makeNKSMapping(Description& d, const ZT_Sqlite::Database& connection) {
+    if (d.groups.size() < 2) {
+        d.mapping.reset();
+        return;
+    }
+    d.mapping = std::make_unique<NKS_DefaultMapping>();
+    try {
+        fillMapping(d, connection);
+    } catch (const std::exception& e) {
+        ZT_STD::printv("ERROR: creating NKS map: %s", e.what());
+    }
+}
+
+}  // namespace
+
+void Description::load(Description& d, const ZT_Sqlite::Database& connection) {
+    readTagGlobals(d, connection);
     ZT_Sqlite::Statement groupRows(connection,
                                    "SELECT tagGroupID, name, mode, parentID, alt FROM tagsDB.tagGroups;");
     forEachRow(groupRows, [&](ZT_Sqlite::Statement& s) {
         auto group = std::make_unique<TagGroup>();
         group->tagGroupID = s.getInt64(0, 0);
         group->name = s.getString(1);
-        group->displayName =
-            group->name == "Features" && d.nksKind == 1 ? std::string("Application") : group->name;
+        group->displayName = tagGroupDisplayName(*group, d.nksKind);
         group->mode = int32_t(s.getInt64(2, 0));
         if (!s.isNull(3)) group->parentID = s.getInt64(3, 0);
         if (!s.isNull(4)) group->altNames = splitNames(s.getString(4), '/');
@@ -152,17 +179,17 @@ void Description::load(Description& d, const ZT_Sqlite::Database& connection) {
             break;
         }
     });
+    makeNKSMapping(d, connection);
+}
 
-    if (d.groups.size() < 2) {
-        d.mapping.reset();
-        return;
-    }
-    d.mapping = std::make_unique<NKS_DefaultMapping>();
-    try {
-        fillMapping(d, connection);
-    } catch (const std::exception& e) {
-        ZT_STD::printv("ERROR: creating NKS map: %s", e.what());
-    }
+void Description::reloadNKS(Description& d, const ZT_Sqlite::Database& connection) {
+    const Description fresh;
+    d.nksKind = fresh.nksKind;
+    d.nksVersion = fresh.nksVersion;
+    d.displaysGroups = fresh.displaysGroups;
+    readTagGlobals(d, connection);
+    for (const auto& group : d.groups) group->displayName = tagGroupDisplayName(*group, d.nksKind);
+    makeNKSMapping(d, connection);
 }
 
 std::string Description::getTagName(const std::vector<std::unique_ptr<TagGroup>>& groups,

@@ -63,6 +63,13 @@ public:
     // layer's exceptions; missing columns of an older file and failures
     // while building the NKS mapping are logged and survived.
     static void load(Description& description, const ZT_Sqlite::Database& connection);
+    // What load reads of the globals and the NKS tables, again, for a
+    // description whose groups and tags are loaded (the NKS mapping file
+    // changes nothing else): the kind, version and group display (their
+    // defaults where the row is missing), the groups' display names and the
+    // NKS mapping, made anew. Failures of the mapping are logged as load logs
+    // them.
+    static void reloadNKS(Description& description, const ZT_Sqlite::Database& connection);
 
     // Text of a tag id (empty when no group's range holds it).
     static std::string getTagName(const std::vector<std::unique_ptr<TagGroup>>& groups,

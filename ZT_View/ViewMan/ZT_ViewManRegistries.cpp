@@ -135,7 +135,10 @@ ZT_ViewControl* ZT_ViewMan::createControl(const char* typeName, const ZT_Rect* b
 ZT_Tree* ZT_ViewMan::findViewNode(ZT_Tree* start, const char* name) {
     if (name == nullptr) return nullptr;
     for (ZT_Tree* node = start; node != nullptr; node = node->getNextSibling()) {
-        if (std::strncmp(node->getClassName(), name, 32) == 0) return node;
+        // Most names differ in their first character: compared first, it
+        // spares the whole comparison for nearly every node of a search.
+        const char* nodeName = node->getClassName();
+        if (nodeName[0] == name[0] && std::strncmp(nodeName, name, 32) == 0) return node;
         if (ZT_Tree* found = findViewNode(node->getFirstChild(), name)) return found;
     }
     return nullptr;

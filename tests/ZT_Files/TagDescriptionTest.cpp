@@ -158,6 +158,44 @@ TEST(TagDescription, GlobalsAndTablesOfOtherFiles) {
     }
 }
 
+// A reload of the NKS part after the tables changed gives what a fresh
+// load gives, and keeps nothing of the state before where a row is gone.
+TEST(TagDescription, ReloadingTheNKSPartFollowsTheTables) {
+    ZT_Test::TempDir dir;
+    TagDescriptionLoaded loaded(tagDescriptionFile(
+        dir, "Favourites: 2\nFeatures:\n'Mono, Wide'\n", "Synth\nFeature, 'Mono', 'Arpeggiated'\n"));
+    Description& d = loaded.description;
+    const ZT_Tags::TagGroup* features = d.findGroup("Features");
+    ASSERT_NE(features, nullptr);
+    ASSERT_EQ(d.nksKind, 0);
+    ASSERT_EQ(features->displayName, "Features");
+
+    loaded.connection.exec(
+        "UPDATE tagsDB.tagGlobals SET NKSKind=1, NKSVersion=0, displaysGroups=0;"
+        "DELETE FROM tagsDB.NKSFeatureApplicationModes;"
+        "INSERT INTO tagsDB.NKSFeatureApplicationModes(feature,mode) VALUES('Wide','Synth');");
+    Description::reloadNKS(d, loaded.connection);
+    Description fresh;
+    Description::load(fresh, loaded.connection);
+    EXPECT_EQ(d.findGroup("Features"), features);  // the groups stay
+    for (const Description* each : {&d, &fresh}) {
+        EXPECT_EQ(each->nksKind, 1);
+        EXPECT_EQ(each->nksVersion, 0);
+        EXPECT_FALSE(each->displaysGroups);
+        EXPECT_EQ(each->findGroup("Features")->displayName, "Application");
+        ASSERT_NE(each->mapping, nullptr);
+        EXPECT_EQ(each->mapping->getFeatureModes("Wide", {}, {}, *each),
+                  std::vector<std::string>{"Synth"});
+        EXPECT_TRUE(each->mapping->getFeatureModes("Mono", {}, {}, *each).empty());
+    }
+
+    loaded.connection.exec("DELETE FROM tagsDB.tagGlobals;");
+    Description::reloadNKS(d, loaded.connection);
+    EXPECT_EQ(d.nksKind, 1);
+    EXPECT_EQ(d.nksVersion, 0);
+    EXPECT_TRUE(d.displaysGroups);
+}
+
 TEST(TagDescription, TheMappingStoresTheDescriptionsSpelling) {
     ZT_Test::TempDir dir;
     TagDescriptionLoaded loaded(tagDescriptionFile(
