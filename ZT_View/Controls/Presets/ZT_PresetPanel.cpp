@@ -83,9 +83,16 @@ ZT_Layout::Stack* ZT_PresetPanel::getMainStack() const {
 
 void ZT_PresetPanel::deleteChildrenOf(ZT_ViewControl* parent) {
     if (parent == nullptr) return;
+    // A state button among the children that holds the key focus loses it;
+    // one elsewhere (being pressed now) keeps it.
     if (m_viewMan != nullptr &&
         dynamic_cast<ZT_StateButton::Control*>(m_viewMan->getFocusControl()) != nullptr)
-        m_viewMan->setFocusControl(nullptr);
+        for (ZT_ViewControl* c = m_viewMan->getFocusControl()->getParentControl(); c != nullptr;
+             c = c->getParentControl())
+            if (c == parent) {
+                m_viewMan->setFocusControl(nullptr);
+                break;
+            }
     while (ZT_ViewControl* child = parent->getFirstChildControl()) {
         child->unlink();
         delete child;
@@ -132,7 +139,15 @@ void ZT_PresetPanel::computeGeometry() {
 
 ZT_Layout::Stack* ZT_PresetPanel::makeMainStack(float spacing) {
     if (ZT_ViewControl* old = getFirstChildControl()) {
-        if (m_viewMan != nullptr) m_viewMan->setFocusControl(nullptr);
+        // Only a control of the old content hands the key focus to the
+        // root: a press elsewhere (a knob turned, a cable dragged while the
+        // lists refresh) keeps its focus control and goes on.
+        if (m_viewMan != nullptr)
+            for (ZT_ViewControl* c = m_viewMan->getFocusControl(); c != nullptr; c = c->getParentControl())
+                if (c == old) {
+                    m_viewMan->setFocusControl(m_viewMan->getRootControl());
+                    break;
+                }
         old->redraw();
     }
     deleteChildrenOf(this);

@@ -89,8 +89,8 @@ public:
     float headerFontVOffset = -2.0f;
     float headerLineSize = 1.0f;  // kept and written back only
 
-    // Deletes every child of `parent` (the key focus leaves a state button
-    // first: it may be one of them).
+    // Deletes every child of `parent` (a state button below `parent` that
+    // holds the key focus loses it first).
     void deleteChildrenOf(ZT_ViewControl* parent);
     // The 64-bit id a panel stored under `key` in a control's user data,
     // or -1 when there is none. Only the panels store these: a value of
@@ -125,7 +125,8 @@ protected:
     float measureText(const std::string& text, float size, ZT_ViewControl* control) const;
     // Content rectangle (bounds less the scroll-bar strip) and scroll bar.
     void computeGeometry();
-    // The previous content goes; a new vertical stack over the content
+    // The previous content goes (a control of it that holds the key focus
+    // hands it to the root); a new vertical stack over the content
     // rectangle becomes the first child (not written to the script).
     ZT_Layout::Stack* makeMainStack(float spacing);
     // A header (expanded, titled in capitals, in the panel's header look)

@@ -131,6 +131,28 @@ TEST(TagFilter, BuildsTheSectionsOfTheTagSetWithCapitalTitlesAndFavouriteIcons) 
     EXPECT_FLOAT_EQ(second->getBounds().y, first->getBounds().y + first->getBounds().h + 16);
 }
 
+// Rebuilding the sections (a new tag set, a refreshed database) takes the
+// key focus only from a control of the old content; a control elsewhere
+// that is being pressed or dragged keeps it.
+TEST(TagFilter, ARebuildTakesTheFocusOnlyFromItsOwnControls) {
+    TagFilterRig r;
+    ZT_ViewMan* vm = r.views.vm;
+    ZT_ViewControl* root = vm->getRootControl();
+    const ZT_Rect elsewhere{0, 0, 40, 20};
+    ZT_ViewControl* outside = ZT_StateButton::Control::create(vm, &elsewhere);
+    root->addControl(outside, ZT_ViewControl::kAllLayers, false);
+    vm->setFocusControl(outside);
+    r.filter->receiveMessage(nullptr, ZT_ViewMessage_ViewInitialized, 0, nullptr);
+    EXPECT_EQ(vm->getFocusControl(), outside);
+
+    TagFilterTestButton* dark = TagFilterRig::find(r.filter->getSectionRow("Character"), "Dark");
+    ASSERT_NE(dark, nullptr);
+    vm->setFocusControl(dark);
+    r.filter->receiveMessage(nullptr, ZT_ViewMessage_ViewInitialized, 0, nullptr);
+    EXPECT_EQ(vm->getFocusControl(), root);
+    EXPECT_NE(TagFilterRig::find(r.filter->getSectionRow("Character"), "Dark"), nullptr);
+}
+
 // The click sequence walks the sub-group button through its states 0 to 4;
 // both lists are checked after every step.
 TEST(TagFilter, AScriptedClickSequenceGivesTheStatesAndListsStepByStep) {
