@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kRootEditMenu = 0x7FFFFFFF;
 constexpr int32_t kRootMenuCommand = 5;
 
 int32_t rootItemId(int32_t argument) {
@@ -171,7 +170,7 @@ bool ZT_RootView::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     if (vm == nullptr) return false;
     if (standalone) {
-        vm->beginMenu(this, &point, kRootEditMenu);
+        vm->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
         vm->addMenuItem(0, 0, "root", nullptr, 0, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int32_t kPaneEditMenu = 0x7FFFFFFF;
 constexpr int32_t kPaneCommand = 5;
 constexpr int32_t kSkinCommand = ZT_ViewMan::kLookSkinCommand;
 constexpr int32_t kAntialiasingCommand = ZT_ViewMan::kLookAntialiasingCommand;
@@ -139,7 +138,7 @@ bool ZT_View_Pane::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     if (vm == nullptr) return false;
     if (standalone) {
-        vm->beginMenu(this, &point, kPaneEditMenu);
+        vm->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
         vm->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);
@@ -247,8 +246,8 @@ bool ZT_View_Pane::menuCommand(const vec2& point, int32_t value, int32_t index, 
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;
     if (value == 0 && generalMenuCommand(command, argument, item)) return true;
-    if (value != kPaneEditMenu || command != kPaneCommand) {
-        if (value == kPaneEditMenu && command == 22 && m_rackMember) reassignRackMember(argument);
+    if (value != ZT_ViewControl::kGuiEditMenu || command != kPaneCommand) {
+        if (value == ZT_ViewControl::kGuiEditMenu && command == 22 && m_rackMember) reassignRackMember(argument);
         return ZT_ViewControl::menuCommand(point, value, index, item);
     }
     // A change of the pane's own settings, as one undo step.

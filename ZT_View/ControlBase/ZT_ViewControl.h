@@ -258,6 +258,8 @@ public:
     virtual void setTimerEnabled(bool on);
 
     // --- Menus (ZT_ViewControlMenu.cpp) ---
+    // The value of the GUI-edit menu and of a control's own standalone menu.
+    static constexpr int32_t kGuiEditMenu = 0x7FFFFFFF;
     // The control's context menu: with `standalone` a menu of its own (the
     // GUI-edit menu, value 0x7FFFFFFF, its title the control's name) that
     // is shown at once. In GUI-edit mode the base fills it with the editor's

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int32_t kEditMenu = 0x7FFFFFFF;
 constexpr uint32_t kCheckable = ZT_MenuItem::kCheckable;
 constexpr uint32_t kChecked = ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked;
 constexpr uint32_t kCopied = ZT_MenuItem::kOwnedText;
@@ -87,7 +86,7 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     if (vm == nullptr) return false;
     if (standalone) {
-        vm->beginMenu(this, &point, kEditMenu);
+        vm->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
         vm->addMenuItem(0, 0, m_name, nullptr, kCopied, nullptr);
     }
     if (!vm->isEditModeOn()) {
@@ -289,7 +288,7 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
     ZT_ViewMan* vm = m_viewMan;
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;  // arithmetic: negative arguments too
-    if (value == kEditMenu) {
+    if (value == ZT_ViewControl::kGuiEditMenu) {
         switch (command) {
             case kCreateControl: {
                 const auto* row = static_cast<const ZT_ControlTypeInfo*>(item->data);

@@ -21,7 +21,6 @@ const char kGSwitchColours[][32] = {"Background", "Border"};
 const char kGSwitchGraphics[][32] = {"GSwitchBackground"};
 constexpr int32_t kGSwitchFilePort = 0;
 constexpr int32_t kGSwitchScalePort = 1;
-constexpr int32_t kGSwitchEditMenu = 0x7FFFFFFF;
 // The edit menu's "choose listed" command, which this switch swallows.
 constexpr int32_t kGSwitchChooseListed = 16;
 
@@ -119,7 +118,7 @@ bool ZT_View_GSwitch::menuCommand(const vec2& point, int32_t value, int32_t inde
                 break;
         }
     }
-    if (value == kGSwitchEditMenu && (command == kGSwitchChooseListed ||
+    if (value == ZT_ViewControl::kGuiEditMenu && (command == kGSwitchChooseListed ||
                                       (command == ZT_ViewMan::kLookScaleCommand && argument == 1)))
         return true;
     return ZT_ViewControl::menuCommand(point, value, index, item);

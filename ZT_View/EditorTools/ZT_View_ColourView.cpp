@@ -21,7 +21,6 @@ const ZT_PortDescriptor kColourViewListeners[] = {
     {0, "Red", 0, nullptr}, {1, "Green", 0, nullptr}, {2, "Blue", 0, nullptr}, {3, "Alpha", 0, nullptr}};
 const char kColourViewColours[1][32] = {"Background"};
 const char kColourViewGraphics[1][32] = {"Background"};
-constexpr int32_t kColourViewEditMenu = 0x7FFFFFFF;
 constexpr int32_t kColourViewCommand = 5;
 constexpr int32_t kMaxElementRows = 16;
 constexpr int32_t kMaxWheelSteps = 300;
@@ -280,7 +279,7 @@ bool ZT_View_ColourView::menuCommand(const vec2& point, int32_t value, int32_t i
     ZT_ViewMan* vm = m_viewMan;
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;
-    if (value == kColourViewEditMenu) {
+    if (value == ZT_ViewControl::kGuiEditMenu) {
         if (command == kColourViewCommand && argument == 1) {
             m_mainEditor = !m_mainEditor;
             return true;
@@ -373,7 +372,7 @@ bool ZT_View_ColourView::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     if (vm == nullptr) return false;
     if (standalone) {
-        vm->beginMenu(this, &point, kColourViewEditMenu);
+        vm->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
         vm->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);

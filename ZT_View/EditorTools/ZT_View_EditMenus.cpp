@@ -23,7 +23,6 @@
 namespace {
 
 const char kEditMenusColours[4][32] = {"Background", "Border", "Text", "HiLite"};
-constexpr int32_t kTargetMenu = 0x7FFFFFFF;
 constexpr int32_t kValueMenuCommand = 23;
 constexpr int32_t kCopyPasteCommand = 5;
 // The target's editor commands its menus carry (the base's menu commands).
@@ -438,7 +437,7 @@ void ZT_View_EditMenus::openUndoStep() {
 void ZT_View_EditMenus::openSlotMenu(const vec2& point) {
     ZT_ViewMan* vm = m_viewMan;
     ZT_ViewControl* target = m_owner;
-    vm->beginMenu(target, &point, kTargetMenu);
+    vm->beginMenu(target, &point, ZT_ViewControl::kGuiEditMenu);
     if (m_mode == kModeColourSlot) {
         vm->addMenuItem(0, ZT_MenuItem::makeId(kSetColourCommand, m_slot), "None", nullptr, 0, nullptr);
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
@@ -702,7 +701,7 @@ bool ZT_View_EditMenus::menuCommand(const vec2& point, int32_t value, int32_t in
     if (index == 0 || item == nullptr) return true;
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;
-    if (value == kTargetMenu && command == kCopyPasteCommand && argument == 1) {
+    if (value == ZT_ViewControl::kGuiEditMenu && command == kCopyPasteCommand && argument == 1) {
         m_iterate = !m_iterate;
         return true;
     }
@@ -745,7 +744,7 @@ bool ZT_View_EditMenus::menuCommand(const vec2& point, int32_t value, int32_t in
 bool ZT_View_EditMenus::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
     if (standalone) {
-        m_viewMan->beginMenu(this, &point, kTargetMenu);
+        m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
         m_viewMan->addMenuItem(0, 0, getName(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);

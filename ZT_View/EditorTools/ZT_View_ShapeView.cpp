@@ -32,7 +32,6 @@ const ZT_PortDescriptor kShapeLabListeners[] = {{0, "Value", 2, kShapeLabPortTyp
                                                 {2, "Preview Height", 2, kShapeLabPortTypes}};
 const char kShapeLabColours[1][32] = {"Background"};
 const char kShapeLabGraphics[1][32] = {"Background"};
-constexpr int32_t kShapeLabEditMenu = 0x7FFFFFFF;
 constexpr uint32_t kShapeLabFrame = 0xFFFFFF40;
 constexpr uint32_t kShapeLabText = 0xFFFFFFC0;
 
@@ -355,7 +354,7 @@ bool ZT_View_ShapeView::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     if (vm == nullptr) return false;
     if (!standalone) return ZT_ViewControl::createMenu(point, false);
-    vm->beginMenu(this, &point, kShapeLabEditMenu);
+    vm->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
     vm->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
     ZT_ViewControl::createMenu(point, false);
     vm->showPopupMenu(0, 0);

@@ -46,7 +46,6 @@ const char kManagerGraphics[][32] = {"PresetManagerBackground"};
 const char* const kExpansionLevels[] = {"none",      "top level only", "one down",
                                         "two down",  "three down",     "all levels"};
 constexpr int32_t kManagerCommand = 5;
-constexpr int32_t kManagerOwnMenu = 0x7FFFFFFF;
 
 bool managerInside(const ZT_Rect& r, const vec2& p) {
     return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
@@ -402,7 +401,7 @@ bool ZT_View_PresetManager::folderMenu(const vec2& point, uint32_t modifiers, Pr
     if (m_viewMan == nullptr) return false;
     m_menuTargetPath = folder != nullptr ? folder->getPath() : std::string();
     m_viewMan->paint(&m_bounds);
-    m_viewMan->beginMenu(this, &point, kManagerOwnMenu);
+    m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
     const bool ready = m_list == nullptr || ZT_PresetViews::databaseIdle(*m_list);
     const bool consolidate =
         m_list != nullptr && m_list->preferences &&
@@ -465,13 +464,13 @@ bool ZT_View_PresetManager::menuCommand(const vec2& point, int32_t value, int32_
     // The folder the menu was opened for, by path: the tree may have been
     // rebuilt while the menu was open.
     PresetFolder* folder = byPath(m_menuTargetPath);
-    if (!m_menuTargetPath.empty() || value == kManagerOwnMenu) {
+    if (!m_menuTargetPath.empty() || value == ZT_ViewControl::kGuiEditMenu) {
         m_menuTargetPath.clear();
         redraw();
     }
     if (index == 0 || item == nullptr) return true;
     const int32_t command = item->id & 0xFFFF, argument = item->id >> 16;
-    if (value != kManagerOwnMenu || command != kManagerCommand)
+    if (value != ZT_ViewControl::kGuiEditMenu || command != kManagerCommand)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     switch (argument) {
         case 1:
@@ -523,7 +522,7 @@ bool ZT_View_PresetManager::menuCommand(const vec2& point, int32_t value, int32_
 
 bool ZT_View_PresetManager::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
-    if (standalone) m_viewMan->beginMenu(this, &point, kManagerOwnMenu);
+    if (standalone) m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
     m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
     ZT_ViewControl::createMenu(point, false);
     if (standalone) m_viewMan->showPopupMenu(0, 0);

@@ -42,7 +42,6 @@ const char kSaverColours[][32] = {"Background", "Border", "Text", "BackgroundHil
                                   "TextHilite"};
 const char kSaverGraphics[][32] = {"PresetSaverBackground", "PresetSaverForeGround"};
 constexpr int32_t kSaverCommandKind = 5;
-constexpr int32_t kSaverEditMenu = 0x7FFFFFFF;
 constexpr int32_t kSaverAttachPane = 16;
 
 // The module state one saver copied, for every saver of the process.
@@ -121,7 +120,7 @@ void ZT_View_PresetSaver::setProperty(const char* name, int32_t index, const cha
 bool ZT_View_PresetSaver::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
     if (standalone) {
-        m_viewMan->beginMenu(this, &point, kSaverEditMenu);
+        m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
         m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);
@@ -326,7 +325,7 @@ bool ZT_View_PresetSaver::menuCommand(const vec2& point, int32_t value, int32_t 
                                       ZT_MenuItem* item) {
     if (index == 0 || item == nullptr) return true;
     const int32_t kind = item->id & 0xFFFF, number = item->id >> 16;
-    if (value == kSaverEditMenu && kind == kSaverAttachPane) {
+    if (value == ZT_ViewControl::kGuiEditMenu && kind == kSaverAttachPane) {
         m_clientPane = static_cast<ZT_ViewControl*>(item->data);
         ZT_STD::printv("adding clientPane to %s", getName());
         ZT_STD::printv("done adding clientPane to %s", getName());

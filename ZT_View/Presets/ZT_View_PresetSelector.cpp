@@ -48,7 +48,6 @@ const char kSelectorGraphics[][32] = {"PresetSelectorBackground", "JunkIcon", "F
                                       "FavIcon6", "FavIcon7", "FavIcon8"};
 const char kSelectorScrollTypes[][32] = {"vertical", "horizontal", "auto", ""};
 const char kSelectorWheelOptions[][32] = {"standard", "inverted"};
-constexpr int32_t kSelectorOwnMenu = 0x7FFFFFFF;
 constexpr int32_t kSelectorColumnCommand = 5;
 
 // The favourite mark of a row: -1 none, 0 junk, n favourite n.
@@ -717,7 +716,7 @@ void ZT_View_PresetSelector::connectParameterPort(int32_t n, ZT_parameter* param
 bool ZT_View_PresetSelector::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
     if (standalone) {
-        m_viewMan->beginMenu(this, &point, kSelectorOwnMenu);
+        m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
         m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
     }
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
@@ -734,7 +733,7 @@ bool ZT_View_PresetSelector::createMenu(const vec2& point, bool standalone) {
 bool ZT_View_PresetSelector::menuCommand(const vec2& point, int32_t value, int32_t index,
                                          ZT_MenuItem* item) {
     if (index == 0 || item == nullptr) return true;
-    if (value != kSelectorOwnMenu) return ZT_ViewControl::menuCommand(point, value, index, item);
+    if (value != ZT_ViewControl::kGuiEditMenu) return ZT_ViewControl::menuCommand(point, value, index, item);
     const int32_t command = item->id & 0xFFFF, argument = item->id >> 16;
     if (command == kSelectorColumnCommand && argument >= 1 && argument <= 4) {
         m_columns = argument;

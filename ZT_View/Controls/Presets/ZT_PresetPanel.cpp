@@ -21,7 +21,6 @@ namespace {
 
 const char kPresetPanelAlignNames[][32] = {"left", "center", "right", ""};
 const char kPresetPanelTriangleNames[][32] = {"none", "left", "right", ""};
-constexpr int32_t kPresetPanelEditMenu = 0x7FFFFFFF;
 
 bool presetPanelRectsMeet(const ZT_Rect& a, const ZT_Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -281,7 +280,7 @@ void ZT_PresetPanel::mouseWheel(float delta, uint32_t) {
 bool ZT_PresetPanel::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
     if (standalone) {
-        m_viewMan->beginMenu(this, &point, kPresetPanelEditMenu);
+        m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
         m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);

@@ -45,7 +45,6 @@ const char kBrowserColours[][32] = {"Background",          "Border",
                                     "Scan On :Background", "Scan On :Frame",
                                     "Scan On :Text",       "Scan On :Progress"};
 const char kBrowserGraphics[][32] = {"Background"};
-constexpr int32_t kBrowserEditMenu = 0x7FFFFFFF;
 constexpr int32_t kMessageShowDirectory = 123;
 constexpr int32_t kMessageShowSearch = 124;
 constexpr int32_t kMessageSearchFromOutside = 125;
@@ -601,7 +600,7 @@ bool ZT_View_PresetBrowser::mouseDown(const vec2& point, uint32_t modifiers) {
 bool ZT_View_PresetBrowser::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
     if (standalone) {
-        m_viewMan->beginMenu(this, &point, kBrowserEditMenu);
+        m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
         m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);
