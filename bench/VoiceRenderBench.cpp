@@ -456,6 +456,6 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 // frame: default patch 285 / 229 / 141 ns (10.9 / 8.8 / 5.4 % of one
 // core), worst case 489 / 376 / 210 ns (18.8 / 14.5 / 8.1 %); the ladder
 // alone 107 / 63 / 32 ns per voice and oversampled sample. The worst
-// case meets 0.45 in about half the runs, not with a margin: what is left
+// case meets 0.45 in 6 of the 15 runs, not with a margin: what is left
 // is the ladders' chain (about a third of the pairs' time) and the work
 // beside it, which no cut of instructions measured here shortened.
