@@ -401,3 +401,61 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 // (noise, stepped rows, ramps, glides: tests per sample), each voice's
 // ramp values loaded into the pair's lanes about 15, the block set-up 44,
 // and the first call of each note rendered alone (27 over these calls).
+//
+// Then the worst case's stalls on the pairs (16 December, the same "AMD
+// EPYC"; this virtual machine gives perf no hardware counters, so no
+// cycles, instructions per cycle or cache misses: perf record with the
+// software clock at 20 kHz on one core, each sample's address taken to
+// the sample's source line through the inlining of a build with -g, and
+// measurements that leave one thing out):
+// - 80 % of the pairs' time is the paired render, and 45 % of its samples
+//   fall on the ladder step's instructions (the filters' coefficients 5 %,
+//   the oscillators' table reads 8 % and breakpoints 7 %, the reads of
+//   the filters' inputs 3 %): the samples pile up where instructions wait
+//   for the ladders' chain to retire.
+// - The ladders taken away (a measurement only: products of the input in
+//   their place) took the pairs from 175 to 124 ns per voice and frame
+//   (-29 %) for 13 % of the render's instructions (ratio 0.447 -> 0.313):
+//   the chain bounds a sample, and what of the other work the reorder
+//   window does not hold beside it comes after it.
+// - Not the loops through the sources: the worst case without its
+//   feedback loops took 3 % less time, and the filters' and the mixers'
+//   outputs handed on in registers (the mixers' filter input and the
+//   filters' mixer inputs, a measurement for this patch) measured the
+//   same. Nor the running state in memory: the ladders' memories as a
+//   local of the render function (not a member, which a store into the
+//   sources may alias) still went to the stack, sixteen registers being
+//   too few beside the sample's work; the ratio moved within the noise.
+// - Fewer instructions did not show either: the resonances and input
+//   gains taken once per slice where they stand while the cutoffs move
+//   (the worst case's resonance reads a sequencer lane; the same bits on
+//   all three paths, 75 renders hashed before and after) took the pairs'
+//   worst case from 602 to 586, the ratio 0.446-0.453 -> 0.452-0.460 in
+//   three runs by turns at load 17 to 33: dropped (two more copies of the
+//   sample loop for no time). Dropped as well: the coefficients computed
+//   right after step 1, so that they would be ready when the mixers are
+//   (their 16 vectors went to the stack across the sample: 0.448 ->
+//   0.48); the phase-distortion records chosen with one blend of sums
+//   made per call (no fewer instructions: the masked add takes its
+//   operands from memory already); coefficients only where the stepped
+//   rows change (the worst case's cutoff reads the second envelope, whose
+//   glide moves at every sample of this benchmark, so never taken);
+//   "schedule-insns" in the AVX2 file's optimize pragma (it dropped the
+//   file's other optimisations: ratio 1.2).
+// - Callgrind as above, unchanged: 611 / 471 / 323 (default patch) and
+//   1245 / 1035 / 602 (worst case).
+//
+// Wall, the same machine and build, pinned to one core, medians of 5,
+// fifteen runs over the morning at load average 3 to 35 (other builds and
+// their tests beside it): BM_PairsAgainstSse2 ratio, worst case 0.442 to
+// 0.476 (0.446-0.458 at load 3 to 6, 0.442-0.453 in the last eight runs
+// at load 14 to 33), default patch 0.420 to 0.436; the pairs' share of
+// one core for 8 default voices 4.0 to 5.0 % (4.0 % at load 3; one run
+// at 6.2 % while the whole machine slowed). BM_ProductRender
+// at load 35 (medians of 3), 8 voices, 512-frame blocks, per voice and
+// frame: default patch 285 / 229 / 141 ns (10.9 / 8.8 / 5.4 % of one
+// core), worst case 489 / 376 / 210 ns (18.8 / 14.5 / 8.1 %); the ladder
+// alone 107 / 63 / 32 ns per voice and oversampled sample. The worst
+// case meets 0.45 in 6 of the 15 runs, not with a margin: what is left
+// is the ladders' chain (about a third of the pairs' time) and the work
+// beside it, which no cut of instructions measured here shortened.

@@ -387,10 +387,20 @@ TEST(EngineRender, UnreadSourcesEndEachCallAsTheEverySampleReferenceLeavesThem) 
 // ladders, accumulators, oversampled output) to the bit. The output reads
 // a filter output of the third slot, so the pair stores the filters' 18
 // outputs at every sample; the inputs read the first two slots (the pair's
-// two-slot reads) or every slot.
+// two-slot reads) or every slot. The filters' coefficients stand over the
+// slices (no modulation), or Osc2 moves the cutoffs at every sample, so
+// that the pair computes its coefficients per sample (the transposed
+// curve rows of both voices), with a resonance from "Current" or from Osc2
+// as well.
 TEST(EngineRender, APairLeavesEachVoiceAsTheFourLaneAvx2PathDoes) {
     if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2Pairs)) GTEST_SKIP();
-    for (const int32_t slots : {2, 4}) {
+    struct Case {
+        int32_t slots;
+        int32_t cutoffSource, resonanceSource;  // 0: none
+    };
+    for (const Case& t : {Case{2, 0, 0}, Case{4, 0, 0}, Case{2, 5, Velmora_Osc::kCurrent},
+                          Case{2, 5, 5}}) {
+        const int32_t slots = t.slots;
         EngineRig rig;
         rig.key(57.0f);
         Velmora_OscParams& p = rig.p();
@@ -398,6 +408,12 @@ TEST(EngineRender, APairLeavesEachVoiceAsTheFourLaneAvx2PathDoes) {
             p.filterInput[k] = 8;  // Osc1 at its level
             p.in1A[k] = 5;         // Osc2's raw wave
             p.resonance[k] = 30.0f + 20.0f * float(k);
+        }
+        for (int32_t k = 0; k < 2; ++k) {
+            p.filterMod1[k] = t.cutoffSource;
+            p.filterModDepth1[k] = 12.0f;
+            p.resSource[k] = t.resonanceSource;
+            p.resModDepth[k] = 40.0f;
         }
         p.outSrc1 = 62;  // the third filter's highpass
         const auto setUp = [&](int32_t voice) {
@@ -422,8 +438,10 @@ TEST(EngineRender, APairLeavesEachVoiceAsTheFourLaneAvx2PathDoes) {
             Velmora_OscSetup::CallState alone[2] = {aloneCalls[0], aloneCalls[1]};
             Velmora_OscSignalPath::renderAvx2(*rig.osc, p, a, alone[0]);
             Velmora_OscSignalPath::renderAvx2(*rig.osc, p, b, alone[1]);
-            EXPECT_EQ(std::memcmp(&paired[0], &a, sizeof a), 0) << slots << " slots, call " << call;
-            EXPECT_EQ(std::memcmp(&paired[1], &b, sizeof b), 0) << slots << " slots, call " << call;
+            EXPECT_EQ(std::memcmp(&paired[0], &a, sizeof a), 0)
+                << slots << " slots, resonance " << t.resonanceSource << ", call " << call;
+            EXPECT_EQ(std::memcmp(&paired[1], &b, sizeof b), 0)
+                << slots << " slots, resonance " << t.resonanceSource << ", call " << call;
             EXPECT_NE(a.sources[62], 0.0f);
             EXPECT_NE(a.sources[62], b.sources[62]);  // two voices, not one twice
             Velmora_OscSignalPath::endCall(*rig.osc, p, a, alone[0], 0, rig.info);
