@@ -9,6 +9,7 @@
 
 #include "ZentrixFrame/ZT_Format.h"
 
+#include <array>
 #include <cstring>
 
 // clang-format off
@@ -56,6 +57,34 @@ bool isSeparator(char c) {
     return c == ' ' || c == '\t' || c == '=';
 }
 
+// What a byte means to the tokenizer; a byte of none of the classes is
+// text wherever it stands, and so is '/' inside a quoted stretch. Runs of
+// text are found through this table and stored at once: most of a script
+// is names, numbers and values between the few bytes that mean something.
+// (A separator inside a quoted stretch is text too, but it goes the single
+// byte's way, which also knows what it means at the start of a line.)
+enum : uint8_t { kClassLineEnd = 1, kClassSeparator = 2, kClassQuote = 4, kClassSlash = 8 };
+constexpr uint8_t kTextStopsQuoted = kClassLineEnd | kClassQuote | kClassSeparator;
+constexpr uint8_t kTextStops = kTextStopsQuoted | kClassSeparator | kClassSlash;
+
+constexpr std::array<uint8_t, 256> makeByteClasses() {
+    std::array<uint8_t, 256> classes{};
+    classes[uint8_t('\n')] = classes[uint8_t('\r')] = classes[uint8_t('\0')] = kClassLineEnd;
+    classes[uint8_t(' ')] = classes[uint8_t('\t')] = classes[uint8_t('=')] = kClassSeparator;
+    classes[uint8_t('\'')] = kClassQuote;
+    classes[uint8_t('/')] = kClassSlash;
+    return classes;
+}
+constexpr std::array<uint8_t, 256> kByteClasses = makeByteClasses();
+
+// The end of the run of text that starts at `pos` (at least one byte long
+// when text[pos] is text): the first byte of a class in `stops`, or
+// endPosition.
+int32_t endOfText(const char* text, int32_t pos, int32_t endPosition, uint8_t stops) {
+    while (pos < endPosition && (kByteClasses[uint8_t(text[pos])] & stops) == 0) ++pos;
+    return pos;
+}
+
 // Builds the token text of one line. Characters that do not fit (the text
 // holds 1023 characters with their terminators, and at most 32 tokens) are
 // dropped; the line is still read to its end.
@@ -71,6 +100,15 @@ public:
     void store(char c) {
         if (m_full) return;
         if (m_length <= ZT_ScriptLine::kTextSize - 2) m_line.text[m_length++] = c;
+    }
+    // store() for each of `count` characters.
+    void store(const char* characters, int32_t count) {
+        if (m_full) return;
+        const int32_t room = ZT_ScriptLine::kTextSize - 1 - m_length;
+        const int32_t stored = count < room ? count : room;
+        if (stored <= 0) return;
+        std::memcpy(m_line.text + m_length, characters, size_t(stored));
+        m_length += stored;
     }
     void endToken() {
         if (m_full) return;
@@ -104,6 +142,14 @@ void tokenizeScript(int32_t& position, const char* text, int32_t endPosition, ZT
     bool afterSeparator = false;
     while (pos < endPosition) {
         const char c = text[pos];
+        const uint8_t stops = quoted ? kTextStopsQuoted : kTextStops;
+        if ((kByteClasses[uint8_t(c)] & stops) == 0) {
+            const int32_t end = endOfText(text, pos + 1, endPosition, stops);
+            out.store(text + pos, end - pos);
+            afterSeparator = false;
+            pos = end;
+            continue;
+        }
         const bool hasNext = pos + 1 < endPosition;
         if (!quoted && c == '/' && hasNext && text[pos + 1] == '*') {
             // Block comment: it ends after the first "*/" whose '*' is not the
@@ -128,7 +174,7 @@ void tokenizeScript(int32_t& position, const char* text, int32_t endPosition, ZT
             continue;
         }
         if (!quoted && c == '/' && hasNext && text[pos + 1] == '/') {
-            while (pos < endPosition && !isLineEnd(text[pos])) ++pos;
+            pos = endOfText(text, pos, endPosition, kClassLineEnd);
             continue;  // the line end (or the text end) follows
         }
         ++pos;
@@ -136,7 +182,11 @@ void tokenizeScript(int32_t& position, const char* text, int32_t endPosition, ZT
         if (isSeparator(c)) {
             if (out.empty()) continue;
             if (quoted) {
-                out.store(c);  // a quoted value keeps its blanks, tabs and '='
+                // A quoted value keeps its blanks, tabs and '=': text like any
+                // other, so a separator after the quote ends the value (a
+                // value of blanks alone ran into the next attribute's name).
+                out.store(c);
+                afterSeparator = false;
             } else if (!afterSeparator) {
                 out.endToken();
                 afterSeparator = true;

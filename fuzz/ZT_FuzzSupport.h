@@ -26,6 +26,17 @@ const std::string& scratchHome();
 // a target that could not hand its input over would test nothing.
 std::string writeInput(const std::string& name, const uint8_t* data, size_t size);
 
+// Forgets the coverage the current input has gathered so far (the fuzz
+// build's coverage counters of the whole program, all zero again). A target
+// that rebuilds what it keeps (a view manager, say) in the middle of the
+// inputs calls it right after, before the reader sees the input: the
+// rebuild is the same whichever input comes at that moment, and counted it
+// gave that input thousands of features no other input has (every one of
+// them "rare" to libFuzzer, whose search of its rare features grew with
+// them) and made some such inputs look new. Does nothing in the replay
+// build.
+void forgetSetUpCoverage();
+
 // Removes everything inside `folder` (a folder below the scratch home),
 // keeping the folder itself.
 void emptyFolder(const std::string& folder);

@@ -22,6 +22,9 @@
 // is looked up by name for every control made; a new view manager costs
 // about 17 ms under the sanitizers, 0.07 ms an input at 250).
 //
+// A new view manager's coverage (and that of the one it replaces) is not the
+// input's: the target forgets it before the input is read.
+//
 // libFuzzer's check of inputs whose allocations outlive them stays off
 // (tools/fuzz.sh reads the options line below): definitions outlive every
 // input by design, so that check ran a whole leak scan on most new inputs
@@ -123,6 +126,7 @@ ZT_FUZZ_TARGET(gui_script) {
     if (!editor || editor->inputs >= fuzz_gui_script::kInputsPerEditor) {
         delete editor;
         editor = new fuzz_gui_script::Editor;
+        ZT_Fuzz::forgetSetUpCoverage();
     }
     ++editor->inputs;
     ZT_Headless_ViewMan& viewMan = *editor->viewMan;

@@ -90,32 +90,120 @@ void createDatabase(const ZT_Sqlite::Database& connection, std::string_view defi
     insert.execute();
 }
 
+// ---------------------------------------------------------------- the writer
+
+class TagsWriter {
+public:
+    explicit TagsWriter(const ZT_Sqlite::Database& connection) : m_connection(connection) {}
+
+    std::optional<int64_t> findTagGroupID(std::string_view name, std::optional<int64_t> parentID) {
+        ZT_Sqlite::Statement& query =
+            parentID ? use(m_findSubGroup,
+                           "SELECT tagGroupID FROM tagGroups WHERE name=? AND parentID=?;")
+                     : use(m_findGroup,
+                           "SELECT tagGroupID FROM tagGroups WHERE name=? AND parentID IS NULL;");
+        query.bindText(1, name);
+        if (parentID) query.bindInt64(2, *parentID);
+        std::optional<int64_t> id;
+        if (query.step() == SQLITE_ROW) id = query.getInt64(0, 0);
+        query.reset();
+        return id;
+    }
+
+    std::optional<int64_t> findTagID(std::string_view name, int64_t tagGroupID) {
+        ZT_Sqlite::Statement& query =
+            use(m_findTag, "SELECT tagID FROM tags WHERE name=? AND tagGroupID=?;");
+        query.bindText(1, name);
+        query.bindInt64(2, tagGroupID);
+        std::optional<int64_t> id;
+        if (query.step() == SQLITE_ROW) id = query.getInt64(0, -1);
+        query.reset();
+        return id;
+    }
+
+    void insertTagGroup(int64_t tagGroupID, std::string_view name, int32_t mode,
+                        std::optional<int64_t> parentID,
+                        std::optional<std::string_view> alternative) {
+        ZT_Sqlite::Statement& insert = use(m_insertTagGroup, insertTagGroupText());
+        insert.bindInt64(1, tagGroupID);
+        insert.bindText(2, name);
+        insert.bindInt64(3, mode);
+        if (parentID) {
+            insert.bindInt64(4, *parentID);
+        } else {
+            insert.bindNull(4);
+        }
+        bindOptionalText(insert, 5, alternative);
+        insert.step();
+    }
+
+    void insertTag(int64_t tagID, std::string_view name, int64_t tagGroupID,
+                   std::optional<std::string_view> alternative) {
+        try {
+            ZT_Sqlite::Statement& insert = use(m_insertTag, insertTagText());
+            insert.bindInt64(1, tagID);
+            insert.bindText(2, name);
+            insert.bindInt64(3, tagGroupID);
+            bindOptionalText(insert, 4, alternative);
+            insert.step();
+        } catch (const std::runtime_error& e) {
+            ZT_STD::printv("sqlite error:%s\n", e.what());
+        }
+    }
+
+    // Replaces `names` with the names of the tags of group `tagGroupID`.
+    void readTagNames(int64_t tagGroupID, std::unordered_set<std::string>& names) {
+        names.clear();
+        ZT_Sqlite::Statement& query = use(m_tagNames, "SELECT name FROM tags WHERE tagGroupID=?;");
+        query.bindInt64(1, tagGroupID);
+        while (query.nextRow()) names.insert(query.getString(0));
+    }
+
+    void createFavouriteTags(int32_t count) {
+        const int32_t marks = std::clamp(count, 2, 98);
+        int64_t groupID = 0;
+        if (const auto found = findTagGroupID("Favourites", std::nullopt)) {
+            groupID = *found;
+        } else {
+            insertTagGroup(0, "Favourites", 2, std::nullopt, std::nullopt);
+        }
+        for (int32_t i = 0; i < marks; ++i) {
+            const std::string name = favouriteMarkName(i);
+            if (findTagID(name, groupID)) continue;
+            const std::string number = std::to_string(i);
+            insertTag(i, name, groupID,
+                      i > 0 ? std::optional<std::string_view>(number) : std::nullopt);
+        }
+    }
+
+private:
+    // The statement of `slot`, prepared on first use, else reset for this one.
+    ZT_Sqlite::Statement& use(std::optional<ZT_Sqlite::Statement>& slot, const std::string& sql) {
+        if (slot) {
+            slot->reset();
+        } else {
+            slot.emplace(m_connection, sql);
+        }
+        return *slot;
+    }
+
+    const ZT_Sqlite::Database& m_connection;
+    std::optional<ZT_Sqlite::Statement> m_findGroup;
+    std::optional<ZT_Sqlite::Statement> m_findSubGroup;
+    std::optional<ZT_Sqlite::Statement> m_findTag;
+    std::optional<ZT_Sqlite::Statement> m_insertTagGroup;
+    std::optional<ZT_Sqlite::Statement> m_insertTag;
+    std::optional<ZT_Sqlite::Statement> m_tagNames;
+};
+
 void createFavouriteTags(const ZT_Sqlite::Database& connection, int32_t count) {
-    const int32_t marks = std::clamp(count, 2, 98);
-    int64_t groupID = 0;
-    if (const auto found = findTagGroupID(connection, nullptr, "Favourites", std::nullopt)) {
-        groupID = *found;
-    } else {
-        insertTagGroup(connection, 0, "Favourites", 2, std::nullopt, std::nullopt);
-    }
-    for (int32_t i = 0; i < marks; ++i) {
-        const std::string name = favouriteMarkName(i);
-        if (findTagID(connection, name, groupID)) continue;
-        const std::string number = std::to_string(i);
-        insertTag(connection, i, name, groupID,
-                  i > 0 ? std::optional<std::string_view>(number) : std::nullopt);
-    }
+    TagsWriter(connection).createFavouriteTags(count);
 }
 
 std::optional<int64_t> findTagGroupID(const ZT_Sqlite::Database& connection,
                                       const Description* description, std::string_view name,
                                       std::optional<int64_t> parentID) {
-    ZT_Sqlite::Statement query(
-        connection, parentID ? "SELECT tagGroupID FROM tagGroups WHERE name=? AND parentID=?;"
-                             : "SELECT tagGroupID FROM tagGroups WHERE name=? AND parentID IS NULL;");
-    query.bindText(1, name);
-    if (parentID) query.bindInt64(2, *parentID);
-    if (query.step() == SQLITE_ROW) return query.getInt64(0, 0);
+    if (const auto found = TagsWriter(connection).findTagGroupID(name, parentID)) return found;
     if (description) {
         if (const TagGroup* group = Description::findGroupOfTag(description->groups, name)) {
             return group->tagGroupID;
@@ -126,51 +214,30 @@ std::optional<int64_t> findTagGroupID(const ZT_Sqlite::Database& connection,
 
 std::optional<int64_t> findTagID(const ZT_Sqlite::Database& connection, std::string_view name,
                                  int64_t tagGroupID) {
-    ZT_Sqlite::Statement query(connection, "SELECT tagID FROM tags WHERE name=? AND tagGroupID=?;");
-    query.bindText(1, name);
-    query.bindInt64(2, tagGroupID);
-    if (query.step() == SQLITE_ROW) return query.getInt64(0, -1);
-    return std::nullopt;
+    return TagsWriter(connection).findTagID(name, tagGroupID);
 }
 
 void insertTagGroup(const ZT_Sqlite::Database& connection, int64_t tagGroupID,
                     std::string_view name, int32_t mode, std::optional<int64_t> parentID,
                     std::optional<std::string_view> alternative) {
-    ZT_Sqlite::Statement insert(connection, insertTagGroupText());
-    insert.bindInt64(1, tagGroupID);
-    insert.bindText(2, name);
-    insert.bindInt64(3, mode);
-    if (parentID) {
-        insert.bindInt64(4, *parentID);
-    } else {
-        insert.bindNull(4);
-    }
-    bindOptionalText(insert, 5, alternative);
-    insert.step();
+    TagsWriter(connection).insertTagGroup(tagGroupID, name, mode, parentID, alternative);
 }
 
 void insertTag(const ZT_Sqlite::Database& connection, int64_t tagID, std::string_view name,
                int64_t tagGroupID, std::optional<std::string_view> alternative) {
-    try {
-        ZT_Sqlite::Statement insert(connection, insertTagText());
-        insert.bindInt64(1, tagID);
-        insert.bindText(2, name);
-        insert.bindInt64(3, tagGroupID);
-        bindOptionalText(insert, 4, alternative);
-        insert.step();
-    } catch (const std::runtime_error& e) {
-        ZT_STD::printv("sqlite error:%s\n", e.what());
-    }
+    TagsWriter(connection).insertTag(tagID, name, tagGroupID, alternative);
 }
 
 // ---------------------------------------------------------------- the delegate
 
 DatabaseCreationDelegate::DatabaseCreationDelegate(const ZT_Sqlite::Database& tagsDatabase)
-    : tagsDatabase(tagsDatabase) {}
+    : tagsDatabase(tagsDatabase), writer(std::make_unique<TagsWriter>(tagsDatabase)) {}
+
+DatabaseCreationDelegate::~DatabaseCreationDelegate() = default;
 
 void DatabaseCreationDelegate::setFavouritesCount(int32_t count) {
     namesGroup.reset();
-    createFavouriteTags(tagsDatabase, count);
+    writer->createFavouriteTags(count);
     favouritesCount = count;
     favouritesDefined = true;
     nextTagID += count;
@@ -178,7 +245,7 @@ void DatabaseCreationDelegate::setFavouritesCount(int32_t count) {
 
 void DatabaseCreationDelegate::beginTagGroup(ZT_Parser::Span name) {
     namesGroup.reset();
-    if (findTagGroupID(tagsDatabase, nullptr, name, std::nullopt)) {
+    if (writer->findTagGroupID(name, std::nullopt)) {
         throw std::runtime_error("tag list has tag-category with same name: " + text(name));
     }
     // Group 0 holds the favourite marks (tag 0 is the junk mark, 1 to 9999
@@ -187,8 +254,7 @@ void DatabaseCreationDelegate::beginTagGroup(ZT_Parser::Span name) {
     // the marks mean everywhere else.
     if (nextGroupNumber == 0 && name != "Favourites") nextGroupNumber = 1;
     const int64_t id = nextGroupNumber;
-    insertTagGroup(tagsDatabase, id, name, name == "Character" ? 1 : 0, std::nullopt,
-                   std::nullopt);
+    writer->insertTagGroup(id, name, name == "Character" ? 1 : 0, std::nullopt, std::nullopt);
     currentGroupID = id;
     nextTagID = id * kTagsPerGroup;
     ++nextGroupNumber;
@@ -198,7 +264,7 @@ void DatabaseCreationDelegate::beginTagGroup(ZT_Parser::Span name) {
 void DatabaseCreationDelegate::addSubGroup(ZT_Parser::Span group, ZT_Parser::Span subGroup,
                                            ZT_Parser::OptionalSpan alternative) {
     namesGroup.reset();
-    const auto parent = findTagGroupID(tagsDatabase, nullptr, group, std::nullopt);
+    const auto parent = writer->findTagGroupID(group, std::nullopt);
     if (!parent) {
         throw std::runtime_error("tag list has not tag-category with name " + text(group) +
                                  " requested by " + text(subGroup));
@@ -206,18 +272,18 @@ void DatabaseCreationDelegate::addSubGroup(ZT_Parser::Span group, ZT_Parser::Spa
     if (!currentGroupID || *parent != *currentGroupID) {
         throw std::runtime_error("tag list category set to different category");
     }
-    if (findTagGroupID(tagsDatabase, nullptr, subGroup, *parent)) {
+    if (writer->findTagGroupID(subGroup, *parent)) {
         throw std::runtime_error("tag list has sub-category with same name " + text(subGroup) +
                                  " of category" + text(group));
     }
     const int64_t id = nextGroupNumber;
-    insertTagGroup(tagsDatabase, id, subGroup, 0, currentGroupID, alternative);
+    writer->insertTagGroup(id, subGroup, 0, currentGroupID, alternative);
     currentSubGroupID = id;
     inSubGroup = true;
     nextTagID = id * kTagsPerGroup;
     ++nextGroupNumber;
     if (displaysGroups.value_or(true)) {
-        insertTag(tagsDatabase, id * kTagsPerGroup, subGroup, id, alternative);
+        writer->insertTag(id * kTagsPerGroup, subGroup, id, alternative);
         ++nextTagID;
     }
 }
@@ -229,15 +295,12 @@ void DatabaseCreationDelegate::addValue(ZT_Parser::Span, ZT_Parser::Span, ZT_Par
     if (!currentGroupID) throw std::runtime_error("tag list has tag outside a tag-category: " + text(value));
     const int64_t group = inSubGroup ? currentSubGroupID : *currentGroupID;
     if (namesGroup != group) {
-        groupNames.clear();
-        ZT_Sqlite::Statement names(tagsDatabase, "SELECT name FROM tags WHERE tagGroupID=?;");
-        names.bindInt64(1, group);
-        while (names.nextRow()) groupNames.insert(names.getString(0));
+        writer->readTagNames(group, groupNames);
         namesGroup = group;
     }
     // The set may hold a value whose insert failed (insertTag logs and goes
     // on), so the database has the last word on a name the set holds.
-    if (groupNames.count(std::string(value)) && findTagID(tagsDatabase, value, group)) {
+    if (groupNames.count(std::string(value)) && writer->findTagID(value, group)) {
         throw std::runtime_error("tag already registered: " + text(value));
     }
     // The next id would belong to the next group's range.
@@ -245,7 +308,7 @@ void DatabaseCreationDelegate::addValue(ZT_Parser::Span, ZT_Parser::Span, ZT_Par
         throw std::runtime_error("tag list has more than 10000 tags in tag-category with id " +
                                  std::to_string(group) + ": " + text(value));
     }
-    insertTag(tagsDatabase, nextTagID, value, group, alternative);
+    writer->insertTag(nextTagID, value, group, alternative);
     groupNames.emplace(value);
     ++nextTagID;
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,13 +73,23 @@ void insertTagGroup(const ZT_Sqlite::Database& connection, int64_t tagGroupID,
 void insertTag(const ZT_Sqlite::Database& connection, int64_t tagID, std::string_view name,
                int64_t tagGroupID, std::optional<std::string_view> alternative);
 
+// The look-ups and inserts above on one connection, each statement prepared
+// on first use and kept (ZT_TagsDatabase.cpp).
+class TagsWriter;
+
 // Fills a freshly created tags database from the definition text. Throws a
 // std::runtime_error for a repeated top-level group, a sub-group of another
 // group than the one being defined, a repeated sub-group or tag, and a group
-// of more than 10000 tags; rows inserted before stay.
+// of more than 10000 tags; rows inserted before stay. Prepares each of its
+// statements once and keeps it until it goes (a definition's hundreds of
+// values cost SQLite a prepare each before: most of a build's time); they
+// keep the connection open while the delegate lives.
 class DatabaseCreationDelegate : public ZT_Parser::Delegate {
 public:
     explicit DatabaseCreationDelegate(const ZT_Sqlite::Database& tagsDatabase);
+    ~DatabaseCreationDelegate() override;
+    DatabaseCreationDelegate(const DatabaseCreationDelegate&) = delete;
+    DatabaseCreationDelegate& operator=(const DatabaseCreationDelegate&) = delete;
 
     void setFavouritesCount(int32_t count) override;
     void beginTagGroup(ZT_Parser::Span name) override;
@@ -94,6 +105,7 @@ public:
 
 private:
     const ZT_Sqlite::Database& tagsDatabase;
+    std::unique_ptr<TagsWriter> writer;
     int32_t favouritesCount = 0;
     bool favouritesDefined = false;
     std::optional<int64_t> currentGroupID;

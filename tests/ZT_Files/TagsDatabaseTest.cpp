@@ -248,6 +248,22 @@ TEST(TagsDatabase, FavouriteMarksAreLimitedTo2To98) {
     }
 }
 
+// The delegate keeps its statements for the whole definition: an insert
+// that fails (its id taken by a row made before) has no effect, and the
+// values after it still go in through the same statement.
+TEST(TagsDatabase, ValuesAfterAFailedInsertStillGoIn) {
+    ZT_Sqlite::Database db(":memory:");
+    ZT_Tags::createDatabase(db, "P_Presets");
+    db.exec("INSERT INTO tags(tagID, name, tagGroupID) VALUES(10000, 'taken', 9);");
+    {
+        ZT_Tags::DatabaseCreationDelegate delegate(db);
+        ZT_Parser::parse("Favourites: 2\nTags:\n'a, b, c'\nMore:\n'd'\n", delegate);
+    }
+    EXPECT_EQ(tagsDbRows(db, "SELECT tagID, name, tagGroupID FROM tags WHERE tagID >= 10000 "
+                             "ORDER BY tagID;"),
+              "10000|taken|9\n10001|b|1\n10002|c|1\n20000|d|2\n");
+}
+
 // ---------------------------------------------------------------- .nksmap
 
 struct NksMapCase {

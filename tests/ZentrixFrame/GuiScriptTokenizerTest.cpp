@@ -82,6 +82,14 @@ TEST(GuiScriptTokenizer, LineSyntax) {
         {"an empty quoted value at the end is an empty token", "A v=''", {"A", "v", ""}, 6},
         {"a quote left open runs to the line end", "A v='abc def\nB", {"A", "v", "abc def"}, 13},
         {"a double quote is an ordinary character", "A v=\"x y\"", {"A", "v", "\"x", "y\""}, 9},
+        {"blanks that open a quoted stretch at the start of a line are skipped",
+         "' a b' c",
+         {"a b", "c"},
+         8},
+        {"a value of blanks alone is a token of its own",
+         "A v=' ' w='1'",
+         {"A", "v", " ", "w", "1"},
+         13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -294,7 +302,8 @@ TEST(GuiScriptValueQuoting, EscapedValuesReadBackAsWritten) {
     const std::string values[] = {
         "plain",     "two words", "it's",      "''",        "'",          "a//b",
         "/* x */",   "*/",        "k=v",       "tab\there", "  edges  ", "http://x/'y'",
-        "x = 'y' //", "",         "\"double\"", "ünïcödé",
+        "x = 'y' //", "",         "\"double\"", "ünïcödé",  " ",          "=",
+        " \t ",
     };
     for (const std::string& value : values) {
         SCOPED_TRACE(value);
@@ -304,6 +313,17 @@ TEST(GuiScriptValueQuoting, EscapedValuesReadBackAsWritten) {
         int32_t position = 0;
         tokenizeScript(position, text.data(), static_cast<int32_t>(text.size()), line);
         const char* read = getScriptAttribute(line, kScriptRow_PROPERTY_value);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(std::string(read), value);
+        EXPECT_STREQ(getScriptAttribute(line, kScriptRow_PROPERTY_control), "c");
+        // Before another attribute too (an empty value is no token there:
+        // the next name moves up).
+        if (value.empty()) continue;
+        const std::string first = "PROPERTY value='" + escapeScriptValue(value) +
+                                  "' control='c'\nNEXT";
+        position = 0;
+        tokenizeScript(position, first.data(), static_cast<int32_t>(first.size()), line);
+        read = getScriptAttribute(line, kScriptRow_PROPERTY_value);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(std::string(read), value);
         EXPECT_STREQ(getScriptAttribute(line, kScriptRow_PROPERTY_control), "c");
