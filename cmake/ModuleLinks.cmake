@@ -143,7 +143,7 @@ function(zt_self_contained_module module)
   set_property(TARGET ${module} APPEND PROPERTY LINK_DEPENDS ${map})
   target_link_options(${module} PRIVATE
     -Wl,--version-script=${map} -Wl,--no-undefined -Wl,--as-needed -Wl,--enable-new-dtags
-    -Wl,-Map=${ldmap})
+    -Wl,-Map=${ldmap} $<$<CONFIG:Release>:-Wl,--gc-sections>)
   foreach(symbol IN LISTS A_EXPORTS)
     target_link_options(${module} PRIVATE -Wl,--undefined=${symbol})
   endforeach()

@@ -17,8 +17,11 @@ map, --link-map). Each text is carried once: the packages built from one
 Debian source package share its copyright file, named
 "<source package>.copyright" (the two Boost libraries' 2 MB text was there
 twice as long as it went by binary package); a package whose text differs
-from its source's keeps "<package>.copyright". Files of earlier links that
-are no longer needed are removed from --libs.
+from its source's keeps "<package>.copyright". A text of more than 256 KB
+(Boost's lists the copyright of every file of every Boost library, 2 MB)
+is carried gzip-compressed, "<name>.copyright.gz", as Debian keeps long
+documents (zless reads it). Files of earlier links that are no longer
+needed are removed from --libs.
 
 --debug-file PATH: the module is stripped (no .symtab), its symbols and
 debug information kept in PATH (objcopy --only-keep-debug), which the
@@ -31,6 +34,7 @@ Usage: bundle-module.py --module M.so --libs DIR --link-map MAP --build-root DIR
 """
 import argparse
 import filecmp
+import gzip
 import os
 import re
 import shutil
@@ -161,6 +165,31 @@ def strip_module(module, debug_file):
             fail("%s: %s" % (" ".join(argv), out.stderr.strip()))
 
 
+# Licence texts longer than this are carried compressed.
+LARGE_LICENCE = 256 * 1024
+
+
+def licence_name(name, path):
+    return name + ".gz" if os.path.getsize(path) > LARGE_LICENCE else name
+
+
+def sync_compressed(source, target):
+    """Writes source gzip-compressed to target (no name or time in the
+    header, so the same text gives the same bytes) unless it is there."""
+    with open(source, "rb") as f:
+        text = f.read()
+    if os.path.isfile(target):
+        with gzip.open(target, "rb") as f:
+            if f.read() == text:
+                return False
+    temporary = target + ".part"
+    with open(temporary, "wb") as raw:
+        with gzip.GzipFile(filename="", mode="wb", fileobj=raw, compresslevel=9, mtime=0) as f:
+            f.write(text)
+    os.replace(temporary, target)
+    return True
+
+
 def sync_file(source, target):
     """Copies source to target (keeping its time, so that installing again
     finds it up to date) unless the same file is there already."""
@@ -233,12 +262,12 @@ def main():
                  % (module_name, path))
         if not RUNTIME_PACKAGES.match(package):
             packages.add(package)
-    licences = licence_files(packages)
+    licences = {licence_name(n, p): p for n, p in licence_files(packages).items()}
 
     os.makedirs(args.libs, exist_ok=True)
     wanted = set(bundle) | set(licences)
     for name in os.listdir(args.libs):
-        stale = re.match(r"^lib.*\.so\.[\d.]+$", name) or name.endswith(".copyright")
+        stale = re.match(r"^lib.*\.so\.[\d.]+$", name) or re.search(r"\.copyright(\.gz)?$", name)
         if stale and name not in wanted:
             os.remove(os.path.join(args.libs, name))
     for soname, path in sorted(bundle.items()):
@@ -251,12 +280,15 @@ def main():
                      "RUNPATH $ORIGIN" % soname)
             subprocess.run([patchelf, "--set-rpath", "$ORIGIN", target], check=True)
     for name, path in sorted(licences.items()):
-        sync_file(path, os.path.join(args.libs, name))
+        if name.endswith(".gz"):
+            sync_compressed(path, os.path.join(args.libs, name))
+        else:
+            sync_file(path, os.path.join(args.libs, name))
     if args.debug_file:
         strip_module(args.module, args.debug_file)
     print("bundle-module: %s carries %s; licences of %s" % (
         module_name, ", ".join(sorted(bundle)) or "no copies",
-        ", ".join(sorted(n[:-len(".copyright")] for n in licences)) or "none"))
+        ", ".join(sorted(re.sub(r"\.copyright(\.gz)?$", "", n) for n in licences)) or "none"))
 
 
 if __name__ == "__main__":

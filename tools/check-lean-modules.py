@@ -12,14 +12,14 @@ is left out) must
 - need (NEEDED) only base libraries (--base) and the shared-only libraries
   it declares (--shared-only), which it carries beside itself;
 - carry each licence text once: no two copyright files of its folder hold
-  the same text.
+  the same text (a ".copyright.gz" file is compared by its text).
 
 Usage: check-lean-modules.py <build folder> --base SONAME... [--shared-only FILE...]
 (exit 1 and the breaches; every module's size is printed)
 """
 import argparse
-import filecmp
 import glob
+import gzip
 import itertools
 import os
 import re
@@ -45,6 +45,12 @@ def needed(path):
 def soname(path):
     found = re.search(r"\(SONAME\)\s+Library soname: \[(.*)\]", readelf("-d", path))
     return found.group(1) if found else None
+
+
+def licence_text(path):
+    opener = gzip.open if path.endswith(".gz") else open
+    with opener(path, "rb") as f:
+        return f.read()
 
 
 def main():
@@ -75,9 +81,11 @@ def main():
         folder = os.path.dirname(module)
         # Beside the module (a VST3 bundle) or in its .libs folder (VST 2.4).
         licences = sorted(glob.glob(os.path.join(folder, "*.copyright")) +
-                          glob.glob(os.path.join(module[:-3] + ".libs", "*.copyright")))
+                          glob.glob(os.path.join(folder, "*.copyright.gz")) +
+                          glob.glob(os.path.join(module[:-3] + ".libs", "*.copyright")) +
+                          glob.glob(os.path.join(module[:-3] + ".libs", "*.copyright.gz")))
         for a, b in itertools.combinations(licences, 2):
-            if filecmp.cmp(a, b, shallow=False):
+            if licence_text(a) == licence_text(b):
                 breaches.append("%s carries one licence text twice: %s and %s"
                                 % (name, os.path.basename(a), os.path.basename(b)))
         print("%s: %d bytes, needs %s" % (name, os.path.getsize(module), " ".join(needs)))

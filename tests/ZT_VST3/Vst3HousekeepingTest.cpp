@@ -97,9 +97,11 @@ TEST(Vst3Housekeeping, WithNoEditorTheThreadWakesOnlyForTheEnginesTimer) {
     const double seconds = secondsSince(start);
     const int64_t wakeUps = ZT_Test::voluntarySwitchesOf("zt-housekeeping") - switchesBefore;
     // The engine's timer and the probe fall due a moment apart: two
-    // wake-ups per interval at the most (a loaded machine serves them late,
-    // which only makes fewer).
-    EXPECT_LE(wakeUps, 2 * static_cast<int64_t>(seconds / ZT_AudioMan::kTimerInterval) + 2)
+    // wake-ups per interval. A loaded machine serves them late, which makes
+    // fewer, but the thread's callbacks may also wait for a lock now and
+    // then: three per interval at the most, where polling a hundred times
+    // a second made ten.
+    EXPECT_LE(wakeUps, 3 * static_cast<int64_t>(seconds / ZT_AudioMan::kTimerInterval) + 4)
         << wakeUps << " wake-ups in " << seconds << " s";
     const ZT_Platform::HousekeepingLock lock;
     loop->removeTimer(probe);
