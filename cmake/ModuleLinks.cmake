@@ -35,8 +35,9 @@ set(ZT_MODULE_BASE_LIBRARIES
     libX11.so.6 libXext.so.6 libcairo.so.2 libfontconfig.so.1 libfreetype.so.6
     libcrypto.so.3)
 # The sanitizer runtimes, which the instrumented modules of the sanitizer
-# build need from the process that loads them (our test programs).
-set(ZT_SANITIZER_RUNTIMES libasan.so.8 libubsan.so.1)
+# build need from the process that loads them (our test programs)
+# (GCC's two, clang's one shared runtime).
+set(ZT_SANITIZER_RUNTIMES libasan.so.8 libubsan.so.1 libclang_rt.asan-x86_64.so)
 # Where the symbols of the stripped modules go (<module target>.debug), in
 # the build folder, never into a bundle.
 set(ZT_MODULE_DEBUG_DIR ${CMAKE_BINARY_DIR}/debug)

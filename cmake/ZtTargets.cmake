@@ -91,8 +91,9 @@ function(zt_without_sanitizers target)
     get_target_property(opts ${target} ${prop})
     if(opts)
       # The flags only: a module's own paths (its version script, beside it
-      # in an "unsanitized" folder) may contain the word.
-      list(FILTER opts EXCLUDE REGEX "^-f(no-)?sanitize")
+      # in an "unsanitized" folder) may contain the word. With clang also
+      # the choice of its shared runtime.
+      list(FILTER opts EXCLUDE REGEX "^-f(no-)?sanitize|^-shared-libsan$")
       set_target_properties(${target} PROPERTIES ${prop} "${opts}")
     endif()
   endforeach()
@@ -181,6 +182,12 @@ include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld ZT_HAVE_LLD)
 if(ZT_HAVE_LLD)
   set(ZT_TEST_LINKER_OPTION -fuse-ld=lld)
+  # In the sanitizer build every program: the instrumented programs of
+  # tools/ are links of 50-100 MB too (pulsemire-editor-shot took 13 s with
+  # GNU ld). The release build's programs keep the default linker.
+  if(ZT_SANITIZE)
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " ${ZT_TEST_LINKER_OPTION}")
+  endif()
 endif()
 function(zt_test_suite folder)
   cmake_parse_arguments(A "" "" "EXCLUDE;DEPENDS;TEST_PROPERTIES" ${ARGN})
@@ -197,7 +204,7 @@ function(zt_test_suite folder)
                         zt_gtestmain)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                         UNITY_BUILD ${ZT_TEST_UNITY} UNITY_BUILD_BATCH_SIZE 16)
-  if(ZT_TEST_UNITY)
+  if(ZT_TEST_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # In a batch every test file is an included file, and GCC takes a test
     # class derived from a fixture in an anonymous namespace for a header
     # mistake; in a file of its own it is the intended form.

@@ -28,7 +28,7 @@ import sys
 
 from module_symbols import debug_link
 
-SANITIZER_RUNTIME = re.compile(r"^lib(asan|ubsan|tsan|lsan)\.so")
+SANITIZER_RUNTIME = re.compile(r"^lib(asan|ubsan|tsan|lsan|clang_rt\.(asan|ubsan|tsan)\w*-x86_64)\.so")
 
 
 def readelf(*argv):

@@ -54,8 +54,10 @@ packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev  # Boost.Geometry: the renderer's coverage oracle in tests
-  # the test programs' linker (about a third of GNU ld's CPU time on them)
-  lld
+  # the sanitizer build's compiler (half of GCC's CPU time on the
+  # instrumented units) with its sanitizer runtimes, and the test programs'
+  # linker (about a third of GNU ld's CPU time on them)
+  clang libclang-rt-dev lld
   # outside checks in the file-service tests (gio trash; flock is in
   # util-linux; unzip and zipinfo judge written archives)
   unzip
@@ -91,8 +93,8 @@ test_packages=(
 )
 if [ "$with_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi
 
-# Only the fuzz build (CMake preset "fuzz") compiles with clang: its
-# libFuzzer and sanitizer runtimes come with the compiler-rt package.
+# The fuzz build (CMake preset "fuzz") compiles with clang too: its
+# libFuzzer runtime comes with the compiler-rt package.
 if [ "$with_fuzz" = 1 ]; then
   packages+=(clang libclang-rt-dev)
 fi

@@ -44,12 +44,16 @@ public:
     int32 type() const { return m_record ? m_record->type : kSpeakerArrEmpty; }
 
     // Speaker i (0 <= i < count) of any arrangement, also past the eight
-    // the record declares.
+    // the record declares: counted from the first speaker's address, not
+    // as an index of the declared array of eight (which the bounds checks
+    // of the sanitizer build hold to eight).
     static VstSpeakerProperties* speaker(VstSpeakerArrangement* arrangement, int32 i) {
-        return arrangement->speakers + i;
+        VstSpeakerProperties* first = arrangement->speakers;
+        return first + i;
     }
     static const VstSpeakerProperties* speaker(const VstSpeakerArrangement* arrangement, int32 i) {
-        return arrangement->speakers + i;
+        const VstSpeakerProperties* first = arrangement->speakers;
+        return first + i;
     }
 
 private:

@@ -11,6 +11,7 @@
 
 #include "Platform/ZT_PngDecoder.h"
 #include "tests/support/PngWriter.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TestSupport.h"
 
 #include <boost/filesystem.hpp>
@@ -299,7 +300,7 @@ extern "C" void pngDecoderTestMallocHook(const volatile void*, size_t size) {
 extern "C" void pngDecoderTestFreeHook(const volatile void*) {}
 
 TEST(PngDecoder, AChunkClaimingMegabytesAllocatesNothingOfThatSize) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !ZT_TEST_ASAN
     GTEST_SKIP() << "needs the sanitizer's allocation hooks";
 #else
     // Found by the fuzz target: a tiny file whose text chunk claims 16 MB

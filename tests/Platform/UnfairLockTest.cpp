@@ -19,6 +19,9 @@ struct ScopeExit {
     F f;
     ~ScopeExit() { f(); }
 };
+// Spelled out: clang 14 deduces no aggregate's template arguments.
+template <class F>
+ScopeExit(F) -> ScopeExit<F>;
 
 }  // namespace
 

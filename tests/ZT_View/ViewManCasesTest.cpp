@@ -425,8 +425,9 @@ struct CasesBox : ZT_View_IModalMessageBox {
 };
 
 void casesModalBoxes() {
-    CasesEditor e;
+    // Before the editor: its close deletes the box still shown, which counts.
     int shown = 0, deleted = 0;
+    CasesEditor e;
     auto* first = new CasesBox(&shown, &deleted);
     auto* broken = new CasesBox(&shown, &deleted);
     broken->builds = false;

@@ -16,8 +16,9 @@
 #include <new>
 
 #include "ZentrixFrame/ZT_Memory.h"
+#include "tests/support/SanitizerBuild.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ZT_TEST_ASAN
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
                                                                             std::size_t),
                                                          void (*freeHook)(const volatile void*));
@@ -50,7 +51,7 @@ inline void onFree(const volatile void* p) {
 
 // Installs the hooks once; false where the sanitizer does not offer them.
 inline bool installMallocHooks() {
-#if defined(__SANITIZE_ADDRESS__)
+#if ZT_TEST_ASAN
     static const bool installed =
         __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
     return installed;

@@ -6,6 +6,7 @@
 
 #include "ZT_View/Controls/Wavetables/WaveTableTree.h"
 #include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TestSupport.h"
 
 #include <boost/filesystem.hpp>
@@ -17,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#if defined(__SANITIZE_ADDRESS__)
+#if ZT_TEST_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -135,11 +136,11 @@ namespace {
 // A locale by name. glibc's newlocale keeps the search list it makes from
 // LOCPATH (44 bytes, never freed): not a leak of ours to report.
 std::locale namedLocale(const std::string& name) {
-#if defined(__SANITIZE_ADDRESS__)
+#if ZT_TEST_ASAN
     __lsan_disable();
 #endif
     std::locale locale(name);
-#if defined(__SANITIZE_ADDRESS__)
+#if ZT_TEST_ASAN
     __lsan_enable();
 #endif
     return locale;
