@@ -33,6 +33,7 @@ Usage: check-install.py <check> --build B --source S --cmake CMAKE --work W
 """
 import argparse
 import filecmp
+import gzip
 import os
 import re
 import shutil
@@ -198,13 +199,25 @@ def check_licence_beside(libs_dir, name, module):
     """The Debian copyright file of the package that ships the library
     `name` lies beside the copy, as <source package>.copyright (the text
     the packages of one source share, carried once) or, for a package
-    whose text is its own, <package>.copyright."""
+    whose text is its own, <package>.copyright; a long text gzip-compressed,
+    with ".gz" after that name."""
     debian_packages([name])
     package, source, said = owners[name]
     if check(package, "no Debian package owns %s: %s" % (name, said)):
-        text = os.path.realpath("/usr/share/doc/%s/copyright" % package)
+        with open(os.path.realpath("/usr/share/doc/%s/copyright" % package), "rb") as f:
+            text = f.read()
+
+        def carries(path):
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    return f.read() == text
+            if os.path.isfile(path + ".gz"):
+                with gzip.open(path + ".gz", "rb") as f:
+                    return f.read() == text
+            return False
+
         found = [os.path.join(libs_dir, n + ".copyright") for n in (source, package)]
-        check(any(os.path.isfile(f) and filecmp.cmp(f, text, shallow=False) for f in found),
+        check(any(carries(f) for f in found),
               "%s: no copy of %s's copyright beside %s" % (module, package, name))
 
 
