@@ -6,6 +6,8 @@
 // during timer-driven counts and rebuilds that stay inside the folders.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <boost/filesystem.hpp>
 #include <map>
 #include <sstream>
@@ -88,6 +90,9 @@ TEST(PresetFolderDatabase, TheFactoryBankTreeCountsAsTheShellDoes) {
     EXPECT_EQ(rig.folder("/Local/Bass/Sub")->getDepth(), 3);
 
     // The time-sliced recount: only shown, stale folders; idle once all are.
+    // A clock that stands keeps every folder in one slice, however loaded
+    // the machine (the slice's end has its own test).
+    list.folderCountClock = [] { return std::chrono::steady_clock::time_point{}; };
     list.folderCountState = 1;
     PresetFolder::forEachFolder(list.rootFolder.get(), [](PresetFolder* f) { f->shown = true; });
     rig.folder("/Local/Pad")->shown = false;

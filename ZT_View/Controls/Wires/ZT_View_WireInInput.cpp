@@ -28,11 +28,13 @@ bool wireInContains(const ZT_Rect& r, const vec2& p) {
     return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
 }
 
-// Local wall-clock time in whole seconds, in microseconds: a press and a
-// release "within 250 ms" are so within the same second.
+// A steady clock in microseconds: a click is quick when its release comes
+// within 250 ms of its press. (Whole seconds of the wall clock made a quick
+// click that crossed a second's edge a slow one, and a slow one inside a
+// second quick.)
 int64_t wireInPressClock() {
-    const auto now = std::chrono::system_clock::now();
-    return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count() * 1000000;
+    const auto now = std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
 }
 
 // Distance from p to segment a-b, the projection clamped to the segment.
