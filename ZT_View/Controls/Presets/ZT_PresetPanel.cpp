@@ -22,6 +22,14 @@ namespace {
 const char kPresetPanelAlignNames[][32] = {"left", "center", "right", ""};
 const char kPresetPanelTriangleNames[][32] = {"none", "left", "right", ""};
 
+// True when `c` lies below `tree` (not `tree` itself).
+bool presetPanelHolds(const ZT_ViewControl* tree, const ZT_ViewControl* c) {
+    for (const ZT_ViewControl* p = c != nullptr ? c->getParentControl() : nullptr; p != nullptr;
+         p = p->getParentControl())
+        if (p == tree) return true;
+    return false;
+}
+
 bool presetPanelRectsMeet(const ZT_Rect& a, const ZT_Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
@@ -85,13 +93,9 @@ void ZT_PresetPanel::deleteChildrenOf(ZT_ViewControl* parent) {
     // A state button among the children that holds the key focus loses it;
     // one elsewhere (being pressed now) keeps it.
     if (m_viewMan != nullptr &&
-        dynamic_cast<ZT_StateButton::Control*>(m_viewMan->getFocusControl()) != nullptr)
-        for (ZT_ViewControl* c = m_viewMan->getFocusControl()->getParentControl(); c != nullptr;
-             c = c->getParentControl())
-            if (c == parent) {
-                m_viewMan->setFocusControl(nullptr);
-                break;
-            }
+        dynamic_cast<ZT_StateButton::Control*>(m_viewMan->getFocusControl()) != nullptr &&
+        presetPanelHolds(parent, m_viewMan->getFocusControl()))
+        m_viewMan->setFocusControl(nullptr);
     while (ZT_ViewControl* child = parent->getFirstChildControl()) {
         child->unlink();
         delete child;
@@ -141,12 +145,8 @@ ZT_Layout::Stack* ZT_PresetPanel::makeMainStack(float spacing) {
         // Only a control of the old content hands the key focus to the
         // root: a press elsewhere (a knob turned, a cable dragged while the
         // lists refresh) keeps its focus control and goes on.
-        if (m_viewMan != nullptr)
-            for (ZT_ViewControl* c = m_viewMan->getFocusControl(); c != nullptr; c = c->getParentControl())
-                if (c == old) {
-                    m_viewMan->setFocusControl(m_viewMan->getRootControl());
-                    break;
-                }
+        if (m_viewMan != nullptr && presetPanelHolds(this, m_viewMan->getFocusControl()))
+            m_viewMan->setFocusControl(m_viewMan->getRootControl());
         old->redraw();
     }
     deleteChildrenOf(this);

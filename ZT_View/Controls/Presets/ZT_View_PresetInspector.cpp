@@ -189,13 +189,8 @@ void ZT_View_PresetInspector::createSubViews() {
     const OwnControls own(m_viewMan);
     const ZT_Tags::Description* d = description();
     if (d == nullptr) return;
-    if (ZT_ViewControl* old = getFirstChildControl()) {
-        ZT_View_visitControls(old, [this](ZT_ViewControl* c) {
-            if (m_viewMan != nullptr && m_viewMan->getFocusControl() == c)
-                m_viewMan->setFocusControl(m_viewMan->getRootControl());
-        });
-        if (m_viewMan != nullptr) m_viewMan->setFirstSelected(nullptr);
-    }
+    // The old rows hand a key focus they hold to the root (makeMainStack).
+    if (getFirstChildControl() != nullptr && m_viewMan != nullptr) m_viewMan->setFirstSelected(nullptr);
     m_categoriesHeader = m_featuresHeader = m_characterHeader = nullptr;
     ZT_Layout::Stack* stack = makeMainStack(0.0f);
     m_nameLabel = makeTextRow("Name", "name", kNameBackground, kNameText);
