@@ -40,6 +40,12 @@ void renderAvx2(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoic
 void renderAvx2Pair(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& a,
                     Velmora_OscSetup::CallState& ca, Velmora_OscVoice* b,
                     Velmora_OscSetup::CallState* cb);
+// Two pairs' calls in one pass: voices a[0], a[1] as one pair, b[0], b[1]
+// as the other, all four calls over the same slices at the same
+// oversampling and filter variant.
+void renderAvx2TwoPairs(Velmora_Osc& engine, const Velmora_OscParams& p,
+                        Velmora_OscVoice* const a[2], Velmora_OscSetup::CallState* const ca[2],
+                        Velmora_OscVoice* const b[2], Velmora_OscSetup::CallState* const cb[2]);
 // After the slices: the decimation into the voice's output rows, the CV
 // rows and the free-running phases.
 void finishCall(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice& v,

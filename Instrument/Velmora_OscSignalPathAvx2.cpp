@@ -38,6 +38,12 @@ void renderAvx2Pair(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_Osc
     renderPairOn<Velmora_Simd::V8>(engine, p, a, ca, b, cb);
 }
 
+void renderAvx2TwoPairs(Velmora_Osc& engine, const Velmora_OscParams& p,
+                        Velmora_OscVoice* const a[2], Velmora_OscSetup::CallState* const ca[2],
+                        Velmora_OscVoice* const b[2], Velmora_OscSetup::CallState* const cb[2]) {
+    renderTwoPairs<Velmora_Simd::V8>(engine, p, a, ca, b, cb);
+}
+
 }  // namespace Velmora_OscSignalPath
 
 #pragma GCC pop_options

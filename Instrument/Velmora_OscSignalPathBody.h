@@ -401,9 +401,12 @@ struct SaturatorParts {
     }
 };
 
-// The filters' coefficient of the cutoffs from the calibrated curve.
+// The filters' coefficient of the cutoffs from the calibrated curve
+// (inlined whatever the compiler's estimate: out of line, as the compiler
+// chose it for the two pairs' loop, the call cost every vector register
+// live across it).
 template <class V>
-inline V curveCoefficient(const float* curve, V cutoff) {
+[[gnu::always_inline]] inline V curveCoefficient(const float* curve, V cutoff) {
     constexpr int32_t n = 4 * V::kVoices;
     const V u = clamp(cutoff, 0.0f, Velmora_FilterCalibration::kMaxCutoff) *
                 (1.0f / Velmora_FilterCalibration::kStep);
@@ -787,6 +790,36 @@ public:
     // selectors are low (Slice::lowReads).
     template <int Still = 2, bool Low = false>
     [[gnu::always_inline]] void sample(int32_t j) {
+        [[maybe_unused]] FilterCoefficients<V> sampleFc;
+        V x;
+        const FilterCoefficients<V>& f = front<Still, Low>(j, sampleFc, x);
+        back(j, f, ladderStep(L, f, x, h));
+    }
+
+    // Sample j of this pair and of pair b (the same slice of the same
+    // patch) in one pass: both up to their ladders, then the two ladders'
+    // steps side by side, then the rest of each. The ladders' chain bounds
+    // a pair's sample; two independent chains in flight take about the
+    // time of one (bench/VoiceRenderBench.cpp).
+    template <int Still, bool Low>
+    [[gnu::always_inline]] void sampleWith(VoiceRender& b, int32_t j) {
+        [[maybe_unused]] FilterCoefficients<V> sampleA, sampleB;
+        V xa, xb;
+        const FilterCoefficients<V>& fa = front<Still, Low>(j, sampleA, xa);
+        const FilterCoefficients<V>& fb = b.template front<Still, Low>(j, sampleB, xb);
+        const LadderOut<V> oa = ladderStep(L, fa, xa, h);
+        const LadderOut<V> ob = ladderStep(b.L, fb, xb, b.h);
+        back(j, fa, oa);
+        b.back(j, fb, ob);
+    }
+
+    // A sample up to the ladders: steps 1 to 5, the mixers, and the
+    // filters' coefficients (the slice's, or this sample's in sampleFc)
+    // and input x. Then the ladders' step, then back.
+    template <int Still, bool Low>
+    [[gnu::always_inline]] const FilterCoefficients<V>& front(int32_t j,
+                                                              FilterCoefficients<V>& sampleFc,
+                                                              V& x) {
         const int32_t k = slice * samples + j;
 
         // 1. Ramps, noise, stepped rows and glides: noise changes per
@@ -923,7 +956,6 @@ public:
             // oversampled voice-sample); with a pointer to either, the
             // moving ones went through memory on the ladders' chain
             // (worst case: the pairs 0.48 -> 0.51 of SSE2's time).
-            [[maybe_unused]] FilterCoefficients<V> sampleFc;
             const FilterCoefficients<V>* fcp = &fc;
             const bool still = Still == 2 ? filterStatic : Still == 1;
             if (!still) {
@@ -936,12 +968,21 @@ public:
                 }
             }
             const FilterCoefficients<V>& f = *fcp;
-            const V kRes = f.k, A = f.A, z = f.z;
 
-            // One sample of the ladders (Velmora_Ladder::tick, lane-wise).
-            const V x = madd((kRes + 1.0f) * A, input,
-                             eachScalar<V>([&](int32_t i) { return C[i][3] * 0.0001f; }));
-            const LadderOut<V> o = ladderStep(L, f, x, h);
+            // The ladders' input (Velmora_Ladder::tick, lane-wise).
+            x = madd((f.k + 1.0f) * f.A, input,
+                     eachScalar<V>([&](int32_t i) { return C[i][3] * 0.0001f; }));
+            return f;
+        }
+    }
+
+    // The rest of sample j after the ladders' step o: the filters' outputs
+    // into the sources, and the outputs.
+    [[gnu::always_inline]] void back(int32_t j, const FilterCoefficients<V>& f,
+                                     const LadderOut<V>& o) {
+        const int32_t k = slice * samples + j;
+        {
+            const V kRes = f.k, z = f.z;
             const V y1 = o.y1, y2 = o.y2, y3 = o.y3, y4 = o.y4, u = o.u;
 
             const V lp24 = y4 * z;
@@ -1101,30 +1142,71 @@ private:
     Ladder4<V> L;
 };
 
+// The samples of the slice r has begun.
+template <class V, bool Skip, int32_t Count>
+void samplesOfSlice(VoiceRender<V, Skip, Count>& r) {
+    const int32_t n = r.samplesPerSlice();
+    if constexpr (V::kVoices == 2) {
+        if (r.filterStill()) {
+            if (r.lowReads()) {
+                for (int32_t j = 0; j < n; ++j) r.template sample<1, true>(j);
+            } else {
+                for (int32_t j = 0; j < n; ++j) r.template sample<1>(j);
+            }
+        } else if (r.lowReads()) {
+            for (int32_t j = 0; j < n; ++j) r.template sample<0, true>(j);
+        } else {
+            for (int32_t j = 0; j < n; ++j) r.template sample<0>(j);
+        }
+    } else {
+        for (int32_t j = 0; j < n; ++j) r.sample(j);
+    }
+}
+
 template <class V, bool Skip, int32_t Count = V::kVoices>
 void renderVoices(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice* const v[],
                   Velmora_OscSetup::CallState* const c[]) {
     VoiceRender<V, Skip, Count> r(engine, p, v, c);
     for (int32_t slice = 0; slice < c[0]->call.slices; ++slice) {
         r.beginSlice(slice);
-        if constexpr (V::kVoices == 2) {
-            const int32_t n = r.samplesPerSlice();
-            if (r.filterStill()) {
-                if (r.lowReads()) {
-                    for (int32_t j = 0; j < n; ++j) r.template sample<1, true>(j);
-                } else {
-                    for (int32_t j = 0; j < n; ++j) r.template sample<1>(j);
-                }
-            } else if (r.lowReads()) {
-                for (int32_t j = 0; j < n; ++j) r.template sample<0, true>(j);
-            } else {
-                for (int32_t j = 0; j < n; ++j) r.template sample<0>(j);
-            }
-        } else {
-            for (int32_t j = 0; j < r.samplesPerSlice(); ++j) r.sample(j);
-        }
+        samplesOfSlice(r);
     }
     r.end();
+}
+
+// Two pairs' calls of one patch over the same slices at the same
+// oversampling and filter variant (the caller checks) in one sample loop,
+// their ladders side by side (VoiceRender::sampleWith). A slice in which
+// one pair holds its coefficients still and the other moves them, or whose
+// reads differ, renders pair after pair: each pair's samples touch only
+// its own voices, so the order between the pairs changes nothing.
+template <class V>
+void renderTwoPairs(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice* const va[],
+                    Velmora_OscSetup::CallState* const ca[], Velmora_OscVoice* const vb[],
+                    Velmora_OscSetup::CallState* const cb[]) {
+    VoiceRender<V, true, 2> a(engine, p, va, ca);
+    VoiceRender<V, true, 2> b(engine, p, vb, cb);
+    for (int32_t slice = 0; slice < ca[0]->call.slices; ++slice) {
+        a.beginSlice(slice);
+        b.beginSlice(slice);
+        const int32_t n = a.samplesPerSlice();
+        if (a.filterStill() != b.filterStill() || a.lowReads() != b.lowReads()) {
+            samplesOfSlice(a);
+            samplesOfSlice(b);
+        } else if (a.filterStill()) {
+            if (a.lowReads()) {
+                for (int32_t j = 0; j < n; ++j) a.template sampleWith<1, true>(b, j);
+            } else {
+                for (int32_t j = 0; j < n; ++j) a.template sampleWith<1, false>(b, j);
+            }
+        } else if (a.lowReads()) {
+            for (int32_t j = 0; j < n; ++j) a.template sampleWith<0, true>(b, j);
+        } else {
+            for (int32_t j = 0; j < n; ++j) a.template sampleWith<0, false>(b, j);
+        }
+    }
+    a.end();
+    b.end();
 }
 
 // One voice's call on four lanes.

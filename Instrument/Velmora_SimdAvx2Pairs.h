@@ -73,7 +73,8 @@ struct V8 {
     // voice's with the distance to the second's added to the upper four
     // indices, took 2 % fewer instructions but measured 3 to 12 % more
     // time for 8 voices of the default patch on an AMD EPYC.)
-    static V8 gather2(const float* a, const float* b, const int32_t index[4]) {
+    [[gnu::always_inline]] static V8 gather2(const float* a, const float* b,
+                                             const int32_t index[4]) {
         return _mm256_setr_ps(a[index[0]], a[index[1]], a[index[2]], a[index[3]], b[index[0]],
                               b[index[1]], b[index[2]], b[index[3]]);
     }
@@ -265,7 +266,7 @@ struct Tables<Avx2Pairs> {
     }
 };
 
-inline V8 lerp(const Tables<Avx2Pairs>& t, V8 position) {
+[[gnu::always_inline]] inline V8 lerp(const Tables<Avx2Pairs>& t, V8 position) {
     const __m256i i = _mm256_cvttps_epi32(position.v);
     const V8 fr = position - whole(position);
     V8 t0, t1;

@@ -15,9 +15,9 @@
 //                              per-voice render with its modulation values,
 //                              glide and gate fade;
 //   ZT_VoiceCircuitPairs.cpp   voices in pairs: a voice's render waits at a
-//                              module that renders two voices in one pass
-//                              (the voice engine's paired path) until the
-//                              next voice gets there;
+//                              module that renders several voices in one
+//                              pass (the voice engine's paired path) until
+//                              the next voices get there;
 //   ZT_KeyTuning.cpp           key to pitch (transposition, scale mask,
 //                              custom table, microtuning, drift).
 //
@@ -296,11 +296,11 @@ protected:
         float routeWritten[kPassRoutes];
         uint8_t routeApplied[kPassRoutes];
     };
-    // The voice waits at child `child` (record `r`) for a partner: answers
+    // The voice waits at child `child` (record `r`) for partners: answers
     // false when it cannot (the caller then runs the module as usual).
     bool waitForPartner(VoiceRun& run, int32_t child, ZT_RoutingRecord& r, ZT_VoicePairing& pairing,
                         ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info);
-    // Renders the waiting voice alone and completes it.
+    // Renders the waiting voices and completes them.
     void flushPass(ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info);
     // The rest of the render of the voice in pass `slot`, its module's
     // per-sample work done.
@@ -327,8 +327,9 @@ protected:
     float m_internalPitchWheel = 0.0f;  // rPW
     float m_meterPitchWheel = 0.0f;     // mPW
     // Voices in pairs: open while the voice loop renders voices without
-    // events (a voice may wait for its partner); the pass waiting, or -1.
+    // events (a voice may wait for partners); the passes waiting (slots 0
+    // to m_waitingCount - 1).
     bool m_pairsOpen = false;
-    int32_t m_waiting = -1;
+    int32_t m_waitingCount = 0;
     Pass m_passes[ZT_VoicePairing::kSlots];
 };

@@ -1,11 +1,12 @@
-// Voices in pairs. A module under the circuit that renders two voices'
-// calls in one pass (ZT_VoicePairing.h: the voice engine on its paired
-// AVX2 path) gets its call split: the circuit has it set up the call of a
-// voice, keeps the voice's context and moves on to the next voice; when
-// that voice reaches the module too, both voices' samples are rendered in
-// one pass, and each voice's render goes on from the module, with its own
-// context given back, in the order the voices came. A voice without a
-// partner renders alone (the module plays it with idle lanes).
+// Voices in pairs. A module under the circuit that renders several
+// voices' calls in one pass (ZT_VoicePairing.h: the voice engine on its
+// paired AVX2 path, two pairs at a time) gets its call split: the circuit
+// has it set up the call of a voice, keeps the voice's context and moves
+// on to the next voice; when ZT_VoicePairing::kSlots voices wait at the
+// module (or the voice loop needs them complete), their samples are
+// rendered together, and each voice's render goes on from the module, with
+// its own context given back, in the order the voices came. Voices that
+// find no partner render alone (the module plays them with idle lanes).
 //
 // Why nothing changes audibly, or at all: what each voice's modules see is
 // what they saw one voice after the other. The modules before the pairing
@@ -22,6 +23,9 @@
 // what the voice before it leaves (a start in "catch" mode takes the
 // engine's free-running phases) completes the waiting voice first and
 // renders alone.
+// All of this holds for any number of waiting voices as it does for two:
+// each voice's modules before the pairing one run as before, and those
+// after it with the voice's context as the voice left it.
 //
 // What a pass keeps is copied, never allocated: the lanes (at most
 // kPassLanes block records; more, and the circuit renders one voice after
@@ -46,11 +50,13 @@ bool ZT_VoiceCircuit::waitForPartner(VoiceRun& run, int32_t child, ZT_RoutingRec
             : 0;
     if (m_hasChildCircuits || info->blockRecordCount > kPassLanes || routes > kPassRoutes)
         return false;
-    const int32_t slot = m_waiting >= 0 ? 1 - m_waiting : 0;
+    // The waiting voices hold slots 0 to m_waitingCount - 1, in the order
+    // they came; one is always free.
+    const int32_t slot = m_waitingCount;
     Pass& pass = m_passes[slot];
     if (pairing.readsPreviousVoice(r)) {
-        // It needs the waiting voice complete: kept aside meanwhile.
-        if (m_waiting >= 0) {
+        // It needs the waiting voices complete: kept aside meanwhile.
+        if (m_waitingCount > 0) {
             saveContext(pass, info);
             flushPass(ownRecord, info);
             loadContext(pass, info);
@@ -63,29 +69,31 @@ bool ZT_VoiceCircuit::waitForPartner(VoiceRun& run, int32_t child, ZT_RoutingRec
     pass.pairing = &pairing;
     pairing.prepareCall(slot, run.firstUnit, run.unitCount, pass.record, info);
     saveContext(pass, info);
-    if (m_waiting < 0) {
-        m_waiting = slot;
-        return true;
-    }
-    const int32_t first = m_waiting;
-    m_waiting = -1;
-    if (m_passes[first].pairing == &pairing) {
-        pairing.renderCalls(first, slot);
-    } else {
-        m_passes[first].pairing->renderCalls(first, -1);
-        pairing.renderCalls(slot, -1);
-    }
-    completePass(first, ownRecord, info);
-    completePass(slot, ownRecord, info);
+    if (++m_waitingCount == ZT_VoicePairing::kSlots) flushPass(ownRecord, info);
     return true;
 }
 
 void ZT_VoiceCircuit::flushPass(ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info) {
-    if (m_waiting < 0) return;
-    const int32_t slot = m_waiting;
-    m_waiting = -1;
-    m_passes[slot].pairing->renderCalls(slot, -1);
-    completePass(slot, ownRecord, info);
+    const int32_t waiting = m_waitingCount;
+    if (waiting <= 0) return;
+    m_waitingCount = 0;
+    // Each module renders its waiting calls in one request, in the order
+    // the voices came.
+    bool rendered[ZT_VoicePairing::kSlots] = {};
+    for (int32_t i = 0; i < waiting; ++i) {
+        if (rendered[i]) continue;
+        ZT_VoicePairing* const pairing = m_passes[i].pairing;
+        int32_t slots[ZT_VoicePairing::kSlots];
+        int32_t count = 0;
+        for (int32_t j = i; j < waiting; ++j) {
+            if (!rendered[j] && m_passes[j].pairing == pairing) {
+                rendered[j] = true;
+                slots[count++] = j;
+            }
+        }
+        pairing->renderCalls(slots, count);
+    }
+    for (int32_t i = 0; i < waiting; ++i) completePass(i, ownRecord, info);
 }
 
 void ZT_VoiceCircuit::completePass(int32_t slot, ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info) {

@@ -136,7 +136,7 @@ void ZT_VoiceCircuit::renderAll(int32_t s, int32_t n, ZT_RoutingRecord* ownRecor
         voiceData& vd = d->voices[v];
         const bool current = v == c;
         // Voices in pairs: a voice that only renders (no event, no state
-        // change, not released) may wait for the next such voice at the
+        // change, not released) may wait for the next such voices at the
         // engine; anything else sees the voices before it complete, as
         // they would have been one after the other.
         const int32_t e0 = vd.slicesTillNextEvent;

@@ -382,6 +382,29 @@ TEST(EngineRender, UnreadSourcesEndEachCallAsTheEverySampleReferenceLeavesThem) 
     EXPECT_NE(skipping[lastSources + 12], 0.0f);
 }
 
+// The paired renders' patch: Osc1 into the filters of the first `slots`
+// slots, Osc2's raw wave into the mixers, the cutoffs of the first two
+// filters from `cutoffSource` and their resonance from `resonanceSource`
+// (0: none), the output from the third filter's highpass, so that the
+// filters' outputs go into the sources at every sample.
+namespace {
+void pairedLanesPatch(Velmora_OscParams& p, int32_t slots, int32_t cutoffSource,
+                      int32_t resonanceSource) {
+    for (int32_t k = 0; k < slots; ++k) {
+        p.filterInput[k] = 8;  // Osc1 at its level
+        p.in1A[k] = 5;         // Osc2's raw wave
+        p.resonance[k] = 30.0f + 20.0f * float(k);
+    }
+    for (int32_t k = 0; k < 2; ++k) {
+        p.filterMod1[k] = cutoffSource;
+        p.filterModDepth1[k] = 12.0f;
+        p.resSource[k] = resonanceSource;
+        p.resModDepth[k] = 40.0f;
+    }
+    p.outSrc1 = 62;  // the third filter's highpass
+}
+}  // namespace
+
 // Two voices rendered as a pair against each rendered alone on the
 // four-lane AVX2 path, call after call: each voice's whole record (sources,
 // ladders, accumulators, oversampled output) to the bit. The output reads
@@ -404,18 +427,7 @@ TEST(EngineRender, APairLeavesEachVoiceAsTheFourLaneAvx2PathDoes) {
         EngineRig rig;
         rig.key(57.0f);
         Velmora_OscParams& p = rig.p();
-        for (int32_t k = 0; k < slots; ++k) {
-            p.filterInput[k] = 8;  // Osc1 at its level
-            p.in1A[k] = 5;         // Osc2's raw wave
-            p.resonance[k] = 30.0f + 20.0f * float(k);
-        }
-        for (int32_t k = 0; k < 2; ++k) {
-            p.filterMod1[k] = t.cutoffSource;
-            p.filterModDepth1[k] = 12.0f;
-            p.resSource[k] = t.resonanceSource;
-            p.resModDepth[k] = 40.0f;
-        }
-        p.outSrc1 = 62;  // the third filter's highpass
+        pairedLanesPatch(p, slots, t.cutoffSource, t.resonanceSource);
         const auto setUp = [&](int32_t voice) {
             Velmora_OscSetup::CallState c{};
             ZT_RoutingRecord r = rig.recordFor(rig.osc, voice);
@@ -446,6 +458,68 @@ TEST(EngineRender, APairLeavesEachVoiceAsTheFourLaneAvx2PathDoes) {
             EXPECT_NE(a.sources[62], b.sources[62]);  // two voices, not one twice
             Velmora_OscSignalPath::endCall(*rig.osc, p, a, alone[0], 0, rig.info);
             Velmora_OscSignalPath::endCall(*rig.osc, p, b, alone[1], 1, rig.info);
+        }
+    }
+}
+
+// Two pairs rendered in one pass (their ladders side by side) against each
+// pair rendered alone, call after call: all four voices' records to the
+// bit. The cases take each of the shared loop's forms (coefficients that
+// stand or move, two-slot or general reads) and a slice in which one pair's
+// coefficients stand while the other's move (a cutoff ramp of the third
+// voice), which renders pair after pair.
+TEST(EngineRender, TwoPairsInOnePassLeaveEachVoiceAsEachPairAloneDoes) {
+    if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2Pairs)) GTEST_SKIP();
+    struct Case {
+        int32_t slots;
+        int32_t cutoffSource;  // 0: none
+        bool thirdVoiceRamps;
+    };
+    for (const Case& t : {Case{2, 0, false}, Case{4, 0, false}, Case{2, 5, false},
+                          Case{4, 5, false}, Case{2, 0, true}}) {
+        EngineRig rig;
+        rig.key(57.0f);
+        Velmora_OscParams& p = rig.p();
+        pairedLanesPatch(p, t.slots, t.cutoffSource, 0);
+        Velmora_OscVoice* v[4];
+        for (int32_t i = 0; i < 4; ++i) v[i] = rig.osc->voice(i);
+        for (int32_t call = 0; call < 3; ++call) {
+            Velmora_OscSetup::CallState c[4]{};
+            for (int32_t i = 0; i < 4; ++i) {
+                ZT_RoutingRecord r = rig.recordFor(rig.osc, i);
+                ZT_AudioThreadScope audio;
+                Velmora_OscSetup::setUpCall(*rig.osc, p, *v[i], c[i], 0, 4, &r, rig.info, true);
+            }
+            if (t.thirdVoiceRamps) v[2]->cutoff.step[1] = 0.01f;
+            Velmora_OscSetup::CallState alone[4] = {c[0], c[1], c[2], c[3]};
+            // The records as bytes, copied whole (padding included), so that
+            // the comparison sees only what the renders wrote.
+            constexpr size_t kBytes = sizeof(Velmora_OscVoice);
+            unsigned char before[4][kBytes], together[4][kBytes];
+            for (int32_t i = 0; i < 4; ++i) std::memcpy(before[i], v[i], kBytes);
+            ZT_AudioThreadScope audio;
+            Velmora_OscVoice* const a[2] = {v[0], v[1]};
+            Velmora_OscVoice* const b[2] = {v[2], v[3]};
+            Velmora_OscSetup::CallState* const ca[2] = {&c[0], &c[1]};
+            Velmora_OscSetup::CallState* const cb[2] = {&c[2], &c[3]};
+            Velmora_OscSignalPath::renderAvx2TwoPairs(*rig.osc, p, a, ca, b, cb);
+            for (int32_t i = 0; i < 4; ++i) {
+                std::memcpy(together[i], v[i], kBytes);
+                std::memcpy(static_cast<void*>(v[i]), before[i], kBytes);
+            }
+            for (int32_t i = 0; i < 4; i += 2) {
+                Velmora_OscSignalPath::renderAvx2Pair(*rig.osc, p, *v[i], alone[i], v[i + 1],
+                                                      &alone[i + 1]);
+            }
+            for (int32_t i = 0; i < 4; ++i) {
+                EXPECT_EQ(std::memcmp(together[i], v[i], kBytes), 0)
+                    << t.slots << " slots, cutoff source " << t.cutoffSource << ", ramp "
+                    << t.thirdVoiceRamps << ", voice " << i << ", call " << call;
+            }
+            EXPECT_NE(v[0]->sources[62], 0.0f);
+            EXPECT_NE(v[0]->sources[62], v[2]->sources[62]);  // four voices, not one
+            for (int32_t i = 0; i < 4; ++i)
+                Velmora_OscSignalPath::endCall(*rig.osc, p, *v[i], alone[i], i, rig.info);
         }
     }
 }
