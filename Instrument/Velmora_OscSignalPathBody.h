@@ -25,7 +25,10 @@
 // when they hold for both voices; otherwise the vector work computes them
 // per sample for both, which for the voice that holds still gives the bits
 // of its shortcut (the same inputs) at no extra cost: one vector pass
-// serves both voices either way.
+// serves both voices either way. Two pairs may share one sample loop
+// (renderTwoPairs): each pair's sample up to its ladders, the two pairs'
+// ladder steps side by side, then the rest of each; every operation of a
+// pair is the one it does alone, in the same order, so the bits are too.
 //
 // Design rules:
 // - Every unit kind with four slots (oscillators, mixers, filters, and the
@@ -981,7 +984,19 @@ public:
     [[gnu::always_inline]] void back(int32_t j, const FilterCoefficients<V>& f,
                                      const LadderOut<V>& o) {
         const int32_t k = slice * samples + j;
-        {
+        // Into the sources: at every sample while a selector of the call
+        // reads one of them; else at each slice's last sample, so that they
+        // hold the last sample's values wherever they are read between
+        // slices (the sequencer's morph), after the call (the CV rows) or
+        // from the next call on. Computed only where stored: left to the
+        // compiler, the split of the sample around the ladders cost SSE2's
+        // default patch 39 instructions per oversampled voice-sample.
+        // (The one comparison measured 2 instructions fewer per oversampled
+        // voice-sample on the pairs and 6 more on SSE2's worst case, so
+        // each keeps its own form.)
+        const bool store =
+            N == 2 ? j >= storeFrom : !Skip || s.filterOutputsRead || j == samples - 1;
+        if (store) {
             const V kRes = f.k, z = f.z;
             const V y1 = o.y1, y2 = o.y2, y3 = o.y3, y4 = o.y4, u = o.u;
 
@@ -989,16 +1004,6 @@ public:
             const V hp = (1.0f - kRes * 0.25f) * saturate((y1 - (u + y2) * 0.5f) * z);
             const V bp = (y1 - y2) * z;
             const V lp6 = y1 * z, lp12 = y2 * z, lp18 = y3 * z;
-            // Into the sources: at every sample while a selector of the call
-            // reads one of them; else at each slice's last sample, so that
-            // they hold the last sample's values wherever they are read
-            // between slices (the sequencer's morph), after the call (the CV
-            // rows) or from the next call on.
-            // (The one comparison measured 2 instructions fewer per
-            // oversampled voice-sample on the pairs and 6 more on SSE2's
-            // worst case, so each keeps its own form.)
-            const bool store = N == 2 ? j >= storeFrom
-                                      : !Skip || s.filterOutputsRead || j == samples - 1;
             if constexpr (count == 2) {
                 // Both voices' 18 outputs as five runs of neighbouring
                 // sources, shuffled in their registers: 12-15 (lp24 and hp
@@ -1006,18 +1011,14 @@ public:
                 // (lp12, lp18), 60-63 (lp24, hp of slots 2, 3), 64-65 (bp)
                 // (36 single-lane stores took about 13 instructions per
                 // oversampled voice-sample where every sample stores).
-                if (store) {
-                    const auto at = [&](int32_t n) {
-                        return [&, n](int32_t i) { return C[i] + n; };
-                    };
-                    storeEach(V::unpackLow(lp24, hp), at(12));
-                    storeEach(V::lowPairs(bp, lp6), at(44));
-                    storeEach(V::lowPairs(lp12, lp18), at(48));
-                    storeEach(V::highPairs(lp24, hp), at(60));
-                    bp.storeHigh2(C[0] + 64, C[1] + 64);
-                }
+                const auto at = [&](int32_t n) { return [&, n](int32_t i) { return C[i] + n; }; };
+                storeEach(V::unpackLow(lp24, hp), at(12));
+                storeEach(V::lowPairs(bp, lp6), at(44));
+                storeEach(V::lowPairs(lp12, lp18), at(48));
+                storeEach(V::highPairs(lp24, hp), at(60));
+                bp.storeHigh2(C[0] + 64, C[1] + 64);
             } else {
-                for (int32_t i = 0; i < count && store; ++i) {
+                for (int32_t i = 0; i < count; ++i) {
                     float* const Ci = C[i];
                     const auto lp24h = lp24.half(i);
                     storeLane<0>(Ci + 12, lp24h);

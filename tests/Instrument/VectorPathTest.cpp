@@ -254,14 +254,16 @@ struct PairedPhraseCase {
     VectorPathCompare compare;
 };
 
-// Odd and even counts (a voice with idle lanes beside the pairs), all 8
-// voices and more notes than voices (steals), the mono modes, glide, the
+// Odd and even counts (a voice with idle lanes beside the pairs, two pairs
+// in one loop beside a third), all 8 voices and more notes than voices
+// (steals), the mono modes, glide, the
 // oscillators' "catch" start (each voice takes the phases of the voice
 // rendered before it, its partner included), and a filtered patch.
 const PairedPhraseCase kPairedPhraseCases[] = {
     {"1_voice", pairedEightVoices, 1, VectorPathCompare::kSameBits},
     {"2_voices", pairedEightVoices, 2, VectorPathCompare::kSameBits},
     {"3_voices", pairedEightVoices, 3, VectorPathCompare::kSameBits},
+    {"6_voices", pairedEightVoices, 6, VectorPathCompare::kSameBits},
     {"7_voices", pairedEightVoices, 7, VectorPathCompare::kSameBits},
     {"8_voices_and_a_steal", pairedEightVoices, 8, VectorPathCompare::kSameBits},
     {"steals_on_4_voices", [](ZT_AudioMan&) {}, 7, VectorPathCompare::kSameBits},
