@@ -459,3 +459,45 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 // case meets 0.45 in 6 of the 15 runs, not with a margin: what is left
 // is the ladders' chain (about a third of the pairs' time) and the work
 // beside it, which no cut of instructions measured here shortened.
+//
+// Then two pairs in one sample loop (the voice circuit holds four voices
+// at the engine; where the two pairs' calls match, each pair's sample runs
+// up to its ladders, then both pairs' ladder steps, then the rest of each:
+// two independent chains in flight where there was one). Three things had
+// to go with it: the calibrated curve, the two-voice read and the paired
+// table read forced inline (the compiler put them out of line in the
+// larger loop, and each call cost every vector register live across it:
+// the ratio gained 0.01 to 0.02 so, up to 0.05 with them inline), and the
+// filters' outputs computed only at the samples that store them (with the
+// sample split around the ladders the compiler stopped skipping them: SSE2
+// took 39 more instructions per oversampled voice-sample of the default
+// patch, 486 -> 525 in the sample loop alone). The same bits on all three
+// paths: 117 renders hashed before and after (the phrase of each
+// bit-identity case, the paired phrase with 8, 7 and 3 notes for each,
+// and every paired case), all identical.
+//
+// Callgrind as above (from the difference to the build before, over the
+// same 40,960 voice-samples):
+//
+//                          default patch   worst case
+//   SSE2                   611 -> 613      1245 -> 1249
+//   AVX2 single            471 -> 466      1035 -> 1027
+//   AVX2 pairs             323 -> 326       602 -> 616
+//
+// (the pairs' worst case spills more with two pairs' coefficients live:
+// the time still falls, the chains being the bound.)
+//
+// Wall, the same "AMD EPYC", pinned to core 7, medians of 5, by turns with
+// the build before; BM_PairsAgainstSse2 ratio, before -> after:
+// - load average 10, three runs, the change as yet without its last step
+//   (the outputs only where stored): worst case 0.445-0.470 ->
+//   0.394-0.437, default patch 0.428-0.469 -> 0.375-0.421;
+// - load average 25 (a full test build beside it), four runs: worst case
+//   0.447-0.467 -> 0.394-0.442 (medians 0.455 -> 0.402), default patch
+//   0.430-0.469 -> 0.406-0.422.
+// BM_ProductRender at load 25 (medians of 3), 8 voices, 512-frame blocks,
+// per voice and frame, before -> after: default patch SSE2 261 -> 249 ns,
+// AVX2 single 164 -> 161 ns, pairs 105 -> 100 ns (4.0 -> 3.9 % of one
+// core); worst case SSE2 415 -> 415 ns, AVX2 single 306 -> 325 ns, pairs
+// 183 -> 164 ns (7.0 -> 6.3 %). The SSE2 path's own time did not move
+// beyond the noise: the ratio fell with the pairs' time.
