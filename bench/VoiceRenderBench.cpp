@@ -500,7 +500,7 @@ BENCHMARK(BM_LadderLanes)->Arg(0)->Arg(4)->Arg(8)->ArgName("lanes");
 //   paths ran a third slower): worst case 0.447-0.479 -> 0.394-0.454,
 //   median 0.468 -> 0.439, 0.45 or below in 8 of the 10 (0.450 and 0.454
 //   in the slow phase, where the build before took 0.474-0.479); default
-//   patch 0.430-0.469 -> 0.406-0.440.
+//   patch 0.430-0.470 -> 0.406-0.440.
 // BM_ProductRender at load 25 (medians of 3), 8 voices, 512-frame blocks,
 // per voice and frame, before -> after: default patch SSE2 261 -> 249 ns,
 // AVX2 single 164 -> 161 ns, pairs 105 -> 100 ns (4.0 -> 3.9 % of one
