@@ -51,7 +51,10 @@ inline InstallResult runInstall(
     ZT_Platform::RunLoop loop;
     bool finished = false;
     loop.addTimer(0, 0.005, [&] { finished = finished || result.context->poll(); });
-    EXPECT_TRUE(loop.runUntil([&] { return finished; }, 30));
+    // A guard against a job that never finishes, not a speed limit: the
+    // largest refused packages take some 15 s under the sanitizers on a
+    // busy machine.
+    EXPECT_TRUE(loop.runUntil([&] { return finished; }, 120));
     EXPECT_TRUE(result.progress->isFinished());
     return result;
 }
