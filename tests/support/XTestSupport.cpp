@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -108,14 +109,65 @@ bool haveProgram(const std::string& name) {
     return !programPath(name).empty();
 }
 
+namespace {
+
+// The picture as it shows over black (the window's pixels are opaque).
+bool flattenPictureOverBlack(const std::string& png, const std::string& flat) {
+    return runTool({"convert", png, "-background", "black", "-alpha", "remove", "-alpha", "off", flat},
+                   nullptr, 60.0) == 0;
+}
+
+// compare's count of the pixels by which the window, dumped into `dump`,
+// differs from the flattened picture.
+std::string windowDumpDiffering(uint64_t window, const std::string& flat, const std::string& dump) {
+    if (runTool({"xwd", "-silent", "-id", std::to_string(window), "-out", dump}, nullptr, 60.0) != 0)
+        return "xwd failed";
+    std::string out;
+    runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, flat, "null:"}, &out, 60.0, true);
+    return out;
+}
+
+// compare's answer is a count ("6", or "1.54e+06" for a large one), not an
+// error message.
+bool isComparePixelCount(const std::string& text) {
+    char* rest = nullptr;
+    std::strtod(text.c_str(), &rest);
+    return !text.empty() && rest != text.c_str() && *rest == '\0';
+}
+
+}  // namespace
+
 std::string windowPixelsDiffering(uint64_t window, const std::string& png, const std::string& dir) {
     const std::string dump = dir + "/window.xwd", flat = dir + "/picture-over-black.png";
-    if (runTool({"xwd", "-silent", "-id", std::to_string(window), "-out", dump}) != 0) return "xwd failed";
-    if (runTool({"convert", png, "-background", "black", "-alpha", "remove", "-alpha", "off", flat}) != 0)
-        return "convert failed";
-    std::string out;
-    runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, flat, "null:"}, &out, 20.0, true);
-    return out;
+    if (!flattenPictureOverBlack(png, flat)) return "convert failed";
+    return windowDumpDiffering(window, flat, dump);
+}
+
+std::string waitForWindowPicture(uint64_t window, const std::string& png, const std::string& dir,
+                                 const std::function<void(const std::function<bool()>&)>& serve,
+                                 double seconds) {
+    const std::string dump = dir + "/window.xwd", flat = dir + "/picture-over-black.png";
+    if (!flattenPictureOverBlack(png, flat)) return "convert failed";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::atomic<bool> finished{false};
+    std::string differing;
+    std::thread comparing([&] {
+        do {
+            differing = windowDumpDiffering(window, flat, dump);
+        } while (isComparePixelCount(differing) && differing != "0" && std::chrono::steady_clock::now() < end);
+        finished = true;
+    });
+    const std::function<bool()> done = [&finished] { return finished.load(); };
+    while (!finished) serve(done);
+    comparing.join();
+    if (!isComparePixelCount(differing) || differing == "0") return differing;
+    const std::string marked = dir + "/differing.png";
+    runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, flat, "-compose", "src",
+             "-highlight-color", "white", "-lowlight-color", "black", marked},
+            nullptr, 60.0);
+    std::string box;
+    runTool({"convert", marked, "-format", "%@", "info:"}, &box, 60.0);
+    return differing + " pixels differing within " + box;
 }
 
 int startTool(const std::vector<std::string>& argv) {

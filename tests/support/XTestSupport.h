@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,23 @@ int runTool(const std::vector<std::string>& argv, std::string* output = nullptr,
 // window's dump and the flattened picture are written into `dir`; "xwd
 // failed" when the window cannot be read.
 std::string windowPixelsDiffering(uint64_t window, const std::string& png, const std::string& dir);
+
+// Waits until the window `window` shows the PNG `png` (as
+// windowPixelsDiffering compares them), at most `seconds`, while the
+// program that paints it keeps running: `serve` runs that program's loop
+// for a while or until the predicate it is given answers true, and is
+// called again until the comparisons end. The comparisons run one after
+// another on a thread of their own: one of a large window takes seconds on
+// a loaded machine, and an editor whose last renders come from its own
+// frame ticks (a scope's trail, images loaded on their thread) would not
+// get them while the test stood waiting for compare. "0" when a comparison
+// found the window equal; otherwise the last answer, and for a difference
+// the box the differing pixels lie in ("6 pixels differing within
+// 204x8+729+916"). The files of the last comparison are left in `dir`,
+// with the differing pixels in white in "differing.png".
+std::string waitForWindowPicture(uint64_t window, const std::string& png, const std::string& dir,
+                                 const std::function<void(const std::function<bool()>&)>& serve,
+                                 double seconds = 120.0);
 
 // Starts a tool without waiting; its pid (-1 on failure). endTool kills it
 // (SIGTERM) and waits.

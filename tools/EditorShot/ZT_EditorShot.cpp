@@ -40,10 +40,6 @@ namespace {
 constexpr double kMinScale = 0.25, kMaxScale = 4.0;
 // How long the images may take to load before the shot is given up.
 constexpr double kImageLoadSeconds = 60.0;
-// Frame ticks before the picture: a readout shows its start-up record for
-// its first 10 ticks before it settles on the sound's name, which is what
-// an editor open in a host shows.
-constexpr int kSettleTicks = 12;
 
 bool isFolder(const std::string& path) {
     boost::system::error_code ec;

@@ -51,6 +51,11 @@
 
 namespace ZT_EditorShot {
 
+// Frame ticks before the picture: a readout shows its start-up record for
+// its first 10 ticks before it settles on the sound's name, which is what
+// an editor open in a host shows.
+constexpr int kSettleTicks = 12;
+
 struct Preference {
     std::string group, name, value;
 };

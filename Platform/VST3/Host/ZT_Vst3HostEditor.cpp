@@ -92,6 +92,7 @@ void HostPlugFrame::run(double seconds, const std::function<bool()>& done, int e
                 due.push_back(t.handler);
             }
         for (ITimerHandler* h : due) {
+            ++m_timerCallbacks;
             h->onTimer();
             h->release();
         }
@@ -112,10 +113,17 @@ void HostPlugFrame::run(double seconds, const std::function<bool()>& done, int e
                 ready.emplace_back(m_handlers[i].handler, m_handlers[i].fd);
             }
         for (auto& [h, fd] : ready) {
+            ++m_handlerCallbacks;
             h->onFDIsSet(fd);
             h->release();
         }
     }
+}
+
+bool HostPlugFrame::inputPending() const {
+    std::vector<pollfd> fds;
+    for (const Handler& h : m_handlers) fds.push_back({h.fd, POLLIN, 0});
+    return !fds.empty() && poll(fds.data(), fds.size(), 0) > 0;
 }
 
 // ---------------------------------------------------------------- HostEditor

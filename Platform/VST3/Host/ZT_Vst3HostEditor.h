@@ -19,6 +19,7 @@
 
 #include "Platform/VST3/ZT_Vst3Bindings.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,14 @@ public:
     tresult unregisterTimer(ITimerHandler* handler);
     int timerCount() const { return static_cast<int>(m_timers.size()); }
     int handlerCount() const { return static_cast<int>(m_handlers.size()); }
+    // How many timer callbacks (onTimer) and event handler callbacks
+    // (onFDIsSet) run has made so far: what a waiting test counts instead
+    // of time, e.g. that the plug-in read its input and ticked once since.
+    uint64_t timerCallbacks() const { return m_timerCallbacks; }
+    uint64_t handlerCallbacks() const { return m_handlerCallbacks; }
+    // Whether a handler's descriptor has something to read now (the next
+    // run calls that handler).
+    bool inputPending() const;
 
     // Serves the handlers whose descriptor is readable and the due timers
     // for `seconds`, or until `done` answers true (checked after every
@@ -68,6 +77,7 @@ private:
     std::vector<Timer> m_timers;
     std::vector<Handler> m_handlers;
     std::vector<ViewRect> m_resizes;
+    uint64_t m_timerCallbacks = 0, m_handlerCallbacks = 0;
     Face<IPlugFrame> m_frameFace;
     Face<IRunLoop> m_runLoopFace;
 };

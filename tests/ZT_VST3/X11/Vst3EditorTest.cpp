@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -55,6 +56,7 @@
 #include "tests/support/ViewTestControl.h"
 #include "tests/support/XEmbedTestHost.h"
 #include "tests/support/XTestSupport.h"
+#include "tools/EditorShot/ZT_EditorShot.h"
 
 #include <X11/Xlib.h>
 #include <sqlite3.h>
@@ -647,6 +649,12 @@ std::unique_ptr<HostInstance> vst3BundleInstance(std::string& error) {
 
 
 
+// The host's loop for waitForWindowPicture: a second at a time, or until
+// the comparisons are done.
+std::function<void(const std::function<bool()>&)> serveVst3Editor(HostEditor& editor) {
+    return [&editor](const std::function<bool()>& done) { editor.run(1.0, done); };
+}
+
 // Pulsemire.vst3 as a host loads it, its editor on a fixture data folder:
 // a drag over it, then the window read with xwd equals what
 // pulsemire-editor-shot paints of the same script and the default patch.
@@ -675,15 +683,30 @@ TEST(Vst3EditorBundle, TheBuiltModulesEditorShowsWhatTheScreenshotToolPaints) {
     ASSERT_TRUE(editor) << error;
     EXPECT_EQ(editor->width(), 320);
     EXPECT_EQ(editor->height(), 200);
+    editor->run(20.0, [&] { return editor->childViewable(); });
+    ASSERT_TRUE(editor->childViewable());
     const std::string id = std::to_string(editor->child());
+    std::atomic<bool> dragged{false};
     std::thread pointer([&] {
         ZT_Test::runTool({"xdotool", "mousemove", "--window", id, "40", "40", "mousedown", "1",
-                          "mousemove", "--window", id, "40", "80", "mouseup", "1"});
+                          "mousemove", "--window", id, "40", "80", "mouseup", "1"},
+                         nullptr, 60.0);
+        dragged = true;
     });
-    editor->run(1.5);
+    editor->run(90.0, [&] { return dragged.load(); });
     pointer.join();
-    editor->run(0.3);
-    EXPECT_EQ(ZT_Test::windowPixelsDiffering(editor->child(), png, dir.path().string()), "0")
+    ASSERT_TRUE(dragged.load());
+    // xdotool has left (its connection closed after a round trip): the
+    // server has sent the drag to the editor. The editor reads all of it,
+    // and a frame tick after that paints what it changed.
+    const HostPlugFrame& frame = editor->frame();
+    editor->run(20.0, [&] { return !frame.inputPending(); });
+    ASSERT_FALSE(frame.inputPending());
+    const uint64_t ticked = frame.timerCallbacks();
+    editor->run(20.0, [&] { return frame.timerCallbacks() > ticked; });
+    ASSERT_GT(frame.timerCallbacks(), ticked);
+    EXPECT_EQ(ZT_Test::waitForWindowPicture(editor->child(), png, dir.path().string(), serveVst3Editor(*editor)),
+              "0")
         << "pixels differing between the host's window and the screenshot";
 }
 
@@ -731,15 +754,18 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         ASSERT_TRUE(editor->childSize(&width, &height));
         EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 998));
         // The module's editor lives in the loaded library, out of the
-        // test's reach: served until the window shows the picture (its
-        // images load on a thread of their own), at most a minute.
-        std::string differing;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        do {
-            editor->run(0.5);
-            differing = ZT_Test::windowPixelsDiffering(editor->child(), png, dir.path().string());
-        } while (differing != "0" && std::chrono::steady_clock::now() < end);
-        EXPECT_EQ(differing, "0") << "pixels differing between the host's window and the screenshot";
+        // test's reach: first the frame ticks the screenshot tool gives its
+        // editor before the picture (a readout settles, the scope renders
+        // its glow), then served until the window shows the picture (its
+        // images load on a thread of their own, the scope's trail builds up
+        // on later ticks).
+        const HostPlugFrame& frame = editor->frame();
+        editor->run(60.0, [&] { return frame.timerCallbacks() >= uint64_t(ZT_EditorShot::kSettleTicks); });
+        ASSERT_GE(frame.timerCallbacks(), uint64_t(ZT_EditorShot::kSettleTicks));
+        EXPECT_EQ(ZT_Test::waitForWindowPicture(editor->child(), png, dir.path().string(),
+                                                serveVst3Editor(*editor)),
+                  "0")
+            << "pixels differing between the host's window and the screenshot";
     }
 }
 
