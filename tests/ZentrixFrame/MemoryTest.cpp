@@ -129,6 +129,49 @@ TEST_F(TrackedAllocation, BlocksBeyondTheTableWorkButAreNotRecorded) {
     EXPECT_EQ(log.text(), "free on non-existant memory block Last.cpp\n");
 }
 
+// A free finds its block wherever it lies from the last slot touched: the
+// blocks are freed first to last, last to first, from both ends in turn,
+// and with the table's first slots taken beforehand, so that the blocks
+// run over the table's end and a search has to wrap round (either way);
+// then a block about half the table away from the last slot touched.
+TEST_F(TrackedAllocation, FreesFindTheirBlocksInAnyOrder) {
+    enum Order { kFirstToLast, kLastToFirst, kBothEnds };
+    for (const int taken : {0, ZT_MemoryRecord::kSlots - 30}) {
+        for (const Order order : {kFirstToLast, kLastToFirst, kBothEnds}) {
+            std::vector<void*> filler;
+            for (int i = 0; i < taken; ++i) filler.push_back(ZT_TRACKED_ALLOC(4));
+            for (void* b : filler) ZT_TRACKED_FREE(b);
+            std::vector<void*> blocks;
+            for (int i = 0; i < 100; ++i) blocks.push_back(ZT_TRACKED_ALLOC(4));
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                const size_t half = i / 2;
+                const size_t at = order == kFirstToLast  ? i
+                                  : order == kLastToFirst ? blocks.size() - 1 - i
+                                  : i % 2 == 0            ? half
+                                                          : blocks.size() - 1 - half;
+                ZT_TRACKED_FREE(blocks[at]);
+                EXPECT_EQ(ZT_MemoryRecord::stats().recorded, int(blocks.size() - 1 - i))
+                    << "taken " << taken << ", order " << order << ", free " << i;
+            }
+        }
+    }
+    // The farthest a block can lie: about half the table below or above the
+    // last slot touched.
+    for (const int apart : {ZT_MemoryRecord::kSlots / 2 - 1, ZT_MemoryRecord::kSlots / 2,
+                            ZT_MemoryRecord::kSlots / 2 + 1}) {
+        void* far = ZT_TRACKED_ALLOC(4);
+        std::vector<void*> between;
+        for (int i = 0; i < apart; ++i) between.push_back(ZT_TRACKED_ALLOC(4));
+        ZT_TRACKED_FREE(between.back());
+        between.pop_back();
+        ZT_TRACKED_FREE(far);
+        EXPECT_EQ(ZT_MemoryRecord::stats().recorded, int(between.size())) << "apart " << apart;
+        for (void* b : between) ZT_TRACKED_FREE(b);
+    }
+    EXPECT_EQ(ZT_MemoryRecord::stats().balance, 0);
+    EXPECT_EQ(log.text(), "");
+}
+
 // Engines on several host threads allocate at once; the record's mutex
 // keeps table, counts and balance consistent (without it slots are lost or
 // shared and frees go unfound).
