@@ -103,7 +103,9 @@ bool reportsLateFree(int32_t n) {
 
 namespace ZT_STD {
 
-void* trackedAlloc(size_t size, const char* file, int line) {
+namespace {
+
+void* allocateTracked(size_t size, const char* file, int line, bool zeroed) {
     if (!file) file = "?";
     if (size == 0) {
         printv("Allocating 0 bytes in %s - %d", file, line);
@@ -113,7 +115,9 @@ void* trackedAlloc(size_t size, const char* file, int line) {
     char lineText[16];
     sprintv(lineText, "%d", line);
     const size_t extra = std::strlen(base) + std::strlen(lineText) + kSpare;
-    char* raw = size <= SIZE_MAX - extra ? static_cast<char*>(std::malloc(size + extra)) : nullptr;
+    char* raw = size > SIZE_MAX - extra ? nullptr
+                : zeroed                    ? static_cast<char*>(std::calloc(1, size + extra))
+                                            : static_cast<char*>(std::malloc(size + extra));
     if (!raw) assertFailed(__FILE__, __LINE__, "Out of Memory?");
 
     const size_t tagBytes = size_t(sprintv(raw, "%s-%s", base, lineText)) + 1;
@@ -140,6 +144,16 @@ void* trackedAlloc(size_t size, const char* file, int line) {
     }
     if (registerExit) std::atexit(closeDownAtExit);
     return user;
+}
+
+}  // namespace
+
+void* trackedAlloc(size_t size, const char* file, int line) {
+    return allocateTracked(size, file, line, false);
+}
+
+void* trackedAllocZeroed(size_t size, const char* file, int line) {
+    return allocateTracked(size, file, line, true);
 }
 
 void trackedFree(void* block, const char* file, int line) {

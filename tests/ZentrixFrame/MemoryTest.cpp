@@ -70,6 +70,27 @@ TEST_F(TrackedAllocation, BlocksAre16ByteAlignedWhateverTheTagLength) {
     EXPECT_EQ(ZT_MemoryRecord::stats().balance, 0);
 }
 
+// Zeroed blocks read as 0 at every size, small ones and large ones that
+// come straight from fresh pages, also where an earlier block was written
+// and freed just before.
+TEST_F(TrackedAllocation, ZeroedBlocksReadAsZero) {
+    for (const size_t size : {size_t{1}, size_t{17}, size_t{4096}, size_t{3} << 20}) {
+        for (int round = 0; round < 2; ++round) {
+            auto* block = static_cast<unsigned char*>(ZT_TRACKED_ALLOC_ZEROED(size));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+            size_t nonZero = 0;
+            for (size_t i = 0; i < size; ++i) nonZero += block[i] != 0;
+            EXPECT_EQ(nonZero, 0u) << size << " bytes, round " << round;
+            std::memset(block, 0xAB, size);
+            ZT_TRACKED_FREE(block);
+        }
+    }
+    EXPECT_EQ(ZT_MemoryRecord::stats().recorded, 0);
+    EXPECT_EQ(ZT_MemoryRecord::stats().balance, 0);
+    EXPECT_EQ(log.text(), "");
+}
+
 TEST_F(TrackedAllocation, AllocateAndFreeBalance) {
     void* block = ZT_TRACKED_ALLOC(64);
     auto stats = ZT_MemoryRecord::stats();
