@@ -25,9 +25,20 @@ std::unique_ptr<ZT_PreferencesView>* storeTable() {
 }
 int32_t s_liveCount = 0;
 
-bool sameIdentity(const ZT_PreferenceEntry& e, const char* group, const char* name, int32_t key) {
-    return e.key == key && std::strncmp(e.group, group, sizeof e.group - 1) == 0 &&
-           std::strncmp(e.name, name, sizeof e.name - 1) == 0;
+// An entry's identity as the index keys it: group and name as stored (their
+// first 31 characters, as copyName keeps them), then the key. A look-up of
+// a longer text finds the entry its first 31 characters name.
+std::string identityOf(const char* group, const char* name, int32_t key) {
+    constexpr size_t kKept = sizeof ZT_PreferenceEntry::group - 1;
+    static_assert(sizeof ZT_PreferenceEntry::name - 1 == kKept);
+    std::string identity;
+    identity.reserve(2 * kKept + 2 + sizeof key);
+    identity.append(group, strnlen(group, kKept));
+    identity.push_back('\0');
+    identity.append(name, strnlen(name, kKept));
+    identity.push_back('\0');
+    identity.append(reinterpret_cast<const char*>(&key), sizeof key);
+    return identity;
 }
 
 }  // namespace
@@ -93,6 +104,8 @@ ZT_PreferencesView::~ZT_PreferencesView() {
         "ZT_PreferencesView::~ZT_PreferencesView(), instanceCount after destruction: %d",
         s_liveCount);
     m_midiAssignMap.reset();
+    m_byIdentity.clear();
+    m_listenedTo.clear();
     m_persistent.clear();
     m_transient.clear();
     ZT_STD::printv(
@@ -110,19 +123,26 @@ void ZT_PreferencesView::receiveMessage(ZT_Object* sender, int32_t id, int32_t a
     ZT_Object::receiveMessage(sender, id, argument, data);
 }
 
-ZT_PreferenceEntry* ZT_PreferencesView::findIn(
-    std::vector<std::unique_ptr<ZT_PreferenceEntry>>& list, const char* group, const char* name,
-    int32_t key) {
-    for (auto& e : list)
-        if (sameIdentity(*e, group, name, key)) return e.get();
-    return nullptr;
-}
-
 ZT_PreferenceEntry* ZT_PreferencesView::find(const char* group, const char* name, int32_t key) {
     ++m_lookups;
     if (group == nullptr || name == nullptr) return nullptr;
-    if (ZT_PreferenceEntry* e = findIn(m_persistent, group, name, key)) return e;
-    return findIn(m_transient, group, name, key);
+    const auto found = m_byIdentity.find(identityOf(group, name, key));
+    return found != m_byIdentity.end() ? found->second : nullptr;
+}
+
+ZT_PreferenceEntry* ZT_PreferencesView::addEntry(
+    std::vector<std::unique_ptr<ZT_PreferenceEntry>>& list, const char* group, const char* name,
+    const char* value, int32_t key, int32_t kind) {
+    auto made = std::make_unique<ZT_PreferenceEntry>();
+    ZT_STD::copyName(made->group, group);
+    ZT_STD::copyName(made->name, name);
+    ZT_STD::copyName(made->value, value);
+    made->key = key;
+    made->kind = kind;
+    ZT_PreferenceEntry* entry = made.get();
+    m_byIdentity[identityOf(entry->group, entry->name, key)] = entry;
+    list.insert(list.begin(), std::move(made));
+    return entry;
 }
 
 ZT_PreferenceEntry* ZT_PreferencesView::setPreference(const char* group, const char* name,
@@ -147,15 +167,8 @@ ZT_PreferenceEntry* ZT_PreferencesView::setPreference(const char* group, const c
         }
         return entry;
     }
-    auto made = std::make_unique<ZT_PreferenceEntry>();
-    ZT_STD::copyName(made->group, group);
-    ZT_STD::copyName(made->name, name);
-    ZT_STD::copyName(made->value, value);
-    made->key = key;
-    made->kind = kind;
-    entry = made.get();
-    auto& list = entry->isTransient() ? m_transient : m_persistent;
-    list.insert(list.begin(), std::move(made));
+    entry = addEntry(ZT_PreferenceEntry::isTransientKind(kind) ? m_transient : m_persistent, group,
+                     name, value, key, kind);
     if (saving && !entry->isTransient()) {
         entry->changedHere = true;
         m_savePending = true;
@@ -171,8 +184,10 @@ void ZT_PreferencesView::registerListenerToPreference(ZT_PreferenceEntry* entry,
         return;
     }
     if (std::find(entry->listeners.begin(), entry->listeners.end(), listener) ==
-        entry->listeners.end())
+        entry->listeners.end()) {
         entry->listeners.push_back(listener);
+        m_listenedTo[listener].push_back(entry);
+    }
 }
 
 void ZT_PreferencesView::unregisterListenerToPreference(ZT_PreferenceEntry* entry,
@@ -184,14 +199,21 @@ void ZT_PreferencesView::unregisterListenerToPreference(ZT_PreferenceEntry* entr
     }
     auto& l = entry->listeners;
     l.erase(std::remove(l.begin(), l.end(), listener), l.end());
+    const auto found = m_listenedTo.find(listener);
+    if (found == m_listenedTo.end()) return;
+    auto& entries = found->second;
+    entries.erase(std::remove(entries.begin(), entries.end(), entry), entries.end());
+    if (entries.empty()) m_listenedTo.erase(found);
 }
 
 void ZT_PreferencesView::forgetListener(ZT_View_IPreferenceListener* listener) {
-    for (auto* list : {&m_persistent, &m_transient})
-        for (auto& e : *list) {
-            auto& l = e->listeners;
-            l.erase(std::remove(l.begin(), l.end(), listener), l.end());
-        }
+    const auto found = m_listenedTo.find(listener);
+    if (found == m_listenedTo.end()) return;
+    for (ZT_PreferenceEntry* e : found->second) {
+        auto& l = e->listeners;
+        l.erase(std::remove(l.begin(), l.end(), listener), l.end());
+    }
+    m_listenedTo.erase(found);
 }
 
 void ZT_PreferencesView::setGUIInfo(ZT_PreferenceEntry* entry,
@@ -228,13 +250,8 @@ void ZT_PreferencesView::mergeFromFile(const char* group, const char* name, cons
             ZT_STD::copyName(e->value, value != nullptr ? value : "");
         return;
     }
-    auto made = std::make_unique<ZT_PreferenceEntry>();
-    ZT_STD::copyName(made->group, group);
-    ZT_STD::copyName(made->name, name);
-    ZT_STD::copyName(made->value, value != nullptr ? value : "");
-    made->key = key;
-    made->kind = kind;
-    m_persistent.insert(m_persistent.begin(), std::move(made));
+    // The file's entries go to the persistent list, whatever their kind.
+    addEntry(m_persistent, group, name, value != nullptr ? value : "", key, kind);
 }
 
 bool ZT_PreferencesView::save(const ZT_ProcessDescription& description, const char* author) {

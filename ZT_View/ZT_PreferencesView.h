@@ -32,6 +32,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class MidiAssignMap;
@@ -54,7 +56,8 @@ struct ZT_PreferenceEntry {
     bool changedHere = false;
 
     int32_t optionCount() const { return static_cast<int32_t>(options.size()); }
-    bool isTransient() const { return !(kind == 0 || kind == 1 || kind == 3); }
+    bool isTransient() const { return isTransientKind(kind); }
+    static bool isTransientKind(int32_t kind) { return !(kind == 0 || kind == 1 || kind == 3); }
 };
 
 class ZT_PreferencesView : public ZT_Object {
@@ -132,16 +135,26 @@ public:
 
 private:
     explicit ZT_PreferencesView(const char* productName);
-    ZT_PreferenceEntry* findIn(std::vector<std::unique_ptr<ZT_PreferenceEntry>>& list,
-                               const char* group, const char* name, int32_t key);
     // Takes a value another process wrote (see the header).
     void mergeFromFile(const char* group, const char* name, const char* value, int32_t key,
                        int32_t kind);
+
+    // Makes an entry at the front of `list` and indexes it.
+    ZT_PreferenceEntry* addEntry(std::vector<std::unique_ptr<ZT_PreferenceEntry>>& list,
+                                 const char* group, const char* name, const char* value,
+                                 int32_t key, int32_t kind);
 
     char m_name[32] = {};
     std::unique_ptr<MidiAssignMap> m_midiAssignMap;
     std::vector<std::unique_ptr<ZT_PreferenceEntry>> m_persistent;
     std::vector<std::unique_ptr<ZT_PreferenceEntry>> m_transient;
+    // Every entry of both lists by its identity (an identity is in one list
+    // at most: both writers look it up first). Each control made reads a few
+    // preferences, so a walk of both lists for each was paid per control.
+    std::unordered_map<std::string, ZT_PreferenceEntry*> m_byIdentity;
+    // The entries each listener is registered with: a control that goes
+    // away is taken out of those only, not out of every entry in turn.
+    std::unordered_map<ZT_View_IPreferenceListener*, std::vector<ZT_PreferenceEntry*>> m_listenedTo;
     bool m_savePending = false;
     int32_t m_writeCount = 0;
     uint64_t m_changes = 0;

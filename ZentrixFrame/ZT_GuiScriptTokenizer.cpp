@@ -50,13 +50,6 @@ void ZT_ScriptLine::clear() {
 
 namespace {
 
-bool isLineEnd(char c) {
-    return c == '\n' || c == '\r' || c == '\0';
-}
-bool isSeparator(char c) {
-    return c == ' ' || c == '\t' || c == '=';
-}
-
 // What a byte means to the tokenizer; a byte of none of the classes is
 // text wherever it stands, and so is '/' inside a quoted stretch. Runs of
 // text are found through this table and stored at once: most of a script
@@ -142,68 +135,83 @@ void tokenizeScript(int32_t& position, const char* text, int32_t endPosition, ZT
     bool afterSeparator = false;
     while (pos < endPosition) {
         const char c = text[pos];
+        const uint8_t byteClass = kByteClasses[uint8_t(c)];
         const uint8_t stops = quoted ? kTextStopsQuoted : kTextStops;
-        if ((kByteClasses[uint8_t(c)] & stops) == 0) {
+        if ((byteClass & stops) == 0) {
             const int32_t end = endOfText(text, pos + 1, endPosition, stops);
             out.store(text + pos, end - pos);
             afterSeparator = false;
             pos = end;
             continue;
         }
-        const bool hasNext = pos + 1 < endPosition;
-        if (!quoted && c == '/' && hasNext && text[pos + 1] == '*') {
-            // Block comment: it ends after the first "*/" whose '*' is not the
-            // opening one. A NUL inside it ends the line as well.
-            int32_t q = pos + 2;
-            bool lineEnded = false;
-            for (;;) {
-                if (q >= endPosition) break;
-                if (text[q] == '\0') {
-                    ++q;
-                    lineEnded = true;
-                    break;
+        // One branch per class rather than a test for each byte that means
+        // something: a fuzz build traces every comparison, and these bytes
+        // are a good part of a script.
+        bool lineEnded = false;
+        switch (byteClass) {
+            case kClassSlash: {
+                // Outside quoted stretches only (inside, '/' is text).
+                const char next = pos + 1 < endPosition ? text[pos + 1] : ' ';
+                if (next == '*') {
+                    // Block comment: it ends after the first "*/" whose '*' is
+                    // not the opening one. A NUL inside it ends the line as well.
+                    int32_t q = pos + 2;
+                    for (;;) {
+                        if (q >= endPosition) break;
+                        if (text[q] == '\0') {
+                            ++q;
+                            lineEnded = true;
+                            break;
+                        }
+                        if (text[q] == '*' && q + 1 < endPosition && text[q + 1] == '/') {
+                            q += 2;
+                            break;
+                        }
+                        ++q;
+                    }
+                    pos = q;
+                } else if (next == '/') {
+                    // the line end (or the text end) follows
+                    pos = endOfText(text, pos, endPosition, kClassLineEnd);
+                } else {
+                    // A single '/' is text.
+                    ++pos;
+                    out.store(c);
+                    afterSeparator = false;
                 }
-                if (text[q] == '*' && q + 1 < endPosition && text[q + 1] == '/') {
-                    q += 2;
-                    break;
-                }
-                ++q;
+                break;
             }
-            pos = q;
-            if (lineEnded) break;
-            continue;
-        }
-        if (!quoted && c == '/' && hasNext && text[pos + 1] == '/') {
-            pos = endOfText(text, pos, endPosition, kClassLineEnd);
-            continue;  // the line end (or the text end) follows
-        }
-        ++pos;
-        if (isLineEnd(c)) break;
-        if (isSeparator(c)) {
-            if (out.empty()) continue;
-            if (quoted) {
-                // A quoted value keeps its blanks, tabs and '=': text like any
-                // other, so a separator after the quote ends the value (a
-                // value of blanks alone ran into the next attribute's name).
-                out.store(c);
-                afterSeparator = false;
-            } else if (!afterSeparator) {
-                out.endToken();
-                afterSeparator = true;
-            }
-        } else if (c == '\'') {
-            if (quoted && pos < endPosition && text[pos] == '\'') {
-                // Two apostrophes inside a quoted value stand for one.
-                out.store('\'');
-                afterSeparator = false;
+            case kClassLineEnd:
                 ++pos;
-            } else {
-                quoted = !quoted;
-            }
-        } else {
-            out.store(c);
-            afterSeparator = false;
+                lineEnded = true;
+                break;
+            case kClassSeparator:
+                ++pos;
+                if (out.empty()) break;
+                if (quoted) {
+                    // A quoted value keeps its blanks, tabs and '=': text like any
+                    // other, so a separator after the quote ends the value (a
+                    // value of blanks alone ran into the next attribute's name).
+                    out.store(c);
+                    afterSeparator = false;
+                } else if (!afterSeparator) {
+                    out.endToken();
+                    afterSeparator = true;
+                }
+                break;
+            default:  // kClassQuote
+                ++pos;
+                if (quoted && pos < endPosition && text[pos] == '\'') {
+                    // Two apostrophes inside a quoted value stand for one.
+                    out.store('\'');
+                    afterSeparator = false;
+                    ++pos;
+                } else {
+                    quoted = !quoted;
+                }
+                break;
         }
+        if (lineEnded) break;
     }
     out.finish();
     position = pos;

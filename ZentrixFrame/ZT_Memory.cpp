@@ -65,18 +65,31 @@ void recordBlock(void* block) {
     g_record.cursor = slot;
 }
 
-// Under the lock: empties the block's slot, searching down from the cursor.
+// Under the lock: empties the block's slot, searching outwards from the
+// cursor, below it first. The cursor stays on the last slot filled or
+// emptied, so the block freed next is usually near it, on either side:
+// blocks freed in the order they were made (a registry freeing its entries
+// first to last) lie just above it, which a search downwards alone reached
+// only after passing the whole table (10,000 probes a free). A block is in
+// the table at most once, so the order of the probes changes only their
+// number. A block that is not there leaves the cursor where it was.
 bool forgetBlock(void* block) {
-    int slot = g_record.cursor;
-    for (int probe = 0; probe < ZT_MemoryRecord::kSlots; ++probe) {
-        if (g_record.table[slot] == block) {
-            g_record.table[slot] = nullptr;
-            g_record.cursor = slot;
+    constexpr int kSlots = ZT_MemoryRecord::kSlots;
+    const int cursor = g_record.cursor;
+    for (int step = 0; 2 * step < kSlots; ++step) {
+        const int below = (cursor - step + kSlots) % kSlots;
+        if (g_record.table[below] == block) {
+            g_record.table[below] = nullptr;
+            g_record.cursor = below;
             return true;
         }
-        slot = slot == 0 ? ZT_MemoryRecord::kSlots - 1 : slot - 1;
+        const int above = (cursor + 1 + step) % kSlots;
+        if (2 * step + 1 < kSlots && g_record.table[above] == block) {
+            g_record.table[above] = nullptr;
+            g_record.cursor = above;
+            return true;
+        }
     }
-    g_record.cursor = slot;
     return false;
 }
 
@@ -90,7 +103,9 @@ bool reportsLateFree(int32_t n) {
 
 namespace ZT_STD {
 
-void* trackedAlloc(size_t size, const char* file, int line) {
+namespace {
+
+void* allocateTracked(size_t size, const char* file, int line, bool zeroed) {
     if (!file) file = "?";
     if (size == 0) {
         printv("Allocating 0 bytes in %s - %d", file, line);
@@ -100,7 +115,9 @@ void* trackedAlloc(size_t size, const char* file, int line) {
     char lineText[16];
     sprintv(lineText, "%d", line);
     const size_t extra = std::strlen(base) + std::strlen(lineText) + kSpare;
-    char* raw = size <= SIZE_MAX - extra ? static_cast<char*>(std::malloc(size + extra)) : nullptr;
+    char* raw = size > SIZE_MAX - extra ? nullptr
+                : zeroed                    ? static_cast<char*>(std::calloc(1, size + extra))
+                                            : static_cast<char*>(std::malloc(size + extra));
     if (!raw) assertFailed(__FILE__, __LINE__, "Out of Memory?");
 
     const size_t tagBytes = size_t(sprintv(raw, "%s-%s", base, lineText)) + 1;
@@ -127,6 +144,16 @@ void* trackedAlloc(size_t size, const char* file, int line) {
     }
     if (registerExit) std::atexit(closeDownAtExit);
     return user;
+}
+
+}  // namespace
+
+void* trackedAlloc(size_t size, const char* file, int line) {
+    return allocateTracked(size, file, line, false);
+}
+
+void* trackedAllocZeroed(size_t size, const char* file, int line) {
+    return allocateTracked(size, file, line, true);
 }
 
 void trackedFree(void* block, const char* file, int line) {

@@ -18,7 +18,12 @@ namespace ZT_STD {
 // memory is an assertion failure ("Out of Memory?"), never a null result.
 void* trackedAlloc(size_t size, const char* file, int line);
 
-// Releases a block from trackedAlloc; `file` and `line` name the caller in
+// trackedAlloc with every byte of the block 0. Large blocks come zeroed from
+// the system (fresh pages), so their pages are not touched until used: an
+// editor's pixel surfaces are cleared this way at no cost.
+void* trackedAllocZeroed(size_t size, const char* file, int line);
+
+// Releases a block from trackedAlloc or trackedAllocZeroed; `file` and `line` name the caller in
 // the log lines of a null or unknown block.
 void trackedFree(void* block, const char* file, int line);
 void trackedFree(void* block);
@@ -26,6 +31,7 @@ void trackedFree(void* block);
 }  // namespace ZT_STD
 
 #define ZT_TRACKED_ALLOC(size) ::ZT_STD::trackedAlloc((size), __FILE__, __LINE__)
+#define ZT_TRACKED_ALLOC_ZEROED(size) ::ZT_STD::trackedAllocZeroed((size), __FILE__, __LINE__)
 #define ZT_TRACKED_FREE(block) ::ZT_STD::trackedFree((block), __FILE__, __LINE__)
 // For owners whose block may not exist yet: frees only a block there is.
 #define ZT_TRACKED_FREE_IF_ANY(block)          \

@@ -19,9 +19,12 @@ namespace ZT_STD {
 
 void copyName(char* target, const char* source) {
     if (!source) source = "";
-    int i = 0;
-    for (; i < 31 && source[i]; ++i) target[i] = source[i];
-    target[i] = 0;
+    // One bounded length and one copy rather than a test of each byte: names
+    // are copied for every control and preference made, and a fuzz build
+    // traces each comparison.
+    const size_t length = strnlen(source, 31);
+    std::memmove(target, source, length);
+    target[length] = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -39,11 +39,11 @@ void ZT_Context::setSize(int width, int height) {
         if (m_pixels != nullptr) ZT_STD::trackedFree(m_pixels);
         m_pixels = nullptr;
         size_t bytes = static_cast<size_t>(pixels) * 4;
-        m_pixels = static_cast<uint8_t*>(ZT_TRACKED_ALLOC(bytes));
-        if (m_pixels != nullptr)
-            std::memset(m_pixels, 0, bytes);
-        else
-            m_width = m_stride = m_height = 0;  // no buffer: nothing to describe
+        // Cleared by the allocation: a fresh surface's pages stay untouched
+        // until something is drawn (an editor made without painting, as in
+        // the GUI-script fuzz target, spent 3 % of its time clearing them).
+        m_pixels = static_cast<uint8_t*>(ZT_TRACKED_ALLOC_ZEROED(bytes));
+        if (m_pixels == nullptr) m_width = m_stride = m_height = 0;  // no buffer: nothing to describe
     }
 }
 

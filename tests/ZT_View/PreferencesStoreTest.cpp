@@ -13,6 +13,7 @@
 
 #include <boost/filesystem.hpp>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,95 @@ TEST(PreferencesStore, ANewEntryTellsNobodyAndAChangeTellsEveryListenerInOrder) 
     EXPECT_NE(log.text().find("registerListenerToPreference: why are you passing NULLs?"),
               std::string::npos);
     EXPECT_NE(log.text().find("no such prederence found: G Missing 0"), std::string::npos);
+}
+
+// An entry is found by group, name and key in either list, as a walk over
+// the lists finds it: texts compare on their first 31 characters (what an
+// entry keeps), exactly and case-sensitively otherwise.
+TEST(PreferencesStore, LookUpsFindWhatAWalkOfTheListsFinds) {
+    ZT_Test::ScopedHome home;
+    ViewRig rig;
+    ZT_PreferencesView& store = *rig.open().getPreferencesStore();
+    const std::string longGroup(40, 'g'), longName = std::string(31, 'n') + "-tail";
+    store.setPreference("Look", "Up", "p", 0, 1, 0, false);
+    store.setPreference("Look", "Up", "t", 1, 2, 0, false);  // another key, transient
+    store.setPreference("Look", "Down", "d", 0, 3, 0, false);
+    store.setPreference(longGroup.c_str(), longName.c_str(), "long", 0, 1, 0, false);
+    const auto walk = [&](const char* group, const char* name, int32_t key) {
+        for (const auto* list : {&store.getPersistentEntries(), &store.getTransientEntries()})
+            for (const auto& e : *list)
+                if (e->key == key && std::strncmp(e->group, group, 31) == 0 &&
+                    std::strncmp(e->name, name, 31) == 0)
+                    return e.get();
+        return static_cast<ZT_PreferenceEntry*>(nullptr);
+    };
+    struct Query {
+        std::string group, name;
+        int32_t key;
+        const char* value;  // null: none
+    };
+    const Query queries[] = {
+        {"Look", "Up", 0, "p"},
+        {"Look", "Up", 1, "t"},
+        {"Look", "Up", 2, nullptr},
+        {"Look", "Down", 0, "d"},
+        {"look", "Up", 0, nullptr},
+        {"Look", "U", 0, nullptr},
+        {"Look", "Upper", 0, nullptr},
+        {"Loo", "Up", 0, nullptr},
+        {longGroup, longName, 0, "long"},
+        {longGroup.substr(0, 31), longName.substr(0, 31), 0, "long"},
+        {longGroup.substr(0, 30), longName, 0, nullptr},
+        {"", "", 0, nullptr},
+    };
+    for (const Query& q : queries) {
+        ZT_PreferenceEntry* found = store.find(q.group.c_str(), q.name.c_str(), q.key);
+        EXPECT_EQ(found, walk(q.group.c_str(), q.name.c_str(), q.key)) << q.group << " " << q.name;
+        if (q.value == nullptr)
+            EXPECT_EQ(found, nullptr) << q.group << " " << q.name << " " << q.key;
+        else if (found != nullptr)
+            EXPECT_STREQ(found->value, q.value);
+        else
+            ADD_FAILURE() << "not found: " << q.group << " " << q.name << " " << q.key;
+    }
+    // A long text sets the entry its first 31 characters name.
+    store.setPreference(longGroup.c_str(), (longName + "-other").c_str(), "changed", 0, 1, 0,
+                        false);
+    EXPECT_STREQ(store.find(longGroup.c_str(), longName.c_str(), 0)->value, "changed");
+}
+
+// A listener that goes away leaves every entry it listened to, and only
+// those lose it; one it had already left stays as it was.
+TEST(PreferencesStore, AForgottenListenerLeavesEveryEntryItListenedTo) {
+    ZT_Test::ScopedHome home;
+    ViewRig rig;
+    TestViewMan& vm = rig.open();
+    ZT_PreferencesView& store = *vm.getPreferencesStore();
+    std::vector<std::string> told;
+    PrefsStoreListener gone(&told, "gone"), stays(&told, "stays");
+    const char* names[] = {"A", "B", "C", "D"};
+    for (const char* name : names) {
+        vm.setPreference("F", name, "0", 0, name[0] == 'D' ? 2 : 1, 0);
+        vm.registerPreferenceListener("F", name, 0, &gone);
+        vm.registerPreferenceListener("F", name, 0, &stays);
+    }
+    vm.unregisterPreferenceListener("F", "B", 0, &gone);
+    vm.registerPreferenceListener("F", "B", 0, &gone);  // back, now after `stays`
+    vm.unregisterPreferenceListener("F", "C", 0, &gone);
+    store.forgetListener(&gone);
+    store.forgetListener(&gone);  // twice: nothing left to do
+    for (const char* name : names) {
+        const ZT_PreferenceEntry* entry = store.find("F", name, 0);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->listeners, (std::vector<ZT_View_IPreferenceListener*>{&stays})) << name;
+        vm.setPreference("F", name, "1", 0, 1, 0);
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"stays A=1", "stays B=1", "stays C=1", "stays D=1"}));
+    // Registered again after it was forgotten, it is told again.
+    vm.registerPreferenceListener("F", "A", 0, &gone);
+    vm.setPreference("F", "A", "2", 0, 1, 0);
+    EXPECT_EQ(told.back(), "gone A=2");
+    store.forgetListener(&gone);
 }
 
 TEST(PreferencesStore, TheViewManagerDeclaresItsPreferencesWithOptionsAndAsksTheEngine) {

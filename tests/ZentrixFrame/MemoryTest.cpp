@@ -70,6 +70,27 @@ TEST_F(TrackedAllocation, BlocksAre16ByteAlignedWhateverTheTagLength) {
     EXPECT_EQ(ZT_MemoryRecord::stats().balance, 0);
 }
 
+// Zeroed blocks read as 0 at every size, small ones and large ones that
+// come straight from fresh pages, also where an earlier block was written
+// and freed just before.
+TEST_F(TrackedAllocation, ZeroedBlocksReadAsZero) {
+    for (const size_t size : {size_t{1}, size_t{17}, size_t{4096}, size_t{3} << 20}) {
+        for (int round = 0; round < 2; ++round) {
+            auto* block = static_cast<unsigned char*>(ZT_TRACKED_ALLOC_ZEROED(size));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+            size_t nonZero = 0;
+            for (size_t i = 0; i < size; ++i) nonZero += block[i] != 0;
+            EXPECT_EQ(nonZero, 0u) << size << " bytes, round " << round;
+            std::memset(block, 0xAB, size);
+            ZT_TRACKED_FREE(block);
+        }
+    }
+    EXPECT_EQ(ZT_MemoryRecord::stats().recorded, 0);
+    EXPECT_EQ(ZT_MemoryRecord::stats().balance, 0);
+    EXPECT_EQ(log.text(), "");
+}
+
 TEST_F(TrackedAllocation, AllocateAndFreeBalance) {
     void* block = ZT_TRACKED_ALLOC(64);
     auto stats = ZT_MemoryRecord::stats();
@@ -127,6 +148,49 @@ TEST_F(TrackedAllocation, BlocksBeyondTheTableWorkButAreNotRecorded) {
     EXPECT_EQ(ZT_MemoryRecord::stats().recorded, 0);
     EXPECT_EQ(ZT_MemoryRecord::stats().balance, 0);
     EXPECT_EQ(log.text(), "free on non-existant memory block Last.cpp\n");
+}
+
+// A free finds its block wherever it lies from the last slot touched: the
+// blocks are freed first to last, last to first, from both ends in turn,
+// and with the table's first slots taken beforehand, so that the blocks
+// run over the table's end and a search has to wrap round (either way);
+// then a block about half the table away from the last slot touched.
+TEST_F(TrackedAllocation, FreesFindTheirBlocksInAnyOrder) {
+    enum Order { kFirstToLast, kLastToFirst, kBothEnds };
+    for (const int taken : {0, ZT_MemoryRecord::kSlots - 30}) {
+        for (const Order order : {kFirstToLast, kLastToFirst, kBothEnds}) {
+            std::vector<void*> filler;
+            for (int i = 0; i < taken; ++i) filler.push_back(ZT_TRACKED_ALLOC(4));
+            for (void* b : filler) ZT_TRACKED_FREE(b);
+            std::vector<void*> blocks;
+            for (int i = 0; i < 100; ++i) blocks.push_back(ZT_TRACKED_ALLOC(4));
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                const size_t half = i / 2;
+                const size_t at = order == kFirstToLast  ? i
+                                  : order == kLastToFirst ? blocks.size() - 1 - i
+                                  : i % 2 == 0            ? half
+                                                          : blocks.size() - 1 - half;
+                ZT_TRACKED_FREE(blocks[at]);
+                EXPECT_EQ(ZT_MemoryRecord::stats().recorded, int(blocks.size() - 1 - i))
+                    << "taken " << taken << ", order " << order << ", free " << i;
+            }
+        }
+    }
+    // The farthest a block can lie: about half the table below or above the
+    // last slot touched.
+    for (const int apart : {ZT_MemoryRecord::kSlots / 2 - 1, ZT_MemoryRecord::kSlots / 2,
+                            ZT_MemoryRecord::kSlots / 2 + 1}) {
+        void* far = ZT_TRACKED_ALLOC(4);
+        std::vector<void*> between;
+        for (int i = 0; i < apart; ++i) between.push_back(ZT_TRACKED_ALLOC(4));
+        ZT_TRACKED_FREE(between.back());
+        between.pop_back();
+        ZT_TRACKED_FREE(far);
+        EXPECT_EQ(ZT_MemoryRecord::stats().recorded, int(between.size())) << "apart " << apart;
+        for (void* b : between) ZT_TRACKED_FREE(b);
+    }
+    EXPECT_EQ(ZT_MemoryRecord::stats().balance, 0);
+    EXPECT_EQ(log.text(), "");
 }
 
 // Engines on several host threads allocate at once; the record's mutex
