@@ -189,6 +189,18 @@ if(ZT_HAVE_LLD)
     string(APPEND CMAKE_EXE_LINKER_FLAGS " ${ZT_TEST_LINKER_OPTION}")
   endif()
 endif()
+# The sanitizer build's programs of tools/ are linked at a fixed address, as
+# the test programs are (see -no-pie below): the tests start them about a
+# thousand times a run (each factory patch through pulsemire-render, the
+# editor pictures, the presets tool's command lines), and a position-
+# independent one applies 0.4 to 0.9 million relative relocations at each
+# start. pulsemire-render's start went from about 6,600 page faults to
+# 5,100; at a test run's 13 million page faults the tests' system CPU time
+# is mostly page faults. The release build's programs stay position-
+# independent.
+if(ZT_SANITIZE)
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+endif()
 function(zt_test_suite folder)
   cmake_parse_arguments(A "" "" "EXCLUDE;DEPENDS;TEST_PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
