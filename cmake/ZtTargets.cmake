@@ -231,8 +231,8 @@ function(zt_test_suite folder)
   target_link_options(${name} PRIVATE -no-pie)
   # The test programs are the build's largest links (over 100 MB each under
   # the sanitizers): lld links tests_ZT_View in 4.1 s of CPU where GNU ld
-  # takes 11.2 s. Nothing reads a test program's link map; the modules keep
-  # GNU ld, whose map tools/bundle-module.py reads.
+  # takes 11.2 s. In the sanitizer build the modules too
+  # (zt_self_contained_module).
   if(ZT_TEST_LINKER_OPTION)
     target_link_options(${name} PRIVATE ${ZT_TEST_LINKER_OPTION})
   endif()
