@@ -190,13 +190,13 @@ if(ZT_HAVE_LLD)
   endif()
 endif()
 # The sanitizer build's programs of tools/ are linked at a fixed address, as
-# the test programs are (see -no-pie below): the tests start them hundreds
-# of times a run (each factory patch through pulsemire-render, the editor
+# the test programs are (see -no-pie below): the tests start them about
+# 150 times a run (each factory patch through pulsemire-render, the editor
 # pictures, the presets tool's command lines), and a position-independent
 # one applies 0.4 to 0.9 million relative relocations at each start.
-# pulsemire-render's start went from about 6,600 page faults to 5,100; a
-# test run takes about 13 million page faults, which are most of its
-# system CPU time. The release build's programs stay position-independent.
+# pulsemire-render's start went from about 6,600 page faults to 5,100 (a
+# test run takes about 13 million, which are most of its system CPU
+# time). The release build's programs stay position-independent.
 if(ZT_SANITIZE)
   string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
 endif()
