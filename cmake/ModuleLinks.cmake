@@ -148,6 +148,13 @@ function(zt_self_contained_module module)
   foreach(symbol IN LISTS A_EXPORTS)
     target_link_options(${module} PRIVATE -Wl,--undefined=${symbol})
   endforeach()
+  # The sanitizer build links its modules with lld too, as its programs
+  # (the instrumented Pulsemire.so: 2.6 s of CPU against GNU ld's 6.7 s);
+  # bundle-module.py reads either linker's map. The release build, which
+  # makes what ships, keeps GNU ld.
+  if(ZT_SANITIZE AND ZT_TEST_LINKER_OPTION)
+    target_link_options(${module} PRIVATE ${ZT_TEST_LINKER_OPTION})
+  endif()
 
   get_property(shared_only GLOBAL PROPERTY ZT_SHARED_ONLY_FILES)
   set(base ${ZT_MODULE_BASE_LIBRARIES})

@@ -189,6 +189,17 @@ if(ZT_HAVE_LLD)
     string(APPEND CMAKE_EXE_LINKER_FLAGS " ${ZT_TEST_LINKER_OPTION}")
   endif()
 endif()
+# The sanitizer build's programs of tools/ are linked at a fixed address, as
+# the test programs are (see -no-pie below): the tests start them about
+# 150 times a run (each factory patch through pulsemire-render, the editor
+# pictures, the presets tool's command lines), and a position-independent
+# one applies 0.4 to 0.9 million relative relocations at each start.
+# pulsemire-render's start went from about 6,600 page faults to 5,100 (a
+# test run takes about 13 million, which are most of its system CPU
+# time). The release build's programs stay position-independent.
+if(ZT_SANITIZE)
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+endif()
 function(zt_test_suite folder)
   cmake_parse_arguments(A "" "" "EXCLUDE;DEPENDS;TEST_PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -219,8 +230,8 @@ function(zt_test_suite folder)
   target_link_options(${name} PRIVATE -no-pie)
   # The test programs are the build's largest links (over 100 MB each under
   # the sanitizers): lld links tests_ZT_View in 4.1 s of CPU where GNU ld
-  # takes 11.2 s. Nothing reads a test program's link map; the modules keep
-  # GNU ld, whose map tools/bundle-module.py reads.
+  # takes 11.2 s. In the sanitizer build the modules too
+  # (zt_self_contained_module).
   if(ZT_TEST_LINKER_OPTION)
     target_link_options(${name} PRIVATE ${ZT_TEST_LINKER_OPTION})
   endif()

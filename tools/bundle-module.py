@@ -13,10 +13,10 @@ libraries those need in turn (apart from base ones); a copy that needs
 another copy gets RUNPATH $ORIGIN (patchelf). Beside the copies go the
 Debian copyright files of every outside library in the module: the copies
 and the static archives the linker took members from (read from the link
-map, --link-map). Each text is carried once: the packages built from one
-Debian source package share its copyright file, named
-"<source package>.copyright" (the two Boost libraries' 2 MB text was there
-twice as long as it went by binary package); a package whose text differs
+map, --link-map, of GNU ld or lld). Each text is carried once: the
+packages built from one Debian source package share its copyright file,
+named "<source package>.copyright" (the two Boost libraries' 2 MB text was
+there twice as long as it went by binary package); a package whose text differs
 from its source's keeps "<package>.copyright". A text of more than 256 KB
 (Boost's lists the copyright of every file of every Boost library, 2 MB)
 is carried gzip-compressed, "<name>.copyright.gz", as Debian keeps long
@@ -70,19 +70,30 @@ def dynamic_section(path):
     return soname, needed, runpath
 
 
-def read_link_map(path):
+def read_link_map(path, build_root):
     """The archives the linker took members from, and the shared objects it
-    loaded, from a GNU ld map file."""
+    loaded, from the link map of GNU ld or of lld (whose map names no
+    shared objects, and names archives as the link's command line did,
+    relative to the build folder where the link ran)."""
     archives, shared = set(), []
-    member = re.compile(r"^(/\S+\.a)\(.*\)$")
+    gnu_member = re.compile(r"^(/\S+\.a)\(.*\)$")
+    # lld: "<VMA> <LMA> <size> <align> <archive>(<member>):(<section>)"
+    lld_member = re.compile(r"^\s*(?:[0-9a-f]+\s+){4}(\S+\.a)\([^()]*\):\(")
     with open(path, errors="replace") as f:
+        lld = re.match(r"^\s+VMA\s+LMA\s+Size\s+Align\s+Out\s+In\s+Symbol", f.readline())
+        f.seek(0)
         for line in f:
+            if lld:
+                found = lld_member.match(line)
+                if found:
+                    archives.add(os.path.realpath(os.path.join(build_root, found.group(1))))
+                continue
             if line.startswith("LOAD "):
                 name = line[5:].strip()
                 if re.search(r"\.so(\.\d+)*$", name):
                     shared.append(name)
                 continue
-            found = member.match(line.rstrip("\n"))
+            found = gnu_member.match(line.rstrip("\n"))
             if found:
                 archives.add(os.path.realpath(found.group(1)))
     return archives, shared
@@ -221,7 +232,7 @@ def main():
         soname = dynamic_section(path)[0]
         if soname:
             shared_only[soname] = os.path.realpath(path)
-    archives, loaded = read_link_map(args.link_map)
+    archives, loaded = read_link_map(args.link_map, args.build_root)
     located = system_libraries()
     for path in loaded:
         with open(path, "rb") as f:

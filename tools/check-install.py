@@ -22,9 +22,10 @@
            render a factory preset, scan (the 48 factory presets once),
            search, export an NKS file and paint the editor; nothing is
            written outside the home and the outputs
-  carried  tools/bundle-module.py on small modules of its own: libzip and
-           the libraries it needs in turn carried, finding each other;
-           a module needing a library with an archive refused
+  carried  tools/bundle-module.py on small modules of its own, linked by
+           GNU ld and by lld: libzip and the libraries it needs in turn
+           carried, finding each other; a module needing a library with an
+           archive refused; an outside archive's licence carried
 
 Usage: check-install.py <check> --build B --source S --cmake CMAKE --work W
            --plugins P --base SONAME... [--shared-only FILE...] [--installed I]
@@ -580,36 +581,52 @@ def current_umask():
 
 
 def check_carried(args):
-    """tools/bundle-module.py on small modules of its own: one needing
-    libzip (carried, with what libzip needs in turn), one needing SQLite's
-    shared object (which a module must link from the archive)."""
+    """tools/bundle-module.py on small modules of its own, linked by GNU ld
+    and by lld (the sanitizer build links its modules with lld), each
+    linker's map read: one needing libzip (carried, with what libzip needs
+    in turn), one needing SQLite's shared object (which a module must link
+    from the archive), one holding utf8proc's archive (its licence carried,
+    no copy)."""
     shutil.rmtree(args.work, ignore_errors=True)
     bundler = os.path.join(args.source, "tools", "bundle-module.py")
+    linkers = ["bfd"] + (["lld"] if shutil.which("ld.lld") else [])
+    for linker in linkers:
+        check_carried_by(args, bundler, linker)
+
+
+def check_carried_by(args, bundler, linker):
     results = {}
-    for name, call, library in (("zip", "zip_libzip_version", "zip"),
-                                ("sqlite", "sqlite3_libversion", "sqlite3")):
-        folder = os.path.join(args.work, name)
+    for name, call, library in (("zip", "zip_libzip_version", "-lzip"),
+                                ("sqlite", "sqlite3_libversion", "-lsqlite3"),
+                                ("utf8proc", "utf8proc_version", "-l:libutf8proc.a")):
+        folder = os.path.join(args.work, linker, name)
         os.makedirs(folder)
-        source, module = os.path.join(args.work, name + ".c"), os.path.join(folder, "Probe.so")
+        source = os.path.join(args.work, linker, name + ".c")
+        module = os.path.join(folder, "Probe.so")
+        link_map = os.path.join(args.work, linker, name + ".map")
         write(source, "const char* %s(void);\nconst char* probe(void) { return %s(); }\n"
               % (call, call))
-        code, out = run(["cc", "-shared", "-fPIC", "-o", module, source, "-l" + library,
-                         "-Wl,--as-needed", "-Wl,--enable-new-dtags", "-Wl,-rpath,$ORIGIN",
-                         "-Wl,-Map=" + os.path.join(args.work, name + ".map")])
-        if not check(code == 0, "cc: " + out):
+        code, out = run(["cc", "-fuse-ld=" + linker, "-shared", "-fPIC", "-o", module, source,
+                         library, "-Wl,--as-needed", "-Wl,--enable-new-dtags",
+                         "-Wl,-rpath,$ORIGIN", "-Wl,-Map=" + link_map])
+        if not check(code == 0, "cc (%s): %s" % (linker, out)):
             return
         results[name] = run([sys.executable, bundler, "--module", module, "--libs", folder,
-                             "--link-map", os.path.join(args.work, name + ".map"),
-                             "--build-root", args.work, "--base"] + args.base +
-                            ["--shared-only"] + args.shared_only)
+                             "--link-map", link_map, "--build-root", args.work, "--base"] +
+                            args.base + ["--shared-only"] + args.shared_only)
     code, out = results["sqlite"]
     check(code != 0 and "libsqlite3.so.0" in out and "static archive" in out,
-          "a module needing libsqlite3.so.0 was bundled: %d %s" % (code, out))
+          "%s: a module needing libsqlite3.so.0 was bundled: %d %s" % (linker, code, out))
+    code, out = results["utf8proc"]
+    folder = os.path.join(args.work, linker, "utf8proc")
+    check(code == 0 and not copies(folder) and
+          os.path.isfile(os.path.join(folder, "utf8proc.copyright")),
+          "%s: utf8proc's archive in a module: %s, beside it %s" % (linker, out, os.listdir(folder)))
     code, out = results["zip"]
-    folder = os.path.join(args.work, "zip")
+    folder = os.path.join(args.work, linker, "zip")
     carried = copies(folder)
     print(out.strip())
-    check(code == 0 and "libzip.so.4" in carried, "libzip was not carried: %s" % out)
+    check(code == 0 and "libzip.so.4" in carried, "%s: libzip was not carried: %s" % (linker, out))
     debian_packages(carried)
     for name in carried:
         needed, runpath = dynamic(os.path.join(folder, name))
