@@ -13,15 +13,16 @@
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
-#include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/CurveParameters.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextChecks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -392,9 +393,12 @@ TEST(MultipointEditor, PortsTakeModesSelectPositionsAndShortBlocks) {
         // A wave-value parameter of 4096 bytes fills only the first 4096.
         Rows start;
         for (auto& row : start.samples) std::fill(row, row + 128, 0.5f);
-        ZT_Test::LogCapture log;
-        MultipointRig t(Curve::makeDefault(), start, 0.0f, 4096);
-        const std::string out = log.text();
+        // The rig takes a home of its own, so the log is read where it
+        // goes without a desktop file.
+        std::optional<MultipointRig> rig;
+        const std::string out =
+            ZT_Test::captureLog([&] { rig.emplace(Curve::makeDefault(), start, 0.0f, 4096); });
+        const MultipointRig& t = *rig;
         EXPECT_NE(out.find("oops... Wavevalues size is 4096"), std::string::npos);
         EXPECT_EQ(t.view->rows().samples[7][127], 0.5f);
         EXPECT_EQ(t.view->rows().samples[8][0], 0.0f);
