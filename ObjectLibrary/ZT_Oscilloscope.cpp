@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "ZentrixFrame/ZT_Log.h"
@@ -103,7 +102,7 @@ void* ZT_Oscilloscope::getParameterAddress(int32_t index) {
 
 void* ZT_Oscilloscope::getParameterData(int32_t index) {
     if (index != kPlot) {
-        std::printf("ZT_Oscilloscope::getParameterData ( int id ) wrong id!!!|n");
+        ZT_STD::printv("ZT_Oscilloscope::getParameterData ( int id ) wrong id!!!|n");
         return nullptr;
     }
     Data* d = data();

@@ -68,7 +68,7 @@ public:
     int32_t getValueStrings(int32_t index, const ZT_ValueName*& names) override;
     void* getParameterAddress(int32_t index) override;
     // Only "Plot": clears the update meter and answers the capture a reader
-    // should see; any other index prints the "wrong id" line and answers
+    // should see; any other index logs the "wrong id" line and answers
     // none.
     void* getParameterData(int32_t index) override;
     void parameterChanged(int32_t& index, float& value, float& sampleRate) override;

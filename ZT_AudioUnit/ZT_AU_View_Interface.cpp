@@ -79,8 +79,9 @@ void ZT_AU_View_Interface::initialize(ZT_ViewMan* viewMan) {
     OSStatus s = AudioUnitGetPropertyInfo(m_unit, kZTProperty_ModuleInfos, kAudioUnitScope_Global,
                                           0, &size, nullptr);
     if (s != noErr) {
-        std::printf("well... AudioUnitGetProperty( editAU, 100002, 0, 0, NULL, &numModules ) says %d\n",
-                    int(s));
+        ZT_STD::printv(
+            "well... AudioUnitGetProperty( editAU, 100002, 0, 0, NULL, &numModules ) says %d\n",
+            int(s));
         return;
     }
     m_numModules = int32_t(size / kModuleRecordSize);
@@ -92,8 +93,10 @@ void ZT_AU_View_Interface::initialize(ZT_ViewMan* viewMan) {
         s = AudioUnitGetProperty(m_unit, kZTProperty_ModuleInfos, kAudioUnitScope_Global, 0,
                                  m_modules.get(), &size);
         if (s != noErr)
-            std::printf("well... AudioUnitGetProperty( editAU, 100002, 0, 0, &ModuleInfo, &size ) says %d\n",
-                        int(s));
+            ZT_STD::printv(
+                "well... AudioUnitGetProperty( editAU, 100002, 0, 0, &ModuleInfo, &size ) says "
+                "%d\n",
+                int(s));
         for (int32_t i = 0; i < m_numModules; ++i) m_modules[i].moduleFlags |= 0x100;
     }
 
@@ -113,8 +116,9 @@ void ZT_AU_View_Interface::initialize(ZT_ViewMan* viewMan) {
     s = AudioUnitGetPropertyInfo(m_unit, kZTProperty_ParameterInfos, kAudioUnitScope_Global, 0,
                                  &size, nullptr);
     if (s != noErr) {
-        std::printf("well... AudioUnitGetProperty( editAU, 100001, 0, 0, NULL, &numParams ) says %d\n",
-                    int(s));
+        ZT_STD::printv(
+            "well... AudioUnitGetProperty( editAU, 100001, 0, 0, NULL, &numParams ) says %d\n",
+            int(s));
         return;
     }
     m_parameterCount = int32_t(size / kParameterRecordSize);
@@ -128,8 +132,10 @@ void ZT_AU_View_Interface::initialize(ZT_ViewMan* viewMan) {
         s = AudioUnitGetProperty(m_unit, kZTProperty_ParameterInfos, kAudioUnitScope_Global, 0,
                                  m_paramInfo.data(), &size);
         if (s != noErr)
-            std::printf("well... AudioUnitGetProperty( editAU, 100001, 0, 0, &myAudioMan, &size ) says %d\n",
-                        int(s));
+            ZT_STD::printv(
+                "well... AudioUnitGetProperty( editAU, 100001, 0, 0, &myAudioMan, &size ) says "
+                "%d\n",
+                int(s));
     }
 
     ZT_View_Interface::initialize(viewMan);
@@ -244,33 +250,45 @@ void ZT_AU_View_Interface::buildNativeConnections() {
                                        kNotificationInterval, kNotificationInterval,
                                        &m_eventListener);
     if (s != noErr)
-        std::printf("ZT_AU_View_Interface::buildNativeConnections - AUEventListenerCreate failed with error code %d\n",
-                    int(s));
+        ZT_STD::printv(
+            "ZT_AU_View_Interface::buildNativeConnections - AUEventListenerCreate failed with "
+            "error code %d\n",
+            int(s));
     if ((s = AudioUnitAddPropertyListener(m_unit, kAudioUnitProperty_PresentPreset,
                                           &propertyListenProc, this)) != noErr)
-        std::printf("ZT_AU_View_Interface::buildNativeConnections - AudioUnitAddPropertyListener %d, Property kAudioUnitProperty_PresentPreset\n",
-                    int(s));
+        ZT_STD::printv(
+            "ZT_AU_View_Interface::buildNativeConnections - AudioUnitAddPropertyListener %d, "
+            "Property kAudioUnitProperty_PresentPreset\n",
+            int(s));
     if ((s = AudioUnitAddPropertyListener(m_unit, kZTProperty_MidiLearnController,
                                           &propertyListenProc, this)) != noErr)
-        std::printf("ZT_AU_View_Interface::buildNativeConnections - AudioUnitAddPropertyListener %d, Property %d (MidiLearnController)\n",
-                    int(s), int(kZTProperty_MidiLearnController));
+        ZT_STD::printv(
+            "ZT_AU_View_Interface::buildNativeConnections - AudioUnitAddPropertyListener %d, "
+            "Property %d (MidiLearnController)\n",
+            int(s), int(kZTProperty_MidiLearnController));
     const OSStatus created = AUListenerCreate(&parameterListenerProc, this, loop,
                                               kCFRunLoopDefaultMode, kNotificationInterval,
                                               &m_parameterListener);
     if (created != noErr)
-        std::printf("ZT_AU_View_Interface::buildNativeConnections - AUListenerCreate %d, Property kCFRunLoopDefaultMode\n",
-                    int(created));
+        ZT_STD::printv(
+            "ZT_AU_View_Interface::buildNativeConnections - AUListenerCreate %d, Property "
+            "kCFRunLoopDefaultMode\n",
+            int(created));
     for (int32_t i = 0; i < m_parameterCount; ++i) {
         if (const ZT_AUParameterCache* cache = parameterCache(i)) {
             if ((s = AUListenerAddParameter(m_parameterListener, const_cast<ZT_AUParameterCache*>(cache),
                                             &cache->address)) != noErr)
-                std::printf("ZT_AU_View_Interface::buildNativeConnections - AUListenerAddParameter %d paramID: %d AU: %d\n",
-                            int(s), int(cache->address.mParameterID), 0);
+                ZT_STD::printv(
+                    "ZT_AU_View_Interface::buildNativeConnections - AUListenerAddParameter %d "
+                    "paramID: %d AU: %d\n",
+                    int(s), int(cache->address.mParameterID), 0);
         } else if (AudioUnitAddPropertyListener(m_unit, kZTProperty_ParameterValue + AudioUnitPropertyID(i),
                                                 &propertyListenProc, this) != noErr ||
                    created != noErr) {
-            std::printf("ZT_AU_View_Interface::buildNativeConnections - AudioUnitAddPropertyListener err: %d paramID: %d\n",
-                        int(created), int(i));
+            ZT_STD::printv(
+                "ZT_AU_View_Interface::buildNativeConnections - AudioUnitAddPropertyListener err: "
+                "%d paramID: %d\n",
+                int(created), int(i));
         }
     }
     m_interfaceTag = kInterfaceTag;
@@ -281,33 +299,38 @@ void ZT_AU_View_Interface::removeNativeConnections() {
     m_interfaceTag = 0;
     OSStatus s = noErr;
     if (m_eventListener != nullptr && (s = AUListenerDispose(m_eventListener)) != noErr)
-        std::printf("ZT_AU_View_Interface::~ZT_AU_View_Interface() AUListenerDispose error: %d\n", int(s));
+        ZT_STD::printv(
+            "ZT_AU_View_Interface::~ZT_AU_View_Interface() AUListenerDispose error: %d\n", int(s));
     m_eventListener = nullptr;
     if ((s = AudioUnitRemovePropertyListenerWithUserData(m_unit, kAudioUnitProperty_PresentPreset,
                                                          &propertyListenProc, this)) != noErr)
-        std::printf("AudioUnitRemovePropertyListenerWithUserData error %d (kAudioUnitProperty_PresentPreset)\n",
-                    int(s));
+        ZT_STD::printv(
+            "AudioUnitRemovePropertyListenerWithUserData error %d "
+            "(kAudioUnitProperty_PresentPreset)\n",
+            int(s));
     if ((s = AudioUnitRemovePropertyListenerWithUserData(m_unit, kZTProperty_MidiLearnController,
                                                          &propertyListenProc, this)) != noErr)
-        std::printf("AudioUnitRemovePropertyListenerWithUserData error %d (propertyID:%d (MidiLearnController))\n",
-                    int(s), int(kZTProperty_MidiLearnController));
+        ZT_STD::printv(
+            "AudioUnitRemovePropertyListenerWithUserData error %d (propertyID:%d "
+            "(MidiLearnController))\n",
+            int(s), int(kZTProperty_MidiLearnController));
     for (int32_t i = 0; i < m_parameterCount; ++i) {
         if (const ZT_AUParameterCache* cache = parameterCache(i)) {
             if (m_parameterListener != nullptr &&
                 (s = AUListenerRemoveParameter(m_parameterListener,
                                                const_cast<ZT_AUParameterCache*>(cache),
                                                &cache->address)) != noErr)
-                std::printf("AUListenerRemoveParameter error %d (paramID: %d)\n", int(s),
-                            int(cache->address.mParameterID));
+                ZT_STD::printv("AUListenerRemoveParameter error %d (paramID: %d)\n", int(s),
+                               int(cache->address.mParameterID));
         } else if ((s = AudioUnitRemovePropertyListenerWithUserData(
                         m_unit, kZTProperty_ParameterValue + AudioUnitPropertyID(i),
                         &propertyListenProc, this)) != noErr) {
-            std::printf("AudioUnitRemovePropertyListenerWithUserData error %d (paramID: %d)\n",
-                        int(s), int(i));
+            ZT_STD::printv("AudioUnitRemovePropertyListenerWithUserData error %d (paramID: %d)\n",
+                           int(s), int(i));
         }
     }
     if (m_parameterListener != nullptr && (s = AUListenerDispose(m_parameterListener)) != noErr)
-        std::printf("AUListenerDispose error %d\n", int(s));
+        ZT_STD::printv("AUListenerDispose error %d\n", int(s));
     m_parameterListener = nullptr;
     m_connected = false;
 }
@@ -344,11 +367,11 @@ void ZT_AU_View_Interface::parameterListenerProc(void* self, void*,
                                                  AudioUnitParameterValue value) {
     auto* door = static_cast<ZT_AU_View_Interface*>(self);
     if (door == nullptr) {
-        std::printf("dead end call - NULL!\n");
+        ZT_STD::printv("dead end call - NULL!\n");
         return;
     }
     if (door->m_interfaceTag != kInterfaceTag) {
-        std::printf("dead end call!\n");
+        ZT_STD::printv("dead end call!\n");
         return;
     }
     const bool published = parameter->mParameterID < kZTInternalParameterBase;
@@ -366,7 +389,7 @@ void ZT_AU_View_Interface::parameterListenerProc(void* self, void*,
 
 void ZT_AU_View_Interface::eventListenerProc(void* self, void*, const AudioUnitEvent* event,
                                              UInt64, AudioUnitParameterValue value) {
-    std::printf("enter ZT_AUEventListenerProc\n");
+    ZT_STD::printv("enter ZT_AUEventListenerProc\n");
     auto* door = static_cast<ZT_AU_View_Interface*>(self);
     if (door != nullptr && door->m_interfaceTag == kInterfaceTag && event != nullptr) {
         if (event->mEventType == kAudioUnitEvent_ParameterValueChange) {
@@ -384,7 +407,7 @@ void ZT_AU_View_Interface::eventListenerProc(void* self, void*, const AudioUnitE
             }
         }
     }
-    std::printf("leave ZT_AUEventListenerProc\n");
+    ZT_STD::printv("leave ZT_AUEventListenerProc\n");
 }
 
 // ---------------------------------------------------------------- values
@@ -398,17 +421,17 @@ void ZT_AU_View_Interface::view_setParameter(int32_t index, void* value) {
     if (p->isComplex()) {
         if ((s = AudioUnitSetProperty(m_unit, property, kAudioUnitScope_Global, 0, value,
                                       UInt32(p->maxValue))) != noErr)
-            std::printf("setting complex param err: %d\n", int(s));
+            ZT_STD::printv("setting complex param err: %d\n", int(s));
     } else if (const ZT_AUParameterCache* cache = parameterCache(index)) {
         float v = 0.0f;
         std::memcpy(&v, value, sizeof v);
         // The host and every other listener hear it; this editor does not.
         if ((s = AUParameterSet(m_parameterListener, const_cast<ZT_AUParameterCache*>(cache),
                                 &cache->address, v, 0)) != noErr)
-            std::printf("got an error: %d\n", int(s));
+            ZT_STD::printv("got an error: %d\n", int(s));
     } else if ((s = AudioUnitSetProperty(m_unit, property, kAudioUnitScope_Global, 0, value,
                                          sizeof(float))) != noErr) {
-        std::printf("setting private param err: %d\n", int(s));
+        ZT_STD::printv("setting private param err: %d\n", int(s));
     }
     ZT_View_Interface::view_setParameter(index, value);
 }
@@ -482,8 +505,8 @@ void ZT_AU_View_Interface::setParameterGesture(int32_t index, bool begin) {
     event.mArgument.mParameter = cache->address;
     const OSStatus s = AUEventListenerNotify(m_eventListener, this, &event);
     if (s != noErr)
-        std::printf("setParameterGesture couldn't send... %d param: %d\n", int(s),
-                    int(cache->address.mParameterID));
+        ZT_STD::printv("setParameterGesture couldn't send... %d param: %d\n", int(s),
+                       int(cache->address.mParameterID));
 }
 
 void ZT_AU_View_Interface::getProcessDescription(ZT_ProcessDescription* description) {
@@ -494,7 +517,7 @@ void ZT_AU_View_Interface::getProcessDescription(ZT_ProcessDescription* descript
     UInt32 size = sizeof *description;
     if (AudioUnitGetProperty(m_unit, kZTProperty_ProcessDescription, kAudioUnitScope_Global, 0,
                              description, &size) != noErr)
-        std::printf("unable to retrieve plugin info...");
+        ZT_STD::printv("unable to retrieve plugin info...");
 }
 
 // ---------------------------------------------------------------- presets and states
@@ -546,18 +569,18 @@ bool ZT_AU_View_Interface::selectModule(const char* moduleName, bool select, boo
     if (list == nullptr || ZT_PresetLists::kind(list) != 2) return false;
     ZT_parameter* selMod = findParameter("PCore", "SelMod");
     if (selMod == nullptr) {
-        if (log) std::printf("findParameter ( PCore, SelMod ) FAILED");
+        if (log) ZT_STD::printv("findParameter ( PCore, SelMod ) FAILED");
         return true;
     }
     float index = 0.0f;
     if (select) {
         const ZT_parameterModuleInfo* module = findModuleByLongName(moduleName);
         if (module == nullptr) {
-            if (log) std::printf("getStateInfo Module not found: %s/n", moduleName);
+            if (log) ZT_STD::printv("getStateInfo Module not found: %s", moduleName);
             return true;
         }
         index = float(module->moduleIndex);
-        if (log) std::printf("setting ModuleSelect %f - %s\n", double(index), moduleName);
+        if (log) ZT_STD::printv("setting ModuleSelect %f - %s\n", double(index), moduleName);
     }
     view_setParameter(selMod->ParamID, &index);
     return true;

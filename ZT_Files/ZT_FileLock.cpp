@@ -1,8 +1,7 @@
 #include "ZT_Files/ZT_FileLock.h"
 
 #include "Platform/ZT_LockFile.h"
-
-#include <cstdio>
+#include "ZentrixFrame/ZT_Log.h"
 
 ZT_FileLock::~ZT_FileLock() {
     ZT_Platform::unlockFile(m_descriptor);
@@ -12,8 +11,8 @@ bool ZT_FileLock::lock() {
     if (m_descriptor >= 0) return false;
     const ZT_Platform::LockFileResult r = ZT_Platform::tryLockFile(m_path.c_str());
     if (r.chmodError != 0)
-        std::fprintf(stderr, "could not set privileges to file %s error %d\n", m_path.c_str(),
-                     r.chmodError);
+        ZT_STD::printv("could not set privileges to file %s error %d\n", m_path.c_str(),
+                       r.chmodError);
     m_descriptor = r.descriptor;
     return m_descriptor >= 0;
 }

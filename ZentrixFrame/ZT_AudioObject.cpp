@@ -1,7 +1,6 @@
 #include "ZentrixFrame/ZT_AudioObject.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "ZentrixFrame/Script/ZT_ScriptObjects.h"
@@ -441,13 +440,13 @@ std::unique_ptr<ZT_AudioObjectMethod> ZT_AudioObject::createScriptMethod(const c
 }
 
 void ZT_AudioObject::printDiagnostics() {
-    std::printf("----------------------------------------\n");
-    std::printf("DataDiagnostics Object %s:\n", m_fullName);
-    std::printf("----------------------------------------\n");
+    ZT_STD::printv("----------------------------------------\n");
+    ZT_STD::printv("DataDiagnostics Object %s:\n", m_fullName);
+    ZT_STD::printv("----------------------------------------\n");
 }
 
 void ZT_AudioObject::checkTestValue(const char* label) {
-    if (!m_testValue || *m_testValue != 0.0f) std::printf("#TEST# %s %s\n", label, m_fullName);
+    if (!m_testValue || *m_testValue != 0.0f) ZT_STD::printv("#TEST# %s %s\n", label, m_fullName);
 }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -298,8 +297,8 @@ void* ZT_CircuitObject::getProcessData(ZT_RenderInfo* renderContext) {
             }
         }
         if (j < m_routedCount) {
-            std::printf("ERROR: %d CircuitModules set up, %d expected\n", int(j),
-                        int(m_routedCount));
+            ZT_STD::printv("ERROR: %d CircuitModules set up, %d expected\n", int(j),
+                           int(m_routedCount));
         }
     }
 

@@ -13,7 +13,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -76,7 +75,7 @@ Precision parsePrecision(const char* percent) {
 }
 
 void reportFormatMismatch() {
-    std::fputs("format mismatch error\n", stdout);
+    printv("format mismatch error");
 }
 
 int writeUnsigned(char* out, uint32_t v) {

@@ -58,7 +58,7 @@ extern const char* const noteName[12];
 // and doubles are stored by value and texts by pointer; in scan mode every
 // conversion stores a pointer. Sets the count, leaves the read index at 0.
 // Stops storing after kMaxSlots slots. A malformed precision ("%.x") writes
-// the line "format mismatch error" to standard output and takes no slot.
+// the line "format mismatch error" to the log and takes no slot.
 void collectArgs(ZT_FormatArgs& record, const char* format, va_list args, bool scanMode);
 
 // Formats into `target` and returns the number of characters written, the

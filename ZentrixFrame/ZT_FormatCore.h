@@ -39,7 +39,7 @@ struct Precision {
 };
 Precision parsePrecision(const char* percent);
 
-// Writes the line "format mismatch error" to standard output.
+// Logs the line "format mismatch error".
 void reportFormatMismatch();
 
 int writeDecimal(char* out, int32_t v);

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "ZentrixFrame/ZT_AudioMan.h"
@@ -224,7 +223,7 @@ void* ZT_MainLoopCircuit::getParameterAddress(int32_t index) {
 void ZT_MainLoopCircuit::parameterChanged(int32_t& index, float& value, float& sampleRate) {
     if (index == 2) {
         if (value != 0.0f) {
-            std::printf("randomizing...\n");
+            ZT_STD::printv("randomizing...\n");
             ZT_MainLoopState* own = getOwnState();
             randomizeAll(own ? own->randomAmount : 0.0f);
         }

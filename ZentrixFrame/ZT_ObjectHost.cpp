@@ -1,6 +1,5 @@
 #include "ZentrixFrame/ZT_ObjectHost.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "ZentrixFrame/ZT_Log.h"
@@ -61,8 +60,8 @@ int32_t ZT_ObjectHost::registerObject(ZT_Object* object) {
     ZT_AssertNotInRender();
     if (m_used >= m_capacity - 1) {
         // One entry always stays spare.
-        std::printf("Number of Objects exceeded %d. Please increase initial size in ZT_Host!\n",
-                    m_capacity);
+        ZT_STD::printv("Number of Objects exceeded %d. Please increase initial size in ZT_Host!\n",
+                       m_capacity);
         int32_t step = growthStep(m_capacity);
         if (step == 0) {
             ZT_STD::printv("ERROR: object host %s is full, %s not registered", m_name,

@@ -248,7 +248,7 @@ public:
 
     // ---- patch text ----
     // Calls `proc` once per line or block of the patch text, in order
-    // (with none it prints "ZT_ParaMan::createSetting: inParamReportProc is
+    // (with none it logs "ZT_ParaMan::createSetting: inParamReportProc is
     // NULL!" and does nothing). Counts the complex values it meets into the
     // chunk total and marks them for collectBinaryChunks. Main thread.
     virtual void createSetting(ZT_ParamReportProc proc, void* user);

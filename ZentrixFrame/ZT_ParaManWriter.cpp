@@ -103,7 +103,7 @@ void ZT_ParaMan::noteAuthor() {
 
 void ZT_ParaMan::createSetting(ZT_ParamReportProc proc, void* user) {
     if (!proc) {
-        std::fputs("ZT_ParaMan::createSetting: inParamReportProc is NULL!\n", stdout);
+        ZT_STD::printv("ZT_ParaMan::createSetting: inParamReportProc is NULL!");
         return;
     }
     auto emit = [&](const std::string& text) { proc(this, text.c_str(), user); };

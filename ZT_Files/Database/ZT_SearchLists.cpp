@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <map>
 #include <stdexcept>
@@ -264,7 +263,7 @@ bool SearchList::clear(const std::string& action) {
     try {
         database->connection().exec("DELETE FROM " + getTableName() + ";");
     } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "sqlite error:%s\n", e.what());
+        ZT_STD::printv("sqlite error:%s\n", e.what());
         return false;
     }
     items.clear();
@@ -282,7 +281,7 @@ void SearchList::removeItem(int64_t ID) {
         remove.bindInt64(1, ID);
         remove.execute();
     } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "error:%s\n", e.what());
+        ZT_STD::printv("error:%s\n", e.what());
         return;
     }
     items.erase(it);
@@ -296,7 +295,7 @@ void SearchList::createTable() {
             "TEXT,searchPath TEXT,tagsIncluded TEXT,tagsExcluded TEXT,allInGroup TEXT,userInput "
             "TEXT);");
     } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "sqlite error:%s\n", e.what());
+        ZT_STD::printv("sqlite error:%s\n", e.what());
     }
 }
 
@@ -309,7 +308,7 @@ void SearchList::load() {
             "allInGroup, userInput FROM " +
                 getTableName() + " ORDER BY " + getOrderBy() + ";");
     } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "sqlite error:%s\n", e.what());
+        ZT_STD::printv("sqlite error:%s\n", e.what());
         return;
     }
     items.clear();
@@ -330,7 +329,7 @@ void SearchList::load() {
             items.push_back(std::move(item));
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "sqlite error:%s\n", e.what());
+        ZT_STD::printv("sqlite error:%s\n", e.what());
         return;
     }
     select.reset();

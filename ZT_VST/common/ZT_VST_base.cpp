@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -157,10 +156,10 @@ void ZT_VST_base::configure(const ZT_EngineFactory& makeEngine) {
         const int32 inputBuses = int32(description.inputBusses);
         const int32 outputBuses = int32(description.outputBusses);
         const int32 channels = int32(description.channelsPerBus);
-        std::printf("setNumInputs ( %d );\n", inputBuses * channels);
-        std::printf("setNumOutputs ( %d );\n", outputBuses * channels);
-        std::printf("allocateArrangement ( &plugInput, %d );\n", channels);
-        std::printf("allocateArrangement ( &plugOutput, %d );\n", channels);
+        ZT_STD::printv("setNumInputs ( %d );\n", inputBuses * channels);
+        ZT_STD::printv("setNumOutputs ( %d );\n", outputBuses * channels);
+        ZT_STD::printv("allocateArrangement ( &plugInput, %d );\n", channels);
+        ZT_STD::printv("allocateArrangement ( &plugOutput, %d );\n", channels);
         setNumInputs(inputBuses * channels);
         setNumOutputs(outputBuses * channels);
         // Without input buses the effect still hands out an (empty)

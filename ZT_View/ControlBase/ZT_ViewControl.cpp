@@ -73,12 +73,12 @@ ZT_ViewControl::~ZT_ViewControl() {
     if (disposed) {
         if (isTimerEnabled()) {
             m_typeMask &= ~uint32_t{kFlagTimer};
-            std::printf("%s ViewMan->updateTimerChain();\n", m_name);
+            ZT_STD::printv("%s ViewMan->updateTimerChain();\n", m_name);
             if (m_viewMan != nullptr) m_viewMan->updateTimerChain();
         }
         if ((m_typeMask & kFlagDisplayChain) != 0) {
             m_typeMask &= ~uint32_t{kFlagDisplayChain};
-            std::printf("%s ViewMan->updateDisplayChain();\n", m_name);
+            ZT_STD::printv("%s ViewMan->updateDisplayChain();\n", m_name);
             if (m_viewMan != nullptr) m_viewMan->updateDisplayChain();
         }
     }
@@ -399,8 +399,8 @@ void ZT_ViewControl::connectParameterPort(int32_t n, ZT_parameter* parameter) {
     for (int32_t t = 0; t < port->descriptor->numTypes && !accepted; ++t)
         accepted = port->descriptor->types[t] == parameter->type;
     if (!accepted) {
-        std::printf("trying to connect wrong parameter type! %s %d %s\n", m_name, n,
-                    parameter->longName);
+        ZT_STD::printv("trying to connect wrong parameter type! %s %d %s\n", m_name, n,
+                       parameter->longName);
         return;
     }
     if (port->parameter != nullptr && door != nullptr) door->connect(port, -1, false);
@@ -598,8 +598,8 @@ void ZT_ViewControl::reassignPorts(int32_t moduleIndex, bool withSiblings) {
             if (old == nullptr) continue;
             ZT_parameter* moved = door->findParameter(module->shortName, old->shortName);
             if (moved == nullptr) continue;
-            std::printf("%s port %d reassigned to %s:%s\n", c->m_name, i, module->shortName,
-                        moved->longName);
+            ZT_STD::printv("%s port %d reassigned to %s:%s\n", c->m_name, i, module->shortName,
+                           moved->longName);
             c->connectParameterPort(i, nullptr);
             c->connectParameterPort(i, moved);
         }

@@ -468,7 +468,7 @@ void ZT_ViewControl::selectionWalk(ZT_ViewControl** tail, ZT_ViewControl* clicke
 
 void ZT_ViewControl::printSelection() {
     for (ZT_ViewControl* c = this; c != nullptr; c = c->m_nextSelected)
-        std::printf("selected: %s\n", c->m_name);
+        ZT_STD::printv("selected: %s\n", c->m_name);
 }
 
 void ZT_ViewControl::selectionMessage(ZT_Object* target, int32_t id, int32_t argument, void* data) {

@@ -63,10 +63,10 @@ void ZT_ViewControl::outputPropertiesTree(FILE* file) {
 }
 
 void ZT_ViewControl::outputControl(FILE* file) {
-    if (isDisposed()) std::printf("%s OUTPUTTING DESPITE DISPOSEFLAG!!!!\n", m_name);
+    if (isDisposed()) ZT_STD::printv("%s OUTPUTTING DESPITE DISPOSEFLAG!!!!\n", m_name);
     const char* type = getTypeName();
     if (type == nullptr) {
-        std::printf("\n# unspecified control %s", m_name);
+        ZT_STD::printv("\n# unspecified control %s", m_name);
         return;
     }
     if (file == nullptr) return;
@@ -223,7 +223,7 @@ void copyPropertyValues(ZT_PropertyDescriptor* from, int nFrom, ZT_PropertyDescr
 ZT_ViewControl* ZT_ViewControl::clone(bool withSiblings, ZT_ViewControl* parent, float dx,
                                       float dy) {
     if (m_factory == nullptr) {
-        std::printf("clone failed: %s has no factory\n", m_name);
+        ZT_STD::printv("clone failed: %s has no factory\n", m_name);
         return nullptr;
     }
     const ZT_Rect bounds = {getRelativeX() + dx, getRelativeY() + dy, m_bounds.w, m_bounds.h};
@@ -273,7 +273,7 @@ ZT_ViewControl* ZT_ViewControl::clone(bool withSiblings, ZT_ViewControl* parent,
 
     if (ZT_ViewControl* child = getFirstChildControl())
         if (child->clone(true, copy, 0.0f, 0.0f) == nullptr)
-            std::printf("ERROR: couldn't clone child of %s\n", m_name);
+            ZT_STD::printv("ERROR: couldn't clone child of %s\n", m_name);
     cloneSettingsTo(copy);
     if (withSiblings)
         if (ZT_ViewControl* next = getNextControl()) next->clone(true, parent, 0.0f, 0.0f);

@@ -542,7 +542,7 @@ void ZT_ViewGraphicControl::setProperty(const char* name, int32_t index, const c
                              : nullptr;
         m_nodeView = dynamic_cast<ZT_View_NodeView*>(found);
         if (m_nodeView == nullptr)
-            std::printf("WOOOPS... %s wants clientNodeView %s, but it doesn't exist...\n", getName(),
-                        value);
+            ZT_STD::printv("WOOOPS... %s wants clientNodeView %s, but it doesn't exist...\n",
+                           getName(), value);
     }
 }

@@ -103,8 +103,8 @@ struct ZT_View_Button::ScriptKeys {
          [](B& b, const char* v) {
              ZT_ViewControl* pane = findUnderRoot(b, v);
              if (pane == nullptr)
-                 std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n",
-                             b.getName(), v);
+                 ZT_STD::printv("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n",
+                                b.getName(), v);
              b.setClientPane(pane);
          },
          [](const B& b, std::string& v) {
@@ -117,8 +117,8 @@ struct ZT_View_Button::ScriptKeys {
          [](B& b, const char* v) {
              auto* master = dynamic_cast<ZT_View_Button*>(findUnderRoot(b, v));
              if (master == nullptr || master == &b) {
-                 std::printf("WOOOPS... %s wants master %s, but it doesn't exist...\n",
-                             b.getName(), v);
+                 ZT_STD::printv("WOOOPS... %s wants master %s, but it doesn't exist...\n",
+                                b.getName(), v);
                  master = nullptr;
              }
              b.m_master = master;

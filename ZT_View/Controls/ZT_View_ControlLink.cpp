@@ -286,8 +286,8 @@ void ZT_View_ControlLink::setProperty(const char* name, int32_t index, const cha
             ZT_ViewControl* root = m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr;
             auto* found = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(root, value));
             if (found == nullptr)
-                std::printf("WOOOPS... %s wants %s %s, but it doesn't exist...\n", getName(), key,
-                            value);
+                ZT_STD::printv("WOOOPS... %s wants %s %s, but it doesn't exist...\n", getName(),
+                               key, value);
             else
                 setLinkedControl(i, found);
         }

@@ -58,8 +58,8 @@ struct ZT_View_Display::ScriptKeys {
                  d.m_viewMan != nullptr ? d.m_viewMan->getRootControl() : nullptr;
              d.m_clientPane = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(root, v));
              if (d.m_clientPane == nullptr)
-                 std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n",
-                             d.m_name, v);
+                 ZT_STD::printv("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n",
+                                d.m_name, v);
              else if (d.parameter() != nullptr)
                  d.followWithPane();
          },

@@ -102,7 +102,8 @@ void ZT_View_Grid::setParameterValue(int32_t n, void* value) {
     if (n != 0) return;
     ZT_parameter* p = m_ports[0].parameter;
     if (p == nullptr || value == nullptr) {
-        std::printf("ZT_View_Grid::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
+        ZT_STD::printv(
+            "ZT_View_Grid::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
         return;
     }
     const float blockSize = p->maxValue;
@@ -114,7 +115,8 @@ void ZT_View_Grid::setParameterValue(int32_t n, void* value) {
                              : (blockSize > 0.0f ? static_cast<size_t>(blockSize) : 0);
     std::memcpy(&incoming, value, bytes);
     if (bytes < 12 || incoming.tag != kTag) {
-        std::printf("ZT_View_Grid::setParameterValue encountered non-Grid parameter structure\n");
+        ZT_STD::printv(
+            "ZT_View_Grid::setParameterValue encountered non-Grid parameter structure\n");
         return;
     }
     if (incoming.columns < 1 || incoming.columns > kMaxColumns || incoming.rows < 1 ||
@@ -589,7 +591,8 @@ void ZT_View_Grid::setProperty(const char* name, int32_t index, const char* valu
     ZT_ViewControl* root = m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr;
     auto* found = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(root, value));
     if (found == nullptr) {
-        std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(), value);
+        ZT_STD::printv("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(),
+                       value);
         return;
     }
     (rack ? m_clientRack : m_clientPane) = found;

@@ -376,8 +376,8 @@ void ZT_View_LayerSelector::setProperty(const char* name, int32_t index, const c
         ZT_ViewControl* root = m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr;
         auto* pane = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(root, value));
         if (pane == nullptr) {
-            std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(),
-                        value);
+            ZT_STD::printv("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(),
+                           value);
             return;
         }
         setClientPane(pane, index);

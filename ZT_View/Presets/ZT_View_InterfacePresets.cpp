@@ -103,12 +103,12 @@ std::vector<uint8_t> ZT_View_Interface::getStateInfo(const char* moduleName) {
     if (single) {
         const ZT_parameterModuleInfo* module = findModuleByLongName(moduleName);
         if (module == nullptr) {
-            std::printf("getStateInfo Module not found: %s/n", moduleName);
+            ZT_STD::printv("getStateInfo Module not found: %s", moduleName);
         } else {
-            std::printf("setting ModuleSelect %f - %s\n", static_cast<double>(module->moduleIndex),
-                        moduleName);
+            ZT_STD::printv("setting ModuleSelect %f - %s\n",
+                           static_cast<double>(module->moduleIndex), moduleName);
             if (select == nullptr) {
-                std::printf("findParameter ( PCore, SelMod ) FAILED");
+                ZT_STD::printv("findParameter ( PCore, SelMod ) FAILED");
             } else {
                 float index = static_cast<float>(module->moduleIndex);
                 view_setParameter(select->ParamID, &index);

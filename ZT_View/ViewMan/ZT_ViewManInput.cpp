@@ -30,7 +30,6 @@
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -400,7 +399,7 @@ bool ZT_ViewMan::handleKeyEvent(int32_t character, uint32_t modifiers) {
 
     if (m_inputExcludedRect.w > 0.0f) return false;
     if (m_tracking) {
-        std::printf("no key events while mousing please!\n");
+        ZT_STD::printv("no key events while mousing please!\n");
         return false;
     }
     if ((modifiers & ZT_Modifier::Command) != 0 && (character == 'r' || character == 'u')) {

@@ -194,7 +194,7 @@ void ZT_ViewMan::loadAlternativeScript(int32_t index) {
     if (m_editRootControl != nullptr)
         m_editRootControl->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_ViewInitialized, 0,
                                        &m_uiOpenCount);
-    std::printf("done loading '%s'\n", getPath(kPathMainScript).c_str());
+    ZT_STD::printv("done loading '%s'\n", getPath(kPathMainScript).c_str());
     updateDisplayChain();
     updateTimerChain();
     m_absolutelyNoDrawing = false;

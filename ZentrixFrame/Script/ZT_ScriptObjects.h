@@ -27,8 +27,8 @@
 // a module that makes none leaves the call unresolved.
 //
 // ParamKeyWords also acts on a path text directly, without an accessor:
-// readProperty, writeProperty and callMethod (their messages go to
-// standard output), and the read position of the patch text being read.
+// readProperty, writeProperty and callMethod (their messages go to the
+// log), and the read position of the patch text being read.
 //
 // Thread contract: the thread that reads the patch text (main thread).
 #pragma once

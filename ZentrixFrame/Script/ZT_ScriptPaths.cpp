@@ -9,16 +9,16 @@
 // values of complex parameters and methods are the module's own business
 // (ZT_AudioObject's script hooks).
 //
-// Messages go to standard output.
+// Messages go to the log.
 //
 // Thread contract: the thread that reads the patch text (main thread).
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "ZentrixFrame/Script/ZT_ScriptObjects.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_AudioObject.h"
+#include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
@@ -72,7 +72,7 @@ ZT_parameter* ParamKeyWords::pathParameter(int32_t module, const char* segment, 
     if (number > 0) return m_manager.getRecord(number);
     const int32_t id = m_manager.findParameterByName(module, segment);
     if (id < 0) {
-        std::printf("Couldn't find ParameterID\n");
+        ZT_STD::printv("Couldn't find ParameterID\n");
         return nullptr;
     }
     return m_manager.getRecord(id);
@@ -149,7 +149,7 @@ bool ParamKeyWords::readProperty(const char* path, float& value) {
                 }
             }
         }
-        std::printf("ERROR: No Modulator with that name: %s\n", p.segments[1]);
+        ZT_STD::printv("ERROR: No Modulator with that name: %s\n", p.segments[1]);
         return false;
     }
     // Nothing matched: the value a caller may fall back on, and the honest
@@ -168,14 +168,14 @@ bool ParamKeyWords::writeProperty(const char* path, float value) {
     ZT_parameter* r = module ? pathParameter(moduleIndex, p.segments[1], refused) : nullptr;
     if (refused) return false;
     if (!r) {
-        std::printf("ERROR: Can't find writable Parameter %s in Module %s\n", p.segments[1],
-                    p.segments[0]);
+        ZT_STD::printv("ERROR: Can't find writable Parameter %s in Module %s\n", p.segments[1],
+                       p.segments[0]);
         return false;
     }
     if (p.count == 2) {
         if (!isNumeric(*r)) {
-            std::printf("ERROR: Can't write numerical value to  %s.%s\n", p.segments[0],
-                        p.segments[1]);
+            ZT_STD::printv("ERROR: Can't write numerical value to  %s.%s\n", p.segments[0],
+                           p.segments[1]);
             return false;
         }
         if (r->type == k_integer) value = truncated(value);
@@ -192,7 +192,7 @@ bool ParamKeyWords::writeProperty(const char* path, float value) {
         r->flags &= ~uint32_t(ZT_ParamFlag_ChunkMark);
         return true;
     }
-    std::printf("ERROR: Can't write to %s.%s.%s\n", p.segments[0], p.segments[1], p.segments[2]);
+    ZT_STD::printv("ERROR: Can't write to %s.%s.%s\n", p.segments[0], p.segments[1], p.segments[2]);
     return false;
 }
 
@@ -207,7 +207,8 @@ int32_t ParamKeyWords::callMethod(const char* path, const ZT_ScriptWord* argumen
     const int32_t id = m_manager.findParameterByName(moduleIndex, p.segments[1]);
     ZT_parameter* r = m_manager.getRecord(id);
     if (!r || !r->isComplex()) {
-        std::printf("ERROR: Can't find method for %s in Module %s\n", p.segments[1], p.segments[0]);
+        ZT_STD::printv("ERROR: Can't find method for %s in Module %s\n", p.segments[1],
+                       p.segments[0]);
         return 0;
     }
     const ZT_ScriptWord none[3] = {};
@@ -216,7 +217,7 @@ int32_t ParamKeyWords::callMethod(const char* path, const ZT_ScriptWord* argumen
         r->flags &= ~uint32_t(ZT_ParamFlag_ChunkMark);
         return 1;
     }
-    std::printf("ERROR: No method for %s.%s.%s\n", p.segments[0], p.segments[1], p.segments[2]);
-    std::printf("ERROR: No method for %s.%s\n", p.segments[0], p.segments[1]);
+    ZT_STD::printv("ERROR: No method for %s.%s.%s\n", p.segments[0], p.segments[1], p.segments[2]);
+    ZT_STD::printv("ERROR: No method for %s.%s\n", p.segments[0], p.segments[1]);
     return 0;
 }

@@ -192,10 +192,9 @@ TEST(Oscilloscope, ReadsAModulationSourceAndRefusesOtherData) {
     rig.run(constant(64, 0.9f));
     EXPECT_EQ(rig.data().position, 16) << "four values per 16 frames";
     EXPECT_EQ(rig.data().a.average[15], Scope::displayByte(-0.5f));
-    testing::internal::CaptureStdout();
+    ZT_Test::LogCapture log;
     EXPECT_EQ(rig.scope().getParameterData(Scope::kFrq), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ZT_Oscilloscope::getParameterData ( int id ) wrong id!!!|n");
+    EXPECT_EQ(log.text(), "ZT_Oscilloscope::getParameterData ( int id ) wrong id!!!|n\n");
 }
 
 TEST(Oscilloscope, ACallFromALaterSliceReadsThatSlicesValues) {

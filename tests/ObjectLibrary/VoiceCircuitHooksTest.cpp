@@ -14,6 +14,7 @@
 #include "ZentrixFrame/ZT_ParaMan.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "tests/ObjectLibrary/VoiceCircuitFixture.h"
+#include "tests/ZentrixFrame/LogCapture.h"
 
 using namespace ZT_Test;
 
@@ -242,9 +243,9 @@ TEST(VoiceCircuitHooks, ChildCircuitsHearOfEveryVoiceAroundItsModules) {
 
 TEST(VoiceCircuitHooks, DiagnosticsMessagePrintsTheCircuit) {
     HookRig rig({});
-    testing::internal::CaptureStdout();
+    ZT_Test::LogCapture log;
     rig.audioMan.sendMessage(0, ZT_Message_Diagnostics, 0, nullptr);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = log.text();
     const std::string rule(40, '-');
     EXPECT_NE(out.find(rule + "\nDataDiagnostics Object VCC: VoiceCircuit:\n" + rule + "\n"),
               std::string::npos)

@@ -246,11 +246,9 @@ TEST(ViewControl, PortsBindThroughTheViewInterfaceAndFollowTheirParameter) {
     TestControl* a = e.controls[0];
     TestControl* b = e.controls[1];
 
-    testing::internal::CaptureStdout();
+    ZT_Test::LogCapture log;
     a->connectParameterPort(0, door.getParamInfo(text, false));  // not among the port's types
-    EXPECT_NE(
-        testing::internal::GetCapturedStdout().find("trying to connect wrong parameter type!"),
-        std::string::npos);
+    EXPECT_NE(log.text().find("trying to connect wrong parameter type!"), std::string::npos);
     EXPECT_EQ(a->getParamInfo(0), nullptr);
 
     a->connectParameterPort(0, door.getParamInfo(level, false));

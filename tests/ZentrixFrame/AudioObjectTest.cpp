@@ -553,10 +553,9 @@ TEST(AudioObjectMessages, StoreTableAndDiagnostics) {
     for (int i = 0; i < 32; ++i) table[i] = i * 3;
     p.audioMan.sendMessage(0, ZT_Message_StoreTable, 0, table);
     EXPECT_EQ(p.out->getTable()[31], 93);
-    testing::internal::CaptureStdout();
+    LogCapture log;
     p.audioMan.sendMessage(ZT_TYPE_AudioObject, ZT_Message_Diagnostics, 0, nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("DataDiagnostics Object LFO1: LFO1:"),
-              std::string::npos);
+    EXPECT_NE(log.text().find("DataDiagnostics Object LFO1: LFO1:"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_String.h"
+#include "tests/ZentrixFrame/LogCapture.h"
 
 #include <cfloat>
 #include <climits>
@@ -82,9 +83,9 @@ TEST(Formatting, OutputsOfTheLanguage) {
 
 TEST(Formatting, MalformedPrecisionIsReportedAndTakesNoArgument) {
     char buffer[64];
-    testing::internal::CaptureStdout();
+    ZT_Test::LogCapture log;
     const int n = sprintv(buffer, "a%.xb%d", 7);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = log.text();
     EXPECT_STREQ(buffer, "axb7");
     EXPECT_EQ(n, 4);
     // once while collecting, once while formatting

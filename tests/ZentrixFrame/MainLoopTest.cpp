@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ZentrixFrame/ZT_Messages.h"
+#include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZentrixFrame/support/TestEngine.h"
 
 using ZT_Test::FakeModule;
@@ -219,9 +220,9 @@ TEST(MainLoop, RandomizeButtonRandomizesEveryModule) {
     EXPECT_TRUE(e.audioMan.sets.empty());
 
     value = 1.0f;
-    testing::internal::CaptureStdout();
+    ZT_Test::LogCapture log;
     e.mainLoop->parameterChanged(index, value, sr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("randomizing..."), std::string::npos);
+    EXPECT_NE(log.text().find("randomizing..."), std::string::npos);
     bool volumeMoved = false;
     for (const auto& set : e.audioMan.sets) {
         if (set.index == vol) volumeMoved = set.value != 0.5f;  // amount 100: to the drawn target

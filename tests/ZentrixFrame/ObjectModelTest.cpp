@@ -11,6 +11,7 @@
 #include "ZentrixFrame/ZT_Messages.h"
 #include "ZentrixFrame/ZT_ObjectHost.h"
 #include "ZentrixFrame/ZT_Tree.h"
+#include "tests/ZentrixFrame/LogCapture.h"
 
 namespace {
 
@@ -181,12 +182,12 @@ TEST(ObjectHost, GrowsInStepsAndRefusesAtTheLimit) {
     ZT_ObjectHost host;
     std::vector<std::unique_ptr<ZT_Object>> objects;
     std::vector<int32_t> capacities{host.getCapacity()};
-    testing::internal::CaptureStdout();
+    ZT_Test::LogCapture log;
     for (int i = 0; i < 100056; ++i) {
         objects.push_back(std::make_unique<ZT_Object>(&host));
         if (host.getCapacity() != capacities.back()) capacities.push_back(host.getCapacity());
     }
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = log.text();
     EXPECT_NE(out.find("Number of Objects exceeded 256. Please increase initial size in ZT_Host!"),
               std::string::npos);
     EXPECT_EQ(std::vector<int32_t>(capacities.begin(), capacities.begin() + 10),

@@ -45,11 +45,6 @@ struct MethodEngine {
     EngineScript script;
 };
 
-struct Printed {
-    Printed() { testing::internal::CaptureStdout(); }
-    std::string text() { return testing::internal::GetCapturedStdout(); }
-};
-
 }  // namespace
 
 TEST(ScriptMethods, CallsReachTheModuleWithTheirArguments) {
@@ -159,7 +154,7 @@ TEST(ScriptPaths, ReadPropertyAnswersValuesPropertiesAndModulators) {
         EXPECT_EQ(k.readProperty(row.path.c_str(), value), row.found) << row.path;
         EXPECT_FLOAT_EQ(value, row.expected) << row.path;
     }
-    Printed out;
+    LogCapture out;
     float value = 0;
     k.readProperty("Modulator.Nope", value);
     k.readProperty("Calc1.Nope", value);
@@ -185,7 +180,7 @@ TEST(ScriptPaths, WritePropertySetsValuesAndInnerValues) {
     EXPECT_TRUE(k.writeProperty("Calc1.Table.5", -2.0f));
     EXPECT_FLOAT_EQ(s.calc1->state()->table[5], -2.0f);
 
-    Printed out;
+    LogCapture out;
     EXPECT_FALSE(k.writeProperty("Calc1.Table", 1.0f));
     EXPECT_FALSE(k.writeProperty("Calc1.Gain.max", 1.0f));
     EXPECT_FALSE(k.writeProperty("Calc1.Nope", 1.0f));
@@ -210,7 +205,7 @@ TEST(ScriptPaths, CallMethodLetsTheModuleDecide) {
     for (float entry : s.calc1->state()->table) EXPECT_FLOAT_EQ(entry, 2.0f);
     for (float entry : s.calc2->state()->table) EXPECT_FLOAT_EQ(entry, 0.0f);
 
-    Printed out;
+    LogCapture out;
     EXPECT_EQ(k.callMethod("Calc1.Table.nope", arguments), 0);
     EXPECT_EQ(k.callMethod("Calc1.Gain.fill", arguments), 0) << "not a complex parameter";
     EXPECT_EQ(k.callMethod("Calc1.Table", arguments), 0) << "no method segment";

@@ -13,6 +13,7 @@
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
+#include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <algorithm>
@@ -355,7 +356,8 @@ void ZT_View_MultiOrder::setProperty(const char* name, int32_t index, const char
     ZT_Tree* node = m_viewMan != nullptr ? ZT_ViewMan::findViewNode(m_viewMan->getRootControl(), value) : nullptr;
     auto* editor = dynamic_cast<ZT_View_Multipoint*>(node);
     if (editor == nullptr) {
-        std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", m_name, value);
+        ZT_STD::printv("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", m_name,
+                       value);
         for (int32_t k = 0; k < kCells; ++k) invalidateThumbnail(k);
         return;
     }

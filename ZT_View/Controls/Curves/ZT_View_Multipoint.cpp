@@ -16,6 +16,7 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/ZT_MenuItem.h"
+#include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
@@ -132,13 +133,16 @@ void ZT_View_Multipoint::setParameterValue(int32_t n, void* value) {
     if (n == kCurve || n == kWavetables) {
         if (value == &m_curve || value == &m_rows) return;
         if (value == nullptr || p == nullptr) {
-            std::printf("ZT_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
+            ZT_STD::printv(
+                "ZT_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value "
+                "NULL\n");
             return;
         }
         const int32_t size = multipointInt(p->maxValue);
         void* block = n == kCurve ? static_cast<void*>(&m_curve) : static_cast<void*>(&m_rows);
         const int32_t capacity = n == kCurve ? int32_t(sizeof m_curve) : int32_t(sizeof m_rows);
-        if (n == kWavetables && size != capacity) std::printf("oops... Wavevalues size is %d\n", size);
+        if (n == kWavetables && size != capacity)
+            ZT_STD::printv("oops... Wavevalues size is %d\n", size);
         const size_t bytes = size_t(std::clamp(size, 0, capacity));
         // The view interface shows every bound control what was sent, the
         // sender included: the editor's own block coming back as the
@@ -529,11 +533,11 @@ void ZT_View_Multipoint::lineUpSelected() {
             e = i;
         }
     if (s < 0) {
-        std::printf("damn, havn't found selected start...\n");
+        ZT_STD::printv("damn, havn't found selected start...\n");
         return;
     }
     if (e < 0) {
-        std::printf("damn, havn't found selected end...\n");
+        ZT_STD::printv("damn, havn't found selected end...\n");
         return;
     }
     const float* x = m_curve.x[w];

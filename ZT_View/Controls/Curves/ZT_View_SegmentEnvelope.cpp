@@ -539,7 +539,7 @@ void ZT_View_SegmentEnvelope::setProperty(const char* name, int32_t index, const
     if (m_viewMan == nullptr) return;
     ZT_Tree* node = ZT_ViewMan::findViewNode(m_viewMan->getRootControl(), value);
     if (node == nullptr) {
-        std::printf("WOOOPS... %s wants magnifier %s, but it doesn't exist...\n", m_name, value);
+        ZT_STD::printv("WOOOPS... %s wants magnifier %s, but it doesn't exist...\n", m_name, value);
         return;
     }
     auto* magnifier = dynamic_cast<ZT_View_SegmentEnvelope*>(node);

@@ -193,13 +193,13 @@ void ZT_View_AbstractTableControl::setProperty(const char* name, int32_t index, 
     if (std::strcmp(name, "deleteAllPane") == 0) {
         m_deleteAllPane = find(value);
         if (m_deleteAllPane == nullptr)
-            std::printf("WOOOPS... %s wants deleteAllPane %s, but it doesn't exist...\n", m_name,
-                        value);
+            ZT_STD::printv("WOOOPS... %s wants deleteAllPane %s, but it doesn't exist...\n", m_name,
+                           value);
     } else if (std::strcmp(name, "masterTable") == 0) {
         auto* master = dynamic_cast<ZT_View_AbstractTableControl*>(find(value));
         if (master == nullptr) {
-            std::printf("WOOOPS... %s wants masterTable %s, but it doesn't exist...\n", m_name,
-                        value);
+            ZT_STD::printv("WOOOPS... %s wants masterTable %s, but it doesn't exist...\n", m_name,
+                           value);
             return;
         }
         linkToMaster(master);

@@ -14,6 +14,7 @@
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlLines.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/CurveParameters.h"
 
 #include <cstring>
@@ -210,10 +211,10 @@ TEST(MultiOrderStrip, ThumbnailsAreReadOnePerTickAndShowingAgainRestarts) {
 TEST(MultiOrderStrip, AttachmentByScriptLineMenuAndEitherSideDying) {
     StripRig t(false);
     EXPECT_EQ(t.strip->editor(), nullptr);
-    testing::internal::CaptureStdout();
+    ZT_Test::LogCapture log;
     t.strip->setProperty("clientmultipoint", 0, "Nobody");
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                  "WOOOPS... " + std::string(t.strip->getName()) + " wants clientpane Nobody, but it doesn't exist..."),
+    EXPECT_NE(log.text().find("WOOOPS... " + std::string(t.strip->getName()) +
+                              " wants clientpane Nobody, but it doesn't exist..."),
               std::string::npos);
     EXPECT_EQ(t.strip->editor(), nullptr);
     // Without an editor presses still select cells.

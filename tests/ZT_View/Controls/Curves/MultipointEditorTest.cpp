@@ -15,12 +15,14 @@
 #include "tests/ZT_View/Controls/ControlsRig.h"
 #include "tests/support/CurveParameters.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextChecks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -391,9 +393,12 @@ TEST(MultipointEditor, PortsTakeModesSelectPositionsAndShortBlocks) {
         // A wave-value parameter of 4096 bytes fills only the first 4096.
         Rows start;
         for (auto& row : start.samples) std::fill(row, row + 128, 0.5f);
-        testing::internal::CaptureStdout();
-        MultipointRig t(Curve::makeDefault(), start, 0.0f, 4096);
-        const std::string out = testing::internal::GetCapturedStdout();
+        // The rig takes a home of its own, so the log is read where it
+        // goes without a desktop file.
+        std::optional<MultipointRig> rig;
+        const std::string out =
+            ZT_Test::captureLog([&] { rig.emplace(Curve::makeDefault(), start, 0.0f, 4096); });
+        const MultipointRig& t = *rig;
         EXPECT_NE(out.find("oops... Wavevalues size is 4096"), std::string::npos);
         EXPECT_EQ(t.view->rows().samples[7][127], 0.5f);
         EXPECT_EQ(t.view->rows().samples[8][0], 0.0f);
