@@ -15,6 +15,8 @@
 // editor on another connection could not answer while this one waits.
 #include "Platform/ZT_X11Backend.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
+
 #include <mutex>
 
 namespace ZT_Platform::X11 {
@@ -28,7 +30,9 @@ struct OwnedClipboards {
 };
 
 OwnedClipboards& ownedClipboards() {
-    static auto* owned = new OwnedClipboards;  // never destroyed (exit paths)
+    // Kept for the windows an editor closes at exit, gone with the
+    // module when it is unloaded (ZT_ProcessLifetime.h).
+    static ProcessObject<OwnedClipboards> owned;
     return *owned;
 }
 

@@ -37,6 +37,8 @@
 // asks the server whether its window is viewable.
 #include "Platform/ZT_X11Backend.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
+
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -67,8 +69,10 @@ struct ErrorRegistry {
 };
 
 ErrorRegistry& errorRegistry() {
-    // Never destroyed: Xlib may call the handler during any exit path.
-    static auto* registry = new ErrorRegistry;
+    // Kept while an editor may still close its windows at exit, and gone
+    // with the module when it is unloaded (ZT_ProcessLifetime.h): a
+    // never-destroyed one would be lost with the module's memory.
+    static ProcessObject<ErrorRegistry> registry;
     return *registry;
 }
 

@@ -18,6 +18,7 @@
 
 #include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_PlatformFactory.h"
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZT_Files/ZT_Alerts.h"
 #include "ZT_View/Graphics/ZT_Cairo_Context.h"
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
@@ -236,15 +237,18 @@ public:
 };
 
 std::shared_ptr<ZT_Alert::Presenter>& installedPresenter() {
-    // Plain pointer to a heap object: nothing of it runs at exit.
-    static auto* presenter = new std::shared_ptr<ZT_Alert::Presenter>();
+    // Kept while an editor may still close at exit, gone with the module
+    // when it is unloaded (ZT_ProcessLifetime.h).
+    static ZT_Platform::ProcessObject<std::shared_ptr<ZT_Alert::Presenter>> presenter;
     return *presenter;
 }
 
 }  // namespace
 
 std::vector<ZT_X11_ViewMan*>& ZT_X11_ViewMan::windowedViewMans() {
-    static auto* list = new std::vector<ZT_X11_ViewMan*>();  // never destroyed
+    // As the presenter: kept for editors closing at exit, gone with the
+    // module.
+    static ZT_Platform::ProcessObject<std::vector<ZT_X11_ViewMan*>> list;
     return *list;
 }
 

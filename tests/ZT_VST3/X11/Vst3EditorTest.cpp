@@ -52,6 +52,7 @@
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/support/HousekeepingTicks.h"
 #include "tests/support/ProductVst3Host.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewTestControl.h"
 #include "tests/support/XEmbedTestHost.h"
@@ -60,6 +61,9 @@
 
 #include <X11/Xlib.h>
 #include <sqlite3.h>
+#if ZT_TEST_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace ZT_Vst3;
 
@@ -708,6 +712,26 @@ TEST(Vst3EditorBundle, TheBuiltModulesEditorShowsWhatTheScreenshotToolPaints) {
     EXPECT_EQ(ZT_Test::waitForWindowPicture(editor->child(), png, dir.path().string(), serveVst3Editor(*editor)),
               "0")
         << "pixels differing between the host's window and the screenshot";
+}
+
+// An editor closed the moment its window appeared, then the instance and
+// the module unloaded: nothing the editor made stays on the heap (a
+// never-destroyed object of the module is lost with the module's memory).
+TEST(Vst3EditorBundle, AnEditorClosedAtOnceLeavesNothingBehindWhenTheModuleGoes) {
+    ZT_REQUIRE_XVFB();
+#if !ZT_TEST_ASAN
+    GTEST_SKIP() << "needs LeakSanitizer (the sanitizer build)";
+#else
+    ZT_Test::ScopedHome home;
+    {
+        std::string error;
+        auto host = vst3BundleInstance(error);
+        ASSERT_TRUE(host) << error;
+        auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay());
+        ASSERT_TRUE(editor) << error;
+    }
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer's report is above";
+#endif
 }
 
 // The product as shipped: Pulsemire.vst3 on the data folder the build

@@ -61,7 +61,10 @@ InstalledEditorSeen openInstalledEditor(const fs::path& home, const fs::path& bu
         auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay());
         EXPECT_TRUE(editor) << error;
         if (!editor) return seen;
-        editor->run(0.5);
+        // Closed as soon as it can be seen, then the module unloaded:
+        // nothing the editor made may stay behind (LeakSanitizer at exit).
+        editor->run(20.0, [&] { return editor->childViewable(); });
+        EXPECT_TRUE(editor->childViewable());
         seen.width = editor->width();
         seen.height = editor->height();
     }
