@@ -35,7 +35,7 @@ function(zt_library target)
     add_library(${target} STATIC EXCLUDE_FROM_ALL ${srcs})
     target_link_libraries(${target} PRIVATE ${A_DEPENDS})
     if(A_TEST_OPTIONS)
-      zt_test_code(${target})
+      target_compile_options(${target} PRIVATE ${ZT_TEST_COMPILE_OPTIONS})
     endif()
   else()
     # A folder without sources yet is still a target, so that the layering
@@ -152,9 +152,13 @@ endfunction()
 #
 # Test code (test programs and their helper libraries) is compiled with
 # ZT_TEST_COMPILE_OPTIONS (the test preset: -O0, which cut the compile time
-# of test units by about 40 %); the sanitizers stay on.
+# of test units by about 40 %) and ZT_TEST_CODE_OPTIONS (the test preset:
+# -g0, a batch of the file layer's tests 14.2 s of CPU against 17.0 s with
+# line tables); the sanitizers stay on, and the product's code keeps its
+# line tables, so a sanitizer's report names the product's lines and the
+# test's functions.
 function(zt_test_code target)
-  target_compile_options(${target} PRIVATE ${ZT_TEST_COMPILE_OPTIONS})
+  target_compile_options(${target} PRIVATE ${ZT_TEST_COMPILE_OPTIONS} ${ZT_TEST_CODE_OPTIONS})
 endfunction()
 
 # zt_test_suite(<folder> [EXCLUDE <subfolder>...] DEPENDS <targets>...
@@ -222,11 +226,11 @@ function(zt_test_suite folder)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   zt_test_code(${name})
-  # CTest starts the program once per suite (about 500 starts in the
-  # sanitizer build), and a position-independent executable pays for
-  # its millions of relative relocations (the sanitizers' data of every
-  # check site) at each start: linked at a fixed address the start of
-  # tests_ZT_View went from 0.14 to 0.09 s.
+  # CTest starts the program about ten times (some 120 starts of the
+  # programs in the sanitizer build), and a position-independent
+  # executable pays for its millions of relative relocations (the
+  # sanitizers' data of every check site) at each start: linked at a fixed
+  # address the start of tests_ZT_View went from 0.14 to 0.09 s.
   target_link_options(${name} PRIVATE -no-pie)
   # The test programs are the build's largest links (over 100 MB each under
   # the sanitizers): lld links tests_ZT_View in 4.1 s of CPU where GNU ld
@@ -240,13 +244,16 @@ endfunction()
 
 # zt_discover_suites(<test program> <property> <value>...)
 #
-# Registers one CTest test per GoogleTest suite of the program, named after
-# the suite, with the properties given: before CTest runs, the program's
-# cases are listed again whenever the program is newer than the list
-# (cmake/zt-add-suites.cmake, where the reasons are). Each case may take the
-# time-out the test preset gives a test (300 s), so a suite may take that
-# times its number of cases.
+# Registers the program's GoogleTest suites as CTest tests, with the
+# properties given: each suite of tests/suite-costs.txt (the longest) as a
+# test of its own, named after the suite, the others in groups of about
+# ZT_TEST_GROUP_CASES cases, one program start each, "<program>.Group<N>".
+# Before CTest runs, the program's cases are listed again whenever the
+# program is newer than the list (cmake/zt-add-suites.cmake, where the
+# reasons are). Each case may take the time-out the test preset gives a
+# test (300 s), so a test may take that times its number of cases.
 set(ZT_TEST_CASE_TIMEOUT 300)
+set(ZT_TEST_GROUP_CASES 60)
 # The measured seconds of the longest tests, their COST on a fresh build.
 set(ZT_SUITE_COST_FILE ${PROJECT_SOURCE_DIR}/tests/suite-costs.txt)
 function(zt_discover_suites target)
@@ -269,6 +276,7 @@ function(zt_discover_suites target)
     "    set(ZT_SUITES_FILE \"${list_file}\")\n"
     "    set(ZT_SUITES_DISCOVERY_TIMEOUT 60)\n"
     "    set(ZT_SUITES_CASE_TIMEOUT ${ZT_TEST_CASE_TIMEOUT})\n"
+    "    set(ZT_SUITES_GROUP_CASES ${ZT_TEST_GROUP_CASES})\n"
     "    set(ZT_SUITES_COST_FILE \"${ZT_SUITE_COST_FILE}\")\n"
     "    set(ZT_SUITES_PROPERTIES${properties})\n"
     "    include(\"${script}\")\n"

@@ -1,21 +1,30 @@
 # Run by CTest (through the include file zt_test_suite writes) when a test
 # program is newer than its list of CTest tests: asks the program for its
-# GoogleTest cases (--gtest_list_tests) and writes one CTest test per suite,
-# "<Suite>", which runs the program with --gtest_filter=<Suite>.*.
+# GoogleTest cases (--gtest_list_tests) and writes its CTest tests.
 #
-# One start per suite rather than per case: a sanitized program's start and
-# exit (registering the sanitizers' globals, the shadow memory's page faults,
-# LeakSanitizer's scan at exit) cost 0.35 to 0.7 s of CPU, which CTest paid
-# about 2,000 times per run; the suites are about 500. A failing case is
-# named in the test's output ("[  FAILED  ] Suite.Case"), which CTest shows
-# for a failed test.
+# A suite of the cost file (tests/suite-costs.txt: the measured seconds of
+# the longest tests) is a test of its own, named after the suite; the
+# program's other suites run in groups, "<program>.Group<N>", each one start
+# of the program with --gtest_filter=<Suite>.*:<Suite>.*:..., in the order
+# the program lists them, a group closing at ZT_SUITES_GROUP_CASES cases.
+# Every test carries the names of its suites as LABELS, so that
+# `ctest -L '^Suite$'` runs the test that holds a suite.
+#
+# Why groups: a sanitized program's start and exit (registering the
+# sanitizers' globals, the shadow memory's page faults, LeakSanitizer's scan
+# at exit) cost 0.3 to 0.7 s of CPU. One start per case paid that about
+# 2,000 times a run, one per suite about 550 times (the whole of
+# tests_ZentrixFrame, 107 suites: 63 s of CPU suite by suite, 30 s in one
+# start), one per group about 150 times. A failing case is named in the
+# test's output ("[  FAILED  ] Suite.Case"), which CTest shows for a failed
+# test; a crash names its case in the output too, and ends the rest of its
+# group.
 #
 # Input variables: ZT_SUITES_PROGRAM, ZT_SUITES_WORKING_DIR, ZT_SUITES_FILE
 # (the list to write), ZT_SUITES_DISCOVERY_TIMEOUT, ZT_SUITES_CASE_TIMEOUT
-# (the seconds each case may take; a suite's time-out is that times its
-# cases), ZT_SUITES_COST_FILE (tests/suite-costs.txt: the measured seconds of
-# the longest tests) and ZT_SUITES_PROPERTIES (further CTest properties of
-# every suite).
+# (the seconds each case may take; a test's time-out is that times its
+# cases), ZT_SUITES_GROUP_CASES, ZT_SUITES_COST_FILE and ZT_SUITES_PROPERTIES
+# (further CTest properties of every test).
 
 function(zt_suites_quote out value)
   set(guard "==")
@@ -61,42 +70,82 @@ function(zt_add_suites)
 
   zt_suites_quote(program "${ZT_SUITES_PROGRAM}")
   zt_suites_quote(workdir "${ZT_SUITES_WORKING_DIR}")
+  get_filename_component(program_name "${ZT_SUITES_PROGRAM}" NAME)
   set(properties)
   foreach(item IN LISTS ZT_SUITES_PROPERTIES)
     zt_suites_quote(quoted "${item}")
     string(APPEND properties " ${quoted}")
   endforeach()
-  # A suite's COST is its measured seconds where the cost file has them,
-  # else its number of cases: CTest starts the costlier tests first, and a
-  # fresh build (a CI run) has no times of an earlier run, so without it
-  # the suites ran in the order of their programs and the factory bank's 48
-  # renders started among the last; by cases alone the editor pictures
-  # (about 10 cases, 290 s under load) and the tools' command lines still
-  # started in the last third and ended the run.
+  # A test's COST is its measured seconds where the cost file has them: CTest
+  # starts the costlier tests first, and a fresh build (a CI run) has no
+  # times of an earlier run, so without them the suites ran in the order of
+  # their programs and the factory bank's 48 renders started among the last.
+  # A group costs its estimate: about a third of a second a case beside a
+  # full run (the light suites' cases take 0.05 to 0.1 s alone).
   file(STRINGS "${ZT_SUITES_COST_FILE}" cost_lines REGEX "^[^# ]+ [0-9]+$")
   foreach(line IN LISTS cost_lines)
     string(REPLACE " " ";" fields "${line}")
     list(GET fields 0 cost_name)
     list(GET fields 1 seconds_${cost_name})
   endforeach()
+
   set(script "")
-  foreach(suite IN LISTS suites)
-    zt_suites_quote(name "${suite}")
-    math(EXPR timeout "${ZT_SUITES_CASE_TIMEOUT} * ${cases_${suite}}")
-    set(cost ${cases_${suite}})
-    if(DEFINED seconds_${suite})
-      set(cost ${seconds_${suite}})
-    endif()
+  # zt_suites_test(<name> <cost> <suites>...): one test over the suites,
+  # appended to script.
+  function(zt_suites_test test_name test_cost)
+    set(filter)
+    set(cases 0)
+    set(enabled 0)
+    foreach(member IN ITEMS ${ARGN})
+      list(APPEND filter "${member}.*")
+      math(EXPR cases "${cases} + ${cases_${member}}")
+      if(NOT member MATCHES "^DISABLED_")
+        math(EXPR enabled "${enabled} + ${enabled_${member}}")
+      endif()
+    endforeach()
+    list(JOIN filter ":" filter)
+    list(JOIN ARGN ";" labels)
+    zt_suites_quote(name "${test_name}")
+    zt_suites_quote(filter "--gtest_filter=${filter}")
+    zt_suites_quote(labels "${labels}")
+    math(EXPR timeout "${ZT_SUITES_CASE_TIMEOUT} * ${cases}")
     string(APPEND script
-      "add_test(${name} ${program} [==[--gtest_filter=${suite}.*]==])\n"
+      "add_test(${name} ${program} ${filter})\n"
       "set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${workdir}"
-      " SKIP_RETURN_CODE 77 TIMEOUT ${timeout} COST ${cost}${properties})\n")
-    # GoogleTest leaves a disabled suite or case out of a run; a suite with
+      " SKIP_RETURN_CODE 77 TIMEOUT ${timeout} COST ${test_cost} LABELS ${labels}${properties})\n")
+    # GoogleTest leaves a disabled suite or case out of a run; a test with
     # nothing enabled is shown as disabled, as its cases were.
-    if(suite MATCHES "^DISABLED_" OR enabled_${suite} EQUAL 0)
+    if(enabled EQUAL 0)
       string(APPEND script "set_tests_properties(${name} PROPERTIES DISABLED TRUE)\n")
     endif()
+    set(script "${script}" PARENT_SCOPE)
+  endfunction()
+
+  set(group)
+  set(group_cases 0)
+  set(groups 0)
+  # zt_suites_close_group(): the group so far becomes a test.
+  macro(zt_suites_close_group)
+    if(group)
+      math(EXPR groups "${groups} + 1")
+      math(EXPR group_cost "(${group_cases} + 2) / 3")
+      zt_suites_test("${program_name}.Group${groups}" ${group_cost} ${group})
+      set(group)
+      set(group_cases 0)
+    endif()
+  endmacro()
+  foreach(suite IN LISTS suites)
+    if(DEFINED seconds_${suite})
+      zt_suites_test("${suite}" ${seconds_${suite}} "${suite}")
+    else()
+      list(APPEND group "${suite}")
+      math(EXPR group_cases "${group_cases} + ${cases_${suite}}")
+      if(group_cases GREATER_EQUAL ZT_SUITES_GROUP_CASES)
+        zt_suites_close_group()
+      endif()
+    endif()
   endforeach()
+  zt_suites_close_group()
   file(WRITE "${ZT_SUITES_FILE}" "${script}")
 endfunction()
 
