@@ -226,7 +226,7 @@ function(zt_test_suite folder)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   zt_test_code(${name})
-  # CTest starts the program about ten times (some 120 starts of the
+  # CTest starts the program about ten times (some 100 starts of the
   # programs in the sanitizer build), and a position-independent
   # executable pays for its millions of relative relocations (the
   # sanitizers' data of every check site) at each start: linked at a fixed

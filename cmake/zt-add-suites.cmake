@@ -15,10 +15,10 @@
 # at exit) cost 0.3 to 0.7 s of CPU. One start per case paid that about
 # 2,000 times a run, one per suite about 550 times (the whole of
 # tests_ZentrixFrame, 107 suites: 63 s of CPU suite by suite, 30 s in one
-# start), one per group about 150 times. A failing case is named in the
-# test's output ("[  FAILED  ] Suite.Case"), which CTest shows for a failed
-# test; a crash names its case in the output too, and ends the rest of its
-# group.
+# start), the groups and the longest suites about 100 times. A failing
+# case is named in the test's output ("[  FAILED  ] Suite.Case"), which
+# CTest shows for a failed test; a crash names its case in the output too,
+# and ends the rest of its group.
 #
 # Input variables: ZT_SUITES_PROGRAM, ZT_SUITES_WORKING_DIR, ZT_SUITES_FILE
 # (the list to write), ZT_SUITES_DISCOVERY_TIMEOUT, ZT_SUITES_CASE_TIMEOUT
@@ -81,7 +81,7 @@ function(zt_add_suites)
   # times of an earlier run, so without them the suites ran in the order of
   # their programs and the factory bank's 48 renders started among the last.
   # A group costs its estimate: about a third of a second a case beside a
-  # full run (the light suites' cases take 0.05 to 0.1 s alone).
+  # full run (the light suites' cases take about 0.1 s alone).
   file(STRINGS "${ZT_SUITES_COST_FILE}" cost_lines REGEX "^[^# ]+ [0-9]+$")
   foreach(line IN LISTS cost_lines)
     string(REPLACE " " ";" fields "${line}")
