@@ -116,8 +116,8 @@ void* allocateTracked(size_t size, const char* file, int line, bool zeroed) {
     sprintv(lineText, "%d", line);
     const size_t extra = std::strlen(base) + std::strlen(lineText) + kSpare;
     char* raw = size > SIZE_MAX - extra ? nullptr
-                : zeroed                    ? static_cast<char*>(std::calloc(1, size + extra))
-                                            : static_cast<char*>(std::malloc(size + extra));
+                : zeroed                ? static_cast<char*>(std::calloc(1, size + extra))
+                                        : static_cast<char*>(std::malloc(size + extra));
     if (!raw) assertFailed(__FILE__, __LINE__, "Out of Memory?");
 
     const size_t tagBytes = size_t(sprintv(raw, "%s-%s", base, lineText)) + 1;

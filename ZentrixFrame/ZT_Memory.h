@@ -23,8 +23,8 @@ void* trackedAlloc(size_t size, const char* file, int line);
 // editor's pixel surfaces are cleared this way at no cost.
 void* trackedAllocZeroed(size_t size, const char* file, int line);
 
-// Releases a block from trackedAlloc or trackedAllocZeroed; `file` and `line` name the caller in
-// the log lines of a null or unknown block.
+// Releases a block from trackedAlloc or trackedAllocZeroed; `file` and
+// `line` name the caller in the log lines of a null or unknown block.
 void trackedFree(void* block, const char* file, int line);
 void trackedFree(void* block);
 

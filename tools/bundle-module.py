@@ -16,8 +16,8 @@ and the static archives the linker took members from (read from the link
 map, --link-map, of GNU ld or lld). Each text is carried once: the
 packages built from one Debian source package share its copyright file,
 named "<source package>.copyright" (the two Boost libraries' 2 MB text was
-there twice as long as it went by binary package); a package whose text differs
-from its source's keeps "<package>.copyright". A text of more than 256 KB
+there twice as long as it went by binary package); a package whose text
+differs from its source's keeps "<package>.copyright". A text of more than 256 KB
 (Boost's lists the copyright of every file of every Boost library, 2 MB)
 is carried gzip-compressed, "<name>.copyright.gz", as Debian keeps long
 documents (zless reads it). Files of earlier links that are no longer

@@ -621,7 +621,8 @@ def check_carried_by(args, bundler, linker):
     folder = os.path.join(args.work, linker, "utf8proc")
     check(code == 0 and not copies(folder) and
           os.path.isfile(os.path.join(folder, "utf8proc.copyright")),
-          "%s: utf8proc's archive in a module: %s, beside it %s" % (linker, out, os.listdir(folder)))
+          "%s: utf8proc's archive in a module: %s, beside it %s"
+          % (linker, out, os.listdir(folder)))
     code, out = results["zip"]
     folder = os.path.join(args.work, linker, "zip")
     carried = copies(folder)

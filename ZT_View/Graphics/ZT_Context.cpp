@@ -43,7 +43,8 @@ void ZT_Context::setSize(int width, int height) {
         // until something is drawn (an editor made without painting, as in
         // the GUI-script fuzz target, spent 3 % of its time clearing them).
         m_pixels = static_cast<uint8_t*>(ZT_TRACKED_ALLOC_ZEROED(bytes));
-        if (m_pixels == nullptr) m_width = m_stride = m_height = 0;  // no buffer: nothing to describe
+        if (m_pixels == nullptr)
+            m_width = m_stride = m_height = 0;  // no buffer: nothing to describe
     }
 }
 

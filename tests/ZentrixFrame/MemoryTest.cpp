@@ -166,7 +166,7 @@ TEST_F(TrackedAllocation, FreesFindTheirBlocksInAnyOrder) {
             for (int i = 0; i < 100; ++i) blocks.push_back(ZT_TRACKED_ALLOC(4));
             for (size_t i = 0; i < blocks.size(); ++i) {
                 const size_t half = i / 2;
-                const size_t at = order == kFirstToLast  ? i
+                const size_t at = order == kFirstToLast   ? i
                                   : order == kLastToFirst ? blocks.size() - 1 - i
                                   : i % 2 == 0            ? half
                                                           : blocks.size() - 1 - half;

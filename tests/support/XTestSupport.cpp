@@ -113,15 +113,17 @@ namespace {
 
 // The picture as it shows over black (the window's pixels are opaque).
 bool flattenPictureOverBlack(const std::string& png, const std::string& flat) {
-    return runTool({"convert", png, "-background", "black", "-alpha", "remove", "-alpha", "off", flat},
-                   nullptr, 60.0) == 0;
+    const std::vector<std::string> convert = {"convert", png,      "-background", "black", "-alpha",
+                                              "remove",  "-alpha", "off",         flat};
+    return runTool(convert, nullptr, 60.0) == 0;
 }
 
 // compare's count of the pixels by which the window, dumped into `dump`,
 // differs from the flattened picture.
 std::string windowDumpDiffering(uint64_t window, const std::string& flat, const std::string& dump) {
-    if (runTool({"xwd", "-silent", "-id", std::to_string(window), "-out", dump}, nullptr, 60.0) != 0)
-        return "xwd failed";
+    const std::vector<std::string> xwd = {"xwd",  "-silent", "-id", std::to_string(window),
+                                          "-out", dump};
+    if (runTool(xwd, nullptr, 60.0) != 0) return "xwd failed";
     std::string out;
     runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", dump, flat, "null:"}, &out, 60.0, true);
     return out;
@@ -154,7 +156,8 @@ std::string waitForWindowPicture(uint64_t window, const std::string& png, const 
     std::thread comparing([&] {
         do {
             differing = windowDumpDiffering(window, flat, dump);
-        } while (isComparePixelCount(differing) && differing != "0" && std::chrono::steady_clock::now() < end);
+        } while (isComparePixelCount(differing) && differing != "0" &&
+                 std::chrono::steady_clock::now() < end);
         finished = true;
     });
     const std::function<bool()> done = [&finished] { return finished.load(); };

@@ -36,8 +36,8 @@ struct PictureWaitWindow {
         attributes.background_pixel = 0;
         attributes.override_redirect = True;
         attributes.event_mask = ExposureMask;
-        window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, kWaitWidth, kWaitHeight, 0,
-                               CopyFromParent, InputOutput, CopyFromParent,
+        window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, kWaitWidth, kWaitHeight,
+                               0, CopyFromParent, InputOutput, CopyFromParent,
                                CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
         gc = XCreateGC(display, window, 0, nullptr);
         XMapRaised(display, window);
@@ -72,7 +72,8 @@ std::string pictureWithPatch() {
     for (int y = 0; y < kWaitHeight; ++y)
         for (int x = 0; x < kWaitWidth; ++x) {
             uint8_t* p = &rgba[(size_t(y) * kWaitWidth + x) * 4];
-            const bool patch = x >= kPatchX && x < kPatchX + kPatchW && y >= kPatchY && y < kPatchY + kPatchH;
+            const bool patch =
+                x >= kPatchX && x < kPatchX + kPatchW && y >= kPatchY && y < kPatchY + kPatchH;
             p[0] = patch ? uint8_t(kPatchRgb >> 16) : 0;
             p[1] = patch ? uint8_t(kPatchRgb >> 8) : 0;
             p[2] = patch ? uint8_t(kPatchRgb) : 0;

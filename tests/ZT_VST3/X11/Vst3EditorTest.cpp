@@ -651,8 +651,6 @@ std::unique_ptr<HostInstance> vst3BundleInstance(std::string& error) {
     return module ? HostInstance::create(module, module->classes().front(), error) : nullptr;
 }
 
-
-
 // The host's loop for waitForWindowPicture: a second at a time, or until
 // the comparisons are done.
 std::function<void(const std::function<bool()>&)> serveVst3Editor(HostEditor& editor) {
@@ -709,7 +707,8 @@ TEST(Vst3EditorBundle, TheBuiltModulesEditorShowsWhatTheScreenshotToolPaints) {
     const uint64_t ticked = frame.timerCallbacks();
     editor->run(20.0, [&] { return frame.timerCallbacks() > ticked; });
     ASSERT_GT(frame.timerCallbacks(), ticked);
-    EXPECT_EQ(ZT_Test::waitForWindowPicture(editor->child(), png, dir.path().string(), serveVst3Editor(*editor)),
+    EXPECT_EQ(ZT_Test::waitForWindowPicture(editor->child(), png, dir.path().string(),
+                                            serveVst3Editor(*editor)),
               "0")
         << "pixels differing between the host's window and the screenshot";
 }
@@ -784,7 +783,8 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         // images load on a thread of their own, the scope's trail builds up
         // on later ticks).
         const HostPlugFrame& frame = editor->frame();
-        editor->run(60.0, [&] { return frame.timerCallbacks() >= uint64_t(ZT_EditorShot::kSettleTicks); });
+        editor->run(
+            60.0, [&] { return frame.timerCallbacks() >= uint64_t(ZT_EditorShot::kSettleTicks); });
         ASSERT_GE(frame.timerCallbacks(), uint64_t(ZT_EditorShot::kSettleTicks));
         EXPECT_EQ(ZT_Test::waitForWindowPicture(editor->child(), png, dir.path().string(),
                                                 serveVst3Editor(*editor)),
