@@ -116,6 +116,11 @@ void ZT_View_ColourView::receiveMessage(ZT_Object* sender, int32_t id, int32_t a
         case ZT_ViewMessage_ColourChanged:
             if (data != nullptr && data == m_colour) redraw();
             break;
+        case ZT_ViewMessage_ControlRemoved:
+            // The control that asked (an inspected control of the
+            // inspector's swatches) goes: a later choice goes nowhere.
+            if (sender != nullptr && sender == m_requester) m_requester = nullptr;
+            break;
         case ZT_ViewMessage_ColourAnswer: {
             auto* colour = dynamic_cast<ZT_Colour*>(sender);
             if (colour == nullptr || m_viewMan == nullptr) return;

@@ -3,6 +3,7 @@
 // colour swatches, on the headless editor over the fake door.
 #include <gtest/gtest.h>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/EditorTools/ZT_View_ColourView.h"
@@ -332,4 +333,12 @@ TEST(InspectorFields, TheColourSwatchesShowAndSetTheControlsSlots) {
     EXPECT_TRUE(swatch(2)->isVisible(false));
     EXPECT_FALSE(swatch(3)->isVisible(false));
     EXPECT_EQ(swatch(3)->getLayerMask(), 4u);
+
+    // The owner deleted for good: its swatches forget it, and a colour
+    // chosen in one afterwards goes nowhere (the sanitizer watches).
+    owner->unlink();
+    delete owner;
+    e.choose("swatch red", [&] { swatch(1)->mouseDown({390, 30}, ZT_Modifier::Control); });
+    e.vm->closeUndoGroup();
+    EXPECT_EQ(swatch(1)->getEditedColour(), red);
 }
