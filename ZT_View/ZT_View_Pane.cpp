@@ -7,6 +7,7 @@
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
+#include "ZT_View/Shapes/ZT_RoundRect.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
@@ -59,14 +60,22 @@ ZT_ViewControl* ZT_View_Pane::createRounded(ZT_ViewMan* viewMan, const ZT_Rect* 
     auto* pane = new ZT_View_Pane(viewMan, bounds);
     pane->nameAfterType("Pane");
     pane->setFactory(&ZT_View_Pane::createRounded);
-    // The rounded-rectangle shape a skin does not define comes with the
-    // vector shapes; until then the pane takes the skin's own one.
-    if (viewMan != nullptr)
-        if (ZT_Graphic* round = viewMan->getGraphic("defaultRoundRect")) {
-            pane->m_graphics[0] = round;
-            round->load();
-        }
+    if (viewMan != nullptr) pane->setGraphic(sharedRoundRect(viewMan), 0);
     return pane;
+}
+
+ZT_Graphic* ZT_View_Pane::sharedRoundRect(ZT_ViewMan* viewMan) {
+    if (ZT_Graphic* round = viewMan->getGraphic(kRoundRectName)) return round;
+    // On path 0, which every lookup falls back to; written with the script
+    // like any graphic of the editor, so an edit of it is kept.
+    auto* shape = new ZT_RoundRect(viewMan, 0);
+    shape->setName(kRoundRectName);
+    shape->border = 0.1f;
+    shape->radius = 0.1f;
+    shape->setShapeColour(0, viewMan->getColour("defaultBackground"));
+    shape->setShapeColour(1, viewMan->getColour("defaultBorder"));
+    viewMan->addGraphic(shape);
+    return shape;
 }
 
 ZT_View_Pane::ZT_View_Pane(ZT_ViewMan* viewMan, const ZT_Rect* bounds)

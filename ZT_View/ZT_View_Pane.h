@@ -38,11 +38,18 @@ public:
     static constexpr int32_t kMaxLayers = 32;
 
     // The registry's factories: "Pane" (named "Pane %d"), "CollPane"
-    // (collapsible, "CollPane %d") and "RoundedPane" (graphic slot 0 the
-    // view manager's "defaultRoundRect" when it has one).
+    // (collapsible, "CollPane %d") and "RoundedPane" (a "Pane %d" whose
+    // graphic slot 0 is sharedRoundRect).
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     static ZT_ViewControl* createCollapsible(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     static ZT_ViewControl* createRounded(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
+    // The one rounded-rectangle shape all rounded panes of an editor share:
+    // the view manager's "defaultRoundRect", made and registered the first
+    // time it has none (a "rounded rect" of border and radius 0.1, filled
+    // with the colour "defaultBackground" and outlined with
+    // "defaultBorder", each when the view manager has it).
+    static constexpr const char* kRoundRectName = "defaultRoundRect";
+    static ZT_Graphic* sharedRoundRect(ZT_ViewMan* viewMan);
 
     ZT_View_Pane(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     ~ZT_View_Pane() override;

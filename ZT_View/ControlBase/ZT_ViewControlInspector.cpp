@@ -12,7 +12,9 @@
 //
 // Row i of a section edits slot, port or property i of the control; the
 // rows the control has are shown on the list's layer 1, the others moved to
-// layer 3 (hidden). A row the script lacks is cloned from the one above it,
+// layer 3 (hidden). Beside the colour rows, swatches *i*Ctrl_Co1 ... (colour
+// views) show slot i and take a colour for it, shown, hidden and cloned
+// like the rows. A row the script lacks is cloned from the one above it,
 // 20 points further down. Each list pane is then sized to its rows and its
 // rider around it (sizeInspectorPane); riders that share a parent are
 // stacked in this order, so a section that grows pushes the next one down,
@@ -24,6 +26,7 @@
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/EditorTools/ZT_View_EditMenus.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <cstdio>
@@ -40,16 +43,17 @@ ZT_ViewControl* inspectorControl(ZT_ViewControl* root, const char* name) {
     return dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(root, name));
 }
 
-// Rows `format` 0 .. limit - 1 under `root`: the first `count` pointed by
-// `point` and shown, the rest hidden. A missing row below `count` is cloned
-// from the row before it. Answers the last row it passed.
+// Rows `format` 0 .. limit - 1 under `root` (named with i + `firstNumber`):
+// the first `count` pointed by `point` and shown, the rest hidden. A
+// missing row below `count` is cloned from the row before it. Answers the
+// last row it passed.
 ZT_ViewControl* fillInspectorRows(ZT_ViewControl* root, const char* format, int32_t limit,
                                   int32_t count, ZT_ViewControl* previous,
-                                  const std::function<void(ZT_View_EditMenus*, int32_t)>& point,
-                                  const char* cloneLog) {
+                                  const std::function<void(ZT_ViewControl*, int32_t)>& point,
+                                  const char* cloneLog, int32_t firstNumber = 0) {
     for (int32_t i = 0; i < limit; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, format, i);
+        std::snprintf(name, sizeof name, format, i + firstNumber);
         ZT_ViewControl* row = inspectorControl(root, name);
         if (row == nullptr && i < count && previous != nullptr) {
             if (cloneLog != nullptr) ZT_STD::printv("%s", cloneLog);
@@ -61,8 +65,7 @@ ZT_ViewControl* fillInspectorRows(ZT_ViewControl* root, const char* format, int3
             continue;
         }
         const bool shown = i < count;
-        if (shown)
-            if (auto* field = dynamic_cast<ZT_View_EditMenus*>(row)) point(field, i);
+        if (shown) point(row, i);
         row->setLayerMask(shown ? kInspectorShownLayer : kInspectorHiddenLayer);
         ZT_ViewControl* list = row->getParentControl();
         row->setVisible(shown && (list == nullptr || list->isVisible(false)),
@@ -108,11 +111,27 @@ void ZT_ViewControl::showInInspector() {
         const SlotSection& s = slotSections[k];
         if (k == 0) ZT_STD::printv("COLOURS");
         section(k, s.rider, s.list);
-        fillInspectorRows(root, s.rowFormat, s.limit, s.count, nullptr,
-                          [this, &s](ZT_View_EditMenus* f, int32_t i) { (f->*s.point)(this, i); },
-                          s.cloneLog);
+        fillInspectorRows(
+            root, s.rowFormat, s.limit, s.count, nullptr,
+            [this, &s](ZT_ViewControl* row, int32_t i) {
+                if (auto* f = dynamic_cast<ZT_View_EditMenus*>(row)) (f->*s.point)(this, i);
+            },
+            s.cloneLog);
         sections[k].rows = s.count < s.limit ? s.count : s.limit;
-        if (k == 0) ZT_STD::printv("/COLOURS");
+        if (k == 0) {
+            // The swatches beside the colour rows: colour views that show
+            // slot i and hand a colour chosen in them back to this control
+            // for slot i (messages 107 and 108).
+            fillInspectorRows(
+                root, "*i*Ctrl_Co%d", s.limit, s.count, nullptr,
+                [this](ZT_ViewControl* swatch, int32_t i) {
+                    ZT_STD::printv("UpdateInspector Colour on existing View");
+                    swatch->receiveMessage(this, ZT_ViewMessage_ColourViewSelectColour, i,
+                                           getColour(i));
+                },
+                s.cloneLog, 1);
+            ZT_STD::printv("/COLOURS");
+        }
     }
 
     section(3, "*i*CtrlRider", "*i*CtrlProps");
@@ -120,11 +139,13 @@ void ZT_ViewControl::showInInspector() {
     if (nameField != nullptr) nameField->setTextTarget(this, m_name, sizeof m_name, "Control");
     ZT_PropertyDescriptor properties[kMaxProperties];
     const int32_t count = getPropertyList(properties);
-    fillInspectorRows(root, "*i*CtrlProperty%d", kMaxProperties, count, nameField,
-                      [&properties, this](ZT_View_EditMenus* f, int32_t j) {
-                          f->setPropertyTarget(this, properties[j]);
-                      },
-                      "creating clone for props!");
+    fillInspectorRows(
+        root, "*i*CtrlProperty%d", kMaxProperties, count, nameField,
+        [&properties, this](ZT_ViewControl* row, int32_t j) {
+            if (auto* f = dynamic_cast<ZT_View_EditMenus*>(row))
+                f->setPropertyTarget(this, properties[j]);
+        },
+        "creating clone for props!");
     sections[3].rows = count + 1;
 
     ZT_Rect above = {0, 0, 0, 0};

@@ -326,13 +326,9 @@ bool ZT_View_Button::mouseDown(const vec2& point, uint32_t modifiers) {
 }
 
 void ZT_View_Button::showEngineMenu(const vec2& point, uint32_t modifiers) {
-    const ZT_parameter* p = getParamInfo(2);
     ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
-    if (p == nullptr || door == nullptr || (p->type & 0x804) == 0) return;
-    ZT_EngineMenuRecord* record = engineMenuRecord(door->getParameterValue(p->ParamID));
-    if (record == nullptr || record->pending == 0) return;
-    record->pending = 0;
-    std::unique_ptr<ZT_Menu::Menu> menu = record->menu.takeAll();
+    std::unique_ptr<ZT_Menu::Menu> menu = takeEngineMenu(door, getParamInfo(2));
+    if (menu == nullptr) return;
     m_viewMan->beginMenu(this, &point, 0);
     m_viewMan->runMenu(*menu, 0);
 }

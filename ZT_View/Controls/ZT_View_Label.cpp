@@ -2,6 +2,7 @@
 
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
+#include "ZT_View/Controls/ZT_EngineMenu.h"
 #include "ZT_View/Controls/ZT_TextEditing.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -261,6 +262,25 @@ void ZT_View_Label::receiveMessage(ZT_Object* sender, int32_t id, int32_t argume
 // --- Mouse and keys ---
 
 bool ZT_View_Label::mouseDown(const vec2& point, uint32_t modifiers) {
+    if (m_numPorts > 1 && m_ports[1].parameter != nullptr && m_viewMan != nullptr) {
+        std::unique_ptr<ZT_Menu::Menu> menu =
+            takeEngineMenu(m_viewMan->getViewInterface(), m_ports[1].parameter);
+        if (menu != nullptr) {
+            if (isInEditMode()) return false;  // the new menu is dropped
+            if (m_ports[0].parameter != nullptr && m_userEdit) {
+                if (!menu->getItems().empty()) menu->addSeparator();
+                // The menu may be answered after the label is gone (a
+                // window's menu waits for the host's loop): the view
+                // manager forgets a menu's control when it goes.
+                ZT_ViewMan* vm = m_viewMan;
+                menu->addAction("Edit Label...", [vm, this] {
+                    if (vm->getMenuControl() == this) openEditor();
+                });
+            }
+            m_viewMan->beginMenu(this, &point, 0);
+            return m_viewMan->runMenu(*menu, static_cast<int32_t>(modifiers)) != 0;
+        }
+    }
     if (ZT_ViewControl* parent = getParentControl())
         m_pressForwarded = parent->mouseDown(point, modifiers);
     return m_pressForwarded;

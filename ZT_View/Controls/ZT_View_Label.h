@@ -13,6 +13,12 @@
 // a press it receives on to its parent (a caption inside a button), and a
 // meta display grows or shrinks itself and its parent to its text.
 //
+// An engine may offer a menu for a click on the label through a menu
+// parameter bound to port 1 "Menu" (ZT_EngineMenu.h): a press shows each
+// new menu once, followed by "Edit Label..." (the double click's editor)
+// when the label edits a bound text; in GUI-edit mode a new menu is
+// dropped. Without a new menu the press goes to the parent as above.
+//
 // Every control's caption is a label (ZT_ViewControl::createLabel): the
 // label then is its parent's label, and setLabelText on the parent sets
 // the caption's text.

@@ -83,7 +83,16 @@ void ZT_View_ColourView::receiveMessage(ZT_Object* sender, int32_t id, int32_t a
         case ZT_ViewMessage_ColourViewSelectColour: {
             auto* colour = static_cast<ZT_Colour*>(data);
             if (colour == nullptr) {
-                if (argument == 1) editColour(nullptr);
+                // An empty slot: the view shows "no colour", and a colour
+                // chosen in it goes to the control that asked, for that
+                // slot. (Clearing only for slot 1 left an inspector swatch
+                // of another empty slot showing the colour of the control
+                // inspected before, and handing its choice to that one.)
+                if (argument >= 0) {
+                    m_requester = dynamic_cast<ZT_ViewControl*>(sender);
+                    m_requesterSlot = argument;
+                    editColour(nullptr);
+                }
                 return;
             }
             if (argument >= 0) {
@@ -106,6 +115,11 @@ void ZT_View_ColourView::receiveMessage(ZT_Object* sender, int32_t id, int32_t a
         }
         case ZT_ViewMessage_ColourChanged:
             if (data != nullptr && data == m_colour) redraw();
+            break;
+        case ZT_ViewMessage_ControlRemoved:
+            // The control that asked (an inspected control of the
+            // inspector's swatches) goes: a later choice goes nowhere.
+            if (sender != nullptr && sender == m_requester) m_requester = nullptr;
             break;
         case ZT_ViewMessage_ColourAnswer: {
             auto* colour = dynamic_cast<ZT_Colour*>(sender);

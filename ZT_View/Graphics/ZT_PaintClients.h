@@ -78,6 +78,10 @@ public:
                                 const ZT_ViewPrimitive* asker,
                                 const ZT_ViewPrimitive* const* occluders, int occluderCount,
                                 bool* lit, ZT_Vec3* directions, double* intensities) = 0;
+    // Where the light is now (its control's bounds and properties) and how
+    // bright it shines with nothing in the way.
+    virtual ZT_Vec3 getPosition() const = 0;
+    virtual double getBrightness() const = 0;
     // The factor on a primitive's specular exponent, the specular weight
     // and the colour, as of the last prepareForPaint.
     virtual double getSoftnessFactor() const = 0;

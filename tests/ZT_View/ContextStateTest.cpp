@@ -32,6 +32,8 @@ struct CountingLight : ZT_ViewLight {
     }
     void softLightBlock(const ZT_Vec3*, int, ZT_Context*, const ZT_ViewPrimitive*,
                         const ZT_ViewPrimitive* const*, int, bool*, ZT_Vec3*, double*) override {}
+    ZT_Vec3 getPosition() const override { return {}; }
+    double getBrightness() const override { return 1; }
     double getSoftnessFactor() const override { return 1; }
     double getSpecularity() const override { return 1; }
     const ZT_Colour* getLightColour() const override { return nullptr; }

@@ -48,7 +48,8 @@ public:
     void prepareForPaint(int index) override;
 
     // The light's position now, from its properties and its bounds.
-    ZT_Vec3 getPosition() const;
+    ZT_Vec3 getPosition() const override;
+    double getBrightness() const override { return brightness; }
 
     float x = 0, y = 0, z = 0;
     float brightness = 1;

@@ -57,6 +57,36 @@ void primitiveWrite(uint8_t* px, ZT_Vec3 c) {
     px[3] = static_cast<uint8_t>(((px[3] * (255 - a) + 127) >> 8) + a);
 }
 
+// Source-over of a colour that covers `coverage` of the pixel into
+// premultiplied RGBA8: `c` is the colour already weighed by its coverage
+// (channels 0..coverage), so the bytes stay premultiplied.
+void primitiveWriteCovered(uint8_t* px, ZT_Vec3 c, double coverage) {
+    const auto byte = [](double v) { return static_cast<int>(std::floor(v * 255 + 0.5)); };
+    const int a = byte(std::clamp(coverage, 0.0, 1.0));
+    const double rgb[3] = {c.x, c.y, c.z};
+    for (int k = 0; k < 3; ++k)
+        px[k] = static_cast<uint8_t>(((px[k] * (255 - a) + 127) >> 8) +
+                                     std::min(a, byte(rgb[k] > 0 ? rgb[k] : 0.0)));
+    px[3] = static_cast<uint8_t>(((px[3] * (255 - a) + 127) >> 8) + a);
+}
+
+// The sphere (centre c, radius r) against the ray o + t d: see intersect.
+bool primitiveSphereHit(ZT_Vec3 c, double r, ZT_Vec3 o, ZT_Vec3 d, ZT_Vec3* normal, ZT_Vec3* hit,
+                        double* gap) {
+    const double t = sceneDot(c - o, d) / sceneDot(d, d);
+    const ZT_Vec3 m = o + d * t;
+    const double dist = std::sqrt(sceneLength2(c - m));
+    if (gap != nullptr) *gap = dist - r;
+    if (dist > r) {
+        if (hit != nullptr) *hit = m;
+        return false;
+    }
+    const ZT_Vec3 h = m - d * std::sqrt(r * r - dist * dist);
+    if (hit != nullptr) *hit = h;
+    if (normal != nullptr) *normal = sceneNormalised(h - c);
+    return true;
+}
+
 // s^e for the specular term. (specular x 0.4)² x 2^-softness is whole for
 // the usual whole "specular" and "softness" values; a whole exponent up to
 // 64 goes by squaring, within some 10^-14 of pow (far below one step of a
@@ -153,19 +183,7 @@ ZT_Vec3 ZT_View_Primitive::capNormal(ZT_Vec3 centre, ZT_Vec3 q) const {
 
 bool ZT_View_Primitive::intersectSphere(ZT_Vec3 o, ZT_Vec3 d, ZT_Vec3* normal, ZT_Vec3* hit,
                                         double* gap) const {
-    const double r = m_width * double(radius);
-    const double t = sceneDot(m_centre - o, d) / sceneDot(d, d);
-    const ZT_Vec3 m = o + d * t;
-    const double dist = std::sqrt(sceneLength2(m_centre - m));
-    if (gap != nullptr) *gap = dist - r;
-    if (dist > r) {
-        if (hit != nullptr) *hit = m;
-        return false;
-    }
-    const ZT_Vec3 h = m - d * std::sqrt(r * r - dist * dist);
-    if (hit != nullptr) *hit = h;
-    if (normal != nullptr) *normal = sceneNormalised(h - m_centre);
-    return true;
+    return primitiveSphereHit(m_centre, m_width * double(radius), o, d, normal, hit, gap);
 }
 
 bool ZT_View_Primitive::intersectCylinder(ZT_Vec3 o, ZT_Vec3 d, ZT_Vec3* normal, ZT_Vec3* hit,
@@ -517,4 +535,75 @@ void ZT_View_Primitive::render(ZT_Context* context) {
         for (int i = i0; i <= i1; i += kBlockSide)
             renderBlock(context, i, std::min(i1, i + kBlockSide - 1), j,
                         std::min(j1, j + kBlockSide - 1));
+}
+
+void ZT_View_Primitive::renderSphere(ZT_Context* context, ZT_Vec3 centre, double sphereRadius) {
+    if (context == nullptr || !m_prepared) return;
+    if (context->getPixels() == nullptr) {
+        ZT_STD::printv("%s: but not offscreen...", m_name);
+        return;
+    }
+    if (!(sphereRadius > 0) || !std::isfinite(sphereRadius) || !std::isfinite(centre.x) ||
+        !std::isfinite(centre.y) || !std::isfinite(centre.z))
+        return;
+    struct SphereLight {
+        ShadeLight shade;
+        ZT_Vec3 position;
+        double brightness = 0;
+    };
+    SphereLight lights[ZT_Context::kMaxLights];
+    const int count = std::min(context->getNumPaintClients(), ZT_Context::kMaxLights);
+    int used = 0;
+    for (int l = 0; l < count; ++l) {
+        ZT_ViewLight* light = context->getPaintClient(l);
+        if (light == nullptr) continue;
+        SphereLight& s = lights[used++];
+        s.shade = shadeLight(light);
+        s.position = light->getPosition();
+        s.brightness = light->getBrightness();
+        ZT_STD::printv("light %d %f %f %f x %f", used, s.position.x, s.position.y, s.position.z,
+                       s.brightness);
+    }
+    const double scale = context->getScaleFactor() > 0 ? context->getScaleFactor() : 1.0;
+    const double ox = std::trunc(context->getOrigin().x), oy = std::trunc(context->getOrigin().y);
+    const int w = context->getPixelWidth(), h = context->getPixelHeight();
+    const double x0 = (centre.x - sphereRadius) * scale + ox;
+    const double x1 = (centre.x + sphereRadius) * scale + ox;
+    const double y0 = (centre.y - sphereRadius) * scale + oy;
+    const double y1 = (centre.y + sphereRadius) * scale + oy;
+    // Far outside the buffer (or beyond int) there is nothing to draw.
+    if (x1 < 0 || y1 < 0 || x0 > w || y0 > h) return;
+    const int i0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+    const int i1 = std::min(w - 1, static_cast<int>(std::ceil(x1)) + 1);
+    const int j0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+    const int j1 = std::min(h - 1, static_cast<int>(std::ceil(y1)) + 1);
+    const ZT_Vec3 down = {0, 0, -1};
+    const ZT_Vec3 ambientColour = ZT_Vec3{m_ambient.r, m_ambient.g, m_ambient.b} * double(ambient);
+    constexpr double kQuarters[2] = {0.25, 0.75};
+    // A sample's channel as shown: 0..1, NaN as 0.
+    const auto unit = [](double v) { return v > 0 ? std::min(v, 1.0) : 0.0; };
+    uint8_t* pixels = context->getPixels();
+    const int stride = context->getPixelStride();
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            ZT_Vec3 sum;
+            int hits = 0;
+            for (double sy : kQuarters)
+                for (double sx : kQuarters) {
+                    const ZT_Vec3 o = {(i + sx - ox) / scale, (j + sy - oy) / scale, 1000};
+                    ZT_Vec3 n, q;
+                    if (!primitiveSphereHit(centre, sphereRadius, o, down, &n, &q, nullptr))
+                        continue;
+                    ZT_Vec3 colour = ambientColour;
+                    for (int l = 0; l < used; ++l)
+                        addLightTerms(&colour, lights[l].shade, down, n,
+                                      sceneNormalised(q - lights[l].position),
+                                      lights[l].brightness);
+                    sum = sum + ZT_Vec3{unit(colour.x), unit(colour.y), unit(colour.z)};
+                    ++hits;
+                }
+            if (hits == 0) continue;
+            primitiveWriteCovered(pixels + (static_cast<size_t>(j) * stride + i) * 4, sum * 0.25,
+                                  hits * 0.25);
+        }
 }

@@ -66,6 +66,18 @@ public:
     // shade.
     void render(ZT_Context* context);
     void renderEveryPixel(ZT_Context* context);
+    // Another renderer of a lit sphere, its own `centre` and `radius` in
+    // scene points, with this primitive's colours and terms: 2 x 2 rays
+    // straight down per pixel of its footprint, at the centres of the
+    // pixel's quarters, so its edge is smoothed. Each hit is lit by the
+    // first 32 lights of the context as point lights of their brightness,
+    // with no shadows (the sphere is not in the scene the lights test);
+    // each sample's colour is clamped, and the pixel gets their mean with
+    // the share of samples that hit as its alpha, source-over. Logs
+    // "light %d %f %f %f x %f" (1-based index, position, brightness) once
+    // per light. Like render, nothing before a preparation and nothing
+    // into a context without pixels. Nothing in the editor calls it.
+    void renderSphere(ZT_Context* context, ZT_Vec3 centre, double radius);
     bool isPrepared() const { return m_prepared; }
 
     // Script properties, as listed.

@@ -1,16 +1,19 @@
 // The GUI editor's inspector fields (ZT_View_EditMenus) in each of their
-// modes, and the inspector that points them at the selected control, on the
-// headless editor over the fake door.
+// modes, the inspector that points them at the selected control and its
+// colour swatches, on the headless editor over the fake door.
 #include <gtest/gtest.h>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZT_View/EditorTools/ZT_View_ColourView.h"
 #include "ZT_View/EditorTools/ZT_View_EditMenus.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ZT_View_Pane.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/EditorTools/ToolsEditor.h"
+#include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/ViewTestControl.h"
 
 #include <string>
@@ -256,4 +259,86 @@ TEST(InspectorFields, TheInspectorFillsClonesAndHidesRows) {
     EXPECT_EQ(name->getTarget(), nullptr);
     level->timer();
     name->timer();
+}
+
+// The colour swatches beside the colour rows: each shows its slot of the
+// inspected control (a missing one is cloned below the one before, the
+// ones past the slots are hidden), and a colour chosen in a swatch goes to
+// that control's slot as one undo step. An empty slot shows no colour and
+// takes its choice for the control now shown, not for the one before.
+TEST(InspectorFields, TheColourSwatchesShowAndSetTheControlsSlots) {
+    ToolsEditor e([&](ZT_Test::TestViewMan& v, ZT_ViewControl* main) {
+        auto add = [&](const char* type, const char* name, ZT_Rect b, ZT_ViewControl* parent) {
+            ZT_ViewControl* c = v.createControl(type, &b);
+            c->setName(name);
+            parent->addControl(c, ZT_ViewControl::kAllLayers, false);
+            return c;
+        };
+        ZT_ViewControl* inspector = add("Pane", "*i*Inspector", {250, 0, 150, 300}, main);
+        ZT_ViewControl* rider = add("Pane", "*i*ColoursRider", {250, 0, 150, 20}, inspector);
+        ZT_ViewControl* list = add("Pane", "*i*CtrlColours", {250, 20, 150, 20}, rider);
+        add("EditMenus", "*i*CtrlColour0", {300, 22, 80, 16}, list);
+        add("ColourView", "*i*Ctrl_Co1", {382, 22, 16, 16}, list);
+    });
+    ZT_Test::LogCapture log;  // after the editor: its home is the log's
+    auto swatch = [&](int n) {
+        return dynamic_cast<ZT_View_ColourView*>(ZT_ViewMan::findViewNode(
+            e.vm->getRootControl(), ("*i*Ctrl_Co" + std::to_string(n)).c_str()));
+    };
+    auto* red = new ZT_Colour(e.vm, "swatch red", 0xFF0000FF);
+    auto* blue = new ZT_Colour(e.vm, "swatch blue", 0x0000FFFF);
+    e.vm->addColour(red);
+    e.vm->addColour(blue);
+    // Controls being edited: a colour set from the inspector is an undo step.
+    ZT_ViewControl* owner = e.add("TestControl", {20, 20, 40, 30}, "Owner", true);
+    ASSERT_EQ(owner->getNumColours(), 2);
+    owner->setColour(red, 0);
+    owner->setColour(nullptr, 1);
+    owner->showInInspector();
+    ASSERT_NE(swatch(1), nullptr);
+    ASSERT_NE(swatch(2), nullptr) << "cloned for the second slot";
+    EXPECT_EQ(swatch(3), nullptr);
+    EXPECT_EQ(swatch(2)->getBounds().y, swatch(1)->getBounds().y + 20);
+    EXPECT_EQ(swatch(1)->getEditedColour(), red);
+    EXPECT_EQ(swatch(2)->getEditedColour(), nullptr);
+    EXPECT_NE(log.text().find("UpdateInspector Colour on existing View"), std::string::npos);
+    EXPECT_NE(log.text().find("creating clone!"), std::string::npos);
+
+    // A plain click on the empty swatch opens its colour menu: blue goes to
+    // the owner's slot 1, one undo step.
+    e.choose("swatch blue", [&] { swatch(2)->mouseDown({390, 50}, 0); });
+    e.vm->closeUndoGroup();
+    EXPECT_EQ(owner->getColour(1), blue);
+    EXPECT_EQ(swatch(2)->getEditedColour(), blue);
+    e.vm->undo();
+    EXPECT_EQ(owner->getColour(1), nullptr);
+
+    // A field with more slots, the first empty: its first swatch shows no
+    // colour (not the owner's red) and a choice in it goes to the field.
+    ZT_ViewControl* field = e.add("EditMenus", {100, 100, 80, 12}, "Plain", true);
+    const int32_t slots = field->getNumColours();
+    ASSERT_GE(slots, 3);
+    field->setColour(nullptr, 0);
+    field->showInInspector();
+    ASSERT_NE(swatch(slots), nullptr);
+    EXPECT_EQ(swatch(slots + 1), nullptr);
+    EXPECT_EQ(swatch(1)->getEditedColour(), nullptr);
+    e.choose("swatch blue", [&] { swatch(1)->mouseDown({390, 30}, 0); });
+    e.vm->closeUndoGroup();
+    EXPECT_EQ(field->getColour(0), blue);
+    EXPECT_EQ(owner->getColour(0), red);
+
+    // The owner again: the swatches past its two slots are hidden.
+    owner->showInInspector();
+    EXPECT_TRUE(swatch(2)->isVisible(false));
+    EXPECT_FALSE(swatch(3)->isVisible(false));
+    EXPECT_EQ(swatch(3)->getLayerMask(), 4u);
+
+    // The owner deleted for good: its swatches forget it, and a colour
+    // chosen in one afterwards goes nowhere (the sanitizer watches).
+    owner->unlink();
+    delete owner;
+    e.choose("swatch red", [&] { swatch(1)->mouseDown({390, 30}, ZT_Modifier::Control); });
+    e.vm->closeUndoGroup();
+    EXPECT_EQ(swatch(1)->getEditedColour(), red);
 }

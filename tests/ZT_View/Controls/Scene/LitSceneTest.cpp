@@ -6,7 +6,8 @@
 // the light's own figures (soft light of size 100, the penumbra, the area
 // light's samples, the position from "x" and "y"); the cylinder's
 // straight-down test, a box without bevel, a primitive never prepared,
-// and a pane that registers its scene children.
+// a pane that registers its scene children; the sphere renderer against
+// the transcription and its smoothed edge.
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/Scene/ZT_View_Light.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -233,37 +235,81 @@ int sceneMismatches(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
 
 }  // namespace
 
-// Golden pixels from the transcription: one case at scale 1, one at the
-// GUI scale 2 with the buffer's origin moved (the pane's offset), so the
-// mapping of pixels to scene points is covered as well as the shading.
-TEST(LitScene, PixelsEqualThePythonTranscription) {
-    struct Case {
-        int w, h;
-        float scale;
-        vec2 origin;
-        uint8_t background[4];
-    };
-    const Case cases[] = {
-        {100, 64, 1.0f, {0, 0}, {0, 0, 0, 0}},
-        {120, 90, 2.0f, {-30, -12}, {20, 40, 60, 128}},  // over a half-covered ground
-    };
-    for (const Case& k : cases) {
+namespace {
+
+// The transcription's cases: one at scale 1, one at the GUI scale 2 with
+// the buffer's origin moved (the pane's offset), so the mapping of pixels
+// to scene points is covered as well as the shading.
+struct SceneCase {
+    int w, h;
+    float scale;
+    vec2 origin;
+    uint8_t background[4];
+
+    // The scene drawn into `c` (of w x h) set up as the case says.
+    void render(Scene& s, SceneContext& c) const {
+        c.setScaleFactor(scale);
+        c.setOrigin(origin.x, origin.y);
+        c.fill(background);
+        s.render(c);
+    }
+};
+const SceneCase kSceneCases[] = {
+    {100, 64, 1.0f, {0, 0}, {0, 0, 0, 0}},
+    {120, 90, 2.0f, {-30, -12}, {20, 40, 60, 128}},  // over a half-covered ground
+};
+
+struct SphereSpec {
+    int primitive;
+    ZT_Vec3 centre;
+    double radius;
+};
+
+// The scene's JSON with the spheres the transcription draws after it.
+std::string sceneWithSpheres(const std::string& json, const std::vector<SphereSpec>& spheres) {
+    std::string s = json.substr(0, json.size() - 1) + ", \"spheres\": [";
+    for (size_t i = 0; i < spheres.size(); ++i) {
+        char b[256];
+        std::snprintf(b, sizeof b,
+                      "%s{\"primitive\": %d, \"centre\": [%.17g, %.17g, %.17g], \"radius\": %.17g}",
+                      i > 0 ? ", " : "", spheres[i].primitive, spheres[i].centre.x,
+                      spheres[i].centre.y, spheres[i].centre.z, spheres[i].radius);
+        s += b;
+    }
+    return s + "]}";
+}
+
+// In each case the scene and then `spheres` (by the sphere renderer)
+// against the transcription; answers its pictures.
+std::vector<std::vector<uint8_t>> sceneAgainstTranscription(
+    const std::vector<SphereSpec>& spheres) {
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const SceneCase& k : kSceneCases) {
         SCOPED_TRACE(k.scale);
         Scene s;
         buildScene(s);
         SceneContext c(k.w, k.h);
-        c.setScaleFactor(k.scale);
-        c.setOrigin(k.origin.x, k.origin.y);
-        c.fill(k.background);
-        s.render(c);
-        const std::string hex = sceneOracle(s.json(k.w, k.h, k.scale, k.origin, k.background));
-        ASSERT_EQ(hex.size(), size_t(k.w) * k.h * 8);
-        const std::vector<uint8_t> expected = sceneFromHex(hex);
-        EXPECT_EQ(sceneMismatches(c.bytes(), expected, 1), 0);
-        // The scene draws something lit, shadowed and not clipped away.
+        k.render(s, c);
+        for (const SphereSpec& sp : spheres)
+            s.primitives[size_t(sp.primitive)]->renderSphere(&c, sp.centre, sp.radius);
+        const std::string hex = sceneOracle(
+            sceneWithSpheres(s.json(k.w, k.h, k.scale, k.origin, k.background), spheres));
+        EXPECT_EQ(hex.size(), size_t(k.w) * k.h * 8);
+        pictures.push_back(sceneFromHex(hex));
+        EXPECT_EQ(sceneMismatches(c.bytes(), pictures.back(), 1), 0);
+    }
+    return pictures;
+}
+
+}  // namespace
+
+// Golden pixels from the transcription.
+TEST(LitScene, PixelsEqualThePythonTranscription) {
+    // The scene draws something lit, shadowed and not clipped away.
+    for (const std::vector<uint8_t>& expected : sceneAgainstTranscription({})) {
         int covered = 0;
         for (size_t i = 3; i < expected.size(); i += 4) covered += expected[i] == 255;
-        EXPECT_GT(covered, k.w * k.h / 5);
+        EXPECT_GT(covered, int(expected.size() / 4 / 5));
     }
     // The comparison can fail: a light moved by one unit changes pixels.
     Scene moved;
@@ -682,4 +728,94 @@ TEST(LitScene, APaneRegistersItsSceneChildren) {
     EXPECT_EQ(px[3], 255);
     // White, ambient 0.1: 26 without light; the light above adds diffuse.
     EXPECT_GT(px[0], 60);
+}
+
+// The sphere renderer over the scene against the transcription, in the
+// transcription's cases: a sphere across other shapes and one over the
+// buffer's edge, each with a primitive's colours, under both lights.
+TEST(LitScene, TheSphereRendererEqualsThePythonTranscription) {
+    sceneAgainstTranscription({{1, {50, 30, 8}, 14.5}, {3, {95.3, 58.6, 5}, 10.25}});
+    // The comparison can fail: the transcription's sphere half a point off.
+    Scene s;
+    buildScene(s);
+    SceneContext c(100, 64);
+    s.render(c);
+    s.primitives[1]->renderSphere(&c, {50, 30, 8}, 14.5);
+    const uint8_t clear[4] = {0, 0, 0, 0};
+    EXPECT_GT(sceneMismatches(c.bytes(),
+                              sceneFromHex(sceneOracle(sceneWithSpheres(
+                                  s.json(100, 64, 1, {0, 0}, clear), {{1, {50.5, 30, 8}, 14.5}}))),
+                              1),
+              0);
+}
+
+// Without lights every sample is ambient x the ambient colour: inside, the
+// pixels are that colour; on the edge, 1 to 3 of the 4 samples hit and the
+// alpha is their share (64, 128 or 191), the colour premultiplied with it.
+// The picture is mirror-symmetric about the centre on a pixel corner, and
+// its alpha adds up to the disc's area. Each light is logged once.
+TEST(LitScene, TheSphereRendererSmoothsItsEdgeAndLogsItsLights) {
+    const double r = 12.3;
+    SceneContext c(40, 40);
+    Scene s;
+    ZT_View_Primitive* p = s.addPrimitive(
+        {{0, 0, 20, 20}, 0, 2, 0.5f, 0, 10, 0.5f, 0.5f, 0xFFFFFFFF, 0xFFFFFFFF, 0xC86432FF});
+    p->ambient = 0.5f;
+    c.addPaintClient2(p);
+    p->renderSphere(&c, {20, 20, 10}, r);
+    EXPECT_EQ(std::vector<uint8_t>(c.at(20, 20), c.at(20, 20) + 4),
+              (std::vector<uint8_t>{100, 50, 25, 255}));
+    std::vector<int> alphas;
+    double area = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const uint8_t* px = c.at(x, y);
+            area += px[3] / 255.0;
+            if (std::find(alphas.begin(), alphas.end(), px[3]) == alphas.end())
+                alphas.push_back(px[3]);
+            EXPECT_EQ(std::vector<uint8_t>(px, px + 4),
+                      std::vector<uint8_t>(c.at(39 - x, y), c.at(39 - x, y) + 4));
+            EXPECT_EQ(std::vector<uint8_t>(px, px + 4),
+                      std::vector<uint8_t>(c.at(x, 39 - y), c.at(x, 39 - y) + 4));
+            if (px[3] == 128) EXPECT_EQ(px[0], 50) << x << " " << y;  // 0.5 x 100
+        }
+    // Only shares of 4 samples, and more than one kind of edge pixel.
+    std::sort(alphas.begin(), alphas.end());
+    for (int a : alphas) EXPECT_TRUE(a == 0 || a == 64 || a == 128 || a == 191 || a == 255) << a;
+    EXPECT_GE(alphas.size(), 4u);
+    EXPECT_NEAR(area, std::numbers::pi * r * r, 0.01 * std::numbers::pi * r * r);
+
+    // Lights: each logged with its position and brightness.
+    ZT_View_Light* light = s.addLight({{100, 100, 20, 10}, 10, -5, 8, 2, 1, 1, 1, 0xFFFFFFFF});
+    ZT_Test::LogCapture log;
+    SceneContext lit(40, 40);
+    lit.addPaintClient(light);
+    lit.addPaintClient2(p);
+    p->renderSphere(&lit, {20, 20, 10}, r);
+    EXPECT_NE(log.text().find("light 1 210.00 80.00 64.00 x 2.00"), std::string::npos)
+        << log.text();
+    EXPECT_GT(lit.at(20, 20)[0], 100);  // lit beyond its ambient term
+}
+
+// Nothing before a preparation, nothing for a radius that is not a
+// positive number, a log line for a context without pixels.
+TEST(LitScene, TheSphereRendererDrawsNothingWithoutGround) {
+    Scene s;
+    ZT_View_Primitive* p = s.addPrimitive(
+        {{0, 0, 20, 20}, 0, 2, 0.5f, 0, 10, 0.5f, 0.5f, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+    SceneContext c(20, 20);
+    p->renderSphere(&c, {10, 10, 5}, 5);
+    EXPECT_EQ(c.bytes(), std::vector<uint8_t>(20 * 20 * 4, 0)) << "never prepared";
+    c.addPaintClient2(p);
+    for (double radius : {0.0, -3.0, std::nan(""), HUGE_VAL}) {
+        p->renderSphere(&c, {10, 10, 5}, radius);
+        EXPECT_EQ(c.bytes(), std::vector<uint8_t>(20 * 20 * 4, 0)) << radius;
+    }
+    p->renderSphere(&c, {1e300, 10, 5}, 5);  // far outside the buffer
+    EXPECT_EQ(c.bytes(), std::vector<uint8_t>(20 * 20 * 4, 0));
+    ZT_Test::LogCapture log;
+    NativeContext window;
+    window.addPaintClient2(p);
+    p->renderSphere(&window, {10, 10, 5}, 5);
+    EXPECT_NE(log.text().find("but not offscreen..."), std::string::npos);
 }

@@ -13,8 +13,15 @@ Reads one JSON case on stdin:
                    "extrusion":, "extent1":, "extent2":,
                    "anisotropy_density":, "anisotropy_height":,
                    "diffuseColour": [r, g, b, a], "specularColour": ...,
-                   "ambientColour": ...}]}
+                   "ambientColour": ...}],
+   "spheres": [{"primitive": index, "centre": [x, y, z], "radius": r}]}
 Primitives are drawn in list order, each casting shadows on the others.
+Then each entry of "spheres" (optional) is drawn as the primitive's
+sphere renderer draws it: its own sphere, 2 x 2 samples per pixel at the
+centres of the pixel's quarters, the primitive's colours and terms, every
+light a point light of its brightness with nothing in its way; each
+sample's colour clamped, the pixel their mean with the share of hits as
+alpha, source-over.
 Answers one line: the RGBA bytes of the picture as hex, row by row.
 """
 import json
@@ -210,29 +217,72 @@ def soft_light(l, q, prims, asker):
     return (norm(lv), i) if i != 0 else None
 
 
-def shade(pr, v, q, n, lights, prims):
+def add_light_terms(pr, col, l, lv, i, v, n):
+    # Light l's Lambert and Blinn terms for direction lv and intensity i.
     p = pr.p
-    amb = p["ambientColour"]
-    col = [p["ambient"] * amb[0], p["ambient"] * amb[1], p["ambient"] * amb[2]]
     dc, sc = p["diffuseColour"], p["specularColour"]
+    lc = l["colour"]
+    i *= lc[3]
+    dl = p["diffuse"] * dc[3] * -dot(lv, n)
+    if dl > 0:
+        for k in range(3):
+            col[k] += dc[k] * lc[k] * (i * dl * p["diffuse"])
+    h = norm(add(lv, v))
+    s = -dot(h, n)
+    if s > 0:
+        t = s ** (pr.e * (1.0 / 2 ** l["softness"])) * i * l["specularity"] * sc[3]
+        for k in range(3):
+            col[k] += sc[k] * lc[k] * t
+
+
+def ambient_term(pr):
+    p = pr.p
+    return [p["ambient"] * p["ambientColour"][k] for k in range(3)]
+
+
+def shade(pr, v, q, n, lights, prims):
+    col = ambient_term(pr)
     for l in lights:
         lit = soft_light(l, q, prims, pr)
-        if lit is None:
-            continue
-        lv, i = lit
-        lc = l["colour"]
-        i *= lc[3]
-        dl = p["diffuse"] * dc[3] * -dot(lv, n)
-        if dl > 0:
-            for k in range(3):
-                col[k] += dc[k] * lc[k] * (i * dl * p["diffuse"])
-        h = norm(add(lv, v))
-        s = -dot(h, n)
-        if s > 0:
-            t = s ** (pr.e * (1.0 / 2 ** l["softness"])) * i * l["specularity"] * sc[3]
-            for k in range(3):
-                col[k] += sc[k] * lc[k] * t
+        if lit is not None:
+            add_light_terms(pr, col, l, lit[0], lit[1], v, n)
     return col
+
+
+def sphere_sample(pr, centre, r, o, lights):
+    # The ray straight down from o against the sphere: hit point, normal.
+    dx, dy = centre[0] - o[0], centre[1] - o[1]
+    dist = math.sqrt(dx * dx + dy * dy)
+    if dist > r:
+        return None
+    q = (o[0], o[1], centre[2] + math.sqrt(r * r - dist * dist))
+    n = norm(sub(q, centre))
+    col = ambient_term(pr)
+    for l in lights:
+        add_light_terms(pr, col, l, norm(sub(q, light_pos(l))), l["brightness"], (0.0, 0.0, -1.0), n)
+    return [min(1.0, max(0.0, c)) for c in col]
+
+
+def draw_sphere(px, w, h, s, ox, oy, pr, centre, r, lights):
+    byte = lambda v: int(math.floor(v * 255 + 0.5))
+    for j in range(h):
+        for i in range(w):
+            total, hits = [0.0, 0.0, 0.0], 0
+            for sy in (0.25, 0.75):
+                for sx in (0.25, 0.75):
+                    o = ((i + sx - ox) / s, (j + sy - oy) / s, 1000.0)
+                    c = sphere_sample(pr, centre, r, o, lights)
+                    if c is None:
+                        continue
+                    total = [total[k] + c[k] for k in range(3)]
+                    hits += 1
+            if hits == 0:
+                continue
+            a = byte(hits / 4.0)
+            at = (j * w + i) * 4
+            for k in range(3):
+                px[at + k] = ((px[at + k] * (255 - a) + 127) >> 8) + min(a, byte(total[k] / 4.0))
+            px[at + 3] = ((px[at + 3] * (255 - a) + 127) >> 8) + a
 
 
 def main():
@@ -256,6 +306,9 @@ def main():
                     v = min(1.0, max(0.0, c[k]))
                     px[at + k] = ((px[at + k] * (255 - a) + 127) >> 8) + int(math.floor(v * a + 0.5))
                 px[at + 3] = ((px[at + 3] * (255 - a) + 127) >> 8) + a
+    for sp in case.get("spheres", []):
+        draw_sphere(px, w, h, s, ox, oy, prims[sp["primitive"]], tuple(sp["centre"]),
+                    sp["radius"], case["lights"])
     print(px.hex())
 
 
