@@ -87,8 +87,11 @@ struct ProductDatabase {
             return;
         }
         // The owner's scan, or the owner's in another process, runs to its
-        // end; then the database is ready.
+        // end; then the database is ready. An owner that goes before its
+        // scan's end is recorded leaves the lock: this process takes it over
+        // and scans again (tryToOwn).
         while (database->lastToldState() != ZT_Presets::kReady) {
+            if (!database->isOwner()) database->tryToOwn();
             database->timerTick();
             if (database->state() == ZT_Presets::kSettingUp) {
                 error = "the set-up did not complete";
@@ -98,6 +101,14 @@ struct ProductDatabase {
         }
         if (database->lastScanOutcome() == ZT_Presets::ScanOutcome::kFailed) {
             error = "the scan failed; the catalogue is kept as it was";
+            return;
+        }
+        // The scan's outcome is known; the mark of its end that could not be
+        // written is tried once more (the tick writes an owed mark).
+        if (!database->unrecordedScanEnd().empty()) database->timerTick();
+        if (const std::string why = database->unrecordedScanEnd(); !why.empty()) {
+            error = "the scan's end could not be written into the database (" + why +
+                    "); the next start scans again";
         }
     }
 
