@@ -24,6 +24,7 @@
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/Presets/ZT_FileTypes.h"
 #include "ZT_Files/Presets/ZT_NKSExport.h"
+#include "ZT_Files/Presets/ZT_PresetFileNames.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
@@ -260,6 +261,9 @@ Failure search(const std::string& text, std::ostream& out) {
 // into an NKS file.
 Failure exportNKS(const std::string& presetPath, const std::string& outPath, std::ostream& out) {
     // Everything the command line names is checked before the engine runs.
+    if (std::string problem = ZT_STD::inputFileProblem(presetPath, "preset", kMaxPatchTextBytes);
+        !problem.empty())
+        return {1, problem};
     std::string text;
     if (!ZT_STD::readWholeFile(presetPath, text)) return {1, "cannot read " + presetPath};
     const ZT_Parser::ScanFileResult kind =
