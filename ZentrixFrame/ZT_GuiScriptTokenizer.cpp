@@ -9,7 +9,9 @@
 
 #include "ZentrixFrame/ZT_Format.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 
 // clang-format off
@@ -298,4 +300,17 @@ std::string escapeScriptValue(std::string_view text) {
         if (c == '\'') out += '\'';
     }
     return out;
+}
+
+bool hasGuiScriptStatement(std::string_view text) {
+    // The tokenizer reads at most INT32_MAX bytes; a script is far smaller.
+    const int32_t length = int32_t(std::min<size_t>(text.size(), size_t(INT32_MAX)));
+    ZT_ScriptLine line;
+    for (int32_t position = 0; position < length;) {
+        tokenizeScript(position, text.data(), length, line);
+        const std::string_view keyword = line.tokens[0];
+        for (const std::string_view k : kGuiScriptKeywords)
+            if (keyword == k) return true;
+    }
+    return false;
 }

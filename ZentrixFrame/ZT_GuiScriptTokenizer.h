@@ -142,6 +142,16 @@ void tokenizeScript(int32_t& position, const char* text, int32_t endPosition, ZT
 // convert leaves its element at 0. Numeric values are returned as text too.
 const char* getScriptAttribute(ZT_ScriptLine& line, int32_t row, int32_t* count = nullptr);
 
+// The keywords a statement of a script begins with; the editor's parser
+// (ZT_ViewManScript.cpp) handles each and skips every other line.
+inline constexpr std::string_view kGuiScriptKeywords[] = {
+    "CONTROL",     "PROPERTY", "PARAMETER",   "LISTENER", "V_PROPERTY",  "DEFAULT", "COLOUR",
+    "COL_ELEMENT", "GRAPHIC",  "GR_PROPERTY", "INCLUDE",  "ALTERNATIVE", "THEME"};
+
+// Whether some line of `text` is a statement (begins with one of the
+// keywords): a file with none is no GUI script, and shows nothing.
+bool hasGuiScriptStatement(std::string_view text);
+
 // The text of a value as it goes between the apostrophes of a script line:
 // every apostrophe doubled. Blanks, tabs, '=', "//" and "/*" need nothing;
 // a line end cannot be written inside a value.

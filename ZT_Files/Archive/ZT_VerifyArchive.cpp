@@ -69,11 +69,11 @@ public:
         m_progress.addMessage("preparing verify");
         m_progress.addMessage("verifying config file");
         m_factoryContent = reader->findUserData(std::string(Key::factoryContent)) != nullptr;
-        checkConfigFile(*reader);
+        const bool soundsetKeysRead = checkConfigFile(*reader);
         try {
             if (const boost::any* value = reader->findUserData(std::string(Key::subProduct)))
                 m_subProducts = Reader::userDataAs<std::vector<std::string>>(*value);
-            else
+            else if (soundsetKeysRead)  // else the "type" problem says why
                 problem("soundset has no key '{}'.", Key::subProduct);
             m_progress.addMessage("verifying files");
             m_folderVerified = path.extension().empty();
@@ -103,7 +103,9 @@ private:
                 m_context.alternativeName);
     }
 
-    void checkConfigFile(Reader& reader) {
+    // False when the file's "type" made the reader pass its soundset keys
+    // over.
+    bool checkConfigFile(Reader& reader) {
         const std::string name(Key::configFile);
         // The folder reader answers a missing file with zero bytes, which
         // read as a malformed file that was "found": a file the listing does
@@ -112,10 +114,14 @@ private:
         const bool listed = std::any_of(entries.begin(), entries.end(),
                                         [&](const Entry& e) { return e.path == name; });
         const std::optional<Buffer> file = listed ? reader.loadEntry(name) : std::nullopt;
-        if (!file) return problem("config: file '{}' not found", name);
+        if (!file) {
+            problem("config: file '{}' not found", name);
+            return true;
+        }
         found("'{}' found.", name);
         const std::uint8_t* first = *file ? (*file)->data() : nullptr;
-        checkConfigText(first, first ? first + (*file)->size() : nullptr, m_record);
+        return checkConfigText(first, first ? first + (*file)->size() : nullptr, m_record,
+                               m_context.productName);
     }
 
     void walkEntries(Reader& reader) {

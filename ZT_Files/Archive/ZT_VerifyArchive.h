@@ -54,8 +54,13 @@ void checkProductVersion(const nlohmann::json& config, VerifyRecord& record);
 // type, manufacturer, main_product, sub_product, min_product_version,
 // title, author, copyright, description, revision). A file that does not
 // parse, or a sub-product list holding something other than texts, is one
-// problem "config: file malformed: '<reason>'" and ends the check.
-void checkConfigText(const std::uint8_t* first, const std::uint8_t* last, VerifyRecord& record);
+// problem "config: file malformed: '<reason>'" and ends the check. Beyond
+// their types the values that decide whether the package installs are
+// checked: "type" must be "vorn-soundset", "main_product" `product` (when
+// given), and each sub-product a product of this build. False when "type"
+// names something else: the package's soundset keys are then not read.
+bool checkConfigText(const std::uint8_t* first, const std::uint8_t* last, VerifyRecord& record,
+                     const std::string& product = {});
 
 // Where content below `topFolder` ("Presets", "NKS Presets", "NKS
 // Previews") lies: inside a bank folder within a product folder (a file

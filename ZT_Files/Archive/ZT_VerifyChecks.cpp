@@ -10,6 +10,7 @@
 
 #include "ZT_Files/Archive/ZT_SoundsetConfig.h"
 #include "ZentrixFrame/ZT_HeaderTables.h"
+#include "ZentrixFrame/ZT_PluginDefinition.h"
 
 namespace fs = boost::filesystem;
 
@@ -37,16 +38,72 @@ const nlohmann::json* valueOf(const nlohmann::json& config, const std::string& k
     return it == config.end() ? nullptr : &*it;
 }
 
+// The names of the products this build knows (the plug-in definitions),
+// for the text that names an unknown one.
+std::string knownProducts() {
+    std::vector<std::string> names;
+    const ZT_PluginDefinition* table = ZT_PluginDefinitions::table();
+    for (int i = 0; i < ZT_PluginDefinitions::kTableSize && table[i].pluginCode != 0; ++i)
+        names.emplace_back(table[i].name);
+    return fmt::format("'{}'", fmt::join(names, "', '"));
+}
+
 void checkSubProducts(const nlohmann::json& config, VerifyRecord& record) {
     const std::string key(Key::subProduct);
     const nlohmann::json* value = valueOf(config, key);
     if (!value) return problem(record, "config: missing key '{}'.", key);
-    if (value->is_string())
-        return found(record, "config: key '{}' has value '{}'.", key, value->get<std::string>());
-    if (!value->is_array()) return problem(record, "config: wrong type of key '{}'.", key);
-    // An element that is no text throws: the file counts as malformed.
-    const auto names = value->get<std::vector<std::string>>();
-    found(record, "config: key '{}' has values: ['{}'].", key, fmt::join(names, "', '"));
+    std::vector<std::string> names;
+    if (value->is_string()) {
+        names.push_back(value->get<std::string>());
+        found(record, "config: key '{}' has value '{}'.", key, names.front());
+    } else if (value->is_array()) {
+        // An element that is no text throws: the file counts as malformed.
+        names = value->get<std::vector<std::string>>();
+        found(record, "config: key '{}' has values: ['{}'].", key, fmt::join(names, "', '"));
+    } else {
+        return problem(record, "config: wrong type of key '{}'.", key);
+    }
+    // A product no plug-in of this build is: its presets would be refused
+    // one by one as "not supported"; the cause is said here.
+    for (const std::string& name : names) {
+        if (!ZT_PluginDefinitions::findByName(name.c_str()))
+            problem(record,
+                    "config: key '{}' names '{}', which is no product (the products are {}).", key,
+                    name, knownProducts());
+    }
+}
+
+// "type": a soundset's is "vorn-soundset". With any other text (a locale's,
+// or a guess like "soundset") the package's soundset keys are not read at
+// all, and the walk would report them missing although the file has them.
+// False in that case.
+bool checkType(const nlohmann::json& config, VerifyRecord& record) {
+    const std::string key(Key::type);
+    const nlohmann::json* value = valueOf(config, key);
+    if (!value || !value->is_string()) {
+        checkConfigKey(config, key, record, true);
+        return true;
+    }
+    const std::string type = value->get<std::string>();
+    if (type != Key::vornSoundset) {
+        problem(record, "config: key '{}' has value '{}', but a soundset's type is '{}'.", key,
+                type, Key::vornSoundset);
+        return false;
+    }
+    found(record, "config: key '{}' has value '{}'.", key, type);
+    return true;
+}
+
+// "main_product": the product the soundset installs into, which the
+// install compares with its own name.
+void checkMainProduct(const nlohmann::json& config, const std::string& product,
+                      VerifyRecord& record) {
+    const std::string key(Key::mainProduct);
+    const nlohmann::json* value = valueOf(config, key);
+    if (product.empty() || !value || !value->is_string() || value->get<std::string>() == product)
+        return checkConfigKey(config, key, record, true);
+    problem(record, "config: key '{}' has value '{}', but {} installs only soundsets of '{}'.", key,
+            value->get<std::string>(), product, product);
 }
 
 // True when every group of the version text fits the bits the install's
@@ -133,13 +190,16 @@ void checkProductVersion(const nlohmann::json& config, VerifyRecord& record) {
     found(record, "config: key '{}' has value '{}'.", key, text);
 }
 
-void checkConfigText(const std::uint8_t* first, const std::uint8_t* last, VerifyRecord& record) {
+bool checkConfigText(const std::uint8_t* first, const std::uint8_t* last, VerifyRecord& record,
+                     const std::string& product) {
     static const std::uint8_t kNothing = 0;
     if (!first) first = last = &kNothing;
+    bool soundsetKeysRead = true;
     try {
         const nlohmann::json config = parseConfigText(first, last);
-        for (std::string_view key : {Key::type, Key::manufacturer, Key::mainProduct})
-            checkConfigKey(config, std::string(key), record, true);
+        soundsetKeysRead = checkType(config, record);
+        checkConfigKey(config, std::string(Key::manufacturer), record, true);
+        checkMainProduct(config, product, record);
         checkSubProducts(config, record);
         checkProductVersion(config, record);
         checkConfigKey(config, std::string(Key::title), record, true);
@@ -149,6 +209,7 @@ void checkConfigText(const std::uint8_t* first, const std::uint8_t* last, Verify
     } catch (const std::exception& e) {
         problem(record, "config: file malformed: '{}'", e.what());
     }
+    return soundsetKeysRead;
 }
 
 bool checkProductFolders(const std::vector<std::string>& subProducts, const fs::path& entryPath,

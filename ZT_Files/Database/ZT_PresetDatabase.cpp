@@ -210,6 +210,9 @@ Database::Impl::~Impl() {
     }
     abortScan();
     if (scanThread.joinable()) scanThread.join();
+    // A last try: a mark still owed leaves the file saying "running", and
+    // the next owner scans again.
+    if (const int32_t owed = unrecordedScanEnd; owed >= 0) recordScanEnd(connection, owed);
 }
 
 void Database::Impl::incrementChangeCounterOn(const ZT_Sqlite::Database& on) {
@@ -373,7 +376,13 @@ bool Database::tryToOwn() {
     ZT_AssertNotInRender();
     if (m_impl->owns()) return true;
     if (!m_impl->writable || m_impl->state == kNotSetUp || m_impl->state == kSettingUp) return false;
-    return m_impl->lock.lock();
+    if (!m_impl->lock.lock()) return false;
+    m_impl->recoverAfterTakeOver();
+    return true;
+}
+
+std::string Database::unrecordedScanEnd() const {
+    return m_impl->unrecordedScanEnd >= 0 ? m_impl->unrecordedScanEndReason : std::string();
 }
 
 float Database::scanProgress() const {

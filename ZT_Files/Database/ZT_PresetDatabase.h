@@ -255,8 +255,15 @@ public:
     bool isOwner() const;  // this process holds the database lock
     // A follower's later try to become the owner (the list model's check for
     // external changes): true when this process owns the database now. A
-    // process that may not write the file never takes the lock.
+    // process that may not write the file never takes the lock. When the
+    // owner before went while the file still says a scan runs (or was
+    // abandoned), the new owner scans again, as a set-up would.
     bool tryToOwn();
+    // Why the end of this process's last scan or install could not be
+    // written into the file (a full disk), or empty when it was. Until it is,
+    // the file says a scan runs and other processes wait for it; the timer
+    // tick writes it again until that succeeds.
+    std::string unrecordedScanEnd() const;
     float scanProgress() const;
     ScanOutcome lastScanOutcome() const;
     // Whether a scan failed since the last call, and clears that: one
@@ -337,8 +344,9 @@ public:
                                const std::vector<std::string>& added,
                                const std::function<void(float percent)>& percent);
     // globals.scan back to 0, the state Ready told to the delegates and the
-    // folder cache rebuilt. Main thread; throws the SQLite error when the
-    // mark cannot be cleared (the state is Ready all the same).
+    // folder cache rebuilt. Main thread. A mark that cannot be cleared (a
+    // full disk) is owed, and the timer tick writes it until it succeeds
+    // (unrecordedScanEnd); the state is Ready all the same.
     void endInstall();
     bool isInstalling() const;
 

@@ -207,6 +207,15 @@ public:
     void finishScan(const ZT_Sqlite::Database& db, ScanMode mode, bool profile,
                     std::chrono::steady_clock::time_point start, const ScanTimings& timings);
     void endAbandonedScan(const ZT_Sqlite::Database& db, ScanOutcome outcome);
+    // Writes the scan state a scan or an install of this process ended
+    // with (kScanComplete or kScanAbandoned) on `on`. When the write fails
+    // (a full disk) the end stays owed: the first failure is logged, and the
+    // timer tick writes it again until it succeeds. True when written.
+    bool recordScanEnd(const ZT_Sqlite::Database& on, int32_t scanState);
+    // The owner that held the lock before this process went without
+    // recording the end of its scan (or during it): scans again, as a set-up
+    // would. Failures are logged.
+    void recoverAfterTakeOver();
     void dumpFavourites(bool profile);
     void clearFavouritesDump(const ZT_Sqlite::Database& on, bool profile);
     void importLegacyFavourites(const ZT_Sqlite::Database& on, const std::string& file,
@@ -359,6 +368,14 @@ public:
     std::atomic<bool> installRunning{false};
     std::atomic<bool> abortRequested{false};
     std::atomic<ScanOutcome> lastScanOutcome{ScanOutcome::kNone};
+    // The scan state that this process's last scan or install ended with
+    // and could not write (recordScanEnd), -1 when none is owed, and the
+    // reason. Until it is written the file says "running", and every other
+    // process waits; this process knows the mark for its own. Written by the
+    // scan thread before it clears scanRunning, afterwards by the main
+    // thread only.
+    std::atomic<int32_t> unrecordedScanEnd{-1};
+    std::string unrecordedScanEndReason;
     // Set by a scan that failed (the catalogue kept as it was); the folder
     // tree reads and clears it to tell the user once.
     std::atomic<bool> notUpdated{false};

@@ -251,7 +251,12 @@ bool Database::Impl::timerTick() {
     ZT_AssertNotInRender();
     deliverPendingNotifications();
     if (!scanRunning && !installRunning && state != kNotSetUp && state != kSettingUp) {
-        if (const std::optional<int32_t> scanState = followScanState()) {
+        if (const int32_t owed = unrecordedScanEnd; owed >= 0) {
+            // This process's own scan or install ended and the file does not
+            // say so yet: the "running" there is ours, never another
+            // process's scan. Written again until it holds; then looked at.
+            if (recordScanEnd(connection, owed)) lookedAtVersion.reset();
+        } else if (const std::optional<int32_t> scanState = followScanState()) {
             if (*scanState == kFirstScanPending || *scanState == kScanRunning) {
                 state = kForeignScan;
             } else if (*scanState == kScanComplete) {

@@ -15,7 +15,6 @@
 // a statement the main thread ran meanwhile would have joined it and been
 // rolled back with it.
 #include <boost/filesystem/path.hpp>
-#include <exception>
 
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
 #include "ZT_Files/Presets/ZT_PresetFileNames.h"
@@ -72,17 +71,10 @@ void Database::endInstall() {
     // Ready whatever happens below: a database left Scanning would keep
     // every list busy until the editor is closed.
     impl.installRunning = false;
-    std::exception_ptr failure;
-    try {
-        impl.connection.exec("UPDATE main.globals SET scan=0;");
-    } catch (const std::runtime_error& e) {
-        ZT_STD::printv("sqlite error:%s\n", e.what());
-        failure = std::current_exception();
-    }
+    impl.recordScanEnd(impl.connection, kScanComplete);
     impl.state = kReady;
     impl.notifyStateChanged();
     impl.updateFolderCache();
-    if (failure) std::rethrow_exception(failure);
 }
 
 bool Database::isInstalling() const {

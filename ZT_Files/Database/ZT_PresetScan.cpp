@@ -510,24 +510,60 @@ void Database::Impl::finishScan(const ZT_Sqlite::Database& db, ScanMode mode, bo
     scanProgress = 1.0f;
     lastScanOutcome = ScanOutcome::kCompleted;
     state = kReady;
-    try {
-        db.exec("UPDATE main.globals SET scan=0;");
-    } catch (const std::exception& e) {
-        // The catalogue is committed; the state stays "running", so the next
-        // set-up scans once more.
-        logText(fmt::format("ERROR: could not record the end of the preset scan - {}", e.what()));
-    }
+    // The catalogue is committed. Should the mark fail (a full disk), the
+    // timer writes it again; a process that ends before then leaves the
+    // state "running", and the next owner scans once more.
+    recordScanEnd(db, kScanComplete);
 }
 
 void Database::Impl::endAbandonedScan(const ZT_Sqlite::Database& db, ScanOutcome outcome) {
-    try {
-        db.exec("UPDATE main.globals SET scan=3;");
-    } catch (const std::exception& e) {
-        logText(fmt::format("ERROR: could not record the end of the preset scan - {}", e.what()));
-    }
+    recordScanEnd(db, kScanAbandoned);
     lastScanOutcome = outcome;
     if (outcome == ScanOutcome::kFailed) notUpdated = true;
     state = kReady;
+}
+
+bool Database::Impl::recordScanEnd(const ZT_Sqlite::Database& on, int32_t scanState) {
+    try {
+        on.exec(scanState == kScanAbandoned ? "UPDATE main.globals SET scan=3;"
+                                            : "UPDATE main.globals SET scan=0;");
+    } catch (const std::exception& e) {
+        unrecordedScanEndReason = e.what();
+        // Logged once: the timer tries again at every tick while the disk
+        // stays full.
+        if (unrecordedScanEnd.exchange(scanState) != scanState) {
+            logText(
+                fmt::format("ERROR: could not record the end of the preset scan - {}", e.what()));
+        }
+        return false;
+    }
+    if (unrecordedScanEnd.exchange(-1) >= 0) {
+        ZT_STD::printv("NOTE: the end of the preset scan is recorded now.");
+        unrecordedScanEndReason.clear();
+    }
+    return true;
+}
+
+void Database::Impl::recoverAfterTakeOver() {
+    if (scanRunning || installRunning) return;
+    const int32_t scanState = getScanState();
+    if (scanState == kScanComplete) return;
+    // Only the lock's holder scans, and it went: its scan (or the mark of
+    // its end) will never come. Scanned again, as a set-up that found the
+    // state would.
+    ZT_STD::printv(scanState == kScanAbandoned
+                       ? "Recovering database from quitting while scanning..."
+                       : "ALERT! Recovering database from crash or misbehaving host...");
+    resetScanClockOrigin();
+    try {
+        if (scanThread.joinable()) scanThread.join();
+        connection.exec("UPDATE main.globals SET scan=2;");
+        state = kScanning;
+        notifyStateChanged();
+        startScanThread(kExistingDatabase, false, false, false);
+    } catch (const std::exception& e) {
+        logText(fmt::format("ERROR: could not start a preset scan - {}", e.what()));
+    }
 }
 
 void Database::Impl::importLegacyFavourites(const ZT_Sqlite::Database& on, const std::string& file,

@@ -12,6 +12,10 @@
 // meta block and the header keys stand at its head, and factory patches
 // are about 6 kB.
 inline constexpr size_t kPresetReadLimit = size_t(1) << 20;
+// The largest patch text the programs read whole as a patch (factory
+// patches are about 6 kB, a state with long scripts some 100 kB): a file
+// past it is refused before it is read.
+inline constexpr size_t kMaxPatchTextBytes = size_t(16) << 20;
 
 // The format code (ZT_Presets::PresetFormat) of a file name or path, an
 // extension with its dot, or an extension without it: ".vpt" 1, ".aupreset"

@@ -49,6 +49,25 @@ bool isDigits(const std::string& text) {
 
 }  // namespace
 
+std::string inputFileProblem(const boost::filesystem::path& path, std::string_view what,
+                             uint64_t maxBytes) {
+    const std::string shown = path.string();
+    struct stat st {};
+    if (::stat(shown.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return shown + ": no such " + std::string(what);
+        return "cannot read " + shown + ": " + std::strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode)) return shown + " is a folder, not a " + std::string(what);
+    if (!S_ISREG(st.st_mode)) return shown + " is not a regular file";
+    if (::access(shown.c_str(), R_OK) != 0)
+        return "cannot read " + shown + ": " + std::strerror(errno);
+    if (maxBytes > 0 && uint64_t(st.st_size) > maxBytes) {
+        return shown + " is larger than a " + std::string(what) + " can be (" +
+               std::to_string(maxBytes >> 20) + " MiB)";
+    }
+    return {};
+}
+
 bool readWholeFile(const boost::filesystem::path& path, std::string& out) {
     out.clear();
     boost::system::error_code ec;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,16 @@ bool readWholeFile(const boost::filesystem::path& path, std::string& out);
 // is left behind.
 bool replaceFile(const boost::filesystem::path& path, std::string_view bytes,
                  std::string* error = nullptr);
+
+// Why `path`, given to a program as a file to read (a `what`: "patch file",
+// "GUI script"), cannot be one, or empty when it can: "<path>: no such
+// <what>", "<path> is a folder, not a <what>", "<path> is not a regular
+// file" (a FIFO or a device could keep a reader waiting, or never end),
+// "cannot read <path>: <reason>", or, with `maxBytes` above 0, "<path> is
+// larger than a <what> can be (<n> MiB)". Checked before the file is read,
+// so that each program names a folder a folder.
+std::string inputFileProblem(const boost::filesystem::path& path, std::string_view what,
+                             uint64_t maxBytes = 0);
 
 // The name of replaceFile's temporary file for the file named `fileName`.
 std::string temporaryNameFor(const std::string& fileName, long pid, unsigned serial);

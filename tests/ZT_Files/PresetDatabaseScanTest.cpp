@@ -1,7 +1,9 @@
 // The background scan: a full rebuild keeps every mark, also those set while
 // it ran; add-only scans; a write phase that fails keeps the previous
-// catalogue and says so; an abort ends a slow scan's pause at once; legacy
-// favourites lists; links and missing roots; files cut short while read.
+// catalogue and says so; a full disk at the write that records a scan's
+// end holds nobody for ever; an abort ends a slow scan's pause at once;
+// legacy favourites lists; links and missing roots; files cut short while
+// read.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -21,6 +23,7 @@
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
+#include "tests/support/FullDiskVfs.h"
 #include "tests/support/PresetLibrary.h"
 
 namespace fs = boost::filesystem;
@@ -173,6 +176,128 @@ TEST(PresetDatabaseScan, AWritePhaseThatFailsKeepsThePreviousCatalogue) {
         EXPECT_EQ(scanTestCatalogue(*db), before);
         EXPECT_FALSE(db->takeNotUpdated());
     }
+}
+
+size_t scanTestCount(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Two openings of one library's database, as two processes have it: the
+// owner, its first scan done, and a follower.
+struct ScanTestOwnerAndFollower {
+    PresetLibrary lib;
+    std::unique_ptr<ZT_Presets::Database> owner, follower;
+    ScanTestOwnerAndFollower() {
+        lib.copyFactoryBank(lib.local, 1);
+        owner = lib.openReady();
+        follower = lib.open();
+        lib.setUp(*follower);
+    }
+    // Both ready.
+    bool ready() { return owner && PresetLibrary::tickUntilReady(*follower); }
+};
+
+// The disk fills exactly at the write that records how the owner's scan
+// ended: its catalogue committed (scan state 0), or its write phase failed
+// (3). The file then still says "running". The owner never takes that for
+// another process's scan: it stays ready and writes the mark again at its
+// ticks, which succeed once there is room; the follower waits for the
+// owner until then, and goes on with it.
+TEST(PresetDatabaseScan, AScanEndThatCannotBeWrittenIsWrittenAgainUntilItIs) {
+    struct Case {
+        const char* name;
+        const char* refusal;  // makes the write phase fail, or null
+        const char* endWrite;
+        ZT_Presets::ScanOutcome outcome;
+        int32_t scanState;
+    };
+    const Case cases[] = {
+        {"completed", nullptr, "UPDATE main.globals SET scan=0",
+         ZT_Presets::ScanOutcome::kCompleted, ZT_Presets::kScanComplete},
+        {"failed",
+         "CREATE TRIGGER refuse BEFORE DELETE ON presets BEGIN SELECT RAISE(ABORT, "
+         "'refused'); END;",
+         "UPDATE main.globals SET scan=3", ZT_Presets::ScanOutcome::kFailed,
+         ZT_Presets::kScanAbandoned},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZT_Test::FullDiskVfs disk;  // before any connection is opened
+        ScanTestOwnerAndFollower two;
+        ASSERT_TRUE(two.ready());
+        PresetLibrary& lib = two.lib;
+        ZT_Presets::Database* owner = two.owner.get();
+        ZT_Presets::Database* follower = two.follower.get();
+        if (c.refusal) owner->connection().exec(c.refusal);
+
+        disk.armAt(c.endWrite);
+        owner->rescan(false, false, false);
+        ASSERT_TRUE(PresetLibrary::tickUntilReady(*owner));
+        EXPECT_TRUE(disk.armed());
+        EXPECT_EQ(owner->lastScanOutcome(), c.outcome);
+        EXPECT_EQ(owner->unrecordedScanEnd(), "database or disk is full");
+        ASSERT_TRUE(PresetLibrary::tickUntil(
+            *follower, [&] { return follower->lastToldState() == ZT_Presets::kForeignScan; }));
+        // Each tick of the owner tries again and fails: it stays ready.
+        for (int i = 0; i < 5; ++i) {
+            owner->timerTick();
+            EXPECT_EQ(owner->lastToldState(), ZT_Presets::kReady) << i;
+            EXPECT_EQ(owner->state(), ZT_Presets::kReady) << i;
+        }
+        EXPECT_EQ(owner->getScanState(), ZT_Presets::kScanRunning);
+        EXPECT_EQ(scanTestCount(lib.log(),
+                                "ERROR: could not record the end of the preset scan - "
+                                "database or disk is full"),
+                  1u)
+            << lib.log();
+
+        disk.disarm();
+        owner->timerTick();
+        EXPECT_EQ(owner->unrecordedScanEnd(), "");
+        EXPECT_EQ(owner->getScanState(), c.scanState);
+        EXPECT_EQ(owner->lastToldState(), ZT_Presets::kReady);
+        EXPECT_NE(lib.log().find("NOTE: the end of the preset scan is recorded now."),
+                  std::string::npos);
+        if (c.refusal) {
+            // An abandoned scan is scanned again (the owner's list does so);
+            // the follower waits for that one.
+            owner->connection().exec("DROP TRIGGER refuse;");
+            owner->rescan(false, false, false);
+            ASSERT_TRUE(PresetLibrary::tickUntilReady(*owner));
+        }
+        ASSERT_TRUE(PresetLibrary::tickUntilReady(*follower));
+        EXPECT_EQ(follower->getScanState(), ZT_Presets::kScanComplete);
+    }
+}
+
+// An owner that goes while the end of its scan is still owed (the disk
+// full to the last) leaves the file saying "running" and the lock free: the
+// follower that takes the lock over scans again, as a set-up would, instead
+// of waiting for a scan that nobody runs.
+TEST(PresetDatabaseScan, AFollowerTakingOverAScanNobodyEndsScansAgain) {
+    ZT_Test::FullDiskVfs disk;
+    ScanTestOwnerAndFollower two;
+    ASSERT_TRUE(two.ready());
+    ZT_Presets::Database* follower = two.follower.get();
+    disk.armAt("UPDATE main.globals SET scan=0");
+    two.owner->rescan(false, false, false);
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*two.owner));
+    EXPECT_FALSE(two.owner->unrecordedScanEnd().empty());
+    two.owner.reset();
+    disk.disarm();
+
+    ASSERT_TRUE(PresetLibrary::tickUntil(
+        *follower, [&] { return follower->lastToldState() == ZT_Presets::kForeignScan; }));
+    EXPECT_EQ(follower->getScanState(), ZT_Presets::kScanRunning);
+    ASSERT_TRUE(follower->tryToOwn());
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*follower));
+    EXPECT_EQ(follower->lastScanOutcome(), ZT_Presets::ScanOutcome::kCompleted);
+    EXPECT_EQ(follower->getScanState(), ZT_Presets::kScanComplete);
+    EXPECT_EQ(follower->connection().queryInt64("SELECT count(*) FROM presets;"), 3);
+    EXPECT_NE(two.lib.log().find("ALERT! Recovering database from crash or misbehaving host..."),
+              std::string::npos);
 }
 
 // A slow scan pauses before its write phase until a minute after its start;

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "ZT_Files/Database/ZT_Sqlite.h"
-#include "tests/ZT_Files/FullDiskVfs.h"
+#include "tests/support/FullDiskVfs.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/TestSupport.h"
 

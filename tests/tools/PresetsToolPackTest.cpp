@@ -2,8 +2,11 @@
 // beside it (or under a name given) that unzip accepts, and its path is
 // printed; a folder that fails its verify is refused unless --force; a
 // source that cannot be packed, or whose package exists, exits with 1 and a
-// line naming it, and an existing package is kept.
+// line naming it, and an existing package is kept; what a package leaves
+// out (links, FIFOs) is named on standard error.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <boost/filesystem.hpp>
 #include <string>
@@ -21,13 +24,20 @@ ZT_Test::ProgramRun runPresetsToolPack(const ZT_Test::ScopedHome& home, std::vec
     return ZT_Test::runProgramWithOutput(args, {}, home.home() / "pack-output.txt", 60);
 }
 
+// A configuration that passes the verify: the product's own names.
+std::string packToolConfig(const std::string& title) {
+    return R"({"type": "vorn-soundset", "manufacturer": "Vorn", "main_product": "Pulsemire",
+  "sub_product": "Pulsemire", "min_product_version": "1.0", "title": ")" +
+           title + R"(", "revision": 1})";
+}
+
 }  // namespace
 
 TEST(SoundsetJobsPackTool, PacksVerifiedSourcesBesideThemselvesOrSaysWhyNot) {
     ZT_REQUIRE_PROGRAM("unzip");
     ZT_Test::ScopedHome home;
     const fs::path good = home.home() / "Good";
-    ZT_Test::writeSoundsetFolder(good, {{"config.json", ZT_Test::soundsetConfig("Good")},
+    ZT_Test::writeSoundsetFolder(good, {{"config.json", packToolConfig("Good")},
                                         {"Tunefiles/Just.tun", "just"},
                                         {".DS_Store", "junk"}});
     const fs::path package = home.home() / "Good.vorn-soundset";
@@ -95,4 +105,46 @@ TEST(SoundsetJobsPackTool, PacksAFolderIntoANamedPackageAndKeepsAnExistingOne) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(named.string() + ": exists already"), std::string::npos) << run.output;
     EXPECT_EQ(ZT_Test::readFile(named), packed);
+}
+
+// A link (which could name any file of the system) and a FIFO are not
+// packed: the package is made without them, and standard error names each,
+// whichever form of the command packs it.
+TEST(SoundsetJobsPackTool, NamesWhatThePackageLeavesOutOnStandardError) {
+    ZT_REQUIRE_PROGRAM("unzip");
+    ZT_Test::ScopedHome home;
+    const fs::path set = home.home() / "Linked";
+    ZT_Test::writeSoundsetFolder(
+        set, {{"config.json", packToolConfig("Linked")}, {"Tunefiles/Just.tun", "just"}});
+    fs::create_symlink("/etc/hostname", set / "Tunefiles/Host.tun");
+    ASSERT_EQ(::mkfifo((set / "Tunefiles/Pipe.tun").c_str(), 0644), 0);
+    const fs::path errors = home.home() / "pack-errors.txt";
+    const struct {
+        std::vector<std::string> args;
+        fs::path package;
+    } forms[] = {
+        {{ZT_PRESETS_PROGRAM, "pack", set.string()}, home.home() / "Linked.vorn-soundset"},
+        {{ZT_PRESETS_PROGRAM, "pack", set.string(), (home.home() / "Named.vorn-soundset").string()},
+         home.home() / "Named.vorn-soundset"},
+    };
+    for (const auto& form : forms) {
+        const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput(
+            form.args, {}, home.home() / "pack-output.txt", 60, &errors);
+        ASSERT_EQ(run.status, 0) << run.output << run.errors;
+        EXPECT_EQ(run.output, form.package.string() + "\n");
+        EXPECT_EQ(run.errors.rfind("pulsemire-presets: " + set.string() + ": left out ", 0), 0u)
+            << run.errors;
+        EXPECT_NE(run.errors.find("'Tunefiles/Host.tun' (a link)"), std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find("'Tunefiles/Pipe.tun' (not a regular file)"), std::string::npos)
+            << run.errors;
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+        std::string listing;
+        ASSERT_EQ(ZT_Test::runCapturing(
+                      {ZT_Test::findProgram("unzip"), "-l", form.package.string()}, listing),
+                  0);
+        EXPECT_NE(listing.find("Tunefiles/Just.tun"), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("Host.tun"), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("Pipe.tun"), std::string::npos) << listing;
+    }
 }

@@ -1,7 +1,8 @@
 // pulsemire-presets over a local domain of our own: a scan of two factory
-// folders, a folder's list, searches, and the exit codes of a broken tag set
-// and of a database that cannot be written (1). The command line's mistakes
-// are in ToolsCommandLineTest.cpp.
+// folders, a folder's list, searches, and the exit codes of a broken tag set,
+// of a database that cannot be written and of a scan whose end the full disk
+// keeps out of the database (1). The command line's mistakes are in
+// ToolsCommandLineTest.cpp.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,9 +21,12 @@
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_ControllerLayout.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
+#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "tests/support/FullDiskVfs.h"
 #include "tests/support/NicaPages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ZT_Files/ArchiveTestSupport.h"
+#include "tools/Presets/ZT_PresetsTool.h"
 
 namespace fs = boost::filesystem;
 
@@ -158,6 +162,43 @@ TEST(PresetDatabaseTool, ScanOfADatabaseThatCannotBeWrittenFails) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("scanned by another process"), std::string::npos) << run.output;
+}
+
+// The disk fills at the write that records the end of the scan (its
+// catalogue committed): the tool answers as soon as the scan is over, with
+// 1 and the reason, instead of waiting for the mark that cannot come. With
+// room again, the next scan redoes it and records it. The tool runs in this
+// process, whose SQLite the full disk stands in for.
+TEST(PresetDatabaseTool, AScanWhoseEndCannotBeRecordedFailsAtOnce) {
+    ZT_Test::FullDiskVfs disk;
+    ZT_Test::ScopedHome home;
+    const fs::path local = home.home() / "local-domain";
+    const fs::path scripts = local / "Vorn" / "Pulsemire" / "Scripts";
+    fs::create_directories(scripts);
+    for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"}) {
+        ZT_Test::copyFile(ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts" / file,
+                          scripts / file);
+    }
+    const fs::path bank = ZT_Test::sourceDir() / "Content/Audio/Presets/Vorn/Pulsemire/Factory";
+    ZT_Test::copyTree(bank / "Bass", local / "Audio/Presets/Vorn/Pulsemire/Factory/Bass");
+    const fs::path database =
+        home.home() / ".local/share/Vorn/Pulsemire/PresetDatabase/Pulsemire_Presets.presetsdb";
+
+    disk.armAt("UPDATE main.globals SET scan=0");
+    std::ostringstream out, err;
+    EXPECT_EQ(ZT_PresetsTool::run({"scan"}, out, err), 1) << out.str();
+    EXPECT_TRUE(disk.armed());
+    EXPECT_EQ(err.str(), "pulsemire-presets: " + database.string() +
+                             ": the scan's end could not be written into the database (database "
+                             "or disk is full); the next start scans again\n");
+    EXPECT_EQ(out.str(), "");
+
+    disk.disarm();
+    std::ostringstream again, againErr;
+    ASSERT_EQ(ZT_PresetsTool::run({"scan"}, again, againErr), 0) << againErr.str();
+    EXPECT_EQ(again.str(), database.string() + ": 6 presets in 1 folders\n");
+    const ZT_Sqlite::Database check(database.string());
+    EXPECT_EQ(check.queryInt64("SELECT scan FROM globals;"), 0);
 }
 
 // export-nks: the file the editor's NKS export writes, read back by python3's

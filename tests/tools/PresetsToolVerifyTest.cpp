@@ -1,8 +1,12 @@
 // pulsemire-presets verify: every path's report on standard output, exit 0
-// when no path has a problem, 1 when one has, 2 without a path.
+// when no path has a problem, 1 when one has, 2 without a path; the values
+// of "config.json" that make a soundset the product's, each named when it
+// is wrong; and the soundset that doc/tools.md builds, built as it says.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -51,4 +55,101 @@ TEST(SoundsetJobsVerifyTool, ReportsEveryPathAndExitsWithItsCode) {
 
     run = verifyToolRun(home, {});
     EXPECT_EQ(run.status, 2) << run.output;
+}
+
+namespace {
+
+// A soundset folder with one factory preset and the configuration `config`.
+fs::path verifyToolSoundset(const fs::path& root, const nlohmann::json& config) {
+    const fs::path preset =
+        fs::path(ZT_STAGED_SHARE) / "Audio/Presets/Vorn/Pulsemire/Factory/Pad/Glass Pad.vpt";
+    ZT_Test::writeSoundsetFolder(
+        root, {{"config.json", config.dump()},
+               {"Presets/Pulsemire/Pads/Glass Pad.vpt", ZT_Test::readFile(preset)}});
+    return root;
+}
+
+}  // namespace
+
+// Each value that keeps a soundset from being the product's is named as
+// what it is, not as a key that would be missing: a "type" other than
+// "vorn-soundset" (whose soundset keys are then not read at all), a
+// sub-product or a main product that is not Pulsemire.
+TEST(SoundsetJobsVerifyTool, NamesTheValuesThatAreWrong) {
+    ZT_Test::ScopedHome home;
+    const nlohmann::json good = {{"type", "vorn-soundset"},
+                                 {"manufacturer", "Vorn"},
+                                 {"main_product", "Pulsemire"},
+                                 {"sub_product", "Pulsemire"},
+                                 {"min_product_version", "1.0"},
+                                 {"title", "Mine"},
+                                 {"revision", 1}};
+    struct Case {
+        const char* key;
+        nlohmann::json value;
+        std::string says;  // the problem; empty: it passes
+    };
+    const Case cases[] = {
+        {"type", "vorn-soundset", ""},
+        {"type", "soundset",
+         "config: key 'type' has value 'soundset', but a soundset's type is 'vorn-soundset'."},
+        {"sub_product", "Pulsemire Synth",
+         "config: key 'sub_product' names 'Pulsemire Synth', which is no product (the products "
+         "are 'Pulsemire')."},
+        {"sub_product",
+         {"Pulsemire", "Other"},
+         "config: key 'sub_product' names 'Other', which is no product (the products are "
+         "'Pulsemire')."},
+        {"main_product", "Vorn Pulsemire",
+         "config: key 'main_product' has value 'Vorn Pulsemire', but Pulsemire installs only "
+         "soundsets of 'Pulsemire'."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        nlohmann::json config = good;
+        config[c.key] = c.value;
+        const fs::path set =
+            verifyToolSoundset(home.home() / ("Set" + std::to_string(n++)), config);
+        const ZT_Test::ProgramRun run = verifyToolRun(home, {set.string()});
+        const std::string what = std::string(c.key) + " " + c.value.dump() + "\n" + run.output;
+        if (c.says.empty()) {
+            EXPECT_EQ(run.status, 0) << what;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_NE(run.output.find("\n" + c.says + "\n"), std::string::npos) << what;
+        // Not the symptom the key once stood for.
+        EXPECT_EQ(run.output.find("soundset has no key"), std::string::npos) << what;
+    }
+}
+
+// doc/tools.md's soundset, built by its own commands (a shell runs them)
+// in a home where the factory presets lie where a user install puts them,
+// passes the verify.
+TEST(SoundsetJobsVerifyTool, TheSoundsetOfTheDocsPasses) {
+    ZT_Test::ScopedHome home;
+    const std::string doc = ZT_Test::readFile(ZT_Test::sourceDir() / "doc/tools.md");
+    const size_t intro = doc.find("A whole soundset of one factory preset, which passes:");
+    ASSERT_NE(intro, std::string::npos);
+    const size_t begin = doc.find("```sh\n", intro);
+    ASSERT_NE(begin, std::string::npos);
+    const size_t end = doc.find("\n```\n", begin);
+    ASSERT_NE(end, std::string::npos);
+    const std::string commands = doc.substr(begin + 6, end + 1 - (begin + 6));
+    ASSERT_NE(commands.find("pulsemire-presets verify MySounds"), std::string::npos) << commands;
+
+    ZT_Test::copyTree(fs::path(ZT_STAGED_SHARE) / "Audio/Presets/Vorn/Pulsemire/Factory/Pad",
+                      home.home() / ".local/share/Audio/Presets/Vorn/Pulsemire/Factory/Pad");
+    const fs::path work = home.home() / "work";
+    fs::create_directories(work);
+    const std::string path = fs::path(ZT_PRESETS_PROGRAM).parent_path().string() + ":" +
+                             (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput(
+        {"/bin/bash", "-e", "-c", "cd '" + work.string() + "'\n" + commands},
+        {"PATH=" + path, "HOME=" + home.home().string()}, home.home() / "doc-output.txt", 60);
+    EXPECT_EQ(run.status, 0) << commands << "\n" << run.output;
+    EXPECT_NE(run.output.find("verify for path MySounds passed."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("preset 'Presets/Pulsemire/Pads/Glass Pad.vpt' (verified)"),
+              std::string::npos)
+        << run.output;
 }

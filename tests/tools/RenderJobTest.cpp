@@ -2,13 +2,18 @@
 // WAV file read back by libsndfile, the state saved after a render and
 // loaded into the next, the VST3 path, and the program as a user meets it
 // (help, failures in one line, the output checked before the render, the
-// progress line on a terminal; --quiet and --verbose are in
+// progress line on a terminal, a signal in the middle of a render, a state
+// that does not fit on the disk; --quiet and --verbose are in
 // ToolsCommandLineTest.cpp).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -113,7 +118,7 @@ TEST(RenderJob, MidiFilesBecomeFramedMessages) {
     EXPECT_EQ(error, text + ": not a standard MIDI file (no MThd header)");
     EXPECT_FALSE(
         readMidiFile((dir.path() / "none.mid").string(), 48000.0, events, end, tempo, error));
-    EXPECT_EQ(error, "cannot read " + (dir.path() / "none.mid").string());
+    EXPECT_EQ(error, (dir.path() / "none.mid").string() + ": no such MIDI file");
 }
 
 TEST(RenderJob, PatchFilesAreCheckedBeforeTheEngineSeesThem) {
@@ -224,7 +229,8 @@ TEST(RenderJob, TheProgramReportsFailuresInOneLine) {
     ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
         {ZT_RENDER_PROGRAM, "--midi", missing, "-o", (dir.path() / "x.wav").string()}, {}, log, 60);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("pulsemire-render: cannot read " + missing + "\n"), std::string::npos)
+    EXPECT_NE(r.output.find("pulsemire-render: " + missing + ": no such MIDI file\n"),
+              std::string::npos)
         << r.output;
     EXPECT_FALSE(boost::filesystem::exists(dir.path() / "x.wav"));
     r = ZT_Test::runProgramWithOutput({ZT_RENDER_PROGRAM, "--demo"}, {}, log, 60);
@@ -270,6 +276,80 @@ TEST(RenderJob, TheOutputIsCheckedBeforeTheRender) {
         run({"--demo", "--patch", (dir.path() / "none.vpt").string(), "-o", kept}, out2, err2), 1);
     EXPECT_EQ(ZT_Test::readFile(kept), "old contents");
     EXPECT_FALSE(boost::filesystem::exists(kept + ".partial"));
+}
+
+// Ctrl-C (SIGINT) or SIGTERM while an hour renders: the program ends by
+// that signal as soon as it has cleaned up, its temporary file is gone, and
+// an output that was there before stays as it was.
+TEST(RenderJob, ASignalStopsTheRenderAndRemovesItsPartialFile) {
+    struct Case {
+        int signal;
+        bool existing;  // an output there before
+    };
+    const Case cases[] = {{SIGINT, false}, {SIGINT, true}, {SIGTERM, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.existing ? ", existing output" : ""));
+        ZT_Test::TempDir dir;
+        const std::string output = (dir.path() / "hour.wav").string();
+        const std::string partial = output + ".partial";
+        if (c.existing) dir.write("hour.wav", "old contents");
+        const pid_t pid = ZT_Test::startProgram(
+            {ZT_RENDER_PROGRAM, "--demo", "--seconds", "3600", "--quiet", "-o", output});
+        ASSERT_GT(pid, 0);
+        // The temporary file is made after the handlers are in place; the
+        // render then runs for minutes.
+        EXPECT_TRUE(ZT_Test::waitUntil([&] { return boost::filesystem::exists(partial); }, 120));
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, c.signal);
+        EXPECT_FALSE(boost::filesystem::exists(partial));
+        if (c.existing) {
+            EXPECT_EQ(ZT_Test::readFile(output), "old contents");
+        } else {
+            EXPECT_FALSE(boost::filesystem::exists(output));
+        }
+    }
+}
+
+// A state that does not fit on the disk (a file size limit stands in for
+// the full disk): the old state stays whole, the render fails with the
+// reason, and no temporary file is left.
+TEST(RenderJob, AStateThatDoesNotFitLeavesTheOldOne) {
+    ZT_Test::TempDir dir;
+    const std::string wav = (dir.path() / "short.wav").string();
+    const std::string state = dir.write("state.vpt", "the old state").string();
+    // 48 frames of WAV (472 bytes) fit in 2 KiB; the default patch's state
+    // (about 6 KB) does not.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::ostringstream out, err;
+    const int code =
+        run({"--demo", "--seconds", "0.001", "--save-state", state, "-o", wav}, out, err);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_EQ(code, 1) << out.str();
+    EXPECT_EQ(err.str().rfind("pulsemire-render: cannot write " + state + ": ", 0), 0u)
+        << err.str();
+    EXPECT_EQ(ZT_Test::readFile(state), "the old state");
+    int files = 0;
+    for (const auto& e : boost::filesystem::directory_iterator(dir.path())) {
+        ++files;
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    EXPECT_EQ(files, 2);  // the WAV file and the old state
+
+    // With room, the state is replaced whole.
+    std::ostringstream out2, err2;
+    ASSERT_EQ(run({"--demo", "--seconds", "0.001", "--save-state", state, "-o", wav}, out2, err2),
+              0)
+        << err2.str();
+    EXPECT_EQ(ZT_Test::readFile(state).rfind("#ZT=Pulsemire", 0), 0u);
 }
 
 // The audio goes to the file as it is rendered; past WAV's 4 GiB of data

@@ -15,7 +15,9 @@
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
+#include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
 #include "tools/Render/ZT_RenderJob.h"
@@ -40,6 +42,9 @@ namespace {
 constexpr double kMinScale = 0.25, kMaxScale = 4.0;
 // How long the images may take to load before the shot is given up.
 constexpr double kImageLoadSeconds = 60.0;
+// The product's main script is about 0.5 MiB; a script 100 times that is
+// no script anyone wrote.
+constexpr uint64_t kMaxScriptBytes = uint64_t(64) << 20;
 
 bool isFolder(const std::string& path) {
     boost::system::error_code ec;
@@ -49,6 +54,22 @@ bool isFolder(const std::string& path) {
 bool isFile(const std::string& path) {
     boost::system::error_code ec;
     return fs::is_regular_file(path, ec);
+}
+
+// Why the file --script names is no GUI script, or empty. A file without a
+// single statement (random bytes, a picture, a patch) would paint an empty,
+// black editor and pass for a picture of it.
+std::string guiScriptProblem(const std::string& path) {
+    std::string problem = ZT_STD::inputFileProblem(path, "GUI script", kMaxScriptBytes);
+    if (!problem.empty()) return problem;
+    std::string text;
+    if (!ZT_STD::readWholeFile(path, text)) return "cannot read " + path;
+    if (!hasGuiScriptStatement(text)) {
+        return path +
+               " is no GUI script: no line of it is a statement (CONTROL, COLOUR, "
+               "INCLUDE, ...)";
+    }
+    return {};
 }
 
 // A folder of its own for a script given without a data folder, removed
@@ -228,12 +249,14 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
     // Every file is checked before anything is built.
     std::string patch;
     if (!options.patch.empty() && !ZT_Render::readPatchFile(options.patch, patch, error)) return 1;
-    if (!options.script.empty() && !isFile(options.script)) {
-        error = options.script + ": no such GUI script";
-        return 1;
+    if (!options.script.empty()) {
+        error = guiScriptProblem(options.script);
+        if (!error.empty()) return 1;
     }
     if (!options.data.empty() && !isFolder(options.data)) {
-        error = options.data + ": no such data folder";
+        boost::system::error_code ec;
+        error = fs::exists(options.data, ec) ? options.data + " is a file, not a data folder"
+                                             : options.data + ": no such data folder";
         return 1;
     }
     if (!options.output.empty()) {

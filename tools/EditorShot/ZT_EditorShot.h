@@ -35,8 +35,9 @@
 // closed (its close button, or the window going), served by a poll loop.
 //
 // Failures are one line and an exit code: 2 for the command line (no -o
-// without --show), 1 for a missing or broken file, an --open name no
-// control has, an output folder that
+// without --show), 1 for a missing or broken file (a folder given for one,
+// a --patch that is no patch text, a --script with no script statement),
+// an --open name no control has, an output folder that
 // does not exist or no display for --show (all checked before the engine is
 // built), or a picture that cannot be written. The log goes only to its log
 // file (ZT_Log.h) unless --verbose shows it on standard error; --quiet is

@@ -24,6 +24,7 @@
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/Presets/ZT_FileTypes.h"
 #include "ZT_Files/Presets/ZT_NKSExport.h"
+#include "ZT_Files/Presets/ZT_PresetFileNames.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
@@ -87,8 +88,11 @@ struct ProductDatabase {
             return;
         }
         // The owner's scan, or the owner's in another process, runs to its
-        // end; then the database is ready.
+        // end; then the database is ready. An owner that goes before its
+        // scan's end is recorded leaves the lock: this process takes it over
+        // and scans again (tryToOwn).
         while (database->lastToldState() != ZT_Presets::kReady) {
+            if (!database->isOwner()) database->tryToOwn();
             database->timerTick();
             if (database->state() == ZT_Presets::kSettingUp) {
                 error = "the set-up did not complete";
@@ -98,6 +102,14 @@ struct ProductDatabase {
         }
         if (database->lastScanOutcome() == ZT_Presets::ScanOutcome::kFailed) {
             error = "the scan failed; the catalogue is kept as it was";
+            return;
+        }
+        // The scan's outcome is known; the mark of its end that could not be
+        // written is tried once more (the tick writes an owed mark).
+        if (!database->unrecordedScanEnd().empty()) database->timerTick();
+        if (const std::string why = database->unrecordedScanEnd(); !why.empty()) {
+            error = "the scan's end could not be written into the database (" + why +
+                    "); the next start scans again";
         }
     }
 
@@ -249,6 +261,9 @@ Failure search(const std::string& text, std::ostream& out) {
 // into an NKS file.
 Failure exportNKS(const std::string& presetPath, const std::string& outPath, std::ostream& out) {
     // Everything the command line names is checked before the engine runs.
+    if (std::string problem = ZT_STD::inputFileProblem(presetPath, "preset", kMaxPatchTextBytes);
+        !problem.empty())
+        return {1, problem};
     std::string text;
     if (!ZT_STD::readWholeFile(presetPath, text)) return {1, "cannot read " + presetPath};
     const ZT_Parser::ScanFileResult kind =

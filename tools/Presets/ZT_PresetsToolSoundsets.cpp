@@ -18,6 +18,7 @@
 #include "ZT_Files/Archive/ZT_SoundsetJobs.h"
 #include "ZT_Files/Archive/ZT_UnpackArchive.h"
 #include "ZT_Files/ZT_FileUtilities.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "tools/Presets/ZT_PresetsTool.h"
 
 namespace fs = boost::filesystem;
@@ -32,10 +33,11 @@ constexpr const char* kSoundsetExtension = ".vorn-soundset";
 // name files that are "not recognized" or "require a subfolder" without
 // saying where they belong.
 constexpr const char* kLayoutHint =
-    "A soundset folder holds config.json (a JSON object with the texts type,\n"
-    "manufacturer, main_product, sub_product, min_product_version and title, the\n"
-    "integer revision, and author, copyright and description if you like) and its\n"
-    "files in these folders:\n"
+    "A soundset folder holds config.json, a JSON object with \"type\": \"vorn-soundset\",\n"
+    "\"main_product\": \"Pulsemire\", \"sub_product\": \"Pulsemire\", the texts\n"
+    "manufacturer, min_product_version (\"1.0\") and title, the integer revision,\n"
+    "and author, copyright and description if you like; and its files in these\n"
+    "folders:\n"
     "  Presets/Pulsemire/<folder>/<name>.vpt       presets (a folder per bank)\n"
     "  NKS Presets/Pulsemire/<folder>/<name>.nksf  NKS presets\n"
     "  NKS Previews/Pulsemire/<folder>/<name>.nksf.ogg\n"
@@ -43,18 +45,27 @@ constexpr const char* kLayoutHint =
     "  Wavetables/<title>/<name>.wav or .vrm\n";
 
 // The pack job's last text per source: "soundset '...' packed" or the
-// reason it failed.
+// reason it failed; and per source what the job left out of the package
+// (links, FIFOs), which the user must hear of: the package misses them.
 class PackToolProgress final : public ZT_FileArchive::Progress {
 public:
     std::vector<std::string> outcome;
+    std::vector<std::string> leftOut;
 
     void addMessage(const std::string& message) override {
-        if (m_current >= 1 && size_t(m_current) <= outcome.size()) outcome[m_current - 1] = message;
+        if (m_current < 1 || size_t(m_current) > outcome.size()) return;
+        outcome[m_current - 1] = message;
+        // "packing '<name>': left out '<path>' (<reason>), ..."
+        if (const size_t at = message.find("': left out "); at != std::string::npos)
+            leftOut[m_current - 1] = message.substr(at + 3);
     }
     void setProgress(float) override {}
     void finish() override {}
     void setCurrent(int item) override { m_current = item; }
-    void setTotal(int items) override { outcome.assign(size_t(std::max(items, 0)), ""); }
+    void setTotal(int items) override {
+        outcome.assign(size_t(std::max(items, 0)), "");
+        leftOut.assign(outcome.size(), "");
+    }
     const char* getMessage() const override { return ""; }
     float getProgress() const override { return 0; }
     bool isFinished() const override { return false; }
@@ -67,6 +78,13 @@ private:
 
 bool packed(const std::string& said) {
     return said.starts_with("soundset '") && said.ends_with("' packed");
+}
+
+// What the job left out of the package of source `i`, on `err`.
+void tellLeftOut(const PackToolProgress& progress, size_t i, const std::string& source,
+                 std::ostream& err) {
+    if (i < progress.leftOut.size() && !progress.leftOut[i].empty())
+        err << "pulsemire-presets: " << source << ": " << progress.leftOut[i] << "\n";
 }
 
 // The verify job over `paths`: one record each.
@@ -172,6 +190,7 @@ Failure pack(const std::vector<std::string>& sources, bool force, std::ostream& 
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& said = i < progress->outcome.size() ? progress->outcome[i] : "";
         const fs::path package = packageBeside(paths[i]);
+        tellLeftOut(*progress, i, paths[i].string(), err);
         if (packed(said)) {
             out << package.string() << "\n";
             continue;
@@ -212,6 +231,7 @@ Failure packInto(const std::string& folder, const std::string& package, bool for
                              context);
     });
     job.join();
+    tellLeftOut(*progress, 0, folder, err);
     const std::string said = progress->outcome.empty() ? "" : progress->outcome[0];
     std::string name = folder;
     while (name.size() > 1 && name.back() == '/') name.pop_back();
@@ -225,8 +245,8 @@ Failure packInto(const std::string& folder, const std::string& package, bool for
 }
 
 Failure unpack(const std::string& package, const std::string& folder, std::ostream& out) {
-    boost::system::error_code ec;
-    if (!fs::exists(package, ec)) return {1, package + ": no such package"};
+    if (std::string problem = ZT_STD::inputFileProblem(package, "package"); !problem.empty())
+        return {1, problem};
     const ZT_FileArchive::Type type = ZT_FileArchive::getArchiveType(package);
     std::unique_ptr<ZT_FileArchive::Reader> reader =
         type == ZT_FileArchive::FolderPackage ? nullptr : ZT_FileArchive::createReader(type);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,10 +12,16 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/stat.h>
+
+#include <boost/filesystem/path.hpp>
+
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
+#include "ZT_Files/Presets/ZT_PresetFileNames.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
@@ -28,8 +35,14 @@ namespace ZT_Render {
 namespace {
 
 constexpr double kTailSeconds = 2.0;
-constexpr size_t kMaxPatchBytes = size_t(16) << 20;
 constexpr double kMaxSeconds = 3600.0;
+
+// The signal that asked the render to stop (catchInterrupts), or 0.
+volatile std::sig_atomic_t s_renderInterrupt = 0;
+
+void noteRenderInterrupt(int signal) {
+    s_renderInterrupt = signal;
+}
 
 double cpuSeconds() {
     timespec t{};
@@ -181,6 +194,8 @@ bool readMidiFile(const std::string& path, double rate, std::vector<Event>& even
     events.clear();
     end = 0;
     tempo = 120.0;
+    error = ZT_STD::inputFileProblem(path, "MIDI file", ZT_MidiFile::kMaxFileBytes);
+    if (!error.empty()) return false;
     ZT_MidiFile::File file;
     if (!ZT_MidiFile::readFile(path, file, error)) return false;
     const std::vector<ZT_MidiFile::TimedMessage> messages =
@@ -249,14 +264,16 @@ std::vector<Event> demoPhrase(double rate, int64_t& end) {
 // ---------------------------------------------------------------- patch files
 
 bool readPatchFile(const std::string& path, std::string& text, std::string& error) {
+    error = ZT_STD::inputFileProblem(path, "patch file", kMaxPatchTextBytes);
+    if (!error.empty()) return false;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         error = "cannot read " + path;
         return false;
     }
     const std::streamoff size = in.tellg();
-    if (size <= 0 || size_t(size) > kMaxPatchBytes) {
-        error = path + (size <= 0 ? " is empty" : " is larger than a patch can be (16 MiB)");
+    if (size <= 0 || size_t(size) > kMaxPatchTextBytes) {
+        error = path + (size <= 0 ? " is empty" : " is larger than a patch file can be (16 MiB)");
         return false;
     }
     text.assign(size_t(size), '\0');
@@ -438,7 +455,39 @@ bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, R
 
 // ---------------------------------------------------------------- the program
 
+void catchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = &noteRenderInterrupt;
+    sigemptyset(&action.sa_mask);
+    // Once: a second Ctrl-C ends a render that does not come to its next
+    // block (a module that hangs while it loads).
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int interruptSignal() {
+    return s_renderInterrupt;
+}
+
 namespace {
+
+// The file --save-state names must be a file in a folder that exists, as
+// the WAV output is checked before the render.
+bool checkStateOutput(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = "cannot write " + path + ": it is a folder";
+        return false;
+    }
+    const std::string folder = boost::filesystem::path(path).parent_path().string();
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "cannot write " + path + ": the folder " + (folder.empty() ? "." : folder) +
+                " does not exist";
+        return false;
+    }
+    return true;
+}
 
 // The work of one run; the exit code, with the failure in `error`.
 int runJob(const Options& options, std::ostream& out, std::string& error, int errFd) {
@@ -464,25 +513,32 @@ int runJob(const Options& options, std::ostream& out, std::string& error, int er
     job.frames = int64_t(std::llround(seconds * options.rate));
     job.wantState = !options.saveState.empty();
 
-    // The output is opened first: an unwritable folder costs no render.
+    // The outputs are checked first: an unwritable folder costs no render.
+    if (job.wantState && !checkStateOutput(options.saveState, error)) return 1;
     WavOutput wav;
     if (!wav.open(options.output, options.rate, job.frames, error)) return 1;
     ProgressLine progress(options.quiet ? -1 : errFd, job.frames, options.rate);
     job.progress = [&](int64_t done) { progress.update(done); };
     const AudioSink sink = [&](const float* left, const float* right, int32_t n, std::string& why) {
+        // Asked to stop: the render ends here, and the WAV output (its
+        // temporary file removed) with it.
+        if (s_renderInterrupt != 0) return false;
         return wav.write(left, right, n, why);
     };
     Rendered rendered;
     const bool ok = options.vst3.empty() ? renderDirect(options, job, sink, rendered, error)
                                          : renderVst3(options, job, sink, rendered, error);
     progress.finish();
+    if (const int stopSignal = s_renderInterrupt; stopSignal != 0) {
+        wav.discard();
+        return 128 + stopSignal;
+    }
     if (!ok) return 1;
     if (!wav.finish(error)) return 1;
     if (job.wantState) {
-        std::ofstream state(options.saveState, std::ios::binary | std::ios::trunc);
-        state.write(rendered.state.data(), std::streamsize(rendered.state.size()));
-        if (!state.flush()) {
-            error = "cannot write " + options.saveState;
+        std::string why;
+        if (!ZT_STD::replaceFile(options.saveState, rendered.state, &why)) {
+            error = "cannot write " + options.saveState + ": " + why;
             return 1;
         }
     }
@@ -522,7 +578,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     ZT_STD::setStandardErrorLog(options.verbose);
     const int code = runJob(options, out, error, errFd);
-    if (code != 0) err << "pulsemire-render: " << error << "\n";
+    if (code != 0 && code <= 2) err << "pulsemire-render: " << error << "\n";
     return code;
 }
 

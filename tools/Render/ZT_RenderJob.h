@@ -34,6 +34,13 @@
 // does not load, a WAV file that cannot be written) are one line of text
 // and a non-zero exit: 2 for the command line, 1 for the rest.
 //
+// Ctrl-C (SIGINT) and SIGTERM stop the render at its next block: the
+// temporary file goes, an existing output stays as it was, and the program
+// ends by that signal (a shell shows 130 or 143). Once the output is in
+// place the run completes. A second signal ends the program at once. The
+// state of --save-state replaces its file whole (ZT_WholeFile.h): a full
+// disk leaves the old state as it was.
+//
 // Thread contract: one thread; the engine renders offline on it.
 #pragma once
 
@@ -129,7 +136,15 @@ bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, R
 // The whole program: the report (or the usage) on `out`, the one-line
 // failure on `err`; answers the exit code. `errFd` is the descriptor behind
 // `err`, for the progress line (-1: none). Sets whether the process's log
-// goes to standard error (--verbose).
+// goes to standard error (--verbose). A run that a signal stopped answers
+// 128 plus the signal's number and writes nothing on `err`.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, int errFd = -1);
+
+// Makes SIGINT and SIGTERM stop a render rather than the process (the
+// program's main calls it before run); the handler runs once, so a second
+// signal ends the process as usual.
+void catchInterrupts();
+// The signal that asked the render to stop, or 0.
+int interruptSignal();
 
 }  // namespace ZT_Render

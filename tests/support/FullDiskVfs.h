@@ -8,13 +8,21 @@
 // transaction by rolling the whole transaction back itself: the case this
 // stands in for.
 //
+// armAt(text) arms it when a statement whose SQL begins with `text` starts
+// on any connection opened while it lives: the disk fills exactly at that
+// write, whichever thread makes it (the statement's start is seen through
+// sqlite3_trace_v2, set on each connection as it opens).
+//
 // Thread contract: construct and destroy on one thread while no connection
-// through it is open; arm and disarm from any thread.
+// through it is open; arm, armAt and disarm from any thread.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
 
 namespace ZT_Test {
 
@@ -28,8 +36,11 @@ public:
         m_vfs.xOpen = &open;
         m_vfs.pNext = nullptr;
         sqlite3_vfs_register(&m_vfs, 1);
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watchStatements));
     }
     ~FullDiskVfs() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watchStatements));
+        disarm();
         sqlite3_vfs_unregister(&m_vfs);
         sqlite3_vfs_register(s_real, 1);
     }
@@ -37,11 +48,36 @@ public:
     FullDiskVfs& operator=(const FullDiskVfs&) = delete;
 
     void arm() { s_full = true; }
-    void disarm() { s_full = false; }
+    void armAt(std::string statementStart) {
+        std::lock_guard<std::mutex> guard(s_triggerMutex);
+        s_trigger = std::move(statementStart);
+    }
+    // Also forgets a statement armAt named.
+    void disarm() {
+        armAt({});
+        s_full = false;
+    }
+    bool armed() const { return s_full; }
 
 private:
     static inline sqlite3_vfs* s_real = nullptr;
     static inline std::atomic<bool> s_full{false};
+    static inline std::mutex s_triggerMutex;
+    static inline std::string s_trigger;
+
+    static int watchStatements(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &statementStarts, nullptr);
+        return SQLITE_OK;
+    }
+    static int statementStarts(unsigned, void*, void* statement, void*) {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        std::lock_guard<std::mutex> guard(s_triggerMutex);
+        if (sql && !s_trigger.empty() && std::string_view(sql).starts_with(s_trigger)) {
+            s_full = true;
+            s_trigger.clear();
+        }
+        return 0;
+    }
 
     struct File {
         sqlite3_file base;
