@@ -18,6 +18,7 @@
 #include "ZT_View/ZT_RootView.h"
 #include "ZT_View/ZT_View_Pane.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "tests/support/EditorHistory.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"
@@ -295,6 +296,27 @@ TEST(ColourLab, TheMainEditorKeepsItsColourWhenAskedForOneOutsideTheScript) {
     if (source->getNumPorts() > 0) lab->setListener(0, source->getPort(0));
     lab->receiveMessage(source, ZT_ViewMessage_ColourViewSelectColour, 0, builtIn);
     if (source->getNumPorts() > 0) EXPECT_EQ(lab->getEditedColour(), mine);
+}
+
+// The control that asked for a colour, deleted in the editor and freed
+// when its deletion leaves the history, is not told of a later choice.
+TEST(ColourLab, ARequesterFreedThroughTheHistoryIsNotAnswered) {
+    ToolsEditor e;
+    auto* lab =
+        dynamic_cast<ZT_View_ColourView*>(e.add("ColourView", {10, 10, 100, 100}, "Lab", false));
+    ZT_ViewControl* asker = e.add("TestControl", {200, 10, 20, 20}, "Asker", true);
+    ZT_ViewControl* mover = e.add("TestControl", {300, 10, 20, 20}, "Mover", true);
+    auto* red = new ZT_Colour(e.vm, "pure red", 0xFF0000FF);
+    e.vm->addColour(red);
+    lab->receiveMessage(asker, ZT_ViewMessage_ColourViewSelectColour, 0, red);
+    ASSERT_EQ(lab->getEditedColour(), red);
+    ZT_Test::deleteThroughHistory(*e.vm, asker, mover);
+    ASSERT_EQ(e.vm->countUndoGroups(), 10);
+    // "Duplicate" hands the copy to the requester (message 108).
+    e.vm->answerMenuWith("Duplicate pure red");
+    lab->mouseDown({20, 20}, ZT_Modifier::Control);
+    ASSERT_NE(lab->getEditedColour(), red);
+    EXPECT_STREQ(lab->getEditedColour()->getName(), "Copy of pure red");
 }
 
 TEST(ShapeLab, LaysOutPreviewsAndAStripAndDragsAParameterCell) {
