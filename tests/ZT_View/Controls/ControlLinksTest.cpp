@@ -15,7 +15,7 @@
 
 namespace {
 
-struct LinkCase {
+struct ControlLinkCase {
     const char* link;
     // Controls and PROPERTY lines under the pane "Links Main".
     const char* lines;
@@ -34,101 +34,101 @@ ZT_ViewControl* linkControl(ZT_ViewMan& vm, const char* name) {
     return dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm.getRootControl(), name));
 }
 
-const char kTwoKnobs[] =
+const char kLinksTwoKnobs[] =
     "CONTROL type='Knob' name='Knob A' bounds='10 10 40 40' parent='Links Main'\n"
     "CONTROL type='Knob' name='Knob B' bounds='60 10 40 40' parent='Links Main'\n"
     "CONTROL type='ControlLink' name='Link' bounds='10 60 90 40' parent='Links Main'\n"
     "PROPERTY control='Link' name='linkedControl1' id='1' value='Knob A'\n"
     "PROPERTY control='Link' name='linkedControl2' id='1' value='Knob B'\n";
-const char kGridPane[] =
+const char kLinksGridPane[] =
     "CONTROL type='Pane' name='Cells' bounds='150 10 60 40' parent='Links Main'\n"
     "CONTROL type='Grid' name='Grid' bounds='10 60 100 80' parent='Links Main'\n"
     "PROPERTY control='Grid' name='clientPane' id='1' value='Cells'\n";
-const char kGridRack[] =
+const char kLinksGridRack[] =
     "CONTROL type='Rack' name='Units' bounds='150 10 60 120' parent='Links Main'\n"
     "CONTROL type='Grid' name='Grid' bounds='10 60 100 80' parent='Links Main'\n"
     "PROPERTY control='Grid' name='clientRack' id='1' value='Units'\n";
-const char kDisplayPane[] =
+const char kLinksDisplayPane[] =
     "CONTROL type='Pane' name='Pages' bounds='150 10 60 40' parent='Links Main'\n"
     "CONTROL type='Display' name='Page' bounds='10 10 80 14' parent='Links Main'\n"
     "PROPERTY control='Page' name='clientpane' id='1' value='Pages'\n";
-const char kButtonPane[] =
+const char kLinksButtonPane[] =
     "CONTROL type='Pane' name='Popup' bounds='150 10 60 40' parent='Links Main'\n"
     "CONTROL type='Button On-Off' name='Show' bounds='10 10 40 16' parent='Links Main'\n"
     "PROPERTY control='Show' name='clientpane' id='1' value='Popup'\n";
-const char kButtonMaster[] =
+const char kLinksButtonMaster[] =
     "CONTROL type='Button On-Off' name='Leader' bounds='10 10 40 16' parent='Links Main'\n"
     "CONTROL type='Button On-Off' name='Follower' bounds='60 10 40 16' parent='Links Main'\n"
     "PROPERTY control='Follower' name='master' id='1' value='Leader'\n";
-const char kSliderPane[] =
+const char kLinksSliderPane[] =
     "CONTROL type='Pane' name='Layers' bounds='150 10 60 40' parent='Links Main'\n"
     "CONTROL type='Slider' name='Chooser' bounds='10 10 20 100' parent='Links Main'\n"
     "PROPERTY control='Chooser' name='clientpane' id='0' value='Layers'\n";
-const char kSelectorPane[] =
+const char kLinksSelectorPane[] =
     "CONTROL type='Pane' name='Layers' bounds='150 10 60 40' parent='Links Main'\n"
     "CONTROL type='LayerSelector' name='Tabs' bounds='10 10 120 16' parent='Links Main'\n"
     "PROPERTY control='Tabs' name='clientpane' id='0' value='Layers'\n";
-const char kOrderStrip[] =
+const char kLinksOrderStrip[] =
     "CONTROL type='MultiPoint' name='Waves' bounds='10 10 196 96' parent='Links Main'\n"
     "CONTROL type='MultiOrder' name='Order' bounds='10 110 300 18' parent='Links Main'\n"
     "PROPERTY control='Order' name='clientmultipoint' id='1' value='Waves'\n";
-const char kStackNodeView[] =
+const char kLinksStackNodeView[] =
     "CONTROL type='NodeView' name='Layers' bounds='10 10 120 120' parent='Links Main'\n"
     "CONTROL type='GraphicControl' name='Stacks' bounds='140 10 128 128' parent='Links Main'\n"
     "PROPERTY control='Stacks' name='clientNodeView' id='1' value='Layers'\n";
-const char kTableDeleteAll[] =
+const char kLinksTableDeleteAll[] =
     "CONTROL type='Pane' name='Ask' bounds='150 200 60 40' parent='Links Main'\n"
     "CONTROL type='ModulationTable' name='Targets' bounds='10 10 300 12' parent='Links Main'\n"
     "PROPERTY control='Targets' name='deleteAllPane' id='1' value='Ask'\n";
-const char kTableChain[] =
+const char kLinksTableChain[] =
     "CONTROL type='ModulationTable' name='First' bounds='10 10 300 12' parent='Links Main'\n"
     "CONTROL type='ModulationTable' name='Second' bounds='10 100 300 12' parent='Links Main'\n"
     "PROPERTY control='Second' name='masterTable' id='1' value='First'\n";
-const char kPalette[] =
+const char kLinksPalette[] =
     "CONTROL type='UnoSplineWave' name='Curve' bounds='10 10 200 100' parent='Links Main'\n"
     "CONTROL type='Palette' name='Tools' bounds='220 10 24 120' parent='Links Main'\n"
     "PROPERTY control='Tools' name='client' id='0' value='Curve'\n";
-const char kRangeSlider[] =
+const char kLinksRangeSlider[] =
     "CONTROL type='UnoSplineWave' name='Curve' bounds='10 10 200 100' parent='Links Main'\n"
     "CONTROL type='RangeSlider' name='Zoom' bounds='10 120 200 16' parent='Links Main'\n"
     "PROPERTY control='Zoom' name='client' id='0' value='Curve'\n";
-const char kMagnifier[] =
+const char kLinksMagnifier[] =
     "CONTROL type='SegmentEnvelope' name='Lens' bounds='10 120 196 50' parent='Links Main'\n"
     "CONTROL type='SegmentEnvelope' name='Segments' bounds='10 10 196 50' parent='Links Main'\n"
     "PROPERTY control='Segments' name='magnifier' id='0' value='Lens'\n";
-const char kSaverPane[] =
+const char kLinksSaverPane[] =
     "CONTROL type='Pane' name='Browser' bounds='150 10 60 40' parent='Links Main'\n"
     "CONTROL type='PresetSaver' name='Saver' bounds='10 10 60 12' parent='Links Main'\n"
     "PROPERTY control='Saver' name='clientpane' id='1' value='Browser'\n";
 
-const LinkCase kLinkCases[] = {
-    {"control link -> first knob", kTwoKnobs, "Knob A", "Knob A", "Link"},
-    {"grid -> client pane", kGridPane, "Cells", "Cells", "Grid"},
-    {"grid -> client rack", kGridRack, "Units", "Units", "Grid"},
-    {"display -> client pane", kDisplayPane, "Pages", "Pages", "Page"},
-    {"button -> client pane", kButtonPane, "Popup", "Popup", "Show"},
-    {"button -> master button", kButtonMaster, "Leader", "Leader", "Follower"},
-    {"slider -> client pane", kSliderPane, "Layers", "Layers", "Chooser"},
-    {"layer selector -> client pane", kSelectorPane, "Layers", "Layers", "Tabs"},
-    {"order strip -> multipoint editor", kOrderStrip, "Waves", "Waves", "Order"},
-    {"multipoint editor -> its order strip", kOrderStrip, "Waves", "Order", "Waves"},
-    {"graphic-stack control -> node view", kStackNodeView, "Layers", "Layers", "Stacks"},
-    {"table -> delete-all pane", kTableDeleteAll, "Ask", "Ask", "Targets"},
-    {"table -> master table", kTableChain, "First", "First", "Second"},
-    {"master table -> the table continuing it", kTableChain, "First", "Second", "First"},
-    {"palette -> client", kPalette, "Curve", "Curve", "Tools"},
-    {"client -> its palette", kPalette, "Curve", "Tools", "Curve"},
-    {"range slider -> client", kRangeSlider, "Curve", "Curve", "Zoom"},
-    {"client -> its range slider", kRangeSlider, "Curve", "Zoom", "Curve"},
-    {"envelope -> magnifier", kMagnifier, "Lens", "Lens", "Segments"},
-    {"magnifier -> the envelope it shows", kMagnifier, "Lens", "Segments", "Lens"},
-    {"preset saver -> client pane", kSaverPane, "Browser", "Browser", "Saver"},
+const ControlLinkCase kLinkCases[] = {
+    {"control link -> first knob", kLinksTwoKnobs, "Knob A", "Knob A", "Link"},
+    {"grid -> client pane", kLinksGridPane, "Cells", "Cells", "Grid"},
+    {"grid -> client rack", kLinksGridRack, "Units", "Units", "Grid"},
+    {"display -> client pane", kLinksDisplayPane, "Pages", "Pages", "Page"},
+    {"button -> client pane", kLinksButtonPane, "Popup", "Popup", "Show"},
+    {"button -> master button", kLinksButtonMaster, "Leader", "Leader", "Follower"},
+    {"slider -> client pane", kLinksSliderPane, "Layers", "Layers", "Chooser"},
+    {"layer selector -> client pane", kLinksSelectorPane, "Layers", "Layers", "Tabs"},
+    {"order strip -> multipoint editor", kLinksOrderStrip, "Waves", "Waves", "Order"},
+    {"multipoint editor -> its order strip", kLinksOrderStrip, "Waves", "Order", "Waves"},
+    {"graphic-stack control -> node view", kLinksStackNodeView, "Layers", "Layers", "Stacks"},
+    {"table -> delete-all pane", kLinksTableDeleteAll, "Ask", "Ask", "Targets"},
+    {"table -> master table", kLinksTableChain, "First", "First", "Second"},
+    {"master table -> the table continuing it", kLinksTableChain, "First", "Second", "First"},
+    {"palette -> client", kLinksPalette, "Curve", "Curve", "Tools"},
+    {"client -> its palette", kLinksPalette, "Curve", "Tools", "Curve"},
+    {"range slider -> client", kLinksRangeSlider, "Curve", "Curve", "Zoom"},
+    {"client -> its range slider", kLinksRangeSlider, "Curve", "Zoom", "Curve"},
+    {"envelope -> magnifier", kLinksMagnifier, "Lens", "Lens", "Segments"},
+    {"magnifier -> the envelope it shows", kLinksMagnifier, "Lens", "Segments", "Lens"},
+    {"preset saver -> client pane", kLinksSaverPane, "Browser", "Browser", "Saver"},
 };
 
 }  // namespace
 
 TEST(ControlLinks, EitherEndFreedThroughTheHistoryLeavesTheOtherWorking) {
-    for (const LinkCase& c : kLinkCases) {
+    for (const ControlLinkCase& c : kLinkCases) {
         SCOPED_TRACE(c.link);
         ZT_Test::ScopedHome home;
         ZT_ControlsTest::FixtureScriptEditor e(linksScript(c.lines), 0.0f,
