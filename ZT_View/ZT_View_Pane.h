@@ -142,6 +142,10 @@ public:
     void boundsChanged() override;
     void draw(ZT_Context* context) override;
     void drawOverlay(ZT_Context* context) override;
+    // In GUI-edit mode the base's area and the caption, which reaches past
+    // the sides of a narrow pane: a moved pane's old place is repainted
+    // whole, caption included.
+    ZT_Rect getVisibleBounds() override;
     void paintTopLayer(ZT_Context* context, const ZT_Rect* dirty) override;
     bool coversRect(const ZT_Rect* rect) override;
     void paintTree(ZT_Context* context, const ZT_Rect* dirty, bool drawSelf, bool drawOverlays,
@@ -163,6 +167,9 @@ protected:
     void showNamedLayer(const char* name, bool show);
     // Message 100: a child changed; switch to a layer that holds it.
     void followChild(ZT_ViewControl* child);
+    // GUI-edit mode's caption: its text, and the area its glyphs may take.
+    std::string editCaption() const;
+    ZT_Rect editCaptionBounds();
     // The general menu's commands; false for a command it does not have.
     bool generalMenuCommand(int32_t command, int32_t argument, ZT_MenuItem* item);
     // The settings the editor menu flips, as text (undo steps).

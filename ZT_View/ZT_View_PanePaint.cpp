@@ -27,10 +27,13 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 namespace {
 
 constexpr uint32_t kFilterFlag = 0x8000;
+// GUI-edit mode's caption size, in points.
+constexpr float kEditCaptionSize = 12.0f;
 constexpr uint32_t kLightFlag = 0x10000;
 constexpr int kOutlineCapacity = 256;
 
@@ -136,15 +139,44 @@ void ZT_View_Pane::draw(ZT_Context* context) {
     }
 }
 
+std::string ZT_View_Pane::editCaption() const {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s - Layer %d", m_name, m_currentLayer + 1);
+    return text;
+}
+
 void ZT_View_Pane::drawOverlay(ZT_Context* context) {
     ZT_ViewControl::drawOverlay(context);
     if (!isInEditMode()) return;
-    char text[48];
-    std::snprintf(text, sizeof text, "%s - Layer %d", m_name, m_currentLayer + 1);
-    context->setFontSize(12);
+    context->setFontSize(kEditCaptionSize);
     context->setColourRGBA(0, 0, 0.4f, 0.2f);
     ZT_Rect r = m_bounds;
-    context->drawTextNative(text, &r, 1, 0);
+    context->drawTextNative(editCaption().c_str(), &r, 1, 0);
+}
+
+ZT_Rect ZT_View_Pane::editCaptionBounds() {
+    // Measured as it is drawn: the default face (a paint sets it before
+    // each control, so it is left set) at the caption's size, centred on
+    // the pane. Vertically
+    // the line box lies within half a size above the top and a size and a
+    // half below it (ascent and descent are each under one size), and a
+    // point either side covers the glyphs' overhang and the rounding of
+    // the centre to whole pixels.
+    ZT_Context* context = m_viewMan != nullptr ? m_viewMan->getGraphicsContext() : nullptr;
+    if (context == nullptr) return m_bounds;
+    const float size = context->getFontSizePoints();
+    context->setFont(nullptr);
+    context->setFontSize(kEditCaptionSize);
+    const float width = context->getTextWidthUnscaled(editCaption());
+    context->setFontSize(size);
+    return {m_bounds.x + (m_bounds.w - width) * 0.5f - 1.0f, m_bounds.y - kEditCaptionSize * 0.5f,
+            width + 2.0f, kEditCaptionSize * 2.0f};
+}
+
+ZT_Rect ZT_View_Pane::getVisibleBounds() {
+    ZT_Rect r = ZT_ViewControl::getVisibleBounds();
+    if (!isInEditMode()) return r;
+    return rectUnion(r, editCaptionBounds());
 }
 
 bool ZT_View_Pane::coversRect(const ZT_Rect* rect) {

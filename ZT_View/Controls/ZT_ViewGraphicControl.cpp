@@ -141,7 +141,24 @@ ZT_ViewGraphicControl::ZT_ViewGraphicControl(ZT_ViewMan* viewMan, const ZT_Rect*
         m_viewParameters[i] = kGraphicControlViewParameters[i].initial;
 }
 
-ZT_ViewGraphicControl::~ZT_ViewGraphicControl() = default;
+ZT_ViewGraphicControl::~ZT_ViewGraphicControl() {
+    // The stacks belong to the view manager and outlive this control (even
+    // when the editor closes, the controls go first): none of their layers
+    // may tell a freed controller of its changes (a node view's eye does).
+    if (m_viewMan == nullptr) return;
+    iView_StackController* self = this;
+    auto release = [self](ZT_View_StackElement* layer) {
+        if (layer->getController() == self) layer->setController(nullptr);
+    };
+    auto walkStacks = [&](auto& walk, ZT_Graphic* g) -> void {
+        for (; g != nullptr; g = g->getNextGraphic()) {
+            if (auto* stack = dynamic_cast<ZT_View_StackGraphic*>(g))
+                graphicControlWalk(stack->getRoot(), release);
+            walk(walk, g->getFirstChildGraphic());
+        }
+    };
+    walkStacks(walkStacks, m_viewMan->getGraphicsList());
+}
 
 template <typename F>
 void ZT_ViewGraphicControl::forEachSelected(F&& f) {
@@ -160,6 +177,9 @@ void ZT_ViewGraphicControl::StackHasChanged() {
 void ZT_ViewGraphicControl::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
                                            void* data) {
     if (id == ZT_ViewMessage_GraphicChanged) redraw();
+    if (id == ZT_ViewMessage_ControlRemoved && sender != nullptr &&
+        sender == static_cast<ZT_Object*>(m_nodeView))
+        m_nodeView = nullptr;
     ZT_ViewControl::receiveMessage(sender, id, argument, data);
 }
 

@@ -18,7 +18,10 @@
 //
 // The layers it inserts get this control as their controller, so every
 // change of a layer redraws it. Stacks and filter graphics it makes belong
-// to the view manager's graphics; the control only points at them.
+// to the view manager's graphics; the control only points at them. The
+// stacks outlive the control: when it goes, no layer of any stack keeps it
+// as controller. An attached node view that is deleted is forgotten
+// (message 38).
 //
 // Thread contract: main (GUI) thread.
 #pragma once

@@ -112,7 +112,10 @@ ZT_View_Display::ZT_View_Display(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
 }
 
 ZT_View_Display::~ZT_View_Display() {
-    if (getBeamTarget() == this) setBeamTarget(nullptr);
+    // The beam's target is process-wide: neither the target nor the display
+    // dragging the beam (an editor closed during the drag, when no control
+    // hears of another's deletion) leaves it pointing into a freed editor.
+    if (getBeamTarget() == this || m_beamActive) setBeamTarget(nullptr);
 }
 
 int ZT_View_Display::getPropertyList(ZT_PropertyDescriptor* list) {
@@ -298,6 +301,7 @@ bool ZT_View_Display::mouseDown(const vec2& point, uint32_t modifiers) {
         return false;
     }
     if (k == k_target) {
+        setBeamTarget(nullptr);  // a new beam starts without a target
         m_beamEnd = point;
         m_beamOrigin = {m_bounds.x + m_bounds.w / 2.0f, m_bounds.y + m_bounds.h / 2.0f};
         m_beamActive = true;

@@ -250,6 +250,13 @@ void ZT_View_ModAssigner::receiveMessage(ZT_Object* sender, int32_t id, int32_t 
         }
     } else if (id == ZT_ViewMessage_TextInputEnded) {
         redraw();
+    } else if (id == ZT_ViewMessage_ControlRemoved) {
+        // A drop target deleted during the drag (by its owner on a timer
+        // tick) is neither painted nor given the source.
+        if (sender != nullptr && sender == static_cast<ZT_Object*>(m_dropTarget)) {
+            m_dropTarget = nullptr;
+            m_acceptsValue = m_acceptsDestination = false;
+        }
     } else if (id == ZT_ViewMessage_ShowModulation && sender != this) {
         if (argument < 0 || data != nullptr) {
             if (m_showing) {

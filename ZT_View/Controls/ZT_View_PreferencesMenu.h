@@ -83,6 +83,9 @@ public:
     bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) override;
     void draw(ZT_Context* context) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
+    // Nothing: a clone made in the GUI editor keeps the base clone's copies
+    // (colours, graphics, the descriptor values), neither the font nor the
+    // list configuration.
     void cloneSettingsTo(ZT_ViewControl* copy) override {}
     void outputProperties(FILE* file) override;
     void setProperty(const char* name, int32_t index, const char* value) override;

@@ -5,6 +5,8 @@
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ZT_UndoObject.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,86 @@ float paintTreeGraphColumn(ZT_Context* context, ZT_Graphic* graphic, const ZT_Re
     return side;
 }
 
+// The children of one control: their order and eye marks, restorable as
+// one undo step. The tree graph lists any control's children, also those
+// an owner rebuilds without the history (a preset panel's rows), so the
+// step hears which controls die (message 38) and leaves them out.
+class ZT_TreeGraphUndo : public ZT_UndoObject {
+public:
+    ZT_TreeGraphUndo(ZT_ViewMan* vm, const char* label, ZT_ViewControl* parent,
+                     ZT_ViewControl* view)
+        : ZT_UndoObject(vm, label), m_parent(parent), m_view(view) {
+        if (vm != nullptr) setHost(vm->getViewHost());
+        capture(m_old);
+    }
+    bool end() override {
+        capture(m_new);
+        return m_new != m_old;
+    }
+    void undo() override { restore(m_old); }
+    void redo() override { restore(m_new); }
+    void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override {
+        if (id == ZT_ViewMessage_ControlRemoved && sender != nullptr) {
+            if (sender == static_cast<ZT_Object*>(m_parent)) m_parent = nullptr;
+            if (sender == static_cast<ZT_Object*>(m_view)) m_view = nullptr;
+            for (std::vector<Entry>* state : {&m_old, &m_new})
+                for (Entry& e : *state)
+                    if (sender == static_cast<ZT_Object*>(e.control)) e.control = nullptr;
+        } else if (id == ZT_ViewMessage_HostGone) {
+            ZT_UndoObject::receiveMessage(sender, id, argument, data);
+        }
+    }
+
+private:
+    struct Entry {
+        ZT_ViewControl* control;
+        bool hidden;
+        bool operator==(const Entry&) const = default;
+    };
+    void capture(std::vector<Entry>& out) const {
+        out.clear();
+        if (m_parent == nullptr) return;
+        for (ZT_ViewControl* c = m_parent->getFirstChildControl(); c != nullptr;
+             c = c->getNextControl())
+            out.push_back({c, (c->getEditFlags() & ZT_ViewControl::kEditHidden) != 0});
+    }
+    // The recorded children that are still the parent's, in the recorded
+    // order, then the others as they stand; each recorded one gets its mark.
+    void restore(const std::vector<Entry>& state) {
+        if (m_parent == nullptr) return;
+        m_parent->redraw();
+        std::vector<ZT_ViewControl*> order;
+        for (const Entry& e : state)
+            if (e.control != nullptr && e.control->getParentControl() == m_parent)
+                order.push_back(e.control);
+        for (ZT_ViewControl* c = m_parent->getFirstChildControl(); c != nullptr;
+             c = c->getNextControl())
+            if (std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
+        for (ZT_ViewControl* c : order) c->unlink();
+        ZT_ViewControl* previous = nullptr;
+        for (ZT_ViewControl* c : order) {
+            if (previous != nullptr)
+                c->insertAfter(previous);
+            else
+                c->insertAsFirstChild(m_parent);
+            previous = c;
+        }
+        for (const Entry& e : state) {
+            if (e.control == nullptr || e.control->getParentControl() != m_parent) continue;
+            const uint32_t flags = e.control->getEditFlags();
+            e.control->setEditFlags(e.hidden ? flags | ZT_ViewControl::kEditHidden
+                                             : flags & ~uint32_t{ZT_ViewControl::kEditHidden});
+            e.control->redraw();
+        }
+        m_parent->redraw();
+        if (m_view != nullptr) m_view->redraw();
+    }
+
+    ZT_ViewControl* m_parent;
+    ZT_ViewControl* m_view;
+    std::vector<Entry> m_old, m_new;
+};
+
 }  // namespace
 
 ZT_ViewControl* ZT_View_TreeGraph::create(ZT_ViewMan* viewMan, const ZT_Rect* bounds) {
@@ -46,6 +129,29 @@ ZT_View_TreeGraph::ZT_View_TreeGraph(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     nameAfterType(kTypeName);
     declareSlots(kTreeGraphFlags, 0, nullptr, 0, nullptr, 5, kTreeGraphColours, 0, nullptr,
                  false);
+}
+
+void ZT_View_TreeGraph::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                       void* data) {
+    // A deleted control (freed when its deletion leaves the undo history,
+    // or by an owner that rebuilds its children) is no longer listed.
+    if (id == ZT_ViewMessage_ControlRemoved && sender != nullptr) {
+        if (sender == static_cast<ZT_Object*>(m_dragged)) {
+            m_dragged = nullptr;
+            m_paintMode = kHide;
+        }
+        if (sender == static_cast<ZT_Object*>(m_shown)) {
+            m_shown = nullptr;
+            m_scroll = 0;
+            redraw();
+        }
+    }
+    ZT_ViewControl::receiveMessage(sender, id, argument, data);
+}
+
+void ZT_View_TreeGraph::openUndoStep(const char* label) {
+    if (m_viewMan != nullptr && m_shown != nullptr)
+        m_viewMan->addUndoObject(new ZT_TreeGraphUndo(m_viewMan, label, m_shown, this));
 }
 
 ZT_ViewControl* ZT_View_TreeGraph::rowAt(int32_t* depth, float y) {
@@ -232,6 +338,7 @@ bool ZT_View_TreeGraph::mouseDown(const vec2& point, uint32_t modifiers) {
         return false;
     }
     if (x < m_rowHeight) {
+        openUndoStep("control visibility");
         control->redraw();
         control->setEditFlags(control->getEditFlags() ^ kEditHidden);
         m_paintMode = (control->getEditFlags() & kEditHidden) != 0 ? kHide : kShow;
@@ -243,6 +350,7 @@ bool ZT_View_TreeGraph::mouseDown(const vec2& point, uint32_t modifiers) {
             if (m_viewMan != nullptr) m_viewMan->selectControl(control, false);
             m_paintMode = kDeselect;
         } else {
+            openUndoStep("move control");
             m_paintMode = kMove;
             m_dragged = control;
             m_dragY = point.y;
@@ -252,6 +360,7 @@ bool ZT_View_TreeGraph::mouseDown(const vec2& point, uint32_t modifiers) {
     m_paintMode = kSelect;
     if (!shift) {
         clearSelection();
+        openUndoStep("move control");
         m_paintMode = kMove;
         m_dragged = control;
         m_dragY = point.y;

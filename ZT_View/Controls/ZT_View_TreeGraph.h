@@ -8,6 +8,11 @@
 // siblings. The header walks up to the parent, the last column down into a
 // child.
 //
+// A gesture that hides, shows or moves rows is one undo step (the shown
+// node's children: their order and eye marks). The shown node and the
+// dragged row are forgotten when they are deleted (message 38); the shown
+// node is then chosen again as at first.
+//
 // Thread contract: main (GUI) thread.
 #pragma once
 
@@ -23,6 +28,7 @@ public:
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     ZT_View_TreeGraph(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     const char* getTypeName() const override { return kTypeName; }
+    void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
 
     // The control on the row at `y` (measured from the bottom of the
     // header), or null; chooses the shown node on first use and pulls the
@@ -48,6 +54,8 @@ private:
     // Moves the dragged control before or after `target`.
     void dropOn(ZT_ViewControl* target, float y);
     void clearSelection();
+    // Opens the gesture's undo step over the shown node's children.
+    void openUndoStep(const char* label);
 
     int32_t m_header = 24;
     int32_t m_rowHeight = 40;

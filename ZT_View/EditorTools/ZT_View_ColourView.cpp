@@ -142,6 +142,12 @@ void ZT_View_ColourView::receiveMessage(ZT_Object* sender, int32_t id, int32_t a
                 return;
             }
             break;
+        case ZT_ViewMessage_ControlRemoved:
+            // The control that asked for a colour hears of the choice only
+            // while it lives.
+            if (sender != nullptr && sender == static_cast<ZT_Object*>(m_requester))
+                m_requester = nullptr;
+            break;
         default:
             break;
     }

@@ -4,7 +4,8 @@
 // gradient elements, and edits the channels through controls connected to
 // its listener ports "Red", "Green", "Blue" and "Alpha". Other controls
 // ask it (message 107) to edit one of their colour slots and get the
-// chosen colour back (message 108). As the main editor of the colour-lab
+// chosen colour back (message 108), unless it was deleted meanwhile
+// (message 38). As the main editor of the colour-lab
 // pane ("*i*GradientLab") it lays out one row of channel fields
 // ("*i*ColSlider_<element>_<channel>") per element of the edited colour.
 //

@@ -20,6 +20,7 @@
 #include "ZT_View/Presets/ZT_View_PresetManager.h"
 #include "ZT_View/Presets/ZT_View_PresetSelector.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
@@ -115,6 +116,14 @@ void ZT_View_PresetSaver::setProperty(const char* name, int32_t index, const cha
     ZT_ViewControl::setProperty(name, index, value);
     if (name != nullptr && std::strcmp(name, "clientpane") == 0)
         m_clientPane = value != nullptr ? findNamed(value) : nullptr;
+}
+
+void ZT_View_PresetSaver::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                         void* data) {
+    if (id == ZT_ViewMessage_ControlRemoved && sender != nullptr &&
+        sender == static_cast<ZT_Object*>(m_clientPane))
+        m_clientPane = nullptr;
+    ZT_ViewControl::receiveMessage(sender, id, argument, data);
 }
 
 bool ZT_View_PresetSaver::createMenu(const vec2& point, bool standalone) {

@@ -67,6 +67,8 @@ public:
     bool mouseDown(const vec2& point, uint32_t modifiers) override;
     bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) override;
     bool createMenu(const vec2& point, bool standalone) override;
+    // A client pane that is deleted is forgotten (message 38).
+    void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
     void draw(ZT_Context* context) override;
     void outputProperties(FILE* file) override;
     void setProperty(const char* name, int32_t index, const char* value) override;

@@ -675,6 +675,11 @@ void ZT_View_PresetSelector::receiveMessage(ZT_Object* sender, int32_t id, int32
                 !m_loadingHere)
                 makeCurrentPresetVisible();
             break;
+        case ZT_ViewMessage_ControlRemoved:
+            // The saver told of presets loaded here is told only while it lives.
+            if (sender != nullptr && sender == static_cast<ZT_Object*>(m_ownerSaver))
+                m_ownerSaver = nullptr;
+            break;
         default:
             break;
     }

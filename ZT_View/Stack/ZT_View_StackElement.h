@@ -67,6 +67,7 @@ public:
     // Folders (re)allocate their workbench; image layers ignore it.
     virtual void setCanvasSize(ZT_ViewMan*, ZT_Rect) {}
     void setController(iView_StackController* controller) { m_controller = controller; }
+    iView_StackController* getController() const { return m_controller; }
     // "Opacity", "Blendmode", "Name".
     int getPropertyList(ZT_PropertyDescriptor* list) override;
     // The layer's script lines, numbered `id`.

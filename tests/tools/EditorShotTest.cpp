@@ -264,6 +264,23 @@ TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
 
 }  // namespace
 
+// A script with two wave order strips naming one multipoint editor opens,
+// paints and closes with exit status 0 (the strip the editor replaced once
+// called the closed editor).
+TEST(EditorShot, TwoOrderStripsOnOneEditorOpenAndClose) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const std::string script =
+        (ZT_Test::sourceDir() / "tests/tools/editorshot/TwoOrderStrips.txt").string();
+    const fs::path picture = dir.path() / "strips.png";
+    const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+        {ZT_EDITOR_SHOT_PROGRAM, "--script", script, "-o", picture.string()}, {},
+        dir.path() / "log", 120);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("editor 320.00 x 180.00 points"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(picture));
+}
+
 // The controls' script fixtures at scale 2, in their vector looks and
 // colours, text included: every value and text control, every button,
 // radio group, state button and info display, every slider, fader bank,

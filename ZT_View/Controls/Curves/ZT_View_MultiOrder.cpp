@@ -62,14 +62,20 @@ ZT_View_MultiOrder::ZT_View_MultiOrder(ZT_ViewMan* viewMan, const ZT_Rect* bound
 }
 
 ZT_View_MultiOrder::~ZT_View_MultiOrder() {
-    if (m_editor != nullptr) m_editor->setOrderStrip(nullptr);
+    detach();
 }
 
 // --- Attachment ---
 
-void ZT_View_MultiOrder::attach(ZT_View_Multipoint* editor) {
-    if (m_editor != nullptr) m_editor->setOrderStrip(nullptr);
+void ZT_View_MultiOrder::detach() {
+    ZT_View_Multipoint* editor = m_editor;
     m_editor = nullptr;
+    // An editor that took another strip since then keeps that one.
+    if (editor != nullptr && editor->orderStrip() == this) editor->setOrderStrip(nullptr);
+}
+
+void ZT_View_MultiOrder::attach(ZT_View_Multipoint* editor) {
+    detach();
     for (int32_t k = 0; k < kCells; ++k) invalidateThumbnail(k);
     m_editor = editor;
     if (m_editor != nullptr) m_editor->setOrderStrip(this);
@@ -351,8 +357,7 @@ void ZT_View_MultiOrder::outputProperties(FILE* file) {
 void ZT_View_MultiOrder::setProperty(const char* name, int32_t index, const char* value) {
     if (name == nullptr || value == nullptr || std::strcmp(name, "clientmultipoint") != 0)
         return ZT_ViewControl::setProperty(name, index, value);
-    if (m_editor != nullptr) m_editor->setOrderStrip(nullptr);
-    m_editor = nullptr;
+    detach();
     ZT_Tree* node = m_viewMan != nullptr ? ZT_ViewMan::findViewNode(m_viewMan->getRootControl(), value) : nullptr;
     auto* editor = dynamic_cast<ZT_View_Multipoint*>(node);
     if (editor == nullptr) {

@@ -13,7 +13,9 @@
 //
 // The strip ignores the values of its ports; they carry bindings only.
 // The script key "clientmultipoint" names the editor (an earlier control).
-// Either side may die first: each tells the other.
+// Either side may die first: each tells the other. An editor keeps one
+// strip; a strip that another strip replaces is told (editorGone) and
+// stays unattached.
 //
 // Thread contract: main (GUI) thread.
 #pragma once
@@ -48,7 +50,8 @@ public:
 
     // Attaches `editor` (none detaches); the thumbnails are re-read.
     void attach(ZT_View_Multipoint* editor);
-    // The editor is going away: drop it without calling it.
+    // The editor is going away, or took another strip: drop it without
+    // calling it.
     void editorGone(ZT_View_Multipoint* editor);
 
     // --- Overrides ---
@@ -93,6 +96,8 @@ private:
     int32_t hitCell(const vec2& p) const;
     int32_t dragCell(float x) const;
     void markRange(int32_t a, int32_t b);
+    // Leaves the attached editor (it forgets this strip); no editor after.
+    void detach();
 
     Cell m_cells[kCells];
     int32_t m_pending = 0;

@@ -208,6 +208,11 @@ void ZT_View_Multipoint::morphWaves(int32_t a, int32_t b) {
 }
 
 void ZT_View_Multipoint::setOrderStrip(ZT_View_MultiOrder* strip) {
+    if (m_strip != nullptr && m_strip != strip) {
+        ZT_View_MultiOrder* replaced = m_strip;
+        m_strip = nullptr;
+        replaced->editorGone(this);
+    }
     m_strip = strip;
     if (m_strip != nullptr) m_strip->selectCell(m_current);
 }

@@ -16,7 +16,9 @@
 //
 // An order strip (ZT_View_MultiOrder) may attach itself: the editor marks
 // its thumbnails when waves change and tells it the current wave; the
-// strip asks the editor to select, move, copy and blend waves.
+// strip asks the editor to select, move, copy and blend waves. One strip
+// at a time: a second strip that attaches replaces the first, which is
+// told and stays unattached.
 //
 // Blocks from patches and engines are copied as at most the parameter's
 // size (8196 and 8192 bytes at most); the point count is used within
@@ -80,6 +82,9 @@ public:
     virtual void moveWave(int32_t a, int32_t b);
     virtual void copyWave(int32_t a, int32_t b);
     virtual void morphWaves(int32_t a, int32_t b);
+    // The editor keeps one strip: a strip that is replaced is told first
+    // (ZT_View_MultiOrder::editorGone), so that it never calls an editor
+    // that no longer knows it.
     virtual void setOrderStrip(ZT_View_MultiOrder* strip);
     // Wave n reduced to `count` values (1..256) in a buffer shared by all
     // editors, valid until the next call.

@@ -88,6 +88,19 @@ ZT_View_PresetBrowser::ZT_View_PresetBrowser(ZT_ViewMan* viewMan, const ZT_Rect*
     m_container = true;
 }
 
+ZT_View_PresetBrowser::~ZT_View_PresetBrowser() {
+    // A named child moved out of the browser in the GUI editor outlives it:
+    // it must not call a freed delegate. While the editor closes nothing is
+    // called any more, and a child freed before us was not announced.
+    if (m_viewMan == nullptr || m_viewMan->isDeleting()) return;
+    for (ZT_View_Button* b : {m_viewMenuPS, m_viewMenuPI})
+        if (b != nullptr && b->menuDelegate == this) b->menuDelegate = nullptr;
+    if (m_tagFilter != nullptr) m_tagFilter->setDelegate(nullptr);
+    if (m_searchText != nullptr) m_searchText->setDelegate(nullptr);
+    if (m_indicator != nullptr && m_indicator->progressDelegate == this)
+        m_indicator->progressDelegate = nullptr;
+}
+
 int ZT_View_PresetBrowser::getPropertyList(ZT_PropertyDescriptor* list) {
     list[0] = ZT_PropertyDescriptor::makeInteger("columns", &columns, 0, 99, 1, 1);
     list[1] = ZT_PropertyDescriptor::makeFloat("spacing", &spacing, 0, 99, 0, 1);
@@ -120,15 +133,37 @@ PresetFolder* ZT_View_PresetBrowser::resolvedDisplayRoot() const {
     return l->displayRootPath == root->getPath() ? root : root->findDBPathInPresets(l->displayRootPath, false);
 }
 
+template <class Self, class F>
+void ZT_View_PresetBrowser::eachNamedChild(Self& self, F&& f) {
+    f(self.m_managerStack);
+    f(self.m_selectorStack);
+    f(self.m_inspectorStack);
+    f(self.m_managerFrame);
+    f(self.m_tagFilterFrame);
+    f(self.m_displayRootStack);
+    f(self.m_directoryButton);
+    f(self.m_searchButton);
+    f(self.m_viewMenuPS);
+    f(self.m_viewMenuPI);
+    f(self.m_manager);
+    f(self.m_tagFilter);
+    f(self.m_selector);
+    f(self.m_inspector);
+    f(self.m_showEmptyFolders);
+    f(self.m_showJunk);
+    f(self.m_showTagInspector);
+    f(self.m_restoreButton);
+    f(self.m_restoreLabel);
+    f(self.m_folderUp);
+    f(self.m_clearFolder);
+    f(self.m_displayPath);
+    f(self.m_searchText);
+    f(self.m_indicator);
+}
+
 int32_t ZT_View_PresetBrowser::foundChildren() const {
-    const void* children[] = {m_managerStack, m_selectorStack, m_inspectorStack, m_managerFrame,
-                              m_tagFilterFrame, m_displayRootStack, m_directoryButton, m_searchButton,
-                              m_viewMenuPS, m_viewMenuPI, m_manager, m_tagFilter, m_selector,
-                              m_inspector, m_showEmptyFolders, m_showJunk, m_showTagInspector,
-                              m_restoreButton, m_restoreLabel, m_folderUp, m_clearFolder,
-                              m_displayPath, m_searchText, m_indicator};
     int32_t n = 0;
-    for (const void* c : children) n += c != nullptr ? 1 : 0;
+    eachNamedChild(*this, [&n](const auto* c) { n += c != nullptr ? 1 : 0; });
     return n;
 }
 
@@ -454,6 +489,13 @@ void ZT_View_PresetBrowser::textInputChanged(ZT_View_TextInput* input, const std
 void ZT_View_PresetBrowser::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
     ModulePresetList* l = list();
     switch (id) {
+        case ZT_ViewMessage_ControlRemoved:
+            if (sender != nullptr)
+                eachNamedChild(*this, [sender](auto*& child) {
+                    if (child != nullptr && static_cast<ZT_Object*>(child) == sender)
+                        child = nullptr;
+                });
+            break;
         case ZT_ViewMessage_PaneLayerSwitched:
             updateButtonStates();
             refreshSearchText();

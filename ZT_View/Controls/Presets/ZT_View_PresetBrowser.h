@@ -63,6 +63,7 @@ public:
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     ZT_View_PresetBrowser(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
+    ~ZT_View_PresetBrowser() override;
 
     const char* getTypeName() const override { return kTypeName; }
 
@@ -146,7 +147,14 @@ private:
     int32_t m_searchStarting = 0;
     float m_lastProgressWidth = -1.0f;
 
-    // The named children (borrowed from the control tree).
+    // Each named child's member below, in this order (f takes it by reference).
+    template <class Self, class F>
+    static void eachNamedChild(Self& self, F&& f);
+
+    // The named children (borrowed from the control tree: script controls,
+    // which the GUI editor may delete or move elsewhere; a deleted one is
+    // forgotten, message 38, and one that outlives the browser is no longer
+    // its delegate's).
     ZT_Layout::Stack* m_managerStack = nullptr;
     ZT_Layout::Stack* m_selectorStack = nullptr;
     ZT_Layout::Stack* m_inspectorStack = nullptr;

@@ -605,6 +605,16 @@ bool ZT_View_AbstractTableControl::createMenu(const vec2& point, bool standalone
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
+void ZT_View_AbstractTableControl::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                                  void* data) {
+    // A delete-all pane deleted in the editor (freed when its deletion
+    // leaves the undo history) is no longer shown or written.
+    if (id == ZT_ViewMessage_ControlRemoved && sender != nullptr &&
+        sender == static_cast<ZT_Object*>(m_deleteAllPane))
+        m_deleteAllPane = nullptr;
+    ZT_FontControl::receiveMessage(sender, id, argument, data);
+}
+
 bool ZT_View_AbstractTableControl::menuCommand(const vec2& point, int32_t value, int32_t index,
                                                ZT_MenuItem* item) {
     assertEditorThread();

@@ -31,7 +31,9 @@
 // lone table has a scroll bar and takes wheel steps; only a chain's head
 // has a toolbar. A master choice that would make a table its own master
 // (directly or through others) is refused with a log line; a new master
-// takes this table from its former master.
+// takes this table from its former master. Either table of a chain may
+// die first: it takes itself out of the chain. A delete-all pane that is
+// deleted is forgotten (message 38).
 //
 // Double clicks: the first click is a press; the second press of a double
 // click selects and presses value cells again but never triggers a
@@ -116,6 +118,7 @@ public:
     void mouseUp(const vec2& point, uint32_t modifiers) override;
     void mouseWheel(float delta, uint32_t modifiers) override;
     bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) override;
+    void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
     bool createMenu(const vec2& point, bool standalone) override;
     void draw(ZT_Context* context) override;
     void handleTextCommand(const char* name) override {}

@@ -59,6 +59,8 @@ public:
     void timer() override;
     bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
+    // Nothing: a clone made in the GUI editor keeps the base clone's copies
+    // and not this table's font settings.
     void cloneSettingsTo(ZT_ViewControl* copy) override {}
     void setShowAddRow(bool show) override;
     int32_t getNumberOfRows() override;

@@ -247,7 +247,12 @@ void ZT_View_MidiLearnPane::receiveMessage(ZT_Object* sender, int32_t id, int32_
         m_redrawCountdown = kLearnPaneAfterNotice;
         return;
     }
-    if (id == ZT_ViewMessage_ControlRemoved && sender == m_trackedControl) m_trackedControl = nullptr;
+    if (id == ZT_ViewMessage_ControlRemoved && sender != nullptr) {
+        if (sender == m_trackedControl) m_trackedControl = nullptr;
+        // The marks are painted from the list until it is built again.
+        std::erase_if(m_learnable,
+                      [sender](ZT_ViewControl* c) { return sender == static_cast<ZT_Object*>(c); });
+    }
     ZT_View_Pane::receiveMessage(sender, id, argument, data);
 }
 

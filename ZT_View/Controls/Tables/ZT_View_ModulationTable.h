@@ -29,6 +29,9 @@
 // keeps its own rows. A slave takes its master's watched source when the
 // two are linked, and never later.
 //
+// A clone made in the GUI editor takes the font and its settings
+// (ZT_FontControl::cloneSettingsTo).
+//
 // Thread contract: main (GUI) thread only (script, ticks, mouse, menus,
 // painting); the live-table count is main-thread state too.
 #pragma once
@@ -76,7 +79,6 @@ public:
     bool createMenu(const vec2& point, bool standalone) override;
     void outputProperties(FILE* file) override;
     void setProperty(const char* name, int32_t index, const char* value) override;
-    void cloneSettingsTo(ZT_ViewControl* copy) override {}
     void setSlaveTable(ZT_View_AbstractTableControl* table) override;
     int32_t getNumberOfRows() override { return static_cast<int32_t>(m_rows.size()); }
     void updateRows() override;

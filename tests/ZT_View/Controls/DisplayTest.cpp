@@ -3,7 +3,8 @@
 // refused entries, the named-list wheel, invisibleDefault, the value
 // graphic; its value names read only inside their table; and as a
 // modulation-target selector its "none" and "not assigned", the reset of
-// at most seven slot settings, and the assignment beam.
+// at most seven slot settings, and the assignment beam, whose shared
+// target an editor closed during the drag leaves empty.
 #include <gtest/gtest.h>
 
 #include "Platform/ZT_EditorKeys.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -339,6 +341,23 @@ TEST(DisplayTarget, ABeamReleasedOverAModulatableKnobAssignsItsParameter) {
     EXPECT_FLOAT_EQ(t.e.door().value(t.dest), static_cast<float>(t.cut));
     EXPECT_EQ(t.display->currentText(), std::string("Filt: ") + t.e.parameter(t.cut)->longName);
     EXPECT_EQ(ZT_View_Display::getBeamTarget(), nullptr);
+}
+
+// The beam's target is shared by every display of the process. An editor
+// closed while a beam points at a knob (no control hears of another's
+// deletion then) leaves no target behind, and the next beam, in another
+// editor, starts without one.
+TEST(DisplayTarget, AnEditorClosedDuringABeamLeavesNoTargetBehind) {
+    auto first = std::make_unique<TargetEditor>();
+    ASSERT_TRUE(first->e.press({20, 15}));
+    first->e.drag({140, 80});
+    ASSERT_EQ(ZT_View_Display::getBeamTarget(), first->knob);
+    first.reset();
+    EXPECT_EQ(ZT_View_Display::getBeamTarget(), nullptr);
+    TargetEditor second;
+    ASSERT_TRUE(second.e.press({20, 15}));
+    EXPECT_EQ(ZT_View_Display::getBeamTarget(), nullptr);
+    second.e.release({20, 15});
 }
 
 TEST(DisplayTarget, TheMenuGroupsModulesListsRecentTargetsAndTitlesSettings) {

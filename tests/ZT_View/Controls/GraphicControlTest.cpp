@@ -2,7 +2,8 @@
 // stacks, folders and filter layers it makes (and the names it makes
 // nothing for), the node view it points at the stack's root, drags on the
 // property bars and the selection, the wheel's view parameter, and its
-// script keys, a blend mode without a name included.
+// script keys, a blend mode without a name included; a node view freed
+// under it, and it freed under the layers it made, are forgotten.
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/ZT_ViewGraphicControl.h"
@@ -10,7 +11,9 @@
 #include "ZT_View/Stack/ZT_View_StackGraphic.h"
 #include "ZT_View/Stack/ZT_View_StackImage.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "tests/ZT_View/Controls/ControlLines.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/support/EditorHistory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -227,4 +230,45 @@ TEST(GraphicControl, BlendModeAndNodeViewScriptKeys) {
               std::string::npos);
     s.control->setProperty("clientNodeView", 0, "Nowhere");
     EXPECT_EQ(s.control->getClientNodeView(), nullptr);
+}
+
+// The node view deleted in the editor and freed when its deletion leaves
+// the history: the control draws, makes layers and saves without it.
+TEST(GraphicControl, ANodeViewFreedThroughTheHistoryIsForgotten) {
+    StackEditor s;
+    s.menu("New Stack");
+    auto* mover = ControlsEditor::make<ZT_ViewControl>(*s.e.vm, s.control->getParentControl(),
+                                                       "Pane", {480, 300, 10, 10});
+    ZT_Test::deleteThroughHistory(*s.e.vm, s.nodes, mover);
+    ASSERT_EQ(s.e.vm->countUndoGroups(), 10);
+    EXPECT_EQ(s.control->getClientNodeView(), nullptr);
+    s.menu("New Folder");
+    EXPECT_EQ(s.layers().size(), 1u);
+    s.e.tick();
+    s.e.vm->redrawAll();
+    EXPECT_EQ(ZT_ControlsTest::controlLines(s.control, true).find("clientNodeView"),
+              std::string::npos);
+}
+
+// The stacks outlive the control that made their layers: once it is freed,
+// a layer changed in the node view (its eye) calls no controller.
+TEST(GraphicControl, LayersOfAFreedControlCallNoController) {
+    StackEditor s;
+    s.menu("New Stack");
+    s.menu("New Folder");
+    ASSERT_EQ(s.layers().size(), 1u);
+    ZT_View_StackElement* folder = s.layers()[0];
+    ZT_View_StackElement* root = s.control->getEditedStack()->getRoot();
+    auto* mover = ControlsEditor::make<ZT_ViewControl>(*s.e.vm, s.control->getParentControl(),
+                                                       "Pane", {480, 300, 10, 10});
+    ZT_Test::deleteThroughHistory(*s.e.vm, s.control, mover);
+    ASSERT_EQ(s.e.vm->countUndoGroups(), 10);
+    EXPECT_EQ(folder->getController(), nullptr);
+    EXPECT_EQ(root->getController(), nullptr);
+    // The node view still shows the stack: its first row's eye.
+    const float rowMiddle = 10 + ZT_View_NodeView::kHeaderHeight + ZT_View_NodeView::kRowHeight / 2;
+    s.e.click({20, rowMiddle});
+    EXPECT_TRUE(folder->isHidden());
+    s.e.tick();
+    s.e.vm->redrawAll();
 }

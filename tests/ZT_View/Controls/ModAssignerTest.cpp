@@ -2,7 +2,8 @@
 // dropped on a knob fills the first free module as one undo step that an
 // undo takes back whole; a module already carrying the source with Via 0
 // takes the destination first; with no free module nothing is written;
-// and the display attaches the knobs the source modulates.
+// the display attaches the knobs the source modulates; and a drop target
+// freed during the drag is forgotten.
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/ZT_View_Knob.h"
@@ -116,4 +117,20 @@ TEST(ModAssigner, WithoutAFreeModuleNothingIsWritten) {
     EXPECT_NE(log.text().find("MatrixTarget is nullptr :-("), std::string::npos);
     for (const char* m : {"MM1", "MM2", "MM3", "MM4"})
         EXPECT_FLOAT_EQ(a.value(std::string(m) + ":Source"), 2);
+}
+
+// A knob freed during the drag (by an owner rebuilding its children on a
+// tick) is neither painted as the target nor given the source.
+TEST(ModAssigner, ADropTargetFreedDuringTheDragIsForgotten) {
+    AssignerEditor a;
+    EXPECT_TRUE(a.e.press({150, 26}));
+    a.e.drag({44, 44});
+    ASSERT_EQ(a.assigner->getDropTarget(), a.knob);
+    a.knob->unlink();
+    delete a.knob;
+    a.knob = nullptr;
+    EXPECT_EQ(a.assigner->getDropTarget(), nullptr);
+    a.e.vm->redrawAll();
+    a.e.release({44, 44});
+    EXPECT_FLOAT_EQ(a.value("MM1:Source"), 0) << "no module was written";
 }

@@ -1,9 +1,10 @@
 // The GUI editor's tree graph and composite view: rows dropped in the upper
 // or lower half of another row relink the siblings before or after it (the
 // drawing and script order), a press on an eye hides every row the drag
-// passes; the composite view fits a graphic into its bounds keeping its
-// proportions, wraps at both ends of the graphics list, and pastes
-// adjustments only after a copy.
+// passes, each gesture one undo step, and rows and a shown pane that are
+// freed are forgotten; the composite view fits a graphic into its bounds
+// keeping its proportions, wraps at both ends of the graphics list, and
+// pastes adjustments only after a copy.
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/ZT_CompositeView.h"
@@ -12,6 +13,7 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/support/EditorHistory.h"
 
 #include <string>
 #include <vector>
@@ -29,10 +31,11 @@ struct BlankGraphic : ZT_Graphic {
 };
 
 // A holder pane with the children "A", "B", "C" and a tree graph showing
-// it: header 24, rows of 40 from y 24.
+// it: header 24, rows of 40 from y 24; a pane "Mover" beside them.
 struct TreeEditor {
     ControlsEditor e;
     ZT_ViewControl* holder = nullptr;
+    ZT_ViewControl* mover = nullptr;
     ZT_View_TreeGraph* graph = nullptr;
     TreeEditor() {
         e.open([this](TestViewMan& v, ZT_ViewControl* root) {
@@ -42,6 +45,7 @@ struct TreeEditor {
                     ControlsEditor::make<ZT_ViewControl>(v, holder, "Pane", {10, 10, 50, 30});
                 c->setName(name);
             }
+            mover = ControlsEditor::make<ZT_ViewControl>(v, root, "Pane", {210, 200, 10, 10});
             graph = ControlsEditor::make<ZT_View_TreeGraph>(v, root, "TreeGraph",
                                                             {300, 0, 240, 224});
         });
@@ -64,6 +68,29 @@ struct TreeEditor {
             backwards = std::string(static_cast<ZT_ViewControl*>(c)->getName()) + backwards;
         EXPECT_EQ(forwards, backwards);
         return forwards;
+    }
+    // The names of the children whose eye is closed.
+    std::string hidden() const {
+        std::string names;
+        for (ZT_ViewControl* c = holder->getFirstChildControl(); c != nullptr;
+             c = c->getNextControl())
+            if ((c->getEditFlags() & ZT_ViewControl::kEditHidden) != 0) names += c->getName();
+        return names;
+    }
+    ZT_ViewControl* child(const char* name) const {
+        for (ZT_ViewControl* c = holder->getFirstChildControl(); c != nullptr;
+             c = c->getNextControl())
+            if (std::string(c->getName()) == name) return c;
+        return nullptr;
+    }
+    // A press at `from`, drag steps of 10 points down to `to` and the
+    // release there, through the editor's input (which closes the
+    // gesture's undo step).
+    void gesture(vec2 from, vec2 to) {
+        e.press(from);
+        for (float y = from.y + 10; y < to.y; y += 10) e.drag({to.x, y});
+        e.drag(to);
+        e.release(to);
     }
     static float rowY(float rows) { return 24 + 40 * rows; }
 };
@@ -133,6 +160,79 @@ TEST(TreeGraph, ShiftAddsRowsToTheSelectionAndThreeRowsNeverScroll) {
     // The header walks up to the holder's parent, the last column back down.
     t.graph->mouseDown({400, 10}, 0);
     EXPECT_EQ(t.graph->getShownNode(), t.holder->getParentControl());
+}
+
+TEST(TreeGraph, EyePaintingAndDropsAreUndoSteps) {
+    TreeEditor t;
+    TestViewMan& vm = *t.e.vm;
+    const int32_t groups = vm.countUndoGroups();
+    t.gesture({310, TreeEditor::rowY(0.5f)}, {310, TreeEditor::rowY(2.5f)});
+    EXPECT_EQ(t.hidden(), "ABC");
+    EXPECT_EQ(vm.countUndoGroups(), groups + 1) << "the whole painting is one step";
+    t.gesture({400, TreeEditor::rowY(0.5f)}, {400, TreeEditor::rowY(2.75f)});
+    ASSERT_EQ(t.order(), "BCA");
+    EXPECT_EQ(vm.countUndoGroups(), groups + 2);
+    vm.undo();
+    EXPECT_EQ(t.order(), "ABC");
+    EXPECT_EQ(t.hidden(), "ABC");
+    vm.undo();
+    EXPECT_EQ(t.hidden(), "");
+    vm.redo();
+    EXPECT_EQ(t.hidden(), "ABC");
+    vm.redo();
+    EXPECT_EQ(t.order(), "BCA");
+    // A row released on itself moves nothing and leaves no step.
+    t.gesture({400, TreeEditor::rowY(0.5f)}, {400, TreeEditor::rowY(0.6f)});
+    EXPECT_EQ(t.order(), "BCA");
+    EXPECT_EQ(vm.countUndoGroups(), groups + 2);
+}
+
+// An owner that rebuilds its children frees rows outside the history: a
+// step that names one restores the others.
+TEST(TreeGraph, AStepWhoseRowItsOwnerFreedRestoresTheOthers) {
+    TreeEditor t;
+    t.gesture({310, TreeEditor::rowY(0.5f)}, {310, TreeEditor::rowY(1.5f)});
+    ASSERT_EQ(t.hidden(), "AB");
+    ZT_ViewControl* b = t.child("B");
+    b->unlink();
+    delete b;
+    t.e.vm->undo();
+    EXPECT_EQ(t.hidden(), "");
+    EXPECT_EQ(t.order(), "AC");
+    t.e.vm->redo();
+    EXPECT_EQ(t.hidden(), "A");
+    t.e.tick();
+    t.e.vm->redrawAll();
+}
+
+TEST(TreeGraph, ARowFreedDuringItsMoveIsNotDropped) {
+    TreeEditor t;
+    t.e.press({400, TreeEditor::rowY(0.5f)});
+    ASSERT_EQ(t.graph->getPaintMode(), ZT_View_TreeGraph::kMove);
+    ZT_ViewControl* a = t.child("A");
+    a->unlink();
+    delete a;
+    t.e.drag({400, TreeEditor::rowY(1.75f)});
+    t.e.release({400, TreeEditor::rowY(1.75f)});
+    EXPECT_EQ(t.order(), "BC");
+    t.e.vm->undo();
+    EXPECT_EQ(t.order(), "BC");
+}
+
+// The pane whose children are listed, deleted in the editor and freed when
+// its deletion leaves the history: the graph lists the editor root's
+// children instead, as when nothing was chosen yet.
+TEST(TreeGraph, AShownPaneFreedThroughTheHistoryIsChosenAgain) {
+    TreeEditor t;
+    ASSERT_EQ(t.graph->getShownNode(), t.holder);
+    ZT_Test::deleteThroughHistory(*t.e.vm, t.holder, t.mover);
+    ASSERT_EQ(t.e.vm->countUndoGroups(), 10);
+    EXPECT_EQ(t.graph->getShownNode(), nullptr);
+    t.e.tick();
+    t.e.vm->redrawAll();
+    EXPECT_EQ(t.graph->getShownNode(), t.e.vm->getEditorRoot());
+    t.e.click({400, TreeEditor::rowY(0.5f)});
+    t.graph->mouseWheel(-1, 0);
 }
 
 TEST(CompositeView, FitsAGraphicKeepingItsProportionsAndCentresIt) {

@@ -1,6 +1,6 @@
 // The GUI editor's root view (grid snapping and drawing, its menu and the
-// keys it forwards), the colour lab, the shape lab and the pane's menus,
-// on the headless editor over the fake door.
+// keys it forwards), the colour lab, the shape lab, the pane's menus and a
+// pane dragged with its caption, on the headless editor over the fake door.
 #include <gtest/gtest.h>
 
 #include "Platform/ZT_EditorKeys.h"
@@ -8,6 +8,7 @@
 #include "ZT_View/EditorTools/ZT_View_ColourView.h"
 #include "ZT_View/EditorTools/ZT_View_EditMenus.h"
 #include "ZT_View/EditorTools/ZT_View_ShapeView.h"
+#include "ZT_View/Graphics/ZT_Cairo_Context.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Shapes/ZT_LolliRect.h"
@@ -18,12 +19,14 @@
 #include "ZT_View/ZT_RootView.h"
 #include "ZT_View/ZT_View_Pane.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "tests/support/EditorHistory.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"
 #include "tests/ZT_View/EditorTools/ToolsEditor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -295,6 +298,72 @@ TEST(ColourLab, TheMainEditorKeepsItsColourWhenAskedForOneOutsideTheScript) {
     if (source->getNumPorts() > 0) lab->setListener(0, source->getPort(0));
     lab->receiveMessage(source, ZT_ViewMessage_ColourViewSelectColour, 0, builtIn);
     if (source->getNumPorts() > 0) EXPECT_EQ(lab->getEditedColour(), mine);
+}
+
+// The control that asked for a colour, deleted in the editor and freed
+// when its deletion leaves the history, is not told of a later choice.
+TEST(ColourLab, ARequesterFreedThroughTheHistoryIsNotAnswered) {
+    ToolsEditor e;
+    auto* lab =
+        dynamic_cast<ZT_View_ColourView*>(e.add("ColourView", {10, 10, 100, 100}, "Lab", false));
+    ZT_ViewControl* asker = e.add("TestControl", {200, 10, 20, 20}, "Asker", true);
+    ZT_ViewControl* mover = e.add("TestControl", {300, 10, 20, 20}, "Mover", true);
+    auto* red = new ZT_Colour(e.vm, "pure red", 0xFF0000FF);
+    e.vm->addColour(red);
+    lab->receiveMessage(asker, ZT_ViewMessage_ColourViewSelectColour, 0, red);
+    ASSERT_EQ(lab->getEditedColour(), red);
+    ZT_Test::deleteThroughHistory(*e.vm, asker, mover);
+    ASSERT_EQ(e.vm->countUndoGroups(), 10);
+    // "Duplicate" hands the copy to the requester (message 108).
+    e.vm->answerMenuWith("Duplicate pure red");
+    lab->mouseDown({20, 20}, ZT_Modifier::Control);
+    ASSERT_NE(lab->getEditedColour(), red);
+    EXPECT_STREQ(lab->getEditedColour()->getName(), "Copy of pure red");
+}
+
+// A pane dragged in GUI-edit mode: the old place of its caption (wider
+// than the pane, "<name> - Layer 1" centred on its top edge) is repainted
+// whole, so no piece of it stays behind.
+TEST(PaneDrag, TheOldPlaceIsRepaintedWithTheWholeCaption) {
+    ToolsEditor e;
+    ZT_ViewControl* narrow = e.add("Pane", {100, 100, 20, 30}, "Narrow", true);
+    auto* window = dynamic_cast<ZT_Cairo_Context*>(e.vm->getGraphicsContext());
+    ASSERT_NE(window, nullptr);
+    std::vector<ZT_Rect> texts;
+    window->setTextRecorder(&texts);
+    window->clear();
+    e.vm->redrawAll();
+    window->setTextRecorder(nullptr);
+    // The caption: the text box centred on the pane's middle (110) near its top.
+    const auto caption = std::find_if(texts.begin(), texts.end(), [](const ZT_Rect& r) {
+        return std::abs(r.x + r.w / 2 - 110) < 2 && r.y < 115 && r.y + r.h > 100;
+    });
+    ASSERT_NE(caption, texts.end());
+    ASSERT_GT(caption->w, 40) << "wider than the pane";
+    const ZT_Rect old = *caption;
+    // A click selects the pane, then a drag by the editor's input: press,
+    // four steps, release (no paint in between, so every rectangle it
+    // asked for is still queued).
+    vec2 p = {110, 115};
+    if (e.vm->handleMouseDown(&p, 0)) e.vm->handleMouseUp(&p, 0);
+    ASSERT_TRUE(narrow->isInSelection());
+    e.vm->paint(nullptr);
+    p = {110, 115};
+    ASSERT_TRUE(e.vm->handleMouseDown(&p, 0));
+    for (int step = 1; step <= 4; ++step) {
+        p = {110.0f + 30.0f * step, 115};
+        e.vm->handleMouseDrag(&p, 0);
+    }
+    e.vm->handleMouseUp(&p, 0);
+    ASSERT_EQ(narrow->getBounds().x, 220);
+    bool covered = false;
+    for (int32_t i = 0; i < ZT_ViewMan::kNumDirtyRects && !covered; ++i) {
+        const ZT_Rect& d = e.vm->getDirtyRect(i);
+        covered = d.x <= old.x && d.y <= old.y && d.x + d.w >= old.x + old.w &&
+                  d.y + d.h >= old.y + old.h;
+    }
+    EXPECT_TRUE(covered) << "the old caption " << old.x << " " << old.y << " " << old.w << " x "
+                         << old.h << " is not within one dirty rectangle";
 }
 
 TEST(ShapeLab, LaysOutPreviewsAndAStripAndDragsAParameterCell) {

@@ -3,7 +3,8 @@
 // found, the column weights and the 16-point height snap, and the search
 // life cycle as the database's search history table shows it (read with
 // the sqlite3 shell); and the same container read from a GUI-script
-// fixture with all its children: its menus, restore label and pictures.
+// fixture with all its children: its menus, restore label and pictures,
+// and children freed in the editor, or moved out of it, forgotten.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -29,6 +30,7 @@
 #include "ZT_View/ZT_MenuItem.h"
 #include "tests/ZT_View/Controls/EditorPicture.h"
 #include "tests/ZT_View/Presets/PresetViewsRig.h"
+#include "tests/support/EditorHistory.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -410,4 +412,37 @@ TEST(PresetBrowser, ViewMenuPathMenuAndRestoreLabel) {
     EXPECT_FALSE(s.child<ZT_ViewControl>("_TagFilterFrameStack")->isVisible(false));
     EXPECT_FALSE(ps->isVisible(false));
     EXPECT_TRUE(pi->isVisible(false));
+}
+
+// The named children are script controls the GUI editor may delete: one
+// freed when its deletion leaves the history is forgotten, and the browser
+// goes on searching, painting and ticking without it. A child moved out of
+// the browser outlives it without keeping it as its delegate.
+TEST(PresetBrowser, NamedChildrenFreedOrMovedOutAreForgotten) {
+    ScriptedBrowser s;
+    ASSERT_NE(s.browser, nullptr);
+    ZT_View_PresetBrowser& b = *s.browser;
+    ZT_Test::TestViewMan& vm = *s.views.vm;
+    ASSERT_EQ(b.foundChildren(), 24);
+    auto* mover = s.child<ZT_ViewControl>("_ClearFolderButton");
+    ZT_Test::deleteThroughHistory(vm, s.child<ZT_ViewControl>("_SearchTextInput"), mover);
+    ASSERT_EQ(vm.countUndoGroups(), 10);
+    EXPECT_EQ(b.foundChildren(), 23);
+    EXPECT_EQ(b.getSearchField(), nullptr);
+    s.message(124);  // search mode: the field would be read
+    s.views.tick();
+    vm.redrawAll();
+
+    auto* menuButton = s.child<ZT_View_Button>("_ViewMenuButtonPI");
+    ASSERT_EQ(menuButton->menuDelegate, &b);
+    menuButton->unlink();
+    vm.getRootControl()->addControl(menuButton, ZT_ViewControl::kAllLayers, false);
+    ZT_Test::deleteThroughHistory(vm, &b, menuButton);
+    s.browser = nullptr;
+    EXPECT_EQ(menuButton->menuDelegate, nullptr);
+    vm.answerMenuWithNothing();
+    const ZT_Rect r = menuButton->getBounds();
+    vec2 p = {r.x + r.w / 2, r.y + r.h / 2};
+    if (vm.handleMouseDown(&p, 0)) vm.handleMouseUp(&p, 0);
+    s.views.tick();
 }

@@ -1,13 +1,16 @@
 // The preset saver: the main saver's Command-click (saves in place, then
 // steps), its format menu, the names it sends cut on grapheme boundaries,
-// copy and paste between like modules, and a dropped preset file.
+// copy and paste between like modules, a dropped preset file, and the
+// preset list it is told of by a selector forgetting it when it is freed.
 #include <gtest/gtest.h>
 
+#include "Platform/ZT_EditorKeys.h"
 #include "ZT_Files/PresetList/ZT_PreferencesSyncedValue.h"
 #include "ZT_View/Presets/ZT_View_PresetSaver.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Presets/PresetViewsRig.h"
+#include "tests/support/EditorHistory.h"
 
 #include <boost/filesystem.hpp>
 #include <cstring>
@@ -140,4 +143,20 @@ TEST(PresetSaver, OneDroppedPresetFileLoadsAndTwoAreRefused) {
     EXPECT_EQ(info.mMessageArg, "Growl Bass");
     EXPECT_TRUE(saver->drop(one));
     EXPECT_EQ(t.list->currentPresetName, "Growl Bass");
+}
+
+// A module saver shows its presets in the editor's selector, which tells it
+// of the presets loaded there. The saver deleted in the editor and freed
+// when its deletion leaves the history: a later load tells nobody.
+TEST(PresetSaver, ASelectorForgetsASaverFreedThroughTheHistory) {
+    PresetViewsRig t;
+    ZT_View_PresetSaver* saver = moduleSaverIn(t, "Osc", "OscPreset", 64);
+    t.selector->setList("Presets", saver, t.list);
+    ASSERT_EQ(t.selector->getOwnerSaver(), saver);
+    ZT_Test::deleteThroughHistory(*t.vm, saver, t.tree);
+    ASSERT_EQ(t.vm->countUndoGroups(), 10);
+    EXPECT_EQ(t.selector->getOwnerSaver(), nullptr);
+    t.show("/Local/Bass");
+    t.selector->keyDown(ZT_Key::Down, 0);
+    t.tick();
 }

@@ -248,3 +248,52 @@ TEST(MultiOrderStrip, AttachmentByScriptLineMenuAndEitherSideDying) {
     u.e.drag({79, 30});
     u.e.release({79, 30});
 }
+
+// An editor keeps one strip: a second strip that attaches takes it, and the
+// first is told and stays unattached (it writes no "clientmultipoint"); the
+// first taken back by its menu tells the second in turn. A strip that was
+// told may die without touching the editor.
+TEST(MultiOrderStrip, ASecondStripTakesTheEditorAndTheReplacedOneIsTold) {
+    StripRig t;
+    auto* second = ControlsEditor::make<ZT_View_MultiOrder>(*t.e.vm, t.strip->getParentControl(),
+                                                            "MultiOrder", {10, 110, 200, 16});
+    ASSERT_NE(second, nullptr);
+    second->setEditFlags(0);
+    second->setProperty("clientmultipoint", 0, t.editor->getName());
+    EXPECT_EQ(second->editor(), t.editor);
+    EXPECT_EQ(t.editor->orderStrip(), second);
+    EXPECT_EQ(t.strip->editor(), nullptr);
+    EXPECT_EQ(ZT_ControlsTest::controlLines(t.strip, true).find("clientmultipoint"),
+              std::string::npos);
+    t.e.vm->answerMenuWith(t.editor->getName());
+    t.strip->createMenu({20, 98}, true);
+    EXPECT_EQ(t.strip->editor(), t.editor);
+    EXPECT_EQ(second->editor(), nullptr);
+    EXPECT_EQ(t.editor->orderStrip(), t.strip);
+    second->unlink();
+    delete second;
+    EXPECT_EQ(t.editor->orderStrip(), t.strip);
+    t.e.click(StripRig::cell(4));
+    EXPECT_EQ(t.editor->getCurrentWave(), 4);
+}
+
+// Two strips naming one editor, then the editor closed: the strip that was
+// replaced must not call the editor, whichever dies first.
+TEST(MultiOrderStrip, TwoStripsNamingOneEditorCloseCleanly) {
+    for (const bool editorFirst : {true, false}) {
+        SCOPED_TRACE(editorFirst ? "the editor freed first" : "the editor closed with the strips");
+        StripRig t;
+        auto* second = ControlsEditor::make<ZT_View_MultiOrder>(
+            *t.e.vm, t.strip->getParentControl(), "MultiOrder", {10, 110, 200, 16});
+        second->setProperty("clientmultipoint", 0, t.editor->getName());
+        if (editorFirst) {
+            t.editor->unlink();
+            delete t.editor;
+            t.editor = nullptr;
+            EXPECT_EQ(second->editor(), nullptr);
+            EXPECT_EQ(t.strip->editor(), nullptr);
+        }
+        t.e.tick();
+        t.e.vm->redrawAll();
+    }
+}

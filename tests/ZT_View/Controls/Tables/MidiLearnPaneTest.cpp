@@ -2,7 +2,8 @@
 // commands to "PCore" "MidiC" (one parameter, a link's group, at most 8
 // parameters in one command, unlearn, cancel), presses pass through to
 // racks and tab strips marked throughMidiLearn, the skin's overlay panes
-// stay hidden while it is shown, and a controller sent into the engine
+// stay hidden while it is shown, a marked control that is freed is
+// forgotten, and a controller sent into the engine
 // after a learn moves the parameter, reaches the MIDI table through the
 // engine's notice and is in the assignment file a restarted product reads.
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/support/TestViewMan.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -240,6 +242,24 @@ TEST(MidiLearnPane, LaterFramesRepaintTheChangedMarksAndKeepTheImage) {
     e.click({600, 340});  // nothing learnable: the overlay looks at the controls again
     e.vm->timerUpdate();
     EXPECT_EQ(e.overlay->countImageBuilds(), builds + 1) << "the hole moved";
+}
+
+// A learnable control freed while the overlay shows its mark (an owner
+// rebuilding its children) is no longer painted or looked at.
+TEST(MidiLearnPane, AControlFreedWhileMarkedIsForgotten) {
+    LearnEditor e;
+    e.show(true);
+    e.vm->redrawAll();
+    ZT_ViewControl* dry = e.find("Dry");
+    ASSERT_NE(dry, nullptr);
+    const std::vector<ZT_ViewControl*>& marked = e.overlay->getLearnableControls();
+    ASSERT_NE(std::find(marked.begin(), marked.end(), dry), marked.end());
+    dry->unlink();
+    delete dry;
+    EXPECT_EQ(std::find(marked.begin(), marked.end(), dry), marked.end());
+    e.vm->redrawAll();
+    e.vm->timerUpdate();
+    e.click({44, 44});
 }
 
 TEST(MidiLearnPane, ALearnCommandCarriesAtMostEightParameters) {

@@ -3,7 +3,8 @@
 // the list follows the engine, the source names and the "Mod Source" menu,
 // the script line, the target menu, assigning and removing inputs as undo
 // steps (the second click of a double click on Delete removes nothing
-// more), the depth drag at 0.25 % per point, and the page fix-up.
+// more), the depth drag at 0.25 % per point, the page fix-up, and a GUI
+// editor's clone keeping the font.
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
@@ -277,4 +278,30 @@ TEST(ModulationTable, RemovingTheOnlyRowOfTheLastPageShowsTheNewLastPage) {
     m.e.click(m.cell(3, 0));
     EXPECT_FLOAT_EQ(m.value(m.asrc), 0);
     EXPECT_EQ(m.table->getPage(), 0);
+}
+
+// A clone made in the GUI editor takes the table's font and its settings,
+// as every text control's clone does.
+TEST(ModulationTable, AGuiEditorCloneKeepsTheFontAndItsSettings) {
+    ControlsEditor e;
+    e.withFont();
+    ZT_View_ModulationTable* table = nullptr;
+    e.open([&](TestViewMan& v, ZT_ViewControl* root) {
+        table = ControlsEditor::make<ZT_View_ModulationTable>(v, root, "ModulationTable",
+                                                              {10, 10, 430, 12});
+    });
+    ASSERT_NE(table, nullptr);
+    table->setProperty("font", 0, ControlsEditor::kFontName);
+    ASSERT_NE(table->getFont(), nullptr);
+    table->setFontSize(13);
+    table->setFontAlignment(0);
+    table->setFontVAlignment(2);
+    table->setFontVOffset(3);
+    auto* copy = dynamic_cast<ZT_View_ModulationTable*>(table->clone(false, nullptr, 0, 20));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getFont(), table->getFont());
+    EXPECT_EQ(copy->getFontSize(), 13);
+    EXPECT_EQ(copy->getFontAlignment(), 0);
+    EXPECT_EQ(copy->getFontVAlignment(), 2);
+    EXPECT_EQ(copy->getFontVOffset(), 3);
 }
