@@ -116,11 +116,6 @@ void ZT_View_ColourView::receiveMessage(ZT_Object* sender, int32_t id, int32_t a
         case ZT_ViewMessage_ColourChanged:
             if (data != nullptr && data == m_colour) redraw();
             break;
-        case ZT_ViewMessage_ControlRemoved:
-            // The control that asked (an inspected control of the
-            // inspector's swatches) goes: a later choice goes nowhere.
-            if (sender != nullptr && sender == m_requester) m_requester = nullptr;
-            break;
         case ZT_ViewMessage_ColourAnswer: {
             auto* colour = dynamic_cast<ZT_Colour*>(sender);
             if (colour == nullptr || m_viewMan == nullptr) return;
@@ -143,8 +138,9 @@ void ZT_View_ColourView::receiveMessage(ZT_Object* sender, int32_t id, int32_t a
             }
             break;
         case ZT_ViewMessage_ControlRemoved:
-            // The control that asked for a colour hears of the choice only
-            // while it lives.
+            // The control that asked for a colour (an inspected control of
+            // the inspector's swatches, say) hears of the choice only while
+            // it lives.
             if (sender != nullptr && sender == static_cast<ZT_Object*>(m_requester))
                 m_requester = nullptr;
             break;
