@@ -222,9 +222,26 @@ public:
     // and (setTag) the refusal shown.
     enum TagEditMode : int32_t { kTagDatabase = 0, kTagAndFiles = 1, kTagEverywhere = 2 };
     // True when the tag is on the preset afterwards; false without a ready
-    // database, for a preset that is not a ".vpt" file, and when the
-    // database refuses an eleventh category tag.
+    // database, for a preset that is not a ".vpt" file, when the database
+    // refuses an eleventh category tag, and when the file cannot be written
+    // (modes 1 and 2). The tags it takes off first (the other of a pair of
+    // "Character", the sub-group rules) and the tag it puts on are one
+    // edit (editTags): all of it or nothing.
     bool setTag(int64_t presetID, int64_t tagID, int32_t mode);
+    // One step of a tag edit: a tag put on or taken off.
+    struct TagStep {
+        bool add;
+        int64_t tagID;
+    };
+    // The steps as one edit of the preset's tags, in the database and (modes
+    // 1 and 2, a ".vpt" preset) in its file's meta block: all or nothing.
+    // When the database refuses an add (an eleventh category tag), cannot
+    // be written, or the file cannot be written, the database is rolled
+    // back whole and the file stays as it was: false, and in mode 2 the
+    // message "Tag could not be set." with the reason. In mode 2 a done
+    // edit reaches the engine's meta parameters and every list. False
+    // without a ready database or for a preset it does not know.
+    bool editTags(int64_t presetID, const std::vector<TagStep>& steps, int32_t mode);
     // Removes the tags low..high from every text preset among `paths` that
     // the database knows (folders are not walked); the number processed.
     int32_t removeTagsInRange(const std::vector<std::string>& paths, int64_t lowestTagID,
