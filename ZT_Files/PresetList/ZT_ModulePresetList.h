@@ -222,9 +222,26 @@ public:
     // and (setTag) the refusal shown.
     enum TagEditMode : int32_t { kTagDatabase = 0, kTagAndFiles = 1, kTagEverywhere = 2 };
     // True when the tag is on the preset afterwards; false without a ready
-    // database, for a preset that is not a ".vpt" file, and when the
-    // database refuses an eleventh category tag.
+    // database, for a preset that is not a ".vpt" file, when the database
+    // refuses an eleventh category tag, and when the file cannot be written
+    // (modes 1 and 2). The tags it takes off first (the other of a pair of
+    // "Character", the sub-group rules) and the tag it puts on are one
+    // edit (editTags): all of it or nothing.
     bool setTag(int64_t presetID, int64_t tagID, int32_t mode);
+    // One step of a tag edit: a tag put on or taken off.
+    struct TagStep {
+        bool add;
+        int64_t tagID;
+    };
+    // The steps as one edit of the preset's tags, in the database and (modes
+    // 1 and 2, a ".vpt" preset) in its file's meta block: all or nothing.
+    // When the database refuses an add (an eleventh category tag), cannot
+    // be written, or the file cannot be written, the database is rolled
+    // back whole and the file stays as it was: false, and in mode 2 the
+    // message "Tag could not be set." with the reason. In mode 2 a done
+    // edit reaches the engine's meta parameters and every list. False
+    // without a ready database or for a preset it does not know.
+    bool editTags(int64_t presetID, const std::vector<TagStep>& steps, int32_t mode);
     // Removes the tags low..high from every text preset among `paths` that
     // the database knows (folders are not walked); the number processed.
     int32_t removeTagsInRange(const std::vector<std::string>& paths, int64_t lowestTagID,
@@ -285,6 +302,17 @@ public:
     bool validateDrop(const ZT_Clipboard::Item& item);
     // The folder named "User" (a file folder), found depth first.
     PresetFileFolder* userRoot();
+    // The product's factory bank at or above `folder`: a folder right below
+    // a preset root ("Local", "User") whose name begins with "Factory"; null
+    // when there is none. A user install puts the bank into the user's own
+    // preset folder, so lying below "User" does not make a folder the
+    // user's.
+    PresetFolder* factoryBankOf(PresetFolder* folder);
+    // Whether `folder` holds the user's own sounds: "User" itself or a
+    // folder below it, outside the factory bank. With "Always Save Into
+    // User Folder" new presets and copies of presets go only into such
+    // folders ("User" itself when the browser is elsewhere).
+    bool isUserFolder(PresetFolder* folder);
 
     // ---- searches (ZT_PresetListSearches.cpp)
     // Where a search of this list looks: the display root, its tag, the
@@ -312,11 +340,20 @@ public:
 
     // ---- saving (ZT_PresetSaving.cpp, ZT_PresetSavePatch.cpp)
     // The current sound as a preset `name` (trimmed; refused with a message
-    // when it holds a character file names may not). `overwrite` replaces
-    // an existing file without asking, `keepSelection` leaves the browser's
-    // selection and selected folder alone.
+    // when it holds a character file names may not, is empty, or begins
+    // with a dot: such a file would be hidden, from the browser too).
+    // `overwrite` replaces an existing file without asking, `keepSelection`
+    // leaves the browser's selection and selected folder alone.
     bool savePreset(const std::string& name, bool overwrite, bool keepSelection,
                     PresetFolder* targetFolder);
+    // Whether `name` stands for "no preset of its own": the list's "..."
+    // and the initial sound's "initialize" (blanks around them aside).
+    static bool isPlaceholderName(const std::string& name);
+    // Why a name typed in the save box is not taken, as the box says it;
+    // empty when it is: a name that is empty (after trimming) or a
+    // placeholder, that begins with a dot, or that holds a character file
+    // names may not.
+    static std::string newPresetNameProblem(const std::string& name);
     PresetFileFolder* getSaveTargetFolder();
     // Whether a file can be created at `path`; an existing file is never
     // touched (a probe beside it is made and removed instead).
@@ -348,22 +385,29 @@ public:
     // ---- navigation and housekeeping (ZT_PresetNavigation.cpp)
     // The index of the row loaded next; 0 after moving on to another
     // folder; -1 when the list wrapped around (or the database is busy).
+    // From the initial sound (no preset loaded yet) both load the first
+    // (next) or last (previous) row the browser shows, or, when it shows
+    // none, the first or last preset of the library.
     int32_t selectNextPreset();
     // The index of the row loaded, or -1.
     int32_t selectPreviousPreset();
-    // The first preset of "Local" (or of the file folders after it), the
-    // last of the current folder's chain (`fileFoldersOnly`) or of the whole
-    // tree; both select the folders they pass.
+    // The first preset of the first preset root ("Local", else "User"; or of
+    // the file folders after it), the last of the current folder's chain
+    // (`fileFoldersOnly`) or of the whole tree; both select the folders
+    // they pass.
     PresetListItem* findFirstPreset();
     PresetListItem* findLastPreset(bool fileFoldersOnly);
+    // "Local" when the tree has it, else "User" (file folders), or null.
+    PresetFileFolder* firstRootFileFolder();
     struct PresetIndex {
         PresetListItem* row;
         int32_t index;
     };
     // The displayed row of the path's name and extension, any folder.
     PresetIndex findPresetIndex(const std::string& path);
-    // The name the saver offers: `name`, the module's, or "..."; under
-    // "Generational Save" the next free numbered name in the save folder.
+    // The name the saver offers: `name`, the module's when `name` is empty
+    // or a placeholder ("...", "initialize"), or "..."; under "Generational
+    // Save" the next free numbered name in the save folder.
     std::string suggestPresetName(bool generational, const std::string& name);
     void refresh();
     void revertToLoadedPreset();

@@ -113,6 +113,7 @@ void ModulePresetList::rewriteMetaData(const std::vector<std::string>& paths) {
 bool ModulePresetList::setTag(int64_t presetID, int64_t tagID, int32_t mode) {
     ZT_AssertNotInRender();
     if (!isReady(*this)) return false;
+    std::vector<TagStep> steps;
     try {
         const std::unique_ptr<ZT_Presets::PresetRecord> record = database->getPreset(presetID);
         if (!record || record->extension != ".vpt") return false;
@@ -122,7 +123,7 @@ bool ModulePresetList::setTag(int64_t presetID, int64_t tagID, int32_t mode) {
             if (group->mode == 1) {
                 // Opposites come in pairs (2k, 2k + 1).
                 const int64_t partner = tagID % 2 == 0 ? tagID + 1 : tagID - 1;
-                if (holds(*meta, group->tagGroupID, partner)) database->removeTag(presetID, partner);
+                if (holds(*meta, group->tagGroupID, partner)) steps.push_back({false, partner});
             } else if (group->parentID && description.displaysGroups) {
                 // The tag of the sub-group's own name stands for the whole
                 // sub-group: it and the sub-group's other tags exclude each
@@ -131,30 +132,70 @@ bool ModulePresetList::setTag(int64_t presetID, int64_t tagID, int32_t mode) {
                 if (tagID == own) {
                     const auto held = meta->tagsByGroup.find(group->tagGroupID);
                     if (held != meta->tagsByGroup.end()) {
-                        for (const int64_t t : held->second) database->removeTag(presetID, t);
+                        for (const int64_t t : held->second) steps.push_back({false, t});
                     }
                 } else if (holds(*meta, group->tagGroupID, own)) {
-                    database->removeTag(presetID, own);
+                    steps.push_back({false, own});
                 }
             }
         }
-        if (!database->addTag(presetID, tagID)) {
-            if (mode == kTagEverywhere && viewManager) {
-                viewManager->showMessageBox("Tag could not be set.",
-                                            "Preset exceeded maximum number of category tags.");
-            }
-            return false;
-        }
-        if (mode == kTagAndFiles || mode == kTagEverywhere) writeMetaDataToFile(presetID);
-        if (mode == kTagEverywhere) {
-            sendTagsToAudioMan(tagID);
-            toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetTagChanged(db); });
-        }
-        return true;
     } catch (const std::exception& e) {
         ZT_STD::printv("sqlite error:%s\n", e.what());
         return false;
     }
+    steps.push_back({true, tagID});
+    return editTags(presetID, steps, mode);
+}
+
+bool ModulePresetList::editTags(int64_t presetID, const std::vector<TagStep>& steps, int32_t mode) {
+    ZT_AssertNotInRender();
+    if (!isReady(*this)) return false;
+    const auto refuse = [&](const char* why) {
+        if (mode == kTagEverywhere && viewManager)
+            viewManager->showMessageBox("Tag could not be set.", why);
+        return false;
+    };
+    // The database is the master copy and the file its mirror: the steps
+    // run in one transaction that is stored only once the file took them.
+    // A file that cannot be written (a read-only folder, a full disk)
+    // leaves both as they were, so that no later scan of the file undoes
+    // half of a click.
+    bool fileWritten = false;
+    try {
+        const std::unique_ptr<ZT_Presets::PresetRecord> record = database->getPreset(presetID);
+        if (!record) return false;
+        const bool toFile = mode != kTagDatabase && record->extension == ".vpt";
+        ZT_Sqlite::Transaction edit(database->connection(),
+                                    ZT_Sqlite::Transaction::Begin::Immediate);
+        for (const TagStep& step : steps) {
+            if (!step.add) {
+                database->removeTag(presetID, step.tagID);
+            } else if (!database->addTag(presetID, step.tagID)) {
+                edit.rollback();
+                return refuse("Preset exceeded maximum number of category tags.");
+            }
+        }
+        edit.requireOpen();
+        if (toFile) {
+            if (!writeMetaDataToFile(presetID)) {
+                edit.rollback();
+                return refuse("The preset file could not be written.");
+            }
+            fileWritten = true;
+        }
+        edit.commit();
+    } catch (const std::exception& e) {
+        // Rolled back when the transaction's scope ended: a file written
+        // from it is given the database's tags again.
+        ZT_STD::printv("sqlite error:%s\n", e.what());
+        if (fileWritten) writeMetaDataToFile(presetID);
+        return refuse("The preset database could not be written.");
+    }
+    if (mode == kTagEverywhere) {
+        for (const TagStep& step : steps) sendTagsToAudioMan(step.tagID);
+        toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetTagChanged(db); });
+    }
+    return true;
 }
 
 int32_t ModulePresetList::removeTagsInRange(const std::vector<std::string>& paths,

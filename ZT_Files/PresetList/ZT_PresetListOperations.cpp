@@ -111,6 +111,20 @@ PresetFileFolder* ModulePresetList::userRoot() {
     return dynamic_cast<PresetFileFolder*>(rootFolder->find("User", false));
 }
 
+PresetFolder* ModulePresetList::factoryBankOf(PresetFolder* folder) {
+    const std::vector<PresetFileFolder*> roots = getRootFileFolders();
+    for (PresetFolder* f = folder; f && f->getParent(); f = f->getParent()) {
+        if (std::find(roots.begin(), roots.end(), f->getParent()) != roots.end())
+            return f->getName().rfind("Factory", 0) == 0 ? f : nullptr;
+    }
+    return nullptr;
+}
+
+bool ModulePresetList::isUserFolder(PresetFolder* folder) {
+    PresetFileFolder* user = userRoot();
+    return folder && user && isBelow(folder, user) && !factoryBankOf(folder);
+}
+
 // ---------------------------------------------------------------- rename
 
 bool ModulePresetList::renamePreset(PresetListItem* row, const std::string& newName) {
@@ -221,7 +235,7 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& rows
             ZT_STD::nextNumberedName(copy, record.fileSystemFolder, record.name, maxNameLength,
                                      record.extension);
             PresetFileFolder* user = intoUser ? userRoot() : nullptr;
-            if (user && !(target && isBelow(target, user))) {
+            if (user && !isUserFolder(target)) {
                 target = user;
                 const fs::path first = copy;
                 ZT_STD::nextNumberedName(copy, user->fsPath, first.stem().string(), maxNameLength,
@@ -394,12 +408,11 @@ bool ModulePresetList::areAllInUserFolder(const std::vector<PresetListItem*>& ro
     if (moduleName != "Presets" || !preferences ||
         !(*preferences)[PresetBrowserPreference::kAlwaysSaveIntoUserFolder].value())
         return true;
-    PresetFileFolder* user = userRoot();
     for (const PresetListItem* row : rows) {
         if (!row || !row->record) continue;
         PresetFolder* folder = rootFolder ? rootFolder->findDBPathInPresets(row->record->databaseFolder, false)
                                           : nullptr;
-        if (!folder || !user || !isBelow(folder, user)) return false;
+        if (!isUserFolder(folder)) return false;
     }
     return true;
 }

@@ -220,7 +220,7 @@ bool ModulePresetList::selectFactoryFolderUnlessChosen() {
     const auto holdsPresets = [](PresetFolder* f) { return f->getPresetCount() > 0; };
     for (PresetFileFolder* top : roots) {
         for (PresetFolder* factory : top->getChildren()) {
-            if (factory->getName().rfind("Factory", 0) != 0) continue;
+            if (factoryBankOf(factory) != factory) continue;
             PresetFolder* pick = holdsPresets(factory) ? factory : PresetFolder::visit(factory, holdsPresets);
             setSelectedFolder(pick ? pick : factory, true);
             return true;

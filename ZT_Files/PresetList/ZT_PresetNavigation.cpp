@@ -33,9 +33,16 @@ PresetFolder* ModulePresetList::browserFolder() const {
     return selectedFolderPath.empty() ? nullptr : folderAtPath(selectedFolderPath, true);
 }
 
+PresetFileFolder* ModulePresetList::firstRootFileFolder() {
+    // "Local" holds the factory bank of a system-wide install; after a user
+    // install the preset roots are one, "User", which then holds it.
+    const std::vector<PresetFileFolder*> roots = getRootFileFolders();
+    return roots.empty() ? nullptr : roots.front();
+}
+
 PresetListItem* ModulePresetList::findFirstPreset() {
     if (!rootFolder) return nullptr;
-    PresetFolder* f = dynamic_cast<PresetFileFolder*>(rootFolder->find("Local", false));
+    PresetFolder* f = firstRootFileFolder();
     while (f) {
         setSelectedFolder(f, true);
         if (!displayedPresets.empty()) return &displayedPresets.front();
@@ -48,7 +55,7 @@ PresetListItem* ModulePresetList::findLastPreset(bool fileFoldersOnly) {
     if (!rootFolder) return nullptr;
     PresetFolder* f =
         currentPresetFolder.empty() ? nullptr : folderAtPath(currentPresetFolder, false);
-    if (!f) f = dynamic_cast<PresetFileFolder*>(rootFolder->find("Local", false));
+    if (!f) f = firstRootFileFolder();
     if (!f) return nullptr;
     if (fileFoldersOnly) {
         while (auto* next = dynamic_cast<PresetFileFolder*>(f->getNextFolder(true))) f = next;
@@ -70,7 +77,14 @@ int32_t ModulePresetList::stepToPreset(bool forward) {
             loadPreset(*row);
         return -1;
     };
-    if (currentPresetFolder.empty() || !folderAtPath(currentPresetFolder, false)) return fallBack();
+    if (currentPresetFolder.empty()) {
+        // The initial sound (no preset loaded yet): the first (last) preset
+        // of the list the browser shows, else of the library.
+        if (displayedPresets.empty()) return fallBack();
+        loadPreset(forward ? displayedPresets.front() : displayedPresets.back());
+        return -1;
+    }
+    if (!folderAtPath(currentPresetFolder, false)) return fallBack();
     const bool shown =
         currentPresetID &&
         std::any_of(displayedPresets.begin(), displayedPresets.end(), [&](const PresetListItem& r) {
@@ -108,10 +122,10 @@ int32_t ModulePresetList::stepToPreset(bool forward) {
         return int32_t(at);
     }
     // Past the end of the library: forward starts again at the first
-    // preset of "Local", backward ends at the last of the whole tree.
+    // preset of the first preset root, backward ends at the last of the
+    // whole tree.
     if (forward) {
-        if (auto* local = dynamic_cast<PresetFileFolder*>(rootFolder->find("Local", false)))
-            setSelectedFolder(local, true);
+        if (PresetFileFolder* first = firstRootFileFolder()) setSelectedFolder(first, true);
         if (PresetListItem* row = findFirstPreset()) loadPreset(*row);
     } else if (PresetListItem* row = findLastPreset(false)) {
         loadPreset(*row);
@@ -140,7 +154,9 @@ ModulePresetList::PresetIndex ModulePresetList::findPresetIndex(const std::strin
 }
 
 std::string ModulePresetList::suggestPresetName(bool generational, const std::string& name) {
-    std::string text = name.empty() ? folderModuleName : name;
+    // "..." and "initialize" name no sound of the user's: offered, they
+    // would end up in front of the name typed after them.
+    std::string text = name.empty() || isPlaceholderName(name) ? folderModuleName : name;
     if (text.empty()) text = "...";
     if (!generational || ignoreGenerationalSave || !preferences ||
         !(*preferences)[PresetBrowserPreference::kGenerationalSave].value()) {

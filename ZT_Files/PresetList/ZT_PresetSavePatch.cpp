@@ -208,6 +208,9 @@ bool ModulePresetList::savePatch(const std::string& name, bool overwrite, bool k
     }
     const bool written = writeStateFile(path, bytes);
     if (!written) return false;  // the old file, its row and marks stay as they were
+    // The saved file is the current preset (its name was made current
+    // above): next and previous step on from its folder.
+    if (target.format != kFormatJukebox) currentPresetFolder = folder->getPath();
 
     PresetFolder* displayRoot = nullptr;
     if (!displayRootPath.empty() && rootFolder) {

@@ -42,13 +42,6 @@ bool savingSomethingAt(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-bool savingIsBelow(PresetFolder* folder, PresetFolder* ancestor) {
-    for (PresetFolder* f = folder; f; f = f->getParent()) {
-        if (f == ancestor) return true;
-    }
-    return false;
-}
-
 PresetFileFolder* existingFileFolder(PresetFolder* folder) {
     auto* file = dynamic_cast<PresetFileFolder*>(folder);
     return file && file->directoryExists() ? file : nullptr;
@@ -56,9 +49,26 @@ PresetFileFolder* existingFileFolder(PresetFolder* folder) {
 
 }  // namespace
 
+bool ModulePresetList::isPlaceholderName(const std::string& name) {
+    const std::string trimmed = savingTrimmedName(name);
+    return trimmed == "..." || trimmed == "initialize";
+}
+
+std::string ModulePresetList::newPresetNameProblem(const std::string& name) {
+    if (!ZT_STD::isValidFileName(name)) return "A name can't hold any of \" % * / : < = > ? \\ |";
+    const std::string trimmed = savingTrimmedName(name);
+    if (trimmed.empty() || isPlaceholderName(trimmed)) return "Type a name for the preset.";
+    if (trimmed.front() == '.') return "A name can't begin with a dot (a hidden file).";
+    return {};
+}
+
 bool ModulePresetList::savePreset(const std::string& name, bool overwrite, bool keepSelection,
                                   PresetFolder* targetFolder) {
-    if (!ZT_STD::isValidFileName(name)) {
+    const std::string trimmed = savingTrimmedName(name);
+    // An empty name or one with a leading dot would make a hidden file
+    // (".vpt", "....vpt"), which the browser, file managers and the
+    // soundset packer all leave out.
+    if (!ZT_STD::isValidFileName(name) || trimmed.empty() || trimmed.front() == '.') {
         if (viewManager) {
             viewManager->showMessageBox("Saving preset failed",
                                         "The name '" + name + "' can't be used.");
@@ -70,7 +80,6 @@ bool ModulePresetList::savePreset(const std::string& name, bool overwrite, bool 
         bool& flag;
         ~Reset() { flag = false; }
     } reset{keepDisplayRoot};
-    const std::string trimmed = savingTrimmedName(name);
     if (listKind == kMainPatches || listKind == kPatches)
         return savePatch(trimmed, overwrite, keepSelection,
                          dynamic_cast<PresetFileFolder*>(targetFolder));
@@ -150,9 +159,12 @@ PresetFileFolder* ModulePresetList::getSaveTargetFolder() {
     if (!candidate) {
         candidate = user ? user : dynamic_cast<PresetFileFolder*>(rootFolder->find("Local", false));
     }
+    // The browser opens on the factory bank, which a user install keeps in
+    // the user's folder: a new sound goes next to the user's own ones, never
+    // among the factory's, unless the preference is off.
     if (candidate && user && !ignoreSaveIntoUserFolder && preferences &&
         (*preferences)[PresetBrowserPreference::kAlwaysSaveIntoUserFolder].value() &&
-        !savingIsBelow(candidate, user)) {
+        !isUserFolder(candidate)) {
         return user;
     }
     return candidate;

@@ -105,6 +105,10 @@ bool savePreset(ModulePresetList* list, const char* name) {
     return list != nullptr && name != nullptr && list->savePreset(name, false, false, nullptr);
 }
 
+std::string newPresetNameProblem(const std::string& name) {
+    return ModulePresetList::newPresetNameProblem(name);
+}
+
 void selectNeighbour(ModulePresetList* list, int32_t direction) {
     if (list == nullptr) return;
     if (direction >= 0)

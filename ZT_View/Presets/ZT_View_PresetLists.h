@@ -64,6 +64,10 @@ void checkExternalChanges(ModulePresetList* list);
 // Saves the current state as a preset of the list under `name` (the
 // preset save box); false when nothing was saved.
 bool savePreset(ModulePresetList* list, const char* name);
+// Why the save box does not take a typed name (empty, a placeholder, a
+// leading dot, a character file names may not hold), or empty when it
+// does.
+std::string newPresetNameProblem(const std::string& name);
 // The editor actions on a list: the next (+1) or previous (-1) preset
 // selected; "ShowJunk" flipped (stored, saved, told, the selected folder
 // refreshed); empty folders shown; the tag inspector toggled.

@@ -242,8 +242,14 @@ bool ZT_View_PresetSaver::mainSaverPress(const vec2& point, uint32_t modifiers) 
             return m_viewMan->showPopupMenu(0, 0) != 0;
         }
     }
-    if ((modifiers & ZT_Modifier::Command) != 0) {
-        if (presets != nullptr && ZT_PresetViews::databaseReady(*presets) && presets->database)
+    // A sound that is no preset yet ("...", "initialize") has no name to
+    // save under again: Command alone opens the save box as a plain click
+    // does; with a step key held it only steps.
+    const bool named =
+        presets != nullptr && !ModulePresetList::isPlaceholderName(presets->currentPresetName);
+    const bool step = (modifiers & (ZT_Modifier::Option | ZT_Modifier::Shift)) != 0;
+    if ((modifiers & ZT_Modifier::Command) != 0 && (named || step)) {
+        if (named && ZT_PresetViews::databaseReady(*presets) && presets->database)
             presets->savePreset(presets->currentPresetName, true, false, nullptr);
         if (presets != nullptr) {
             if ((modifiers & ZT_Modifier::Option) != 0)

@@ -264,6 +264,24 @@ bool ZT_X11_TextInput::isFieldTextSelected() const {
     return false;
 }
 
+void ZT_X11_TextInput::setFieldMessage(const std::string& message) {
+    for (size_t i = 1; i < m_widgets.size(); ++i) {
+        if (!m_widgets[i].editable || m_widgets[i].multiLine) continue;
+        Widget& label = m_widgets[i - 1];
+        if (label.type != ZT_TextInputItem::kLabel) return;
+        label.title = message;
+        label.warning = true;
+        invalidate();
+        return;
+    }
+}
+
+std::string ZT_X11_TextInput::fieldMessage() const {
+    for (const Widget& w : m_widgets)
+        if (w.warning) return w.title;
+    return {};
+}
+
 bool ZT_X11_TextInput::isMultiLine() const {
     return widgetOfType(ZT_TextInputItem::kMultiLine) != nullptr;
 }
@@ -429,7 +447,7 @@ void ZT_X11_TextInput::drawWidget(ZT_Context* c, const Widget& w, bool hasFocus)
     const float pad = 3.0f * px;
     c->setFontSize(m_fontSize);
     if (w.type == ZT_TextInputItem::kLabel) {
-        c->setColourRGBA32(0x333333FF);
+        c->setColourRGBA32(w.warning ? 0xB3261EFF : 0x333333FF);
         c->drawText(w.title.c_str(), &f, 0, 1);
         return;
     }
@@ -622,6 +640,7 @@ void ZT_X11_ViewMan::openPresetSaveDialog(const char* listName, const char* sugg
         }
     }
     m_textInput->focusField();
+    m_textInput->selectFieldText();  // typing replaces the suggested name
     setTextInputMode(4);
 }
 
@@ -731,39 +750,43 @@ void ZT_X11_ViewMan::parseTextInputResult() {
         // name is saved shortened either way.
         ZT_STD::printv("Preset name too long: Preset name shortened to '%s'.", name.c_str());
     }
-    const bool blank = name.find_first_not_of(' ') == std::string::npos;
-    if (!blank) {
-        const std::string module =
-            m_viewInterface != nullptr ? m_viewInterface->getSelectedModuleName() : std::string();
-        if (!module.empty()) {
-            savePresetNamed(module.c_str(), name.c_str());
-        } else if (m_viewInterface == nullptr || m_viewInterface->getPresetFormat() == 0) {
-            savePresetNamed("Presets", name.c_str());
-        } else {
-            bool unused = false;
-            std::string author =
-                filter(shortenBelow(m_textInput->viewText(ZT_TextInputItem::kAuthorView), 127, &unused));
-            const std::string description = filter(
-                shortenBelow(m_textInput->viewText(ZT_TextInputItem::kDescriptionView), 511, &unused));
-            const std::string usage =
-                filter(shortenBelow(m_textInput->viewText(ZT_TextInputItem::kUsageView), 511, &unused));
-            for (char& c : author)
-                if (static_cast<unsigned char>(c) < 32) c = ' ';
-            if (author == "[no Author]") author.clear();
-            const size_t first = author.find_first_not_of(' ');
-            author = first == std::string::npos
-                         ? std::string()
-                         : author.substr(first, author.find_last_not_of(' ') - first + 1);
-            if (ZT_parameter* meta = m_viewInterface->findParameter("PCore", "MetaA")) {
-                const std::string* texts[] = {&author, &description, &usage};
-                for (int32_t k = 0; k < 3; ++k)
-                    if (ZT_parameter* record = m_viewInterface->getParamInfo(meta->ParamID + k, false))
-                        ZT_View_Interface::setComplexParameterText(m_viewInterface, record,
-                                                                   texts[k]->c_str());
-            }
-            setAuthorName(author.c_str());
-            savePresetNamed("Presets", name.c_str());
+    // A name that would make a hidden file, or none at all, is not saved:
+    // the box stays open and says why, with the text as typed.
+    if (const std::string problem = ZT_PresetLists::newPresetNameProblem(name); !problem.empty()) {
+        ZT_STD::printv("preset name '%s' not taken: %s", name.c_str(), problem.c_str());
+        m_textInput->setFieldMessage(problem);
+        return;
+    }
+    const std::string module =
+        m_viewInterface != nullptr ? m_viewInterface->getSelectedModuleName() : std::string();
+    if (!module.empty()) {
+        savePresetNamed(module.c_str(), name.c_str());
+    } else if (m_viewInterface == nullptr || m_viewInterface->getPresetFormat() == 0) {
+        savePresetNamed("Presets", name.c_str());
+    } else {
+        bool unused = false;
+        std::string author = filter(
+            shortenBelow(m_textInput->viewText(ZT_TextInputItem::kAuthorView), 127, &unused));
+        const std::string description = filter(
+            shortenBelow(m_textInput->viewText(ZT_TextInputItem::kDescriptionView), 511, &unused));
+        const std::string usage =
+            filter(shortenBelow(m_textInput->viewText(ZT_TextInputItem::kUsageView), 511, &unused));
+        for (char& c : author)
+            if (static_cast<unsigned char>(c) < 32) c = ' ';
+        if (author == "[no Author]") author.clear();
+        const size_t first = author.find_first_not_of(' ');
+        author = first == std::string::npos
+                     ? std::string()
+                     : author.substr(first, author.find_last_not_of(' ') - first + 1);
+        if (ZT_parameter* meta = m_viewInterface->findParameter("PCore", "MetaA")) {
+            const std::string* texts[] = {&author, &description, &usage};
+            for (int32_t k = 0; k < 3; ++k)
+                if (ZT_parameter* record = m_viewInterface->getParamInfo(meta->ParamID + k, false))
+                    ZT_View_Interface::setComplexParameterText(m_viewInterface, record,
+                                                               texts[k]->c_str());
         }
+        setAuthorName(author.c_str());
+        savePresetNamed("Presets", name.c_str());
     }
     closeTextInput();
 }

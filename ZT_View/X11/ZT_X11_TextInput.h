@@ -90,6 +90,11 @@ public:
     // BackSpace or Delete removes it, a caret key ends the selection.
     void selectFieldText();
     bool isFieldTextSelected() const;
+    // A box's word to the user about its single-line field (why a name was
+    // not taken): shown in place of the field's label, in red; empty while
+    // the label shows its title.
+    void setFieldMessage(const std::string& message);
+    std::string fieldMessage() const;
     // A box's title (empty for an inline field).
     const std::string& getBoxTitle() const { return m_boxTitle; }
     bool isMultiLine() const;
@@ -119,6 +124,7 @@ private:
         bool multiLine = false;
         bool focusable = false;
         bool allSelected = false;  // the whole text is selected
+        bool warning = false;      // a label that tells of a refusal
     };
     Widget* focused();
     Widget* widgetOfType(int32_t type);

@@ -176,7 +176,8 @@ public:
                        bool multiLine) override;
     void openInlineTextInput(ZT_ViewControl* client, int32_t size, char* buffer,
                              void* data) override;
-    // The preset save box for a module list (or "Presets" without a name).
+    // The preset save box for a module list (or "Presets" without a name),
+    // its name field holding the suggested name selected: typing replaces it.
     void openPresetSaveDialog(const char* listName, const char* suggestedName,
                               int32_t bufferSize) override;
     void abortTextInput(bool cancelled) override;
@@ -184,6 +185,10 @@ public:
     virtual void readTextInputIfOpen();
     void confirmTextInput() override { readTextInputIfOpen(); }
     void cancelTextInput() override;
+    // Apply in the preset save box: saves the typed name and closes the
+    // box; a name that is empty, a placeholder, begins with a dot or holds a
+    // character file names may not is not taken, and the box stays open
+    // with the reason in place of the field's label.
     virtual void parseTextInputResult();
     virtual void buildTextInputPanel(const ZT_TextInputItem* items);
     virtual void closeTextInput();

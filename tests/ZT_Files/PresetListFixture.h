@@ -31,6 +31,24 @@ public:
         makeDatabaseTree(*list, lib.local.string(), lib.user.string());
         if (database) attachDatabase(*list, editor, database);
     }
+    // After a user install: the factory bank (its first `categories`
+    // folders) in "Factory" below the user's presets, the one preset root
+    // "/User", scanned, and the list attached (its ready procedure opened
+    // the browser on the bank's first folder).
+    struct UserInstall {
+        int categories = 1000;
+    };
+    explicit PresetListFixture(UserInstall install) {
+        lib.copyFactoryBank(lib.user / "Factory", install.categories);
+        auto db = std::make_unique<ZT_Presets::Database>(lib.databaseFile.string());
+        db->addPresetRoot("/User", lib.user.string());
+        lib.setUp(*db);
+        if (PresetLibrary::tickUntilReady(*db)) database = std::move(db);
+        list = std::make_unique<ModulePresetList>(&editor, "Presets", "main",
+                                                  ModulePresetList::kMainPatches, 64);
+        makeDatabaseTree(*list, "", lib.user.string());
+        if (database) attachDatabase(*list, editor, database);
+    }
     ~PresetListFixture() { list.reset(); }
 
     // One frame tick of the editor (its timer clients: the list and the

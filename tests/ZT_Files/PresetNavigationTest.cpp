@@ -72,6 +72,53 @@ TEST(PresetNavigation, NextAndPreviousCrossCollapsedFoldersAndWrapAround) {
     EXPECT_EQ(list.findPresetIndex("/x/" + bass[2] + ".fxp").index, -1);
 }
 
+// A fresh editor after a user install: one preset root, "User", holding the
+// factory bank, the browser opened on its first folder, the initial sound
+// (no preset loaded). Next and previous load the first and last row the
+// browser shows; with a browser that shows none, the first and last preset
+// of the library.
+TEST(PresetNavigation, TheInitialSoundStepsToTheEndsOfTheShownListAfterAUserInstall) {
+    struct Row {
+        bool forward;
+        const char* shown;   // the browser's folder
+        const char* folder;  // where the loaded preset lies (below "User")
+        bool first;          // its first row, else its last
+    };
+    const Row rows[] = {
+        {true, nullptr, "Factory/Arpeggio", true},  // as the editor opened
+        {false, nullptr, "Factory/Arpeggio", false},
+        {true, "/User/Factory/Brass", "Factory/Brass", true},
+        {false, "/User/Factory/Brass", "Factory/Brass", false},
+        // "User" itself holds no presets: the library's ends.
+        {true, "/User", "Factory/Arpeggio", true},
+        {false, "/User", "Factory/Brass", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.forward ? "next" : "previous") + " shown " +
+                     (row.shown ? row.shown : "(as opened)"));
+        PresetListFixture f(PresetListFixture::UserInstall{3});  // Arpeggio, Bass, Brass
+        ASSERT_TRUE(f.database);
+        ModulePresetList& list = *f.list;
+        ASSERT_EQ(f.list->folderAtPath("/Local", false), nullptr);
+        ASSERT_EQ(list.currentPresetName, "...");
+        ASSERT_EQ(list.selectedFolderPath, "/User/Factory/Arpeggio");
+        if (row.shown) list.setSelectedFolder(f.folder(row.shown), true);
+        if (row.forward)
+            list.selectNextPreset();
+        else
+            list.selectPreviousPreset();
+        const std::vector<std::string> names = namesInPN(f.lib.user / row.folder);
+        const std::string expected = row.first ? names.front() : names.back();
+        EXPECT_EQ(currentPN(list), "/User/" + std::string(row.folder) + "/" + expected);
+        ASSERT_FALSE(f.host.states.empty());
+        EXPECT_EQ(f.host.states.back().bytes,
+                  readFile(f.lib.user / row.folder / (expected + ".vpt")));
+        // And on from there.
+        list.selectNextPreset();
+        EXPECT_NE(currentPN(list), "/User/" + std::string(row.folder) + "/" + expected);
+    }
+}
+
 TEST(PresetNavigation, FolderCountsStopAfterTheFirstCountPastTenMilliseconds) {
     PresetListFixture f(6);
     ModulePresetList& list = *f.list;

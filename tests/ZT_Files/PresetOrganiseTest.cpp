@@ -2,7 +2,8 @@
 // duplicate-name, author, bank and favourite folders (counts and lists
 // against sets worked out by hand, drop feedback from a table, drops with a
 // scripted alert answerer), favourites files read by python3's json,
-// tag and meta editing through the files' meta blocks, and the file
+// tag and meta editing through the files' meta blocks (a tag that cannot
+// reach its file changing nothing), and the file
 // operations (numbered duplicates, a case-only rename, the trash) on a
 // temporary tree.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "ZT_Files/Database/ZT_Sqlite.h"
@@ -392,6 +394,64 @@ TEST(PresetOrganise, TagsAndAuthorsReachTheFilesFirst) {
     ASSERT_TRUE(authors->find("Obi", false));
     authors->find("Obi", false)->rename(nullptr, "a/b");
     EXPECT_EQ(o.answerer->asked.back(), "Name can't include / or \\ characters.|OK,");
+}
+
+// A tag set on a preset whose file cannot be written (a folder the program
+// may not write to; a folder in the file's place, which stops the superuser
+// too) is one edit that fails whole: the row keeps its tags (the other of
+// the "Character" pair too), the file its text, the change counter its
+// value; false, and in mode 2 the message. Mode 0 is the database alone.
+TEST(PresetOrganise, ATagThatCannotReachItsFileChangesNeitherRowNorFile) {
+    enum Way { kReadOnlyFolder, kFolderInItsPlace };
+    struct Row {
+        Way way;
+        int32_t mode;
+        bool done;
+        const char* box;  // the message, or none
+    };
+    const char* const kNotWritten = "Tag could not be set.|The preset file could not be written.";
+    const Row rows[] = {
+        {kFolderInItsPlace, ModulePresetList::kTagEverywhere, false, kNotWritten},
+        {kFolderInItsPlace, ModulePresetList::kTagAndFiles, false, nullptr},
+        {kFolderInItsPlace, ModulePresetList::kTagDatabase, true, nullptr},
+        {kReadOnlyFolder, ModulePresetList::kTagEverywhere, false, kNotWritten},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(
+            std::string(row.way == kReadOnlyFolder ? "read-only folder" : "folder in its place") +
+            ", mode " + std::to_string(row.mode));
+        // The superuser writes into any folder; the other way covers it.
+        if (row.way == kReadOnlyFolder && ::geteuid() == 0) continue;
+        OrganiseLibrary o({{"A/Warm.vpt", "Character:\n'Bright'\n"}});
+        ASSERT_TRUE(o.database);
+        const int64_t warm = o.id("A/Warm.vpt");
+        const int64_t dark = o.tag("Character", "Dark"), bright = o.tag("Character", "Bright");
+        ASSERT_TRUE(o.database->hasTag(warm, bright));
+        const std::string text = o.fileText("A/Warm.vpt");
+        const fs::path folder = o.lib.local / "A";
+        if (row.way == kFolderInItsPlace) {
+            fs::remove(o.path("A/Warm.vpt"));
+            fs::create_directory(o.path("A/Warm.vpt"));
+        } else {
+            fs::permissions(folder, fs::owner_read | fs::owner_exe);
+        }
+        const auto counter = [&] {
+            return o.database->connection().queryInt64("SELECT dbcc FROM main.globals;");
+        };
+        const int64_t before = counter();
+        const size_t boxes = o.editor.messageBoxes.size();
+
+        EXPECT_EQ(o.list->setTag(warm, dark, row.mode), row.done);
+        EXPECT_EQ(o.database->hasTag(warm, dark), row.done);
+        EXPECT_EQ(o.database->hasTag(warm, bright), !row.done);
+        if (!row.done) EXPECT_EQ(counter(), before);
+        ASSERT_EQ(o.editor.messageBoxes.size(), boxes + (row.box ? 1 : 0));
+        if (row.box) EXPECT_EQ(o.editor.messageBoxes.back(), row.box);
+        if (row.way == kReadOnlyFolder) {
+            fs::permissions(folder, fs::owner_all);
+            EXPECT_EQ(o.fileText("A/Warm.vpt"), text);
+        }
+    }
 }
 
 TEST(PresetOrganise, FileOperationsOnATemporaryTree) {

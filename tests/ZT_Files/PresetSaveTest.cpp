@@ -394,3 +394,128 @@ TEST(PresetSave, AFailedBackupStopsTheSaveAndASaveClearsKilledSavesLeftovers) {
     EXPECT_EQ(readFile(f.lib.user / "Keep.vpt.bak"), before);
     EXPECT_FALSE(fs::exists(left));
 }
+
+namespace {
+
+// The files in `folder` whose names begin with a dot: hidden from the
+// browser, from file managers and from the soundset packer.
+std::vector<std::string> hiddenFilesPS(const fs::path& folder) {
+    std::vector<std::string> hidden;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().front() == '.')
+            hidden.push_back(e.path().filename().string());
+    return hidden;
+}
+
+}  // namespace
+
+// No name a save is given makes a hidden file, and the name the saver
+// offers is never the stand-in of the initial sound ("...", "initialize").
+// The save box refuses those stand-ins itself (TextBoxes); the list saves
+// "initialize" when asked (a converted preset may carry the name).
+TEST(PresetSave, NoNameMakesAHiddenFileAndNoPlaceholderIsOffered) {
+    PresetListFixture f(PresetListFixture::UserInstall{1});
+    ASSERT_TRUE(f.database);
+    ModulePresetList& list = *f.list;
+    ASSERT_EQ(list.currentPresetName, "...");
+    EXPECT_EQ(list.suggestPresetName(true, list.currentPresetName), "Presets");
+    EXPECT_EQ(list.suggestPresetName(true, "initialize"), "Presets");
+
+    struct Row {
+        const char* name;
+        const char* saved;  // the file's stem in "User", or none: refused
+    };
+    const Row rows[] = {
+        {"...", nullptr},
+        {"...My First", nullptr},
+        {" .hidden", nullptr},
+        {"", nullptr},
+        {"   ", nullptr},
+        {"initialize", "initialize"},
+        {"  My First  ", "My First"},
+        {"My First...", "My First..."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("'") + row.name + "'");
+        const size_t boxes = f.editor.messageBoxes.size();
+        EXPECT_EQ(list.savePreset(row.name, false, false, nullptr), row.saved != nullptr);
+        if (row.saved) {
+            EXPECT_TRUE(fs::exists(f.lib.user / (std::string(row.saved) + ".vpt")));
+            EXPECT_EQ(f.host.coreText("PFile"), std::string(row.saved) + ".vpt");
+        } else {
+            ASSERT_EQ(f.editor.messageBoxes.size(), boxes + 1);
+            EXPECT_EQ(f.editor.messageBoxes.back(), std::string("Saving preset failed|The name '") +
+                                                        row.name + "' can't be used.");
+        }
+        EXPECT_TRUE(hiddenFilesPS(f.lib.user).empty());
+    }
+    // Once a preset of the offered name is there, the next one is numbered.
+    list.currentPresetName = "...";
+    ASSERT_TRUE(list.savePreset("Presets", false, false, nullptr));
+    list.currentPresetName = "...";
+    EXPECT_EQ(list.suggestPresetName(true, list.currentPresetName), "Presets 2");
+}
+
+// After a user install the factory bank lies in the user's own folder, and
+// the browser opens on it. With "Always Save Into User Folder" a new sound
+// still goes next to the user's own ones ("User", or the user's folder the
+// browser shows), never among the factory's; the same for a copy of a
+// factory preset ("Copy to User Folder"). Without the preference it goes
+// where the browser is.
+TEST(PresetSave, ANewSoundGoesToTheUsersFolderNotIntoTheInstalledFactoryBank) {
+    struct Row {
+        const char* shown;  // the browser's folder
+        bool alwaysUser;    // "Always Save Into User Folder"
+        const char* target;
+    };
+    const Row rows[] = {
+        {nullptr, true, "/User"},  // as the editor opened: the bank's first folder
+        {"/User/Factory", true, "/User"},
+        {"/User", true, "/User"},
+        {"/User/Mine", true, "/User/Mine"},
+        {"/User/Mine/Pads", true, "/User/Mine/Pads"},
+        {nullptr, false, "/User/Factory/Arpeggio"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.shown ? row.shown : "(as opened)") +
+                     (row.alwaysUser ? " always user" : ""));
+        PresetListFixture f(PresetListFixture::UserInstall{1});
+        ASSERT_TRUE(f.database);
+        ModulePresetList& list = *f.list;
+        ASSERT_EQ(list.selectedFolderPath, "/User/Factory/Arpeggio");
+        fs::create_directories(f.lib.user / "Mine" / "Pads");
+        list.refresh();
+        ASSERT_TRUE(f.tickUntil([&] { return f.folder("/User/Mine/Pads") != nullptr; }));
+        if (!row.alwaysUser)
+            f.editor.setPreference("PresetBrowser", "Always Save Into User Folder", "NO", 0, true);
+        if (row.shown) list.setSelectedFolder(f.folder(row.shown), true);
+
+        ASSERT_TRUE(list.savePreset("My First", false, false, nullptr));
+        const fs::path folder = f.lib.user / fs::path(row.target).lexically_relative("/User");
+        EXPECT_TRUE(fs::exists(folder / "My First.vpt")) << folder;
+        EXPECT_EQ(f.host.coreText("PFile"), "My First.vpt");
+        EXPECT_EQ(list.currentPresetFolder, row.target);
+    }
+
+    // Copies: a factory preset is not the user's ("Copy to User Folder")
+    // and its copy goes to "User"; a preset of the user's stays where it is.
+    PresetListFixture f(PresetListFixture::UserInstall{1});
+    ASSERT_TRUE(f.database);
+    ModulePresetList& list = *f.list;
+    ASSERT_FALSE(list.displayedPresets.empty());
+    PresetListItem* factory = &list.displayedPresets.front();
+    const std::string name = factory->record->name;
+    EXPECT_FALSE(list.areAllInUserFolder({factory}));
+    ASSERT_TRUE(list.duplicatePresets({factory}));
+    // Numbered as in its own folder, then placed in "User".
+    EXPECT_TRUE(fs::exists(f.lib.user / (name + " 2.vpt")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.lib.user / "Factory" / "Arpeggio"),
+                            fs::directory_iterator()),
+              std::distance(fs::directory_iterator(PresetLibrary::factoryBank() / "Arpeggio"),
+                            fs::directory_iterator()));
+    list.setSelectedFolder(f.folder("/User"), true);
+    std::vector<PresetListItem*> own;
+    for (PresetListItem& row : list.displayedPresets) own.push_back(&row);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_TRUE(list.areAllInUserFolder(own));
+}

@@ -1,6 +1,8 @@
 // The X11 view manager's text-input boxes without a window (the boxes are
-// the editor's own widgets): the preset save box's cleaning and saving,
-// and a box that replaces an open inline field.
+// the editor's own widgets): the preset save box's cleaning and saving, the
+// names it takes and those it refuses, and a box that replaces an open
+// inline field.
+#include "Platform/ZT_PlatformWindow.h"
 #include "ZT_View/X11/ZT_X11_TextInput.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/ViewTestControl.h"
@@ -68,14 +70,75 @@ TEST(TextBoxes, ThePresetSaveBoxCleansTheNameAndTheMetaTexts) {
     EXPECT_EQ(e.metaText(2), "Mod wheel opens it");
     EXPECT_STREQ(e.rig.viewMan->getAuthorName(), "Ann B");
 
-    // "[no Author]" is no author; blanks only save nothing.
+    // "[no Author]" is no author.
     e.rig.viewMan->openPresetSaveDialog(nullptr, "x", 32);
-    e.box().setViewText(ZT_TextInputItem::kField, "   ");
+    e.box().setViewText(ZT_TextInputItem::kField, "y");
     e.box().setViewText(ZT_TextInputItem::kAuthorView, "[no Author]");
-    const size_t before = e.log.text().size();
     e.rig.viewMan->parseTextInputResult();
-    EXPECT_EQ(e.log.text().find("not saved", before), std::string::npos);
+    EXPECT_EQ(e.savedName(), "y");
+    EXPECT_EQ(e.metaText(0), "");
     EXPECT_FALSE(e.box().isOpen());
+}
+
+// The save box opens with the offered name selected, so that typing
+// replaces it, and takes no name that would make a hidden file or none:
+// the box stays open, says why in place of the field's label, and saves
+// once the name is mended.
+TEST(TextBoxes, TheSaveBoxReplacesItsSuggestionAndTakesNoHiddenOrEmptyName) {
+    TextBoxesEditor e;
+    e.rig.base.door.setPresetFormat(0);  // the host's format: the name only
+    const auto type = [&](const std::string& text) {
+        ZT_Platform::WindowEvent key;
+        key.type = ZT_Platform::WindowEventType::KeyDown;
+        key.text = text;
+        e.box().keyDown(key);
+    };
+    e.rig.viewMan->openPresetSaveDialog(nullptr, "Presets", 32);
+    EXPECT_TRUE(e.box().isFieldTextSelected());
+    type("My First");
+    EXPECT_EQ(e.box().fieldText(), "My First");
+
+    const char* const kNoName = "Type a name for the preset.";
+    const char* const kDot = "A name can't begin with a dot (a hidden file).";
+    struct Row {
+        const char* typed;
+        const char* says;   // the box's word, or none: saved
+        const char* saved;  // the name saved
+    };
+    const Row rows[] = {
+        {"...", kNoName, nullptr},
+        {"  ...  ", kNoName, nullptr},
+        {"initialize", kNoName, nullptr},
+        {"", kNoName, nullptr},
+        {"   ", kNoName, nullptr},
+        {".hidden", kDot, nullptr},
+        {"...My First", kDot, nullptr},
+        {" .My First", kDot, nullptr},
+        {"a/b", "A name can't hold any of \" % * / : < = > ? \\ |", nullptr},
+        {"My First", nullptr, "My First"},
+        {"initialize 2", nullptr, "initialize 2"},
+        {"My First...", nullptr, "My First..."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("'") + row.typed + "'");
+        e.rig.viewMan->openPresetSaveDialog(nullptr, "Presets", 32);
+        e.box().setViewText(ZT_TextInputItem::kField, row.typed);
+        const size_t before = e.log.text().size();
+        e.rig.viewMan->parseTextInputResult();
+        if (row.says) {
+            EXPECT_EQ(e.log.text().find("not saved", before), std::string::npos);
+            EXPECT_TRUE(e.box().isBoxOpen());
+            EXPECT_EQ(e.box().fieldMessage(), row.says);
+            EXPECT_EQ(e.box().fieldText(), row.typed);
+            // Mended, the same box saves and closes.
+            e.box().setViewText(ZT_TextInputItem::kField, "Mended");
+            e.rig.viewMan->parseTextInputResult();
+            EXPECT_EQ(e.savedName(), "Mended");
+        } else {
+            EXPECT_EQ(e.savedName(), row.saved);
+        }
+        EXPECT_FALSE(e.box().isOpen());
+    }
 }
 
 TEST(TextBoxes, ALongPresetNameIsShortenedUntilItFits) {

@@ -266,6 +266,7 @@ std::vector<PresetDBFolder*> makeDatabaseTree(ModulePresetList& list,
     std::vector<PresetDBFolder*> made;
     for (const auto& [name, folder] :
          {std::pair<std::string, std::string>{"Local", localFolder}, {"User", userFolder}}) {
+        if (folder.empty()) continue;
         auto child = std::make_unique<PresetDBFolder>(name, folder);
         child->selectable = false;
         child->setParent(root, true);

@@ -176,7 +176,8 @@ void attachDatabase(ModulePresetList& list, RecordingEditor& editor,
                     std::shared_ptr<ZT_Presets::Database> database);
 
 // The root with the folders of the database's roots ("Local", "User"; not
-// selectable) below it. Answers the root's two children.
+// selectable) below it. Answers the root's children: two, or one when
+// `localFolder` is empty (a user install, whose one root is "User").
 std::vector<PresetDBFolder*> makeDatabaseTree(ModulePresetList& list,
                                               const std::string& localFolder,
                                               const std::string& userFolder);

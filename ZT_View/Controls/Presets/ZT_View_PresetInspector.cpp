@@ -503,16 +503,8 @@ void ZT_View_PresetInspector::removeTagChosen(int64_t tagID) {
     ModulePresetList* l = list();
     if (l == nullptr || !l->currentPresetIDValid() || !l->database) return;
     m_suspendUpdates = true;
-    try {
-        l->database->removeTag(*l->currentPresetID, tagID);
-        l->writeMetaDataToFile(*l->currentPresetID);
-        l->sendTagsToAudioMan(tagID);
-        l->toAllLists([](ZT_Presets::DatabaseUpdatesDelegate* d, ZT_Presets::Database* db) {
-            d->handlePresetTagChanged(db);
-        });
-    } catch (const std::exception&) {
-        // The database said no: the file and the engine were not touched.
-    }
+    // Database and file together, or neither (the list says why).
+    l->editTags(*l->currentPresetID, {{false, tagID}}, ModulePresetList::kTagEverywhere);
     m_suspendUpdates = false;
     m_refreshPending = true;
     m_changedTagID = tagID;

@@ -4,7 +4,6 @@
 
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
-#include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/Presets/ZT_PresetPanel.h"
@@ -286,59 +285,30 @@ void ZT_View_PresetTagger::removeTag(int64_t tagID) {
                          m_presetTagIDs.end());
 }
 
-void ZT_View_PresetTagger::removeFromDatabase(int64_t tagID) {
-    if (!currentValid()) return;
-    ModulePresetList* l = list();
-    try {
-        l->database->removeTag(*l->currentPresetID, tagID);
-    } catch (const std::exception&) {
-        // The following write reports what went wrong.
-    }
+void ZT_View_PresetTagger::step(bool add, int64_t tagID) {
+    if (add)
+        addTag(tagID);
+    else
+        removeTag(tagID);
+    m_steps.emplace_back(add, tagID);
 }
 
-bool ZT_View_PresetTagger::writeTag(bool add, int64_t tagID) {
-    if (!currentValid()) return true;
+bool ZT_View_PresetTagger::applySteps() {
+    if (m_steps.empty() || !currentValid()) return true;
     ModulePresetList* l = list();
-    const int64_t preset = *l->currentPresetID;
-    const auto refuse = [&](const char* message) {
-        if (add)
-            removeTag(tagID);
-        else
-            addTag(tagID);
-        if (ZT_PresetEditor* editor = m_viewMan != nullptr ? m_viewMan->getPresetEditor() : nullptr)
-            editor->showMessageBox("Tag could not be set.", message);
-        return false;
-    };
-    try {
-        if (add) {
-            if (!l->database->addTag(preset, tagID))
-                return refuse("Preset exceeded maximum number of category tags.");
-        } else {
-            l->database->removeTag(preset, tagID);
-        }
-        const std::unique_ptr<ZT_Presets::PresetRecord> record = l->database->getPreset(preset);
-        // Only text presets carry a meta block; a write that fails there
-        // takes the database row back, so file and database never differ.
-        if (record && record->extension == ".vpt" && !l->writeMetaDataToFile(preset)) {
-            if (add)
-                l->database->removeTag(preset, tagID);
-            else
-                l->database->addTag(preset, tagID);
-            return refuse("The preset file could not be written.");
-        }
-    } catch (const std::exception&) {
-        return refuse("The preset database could not be written.");
-    }
-    l->sendTagsToAudioMan(tagID);
-    l->toAllLists([](ZT_Presets::DatabaseUpdatesDelegate* d, ZT_Presets::Database* db) {
-        d->handlePresetTagChanged(db);
-    });
-    return true;
+    std::vector<ModulePresetList::TagStep> steps;
+    for (const auto& [add, tag] : m_steps) steps.push_back({add, tag});
+    return l->editTags(*l->currentPresetID, steps, ModulePresetList::kTagEverywhere);
 }
 
 bool ZT_View_PresetTagger::mouseDown(const vec2& point, uint32_t) {
     if (m_tagGroup == nullptr) return false;
+    const std::vector<int64_t> before = m_presetTagIDs;
+    m_steps.clear();
     clickLeft(point);
+    // A refused edit (the list showed why) leaves the grid as it was.
+    if (!applySteps()) m_presetTagIDs = before;
+    m_steps.clear();
     redraw();
     return false;
 }
@@ -360,30 +330,19 @@ void ZT_View_PresetTagger::clickLeft(const vec2& point) {
                             [this](const ZT_Tags::Tag& t) { return isSet(t.tagID); })) {
                 // The sub-group's further tags are cleared; its main tag stays off.
                 for (auto t = sub->tags.begin() + 1; t != sub->tags.end(); ++t)
-                    if (isSet(t->tagID)) {
-                        removeTag(t->tagID);
-                        writeTag(false, t->tagID);
-                    }
+                    if (isSet(t->tagID)) step(false, t->tagID);
                 continue;
             }
-            addTag(tag);
             if (m_tagGroup->mode == 1) {
                 const int64_t partner = (tag & 1) != 0 ? tag - 1 : tag + 1;
-                if (isSet(partner)) {
-                    removeTag(partner);
-                    removeFromDatabase(partner);
-                }
+                if (isSet(partner)) step(false, partner);
             }
-            writeTag(true, tag);
+            step(true, tag);
         } else {
-            removeTag(tag);
             if (sub != nullptr)
                 for (auto t = sub->tags.begin() + 1; t < sub->tags.end(); ++t)
-                    if (isSet(t->tagID)) {
-                        removeTag(t->tagID);
-                        removeFromDatabase(t->tagID);
-                    }
-            writeTag(false, tag);
+                    if (isSet(t->tagID)) step(false, t->tagID);
+            step(false, tag);
         }
     }
     if (m_twoLevel) clickRight(point);
@@ -399,19 +358,11 @@ void ZT_View_PresetTagger::clickRight(const vec2& point) {
         if (!taggerContains(subTagRect(static_cast<int32_t>(j - 1)), point)) continue;
         const int64_t v = s.tags[j].tagID;
         if (!isSet(v)) {
-            addTag(v);
-            if (isSet(main)) {
-                removeTag(main);
-                removeFromDatabase(main);
-            }
-            writeTag(true, v);
+            if (isSet(main)) step(false, main);
+            step(true, v);
         } else {
-            removeTag(v);
-            writeTag(false, v);
-            if (!anySubTagSet(s)) {
-                addTag(main);
-                writeTag(true, main);
-            }
+            step(false, v);
+            if (!anySubTagSet(s)) step(true, main);
         }
         return;
     }

@@ -10,10 +10,13 @@
 // selected one, its further tags on the right); otherwise columns of
 // `rows` cells.
 //
-// A tag edit is all or nothing: the database row, the ".vpt" file's meta
-// block and the engine's meta parameter. The database refusing a tag (an
-// eleventh category tag) or the file not being written undoes what was
-// done before it and shows one message box; the cell stays as it was.
+// A click is one tag edit, all or nothing (ModulePresetList::editTags):
+// every tag it sets or clears (the tag, the other of a "Character" pair,
+// a sub-group's tags) in the database, in the ".vpt" file's meta block and
+// in the engine's meta parameter. The database refusing a tag (an eleventh
+// category tag) or the file not being written leaves database and file as
+// they were and shows one message box; the grid shows what it showed
+// before the click.
 //
 // Thread contract: main (GUI) thread only.
 #pragma once
@@ -22,6 +25,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ModulePresetList;
@@ -78,13 +82,12 @@ private:
     int32_t groupCount() const;
     bool isSet(int64_t tagID) const;
     bool anySubTagSet(const ZT_Tags::TagGroup& subGroup) const;
-    // Adds or removes the tag for the current preset: database, file,
-    // engine, every list told; undone with one message box on failure.
-    // False when refused (presetTagIDs is then put back as it was).
-    bool writeTag(bool add, int64_t tagID);
-    // The database alone (a partner or sub tag that a following write
-    // replaces).
-    void removeFromDatabase(int64_t tagID);
+    // One step of the click's edit: the grid's tag set or cleared, and the
+    // step noted for the current preset.
+    void step(bool add, int64_t tagID);
+    // The click's steps for the current preset, as one edit; true without
+    // a current preset (the grid alone changes) and for no steps.
+    bool applySteps();
     bool currentValid() const;
     void addTag(int64_t tagID);
     void removeTag(int64_t tagID);
@@ -97,4 +100,6 @@ private:
     int32_t m_selectedSubGroup = -1;
     std::vector<int64_t> m_presetTagIDs;
     std::vector<int64_t> m_cellTagIDs;
+    // The steps of the click being handled: (add, tag id).
+    std::vector<std::pair<bool, int64_t>> m_steps;
 };

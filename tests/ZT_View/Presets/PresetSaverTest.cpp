@@ -1,7 +1,8 @@
 // The preset saver: the main saver's Command-click (saves in place, then
-// steps), its format menu, the names it sends cut on grapheme boundaries,
-// copy and paste between like modules, a dropped preset file, and the
-// preset list it is told of by a selector forgetting it when it is freed.
+// steps; on the initial sound it opens the save box), its format menu, the
+// names it sends cut on grapheme boundaries, copy and paste between like
+// modules, a dropped preset file, and the preset list it is told of by a
+// selector forgetting it when it is freed.
 #include <gtest/gtest.h>
 
 #include "Platform/ZT_EditorKeys.h"
@@ -59,6 +60,25 @@ TEST(PresetSaver, CommandClickSavesInPlaceThenShiftStepsToTheNextPreset) {
     // Option steps back.
     EXPECT_FALSE(saver->mouseDown({10, 175}, ZT_Modifier::Command | ZT_Modifier::Option));
     EXPECT_EQ(t.list->currentPresetName, "Deep Sub");
+}
+
+// The initial sound is no preset yet: a Command-click has no name to save
+// it under again ("..." would make a hidden file) and opens the save box,
+// offering a name, as a plain click does; with Shift it only steps.
+TEST(PresetSaver, ACommandClickOnTheInitialSoundOpensTheSaveBox) {
+    PresetViewsRig t;
+    ASSERT_EQ(t.list->currentPresetName, "...");
+    ZT_View_PresetSaver* saver = makeSaverIn(t, {0, 170, 60, 12});
+    const size_t before = t.lib.log().size();
+    EXPECT_FALSE(saver->mouseDown({10, 175}, ZT_Modifier::Command));
+    EXPECT_NE(t.lib.log().find("preset save box for 'Presets' ('Presets', 64 bytes)", before),
+              std::string::npos);
+    EXPECT_EQ(t.list->currentPresetName, "...");
+    EXPECT_FALSE(saver->mouseDown({10, 175}, ZT_Modifier::Command | ZT_Modifier::Shift));
+    EXPECT_NE(t.list->currentPresetName, "...");
+    for (const fs::path& root : {t.lib.local, t.lib.user})
+        for (fs::recursive_directory_iterator it(root), end; it != end; ++it)
+            EXPECT_NE(it->path().filename().string().front(), '.') << it->path();
 }
 
 TEST(PresetSaver, TheFormatMenuSetsTheSaveFormat) {

@@ -1,15 +1,19 @@
 // The preset tagger over the product's tag set in the real "Presets" list:
 // the group from the bound parameter, cell geometry for a table of sizes
 // (a point on a shared edge in both cells), the two-level category rules,
-// and the eleventh category tag refused with one message box and nothing
-// written.
+// the eleventh category tag refused with one message box and nothing
+// written, and a click on a preset whose file cannot be written changing
+// nothing but one message box.
 #include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/Presets/ZT_PresetRecords.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZT_View/Controls/Presets/ZT_View_PresetTagger.h"
@@ -155,6 +159,45 @@ TEST(PresetTagger, TheEleventhCategoryTagIsRefusedWithOneMessageAndNothingWritte
     const auto meta = r.views.database->getMetaData(id);
     for (const ZT_Tags::TagGroup* s : subs) held += meta->tagsByGroup[s->tagGroupID].size();
     EXPECT_EQ(held, 10u);
+}
+
+// The click: "Dark" on a preset that holds "Bright" (a pair of the
+// "Character" group), its file not writable (a folder in its place, which
+// stops the superuser too). Nothing changes but one message box: the
+// database keeps "Bright" and gains no "Dark", its change counter stays,
+// the grid and the engine's text show what they showed.
+TEST(PresetTagger, AClickOnAPresetWhoseFileCannotBeWrittenChangesNothing) {
+    TaggerRig r("MetaCha", {0, 0, 100, 50});
+    const int64_t id = *r.views.list->currentPresetID;
+    const int64_t dark = r.tagId("Character", "Dark"), bright = r.tagId("Character", "Bright");
+    ASSERT_TRUE(r.views.database->hasTag(id, bright));
+    r.setText("Bright, Hard");
+    ASSERT_EQ(r.tagger->cellTagID(0), dark);
+    const std::vector<int64_t> grid = r.tagger->getPresetTagIDs();
+    namespace fs = boost::filesystem;
+    fs::remove(r.path);
+    fs::create_directory(r.path);
+    const auto counter = [&] {
+        return r.views.database->connection().queryInt64("SELECT dbcc FROM main.globals;");
+    };
+    const int64_t before = counter();
+    const size_t boxesBefore = r.views.vm->countQueuedModalBoxes();
+
+    r.tagger->mouseDown(r.centre(r.tagger->cellRect(0)), 0);
+    EXPECT_TRUE(r.views.database->hasTag(id, bright));
+    EXPECT_FALSE(r.views.database->hasTag(id, dark));
+    EXPECT_EQ(counter(), before);
+    EXPECT_EQ(r.views.vm->countQueuedModalBoxes(), boxesBefore + 1);
+    EXPECT_EQ(r.tagger->getPresetTagIDs(), grid);
+    EXPECT_EQ(r.engineText(), "Bright, Hard");
+
+    // With the file back the same click swaps the pair in both.
+    fs::remove(r.path);
+    ZT_Test::copyFile(r.views.lib.factoryBank() / "Bass" / "Acid Line.vpt", r.path);
+    r.tagger->mouseDown(r.centre(r.tagger->cellRect(0)), 0);
+    EXPECT_TRUE(r.views.database->hasTag(id, dark));
+    EXPECT_FALSE(r.views.database->hasTag(id, bright));
+    EXPECT_NE(ZT_Test::readFile(r.path).find("Character:\n'Dark, Hard'"), std::string::npos);
 }
 
 }  // namespace

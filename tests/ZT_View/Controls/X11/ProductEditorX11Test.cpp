@@ -13,7 +13,10 @@
 // engine's file. The editor opens on its first page alone; a click on a
 // tab shows another page (also while MIDI learn is on, when a click on a
 // knob arms the engine's learn), and the browser page lists the factory
-// bank, which a typed search narrows.
+// bank, which a typed search narrows. A fresh editor after a user install
+// steps from its initial sound to the ends of the browser's list, and saves
+// a new preset, named by typing over the offered name, into the user's
+// folder.
 //
 // Each step waits on what the editor shows or the engine holds (or on the
 // menu being up), never on time.
@@ -48,8 +51,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,11 +72,16 @@ struct ProductEditorX11 {
     std::atomic<int> menusShown{0};
 
     // With `factoryBank` the build's staged factory bank is the local
-    // domain's presets before the editor opens.
-    explicit ProductEditorX11(bool factoryBank = false) {
+    // domain's presets before the editor opens; with `userInstall` as
+    // tools/install-user.sh leaves it: in the user's own preset folder,
+    // which the local domain then finds too (one preset root, "User").
+    explicit ProductEditorX11(bool factoryBank = false, bool userInstall = false) {
         if (factoryBank) {
             namespace fs = boost::filesystem;
-            const fs::path bank = log.home().home() / "local-domain" / "Audio" / "Presets" / "Vorn";
+            const fs::path data =
+                log.home().home() / (userInstall ? ".local/share" : "local-domain");
+            if (userInstall) setenv("ZT_LOCAL_DOMAIN_ROOT", data.c_str(), 1);
+            const fs::path bank = data / "Audio" / "Presets" / "Vorn";
             fs::create_directories(bank);
             ZT_Test::copyTree(fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
                               bank / "Pulsemire");
@@ -536,4 +546,66 @@ TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryB
     EXPECT_EQ(e.value("Filt1", "Cutoff"), cutoff) << "the overlay took the click, not the knob";
     clickAt(learn, [&] { return !overlay->isVisible(false); });
     EXPECT_FALSE(overlay->isVisible(false));
+}
+
+// A fresh editor after a user install, the initial sound playing: the step
+// buttons load the first (next) or last (previous) preset of the list the
+// browser opened on (the factory bank's first folder). The save button's
+// box offers a name, selected, which typing replaces, and the new preset
+// goes to the user's folder, not among the factory's.
+TEST(ProductEditorX11, AFreshEditorAfterAUserInstallStepsAndSavesIntoTheUsersFolder) {
+    ZT_REQUIRE_PRODUCT_WINDOW();
+    namespace fs = boost::filesystem;
+    const auto opened = [](ProductEditorX11& e) {
+        ModulePresetList* list = e.door->findModulePresetList("Presets");
+        e.xdotool(
+            {"sleep", "0"}, [&] { return list != nullptr && !list->displayedPresets.empty(); },
+            60.0);
+        return list;
+    };
+    for (const char* button : {"Preset Next", "Preset Previous"}) {
+        SCOPED_TRACE(button);
+        ProductEditorX11 e(true, true);
+        ModulePresetList* list = opened(e);
+        ASSERT_NE(list, nullptr);
+        ASSERT_FALSE(list->displayedPresets.empty());
+        EXPECT_EQ(list->folderAtPath("/Local", false), nullptr);
+        EXPECT_EQ(list->selectedFolderPath, "/User/Factory/Arpeggio");
+        EXPECT_EQ(list->currentPresetName, "...");
+        const bool next = std::string(button) == "Preset Next";
+        const std::string expected =
+            (next ? list->displayedPresets.front() : list->displayedPresets.back()).record->name;
+        const vec2 at = e.centre(button);
+        e.xdotool(
+            {"mousemove", "--window", e.windowId(), e.number(at.x), e.number(at.y), "click", "1"},
+            [&] { return list->currentPresetName != "..."; });
+        EXPECT_EQ(list->currentPresetName, expected);
+        EXPECT_EQ(e.text("PCore", "PFile"), expected + ".vpt");
+    }
+
+    ProductEditorX11 e(true, true);
+    ModulePresetList* list = opened(e);
+    ASSERT_NE(list, nullptr);
+    ZT_X11_TextInput* input = e.vm->getTextInput();
+    const vec2 save = e.centre("Preset Save");
+    e.xdotool(
+        {"mousemove", "--window", e.windowId(), e.number(save.x), e.number(save.y), "click", "1"},
+        [&] { return input->isBoxOpen(); });
+    ASSERT_TRUE(input->isBoxOpen());
+    EXPECT_EQ(input->fieldText(), "Presets");
+    EXPECT_TRUE(input->isFieldTextSelected());
+    e.xdotool({"type", "--delay", "30", "My First"},
+              [&] { return input->fieldText() == "My First"; });
+    e.xdotool({"key", "Return"}, [&] { return !input->isOpen(); });
+    const fs::path user = e.log.home().home() / ".local/share/Audio/Presets/Vorn/Pulsemire";
+    EXPECT_TRUE(fs::exists(user / "My First.vpt"));
+    EXPECT_EQ(e.text("PCore", "PFile"), "My First.vpt");
+    // Nothing new among the factory's presets, nothing hidden anywhere.
+    const fs::path staged = fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire" /
+                            "Factory" / "Arpeggio";
+    EXPECT_EQ(std::distance(fs::directory_iterator(user / "Factory" / "Arpeggio"),
+                            fs::directory_iterator()),
+              std::distance(fs::directory_iterator(staged), fs::directory_iterator()));
+    for (fs::recursive_directory_iterator it(user), end; it != end; ++it)
+        EXPECT_NE(it->path().filename().string().front(), '.') << it->path();
 }
