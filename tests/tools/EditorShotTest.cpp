@@ -224,6 +224,30 @@ TEST(EditorShot, TheGuiEditorsToolsOpenByName) {
     EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/gui-editor.png"));
 }
 
+// --point rests the pointer on a control: on the outlet of the default
+// patch's one cable that cable is painted solid (equal to its golden), where
+// the picture at rest shows it ghosted; a name no control has exits with 1.
+TEST(EditorShot, ThePointerOnAnOutletShowsItsCableSolid) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const fs::path picture = dir.path() / "cable-pointed.png";
+    const auto shoot = [&](const std::string& point) {
+        return ZT_Test::runProgramWithOutput(
+            {ZT_EDITOR_SHOT_PROGRAM, "--point", point, "-o", picture.string()},
+            {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
+    };
+    ZT_Test::ProgramRun r = shoot("Wire@Osc1");
+    ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
+    EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/cable-pointed.png"));
+    EXPECT_NE(ZT_Test::readFile(picture),
+              ZT_Test::readFile(ZT_Test::sourceDir() / "tests/tools/editorshot/editor.png"))
+        << "the cable at rest looks otherwise";
+    r = shoot("NoSuchControl");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("no control named NoSuchControl"), std::string::npos)
+        << shotLastLine(r.output);
+}
+
 TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;
@@ -242,6 +266,7 @@ TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
         {{"--preference", "WireWeight=thick", "-o", out}, 2, "--preference takes GROUP:NAME=VALUE"},
         {{"--preference", "Wire In:=thick", "-o", out}, 2, "--preference takes GROUP:NAME=VALUE"},
         {{"-o"}, 2, "-o needs a value"},
+        {{"-o", out, "--point"}, 2, "--point needs a value"},
         {{"--script", missing, "-o", out}, 1, "no such GUI script"},
         {{"--patch", missing, "-o", out}, 1, missing.c_str()},
         {{"--data", missing, "-o", out}, 1, "no such data folder"},
