@@ -541,6 +541,11 @@ TEST(Vst3EditorWindow, ADrawnStepSequenceIsInTheSavedStateAndComesBackAfterARelo
         editor->run(20.0, [&] { return editor->childViewable(); });
         ZT_ViewControl* steps = stepEditor(rig);
         ASSERT_NE(steps, nullptr);
+        // The steps are on the editor's page of envelopes and effects.
+        auto* pages = dynamic_cast<ZT_ViewControl*>(
+            ZT_ViewMan::findViewNode(rig.processor->view()->viewMan()->getRootControl(), "Pages"));
+        ASSERT_NE(pages, nullptr);
+        pages->setLayer(1);
         const std::vector<uint8_t> before = stepBlock(rig.engine());
         const float s = rig.processor->view()->viewMan()->getGuiScale();
         const ZT_Rect b = steps->getBounds();

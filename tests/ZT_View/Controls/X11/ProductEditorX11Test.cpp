@@ -159,6 +159,30 @@ struct ProductEditorX11 {
     }
 };
 
+// Shown on screen: the control and every pane it is in.
+bool productShown(const ZT_ViewControl* c) {
+    if (c == nullptr) return false;
+    for (; c != nullptr; c = c->getParentControl())
+        if (!c->isVisible(false)) return false;
+    return true;
+}
+
+// The pages in the order of their tabs.
+enum ProductPage : int32_t {
+    kSynthPage = 0,
+    kEnvFxPage = 1,
+    kModulationPage = 2,
+    kBrowserPage = 3,
+    kProductPages = 4
+};
+
+// The centre of tab `page` of the strip, in window pixels.
+vec2 productTabCentre(ProductEditorX11& e, int32_t page) {
+    const ZT_Rect& b = e.control("Page Tabs")->getBounds();
+    const float s = e.vm->getGuiScale();
+    return {(b.x + 1 + (b.w - 2) * (page + 0.5f) / kProductPages) * s, (b.y + b.h / 2) * s};
+}
+
 #define ZT_REQUIRE_PRODUCT_WINDOW()            \
     ZT_REQUIRE_XVFB();                         \
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
@@ -308,6 +332,12 @@ TEST(ProductEditorX11, AFreehandDragOnTheMapperStepsAndAMenuTransformReachTheEng
     ProductEditorX11 e;
     auto* steps = dynamic_cast<ZT_View_GenericStep*>(e.control("Mapper Step Editor"));
     ASSERT_NE(steps, nullptr);
+    // The steps are on the page of the envelopes and effects: its tab.
+    const vec2 tab = productTabCentre(e, kEnvFxPage);
+    e.xdotool(
+        {"mousemove", "--window", e.windowId(), e.number(tab.x), e.number(tab.y), "click", "1"},
+        [&] { return productShown(steps); });
+    ASSERT_TRUE(productShown(steps));
     const int32_t id = e.engine->getParameterID("MMap1", "Stps");
     const auto block = [&] {
         const auto* f = static_cast<const float*>(e.engine->getParameterValueComplex(id));
@@ -446,34 +476,6 @@ TEST(ProductEditorX11, TheSettingsPaneWindowSizeGrowsTheWindow) {
     EXPECT_EQ(e.view->getWindow()->width(), static_cast<int>(std::floor(w * 1.5f)));
     EXPECT_EQ(e.view->getWindow()->height(), static_cast<int>(std::floor(h * 1.5f)));
 }
-
-namespace {
-
-// Shown on screen: the control and every pane it is in.
-bool productShown(const ZT_ViewControl* c) {
-    if (c == nullptr) return false;
-    for (; c != nullptr; c = c->getParentControl())
-        if (!c->isVisible(false)) return false;
-    return true;
-}
-
-// The pages in the order of their tabs.
-enum ProductPage : int32_t {
-    kSynthPage = 0,
-    kEnvFxPage = 1,
-    kModulationPage = 2,
-    kBrowserPage = 3,
-    kProductPages = 4
-};
-
-// The centre of tab `page` of the strip, in window pixels.
-vec2 productTabCentre(ProductEditorX11& e, int32_t page) {
-    const ZT_Rect& b = e.control("Page Tabs")->getBounds();
-    const float s = e.vm->getGuiScale();
-    return {(b.x + 1 + (b.w - 2) * (page + 0.5f) / kProductPages) * s, (b.y + b.h / 2) * s};
-}
-
-}  // namespace
 
 TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryBank) {
     ZT_REQUIRE_PRODUCT_WINDOW();
