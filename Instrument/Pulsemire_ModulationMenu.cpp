@@ -8,13 +8,13 @@ namespace {
 // voice engine's CV outputs. Source 12 is the stack position, which with
 // the product's single-voice stacks is the constant +1.
 const ZT_NamedValueEntry kEntries[] = {
-    {0, "none"},          {-1, "-"},          {13, "Envelope1"},  {14, "Envelope2"},
-    {15, "LFO Triangle"}, {16, "LFO Square"}, {17, "LFO Random"}, {18, "LFO Sine"},
-    {19, "Mapper"},       {-1, "-"},          {3, "Control A"},   {4, "Control B"},
-    {5, "Gate"},          {8, "KeyFollow"},   {9, "KeyFollow2"},  {1, "ModWheel"},
-    {2, "PitchWheel"},    {7, "Pressure"},    {6, "Velocity"},    {-1, "-"},
-    {10, "Alternate"},    {11, "Random"},     {12, "Constant"},   {-1, "-"},
-    {20, "CV1"},          {21, "CV2"},        {-1, ""},
+    {0, "none"},        {-1, "-"},          {13, "Envelope 1"}, {14, "Envelope 2"},
+    {15, "LFO Tri"},    {16, "LFO Square"}, {17, "LFO Rnd"},    {18, "LFO Sine"},
+    {19, "Mapper"},     {-1, "-"},          {3, "Control A"},   {4, "Control B"},
+    {5, "Gate"},        {8, "KeyFollow"},   {9, "KeyFollow2"},  {1, "Mod Wheel"},
+    {2, "Pitch Wheel"}, {7, "Pressure"},    {6, "Velocity"},    {-1, "-"},
+    {10, "Alternate"},  {11, "Random"},     {12, "Constant"},   {-1, "-"},
+    {20, "CV1"},        {21, "CV2"},        {-1, ""},
 };
 
 const ZT_NamedValueList g_menu("ModulationMenu", "Pulsemire", kEntries,

@@ -548,7 +548,7 @@ def check_session(args):
     check(code == 0 and os.path.getsize(os.path.join(work, "acid.nksf")) > 1000,
           "the NKS export: %d\n%s" % (code, out))
     code, out = session(["pulsemire-editor-shot", "-o", "editor.png"])
-    check(code == 0 and "editor 1354.00 x 998.00 points" in out, "the editor picture:\n" + out)
+    check(code == 0 and "editor 1354.00 x 610.00 points" in out, "the editor picture:\n" + out)
 
     # The database, read by python3's sqlite3: the factory bank once, under
     # the user's root (the user install's data is also the local domain's).

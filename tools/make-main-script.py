@@ -175,11 +175,11 @@ PANES = [
     ("Mapper", "Mapper", 2, [
         [mod("MMap1", "MSrc", "Input"), menu("MMap1", "Mode", "Mode")],
         [menu("MMap1", "Num", "Steps"), meter("MMap1", "Run", "Position")],
-    ], None, 68),
+    ], None, 70),
     ("Global", "Output", 2, [
         [knob("main", "CcOp", "Level"), button("main", "#Delay1", "Delay")],
         [menu("PCore", "GScale", "Window Size")],
-    ], None, 64),
+    ], None, 62),
     # Row 3: the modulators and the voices.
     ("Envelope 1", "Envelope 1", 5, envelope("ENV1"), "ENV1"),
     ("Envelope 2", "Envelope 2", 5, envelope("ENV2"), "ENV2"),
@@ -215,14 +215,32 @@ PANES = [
     ], None),
 ]
 
-# The rows of panes (names), top to bottom.
-ROWS = [
-    ["Oscillator 1", "Oscillator 2", "Routing"],
-    ["Mixer 1", "Mixer 2", "Filter", "Lag", "Amplifiers", "Mapper", "Global"],
-    ["Envelope 1", "Envelope 2", "LFO", "Voices"],
-    ["Delay", "Mapper Steps", "Snapshot Sequencer"],
-    ["Sources", "Scope", "Keyboard"],
+# The pages of modules and their rows of panes (names), top to bottom. The
+# editor at 100 % fits a 1366 x 768 screen with a desktop panel, a window
+# title and a host's toolbar (about 150 lines of the 768): the modules
+# take two pages. The first holds the sound's path and the cable sources,
+# so every selector with a socket shares the page with the sockets its
+# cables come from; the second the envelopes, the LFO, the voices, the
+# delay and the sequencers (their source selectors have no sockets).
+MODULE_PAGES = [
+    ("Synth", [
+        ["Oscillator 1", "Oscillator 2", "Routing"],
+        ["Mixer 1", "Mixer 2", "Filter", "Lag", "Amplifiers", "Mapper", "Global"],
+        ["Sources", "Scope", "Keyboard"],
+    ]),
+    ("Env & FX", [
+        ["Envelope 1", "Envelope 2", "LFO", "Voices"],
+        ["Delay", "Mapper Steps", "Snapshot Sequencer"],
+    ]),
 ]
+ROWS = [row for _, rows in MODULE_PAGES for row in rows]
+
+
+def page_of(pane_name):
+    for page, rows in MODULE_PAGES:
+        if any(pane_name in row for row in rows):
+            return page
+    raise KeyError(pane_name)
 
 # The snapshot sequencer: its controls in a block on the left, the eight
 # snapshots' step faders on the right, the step lamps under them.
@@ -287,9 +305,10 @@ def caption(w, nm, b, text, parent, ink="hint", align=None):
     w.late(nm, "clickThrough", "YES")
 
 
-def cell(w, c, x, y, parent, cw=CW):
+def cell(w, c, x, y, parent, cw=CW, sockets=True):
     """One cell `cw` wide at (x, y), the cell's top left in its pane; a
-    wider cell has a wider box."""
+    wider cell has a wider box. A selector of the voice engine's sources
+    gets an input socket when `sockets` (its page holds the sources)."""
     kind, m, p, cap, extra = c
     if kind == "gap":
         return
@@ -310,7 +329,7 @@ def cell(w, c, x, y, parent, cw=CW):
         w.param(nm, "integer", m, p)
         w.late(nm, "font", FONT)
         w.late(nm, "Drag Mode", "force menu")
-        if extra == "SourceMenu":
+        if extra == "SourceMenu" and sockets:
             input_socket(w, m, p, cx, mid + BOX_H / 2.0 + 1, parent)
     elif kind == "button":
         w.control("Button On-Off", nm, (cx - BOX_W / 2.0 + 6, mid - BOX_H / 2.0, BOX_W - 12, BOX_H), parent)
@@ -377,9 +396,10 @@ def pane(w, pname, title, b, named=None, overlay=False, parent="Pulsemire", mask
 def grid(w, pname, rows, x0, y0, width, columns, cell_w=CW):
     """The rows of cells `cell_w` wide, spread over `width`."""
     step = width / float(columns)
+    sockets = page_of(pname) == page_of("Sources")
     for r, row in enumerate(rows):
         for k, c in enumerate(row):
-            cell(w, c, x0 + k * step + (step - cell_w) / 2.0, y0 + r * RH, pname, cell_w)
+            cell(w, c, x0 + k * step + (step - cell_w) / 2.0, y0 + r * RH, pname, cell_w, sockets)
 
 
 # ---------------------------------------------------------------- cables
@@ -608,14 +628,14 @@ def preferences_pane(w, x, y):
     """The preferences: the menu named "PreferencesMenu" (PreferencesMenu.txt
     configures it) and the note line it writes into "PreferencesMenuInfo"."""
     pname = "PreferencesPane"
-    pane(w, pname, "Settings", (x, y, 420, 330), overlay=True)
+    pane(w, pname, "Settings", (x, y, 420, 530), overlay=True)
     nm = "PreferencesMenu"
-    w.control("PreferencesMenu", nm, (8, 24, 402, 250), pname)
+    w.control("PreferencesMenu", nm, (8, 24, 402, 450), pname)
     w.colours(nm, ["back", "edge", "ink", "panel", "edge", "back", "accent", "ink", "title", "hint"])
     w.graphics(nm, 3)
     w.late(nm, "font", FONT)
     info = "PreferencesMenuInfo"
-    w.control("Label", info, (8, 280, 404, 42), pname)
+    w.control("Label", info, (8, 480, 404, 42), pname)
     w.colours(info, ["none", "hint"])
     w.graphics(info, 1)
     w.prop(info, "labeltext", "")
@@ -662,11 +682,14 @@ def preset_bar(w):
     w.late(nm, "FontSize", "10.00")
     w.late(nm, "FontVOffset", "0.00")
     caption(w, "Preset Name Cap", (x + 54, y + h + 1, 300, CAP_H), "Current Preset", "Pulsemire")
+    # The save button reads as the other buttons of the top bar: filled,
+    # framed, its word on it.
     nm = "Preset Save"
-    w.control("PresetSaver", nm, (x + 360, y, 40, h), "Pulsemire")
-    w.colours(nm, ["panel", "accent", "ink", "none", "none"])
+    b = (x + 360, y, 40, h)
+    w.control("PresetSaver", nm, b, "Pulsemire")
+    w.colours(nm, ["title", "edge", "ink", "none", "none"])
     w.graphics(nm, 2)
-    caption(w, "Preset Save Cap", (x + 360, y + h + 1, 40, CAP_H), "Save", "Pulsemire")
+    caption(w, "Preset Save Text", b, "Save", "Pulsemire", ink="ink")
 
 
 # ---------------------------------------------------------------- pages
@@ -674,9 +697,9 @@ def preset_bar(w):
 # top bar, right of the preset bar, switches them. Only the chosen page is
 # shown (the pane starts on its first layer, "Synth"); each page's panes
 # are children of "Pages" on that page's layer, placed in its coordinates.
-PAGES = ["Synth", "Modulation", "Browser"]
+PAGES = [page for page, _ in MODULE_PAGES] + ["Modulation", "Browser"]
 TABS_X = PRESET_BAR_X + 412   # right of the preset bar's save button
-TAB_W = 70
+TAB_W = 68
 
 
 def page_mask(page):
@@ -708,19 +731,80 @@ def page_tabs(w):
 
 # The modulation page: four tables, each listing the inputs that take the
 # source it watches (chosen from its context menu's "Mod Source"), with
-# their depths; two by two over the page.
+# their depths; two by two over the page. Each pane's title names the
+# source its table watches (the table keeps it so), and the tables speak
+# the Synth page's words: the sources as the source menus name them, the
+# inputs as "<pane>: <caption>" of their selectors there.
 MOD_TABLES = [("Modulation A", "LFO1 Tri"), ("Modulation B", "Env1"),
               ("Modulation C", "Env2"), ("Modulation D", "ModWhl")]
-MOD_ROWS = 14
+MOD_ROWS = 7
+MOD_TITLE = "Modulated by %s"
+
+# The engine's modulation sources by their engine names, as the source
+# menus of the Synth page name them (Pulsemire_ModulationMenu.cpp,
+# "ModulationMenu").
+SOURCE_WORDS = [("ModWhl", "Mod Wheel"), ("PitchW", "Pitch Wheel"), ("CtrlA", "Control A"),
+                ("CtrlB", "Control B"), ("Gate", "Gate"), ("Velocity", "Velocity"),
+                ("Pressure", "Pressure"), ("KeyFollow", "KeyFollow"), ("KeyFollow2", "KeyFollow2"),
+                ("Alternate", "Alternate"), ("Random", "Random"), ("StackVoice", "Constant"),
+                ("Env1", "Envelope 1"), ("Env2", "Envelope 2"), ("LFO1 Tri", "LFO Tri"),
+                ("LFO1 Sqr", "LFO Square"), ("LFO1 Rnd", "LFO Rnd"), ("LFO1 Sine", "LFO Sine"),
+                ("MMap1", "Mapper"), ("CV1", "CV1"), ("CV2", "CV2")]
+
+# Every modulation input of the engine (a selector of modulation sources):
+# (module, selector, its depth or None, words when the Synth page has no
+# control for it).
+MOD_INPUTS = [
+    ("ENV1", "VSrc", "Vel", None), ("ENV1", "RMSrc", "RMod", None), ("ENV1", "LMSrc", "LMod", None),
+    ("ENV2", "VSrc", "Vel", None), ("ENV2", "RMSrc", "RMod", None), ("ENV2", "LMSrc", "LMod", None),
+    ("PhsIV", "KeySrc", None, None), ("PhsIV", "VtoS", "VtoD", None),
+    ("PhsIV", "VSrc", None, "Voice Routing and Outputs: Velocity Src"),
+    ("PhsIV", "StkSrc", None, "Voice Routing and Outputs: Stack Src"),
+    ("LFO1", "DMS1", "DMD1", None), ("LFO1", "FMS1", "FMD1", None),
+    ("MMap1", "MSrc", None, None),
+    ("VCA1", "Gate", None, None), ("VCA1", "VCA", None, None), ("VCA1", "PanSrc", "PanDpt", None),
+    ("VCA1", "ModSrc", "ModDpt", "Amplifiers: Amp 1 Mod Src"),
+    ("VCA2", "Gate", None, None), ("VCA2", "VCA", None, None), ("VCA2", "PanSrc", "PanDpt", None),
+    ("VCA2", "ModSrc", "ModDpt", "Amplifiers: Amp 2 Mod Src"),
+    ("Scope1", "Mod", None, "Scope: Mod Src"),
+]
+
+
+def synth_page_words():
+    """(module, parameter) -> "<pane title>: <caption>" of every cell of
+    the module panes."""
+    words = {}
+    for pane_def in PANES:
+        title, rows = pane_def[1], pane_def[3]
+        for row in rows:
+            for kind, m, p, cap, _ in row:
+                if kind != "gap":
+                    words[(m, p)] = "%s: %s" % (title, cap)
+    return words
+
+
+def modulation_words(w, nm):
+    """The table's vocabulary: source names, input words and depths."""
+    for engine, shown in SOURCE_WORDS:
+        w.late(nm, "sourceName", "%s->%s" % (engine, shown), 1)
+    page = synth_page_words()
+    for m, p, depth, own in MOD_INPUTS:
+        words = own or page[(m, p)]
+        assert "'" not in words and "->" not in words, words
+        w.late(nm, "inputName", "%s:%s->%s" % (m, p, words), 1)
+    for m, p, depth, _ in MOD_INPUTS:
+        if depth:
+            w.late(nm, "inputDepth", "%s:%s->%s" % (m, p, depth), 1)
 
 
 def modulation_page(w, width, height):
     mask = page_mask("Modulation")
     pw = (width - 3 * GAP) / 2.0
     ph = (height - 3 * GAP) / 2.0
+    shown = dict(SOURCE_WORDS)
     for i, (pname, watched) in enumerate(MOD_TABLES):
         b = (GAP + (i % 2) * (pw + GAP), GAP + (i // 2) * (ph + GAP), pw, ph)
-        pane(w, pname, "Modulation Targets", b, parent="Pages", mask=mask, rounded=True)
+        pane(w, pname, MOD_TITLE % shown[watched], b, parent="Pages", mask=mask, rounded=True)
         caption(w, pname + " Hint", (b[2] - 16 - 260, 4, 260, CAP_H),
                 "Right-click the table to choose its source", pname, align="right")
         nm = pname + " Table"
@@ -728,14 +812,21 @@ def modulation_page(w, width, height):
         w.colours(nm, ["back", "edge", "ink", "panel", "edge", "hint", "accent", "back", "edge",
                        "hint", "title", "ink", "panel", "accent", "edge", "ink"])
         w.graphics(nm, 5)
-        for key, value in [("FontSize", "10.00"), ("maxDisplayedRows", str(MOD_ROWS)),
-                           ("headerFontSize", "10.00"), ("headerOffsetY", "16.00"),
-                           ("offsetXRowIndex", "34.00"), ("widthScrollbar", "12.00"),
-                           ("offsetYToolbar", "10.00"), ("widthParameter", "280.00"),
+        # Rows 15 points high with the text centred in them (the font
+        # control's offset of -2 would set it on the cell's top edge).
+        for key, value in [("FontSize", "10.00"), ("FontVOffset", "0.50"), ("rowHeightFactor", "1.50"),
+                           ("maxDisplayedRows", str(MOD_ROWS)),
+                           ("headerFontSize", "10.00"), ("headerOffsetY", "20.00"),
+                           # The row numbers end 4 font sizes from the left.
+                           ("offsetXRowIndex", "44.00"), ("widthScrollbar", "12.00"),
+                           ("offsetYToolbar", "10.00"), ("widthParameter", "270.00"),
                            ("widthMod Depth", "150.00"), ("widthMod Depth 2", "90.00"),
                            ("widthDelete", "14.00")]:
             w.late(nm, key, value)
         w.late(nm, "font", FONT)
+        modulation_words(w, nm)
+        w.late(nm, "titleControl", pname + " Header", 1)
+        w.late(nm, "titleFormat", MOD_TITLE, 1)
         w.late(nm, "watchedModSource", watched, 1)
 
 
@@ -869,7 +960,7 @@ def browser_page(w, width, height):
 # pairs, the twelve features in two columns of 7, the eleven categories
 # (their sub-tags open right of the chosen one).
 TAGGERS = [("Character", "MetaCha", 5), ("Features", "MetaF", 7), ("Categories", "MetaCat", 11)]
-TAG_ROW = 20
+TAG_ROW = 18
 
 
 def tags_pane(w, b, mask):
@@ -901,8 +992,9 @@ def learn_overlay(w, b):
 
 
 def layout():
-    """Pane rectangles: each row as tall as its tallest pane; the last pane
-    of a row takes what is left of the widest row."""
+    """Pane rectangles in their page: each row as tall as its tallest pane;
+    the last pane of a row takes what is left of the widest row. Answers
+    the rectangles, the editor's width and the bottom of its tallest page."""
     sizes = {}
     for pane_def in PANES:
         pname, columns, rows = pane_def[0], pane_def[2], pane_def[3]
@@ -914,18 +1006,21 @@ def layout():
     sizes["Keyboard"] = (36 * KEY_W + 2 * PAD, HEAD + PAD + KEY_H + 8)
     width = max(sum(sizes[n][0] for n in row) + GAP * (len(row) - 1) for row in ROWS)
     rects = {}
-    y = TOP
-    for row in ROWS:
-        h = max(sizes[n][1] for n in row)
-        x = GAP
-        for i, n in enumerate(row):
-            w = sizes[n][0]
-            if i == len(row) - 1:
-                w = GAP + width - x
-            rects[n] = (x, y, w, h)
-            x += w + GAP
-        y += h + GAP
-    return rects, GAP * 2 + width, y
+    bottom = TOP
+    for _, rows in MODULE_PAGES:
+        y = TOP
+        for row in rows:
+            h = max(sizes[n][1] for n in row)
+            x = GAP
+            for i, n in enumerate(row):
+                w = sizes[n][0]
+                if i == len(row) - 1:
+                    w = GAP + width - x
+                rects[n] = (x, y, w, h)
+                x += w + GAP
+            y += h + GAP
+        bottom = max(bottom, y)
+    return rects, GAP * 2 + width, bottom
 
 
 def main():
@@ -953,10 +1048,19 @@ def main():
     w.late("Product Name", "font", "DejaVuSans-Bold")
     w.late("Product Name", "FontSize", "18.00")
 
-    # The readout: what is touched or hovered, else the sound's name.
-    rw = 360
-    w.control("InfoDisplay", "Readout", (total_w - GAP - rw, 4, rw, 36), "Pulsemire")
-    w.colours("Readout", ["panel", "edge", "ink"])
+    # The readout: what is touched or hovered, else the sound's name. It
+    # draws its lines from its own edges, so its frame is a pane around it
+    # and the readout sits a few points inside.
+    rw = 300
+    frame = "Readout Frame"
+    w.control("Pane", frame, (total_w - GAP - rw, 4, rw, 36), "Pulsemire")
+    w.colours(frame, ["panel", "edge", "none", "none"])
+    w.graphics(frame, 1)
+    w.prop(frame, "layer", "Layer 1")
+    w.late(frame, "BlendMode", "normal")
+    w.late(frame, "isAboveOverlays", "NO")
+    w.control("InfoDisplay", "Readout", (5, 2, rw - 10, 32), frame)
+    w.colours("Readout", ["none", "none", "ink"])
     w.graphics("Readout", 1)
     w.late("Readout", "font", FONT)
     w.late("Readout", "FontSize", "10.00")
@@ -976,16 +1080,16 @@ def main():
         pname, title, columns, rows, named = pane_def[:5]
         x, y, pw, ph = rects[pname]
         b = (x, y - TOP, pw, ph)
-        pane(w, pname, title, b, named, parent="Pages", mask=page_mask("Synth"))
+        pane(w, pname, title, b, named, parent="Pages", mask=page_mask(page_of(pname)))
         grid(w, pname, rows, PAD, HEAD + PAD, b[2] - 2 * PAD, columns,
              pane_def[5] if len(pane_def) > 5 else CW)
         if pname == "Mapper Steps":
             steps_pane(w, pname, b)
     x, y, pw, ph = rects["Snapshot Sequencer"]
-    sequencer(w, (x, y - TOP, pw, ph), parent="Pages", mask=page_mask("Synth"))
+    sequencer(w, (x, y - TOP, pw, ph), parent="Pages", mask=page_mask(page_of("Snapshot Sequencer")))
     for pname, make in (("Sources", sources_pane), ("Scope", scope_pane), ("Keyboard", keyboard_pane)):
         x, y, pw, ph = rects[pname]
-        make(w, (x, y - TOP, pw, ph), "Pages", page_mask("Synth"))
+        make(w, (x, y - TOP, pw, ph), "Pages", page_mask(page_of(pname)))
     modulation_page(w, total_w, pages_h)
     browser_page(w, total_w, pages_h)
     page_tabs(w)

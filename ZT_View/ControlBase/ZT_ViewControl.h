@@ -200,6 +200,11 @@ public:
     virtual bool mouseEnter(const vec2& previous, const vec2& point) { return false; }
     virtual void mouseOver(const vec2& previous, const vec2& point) {}
     virtual void mouseExit() {}
+    // The pointer moved while no press is tracked; told to every control in
+    // the view manager's top layer, before and apart from the hover calls,
+    // so that what it paints over the others (a cable) can answer the
+    // pointer while the hover stays with the control under it.
+    virtual void topLayerPointerMoved(const vec2& point) {}
     // The view manager's entries. Outside edit mode a press opens the host
     // gestures and the undo steps of the bound parameters around the
     // hooks; in edit mode it selects, moves and resizes. Points are in

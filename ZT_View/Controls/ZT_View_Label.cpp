@@ -382,7 +382,11 @@ void ZT_View_Label::draw(ZT_Context* context) {
     context->setClipRect(&clip);
     if (m_wrapLinesOn) {
         wrapLines(this, context);
+        // Each line in a band one line high: aligned in the whole label (the
+        // preset inspector centres its texts), every line after the first
+        // would sink by half the label and run into what lies below it.
         ZT_Rect line = textRect;
+        if (m_lineHeight > 0.0f) line.h = m_lineHeight;
         for (const std::string& s : m_wrappedLines) {
             context->drawTextNative(s.c_str(), &line, m_fontAlignment, m_fontVAlignment);
             line.y += m_lineHeight;

@@ -386,6 +386,11 @@ void ZT_Cairo_Context::drawLine(vec2* a, vec2* b, float width) {
 }
 
 void ZT_Cairo_Context::strokeRect(ZT_Rect* rect, float width) {
+    if (m_frameRecorder != nullptr && rect != nullptr) {
+        ZT_Rect frame = toDeviceRect(*rect);
+        if (!isView()) frame = {frame.x + m_origin.x, frame.y + m_origin.y, frame.w, frame.h};
+        m_frameRecorder->push_back(frame);
+    }
     if (!isView() || m_inSoftware) {
         ZT_Context::strokeRect(rect, width);
         return;

@@ -114,6 +114,9 @@ public:
     // Tests: the device rectangle (pixels) of every text drawn from now on,
     // so whole-window comparisons can leave text out.
     void setTextRecorder(std::vector<ZT_Rect>* rects) { m_textRecorder = rects; }
+    // Tests: the device rectangle (pixels) of every rectangle outlined
+    // (strokeRect) from now on, the frames that texts keep a margin in.
+    void setFrameRecorder(std::vector<ZT_Rect>* rects) { m_frameRecorder = rects; }
 
     // --- Clip and state (the canvas follows the clip stack) ---
     void setClipRectDirect(ZT_Rect* rect) override;
@@ -162,5 +165,6 @@ private:
     std::unique_ptr<ZT_Platform::Canvas> m_canvas;
     bool m_shadow = false;
     std::vector<ZT_Rect>* m_textRecorder = nullptr;
+    std::vector<ZT_Rect>* m_frameRecorder = nullptr;
     ZT_Platform::GlyphMask m_glyphMask;  // reused: a drawn text allocates nothing
 };

@@ -345,6 +345,10 @@ void ZT_ViewMan::handleMouseMove(vec2* point, uint32_t modifiers) {
         return;
     }
     if (m_tracking && m_focusControl != nullptr) return;
+    for (int32_t i = 0;
+         m_topLayerControls != nullptr && i < kTopLayerCapacity && m_topLayerControls[i] != nullptr;
+         ++i)
+        m_topLayerControls[i]->topLayerPointerMoved(*point);
     ZT_ViewControl* s = controlAt(*point);
     const vec2 previous = m_hover.lastPosition;
     m_hover.lastPosition = *point;

@@ -10,6 +10,7 @@
 
 #include <boost/filesystem.hpp>
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,25 +95,25 @@ TEST(EditorShot, TheProductsEditorWithAPatchAtScaleTwoIsTwiceItsSize) {
         {ZT_EDITOR_SHOT_PROGRAM, "--patch", patch, "--scale", "2", "-o", picture.string()},
         {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
     ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
-    EXPECT_NE(r.output.find("editor 1354.00 x 998.00 points, 2708 x 1996 pixels at scale 2.00"),
+    EXPECT_NE(r.output.find("editor 1354.00 x 610.00 points, 2708 x 1220 pixels at scale 2.00"),
               std::string::npos)
         << shotLastLine(r.output);
     ZT_Platform::PngImage png;
     ASSERT_TRUE(ZT_Platform::decodePngFile(picture.string(), png).ok());
     EXPECT_EQ(png.width, 2708);
-    EXPECT_EQ(png.height, 1996);
+    EXPECT_EQ(png.height, 1220);
 }
 
 // The default patch's editor shows the mapper's step editor: the pane
-// "Mapper Steps" (its bounds as the shipped script places it on the first
-// page) cut from the
+// "Mapper Steps" (its bounds as the shipped script places it on the page
+// of the envelopes and effects, which --open turns to) cut from the
 // picture at scale 1 equals its golden.
 TEST(EditorShot, TheDefaultPatchShowsTheMappersStepEditor) {
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;
     const fs::path picture = dir.path() / "editor.png";
     const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
-        {ZT_EDITOR_SHOT_PROGRAM, "--scale", "1", "-o", picture.string()},
+        {ZT_EDITOR_SHOT_PROGRAM, "--scale", "1", "--open", "Mapper Steps", "-o", picture.string()},
         {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
     ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
     const std::string script = ZT_Test::readFile(
@@ -151,25 +152,32 @@ TEST(EditorShot, TheDefaultPatchShowsTheMappersStepEditor) {
 
 // --open shows a pane or a page of the product's editor before the paint,
 // each equal to its golden: the MIDI assignment table, the preferences,
-// the MIDI-learn overlay over the first page, the modulation page's
-// rounded panes and the browser page over the factory bank the build
-// stages; without --open the first page under the tabs. A name no
-// control or page has exits with 1.
+// the MIDI-learn overlay over the first page, the page of the envelopes
+// and effects, the modulation page's rounded panes and the browser page
+// over the factory bank the build stages; without --open the first page
+// under the tabs. A name no control or page has exits with 1.
 TEST(EditorShot, TheProductsPanesAndPagesOpenByName) {
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;
-    for (const std::string name :
-         {"MidiAssignMenu", "PreferencesMenu", "MidiLearnPane", "Modulation", "Browser", ""}) {
+    for (const std::string name : {"MidiAssignMenu", "PreferencesMenu", "MidiLearnPane", "Env & FX",
+                                   "Modulation", "Browser", ""}) {
         SCOPED_TRACE(name);
-        const fs::path picture = dir.path() / ((name.empty() ? "editor" : name) + ".png");
+        // The file's name: the page's or pane's, "-" for each run of other
+        // characters ("Env & FX": "Env-FX").
+        std::string file = name.empty() ? "editor" : "open-";
+        for (const char c : name)
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0)
+                file += c;
+            else if (file.back() != '-')
+                file += '-';
+        const fs::path picture = dir.path() / (file + ".png");
         std::vector<std::string> args = {ZT_EDITOR_SHOT_PROGRAM, "-o", picture.string()};
         if (!name.empty()) args.insert(args.end(), {"--open", name});
         const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
             args, {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log",
             120);
         ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
-        const std::string golden = name.empty() ? "editor" : "open-" + name;
-        EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/" + golden + ".png"));
+        EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/" + file + ".png"));
     }
     const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
         {ZT_EDITOR_SHOT_PROGRAM, "--open", "NoSuchPane", "-o", (dir.path() / "x.png").string()},
@@ -216,6 +224,30 @@ TEST(EditorShot, TheGuiEditorsToolsOpenByName) {
     EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/gui-editor.png"));
 }
 
+// --point rests the pointer on a control: on the outlet of the default
+// patch's one cable that cable is painted solid (equal to its golden), where
+// the picture at rest shows it ghosted; a name no control has exits with 1.
+TEST(EditorShot, ThePointerOnAnOutletShowsItsCableSolid) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir dir;
+    const fs::path picture = dir.path() / "cable-pointed.png";
+    const auto shoot = [&](const std::string& point) {
+        return ZT_Test::runProgramWithOutput(
+            {ZT_EDITOR_SHOT_PROGRAM, "--point", point, "-o", picture.string()},
+            {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
+    };
+    ZT_Test::ProgramRun r = shoot("Wire@Osc1");
+    ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
+    EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/cable-pointed.png"));
+    EXPECT_NE(ZT_Test::readFile(picture),
+              ZT_Test::readFile(ZT_Test::sourceDir() / "tests/tools/editorshot/editor.png"))
+        << "the cable at rest looks otherwise";
+    r = shoot("NoSuchControl");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("no control named NoSuchControl"), std::string::npos)
+        << shotLastLine(r.output);
+}
+
 TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;
@@ -234,6 +266,7 @@ TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
         {{"--preference", "WireWeight=thick", "-o", out}, 2, "--preference takes GROUP:NAME=VALUE"},
         {{"--preference", "Wire In:=thick", "-o", out}, 2, "--preference takes GROUP:NAME=VALUE"},
         {{"-o"}, 2, "-o needs a value"},
+        {{"-o", out, "--point"}, 2, "--point needs a value"},
         {{"--script", missing, "-o", out}, 1, "no such GUI script"},
         {{"--patch", missing, "-o", out}, 1, missing.c_str()},
         {{"--data", missing, "-o", out}, 1, "no such data folder"},

@@ -165,16 +165,19 @@ TEST_F(ToolsCommandLine, SuccessIsQuietAndOutputsFollowTheUmask) {
         std::string says;    // on standard output
     };
     const Case cases[] = {
-        {{ZT_RENDER_PROGRAM, "--patch", kAcidLine, "--demo", "--seconds", "1", "-o",
-          out + ".wav"},
-         out + ".wav", "real-time factor"},
+        {{ZT_RENDER_PROGRAM, "--patch", kAcidLine, "--demo", "--seconds", "1", "-o", out + ".wav"},
+         out + ".wav",
+         "real-time factor"},
         {{ZT_RENDER_PROGRAM, "--quiet", "--demo", "--seconds", "1", "-o", out + "2.wav"},
-         out + "2.wav", out + "2.wav: "},
-        {{ZT_PRESETS_PROGRAM, "--quiet", "export-nks", kAcidLine, out + ".nksf"}, out + ".nksf",
+         out + "2.wav",
+         out + "2.wav: "},
+        {{ZT_PRESETS_PROGRAM, "--quiet", "export-nks", kAcidLine, out + ".nksf"},
+         out + ".nksf",
          out + ".nksf\n"},
         {{ZT_PRESETS_PROGRAM, "search", "#Bass"}, "", "/Factory/Bass/Acid Line.vpt\n"},
-        {{ZT_EDITOR_SHOT_PROGRAM, "--quiet", "-o", out + ".png"}, out + ".png",
-         "editor 1354.00 x 998.00 points"},
+        {{ZT_EDITOR_SHOT_PROGRAM, "--quiet", "-o", out + ".png"},
+         out + ".png",
+         "editor 1354.00 x 610.00 points"},
     };
     for (const Case& c : cases) {
         const ToolsCommandLineRun r = toolsCommandLineRun(dir.path(), c.argv);

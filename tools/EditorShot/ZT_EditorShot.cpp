@@ -146,7 +146,8 @@ bool wireImagesPending(ZT_ViewControl* root) {
 
 const char* usage() {
     return "usage: pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]\n"
-           "                             [--scale S] [--open NAME] [--preference G:N=V]\n"
+           "                             [--scale S] [--open NAME] [--point NAME]\n"
+           "                             [--preference G:N=V]\n"
            "                             [-o OUT.png] [--show] [--gui-editor]\n"
            "Paints the editor over the instrument's engine into a PNG file, without a window.\n"
            "  --patch FILE   the patch the engine plays (default: the built-in default patch)\n"
@@ -159,6 +160,8 @@ const char* usage() {
            "  --open NAME    show the control of that name (and the panes and pages it is\n"
            "                 in) first, or the page (a pane's layer) of that name; may be\n"
            "                 given more than once\n"
+           "  --point NAME   the pointer rests on the middle of the control of that name\n"
+           "                 (on a cable's socket, the cable shows solid)\n"
            "  --preference GROUP:NAME=VALUE\n"
            "                 an editor preference for this picture only (not saved), e.g.\n"
            "                 'Wire In:WireWeight=natural'; may be repeated\n"
@@ -206,6 +209,8 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
             std::string name;
             if (!value(name)) return false;
             o.open.push_back(name);
+        } else if (a == "--point") {
+            if (!value(o.point)) return false;
         } else if (a == "--preference") {
             std::string v;
             if (!value(v)) return false;
@@ -351,6 +356,20 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
                 view.setViewMan(nullptr, false);
                 return 1;
             }
+        if (!options.point.empty()) {
+            // A pointer move as the window sends it: in view pixels.
+            auto* c = dynamic_cast<ZT_ViewControl*>(
+                ZT_ViewMan::findViewNode(viewMan.getRootControl(), options.point.c_str()));
+            if (c == nullptr) {
+                error = "no control named " + options.point;
+                view.setViewMan(nullptr, false);
+                return 1;
+            }
+            const ZT_Rect& b = c->getBounds();
+            const float scale = viewMan.getGuiScale();
+            vec2 at = {(b.x + 0.5f * b.w) * scale, (b.y + 0.5f * b.h) * scale};
+            viewMan.handleMouseMove(&at, 0);
+        }
         const auto start = std::chrono::steady_clock::now();
         for (int tick = 0;; ++tick) {
             viewMan.timerUpdate();

@@ -3,7 +3,8 @@
 // of its own, to try the editor by hand.
 //
 //   pulsemire-editor-shot [--patch FILE.vpt] [--script FILE.txt] [--data DIR]
-//                         [--scale S] [--open NAME] [--preference GROUP:NAME=VALUE]
+//                         [--scale S] [--open NAME] [--point NAME]
+//                         [--preference GROUP:NAME=VALUE]
 //                         [-o OUT.png] [--show]
 //                         [--gui-editor] [--quiet | --verbose]
 //   pulsemire-editor-shot --help
@@ -24,7 +25,9 @@
 // pane above it (a pane of a
 // top layer joins the top layer, as its button would put it; a control on
 // another page of its pane turns the pane to that page), or without such a
-// control the page (a pane's layer) of that name; the whole
+// control the page (a pane's layer) of that name; the pointer moved onto
+// the middle of the control --point names (as a hovering mouse: a cable
+// whose socket it is shows solid); the whole
 // editor is painted at the GUI scale
 // (--scale, 0.25 to 4, default 1) into the view's backing store (what a
 // window shows) and written as PNG (libpng). It prints the editor's size
@@ -69,6 +72,7 @@ struct Options {
     // Controls (their panes and pages too) or pages shown before painting,
     // in the order given.
     std::vector<std::string> open;
+    std::string point;                    // the control the pointer rests on; empty: none
     std::vector<Preference> preferences;  // set for this picture only, not saved
     std::string output;  // empty with --show: no picture
     bool show = false;

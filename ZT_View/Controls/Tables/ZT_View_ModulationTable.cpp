@@ -1,6 +1,8 @@
 #include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
 
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/Controls/ZT_View_Header.h"
+#include "ZT_View/Controls/ZT_View_Label.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ZT_MenuItem.h"
@@ -25,6 +27,22 @@ ZT_View_ModulationTable& modTableOf(ZT_View_AbstractTableControl* t) {
 
 std::string modRecordText(const char* field, size_t size) {
     return std::string(field, strnlen(field, size));
+}
+
+// "a->b" split at the first "->"; false without one.
+bool modSplitArrow(const char* value, std::string& left, std::string& right) {
+    const std::string v = value != nullptr ? value : "";
+    const size_t at = v.find("->");
+    if (at == std::string::npos) return false;
+    left = v.substr(0, at);
+    right = v.substr(at + 2);
+    return true;
+}
+
+// "Group: caption" of an input's words: the group (empty without ": ").
+std::string modWordsGroup(const std::string& words) {
+    const size_t at = words.find(": ");
+    return at == std::string::npos ? std::string() : words.substr(0, at);
 }
 
 // ---------------------------------------------------------------- interactions
@@ -224,6 +242,7 @@ void ZT_View_ModulationTable::parseParameterList(std::vector<Entry>* list) {
         if (e.module != nullptr && !paired.empty())
             e.depth = d->findParameter(
                 modRecordText(e.module->shortName, sizeof e.module->shortName).c_str(), paired.c_str());
+        if (e.depth == nullptr) e.depth = skinDepth(e);
         if (m_watchedSource >= 0 && m_watchedSource >= static_cast<int32_t>(p->maxValue)) continue;
         out.push_back(e);
         if (e.module == nullptr)
@@ -249,7 +268,109 @@ ZT_View_ModulationTable* ZT_View_ModulationTable::head() {
     return h != nullptr ? h : this;
 }
 
+// ---------------------------------------------------------------- the player's words
+
+const std::string* ZT_View_ModulationTable::findWords(const std::vector<Words>& list,
+                                                      const std::string& key) {
+    for (const Words& w : list)
+        if (w.key == key) return &w.text;
+    return nullptr;
+}
+
+void ZT_View_ModulationTable::putWords(std::vector<Words>& list, const std::string& key,
+                                       const std::string& text) {
+    for (Words& w : list)
+        if (w.key == key) {
+            w.text = text;
+            return;
+        }
+    list.push_back({key, text});
+}
+
+std::string ZT_View_ModulationTable::inputKey(const Entry& e) const {
+    ZT_View_Interface* d = door();
+    const ZT_parameterModuleInfo* m =
+        d != nullptr && e.selector != nullptr ? d->getModuleInfo(e.selector->moduleIndex) : nullptr;
+    if (m == nullptr || e.selector == nullptr) return {};
+    return modRecordText(m->shortName, sizeof m->shortName) + ":" +
+           modRecordText(e.selector->shortName, sizeof e.selector->shortName);
+}
+
+ZT_parameter* ZT_View_ModulationTable::skinDepth(const Entry& e) const {
+    ZT_View_Interface* d = door();
+    if (d == nullptr || e.module == nullptr) return nullptr;
+    const std::string* depth = findWords(m_inputDepths, inputKey(e));
+    if (depth == nullptr) return nullptr;
+    return d->findParameter(modRecordText(e.module->shortName, sizeof e.module->shortName).c_str(),
+                            depth->c_str());
+}
+
+std::string ZT_View_ModulationTable::shownSourceName(int32_t value) const {
+    const std::string name = sourceName(value);
+    const std::string* words = findWords(m_sourceWords, name);
+    return words != nullptr ? *words : name;
+}
+
+std::string ZT_View_ModulationTable::titleText() const {
+    if (m_titleFormat.empty()) return {};
+    std::string title = m_titleFormat;
+    const size_t at = title.find("%s");
+    if (at != std::string::npos)
+        title.replace(at, 2,
+                      m_watchedSource > 0 ? shownSourceName(m_watchedSource) : std::string("-"));
+    return title;
+}
+
+void ZT_View_ModulationTable::updateTitle() {
+    if (m_titleControl.empty() || m_titleFormat.empty() || m_viewMan == nullptr) return;
+    ZT_ViewControl* root = m_viewMan->getRootControl();
+    ZT_Tree* found =
+        root != nullptr ? ZT_ViewMan::findViewNode(root, m_titleControl.c_str()) : nullptr;
+    const std::string title = titleText();
+    if (auto* header = dynamic_cast<ZT_View_Header*>(found)) {
+        header->setTitle(title);
+        header->redraw();
+    } else if (auto* label = dynamic_cast<ZT_View_Label*>(found)) {
+        label->setText(title.c_str());
+    }
+}
+
+bool ZT_View_ModulationTable::readWords(const char* name, const char* value) {
+    std::vector<Words>* list = nullptr;
+    if (std::strcmp(name, kKeySourceName) == 0)
+        list = &m_sourceWords;
+    else if (std::strcmp(name, kKeyInputName) == 0)
+        list = &m_inputWords;
+    else if (std::strcmp(name, kKeyInputDepth) == 0)
+        list = &m_inputDepths;
+    if (list != nullptr) {
+        std::string left, right;
+        if (!modSplitArrow(value, left, right)) {
+            ZT_STD::printv(
+                "ZT_View_ModulationTable::setProperty no delimiter '->' found, will ignore: %s",
+                value != nullptr ? value : "");
+            return true;
+        }
+        putWords(*list, left, right);
+        if (list == &m_inputDepths)
+            for (std::vector<Entry>* entries : {&m_candidates, &m_rows})
+                for (Entry& e : *entries)
+                    if (e.depth == nullptr) e.depth = skinDepth(e);
+        if (list != &m_inputDepths) updateTitle();
+        redraw();
+        return true;
+    }
+    std::string* title = std::strcmp(name, kKeyTitleControl) == 0  ? &m_titleControl
+                         : std::strcmp(name, kKeyTitleFormat) == 0 ? &m_titleFormat
+                                                                   : nullptr;
+    if (title == nullptr) return false;
+    *title = value != nullptr ? value : "";
+    updateTitle();
+    return true;
+}
+
 std::string ZT_View_ModulationTable::inputText(const Entry& e) const {
+    if (const std::string* words = findWords(m_inputWords, inputKey(e))) return *words;
     ZT_View_Interface* d = door();
     const ZT_parameterModuleInfo* m =
         d != nullptr && e.selector != nullptr ? d->getModuleInfo(e.selector->moduleIndex) : nullptr;
@@ -272,6 +393,7 @@ void ZT_View_ModulationTable::updateRows() {
     bool changed = false;
     for (size_t i = 0; i < m_rows.size();) {
         Entry& e = m_rows[i];
+        if (e.depth == nullptr) e.depth = skinDepth(e);
         if (e.depth != nullptr) {
             const float depth = valueOf(e.depth);
             if (depth != e.shownDepth) {
@@ -372,23 +494,42 @@ void ZT_View_ModulationTable::openTargetMenu(const vec2& point) {
     if (m_viewMan == nullptr || door() == nullptr) return;
     m_viewMan->beginMenu(this, &point, 0);
     const std::vector<Entry>& candidates = head()->m_candidates;
-    std::vector<const ZT_parameterModuleInfo*> modules;
+    // Submenus in the order of their first input: the skin's group of the
+    // input's words, else the module's long name.
+    const auto groupOf = [&](const Entry& c) {
+        const std::string* words = findWords(m_inputWords, inputKey(c));
+        const std::string group = words != nullptr ? modWordsGroup(*words) : std::string();
+        return !group.empty() ? group
+                              : modRecordText(c.module->longName, sizeof c.module->longName);
+    };
+    const auto captionOf = [&](const Entry& c) {
+        const std::string* words = findWords(m_inputWords, inputKey(c));
+        if (words == nullptr || modWordsGroup(*words).empty())
+            return words != nullptr
+                       ? *words
+                       : modRecordText(c.selector->longName, sizeof c.selector->longName);
+        return words->substr(modWordsGroup(*words).size() + 2);
+    };
+    const auto inUse = [&](const Entry& c) {
+        return c.module != nullptr &&
+               door()->isModuleInUse(
+                   modRecordText(c.module->shortName, sizeof c.module->shortName).c_str());
+    };
+    std::vector<std::string> groups;
     for (const Entry& c : candidates)
-        if (c.module != nullptr && std::find(modules.begin(), modules.end(), c.module) == modules.end())
-            modules.push_back(c.module);
-    for (const ZT_parameterModuleInfo* m : modules) {
-        if (!door()->isModuleInUse(modRecordText(m->shortName, sizeof m->shortName).c_str())) continue;
-        const int32_t sub = m_viewMan->addSubMenu(0, m->longName, nullptr, true);
+        if (inUse(c) && std::find(groups.begin(), groups.end(), groupOf(c)) == groups.end())
+            groups.push_back(groupOf(c));
+    for (const std::string& group : groups) {
+        const int32_t sub = m_viewMan->addSubMenu(0, group.c_str(), nullptr, true);
         for (const Entry& c : candidates) {
-            if (c.module != m) continue;
+            if (!inUse(c) || groupOf(c) != group) continue;
             const int32_t source = sourceOf(c.selector);
             const int32_t id = ZT_ControlMenus::itemId(kCommandModulation, kArgumentAssign);
             if (source == 0) {
-                m_viewMan->addMenuItem(sub, id, c.selector->longName, nullptr, 0, c.selector);
+                m_viewMan->addMenuItem(sub, id, captionOf(c).c_str(), nullptr,
+                                       ZT_MenuItem::kOwnedText, c.selector);
             } else {
-                const std::string taken =
-                    modRecordText(c.selector->longName, sizeof c.selector->longName) + " (" +
-                    sourceName(source) + ")";
+                const std::string taken = captionOf(c) + " (" + shownSourceName(source) + ")";
                 m_viewMan->addMenuItem(sub, id, taken.c_str(), nullptr,
                                        ZT_MenuItem::kDisabled | ZT_MenuItem::kOwnedText, nullptr);
             }
@@ -409,6 +550,7 @@ void ZT_View_ModulationTable::setSlaveTable(ZT_View_AbstractTableControl* table)
 
 void ZT_View_ModulationTable::setProperty(const char* name, int32_t index, const char* value) {
     assertEditorThread();
+    if (name != nullptr && readWords(name, value)) return;
     if (name != nullptr && std::strcmp(name, "watchedModSource") == 0 && getMasterTable() == nullptr) {
         const char* text = value != nullptr ? value : "";
         while (*text == ' ' || *text == '\t') ++text;
@@ -424,6 +566,8 @@ void ZT_View_ModulationTable::setProperty(const char* name, int32_t index, const
             }
         }
         if (!found) ZT_STD::printv("ERROR: mod source '%s' not found.. that's suboptimal..", text);
+        else
+            updateTitle();
     }
     ZT_View_AbstractTableControl::setProperty(name, index, value);
 }
@@ -437,6 +581,22 @@ void ZT_View_ModulationTable::outputProperties(FILE* file) {
     if (m_watchedSource > 0)
         std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='1' value='%s'", m_name,
                      "watchedModSource", sourceName(m_watchedSource));
+    const struct {
+        const char* key;
+        const std::vector<Words>& list;
+    } lists[] = {{kKeySourceName, m_sourceWords},
+                 {kKeyInputName, m_inputWords},
+                 {kKeyInputDepth, m_inputDepths}};
+    for (const auto& l : lists)
+        for (const Words& w : l.list)
+            std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='1' value='%s->%s'", m_name,
+                         l.key, w.key.c_str(), w.text.c_str());
+    if (!m_titleControl.empty())
+        std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='1' value='%s'", m_name,
+                     kKeyTitleControl, m_titleControl.c_str());
+    if (!m_titleFormat.empty())
+        std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='1' value='%s'", m_name,
+                     kKeyTitleFormat, m_titleFormat.c_str());
 }
 
 bool ZT_View_ModulationTable::createMenu(const vec2& point, bool standalone) {
@@ -447,9 +607,11 @@ bool ZT_View_ModulationTable::createMenu(const vec2& point, bool standalone) {
     const int32_t sources = m_viewMan->addSubMenu(0, "Mod Source", nullptr, false);
     for (size_t j = 0; j < m_sourceNames.size(); ++j) {
         const bool watched = m_firstSource + static_cast<int32_t>(j) == m_watchedSource;
+        const std::string shown = shownSourceName(m_firstSource + static_cast<int32_t>(j));
         m_viewMan->addMenuItem(sources, ZT_ControlMenus::itemId(kCommandModulation, kArgumentWatch),
-                               m_sourceNames[j].data(), nullptr,
-                               ZT_MenuItem::kCheckable | (watched ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+                               shown.c_str(), nullptr,
+                               ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
+                                   (watched ? uint32_t{ZT_MenuItem::kChecked} : 0u),
                                m_sourceNames[j].data());
     }
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);

@@ -29,6 +29,21 @@
 // keeps its own rows. A slave takes its master's watched source when the
 // two are linked, and never later.
 //
+// The player's words, from the skin (script keys of id 1, written after the
+// others in the order read; a skin without them shows the engine's names):
+// - "sourceName" 'ENGINE->words': a source as the "Mod Source" menu, the
+//   target menu and the title show it ("watchedModSource" keeps the
+//   engine's name);
+// - "inputName" 'MODULE:SELECTOR->words' (short names): an input as its
+//   cell shows it; words "Group: caption" put it under "Group" in the
+//   target menu, as the skin's page groups it;
+// - "inputDepth" 'MODULE:SELECTOR->DEPTH': the depth of an input whose
+//   record names none (the module's own selectors);
+// - "titleControl" (a Header or a Label, by name) and "titleFormat" (its
+//   text, the first "%s" standing for the watched source's shown name):
+//   the table keeps that title naming its source. The control is looked
+//   up by name whenever the title changes, so no pointer to it is kept.
+//
 // A clone made in the GUI editor takes the font and its settings
 // (ZT_FontControl::cloneSettingsTo).
 //
@@ -58,6 +73,11 @@ public:
     static constexpr int32_t kArgumentAssign = 2;
     // A visible table compares its rows with the engine on every 16th tick.
     static constexpr int32_t kRefreshTicks = 16;
+    static constexpr const char* kKeySourceName = "sourceName";
+    static constexpr const char* kKeyInputName = "inputName";
+    static constexpr const char* kKeyInputDepth = "inputDepth";
+    static constexpr const char* kKeyTitleControl = "titleControl";
+    static constexpr const char* kKeyTitleFormat = "titleFormat";
     static constexpr float kDepthSensitivity = 0.25f;
 
     // One modulation input; the records belong to the view interface.
@@ -102,8 +122,13 @@ public:
     }
     // The first table of the chain.
     ZT_View_ModulationTable* head();
-    // "<module long name>:<selector long name>".
+    // The skin's words for the input, else "<module long name>:<selector
+    // long name>".
     std::string inputText(const Entry& e) const;
+    // The skin's words for source `value`, else its engine name.
+    std::string shownSourceName(int32_t value) const;
+    // The title the table gives its title control now ("" without a format).
+    std::string titleText() const;
     // The current value of a parameter, truncated for selectors.
     float valueOf(const ZT_parameter* p) const;
     int32_t sourceOf(const ZT_parameter* selector) const;
@@ -123,6 +148,20 @@ public:
     static int32_t liveCount();
 
 private:
+    // One "key->text" of the skin's words.
+    struct Words {
+        std::string key, text;
+    };
+    static const std::string* findWords(const std::vector<Words>& list, const std::string& key);
+    static void putWords(std::vector<Words>& list, const std::string& key, const std::string& text);
+    // "MODULE:SELECTOR" of the entry (short names).
+    std::string inputKey(const Entry& e) const;
+    // The depth the skin names for an entry whose record names none.
+    ZT_parameter* skinDepth(const Entry& e) const;
+    // A skin key of the words; true when `name` was one.
+    bool readWords(const char* name, const char* value);
+    // The title control (looked up by name) shows titleText().
+    void updateTitle();
     ZT_View_Interface* door() const;
     // The page the chain's last table would need (its head's paging), the
     // masters brought up to date first.
@@ -135,4 +174,6 @@ private:
     std::vector<Entry> m_candidates;
     std::vector<Entry> m_rows;
     int32_t m_refreshCounter = 0;
+    std::vector<Words> m_sourceWords, m_inputWords, m_inputDepths;
+    std::string m_titleControl, m_titleFormat;
 };

@@ -64,6 +64,10 @@ int32_t wireOptionIndex(const char* text, const char (*options)[32], int32_t cou
 
 vec2 wireSocketCentre(const ZT_Rect& r) { return {r.x + 0.5f * r.w, r.y + 0.5f * r.h}; }
 
+// How far beside a cable's painted edge the pointer still counts as on it
+// (units): a hair-thin cable stays easy to point at.
+constexpr float kWirePointerReach = 3.0f;
+
 }  // namespace
 
 // --- Process-wide state ---
@@ -81,6 +85,22 @@ int32_t ZT_WireState::nextSeedColour() {
     seed = seed / 16 + 1;
     const int32_t low = static_cast<int32_t>(static_cast<uint32_t>(seed));
     return ((low % 6) + 6) % 6;
+}
+
+void ZT_WireState::pointAt(const ZT_ViewControl* socket, const ZT_View_WireIn* cable) {
+    if (socket == pointedSocket && cable == pointedCable) return;
+    std::vector<char> before;
+    before.reserve(wireIns.size());
+    for (const ZT_View_WireIn* w : wireIns) before.push_back(w->isPointed() ? 1 : 0);
+    pointedSocket = socket;
+    pointedCable = cable;
+    for (size_t i = 0; i < wireIns.size(); ++i)
+        if ((wireIns[i]->isPointed() ? 1 : 0) != before[i]) wireIns[i]->redrawWire();
+}
+
+void ZT_WireState::forgetPointed(const void* dying) {
+    if (pointedSocket == dying) pointedSocket = nullptr;
+    if (pointedCable == dying) pointedCable = nullptr;
 }
 
 // --- Construction ---
@@ -113,6 +133,7 @@ ZT_View_WireIn::~ZT_View_WireIn() {
     ZT_WirePaintThread::shared().forget(this);
     if (m_viewMan != nullptr) m_viewMan->removeTopLayerControl(this);
     std::erase(state.wireIns, this);
+    state.forgetPointed(this);
     if (state.lastSourceMenuWire == this) state.lastSourceMenuWire = nullptr;
     for (ZT_View_WireIn* other : state.wireIns) other->dropReferencesTo(this);
     // The scratch context goes with the last destination socket, not at
@@ -366,8 +387,10 @@ int ZT_View_WireIn::getPropertyList(ZT_PropertyDescriptor* list) {
 void ZT_View_WireIn::getPreferenceDescriptors(std::vector<ZT_PreferenceDescriptor*>& descriptors) {
     if (s_weightDescriptor.name[0] == '\0') {
         makeWirePreference(s_weightDescriptor, "WireWeight", "slim", ZT_Wires::kWeightNames, 5);
-        makeWirePreference(s_transparencyDescriptor, "WireTransparency", "see thru",
-                       ZT_Wires::kTransparencyNames, 4);
+        // Ghosted at rest: cables cross captions and knobs (a pointed cable
+        // is solid).
+        makeWirePreference(s_transparencyDescriptor, "WireTransparency", "ghosted",
+                           ZT_Wires::kTransparencyNames, 4);
     }
     descriptors.push_back(&s_weightDescriptor);
     descriptors.push_back(&s_transparencyDescriptor);
@@ -423,6 +446,51 @@ ZT_Rect ZT_View_WireIn::getTopLayerBounds() {
     return ZT_Wires::wireBounds(m_points, m_count, ZT_Wires::kWireMargin);
 }
 
+// --- The pointer ---
+
+bool ZT_View_WireIn::isPointed() const {
+    const ZT_WireState& state = ZT_WireState::get();
+    if (m_dragging || state.pointedCable == this) return true;
+    const ZT_ViewControl* p = state.pointedSocket;
+    return p != nullptr && (p == this || p == m_sourceSocket || p == m_proxyWire);
+}
+
+int32_t ZT_View_WireIn::shownTransparency() const {
+    return ZT_WireState::get().transparencyFor(isPointed());
+}
+
+bool ZT_View_WireIn::cableHits(const vec2& point) const {
+    if (m_currentValue == 0 || m_sourceSocket == nullptr || m_count < 2) return false;
+    if (!isVisible(true) || !m_sourceSocket->isVisible(true)) return false;
+    const ZT_WireState& state = ZT_WireState::get();
+    const float reach = 0.5f * ZT_Wires::weightWidth(state.weightIndex) + kWirePointerReach;
+    const ZT_Rect r = ZT_Wires::wireBounds(m_points, m_count, reach);
+    if (point.x < r.x || point.y < r.y || point.x > r.x + r.w || point.y > r.y + r.h) return false;
+    float distance = 0.0f;
+    vec2 offset = {0, 0};
+    ZT_Wires::ZT_WireShader(m_points, static_cast<uint32_t>(m_count), reach, state.shading)
+        .nearest(point, &distance, &offset);
+    return distance <= reach;
+}
+
+bool ZT_View_WireIn::mouseEnter(const vec2&, const vec2&) {
+    return ZT_WireState::get().enterSocket(this);
+}
+
+void ZT_View_WireIn::mouseExit() {
+    ZT_WireState::get().leaveSocket(this);
+}
+
+void ZT_View_WireIn::topLayerPointerMoved(const vec2& point) {
+    ZT_WireState& state = ZT_WireState::get();
+    const bool hit = cableHits(point);
+    // The first cable under the pointer keeps it while the pointer stays on it.
+    if (hit && state.pointedCable == nullptr)
+        state.pointAt(state.pointedSocket, this);
+    else if (!hit && state.pointedCable == this)
+        state.pointAt(state.pointedSocket, nullptr);
+}
+
 // --- Painting ---
 
 void ZT_View_WireIn::draw(ZT_Context* context) {
@@ -458,7 +526,7 @@ bool ZT_View_WireIn::lookAt(float scale, ZT_WireLook& look) {
     const ZT_WireState& state = ZT_WireState::get();
     look.count = std::clamp(m_count, 0, ZT_Wires::kWireInPoints);
     colour->getRGBA(look.red, look.green, look.blue, look.alpha);
-    look.alpha = ZT_Wires::transparencyAlpha(state.transparencyIndex);
+    look.alpha = ZT_Wires::transparencyAlpha(shownTransparency());
     std::copy(m_points, m_points + look.count, look.points);
     look.rect = getTopLayerBounds();
     look.scale = scale;
@@ -477,9 +545,9 @@ void ZT_View_WireIn::paintWire(ZT_Context* context) {
     const ZT_WireState& state = ZT_WireState::get();
     const ZT_Colour* c = getColour(kWire);
     if (c == nullptr) return;
-    ZT_Wires::paintWireUsingFillPath(context, m_points, m_count, c->getRed(), c->getGreen(), c->getBlue(),
-                                     ZT_Wires::transparencyAlpha(state.transparencyIndex), true,
-                                     ZT_Wires::weightWidth(state.weightIndex), state.shading);
+    ZT_Wires::paintWireUsingFillPath(context, m_points, m_count, c->getRed(), c->getGreen(),
+                                     c->getBlue(), ZT_Wires::transparencyAlpha(shownTransparency()),
+                                     true, ZT_Wires::weightWidth(state.weightIndex), state.shading);
 }
 
 void ZT_View_WireIn::queueWirePaintJob() {
@@ -508,7 +576,7 @@ void ZT_View_WireIn::paintTopLayer(ZT_Context* context, const ZT_Rect* dirty) {
     ZT_Colour* colour = getColour(kWire);
     auto direct = [&] {
         ZT_Wires::paintWireDirect(clip, context, m_points, m_count, colour, state.weightIndex,
-                                  state.transparencyIndex, state.shading);
+                                  shownTransparency(), state.shading);
     };
     if (m_currentValue == 0 || m_sourceSocket == nullptr) {
         if (state.dragFromUnplugged && isVisible(true)) direct();

@@ -94,6 +94,12 @@ public:
     bool mouseDown(const vec2& point, uint32_t modifiers) override;
     void mouseDrag(const vec2& point, uint32_t modifiers) override;
     void mouseUp(const vec2& point, uint32_t modifiers) override;
+    // The pointer on the socket lights its cable and those hanging from it.
+    bool mouseEnter(const vec2& previous, const vec2& point) override;
+    void mouseExit() override;
+    // The pointer on the cable lights it (the hover stays with the control
+    // under it).
+    void topLayerPointerMoved(const vec2& point) override;
     void timer() override;
     bool createMenu(const vec2& point, bool standalone) override;
     bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) override;
@@ -120,6 +126,14 @@ public:
     bool isSequenced() const { return m_sequenced; }
     bool isSourcePending() const { return m_sourcePending; }
     bool isDragging() const { return m_dragging; }
+    // Painted solid: dragged, or the pointer on the cable, on this socket,
+    // on its source socket or on the socket it hangs from.
+    bool isPointed() const;
+    // The point lies on the painted cable (within half its width and a few
+    // units more).
+    bool cableHits(const vec2& point) const;
+    // The transparency the cable is painted with now.
+    int32_t shownTransparency() const;
     const std::vector<RegistryEntry>& registry() const { return m_registry; }
     const ZT_KeyValueList* colourMap() const { return m_colourMap.get(); }
     std::string sequenceText() const {

@@ -49,6 +49,7 @@ ZT_View_WireOut::~ZT_View_WireOut() {
     ZT_AssertOwnerThread(state.owner);
     if (m_viewMan != nullptr) m_viewMan->removeTopLayerControl(this);
     std::erase(state.wireOuts, this);
+    state.forgetPointed(this);
     // No destination socket keeps this one as its source.
     for (ZT_View_WireIn* in : state.wireIns) in->dropReferencesTo(this);
 }
@@ -198,6 +199,14 @@ void ZT_View_WireOut::drawSocketFace(const ZT_ViewControl& socket, ZT_Context* c
     if (ZT_Colour* last = socket.getColour(lastSlot)) context->setColour(last);
 }
 
+bool ZT_View_WireOut::mouseEnter(const vec2&, const vec2&) {
+    return ZT_WireState::get().enterSocket(this);
+}
+
+void ZT_View_WireOut::mouseExit() {
+    ZT_WireState::get().leaveSocket(this);
+}
+
 void ZT_View_WireOut::draw(ZT_Context* context) {
     drawSocketFace(*this, context, 2);
 }
@@ -208,8 +217,9 @@ void ZT_View_WireOut::paintTopLayer(ZT_Context* context, const ZT_Rect* dirty) {
     const ZT_WireState& state = ZT_WireState::get();
     if (!m_moveAllMode && m_count > 0) {
         const ZT_Rect clip = dirty != nullptr ? *dirty : getTopLayerBounds();
+        // The cable being dragged is the player's focus: solid.
         ZT_Wires::paintWireDirect(clip, context, m_points, m_count, colour, state.weightIndex,
-                                  state.transparencyIndex, state.shading);
+                                  state.transparencyFor(true), state.shading);
         return;
     }
     vec2 a = m_startPoint, b = m_endPoint;

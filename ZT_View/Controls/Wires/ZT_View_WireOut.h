@@ -41,6 +41,9 @@ public:
     bool mouseDown(const vec2& point, uint32_t modifiers) override;
     void mouseDrag(const vec2& point, uint32_t modifiers) override;
     void mouseUp(const vec2& point, uint32_t modifiers) override;
+    // The pointer on the socket lights every cable plugged into it.
+    bool mouseEnter(const vec2& previous, const vec2& point) override;
+    void mouseExit() override;
     bool createMenu(const vec2& point, bool standalone) override;
     bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) override;
     void draw(ZT_Context* context) override;

@@ -1,8 +1,15 @@
 // The process-wide state of the patch wires: the colour counter and the
 // construction seed, the drag flags, the weight and transparency chosen in
-// the wire menu or the preferences, the four shading values, the scratch
-// context that shows cached cables, and the lists of living sockets (so
-// that no socket keeps a reference to one that died).
+// the wire menu or the preferences, what the pointer is on (a socket or a
+// cable), the four shading values, the scratch context that shows cached
+// cables, and the lists of living sockets (so that no socket keeps a
+// reference to one that died).
+//
+// The chosen transparency is how cables look at rest; "ghosted" unless the
+// player chose otherwise, so that cables crossing the controls leave their
+// captions readable. A cable the player points at (its socket, its source
+// socket, the socket it hangs from, or the cable itself) or drags is
+// painted solid.
 //
 // Thread contract: main thread only, and only one editor thread per process:
 // every editor of every instance in the host shares this state without a
@@ -19,6 +26,7 @@
 #include <vector>
 
 class ZT_Context;
+class ZT_ViewControl;
 class ZT_View_WireIn;
 class ZT_View_WireOut;
 
@@ -32,7 +40,11 @@ struct ZT_WireState {
     bool cloneDrag = false;
     ZT_View_WireIn* lastSourceMenuWire = nullptr;
     int32_t weightIndex = ZT_Wires::kSlim;
-    int32_t transparencyIndex = ZT_Wires::kSeeThru;
+    int32_t transparencyIndex = ZT_Wires::kGhosted;
+    // The socket under the pointer (a hovered source or destination socket)
+    // and the cable under it (a plugged destination socket's), or none.
+    const ZT_ViewControl* pointedSocket = nullptr;
+    const ZT_View_WireIn* pointedCable = nullptr;
     ZT_Wires::Shading shading;
     // The context the cached cables are expanded into; replaced when a
     // cable of another size is shown.
@@ -46,4 +58,23 @@ struct ZT_WireState {
     // Increments the counter; the new colour index.
     int32_t nextColour() { return ++colourCounter % 6; }
     bool natural() const { return weightIndex == ZT_Wires::kNatural; }
+    // The transparency a cable is painted with: solid while pointed at or
+    // dragged, else the chosen one.
+    int32_t transparencyFor(bool pointed) const {
+        return pointed ? int32_t{ZT_Wires::kSolid} : transparencyIndex;
+    }
+    // Points at `socket` and `cable` (either may be none) and redraws every
+    // cable whose look changes with it.
+    void pointAt(const ZT_ViewControl* socket, const ZT_View_WireIn* cable);
+    // The hover calls of both socket kinds: the pointer entered `socket`
+    // (true: it wants to hear when it leaves) or left it.
+    bool enterSocket(const ZT_ViewControl* socket) {
+        pointAt(socket, pointedCable);
+        return true;
+    }
+    void leaveSocket(const ZT_ViewControl* socket) {
+        if (pointedSocket == socket) pointAt(nullptr, pointedCable);
+    }
+    // Forgets a socket that is being destroyed.
+    void forgetPointed(const void* dying);
 };

@@ -288,7 +288,7 @@ TEST(VstEditor, OpeningAndClosingTheEditorLeavesTheChunkAsItWas) {
     ASSERT_TRUE(rig.host);
     const std::vector<uint8_t> before = rig.host->getChunk(false);
     ASSERT_FALSE(before.empty());
-    ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 1354, 998, false);
+    ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 1354, 610, false);
     ASSERT_TRUE(window.ok());
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(rig.host->openEditor(window.parent()));
@@ -331,7 +331,7 @@ TEST(VstEditor, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
                   0);
         const auto asked = rig.host->editorRect();
         ASSERT_TRUE(asked);
-        EXPECT_EQ(std::make_pair(int(asked->right), int(asked->bottom)), std::make_pair(1354, 998));
+        EXPECT_EQ(std::make_pair(int(asked->right), int(asked->bottom)), std::make_pair(1354, 610));
         ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), asked->right, asked->bottom, embeds);
         ASSERT_TRUE(window.ok());
         ASSERT_TRUE(rig.host->openEditor(window.parent()));
@@ -355,7 +355,7 @@ TEST(VstEditor, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         ASSERT_TRUE(window.viewable(child));
         int width = 0, height = 0;
         ASSERT_TRUE(window.sizeOf(child, &width, &height));
-        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 998));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 610));
         EXPECT_EQ(ZT_Test::windowPixelsDiffering(child, png, dir.path().string()), "0")
             << "pixels differing between the host's window and the screenshot";
         rig.host->closeEditor();

@@ -541,6 +541,11 @@ TEST(Vst3EditorWindow, ADrawnStepSequenceIsInTheSavedStateAndComesBackAfterARelo
         editor->run(20.0, [&] { return editor->childViewable(); });
         ZT_ViewControl* steps = stepEditor(rig);
         ASSERT_NE(steps, nullptr);
+        // The steps are on the editor's page of envelopes and effects.
+        auto* pages = dynamic_cast<ZT_ViewControl*>(
+            ZT_ViewMan::findViewNode(rig.processor->view()->viewMan()->getRootControl(), "Pages"));
+        ASSERT_NE(pages, nullptr);
+        pages->setLayer(1);
         const std::vector<uint8_t> before = stepBlock(rig.engine());
         const float s = rig.processor->view()->viewMan()->getGuiScale();
         const ZT_Rect b = steps->getBounds();
@@ -766,16 +771,16 @@ TEST(Vst3EditorBundle, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
         ASSERT_TRUE(editor) << error;
         // The script's size: the installation pane has another.
         EXPECT_EQ(editor->width(), 1354);
-        EXPECT_EQ(editor->height(), 998);
+        EXPECT_EQ(editor->height(), 610);
         for (const ViewRect& asked : editor->frame().resizes())
             EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()),
-                      std::make_pair(1354, 998))
+                      std::make_pair(1354, 610))
                 << "the frame was opened at the size getSize gave";
         editor->run(20.0, [&] { return editor->childViewable(); });
         ASSERT_TRUE(editor->childViewable()) << "the child maps itself";
         int width = 0, height = 0;
         ASSERT_TRUE(editor->childSize(&width, &height));
-        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 998));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(1354, 610));
         // The module's editor lives in the loaded library, out of the
         // test's reach: first the frame ticks the screenshot tool gives its
         // editor before the picture (a readout settles, the scope renders
@@ -821,11 +826,11 @@ TEST(Vst3EditorPresets, AClickOnTheThirdFactoryPresetLoadsItAndPFileNamesIt) {
     auto* selector = dynamic_cast<ZT_View_PresetSelector*>(
         ZT_ViewMan::findViewNode(vm->getRootControl(), "_PresetSelectorView"));
     ASSERT_NE(selector, nullptr) << "the product script's preset selector";
-    // It is on the editor's browser page.
+    // It is on the editor's browser page (the fourth).
     auto* pages =
         dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Pages"));
     ASSERT_NE(pages, nullptr);
-    pages->setLayer(2);
+    pages->setLayer(3);
     // Shown, the database ready and its news taken in, the rows listed.
     editor->run(60.0, [&] {
         return view->getWindow()->isViewable() && view->getPaintedRegionCount() > 0 &&

@@ -73,10 +73,10 @@ InstalledEditorSeen openInstalledEditor(const fs::path& home, const fs::path& bu
 }
 
 void expectProductEditor(const InstalledEditorSeen& seen, const char* which) {
-    // The product's script is 1354 x 998 points; the installation pane is
+    // The product's script is 1354 x 610 points; the installation pane is
     // another size.
     EXPECT_EQ(seen.width, 1354) << which;
-    EXPECT_EQ(seen.height, 998) << which;
+    EXPECT_EQ(seen.height, 610) << which;
     EXPECT_EQ(seen.log.find("No GUI resources"), std::string::npos) << which << "\n" << seen.log;
 }
 

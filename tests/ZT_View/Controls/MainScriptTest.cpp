@@ -4,9 +4,11 @@
 // through one control of each module reaches the engine, every caption and
 // value text fits its place at scales 1 and 2, every selector opens its
 // values as a menu (a long one grouped), the window-size choices read
-// as sizes and resize the editor, the tabs show one page at a time, and
-// the modulation page's tables list the inputs of the sources they watch,
-// and the browser page holds the whole preset browser and the taggers.
+// as sizes and resize the editor, the editor fits a small laptop screen
+// at its default size, the tabs show one page at a time, the modulation
+// page's tables list the inputs of the sources they watch in the Synth
+// page's words with their depths, and the browser page holds the whole
+// preset browser and the taggers.
 #include <gtest/gtest.h>
 
 #include "Instrument/Pulsemire_AudioMan.h"
@@ -17,6 +19,8 @@
 #include "ZT_View/Controls/Presets/ZT_View_PresetBrowser.h"
 #include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
 #include "ZT_View/Controls/ZT_View_Display.h"
+#include "ZT_View/Controls/ZT_View_Header.h"
+#include "ZT_View/Controls/ZT_View_Label.h"
 #include "ZT_View/Controls/ZT_View_LayerSelector.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "tests/ZT_View/Controls/ScriptEngineEditor.h"
@@ -69,7 +73,8 @@ bool mainScriptShown(const ZT_ViewControl* c) {
 }
 
 // The editor's pages, in the order of their tabs.
-const char* const kMainScriptPages[] = {"Synth", "Modulation", "Browser"};
+const char* const kMainScriptPages[] = {"Synth", "Env & FX", "Modulation", "Browser"};
+constexpr int32_t kMainScriptPageCount = 4;
 
 }  // namespace
 
@@ -211,10 +216,14 @@ TEST(MainScript, AnEditThroughOneControlOfEachModuleReachesTheEngine) {
 }
 
 // Every caption, label and value text (each value of a selector) lies
-// inside its control and overlaps no other control's text, measured by the
-// editor's own font code at both scales.
-// On every page; no two panes overlap either.
+// inside its control, keeps a point inside the frames drawn around it and
+// overlaps no other control's text, measured by the editor's own font code
+// at both scales; a cable over a text rests ghosted. On every page; no two
+// panes overlap either. The settings and MIDI panes, shown, each alike.
 TEST(MainScript, EveryTextFitsItsPlaceAtScalesOneAndTwo) {
+    // The product's preferences as a new user has them (cables at rest
+    // ghosted), not those a run before left in the real home.
+    ZT_Test::ScopedHome home;
     ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
     ZT_ViewControl* pages = mainScriptControl(editor, "Pages");
     ASSERT_NE(pages, nullptr);
@@ -224,6 +233,18 @@ TEST(MainScript, EveryTextFitsItsPlaceAtScalesOneAndTwo) {
         for (const float scale : {1.0f, 2.0f})
             EXPECT_EQ(ZT_ControlsTest::checkScriptLayout(*editor.vm, scale), "")
                 << "scale " << scale;
+    }
+    // The panes of the top bar's buttons, each shown over the page alone:
+    // the settings with their player's words, the MIDI assignments.
+    for (const char* overlay : {"PreferencesPane", "MidiAssignPane"}) {
+        SCOPED_TRACE(overlay);
+        ZT_ViewControl* pane = mainScriptControl(editor, overlay);
+        ASSERT_NE(pane, nullptr);
+        pane->setVisible(true, ZT_ViewControl::kAllLayers, true);
+        for (const float scale : {1.0f, 2.0f})
+            EXPECT_EQ(ZT_ControlsTest::checkScriptLayout(*editor.vm, scale, 0.5f, pane), "")
+                << "scale " << scale;
+        pane->setVisible(false, ZT_ViewControl::kAllLayers, true);
     }
 }
 
@@ -238,15 +259,16 @@ TEST(MainScript, TheTabsShowOnePageAtATime) {
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->getClient(0), pages);
     EXPECT_TRUE(tabs->isThroughMidiLearn());
-    ASSERT_EQ(pages->getNumLayers(), 3);
+    ASSERT_EQ(pages->getNumLayers(), kMainScriptPageCount);
     EXPECT_LE(tabs->getBounds().y + tabs->getBounds().h, pages->getBounds().y);
     // A control of each page and one deep inside it.
     const char* const shownOn[][2] = {{"Oscillator 1", "Osc1 Tune"},
+                                      {"Envelope 1", "ENV1 Atk"},
                                       {"Modulation A", "Modulation A Table"},
                                       {"Browser Pane", "_PresetSelectorView"}};
     const auto expectPage = [&](int32_t page) {
         EXPECT_EQ(pages->getCurrentLayer(), page);
-        for (int32_t p = 0; p < 3; ++p)
+        for (int32_t p = 0; p < kMainScriptPageCount; ++p)
             for (const char* name : shownOn[p]) {
                 ZT_ViewControl* c = mainScriptControl(editor, name);
                 ASSERT_NE(c, nullptr) << name;
@@ -257,10 +279,10 @@ TEST(MainScript, TheTabsShowOnePageAtATime) {
     editor.vm->timerUpdate();
     expectPage(0);
     const ZT_Rect& b = tabs->getBounds();
-    for (const int32_t page : {1, 2, 0, 2}) {
+    for (const int32_t page : {1, 2, 3, 0, 3}) {
         EXPECT_EQ(std::string(pages->getLayerName(page)), kMainScriptPages[page]);
         // The strip's tabs share its width less a pixel each side.
-        vec2 at = {b.x + 1 + (b.w - 2) * (page + 0.5f) / 3.0f, b.y + b.h / 2};
+        vec2 at = {b.x + 1 + (b.w - 2) * (page + 0.5f) / kMainScriptPageCount, b.y + b.h / 2};
         EXPECT_EQ(editor.vm->getRootControl()->getControlInPoint(at, false, nullptr), tabs);
         editor.vm->handleMouseDown(&at, 0);
         editor.vm->handleMouseUp(&at, 0);
@@ -292,30 +314,45 @@ TEST(MainScript, TheBrowserPageHoldsTheWholeBrowserAndATaggerPerGroup) {
 }
 
 // The modulation page's four tables each watch a source of the voice
-// engine; an input set to that source is listed (its depth cells
-// inactive: the engine names no depth for its inputs) and leaves the list
-// when set back to none. The source can be chosen by name.
-TEST(MainScript, TheModulationTablesListTheInputsOfTheirSources) {
+// engine, and each pane's title names it in the words of the Synth page's
+// source menus; an input set to that source is listed in the Synth page's
+// words ("<pane>: <caption>" of its selector) with its depth, and leaves
+// the list when set back to none. Every input of the engine has its words
+// and, where the Synth page has a depth knob beside it, its depth. The
+// source can be chosen by name; the title follows.
+TEST(MainScript, TheModulationTablesListTheInputsOfTheirSourcesInTheSynthPagesWords) {
     ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
-    mainScriptControl(editor, "Pages")->setLayer(1);
+    mainScriptControl(editor, "Pages")->setLayer(2);
     std::set<int32_t> watched;
-    for (const char* name : {"Modulation A Table", "Modulation B Table", "Modulation C Table",
-                             "Modulation D Table"}) {
-        SCOPED_TRACE(name);
-        auto* table = dynamic_cast<ZT_View_ModulationTable*>(mainScriptControl(editor, name));
+    for (const char* pane : {"Modulation A", "Modulation B", "Modulation C", "Modulation D"}) {
+        SCOPED_TRACE(pane);
+        auto* table = dynamic_cast<ZT_View_ModulationTable*>(
+            mainScriptControl(editor, (std::string(pane) + " Table").c_str()));
         ASSERT_NE(table, nullptr);
         ASSERT_GT(table->getWatchedSource(), 0);
         watched.insert(table->getWatchedSource());
         EXPECT_FALSE(table->getCandidates().empty());
+        auto* header = dynamic_cast<ZT_View_Header*>(
+            mainScriptControl(editor, (std::string(pane) + " Header").c_str()));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->getTitle(),
+                  "Modulated by " + table->shownSourceName(table->getWatchedSource()));
+        // Every input in words: none falls back to the engine's "module:selector".
+        table->parseParameterList(nullptr);
+        for (const ZT_View_ModulationTable::Entry& e : table->getCandidates())
+            EXPECT_NE(table->inputText(e).find(": "), std::string::npos) << table->inputText(e);
     }
     EXPECT_EQ(watched.size(), 4u) << "four different sources";
     // The mod wheel's table and the LFO's depth input.
     auto* table =
         dynamic_cast<ZT_View_ModulationTable*>(mainScriptControl(editor, "Modulation D Table"));
     ASSERT_EQ(std::string(table->sourceName(table->getWatchedSource())), "ModWhl");
+    EXPECT_EQ(table->shownSourceName(table->getWatchedSource()), "Mod Wheel");
     ZT_AudioMan& engine = *editor.engine;
     const ZT_parameter* input = engine.findParameter("LFO1", "DMS1");
+    const ZT_parameter* depth = engine.findParameter("LFO1", "DMD1");
     ASSERT_NE(input, nullptr);
+    ASSERT_NE(depth, nullptr);
     const auto listed = [&] {
         for (const ZT_View_ModulationTable::Entry& e : table->getRows())
             if (e.selector != nullptr && e.selector->ParamID == input->ParamID) return &e;
@@ -324,10 +361,14 @@ TEST(MainScript, TheModulationTablesListTheInputsOfTheirSources) {
     const int32_t id = input->ParamID;
     float value = static_cast<float>(table->getWatchedSource());
     editor.door->view_setParameter(id, &value);
+    float amount = 35.0f;
+    editor.door->view_setParameter(depth->ParamID, &amount);
     table->updateRows();
     ASSERT_NE(listed(), nullptr) << "LFO1:DMS1 set to the mod wheel";
-    EXPECT_EQ(table->inputText(*listed()), "LFO1:DepthMod Src1");
-    EXPECT_EQ(listed()->depth, nullptr);
+    EXPECT_EQ(table->inputText(*listed()), "LFO: Depth Src");
+    ASSERT_NE(listed()->depth, nullptr) << "the LFO's Depth beside it";
+    EXPECT_EQ(listed()->depth->ParamID, depth->ParamID);
+    EXPECT_FLOAT_EQ(table->valueOf(listed()->depth), 35.0f);
     value = 0.0f;
     editor.door->view_setParameter(id, &value);
     table->updateRows();
@@ -335,43 +376,83 @@ TEST(MainScript, TheModulationTablesListTheInputsOfTheirSources) {
     const std::string other = table->sourceName(table->getWatchedSource() + 1);
     table->setProperty("watchedModSource", 1, other.c_str());
     EXPECT_EQ(table->sourceName(table->getWatchedSource()), other);
+    auto* header = dynamic_cast<ZT_View_Header*>(mainScriptControl(editor, "Modulation D Header"));
+    EXPECT_EQ(header->getTitle(),
+              "Modulated by " + table->shownSourceName(table->getWatchedSource()));
+}
+
+// At its default size (100 %: no GScale, the default "Window Size") the
+// editor fits a 1366 x 768 screen under a desktop panel, a window title and
+// a host's toolbar (about 150 of its lines); the larger sizes are one
+// choice of the window-size menu away (the test after).
+TEST(MainScript, TheEditorFitsASmallScreenAtItsDefaultSize) {
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
+    EXPECT_FLOAT_EQ(editor.vm->getGuiScale(), 1.0f);
+    EXPECT_LE(editor.vm->getViewWidth(), 1366 - 10) << "a window's frame each side";
+    EXPECT_LE(editor.vm->getViewHeight(), 768 - 150);
+}
+
+// The save button reads as the other buttons of the top bar: filled,
+// framed, with its word on it (a label that lets clicks through to it).
+TEST(MainScript, TheSaveButtonWearsItsWord) {
+    ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
+    ZT_ViewControl* save = mainScriptControl(editor, "Preset Save");
+    auto* word = dynamic_cast<ZT_View_Label*>(mainScriptControl(editor, "Preset Save Text"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(word, nullptr);
+    EXPECT_STREQ(word->getText(), "Save");
+    EXPECT_NE(save->getColour(0), nullptr) << "filled";
+    EXPECT_NE(save->getColour(1), nullptr) << "framed";
+    const ZT_Rect& b = save->getBounds();
+    const ZT_Rect& t = word->getBounds();
+    EXPECT_TRUE(t.x >= b.x && t.y >= b.y && t.x + t.w <= b.x + b.w && t.y + t.h <= b.y + b.h);
+    vec2 at = {b.x + b.w / 2, b.y + b.h / 2};
+    EXPECT_EQ(editor.vm->getRootControl()->getControlInPoint(at, false, nullptr), save);
+    EXPECT_EQ(mainScriptControl(editor, "Preset Save Cap"), nullptr) << "no caption under it";
 }
 
 // A click on any selector opens the menu of its values (none drags); a
-// list of more than 30 names comes grouped in submenus.
+// list of more than 30 names comes grouped in submenus. Each on its page.
 TEST(MainScript, EverySelectorOpensItsValuesAsAMenu) {
     ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
     int32_t selectors = 0, grouped = 0;
-    mainScriptEachControl(editor.vm->getRootControl(), [&](ZT_ViewControl* c) {
-        auto* display = dynamic_cast<ZT_View_Display*>(c);
-        if (display == nullptr || display->getParamInfo(0) == nullptr) return;
-        SCOPED_TRACE(c->getName());
-        const ZT_parameter* p = display->getParamInfo(0);
-        if ((p->type & 0xFF) != k_integer || p->minValue == p->maxValue) return;
-        ++selectors;
-        const size_t shown = editor.vm->shownFlags.size();
-        editor.vm->answerMenuWithNothing();
-        const ZT_Rect& b = c->getBounds();
-        vec2 point = {b.x + b.w / 2, b.y + b.h / 2};
-        EXPECT_FALSE(editor.vm->handleMouseDown(&point, 0)) << "a press that drags";
-        editor.vm->handleMouseUp(&point, 0);
-        ASSERT_EQ(editor.vm->shownFlags.size(), shown + 1) << "no menu";
-        const std::vector<uint32_t>& flags = editor.vm->shownFlags.back();
-        EXPECT_GE(flags.size(), 2u);
-        const bool submenus = std::any_of(flags.begin(), flags.end(), [](uint32_t f) {
-            return (f & ZT_MenuItem::kSubMenu) != 0;
+    ZT_ViewControl* pages = mainScriptControl(editor, "Pages");
+    ASSERT_NE(pages, nullptr);
+    std::set<ZT_ViewControl*> tried;
+    for (int32_t page = 0; page < pages->getNumLayers(); ++page) {
+        pages->setLayer(page);
+        mainScriptEachControl(editor.vm->getRootControl(), [&](ZT_ViewControl* c) {
+            auto* display = dynamic_cast<ZT_View_Display*>(c);
+            if (display == nullptr || display->getParamInfo(0) == nullptr) return;
+            if (!mainScriptShown(c) || !tried.insert(c).second) return;
+            SCOPED_TRACE(c->getName());
+            const ZT_parameter* p = display->getParamInfo(0);
+            if ((p->type & 0xFF) != k_integer || p->minValue == p->maxValue) return;
+            ++selectors;
+            const size_t shown = editor.vm->shownFlags.size();
+            editor.vm->answerMenuWithNothing();
+            const ZT_Rect& b = c->getBounds();
+            vec2 point = {b.x + b.w / 2, b.y + b.h / 2};
+            EXPECT_FALSE(editor.vm->handleMouseDown(&point, 0)) << "a press that drags";
+            editor.vm->handleMouseUp(&point, 0);
+            ASSERT_EQ(editor.vm->shownFlags.size(), shown + 1) << "no menu";
+            const std::vector<uint32_t>& flags = editor.vm->shownFlags.back();
+            EXPECT_GE(flags.size(), 2u);
+            const bool submenus = std::any_of(flags.begin(), flags.end(), [](uint32_t f) {
+                return (f & ZT_MenuItem::kSubMenu) != 0;
+            });
+            // A long list of names comes in groups; a long list of numbers (a
+            // transposition) reads in order.
+            const std::vector<std::string>& titles = editor.vm->getShownMenus().back();
+            const bool named = std::any_of(titles.begin(), titles.end(), [](const std::string& t) {
+                return t.find_first_not_of("-0123456789") != std::string::npos;
+            });
+            if (named && p->maxValue - p->minValue > 30) {
+                EXPECT_TRUE(submenus) << "a long list without groups";
+                grouped += submenus ? 1 : 0;
+            }
         });
-        // A long list of names comes in groups; a long list of numbers (a
-        // transposition) reads in order.
-        const std::vector<std::string>& titles = editor.vm->getShownMenus().back();
-        const bool named = std::any_of(titles.begin(), titles.end(), [](const std::string& t) {
-            return t.find_first_not_of("-0123456789") != std::string::npos;
-        });
-        if (named && p->maxValue - p->minValue > 30) {
-            EXPECT_TRUE(submenus) << "a long list without groups";
-            grouped += submenus ? 1 : 0;
-        }
-    });
+    }
     EXPECT_GT(selectors, 50);
     EXPECT_GT(grouped, 30) << "the voice engine's source selectors";
 }

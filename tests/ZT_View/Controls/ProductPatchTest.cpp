@@ -113,8 +113,9 @@ struct ProductPatchEditor {
 
 // The script's sockets against the engine: the value texts of the routing
 // selectors name the outlets; every selector shown with the grouped source
-// menu has a socket bound to its own parameter; one socket is the boss of
-// them all.
+// menu on the page of the outlets has a socket bound to its own parameter
+// (one on another page none: no cable could reach it); one socket is the
+// boss of them all.
 TEST(ProductCables, EverySelectorHasASocketAndEverySourceAnOutlet) {
     ProductPatchEditor e;
     ZT_parameter* selector = e.door->findParameter("PhsIV", "OutSrc1");
@@ -137,19 +138,35 @@ TEST(ProductCables, EverySelectorHasASocketAndEverySourceAnOutlet) {
     for (std::sregex_iterator it(script.begin(), script.end(), shown), end; it != end; ++it)
         selectors.insert((*it)[1]);
     ASSERT_GT(selectors.size(), 30u);
+    // The page (a layer of "Pages") a control is on.
+    const auto pageOf = [&](ZT_ViewControl* c) {
+        while (c != nullptr && c->getParentControl() != nullptr &&
+               std::string(c->getParentControl()->getName()) != "Pages")
+            c = c->getParentControl();
+        return c != nullptr ? c->getLayerMask() : 0u;
+    };
+    const uint32_t sourcesPage = pageOf(e.find("Sources"));
+    ASSERT_NE(sourcesPage, 0u);
     const std::vector<ZT_View_WireIn*> ins = e.all<ZT_View_WireIn>("Wire In");
-    EXPECT_EQ(ins.size(), selectors.size());
     std::set<ZT_View_WireIn*> bosses;
+    size_t withSockets = 0;
     for (const std::string& name : selectors) {
         SCOPED_TRACE(name);
         auto* socket = e.find<ZT_View_WireIn>(name + " Socket");
         auto* display = e.find(name);
-        ASSERT_NE(socket, nullptr);
         ASSERT_NE(display, nullptr);
+        if (pageOf(display) != sourcesPage) {
+            EXPECT_EQ(socket, nullptr) << "a socket no cable reaches";
+            continue;
+        }
+        ++withSockets;
+        ASSERT_NE(socket, nullptr);
         ASSERT_NE(socket->getPort(0), nullptr);
         EXPECT_EQ(socket->getPort(0)->parameter, display->getPort(0)->parameter);
         bosses.insert(socket->wireBoss());
     }
+    EXPECT_EQ(ins.size(), withSockets);
+    EXPECT_LT(withSockets, selectors.size()) << "the sequencer's morph source is on another page";
     ASSERT_EQ(bosses.size(), 1u);
     ASSERT_NE(*bosses.begin(), nullptr);
     EXPECT_EQ((*bosses.begin())->registry().size(), ins.size());

@@ -11,6 +11,12 @@
 // the longest value name is measured too; the value shown afterwards is
 // the engine's again.
 //
+// Two more rules: a text keeps a margin inside every frame (an outlined
+// rectangle, strokeRect) that holds it, so no text touches the box, button
+// or cell it is written in; and a patch cable that crosses a text is
+// painted ghosted while the pointer is on none of its ends or itself (at
+// rest), so that cables leave the captions under them readable.
+//
 // For any script: the product's main script uses it at scales 1 and 2, and
 // so can every script that extends or joins it.
 #pragma once
@@ -20,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class ZT_ViewControl;
 class ZT_ViewMan;
 
 namespace ZT_ControlsTest {
@@ -31,17 +38,35 @@ struct LayoutText {
     ZT_Rect place;        // the control's rectangle, pixels
 };
 
+struct LayoutFrame {
+    std::string control;  // the outlining control's name
+    ZT_Rect box;          // the outline's device rectangle, pixels
+};
+
 // Every text the visible controls under the root draw at the editor's
-// current GUI scale.
-std::vector<LayoutText> collectLayoutTexts(ZT_ViewMan& viewMan);
+// current GUI scale, and (when asked for) every frame they outline.
+// With `under`, only that control and the controls inside it (an overlay
+// pane shown over the others).
+std::vector<LayoutText> collectLayoutTexts(ZT_ViewMan& viewMan,
+                                           std::vector<LayoutFrame>* frames = nullptr,
+                                           ZT_ViewControl* under = nullptr);
+
+// The margin a text keeps inside a frame, in points (pixels at scale 1).
+inline constexpr float kLayoutFrameMargin = 1.0f;
 
 // Sets the GUI scale, collects the texts and answers one line per fault
 // ("'Glide Range' of VCC PRange Cap: 4.1 px too wide at scale 1"), empty
 // when there is none: a text wider or taller than its place by more than
 // `slack` pixels, one placed past an edge by more than `slack` plus the
 // pixel an alignment may round, and two texts overlapping by more than
-// `slack` each way; and two shown containers, neither inside the other,
-// overlapping by more than `slack` each way ("pane A overlaps pane B").
-std::string checkScriptLayout(ZT_ViewMan& viewMan, float scale, float slack = 0.5f);
+// `slack` each way; two shown containers, neither inside the other,
+// overlapping by more than `slack` each way ("pane A overlaps pane B"); a
+// text closer than kLayoutFrameMargin (less `slack`) to an edge of a frame
+// that holds its middle ("'Save' of Preset Save Text: 0.5 px from the left
+// of the frame of Preset Save"); and a painted cable crossing a text while
+// not ghosted ("the cable of Osc1 VMSc Socket crosses 'Level' of ...").
+// A layout at rest: the pointer on no socket or cable.
+std::string checkScriptLayout(ZT_ViewMan& viewMan, float scale, float slack = 0.5f,
+                              ZT_ViewControl* under = nullptr);
 
 }  // namespace ZT_ControlsTest

@@ -1,12 +1,17 @@
 // The layout check finds what it is for: a caption cut by its rectangle, a
 // value name too wide for its display (only one of the values), two
-// captions running into each other, and two panes painting over each
-// other; a tidy caption, a pane inside a pane and a hidden pane pass, at
-// both scales.
+// captions running into each other, two panes painting over each other, a
+// text touching the frame around it and a cable painted over a caption
+// while not ghosted; a tidy caption, a pane inside a pane, a hidden pane,
+// a text a few points inside its frame and a ghosted cable pass, at both
+// scales.
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/ZT_View_Display.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
+#include "ZT_View/Controls/Wires/ZT_View_WireOut.h"
+#include "ZT_View/Controls/Wires/ZT_WireState.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
@@ -78,4 +83,54 @@ TEST(ScriptLayoutCheck, FindsCutCaptionsTooWideValuesAndOverlapsOnly) {
             EXPECT_EQ(faults.find(fine), std::string::npos) << fine << "\n" << faults;
         EXPECT_EQ(display->currentText(), "Sine") << "the shown value is the engine's again";
     }
+}
+
+TEST(ScriptLayoutCheck, FindsTextsTouchingTheirFramesAndSolidCablesOverCaptions) {
+    ControlsEditor e;
+    e.withFont();
+    const int32_t selector = e.door().addParameter("Mix", "In1", k_integer, 0, 1, 0);
+    e.door().setValueNames(selector, {"none", "Osc"});
+    ZT_View_WireIn* in = nullptr;
+    e.open([&](ZT_Test::TestViewMan& v, ZT_ViewControl* root) {
+        // Two framed words: one written from its frame's left edge, one four
+        // points in.
+        const auto framed = [&](const char* name, const ZT_Rect& b, const ZT_Rect& text) {
+            auto* frame = ControlsEditor::make<ZT_ViewControl>(v, root, "Pane", b);
+            frame->setName(name);
+            frame->setColour(v.getColour("white"), 1);
+            ZT_View_Label* label =
+                layoutCheckLabel(v, frame, (std::string(name) + " Text").c_str(), text, "Save");
+            label->setProperty("FontAlignment", 0, "left");
+        };
+        framed("Tight", {250, 10, 60, 20}, {250, 12, 60, 16});
+        framed("Roomy", {250, 40, 60, 24}, {254, 44, 52, 16});
+        // A cable straight down from a source socket over a caption.
+        auto* out = ControlsEditor::make<ZT_View_WireOut>(v, root, "Wire Out", {100, 10, 9, 9});
+        out->setName("Wire@Osc");
+        layoutCheckLabel(v, root, "Level Cap", {80, 60, 60, 14}, "Level");
+        in = ControlsEditor::make<ZT_View_WireIn>(v, root, "Wire In", {100, 130, 9, 9});
+        in->setName("Mix Socket");
+        in->connectParameterPort(0, e.parameter(selector));
+    });
+    ASSERT_NE(in, nullptr);
+    e.door().setValue(selector, 1);
+    e.door().extern_setParameter(selector, e.door().getParameterValue(selector), false);
+    ASSERT_NE(in->sourceSocket(), nullptr) << "plugged";
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        const std::string faults = ZT_ControlsTest::checkScriptLayout(*e.vm, scale);
+        EXPECT_NE(faults.find("'Save' of Tight Text: "), std::string::npos) << faults;
+        EXPECT_NE(faults.find("px from the left of the frame of Tight"), std::string::npos)
+            << faults;
+        EXPECT_EQ(faults.find("Roomy"), std::string::npos) << faults;
+        EXPECT_EQ(faults.find("cable"), std::string::npos) << "ghosted at rest\n" << faults;
+    }
+    e.vm->setPreference(ZT_View_WireIn::kTypeName, "WireTransparency", "solid", 0, 1, 0);
+    const std::string faults = ZT_ControlsTest::checkScriptLayout(*e.vm, 1.0f);
+    EXPECT_NE(faults.find("the cable of Mix Socket crosses 'Level' of Level Cap, painted solid"),
+              std::string::npos)
+        << faults;
+    // The transparency is the process's: back to the default for the tests after.
+    e.vm->setPreference(ZT_View_WireIn::kTypeName, "WireTransparency", "ghosted", 0, 1, 0);
+    EXPECT_EQ(ZT_WireState::get().transparencyIndex, ZT_Wires::kGhosted);
 }

@@ -1,8 +1,9 @@
 // The preset inspector over the real "Presets" list of a factory bank, its
 // meta texts in fake "PCore" parameters: the rows of the current preset,
-// the multiple selection and loaded-preset cases, and tag edits from the
-// tag menu reaching the database, the file's meta block (read back by
-// python3) and the engine through the ports.
+// a description of several lines drawn inside its own rows, the multiple
+// selection and loaded-preset cases, and tag edits from the tag menu
+// reaching the database, the file's meta block (read back by python3) and
+// the engine through the ports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "ZT_View/Controls/ZT_StateButton.h"
 #include "ZT_View/Controls/ZT_View_Header.h"
 #include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Graphics/ZT_Cairo_Context.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "ZT_Files/PresetFolders/PresetListItem.h"
@@ -133,6 +135,36 @@ TEST(PresetInspector, ShowsTheCurrentPresetsRowsTextsAndTags) {
     r.layout();
     EXPECT_STREQ(i.getAuthorLabel()->getText(), "by [no Author]");
     EXPECT_STREQ(i.getBankLabel()->getText(), "in [no Bank]");
+}
+
+// A description of several lines is drawn line under line inside its own
+// rows and ends above the next heading, each line inside its frame: the
+// centred lines of a wrapped label are each centred in a line of their own.
+TEST(PresetInspector, ADescriptionOfSeveralLinesEndsAboveTheNextHeading) {
+    InspectorRig r;
+    ZT_View_PresetInspector& i = *r.inspector;
+    r.layout();
+    auto* description =
+        static_cast<ZT_View_Label*>(i.getDescriptionHeader()->getFirstChildControl());
+    const size_t lines = description->getWrappedLines().size();
+    ASSERT_GE(lines, 2u) << "a description of more than a line in the inspector's width";
+    auto* context = dynamic_cast<ZT_Cairo_Context*>(r.views.vm->getGraphicsContext());
+    ASSERT_NE(context, nullptr);
+    std::vector<ZT_Rect> boxes;
+    context->setTextRecorder(&boxes);
+    description->draw(context);
+    context->setTextRecorder(nullptr);
+    ASSERT_EQ(boxes.size(), lines);
+    const ZT_Rect& label = description->getBounds();
+    const float band = label.h / static_cast<float>(lines);
+    const float usage = i.getUsageHeader()->getBounds().y;
+    for (size_t n = 0; n < boxes.size(); ++n) {
+        SCOPED_TRACE(n);
+        const float top = label.y + band * static_cast<float>(n);
+        EXPECT_GE(boxes[n].y, top - 0.5f) << "line " << n << " in its own band";
+        EXPECT_LE(boxes[n].y + boxes[n].h, top + band + 0.5f);
+        EXPECT_LE(boxes[n].y + boxes[n].h, usage) << "above the next heading";
+    }
 }
 
 TEST(PresetInspector, MultipleSelectionAndALoadedPresetShowOnlyWhatIsKnown) {

@@ -3,11 +3,13 @@
 // the list follows the engine, the source names and the "Mod Source" menu,
 // the script line, the target menu, assigning and removing inputs as undo
 // steps (the second click of a double click on Delete removes nothing
-// more), the depth drag at 0.25 % per point, the page fix-up, and a GUI
-// editor's clone keeping the font.
+// more), the depth drag at 0.25 % per point, the page fix-up, the skin's
+// words (source and input names, depths, the title naming the watched
+// source) with their script lines, and a GUI editor's clone keeping the font.
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
+#include "ZT_View/Controls/ZT_View_Header.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"
@@ -28,11 +30,13 @@ namespace {
 // Modules "Osc" (Oscillator: selectors Src1 and Src2, max 5, with depths
 // Dep1 and Dep2), "Flt" (Filter: FSrc, max 8, no depth; the widest) and
 // "Amp" (Amplifier: ASrc, max 8, the same span, after FSrc), and the
-// table at (10, 10).
+// table at (10, 10) under a header "Title". Flt also has a float "FDep"
+// that its selector's record does not name.
 struct ModTableEditor {
     ControlsEditor e;
     ZT_View_ModulationTable* table = nullptr;
-    int32_t src1 = 0, dep1 = 0, src2 = 0, dep2 = 0, fsrc = 0, asrc = 0;
+    ZT_View_Header* title = nullptr;
+    int32_t src1 = 0, dep1 = 0, src2 = 0, dep2 = 0, fsrc = 0, fdep = 0, asrc = 0;
 
     explicit ModTableEditor(int32_t rowsPerPage = 6) {
         auto selector = [&](const char* module, const char* name, float max, const char* depth) {
@@ -45,6 +49,7 @@ struct ModTableEditor {
         src2 = selector("Osc", "Src2", 5, "Dep2");
         dep2 = e.door().addParameter("Osc", "Dep2", k_float, -1, 1, 0.5f);
         fsrc = selector("Flt", "FSrc", 8, "");
+        fdep = e.door().addParameter("Flt", "FDep", k_float, 0, 100, 25);
         asrc = selector("Amp", "ASrc", 8, "");
         e.door().setValueNames(fsrc, {"none", "LFO 1", "LFO 2", "Env 1", "Env 2", "Velocity", "Wheel", "Note"});
         e.door().setValueNames(asrc, {"-", "a", "b", "c", "d", "e", "f", "g"});
@@ -53,6 +58,8 @@ struct ModTableEditor {
             std::snprintf(e.door().findModule(shortName)->longName, sizeof(ZT_parameterModuleInfo::longName),
                           "%s", longName);
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
+            title = ControlsEditor::make<ZT_View_Header>(v, root, "Header", {10, 200, 300, 18});
+            title->setName("Title");
             table = ControlsEditor::make<ZT_View_ModulationTable>(v, root, "ModulationTable",
                                                                   {10, 10, 430, 12});
             table->setProperty("maxDisplayedRows", 0, std::to_string(rowsPerPage).c_str());
@@ -304,4 +311,90 @@ TEST(ModulationTable, AGuiEditorCloneKeepsTheFontAndItsSettings) {
     EXPECT_EQ(copy->getFontAlignment(), 0);
     EXPECT_EQ(copy->getFontVAlignment(), 2);
     EXPECT_EQ(copy->getFontVOffset(), 3);
+}
+
+// The skin's words: sources and inputs as its pages name them, a depth for
+// an input whose record names none, and a title that follows the watched
+// source. Written after the table's other lines and read back the same; a
+// line without its "->" is refused with a log line.
+TEST(ModulationTable, TheSkinsWordsNameSourcesInputsDepthsAndTheTitle) {
+    ModTableEditor m;
+    const char* lines[][2] = {{"sourceName", "Env 1->Envelope One"},
+                              {"sourceName", "Velocity->Key Velocity"},
+                              {"inputName", "Osc:Src1->Oscillator Pane: Pitch Src"},
+                              {"inputName", "Flt:FSrc->Filter Pane: Cutoff Src"},
+                              {"inputName", "Amp:ASrc->Level Src"},
+                              {"inputDepth", "Flt:FSrc->FDep"},
+                              {"titleControl", "Title"},
+                              {"titleFormat", "Modulated by %s"}};
+    for (const auto& [key, value] : lines) m.table->setProperty(key, 1, value);
+    m.set(m.src1, 3);
+    m.set(m.src2, 3);
+    m.set(m.fsrc, 3);
+    m.set(m.fdep, 40);
+    m.table->setProperty("watchedModSource", 1, "Env 1");
+    EXPECT_EQ(m.title->getTitle(), "Modulated by Envelope One");
+    EXPECT_EQ(m.rowTexts(),
+              (std::vector<std::string>{"Oscillator Pane: Pitch Src", "Oscillator:Osc Src2",
+                                        "Filter Pane: Cutoff Src"}))
+        << "an input without words keeps the engine's";
+    ASSERT_EQ(m.table->getRows().size(), 3u);
+    EXPECT_EQ(m.table->getRows()[2].depth, m.e.parameter(m.fdep)) << "the skin names the depth";
+    EXPECT_EQ(m.table->getRows()[0].depth, m.e.parameter(m.dep1))
+        << "the record's depth stays first";
+    auto* number = m.table->getColumns()[2]->getInteraction();
+    EXPECT_FALSE(number->isRowInactive(2));
+
+    // The "Mod Source" menu in the skin's words; choosing one retitles.
+    m.e.vm->answerMenuWith("Key Velocity");
+    m.table->createMenu({20, 20}, true);
+    const std::vector<std::string>& sources = m.e.vm->getShownMenus().back();
+    EXPECT_NE(std::find(sources.begin(), sources.end(), "Envelope One"), sources.end());
+    EXPECT_EQ(std::find(sources.begin(), sources.end(), "Env 1"), sources.end());
+    EXPECT_EQ(m.table->getWatchedSource(), 5);
+    EXPECT_EQ(m.title->getTitle(), "Modulated by Key Velocity");
+
+    // The target menu groups by the words' "Group: ", else by module; a
+    // taken input names its source in the skin's words.
+    m.table->setProperty("watchedModSource", 1, "LFO 1");
+    m.set(m.src1, 3);
+    m.set(m.src2, 0);
+    m.set(m.fsrc, 0);
+    m.e.click(m.addButton());
+    m.e.vm->answerMenuWithNothing();
+    m.e.click(m.cell(0, static_cast<int32_t>(m.table->getRows().size())));
+    EXPECT_EQ(m.e.vm->getShownMenus().back(),
+              (std::vector<std::string>{"Oscillator Pane", "Pitch Src (Envelope One)", "Oscillator",
+                                        "Osc Src2", "Filter Pane", "Cutoff Src", "Amplifier",
+                                        "Level Src"}));
+
+    // The lines as written, after the watched source's, read back alike.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&text, &size);
+    m.table->outputProperties(f);
+    std::fclose(f);
+    const std::string written(text, size);
+    std::free(text);
+    size_t at = written.find("name='watchedModSource'");
+    ASSERT_NE(at, std::string::npos);
+    for (const auto& [key, value] : lines) {
+        const std::string line = std::string("\nPROPERTY control='") + m.table->getName() +
+                                 "' name='" + key + "' id='1' value='" + value + "'";
+        const size_t found = written.find(line);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << written;
+        EXPECT_GT(found, at) << key;
+        at = found;
+    }
+    ModTableEditor again;
+    for (const auto& [key, value] : lines) again.table->setProperty(key, 1, value);
+    again.set(again.fsrc, 3);
+    again.table->setProperty("watchedModSource", 1, "Env 1");
+    EXPECT_EQ(again.rowTexts(), std::vector<std::string>{"Filter Pane: Cutoff Src"});
+    EXPECT_EQ(again.title->getTitle(), "Modulated by Envelope One");
+
+    ZT_Test::LogCapture log;
+    m.table->setProperty("inputName", 1, "Osc:Src2 Pitch");
+    EXPECT_NE(log.text().find("no delimiter '->' found, will ignore: Osc:Src2 Pitch"),
+              std::string::npos);
 }

@@ -269,3 +269,86 @@ TEST(WireSockets, ACablePassingAnotherCablesEndIsRaisedAboveIt) {
 }
 
 }  // namespace
+
+// Cables rest ghosted, so that the captions under them stay readable; the
+// pointer on a cable's own socket, on its source socket or on the cable
+// itself paints that cable solid (and no other), redrawn at once, while
+// the hover stays with the control under the cable. A socket deleted
+// while pointed at leaves nothing pointing at it.
+TEST(WireSockets, ACableRestsGhostedAndIsSolidWhilePointedAt) {
+    WireRig w;
+    ASSERT_EQ(ZT_WireState::get().transparencyIndex, ZT_Wires::kGhosted) << "the default at rest";
+    w.dragTo(w.outs[0], w.ins[2]);  // a sagging cable from (42, 32) to (182, 122)
+    w.dragTo(w.outs[1], w.ins[1]);  // a straight one down x = 112
+    ASSERT_EQ(w.value(2), 1);
+    ASSERT_EQ(w.value(1), 2);
+    int32_t count = 0;
+    const vec2* points = w.ins[2]->getWirePoints(&count);
+    ASSERT_GE(count, 4);
+    const vec2 onCable = points[count / 4];
+    ASSERT_LT(onCable.x, 100.0f) << "clear of the straight cable";
+    const vec2 nowhere = {250, 200};
+    const auto move = [&](vec2 p) { w.e.vm->handleMouseMove(&p, 0); };
+    const auto shown = [&](int32_t i) { return w.ins[i]->shownTransparency(); };
+    struct Case {
+        const char* where;
+        vec2 at;
+        int32_t curved, straight;  // the transparencies of the two cables
+    };
+    const Case cases[] = {
+        {"nowhere", nowhere, ZT_Wires::kGhosted, ZT_Wires::kGhosted},
+        {"the curved cable's source", WireRig::centre(w.outs[0]), ZT_Wires::kSolid,
+         ZT_Wires::kGhosted},
+        // Its top: the curved cable sags past the socket's middle.
+        {"the straight cable's socket",
+         {WireRig::centre(w.ins[1]).x, w.ins[1]->getBounds().y + 2},
+         ZT_Wires::kGhosted,
+         ZT_Wires::kSolid},
+        {"the curved cable", onCable, ZT_Wires::kSolid, ZT_Wires::kGhosted},
+        {"nowhere again", nowhere, ZT_Wires::kGhosted, ZT_Wires::kGhosted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const int32_t before[3] = {0, shown(1), shown(2)};
+        w.e.vm->paint();
+        ASSERT_EQ(w.e.vm->countDirtyRects(), 0);
+        move(c.at);
+        EXPECT_EQ(shown(2), c.curved);
+        EXPECT_EQ(shown(1), c.straight);
+        // A cable that changed is redrawn where it runs.
+        for (const int32_t i : {1, 2}) {
+            if (shown(i) == before[i]) continue;
+            int32_t n = 0;
+            const vec2 mid = w.ins[i]->getWirePoints(&n)[n / 2];
+            bool redrawn = false;
+            for (int32_t d = 0; d < ZT_ViewMan::kNumDirtyRects; ++d) {
+                const ZT_Rect& r = w.e.vm->getDirtyRect(d);
+                redrawn |= mid.x >= r.x && mid.x <= r.x + r.w && mid.y >= r.y && mid.y <= r.y + r.h;
+            }
+            EXPECT_TRUE(redrawn) << "cable " << i;
+        }
+    }
+    // On the cable, the hover belongs to what lies under it.
+    move(onCable);
+    EXPECT_NE(w.e.vm->hoverControl(), w.ins[2]);
+    EXPECT_TRUE(w.ins[2]->cableHits(onCable));
+    EXPECT_FALSE(w.ins[2]->cableHits({onCable.x, onCable.y + 30}));
+
+    // The player's choice holds at rest; pointed at, a cable is solid.
+    w.e.vm->setPreference(ZT_View_WireIn::kTypeName, "WireTransparency", "see thru", 0, 1, 0);
+    move(nowhere);
+    EXPECT_EQ(shown(2), ZT_Wires::kSeeThru);
+    move(WireRig::centre(w.ins[2]));
+    EXPECT_EQ(shown(2), ZT_Wires::kSolid);
+
+    // Deleted while pointed at: the next moves find nothing dangling.
+    destroyWireControl(w.ins[2]);
+    w.ins[2] = nullptr;
+    EXPECT_EQ(ZT_WireState::get().pointedSocket, nullptr);
+    move(onCable);
+    move(nowhere);
+    w.e.vm->paint();
+    // The transparency is the process's: back to the default for the tests after.
+    w.e.vm->setPreference(ZT_View_WireIn::kTypeName, "WireTransparency", "ghosted", 0, 1, 0);
+    EXPECT_EQ(ZT_WireState::get().transparencyIndex, ZT_Wires::kGhosted);
+}

@@ -169,6 +169,30 @@ struct ProductEditorX11 {
     }
 };
 
+// Shown on screen: the control and every pane it is in.
+bool productShown(const ZT_ViewControl* c) {
+    if (c == nullptr) return false;
+    for (; c != nullptr; c = c->getParentControl())
+        if (!c->isVisible(false)) return false;
+    return true;
+}
+
+// The pages in the order of their tabs.
+enum ProductPage : int32_t {
+    kSynthPage = 0,
+    kEnvFxPage = 1,
+    kModulationPage = 2,
+    kBrowserPage = 3,
+    kProductPages = 4
+};
+
+// The centre of tab `page` of the strip, in window pixels.
+vec2 productTabCentre(ProductEditorX11& e, int32_t page) {
+    const ZT_Rect& b = e.control("Page Tabs")->getBounds();
+    const float s = e.vm->getGuiScale();
+    return {(b.x + 1 + (b.w - 2) * (page + 0.5f) / kProductPages) * s, (b.y + b.h / 2) * s};
+}
+
 #define ZT_REQUIRE_PRODUCT_WINDOW()            \
     ZT_REQUIRE_XVFB();                         \
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
@@ -318,6 +342,12 @@ TEST(ProductEditorX11, AFreehandDragOnTheMapperStepsAndAMenuTransformReachTheEng
     ProductEditorX11 e;
     auto* steps = dynamic_cast<ZT_View_GenericStep*>(e.control("Mapper Step Editor"));
     ASSERT_NE(steps, nullptr);
+    // The steps are on the page of the envelopes and effects: its tab.
+    const vec2 tab = productTabCentre(e, kEnvFxPage);
+    e.xdotool(
+        {"mousemove", "--window", e.windowId(), e.number(tab.x), e.number(tab.y), "click", "1"},
+        [&] { return productShown(steps); });
+    ASSERT_TRUE(productShown(steps));
     const int32_t id = e.engine->getParameterID("MMap1", "Stps");
     const auto block = [&] {
         const auto* f = static_cast<const float*>(e.engine->getParameterValueComplex(id));
@@ -457,25 +487,6 @@ TEST(ProductEditorX11, TheSettingsPaneWindowSizeGrowsTheWindow) {
     EXPECT_EQ(e.view->getWindow()->height(), static_cast<int>(std::floor(h * 1.5f)));
 }
 
-namespace {
-
-// Shown on screen: the control and every pane it is in.
-bool productShown(const ZT_ViewControl* c) {
-    if (c == nullptr) return false;
-    for (; c != nullptr; c = c->getParentControl())
-        if (!c->isVisible(false)) return false;
-    return true;
-}
-
-// The centre of tab `page` of the strip, in window pixels.
-vec2 productTabCentre(ProductEditorX11& e, int32_t page) {
-    const ZT_Rect& b = e.control("Page Tabs")->getBounds();
-    const float s = e.vm->getGuiScale();
-    return {(b.x + 1 + (b.w - 2) * (page + 0.5f) / 3.0f) * s, (b.y + b.h / 2) * s};
-}
-
-}  // namespace
-
 TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryBank) {
     ZT_REQUIRE_PRODUCT_WINDOW();
     ProductEditorX11 e(true);
@@ -504,7 +515,7 @@ TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryB
         EXPECT_TRUE(productShown(e.control(shown))) << shown;
         if (page != 0) EXPECT_FALSE(productShown(e.control("Osc1 Tune")));
     };
-    clickTab(2, "_PresetSelectorView");
+    clickTab(kBrowserPage, "_PresetSelectorView");
     ModulePresetList* list = e.door->findModulePresetList("Presets");
     ASSERT_NE(list, nullptr);
     e.xdotool({"sleep", "0"}, [&] { return !list->displayedPresets.empty(); }, 60.0);
@@ -529,14 +540,16 @@ TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryB
     ASSERT_TRUE(onlyDrones());
     EXPECT_EQ(list->displayedPresets.size(), 3u);
 
-    // The modulation page; with MIDI learn on the tabs still switch pages.
-    clickTab(1, "Modulation A Table");
+    // The envelopes' and effects' page, then the modulation page; with
+    // MIDI learn on the tabs still switch pages.
+    clickTab(kEnvFxPage, "ENV1 Atk");
+    clickTab(kModulationPage, "Modulation A Table");
     const vec2 learn = e.centre("MIDI Learn Button");
     ZT_ViewControl* overlay = e.control("MidiLearnPane");
     ASSERT_NE(overlay, nullptr);
     clickAt(learn, [&] { return overlay->isVisible(false); });
     ASSERT_TRUE(overlay->isVisible(false));
-    clickTab(0, "Osc1 Tune");
+    clickTab(kSynthPage, "Osc1 Tune");
     EXPECT_TRUE(overlay->isVisible(false));
     // A click on a knob under the overlay arms the engine's learn.
     const vec2 knob = e.centre("Filt1 Cutoff");

@@ -1,8 +1,11 @@
 // A patch cable pulled with real input (xdotool) in an X11 window: from a
 // source socket onto a destination socket, the selector takes the source's
-// value as one whole host edit (begin, perform, end).
+// value as one whole host edit (begin, perform, end). The plugged cable
+// rests ghosted and shows solid while the pointer is on its source socket
+// or on the cable.
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireOut.h"
+#include "ZT_View/Controls/Wires/ZT_WirePainting.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/support/TestSupport.h"
@@ -74,4 +77,28 @@ TEST(WiresX11, ASocketDragPlugsTheSelectorAsOneHostEdit) {
     EXPECT_EQ(edits.front(), "setParameterGesture " + n + " 1");
     EXPECT_EQ(edits[1], "view_setParameter " + n + " 2.00");
     EXPECT_EQ(edits.back(), "setParameterGesture " + n + " 0");
+
+    // The cable runs straight down x = 112 from the source (112, 32).
+    std::vector<ZT_ViewControl*> found;
+    rig.viewMan->getRootControl()->findControlsOfType(ZT_View_WireIn::kTypeName, found);
+    ASSERT_EQ(found.size(), 1u);
+    auto* in = dynamic_cast<ZT_View_WireIn*>(found[0]);
+    ASSERT_NE(in, nullptr);
+    const auto shows = [&](int32_t transparency) {
+        return [in, transparency] { return in->shownTransparency() == transparency; };
+    };
+    struct Step {
+        int x, y;
+        int32_t transparency;
+        const char* where;
+    };
+    const Step steps[] = {{180, 90, ZT_Wires::kGhosted, "nowhere"},
+                          {112, 32, ZT_Wires::kSolid, "the source socket"},
+                          {180, 90, ZT_Wires::kGhosted, "nowhere again"},
+                          {112, 80, ZT_Wires::kSolid, "the cable"},
+                          {150, 80, ZT_Wires::kGhosted, "beside the cable"}};
+    for (const Step& step : steps) {
+        rig.xdotool(move(step.x, step.y), shows(step.transparency));
+        EXPECT_EQ(in->shownTransparency(), step.transparency) << step.where;
+    }
 }
