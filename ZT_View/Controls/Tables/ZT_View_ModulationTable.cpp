@@ -548,6 +548,17 @@ void ZT_View_ModulationTable::setSlaveTable(ZT_View_AbstractTableControl* table)
     }
 }
 
+void ZT_View_ModulationTable::cloneSettingsTo(ZT_ViewControl* copy) {
+    ZT_View_AbstractTableControl::cloneSettingsTo(copy);
+    auto* table = dynamic_cast<ZT_View_ModulationTable*>(copy);
+    if (table == nullptr) return;
+    table->m_sourceWords = m_sourceWords;
+    table->m_inputWords = m_inputWords;
+    table->m_inputDepths = m_inputDepths;
+    table->m_titleControl = m_titleControl;
+    table->m_titleFormat = m_titleFormat;
+}
+
 void ZT_View_ModulationTable::setProperty(const char* name, int32_t index, const char* value) {
     assertEditorThread();
     if (name != nullptr && readWords(name, value)) return;

@@ -44,8 +44,8 @@
 //   the table keeps that title naming its source. The control is looked
 //   up by name whenever the title changes, so no pointer to it is kept.
 //
-// A clone made in the GUI editor takes the font and its settings
-// (ZT_FontControl::cloneSettingsTo).
+// A clone made in the GUI editor takes the font and its settings and the
+// skin's words.
 //
 // Thread contract: main (GUI) thread only (script, ticks, mouse, menus,
 // painting); the live-table count is main-thread state too.
@@ -146,6 +146,9 @@ public:
 
     // Live tables in the process.
     static int32_t liveCount();
+
+    // The font control's settings and the skin's words.
+    void cloneSettingsTo(ZT_ViewControl* copy) override;
 
 private:
     // One "key->text" of the skin's words.

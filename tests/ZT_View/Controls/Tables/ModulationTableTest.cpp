@@ -368,24 +368,31 @@ TEST(ModulationTable, TheSkinsWordsNameSourcesInputsDepthsAndTheTitle) {
                                         "Osc Src2", "Filter Pane", "Cutoff Src", "Amplifier",
                                         "Level Src"}));
 
-    // The lines as written, after the watched source's, read back alike.
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* f = open_memstream(&text, &size);
-    m.table->outputProperties(f);
-    std::fclose(f);
-    const std::string written(text, size);
-    std::free(text);
-    size_t at = written.find("name='watchedModSource'");
-    ASSERT_NE(at, std::string::npos);
-    for (const auto& [key, value] : lines) {
-        const std::string line = std::string("\nPROPERTY control='") + m.table->getName() +
-                                 "' name='" + key + "' id='1' value='" + value + "'";
-        const size_t found = written.find(line);
-        EXPECT_NE(found, std::string::npos) << line << "\n" << written;
-        EXPECT_GT(found, at) << key;
-        at = found;
-    }
+    // The lines as written, after the watched source's, read back alike; a
+    // GUI editor's clone writes the same words.
+    auto wordsWritten = [&](ZT_View_ModulationTable* table) {
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* f = open_memstream(&text, &size);
+        table->outputProperties(f);
+        std::fclose(f);
+        const std::string written(text, size);
+        std::free(text);
+        size_t at = written.find("name='watchedModSource'");
+        ASSERT_NE(at, std::string::npos);
+        for (const auto& [key, value] : lines) {
+            const std::string line = std::string("\nPROPERTY control='") + table->getName() +
+                                     "' name='" + key + "' id='1' value='" + value + "'";
+            const size_t found = written.find(line);
+            EXPECT_NE(found, std::string::npos) << line << "\n" << written;
+            EXPECT_GT(found, at) << key;
+            at = found;
+        }
+    };
+    wordsWritten(m.table);
+    auto* copy = dynamic_cast<ZT_View_ModulationTable*>(m.table->clone(false, nullptr, 0, 20));
+    ASSERT_NE(copy, nullptr);
+    wordsWritten(copy);
     ModTableEditor again;
     for (const auto& [key, value] : lines) again.table->setProperty(key, 1, value);
     again.set(again.fsrc, 3);
