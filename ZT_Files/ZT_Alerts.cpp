@@ -1,5 +1,6 @@
 #include "ZT_Files/ZT_Alerts.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <fmt/format.h>
@@ -8,17 +9,24 @@
 namespace ZT_Alert {
 namespace {
 std::mutex g_mutex;
-std::shared_ptr<Presenter> g_presenter;
+
+// A process-wide object (ZT_ProcessLifetime.h): an editor that a host
+// closes after the module's static destructors (a host exiting with the
+// editor open) takes its presenter out of here.
+std::shared_ptr<Presenter>& installedAlertPresenter() {
+    static ZT_Platform::ProcessObject<std::shared_ptr<Presenter>> presenter;
+    return *presenter;
+}
 
 std::shared_ptr<Presenter> currentPresenter() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_presenter;
+    return installedAlertPresenter();
 }
 }  // namespace
 
 std::shared_ptr<Presenter> setPresenter(std::shared_ptr<Presenter> presenter) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    std::swap(g_presenter, presenter);
+    std::swap(installedAlertPresenter(), presenter);
     return presenter;
 }
 

@@ -490,9 +490,17 @@ IPlugView* ZT_VST3_Processor::createView(FIDString name) {
         const MainThreadEntry entry(*this);
         if (name == nullptr || !m_audioMan) return nullptr;
         if (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0) return nullptr;
-        if (m_view != nullptr && m_view->isAttached()) {
-            ZT_STD::printv("ZT_VST3_Processor::createView: the editor is open in a window; no "
-                           "second view");
+        // One editor per instance: a host that asks for a second view while
+        // it holds the first (two windows, as a host's "second window"
+        // option opens) gets none and shows one editor. Handing it the same
+        // object again had both windows share one view: the second
+        // attached was refused, and each window's close removed the one
+        // editor. Once the host released its view, the next createView
+        // hands the kept object out afresh.
+        if (m_view != nullptr && (m_view->isAttached() || m_view->isHeldByHost())) {
+            ZT_STD::printv(
+                "ZT_VST3_Processor::createView: the host holds the editor's view "
+                "already; no second view");
             return nullptr;
         }
         if (m_view == nullptr) m_view = new ZT_VST3_ViewInterface(this);

@@ -120,10 +120,10 @@ public:
     tresult setParamNormalized(ParamID id, ParamValue value) override;
     tresult setComponentHandler(ZT_Vst3::IComponentHandler* handler) override;
     // "editor" (or "Editor"): the one view of this processor, made on the
-    // first call and kept; one more reference for every caller. None for
-    // any other name, before initialize, and while the view is attached to
-    // a window (logged): attaching the same view to a second window would
-    // take the editor out of the first.
+    // first call and kept, with one more reference for the caller. None for
+    // any other name, before initialize, and while a host holds the view or
+    // it is attached to a window (logged): a second window gets no editor
+    // rather than a share of the first one's.
     ZT_Vst3::IPlugView* createView(ZT_Vst3::FIDString name) override;
 
     // ---- IMidiMapping ----

@@ -46,10 +46,11 @@
 // reach the controls only through the door's queue (extern_setParameter,
 // any thread), delivered by the next frame tick, and only while attached.
 //
-// The processor keeps one reference from the first createView on and
-// hands the same object out again, one more reference each time, unless
-// the view is attached: a second window would take the editor out of the
-// first, so that createView is refused (ZT_VST3_Processor::createView).
+// The processor keeps one reference from the first createView on. It hands
+// the object to one host holder at a time: while a host holds it (or it is
+// attached), a further createView is refused (ZT_VST3_Processor::createView),
+// so that no two windows share one view; once the host released it, the
+// next createView hands it out again.
 //
 // Thread contract: every IPlugView call, the timer and the event handler
 // on the host's main thread; addRef and release on any thread;
@@ -114,6 +115,9 @@ public:
     // Whether the editor exists (attached, or built by getSize).
     bool isEditorBuilt() const { return m_viewManager != nullptr; }
     bool isAttached() const { return m_attached.load(std::memory_order_acquire); }
+    // Whether anyone but the processor holds a reference: a host's view,
+    // or the host's run loop while the editor is attached.
+    bool isHeldByHost() const { return refCount() > 1; }
     ZT_X11_ViewMan* viewMan() const { return m_viewManager; }
     ZT_Pulsemire_X11View* nativeView() const { return m_nativeView.get(); }
     float contentScale() const { return m_contentScale; }

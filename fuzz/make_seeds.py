@@ -4,7 +4,8 @@ the project's own fixtures and factory content, and from files this script
 makes by each format's public layout (containers, MIDI files, PNG variants
 through ImageMagick's convert, ZIP packages through Python's zipfile).
 
-  fuzz/make_seeds.py            (run from anywhere; replaces fuzz/corpus)
+  fuzz/make_seeds.py                (run from anywhere; replaces fuzz/corpus)
+  fuzz/make_seeds.py --dictionaries (only fuzz/dict, from the corpus as it is)
 
 Seeds are kept few and small (the replay tests run every one of them in the
 test build): a fuzzer finds its way from a small valid file faster than from
@@ -80,6 +81,17 @@ def patch_text():
          "#ZT=Pulsemire\n#Vers=10006\n#defaults=no\n#cm=OSC1\n"
          "Step=<? float f(float x) { return x * 2; } OscOne.Level = f(1.25); ?>11\n"
          "#lock=Level\n!SelMod=OSC1\nMode=2\n")
+    # Short texts whose numbers a mutation reaches at once: modulation-source
+    # selectors without and with a source table (a number above the
+    # table's count is shifted past the engine's sources), a value name, a
+    # float, a chunk number. The factory presets hide such lines among a
+    # few hundred others.
+    seed("patch_text", "selectors-without-table.txt",
+         "#ZT=Pulsemire\n#Vers=10006\n#cm=ENV1\nLMSrc=3\nRMSrc=30\nAtk=1.5\n"
+         "#cm=LFO1\nMSrc=2\n#cm=Osc1\nFMSrc=5\n")
+    seed("patch_text", "selectors-after-table.txt",
+         "#ZT=Pulsemire\n#Vers=10006\n#nm=3\n#ms=none\n#ms=ModWhl\n#ms=CtrlA\n"
+         "#nv=1\n#mv=ENV1\n#cm=ENV1\nLMSrc=2\nRMSrc=7\nLabel=0\n#cm=MMap1\nMM1Src=1\n")
 
 
 def script():
@@ -356,8 +368,34 @@ def corpus_words(target, pattern):
     return words
 
 
+# Numbers at the edges of the ranges readers keep them in: 8, 16, 32 and
+# 64 bits signed and unsigned, just past each, the float range, its
+# smallest values and a few spellings a reader may take or refuse. Every
+# text format's dictionary carries them (in the form its numbers take),
+# so that the fuzzer tries them where a reader adds, shifts or sizes.
+WHOLE_EDGES = [
+    "0", "-0", "1", "-1", "127", "128", "-129", "255", "256", "32767", "32768", "-32769",
+    "65535", "65536", "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295",
+    "4294967296", "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+    "-9223372036854775809", "18446744073709551615", "18446744073709551616",
+    "99999999999999999999999999999999999999999"]
+DECIMAL_EDGES = [
+    "-0.0", "0.5", "1e38", "3.4028235e38", "3.5e38", "-3.5e38", "1e-38", "1e-45", "1e308",
+    "1.8e308", "1e400", "-1e400", "1e-400", "1e+400", "1.e5", ".5", "0x1p128", "nan", "-nan",
+    "inf", "-inf", "infinity", "340282366920938463463374607431768211456.5"]
+HEX_EDGES = ["7F", "80", "FF", "7FFF", "8000", "FFFF", "7FFFFFFF", "80000000", "FFFFFFFF",
+             "100000000", "FFFFFFFFFFFFFFFF", "10000000000000000"]
+
+
+def numbers(form="%s", decimals=True):
+    """The edge numbers in a format's own form ("%s", "'%s'", ...)."""
+    return {form % n for n in WHOLE_EDGES + (DECIMAL_EDGES if decimals else [])}
+
+
 def dictionaries():
-    write_dict("patch.dict", {
+    write_dict("patch.dict", numbers() | numbers("=%s\n") | set(HEX_EDGES) |
+        {"#Vers=" + h for h in HEX_EDGES} | {"#nm=" + n for n in WHOLE_EDGES[-12:]} |
+        {"#nv=" + n for n in WHOLE_EDGES[-12:]} | {
         "#ZT=", "#Vers=", "#Endian=little", "#Endian=big", "#nm=", "#ms=", "#nv=", "#mv=", "#cm=",
         "#lock=", "#defaults=no", "#defaults=yes", "#patchname=", "#pgm=", "$$$$", "<?", "?>",
         "/*@Meta", "/*@meta", "*/", "/*", "//", "!EDITOR", "!PRINT_PUBLIC_PARAMS",
@@ -370,50 +408,77 @@ def dictionaries():
         "float", "int", "const", "if", "else", "for", "while", "break", "continue", "return",
         "{", "}", "(", ")", "[", "]", ";", ",", "=", "+=", "-=", "*=", "/=", "++", "--", "==",
         "!=", "<=", ">=", "<<", ">>", "&&", "||", "!", "~", "%", "?>", "//", "/*", "*/", ".5",
-        "1.5f", "sin", "cos", "OscOne.Level", "Calc1.position()", "Calc1.seek(", "main"],
-        "The script language of patch texts: keywords, operators, built-ins, objects.")
+        "1.5f", "sin", "cos", "OscOne.Level", "Calc1.position()", "Calc1.seek(", "main"] +
+        sorted(numbers() | numbers("%sf") | {"0x" + h for h in HEX_EDGES} |
+               {"[%s]" % n for n in WHOLE_EDGES}),
+        "The script language of patch texts: keywords, operators, built-ins, objects, "
+        "edge numbers.")
     write_dict("gui_script.dict",
         {w + b"='" for w in corpus_words("gui_script", r"\b([A-Za-z_][A-Za-z_0-9]*)='")} |
         {w + b" " for w in corpus_words("gui_script", r"(?:^|\n)([A-Z_]{3,}) ")} |
         {b"type='" + w + b"'" for w in corpus_words("gui_script", r"type='([^']{1,40})'")} |
         {"'", "\\'", "*placeholder*", "\n", "\r\n", ". ", "// ", "INCLUDE filename='Other.txt'",
-         "INCLUDE filename='Main.txt'", "ALTERNATIVE file='Other.txt' name='o'", "THEME name='o'"},
-        "GUI scripts: line keywords, attribute names, control types of the fixtures.")
+         "INCLUDE filename='Main.txt'", "ALTERNATIVE file='Other.txt' name='o'", "THEME name='o'"} |
+        numbers("'%s'") | numbers("%s ") | {"'0 0 %s %s'" % (n, n) for n in WHOLE_EDGES[-14:]} |
+        {"rgba='%s'" % h for h in HEX_EDGES},
+        "GUI scripts: line keywords, attribute names, control types of the fixtures, edge numbers.")
     write_dict("preferences.dict", [
         "V_PROPERTY ", "name='Author'", "name='Preference'", "id='", "value='", "AudioPrefs:",
         "View:", ":", "\\:", "'", "\n", "//", "// Global MidiCC Map", "=none", "normal", "fine",
         "Continuous7bit", "Continuous14bit", "Yes", "No", "Page", "OSC1:Level", "VCF1:Cutoff",
-        ", ", "1:74="], "Preference text and MIDI-assign files.")
+        ", ", "1:74="] + sorted(numbers("id='%s'") | numbers(":%s'") | numbers("%s:") |
+                                   numbers("%s=") | numbers(", %s")),
+        "Preference text and MIDI-assign files, edge numbers.")
     meta = {b"/*@Meta", "/*@meta", "*/", "//", "'", "\\'", ":", ",", "/", "\n", "Author:",
             "Usage:", "Description:", "Bank:", "Categories:", "CategoriesHidden:", "Favourites:",
             "Features:", "Character:"}
     meta |= {w + b":" for w in corpus_words("meta_block", r"\n([A-Za-z]+):\n")}
     meta |= {w + b":" for w in corpus_words("tag_definitions", r"\n([A-Za-z]+):\n")}
-    write_dict("meta.dict", meta, "Meta blocks of presets and tag definition files.")
+    meta |= numbers("\n%s\n", decimals=False) | numbers("'%s'")
+    write_dict("meta.dict", meta, "Meta blocks of presets and tag definition files, edge numbers.")
     write_dict("nksmap.dict", {
         "Synth", "FX", "NKSVersion=1.0", "NKSVersion=1.5", "Category", "MonoCategory",
         "PolyCategory", "Feature", "Application", "Character", "CategoryMode", "Type", "Mode",
         ", ", "\"", "\r\n", "\n", "/"} |
-        {b'"' + w + b'"' for w in corpus_words("nksmap", r'"([^"\r\n]{1,40})"')},
-        "NKS mapping files: keywords and the NKS names of the product's mapping.")
+        {b'"' + w + b'"' for w in corpus_words("nksmap", r'"([^"\r\n]{1,40})"')} |
+        numbers("NKSVersion=%s") | numbers('"%s"'),
+        "NKS mapping files: keywords, the NKS names of the product's mapping, edge numbers.")
     write_dict("favourites.dict", [
         "{", "}", "[", "]", ":", ",", "\"manufacturer\"", "\"main_product\"", "\"sub_product\"",
         "\"tag-category-fav\"", "\"Favourite 1\"", "\"Favourite 99\"", "\"Junk\"",
         "\"db_path\"", "\"name\"", "\"extension\"", "\".vpt\"", "\"/Local/Bass\"",
-        "\"Vorn\"", "\"Pulsemire\"", "null", "true", "false", "\\u0000"],
-        "Favourites files (JSON).")
+        "\"Vorn\"", "\"Pulsemire\"", "null", "true", "false", "\\u0000"] +
+        sorted(numbers() | numbers(": %s") | numbers("[%s]")),
+        "Favourites files (JSON), edge numbers.")
     write_dict("tun.dict", [
         "[Tuning]", "[Exact Tuning]", "[Scale Begin]", "[Scale End]", "note ", " = ", "=", ";",
-        "\\n", "\\r\\n", "-", ".", "e", "127", "6900", "1e38", "nan", "inf"],
-        "Tuning files: sections and note lines.")
+        "\n", "\r\n", "-", ".", "e", "127", "6900", "1e38", "nan", "inf"] +
+        sorted(numbers() | numbers("note %s") | numbers(" = %s\n")),
+        "Tuning files: sections, note lines, edge numbers.")
     write_dict("search.dict", [
         "AND", "OR", "NOT", "(", ")", "\"", "#", ":", "=", "*", "any", "all", "'", "%", "_",
         "\\", "name:", "author:", "desc:", "use:", "bank:", "#Categories:", "#Character:",
-        "#Features:", "#Favourites:", "Bass", "Pad", "Acid Bass", "W\xc3\xa4rme"],
-        "Search texts of the preset browser.")
+        "#Features:", "#Favourites:", "Bass", "Pad", "Acid Bass", "W\xc3\xa4rme"] +
+        sorted(numbers() | numbers("name:%s") | numbers("#Favourites:%s")),
+        "Search texts of the preset browser, edge numbers.")
+    # The containers' text form (the XML property list of ".aupreset") and
+    # the big-endian size and count fields of the binary ones.
+    words = [struct.pack(">I", v) for v in (0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFF0)]
+    words += [struct.pack("<I", v) for v in (0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFF0)]
+    write_dict("containers.dict", [
+        b"CcnK", b"FPCh", b"FxCk", b"VST3", b"Comp", b"List", b"RIFF", b"NIKS", b"bplist00",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<plist version=\"1.0\">", "<dict>",
+        "</dict>", "<key>ZT_STATE</key>", "<key>name</key>", "<key>version</key>", "<data>",
+        "</data>", "<integer>", "</integer>", "<real>", "</real>", "<string>", "</string>",
+        "#ZT=Pulsemire\n", "#cm=ENV1\n", "LMSrc="] + words +
+        sorted(numbers("<integer>%s</integer>") | numbers("<real>%s</real>") | numbers()),
+        "Preset containers: magics, the property list's XML, size fields, edge numbers.")
 
 
 def main():
+    if sys.argv[1:] == ["--dictionaries"]:
+        dictionaries()  # from the corpus as it stands
+        return
     if os.path.isdir(CORPUS):
         shutil.rmtree(CORPUS)
     for make in (patch_text, script, gui_script, preferences, meta_block, tag_definitions, nksmap,

@@ -9,6 +9,8 @@
 //
 // The extractors promise their payload lies inside the given bytes; one
 // reaching outside is a finding even when no sanitizer would see it.
+//
+// dictionary: containers.dict
 #include "ZT_Files/Presets/ZT_FileTypes.h"
 #include "ZT_Files/Presets/ZT_PresetContainers.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"

@@ -181,7 +181,6 @@ void ZT_VST_Editor::update() {
     // The debug log, not the host's standard output.
     ZT_STD::printv("editVST->sizeWindow ( %d, %d );", m_rect.right, m_rect.bottom);
     if (!m_effect->sizeWindow(m_rect.right, m_rect.bottom)) ZT_STD::printv("resize failed!");
-    if (!m_effect->updateDisplay()) ZT_STD::printv("updateDisplay failed!");
 }
 
 void ZT_VST_Editor::setSize(int32_t width, int32_t height) {

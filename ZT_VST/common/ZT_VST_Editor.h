@@ -13,6 +13,10 @@
 // asks the host for the new size (audioMasterSizeWindow). A build that
 // fails leaves no editor behind (logged; effEditOpen answers 0).
 //
+// Opening and closing change nothing a host saves and tell the host of no
+// change: no automation, gesture or display update on the way (a host that
+// hears one marks its session modified).
+//
 // Keys (effEditKeyDown) map by table: Return 13, Escape 27, the arrows 28
 // to 31, Delete 8, F1 to F5 'g', 'c', 's', 'i', 'h'; virtual keys from 58
 // on pass their character; anything else is not used.
@@ -48,8 +52,11 @@ public:
     // The door while the editor is open, else null.
     ZT_VST_View_Interface* getViewInterface() const;
     ZT_X11_ViewMan* getViewMan() const { return m_viewMan; }
-    // A resize asked at open goes to the host once more, with a display
-    // refresh; then one frame tick.
+    // A resize asked at open goes to the host once more (a host that sized
+    // its window before it embedded the editor may have missed the first).
+    // No display refresh: audioMasterUpdateDisplay tells a host that the
+    // program or the parameters changed, and opening the editor changed
+    // neither (Ardour marked its session modified at each opening).
     void update();
     // The editor's key (ZT_EditorKeys.h) for a VST virtual key and
     // character (ZT_Key::NoCode: none).

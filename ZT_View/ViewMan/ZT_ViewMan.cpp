@@ -32,6 +32,7 @@
 #include "ZentrixFrame/ZT_parameter.h"
 #include "Platform/ZT_FileChooser.h"
 #include "Platform/ZT_HostTime.h"
+#include "Platform/ZT_ProcessLifetime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,10 +46,12 @@ char ZT_ViewMan::s_authorName[128] = {};
 namespace {
 
 // One record per product short name; the last view manager of the process
-// destroys them.
+// destroys them. A process-wide object (ZT_ProcessLifetime.h): a host that
+// exits with an editor open tears the editor down after the module's static
+// destructors, and the teardown still finds its record.
 std::vector<std::unique_ptr<ZT_ViewInstanceRecord>>& instanceRecords() {
-    static std::vector<std::unique_ptr<ZT_ViewInstanceRecord>> records;
-    return records;
+    static ZT_Platform::ProcessObject<std::vector<std::unique_ptr<ZT_ViewInstanceRecord>>> records;
+    return *records;
 }
 
 ZT_ViewInstanceRecord* findRecord(const char* product) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -50,10 +52,33 @@ constexpr int32_t kMetaTextOf[ZT_PatchMeta::kKeys] = {
     ZT_ParaMan::kTextB,   ZT_ParaMan::kTextA, ZT_ParaMan::kTextD,  ZT_ParaMan::kTextH,
     ZT_ParaMan::kTextCat, ZT_ParaMan::kTextF, ZT_ParaMan::kTextCha};
 
-int32_t scanInt(const char* text, int32_t fallback) {
-    int32_t v = fallback;
-    if (SScanf(text, "%d", &v) != 1) return fallback;
-    return v;
+// A decimal whole number of a patch line, as SScanf's "%d" reads it (blanks
+// before it skipped, an optional '-', the digits up to the first other
+// character; a lone '-' reads 0), but a number beyond the 32-bit range is
+// held at the range's end instead of wrapping: "4294967296" would wrap to
+// 0, a valid value of most parameters. The fallback when there is no digit
+// and no sign.
+int32_t scanWhole(const char* text, int32_t fallback) {
+    while (*text == ' ' || *text == '\t') ++text;
+    const bool negative = *text == '-';
+    if (negative) ++text;
+    if (!negative && !(*text >= '0' && *text <= '9')) return fallback;
+    // Past 2^31 the value is clamped below anyway: the digits after that
+    // change nothing, and the sum cannot grow out of 64 bits.
+    constexpr int64_t kBeyond = int64_t{INT32_MAX} + 2;
+    int64_t v = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) v = std::min(v * 10 + (*text - '0'), kBeyond);
+    return int32_t(std::clamp<int64_t>(negative ? -v : v, INT32_MIN, INT32_MAX));
+}
+
+// A "%f" number of a patch line; one beyond the float range (hundreds of
+// digits) is held at the range's end like a whole number, so that the
+// parameter takes its minimum or maximum instead of a value setParam
+// refuses after the host was told of a change.
+float scanDecimal(const char* text) {
+    float v = 0.0f;
+    if (SScanf(text, "%f", &v) != 1) return 0.0f;
+    return std::clamp(v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
 }
 
 // Splits "module:parameter" at its first colon among the first nine
@@ -341,7 +366,7 @@ void ZT_PatchReader::readSourceCount(const char* value, std::vector<int32_t>& ma
                                      const char* key) {
     // A table can have no more entries than the text has characters: a
     // larger count would only size a map that no line ever fills.
-    int32_t n = scanInt(value, 0);
+    int32_t n = scanWhole(value, 0);
     const int32_t limit = int32_t(std::min<size_t>(m_textEnd, INT32_MAX));
     if (n < 0 || n > limit) {
         ZT_STD::printv("%s=%d refused: not a count of this text's lines", key, n);
@@ -533,25 +558,28 @@ void ZT_PatchReader::applyValue(ZT_parameter& r, char* value) {
                 }
                 const ZT_ValueName* names = nullptr;
                 const int32_t count = m.getValueStrings(r.ParamID, names);
-                n = 0;
+                int64_t named = 0;
                 for (int32_t k = 0; names && k < count; ++k) {
                     if (name == std::string_view(names[k], strnlen(names[k], sizeof names[k]))) {
-                        n = int32_t(r.minValue) + k;
+                        named = int64_t(r.minValue) + k;
                         break;
                     }
                 }
-                setValue(r, float(n), false);
+                setValue(r, float(named), false);
                 return;
             }
-            n = scanInt(value, 0);
+            n = scanWhole(value, 0);
             if (r.flags & ZT_ParamFlag_ModSource) {
                 if (m_haveSourceMap && n >= 0 && n < m_sourceCount) {
                     n = m_sourceMap[size_t(n)];
                 } else if (n > m_sourceCount) {
-                    n = n - m_sourceCount + m.m_counts.sources;
-                    if (float(n) > r.maxValue) {
+                    // In 64 bits: a number near the 32-bit maximum, shifted
+                    // past the engine's sources, would overflow 32.
+                    const int64_t shifted = int64_t{n} - m_sourceCount + m.m_counts.sources;
+                    if (float(shifted) > r.maxValue) {
                         n = 0;
                     } else {
+                        n = int32_t(shifted);
                         ZT_STD::printv("Param %s can exceed number of ModSources", r.longName);
                     }
                 }
@@ -570,9 +598,7 @@ void ZT_PatchReader::applyValue(ZT_parameter& r, char* value) {
         }
         case k_float:
         case k_xyAxis: {
-            float v = 0.0f;
-            if (SScanf(value, "%f", &v) != 1) v = 0.0f;
-            setValue(r, v, false);
+            setValue(r, scanDecimal(value), false);
             return;
         }
         case k_target: {
@@ -606,7 +632,7 @@ void ZT_PatchReader::setValue(ZT_parameter& r, float value, bool always) {
 
 void ZT_PatchReader::applyComplex(ZT_parameter& r, const char* value) {
     ZT_ParaMan& m = m_manager;
-    const int32_t chunk = scanInt(value, -1);
+    const int32_t chunk = scanWhole(value, -1);
     bool delivered = false;
     if (chunk < 0) {
         ZT_STD::printv("CHUNK INDEX UNDEFINED - '%s'", value);

@@ -23,6 +23,7 @@
 #include "Platform/ZT_RunLoop.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
+#include "tests/support/EdgeNumberPatches.h"
 #include "tests/support/PluginScan.h"
 #include "tests/ZT_VST/support/VstTestProduct.h"
 #include "tests/support/TestSupport.h"
@@ -204,6 +205,39 @@ TEST(PulsemireVst2, ChunkRestoresIntoASecondInstance) {
     EXPECT_EQ(second->setChunk(bank.data(), bank.size(), false), 1);
     EXPECT_EQ(second->programName(), "Module Chunk");
     EXPECT_EQ(second->getChunk(false), bank);
+}
+
+// Patch texts with numbers at the ends of their ranges, as a host's chunk
+// (a program chunk: the text alone; a bank chunk: behind its "#pgm=" line):
+// a modulation-source number near INT_MAX without a source table once
+// overflowed the patch reader's signed arithmetic inside the module (the
+// sanitizers end this program there). Each is taken, the source ends at
+// "none", and the instance plays on and saves a state that loads again.
+TEST(PulsemireVst2, ChunksWithNumbersAtTheirRangesEndsAreTakenAndPlayOn) {
+    auto effect = openModule(kModule);
+    ASSERT_TRUE(effect);
+    effect->setBlockSize(512);
+    effect->resume();
+    const auto texts = ZT_Test::edgeNumberPatches();
+    ASSERT_GE(texts.size(), 8u) << "fuzz/reproducers/patch_text/numbers-*";
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        for (const bool preset : {true, false}) {
+            const std::string chunk = preset ? text : "#pgm=" + name + "\n" + text;
+            EXPECT_EQ(effect->setChunk(chunk.data(), chunk.size(), preset), 1);
+            std::vector<float> left;
+            renderVst2ModuleBlock(*effect, {{0, 0x90, 60, 100}}, left);
+            renderVst2ModuleBlock(*effect, {{0, 0x80, 60, 0}}, left);
+            for (const float sample : left) ASSERT_TRUE(std::isfinite(sample));
+            const std::vector<std::uint8_t> saved = effect->getChunk(true);
+            const std::string state(saved.begin(), saved.end());
+            if (text.find("LMSrc=") != std::string::npos) {
+                EXPECT_EQ(ZT_Test::patchValueOf(state, "ENV1", "LMSrc"), "0");
+            }
+            EXPECT_EQ(effect->setChunk(saved.data(), saved.size(), true), 1);
+            EXPECT_EQ(effect->getChunk(true), saved);
+        }
+    }
 }
 
 TEST(PulsemireVst2, ArdourScannerIndexesItAsAStereoInstrument) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "Platform/VST3/Host/ZT_Vst3HostModule.h"
 #include "Platform/VST3/ZT_Vst3String.h"
 #include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/EdgeNumberPatches.h"
 #include "tests/support/TestSupport.h"
 
 using namespace ZT_Vst3;
@@ -152,6 +154,50 @@ float vst3LastBlockPeak(HostInstance& in) {
 constexpr int32 kVst3FarAhead = 1000000000;  // about 5.8 hours at 48 kHz
 
 }  // namespace
+
+// Patch texts with numbers at the ends of their ranges, as the state a host
+// restores (the byte count, then "#pgm=" and the name, then the text): a
+// modulation-source number near INT_MAX without a source table once
+// overflowed the patch reader's signed arithmetic inside the module (the
+// sanitizers end this program there). Each is taken, the source ends at
+// "none", and the instance plays on and saves a state that loads again.
+TEST(Vst3Bundle, StatesWithNumbersAtTheirRangesEndsAreTakenAndPlayOn) {
+    ZT_Test::LogCapture log;
+    auto m = loadPulsemire();
+    ASSERT_TRUE(m);
+    auto in = startPulsemireAt512(m);
+    ASSERT_TRUE(in);
+    const auto texts = ZT_Test::edgeNumberPatches();
+    ASSERT_GE(texts.size(), 8u) << "fuzz/reproducers/patch_text/numbers-*";
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        const std::string body = "#pgm=" + name + "\n" + text;
+        const auto count = static_cast<uint32_t>(body.size());
+        HostState state;
+        for (int shift = 0; shift < 32; shift += 8)
+            state.component.push_back(uint8(count >> shift));
+        state.component.insert(state.component.end(), body.begin(), body.end());
+        for (const char* type : {"", StateType::kProject}) {
+            ASSERT_EQ(in->loadState(state, type), kResultOk);
+            in->inputEvents().addNoteOn(0, 60, 0.8f);
+            ASSERT_EQ(in->process(512), kResultOk);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i) ASSERT_TRUE(std::isfinite(in->output(0, ch)[i]));
+            in->inputEvents().addNoteOff(0, 60);
+            ASSERT_EQ(in->process(512), kResultOk);
+            HostState saved;
+            ASSERT_EQ(in->saveState(saved), kResultOk);
+            const std::string text(saved.component.begin(), saved.component.end());
+            if (body.find("LMSrc=") != std::string::npos) {
+                EXPECT_EQ(ZT_Test::patchValueOf(text, "ENV1", "LMSrc"), "0");
+            }
+            ASSERT_EQ(in->loadState(saved, StateType::kProject), kResultOk);
+            HostState again;
+            ASSERT_EQ(in->saveState(again), kResultOk);
+            EXPECT_EQ(again.component, saved.component);
+        }
+    }
+}
 
 // A note-off stamped a billion frames ahead ends the note within its own
 // block: the output is the same as with the note-off on the block's last

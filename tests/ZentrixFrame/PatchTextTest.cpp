@@ -575,6 +575,64 @@ TEST(PatchReader, ShortFuzzOfMutatedStates) {
     }
 }
 
+// Numbers at and past the 32-bit and float ranges in every numeric field
+// of the text: a selector's number near INT_MAX shifted past the engine's
+// sources overflowed a signed int (UBSan, which ends this program). Each
+// reads as a number held at its range's end, which the parameter then
+// clamps: "4294967297" no longer wraps to source 1, nor "2147483648" to
+// the minimum.
+TEST(PatchReader, NumbersBeyondTheirRangesReadAtTheRangesEnd) {
+    const std::string big(400, '9');
+    const struct {
+        const char* name;
+        std::string text;  // without "#nm": no source table
+        const char* module;
+        const char* parameter;
+        float expected;
+    } cases[] = {
+        {"source number INT_MAX without a table", "#cm=OSC1\nSrc=2147483647\n", "OSC1", "Src", 0},
+        {"source number INT_MAX past a table",
+         "#nm=2\n#ms=none\n#ms=Env3\n#cm=OSC1\nSrc=2147483647\n", "OSC1", "Src", 0},
+        {"source number past 32 bits", "#cm=OSC1\nSrc=4294967297\n", "OSC1", "Src", 0},
+        {"source number INT_MIN", "#cm=OSC1\nSrc=-2147483648\n", "OSC1", "Src", 0},
+        {"source number below INT_MIN", "#cm=OSC1\nSrc=-2147483649\n", "OSC1", "Src", 0},
+        {"source number 1e400 reads 1, past the sources", "#cm=OSC1\nSrc=1e400\n", "OSC1", "Src",
+         0},
+        {"source number -0", "#cm=OSC1\nSrc=-0\n", "OSC1", "Src", 0},
+        {"subset number past 32 bits", "#cm=OSC1\nSub=4294967297\n", "OSC1", "Sub", 0},
+        {"whole number past INT_MAX", "#cm=ENV2\nStep=2147483648\n", "ENV2", "Step", 100},
+        {"whole number of 400 digits", "#cm=ENV2\nStep=" + big + "\n", "ENV2", "Step", 100},
+        {"whole number below INT_MIN", "#cm=ENV2\nStep=-" + big + "\n", "ENV2", "Step", 0},
+        {"decimal 1e400 reads 1", "#cm=OSC1\nLevel=1e400\n", "OSC1", "Level", 1},
+        {"decimal of 400 digits", "#cm=OSC1\nLevel=" + big + "\n", "OSC1", "Level", 10},
+        {"decimal of 400 digits below", "#cm=OSC1\nLevel=-" + big + ".5\n", "OSC1", "Level", 0},
+        {"decimal -0", "#cm=OSC1\nLevel=-0\n", "OSC1", "Level", 0},
+        {"counts past 32 bits", "#nm=4294967296\n#nv=-2147483649\n#cm=ENV2\nStep=7\n", "ENV2",
+         "Step", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatchEngine e;
+        e.set("OSC1", "Level", 5.0f);
+        LogCapture log;
+        e.read("#ZT=\n" + c.text, 0);
+        EXPECT_EQ(e.value(c.module, c.parameter), c.expected);
+    }
+
+    // A chunk number past 32 bits finds no chunk: the block keeps its bytes.
+    PatchEngine e;
+    for (int i = 0; i < 64; ++i) e.osc->state()->blob[i] = uint8_t(i);
+    std::string text = e.write();
+    const size_t at = text.find("Blob=");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find('\n', at) - at, "Blob=4294967296");
+    for (int i = 0; i < 64; ++i) e.osc->state()->blob[i] = uint8_t(100 + i);
+    LogCapture log;
+    e.read(text, 1);
+    EXPECT_TRUE(contains(log.text(), "CHUNK IS NULL")) << log.text().substr(0, 2000);
+    EXPECT_EQ(e.osc->state()->blob[5], 105);
+}
+
 // ---------------------------------------------------------------- mends
 
 TEST(PatchText, ComplexValueWithoutDataKeepsTheLaterChunksInPlace) {

@@ -134,9 +134,17 @@ std::unique_ptr<HostEditor> HostEditor::open(IEditController* controller, std::s
         error = "no controller";
         return nullptr;
     }
+    std::unique_ptr<HostEditor> editor =
+        prepare(controller->createView("editor"), error, display, style);
+    if (!editor || !editor->attach(error)) return nullptr;
+    return editor;
+}
+
+std::unique_ptr<HostEditor> HostEditor::prepare(IPlugView* view, std::string& error,
+                                                const std::string& display, Style style) {
     std::unique_ptr<HostEditor> editor(new HostEditor);
     editor->m_style = style;
-    editor->m_view = Ptr<IPlugView>::adopt(controller->createView("editor"));
+    editor->m_view = Ptr<IPlugView>::adopt(view);
     if (!editor->m_view) {
         error = "the controller made no editor view";
         return nullptr;
@@ -175,17 +183,21 @@ std::unique_ptr<HostEditor> HostEditor::open(IEditController* controller, std::s
     XSelectInput(d, editor->m_window, SubstructureNotifyMask | StructureNotifyMask);
     XMapWindow(d, editor->m_window);
     XSync(d, False);
-    if (editor->m_view->attached(reinterpret_cast<void*>(editor->m_window),
-                                 kPlatformTypeX11EmbedWindowID) != kResultOk) {
-        error = "the view refused the host window";
-        return nullptr;
-    }
-    editor->run(5.0, [self] { return self->m_child != 0; });
-    if (editor->m_child == 0) {
-        error = "the view made no child window";
-        return nullptr;
-    }
     return editor;
+}
+
+bool HostEditor::attach(std::string& error) {
+    if (m_view->attached(reinterpret_cast<void*>(m_window), kPlatformTypeX11EmbedWindowID) !=
+        kResultOk) {
+        error = "the view refused the host window";
+        return false;
+    }
+    run(5.0, [this] { return m_child != 0; });
+    if (m_child == 0) {
+        error = "the view made no child window";
+        return false;
+    }
+    return true;
 }
 
 HostEditor::~HostEditor() {

@@ -94,7 +94,18 @@ public:
     static std::unique_ptr<HostEditor> open(IEditController* controller, std::string& error,
                                             const std::string& display = "",
                                             Style style = Style::XEmbed);
-    // removed, the frame taken back, the view released, the window gone.
+    // The same in two steps, for a host that asks for its views first and
+    // attaches them later (one window per view, as a host's "second
+    // window" option does): `prepare` takes a view the controller made
+    // (its reference adopted; null gives null), gives it the frame and
+    // makes the host window; `attach` attaches the view and serves until
+    // its child window appeared, false and a reason on failure.
+    static std::unique_ptr<HostEditor> prepare(IPlugView* view, std::string& error,
+                                               const std::string& display = "",
+                                               Style style = Style::XEmbed);
+    bool attach(std::string& error);
+    // removed, the frame taken back, the view released, the window gone
+    // (attached or not, as hosts close their windows).
     ~HostEditor();
     HostEditor(const HostEditor&) = delete;
     HostEditor& operator=(const HostEditor&) = delete;

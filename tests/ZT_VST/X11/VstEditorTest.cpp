@@ -4,10 +4,13 @@
 // xdotool under Xvfb.
 #include <gtest/gtest.h>
 
+#include <boost/filesystem.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,7 +19,10 @@
 
 #include "Platform/VST2/Host/ZT_Vst2HostedEffect.h"
 #include "Platform/VST2/ZT_Vst2Entry.h"
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_VST/common/ZT_VST_Editor.h"
+#include "ZT_VST/common/ZT_VST_View_Interface.h"
 #include "ZT_VST/common/ZT_VST_base.h"
 #include "Platform/ZT_PlatformWindow.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
@@ -80,9 +86,14 @@ struct VstEditorRig {
     // effEditIdle every 10 ms and the host window's events, for `seconds`
     // or until `done`.
     void idle(ZT_Test::XEmbedTestHost& window, double seconds, const std::function<bool()>& done = {}) {
+        idleEffect(*host, window, seconds, done);
+    }
+    // The same for another instance of the module.
+    static void idleEffect(HostedEffect& effect, ZT_Test::XEmbedTestHost& window, double seconds,
+                           const std::function<bool()>& done = {}) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
-            host->idleEditor();
+            effect.idleEditor();
             window.serve(0.01);
             if (done && done()) return;
         }
@@ -278,29 +289,86 @@ TEST(VstEditor, AHostThatMapsNothingSeesTheEditor) {
     rig.host->closeEditor();
 }
 
-// Opening and closing the product's own editor leaves the effect's chunk
-// byte for byte as it was: a host that compares states (Ardour marks its
-// session modified) sees no change. The editor counted its openings into
-// the patch before ("UI_op").
+// Opening and closing the product's own editor, as a user's host meets it
+// (the factory bank installed, the preferences an earlier session left),
+// changes nothing the host saves and tells the host of no change: both
+// chunks byte for byte as they were, and no automation, gesture or display
+// update on the way, at each instance's first opening and the next. Ardour
+// marked its session modified at the first opening of every instance: the
+// open path asked the host to refresh its display (audioMasterUpdateDisplay),
+// which tells a host that the program or its parameters changed (and
+// before, the editor counted its openings into the patch, "UI_op").
 TEST(VstEditor, OpeningAndClosingTheEditorLeavesTheChunkAsItWas) {
     ZT_REQUIRE_XVFB();
     VstEditorRig rig(true);
     ASSERT_TRUE(rig.host);
-    const std::vector<uint8_t> before = rig.host->getChunk(false);
-    ASSERT_FALSE(before.empty());
+    {
+        namespace fs = boost::filesystem;
+        const fs::path bank = rig.home.home() / "local-domain" / "Audio" / "Presets" / "Vorn";
+        fs::create_directories(bank);
+        ZT_Test::copyTree(fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
+                          bank / "Pulsemire");
+    }
     ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 1354, 610, false);
     ASSERT_TRUE(window.ok());
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(rig.host->openEditor(window.parent()));
-        const ZT_Pulsemire_X11View* view = rig.editor()->getViewMan()->getView();
-        ZT_X11_ViewMan* vm = rig.editor()->getViewMan();
-        // Shown, its frame ticks run and its images loaded.
-        rig.idle(window, 60.0, [&] {
-            return view->getPaintedRegionCount() > 0 && !vm->isImageLoaderRunning();
-        });
-        EXPECT_GT(view->getPaintedRegionCount(), 0u);
-        rig.host->closeEditor();
-        EXPECT_EQ(rig.host->getChunk(false), before) << "round " << round;
+    std::unique_ptr<HostedEffect> second;  // a second instance, after the first's session
+    for (int instance = 0; instance < 2; ++instance) {
+        SCOPED_TRACE(instance == 0 ? "first instance" : "second instance");
+        if (instance == 1) {
+            std::string error;
+            second = HostedEffect::create(HostModule::inProcess(&vstEditorEntry, "Pulsemire"),
+                                          HostSettings(), &error);
+            ASSERT_TRUE(second) << error;
+            second->open();
+            second->setSampleRate(48000.0f);
+            second->setBlockSize(256);
+            second->resume();
+        }
+        HostedEffect& host = instance == 0 ? *rig.host : *second;
+        auto* effect =
+            dynamic_cast<ZT_VST_base*>(static_cast<AudioEffectX*>(host.effect()->object));
+        auto* editor = static_cast<ZT_VST_Editor*>(effect->getEditor());
+        // A played instance. (Not while the editor is open: the state holds
+        // the engine's render position, "Slice", which every block moves.)
+        float silence[2][256] = {};
+        float* outputs[2] = {silence[0], silence[1]};
+        float* inputs[2] = {silence[0], silence[1]};
+        for (int block = 0; block < 40; ++block) host.processBlock({}, inputs, outputs, 256);
+        const std::vector<uint8_t> bank = host.getChunk(false);
+        const std::vector<uint8_t> program = host.getChunk(true);
+        ASSERT_FALSE(bank.empty());
+        ASSERT_TRUE(host.editorRect());  // hosts ask the size first
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first opening" : "second opening");
+            host.clearRecord();
+            ASSERT_TRUE(host.openEditor(window.parent()));
+            const ZT_Pulsemire_X11View* view = editor->getViewMan()->getView();
+            ZT_X11_ViewMan* vm = editor->getViewMan();
+            ModulePresetList* presets = effect->getViewInterface()->findModulePresetList("Presets");
+            ASSERT_NE(presets, nullptr);
+            // Shown, its images loaded, the factory bank's database ready
+            // and its news taken in; then some more frame ticks.
+            VstEditorRig::idleEffect(host, window, 60.0, [&] {
+                return view->getPaintedRegionCount() > 0 && !vm->isImageLoaderRunning() &&
+                       presets->database &&
+                       presets->database->lastToldState() == ZT_Presets::kReady &&
+                       !presets->databaseReadyPending;
+            });
+            EXPECT_GT(view->getPaintedRegionCount(), 0u);
+            int idles = 0;  // effEditIdle calls, as a host's GUI loop makes them
+            VstEditorRig::idleEffect(host, window, 20.0, [&] { return ++idles > 30; });
+            host.closeEditor();
+            EXPECT_EQ(host.getChunk(false), bank);
+            EXPECT_EQ(host.getChunk(true), program);
+            const HostRecord& heard = host.record();
+            EXPECT_TRUE(heard.automated.empty())
+                << heard.automated.size() << " automated, the first: parameter "
+                << heard.automated.front().index;
+            EXPECT_TRUE(heard.beginEdits.empty());
+            EXPECT_TRUE(heard.endEdits.empty());
+            EXPECT_EQ(heard.updateDisplay, 0);
+            EXPECT_EQ(heard.ioChanged, 0);
+        }
     }
 }
 

@@ -163,12 +163,11 @@ TEST(Vst3EditorView, AnswersTheHostsQuestionsBeforeItIsAttached) {
     Vst3EditorRig rig;
     ASSERT_TRUE(rig.host);
     IPlugView* a = rig.host->controller()->createView("editor");
-    IPlugView* b = rig.host->controller()->createView("editor");
-    IPlugView* c = rig.host->controller()->createView("Editor");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(a, c);
-    EXPECT_EQ(rig.processor->view()->refCount(), 4u) << "three callers and the processor";
+    // While the host holds the view, no second one (never the same twice).
+    EXPECT_EQ(rig.host->controller()->createView("editor"), nullptr);
+    EXPECT_EQ(rig.host->controller()->createView("Editor"), nullptr);
+    EXPECT_EQ(rig.processor->view()->refCount(), 2u) << "the host and the processor";
     EXPECT_EQ(rig.host->controller()->createView("other"), nullptr);
 
     const struct {
@@ -205,7 +204,14 @@ TEST(Vst3EditorView, AnswersTheHostsQuestionsBeforeItIsAttached) {
     EXPECT_EQ(proposed.right, 320) << "the editor's own size, not the host's";
     EXPECT_EQ(proposed.bottom, 200);
 
-    for (IPlugView* v : {a, b, c}) v->release();
+    // Released, the kept view is handed out again, as it was left.
+    a->release();
+    IPlugView* again = rig.host->controller()->createView("Editor");
+    EXPECT_EQ(again, a);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->getSize(&r), kResultOk);
+    EXPECT_EQ(r.right, 810);
+    again->release();
 }
 
 TEST(Vst3EditorView, KeysAndModifiersFollowTheTable) {
@@ -308,9 +314,8 @@ TEST(Vst3EditorWindow, AHostThatMapsNothingSeesTheEditorAtTheSizeGetSizeGave) {
 }
 
 // While the editor is open a second createView is refused: attaching the
-// same view to a second window took the editor out of the first, which
-// stayed empty. The open editor stays where it is; closed, the view is
-// handed out again.
+// same view to a second window would take the editor out of the first.
+// The open editor stays where it is; closed, the view is handed out again.
 TEST(Vst3EditorWindow, ASecondViewIsRefusedWhileTheEditorIsOpen) {
     ZT_REQUIRE_XVFB();
     Vst3EditorRig rig;
@@ -1169,13 +1174,16 @@ TEST(Vst3EditorIdle, AnIdleEditorAsksLittleReadsNoPreferenceAndPaintsNothing) {
 
 // Opening and closing the product's own editor leaves the state the host
 // saves byte for byte as it was (a host that compares states marks its
-// session modified otherwise).
+// session modified otherwise), and tells the host of no edit and no
+// restart on the way.
 TEST(Vst3EditorIdle, OpeningAndClosingTheEditorLeavesTheStateAsItWas) {
     ZT_REQUIRE_XVFB();
     Vst3EditorRig rig(false, nullptr);
     ASSERT_TRUE(rig.host);
     HostState before;
     ASSERT_EQ(rig.host->saveState(before), kResultOk);
+    rig.host->handler().takeEdits();
+    const int32 restarts = rig.host->handler().restartCalls();
     for (int round = 0; round < 2; ++round) {
         auto editor = rig.open(HostEditor::Style::Plain);
         ASSERT_TRUE(editor);
@@ -1190,6 +1198,8 @@ TEST(Vst3EditorIdle, OpeningAndClosingTheEditorLeavesTheStateAsItWas) {
         ASSERT_EQ(rig.host->saveState(after), kResultOk);
         EXPECT_EQ(after.component, before.component) << "round " << round;
         EXPECT_EQ(after.controller, before.controller) << "round " << round;
+        EXPECT_TRUE(rig.host->handler().takeEdits().empty()) << "round " << round;
+        EXPECT_EQ(rig.host->handler().restartCalls(), restarts) << "round " << round;
     }
 }
 
