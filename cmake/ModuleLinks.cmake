@@ -204,8 +204,8 @@ endfunction()
 # zt_install_module(<module target> <kind>)
 #
 # Installs a module made by zt_vst2_module (kind VST2: <prefix>/lib/vst/
-# <Name>.so, its <Name>.libs folder and the <Name>.resources folder of the
-# data it carries) or zt_vst3_bundle (kind VST3: the
+# <Name>.so, its hidden .<Name>.libs folder and the <Name>.resources folder
+# of the data it carries) or zt_vst3_bundle (kind VST3: the
 # bundle into <prefix>/lib/vst3/), the folders Linux hosts search below
 # /usr and /usr/local. The sanitizer build installs the module's
 # unsanitized twin: an instrumented module loads only into a process that

@@ -23,9 +23,15 @@
 # The module is self-contained (zt_self_contained_module,
 # cmake/ModuleLinks.cmake): outside libraries with a static archive are
 # linked in, and those Debian ships only as shared objects are copied into
-# <dir>/<Name>.libs/ beside it (RUNPATH $ORIGIN/<Name>.libs). The copies
-# keep their versioned names (libgig.so.10), which hosts that look for
-# plug-ins as "*.so" below their VST folders pass over.
+# the hidden folder <dir>/.<Name>.libs/ beside it (RUNPATH
+# $ORIGIN/.<Name>.libs). Hosts search their VST folders, with every folder
+# below, for plug-ins, and no two alike: Qtractor (0.9.31) tries every file
+# named like a shared library, versioned sonames such as libgig.so.10
+# included, and printed "plugin file error" for each of the seven copies
+# while they lay in a visible <Name>.libs/; it passes over hidden folders.
+# Ardour (7.3) enters hidden folders too, but takes only names ending in
+# ".so", which no copy has (they keep their versioned sonames). Both were
+# run on this layout (tools/check-install.py, checks ardour and qtractor).
 #
 # The sanitizer build also makes <target>_unsanitized (zt_unsanitized_module),
 # <dir>/unsanitized/<Name>.so: the same sources and the same link over the
@@ -55,6 +61,7 @@ function(zt_vst2_module target)
   set(entry ${CMAKE_CURRENT_BINARY_DIR}/${target}_vst2_entry.cpp)
   configure_file(${ZT_VST2_CMAKE_DIR}/Vst2ModuleEntry.cpp.in ${entry} @ONLY)
 
+  set(libs .${A_OUTPUT_NAME}.libs)
   zt_module_twins(twins)
   foreach(suffix IN ITEMS "" ${twins})
     set(module ${target}${suffix})
@@ -64,13 +71,13 @@ function(zt_vst2_module target)
       PREFIX "" SUFFIX ".so" OUTPUT_NAME ${A_OUTPUT_NAME}
       LIBRARY_OUTPUT_DIRECTORY ${ZT_MODULE_DIR}
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-      ZT_LIBS_DIR ${ZT_MODULE_DIR}/${A_OUTPUT_NAME}.libs)
+      ZT_LIBS_DIR ${ZT_MODULE_DIR}/${libs})
     set(sanitized)
     if(ZT_SANITIZE AND NOT suffix)
       set(sanitized SANITIZED)
     endif()
     zt_self_contained_module(${module} ${sanitized}
-      LIBS_DIR ${ZT_MODULE_DIR}/${A_OUTPUT_NAME}.libs RUNPATH "$ORIGIN/${A_OUTPUT_NAME}.libs"
+      LIBS_DIR ${ZT_MODULE_DIR}/${libs} RUNPATH "$ORIGIN/${libs}"
       EXPORTS VSTPluginMain main ${A_EXPORTS})
     if(A_DATA)
       set(data ${ZT_MODULE_DIR}/${A_OUTPUT_NAME}.resources)

@@ -12,11 +12,18 @@
            moved module with no library path in the environment, the copies
            from the module's own folder; the moved render program (the
            in-tree VST3 host) plays the moved bundle
-  ardour   Ardour's VST3 and VST scanners index the moved modules and load
-           the copies from their folder (exit 77, skipped, without Ardour)
+  ardour   Ardour's search of the moved VST 2.4 folder takes the plug-in
+           alone; Ardour's VST3 and VST scanners index the moved modules and
+           load the copies from their folder (exit 77, skipped, without Ardour)
   user     tools/install-user.sh in a temporary HOME: the files (against the
            check 'install's installation, in --installed), a second run,
-           the user's own files kept, --uninstall and what it leaves
+           the user's own files kept, an update of an installation in the
+           layout before, --uninstall and what it leaves
+  qtractor tools/install-user.sh in a temporary HOME: ~/.vst holds no
+           library but the plug-in outside hidden folders; Qtractor, run on
+           an X server of the check's own, searches it and the moved VST 2.4
+           folder, finds the plug-in in both and prints no error (exit 77,
+           skipped, without Qtractor, Xvfb or xdotool)
   session  a user's session after tools/install-user.sh in a temporary HOME,
            with no ZT_LOCAL_DOMAIN_ROOT: the installed programs by their names
            render a factory preset, scan (the 48 factory presets once),
@@ -30,24 +37,33 @@
 Usage: check-install.py <check> --build B --source S --cmake CMAKE --work W
            --plugins P --base SONAME... [--shared-only FILE...] [--installed I]
 (P: the build folder's modules that the installation takes; I: the check
-'install's work folder, for the check 'user', whose own work folder differs)
+'install's work folder, for the checks 'user' and 'qtractor', whose own work
+folders differ)
 """
 import argparse
+import ctypes
 import filecmp
 import gzip
 import os
 import re
+import select
 import shutil
+import signal
 import sqlite3
+import struct
 import subprocess
 import sys
+import time
+from xml.etree import ElementTree
 
 SKIPPED = 77
 VST3 = "lib/vst3/Pulsemire.vst3"
 VST3_BINARIES = VST3 + "/Contents/x86_64-linux"
 VST3_MODULE = VST3_BINARIES + "/Pulsemire.so"
 VST2_MODULE = "lib/vst/Pulsemire.so"
-VST2_LIBS = "lib/vst/Pulsemire.libs"
+# Hidden: Qtractor takes every file named like a library below its VST
+# folders for a plug-in, and passes over hidden folders (cmake/Vst2Module.cmake).
+VST2_LIBS = "lib/vst/.Pulsemire.libs"
 VST2_DATA = "lib/vst/Pulsemire.resources"
 PROGRAMS = ["bin/pulsemire-render", "bin/pulsemire-presets", "bin/pulsemire-editor-shot"]
 # What hosts may call; everything else stays inside the module.
@@ -56,8 +72,10 @@ EXPORTS = {
     VST2_MODULE: {"VSTPluginMain", "main", "VSTPluginMain12001",
                   "_ZN11ZT_VST_base21processReplacing12001EPPfS1_i"},
 }
-MODULES = {VST3_MODULE: (VST3_BINARIES, "$ORIGIN"), VST2_MODULE: (VST2_LIBS, "$ORIGIN/Pulsemire.libs")}
+MODULES = {VST3_MODULE: (VST3_BINARIES, "$ORIGIN"),
+           VST2_MODULE: (VST2_LIBS, "$ORIGIN/.Pulsemire.libs")}
 ARDOUR = "/usr/lib/ardour7"
+ARDOUR_LUA = "/usr/bin/ardour7-lua"
 
 failures = []
 
@@ -107,7 +125,7 @@ def expected_install(args):
     of the build it copies."""
     expected = {}
     for top, below in ((os.path.join(args.plugins, "Pulsemire.vst3"), VST3),
-                       (os.path.join(args.plugins, "Pulsemire.libs"), VST2_LIBS),
+                       (os.path.join(args.plugins, ".Pulsemire.libs"), VST2_LIBS),
                        (os.path.join(args.plugins, "Pulsemire.resources"), VST2_DATA)):
         for rel in files_below(top):
             expected[os.path.join(below, rel)] = os.path.join(top, rel)
@@ -245,6 +263,14 @@ def check_needs(args):
                       "%s (carried by %s) needs %s, which is neither base nor carried"
                       % (name, module, dep))
             check_licence_beside(libs_dir, name, module)
+    # Ardour's search enters hidden folders and takes every "*.so" in them
+    # for a plug-in: the VST 2.4 module's folder holds only copies under
+    # their versioned sonames and licence texts.
+    libs_dir = os.path.join(root, VST2_LIBS)
+    others = sorted(n for n in os.listdir(libs_dir)
+                    if n not in copies(libs_dir) and not re.search(r"\.copyright(\.gz)?$", n))
+    check(not others, "%s holds %s, neither a versioned library nor a licence text"
+          % (VST2_LIBS, others))
 
 
 def check_exports(args):
@@ -308,12 +334,45 @@ def ardour_scan(scanner, target, work, extra):
     return code, out, index
 
 
+def ardour_search(folder, work):
+    """The files Ardour's own search for VST 2.4 plug-ins (libardour's, run
+    by ardour7-lua with its dummy audio backend) takes in `folder`, from
+    its scan log: a new session searches with the plug-in cache only,
+    which logs each file found as new without loading it."""
+    home = os.path.join(work, "home")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(home)
+    script = os.path.join(work, "search.lua")
+    write(script, 'ARDOUR.config():set_plugin_path_lxvst([==[%s]==])\n'
+                  'AudioEngine:set_backend("None (Dummy)", "", "")\n'
+                  'create_session([==[%s]==], "search", 48000)\n'
+                  'close_session()\n' % (folder, os.path.join(work, "session")))
+    env = {"HOME": home, "XDG_CACHE_HOME": os.path.join(home, "cache"),
+           "XDG_CONFIG_HOME": os.path.join(home, "config"), "PATH": "/usr/bin:/bin"}
+    code, out = run([ARDOUR_LUA, script], env=env)
+    log = os.path.join(home, "config", "ardour7", "plugin_metadata", "scan_log")
+    if not check(code == 0 and os.path.isfile(log),
+                 "ardour7-lua did not search %s (exit %d, no %s):\n%s" % (folder, code, log, out)):
+        return []
+    return sorted(entry.get("path") for entry in ElementTree.parse(log).getroot()
+                  if entry.get("type") == "LXVST")
+
+
 def check_ardour(args):
     scanners = ("ardour-vst3-scanner", "ardour-vst-scanner")
-    if not all(os.access(os.path.join(ARDOUR, s), os.X_OK) for s in scanners):
+    if not all(os.access(p, os.X_OK) for p in [os.path.join(ARDOUR, s) for s in scanners] +
+               [ARDOUR_LUA]):
         print("Ardour's scanners are not installed in %s (Debian package ardour): skipped" % ARDOUR)
         return SKIPPED
     root = installed_root(args)
+    # Ardour's search of the VST 2.4 folder takes the plug-in and nothing
+    # else: the carried libraries in the hidden folder below it keep their
+    # versioned names, which it passes over.
+    vst = os.path.dirname(os.path.join(root, VST2_MODULE))
+    found = ardour_search(vst, os.path.join(args.work, "search"))
+    check(found == [os.path.join(root, VST2_MODULE)],
+          "Ardour's search of %s takes %s, not the plug-in alone" % (vst, found))
+    print("Ardour's search of %s takes %s" % (vst, " ".join(found)))
     ours = set()
     for module, (libs, _) in MODULES.items():
         ours |= set(dynamic(os.path.join(root, module))[0]) | set(copies(os.path.join(root, libs)))
@@ -468,6 +527,19 @@ def check_user(args):
     code, out = install_user(other, "--build", args.build, data=xdg)
     check(code == 0 and set(files_below(other)) == expected_files("xdg-data"),
           "an install with XDG_DATA_HOME: %s\n%s" % (sorted(files_below(other)), out))
+    # An update of an installation in the layout before, whose VST 2.4
+    # libraries lay in the visible ~/.vst/Pulsemire.libs/, where hosts took
+    # them for plug-ins (one of them changed since): none is left there,
+    # nor the folder, and the files are those of a new installation.
+    before = os.path.join(other, ".vst", "Pulsemire.libs")
+    to_layout_before(other, xdg)
+    with open(os.path.join(before, copies(before)[0]), "ab") as f:
+        f.write(b"\0")
+    code, out = install_user(other, "--build", args.build, data=xdg)
+    check(code == 0 and not os.path.lexists(before) and
+          set(files_below(other)) == expected_files("xdg-data"),
+          "an update from the layout before leaves %s:\n%s" % (
+              sorted(set(files_below(other)) ^ expected_files("xdg-data")), out))
     code, out = install_user(other, "--uninstall", data=xdg)
     check(code == 0 and not files_below(other), "uninstall with XDG_DATA_HOME leaves %s"
           % sorted(files_below(other)))
@@ -483,6 +555,18 @@ def check_user(args):
     code, out = install_user(linked, "--bogus")
     check(code == 2 and "unknown option --bogus" in out,
           "an unknown option: exit %d\n%s" % (code, out))
+
+
+def to_layout_before(home, data):
+    """Makes the user install in `home` what an earlier run left in the
+    layout before: the VST 2.4 plug-in's libraries in the visible
+    ~/.vst/Pulsemire.libs/, and so named in the run's manifest."""
+    vst = os.path.join(home, ".vst")
+    os.rename(os.path.join(vst, ".Pulsemire.libs"), os.path.join(vst, "Pulsemire.libs"))
+    manifest = os.path.join(data, "Vorn", "Pulsemire", ".install-user-manifest")
+    with open(manifest) as f:
+        text = f.read()
+    write(manifest, text.replace("\t%s/.Pulsemire.libs" % vst, "\t%s/Pulsemire.libs" % vst))
 
 
 # The folders a system installation would use; a user's session must leave
@@ -574,6 +658,195 @@ def check_session(args):
     check(not outside, "the session wrote outside the user's data folders: %s" % sorted(outside))
 
 
+def start_xvfb(work):
+    """An X server of the check's own on a free display (-displayfd tells
+    its number once it accepts clients): (process, DISPLAY)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=work,
+                              start_new_session=True)
+    os.close(write_end)
+    number = b""
+    while select.select([read_end], [], [], 60)[0]:
+        chunk = os.read(read_end, 16)
+        number += chunk
+        if not chunk or number.endswith(b"\n"):
+            break
+    os.close(read_end)
+    return server, ":" + number.decode().strip() if number.strip() else None
+
+
+def stop(process, timeout=30):
+    """Ends a process this check started, and everything it started in its
+    own session."""
+    for sent in (signal.SIGTERM, signal.SIGKILL):
+        if process.poll() is not None:
+            return
+        try:
+            os.killpg(process.pid, sent)
+            process.wait(timeout)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            pass
+
+
+# inotify(7): the event that a file opened for writing was closed.
+IN_CLOSE_WRITE = 0x8
+
+
+def wait_closed(folder, name, process, timeout):
+    """Waits until `name` in `folder`, open for writing, is closed (inotify),
+    `process` ends, or `timeout` seconds pass; True on the first."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    watch = libc.inotify_init1(os.O_CLOEXEC)
+    if watch < 0 or libc.inotify_add_watch(watch, folder.encode(), IN_CLOSE_WRITE) < 0:
+        sys.exit("inotify on %s: %s" % (folder, os.strerror(ctypes.get_errno())))
+    ended = os.pidfd_open(process.pid)
+    deadline = time.monotonic() + timeout
+    try:
+        while True:
+            ready = select.select([watch, ended], [], [], max(0, deadline - time.monotonic()))[0]
+            if not ready or ended in ready:
+                return False
+            events = os.read(watch, 4096)
+            while events:
+                _, _, _, size = struct.unpack_from("iIII", events)
+                if events[16:16 + size].rstrip(b"\0").decode() == name:
+                    return True
+                events = events[16 + size:]
+    finally:
+        os.close(watch)
+        os.close(ended)
+
+
+QTRACTOR = "/usr/bin/qtractor"
+# Where Qtractor caches what its scan of VST 2.4 plug-ins found, in its
+# cache folder (XDG_CACHE_HOME/Qtractor): written while it scans, closed
+# when the scan ends.
+QTRACTOR_CACHE = "qtractor_vst2_scan.cache"
+
+
+def qtractor_scan(home, folders, work):
+    """Qtractor's own search and scan for VST 2.4 plug-ins in `folders`, as
+    a user has it: started in `home` on an X server of the check's own, a
+    MIDI track added (Track > Add Track..., MIDI) and a plug-in asked for
+    (Plugins, Add...), whose dialog searches the folders and has each file
+    it takes loaded by its scanner (qtractor_plugin_scan, another
+    process). Its settings: VST 2.4 as the dialog's plug-in type (3 in
+    its list "(Any)", LADSPA, DSSI, VST2, ...; all types would scan the
+    system's LADSPA and LV2 plug-ins too), the folders as its VST 2.4
+    path, its output on its standard error rather than its messages
+    window. No JACK server: the one dialog that says so is closed
+    first. Returns (what it printed, its scan cache), or None."""
+    write(os.path.join(home, ".config", "rncbc.org", "Qtractor.conf"),
+          "[Options]\nDisplay\\StdoutCapture=false\n\n[Default]\nPluginType=3\n\n"
+          "[Plugins]\nVst2Paths=%s\n" % ", ".join('"%s"' % f for f in folders))
+    cache = os.path.join(home, ".cache", "Qtractor")
+    os.makedirs(cache)
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    server, display = start_xvfb(work)
+    if not check(display, "Xvfb did not start"):
+        stop(server)
+        return None
+    env = {"HOME": home, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "DISPLAY": display,
+           "XDG_RUNTIME_DIR": runtime, "TMPDIR": work,
+           # No JACK server, whatever runs on the machine, and none started.
+           "JACK_DEFAULT_SERVER": "pulsemire-check-%d" % os.getpid(), "JACK_NO_START_SERVER": "1"}
+    output = os.path.join(work, "qtractor.out")
+    with open(output, "wb") as out:
+        qtractor = subprocess.Popen([QTRACTOR], env=env, cwd=work, stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+
+    def xdotool(*argv):
+        done = subprocess.run(["xdotool"] + list(argv), env=env, capture_output=True, text=True,
+                              timeout=120)
+        check(done.returncode == 0, "Qtractor: xdotool %s: %s" % (" ".join(argv), done.stderr))
+        return done.stdout if done.returncode == 0 else None
+
+    def window(name):
+        """Waits until a window whose name starts with `name` shows, gives
+        it the keyboard and returns its id."""
+        found = xdotool("search", "--sync", "--onlyvisible", "--name", "^" + name)
+        shown = found.split()[0] if found else None
+        return shown if shown and xdotool("windowfocus", "--sync", shown) is not None else None
+
+    scanned = False
+    try:
+        # The dialog that says no JACK server runs: closed (Return); in the
+        # session then made, Track > Add Track... (Shift+Insert).
+        track = (window("Error") and xdotool("key", "Return") is not None and
+                 window("Untitled") and xdotool("key", "shift+Insert") is not None and
+                 window("Track"))
+        if track:
+            # MIDI (Alt+M) shows the MIDI settings, and the dialog grows to
+            # hold them; Add... on its Plugins page (Ctrl+Tab) takes Alt+A
+            # only after that: typed at once, the three keys left the
+            # dialog open with no plug-in asked for.
+            size = xdotool("getwindowgeometry", track)
+            xdotool("key", "alt+m")
+            deadline = time.monotonic() + 60
+            grown = False
+            while not grown and time.monotonic() < deadline:
+                grown = xdotool("getwindowgeometry", track) != size
+                time.sleep(0 if grown else 0.05)
+            if check(grown, "Qtractor's track dialog did not show its MIDI settings"):
+                xdotool("key", "ctrl+Tab", "alt+a")
+                scanned = wait_closed(cache, QTRACTOR_CACHE, qtractor, 300)
+    finally:
+        stop(qtractor)
+        stop(server)
+    with open(output, errors="replace") as f:
+        printed = f.read()
+    if not check(scanned, "Qtractor's scan did not end (%s not closed):\n%s"
+                 % (QTRACTOR_CACHE, printed)):
+        return None
+    with open(os.path.join(cache, QTRACTOR_CACHE), errors="replace") as f:
+        return printed, f.read()
+
+
+def check_qtractor(args):
+    """After tools/install-user.sh in a temporary HOME, ~/.vst holds no
+    library outside hidden folders but the plug-in, and Qtractor's scan of
+    it and of the moved installation's VST 2.4 folder finds the plug-in in
+    both and prints no error."""
+    missing = [p for p in (QTRACTOR, "Xvfb", "xdotool") if not shutil.which(p)]
+    if missing:
+        print("%s not installed (Debian packages qtractor, xvfb, xdotool): skipped"
+              % ", ".join(missing))
+        return SKIPPED
+    shutil.rmtree(args.work, ignore_errors=True)
+    home = os.path.join(args.work, "home")
+    os.makedirs(home)
+    code, out = run(["bash", os.path.join(args.source, "tools", "install-user.sh"),
+                     "--build", args.build],
+                    env={"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")})
+    if not check(code == 0, "install-user.sh failed:\n" + out):
+        return None
+    vst = os.path.join(home, ".vst")
+    # What a host that searches ~/.vst sees outside hidden folders, and of
+    # that what Qtractor takes for a library: names ending in ".so" with
+    # or without version numbers after it (QLibrary::isLibrary).
+    visible = [rel for rel in files_below(vst) if not re.search(r"(^|/)\.", rel)]
+    libraries = sorted(rel for rel in visible if re.search(r"\.so(\.\d+)*$", rel))
+    check(libraries == ["Pulsemire.so"], "~/.vst holds the libraries %s outside hidden folders"
+          % libraries)
+    system = os.path.dirname(os.path.join(installed_root(args), VST2_MODULE))
+    scan = qtractor_scan(home, [vst, system], args.work)
+    if not scan:
+        return None
+    printed, cache = scan
+    print("Qtractor's scan found:\n%s" % cache.strip())
+    errors = [line for line in printed.splitlines() if "plugin file error" in line]
+    check(not errors, "Qtractor's scan printed errors:\n" + "\n".join(errors))
+    for folder in (vst, system):
+        module = os.path.join(folder, "Pulsemire.so")
+        check(any(re.match(r"VST2?\|Pulsemire\|", line) and "|%s|" % module in line
+                  for line in cache.splitlines()),
+              "Qtractor's scan did not find %s:\n%s\n%s" % (module, cache, printed))
+    return 0
+
+
 def current_umask():
     mask = os.umask(0)
     os.umask(mask)
@@ -647,7 +920,7 @@ def check_carried_by(args, bundler, linker):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("check", choices=["install", "needs", "exports", "loads", "ardour", "user",
-                                          "session", "carried"])
+                                          "qtractor", "session", "carried"])
     for option in ("--build", "--source", "--cmake", "--work", "--plugins"):
         parser.add_argument(option, required=True)
     parser.add_argument("--base", nargs="+", required=True)

@@ -79,11 +79,13 @@ def main():
             breaches.append("%s needs %s, outside its declared list (base and shared-only)"
                             % (name, ", ".join(outside)))
         folder = os.path.dirname(module)
-        # Beside the module (a VST3 bundle) or in its .libs folder (VST 2.4).
+        # Beside the module (a VST3 bundle) or in its hidden .<Name>.libs
+        # folder (VST 2.4).
+        libs = os.path.join(folder, "." + os.path.basename(module)[:-3] + ".libs")
         licences = sorted(glob.glob(os.path.join(folder, "*.copyright")) +
                           glob.glob(os.path.join(folder, "*.copyright.gz")) +
-                          glob.glob(os.path.join(module[:-3] + ".libs", "*.copyright")) +
-                          glob.glob(os.path.join(module[:-3] + ".libs", "*.copyright.gz")))
+                          glob.glob(os.path.join(libs, "*.copyright")) +
+                          glob.glob(os.path.join(libs, "*.copyright.gz")))
         for a, b in itertools.combinations(licences, 2):
             if licence_text(a) == licence_text(b):
                 breaches.append("%s carries one licence text twice: %s and %s"

@@ -8,8 +8,10 @@
 # Where things go, from what `cmake --install` puts below a prefix:
 #   lib/vst3/Pulsemire.vst3        -> ~/.vst3/Pulsemire.vst3 (with the editor's
 #                                     data in Contents/Resources)
-#   lib/vst/Pulsemire.so (+ .libs, -> ~/.vst/Pulsemire.so, ~/.vst/Pulsemire.libs/,
-#     .resources)                     ~/.vst/Pulsemire.resources/
+#   lib/vst/Pulsemire.so (+ the    -> ~/.vst/Pulsemire.so, ~/.vst/.Pulsemire.libs/
+#     hidden .Pulsemire.libs,         (hidden: hosts that search ~/.vst would
+#     Pulsemire.resources)            take its libraries for plug-ins),
+#                                     ~/.vst/Pulsemire.resources/
 #   bin/pulsemire-*                -> ~/.local/bin/ (render, presets, editor-shot)
 #   share/...                      -> $XDG_DATA_HOME/... (default ~/.local/share),
 #                                     the product's user domain, where the
@@ -164,14 +166,14 @@ stage=$(mktemp -d "${TMPDIR:-/tmp}/pulsemire-install.XXXXXX")
 trap 'rm -rf -- "$stage"' EXIT
 cmake --install "$build" --prefix "$stage" >/dev/null || die "cmake --install $build failed"
 programs=(pulsemire-render pulsemire-presets pulsemire-editor-shot)
-for need in lib/vst3/Pulsemire.vst3 lib/vst/Pulsemire.so lib/vst/Pulsemire.libs \
+for need in lib/vst3/Pulsemire.vst3 lib/vst/Pulsemire.so lib/vst/.Pulsemire.libs \
   lib/vst/Pulsemire.resources share "${programs[@]/#/bin/}"; do
   [ -e "$stage/$need" ] || die "$build installs no $need: build it first"
 done
 
 # A plug-in path that is a link (a developer's link into a build folder)
 # would have this run write through it: leave it to its owner.
-for path in "$vst3/Pulsemire.vst3" "$vst/Pulsemire.so" "$vst/Pulsemire.libs" \
+for path in "$vst3/Pulsemire.vst3" "$vst/Pulsemire.so" "$vst/.Pulsemire.libs" \
   "$vst/Pulsemire.resources" "${programs[@]/#/$bin/}"; do
   [ -L "$path" ] && die "$(show "$path") is a link (to $(readlink -- "$path")); remove it, then run again"
 done
@@ -234,6 +236,16 @@ hash_files "${sources[@]}" "${targets[@]}" "${!installed[@]}"
 for i in "${!sources[@]}"; do
   install_file "${sources[$i]}" "${targets[$i]}" "${areas[$i]}"
 done
+# used[dir]: the folders this installation has files or empty folders in.
+declare -A used=()
+note_used() {
+  local dir=$1
+  while [ -n "$dir" ] && [ -z "${used[$dir]:-}" ]; do
+    used[$dir]=1
+    dir=${dir%/*}
+  done
+}
+for target in "${targets[@]}"; do note_used "${target%/*}"; done
 # The empty folders (the editor's Images folder, in the data and in the
 # data the plug-ins carry) too: the editor would make them itself, and
 # --uninstall would then leave them.
@@ -241,20 +253,32 @@ empty_dirs() {
   local from=$1 to=$2 folder
   while IFS= read -r -d '' folder; do
     make_dirs "$to/${folder#"$from"/}"
+    note_used "$to/${folder#"$from"/}"
   done < <(find "$from" -mindepth 1 -type d -empty -print0 | sort -z)
 }
 empty_dirs "$stage/lib/vst3" "$vst3"
 empty_dirs "$stage/lib/vst" "$vst"
 empty_dirs "$stage/share" "$data"
 
-# Files an earlier run installed that this one no longer does (a library
-# the plug-ins stopped needing): removed when unchanged.
+# Files an earlier run installed that this one no longer does: a library
+# the plug-ins stopped needing, or the libraries of the VST 2.4 plug-in in
+# the visible ~/.vst/Pulsemire.libs/ of the layout before, which hosts
+# searching ~/.vst took for plug-ins. Those below the plug-in folders and
+# the programs are the product's and go, as they would be replaced; data
+# files go when unchanged. Then the earlier run's folders that this one
+# no longer uses go when empty.
 for path in "${!installed[@]}"; do
   [ -n "${wrote[$path]:-}" ] && continue
-  if [ "${hash[$path]:-}" = "${installed[$path]}" ]; then
-    rm -f -- "$path"
-  fi
+  case $path in
+    "$vst3"/* | "$vst"/* | "$bin"/*) rm -f -- "$path" ;;
+    *) if [ "${hash[$path]:-}" = "${installed[$path]}" ]; then rm -f -- "$path"; fi ;;
+  esac
 done
+unused=()
+for dir in "${old_dirs[@]}"; do
+  [ -n "${used[$dir]:-}" ] || unused+=("$dir")
+done
+remove_empty_dirs "${unused[@]}"
 
 make_dirs "${manifest%/*}"
 {
@@ -269,7 +293,7 @@ else
   mv -f -- "$manifest.new" "$manifest"
 fi
 
-say "installed $(show "$vst3/Pulsemire.vst3"), $(show "$vst/Pulsemire.so") with $(show "$vst/Pulsemire.libs") and $(show "$vst/Pulsemire.resources"), the programs ${programs[*]} in $(show "$bin"), and the data in $(show "$data") ($written files written, ${#wrote[@]} in all, $kept of yours kept)"
+say "installed $(show "$vst3/Pulsemire.vst3"), $(show "$vst/Pulsemire.so") with $(show "$vst/.Pulsemire.libs") and $(show "$vst/Pulsemire.resources"), the programs ${programs[*]} in $(show "$bin"), and the data in $(show "$data") ($written files written, ${#wrote[@]} in all, $kept of yours kept)"
 # Debian's ~/.profile puts ~/.local/bin on PATH at login when it exists.
 case ":${PATH:-}:" in
   *":$bin:"*) ;;

@@ -64,6 +64,9 @@ test_packages=(
   # a real outside host: Ardour's VST3 and VST 2.4 scanners load our modules
   # in the tests (about 28 MB, 35 s to install)
   ardour
+  # a second one: Qtractor's search and scan of the installed VST 2.4
+  # folders in the tests (36 MB with Qt 6 and JACK, 22 packages)
+  qtractor
   # independent reader of NKS files in the tests
   python3-msgpack
   # the sqlite3 shell: the outside reader of the tags database in the tests

@@ -172,19 +172,19 @@ TEST(PulsemireVst2, EventsStampedFarAheadDoNotFillTheEngine) {
     EXPECT_GT(renderVst2ModuleBlock(*effect, {}, left), 0.01f);
 }
 
-// The module with the libraries it carries (Pulsemire.libs beside it),
-// copied to another folder: it opens there and sounds, with nothing that
-// points back into the build.
+// The module with the libraries it carries (the hidden .Pulsemire.libs
+// beside it), copied to another folder: it opens there and sounds, with
+// nothing that points back into the build.
 TEST(PulsemireVst2, PlaysFromACopyInAnotherFolder) {
     namespace fs = boost::filesystem;
     ZT_Test::TempDir dir;
     const fs::path built(kModule);
-    const fs::path libs = built.parent_path() / "Pulsemire.libs";
+    const fs::path libs = built.parent_path() / ".Pulsemire.libs";
     ASSERT_TRUE(fs::is_directory(libs)) << libs;
-    fs::create_directories(dir.path() / "vst" / "Pulsemire.libs");
+    fs::create_directories(dir.path() / "vst" / ".Pulsemire.libs");
     ZT_Test::copyFile(built, dir.path() / "vst" / "Pulsemire.so");
     for (const fs::directory_entry& e : fs::directory_iterator(libs))
-        ZT_Test::copyFile(e.path(), dir.path() / "vst" / "Pulsemire.libs" / e.path().filename());
+        ZT_Test::copyFile(e.path(), dir.path() / "vst" / ".Pulsemire.libs" / e.path().filename());
 
     auto effect = openModule((dir.path() / "vst" / "Pulsemire.so").string());
     ASSERT_TRUE(effect);
