@@ -369,8 +369,9 @@ TEST(ModulationTable, TheSkinsWordsNameSourcesInputsDepthsAndTheTitle) {
                                         "Level Src"}));
 
     // The lines as written, after the watched source's, read back alike; a
-    // GUI editor's clone writes the same words.
-    auto wordsWritten = [&](ZT_View_ModulationTable* table) {
+    // GUI editor's clone writes the same words (it watches no source: the
+    // list is the clone's own to choose).
+    auto wordsWritten = [&](ZT_View_ModulationTable* table, bool watching) {
         char* text = nullptr;
         size_t size = 0;
         FILE* f = open_memstream(&text, &size);
@@ -379,7 +380,9 @@ TEST(ModulationTable, TheSkinsWordsNameSourcesInputsDepthsAndTheTitle) {
         const std::string written(text, size);
         std::free(text);
         size_t at = written.find("name='watchedModSource'");
-        ASSERT_NE(at, std::string::npos);
+        if (watching) ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(at != std::string::npos, watching);
+        if (!watching) at = 0;
         for (const auto& [key, value] : lines) {
             const std::string line = std::string("\nPROPERTY control='") + table->getName() +
                                      "' name='" + key + "' id='1' value='" + value + "'";
@@ -389,10 +392,10 @@ TEST(ModulationTable, TheSkinsWordsNameSourcesInputsDepthsAndTheTitle) {
             at = found;
         }
     };
-    wordsWritten(m.table);
+    wordsWritten(m.table, true);
     auto* copy = dynamic_cast<ZT_View_ModulationTable*>(m.table->clone(false, nullptr, 0, 20));
     ASSERT_NE(copy, nullptr);
-    wordsWritten(copy);
+    wordsWritten(copy, false);
     ModTableEditor again;
     for (const auto& [key, value] : lines) again.table->setProperty(key, 1, value);
     again.set(again.fsrc, 3);
