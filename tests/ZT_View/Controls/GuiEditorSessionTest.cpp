@@ -17,6 +17,7 @@
 #include "ZT_View/ZT_RootView.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "tests/ZT_View/Controls/ScriptEngineEditor.h"
+#include "tests/ZT_View/Controls/ScriptLayoutCheck.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdint>
@@ -177,4 +178,19 @@ TEST(GuiEditorSession, EditsSnapAlignRecolourRenameUndoAndSaveTheExpectedScript)
     const std::vector<uint8_t> fresh = sessionPixels(*reopened.vm, 400, 240);
     ASSERT_FALSE(edit.empty());
     EXPECT_TRUE(edit == fresh) << "the saved script paints another picture";
+}
+
+// The GUI editor's own panes lay out as the product's do: the inspector's
+// push buttons show the caption their label gives, once (a button that also
+// drew its own "Off" under the label showed both words on top of another).
+TEST(GuiEditorSession, TheInspectorsTextsFitTheirPlacesAndOverlapNothing) {
+    ZT_Test::ScopedHome home;
+    ZT_ControlsTest::ScriptEngineEditor editor(sessionFixture(), ZT_STAGED_PRODUCT_DATA);
+    ZT_ViewControl* inspector = sessionControl(*editor.vm, "*i*Inspector");
+    ASSERT_NE(inspector, nullptr);
+    if (!inspector->isVisible(false)) editor.vm->handleKeyEvent('i', 0);
+    ASSERT_TRUE(inspector->isVisible(false));
+    for (const float scale : {1.0f, 2.0f})
+        EXPECT_EQ(ZT_ControlsTest::checkScriptLayout(*editor.vm, scale, 0.5f, inspector), "")
+            << "scale " << scale;
 }
