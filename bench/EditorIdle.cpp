@@ -9,11 +9,14 @@
 // tick should cost under 1 % of a full repaint.
 //
 // Then the whole process as a host runs it, under an Xvfb of its own: its
-// CPU share (user and system time over wall time) while the product's
-// editor sits for 20 s in the window of a host that maps nothing (as
-// Ardour) and serves its run loop: shown, hidden by the host (how Ardour
-// closes a plug-in window), and with no editor at all. The target for an
-// open idle editor is under 0.3 % of one core.
+// CPU share (user and system time over wall time) and its wake-ups a
+// second (voluntary context switches of all its threads) while the
+// product's editor sits for 20 s in the window of a host that maps nothing
+// (as Ardour) and serves its run loop: shown, hidden by the host (how
+// Ardour closes a plug-in window), and with no editor at all. The targets:
+// an open idle editor at most 0.3 % of one core (its frame timer ticks at
+// the frame rate, 30 a second), hidden and without an editor at most
+// 0.1 % and a few wake-ups a second.
 #include <benchmark/benchmark.h>
 
 #include "Instrument/Pulsemire_AudioMan.h"
@@ -117,11 +120,23 @@ void BM_EngineIdleHousekeeping100(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineIdleHousekeeping100)->Unit(benchmark::kMicrosecond);
 
-double editorIdleCpuSeconds() {
+// The process's CPU time (user and system, every thread) and its
+// wake-ups: each time one of its threads went to sleep (a poll, a
+// condition variable, a futex) and was woken is one voluntary context
+// switch.
+struct EditorIdleUsage {
+    double cpuSeconds = 0;
+    double wakeUps = 0;
+};
+
+EditorIdleUsage editorIdleUsage() {
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    EditorIdleUsage u;
+    u.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    u.wakeUps = static_cast<double>(usage.ru_nvcsw);
+    return u;
 }
 
 // Argument: 0 the editor shown, 1 hidden by the host, 2 no editor.
@@ -168,7 +183,7 @@ void BM_IdleEditorCpuShare(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        const double cpu = editorIdleCpuSeconds();
+        const EditorIdleUsage before = editorIdleUsage();
         const auto start = std::chrono::steady_clock::now();
         if (editor)
             editor->run(20.0);
@@ -176,8 +191,11 @@ void BM_IdleEditorCpuShare(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::seconds(20));
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const EditorIdleUsage after = editorIdleUsage();
         state.SetIterationTime(wall);
-        state.counters["cpu_percent"] = 100.0 * (editorIdleCpuSeconds() - cpu) / wall;
+        state.counters["cpu_percent"] = 100.0 * (after.cpuSeconds - before.cpuSeconds) / wall;
+        // The bench's own sleep in the case without an editor is one.
+        state.counters["wakeups_per_s"] = (after.wakeUps - before.wakeUps) / wall;
     }
 }
 BENCHMARK(BM_IdleEditorCpuShare)
