@@ -321,9 +321,12 @@ void ZT_VST3_ViewInterface::onTimer() {
     m_processor->editorCall("onTimer", [&] {
         // The connection is read by the event handler when the host sees
         // it readable: the timer reads nothing (an idle tick made six empty
-        // reads).
+        // reads), unless the host took no handler.
         if (m_viewManager != nullptr) {
-            m_viewManager->processQueuedEvents();
+            if (m_handlerRegistered)
+                m_viewManager->processQueuedEvents();
+            else
+                m_viewManager->processEvents();
             m_viewManager->runDueTimers();
         }
         // The file-system event streams and the preset layer's timers.
