@@ -42,12 +42,26 @@ namespace {
 
 using namespace ZT_Vst3;
 
+// One home for the whole program, the product's data copied into it once,
+// as a host's instances share one user's folders. The preset system keeps
+// its databases and their folder watches for the life of the process: with
+// a home of each case's own, the next case's editor served the watches of
+// folders that were gone, looking for them at every read.
+void useEditorIdleHome() {
+    static ZT_Test::ScopedHome home;
+    static const bool copied = [] {
+        ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA,
+                                 home.home() / "local-domain" / "Vorn" / "Pulsemire");
+        return true;
+    }();
+    (void)copied;
+}
+
 // The product's processor in the in-tree host with its editor built
 // offscreen and settled (images loaded, nothing dirty).
 struct EditorIdleRig {
     EditorIdleRig() {
-        ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA,
-                                 home.home() / "local-domain" / "Vorn" / "Pulsemire");
+        useEditorIdleHome();
         std::string error;
         ZT_Test::HostedProductVst3 hosted = ZT_Test::hostProductVst3("Idle Bench", false, error);
         host = std::move(hosted.host);
@@ -73,7 +87,6 @@ struct EditorIdleRig {
     ~EditorIdleRig() {
         if (view) view->removed();
     }
-    ZT_Test::ScopedHome home;
     std::unique_ptr<HostInstance> host;
     Ptr<IPlugView> view;
     ZT_VST3_ViewInterface* door = nullptr;
@@ -111,7 +124,7 @@ BENCHMARK(BM_EditorFullRepaint)->Unit(benchmark::kMicrosecond);
 // The engine's timer on a manual loop: advancing it by the interval fires
 // one housekeeping tick, as the housekeeping thread's relay does.
 void BM_EngineIdleHousekeeping100(benchmark::State& state) {
-    ZT_Test::ScopedHome home;
+    useEditorIdleHome();
     ZT_Test::EngineDriver<Pulsemire_AudioMan> engine(Pulsemire_AudioMan::kProductID);
     engine.engage();
     engine.runLoop.advance(1.0);  // the first ticks' set-up out of the way
@@ -149,9 +162,7 @@ void BM_IdleEditorCpuShare(benchmark::State& state) {
     // The plug-in's editor connects to $DISPLAY, as in a host.
     setenv("DISPLAY", server.display().c_str(), 1);
     const int64_t mode = state.range(0);
-    ZT_Test::ScopedHome home;
-    ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA,
-                             home.home() / "local-domain" / "Vorn" / "Pulsemire");
+    useEditorIdleHome();
     std::string error;
     ZT_Test::HostedProductVst3 hosted = ZT_Test::hostProductVst3("Idle Host", false, error);
     if (!hosted.host) {
