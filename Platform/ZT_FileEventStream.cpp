@@ -71,6 +71,7 @@ struct FileEventStream::Impl {
 
     RunLoop* loop = nullptr;
     RunLoop::TimerId timer = 0;
+    bool pollingIdle = false;  // the timer at kIdlePollSeconds
     std::unique_ptr<Inotify> inotify;
     std::unordered_map<int, std::string> watchPath;
 
@@ -235,7 +236,15 @@ struct FileEventStream::Impl {
 
     // Returns the batch to deliver, or an empty one when none is due.
     std::vector<Pending> poll() {
-        inotify->drain([this](const Inotify::Event& e) { handle(e); });
+        const int read = inotify->drain([this](const Inotify::Event& e) { handle(e); });
+        // Nothing came and nothing waits: the next read in
+        // kIdlePollSeconds; events bring the short interval back.
+        const bool idle = read == 0 && pending.empty();
+        if (idle != pollingIdle) {
+            pollingIdle = idle;
+            loop->setTimerInterval(
+                timer, idle ? FileEventStream::kIdlePollSeconds : FileEventStream::kPollSeconds);
+        }
         for (Root& r : roots)
             if (!r.watched) watchRootIfPresent(r, true);
         std::vector<Pending> batch;
@@ -268,6 +277,7 @@ bool FileEventStream::start(RunLoop& loop) {
     if (!inotify->isOpen()) return false;
     m->inotify = std::move(inotify);
     m->loop = &loop;
+    m->pollingIdle = false;
     for (Impl::Root& r : m->roots) m->watchRootIfPresent(r, false);
     m->timer = loop.addTimer(kPollSeconds, kPollSeconds, [this] {
         std::vector<Impl::Pending> batch = m->poll();

@@ -27,12 +27,14 @@
 // inside a tree are not followed, as on the platform; the observer watches
 // link targets itself.
 //
-// Batching: events are read from the kernel every kPollSeconds. Flags of the
-// same path are OR-ed within a batch (a file created and removed inside one
-// batch carries both flags), paths keep the order of their first event. A
-// batch is delivered `latency` seconds after its first event; with NoDefer,
-// at once when the last delivery is at least `latency` ago, else `latency`
-// after the last delivery.
+// Batching: events are read from the kernel every kPollSeconds while they
+// come or wait for their delivery, and every kIdlePollSeconds after a read
+// that found nothing with nothing waiting (a missing root is looked for as
+// often). Flags of the same path are OR-ed within a batch (a file created
+// and removed inside one batch carries both flags), paths keep the order of
+// their first event. A batch is delivered `latency` seconds after its first
+// event; with NoDefer, at once when the last delivery is at least `latency`
+// ago, else `latency` after the last delivery.
 //
 // IgnoreSelf cannot be honoured: inotify does not say which process made a
 // change, so the stream reports the program's own changes too.
@@ -94,6 +96,11 @@ public:
                                         const std::uint32_t* flags, const std::uint64_t* ids)>;
 
     static constexpr double kPollSeconds = 0.05;
+    // Each stream read its queue 20 times a second whenever the loop ran
+    // (an open editor's frame timer runs it), most often finding nothing;
+    // a first event now waits at most this long to be read, against the
+    // second of latency the preset folders' streams give their batches.
+    static constexpr double kIdlePollSeconds = 0.25;
 
     FileEventStream(std::vector<std::string> paths, double latencySeconds,
                     std::uint32_t createFlags, Callback callback);

@@ -11,10 +11,11 @@
 // callback runs.
 //
 // The relay does not poll: its timer on the housekeeping thread is due
-// when this loop's earliest timer is, and a timer added here (on any
-// thread) moves it earlier when that one is due sooner. An instance whose
-// engine ticks every 50 ms wakes the thread 20 times a second, an instance
-// without timers not at all.
+// when this loop's earliest timer is, and a timer added or given a
+// shorter interval here (on any thread) moves it earlier when that one is
+// due sooner. An instance whose engine ticks every 50 ms wakes the thread
+// 20 times a second, one whose engine rests (ZT_AudioMan::kRestInterval)
+// 4 times, an instance without timers not at all.
 //
 // Thread contract: everything on the host's main thread, with the
 // housekeeping lock held (HousekeepingLock); the relay's callbacks run on

@@ -9,7 +9,8 @@
 // One window and the windows made from it (pop-ups, dialogs) share one
 // connection to the server. Nothing here runs an event loop: the owner
 // watches fileDescriptor() and calls dispatchEvents() when it is readable
-// (the hosts' run loops, or a poll loop in tools and tests). Only two
+// (the hosts' run loops, or a poll loop in tools and tests), and
+// dispatchQueuedEvents() and flush() from its timer. Only two
 // things wait inside a call, each on this connection alone and bounded by
 // its caller: an alert that runs waitForEvents/dispatchEvents until it is
 // answered, and a clipboard request (at most its timeout). Menus run from
@@ -219,10 +220,19 @@ public:
 
     // --- The connection ---
     virtual int fileDescriptor() const = 0;
-    // Handles every event the connection has queued, for all its windows.
+    // Reads what the connection has to read and handles every event then
+    // queued, for all its windows: for a readable descriptor (a read that
+    // finds nothing costs a system call, a wasted one when nothing came).
     virtual void dispatchEvents() = 0;
+    // Handles the events already queued (read while the connection waited
+    // for a reply, or by a flush) without reading: for a timer tick, whose
+    // connection the owner's loop watches anyway.
+    virtual void dispatchQueuedEvents() = 0;
     // Waits up to `seconds` for events (none queued); true when some came.
     virtual bool waitForEvents(double seconds) = 0;
+    // Sends the requests made since the last flush; nothing (no system
+    // call) when none were made. Sending also reads what has arrived:
+    // dispatchQueuedEvents afterwards handles it.
     virtual void flush() = 0;
     // An undecorated pop-up (override-redirect) at screen position (x, y),
     // on the same connection; unmapped.

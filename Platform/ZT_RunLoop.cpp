@@ -73,6 +73,19 @@ bool RunLoop::rescheduleTimer(TimerId id, double secondsFromNow, bool onlyEarlie
     return true;
 }
 
+bool RunLoop::setTimerInterval(TimerId id, double intervalSeconds) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_timers.find(id);
+        if (it == m_timers.end() || !(intervalSeconds > 0)) return false;
+        it->second.interval = toTicks(intervalSeconds);
+        it->second.due = nowLocked() + it->second.interval;
+        m_changed.notify_all();
+    }
+    if (m_timerAdded) m_timerAdded();
+    return true;
+}
+
 bool RunLoop::removeTimer(TimerId id) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const bool existed = m_timers.erase(id) > 0;

@@ -8,8 +8,8 @@
 // are skipped, never caught up in a burst.
 //
 // Thread contract:
-// - addTimer, removeTimer, rescheduleTimer, hasTimer, now, stop,
-//   secondsUntilNextTimer: any thread, at any time, also from inside a
+// - addTimer, removeTimer, rescheduleTimer, setTimerInterval, hasTimer,
+//   now, stop, secondsUntilNextTimer: any thread, at any time, also from inside a
 //   timer callback.
 // - runDue, runFor, runUntil, advance: only the loop's owner thread, the
 //   first thread that runs the loop. Callbacks run on that thread, one at a
@@ -74,10 +74,16 @@ public:
     // its due time. Never waits; wakes a loop that sleeps. False when no
     // such timer exists.
     bool rescheduleTimer(TimerId id, double secondsFromNow, bool onlyEarlier);
+    // Gives a repeating timer another interval (above 0); its next firing
+    // comes one new interval from now (from inside its own callback: one
+    // new interval after this firing). Never waits; wakes a loop that
+    // sleeps. False when no such timer exists.
+    bool setTimerInterval(TimerId id, double intervalSeconds);
     bool hasTimer(TimerId id) const;
-    // Called after every addTimer, on the adding thread and without the
-    // loop's lock: a loop that another loop serves (the housekeeping relay)
-    // tells the serving one that its next due time may have come earlier.
+    // Called after every addTimer and setTimerInterval, on the calling
+    // thread and without the loop's lock: a loop that another loop serves
+    // (the housekeeping relay) tells the serving one that its next due time
+    // may have come earlier.
     // Set before the loop is shared.
     void setTimerAddedHook(std::function<void()> hook) { m_timerAdded = std::move(hook); }
 

@@ -73,7 +73,14 @@ public:
     // One of our windows that is not a pop-up or dialog, for drags.
     bool isOurs(::Window id) const { return find(id) != nullptr; }
 
+    // Reads once, then handles every queued event (dispatchQueued).
     void dispatch();
+    // Handles the events queued already; reads only when a reply came in
+    // since the last read (events may have come with it).
+    void dispatchQueued();
+    // XFlush when a request was made since the last flush (Xlib's request
+    // number moved); an idle connection makes no system call.
+    void flush();
     bool wait(double seconds);
     // Waits up to `seconds` for the first event that `match` takes, leaving
     // every other event queued; false on timeout.
@@ -108,6 +115,8 @@ private:
     std::map<::Window, X11Window*> m_watched;
     Time m_lastTime = CurrentTime;
     ::Window m_modalWindow = 0;
+    unsigned long m_flushedRequest = 0;  // NextRequest at the last flush
+    unsigned long m_readThrough = 0;     // LastKnownRequestProcessed at the last read
     std::atomic<int> m_lastError{0};
 };
 
@@ -159,8 +168,9 @@ public:
     bool rootOrigin(int* x, int* y) const override;
     int fileDescriptor() const override;
     void dispatchEvents() override { m_connection->dispatch(); }
+    void dispatchQueuedEvents() override { m_connection->dispatchQueued(); }
     bool waitForEvents(double seconds) override { return m_connection->wait(seconds); }
-    void flush() override { XFlush(m_connection->display()); }
+    void flush() override { m_connection->flush(); }
     std::unique_ptr<Window> createPopup(int x, int y, int width, int height) override;
     std::unique_ptr<Window> createDialog(int width, int height, const std::string& title) override;
     bool setClipboardText(const std::string& text) override;

@@ -251,12 +251,38 @@ void Connection::remove(::Window id) {
 }
 
 void Connection::dispatch() {
-    while (XPending(m_display) > 0) {
+    // One read (XPending in a loop read once more at its end, and found
+    // nothing), then what it queued.
+    m_readThrough = LastKnownRequestProcessed(m_display);
+    XEventsQueued(m_display, QueuedAfterReading);
+    dispatchQueued();
+}
+
+void Connection::dispatchQueued() {
+    for (;;) {
+        // A reply read since the last read (a round trip of ours, a
+        // handler's) may have brought events behind it, which wait in
+        // xcb's queue where Xlib's count does not see them and the
+        // descriptor no longer says so: read them over. Nothing read since
+        // (an idle tick): no system call.
+        if (LastKnownRequestProcessed(m_display) != m_readThrough) {
+            m_readThrough = LastKnownRequestProcessed(m_display);
+            XEventsQueued(m_display, QueuedAfterReading);
+        }
+        if (XEventsQueued(m_display, QueuedAlready) == 0) return;
         XEvent event;
         XNextEvent(m_display, &event);
         if (XFilterEvent(&event, None)) continue;
         route(event);
     }
+}
+
+void Connection::flush() {
+    // XFlush also reads (an empty read at every idle frame tick): only
+    // when there is something to send.
+    if (NextRequest(m_display) == m_flushedRequest) return;
+    XFlush(m_display);
+    m_flushedRequest = NextRequest(m_display);
 }
 
 void Connection::route(XEvent& event) {

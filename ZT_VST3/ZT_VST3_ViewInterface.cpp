@@ -28,6 +28,11 @@ namespace {
 // 50 ms housekeeping, which it also serves, comes at most one frame late.
 // Never under 5 ms, whatever the frame-rate preference says.
 constexpr uint64 kMinimumTimerMilliseconds = 5;
+// While the window cannot be seen the frame timer does no work; the
+// process's main run loop (file-system events, finished searches) and the
+// engine's housekeeping at rest (ZT_AudioMan::kRestInterval) wait at most
+// this long. A hidden editor woke its host 30 times a second.
+constexpr uint64 kHiddenTimerMilliseconds = 250;
 
 }  // namespace
 
@@ -281,10 +286,24 @@ void ZT_VST3_ViewInterface::registerWithRunLoop() {
     }
     const int fd = m_viewManager != nullptr ? m_viewManager->getFileDescriptor() : -1;
     if (fd >= 0) m_handlerRegistered = m_runLoop->registerEventHandler(&m_eventFace, fd) == kResultOk;
+    m_timerForHidden = m_nativeView != nullptr && m_nativeView->isHidden();
+    m_timerRegistered = m_runLoop->registerTimer(&m_timerFace, timerMilliseconds()) == kResultOk;
+    if (!m_timerRegistered) ZT_STD::printv("ERROR: the host's run loop refused the editor's timer");
+}
+
+uint64 ZT_VST3_ViewInterface::timerMilliseconds() {
+    if (m_timerForHidden) return kHiddenTimerMilliseconds;
     const double frame = m_viewManager != nullptr ? m_viewManager->frameInterval() : 1.0 / 30.0;
-    const uint64 milliseconds =
-        std::max<uint64>(kMinimumTimerMilliseconds, static_cast<uint64>(frame * 1000.0));
-    m_timerRegistered = m_runLoop->registerTimer(&m_timerFace, milliseconds) == kResultOk;
+    return std::max<uint64>(kMinimumTimerMilliseconds, static_cast<uint64>(frame * 1000.0));
+}
+
+void ZT_VST3_ViewInterface::followWindowVisibility() {
+    if (!m_runLoop || !m_timerRegistered || m_nativeView == nullptr) return;
+    const bool hidden = m_nativeView->isHidden();
+    if (hidden == m_timerForHidden) return;
+    m_runLoop->unregisterTimer(&m_timerFace);
+    m_timerForHidden = hidden;
+    m_timerRegistered = m_runLoop->registerTimer(&m_timerFace, timerMilliseconds()) == kResultOk;
     if (!m_timerRegistered) ZT_STD::printv("ERROR: the host's run loop refused the editor's timer");
 }
 
@@ -300,24 +319,31 @@ void ZT_VST3_ViewInterface::unregisterFromRunLoop() {
 void ZT_VST3_ViewInterface::onTimer() {
     if (m_processor == nullptr) return;
     m_processor->editorCall("onTimer", [&] {
+        // The connection is read by the event handler when the host sees
+        // it readable: the timer reads nothing (an idle tick made six empty
+        // reads), unless the host took no handler.
         if (m_viewManager != nullptr) {
-            m_viewManager->processEvents();
+            if (m_handlerRegistered)
+                m_viewManager->processQueuedEvents();
+            else
+                m_viewManager->processEvents();
             m_viewManager->runDueTimers();
         }
         // The file-system event streams and the preset layer's timers.
         ZT_Platform::RunLoop::main().runDue();
         m_processor->editorTick();
-        if (m_nativeView != nullptr)
-            if (ZT_Platform::Window* window = m_nativeView->getWindow()) window->flush();
+        if (m_viewManager != nullptr) m_viewManager->flushAndProcessQueued();
+        followWindowVisibility();
     });
 }
 
 void ZT_VST3_ViewInterface::onFDIsSet(int) {
     if (m_processor == nullptr) return;
     m_processor->editorCall("onFDIsSet", [&] {
-        if (m_viewManager != nullptr) m_viewManager->processEvents();
-        if (m_nativeView != nullptr)
-            if (ZT_Platform::Window* window = m_nativeView->getWindow()) window->flush();
+        if (m_viewManager == nullptr) return;
+        m_viewManager->processEvents();
+        m_viewManager->flushAndProcessQueued();
+        followWindowVisibility();
     });
 }
 

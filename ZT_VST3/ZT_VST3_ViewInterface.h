@@ -14,8 +14,12 @@
 // on the X connection's file descriptor and one timer at the editor's frame
 // interval, which runs the editor's frame timer, the process's main run
 // loop and, while the editor is open, the engine's housekeeping
-// (ZT_VST3_Processor::editorTick). removed unregisters both. Without a run
-// loop the editor is shown but never served (logged).
+// (ZT_VST3_Processor::editorTick). While the window cannot be seen (hosts
+// hide a closed plug-in window) the timer comes 4 times a second instead:
+// the frame timer does nothing then, and the rest waits that long at
+// most; the event handler hears the window shown again. removed
+// unregisters both. Without a run loop the editor is shown but never
+// served (logged).
 //
 // Sizes: getSize is the editor's real size from the first question on: a
 // getSize before the first attached builds the editor without a window
@@ -140,12 +144,19 @@ private:
     void tearDownEditor();
     void registerWithRunLoop();
     void unregisterFromRunLoop();
+    // The timer's interval for the window as it is now: the frame interval
+    // while it can be seen, kHiddenTimerMilliseconds while not.
+    ZT_Vst3::uint64 timerMilliseconds();
+    // After each tick and event: the timer registered again when the
+    // window was shown or hidden since.
+    void followWindowVisibility();
     void requestHostSize(int32_t width, int32_t height);
 
     ZT_VST3_Processor* m_processor;
     ZT_Vst3::Ptr<ZT_Vst3::IPlugFrame> m_frame;
     ZT_Vst3::Ptr<ZT_Vst3::IRunLoop> m_runLoop;
     bool m_timerRegistered = false, m_handlerRegistered = false;
+    bool m_timerForHidden = false;            // registered at the hidden interval
     float m_viewRect[4] = {0, 0, 1200, 600};  // x, y, width, height
     bool m_sizeKnown = false;  // m_viewRect holds the editor's own size
     std::atomic<bool> m_attached{false};

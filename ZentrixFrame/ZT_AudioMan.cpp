@@ -363,8 +363,19 @@ void ZT_AudioMan::onTimer() {
     const uint64_t now = ZT_Platform::hostTimeNow();
     const double milliseconds = double(now - m_lastTickTime) * 1e-6;
     m_lastTickTime = now;
+    constexpr int32_t restTicks = static_cast<int32_t>(kRestInterval / kTimerInterval + 0.5);
+    if (m_timerResting) m_tickCountdown -= restTicks - 1;
+    m_idleActivity = false;
     timerTick(milliseconds);
     idle();
+    if (m_idleActivity) {
+        m_quietTicks = 0;
+        if (m_timerResting && m_runLoop) m_runLoop->setTimerInterval(m_timerId, kTimerInterval);
+        m_timerResting = false;
+    } else if (!m_timerResting && ++m_quietTicks >= kTicksBeforeRest) {
+        if (m_runLoop) m_runLoop->setTimerInterval(m_timerId, kRestInterval);
+        m_timerResting = true;
+    }
 }
 
 // ---------------------------------------------------------------- checks

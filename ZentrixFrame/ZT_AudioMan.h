@@ -13,7 +13,8 @@
 // Life cycle (engageState): 0 constructed, configuration allowed and host
 // callbacks suppressed; 1 only while engage runs; 2 engaged, render,
 // parameter, state and preset operations valid, the timer fires every 50 ms
-// on its run loop (setRunLoop). Engage is called once. Destruction releases
+// on its run loop (setRunLoop), and every 0.25 s once it rests (see
+// onTimer). Engage is called once. Destruction releases
 // everything in the reverse order (see ~ZT_AudioMan).
 //
 // Thread contract:
@@ -98,6 +99,14 @@ public:
     static constexpr int32_t kNamedObjects = 16;
     static constexpr int32_t kNameLength = 128;
     static constexpr double kTimerInterval = 0.05;  // seconds
+    // The housekeeping timer at rest: a whole second of ticks found nothing
+    // to do (an idle instance woke its thread 20 times a second, about
+    // 0.5 % of a core in a host, for nothing). Anything a tick finds to do
+    // brings the 50 ms back. At rest the watchdog and the tree's latency
+    // are looked at 4 times a second and a latency change reaches the host
+    // at most 0.25 s later.
+    static constexpr double kRestInterval = 0.25;  // seconds
+    static constexpr int32_t kTicksBeforeRest = 20;
 
     enum EngageState : int32_t { kConstructed = 0, kEngaging = 1, kEngaged = 2 };
 
@@ -380,8 +389,21 @@ public:
     // lock): the next number in [0, 1).
     float nextRandom();
 
+    // Moves whenever what an editor may read of the engine may have
+    // changed: each render call (meters, scopes, key states, steps) and
+    // each value or state set from outside it. An editor whose controls
+    // only show the engine's values skips their polling while it stands
+    // still. Any thread; never waits.
+    uint64_t getEditorChangeCount() const {
+        return m_editorChanges.load(std::memory_order_acquire);
+    }
+
 protected:
-    // The 50 ms timer's action: timerTick with the interval, then idle.
+    // The housekeeping timer's action: timerTick with the interval, then
+    // idle; then the cadence: 50 ms while the ticks find something to do,
+    // kRestInterval after kTicksBeforeRest ticks that found nothing. A tick
+    // at rest counts for the 50 ms ticks it stands for (the latency report
+    // of every 20th tick stays once a second).
     void onTimer();
     // The housekeeping routine of every timer tick (render path: latency
     // reports, watchdog, latency changes; ZT_AudioManIdle.cpp).
@@ -430,6 +452,12 @@ protected:
     ZT_Platform::RunLoop::TimerId m_timerId = 0;
     bool m_timerStopped = false;
     uint64_t m_lastTickTime = 0;
+    bool m_timerResting = false;
+    int32_t m_quietTicks = 0;
+    // Set by the timer's idle tick when it found something to do (a latency
+    // reported or changed, a reset or transport change, a save or latency
+    // emergency from render); timer thread only.
+    bool m_idleActivity = false;
 
     // Host.
     char m_hostName[kNameLength] = {};
@@ -685,4 +713,6 @@ protected:
     std::atomic<bool> m_latencyChanged{false};
     std::atomic<bool> m_matrixRebuild{false};
     std::atomic<int32_t> m_latencyEmergencyFrames{0};
+    std::atomic<uint64_t> m_editorChanges{0};  // getEditorChangeCount
+    void noteEditorChange() { m_editorChanges.fetch_add(1, std::memory_order_release); }
 };

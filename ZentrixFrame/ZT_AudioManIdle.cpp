@@ -32,15 +32,19 @@ void ZT_AudioMan::idleTick(bool fromTimer) {
     // 20th, bit 3 after a reset, bit 4 after the transport started or
     // stopped.
     const int32_t mask = m_latencyReportMode;
+    const bool latencyPending = m_latencyChanged.load(std::memory_order_acquire);
     if (mask & 0x1) reportLatency();
     if (m_tickCountdown-- <= 1) {
         m_tickCountdown = 20;
         if (mask & 0x2) reportLatency();
     }
-    if (m_resetRequest.exchange(false, std::memory_order_relaxed) && (mask & 0x8)) reportLatency();
-    if (m_playStateChanged.exchange(false, std::memory_order_relaxed) && (mask & 0x10)) {
-        reportLatency();
-    }
+    const bool reset = m_resetRequest.exchange(false, std::memory_order_relaxed);
+    if (reset && (mask & 0x8)) reportLatency();
+    const bool played = m_playStateChanged.exchange(false, std::memory_order_relaxed);
+    if (played && (mask & 0x10)) reportLatency();
+    // Something to do: the timer keeps its 50 ms (render's own call at its
+    // first block leaves the timer's state alone).
+    bool active = reset || played || (latencyPending && !m_latencyChanged.load());
 
     // Watchdog: the measurement of a block that never ends. The audio
     // thread may be starting or stopping the watch meanwhile; a stale read
@@ -62,6 +66,7 @@ void ZT_AudioMan::idleTick(bool fromTimer) {
         if (total != m_reportedTotalLatency) {
             setLatency(total);
             m_reportedTotalLatency = total;
+            active = true;
         }
     }
 
@@ -69,6 +74,7 @@ void ZT_AudioMan::idleTick(bool fromTimer) {
     // file and tell the editor here, where file access is allowed.
     if (fromTimer && m_preferencesSavePending.exchange(false, std::memory_order_acq_rel)) {
         savePreferences();
+        active = true;
     }
 
     // Finish the switch to the latency buffer that a render had to make.
@@ -76,7 +82,9 @@ void ZT_AudioMan::idleTick(bool fromTimer) {
         setPreference("BaseLatencyBuffer16", "YES");
         setLatency(m_latencySamples);
         messageToInterCom("ViewMan", "COM_LATENCY_EMERGENCY", "reset");
+        active = true;
     }
+    if (fromTimer && active) m_idleActivity = true;
 }
 
 // ---------------------------------------------------------------- front-end operations

@@ -109,6 +109,7 @@ void ZT_AudioMan::setParameterValue(int32_t index, bool published, float value) 
     if (m_paraMan->getValue(id, false) == value) return;
     const float sampleRate = m_renderInfo ? m_renderInfo->sampleRate : 44100.0f;
     if (m_parameters) m_parameters->queueParameterChange(id, false, value, sampleRate);
+    noteEditorChange();
 }
 
 void ZT_AudioMan::setParameterValueNormalized(int32_t index, bool published, float normalized) {
@@ -156,6 +157,7 @@ void ZT_AudioMan::setParameterValueComplex(int32_t index, const char* bytes, int
     }
     if (m_parameters) m_parameters->setParameterValueComplex(index, bytes, size);
     m_activeListCountdown = 0;
+    noteEditorChange();
 }
 
 int32_t ZT_AudioMan::getParameterValueStrings(int32_t index, const ZT_ValueName*& names,

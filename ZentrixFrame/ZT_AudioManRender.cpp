@@ -141,6 +141,9 @@ void ZT_AudioMan::render() {
         }
     }
     holdOutput();
+    // After everything the block wrote: an editor that sees the count move
+    // reads this block's values.
+    noteEditorChange();
     m_renderInProgress.store(0, std::memory_order_relaxed);
 }
 
@@ -265,6 +268,7 @@ void ZT_AudioMan::beginStateChange() {
 void ZT_AudioMan::endStateChange() {
     m_outputFadeStage.store(1, std::memory_order_relaxed);
     m_stateLoadInProgress.store(0, std::memory_order_relaxed);
+    noteEditorChange();
 }
 
 void ZT_AudioMan::holdOutput() {

@@ -46,6 +46,7 @@ ZT_parameter* interComRecords() {
 }
 
 std::mutex g_queueMutex;
+std::atomic<uint64_t> g_postedMessages{0};
 
 // Appends one character to a fixed field, keeping room for the terminator.
 inline void append(char* field, int32_t& length, int32_t capacity, char c) {
@@ -68,6 +69,10 @@ ZT_InterComObject::~ZT_InterComObject() {
 
 std::mutex& ZT_InterComObject::queueMutex() {
     return g_queueMutex;
+}
+
+uint64_t ZT_InterComObject::postedCount() {
+    return g_postedMessages.load(std::memory_order_acquire);
 }
 
 uint32_t ZT_InterComObject::typeBitOf(const char* name) {
@@ -104,6 +109,7 @@ void ZT_InterComObject::postMessage(const char* addressee, const char* subject, 
         } else {
             full = true;
         }
+        g_postedMessages.fetch_add(1, std::memory_order_release);
     }
     if (full) ZT_STD::printv("Too many messages queued");
     if (needed >= kSlotSize) {

@@ -25,6 +25,7 @@
 // without the queue mutex.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -43,6 +44,9 @@ public:
 
     // The one mutex that guards the rings of every engine in the process.
     static std::mutex& queueMutex();
+    // Messages posted so far by every engine in the process: an editor
+    // looks at its queue (the mutex, the count) only when this moved.
+    static uint64_t postedCount();
 
     int32_t getDataSize() override { return 0; }
     int32_t getStateSize() override { return 0; }

@@ -9,11 +9,14 @@
 // tick should cost under 1 % of a full repaint.
 //
 // Then the whole process as a host runs it, under an Xvfb of its own: its
-// CPU share (user and system time over wall time) while the product's
-// editor sits for 20 s in the window of a host that maps nothing (as
-// Ardour) and serves its run loop: shown, hidden by the host (how Ardour
-// closes a plug-in window), and with no editor at all. The target for an
-// open idle editor is under 0.3 % of one core.
+// CPU share (user and system time over wall time) and its wake-ups a
+// second (voluntary context switches of all its threads) while the
+// product's editor sits for 20 s in the window of a host that maps nothing
+// (as Ardour) and serves its run loop: shown, hidden by the host (how
+// Ardour closes a plug-in window), and with no editor at all. The targets:
+// an open idle editor at most 0.3 % of one core (its frame timer ticks at
+// the frame rate, 30 a second), hidden and without an editor at most
+// 0.1 % and a few wake-ups a second.
 #include <benchmark/benchmark.h>
 
 #include "Instrument/Pulsemire_AudioMan.h"
@@ -39,12 +42,26 @@ namespace {
 
 using namespace ZT_Vst3;
 
+// One home for the whole program, the product's data copied into it once,
+// as a host's instances share one user's folders. The preset system keeps
+// its databases and their folder watches for the life of the process: with
+// a home of each case's own, the next case's editor served the watches of
+// folders that were gone, looking for them at every read.
+void useEditorIdleHome() {
+    static ZT_Test::ScopedHome home;
+    static const bool copied = [] {
+        ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA,
+                                 home.home() / "local-domain" / "Vorn" / "Pulsemire");
+        return true;
+    }();
+    (void)copied;
+}
+
 // The product's processor in the in-tree host with its editor built
 // offscreen and settled (images loaded, nothing dirty).
 struct EditorIdleRig {
     EditorIdleRig() {
-        ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA,
-                                 home.home() / "local-domain" / "Vorn" / "Pulsemire");
+        useEditorIdleHome();
         std::string error;
         ZT_Test::HostedProductVst3 hosted = ZT_Test::hostProductVst3("Idle Bench", false, error);
         host = std::move(hosted.host);
@@ -70,7 +87,6 @@ struct EditorIdleRig {
     ~EditorIdleRig() {
         if (view) view->removed();
     }
-    ZT_Test::ScopedHome home;
     std::unique_ptr<HostInstance> host;
     Ptr<IPlugView> view;
     ZT_VST3_ViewInterface* door = nullptr;
@@ -108,7 +124,7 @@ BENCHMARK(BM_EditorFullRepaint)->Unit(benchmark::kMicrosecond);
 // The engine's timer on a manual loop: advancing it by the interval fires
 // one housekeeping tick, as the housekeeping thread's relay does.
 void BM_EngineIdleHousekeeping100(benchmark::State& state) {
-    ZT_Test::ScopedHome home;
+    useEditorIdleHome();
     ZT_Test::EngineDriver<Pulsemire_AudioMan> engine(Pulsemire_AudioMan::kProductID);
     engine.engage();
     engine.runLoop.advance(1.0);  // the first ticks' set-up out of the way
@@ -117,11 +133,23 @@ void BM_EngineIdleHousekeeping100(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineIdleHousekeeping100)->Unit(benchmark::kMicrosecond);
 
-double editorIdleCpuSeconds() {
+// The process's CPU time (user and system, every thread) and its
+// wake-ups: each time one of its threads went to sleep (a poll, a
+// condition variable, a futex) and was woken is one voluntary context
+// switch.
+struct EditorIdleUsage {
+    double cpuSeconds = 0;
+    double wakeUps = 0;
+};
+
+EditorIdleUsage editorIdleUsage() {
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    EditorIdleUsage u;
+    u.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    u.wakeUps = static_cast<double>(usage.ru_nvcsw);
+    return u;
 }
 
 // Argument: 0 the editor shown, 1 hidden by the host, 2 no editor.
@@ -134,9 +162,7 @@ void BM_IdleEditorCpuShare(benchmark::State& state) {
     // The plug-in's editor connects to $DISPLAY, as in a host.
     setenv("DISPLAY", server.display().c_str(), 1);
     const int64_t mode = state.range(0);
-    ZT_Test::ScopedHome home;
-    ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA,
-                             home.home() / "local-domain" / "Vorn" / "Pulsemire");
+    useEditorIdleHome();
     std::string error;
     ZT_Test::HostedProductVst3 hosted = ZT_Test::hostProductVst3("Idle Host", false, error);
     if (!hosted.host) {
@@ -168,7 +194,7 @@ void BM_IdleEditorCpuShare(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        const double cpu = editorIdleCpuSeconds();
+        const EditorIdleUsage before = editorIdleUsage();
         const auto start = std::chrono::steady_clock::now();
         if (editor)
             editor->run(20.0);
@@ -176,8 +202,11 @@ void BM_IdleEditorCpuShare(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::seconds(20));
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const EditorIdleUsage after = editorIdleUsage();
         state.SetIterationTime(wall);
-        state.counters["cpu_percent"] = 100.0 * (editorIdleCpuSeconds() - cpu) / wall;
+        state.counters["cpu_percent"] = 100.0 * (after.cpuSeconds - before.cpuSeconds) / wall;
+        // The bench's own sleep in the case without an editor is one.
+        state.counters["wakeups_per_s"] = (after.wakeUps - before.wakeUps) / wall;
     }
 }
 BENCHMARK(BM_IdleEditorCpuShare)

@@ -476,6 +476,12 @@ public:
     std::unique_ptr<Preferences> preferences;
     int32_t folderCountState = 1;  // 0 idle, 1 recount wanted, 2 recount running
     std::vector<VisibleFolder> folderCountQueue;
+    // Paints of a folder tree so far (the preset manager view counts each
+    // paint that marks the folders it drew), and the paint count at which
+    // a recount walk last found nothing to do but folders nobody drew: the
+    // next walk would find the same until a tree paints again.
+    uint64_t folderDrawCount = 0;
+    uint64_t folderCountWaitingSince = ~uint64_t{0};
     bool selectingFolder = false;
     bool keepDisplayRoot = false;
     bool fsPresetsChanged = false, fsCountsChanged = false, fsFoldersChanged = false;

@@ -55,6 +55,10 @@ bool ModulePresetList::updateFolderCounts(bool active) {
     auto now = [this] {
         return folderCountClock ? folderCountClock() : std::chrono::steady_clock::now();
     };
+    // Waiting only for folders no tree has drawn, and none drawn since:
+    // the walk over every visible folder would find the same (it ran at
+    // every frame of an idle editor whose tree hides a stale folder).
+    if (folderCountState == 2 && folderCountWaitingSince == folderDrawCount) return false;
     const auto start = now();
     if (folderCountState == 1) {
         folderCountQueue = getVisibleFolders(true);
@@ -76,5 +80,6 @@ bool ModulePresetList::updateFolderCounts(bool active) {
         }
     }
     if (finished && !pending) folderCountState = 0;
+    folderCountWaitingSince = finished && pending && !recounted ? folderDrawCount : ~uint64_t{0};
     return recounted;
 }

@@ -783,6 +783,12 @@ void ZT_ViewControl::setTimerEnabled(bool on) {
     if (m_viewMan != nullptr) m_viewMan->timerChainChanged();
 }
 
+void ZT_ViewControl::setTimerFollowsEngine(bool on) {
+    if (on == m_timerFollowsEngine) return;
+    m_timerFollowsEngine = on;
+    if (m_viewMan != nullptr && isTimerEnabled()) m_viewMan->timerChainChanged();
+}
+
 void ZT_ViewControl::setActive(bool active) {
     m_active = active;
     redraw();

@@ -261,6 +261,14 @@ public:
     // Sets or clears 0x80000; only a change asks the view manager to
     // rebuild its timer chain at the next tick.
     virtual void setTimerEnabled(bool on);
+    // A control whose timer only shows what it reads of the engine (a
+    // meter, a fader box's highlight, a keyboard's keys) and keeps no
+    // clock of its own says so: the frame timer calls it only when the
+    // engine's change count moved or the view changed (a redraw asked for,
+    // the chain rebuilt) since the tick before, so that its first tick
+    // after a change still sees it (ZT_ViewMan::runTimerChain).
+    bool timerFollowsEngine() const { return m_timerFollowsEngine; }
+    void setTimerFollowsEngine(bool on);
 
     // --- Menus (ZT_ViewControlMenu.cpp) ---
     // The value of the GUI-edit menu and of a control's own standalone menu.
@@ -505,6 +513,10 @@ public:
     }
     ZT_ViewControl* getNextInTimerChain() const { return m_nextInTimerChain; }
     void setNextInTimerChain(ZT_ViewControl* next) { m_nextInTimerChain = next; }
+    // The members of the timer chain that do not follow the engine alone,
+    // in chain order: what a tick with nothing new runs.
+    ZT_ViewControl* getNextInEveryTickChain() const { return m_nextInEveryTickChain; }
+    void setNextInEveryTickChain(ZT_ViewControl* next) { m_nextInEveryTickChain = next; }
     ZT_ViewControl* getNextInDisplayChain() const { return m_nextInDisplayChain; }
     void setNextInDisplayChain(ZT_ViewControl* next) { m_nextInDisplayChain = next; }
     bool isInTimer() const { return m_inTimer; }
@@ -573,7 +585,9 @@ protected:
     bool m_inTimer = false;
     bool m_container = false;
     ZT_ViewControl* m_nextInTimerChain = nullptr;
+    ZT_ViewControl* m_nextInEveryTickChain = nullptr;
     ZT_ViewControl* m_nextInDisplayChain = nullptr;
+    bool m_timerFollowsEngine = false;
     vec2 m_pressPoint = {0, 0};
     uint32_t m_pressModifiers = 0;
     int32_t m_topLayerLevel = 0;

@@ -65,6 +65,8 @@ ZT_ViewControl* ZT_View_FaderBox::create(ZT_ViewMan* viewMan, const ZT_Rect* bou
 ZT_View_FaderBox::ZT_View_FaderBox(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
+    // Its timer only reads the engine's highlighted fader.
+    setTimerFollowsEngine(true);
     declareSlots(0, kFaders + 1, kFaderPorts, 0, nullptr, 4, kFaderColours, 3, kFaderGraphics,
                  true);
 }

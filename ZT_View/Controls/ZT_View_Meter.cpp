@@ -73,6 +73,8 @@ ZT_ViewControl* ZT_View_Meter::create(ZT_ViewMan* viewMan, const ZT_Rect* bounds
 ZT_View_Meter::ZT_View_Meter(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
+    // Its timer only reads the engine's meters.
+    setTimerFollowsEngine(true);
     declareSlots(0, 3, kMeterPorts, 0, nullptr, 10, kMeterColours, 3, kMeterGraphics, true);
 }
 

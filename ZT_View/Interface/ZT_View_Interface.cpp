@@ -434,3 +434,8 @@ void ZT_View_Interface::selectPage(int32_t page) {
 void ZT_View_Interface::resetMidiLearnSelection() {
     if (m_viewMan != nullptr) m_viewMan->clearMidiLearnSelection();
 }
+
+uint64_t ZT_View_Interface::getEngineChangeCount() {
+    if (ZT_AudioMan* engine = getAudioMan()) return engine->getEditorChangeCount();
+    return ++m_unknownEngineChanges;
+}

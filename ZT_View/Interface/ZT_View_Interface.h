@@ -106,7 +106,8 @@ public:
     // Polled once per frame tick: takes the engine's queued messages for
     // the editor and delivers them (ZT_ViewMan::receiveCom for "ViewMan",
     // message 8 to the objects of the type names, receiveCom of named
-    // objects).
+    // objects). Looks at the queue (its lock, its count) only when a
+    // message was posted since the last look.
     virtual void processInterComMessages();
     virtual const char* getInterComMessageBody() { return m_messageBody; }
     virtual const char* getInterComMessageSubject() { return m_messageSubject; }
@@ -124,6 +125,12 @@ public:
     virtual void removeNativeConnections();
     // The frame timer does nothing while this is false.
     virtual bool isConnected() { return true; }
+    // A count that moves whenever what the editor reads of the engine may
+    // have changed (ZT_AudioMan::getEditorChangeCount): the frame timer
+    // leaves the controls that only show engine values alone while it
+    // stands still. A door without the engine at hand cannot tell: every
+    // look counts as a change there.
+    virtual uint64_t getEngineChangeCount();
     // Called by the view manager's constructor: stores it, builds the
     // connection table, the modules' first parameters, the meta and
     // modulation-usage ids. A format copies its tables first, then calls
@@ -320,6 +327,9 @@ protected:
     int32_t m_ledId = -1, m_pageId = -1, m_pagesOnId = -1, m_guiScaleId = -1;
     const char* m_messageSubject = nullptr;
     const char* m_messageBody = nullptr;
+    // The engines' posted-message count at the last look at the queue.
+    uint64_t m_messagesSeen = ~uint64_t{0};
+    uint64_t m_unknownEngineChanges = 0;
     uint32_t m_editorOpenings = 0;
     std::recursive_mutex m_mutex;
     std::optional<ZT_View_Modulation::Interface> m_modulationInterface;

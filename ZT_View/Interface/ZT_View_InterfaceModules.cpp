@@ -387,6 +387,11 @@ void ZT_View_Interface::sendInterComMessage(const char* addressees, const char* 
 
 void ZT_View_Interface::processInterComMessages() {
     ZT_AssertOwnerThread(m_ownerThread);
+    // Nothing posted since the last look (an idle editor): no lock, no
+    // look-up, no read.
+    const uint64_t posted = ZT_InterComObject::postedCount();
+    if (posted == m_messagesSeen) return;
+    m_messagesSeen = posted;
     std::vector<std::string> texts;
     {
         std::lock_guard<std::mutex> lock(ZT_InterComObject::queueMutex());

@@ -203,6 +203,7 @@ void ZT_View_PresetManager::draw(ZT_Context* context) {
     // Only the drawn folders are marked shown: the recount starts there.
     if (m_list->rootFolder)
         PresetFolder::forEachFolder(m_list->rootFolder.get(), [](PresetFolder* f) { f->shown = false; });
+    ++m_list->folderDrawCount;
     bool countPending = false;
     float y = m_bounds.y + label.vOffset;
     const float x = m_bounds.x;

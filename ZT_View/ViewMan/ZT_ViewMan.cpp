@@ -194,7 +194,9 @@ void ZT_ViewMan::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
 }
 
 void ZT_ViewMan::setProcessDescription(const ZT_ProcessDescription* description) {
-    if (description != nullptr) std::memcpy(&m_description, description, sizeof m_description);
+    if (description == nullptr) return;
+    std::memcpy(&m_description, description, sizeof m_description);
+    m_instanceRecord = nullptr;  // the product may be another
 }
 
 const char* ZT_ViewMan::getAuthorName() {
@@ -206,14 +208,19 @@ void ZT_ViewMan::setAuthorName(const char* author) {
 }
 
 ZT_ViewInstanceRecord* ZT_ViewMan::getInstanceRecord() {
+    // Every frame tick asks (the preferences' change count, a save due):
+    // the look-up by name (a formatted copy and a walk) ran once per ask.
+    if (m_instanceRecord != nullptr) return m_instanceRecord;
     char product[32];
     std::snprintf(product, sizeof product, "%.31s", m_description.sub);
-    if (ZT_ViewInstanceRecord* record = findRecord(product)) return record;
+    m_instanceRecord = findRecord(product);
+    if (m_instanceRecord != nullptr) return m_instanceRecord;
     auto record = std::make_unique<ZT_ViewInstanceRecord>();
     ZT_STD::copyName(record->name, product);
     record->view = ZT_PreferencesView::obtain(product, [] { s_authorName[0] = '\0'; });
     instanceRecords().push_back(std::move(record));
-    return instanceRecords().back().get();
+    m_instanceRecord = instanceRecords().back().get();
+    return m_instanceRecord;
 }
 
 int32_t ZT_ViewMan::getNumProductEditors() {
@@ -485,6 +492,7 @@ void ZT_ViewMan::beforeDelete() {
     // The chains and lists point into the tree: empty them first, so that
     // the controls' farewells find nothing to unlink.
     m_timerChain = nullptr;
+    m_everyTickChain = nullptr;
     m_displayChain = nullptr;
     m_timerChainCursor = nullptr;
     delete m_rootControl;
@@ -508,6 +516,7 @@ void ZT_ViewMan::beforeDelete() {
     m_currentModalBox = nullptr;
 
     --s_numInstances;
+    m_instanceRecord = nullptr;  // the last view manager destroys the records below
     setHost(nullptr);
     delete m_viewHost;
     m_viewHost = nullptr;

@@ -849,8 +849,12 @@ protected:
     ZT_UndoObject* lastAppliedGroup() const;
     ZT_UndoObject* firstUndoneGroup() const;
     void stepUndoHistory(bool undo);
-    // The timer chain's run (step 16 of a tick).
+    // The timer chain's run (step 16 of a tick): the whole chain when the
+    // engine's change count or the view changed since its last run, else
+    // only the controls whose timers do not follow the engine alone.
     void runTimerChain();
+    // The every-tick chain from the timer chain, in its order.
+    void linkEveryTickChain();
     // Step 20 of a tick and the swap-in of decoded images.
     void startImageLoader();
     void deliverLoadedImages();
@@ -882,7 +886,8 @@ protected:
     // `name` joined to the Scripts folder, or empty (logged) when the name
     // would leave it: a "/", "." or "..", or nothing at all.
     std::string scriptPathInScriptsFolder(const char* name);
-    ZT_ViewControl* unlinkFromChain(ZT_ViewControl* head, ZT_ViewControl* control, bool timerChain);
+    enum class ChainLink { Timer, EveryTick, Display };
+    ZT_ViewControl* unlinkFromChain(ZT_ViewControl* head, ZT_ViewControl* control, ChainLink chain);
     void tearDown();
     // Takes the next entry of the menu model (or reuses the last one, logged).
     int32_t nextMenuEntry();
@@ -901,6 +906,9 @@ protected:
     bool m_deleting = false;
     bool m_tornDown = false;
     bool m_holdsInstanceRecord = false;
+    // The product's record once found: the records outlive every live view
+    // manager, so it stays valid until beforeDelete (which forgets it).
+    ZT_ViewInstanceRecord* m_instanceRecord = nullptr;
     bool m_inputBlocked = false;
     bool m_undoHeldByKeys = false;
     bool m_undoHeldByWheel = false;
@@ -1052,6 +1060,17 @@ protected:
     // deleted during the run moves it on), and whether a run is going on.
     ZT_ViewControl* m_timerChainCursor = nullptr;
     bool m_runningTimerChain = false;
+    // The chain's members whose timers run at every tick (those that do
+    // not only follow the engine), and which of the two chains the run
+    // walks.
+    ZT_ViewControl* m_everyTickChain = nullptr;
+    bool m_runningEveryTickChain = false;
+    // Redraws asked for and chain rebuilds so far, and what the engine's
+    // change count and this were when the whole chain last ran.
+    uint64_t m_viewChanges = 0;
+    uint64_t m_chainEngineCount = ~uint64_t{0};
+    uint64_t m_complexUpdateEngineCount = ~uint64_t{0};
+    uint64_t m_chainViewChanges = ~uint64_t{0};
 
     // Process-wide.
     static int32_t s_numInstances;

@@ -56,6 +56,9 @@ int32_t ZT_ViewMan::countDirtyRects() const {
 }
 
 void ZT_ViewMan::redrawRect(const ZT_Rect* rect) {
+    // What a control shows may have changed (shown, hidden, moved,
+    // rebound): the controls that follow the engine look at it again.
+    ++m_viewChanges;
     if (m_rootControl == nullptr) return;
     addDirtyRect(rect != nullptr ? *rect : m_rootControl->getBounds(), 0);
 }

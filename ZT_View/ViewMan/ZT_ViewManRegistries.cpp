@@ -380,13 +380,22 @@ int32_t ZT_ViewMan::isMidiLearnTarget(int32_t parameterIndex) {
 // --- A control is being destroyed ---
 
 ZT_ViewControl* ZT_ViewMan::unlinkFromChain(ZT_ViewControl* head, ZT_ViewControl* control,
-                                            bool timerChain) {
-    auto next = [timerChain](ZT_ViewControl* c) {
-        return timerChain ? c->getNextInTimerChain() : c->getNextInDisplayChain();
+                                            ChainLink chain) {
+    auto next = [chain](ZT_ViewControl* c) {
+        switch (chain) {
+            case ChainLink::Timer:
+                return c->getNextInTimerChain();
+            case ChainLink::EveryTick:
+                return c->getNextInEveryTickChain();
+            default:
+                return c->getNextInDisplayChain();
+        }
     };
-    auto setNext = [timerChain](ZT_ViewControl* c, ZT_ViewControl* n) {
-        if (timerChain)
+    auto setNext = [chain](ZT_ViewControl* c, ZT_ViewControl* n) {
+        if (chain == ChainLink::Timer)
             c->setNextInTimerChain(n);
+        else if (chain == ChainLink::EveryTick)
+            c->setNextInEveryTickChain(n);
         else
             c->setNextInDisplayChain(n);
     };
@@ -426,7 +435,10 @@ void ZT_ViewMan::forgetControl(ZT_ViewControl* control) {
     if (m_editorRoot == control) m_editorRoot = nullptr;
     if (m_deleting) return;  // the chains and the top layer are already gone
     removeTopLayerControl(control);
-    if (m_timerChainCursor == control) m_timerChainCursor = control->getNextInTimerChain();
-    m_timerChain = unlinkFromChain(m_timerChain, control, true);
-    m_displayChain = unlinkFromChain(m_displayChain, control, false);
+    if (m_timerChainCursor == control)
+        m_timerChainCursor = m_runningEveryTickChain ? control->getNextInEveryTickChain()
+                                                     : control->getNextInTimerChain();
+    m_timerChain = unlinkFromChain(m_timerChain, control, ChainLink::Timer);
+    m_everyTickChain = unlinkFromChain(m_everyTickChain, control, ChainLink::EveryTick);
+    m_displayChain = unlinkFromChain(m_displayChain, control, ChainLink::Display);
 }

@@ -13,14 +13,16 @@
 //    7    the engine's InterCom messages
 //    8    modal message boxes: a finished one is deleted, the next queued
 //         one is shown in the same tick
-//    9    the complex-parameter update (PCore:updCplx names a parameter)
+//    9    the complex-parameter update (PCore:updCplx names a parameter),
+//         when the engine's change count moved
 //   10    inTimer is set
 //   11    a pending alternative script
 //   12    the modulator-usage update
 //   13    the wheel-edit timeout: endWheelEdit 20 ticks after the last step
 //   14    the timer-chain rebuild, when asked for
 //   15    timer clients (the list as it stood when the loop began)
-//   16    control timers along the timer chain
+//   16    control timers along the timer chain (those that only show
+//         engine values: when the engine or the view changed)
 //   16a   decoded images are swapped in; the next loader round is asked for
 //   17    the dirty rectangles are painted
 //   19    the delayed GUI-scale application (5th tick after construction)
@@ -94,7 +96,13 @@ void ZT_ViewMan::timerUpdate() {
         }
     }
 
-    if (m_complexUpdateParameterId > 0 && m_viewInterface != nullptr) {
+    // The engine names the complex parameter to show anew; it can only
+    // have done so when its change count moved.
+    const uint64_t engineChanges =
+        m_viewInterface != nullptr ? m_viewInterface->getEngineChangeCount() : 0;
+    const bool engineMoved = engineChanges != m_complexUpdateEngineCount;
+    m_complexUpdateEngineCount = engineChanges;
+    if (engineMoved && m_complexUpdateParameterId > 0 && m_viewInterface != nullptr) {
         if (const void* block = m_viewInterface->getParameterValue(m_complexUpdateParameterId)) {
             int32_t n = 0;
             std::memcpy(&n, block, sizeof n);
@@ -209,6 +217,22 @@ void ZT_ViewMan::updateTimerChain() {
     }
     m_timerChain = nullptr;
     if (m_rootControl != nullptr) m_rootControl->linkTimerChain(nullptr, &m_timerChain);
+    linkEveryTickChain();
+    ++m_viewChanges;  // new members tick at once
+}
+
+void ZT_ViewMan::linkEveryTickChain() {
+    m_everyTickChain = nullptr;
+    ZT_ViewControl* tail = nullptr;
+    for (ZT_ViewControl* c = m_timerChain; c != nullptr; c = c->getNextInTimerChain()) {
+        if (c->timerFollowsEngine()) continue;
+        c->setNextInEveryTickChain(nullptr);
+        if (tail != nullptr)
+            tail->setNextInEveryTickChain(c);
+        else
+            m_everyTickChain = c;
+        tail = c;
+    }
 }
 
 void ZT_ViewMan::updateDisplayChain() {
@@ -217,26 +241,47 @@ void ZT_ViewMan::updateDisplayChain() {
 }
 
 void ZT_ViewMan::runTimerChain() {
+    // Nothing new from the engine and nothing asked of the view since the
+    // whole chain last ran: the controls that only show engine values
+    // would read what they read then (an idle editor's meters polled the
+    // engine at every frame). Their first tick after a change still comes:
+    // the engine's count moves with every render and every value set, and
+    // a redraw or a rebuild of the chain counts as a change of the view.
+    // The counts are taken before the run, so what the run itself redraws
+    // brings one more whole run.
+    const uint64_t engine = m_viewInterface != nullptr ? m_viewInterface->getEngineChangeCount()
+                                                       : m_chainEngineCount + 1;
+    const bool everyTickOnly = engine == m_chainEngineCount && m_viewChanges == m_chainViewChanges;
+    if (!everyTickOnly) {
+        m_chainEngineCount = engine;
+        m_chainViewChanges = m_viewChanges;
+    }
+    const auto next = [everyTickOnly](const ZT_ViewControl* c) {
+        return everyTickOnly ? c->getNextInEveryTickChain() : c->getNextInTimerChain();
+    };
+    ZT_ViewControl* const head = everyTickOnly ? m_everyTickChain : m_timerChain;
     // A control whose timer is already running ends the run: two links
     // forming a loop give one "circular timer!" per tick, not an endless
     // loop. The cursor, not the control just called, names the next one:
     // a control deleted by a timer moves the cursor on as it leaves.
     m_runningTimerChain = true;
-    m_timerChainCursor = m_timerChain;
+    m_runningEveryTickChain = everyTickOnly;
+    m_timerChainCursor = head;
     while (ZT_ViewControl* c = m_timerChainCursor) {
         if (c->isInTimer()) {
             ZT_STD::printv("circular timer!");
             break;
         }
         c->setInTimer(true);
-        m_timerChainCursor = c->getNextInTimerChain();
+        m_timerChainCursor = next(c);
         c->timer();
     }
-    for (ZT_ViewControl* c = m_timerChain; c != nullptr && c->isInTimer();
-         c = c->getNextInTimerChain())
+    for (ZT_ViewControl* c = everyTickOnly ? m_everyTickChain : m_timerChain;
+         c != nullptr && c->isInTimer(); c = next(c))
         c->setInTimer(false);
     m_timerChainCursor = nullptr;
     m_runningTimerChain = false;
+    m_runningEveryTickChain = false;
 }
 
 void ZT_ViewMan::setWheelTarget(ZT_ViewControl* control) {

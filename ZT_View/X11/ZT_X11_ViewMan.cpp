@@ -148,6 +148,20 @@ void ZT_X11_ViewMan::processEvents() {
     answerPopupMenuIfDone();
 }
 
+void ZT_X11_ViewMan::processQueuedEvents() {
+    ZT_AssertOwnerThread(m_ownerThread);
+    if (m_view == nullptr || m_view->getWindow() == nullptr) return;
+    m_view->getWindow()->dispatchQueuedEvents();
+    answerPopupMenuIfDone();
+}
+
+void ZT_X11_ViewMan::flushAndProcessQueued() {
+    ZT_AssertOwnerThread(m_ownerThread);
+    if (m_view == nullptr || m_view->getWindow() == nullptr) return;
+    m_view->getWindow()->flush();
+    processQueuedEvents();
+}
+
 double ZT_X11_ViewMan::frameInterval() {
     followPreferences();
     return 1.0 / std::max(m_frameRate, 1);
@@ -174,9 +188,15 @@ void ZT_X11_ViewMan::runDueTimers() {
 
 void ZT_X11_ViewMan::runFor(double seconds, const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    bool readable = true;  // the first round reads what is there
     for (;;) {
-        processEvents();
+        // As a host serves it: a read only when the descriptor said so.
+        if (readable)
+            processEvents();
+        else
+            processQueuedEvents();
         runDueTimers();
+        flushAndProcessQueued();
         if (done && done()) return;
         const double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0) return;
@@ -186,11 +206,11 @@ void ZT_X11_ViewMan::runFor(double seconds, const std::function<bool()>& done) {
         const int fd = getFileDescriptor();
         const int ms = static_cast<int>(std::ceil(wait * 1000.0));
         if (fd >= 0) {
-            if (ZT_Platform::Window* window = m_view->getWindow()) window->flush();
             pollfd p = {fd, POLLIN, 0};
-            poll(&p, 1, ms);
+            readable = poll(&p, 1, ms) > 0;
         } else {
             poll(nullptr, 0, ms);
+            readable = false;
         }
     }
 }

@@ -10,8 +10,11 @@
 // It never runs an event loop of its own: whoever owns the GUI thread
 // serves it through the fd-and-timer interface below. The hosts watch
 // getFileDescriptor() in their run loops and call processEvents() when it
-// is readable, and call runDueTimers() from a timer (secondsUntilNextTimer
-// says when); tools and tests do the same with poll (runFor). The frame
+// is readable, and call processQueuedEvents(), runDueTimers() and
+// flushAndProcessQueued() from a timer (secondsUntilNextTimer says when);
+// tools and tests do the same with poll (runFor). A host that watches no
+// descriptor (VST 2.4's effEditIdle) calls processEvents() from its idle
+// call instead. The frame
 // timer starts 0.3 s after setUpGUI and then fires at the editor frame
 // rate. A pop-up menu is windows of the same connection, served by the
 // same processEvents: showPopupMenu opens it and returns, and its answer
@@ -78,9 +81,16 @@ public:
     // while a menu is open and while the window is not viewable (the next
     // event says when that changes).
     double secondsUntilNextTimer() const;
-    // Handles the window's queued events, then the answer of a menu that
-    // they gave.
+    // The descriptor is readable: reads and handles the window's events,
+    // then the answer of a menu that they gave.
     void processEvents();
+    // A timer tick's share: the events already read (by a round trip, a
+    // flush) and a menu's answer, without reading the connection (an
+    // idle tick makes no system call here).
+    void processQueuedEvents();
+    // Sends what the tick asked of the server (nothing to send: no system
+    // call), then handles what came in meanwhile.
+    void flushAndProcessQueued();
     // Fires the frame timer when it is due (one tick however late); nothing
     // while a menu is open or the window is not viewable.
     void runDueTimers();

@@ -28,6 +28,34 @@ TEST(RunLoop, ManualClockFiresTimersInDueOrderAndRepeatsOnTheirGrid) {
     EXPECT_DOUBLE_EQ(loop.now(), 1.0);
 }
 
+// A timer given another interval from its own callback next fires one
+// new interval after that firing; given a shorter one from outside, one
+// new interval from then, and the hook of a served loop hears of it.
+TEST(RunLoop, ATimerTakesANewIntervalFromItsCallbackOrFromOutside) {
+    RunLoop loop(RunLoop::ClockMode::Manual);
+    int hooks = 0;
+    loop.setTimerAddedHook([&] { ++hooks; });
+    std::vector<double> fired;
+    RunLoop::TimerId id = 0;
+    id = loop.addTimer(0.05, 0.05, [&] {
+        fired.push_back(loop.now());
+        if (fired.size() == 2) EXPECT_TRUE(loop.setTimerInterval(id, 0.25));
+    });
+    loop.advance(0.60);
+    ASSERT_EQ(fired.size(), 4u);
+    EXPECT_NEAR(fired[1], 0.10, 1e-9);
+    EXPECT_NEAR(fired[2], 0.35, 1e-9) << "a new interval after the firing that set it";
+    EXPECT_NEAR(fired[3], 0.60, 1e-9);
+    EXPECT_TRUE(loop.setTimerInterval(id, 0.05));
+    loop.advance(0.05);
+    ASSERT_EQ(fired.size(), 5u);
+    EXPECT_NEAR(fired[4], 0.65, 1e-9);
+    EXPECT_EQ(hooks, 3) << "one add, two interval changes";
+    EXPECT_FALSE(loop.setTimerInterval(id, 0.0)) << "no interval";
+    EXPECT_TRUE(loop.removeTimer(id));
+    EXPECT_FALSE(loop.setTimerInterval(id, 0.05)) << "no such timer";
+}
+
 TEST(RunLoop, TimerMayRemoveItselfAndOthersFromItsCallback) {
     RunLoop loop(RunLoop::ClockMode::Manual);
     int a = 0, b = 0;

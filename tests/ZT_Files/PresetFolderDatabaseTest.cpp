@@ -101,7 +101,20 @@ TEST(PresetFolderDatabase, TheFactoryBankTreeCountsAsTheShellDoes) {
     EXPECT_TRUE(rig.folder("/Local/Pad")->countStale);
     EXPECT_EQ(list.folderCountState, 2);  // Pad is waiting to be drawn
     EXPECT_FALSE(list.updateFolderCounts(false));
+    // A walk that finds only Pad waiting is not made again (its clock not
+    // even read) until a folder tree paints.
+    int clockReads = 0;
+    list.folderCountClock = [&] {
+        ++clockReads;
+        return std::chrono::steady_clock::time_point{};
+    };
+    EXPECT_FALSE(list.updateFolderCounts(true));
+    const int walked = clockReads;
+    EXPECT_GE(walked, 1);
+    EXPECT_FALSE(list.updateFolderCounts(true));
+    EXPECT_EQ(clockReads, walked) << "walked again with nothing drawn";
     rig.folder("/Local/Pad")->shown = true;
+    ++list.folderDrawCount;  // the tree painted it
     EXPECT_TRUE(list.updateFolderCounts(true));
     EXPECT_EQ(list.folderCountState, 0);
     EXPECT_FALSE(list.updateFolderCounts(true));

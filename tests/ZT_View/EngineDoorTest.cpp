@@ -271,6 +271,22 @@ TEST(EngineDoor, AStoredPresetNameLosesItsExtension) {
     }
 }
 
+// The door looks at the engine's message queue only when a message was
+// posted since its last look; the first look after a post delivers it.
+TEST(EngineDoor, AQueuedMessageReachesTheEditorAtTheFirstLookAfterItsPost) {
+    EngineEditor e;
+    e.door->processInterComMessages();  // what the engine said at engage
+    e.vm->coms.clear();
+    for (int i = 0; i < 3; ++i) e.door->processInterComMessages();
+    EXPECT_TRUE(e.vm->coms.empty());
+    e.engine->messageToInterCom("ViewMan", "later", "body");
+    e.door->processInterComMessages();
+    ASSERT_EQ(e.vm->coms.size(), 1u);
+    EXPECT_EQ(e.vm->coms[0].first, "later");
+    e.door->processInterComMessages();
+    EXPECT_EQ(e.vm->coms.size(), 1u) << "delivered once";
+}
+
 TEST(EngineDoor, MessagesReachTheViewManagerAndNamedObjectsCutToTheirFields) {
     EngineEditor e;
     e.controls[0]->setName("Target");

@@ -2,6 +2,7 @@
 // and paints by update strategy, the wheel, the drag start test, and the X11
 // view manager's invalidation (offscreen).
 #include "ZT_View/ZT_NativeViewRules.h"
+#include "ZT_View/ZT_PreferencesView.h"
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
 #include "tests/ZentrixFrame/LogCapture.h"
@@ -172,6 +173,13 @@ TEST(NativeViewRules, FrameRateAndUpdateStrategyPreferences) {
         vm.setPreference("AllViews", "Editor Frame Rate", c.text, 0, 1, 0);
         EXPECT_EQ(vm.getFrameRate(), c.rate) << c.text;
     }
+    // The frame timer's interval: read again at the first look after a
+    // change of the preferences, and looked up at no other.
+    vm.setPreference("AllViews", "Editor Frame Rate", "40", 0, 1, 0);
+    EXPECT_DOUBLE_EQ(vm.frameInterval(), 1.0 / 40);
+    const uint64_t lookups = vm.getPreferencesStore()->getLookupCount();
+    for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(vm.frameInterval(), 1.0 / 40);
+    EXPECT_EQ(vm.getPreferencesStore()->getLookupCount(), lookups) << "looked up with nothing new";
     // An unknown strategy keeps the one before, and says so.
     vm.setPreference("AllViews", "Cocoa View Updates", "TURBO", 0, 1, 0);
     const int32_t before = vm.getViewUpdateStrategy();

@@ -233,6 +233,45 @@ void casesCircularTimer() {
     EXPECT_EQ(b->timers, 3);
 }
 
+// An idle tick leaves the controls that only show engine values alone; the
+// first tick after the engine's count moved, a redraw was asked for or the
+// chain was rebuilt calls them again. The others tick every time.
+void casesTimerFollowsEngine() {
+    ViewRig rig;
+    rig.door.engineChanges = 7;
+    TestControl *clocked = nullptr, *follower = nullptr;
+    TestViewMan& vm = rig.open([&](TestViewMan& v, ZT_ViewControl* root) {
+        clocked = TestControl::make(v, {0, 0, 10, 10}, false, true);
+        follower = TestControl::make(v, {20, 0, 10, 10}, false, true);
+        follower->setTimerFollowsEngine(true);
+        root->addControl(clocked, ZT_ViewControl::kAllLayers, true);
+        root->addControl(follower, ZT_ViewControl::kAllLayers, true);
+    });
+    vm.paint(nullptr);
+    vm.timerUpdate();  // the first run, after the opening's redraws
+    const int32_t followed = follower->timers;
+    EXPECT_GE(followed, 1);
+    const int32_t ticks = clocked->timers;
+    for (int i = 0; i < 3; ++i) vm.timerUpdate();
+    EXPECT_EQ(clocked->timers, ticks + 3) << "a control with a clock of its own";
+    EXPECT_EQ(follower->timers, followed) << "nothing new: not called";
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"the engine's count moved", [&] { rig.door.engineChanges = 8; }},
+        {"a redraw was asked for", [&] { clocked->redraw(); }},
+        {"the chain was rebuilt", [&] { vm.timerChainChanged(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const int32_t before = follower->timers;
+        change();
+        vm.paint(nullptr);
+        vm.timerUpdate();
+        EXPECT_EQ(follower->timers, before + 1) << "the first tick after it";
+        vm.timerUpdate();
+        EXPECT_EQ(follower->timers, before + 1) << "and no more";
+    }
+}
+
 void casesWheelTimeout() {
     ZT_Test::ScopedHome home;
     ViewRig rig;
@@ -516,6 +555,8 @@ const ViewManCase kViewManCases[] = {
     {"TopLayerNestedSuspend", "nested suspension repaints only at 0 <-> 1", casesNestedSuspend},
     {"TimerClients", "removal inside the loop waits for its end; no duplicates", casesTimerClients},
     {"CircularTimer", "a chain loop logs once per tick and ends the run", casesCircularTimer},
+    {"TimerFollowsEngine", "nothing new from engine or view: only clocked controls tick",
+     casesTimerFollowsEngine},
     {"WheelTimeout", "the wheel edit ends in tick t + 20", casesWheelTimeout},
     {"GuiScaleFromEngine", "GScale -3 gives 0.7 whatever the preference", casesGuiScaleFromEngine},
     {"GuiScaleFromPreference", "GScale 0 and DefaultUISize 120% give 1.2",

@@ -103,6 +103,24 @@ TEST(AudioManState, StateCacheAndLoads) {
     EXPECT_TRUE(contains(log.text(), "setStateInfo refuses a state of length -3"));
 }
 
+// Values and states set from outside render move the count an editor
+// watches; a value set to what it is does not.
+TEST(AudioManState, SetsMoveTheEditorsChangeCount) {
+    PatchEngine e;
+    ZT_AudioMan& engine = e.engine.audioMan;
+    const int32_t step = e.id("ENV1", "Step");
+    ASSERT_GE(step, 0);
+    uint64_t count = engine.getEditorChangeCount();
+    engine.setParameterValue(step, false, e.value("ENV1", "Step"));
+    EXPECT_EQ(engine.getEditorChangeCount(), count) << "the value it has";
+    engine.setParameterValue(step, false, e.value("ENV1", "Step") + 1.0f);
+    EXPECT_GT(engine.getEditorChangeCount(), count) << "a new value";
+    count = engine.getEditorChangeCount();
+    const std::string text = e.write();
+    engine.setStateInfo(text.data(), int32_t(text.size()), 0);
+    EXPECT_GT(engine.getEditorChangeCount(), count) << "a state";
+}
+
 TEST(AudioManState, ValueTextsAndSourceNames) {
     PatchEngine e;
     ZT_AudioMan& am = e.engine.audioMan;

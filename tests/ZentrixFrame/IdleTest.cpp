@@ -148,6 +148,40 @@ TEST(Idle, TreeLatencyChangesReachTheHost) {
     EXPECT_EQ(e.audioMan.hostCallbacks.back(), std::make_pair(3, 48));
 }
 
+// A housekeeping timer whose ticks have found nothing to do for a second
+// wakes 4 times a second, not 20. What a tick finds brings the 50 ms back at
+// once; at rest the once-a-second latency report (mask bit 1) keeps its
+// second.
+TEST(Idle, TheTimerRestsWhileItsTicksFindNothing) {
+    ZT_Test::TestEngine e;
+    auto* module = e.add(new ZT_Test::FakeModule(&e.audioMan, "Lat: Latent"));
+    e.engage();
+    const auto ticksIn = [&](double seconds) {
+        const size_t before = e.audioMan.ticks.size();
+        e.runLoop.advance(seconds);
+        return e.audioMan.ticks.size() - before;
+    };
+    ticksIn(1.5);  // the first second after engage, then rest
+    EXPECT_EQ(ticksIn(2.0), 8u) << "at rest: every 0.25 s";
+
+    e.audioMan.hostCallbacks.clear();
+    module->setLatency(32);
+    e.runLoop.advance(ZT_AudioMan::kRestInterval);   // the rest tick sees the change
+    e.runLoop.advance(ZT_AudioMan::kTimerInterval);  // and the next one reports it
+    ASSERT_EQ(e.audioMan.hostCallbacks.size(), 1u);
+    EXPECT_EQ(e.audioMan.hostCallbacks.back(), std::make_pair(3, 32));
+    EXPECT_EQ(ticksIn(0.5), 10u) << "busy again: every 50 ms";
+    ticksIn(1.5);
+    EXPECT_EQ(ticksIn(1.0), 4u) << "and at rest once more";
+
+    e.audioMan.setLatencyReportMode(0x2);
+    e.audioMan.hostCallbacks.clear();
+    e.audioMan.setOption(1, 1);  // the latency buffer: 16 more
+    e.runLoop.advance(1.0);
+    ASSERT_EQ(e.audioMan.hostCallbacks.size(), 1u) << "reported within the second";
+    EXPECT_EQ(e.audioMan.hostCallbacks.back(), std::make_pair(3, 48));
+}
+
 TEST(Idle, Options) {
     IdleEngine e;
     e.setOption(3, 7);

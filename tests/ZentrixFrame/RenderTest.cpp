@@ -182,6 +182,19 @@ TEST(Render, WholeUnitBlocksRenderDirectlyWithoutLatency) {
     }
 }
 
+// An editor skips the polling of what only the engine changes while the
+// engine's change count stands still: every block moves it, after what the
+// block wrote.
+TEST(Render, EveryBlockMovesTheEditorsChangeCount) {
+    RenderEngine e(false);
+    Stream s(64);
+    const uint64_t before = e.audioMan.getEditorChangeCount();
+    e.block(64, {s.inL.data(), s.inR.data()}, {s.outL.data(), s.outR.data()});
+    const uint64_t after = e.audioMan.getEditorChangeCount();
+    EXPECT_GT(after, before);
+    EXPECT_EQ(e.audioMan.getEditorChangeCount(), after) << "nothing rendered, nothing moved";
+}
+
 TEST(Render, CarryOfHundredFrameBlocks) {
     RenderEngine e(true);
     Stream s(400);

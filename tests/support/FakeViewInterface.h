@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ public:
     // Calls whose line starts with `prefix`.
     int32_t count(const std::string& prefix) const;
     bool connected = true;
+    // The engine's change count the door answers; without one every look
+    // counts as a change (as for a door without the engine at hand).
+    std::optional<uint64_t> engineChanges;
+    uint64_t getEngineChangeCount() override {
+        return engineChanges ? *engineChanges : ZT_View_Interface::getEngineChangeCount();
+    }
 
     ZT_parameter* getParamInfo(int32_t index, bool published) override;
     int32_t getNumParameters() override { return static_cast<int32_t>(m_parameters.size()); }

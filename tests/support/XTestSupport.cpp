@@ -43,8 +43,9 @@ std::string programPath(const std::string& name) {
 XvfbServer::XvfbServer(const std::string& screen) {
     const std::string program = programPath("Xvfb");
     if (program.empty()) return;
+    // Close-on-exec: no other child started meanwhile keeps an end open.
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
     const std::string depth = screen + "x24";
     // -noreset, as in tests/support/xvfb-fixture.sh.
     const char* argv[] = {"Xvfb",    "-displayfd", "3",   "-screen", "0",        depth.c_str(),
@@ -58,12 +59,21 @@ XvfbServer::XvfbServer(const std::string& screen) {
         // calls a forked child of a threaded process may make, until exec.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);  // the parent went before prctl
-        dup2(fds[1], 3);
-        if (fds[1] != 3) close(fds[1]);
-        close(fds[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
+        // The server gets /dev/null on 0 to 2, the pipe's write end on 3
+        // and nothing else, wherever the pipe's ends and /dev/null landed
+        // among the descriptors the program had open (the read end on 3,
+        // as from a shell, or an end on 0 to 2). Both sources are first
+        // moved above 3, so that every dup2 below makes a new descriptor
+        // (without close-on-exec) and none overwrites a source.
+        const int writeEnd = fcntl(fds[1], F_DUPFD_CLOEXEC, 4);
+        const int opened = open("/dev/null", O_RDWR | O_CLOEXEC);
+        const int null = opened >= 0 ? fcntl(opened, F_DUPFD_CLOEXEC, 4) : -1;
+        if (writeEnd < 0 || null < 0) _exit(127);
+        if (dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || dup2(writeEnd, 3) < 0)
+            _exit(127);
+        // Whatever else was open (close-on-exec or not) stays with us.
+        if (close_range(4, ~0U, 0) != 0)
+            for (int fd = 4; fd < 65536; ++fd) close(fd);
         execve(program.c_str(), const_cast<char**>(argv), environ);
         _exit(127);
     }

@@ -20,7 +20,9 @@ namespace ZT_Test {
 // An Xvfb of its own (24-bit TrueColor, the screen `screen` as "WxH", no
 // TCP, no access control), ended with the object, and by the kernel when
 // the thread that made it ends without the object's destructor (an abort,
-// a kill).
+// a kill). It starts whatever descriptors the program has open or closed
+// (a shell's 0 to 2 and a free 3, or none of 0 to 2), and the server
+// inherits none of them: /dev/null on 0 to 2 and its display pipe on 3.
 class XvfbServer {
 public:
     explicit XvfbServer(const std::string& screen = "1280x1024");

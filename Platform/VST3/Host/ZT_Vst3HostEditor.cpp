@@ -80,11 +80,18 @@ tresult HostPlugFrame::unregisterTimer(ITimerHandler* handler) {
 void HostPlugFrame::run(double seconds, const std::function<bool()>& done, int extraFd,
                         const std::function<void()>& extra) {
     const double end = steadyNow() + std::max(seconds, 0.0);
+    bool extraReadable = true;
+    // Made once for the whole run: a host's own loop should cost little
+    // beside what it serves (the idle bench measures the whole process).
+    std::vector<ITimerHandler*> due;
+    std::vector<pollfd> fds;
+    std::vector<std::pair<IEventHandler*, int>> ready;
     for (;;) {
-        if (extra) extra();
+        if (extra && extraReadable) extra();
+        extraReadable = false;
         // Timers due now, each once (copies: a callback may unregister).
         const double now = steadyNow();
-        std::vector<ITimerHandler*> due;
+        due.clear();
         for (Timer& t : m_timers)
             if (t.due <= now) {
                 t.due = now + double(t.milliseconds) / 1000.0;
@@ -101,12 +108,14 @@ void HostPlugFrame::run(double seconds, const std::function<bool()>& done, int e
         if (left <= 0) return;
         double wait = left;
         for (const Timer& t : m_timers) wait = std::min(wait, std::max(t.due - steadyNow(), 0.0));
-        std::vector<pollfd> fds;
+        fds.clear();
         for (const Handler& h : m_handlers) fds.push_back({h.fd, POLLIN, 0});
         if (extraFd >= 0) fds.push_back({extraFd, POLLIN, 0});
         const int ms = static_cast<int>(std::ceil(wait * 1000.0));
-        if (poll(fds.data(), fds.size(), ms) <= 0) continue;
-        std::vector<std::pair<IEventHandler*, int>> ready;
+        const int polled = poll(fds.data(), fds.size(), ms);
+        extraReadable = extraFd >= 0 && fds.back().revents != 0;
+        if (polled <= 0) continue;
+        ready.clear();
         for (size_t i = 0; i < m_handlers.size() && i < fds.size(); ++i)
             if (fds[i].revents != 0) {
                 m_handlers[i].handler->addRef();

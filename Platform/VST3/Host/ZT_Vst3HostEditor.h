@@ -60,7 +60,9 @@ public:
     // Serves the handlers whose descriptor is readable and the due timers
     // for `seconds`, or until `done` answers true (checked after every
     // round); `extraFd` (the host's own connection) wakes the loop too and
-    // `extra` runs each round.
+    // `extra` runs in the first round and in each round after it was
+    // readable (a host's own reads cost it, not the plug-in, and read
+    // nothing in between).
     void run(double seconds, const std::function<bool()>& done = {}, int extraFd = -1,
              const std::function<void()>& extra = {});
 

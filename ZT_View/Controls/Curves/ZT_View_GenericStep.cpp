@@ -79,6 +79,8 @@ ZT_ViewControl* ZT_View_GenericStep::create(ZT_ViewMan* viewMan, const ZT_Rect* 
 ZT_View_GenericStep::ZT_View_GenericStep(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
+    // Its timer only reads the engine's play position and steps.
+    setTimerFollowsEngine(true);
     declareSlots(0, kPorts, stepPorts(), 0, nullptr, ZT_CurveEditorLooks::kColours,
                  ZT_CurveEditorLooks::kColourNames, 1, ZT_CurveEditorLooks::kGraphicNames, true);
     for (float& s : m_steps) s = 2.0f * ZT_CurveRandom::next() - 1.0f;

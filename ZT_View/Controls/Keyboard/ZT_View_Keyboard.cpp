@@ -33,6 +33,8 @@ ZT_ViewControl* ZT_View_Keyboard::create(ZT_ViewMan* viewMan, const ZT_Rect* bou
 ZT_View_Keyboard::ZT_View_Keyboard(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
+    // Its timer only reads the engine's key states.
+    setTimerFollowsEngine(true);
     declareSlots(0, 5, KK::ports(), 0, nullptr, 3, KK::kColourNames, KK::kGraphics,
                  KK::kGraphicNames, true);
     updateGeometry();

@@ -105,6 +105,8 @@ ZT_ViewControl* ZT_View_KeyboardV2::create(ZT_ViewMan* viewMan, const ZT_Rect* b
 ZT_View_KeyboardV2::ZT_View_KeyboardV2(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
+    // Its timer only reads the engine's key states.
+    setTimerFollowsEngine(true);
     declareSlots(0, 6, KK::ports(), 0, nullptr, KK::kColours, KK::kColourNames, KK::kGraphics,
                  KK::kGraphicNames, true);
     updateKeyGeometry();

@@ -3,6 +3,8 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "tests/Platform/X11/X11TestRig.h"
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,6 +24,19 @@ std::string x11WindowTestHex(uint64_t id) {
     char text[32];
     std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(id));
     return text;
+}
+
+// What a window manager sends when the close button is pressed, from the
+// test's own connection, and synced.
+void x11WindowTestSendClose(RawDisplay& raw, ZT_Platform::Window& window) {
+    XEvent close = {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window.nativeId();
+    close.xclient.message_type = raw.atom("WM_PROTOCOLS");
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(raw.atom("WM_DELETE_WINDOW"));
+    XSendEvent(raw.display, window.nativeId(), False, NoEventMask, &close);
+    XSync(raw.display, False);
 }
 
 // A child window of 120 x 80 in another client's window, as a host's.
@@ -313,15 +328,48 @@ TEST(X11Window, CloseButtonAndSafeSize) {
     EXPECT_EQ(safe.height, 900);
     XDeleteProperty(raw.display, DefaultRootWindow(raw.display), raw.atom("_NET_WORKAREA"));
 
-    XEvent close = {};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window->nativeId();
-    close.xclient.message_type = raw.atom("WM_PROTOCOLS");
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(raw.atom("WM_DELETE_WINDOW"));
-    XSendEvent(raw.display, window->nativeId(), False, NoEventMask, &close);
-    XSync(raw.display, False);
+    x11WindowTestSendClose(raw, *window);
     EXPECT_TRUE(pumpUntil(*window, [&] { return !recorder.of(WindowEventType::CloseRequested).empty(); }));
+}
+
+// A timer tick serves the window without reading its connection (an idle
+// editor's tick read it six times, finding nothing): what arrived waits for
+// the descriptor's reader, the host's event handler, and a flush with
+// nothing to send reads nothing either. What a round trip of the window's
+// own brought in is handled by the tick.
+TEST(X11Window, ATickReadsNothingButHandlesWhatARoundTripBroughtIn) {
+    ZT_REQUIRE_XVFB();
+    Recorder recorder;
+    auto window = ZT_X11Rig::openTopLevel(recorder, 100, 80);
+    ASSERT_NE(window, nullptr);
+    RawDisplay raw;
+    const auto readableWithin = [&](int milliseconds) {
+        pollfd p = {window->fileDescriptor(), POLLIN, 0};
+        return poll(&p, 1, milliseconds) > 0;
+    };
+    // Whatever the opening left: sent, read and handled.
+    window->flush();
+    while (readableWithin(0)) window->dispatchEvents();
+    window->dispatchQueuedEvents();
+    const auto closes = [&] { return recorder.of(WindowEventType::CloseRequested).size(); };
+    const auto sendClose = [&] { x11WindowTestSendClose(raw, *window); };
+
+    sendClose();
+    ASSERT_TRUE(readableWithin(5000));
+    window->dispatchQueuedEvents();
+    window->flush();
+    EXPECT_EQ(closes(), 0u) << "handled without the descriptor's reader";
+    EXPECT_TRUE(readableWithin(0)) << "the tick read the connection";
+    window->dispatchEvents();
+    EXPECT_EQ(closes(), 1u);
+    EXPECT_FALSE(readableWithin(0));
+
+    sendClose();
+    ASSERT_TRUE(readableWithin(5000));
+    double x = 0, y = 0;
+    window->pointerPosition(&x, &y);  // a round trip: reads the event before its reply
+    window->dispatchQueuedEvents();
+    EXPECT_EQ(closes(), 2u) << "what the round trip read";
 }
 
 }  // namespace

@@ -1114,7 +1114,8 @@ TEST(Vst3EditorWindow, AClickOnTheSkinSwitchChoosesASizeAndTheHostResizesItsWind
 // SQLite's trace reports on its connection), through statements prepared
 // before (none prepared meanwhile); no preference is looked up and nothing
 // is painted. Hidden by the host, the editor does no work at all, not even
-// for what is dirty; shown again, it paints that.
+// for what is dirty, and its timer comes 4 times a second; shown again, it
+// paints that.
 TEST(Vst3EditorIdle, AnIdleEditorAsksLittleReadsNoPreferenceAndPaintsNothing) {
     ZT_REQUIRE_XVFB();
     Vst3EditorRig rig(false, nullptr);
@@ -1164,9 +1165,14 @@ TEST(Vst3EditorIdle, AnIdleEditorAsksLittleReadsNoPreferenceAndPaintsNothing) {
     ASSERT_TRUE(view->isHidden());
     vm->redrawAll();  // dirty: the next tick would paint it
     const size_t askedBeforeHiding = trace.taken().size();
-    editor->run(0.5);
+    const uint64_t timerCalls = editor->frame().timerCallbacks();
+    editor->run(1.0);
     EXPECT_EQ(trace.taken().size(), askedBeforeHiding) << "a tick ran while hidden";
     EXPECT_EQ(view->getPaintedRegionCount(), painted) << "painted while hidden";
+    // Hidden, the editor's timer wakes the host 4 times a second (30 while
+    // shown); a loaded machine only gives fewer.
+    EXPECT_LE(editor->frame().timerCallbacks() - timerCalls, 5u)
+        << "timer calls in a hidden second";
     editor->showWindow();
     editor->run(20.0, [&] { return view->getPaintedRegionCount() > painted; });
     EXPECT_GT(view->getPaintedRegionCount(), painted) << "shown again, what waited is painted";
