@@ -189,6 +189,7 @@ void BM_BareSearch(benchmark::State& state) {
         item.setSearch(browserBenchText(n++), {}, {}, e.library.database->tagDescription());
         ZT_Presets::SearchScope scope;
         scope.form = ZT_Presets::SearchTextForm::kSearchText;
+        scope.indexed = e.library.database->searchIndexed();
         const ZT_Presets::SearchQuery q =
             ZT_Presets::buildSearchQuery(item, e.library.database->tagDescription(), scope);
         const ZT_Presets::SearchListing listing(*e.library.reader, q);

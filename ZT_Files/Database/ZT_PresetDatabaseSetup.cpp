@@ -88,12 +88,16 @@ constexpr const char* kSearchTextTable =
 constexpr const char* kSearchTextFill =
     "INSERT INTO main.searchText(presetID, fields, missing) SELECT p.presetID, " ZT_SEARCH_FIELDS(
         "p") ", " ZT_SEARCH_MISSING("p") " FROM main.presets p;";
-// Statements inside a trigger name their tables without the schema.
+// Statements inside a trigger name their tables without the schema. A row
+// of searchText is only ever deleted and inserted, never replaced in place:
+// a REPLACE would delete the old row without the trigger that takes its
+// text out of searchIndex (SQLite fires delete triggers for REPLACE only
+// with recursive triggers on).
 const char* const kSearchTriggers[][2] = {
     {"searchTextInsert",
-     "CREATE TRIGGER main.searchTextInsert AFTER INSERT ON presets BEGIN INSERT OR REPLACE INTO "
-     "searchText(presetID, fields, missing) VALUES(NEW.presetID, " ZT_SEARCH_FIELDS(
-         "NEW") ", " ZT_SEARCH_MISSING("NEW") "); END;"},
+     "CREATE TRIGGER main.searchTextInsert AFTER INSERT ON presets BEGIN DELETE FROM searchText "
+     "WHERE presetID=NEW.presetID; INSERT OR REPLACE INTO searchText(presetID, fields, missing) "
+     "VALUES(NEW.presetID, " ZT_SEARCH_FIELDS("NEW") ", " ZT_SEARCH_MISSING("NEW") "); END;"},
     {"searchTextUpdate",
      "CREATE TRIGGER main.searchTextUpdate AFTER UPDATE OF presetID, name, author, desc, use, "
      "bank ON presets BEGIN DELETE FROM searchText WHERE presetID=OLD.presetID; INSERT OR "
@@ -105,6 +109,32 @@ const char* const kSearchTriggers[][2] = {
 };
 #undef ZT_SEARCH_FIELDS
 #undef ZT_SEARCH_MISSING
+
+// The trigram index of the search text (SQLite's FTS5, its "trigram"
+// tokenizer): which presets hold every three-character piece of a term,
+// so that a search reads the rows that may hold its terms instead of all
+// of them (ZT_SearchText.h, searchIndexQuery). It indexes searchText.fields
+// (external content: the text itself is not stored twice) without
+// positions (detail=none: 12 MB over 100,000 presets, where positions made
+// it 35 MB); the rows it names are still tested by the search's own
+// condition, so it only ever narrows what is read, never what is found.
+// Triggers on searchText keep it in step.
+constexpr const char* kSearchIndexTable =
+    "CREATE VIRTUAL TABLE main.searchIndex USING fts5(fields, content='searchText', "
+    "content_rowid='presetID', tokenize='trigram', detail='none');";
+constexpr const char* kSearchIndexFill = "INSERT INTO main.searchIndex(searchIndex) VALUES('rebuild');";
+const char* const kSearchIndexTriggers[][2] = {
+    {"searchIndexInsert",
+     "CREATE TRIGGER main.searchIndexInsert AFTER INSERT ON searchText BEGIN INSERT INTO "
+     "searchIndex(rowid, fields) VALUES(NEW.presetID, NEW.fields); END;"},
+    {"searchIndexDelete",
+     "CREATE TRIGGER main.searchIndexDelete AFTER DELETE ON searchText BEGIN INSERT INTO "
+     "searchIndex(searchIndex, rowid, fields) VALUES('delete', OLD.presetID, OLD.fields); END;"},
+    {"searchIndexUpdate",
+     "CREATE TRIGGER main.searchIndexUpdate AFTER UPDATE ON searchText BEGIN INSERT INTO "
+     "searchIndex(searchIndex, rowid, fields) VALUES('delete', OLD.presetID, OLD.fields); INSERT "
+     "INTO searchIndex(rowid, fields) VALUES(NEW.presetID, NEW.fields); END;"},
+};
 
 // Tag look-ups answered from the index alone: the tag folders and the tag
 // clauses of searches go from a tag to its presets (idtp), the exclusion of
@@ -191,7 +221,7 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
                     logText(fmt::format("ERROR: could not create index {}. {}", index[0], e.what()));
                 }
             }
-            createSearchObjects(false);
+            createSearchObjects(false, schemaVersion);
             if (schemaVersion < kSchemaVersion && writable) {
                 try {
                     ZT_Sqlite::Statement raise(connection, "UPDATE main.globals SET version=?;");
@@ -235,11 +265,11 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
             if (connection.tableExists("main.presets", "table")) {
                 connection.exec(
                     "DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; DROP "
-                    "TABLE IF EXISTS main.presets;");
+                    "TABLE IF EXISTS main.searchIndex; DROP TABLE IF EXISTS main.presets;");
                 logTiming("clean old scan tables", secondsSince(start));
             }
             connection.exec(kPresetTables);
-            createSearchObjects(true);
+            createSearchObjects(true, kSchemaVersion);
             schemaVersion = kSchemaVersion;
             logTiming("database setup", secondsSince(start));
         } catch (const ZT_Sqlite::sqlite_exception& e) {
@@ -251,10 +281,17 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
     stillInTransaction();
 }
 
-void Database::Impl::createSearchObjects(bool fresh) {
+void Database::Impl::createSearchObjects(bool fresh, int64_t fileVersion) {
     searchTextIndexed = false;
+    searchIndexed = false;
     try {
-        if (fresh) connection.exec("DROP TABLE IF EXISTS main.searchText;");
+        if (fresh) {
+            connection.exec("DROP TABLE IF EXISTS main.searchIndex;");
+            connection.exec("DROP TABLE IF EXISTS main.searchText;");
+        }
+        // Files before version 10 have the insert trigger that replaced
+        // rows in place.
+        if (fileVersion < 10 && writable) connection.exec("DROP TRIGGER IF EXISTS main.searchTextInsert;");
         if (!connection.tableExists("main.searchText", "table")) {
             connection.exec(kSearchTextTable);
             connection.exec(kSearchTextFill);
@@ -267,6 +304,24 @@ void Database::Impl::createSearchObjects(bool fresh) {
         searchTextIndexed = true;
     } catch (const std::exception& e) {
         logText(fmt::format("ERROR: could not create the search text table. {}", e.what()));
+    }
+    if (searchTextIndexed) {
+        try {
+            // The index is filled from searchText before its triggers
+            // exist, all in the set-up's transaction.
+            if (!connection.tableExists("main.searchIndex", "table")) {
+                connection.exec(kSearchIndexTable);
+                connection.exec(kSearchIndexFill);
+            }
+            for (const auto& trigger : kSearchIndexTriggers) {
+                if (!connection.tableExists(std::string("main.") + trigger[0], "trigger")) {
+                    connection.exec(trigger[1]);
+                }
+            }
+            searchIndexed = true;
+        } catch (const std::exception& e) {
+            logText(fmt::format("ERROR: could not create the search index. {}", e.what()));
+        }
     }
     for (const auto& index : kCoveringIndexes) {
         try {

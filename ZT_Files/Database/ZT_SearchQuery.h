@@ -11,7 +11,8 @@
 //      left out;
 //   4. the free text's condition (joinSqlClauses), in parentheses of its own
 //      inside a subquery over the presets (joined to the search-text table
-//      in its form);
+//      in its form), tested only on the rows the trigram index names when
+//      the file has it (the index query bound as a parameter);
 //   5. the search path: the preset's folder is the path or lies below it,
 //      the path bound as a parameter, never pasted.
 // The list and the count use the same conditions, so they find the same
@@ -45,6 +46,9 @@ struct SearchScope {
     std::optional<int64_t> rootTag;  // that folder's tag, when it stands for one
     bool showJunk = false;
     SearchTextForm form = SearchTextForm::kLike;
+    // The file has the trigram index of the search text: a search in the
+    // search-text form reads only the rows it names.
+    bool indexed = false;
 };
 
 struct SearchQuery {
