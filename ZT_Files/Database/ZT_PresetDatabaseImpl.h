@@ -40,9 +40,9 @@
 namespace ZT_Presets {
 
 // The current schema version. 9 added the search-text table with its
-// triggers and the covering indexes of tagMap, 10 the trigram index of the
-// search text (createSearchObjects); a file of version 8 or 9 is brought up
-// to 10 in place, from its rows.
+// triggers and the covering indexes of tagMap, 10 the presets' trigram
+// index with its triggers (createSearchObjects); a file of version 8 or 9
+// is brought up to 10 in place, from its rows.
 inline constexpr int64_t kSchemaVersion = 10;
 // The application id our files carry (PRAGMA application_id, "PmDb"); a
 // file with another non-zero id belongs to another program.
@@ -171,14 +171,13 @@ public:
     void createOrMigrateSchema(bool profile, ScanMode& mode, bool& newTables,
                                const ZT_Sqlite::Transaction* transaction);
     // The search-text table (filled from the presets when it is new), its
-    // triggers, its trigram index (filled from it when new) with its
-    // triggers, and the covering indexes of tagMap, each made when missing;
-    // `fresh` drops an old search-text table and index first (the preset
-    // tables were just made anew); a file older than version 10 gets the
-    // search-text insert trigger anew. Failures are logged; searches then
-    // read every row (no index) or fall back to the plain LIKE form (no
-    // search-text table).
-    void createSearchObjects(bool fresh, int64_t fileVersion);
+    // triggers, the presets' trigram index (filled from them when new) with
+    // its triggers, and the covering indexes of tagMap, each made when
+    // missing; `fresh` drops an old search-text table and index first (the
+    // preset tables were just made anew). Failures are logged; searches
+    // then read every row (no index) or fall back to the plain LIKE form
+    // (no search-text table).
+    void createSearchObjects(bool fresh);
     void updateTagsDatabase(const std::string& tagDefinitionPath, const std::string& nksMapPath);
     void createSearchLists();
     void takeOwnership(ScanMode mode, bool newTables, bool profile, bool scanOnStartup,
@@ -351,7 +350,7 @@ public:
     int64_t schemaVersion = 0;
     // The search-text table and its triggers exist (createSearchObjects).
     bool searchTextIndexed = false;
-    // So does its trigram index, with its triggers.
+    // The presets' trigram index and its triggers exist too.
     bool searchIndexed = false;
 
     // The scan.

@@ -88,16 +88,12 @@ constexpr const char* kSearchTextTable =
 constexpr const char* kSearchTextFill =
     "INSERT INTO main.searchText(presetID, fields, missing) SELECT p.presetID, " ZT_SEARCH_FIELDS(
         "p") ", " ZT_SEARCH_MISSING("p") " FROM main.presets p;";
-// Statements inside a trigger name their tables without the schema. A row
-// of searchText is only ever deleted and inserted, never replaced in place:
-// a REPLACE would delete the old row without the trigger that takes its
-// text out of searchIndex (SQLite fires delete triggers for REPLACE only
-// with recursive triggers on).
+// Statements inside a trigger name their tables without the schema.
 const char* const kSearchTriggers[][2] = {
     {"searchTextInsert",
-     "CREATE TRIGGER main.searchTextInsert AFTER INSERT ON presets BEGIN DELETE FROM searchText "
-     "WHERE presetID=NEW.presetID; INSERT OR REPLACE INTO searchText(presetID, fields, missing) "
-     "VALUES(NEW.presetID, " ZT_SEARCH_FIELDS("NEW") ", " ZT_SEARCH_MISSING("NEW") "); END;"},
+     "CREATE TRIGGER main.searchTextInsert AFTER INSERT ON presets BEGIN INSERT OR REPLACE INTO "
+     "searchText(presetID, fields, missing) VALUES(NEW.presetID, " ZT_SEARCH_FIELDS(
+         "NEW") ", " ZT_SEARCH_MISSING("NEW") "); END;"},
     {"searchTextUpdate",
      "CREATE TRIGGER main.searchTextUpdate AFTER UPDATE OF presetID, name, author, desc, use, "
      "bank ON presets BEGIN DELETE FROM searchText WHERE presetID=OLD.presetID; INSERT OR "
@@ -110,31 +106,39 @@ const char* const kSearchTriggers[][2] = {
 #undef ZT_SEARCH_FIELDS
 #undef ZT_SEARCH_MISSING
 
-// The trigram index of the search text (SQLite's FTS5, its "trigram"
-// tokenizer): which presets hold every three-character piece of a term,
-// so that a search reads the rows that may hold its terms instead of all
-// of them (ZT_SearchText.h, searchIndexQuery). It indexes searchText.fields
-// (external content: the text itself is not stored twice) without
-// positions (detail=none: 12 MB over 100,000 presets, where positions made
-// it 35 MB); the rows it names are still tested by the search's own
-// condition, so it only ever narrows what is read, never what is found.
-// Triggers on searchText keep it in step.
+// The trigram index of the presets' five text columns (SQLite's FTS5, its
+// "trigram" tokenizer, case folded): which presets hold every three
+// characters of a term, and in which column, so that a search reads the
+// presets that may hold its terms instead of all of them (searchIndexQuery
+// in ZT_SearchText.h). It indexes main.presets itself (external content:
+// the text is not stored twice) with the column of each trigram but not
+// its position (detail=column: 31 MB over 100,000 presets; positions made
+// 35 MB more, no columns 19 MB less but no "name:" look-ups). The presets
+// it names are still tested by the search's own condition, so it decides
+// what is read, never what is found. Triggers on main.presets keep it in
+// step with every writer, other processes and programs of version 9 and
+// the sqlite3 shell included.
 constexpr const char* kSearchIndexTable =
-    "CREATE VIRTUAL TABLE main.searchIndex USING fts5(fields, content='searchText', "
-    "content_rowid='presetID', tokenize='trigram', detail='none');";
+    "CREATE VIRTUAL TABLE main.searchIndex USING fts5(name, author, desc, use, bank, "
+    "content='presets', content_rowid='presetID', tokenize='trigram', detail='column');";
 constexpr const char* kSearchIndexFill = "INSERT INTO main.searchIndex(searchIndex) VALUES('rebuild');";
+#define ZT_SEARCH_INDEX_ROW(row) \
+    row ".presetID, " row ".name, " row ".author, " row ".desc, " row ".use, " row ".bank"
 const char* const kSearchIndexTriggers[][2] = {
     {"searchIndexInsert",
-     "CREATE TRIGGER main.searchIndexInsert AFTER INSERT ON searchText BEGIN INSERT INTO "
-     "searchIndex(rowid, fields) VALUES(NEW.presetID, NEW.fields); END;"},
+     "CREATE TRIGGER main.searchIndexInsert AFTER INSERT ON presets BEGIN INSERT INTO "
+     "searchIndex(rowid, name, author, desc, use, bank) VALUES(" ZT_SEARCH_INDEX_ROW("NEW") "); END;"},
     {"searchIndexDelete",
-     "CREATE TRIGGER main.searchIndexDelete AFTER DELETE ON searchText BEGIN INSERT INTO "
-     "searchIndex(searchIndex, rowid, fields) VALUES('delete', OLD.presetID, OLD.fields); END;"},
+     "CREATE TRIGGER main.searchIndexDelete AFTER DELETE ON presets BEGIN INSERT INTO "
+     "searchIndex(searchIndex, rowid, name, author, desc, use, bank) VALUES('delete', " ZT_SEARCH_INDEX_ROW(
+         "OLD") "); END;"},
     {"searchIndexUpdate",
-     "CREATE TRIGGER main.searchIndexUpdate AFTER UPDATE ON searchText BEGIN INSERT INTO "
-     "searchIndex(searchIndex, rowid, fields) VALUES('delete', OLD.presetID, OLD.fields); INSERT "
-     "INTO searchIndex(rowid, fields) VALUES(NEW.presetID, NEW.fields); END;"},
+     "CREATE TRIGGER main.searchIndexUpdate AFTER UPDATE OF presetID, name, author, desc, use, bank "
+     "ON presets BEGIN INSERT INTO searchIndex(searchIndex, rowid, name, author, desc, use, bank) "
+     "VALUES('delete', " ZT_SEARCH_INDEX_ROW("OLD") "); INSERT INTO searchIndex(rowid, name, author, "
+     "desc, use, bank) VALUES(" ZT_SEARCH_INDEX_ROW("NEW") "); END;"},
 };
+#undef ZT_SEARCH_INDEX_ROW
 
 // Tag look-ups answered from the index alone: the tag folders and the tag
 // clauses of searches go from a tag to its presets (idtp), the exclusion of
@@ -221,7 +225,7 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
                     logText(fmt::format("ERROR: could not create index {}. {}", index[0], e.what()));
                 }
             }
-            createSearchObjects(false, schemaVersion);
+            createSearchObjects(false);
             if (schemaVersion < kSchemaVersion && writable) {
                 try {
                     ZT_Sqlite::Statement raise(connection, "UPDATE main.globals SET version=?;");
@@ -269,7 +273,7 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
                 logTiming("clean old scan tables", secondsSince(start));
             }
             connection.exec(kPresetTables);
-            createSearchObjects(true, kSchemaVersion);
+            createSearchObjects(true);
             schemaVersion = kSchemaVersion;
             logTiming("database setup", secondsSince(start));
         } catch (const ZT_Sqlite::sqlite_exception& e) {
@@ -281,7 +285,7 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
     stillInTransaction();
 }
 
-void Database::Impl::createSearchObjects(bool fresh, int64_t fileVersion) {
+void Database::Impl::createSearchObjects(bool fresh) {
     searchTextIndexed = false;
     searchIndexed = false;
     try {
@@ -289,9 +293,6 @@ void Database::Impl::createSearchObjects(bool fresh, int64_t fileVersion) {
             connection.exec("DROP TABLE IF EXISTS main.searchIndex;");
             connection.exec("DROP TABLE IF EXISTS main.searchText;");
         }
-        // Files before version 10 have the insert trigger that replaced
-        // rows in place.
-        if (fileVersion < 10 && writable) connection.exec("DROP TRIGGER IF EXISTS main.searchTextInsert;");
         if (!connection.tableExists("main.searchText", "table")) {
             connection.exec(kSearchTextTable);
             connection.exec(kSearchTextFill);
@@ -305,23 +306,21 @@ void Database::Impl::createSearchObjects(bool fresh, int64_t fileVersion) {
     } catch (const std::exception& e) {
         logText(fmt::format("ERROR: could not create the search text table. {}", e.what()));
     }
-    if (searchTextIndexed) {
-        try {
-            // The index is filled from searchText before its triggers
-            // exist, all in the set-up's transaction.
-            if (!connection.tableExists("main.searchIndex", "table")) {
-                connection.exec(kSearchIndexTable);
-                connection.exec(kSearchIndexFill);
-            }
-            for (const auto& trigger : kSearchIndexTriggers) {
-                if (!connection.tableExists(std::string("main.") + trigger[0], "trigger")) {
-                    connection.exec(trigger[1]);
-                }
-            }
-            searchIndexed = true;
-        } catch (const std::exception& e) {
-            logText(fmt::format("ERROR: could not create the search index. {}", e.what()));
+    try {
+        // A file of version 9 or older gets the index filled from its rows,
+        // before the triggers exist, all in the set-up's transaction.
+        if (!connection.tableExists("main.searchIndex", "table")) {
+            connection.exec(kSearchIndexTable);
+            connection.exec(kSearchIndexFill);
         }
+        for (const auto& trigger : kSearchIndexTriggers) {
+            if (!connection.tableExists(std::string("main.") + trigger[0], "trigger")) {
+                connection.exec(trigger[1]);
+            }
+        }
+        searchIndexed = true;
+    } catch (const std::exception& e) {
+        logText(fmt::format("ERROR: could not create the search index. {}", e.what()));
     }
     for (const auto& index : kCoveringIndexes) {
         try {

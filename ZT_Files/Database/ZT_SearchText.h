@@ -139,11 +139,11 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens,
 // preset columns (in the search-text form the condition then needs them).
 std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextForm form,
                            bool& likeTerms);
-// The same, and `indexQuery`: an FTS5 query over the trigram index of the
-// search text (main.searchIndex) that names every preset the condition
-// holds for, and usually few more; empty when the condition cannot be
-// narrowed so (a NOT, a term of fewer than three characters, an OR with
-// such a side, ...). The condition still decides what is found.
+// The same, and `indexQuery`: an FTS5 query over the presets' trigram
+// index (main.searchIndex) that names every preset the condition holds
+// for, and usually few more; empty when the condition cannot be narrowed
+// so (a NOT, a term of fewer than three characters, an OR with such a
+// side, ...). The condition still decides what is found.
 std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextForm form,
                            bool& likeTerms, std::string& indexQuery);
 
@@ -168,7 +168,7 @@ std::string searchTextToSql(int32_t fieldCode, const std::string& pattern);
 // The tag conditions of a search, each preceded by " AND" when `needAnd`
 // (which each sets): the favourite marks as any-of; the tags between the
 // marks and the "Features" group, and every tag of each allInGroup group,
-// as any-of; the others as all-of (a HAVING over the distinct tag ids).
+// as any-of; the others as all-of (one condition per distinct tag id).
 // `rootTag`, the tag of the folder the browser is rooted at, joins the
 // all-of tags once. Empty without tags, groups and root tag.
 std::string sqlTagClause(const SearchItem& item, const ZT_Tags::Description& description,

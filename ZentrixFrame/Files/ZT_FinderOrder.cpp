@@ -20,8 +20,10 @@ constexpr char32_t kNumberLead = U'0';
 
 struct SortKey {
     std::u32string primary;
-    std::u32string secondary;
+    std::u32string secondary;  // unused when it is the primary (plain ASCII)
+    bool secondaryIsPrimary = false;
     std::string_view bytes;
+    const std::u32string& second() const { return secondaryIsPrimary ? primary : secondary; }
 };
 
 std::u32string decode(std::string_view text, utf8proc_option_t options) {
@@ -53,27 +55,45 @@ std::u32string withNumbers(const std::u32string& in) {
 
 // Plain ASCII (most preset names) has no compatibility forms and no marks,
 // and folds to lower case: both levels are its lower-case letters, made
-// without utf8proc. Sorting the 31,000 rows of a broad search took 41 ms
-// with two utf8proc passes per name, 14 ms so (bench_PresetSearch); the
-// test FinderOrder.AsciiKeysAreTheFullKeys holds this to the full path.
+// without utf8proc, in one pass and one string. Sorting the 31,000 rows of
+// a broad search took 41 ms with two utf8proc passes per name, 14 ms with
+// three strings per name (bench_PresetSearch); the test
+// FinderOrder.AsciiKeysAreTheFullKeys holds this to the full path.
 bool asciiKey(std::string_view text, SortKey& key) {
-    std::u32string lower;
-    lower.reserve(text.size());
     for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80) return false;
-        lower.push_back(u >= 'A' && u <= 'Z' ? char32_t(u - 'A' + 'a') : char32_t(u));
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
-    key.primary = withNumbers(lower);
-    key.secondary = key.primary;
+    std::u32string& out = key.primary;
+    out.reserve(text.size() + 4);
+    for (size_t i = 0; i < text.size();) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u < '0' || u > '9') {
+            out.push_back(u >= 'A' && u <= 'Z' ? char32_t(u - 'A' + 'a') : char32_t(u));
+            ++i;
+            continue;
+        }
+        // A digit run, as withNumbers writes it.
+        size_t end = i;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        size_t first = i;
+        while (first < end && text[first] == '0') ++first;
+        out.push_back(kNumberLead);
+        out.push_back(static_cast<char32_t>(end - first));
+        for (size_t k = first; k < end; ++k) out.push_back(char32_t(text[k]));
+        i = end;
+    }
+    key.secondaryIsPrimary = true;
     key.bytes = text;
     return true;
 }
 
 SortKey fullKey(std::string_view text) {
     constexpr int base = UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD;
-    return SortKey{withNumbers(decode(text, utf8proc_option_t(base | UTF8PROC_STRIPMARK))),
-                   withNumbers(decode(text, utf8proc_option_t(base))), text};
+    SortKey key;
+    key.primary = withNumbers(decode(text, utf8proc_option_t(base | UTF8PROC_STRIPMARK)));
+    key.secondary = withNumbers(decode(text, utf8proc_option_t(base)));
+    key.bytes = text;
+    return key;
 }
 
 SortKey makeKey(std::string_view text) {
@@ -83,7 +103,7 @@ SortKey makeKey(std::string_view text) {
 
 bool keyLess(const SortKey& a, const SortKey& b) {
     if (a.primary != b.primary) return a.primary < b.primary;
-    if (a.secondary != b.secondary) return a.secondary < b.secondary;
+    if (a.second() != b.second()) return a.second() < b.second();
     return a.bytes < b.bytes;
 }
 

@@ -344,6 +344,8 @@ void ZT_View_PresetBrowser::endCurrentSearch() {
             history->removeEmptySearches(-1);
         }
     m_currentSearch.reset();
+    // A key typed after this starts a search of its own.
+    m_typing = false;
     if (m_tagFilter != nullptr) {
         m_tagFilter->clearOpenSubGroup();
         m_tagFilter->setSelectedTags({}, {});
@@ -490,15 +492,11 @@ void ZT_View_PresetBrowser::dropTypedSearch() {
             d->handleSearchListChanged(db);
         });
     }
-    // The folder from before: its selection ends the typed search (116).
-    PresetFolder* before = l->folderAtPath(m_folderBeforeTyping, false);
-    if (m_currentSearch == typed) {
-        if (before != nullptr) {
-            l->setSelectedFolder(before, true);
-        } else {
-            endCurrentSearch();
-        }
-    }
+    // The folder from before: its selection ends the typed search (116)
+    // and adopts a search folder's search again.
+    if (PresetFolder* before = l->folderAtPath(m_folderBeforeTyping, false))
+        l->setSelectedFolder(before, true);
+    if (m_currentSearch == typed) endCurrentSearch();
 }
 
 void ZT_View_PresetBrowser::tellIfTooComplex() {

@@ -6,6 +6,7 @@
 // fixture with all its children: its menus, restore label and pictures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_SearchLists.h"
+#include "ZT_Files/Database/ZT_SearchText.h"
 #include "ZT_Files/PresetFolders/PresetFolder.h"
 #include "ZT_Files/PresetFolders/PresetListItem.h"
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
@@ -195,6 +197,103 @@ TEST(PresetBrowser, TheSearchLifeCycleAsTheSearchHistoryShowsIt) {
     r.views.database->searchHistory()->removeItem(b.getCurrentSearch()->ID);
     r.message(kMessageSearchListsChanged);
     EXPECT_FALSE(b.getCurrentSearch());
+}
+
+// The field narrows the list as one types, before Return: the first
+// change starts a search, the next ones edit it in place; Return keeps it;
+// Escape takes the typed search out of the history and selects the folder
+// from before the typing again.
+TEST(PresetBrowser, TheFieldNarrowsAsOneTypes) {
+    BrowserRig r;
+    ZT_View_PresetBrowser& b = *r.browser;
+    ZT_ViewMan& vm = *r.views.vm;
+    ZT_View_TextInput* field = b.getSearchField();
+    r.views.show("/Local");
+    r.views.show("/Local/Bass");
+    const std::string folder = r.views.list->selectedFolderPath;
+    const std::vector<std::string> bass = r.views.displayedNames();
+    ASSERT_GT(bass.size(), 1u);
+    const size_t before = r.history().size();
+    const auto typeInto = [&](const char* text) { vm.textInputEdited(text); };
+
+    // Escape after typing: back to the folder, the history as it was.
+    field->mouseDown({1, 1}, 0);
+    typeInto("a");
+    ASSERT_TRUE(b.getCurrentSearch());
+    const int64_t id = b.getCurrentSearch()->ID;
+    typeInto("ac");
+    typeInto("aci");
+    EXPECT_EQ(b.getCurrentSearch()->ID, id);  // edited in place
+    EXPECT_EQ(b.getCurrentSearch()->searchString, "aci");
+    EXPECT_EQ(r.views.displayedNames(), std::vector<std::string>{"Acid Line"});
+    vm.abortTextInput(true);
+    EXPECT_FALSE(b.getCurrentSearch());
+    EXPECT_EQ(r.views.list->selectedFolderPath, folder);
+    EXPECT_EQ(r.views.displayedNames(), bass);
+    EXPECT_EQ(r.history().size(), before);
+
+    // Typed, then Return: the search stays, as one row.
+    field->mouseDown({1, 1}, 0);
+    for (const char* text : {"a", "ac", "aci", "acid"}) typeInto(text);
+    ASSERT_TRUE(b.getCurrentSearch());
+    EXPECT_EQ(r.views.displayedNames(), std::vector<std::string>{"Acid Line"});
+    std::strcpy(vm.getTextInputBuffer(), "acid");
+    vm.abortTextInput(false);  // Return: the buffer holds the text
+    ASSERT_TRUE(b.getCurrentSearch());
+    EXPECT_EQ(b.getCurrentSearch()->userInput, "acid");
+    EXPECT_EQ(r.views.displayedNames(), std::vector<std::string>{"Acid Line"});
+    EXPECT_EQ(field->getText(), "acid");
+    EXPECT_EQ(r.history().size(), before + 1);
+
+    // Typing on in the kept search edits it; Escape takes it back to what
+    // it was before this typing.
+    field->mouseDown({1, 1}, 0);
+    typeInto("acid xyz");
+    EXPECT_TRUE(r.views.displayedNames().empty());
+    vm.abortTextInput(true);
+    ASSERT_TRUE(b.getCurrentSearch());
+    EXPECT_EQ(b.getCurrentSearch()->userInput, "acid");
+    EXPECT_EQ(r.views.displayedNames(), std::vector<std::string>{"Acid Line"});
+    EXPECT_EQ(r.history().size(), before + 1);
+}
+
+// A text over the bounds finds nothing, never everything: the list is
+// empty, the search's row says "search too complex", and Return tells why.
+TEST(PresetBrowser, ASearchTooComplexShowsAnEmptyList) {
+    BrowserRig r;
+    ZT_View_PresetBrowser& b = *r.browser;
+    ZT_ViewMan& vm = *r.views.vm;
+    r.views.show("/Local");
+    const std::string within =
+        std::string(size_t(ZT_Presets::kMaxSearchDepth), '(') + "acid" +
+        std::string(size_t(ZT_Presets::kMaxSearchDepth), ')');
+    const std::string over = "(" + within + ")";
+    struct Case {
+        std::string text;
+        std::vector<std::string> shown;
+        bool tooComplex;
+    } const cases[] = {
+        {within, {"Acid Line"}, false},
+        {over, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const size_t boxes = vm.countQueuedModalBoxes();
+        b.getSearchField()->mouseDown({1, 1}, 0);
+        vm.textInputEdited(c.text);
+        ASSERT_TRUE(b.getCurrentSearch());
+        EXPECT_EQ(r.views.displayedNames(), c.shown);
+        auto* folder = dynamic_cast<PresetSearchItemFolder*>(
+            r.views.list->folderAtPath(r.views.list->selectedFolderPath, false));
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(folder->label == ZT_Presets::kSearchTooComplex, c.tooComplex) << folder->label;
+        EXPECT_EQ(vm.countQueuedModalBoxes(), boxes);  // nothing while typing
+        std::strcpy(vm.getTextInputBuffer(), c.text.c_str());
+        vm.abortTextInput(false);
+        EXPECT_EQ(r.views.displayedNames(), c.shown);
+        EXPECT_EQ(vm.countQueuedModalBoxes(), boxes + (c.tooComplex ? 1u : 0u));
+        r.message(kMessageNavigatedToFolder);
+    }
 }
 
 // Search texts that would change an SQL statement pasted together stay
