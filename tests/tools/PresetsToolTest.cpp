@@ -146,8 +146,8 @@ TEST(PresetDatabaseTool, SearchesTagsAnywhereAndRefusesTextsOverTheBounds) {
         {"#\"Acid Bass\" square", 0, {"Acid Line"}, ""},
         {"square #\"Acid Bass\"", 0, {"Acid Line"}, ""},
         {"#Bass:Acid Bass", 2, {}, "unknown tag '#Bass:Acid'"},
-        {nested(32, "saw"), 0, {"Growl Bass", "Pluck Bass", "Round Saw Bass"}, ""},
-        {nested(33, "saw"), 2, {}, "the search text is too complex: parentheses nested deeper than 32"},
+        {"#Bass " + nested(32, "saw"), 0, {"Growl Bass", "Pluck Bass", "Round Saw Bass"}, ""},
+        {"#Bass " + nested(33, "saw"), 2, {}, "the search text is too complex: parentheses nested deeper than 32"},
         {terms, 2, {}, "the search text is too complex: more than 256 terms"},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,13 @@
 // and search mode (tag filter shown), and turns the search field and the
 // tag filter into searches of the database's search history.
 //
+// The search field narrows the list as one types: every change of its text
+// while it is edited updates the search (the first one starts it), Return
+// keeps it, Escape goes back to what was shown before the typing. A text
+// over the bounds of a search (ZT_SearchText.h) finds nothing: its row in
+// the tree reads "search too complex", and a box says why when the edit
+// ends.
+//
 // Searching never blocks the frame: the browser only stores the search
 // item and selects its folder; the list model runs the query (on its
 // search worker over a large database) and the preset list shows the
