@@ -59,10 +59,11 @@ constexpr const char* kGlobalsTable =
     "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
     "NULL,lastUp INT,count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate INT NO NULL);";
 
-// The product text (the file's own path) is bound, not pasted.
+// The version (kSchemaVersion) and the product text (the file's own path)
+// are bound, not pasted.
 constexpr const char* kGlobalsRow =
     "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, tagCreate) "
-    "VALUES(9, ?, ?, ?, 1, 0, 1, 0);";
+    "VALUES(?4, ?1, ?2, ?3, 1, 0, 1, 0);";
 
 // The search text of every preset: its five text fields in lower case
 // (SQLite's lower(), ASCII letters only, as LIKE folds them), joined by the
@@ -255,6 +256,7 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
             row.bindText(1, connection.fileName());
             row.bindInt64(2, now);
             row.bindInt64(3, now);
+            row.bindInt64(4, kSchemaVersion);
             row.execute();
             connection.exec(fmt::format("PRAGMA application_id={};", kApplicationID));
         } catch (const ZT_Sqlite::sqlite_exception& e) {
