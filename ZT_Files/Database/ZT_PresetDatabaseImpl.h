@@ -178,6 +178,14 @@ public:
     // then read every row (no index) or fall back to the plain LIKE form
     // (no search-text table).
     void createSearchObjects(bool fresh);
+    // A rewrite of the whole catalogue takes the trigram index out of step
+    // (its triggers dropped) and rebuilds it from the rows at its end, in
+    // its transaction: FTS5 flushes its pending terms at every statement's
+    // savepoint, so a trigger kept it in step at 200 us a row where a
+    // rebuild takes 30 us (10,000 presets). suspendSearchIndex answers
+    // whether the file has the index; only then rebuildSearchIndex.
+    bool suspendSearchIndex(const ZT_Sqlite::Database& db);
+    void rebuildSearchIndex(const ZT_Sqlite::Database& db);
     void updateTagsDatabase(const std::string& tagDefinitionPath, const std::string& nksMapPath);
     void createSearchLists();
     void takeOwnership(ScanMode mode, bool newTables, bool profile, bool scanOnStartup,

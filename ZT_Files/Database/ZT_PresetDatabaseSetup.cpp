@@ -335,6 +335,18 @@ void Database::Impl::createSearchObjects(bool fresh) {
     }
 }
 
+bool Database::Impl::suspendSearchIndex(const ZT_Sqlite::Database& db) {
+    if (!db.tableExists("main.searchIndex", "table")) return false;
+    for (const auto& trigger : kSearchIndexTriggers)
+        db.exec(std::string("DROP TRIGGER IF EXISTS main.") + trigger[0] + ";");
+    return true;
+}
+
+void Database::Impl::rebuildSearchIndex(const ZT_Sqlite::Database& db) {
+    db.exec(kSearchIndexFill);
+    for (const auto& trigger : kSearchIndexTriggers) db.exec(trigger[1]);
+}
+
 void Database::Impl::updateTagsDatabase(const std::string& tagDefinitionPath,
                                         const std::string& nksMapPath) {
     const fs::path definition(tagDefinitionPath);

@@ -398,6 +398,37 @@ TEST(PresetSearchQuery, PathRootTagAndExcludedTagsRestrictTheSearch) {
     EXPECT_EQ(run(excluding, scope), Names({"Slash", "Fav One", "Junk Thing", decomposed}));
 }
 
+// A full scan rebuilds the trigram index from the rows it wrote (its
+// triggers are dropped meanwhile), in its transaction: afterwards the index
+// holds exactly the presets' text, its triggers are back, and an edit is
+// found through it; an add-only scan keeps it in step row by row.
+TEST(PresetSearchQuery, ScansLeaveTheTrigramIndexInStep) {
+    SearchQueryLibrary library;
+    ASSERT_TRUE(library.database);
+    ZT_Presets::Database& db = *library.database;
+    const auto indexed = [&](const std::string& text) {
+        return library.names(library.query(text, SearchTextForm::kSearchText, "/", true));
+    };
+    const auto inStep = [&] {
+        return library.lib.shell(
+            "INSERT INTO searchIndex(searchIndex) VALUES('integrity-check'); SELECT count(*) FROM "
+            "sqlite_master WHERE type = 'trigger' AND name LIKE 'searchIndex%';");
+    };
+    library.lib.writePreset(library.lib.local, "A/Zebra Stripe.vpt", "Description:\n'striped'\n");
+    db.rescan(false, false, false);
+    ASSERT_TRUE(ZT_Test::PresetLibrary::tickUntilReady(db));
+    EXPECT_EQ(inStep(), std::optional<std::string>("3\n"));
+    EXPECT_EQ(indexed("striped"), Names({"Zebra Stripe"}));
+    EXPECT_EQ(indexed("warm"), Names({"Warm Pad", "Warm Keys", "User Warm"}));
+    db.setPresetField(library.id("Zebra Stripe"), kPresetMetaAuthor, "Okapi");
+    EXPECT_EQ(indexed("author:okapi"), Names({"Zebra Stripe"}));
+    library.lib.writePreset(library.lib.local, "B/Quagga.vpt", "Description:\n'striped too'\n");
+    db.rescan(false, false, true);
+    ASSERT_TRUE(ZT_Test::PresetLibrary::tickUntilReady(db));
+    EXPECT_EQ(inStep(), std::optional<std::string>("3\n"));
+    EXPECT_EQ(indexed("striped"), Names({"Zebra Stripe", "Quagga"}));
+}
+
 // Files of versions 8 (no search-text table, no trigram index) and 9 (no
 // trigram index) are brought up to 10 in place: set-up makes what is
 // missing from the rows (no scan needed), searches then find what they
