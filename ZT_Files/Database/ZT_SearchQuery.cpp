@@ -1,5 +1,6 @@
 #include "ZT_Files/Database/ZT_SearchQuery.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -19,7 +20,7 @@ void bindAll(ZT_Sqlite::Statement& statement, const std::vector<std::string>& bi
 }  // namespace
 
 std::string SearchQuery::key() const {
-    std::string text = listSQL;
+    std::string text = listSQL + (listHidesJunk ? "\x1fno junk" : "");
     for (const std::string& b : bindings) {
         text += '\x1f';
         text += b;
@@ -35,19 +36,24 @@ SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description&
     bool needAnd = true;
     // 2. Tags.
     shared += sqlTagClause(item, description, scope.rootTag, needAnd);
-    // 3. Exclusions.
-    if (!item.tagsExcluded.empty() || !scope.showJunk) {
-        std::string tags;
-        if (item.tagsExcluded.empty()) {
-            tags = "tm.tagID=0";
-        } else {
-            tags = "tm.tagID IN (" + std::string(scope.showJunk ? "" : "0,") +
-                   appendIdList(item.tagsExcluded, ",") + ")";
-        }
-        shared += " AND p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + tags + ")";
-    }
+    // 3. Exclusions. Junk is left out by the count's statement; the list's
+    // leaves it to the listing, which reads every preset's mark anyway: a
+    // test per preset in SQL was a fifth of a search listing 31,000.
+    const auto excluded = [](const std::vector<int64_t>& ids) {
+        if (ids.empty()) return std::string();
+        return " AND p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " +
+               (ids.size() == 1 ? "tm.tagID=" + std::to_string(ids[0])
+                                : "tm.tagID IN (" + appendIdList(ids, ",") + ")") +
+               ")";
+    };
+    std::vector<int64_t> excludedCounted = item.tagsExcluded;
+    if (!scope.showJunk) excludedCounted.insert(excludedCounted.begin(), 0);
+    std::string listed = excluded(item.tagsExcluded);
+    std::string counted = excluded(excludedCounted);
+    query.listHidesJunk = !scope.showJunk;
     // 4. The free text, in parentheses of its own.
     std::string from = "main.presets p";
+    std::string rest;
     if (!item.searchString.empty()) {
         const std::vector<std::string> tokens = tokenizeSearchText(item.searchString);
         bool likeTerms = false;
@@ -60,7 +66,7 @@ SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description&
             query.bindings.push_back(indexQuery);
             from = "(SELECT rowid AS id FROM main.searchIndex WHERE searchIndex MATCH ?1) f CROSS JOIN "
                    "main.presets p ON p.presetID = f.id";
-            shared += " AND (" + joinSqlClauses(tokens, SearchTextForm::kLike) + ")";
+            rest += " AND (" + joinSqlClauses(tokens, SearchTextForm::kLike) + ")";
         } else if (!condition.empty()) {
             // Every preset is tested. The search-text table alone when no
             // term needs a preset column: joining the presets costs a
@@ -68,8 +74,8 @@ SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description&
             const char* table = scope.form == SearchTextForm::kLike ? "main.presets"
                                  : likeTerms ? "main.presets JOIN main.searchText USING (presetID)"
                                              : "main.searchText";
-            shared += std::string(" AND p.presetID IN (SELECT presetID FROM ") + table + " WHERE (" +
-                      condition + ") )";
+            rest += std::string(" AND p.presetID IN (SELECT presetID FROM ") + table + " WHERE (" +
+                    condition + ") )";
         }
     }
     // 5. The search path, bound: the folder itself or a folder below it.
@@ -79,10 +85,11 @@ SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description&
         query.bindings.push_back(folder);
         query.bindings.push_back(globPattern(folder) + "/*");
         const size_t n = query.bindings.size();
-        shared += " AND (p.path = ?" + std::to_string(n - 1) + " OR p.path GLOB ?" + std::to_string(n) + ")";
+        rest += " AND (p.path = ?" + std::to_string(n - 1) + " OR p.path GLOB ?" + std::to_string(n) + ")";
     }
-    query.listSQL = "SELECT p.presetID, p.name, p.path, p.format FROM " + from + " WHERE" + shared + ";";
-    query.countSQL = "SELECT COUNT(*) FROM " + from + " WHERE" + shared + ";";
+    query.listSQL = "SELECT p.presetID, p.name, p.path, p.format FROM " + from + " WHERE" + shared +
+                    listed + rest + ";";
+    query.countSQL = "SELECT COUNT(*) FROM " + from + " WHERE" + shared + counted + rest + ";";
     return query;
 }
 
@@ -134,6 +141,11 @@ SearchListing::SearchListing(const ZT_Sqlite::Database& connection, const Search
     for (Row& row : m_rows) {
         const auto mark = marks.find(row.presetID);
         if (mark != marks.end()) row.mark = mark->second;
+    }
+    // Junk: a preset whose smallest mark is 0 carries the junk mark.
+    if (query.listHidesJunk) {
+        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [](const Row& row) { return row.mark == 0; }),
+                     m_rows.end());
     }
 }
 

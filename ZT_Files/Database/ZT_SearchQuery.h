@@ -10,7 +10,7 @@
 //   1. the display root's folder clause (sqlFolderClause on p.path);
 //   2. the tag clauses (sqlTagClause, ZT_SearchText.h) with the root's tag;
 //   3. the presets carrying an excluded tag, or junk while junk is hidden,
-//      left out;
+//      left out (junk by the listing, from the marks it reads, in the list);
 //   4. the free text's condition (joinSqlClauses), in parentheses of its
 //      own: when the file has the presets' trigram index and the condition
 //      can be narrowed by it, its LIKE form on the presets the index names
@@ -65,6 +65,9 @@ struct SearchQuery {
     std::string listSQL;
     std::string countSQL;  // one row, one column
     std::vector<std::string> bindings;  // the texts bound to ?1, ?2, ...
+    // The list's statement leaves junk in (the count's does not): the
+    // listing drops the presets marked junk.
+    bool listHidesJunk = false;
 
     // The query as one text (SQL and bindings): equal keys, equal answers
     // on an unchanged database.

@@ -127,7 +127,10 @@ public:
                 for (size_t at = sql.find(parameter); at != std::string::npos; at = sql.find(parameter, at))
                     sql.replace(at, parameter.size(), literal);
             }
-            script += "SELECT '--'; SELECT DISTINCT name FROM (" + sql + ");\n";
+            // The listing leaves out junk the list's statement keeps.
+            script += "SELECT '--'; SELECT DISTINCT name FROM (" + sql + ")" +
+                      (q.listHidesJunk ? " WHERE presetID NOT IN (SELECT presetID FROM tagMap WHERE tagID=0)" : "") +
+                      ";\n";
         }
         const std::optional<std::string> output = lib.shell(script);
         if (!output) return std::nullopt;
