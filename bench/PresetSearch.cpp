@@ -18,8 +18,9 @@
 //                           row of the search-text table tested (what a
 //                           file of version 9 gives)
 //   BM_SearchLikeForm/<case> the same with the text as LIKE over the five
-//                           columns (the plain form the search-text table
-//                           replaces: the floor of that SQL)
+//                           columns of every preset, without the index (the
+//                           plain form the search-text table replaces: the
+//                           floor of that SQL)
 //   BM_PlainLikeScan        the floor in the same run: one LIKE over one
 //                           column of the same table, the ids collected
 //   BM_WorkerRoundTrip      "warm" submitted to a search worker and its
@@ -184,7 +185,7 @@ const int kRegistered = [] {
     for (const SearchCase& c : kCases) {
         benchmark::RegisterBenchmark(
             (std::string("BM_SearchLikeForm/") + c.label).c_str(),
-            [&c](benchmark::State& s) { runCase(s, c, ZT_Presets::SearchTextForm::kLike, false); })
+            [&c](benchmark::State& s) { runCase(s, c, ZT_Presets::SearchTextForm::kLike, false, false); })
             ->Unit(benchmark::kMillisecond);
     }
     return 0;

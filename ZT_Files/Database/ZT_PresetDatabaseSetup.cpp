@@ -287,6 +287,20 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
     stillInTransaction();
 }
 
+namespace {
+
+// Each object of the list ({name, CREATE statement}) of that type made when
+// missing.
+template <size_t N>
+void createMissingSearchObjects(const ZT_Sqlite::Database& connection, const char* const (&objects)[N][2],
+                   const char* type) {
+    for (const auto& object : objects) {
+        if (!connection.tableExists(std::string("main.") + object[0], type)) connection.exec(object[1]);
+    }
+}
+
+}  // namespace
+
 void Database::Impl::createSearchObjects(bool fresh) {
     searchTextIndexed = false;
     searchIndexed = false;
@@ -299,11 +313,7 @@ void Database::Impl::createSearchObjects(bool fresh) {
             connection.exec(kSearchTextTable);
             connection.exec(kSearchTextFill);
         }
-        for (const auto& trigger : kSearchTriggers) {
-            if (!connection.tableExists(std::string("main.") + trigger[0], "trigger")) {
-                connection.exec(trigger[1]);
-            }
-        }
+        createMissingSearchObjects(connection, kSearchTriggers, "trigger");
         searchTextIndexed = true;
     } catch (const std::exception& e) {
         logText(fmt::format("ERROR: could not create the search text table. {}", e.what()));
@@ -315,11 +325,7 @@ void Database::Impl::createSearchObjects(bool fresh) {
             connection.exec(kSearchIndexTable);
             connection.exec(kSearchIndexFill);
         }
-        for (const auto& trigger : kSearchIndexTriggers) {
-            if (!connection.tableExists(std::string("main.") + trigger[0], "trigger")) {
-                connection.exec(trigger[1]);
-            }
-        }
+        createMissingSearchObjects(connection, kSearchIndexTriggers, "trigger");
         searchIndexed = true;
     } catch (const std::exception& e) {
         logText(fmt::format("ERROR: could not create the search index. {}", e.what()));

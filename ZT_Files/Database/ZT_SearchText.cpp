@@ -282,7 +282,7 @@ constexpr size_t kIndexTrigramsPerText = 8;
 // 256 levels of operators).
 constexpr size_t kIndexQueryTerms = 64;
 
-size_t utf8Length(unsigned char lead) {
+size_t searchUtf8Length(unsigned char lead) {
     return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
@@ -291,7 +291,7 @@ size_t utf8Length(unsigned char lead) {
 std::optional<std::string> trigramQuery(const std::string& text) {
     std::vector<std::string> characters;
     for (size_t i = 0; i < text.size();) {
-        const size_t n = std::min(utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
+        const size_t n = std::min(searchUtf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
         characters.push_back(text.substr(i, n));
         i += n;
     }

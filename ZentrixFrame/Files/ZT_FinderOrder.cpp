@@ -61,29 +61,40 @@ std::u32string withNumbers(const std::u32string& in) {
 // a broad search took 41 ms with two utf8proc passes per name, 14 ms with
 // three strings per name (bench_PresetSearch); the test
 // FinderOrder.AsciiKeysAreTheFullKeys holds this to the full path.
-bool asciiKey(std::string_view text, SortKey& key) {
+// The primary key elements of a plain ASCII name, in order, to `put` (as
+// withNumbers writes them) until it answers false; false for a name that is
+// not plain ASCII.
+template <class Put>
+bool forEachAsciiKeyElement(std::string_view text, Put&& put) {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
-    std::u32string& out = key.primary;
-    out.reserve(text.size() + 4);
     for (size_t i = 0; i < text.size();) {
         const auto u = static_cast<unsigned char>(text[i]);
         if (u < '0' || u > '9') {
-            out.push_back(u >= 'A' && u <= 'Z' ? char32_t(u - 'A' + 'a') : char32_t(u));
+            if (!put(u >= 'A' && u <= 'Z' ? char32_t(u - 'A' + 'a') : char32_t(u))) return true;
             ++i;
             continue;
         }
-        // A digit run, as withNumbers writes it.
         size_t end = i;
         while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
         size_t first = i;
         while (first < end && text[first] == '0') ++first;
-        out.push_back(kNumberLead);
-        out.push_back(static_cast<char32_t>(end - first));
-        for (size_t k = first; k < end; ++k) out.push_back(char32_t(text[k]));
+        if (!put(kNumberLead) || !put(static_cast<char32_t>(end - first))) return true;
+        for (size_t k = first; k < end; ++k)
+            if (!put(char32_t(text[k]))) return true;
         i = end;
     }
+    return true;
+}
+
+bool asciiKey(std::string_view text, SortKey& key) {
+    key.primary.reserve(text.size() + 4);
+    if (!forEachAsciiKeyElement(text, [&](char32_t element) {
+            key.primary.push_back(element);
+            return true;
+        }))
+        return false;
     key.secondaryIsPrimary = true;
     key.bytes = text;
     return true;
@@ -116,33 +127,15 @@ bool keyLess(const SortKey& a, const SortKey& b) {
 std::optional<uint64_t> asciiKeyPrefix(std::string_view text) {
     uint64_t prefix = 0;
     int shift = 56;
-    const auto put = [&](uint64_t element) {
-        if (shift < 0) return;
-        prefix |= element << shift;
+    bool fits = true;
+    const bool ascii = forEachAsciiKeyElement(text, [&](char32_t element) {
+        if (element > 0xFF) fits = false;  // a count of 256 digits or more
+        if (!fits) return false;
+        prefix |= uint64_t(element) << shift;
         shift -= 8;
-    };
-    for (size_t i = 0; i < text.size() && shift >= 0;) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (u >= 0x80) return std::nullopt;
-        if (u < '0' || u > '9') {
-            put(u >= 'A' && u <= 'Z' ? uint64_t(u - 'A' + 'a') : uint64_t(u));
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-        size_t first = i;
-        while (first < end && text[first] == '0') ++first;
-        if (end - first > 255) return std::nullopt;
-        put(uint64_t(kNumberLead));
-        put(uint64_t(end - first));
-        for (size_t k = first; k < end; ++k) put(uint64_t(static_cast<unsigned char>(text[k])));
-        i = end;
-    }
-    // The rest of a long name still has to be checked for non-ASCII bytes.
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-    }
+        return shift >= 0;
+    });
+    if (!ascii || !fits) return std::nullopt;
     return prefix;
 }
 

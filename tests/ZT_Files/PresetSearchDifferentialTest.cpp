@@ -277,7 +277,7 @@ std::vector<DifferentialScope> differentialScopes(const ZT_Tags::Description& ta
 // statements, indexed and not, in the search-text form, against the oracle
 // in its two forms. Returns the number of comparisons in which something
 // was found.
-int compareTexts(DifferentialCorpus& corpus, const std::vector<std::string>& texts,
+int differentialCompareTexts(DifferentialCorpus& corpus, const std::vector<std::string>& texts,
                  size_t scopes = 5) {
     const ZT_Tags::Description& tags = corpus.database->tagDescription();
     const ZT_Sqlite::Database& connection = corpus.database->connection();
@@ -331,7 +331,7 @@ TEST(PresetSearchDifferential, ATableOfTextsFindsWhatTheOldStatementsFound) {
         "warm #Lead:any", "ab", "warm ab", "warm OR ab", "x", "wa OR rm",
         "warm AND pad AND bass AND bell AND glass AND metal AND deep AND soft AND dark AND lead",
     };
-    EXPECT_GT(compareTexts(corpus, texts), 100);
+    EXPECT_GT(differentialCompareTexts(corpus, texts), 100);
 }
 
 // Random texts from the pieces a search is made of; seeded, so a failure
@@ -352,7 +352,7 @@ TEST(PresetSearchDifferential, RandomTextsFindWhatTheOldStatementsFound) {
         for (size_t n = 1 + pick(8); n > 0; --n) text += pieces[pick(std::size(pieces))];
         texts.push_back(text);
     }
-    EXPECT_GT(compareTexts(corpus, texts, 2), 30);
+    EXPECT_GT(differentialCompareTexts(corpus, texts, 2), 30);
 }
 
 // The comparison can fail: a search narrowed by the index query of another
