@@ -177,15 +177,19 @@ const int kRegistered = [] {
             ->Unit(benchmark::kMillisecond);
     }
     for (const SearchCase& c : kCases) {
-        benchmark::RegisterBenchmark(
-            (std::string("BM_SearchUnindexed/") + c.label).c_str(),
-            [&c](benchmark::State& s) { runCase(s, c, ZT_Presets::SearchTextForm::kSearchText, false, false); })
+        benchmark::RegisterBenchmark((std::string("BM_SearchUnindexed/") + c.label).c_str(),
+                                     [&c](benchmark::State& s) {
+                                         runCase(s, c, ZT_Presets::SearchTextForm::kSearchText,
+                                                 false, false);
+                                     })
             ->Unit(benchmark::kMillisecond);
     }
     for (const SearchCase& c : kCases) {
-        benchmark::RegisterBenchmark(
-            (std::string("BM_SearchLikeForm/") + c.label).c_str(),
-            [&c](benchmark::State& s) { runCase(s, c, ZT_Presets::SearchTextForm::kLike, false, false); })
+        benchmark::RegisterBenchmark((std::string("BM_SearchLikeForm/") + c.label).c_str(),
+                                     [&c](benchmark::State& s) {
+                                         runCase(s, c, ZT_Presets::SearchTextForm::kLike, false,
+                                                 false);
+                                     })
             ->Unit(benchmark::kMillisecond);
     }
     return 0;

@@ -122,23 +122,27 @@ const char* const kSearchTriggers[][2] = {
 constexpr const char* kSearchIndexTable =
     "CREATE VIRTUAL TABLE main.searchIndex USING fts5(name, author, desc, use, bank, "
     "content='presets', content_rowid='presetID', tokenize='trigram', detail='column');";
-constexpr const char* kSearchIndexFill = "INSERT INTO main.searchIndex(searchIndex) VALUES('rebuild');";
+constexpr const char* kSearchIndexFill =
+    "INSERT INTO main.searchIndex(searchIndex) VALUES('rebuild');";
 #define ZT_SEARCH_INDEX_ROW(row) \
     row ".presetID, " row ".name, " row ".author, " row ".desc, " row ".use, " row ".bank"
+#define ZT_SEARCH_INDEX_INSERT "INSERT INTO searchIndex(rowid, name, author, desc, use, bank) "
+#define ZT_SEARCH_INDEX_DELETE \
+    "INSERT INTO searchIndex(searchIndex, rowid, name, author, desc, use, bank) VALUES('delete', "
 const char* const kSearchIndexTriggers[][2] = {
     {"searchIndexInsert",
-     "CREATE TRIGGER main.searchIndexInsert AFTER INSERT ON presets BEGIN INSERT INTO "
-     "searchIndex(rowid, name, author, desc, use, bank) VALUES(" ZT_SEARCH_INDEX_ROW("NEW") "); END;"},
+     "CREATE TRIGGER main.searchIndexInsert AFTER INSERT ON presets BEGIN " ZT_SEARCH_INDEX_INSERT
+     "VALUES(" ZT_SEARCH_INDEX_ROW("NEW") "); END;"},
     {"searchIndexDelete",
-     "CREATE TRIGGER main.searchIndexDelete AFTER DELETE ON presets BEGIN INSERT INTO "
-     "searchIndex(searchIndex, rowid, name, author, desc, use, bank) VALUES('delete', " ZT_SEARCH_INDEX_ROW(
-         "OLD") "); END;"},
+     "CREATE TRIGGER main.searchIndexDelete AFTER DELETE ON presets BEGIN " ZT_SEARCH_INDEX_DELETE
+         ZT_SEARCH_INDEX_ROW("OLD") "); END;"},
     {"searchIndexUpdate",
-     "CREATE TRIGGER main.searchIndexUpdate AFTER UPDATE OF presetID, name, author, desc, use, bank "
-     "ON presets BEGIN INSERT INTO searchIndex(searchIndex, rowid, name, author, desc, use, bank) "
-     "VALUES('delete', " ZT_SEARCH_INDEX_ROW("OLD") "); INSERT INTO searchIndex(rowid, name, author, "
-     "desc, use, bank) VALUES(" ZT_SEARCH_INDEX_ROW("NEW") "); END;"},
+     "CREATE TRIGGER main.searchIndexUpdate AFTER UPDATE OF presetID, name, author, desc, use, "
+     "bank ON presets BEGIN " ZT_SEARCH_INDEX_DELETE ZT_SEARCH_INDEX_ROW(
+         "OLD") "); " ZT_SEARCH_INDEX_INSERT "VALUES(" ZT_SEARCH_INDEX_ROW("NEW") "); END;"},
 };
+#undef ZT_SEARCH_INDEX_INSERT
+#undef ZT_SEARCH_INDEX_DELETE
 #undef ZT_SEARCH_INDEX_ROW
 
 // Tag look-ups answered from the index alone: the tag folders and the tag
@@ -292,10 +296,11 @@ namespace {
 // Each object of the list ({name, CREATE statement}) of that type made when
 // missing.
 template <size_t N>
-void createMissingSearchObjects(const ZT_Sqlite::Database& connection, const char* const (&objects)[N][2],
-                   const char* type) {
+void createMissingSearchObjects(const ZT_Sqlite::Database& connection,
+                                const char* const (&objects)[N][2], const char* type) {
     for (const auto& object : objects) {
-        if (!connection.tableExists(std::string("main.") + object[0], type)) connection.exec(object[1]);
+        if (!connection.tableExists(std::string("main.") + object[0], type))
+            connection.exec(object[1]);
     }
 }
 

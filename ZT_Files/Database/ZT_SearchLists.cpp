@@ -126,8 +126,8 @@ SearchTextParts splitSearchText(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        const bool startsTag = c == '#' && !quoted && !visible && i + 1 < text.size() &&
-                               !searchTextBlank(text[i + 1]);
+        const bool startsTag =
+            c == '#' && !quoted && !visible && i + 1 < text.size() && !searchTextBlank(text[i + 1]);
         if (!startsTag) {
             if (gap && !searchTextBlank(c)) {
                 if (!free.empty()) free += ' ';

@@ -64,16 +64,17 @@ SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description&
             // tested by the condition's LIKE form on its own columns: "warm"
             // over 100,000 presets reads 15,000 of them (bench_PresetSearch).
             query.bindings.push_back(indexQuery);
-            from = "(SELECT rowid AS id FROM main.searchIndex WHERE searchIndex MATCH ?1) f CROSS JOIN "
-                   "main.presets p ON p.presetID = f.id";
+            from =
+                "(SELECT rowid AS id FROM main.searchIndex WHERE searchIndex MATCH ?1) f "
+                "CROSS JOIN main.presets p ON p.presetID = f.id";
             rest += " AND (" + joinSqlClauses(tokens, SearchTextForm::kLike) + ")";
         } else if (!condition.empty()) {
             // Every preset is tested. The search-text table alone when no
             // term needs a preset column: joining the presets costs a
             // look-up per preset (20 ms over 100,000).
             const char* table = scope.form == SearchTextForm::kLike ? "main.presets"
-                                 : likeTerms ? "main.presets JOIN main.searchText USING (presetID)"
-                                             : "main.searchText";
+                                : likeTerms ? "main.presets JOIN main.searchText USING (presetID)"
+                                            : "main.searchText";
             rest += std::string(" AND p.presetID IN (SELECT presetID FROM ") + table + " WHERE (" +
                     condition + ") )";
         }
@@ -85,7 +86,8 @@ SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description&
         query.bindings.push_back(folder);
         query.bindings.push_back(globPattern(folder) + "/*");
         const size_t n = query.bindings.size();
-        rest += " AND (p.path = ?" + std::to_string(n - 1) + " OR p.path GLOB ?" + std::to_string(n) + ")";
+        rest += " AND (p.path = ?" + std::to_string(n - 1) + " OR p.path GLOB ?" +
+                std::to_string(n) + ")";
     }
     query.listSQL = "SELECT p.presetID, p.name, p.path, p.format FROM " + from + " WHERE" + shared +
                     listed + rest + ";";
@@ -130,8 +132,9 @@ SearchListing::SearchListing(const ZT_Sqlite::Database& connection, const Search
     // of the tag index, the smallest of a preset's: a look-up per preset
     // found cost 35 ms of a search finding 30,000 (bench_PresetSearch).
     std::unordered_map<int64_t, int32_t> marks;
-    ZT_Sqlite::Statement marked(connection, "SELECT presetID, tagID FROM main.tagMap WHERE tagID < " +
-                                                std::to_string(kFirstOrdinaryTagID) + ";");
+    ZT_Sqlite::Statement marked(connection,
+                                "SELECT presetID, tagID FROM main.tagMap WHERE tagID < " +
+                                    std::to_string(kFirstOrdinaryTagID) + ";");
     while (marked.nextRow()) {
         const int32_t mark = int32_t(marked.getInt64(1, -1));
         const auto [at, added] = marks.emplace(marked.getInt64(0, 0), mark);
@@ -144,7 +147,8 @@ SearchListing::SearchListing(const ZT_Sqlite::Database& connection, const Search
     }
     // Junk: a preset whose smallest mark is 0 carries the junk mark.
     if (query.listHidesJunk) {
-        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [](const Row& row) { return row.mark == 0; }),
+        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
+                                    [](const Row& row) { return row.mark == 0; }),
                      m_rows.end());
     }
 }

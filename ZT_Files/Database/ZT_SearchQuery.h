@@ -80,9 +80,9 @@ SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description&
 // The presets of a list query read once, with their favourite marks (the
 // smallest tag id below 10000 of each, read apart in one pass over the tag
 // index): their count at once, then the first page or all of them as
-// records in the tree's name order (compareNamesLocalized). The first page of a broad search costs a
-// partial sort: over 31,000 presets about 8 ms where the whole order takes
-// 20 ms more (bench_PresetSearch).
+// records in the tree's name order (compareNamesLocalized). The first page of a broad search costs
+// a partial sort: over 31,000 presets about 8 ms where the whole order takes 20 ms more
+// (bench_PresetSearch).
 class SearchListing {
 public:
     // Reads every row; throws the SQLite layer's exceptions (an interrupt
@@ -102,11 +102,13 @@ private:
         int64_t presetID;
         int32_t format;
         int32_t mark;
-        uint32_t nameAt;      // in m_names
+        uint32_t nameAt;  // in m_names
         uint32_t nameLength;
-        uint32_t folder;      // in m_folders
+        uint32_t folder;  // in m_folders
     };
-    std::string_view nameOf(const Row& row) const { return {m_names.data() + row.nameAt, row.nameLength}; }
+    std::string_view nameOf(const Row& row) const {
+        return {m_names.data() + row.nameAt, row.nameLength};
+    }
     std::vector<std::unique_ptr<PresetRecord>> records(const std::vector<size_t>& order,
                                                        const std::vector<PresetRoot>& roots) const;
 

@@ -291,7 +291,8 @@ size_t searchUtf8Length(unsigned char lead) {
 std::optional<std::string> trigramQuery(const std::string& text) {
     std::vector<std::string> characters;
     for (size_t i = 0; i < text.size();) {
-        const size_t n = std::min(searchUtf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
+        const size_t n =
+            std::min(searchUtf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
         characters.push_back(text.substr(i, n));
         i += n;
     }
@@ -342,7 +343,8 @@ std::optional<std::string> containsTermIndexQuery(int32_t fieldCode, const std::
         query += forms.size() == 1 ? *trigrams : (query.empty() ? "(" : " OR (") + *trigrams + ")";
     }
     if (forms.size() > 1) query = "(" + query + ")";
-    if (const char* column = columnOfField(fieldCode)) return std::string(column) + " : (" + query + ")";
+    if (const char* column = columnOfField(fieldCode))
+        return std::string(column) + " : (" + query + ")";
     return query;
 }
 

@@ -4,8 +4,8 @@
 // platform's in-place field over it, and when editing ends (message 67)
 // it takes the edited text and tells its delegate, with whether the edit
 // was cancelled. While the field is edited, each change of its text
-// (message 69) is passed on to the delegate as it is typed. Long texts are shortened at the front, so that their end
-// stays visible. It is bound to no parameter.
+// (message 69) is passed on to the delegate as it is typed. Long texts are shortened at the front,
+// so that their end stays visible. It is bound to no parameter.
 //
 // Script keys: the descriptors (font style, "text truncation", "empty
 // string replace", the resize policy) and "fitTextToRect"; the text

@@ -176,7 +176,8 @@ std::vector<size_t> finderOrderOf(const std::vector<std::string_view>& names, si
         if (count > 0 && known.size() > count) {
             std::nth_element(known.begin(), known.begin() + ptrdiff_t(count - 1), known.end());
             const uint64_t last = known[count - 1];
-            for (size_t i = 0; i < names.size(); ++i) keep[i] = !prefixes[i] || *prefixes[i] <= last;
+            for (size_t i = 0; i < names.size(); ++i)
+                keep[i] = !prefixes[i] || *prefixes[i] <= last;
         }
     }
     std::vector<std::pair<SortKey, size_t>> keyed;

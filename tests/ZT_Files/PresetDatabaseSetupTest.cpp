@@ -74,9 +74,10 @@ TEST(PresetDatabaseSetup, ANewFileOverTheFactoryBankHoldsWhatPythonReadsFromTheF
     if (!shell) GTEST_SKIP() << "the sqlite3 shell is not installed (package sqlite3)";
     EXPECT_EQ(*shell, "wal\nok\n");
     EXPECT_TRUE(ZT_Test::matchesGolden("ZT_Files/golden/presetdb_schema.txt", *lib.shell(".schema")));
-    EXPECT_EQ(*lib.shell("SELECT version, product, count, dbcc, scan, tagCreate > 0, creation = lastUp "
-                         "FROM globals; PRAGMA application_id;"),
-              "10|" + lib.databaseFile.string() + "|1|1|0|1|1\n1349338210\n");
+    EXPECT_EQ(
+        *lib.shell("SELECT version, product, count, dbcc, scan, tagCreate > 0, creation = lastUp "
+                   "FROM globals; PRAGMA application_id;"),
+        "10|" + lib.databaseFile.string() + "|1|1|0|1|1\n1349338210\n");
     EXPECT_EQ(*lib.shell("SELECT min(presetID), count(*) FROM presets;"), "1|48\n");
 
     // Rows, authors, banks and tags as python3 reads them from the files.
@@ -144,11 +145,12 @@ TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
                   "9\n9\n9\n");
         EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT count(*) FROM favDump;"), "ok\n0\n");
         // FTS5's own check that the index holds exactly the presets' text.
-        EXPECT_EQ(lib.shell("INSERT INTO searchIndex(searchIndex) VALUES('integrity-check'); SELECT "
-                            "(SELECT count(*) FROM searchIndex WHERE searchIndex MATCH '\"lin\"') = "
-                            "(SELECT count(*) FROM presets WHERE name LIKE '%lin%' OR author LIKE "
-                            "'%lin%' OR desc LIKE '%lin%' OR use LIKE '%lin%' OR bank LIKE '%lin%');"),
-                  std::optional<std::string>("1\n"));
+        EXPECT_EQ(
+            lib.shell("INSERT INTO searchIndex(searchIndex) VALUES('integrity-check'); SELECT "
+                      "(SELECT count(*) FROM searchIndex WHERE searchIndex MATCH '\"lin\"') = "
+                      "(SELECT count(*) FROM presets WHERE name LIKE '%lin%' OR author LIKE "
+                      "'%lin%' OR desc LIKE '%lin%' OR use LIKE '%lin%' OR bank LIKE '%lin%');"),
+            std::optional<std::string>("1\n"));
         if (c.version == 11) {
             EXPECT_NE(lib.log().find("WARNING: index idx didn't exist. Trying to create."),
                       std::string::npos);

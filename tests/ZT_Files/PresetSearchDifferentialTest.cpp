@@ -76,7 +76,8 @@ std::string referenceTagClause(const SearchItem& item, const ZT_Tags::Descriptio
         needAnd = true;
     };
     const auto anyOf = [](const std::vector<int64_t>& ids) {
-        return " p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN (" +
+        return " p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN "
+               "(" +
                appendIdList(ids, ",") + "))";
     };
     if (!favouriteList.empty()) add(anyOf(favouriteList));
@@ -90,7 +91,8 @@ std::string referenceTagClause(const SearchItem& item, const ZT_Tags::Descriptio
 }
 
 // The list statement as it was built before (in the form asked for).
-ZT_Presets::SearchQuery referenceQuery(const SearchItem& item, const ZT_Tags::Description& description,
+ZT_Presets::SearchQuery referenceQuery(const SearchItem& item,
+                                       const ZT_Tags::Description& description,
                                        const SearchScope& scope) {
     using namespace ZT_Presets;
     SearchQuery query;
@@ -106,8 +108,8 @@ ZT_Presets::SearchQuery referenceQuery(const SearchItem& item, const ZT_Tags::De
             tags = "tm.tagID IN (" + std::string(scope.showJunk ? "" : "0,") +
                    appendIdList(item.tagsExcluded, ",") + ")";
         }
-        excludedList = " AND p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + tags +
-                       " GROUP BY tm.presetID)";
+        excludedList = " AND p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " +
+                       tags + " GROUP BY tm.presetID)";
     }
     std::string text;
     if (!item.searchString.empty()) {
@@ -115,8 +117,8 @@ ZT_Presets::SearchQuery referenceQuery(const SearchItem& item, const ZT_Tags::De
         const std::string condition =
             joinSqlClauses(tokenizeSearchText(item.searchString), scope.form, likeTerms);
         const char* table = scope.form == SearchTextForm::kLike ? "main.presets"
-                             : likeTerms ? "main.presets JOIN main.searchText USING (presetID)"
-                                         : "main.searchText";
+                            : likeTerms ? "main.presets JOIN main.searchText USING (presetID)"
+                                        : "main.searchText";
         if (!condition.empty()) {
             text = std::string(" AND p.presetID IN (SELECT presetID FROM ") + table + " WHERE (" +
                    condition + ") )";
@@ -153,18 +155,65 @@ Found referenceFound(const ZT_Sqlite::Database& connection, const ZT_Presets::Se
 // ---------------------------------------------------------------- the corpus
 
 const char* const kDifferentialWords[] = {
-    "warm", "Warm", "WARM", "pad", "Pad", "bass", "glass", "Glassy", "metal", "metallic", "saw",
-    "Sawtooth", "dark", "bright", "soft", "deep", "evolving", "lead", "keys", "bell", "drone",
-    "it's", "O'Brien", "50%", "off_sale", "a\\b", "c:\\temp", "\"quoted\"", "#hash", "no#1",
-    "(paren)", "x=y", "a:b", "*star", "what?", "W\xc3\xa4rme",  "Wa\xcc\x88rme", "\xc3\x84rger",
-    "\xc3\xa4rger", "stra\xc3\x9f" "e", "STRASSE", "\xc3\x89t\xc3\xa9", "\xc3\xa9t\xc3\xa9",
-    "\xc5\xbf" "aw",                    // long s
-    "\xe2\x84\xaa" "ick",               // Kelvin sign
-    "\xce\xa3\xce\xaf\xce\xb3\xce\xbc\xce\xb1", "\xcf\x83\xce\xaf\xce\xb3\xce\xbc\xce\xb1",
-    "\xe9\x9f\xb3\xe8\x89\xb2",         // CJK
-    "\xf0\x9f\x8e\xb9" "Keys",          // an emoji
-    "caf\xe9",                          // Latin-1: no UTF-8
-    "\xff" "warm", "\xa9" "pad", "bad\xc3",
+    "warm",
+    "Warm",
+    "WARM",
+    "pad",
+    "Pad",
+    "bass",
+    "glass",
+    "Glassy",
+    "metal",
+    "metallic",
+    "saw",
+    "Sawtooth",
+    "dark",
+    "bright",
+    "soft",
+    "deep",
+    "evolving",
+    "lead",
+    "keys",
+    "bell",
+    "drone",
+    "it's",
+    "O'Brien",
+    "50%",
+    "off_sale",
+    "a\\b",
+    "c:\\temp",
+    "\"quoted\"",
+    "#hash",
+    "no#1",
+    "(paren)",
+    "x=y",
+    "a:b",
+    "*star",
+    "what?",
+    "W\xc3\xa4rme",
+    "Wa\xcc\x88rme",
+    "\xc3\x84rger",
+    "\xc3\xa4rger",
+    "stra\xc3\x9f"
+    "e",
+    "STRASSE",
+    "\xc3\x89t\xc3\xa9",
+    "\xc3\xa9t\xc3\xa9",
+    "\xc5\xbf"
+    "aw",  // long s
+    "\xe2\x84\xaa"
+    "ick",  // Kelvin sign
+    "\xce\xa3\xce\xaf\xce\xb3\xce\xbc\xce\xb1",
+    "\xcf\x83\xce\xaf\xce\xb3\xce\xbc\xce\xb1",
+    "\xe9\x9f\xb3\xe8\x89\xb2",  // CJK
+    "\xf0\x9f\x8e\xb9"
+    "Keys",     // an emoji
+    "caf\xe9",  // Latin-1: no UTF-8
+    "\xff"
+    "warm",
+    "\xa9"
+    "pad",
+    "bad\xc3",
 };
 
 class DifferentialCorpus {
@@ -173,8 +222,12 @@ public:
         database = lib.openReady();
         if (!database) return;
         std::mt19937 random(20240712);
-        const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-        const auto word = [&] { return std::string(kDifferentialWords[pick(std::size(kDifferentialWords))]); };
+        const auto pick = [&](size_t n) {
+            return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+        };
+        const auto word = [&] {
+            return std::string(kDifferentialWords[pick(std::size(kDifferentialWords))]);
+        };
         const auto words = [&](size_t most) {
             std::string text;
             for (size_t n = pick(most + 1); n > 0; --n) text += (text.empty() ? "" : " ") + word();
@@ -185,14 +238,16 @@ public:
         for (const auto& group : tags.groups)
             for (const ZT_Tags::Tag& t : group->tags)
                 if (t.tagID >= 10000) ordinary.push_back(t.tagID);
-        const char* const folders[] = {"/Local/A", "/Local/B", "/Local/B/Sub", "/User",
-                                       "/User/It's [x]", "/Local/A*"};
+        const char* const folders[] = {"/Local/A", "/Local/B",       "/Local/B/Sub",
+                                       "/User",    "/User/It's [x]", "/Local/A*"};
         const ZT_Sqlite::Database& connection = database->connection();
         ZT_Sqlite::Transaction transaction(connection, ZT_Sqlite::Transaction::Begin::Immediate);
-        ZT_Sqlite::Statement insert(connection,
-                                    "INSERT INTO main.presets(presetID, name, format, path, last, author, "
-                                    "desc, use, bank) VALUES(?, ?, 1, ?, 0, ?, ?, ?, ?);");
-        ZT_Sqlite::Statement tag(connection, "INSERT INTO main.tagMap(presetID, tagID) VALUES(?, ?);");
+        ZT_Sqlite::Statement insert(
+            connection,
+            "INSERT INTO main.presets(presetID, name, format, path, last, author, "
+            "desc, use, bank) VALUES(?, ?, 1, ?, 0, ?, ?, ?, ?);");
+        ZT_Sqlite::Statement tag(connection,
+                                 "INSERT INTO main.tagMap(presetID, tagID) VALUES(?, ?);");
         for (int64_t id = 1; id <= kPresets; ++id) {
             insert.bindInt64(1, id);
             insert.bindText(2, words(3) + " " + std::to_string(id % 97));
@@ -234,7 +289,8 @@ public:
         Found out;
         const ZT_Presets::SearchListing listing(database->connection(), query);
         for (const auto& r : listing.all(database->roots())) {
-            EXPECT_TRUE(out.emplace(r->presetID, r->mark).second) << "listed twice: " << r->presetID;
+            EXPECT_TRUE(out.emplace(r->presetID, r->mark).second)
+                << "listed twice: " << r->presetID;
         }
         EXPECT_EQ(ZT_Presets::runSearchCount(database->connection(), query), int32_t(out.size()));
         return out;
@@ -278,7 +334,7 @@ std::vector<DifferentialScope> differentialScopes(const ZT_Tags::Description& ta
 // in its two forms. Returns the number of comparisons in which something
 // was found.
 int differentialCompareTexts(DifferentialCorpus& corpus, const std::vector<std::string>& texts,
-                 size_t scopes = 5) {
+                             size_t scopes = 5) {
     const ZT_Tags::Description& tags = corpus.database->tagDescription();
     const ZT_Sqlite::Database& connection = corpus.database->connection();
     int nonEmpty = 0;
@@ -316,19 +372,97 @@ TEST(PresetSearchDifferential, ATableOfTextsFindsWhatTheOldStatementsFound) {
     ASSERT_TRUE(corpus.database->searchIndexed());
     const std::string nfc = "W\xc3\xa4rme", nfd = "Wa\xcc\x88rme";
     const std::vector<std::string> texts = {
-        "", "warm", "WARM", "Warm Pad", "warm pad", "\"warm pad\"", "warm OR pad", "(warm OR pad) bass",
-        "(warm OR pad)(bass)", "warm NOT dark", "NOT warm", "warm OR NOT dark", "NOT (warm OR pad)",
-        "glass OR metal", "dark bass deep", "saw", "Sawtooth", "it's", "o'brien", "50%", "%", "_",
-        "off_sale", "a\\b", "c:\\temp", "\\", "\"quoted\"", "\"#hash\"", "no#1", "(paren)",
-        "\"(paren)\"", "x=y", "*star", "what?", nfc, nfd, "w\xc3\xa4r", "\xc3\xa4rger", "\xc3\x84RGER",
-        "stra\xc3\x9f" "e", "strasse", "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", "saw", "\xc5\xbf" "aw",
-        "kick", "\xe2\x84\xaa" "ick", "\xcf\x83\xce\xaf\xce\xb3", "\xce\xa3\xce\xaf\xce\xb3",
-        "\xe9\x9f\xb3\xe8\x89\xb2", "\xf0\x9f\x8e\xb9", "\xf0\x9f\x8e\xb9" "keys", "caf", "caf\xe9",
-        "\xff" "warm", "bad", "name:saw", "name:warm", "author:pad", "bank:bell", "desc:evolving",
-        "use:pad", "usage:soft", "description:deep", "name=saw*", "name=*pad*", "name=?arm*",
-        "name=warm", "bank=*", "colour:red", "a:b", "any:warm", "*:pad", "#Mono", "#Bass:*",
-        "warm #Soft", "#Mono #Glide", "pad #Dark", "#Dark pad OR bell", "#\"Acid Bass\" warm",
-        "warm #Lead:any", "ab", "warm ab", "warm OR ab", "x", "wa OR rm",
+        "",
+        "warm",
+        "WARM",
+        "Warm Pad",
+        "warm pad",
+        "\"warm pad\"",
+        "warm OR pad",
+        "(warm OR pad) bass",
+        "(warm OR pad)(bass)",
+        "warm NOT dark",
+        "NOT warm",
+        "warm OR NOT dark",
+        "NOT (warm OR pad)",
+        "glass OR metal",
+        "dark bass deep",
+        "saw",
+        "Sawtooth",
+        "it's",
+        "o'brien",
+        "50%",
+        "%",
+        "_",
+        "off_sale",
+        "a\\b",
+        "c:\\temp",
+        "\\",
+        "\"quoted\"",
+        "\"#hash\"",
+        "no#1",
+        "(paren)",
+        "\"(paren)\"",
+        "x=y",
+        "*star",
+        "what?",
+        nfc,
+        nfd,
+        "w\xc3\xa4r",
+        "\xc3\xa4rger",
+        "\xc3\x84RGER",
+        "stra\xc3\x9f"
+        "e",
+        "strasse",
+        "\xc3\xa9t\xc3\xa9",
+        "\xc3\x89T\xc3\x89",
+        "saw",
+        "\xc5\xbf"
+        "aw",
+        "kick",
+        "\xe2\x84\xaa"
+        "ick",
+        "\xcf\x83\xce\xaf\xce\xb3",
+        "\xce\xa3\xce\xaf\xce\xb3",
+        "\xe9\x9f\xb3\xe8\x89\xb2",
+        "\xf0\x9f\x8e\xb9",
+        "\xf0\x9f\x8e\xb9"
+        "keys",
+        "caf",
+        "caf\xe9",
+        "\xff"
+        "warm",
+        "bad",
+        "name:saw",
+        "name:warm",
+        "author:pad",
+        "bank:bell",
+        "desc:evolving",
+        "use:pad",
+        "usage:soft",
+        "description:deep",
+        "name=saw*",
+        "name=*pad*",
+        "name=?arm*",
+        "name=warm",
+        "bank=*",
+        "colour:red",
+        "a:b",
+        "any:warm",
+        "*:pad",
+        "#Mono",
+        "#Bass:*",
+        "warm #Soft",
+        "#Mono #Glide",
+        "pad #Dark",
+        "#Dark pad OR bell",
+        "#\"Acid Bass\" warm",
+        "warm #Lead:any",
+        "ab",
+        "warm ab",
+        "warm OR ab",
+        "x",
+        "wa OR rm",
         "warm AND pad AND bass AND bell AND glass AND metal AND deep AND soft AND dark AND lead",
     };
     EXPECT_GT(differentialCompareTexts(corpus, texts), 100);
@@ -340,12 +474,16 @@ TEST(PresetSearchDifferential, RandomTextsFindWhatTheOldStatementsFound) {
     DifferentialCorpus corpus;
     ASSERT_TRUE(corpus.database);
     const std::string pieces[] = {
-        "warm", "pad", "bass", "glass", "metal", "saw", "dark", "deep", "soft", "x", "ab", " ", " ", " ",
-        "\"", "(", ")", "AND", "OR", "NOT", "name:", "author:", "desc:", "bank=", "colour:", "*", "?",
-        "%", "_", "\\", "'", "#Mono", "#Bass:*", "#Soft", "W\xc3\xa4rme", "wa\xcc\x88", "\xc3\x84",
-        "\xc5\xbf", "\xe9\x9f\xb3", "caf\xe9"};
+        "warm",       "pad",      "bass",     "glass",        "metal",   "saw",   "dark",
+        "deep",       "soft",     "x",        "ab",           " ",       " ",     " ",
+        "\"",         "(",        ")",        "AND",          "OR",      "NOT",   "name:",
+        "author:",    "desc:",    "bank=",    "colour:",      "*",       "?",     "%",
+        "_",          "\\",       "'",        "#Mono",        "#Bass:*", "#Soft", "W\xc3\xa4rme",
+        "wa\xcc\x88", "\xc3\x84", "\xc5\xbf", "\xe9\x9f\xb3", "caf\xe9"};
     std::mt19937 random(20240713);
-    const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    const auto pick = [&](size_t n) {
+        return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+    };
     std::vector<std::string> texts;
     for (int i = 0; i < 100; ++i) {
         std::string text;

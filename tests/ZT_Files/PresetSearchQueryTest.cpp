@@ -121,15 +121,19 @@ public:
             sql.pop_back();  // ";"
             for (size_t b = q.bindings.size(); b > 0; --b) {
                 std::string literal = "'";
-                for (const char c : q.bindings[b - 1]) literal += c == '\'' ? std::string("''") : std::string(1, c);
+                for (const char c : q.bindings[b - 1])
+                    literal += c == '\'' ? std::string("''") : std::string(1, c);
                 literal += "'";
                 const std::string parameter = "?" + std::to_string(b);
-                for (size_t at = sql.find(parameter); at != std::string::npos; at = sql.find(parameter, at))
+                for (size_t at = sql.find(parameter); at != std::string::npos;
+                     at = sql.find(parameter, at))
                     sql.replace(at, parameter.size(), literal);
             }
             // The listing leaves out junk the list's statement keeps.
             script += "SELECT '--'; SELECT DISTINCT name FROM (" + sql + ")" +
-                      (q.listHidesJunk ? " WHERE presetID NOT IN (SELECT presetID FROM tagMap WHERE tagID=0)" : "") +
+                      (q.listHidesJunk
+                           ? " WHERE presetID NOT IN (SELECT presetID FROM tagMap WHERE tagID=0)"
+                           : "") +
                       ";\n";
         }
         const std::optional<std::string> output = lib.shell(script);
@@ -226,7 +230,8 @@ TEST(PresetSearchQuery, SearchTextsFindTheirPresetsInBothFormsAndInTheShell) {
     const auto shell = library.shellNames(queries);
     if (!shell) GTEST_SKIP() << "no sqlite3 shell";
     ASSERT_EQ(shell->size(), queries.size());
-    for (size_t i = 0; i < queries.size(); ++i) EXPECT_EQ((*shell)[i], cases[i / 4].found) << cases[i / 4].text;
+    for (size_t i = 0; i < queries.size(); ++i)
+        EXPECT_EQ((*shell)[i], cases[i / 4].found) << cases[i / 4].text;
 }
 
 // Texts that try to leave their parentheses, end the statement or grow huge:
@@ -261,15 +266,15 @@ TEST(PresetSearchQuery, HostileTextsStayInsideTheFolderAndChangeNothing) {
     for (const std::string& text : hostile) {
         SCOPED_TRACE(text.substr(0, 40));
         for (const bool indexed : {false, true})
-        for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText}) {
-            Names found;
-            try {
-                found = library.names(library.query(text, form, "/Local/A", indexed));
-            } catch (const std::runtime_error& e) {
-                ADD_FAILURE() << "the query failed: " << e.what();
+            for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText}) {
+                Names found;
+                try {
+                    found = library.names(library.query(text, form, "/Local/A", indexed));
+                } catch (const std::runtime_error& e) {
+                    ADD_FAILURE() << "the query failed: " << e.what();
+                }
+                for (const std::string& name : found) EXPECT_EQ(folderA.count(name), 1u) << name;
             }
-            for (const std::string& name : found) EXPECT_EQ(folderA.count(name), 1u) << name;
-        }
     }
     EXPECT_EQ(library.lib.shell(".schema"), schema);
     EXPECT_EQ(library.database->count("SELECT COUNT(*) FROM presets;"), 11);
@@ -327,26 +332,26 @@ TEST(PresetSearchQuery, EveryTextGivesSqlThatSqliteAccepts) {
     int refused = 0;
     for (const std::string& text : texts) {
         for (const bool indexed : {false, true})
-        for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText}) {
-            const ZT_Presets::SearchQuery q = library.query(text, form, "/", indexed);
-            for (const std::string* sql : {&q.listSQL, &q.countSQL}) {
-                try {
-                    // Prepared; with an index query also stepped to its end,
-                    // as FTS5 reads that only when the statement runs.
-                    ZT_Sqlite::Statement statement(connection, *sql);
-                    for (size_t b = 0; b < q.bindings.size(); ++b)
-                        statement.bindText(int32_t(b + 1), q.bindings[b]);
-                    while (indexed && statement.nextRow()) {
-                    }
-                } catch (const std::runtime_error& e) {
-                    // A few are enough to see what is wrong.
-                    if (++refused <= 5) {
-                        ADD_FAILURE() << e.what() << " (" << sqlite3_errmsg(connection.handle())
-                                      << ") for the text [" << text << "]";
+            for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText}) {
+                const ZT_Presets::SearchQuery q = library.query(text, form, "/", indexed);
+                for (const std::string* sql : {&q.listSQL, &q.countSQL}) {
+                    try {
+                        // Prepared; with an index query also stepped to its end,
+                        // as FTS5 reads that only when the statement runs.
+                        ZT_Sqlite::Statement statement(connection, *sql);
+                        for (size_t b = 0; b < q.bindings.size(); ++b)
+                            statement.bindText(int32_t(b + 1), q.bindings[b]);
+                        while (indexed && statement.nextRow()) {
+                        }
+                    } catch (const std::runtime_error& e) {
+                        // A few are enough to see what is wrong.
+                        if (++refused <= 5) {
+                            ADD_FAILURE() << e.what() << " (" << sqlite3_errmsg(connection.handle())
+                                          << ") for the text [" << text << "]";
+                        }
                     }
                 }
             }
-        }
     }
     EXPECT_EQ(refused, 0);
 }
@@ -439,8 +444,9 @@ TEST(PresetSearchQuery, ScansLeaveTheTrigramIndexInStep) {
 // outside writer's (the sqlite3 shell, as a program of version 9 would
 // write).
 TEST(PresetSearchQuery, OlderFilesGetTheirSearchTablesFromTheirRows) {
-    const char* const texts[] = {"warm", "warm OR saw", "(warm OR saw) ann", "NOT warm",
-                                 "author:o'brien", "name=saw*", "\"#hash\"", "#Mono", "ab"};
+    const char* const texts[] = {"warm",      "warm OR saw",    "(warm OR saw) ann",
+                                 "NOT warm",  "author:o'brien", "name=saw*",
+                                 "\"#hash\"", "#Mono",          "ab"};
     const std::string dropIndex =
         "DROP TRIGGER searchIndexInsert; DROP TRIGGER searchIndexDelete; DROP TRIGGER "
         "searchIndexUpdate; DROP TABLE searchIndex;";
@@ -456,7 +462,8 @@ TEST(PresetSearchQuery, OlderFilesGetTheirSearchTablesFromTheirRows) {
         SearchQueryLibrary library;
         ASSERT_TRUE(library.database);
         std::vector<Names> before;
-        for (const char* text : texts) before.push_back(library.names(library.query(text, SearchTextForm::kLike)));
+        for (const char* text : texts)
+            before.push_back(library.names(library.query(text, SearchTextForm::kLike)));
         library.database.reset();
         if (!library.lib.shell(c.downgrade)) GTEST_SKIP() << "no sqlite3 shell";
         library.database = library.lib.open();
@@ -469,11 +476,14 @@ TEST(PresetSearchQuery, OlderFilesGetTheirSearchTablesFromTheirRows) {
         EXPECT_EQ(*library.lib.shell("SELECT version FROM globals; SELECT fields, missing IS NULL "
                                      "FROM searchText JOIN presets USING (presetID) WHERE name IN "
                                      "('Cold Lead', 'Sawtooth') ORDER BY name;"),
-                  "10\ncold lead\x1f" "o'brien\x1fit's 50% off_sale\x1f\x1f" "alpha|0\n"
+                  "10\ncold lead\x1f"
+                  "o'brien\x1fit's 50% off_sale\x1f\x1f"
+                  "alpha|0\n"
                   "sawtooth\x1f\x1f#hash in text\x1f\x1f|1\n");
         for (size_t i = 0; i < std::size(texts); ++i) {
             for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText})
-                EXPECT_EQ(library.names(library.query(texts[i], form, "/", true)), before[i]) << texts[i];
+                EXPECT_EQ(library.names(library.query(texts[i], form, "/", true)), before[i])
+                    << texts[i];
         }
         // An edit of this program, and rows the shell writes, renames and
         // deletes: the index follows.
@@ -482,8 +492,10 @@ TEST(PresetSearchQuery, OlderFilesGetTheirSearchTablesFromTheirRows) {
                                      "WHERE name = 'Sawtooth';"),
                   "sawtooth\x1fzed\x1f#hash in text\x1f\x1f\n");
         ASSERT_TRUE(library.lib.shell(
-            "INSERT INTO presets(presetID, name, format, path, last, author, desc, use, bank) VALUES("
-            "900, 'Shell Zebra', 1, '/Local/A', 0, '', 'striped', '', ''); UPDATE presets SET name = "
+            "INSERT INTO presets(presetID, name, format, path, last, author, desc, use, bank) "
+            "VALUES("
+            "900, 'Shell Zebra', 1, '/Local/A', 0, '', 'striped', '', ''); UPDATE presets SET name "
+            "= "
             "'Renamed Zebra' WHERE presetID = 900; DELETE FROM presets WHERE name = 'Slash';"));
         const auto indexed = [&](const std::string& text) {
             return library.names(library.query(text, SearchTextForm::kSearchText, "/", true));
@@ -492,10 +504,11 @@ TEST(PresetSearchQuery, OlderFilesGetTheirSearchTablesFromTheirRows) {
         EXPECT_EQ(indexed("zebra"), Names({"Renamed Zebra"}));
         EXPECT_EQ(indexed("shell"), Names());
         EXPECT_EQ(indexed("c:\\temp"), Names());
-        EXPECT_EQ(*library.lib.shell("INSERT INTO searchIndex(searchIndex) VALUES('integrity-check'); "
-                                     "SELECT count(*) FROM searchIndex WHERE searchIndex MATCH "
-                                     "'\"zeb\" AND \"bra\"';"),
-                  "1\n");
+        EXPECT_EQ(
+            *library.lib.shell("INSERT INTO searchIndex(searchIndex) VALUES('integrity-check'); "
+                               "SELECT count(*) FROM searchIndex WHERE searchIndex MATCH "
+                               "'\"zeb\" AND \"bra\"';"),
+            "1\n");
     }
 }
 

@@ -147,7 +147,8 @@ TEST(PresetSearchText, TextsOverTheBoundsAreRefusedNeverWidened) {
     } const cases[] = {
         {"depth at the bound", nested(kMaxSearchDepth), SearchTextLimit::kNone},
         {"depth over the bound", nested(kMaxSearchDepth + 1), SearchTextLimit::kTooDeep},
-        {"deep inside a longer text", "x (" + nested(kMaxSearchDepth) + ") y", SearchTextLimit::kTooDeep},
+        {"deep inside a longer text", "x (" + nested(kMaxSearchDepth) + ") y",
+         SearchTextLimit::kTooDeep},
         {"terms at the bound", words(kMaxSearchTerms, "w"), SearchTextLimit::kNone},
         {"terms over the bound", words(kMaxSearchTerms + 1, "w"), SearchTextLimit::kTooManyTerms},
         // A key and its value are one term.
@@ -175,7 +176,8 @@ TEST(PresetSearchText, TextsOverTheBoundsAreRefusedNeverWidened) {
             }
         }
     }
-    EXPECT_EQ(describeSearchTextLimit(SearchTextLimit::kTooDeep), "parentheses nested deeper than 32");
+    EXPECT_EQ(describeSearchTextLimit(SearchTextLimit::kTooDeep),
+              "parentheses nested deeper than 32");
     EXPECT_EQ(describeSearchTextLimit(SearchTextLimit::kTooManyTerms), "more than 256 terms");
     EXPECT_EQ(describeSearchTextLimit(SearchTextLimit::kNone), "");
 }
@@ -199,17 +201,18 @@ TEST(PresetSearchText, TheIndexQueryNarrowsAsTheConditionDoes) {
         {"warm NOT dark", warm},  // the NOT leaves every preset possible
         {"NOT warm", ""},
         {"warm OR NOT dark", ""},
-        {"ab", ""},            // two characters: no trigram
-        {"warm ab", warm},      // drops out of an AND
-        {"warm OR ab", ""},     // makes an OR stand for every preset
+        {"ab", ""},          // two characters: no trigram
+        {"warm ab", warm},   // drops out of an AND
+        {"warm OR ab", ""},  // makes an OR stand for every preset
         {"\"soft pad\"", "\"sof\" AND \"oft\" AND \"ft \" AND \"t p\" AND \" pa\" AND \"pad\""},
         {"name:saw", "name : (\"saw\")"},
         {"author:ann", "author : (\"ann\")"},
         {"desc:warm", "desc : (" + warm + ")"},
         {"usage:pad", "use : (\"pad\")"},
         {"bank:x", ""},
-        {"colour:red", "\"col\" AND \"olo\" AND \"lou\" AND \"our\" AND \"ur:\" AND \"r:r\" AND "
-                       "\":re\" AND \"red\""},
+        {"colour:red",
+         "\"col\" AND \"olo\" AND \"lou\" AND \"our\" AND \"ur:\" AND \"r:r\" AND "
+         "\":re\" AND \"red\""},
         // A whole-field pattern: each literal run.
         {"name=saw*", "name : (\"saw\")"},
         {"name=*pad?bass", "name : (\"pad\") AND name : (\"bas\" AND \"ass\")"},
@@ -218,8 +221,9 @@ TEST(PresetSearchText, TheIndexQueryNarrowsAsTheConditionDoes) {
         // keeps its quotes).
         {"c:\"ab\"", "\"c:\"\"\" AND \":\"\"a\" AND \"\"\"ab\" AND \"ab\"\"\""},
         // Both normal forms, whichever was typed.
-        {nfc, "((\"W\xc3\xa4r\" AND \"\xc3\xa4rm\" AND \"rme\") OR (\"Wa\xcc\x88\" AND "
-              "\"a\xcc\x88r\" AND \"\xcc\x88rm\" AND \"rme\"))"},
+        {nfc,
+         "((\"W\xc3\xa4r\" AND \"\xc3\xa4rm\" AND \"rme\") OR (\"Wa\xcc\x88\" AND "
+         "\"a\xcc\x88r\" AND \"\xcc\x88rm\" AND \"rme\"))"},
         // No UTF-8: no trigrams to trust.
         {"w\xffrm", ""},
     };
@@ -227,15 +231,17 @@ TEST(PresetSearchText, TheIndexQueryNarrowsAsTheConditionDoes) {
         SCOPED_TRACE(c.text);
         bool likeTerms = false;
         std::string query;
-        ZT_Presets::joinSqlClauses(tokenizeSearchText(c.text), SearchTextForm::kLike, likeTerms, query);
+        ZT_Presets::joinSqlClauses(tokenizeSearchText(c.text), SearchTextForm::kLike, likeTerms,
+                                   query);
         EXPECT_EQ(query, c.query);
     }
     // A long term: at most eight trigrams, the first and the last among them.
     bool likeTerms = false;
     std::string query;
     ZT_Presets::joinSqlClauses({"abcdefghijklmnop"}, SearchTextForm::kLike, likeTerms, query);
-    EXPECT_EQ(query, "\"abc\" AND \"bcd\" AND \"def\" AND \"fgh\" AND \"hij\" AND \"jkl\" AND "
-                     "\"lmn\" AND \"nop\"");
+    EXPECT_EQ(query,
+              "\"abc\" AND \"bcd\" AND \"def\" AND \"fgh\" AND \"hij\" AND \"jkl\" AND "
+              "\"lmn\" AND \"nop\"");
 }
 
 // A description of two groups: "Favourites" (marks 0 to 3) and "Features"

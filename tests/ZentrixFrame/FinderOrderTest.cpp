@@ -85,12 +85,14 @@ TEST(FinderOrder, AFirstPageIsTheHeadOfTheWholeOrder) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
     };
-    const char* const starts[] = {"Airy Arp ", "airy arp", "Airy Bass ", "Bright ", "B", "",
-                                  "\xc3\x84ther ", "\xef\xbc\xa1ir ", "Airy Arp\xc3\xa9"};
+    const char* const starts[] = {
+        "Airy Arp ", "airy arp",      "Airy Bass ",      "Bright ",         "B",
+        "",          "\xc3\x84ther ", "\xef\xbc\xa1ir ", "Airy Arp\xc3\xa9"};
     for (int i = 0; i < 400; ++i) {
         std::string name = starts[next(std::size(starts))];
         name += std::to_string(next(30));
-        if (next(5) == 0) name += " " + std::string(size_t(next(3)), '0') + std::to_string(next(12));
+        if (next(5) == 0)
+            name += " " + std::string(size_t(next(3)), '0') + std::to_string(next(12));
         if (next(40) == 0) name += std::string(300, '7');
         names.push_back(name);
     }
@@ -104,9 +106,11 @@ TEST(FinderOrder, AFirstPageIsTheHeadOfTheWholeOrder) {
         for (const size_t i : order) out.push_back(views[i]);
         return out;
     };
-    for (const size_t count : {size_t(0), size_t(1), size_t(7), size_t(100), size_t(399), size_t(400), size_t(1000)}) {
+    for (const size_t count :
+         {size_t(0), size_t(1), size_t(7), size_t(100), size_t(399), size_t(400), size_t(1000)}) {
         const std::vector<size_t> page = finderOrderOf(views, count);
-        EXPECT_EQ(named(page), named(std::vector<size_t>(all.begin(), all.begin() + ptrdiff_t(page.size()))))
+        EXPECT_EQ(named(page),
+                  named(std::vector<size_t>(all.begin(), all.begin() + ptrdiff_t(page.size()))))
             << count;
         EXPECT_EQ(page.size(), std::min(count, all.size()));
     }

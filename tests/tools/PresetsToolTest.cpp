@@ -147,7 +147,10 @@ TEST(PresetDatabaseTool, SearchesTagsAnywhereAndRefusesTextsOverTheBounds) {
         {"square #\"Acid Bass\"", 0, {"Acid Line"}, ""},
         {"#Bass:Acid Bass", 2, {}, "unknown tag '#Bass:Acid'"},
         {"#Bass " + nested(32, "saw"), 0, {"Growl Bass", "Pluck Bass", "Round Saw Bass"}, ""},
-        {"#Bass " + nested(33, "saw"), 2, {}, "the search text is too complex: parentheses nested deeper than 32"},
+        {"#Bass " + nested(33, "saw"),
+         2,
+         {},
+         "the search text is too complex: parentheses nested deeper than 32"},
         {terms, 2, {}, "the search text is too complex: more than 256 terms"},
     };
     for (const Case& c : cases) {
@@ -165,7 +168,8 @@ TEST(PresetDatabaseTool, SearchesTagsAnywhereAndRefusesTextsOverTheBounds) {
         }
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, c.found) << run.output;
-        if (!c.message.empty()) EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        if (!c.message.empty())
+            EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
 }
 

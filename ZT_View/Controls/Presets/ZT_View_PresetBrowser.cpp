@@ -504,7 +504,8 @@ void ZT_View_PresetBrowser::tellIfTooComplex() {
     const ZT_Presets::SearchTextLimit limit =
         ZT_Presets::searchTextLimit(ZT_Presets::tokenizeSearchText(m_currentSearch->searchString));
     if (limit == ZT_Presets::SearchTextLimit::kNone) return;
-    const std::string text = "The search finds nothing: " + ZT_Presets::describeSearchTextLimit(limit) + ".";
+    const std::string text =
+        "The search finds nothing: " + ZT_Presets::describeSearchTextLimit(limit) + ".";
     m_viewMan->showModalMessageBox(
         new ZT_View_SimpleMessageBox(m_viewMan, ZT_Presets::kSearchTooComplex, text.c_str()));
 }

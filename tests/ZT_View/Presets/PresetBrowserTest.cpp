@@ -205,13 +205,16 @@ TEST(PresetBrowser, TheSearchLifeCycleAsTheSearchHistoryShowsIt) {
 struct BrowserFieldTyping {
     ZT_View_TextInput* field;
     void type(const std::string& text) const {
-        field->receiveMessage(nullptr, ZT_ViewMessage_TextInputEdited, 0, const_cast<char*>(text.c_str()));
+        field->receiveMessage(nullptr, ZT_ViewMessage_TextInputEdited, 0,
+                              const_cast<char*>(text.c_str()));
     }
     void pressReturn(const std::string& text) const {
         field->setText(text);
         field->receiveMessage(nullptr, ZT_ViewMessage_TextInputEnded, 0, nullptr);
     }
-    void pressEscape() const { field->receiveMessage(nullptr, ZT_ViewMessage_TextInputEnded, 1, nullptr); }
+    void pressEscape() const {
+        field->receiveMessage(nullptr, ZT_ViewMessage_TextInputEnded, 1, nullptr);
+    }
 };
 
 // The field narrows the list as one types, before Return: the first

@@ -83,9 +83,8 @@ TEST(PresetBrowserX11, TypingNarrowsTheListBeforeReturn) {
     t.rig.xdotool({"mousemove", "40", y, "click", "1"},
                   [&] { return t.rig.viewMan->getTextInput()->isInlineOpen(); });
     ASSERT_TRUE(t.rig.viewMan->getTextInput()->isInlineOpen());
-    t.rig.xdotool({"type", "--delay", "20", "Acid"}, [&] {
-        return t.shown() == std::vector<std::string>{"Acid Line"};
-    });
+    t.rig.xdotool({"type", "--delay", "20", "Acid"},
+                  [&] { return t.shown() == std::vector<std::string>{"Acid Line"}; });
     EXPECT_EQ(t.shown(), std::vector<std::string>{"Acid Line"});
     EXPECT_TRUE(t.rig.viewMan->getTextInput()->isInlineOpen());  // no Return yet
     ASSERT_TRUE(t.browser->getCurrentSearch());
@@ -143,5 +142,6 @@ TEST(PresetBrowserX11, TypedSqlLikeSearchTextsStayLiteral) {
         browser->receiveMessage(nullptr, kMessageNavigatedToFolder, 0,
                                 const_cast<char*>(list->moduleName.c_str()));
     }
-    EXPECT_EQ(lib.shell("PRAGMA integrity_check; SELECT count(*) > 0 FROM presets;").value_or(""), "ok\n1\n");
+    EXPECT_EQ(lib.shell("PRAGMA integrity_check; SELECT count(*) > 0 FROM presets;").value_or(""),
+              "ok\n1\n");
 }
