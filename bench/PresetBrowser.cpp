@@ -4,9 +4,10 @@
 // the main run loop's due work (where the search worker's answers arrive),
 // the editor's timer and a paint of what is dirty.
 //
-//   BM_KeystrokeToList  one keystroke: the browser gets the field's new
-//                       text (it edits the search in the history and
-//                       selects its folder), then frames run every 0.2 ms
+//   BM_KeystrokeToList  one keystroke while the field is edited: the
+//                       browser gets the field's new text as it is typed
+//                       (it edits the search in the history and selects
+//                       its folder), then frames run every 0.2 ms
 //                       until the worker's answers (the list, and the count
 //                       the tree shows) are in and the list shows the rows.
 //                       Counters: rows (shown), keystroke_ms (the longest
@@ -144,6 +145,11 @@ BrowserBenchEditor& browserBenchEditor() {
 
 size_t g_browserBenchTyped = 0;
 
+// The field's text as it is typed, as the platform's open field hands it on.
+void browserBenchType(ZT_View_TextInput* field, const std::string& text) {
+    field->receiveMessage(nullptr, ZT_ViewMessage_TextInputEdited, 0, const_cast<char*>(text.c_str()));
+}
+
 void BM_KeystrokeToList(benchmark::State& state) {
     BrowserBenchEditor& e = browserBenchEditor();
     ZT_View_TextInput* field = e.browser->getSearchField();
@@ -152,7 +158,7 @@ void BM_KeystrokeToList(benchmark::State& state) {
     for (auto _ : state) {
         const std::string text = browserBenchText(g_browserBenchTyped++);
         const auto start = BrowserBenchClock::now();
-        e.browser->textInputChanged(field, text, false);
+        browserBenchType(field, text);
         keystroke = std::max(keystroke, browserBenchMs(BrowserBenchClock::now() - start));
         do {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -173,7 +179,7 @@ void BM_KeystrokeHandler(benchmark::State& state) {
     BrowserBenchEditor& e = browserBenchEditor();
     ZT_View_TextInput* field = e.browser->getSearchField();
     for (auto _ : state) {
-        e.browser->textInputChanged(field, browserBenchText(g_browserBenchTyped++), false);
+        browserBenchType(field, browserBenchText(g_browserBenchTyped++));
         state.PauseTiming();
         e.settle();
         state.ResumeTiming();
@@ -189,6 +195,7 @@ void BM_BareSearch(benchmark::State& state) {
         item.setSearch(browserBenchText(n++), {}, {}, e.library.database->tagDescription());
         ZT_Presets::SearchScope scope;
         scope.form = ZT_Presets::SearchTextForm::kSearchText;
+        scope.indexed = e.library.database->searchIndexed();
         const ZT_Presets::SearchQuery q =
             ZT_Presets::buildSearchQuery(item, e.library.database->tagDescription(), scope);
         const ZT_Presets::SearchListing listing(*e.library.reader, q);

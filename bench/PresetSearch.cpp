@@ -14,9 +14,13 @@
 //                           the first page)
 //   BM_SearchCount/<case>   the count query alone (a search folder's count in
 //                           the folder tree)
+//   BM_SearchUnindexed/<case> the same without the trigram index: every
+//                           row of the search-text table tested (what a
+//                           file of version 9 gives)
 //   BM_SearchLikeForm/<case> the same with the text as LIKE over the five
-//                           columns (the plain form the search-text table
-//                           replaces)
+//                           columns of every preset, without the index (the
+//                           plain form the search-text table replaces: the
+//                           floor of that SQL)
 //   BM_PlainLikeScan        the floor in the same run: one LIKE over one
 //                           column of the same table, the ids collected
 //   BM_WorkerRoundTrip      "warm" submitted to a search worker and its
@@ -65,12 +69,14 @@ const SearchCase kCases[] = {
 
 // The query plans (EXPLAIN QUERY PLAN of each case's count and list).
 void printPlans(const SearchLibrary& library) {
-    std::printf("Query plans over %d presets (search-text form):\n", kPresets);
+    std::printf("Query plans over %d presets (search-text form, trigram index):\n", kPresets);
     for (const SearchCase& c : kCases) {
         const ZT_Presets::SearchQuery q = library.query(c.text, ZT_Presets::SearchTextForm::kSearchText);
         for (const std::string* sql : {&q.countSQL, &q.listSQL}) {
             std::printf("\n%s (%s) %s\n%s\n", c.label, c.text,
                         sql == &q.countSQL ? "count" : "list", sql->c_str());
+            for (size_t b = 0; b < q.bindings.size(); ++b)
+                std::printf("  ?%zu = %s\n", b + 1, q.bindings[b].c_str());
             ZT_Sqlite::Statement plan(library.database->connection(), "EXPLAIN QUERY PLAN " + *sql);
             while (plan.nextRow()) {
                 std::printf("  %lld %lld %s\n", (long long)plan.getInt64(0, 0),
@@ -92,11 +98,11 @@ SearchLibrary& searchLibrary() {
 // One pass over the rows gives both: the count is the number of presets
 // listed, the first page a partial sort of them.
 void runCase(benchmark::State& state, const SearchCase& c, ZT_Presets::SearchTextForm form,
-             bool wholeList) {
+             bool wholeList, bool indexed = true) {
     SearchLibrary& library = searchLibrary();
     size_t count = 0, rows = 0;
     for (auto _ : state) {
-        const ZT_Presets::SearchQuery q = library.query(c.text, form);
+        const ZT_Presets::SearchQuery q = library.query(c.text, form, indexed);
         const ZT_Presets::SearchListing listing(*library.reader, q);
         count = listing.count();
         const auto records = wholeList ? listing.all(library.database->roots())
@@ -171,9 +177,19 @@ const int kRegistered = [] {
             ->Unit(benchmark::kMillisecond);
     }
     for (const SearchCase& c : kCases) {
-        benchmark::RegisterBenchmark(
-            (std::string("BM_SearchLikeForm/") + c.label).c_str(),
-            [&c](benchmark::State& s) { runCase(s, c, ZT_Presets::SearchTextForm::kLike, false); })
+        benchmark::RegisterBenchmark((std::string("BM_SearchUnindexed/") + c.label).c_str(),
+                                     [&c](benchmark::State& s) {
+                                         runCase(s, c, ZT_Presets::SearchTextForm::kSearchText,
+                                                 false, false);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const SearchCase& c : kCases) {
+        benchmark::RegisterBenchmark((std::string("BM_SearchLikeForm/") + c.label).c_str(),
+                                     [&c](benchmark::State& s) {
+                                         runCase(s, c, ZT_Presets::SearchTextForm::kLike, false,
+                                                 false);
+                                     })
             ->Unit(benchmark::kMillisecond);
     }
     return 0;

@@ -1,7 +1,7 @@
 // A generated preset database of 100,000 presets with 5 to 10 tags each (a
 // favourite mark or junk on some), written by SQL into a file set up by
-// the product's database (so with its schema, indexes, triggers and
-// search-text table), as a scan of such a library leaves it; for the
+// the product's database (so with its schema, indexes, triggers, search-text
+// table and its trigram index), as a scan of such a library leaves it; for the
 // search benchmarks. Everything lives in a temporary folder that goes with
 // the object.
 #pragma once
@@ -83,11 +83,15 @@ public:
         boost::filesystem::remove_all(m_root, ec);
     }
 
-    ZT_Presets::SearchQuery query(const char* text, ZT_Presets::SearchTextForm form) const {
+    // As the list model builds it: with the trigram index unless `indexed`
+    // is false.
+    ZT_Presets::SearchQuery query(const char* text, ZT_Presets::SearchTextForm form,
+                                  bool indexed = true) const {
         ZT_Presets::SearchItem item;
         item.setSearch(text, {}, {}, database->tagDescription());
         ZT_Presets::SearchScope scope;
         scope.form = form;
+        scope.indexed = indexed && database->searchIndexed();
         return ZT_Presets::buildSearchQuery(item, database->tagDescription(), scope);
     }
 

@@ -1,7 +1,8 @@
 // Search text to SQL: a text as the user types it into the browser (free
 // text with operators, quoted phrases, field keys, "#" tag segments) turned
 // into a search item and the list and count queries of both search forms
-// (LIKE over the preset columns, instr over the search-text table), each
+// (LIKE over the preset columns; instr over the search-text table, or LIKE
+// on the presets the trigram index names), each
 // prepared with its bindings and run against an in-memory copy of a real
 // preset database (schema and tags database made by the product's set-up,
 // a few presets indexed).
@@ -104,6 +105,9 @@ ZT_FUZZ_TARGET(search_sql) {
         ZT_Presets::SearchScope scope;
         scope.form = form;
         scope.showJunk = size % 2 == 1;
+        // The search-text form as the list model builds it: with the
+        // trigram index, whose query FTS5 reads when the statement runs.
+        scope.indexed = form == ZT_Presets::SearchTextForm::kSearchText;
         const ZT_Presets::SearchQuery query = ZT_Presets::buildSearchQuery(item, description, scope);
         fuzz_search_sql::runQuery(memory, query.listSQL, query.bindings);
         fuzz_search_sql::runQuery(memory, query.countSQL, query.bindings);

@@ -405,6 +405,10 @@ bool Database::searchTextIndexed() const {
     return m_impl->searchTextIndexed;
 }
 
+bool Database::searchIndexed() const {
+    return m_impl->searchIndexed;
+}
+
 const ZT_Sqlite::Database& Database::connection() const {
     return m_impl->connection;
 }

@@ -273,6 +273,9 @@ public:
     // Whether the file has the search-text table that searches use in place
     // of LIKE over the five text columns (ZT_SearchText.h).
     bool searchTextIndexed() const;
+    // Whether it also has the trigram index that narrows what a search
+    // reads (searchIndexQuery, ZT_SearchText.h).
+    bool searchIndexed() const;
     const ZT_Sqlite::Database& connection() const;
     const std::vector<PresetRoot>& roots() const;
     const ZT_Tags::Description& tagDescription() const;

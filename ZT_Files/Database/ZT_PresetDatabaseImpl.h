@@ -40,9 +40,10 @@
 namespace ZT_Presets {
 
 // The current schema version. 9 added the search-text table with its
-// triggers and the covering indexes of tagMap (createSearchObjects); a file
-// of version 8 is brought up to 9 in place.
-inline constexpr int64_t kSchemaVersion = 9;
+// triggers and the covering indexes of tagMap, 10 the presets' trigram
+// index with its triggers (createSearchObjects); a file of version 8 or 9
+// is brought up to 10 in place, from its rows.
+inline constexpr int64_t kSchemaVersion = 10;
 // The application id our files carry (PRAGMA application_id, "PmDb"); a
 // file with another non-zero id belongs to another program.
 inline constexpr int32_t kApplicationID = 0x506D4462;
@@ -170,11 +171,21 @@ public:
     void createOrMigrateSchema(bool profile, ScanMode& mode, bool& newTables,
                                const ZT_Sqlite::Transaction* transaction);
     // The search-text table (filled from the presets when it is new), its
-    // triggers and the covering indexes of tagMap, each made when missing;
-    // `fresh` drops an old search-text table first (the preset tables were
-    // just made anew). Failures are logged; searches then fall back to the
-    // plain LIKE form.
+    // triggers, the presets' trigram index (filled from them when new) with
+    // its triggers, and the covering indexes of tagMap, each made when
+    // missing; `fresh` drops an old search-text table and index first (the
+    // preset tables were just made anew). Failures are logged; searches
+    // then read every row (no index) or fall back to the plain LIKE form
+    // (no search-text table).
     void createSearchObjects(bool fresh);
+    // A rewrite of the whole catalogue takes the trigram index out of step
+    // (its triggers dropped) and rebuilds it from the rows at its end, in
+    // its transaction: FTS5 flushes its pending terms at every statement's
+    // savepoint, so a trigger kept it in step at 200 us a row where a
+    // rebuild takes 30 us (10,000 presets). suspendSearchIndex answers
+    // whether the file has the index; only then rebuildSearchIndex.
+    bool suspendSearchIndex(const ZT_Sqlite::Database& db);
+    void rebuildSearchIndex(const ZT_Sqlite::Database& db);
     void updateTagsDatabase(const std::string& tagDefinitionPath, const std::string& nksMapPath);
     void createSearchLists();
     void takeOwnership(ScanMode mode, bool newTables, bool profile, bool scanOnStartup,
@@ -356,6 +367,8 @@ public:
     int64_t schemaVersion = 0;
     // The search-text table and its triggers exist (createSearchObjects).
     bool searchTextIndexed = false;
+    // The presets' trigram index and its triggers exist too.
+    bool searchIndexed = false;
 
     // The scan.
     std::thread scanThread;

@@ -59,10 +59,11 @@ constexpr const char* kGlobalsTable =
     "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
     "NULL,lastUp INT,count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate INT NO NULL);";
 
-// The product text (the file's own path) is bound, not pasted.
+// The version (kSchemaVersion) and the product text (the file's own path)
+// are bound, not pasted.
 constexpr const char* kGlobalsRow =
     "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, tagCreate) "
-    "VALUES(9, ?, ?, ?, 1, 0, 1, 0);";
+    "VALUES(?4, ?1, ?2, ?3, 1, 0, 1, 0);";
 
 // The search text of every preset: its five text fields in lower case
 // (SQLite's lower(), ASCII letters only, as LIKE folds them), joined by the
@@ -105,6 +106,44 @@ const char* const kSearchTriggers[][2] = {
 };
 #undef ZT_SEARCH_FIELDS
 #undef ZT_SEARCH_MISSING
+
+// The trigram index of the presets' five text columns (SQLite's FTS5, its
+// "trigram" tokenizer, case folded): which presets hold every three
+// characters of a term, and in which column, so that a search reads the
+// presets that may hold its terms instead of all of them (searchIndexQuery
+// in ZT_SearchText.h). It indexes main.presets itself (external content:
+// the text is not stored twice) with the column of each trigram but not
+// its position (detail=column: 31 MB over 100,000 presets; positions made
+// 35 MB more, no columns 19 MB less but no "name:" look-ups). The presets
+// it names are still tested by the search's own condition, so it decides
+// what is read, never what is found. Triggers on main.presets keep it in
+// step with every writer, other processes and programs of version 9 and
+// the sqlite3 shell included.
+constexpr const char* kSearchIndexTable =
+    "CREATE VIRTUAL TABLE main.searchIndex USING fts5(name, author, desc, use, bank, "
+    "content='presets', content_rowid='presetID', tokenize='trigram', detail='column');";
+constexpr const char* kSearchIndexFill =
+    "INSERT INTO main.searchIndex(searchIndex) VALUES('rebuild');";
+#define ZT_SEARCH_INDEX_ROW(row) \
+    row ".presetID, " row ".name, " row ".author, " row ".desc, " row ".use, " row ".bank"
+#define ZT_SEARCH_INDEX_INSERT "INSERT INTO searchIndex(rowid, name, author, desc, use, bank) "
+#define ZT_SEARCH_INDEX_DELETE \
+    "INSERT INTO searchIndex(searchIndex, rowid, name, author, desc, use, bank) VALUES('delete', "
+const char* const kSearchIndexTriggers[][2] = {
+    {"searchIndexInsert",
+     "CREATE TRIGGER main.searchIndexInsert AFTER INSERT ON presets BEGIN " ZT_SEARCH_INDEX_INSERT
+     "VALUES(" ZT_SEARCH_INDEX_ROW("NEW") "); END;"},
+    {"searchIndexDelete",
+     "CREATE TRIGGER main.searchIndexDelete AFTER DELETE ON presets BEGIN " ZT_SEARCH_INDEX_DELETE
+         ZT_SEARCH_INDEX_ROW("OLD") "); END;"},
+    {"searchIndexUpdate",
+     "CREATE TRIGGER main.searchIndexUpdate AFTER UPDATE OF presetID, name, author, desc, use, "
+     "bank ON presets BEGIN " ZT_SEARCH_INDEX_DELETE ZT_SEARCH_INDEX_ROW(
+         "OLD") "); " ZT_SEARCH_INDEX_INSERT "VALUES(" ZT_SEARCH_INDEX_ROW("NEW") "); END;"},
+};
+#undef ZT_SEARCH_INDEX_INSERT
+#undef ZT_SEARCH_INDEX_DELETE
+#undef ZT_SEARCH_INDEX_ROW
 
 // Tag look-ups answered from the index alone: the tag folders and the tag
 // clauses of searches go from a tag to its presets (idtp), the exclusion of
@@ -221,6 +260,7 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
             row.bindText(1, connection.fileName());
             row.bindInt64(2, now);
             row.bindInt64(3, now);
+            row.bindInt64(4, kSchemaVersion);
             row.execute();
             connection.exec(fmt::format("PRAGMA application_id={};", kApplicationID));
         } catch (const ZT_Sqlite::sqlite_exception& e) {
@@ -235,7 +275,7 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
             if (connection.tableExists("main.presets", "table")) {
                 connection.exec(
                     "DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; DROP "
-                    "TABLE IF EXISTS main.presets;");
+                    "TABLE IF EXISTS main.searchIndex; DROP TABLE IF EXISTS main.presets;");
                 logTiming("clean old scan tables", secondsSince(start));
             }
             connection.exec(kPresetTables);
@@ -251,22 +291,49 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
     stillInTransaction();
 }
 
+namespace {
+
+// Each object of the list ({name, CREATE statement}) of that type made when
+// missing.
+template <size_t N>
+void createMissingSearchObjects(const ZT_Sqlite::Database& connection,
+                                const char* const (&objects)[N][2], const char* type) {
+    for (const auto& object : objects) {
+        if (!connection.tableExists(std::string("main.") + object[0], type))
+            connection.exec(object[1]);
+    }
+}
+
+}  // namespace
+
 void Database::Impl::createSearchObjects(bool fresh) {
     searchTextIndexed = false;
+    searchIndexed = false;
     try {
-        if (fresh) connection.exec("DROP TABLE IF EXISTS main.searchText;");
+        if (fresh) {
+            connection.exec("DROP TABLE IF EXISTS main.searchIndex;");
+            connection.exec("DROP TABLE IF EXISTS main.searchText;");
+        }
         if (!connection.tableExists("main.searchText", "table")) {
             connection.exec(kSearchTextTable);
             connection.exec(kSearchTextFill);
         }
-        for (const auto& trigger : kSearchTriggers) {
-            if (!connection.tableExists(std::string("main.") + trigger[0], "trigger")) {
-                connection.exec(trigger[1]);
-            }
-        }
+        createMissingSearchObjects(connection, kSearchTriggers, "trigger");
         searchTextIndexed = true;
     } catch (const std::exception& e) {
         logText(fmt::format("ERROR: could not create the search text table. {}", e.what()));
+    }
+    try {
+        // A file of version 9 or older gets the index filled from its rows,
+        // before the triggers exist, all in the set-up's transaction.
+        if (!connection.tableExists("main.searchIndex", "table")) {
+            connection.exec(kSearchIndexTable);
+            connection.exec(kSearchIndexFill);
+        }
+        createMissingSearchObjects(connection, kSearchIndexTriggers, "trigger");
+        searchIndexed = true;
+    } catch (const std::exception& e) {
+        logText(fmt::format("ERROR: could not create the search index. {}", e.what()));
     }
     for (const auto& index : kCoveringIndexes) {
         try {
@@ -277,6 +344,18 @@ void Database::Impl::createSearchObjects(bool fresh) {
             logText(fmt::format("ERROR: could not create index {}. {}", index[0], e.what()));
         }
     }
+}
+
+bool Database::Impl::suspendSearchIndex(const ZT_Sqlite::Database& db) {
+    if (!db.tableExists("main.searchIndex", "table")) return false;
+    for (const auto& trigger : kSearchIndexTriggers)
+        db.exec(std::string("DROP TRIGGER IF EXISTS main.") + trigger[0] + ";");
+    return true;
+}
+
+void Database::Impl::rebuildSearchIndex(const ZT_Sqlite::Database& db) {
+    db.exec(kSearchIndexFill);
+    for (const auto& trigger : kSearchIndexTriggers) db.exec(trigger[1]);
 }
 
 void Database::Impl::updateTagsDatabase(const std::string& tagDefinitionPath,

@@ -358,6 +358,9 @@ std::optional<ScanOutcome> Database::Impl::writeCatalogue(const ZT_Sqlite::Datab
         ZT_Sqlite::Transaction transaction(db, ZT_Sqlite::Transaction::Begin::Immediate);
         {
             int64_t firstID = 1;
+            // A whole new catalogue: its trigram index is rebuilt at the
+            // end rather than kept in step row by row.
+            const bool reindex = !addOnly && suspendSearchIndex(db);
             if (!addOnly) {
                 dumpMarks(db);
                 db.exec("DELETE FROM presets; DELETE FROM tagMap;");
@@ -366,6 +369,7 @@ std::optional<ScanOutcome> Database::Impl::writeCatalogue(const ZT_Sqlite::Datab
                 nextPresetID = firstID;
             }
             insertScannedPresets(db, firstID, addOnly);
+            if (reindex) rebuildSearchIndex(db);
             if (profile) {
                 ZT_STD::printv("%.2f:preset inserted in: %.6f", secondsSinceScanClockOrigin(),
                                secondsSince(writeStart));

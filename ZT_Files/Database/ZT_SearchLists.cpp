@@ -103,39 +103,58 @@ bool SearchItem::hasSameSearch(const SearchItem& other) const {
            allInGroup == other.allInGroup;
 }
 
+namespace {
+
+bool searchTextBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
 SearchTextParts splitSearchText(const std::string& text) {
-    // One pass: the first segment is the free text; every later one (after
-    // a '#' that follows a blank, the start or a non-ASCII byte, outside
-    // quotes) a tag segment.
+    // One pass. A tag is a '#' outside double quotes that follows a blank,
+    // the start or a non-ASCII byte, and the text after it up to the next
+    // blank outside double quotes (the quotes themselves are left out:
+    // #"Acid Bass", #Bass:"Acid Bass"). Everything else, in its order, is
+    // the free text; where a tag stood between two pieces of it, one blank
+    // separates them.
     SearchTextParts parts;
-    std::string segment;
-    bool quoted = false;
-    bool visible = false;
-    bool first = true;
-    for (size_t i = 0; i < text.size(); ++i) {
+    std::string free;
+    bool quoted = false;   // inside a phrase of the free text
+    bool visible = false;  // the byte before, outside quotes, was above 32
+    bool gap = false;      // a tag stood here: a blank before the next piece
+    size_t i = 0;
+    while (i < text.size()) {
         const char c = text[i];
-        const bool last = i + 1 == text.size();
-        if (quoted && !last) {
-            segment += c;
-            if (c == '"') quoted = false;
-            continue;
-        }
-        if (last || (c == '#' && !quoted && !visible)) {
-            if (last) segment += c;
-            std::string trimmed = ZT_STD::trim(segment);
-            if (first) {
-                parts.freeText = std::move(trimmed);
-                first = false;
-            } else if (!trimmed.empty()) {
-                parts.tagSegments.push_back(std::move(trimmed));
+        const bool startsTag =
+            c == '#' && !quoted && !visible && i + 1 < text.size() && !searchTextBlank(text[i + 1]);
+        if (!startsTag) {
+            if (gap && !searchTextBlank(c)) {
+                if (!free.empty()) free += ' ';
+                gap = false;
             }
-            segment.clear();
+            if (!gap) free += c;
+            if (c == '"') quoted = !quoted;
+            visible = !quoted && static_cast<signed char>(c) > 32;
+            ++i;
             continue;
         }
-        segment += c;
-        visible = static_cast<signed char>(c) > 32;
-        if (c == '"') quoted = true;
+        std::string tag;
+        bool tagQuoted = false;
+        for (++i; i < text.size() && (tagQuoted || !searchTextBlank(text[i])); ++i) {
+            if (text[i] == '"') {
+                tagQuoted = !tagQuoted;
+            } else {
+                tag += text[i];
+            }
+        }
+        if (std::string trimmed = ZT_STD::trim(tag); !trimmed.empty())
+            parts.tagSegments.push_back(std::move(trimmed));
+        while (!free.empty() && searchTextBlank(free.back())) free.pop_back();
+        gap = true;
+        visible = false;
     }
+    parts.freeText = ZT_STD::trim(free);
     return parts;
 }
 

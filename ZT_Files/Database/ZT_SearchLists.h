@@ -41,9 +41,9 @@ struct SearchItem {
     // No search text, path or tag condition (name and userInput do not count).
     bool isEmpty() const;
     bool hasSameSearch(const SearchItem& other) const;
-    // Fills the search fields from a search text: the free text up to the
-    // first '#' segment, each later segment handed to its keyword handler
-    // (ZT_SearchText.h).
+    // Fills the search fields from a search text: its free text, and each
+    // of its tags handed to its keyword handler (splitSearchText below,
+    // ZT_SearchText.h).
     void setSearch(const std::string& text, const std::vector<int64_t>& tagIds,
                    const std::vector<int64_t>& groupIds, const ZT_Tags::Description& description);
 };
@@ -145,10 +145,14 @@ std::vector<int64_t> parseIdList(const std::string& text);
 // empty text; no empty piece after a last separator.
 std::vector<std::string> splitTrimmed(const std::string& text, const std::string& regex);
 
-// A search text as SearchItem::setSearch splits it: the free text up to the
-// first '#' segment and the tag segments (after a '#' that follows a blank,
-// the start or a non-ASCII byte, outside double quotes), each trimmed, the
-// '#' left out.
+// A search text as SearchItem::setSearch splits it into free text and tags.
+// A tag may stand anywhere: a '#' outside double quotes that follows a
+// blank, the start or a non-ASCII byte begins one, and it ends at the next
+// blank outside double quotes; a tag name with blanks is written in double
+// quotes (#"Acid Bass", #Bass:"Acid Bass"), which are left out of the
+// segment. The free text is the rest in its order, one blank where a tag
+// stood between two of its pieces. A '#' inside a word ("no#1"), inside a
+// phrase or before a blank is text.
 struct SearchTextParts {
     std::string freeText;
     std::vector<std::string> tagSegments;

@@ -4,14 +4,20 @@
 // at, and the code that runs it on any connection (the main one, or the
 // search worker's own).
 //
-// The conditions, in this order, each after " AND" but the first:
+// The list names each preset once (presetID, name, path, format); the
+// listing reads the favourite marks apart. The conditions, in this order,
+// each after " AND" but the first:
 //   1. the display root's folder clause (sqlFolderClause on p.path);
 //   2. the tag clauses (sqlTagClause, ZT_SearchText.h) with the root's tag;
 //   3. the presets carrying an excluded tag, or junk while junk is hidden,
-//      left out;
-//   4. the free text's condition (joinSqlClauses), in parentheses of its own
-//      inside a subquery over the presets (joined to the search-text table
-//      in its form);
+//      left out (junk by the listing, from the marks it reads, in the list);
+//   4. the free text's condition (joinSqlClauses), in parentheses of its
+//      own: when the file has the presets' trigram index and the condition
+//      can be narrowed by it, its LIKE form on the presets the index names
+//      (the index query bound as a parameter; the index only ever names
+//      more presets than the condition finds, never fewer); otherwise
+//      inside a subquery over every preset (joined to the search-text
+//      table in its form);
 //   5. the search path: the preset's folder is the path or lies below it,
 //      the path bound as a parameter, never pasted.
 // The list and the count use the same conditions, so they find the same
@@ -23,9 +29,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
@@ -45,15 +53,21 @@ struct SearchScope {
     std::optional<int64_t> rootTag;  // that folder's tag, when it stands for one
     bool showJunk = false;
     SearchTextForm form = SearchTextForm::kLike;
+    // The file has the trigram index of the search text: a search in the
+    // search-text form reads only the rows it names.
+    bool indexed = false;
 };
 
 struct SearchQuery {
-    // presetID, name, path, format, mark. Unordered: the rows are sorted in
-    // the tree's name order afterwards, and an ORDER BY's sort of every row
-    // would be thrown away.
+    // presetID, name, path, format; one row per preset. Unordered: the rows
+    // are sorted in the tree's name order afterwards, and an ORDER BY's
+    // sort of every row would be thrown away.
     std::string listSQL;
     std::string countSQL;  // one row, one column
     std::vector<std::string> bindings;  // the texts bound to ?1, ?2, ...
+    // The list's statement leaves junk in (the count's does not): the
+    // listing drops the presets marked junk.
+    bool listHidesJunk = false;
 
     // The query as one text (SQL and bindings): equal keys, equal answers
     // on an unchanged database.
@@ -63,12 +77,12 @@ struct SearchQuery {
 SearchQuery buildSearchQuery(const SearchItem& item, const ZT_Tags::Description& description,
                              const SearchScope& scope);
 
-// The presets of a list query read once, one per preset (the rows of one
-// preset merged; its mark taken from the row that has one): their count at
-// once, then the first page or all of them as records in the tree's name
-// order (compareNamesLocalized). The first page of a broad search costs a
-// partial sort: over 31,000 presets about 8 ms where the whole order takes
-// 20 ms more (bench_PresetSearch).
+// The presets of a list query read once, with their favourite marks (the
+// smallest tag id below 10000 of each, read apart in one pass over the tag
+// index): their count at once, then the first page or all of them as
+// records in the tree's name order (compareNamesLocalized). The first page of a broad search costs
+// a partial sort: over 31,000 presets about 8 ms where the whole order takes 20 ms more
+// (bench_PresetSearch).
 class SearchListing {
 public:
     // Reads every row; throws the SQLite layer's exceptions (an interrupt
@@ -82,17 +96,25 @@ public:
     std::vector<std::unique_ptr<PresetRecord>> all(const std::vector<PresetRoot>& roots) const;
 
 private:
+    // The texts of the rows live in two stores, not in a string each (two
+    // allocations per preset were a tenth of a search listing 30,000).
     struct Row {
         int64_t presetID;
         int32_t format;
         int32_t mark;
-        std::string name;
-        std::string folder;
+        uint32_t nameAt;  // in m_names
+        uint32_t nameLength;
+        uint32_t folder;  // in m_folders
     };
+    std::string_view nameOf(const Row& row) const {
+        return {m_names.data() + row.nameAt, row.nameLength};
+    }
     std::vector<std::unique_ptr<PresetRecord>> records(const std::vector<size_t>& order,
                                                        const std::vector<PresetRoot>& roots) const;
 
     std::vector<Row> m_rows;
+    std::string m_names;                // every name, one after the other
+    std::deque<std::string> m_folders;  // each database folder once
 };
 
 // All presets of a list query in the tree's name order.

@@ -250,6 +250,165 @@ std::optional<std::string> searchTextCondition(const std::string& text) {
     return condition + " OR missing)";
 }
 
+// ---------------------------------------------------------------- index query
+//
+// The trigram index (main.searchIndex) knows, for every three characters,
+// which presets hold them in which of the five text columns, case folded.
+// A term's condition can only hold where its text occurs in the column it
+// tests, and then every three characters of it occur there: the presets the
+// index names for "all of these trigrams" (in that column) include every
+// preset the term finds. So the index query of a search is built from its
+// condition's structure: a term is the AND of its trigrams (for each normal
+// form the condition tests, ORed), an AND of operands the AND of theirs, an
+// OR of operands the OR of theirs. What cannot be narrowed so (a NOT, a
+// term of fewer than three characters, text that is no UTF-8) stands for
+// every preset: it drops out of an AND and makes an OR, and so the whole
+// query, stand for every preset (no index query). The presets the index
+// names are tested by the condition itself, so the index decides what is
+// read, never what is found. The index and LIKE read UTF-8 alike (SQLite
+// decodes a byte sequence that is no UTF-8 the same way for both).
+
+// One element of a condition's structure: its operators, parentheses and
+// terms, each term with its index query (none: every preset).
+struct IndexShape {
+    enum Kind { kTerm, kAnd, kOr, kNot, kOpen, kClose } kind;
+    std::optional<std::string> query;
+};
+
+// At most this many trigrams per text: each is one list the index reads,
+// and a few already leave few presets to test.
+constexpr size_t kIndexTrigramsPerText = 8;
+// An index query of more terms than this is not made (FTS5 parses at most
+// 256 levels of operators).
+constexpr size_t kIndexQueryTerms = 64;
+
+size_t searchUtf8Length(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// The trigrams of one text as an FTS5 query, "abc" AND "bcd" ...; none
+// when it has fewer than three characters. The text is valid UTF-8.
+std::optional<std::string> trigramQuery(const std::string& text) {
+    std::vector<std::string> characters;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n =
+            std::min(searchUtf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
+        characters.push_back(text.substr(i, n));
+        i += n;
+    }
+    if (characters.size() < 3) return std::nullopt;
+    std::vector<std::string> trigrams;
+    for (size_t i = 0; i + 2 < characters.size(); ++i) {
+        std::string trigram = characters[i] + characters[i + 1] + characters[i + 2];
+        if (std::find(trigrams.begin(), trigrams.end(), trigram) == trigrams.end())
+            trigrams.push_back(std::move(trigram));
+    }
+    // Spread over the text when there are too many: the first, the last
+    // and evenly between.
+    if (trigrams.size() > kIndexTrigramsPerText) {
+        std::vector<std::string> spread;
+        for (size_t k = 0; k < kIndexTrigramsPerText; ++k)
+            spread.push_back(trigrams[k * (trigrams.size() - 1) / (kIndexTrigramsPerText - 1)]);
+        trigrams = std::move(spread);
+    }
+    std::string query;
+    for (const std::string& trigram : trigrams) {
+        if (!query.empty()) query += " AND ";
+        query += '"';
+        for (const char c : trigram) {
+            query += c;
+            if (c == '"') query += '"';
+        }
+        query += '"';
+    }
+    return query;
+}
+
+// The index query of a term whose text the condition looks for in the
+// field's column (in any of the five for kSearchAllFields): the text as
+// typed and its two normal forms (the forms the condition tests are among
+// them), ORed.
+std::optional<std::string> containsTermIndexQuery(int32_t fieldCode, const std::string& text) {
+    if (text.find('\0') != std::string::npos) return std::nullopt;
+    const std::string nfc = normalForm(text, true);
+    if (nfc.empty()) return std::nullopt;  // empty, or no valid UTF-8
+    std::vector<std::string> forms = {text};
+    for (const std::string& form : {nfc, normalForm(text, false)}) {
+        if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
+    }
+    std::string query;
+    for (const std::string& form : forms) {
+        const std::optional<std::string> trigrams = trigramQuery(form);
+        if (!trigrams) return std::nullopt;
+        query += forms.size() == 1 ? *trigrams : (query.empty() ? "(" : " OR (") + *trigrams + ")";
+    }
+    if (forms.size() > 1) query = "(" + query + ")";
+    if (const char* column = columnOfField(fieldCode))
+        return std::string(column) + " : (" + query + ")";
+    return query;
+}
+
+// A whole-field pattern ("*" any text, "?" one character): each run of
+// literal text between the wildcards occurs in the column.
+std::optional<std::string> wildcardTermIndexQuery(int32_t fieldCode, const std::string& text) {
+    std::optional<std::string> query;
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t to = std::min(text.find_first_of("*?", from), text.size());
+        if (const std::optional<std::string> run =
+                containsTermIndexQuery(fieldCode, text.substr(from, to - from)))
+            query = query ? *query + " AND " + *run : *run;
+        from = to + 1;
+    }
+    return query;
+}
+
+// Recursive descent over the shape, as SQL reads the condition: NOT binds
+// tighter than AND, AND tighter than OR.
+std::optional<std::string> indexQueryOf(const std::vector<IndexShape>& shape, size_t& at);
+
+std::optional<std::string> indexPrimary(const std::vector<IndexShape>& shape, size_t& at) {
+    if (at >= shape.size()) return std::nullopt;
+    const IndexShape& item = shape[at++];
+    if (item.kind == IndexShape::kNot) {
+        indexPrimary(shape, at);  // whatever it is, its NOT can hold anywhere
+        return std::nullopt;
+    }
+    if (item.kind == IndexShape::kOpen) {
+        std::optional<std::string> inner = indexQueryOf(shape, at);
+        if (at < shape.size() && shape[at].kind == IndexShape::kClose) ++at;
+        return inner ? std::optional<std::string>("(" + *inner + ")") : std::nullopt;
+    }
+    return item.query;
+}
+
+std::optional<std::string> indexConjunction(const std::vector<IndexShape>& shape, size_t& at) {
+    std::optional<std::string> query = indexPrimary(shape, at);
+    while (at < shape.size() && shape[at].kind == IndexShape::kAnd) {
+        ++at;
+        const std::optional<std::string> next = indexPrimary(shape, at);
+        if (next) query = query ? *query + " AND " + *next : *next;
+    }
+    return query;
+}
+
+std::optional<std::string> indexQueryOf(const std::vector<IndexShape>& shape, size_t& at) {
+    std::optional<std::string> query = indexConjunction(shape, at);
+    bool everything = !query;
+    while (at < shape.size() && shape[at].kind == IndexShape::kOr) {
+        ++at;
+        const std::optional<std::string> next = indexConjunction(shape, at);
+        everything = everything || !next;
+        if (!everything) query = *query + " OR " + *next;
+    }
+    if (everything) return std::nullopt;
+    // Too many terms for FTS5's parser: every preset is read.
+    size_t terms = 0;
+    for (size_t p = query->find('"'); p != std::string::npos; p = query->find('"', p + 1)) ++terms;
+    if (terms / 2 > kIndexQueryTerms) return std::nullopt;
+    return query;
+}
+
 }  // namespace
 
 const std::map<std::string, int32_t>& searchFieldKeywords() {
@@ -266,6 +425,37 @@ const std::map<std::string, int32_t>& searchFieldKeywords() {
 const std::vector<std::string>& searchOperators() {
     static const std::vector<std::string> operators = {"NOT", "AND", "OR", "(", ")"};
     return operators;
+}
+
+SearchTextLimit searchTextLimit(const std::vector<std::string>& tokens) {
+    int32_t depth = 0, deepest = 0, terms = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TokenKind kind = kindOf(tokens[i]);
+        depth += kind == TokenKind::kOpen ? 1 : kind == TokenKind::kClose ? -1 : 0;
+        deepest = std::max(deepest, depth);
+        if (kind != TokenKind::kTerm) continue;
+        // A key and its value are one term, as joinSqlClauses writes them.
+        ++terms;
+        const char last = tokens[i].empty() ? '\0' : tokens[i].back();
+        if ((last == ':' || last == '=') && i + 1 < tokens.size() &&
+            kindOf(tokens[i + 1]) != TokenKind::kOpen && kindOf(tokens[i + 1]) != TokenKind::kClose)
+            ++i;
+    }
+    if (deepest > kMaxSearchDepth) return SearchTextLimit::kTooDeep;
+    if (terms > kMaxSearchTerms) return SearchTextLimit::kTooManyTerms;
+    return SearchTextLimit::kNone;
+}
+
+std::string describeSearchTextLimit(SearchTextLimit limit) {
+    switch (limit) {
+        case SearchTextLimit::kTooDeep:
+            return "parentheses nested deeper than " + std::to_string(kMaxSearchDepth);
+        case SearchTextLimit::kTooManyTerms:
+            return "more than " + std::to_string(kMaxSearchTerms) + " terms";
+        case SearchTextLimit::kNone:
+            break;
+    }
+    return {};
 }
 
 std::vector<std::string> tokenizeSearchText(const std::string& text) {
@@ -335,16 +525,24 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextFor
 
 std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextForm form,
                            bool& likeTerms) {
+    std::string indexQuery;
+    return joinSqlClauses(tokens, form, likeTerms, indexQuery);
+}
+
+std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextForm form,
+                           bool& likeTerms, std::string& indexQuery) {
     likeTerms = false;
+    indexQuery.clear();
     // Tokens may come from anywhere (a stored search): the depth is checked
     // here again, and so are the bounds of what SQLite can parse.
-    int32_t depth = 0, terms = 0;
+    int32_t depth = 0;
     for (const std::string& token : tokens) {
         depth += token == "(" ? 1 : token == ")" ? -1 : 0;
-        if (depth < 0 || depth > kMaxSearchDepth) return {};
-        if (kindOf(token) == TokenKind::kTerm && ++terms > kMaxSearchTerms) return {};
+        if (depth < 0) return {};
     }
     if (depth != 0) return {};
+    // Refused, never widened: a search that asks for too much finds nothing.
+    if (searchTextLimit(tokens) != SearchTextLimit::kNone) return "0";
 
     // The tokens are written as one well-formed condition: an operator
     // that has nothing to act on (at the start, after "(" or another
@@ -352,14 +550,17 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextFor
     // with nothing in it. Between two operands the operator typed joins
     // them, or " AND " when none was: two conditions written next to each
     // other both have to hold. Text that is well formed comes out as it
-    // always did.
+    // always did. The same structure, with each term's index query in
+    // place of its condition, is kept in `shape` for the index query.
     struct Group {
         size_t at;  // where the group's text begins in `sql`
+        size_t shapeAt;
         bool operandBefore;
         std::string joinBefore;
         int32_t notsBefore;
     };
     std::string sql;
+    std::vector<IndexShape> shape;
     std::vector<Group> groups;
     bool operandEnded = false;  // the text so far ends with a whole operand
     std::string join;           // the AND or OR typed since that operand
@@ -367,8 +568,14 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextFor
     // What goes in front of an operand: its join to the operand before,
     // then its NOTs (NOT NOT x is x, in SQL's three values too).
     const auto beginOperand = [&] {
-        if (operandEnded) sql += join.empty() ? " AND " : " " + join + " ";
-        if (nots % 2 != 0) sql += " NOT ";
+        if (operandEnded) {
+            sql += join.empty() ? " AND " : " " + join + " ";
+            shape.push_back({join == "OR" ? IndexShape::kOr : IndexShape::kAnd, {}});
+        }
+        if (nots % 2 != 0) {
+            sql += " NOT ";
+            shape.push_back({IndexShape::kNot, {}});
+        }
         join.clear();
         nots = 0;
     };
@@ -376,9 +583,10 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextFor
         const std::string& token = tokens[i];
         const TokenKind kind = kindOf(token);
         if (kind == TokenKind::kOpen) {
-            groups.push_back({sql.size(), operandEnded, join, nots});
+            groups.push_back({sql.size(), shape.size(), operandEnded, join, nots});
             beginOperand();
             sql += " ( ";
+            shape.push_back({IndexShape::kOpen, {}});
             operandEnded = false;
             continue;
         }
@@ -389,12 +597,14 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextFor
                 // Nothing inside: the group goes, and what stood before it
                 // waits for the next operand again.
                 sql.resize(group.at);
+                shape.resize(group.shapeAt);
                 operandEnded = group.operandBefore;
                 join = group.joinBefore;
                 nots = group.notsBefore;
                 continue;
             }
             sql += " ) ";
+            shape.push_back({IndexShape::kClose, {}});
             join.clear();
             nots = 0;
             continue;
@@ -420,21 +630,27 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextFor
             const std::string key = asciiLower(token.substr(0, token.size() - 1));
             const auto& keywords = searchFieldKeywords();
             const auto field = keywords.find(key);
+            const std::string& term = field != keywords.end() ? value : token + value;
+            const int32_t code = field != keywords.end() ? field->second : kSearchAllFields;
             if (last == ':') {
-                sql += field != keywords.end() ? containsTermToSql(field->second, value, form)
-                                               : containsTermToSql(kSearchAllFields, token + value, form);
+                sql += containsTermToSql(code, term, form);
+                shape.push_back({IndexShape::kTerm, containsTermIndexQuery(code, unquoted(term))});
             } else {
-                sql += field != keywords.end() ? wildcardTermToSql(field->second, value)
-                                               : wildcardTermToSql(kSearchAllFields, token + value);
+                sql += wildcardTermToSql(code, term);
+                shape.push_back({IndexShape::kTerm, wildcardTermIndexQuery(code, unquoted(term))});
             }
         } else {
             sql += containsTermToSql(kSearchAllFields, token, form);
+            shape.push_back(
+                {IndexShape::kTerm, containsTermIndexQuery(kSearchAllFields, unquoted(token))});
         }
         // The search-text form begins with "(instr(fields"; everything else
         // tests the preset columns.
         if (sql.compare(before, 13, "(instr(fields") != 0) likeTerms = true;
         operandEnded = true;
     }
+    size_t at = 0;
+    if (std::optional<std::string> query = indexQueryOf(shape, at)) indexQuery = *query;
     return sql;
 }
 
@@ -532,17 +748,19 @@ std::string sqlTagClause(const SearchItem& item, const ZT_Tags::Description& des
         sql += clause;
         needAnd = true;
     };
+    // Each a list of presets from the tag index (idtp). A list in IN is a
+    // set already: no DISTINCT. All of several tags is each of them, one
+    // list per tag: over 100,000 presets one tag took 46 ms this way and
+    // 66 ms as a GROUP BY with a HAVING count, two tags 81 ms and 105 ms.
     const auto anyOf = [](const std::vector<int64_t>& ids) {
-        return " p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN (" +
+        return " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (" +
                appendIdList(ids, ",") + "))";
     };
     if (!favouriteList.empty()) add(anyOf(favouriteList));
     if (!anyList.empty()) add(anyOf(anyList));
-    if (!allList.empty()) {
-        // Distinct ids: a row of the tag map that is there twice counts once.
-        add(" p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (" +
-            appendIdList(allList, ",") + ") GROUP BY tm.presetID HAVING COUNT(DISTINCT tm.tagID)=" +
-            std::to_string(allList.size()) + ")");
+    for (const int64_t id : allList) {
+        add(" p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=" +
+            std::to_string(id) + ")");
     }
     return sql;
 }
@@ -572,17 +790,22 @@ std::string parseSearchTokens(const SearchItem& item, const ZT_Tags::Description
         for (const int64_t groupID : item.allInGroup) {
             for (const auto& group : description.groups) {
                 if (group->tagGroupID == groupID) {
-                    append(" #", group->name + ":*");
+                    append(" ", searchTagReference(group->name + ":*"));
                     break;
                 }
             }
         }
         for (const int64_t id : item.tagsIncluded) {
-            append(" #", ZT_Tags::Description::getTagName(description.groups, id,
-                                                          ZT_Tags::Description::kQualified));
+            append(" ", searchTagReference(ZT_Tags::Description::getTagName(
+                            description.groups, id, ZT_Tags::Description::kQualified)));
         }
     }
     return text;
+}
+
+std::string searchTagReference(const std::string& name) {
+    const bool blanks = name.find_first_of(" \t\n\v\f\r") != std::string::npos;
+    return blanks ? "#\"" + name + "\"" : "#" + name;
 }
 
 }  // namespace ZT_Presets

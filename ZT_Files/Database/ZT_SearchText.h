@@ -32,12 +32,14 @@
 //   joined by " AND ", as "NOT" after a term always was: two conditions
 //   written next to each other both have to hold.
 // - Every text gives a condition SQLite accepts, or none at all: an
-//   operator with nothing to act on and an empty "( )" are left out, a run
-//   of NOTs counts by its parity, and a text nested deeper than
-//   kMaxSearchDepth or with more than kMaxSearchTerms terms gives no
-//   condition (SQLite refuses expressions nested that deep: "parser stack
-//   overflow" from about 90 parentheses, "Expression tree is too large"
-//   from 1000 terms).
+//   operator with nothing to act on and an empty "( )" are left out, and a
+//   run of NOTs counts by its parity.
+// - A text nested deeper than kMaxSearchDepth or with more than
+//   kMaxSearchTerms terms is refused (SQLite refuses expressions nested
+//   that deep: "parser stack overflow" from about 90 parentheses,
+//   "Expression tree is too large" from 1000 terms): its condition is "0",
+//   which no preset meets, so such a search finds nothing rather than
+//   everything, and searchTextLimit says why for the user.
 //
 // Tag and group names compare without regard to ASCII case, except the
 // group names "Favourites" and "Features" in sqlTagClause, which compare
@@ -114,6 +116,14 @@ enum class SearchTextForm { kLike, kSearchText };
 inline constexpr int32_t kMaxSearchDepth = 32;
 inline constexpr int32_t kMaxSearchTerms = 256;
 
+// What makes a search text too complex to search, checked on its tokens.
+enum class SearchTextLimit { kNone, kTooDeep, kTooManyTerms };
+SearchTextLimit searchTextLimit(const std::vector<std::string>& tokens);
+// The reason in words ("parentheses nested deeper than 32"); empty for kNone.
+std::string describeSearchTextLimit(SearchTextLimit limit);
+// What the browser shows for a search over a limit, with an empty list.
+inline constexpr const char* kSearchTooComplex = "search too complex";
+
 // The tokens of a search text: words, double-quoted phrases (quotes kept),
 // key tokens ending in ":" or "=" (each followed by its value token) and the
 // operators. No tokens for parentheses that do not pair up (at any point),
@@ -121,14 +131,21 @@ inline constexpr int32_t kMaxSearchTerms = 256;
 std::vector<std::string> tokenizeSearchText(const std::string& text);
 
 // One condition from the tokens: valid SQL whatever the tokens are; empty
-// for no tokens, and for tokens whose parentheses do not pair up or that
-// exceed the bounds above.
+// for no tokens and for tokens whose parentheses do not pair up; "0" (no
+// preset) for tokens over the bounds above.
 std::string joinSqlClauses(const std::vector<std::string>& tokens,
                            SearchTextForm form = SearchTextForm::kLike);
 // The same; `likeTerms` tells whether a term was written as LIKE over the
 // preset columns (in the search-text form the condition then needs them).
 std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextForm form,
                            bool& likeTerms);
+// The same, and `indexQuery`: an FTS5 query over the presets' trigram
+// index (main.searchIndex) that names every preset the condition holds
+// for, and usually few more; empty when the condition cannot be narrowed
+// so (a NOT, a term of fewer than three characters, an OR with such a
+// side, ...). The condition still decides what is found.
+std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextForm form,
+                           bool& likeTerms, std::string& indexQuery);
 
 // A term that the field's text must contain (quotes removed; "*" and "?"
 // literal); a term that must match the whole field ("*" any text, "?" one
@@ -151,7 +168,7 @@ std::string searchTextToSql(int32_t fieldCode, const std::string& pattern);
 // The tag conditions of a search, each preceded by " AND" when `needAnd`
 // (which each sets): the favourite marks as any-of; the tags between the
 // marks and the "Features" group, and every tag of each allInGroup group,
-// as any-of; the others as all-of (a HAVING over the distinct tag ids).
+// as any-of; the others as all-of (one condition per distinct tag id).
 // `rootTag`, the tag of the folder the browser is rooted at, joins the
 // all-of tags once. Empty without tags, groups and root tag.
 std::string sqlTagClause(const SearchItem& item, const ZT_Tags::Description& description,
@@ -160,7 +177,7 @@ std::string sqlTagClause(const SearchItem& item, const ZT_Tags::Description& des
 // The display text of a search: its text without "*" outside quotes
 // (except after "=" in the same word), " @" and its path, and with
 // `withTags` 1 " #Group:*" per allInGroup group and " #" and the qualified
-// name per included tag.
+// name per included tag (searchTagReference: read back as the same tags).
 std::string parseSearchTokens(const SearchItem& item, const ZT_Tags::Description& description,
                               int32_t withTags);
 // The same, by the name the folder tree knows it under.
@@ -168,5 +185,9 @@ inline std::string describeSearch(const SearchItem& item, const ZT_Tags::Descrip
                                   bool withTags) {
     return parseSearchTokens(item, description, withTags ? 1 : 0);
 }
+
+// A tag or group as a search text names it: "#" and the name, the name in
+// double quotes when it holds a blank ("#Mono", "#\"Bass:Acid Bass\"").
+std::string searchTagReference(const std::string& name);
 
 }  // namespace ZT_Presets

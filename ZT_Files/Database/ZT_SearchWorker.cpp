@@ -56,9 +56,13 @@ void SearchWorker::submit(Job job) {
 }
 
 std::unique_ptr<ZT_Sqlite::Database> SearchWorker::openConnection(const std::string& databasePath) {
-    auto connection = std::make_unique<ZT_Sqlite::Database>(databasePath,
-                                                            ZT_Sqlite::Database::Access::kReadOnly);
+    auto connection = std::make_unique<ZT_Sqlite::Database>(
+        databasePath, ZT_Sqlite::Database::Access::kReadOnlyOneThread);
     connection->exec("PRAGMA temp_store=MEMORY;");
+    // The pages a search reads stay cached for the next one (the default
+    // cache holds 2 MB): over 100,000 presets a fifth of a search's time
+    // went to reading pages the search before had read (pread, copies).
+    connection->exec("PRAGMA cache_size=-32768;");
     return connection;
 }
 

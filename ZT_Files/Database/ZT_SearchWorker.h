@@ -71,8 +71,9 @@ public:
     SearchWorker& operator=(const SearchWorker&) = delete;
 
     void submit(Job job);
-    // A connection as the worker reads with: read-only, sorting and grouping
-    // in memory, not in temporary files.
+    // A connection as the worker reads with: read-only and used by one
+    // thread, sorting and grouping in memory, not in temporary files, a
+    // page cache of up to 32 MiB.
     static std::unique_ptr<ZT_Sqlite::Database> openConnection(const std::string& databasePath);
     // No job queued or running (results may still wait on the main loop).
     bool idle() const;

@@ -77,9 +77,10 @@ Database::Database(const std::string& path, Access access) {
     sqlite3* raw = nullptr;
     const int32_t result = sqlite3_open_v2(
         path.c_str(), &raw,
-        (access == Access::kReadOnly ? SQLITE_OPEN_READONLY
-                                     : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-            SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE,
+        (access == Access::kReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                      : SQLITE_OPEN_READONLY) |
+            (access == Access::kReadOnlyOneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX) |
+            SQLITE_OPEN_PRIVATECACHE,
         nullptr);
     if (result != SQLITE_OK) {
         // SQLite hands out a handle even for a failed open; it must be closed.
@@ -196,6 +197,13 @@ std::string Statement::getString(int32_t column) const {
     if (!text) return std::string();
     const int bytes = sqlite3_column_bytes(m_statement.get(), column);
     return std::string(reinterpret_cast<const char*>(text), size_t(bytes));
+}
+
+std::string_view Statement::getText(int32_t column) const {
+    const auto* text = sqlite3_column_text(m_statement.get(), column);
+    if (!text) return {};
+    const int bytes = sqlite3_column_bytes(m_statement.get(), column);
+    return {reinterpret_cast<const char*>(text), size_t(bytes)};
 }
 
 bool Statement::isNull(int32_t column) const {

@@ -21,7 +21,8 @@
 //
 // Thread contract: connections are opened with SQLITE_OPEN_FULLMUTEX, so
 // SQLite serialises the calls on one handle, and copies of a Database may
-// live on any thread (the handle's count is atomic). A Statement or a
+// live on any thread (the handle's count is atomic); a kReadOnlyOneThread
+// connection belongs to one thread. A Statement or a
 // Transaction belongs to one thread at a time. Never the audio thread.
 #pragma once
 
@@ -108,8 +109,12 @@ public:
     // a missing folder). A file the process may not write is opened
     // read-only (isReadOnly).
     // kReadOnly opens an existing file for reading only (a reader of its
-    // own beside the writers: the search worker); cantopen when missing.
-    enum class Access { kReadWrite, kReadOnly };
+    // own beside the writers); cantopen when missing. kReadOnlyOneThread
+    // likewise, for a connection only ever used by one thread (the search
+    // worker's): SQLite takes no lock per call on it (SQLITE_OPEN_NOMUTEX:
+    // 8 % of a search that lists 30,000 presets went to those locks);
+    // sqlite3_interrupt may still come from another thread.
+    enum class Access { kReadWrite, kReadOnly, kReadOnlyOneThread };
     explicit Database(const std::string& path, Access access = Access::kReadWrite);
 
     // Runs one or more statements; throws on the first failure.
@@ -166,6 +171,8 @@ public:
     // NULL.
     int64_t getInt64(int32_t column, int64_t nullValue) const;
     std::string getString(int32_t column) const;
+    // The same bytes without a copy, valid until the next step or reset.
+    std::string_view getText(int32_t column) const;
     bool isNull(int32_t column) const;
 
     sqlite3_stmt* handle() const { return m_statement.get(); }

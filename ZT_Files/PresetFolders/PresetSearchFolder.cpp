@@ -101,7 +101,13 @@ void PresetSearchItemFolder::updatePath() {
 
 void PresetSearchItemFolder::refreshLabel() {
     ModulePresetList* list = getPresetList();
-    if (searchItem->name.empty() && list && list->database) {
+    const bool tooComplex =
+        ZT_Presets::searchTextLimit(ZT_Presets::tokenizeSearchText(searchItem->searchString)) !=
+        ZT_Presets::SearchTextLimit::kNone;
+    if (searchItem->name.empty() && tooComplex) {
+        // It finds nothing: the row says why rather than repeat the text.
+        label = ZT_Presets::kSearchTooComplex;
+    } else if (searchItem->name.empty() && list && list->database) {
         label = ZT_Presets::describeSearch(*searchItem, list->database->tagDescription(), true);
     } else if (!searchItem->name.empty()) {
         label = searchItem->name;

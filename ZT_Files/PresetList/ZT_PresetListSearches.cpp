@@ -40,6 +40,7 @@ ZT_Presets::SearchScope ModulePresetList::searchScope() {
     scope.showJunk = showJunk();
     scope.form = database && database->searchTextIndexed() ? ZT_Presets::SearchTextForm::kSearchText
                                                            : ZT_Presets::SearchTextForm::kLike;
+    scope.indexed = database && database->searchIndexed();
     return scope;
 }
 

@@ -77,6 +77,11 @@ void ZT_View_TextInput::setEmptyText(const std::string& text) {
 
 void ZT_View_TextInput::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
                                        void* data) {
+    if (id == ZT_ViewMessage_TextInputEdited) {
+        if (m_delegate != nullptr && data != nullptr)
+            m_delegate->textInputEdited(this, static_cast<const char*>(data));
+        return;
+    }
     if (id != ZT_ViewMessage_TextInputEnded) {
         ZT_FontControl::receiveMessage(sender, id, argument, data);
         return;

@@ -3,8 +3,9 @@
 // of its own (a hint such as a search prompt); a press opens the
 // platform's in-place field over it, and when editing ends (message 67)
 // it takes the edited text and tells its delegate, with whether the edit
-// was cancelled. Long texts are shortened at the front, so that their end
-// stays visible. It is bound to no parameter.
+// was cancelled. While the field is edited, each change of its text
+// (message 69) is passed on to the delegate as it is typed. Long texts are shortened at the front,
+// so that their end stays visible. It is bound to no parameter.
 //
 // Script keys: the descriptors (font style, "text truncation", "empty
 // string replace", the resize policy) and "fitTextToRect"; the text
@@ -21,11 +22,13 @@
 
 class ZT_View_TextInput;
 
-// The owner of a text input, told when an edit ends.
+// The owner of a text input, told when an edit ends, and of every change
+// of the text while it is edited (nothing by default).
 class ZT_TextInputDelegate {
 public:
     virtual void textInputChanged(ZT_View_TextInput* input, const std::string& text,
                                   bool cancelled) = 0;
+    virtual void textInputEdited(ZT_View_TextInput* input, const std::string& text) {}
 
 protected:
     ~ZT_TextInputDelegate() = default;

@@ -572,6 +572,10 @@ public:
                                      void* data);
     // Tells the client (message 67, argument = cancelled) and forgets it.
     virtual void abortTextInput(bool cancelled);
+    // The open inline field's text changed as it is typed: its client hears
+    // it (message 69, data = the text); its buffer is written only when the
+    // edit is accepted.
+    void textInputEdited(const std::string& text);
     ZT_ViewControl* getTextInputClient() const { return m_textInputClient; }
     char* getTextInputBuffer() const { return m_textInputBuffer; }
     int32_t getTextInputSize() const { return m_textInputSize; }

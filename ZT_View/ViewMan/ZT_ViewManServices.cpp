@@ -154,6 +154,12 @@ void ZT_ViewMan::openInlineTextInput(ZT_ViewControl* client, int32_t size, char*
     openTextInput(client, size, buffer, data, false);
 }
 
+void ZT_ViewMan::textInputEdited(const std::string& text) {
+    if (m_inlineTextInput == 0 || m_textInputClient == nullptr) return;
+    m_textInputClient->receiveMessage(this, ZT_ViewMessage_TextInputEdited, 0,
+                                      const_cast<char*>(text.c_str()));
+}
+
 void ZT_ViewMan::abortTextInput(bool cancelled) {
     m_inlineTextInput = 0;
     ZT_STD::printv("ZT_ViewMan::abortTextInput()");

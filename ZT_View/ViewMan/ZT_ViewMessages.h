@@ -44,6 +44,7 @@ enum ZT_ViewMessageId : int32_t {
     ZT_ViewMessage_EditorGrid = 64,          // the GUI editor's grid on or off
     ZT_ViewMessage_TextInputEnded = 67,      // argument = cancelled, data = user data
     ZT_ViewMessage_MovePorts = 68,           // argument = base index, data = int32 offset
+    ZT_ViewMessage_TextInputEdited = 69,     // data = the open field's text (const char*)
     ZT_ViewMessage_RefreshAll = 70,          // the view manager refreshes every control
     // The same number to the controls: a preset list changed its preset
     // (data: the module name).

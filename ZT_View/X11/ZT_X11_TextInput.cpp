@@ -1,6 +1,10 @@
 // Text input on X11: the fields and boxes (ZT_X11_TextInput) and the view
 // manager's text-input operations that build, read and end them.
 //
+// While an inline field is open, every change of its text is passed to the
+// view manager (textInputEdited), whose requester may follow it as it is
+// typed (the preset browser narrows its search); the buffer is not touched.
+//
 // Ending an input: accepting writes the text into the requester's buffer
 // (UTF-8, cut on character boundaries until it fits in the buffer with its
 // terminating zero) and sends message 67 with 0; cancelling sends 1 and
@@ -397,6 +401,8 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
             break;
     }
     if (w == nullptr || !w->editable) return true;
+    // An inline field's client follows its text as it is typed.
+    const std::string before = m_inline ? w->text : std::string();
     if (event.key == ZT_Key::BackSpace) {
         removeBefore(*w);
     } else if (event.key == ZT_Key::Delete) {
@@ -412,6 +418,7 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
     } else if (!event.text.empty()) {
         insert(*w, event.text);
     }
+    if (m_inline && w->text != before) m_viewMan.textInputEdited(w->text);
     return true;
 }
 

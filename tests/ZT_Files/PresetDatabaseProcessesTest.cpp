@@ -263,7 +263,7 @@ TEST(PresetDatabaseProcesses, TwoSetUpsAtOnceMigrateOnce) {
     }));
     commands.send('Q');
     EXPECT_EQ(processesTestWait(helper), 0);
-    EXPECT_EQ(*lib.shell("SELECT count(*), version, count FROM globals;"), "1|9|2\n");
+    EXPECT_EQ(*lib.shell("SELECT count(*), version, count FROM globals;"), "1|10|2\n");
     EXPECT_EQ(*lib.shell("SELECT p.name||'='||m.tagID FROM presets p JOIN tagMap m ON "
                          "m.presetID=p.presetID WHERE m.tagID < 10000 ORDER BY p.name;"),
               "Acid Line=2\nDeep Sub=0\n");

@@ -42,8 +42,9 @@ TEST(PresetDatabaseSearchLists, TheNextFreeIdIsTheFirstGapAndNeverSizedFromAStor
     EXPECT_EQ(nextFreeId(searchListsTestItems({-5, 0, 0, 1})), 2);
 }
 
-// The search text: free text up to the first '#' that follows a blank, the
-// start or a non-ASCII byte outside quotes; each later segment a tag.
+// The search text: a tag is a '#' that follows a blank, the start or a
+// non-ASCII byte outside quotes, up to the next blank outside double
+// quotes, wherever it stands; the rest is the free text.
 TEST(PresetDatabaseSearchLists, SearchTextsSplitIntoFreeTextAndTagSegments) {
     PresetLibrary lib;
     auto db = lib.open();
@@ -61,13 +62,27 @@ TEST(PresetDatabaseSearchLists, SearchTextsSplitIntoFreeTextAndTagSegments) {
         std::vector<int64_t> included;
         std::vector<int64_t> groups;
     } const cases[] = {
-        {"lead pad #Cat:Lead:Poly Lead #Character:Dark", "lead pad", {polyLead, dark}, {}},
-        {"#Lead:Poly Lead", "", {polyLead}, {}},
+        {"lead pad #Cat:Lead:\"Poly Lead\" #Character:Dark", "lead pad", {polyLead, dark}, {}},
+        {"#Lead:\"Poly Lead\"", "", {polyLead}, {}},
+        // A tag anywhere: at the start, in the middle, at the end.
+        {"#Dark warm", "warm", {dark}, {}},
+        {"warm #Dark pad", "warm pad", {dark}, {}},
+        {"warm pad #Dark", "warm pad", {dark}, {}},
+        {"#Dark\twarm", "warm", {dark}, {}},
+        // A tag with a blank in double quotes, whole or in part, anywhere.
+        {"#\"Lead:Poly Lead\" warm", "warm", {polyLead}, {}},
+        {"warm #Lead:\"Poly Lead\" pad", "warm pad", {polyLead}, {}},
+        {"warm pad #\"Poly Lead\"", "warm pad", {polyLead}, {}},
+        {"#Dark #Lead:* \"soft pad\"", "\"soft pad\"", {dark}, {lead->tagGroupID}},
+        // Unquoted, the blank ends the tag: "Lead:Poly" names no tag and
+        // the rest is text.
+        {"#Lead:Poly Lead", "Lead", {}, {}},
         {"no#1", "no#1", {}, {}},
+        {"x # y", "x # y", {}, {}},
         {"x #", "x #", {}, {}},
         {"\"a #b\"", "\"a #b\"", {}, {}},
         {"\xc3\xa9#Lead:*", "\xc3\xa9", {}, {lead->tagGroupID}},
-        {"#Lead:Poly Lead #Lead:any", "", {}, {lead->tagGroupID}},
+        {"#Lead:\"Poly Lead\" #Lead:any", "", {}, {lead->tagGroupID}},
         // Opposites come in pairs: the second replaces the first.
         {"#Character:Dark #Character:Bright", "", {bright}, {}},
         {"#Nothing:Such", "", {}, {}},
@@ -82,6 +97,16 @@ TEST(PresetDatabaseSearchLists, SearchTextsSplitIntoFreeTextAndTagSegments) {
         EXPECT_EQ(item.allInGroup, c.groups);
         EXPECT_EQ(item.userInput, c.text);
     }
+    // A search's display text reads back as the same search, a tag with a
+    // blank included.
+    SearchItem shown;
+    shown.setSearch("warm", {polyLead, dark}, {}, tags);
+    const std::string text = ZT_Presets::describeSearch(shown, tags, true);
+    EXPECT_EQ(text, "warm #\"Lead:Poly Lead\" #Dark");
+    SearchItem read;
+    read.setSearch(text, {}, {}, tags);
+    EXPECT_TRUE(read.hasSameSearch(shown)) << read.searchString;
+
     SearchItem given;
     given.setSearch("", {dark, dark, bright, dark}, {7, 7}, tags);
     EXPECT_EQ(given.tagsIncluded, (std::vector<int64_t>{dark, bright, dark}));

@@ -74,9 +74,10 @@ TEST(PresetDatabaseSetup, ANewFileOverTheFactoryBankHoldsWhatPythonReadsFromTheF
     if (!shell) GTEST_SKIP() << "the sqlite3 shell is not installed (package sqlite3)";
     EXPECT_EQ(*shell, "wal\nok\n");
     EXPECT_TRUE(ZT_Test::matchesGolden("ZT_Files/golden/presetdb_schema.txt", *lib.shell(".schema")));
-    EXPECT_EQ(*lib.shell("SELECT version, product, count, dbcc, scan, tagCreate > 0, creation = lastUp "
-                         "FROM globals; PRAGMA application_id;"),
-              "9|" + lib.databaseFile.string() + "|1|1|0|1|1\n1349338210\n");
+    EXPECT_EQ(
+        *lib.shell("SELECT version, product, count, dbcc, scan, tagCreate > 0, creation = lastUp "
+                   "FROM globals; PRAGMA application_id;"),
+        "10|" + lib.databaseFile.string() + "|1|1|0|1|1\n1349338210\n");
     EXPECT_EQ(*lib.shell("SELECT min(presetID), count(*) FROM presets;"), "1|48\n");
 
     // Rows, authors, banks and tags as python3 reads them from the files.
@@ -98,9 +99,9 @@ TEST(PresetDatabaseSetup, ANewFileOverTheFactoryBankHoldsWhatPythonReadsFromTheF
 
 // Fixtures of older (and one newer) schema made by sqlite3 scripts. Older
 // ones are rebuilt and their marks carried over the first scan by the
-// favourites dump; version 8 is brought up to 9 in place; the newer one is
-// used as current. Every one ends with the search-text table in step with
-// the presets.
+// favourites dump; version 8 is brought up to 10 in place; the newer one is
+// used as current. Every one ends with the search-text table and the
+// trigram index in step with the presets.
 TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
     struct Case {
         int version;
@@ -111,7 +112,7 @@ TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
         {5, "1", "/Local/Bass/Acid Line=2\n/Local/Bass/Deep Sub=0\n"},
         {7, "1", "/Local/Bass/Acid Line=2\n"},
         {8, "6", "/Local/Bass/Acid Line=2\n"},
-        {10, "4", "/Local/Bass/Acid Line=2\n"},
+        {11, "4", "/Local/Bass/Acid Line=2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -127,7 +128,7 @@ TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
             ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
             EXPECT_EQ(setupTestDescribeMarks(*db), c.marks);
         }
-        const std::string expectedVersion = c.version > 9 ? std::to_string(c.version) : "9";
+        const std::string expectedVersion = c.version > 10 ? std::to_string(c.version) : "10";
         EXPECT_EQ(*lib.shell("SELECT version, count, scan FROM globals;"),
                   expectedVersion + "|" + c.count + "|0\n");
         // The old tag tables (version 2) and search table (version 5) are gone.
@@ -143,7 +144,14 @@ TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
                              "searchText;"),
                   "9\n9\n9\n");
         EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT count(*) FROM favDump;"), "ok\n0\n");
-        if (c.version == 10) {
+        // FTS5's own check that the index holds exactly the presets' text.
+        EXPECT_EQ(
+            lib.shell("INSERT INTO searchIndex(searchIndex) VALUES('integrity-check'); SELECT "
+                      "(SELECT count(*) FROM searchIndex WHERE searchIndex MATCH '\"lin\"') = "
+                      "(SELECT count(*) FROM presets WHERE name LIKE '%lin%' OR author LIKE "
+                      "'%lin%' OR desc LIKE '%lin%' OR use LIKE '%lin%' OR bank LIKE '%lin%');"),
+            std::optional<std::string>("1\n"));
+        if (c.version == 11) {
             EXPECT_NE(lib.log().find("WARNING: index idx didn't exist. Trying to create."),
                       std::string::npos);
             EXPECT_NE(lib.log().find("TagsDB and PresetDB out of sync (tag creation changed). "
@@ -232,7 +240,7 @@ TEST(PresetDatabaseSetup, UnusableFilesAreReportedAndMovedAsideNeverDeleted) {
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(ZT_Test::readFile(aside[0]), original);
         EXPECT_NE(aside[0].filename().string().find("Pulsemire_Presets.presetsdb.20"), std::string::npos);
-        EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT version FROM globals;"), "ok\n9\n");
+        EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT version FROM globals;"), "ok\n10\n");
     }
 }
 

@@ -1,9 +1,10 @@
 // Searches over a database of a small library: a table of search texts and
 // the presets each finds, every one run in both forms (LIKE over the five
-// columns, instr over the search-text table) and by the sqlite3 shell;
+// columns, instr over the search-text table), with and without the trigram
+// index, and by the sqlite3 shell;
 // hostile texts; generated texts all give valid SQL; the search path, the
-// root's tag and excluded tags; the search-text table of a version-8 file
-// filled in place.
+// root's tag and excluded tags; the search tables of files of versions 8
+// and 9 made in place.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -93,12 +94,13 @@ public:
     }
 
     ZT_Presets::SearchQuery query(const std::string& text, SearchTextForm form,
-                                  const std::string& root = "/") {
+                                  const std::string& root = "/", bool indexed = false) {
         ZT_Presets::SearchItem item;
         item.setSearch(text, {}, {}, database->tagDescription());
         ZT_Presets::SearchScope scope;
         scope.displayRoot = root;
         scope.form = form;
+        scope.indexed = indexed;
         return ZT_Presets::buildSearchQuery(item, database->tagDescription(), scope);
     }
 
@@ -110,13 +112,29 @@ public:
         return out;
     }
 
-    // The shell's answers to list queries (without bindings), in one run.
+    // The shell's answers to list queries (bound texts written into the
+    // statement as literals), in one run.
     std::optional<std::vector<Names>> shellNames(const std::vector<ZT_Presets::SearchQuery>& queries) {
         std::string script;
         for (const ZT_Presets::SearchQuery& q : queries) {
             std::string sql = q.listSQL;
             sql.pop_back();  // ";"
-            script += "SELECT '--'; SELECT DISTINCT name FROM (" + sql + ");\n";
+            for (size_t b = q.bindings.size(); b > 0; --b) {
+                std::string literal = "'";
+                for (const char c : q.bindings[b - 1])
+                    literal += c == '\'' ? std::string("''") : std::string(1, c);
+                literal += "'";
+                const std::string parameter = "?" + std::to_string(b);
+                for (size_t at = sql.find(parameter); at != std::string::npos;
+                     at = sql.find(parameter, at))
+                    sql.replace(at, parameter.size(), literal);
+            }
+            // The listing leaves out junk the list's statement keeps.
+            script += "SELECT '--'; SELECT DISTINCT name FROM (" + sql + ")" +
+                      (q.listHidesJunk
+                           ? " WHERE presetID NOT IN (SELECT presetID FROM tagMap WHERE tagID=0)"
+                           : "") +
+                      ";\n";
         }
         const std::optional<std::string> output = lib.shell(script);
         if (!output) return std::nullopt;
@@ -198,18 +216,22 @@ TEST(PresetSearchQuery, SearchTextsFindTheirPresetsInBothFormsAndInTheShell) {
         {"w\xc3\xa4#Soft", {nfc}},
         {"wa\xcc\x88#Soft", {nfc}},
     };
+    // Each in both forms, with and without the trigram index.
     std::vector<ZT_Presets::SearchQuery> queries;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText}) {
-            queries.push_back(library.query(c.text, form));
-            EXPECT_EQ(library.names(queries.back()), c.found);
+            for (const bool indexed : {false, true}) {
+                queries.push_back(library.query(c.text, form, "/", indexed));
+                EXPECT_EQ(library.names(queries.back()), c.found) << (indexed ? "indexed" : "");
+            }
         }
     }
     const auto shell = library.shellNames(queries);
     if (!shell) GTEST_SKIP() << "no sqlite3 shell";
     ASSERT_EQ(shell->size(), queries.size());
-    for (size_t i = 0; i < queries.size(); ++i) EXPECT_EQ((*shell)[i], cases[i / 2].found) << cases[i / 2].text;
+    for (size_t i = 0; i < queries.size(); ++i)
+        EXPECT_EQ((*shell)[i], cases[i / 4].found) << cases[i / 4].text;
 }
 
 // Texts that try to leave their parentheses, end the statement or grow huge:
@@ -243,15 +265,16 @@ TEST(PresetSearchQuery, HostileTextsStayInsideTheFolderAndChangeNothing) {
     };
     for (const std::string& text : hostile) {
         SCOPED_TRACE(text.substr(0, 40));
-        for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText}) {
-            Names found;
-            try {
-                found = library.names(library.query(text, form, "/Local/A"));
-            } catch (const std::runtime_error& e) {
-                ADD_FAILURE() << "the query failed: " << e.what();
+        for (const bool indexed : {false, true})
+            for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText}) {
+                Names found;
+                try {
+                    found = library.names(library.query(text, form, "/Local/A", indexed));
+                } catch (const std::runtime_error& e) {
+                    ADD_FAILURE() << "the query failed: " << e.what();
+                }
+                for (const std::string& name : found) EXPECT_EQ(folderA.count(name), 1u) << name;
             }
-            for (const std::string& name : found) EXPECT_EQ(folderA.count(name), 1u) << name;
-        }
     }
     EXPECT_EQ(library.lib.shell(".schema"), schema);
     EXPECT_EQ(library.database->count("SELECT COUNT(*) FROM presets;"), 11);
@@ -308,20 +331,27 @@ TEST(PresetSearchQuery, EveryTextGivesSqlThatSqliteAccepts) {
     const ZT_Sqlite::Database& connection = library.database->connection();
     int refused = 0;
     for (const std::string& text : texts) {
-        for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText}) {
-            const ZT_Presets::SearchQuery q = library.query(text, form);
-            for (const std::string* sql : {&q.listSQL, &q.countSQL}) {
-                try {
-                    ZT_Sqlite::Statement statement(connection, *sql);
-                } catch (const std::runtime_error& e) {
-                    // A few are enough to see what is wrong.
-                    if (++refused <= 5) {
-                        ADD_FAILURE() << e.what() << " (" << sqlite3_errmsg(connection.handle())
-                                      << ") for the text [" << text << "]";
+        for (const bool indexed : {false, true})
+            for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText}) {
+                const ZT_Presets::SearchQuery q = library.query(text, form, "/", indexed);
+                for (const std::string* sql : {&q.listSQL, &q.countSQL}) {
+                    try {
+                        // Prepared; with an index query also stepped to its end,
+                        // as FTS5 reads that only when the statement runs.
+                        ZT_Sqlite::Statement statement(connection, *sql);
+                        for (size_t b = 0; b < q.bindings.size(); ++b)
+                            statement.bindText(int32_t(b + 1), q.bindings[b]);
+                        while (indexed && statement.nextRow()) {
+                        }
+                    } catch (const std::runtime_error& e) {
+                        // A few are enough to see what is wrong.
+                        if (++refused <= 5) {
+                            ADD_FAILURE() << e.what() << " (" << sqlite3_errmsg(connection.handle())
+                                          << ") for the text [" << text << "]";
+                        }
                     }
                 }
             }
-        }
     }
     EXPECT_EQ(refused, 0);
 }
@@ -376,30 +406,110 @@ TEST(PresetSearchQuery, PathRootTagAndExcludedTagsRestrictTheSearch) {
     EXPECT_EQ(run(excluding, scope), Names({"Slash", "Fav One", "Junk Thing", decomposed}));
 }
 
-// A file of version 8 has no search-text table: set-up makes it from the
-// rows (no scan needed) and keeps it in step from then on.
-TEST(PresetSearchQuery, AVersion8FileGetsItsSearchTextFromItsRows) {
+// A full scan rebuilds the trigram index from the rows it wrote (its
+// triggers are dropped meanwhile), in its transaction: afterwards the index
+// holds exactly the presets' text, its triggers are back, and an edit is
+// found through it; an add-only scan keeps it in step row by row.
+TEST(PresetSearchQuery, ScansLeaveTheTrigramIndexInStep) {
     SearchQueryLibrary library;
     ASSERT_TRUE(library.database);
-    library.database.reset();
-    if (!library.lib.shell("DROP TABLE searchText; UPDATE globals SET version=8;"))
-        GTEST_SKIP() << "no sqlite3 shell";
-    auto db = library.lib.open();
-    library.lib.setUp(*db);
-    ASSERT_TRUE(ZT_Test::PresetLibrary::tickUntilReady(*db));
-    EXPECT_EQ(db->getScanState(), ZT_Presets::kScanComplete);
-    EXPECT_TRUE(db->searchTextIndexed());
-    EXPECT_EQ(*library.lib.shell("SELECT version FROM globals; SELECT fields, missing IS NULL "
-                                 "FROM searchText JOIN presets USING (presetID) WHERE name IN "
-                                 "('Cold Lead', 'Sawtooth') ORDER BY name;"),
-              "9\ncold lead\x1f" "o'brien\x1fit's 50% off_sale\x1f\x1f" "alpha|0\n"
-              "sawtooth\x1f\x1f#hash in text\x1f\x1f|1\n");
-    db->setPresetField(db->countWithBindings("SELECT presetID FROM presets WHERE name = ?;",
-                                             {"Sawtooth"}),
-                       kPresetMetaAuthor, "Zed");
-    EXPECT_EQ(*library.lib.shell("SELECT fields FROM searchText JOIN presets USING (presetID) "
-                                 "WHERE name = 'Sawtooth';"),
-              "sawtooth\x1fzed\x1f#hash in text\x1f\x1f\n");
+    ZT_Presets::Database& db = *library.database;
+    const auto indexed = [&](const std::string& text) {
+        return library.names(library.query(text, SearchTextForm::kSearchText, "/", true));
+    };
+    const auto inStep = [&] {
+        return library.lib.shell(
+            "INSERT INTO searchIndex(searchIndex) VALUES('integrity-check'); SELECT count(*) FROM "
+            "sqlite_master WHERE type = 'trigger' AND name LIKE 'searchIndex%';");
+    };
+    library.lib.writePreset(library.lib.local, "A/Zebra Stripe.vpt", "Description:\n'striped'\n");
+    db.rescan(false, false, false);
+    ASSERT_TRUE(ZT_Test::PresetLibrary::tickUntilReady(db));
+    EXPECT_EQ(inStep(), std::optional<std::string>("3\n"));
+    EXPECT_EQ(indexed("striped"), Names({"Zebra Stripe"}));
+    EXPECT_EQ(indexed("warm"), Names({"Warm Pad", "Warm Keys", "User Warm"}));
+    db.setPresetField(library.id("Zebra Stripe"), kPresetMetaAuthor, "Okapi");
+    EXPECT_EQ(indexed("author:okapi"), Names({"Zebra Stripe"}));
+    library.lib.writePreset(library.lib.local, "B/Quagga.vpt", "Description:\n'striped too'\n");
+    db.rescan(false, false, true);
+    ASSERT_TRUE(ZT_Test::PresetLibrary::tickUntilReady(db));
+    EXPECT_EQ(inStep(), std::optional<std::string>("3\n"));
+    EXPECT_EQ(indexed("striped"), Names({"Zebra Stripe", "Quagga"}));
+}
+
+// Files of versions 8 (no search-text table, no trigram index) and 9 (no
+// trigram index) are brought up to 10 in place: set-up makes what is
+// missing from the rows (no scan needed), searches then find what they
+// found before, and the index follows later edits, this program's and an
+// outside writer's (the sqlite3 shell, as a program of version 9 would
+// write).
+TEST(PresetSearchQuery, OlderFilesGetTheirSearchTablesFromTheirRows) {
+    const char* const texts[] = {"warm",      "warm OR saw",    "(warm OR saw) ann",
+                                 "NOT warm",  "author:o'brien", "name=saw*",
+                                 "\"#hash\"", "#Mono",          "ab"};
+    const std::string dropIndex =
+        "DROP TRIGGER searchIndexInsert; DROP TRIGGER searchIndexDelete; DROP TRIGGER "
+        "searchIndexUpdate; DROP TABLE searchIndex;";
+    struct Case {
+        int version;
+        std::string downgrade;  // what the shell takes away
+    } const cases[] = {
+        {9, dropIndex + " UPDATE globals SET version=9;"},
+        {8, dropIndex + " DROP TABLE searchText; UPDATE globals SET version=8;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        SearchQueryLibrary library;
+        ASSERT_TRUE(library.database);
+        std::vector<Names> before;
+        for (const char* text : texts)
+            before.push_back(library.names(library.query(text, SearchTextForm::kLike)));
+        library.database.reset();
+        if (!library.lib.shell(c.downgrade)) GTEST_SKIP() << "no sqlite3 shell";
+        library.database = library.lib.open();
+        library.lib.setUp(*library.database);
+        ASSERT_TRUE(ZT_Test::PresetLibrary::tickUntilReady(*library.database));
+        ZT_Presets::Database& db = *library.database;
+        EXPECT_EQ(db.getScanState(), ZT_Presets::kScanComplete);
+        EXPECT_TRUE(db.searchTextIndexed());
+        EXPECT_TRUE(db.searchIndexed());
+        EXPECT_EQ(*library.lib.shell("SELECT version FROM globals; SELECT fields, missing IS NULL "
+                                     "FROM searchText JOIN presets USING (presetID) WHERE name IN "
+                                     "('Cold Lead', 'Sawtooth') ORDER BY name;"),
+                  "10\ncold lead\x1f"
+                  "o'brien\x1fit's 50% off_sale\x1f\x1f"
+                  "alpha|0\n"
+                  "sawtooth\x1f\x1f#hash in text\x1f\x1f|1\n");
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText})
+                EXPECT_EQ(library.names(library.query(texts[i], form, "/", true)), before[i])
+                    << texts[i];
+        }
+        // An edit of this program, and rows the shell writes, renames and
+        // deletes: the index follows.
+        db.setPresetField(library.id("Sawtooth"), kPresetMetaAuthor, "Zed");
+        EXPECT_EQ(*library.lib.shell("SELECT fields FROM searchText JOIN presets USING (presetID) "
+                                     "WHERE name = 'Sawtooth';"),
+                  "sawtooth\x1fzed\x1f#hash in text\x1f\x1f\n");
+        ASSERT_TRUE(library.lib.shell(
+            "INSERT INTO presets(presetID, name, format, path, last, author, desc, use, bank) "
+            "VALUES("
+            "900, 'Shell Zebra', 1, '/Local/A', 0, '', 'striped', '', ''); UPDATE presets SET name "
+            "= "
+            "'Renamed Zebra' WHERE presetID = 900; DELETE FROM presets WHERE name = 'Slash';"));
+        const auto indexed = [&](const std::string& text) {
+            return library.names(library.query(text, SearchTextForm::kSearchText, "/", true));
+        };
+        EXPECT_EQ(indexed("author:zed"), Names({"Sawtooth"}));
+        EXPECT_EQ(indexed("zebra"), Names({"Renamed Zebra"}));
+        EXPECT_EQ(indexed("shell"), Names());
+        EXPECT_EQ(indexed("c:\\temp"), Names());
+        EXPECT_EQ(
+            *library.lib.shell("INSERT INTO searchIndex(searchIndex) VALUES('integrity-check'); "
+                               "SELECT count(*) FROM searchIndex WHERE searchIndex MATCH "
+                               "'\"zeb\" AND \"bra\"';"),
+            "1\n");
+    }
 }
 
 }  // namespace

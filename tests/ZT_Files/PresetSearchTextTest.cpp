@@ -128,6 +128,122 @@ TEST(PresetSearchText, TokensJoinWithImpliedAndsAndNeverUnbalanced) {
     }
 }
 
+// Texts at and over the bounds: refused (the condition "0", which no preset
+// meets), never read as a wider search; within them, conditions as ever.
+TEST(PresetSearchText, TextsOverTheBoundsAreRefusedNeverWidened) {
+    using namespace ZT_Presets;
+    const auto nested = [](int32_t depth) {
+        return std::string(size_t(depth), '(') + "a" + std::string(size_t(depth), ')');
+    };
+    const auto words = [](int32_t n, const std::string& each) {
+        std::string text;
+        for (int32_t k = 0; k < n; ++k) text += each + std::to_string(k) + " ";
+        return text;
+    };
+    struct Case {
+        std::string label;
+        std::string text;
+        SearchTextLimit limit;
+    } const cases[] = {
+        {"depth at the bound", nested(kMaxSearchDepth), SearchTextLimit::kNone},
+        {"depth over the bound", nested(kMaxSearchDepth + 1), SearchTextLimit::kTooDeep},
+        {"deep inside a longer text", "x (" + nested(kMaxSearchDepth) + ") y",
+         SearchTextLimit::kTooDeep},
+        {"terms at the bound", words(kMaxSearchTerms, "w"), SearchTextLimit::kNone},
+        {"terms over the bound", words(kMaxSearchTerms + 1, "w"), SearchTextLimit::kTooManyTerms},
+        // A key and its value are one term.
+        {"keyed terms at the bound", words(kMaxSearchTerms, "name:w"), SearchTextLimit::kNone},
+        {"keyed terms over the bound", words(kMaxSearchTerms + 1, "name:w"),
+         SearchTextLimit::kTooManyTerms},
+        // Operators are no terms.
+        {"operators between terms", words(kMaxSearchTerms, "OR w"), SearchTextLimit::kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Tokens tokens = tokenizeSearchText(c.text);
+        ASSERT_FALSE(tokens.empty());
+        EXPECT_EQ(searchTextLimit(tokens), c.limit);
+        for (const SearchTextForm form : {SearchTextForm::kLike, SearchTextForm::kSearchText}) {
+            bool likeTerms = false;
+            std::string indexQuery;
+            const std::string sql = joinSqlClauses(tokens, form, likeTerms, indexQuery);
+            if (c.limit == SearchTextLimit::kNone) {
+                EXPECT_NE(sql, "0");
+                EXPECT_GT(sql.size(), 100u);
+            } else {
+                EXPECT_EQ(sql, "0");
+                EXPECT_EQ(indexQuery, "");
+            }
+        }
+    }
+    EXPECT_EQ(describeSearchTextLimit(SearchTextLimit::kTooDeep),
+              "parentheses nested deeper than 32");
+    EXPECT_EQ(describeSearchTextLimit(SearchTextLimit::kTooManyTerms), "more than 256 terms");
+    EXPECT_EQ(describeSearchTextLimit(SearchTextLimit::kNone), "");
+}
+
+// The index query of a condition: the trigrams of each term (in its column
+// for a field key), ANDed and ORed as the condition is; nothing where a NOT,
+// a short term or text that is no UTF-8 leaves every preset possible.
+TEST(PresetSearchText, TheIndexQueryNarrowsAsTheConditionDoes) {
+    using ZT_Presets::tokenizeSearchText;
+    const std::string warm = "\"war\" AND \"arm\"";
+    const std::string nfc = "W\xc3\xa4rme", nfd = "Wa\xcc\x88rme";
+    struct Case {
+        std::string text;
+        std::string query;
+    } const cases[] = {
+        {"warm", warm},
+        {"WARM", "\"WAR\" AND \"ARM\""},  // the index folds case itself
+        {"warm pad", warm + " AND \"pad\""},
+        {"warm OR pad", warm + " OR \"pad\""},
+        {"(warm OR pad) bass", "(" + warm + " OR \"pad\") AND \"bas\" AND \"ass\""},
+        {"warm NOT dark", warm},  // the NOT leaves every preset possible
+        {"NOT warm", ""},
+        {"warm OR NOT dark", ""},
+        {"ab", ""},          // two characters: no trigram
+        {"warm ab", warm},   // drops out of an AND
+        {"warm OR ab", ""},  // makes an OR stand for every preset
+        {"\"soft pad\"", "\"sof\" AND \"oft\" AND \"ft \" AND \"t p\" AND \" pa\" AND \"pad\""},
+        {"name:saw", "name : (\"saw\")"},
+        {"author:ann", "author : (\"ann\")"},
+        {"desc:warm", "desc : (" + warm + ")"},
+        {"usage:pad", "use : (\"pad\")"},
+        {"bank:x", ""},
+        {"colour:red",
+         "\"col\" AND \"olo\" AND \"lou\" AND \"our\" AND \"ur:\" AND \"r:r\" AND "
+         "\":re\" AND \"red\""},
+        // A whole-field pattern: each literal run.
+        {"name=saw*", "name : (\"saw\")"},
+        {"name=*pad?bass", "name : (\"pad\") AND name : (\"bas\" AND \"ass\")"},
+        {"name=?a*", ""},
+        // A double quote in a trigram is doubled (an unknown key's phrase
+        // keeps its quotes).
+        {"c:\"ab\"", "\"c:\"\"\" AND \":\"\"a\" AND \"\"\"ab\" AND \"ab\"\"\""},
+        // Both normal forms, whichever was typed.
+        {nfc,
+         "((\"W\xc3\xa4r\" AND \"\xc3\xa4rm\" AND \"rme\") OR (\"Wa\xcc\x88\" AND "
+         "\"a\xcc\x88r\" AND \"\xcc\x88rm\" AND \"rme\"))"},
+        // No UTF-8: no trigrams to trust.
+        {"w\xffrm", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool likeTerms = false;
+        std::string query;
+        ZT_Presets::joinSqlClauses(tokenizeSearchText(c.text), SearchTextForm::kLike, likeTerms,
+                                   query);
+        EXPECT_EQ(query, c.query);
+    }
+    // A long term: at most eight trigrams, the first and the last among them.
+    bool likeTerms = false;
+    std::string query;
+    ZT_Presets::joinSqlClauses({"abcdefghijklmnop"}, SearchTextForm::kLike, likeTerms, query);
+    EXPECT_EQ(query,
+              "\"abc\" AND \"bcd\" AND \"def\" AND \"fgh\" AND \"hij\" AND \"jkl\" AND "
+              "\"lmn\" AND \"nop\"");
+}
+
 // A description of two groups: "Favourites" (marks 0 to 3) and "Features"
 // (ids 30000 to 30002), with "Pads" (20000 to 20002) between them.
 class PresetSearchTextTags : public ::testing::Test {
@@ -158,22 +274,21 @@ protected:
 
 TEST_F(PresetSearchTextTags, MarksAndGroupsAreAnyOfFeaturesAllOfOnDistinctTags) {
     EXPECT_EQ(clause({}, {}, std::nullopt), "");
-    // One mark and two features: any-of for the mark, all-of for the two.
+    // One mark and two features: any-of for the mark, each of the two.
     EXPECT_EQ(clause({2, 30000, 30002}, {}, std::nullopt),
-              " p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN "
-              "(2)) AND p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN "
-              "(30000,30002) GROUP BY tm.presetID HAVING COUNT(DISTINCT tm.tagID)=2)");
+              " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (2)) AND "
+              "p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=30000) AND "
+              "p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=30002)");
     // A tag between the marks and the features, and a whole group: any-of.
     EXPECT_EQ(clause({20001}, {3}, std::nullopt, true),
-              " AND p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE "
-              "tm.tagID IN (20001,30000,30001,30002))");
-    // The root's tag joins the all-of tags once: counted once.
+              " AND p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN "
+              "(20001,30000,30001,30002))");
+    // The root's tag joins the all-of tags once.
     EXPECT_EQ(clause({30001}, {}, 30001),
-              " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (30001) "
-              "GROUP BY tm.presetID HAVING COUNT(DISTINCT tm.tagID)=1)");
+              " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=30001)");
     EXPECT_EQ(clause({30001, 30001}, {}, 30002),
-              " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN "
-              "(30001,30002) GROUP BY tm.presetID HAVING COUNT(DISTINCT tm.tagID)=2)");
+              " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=30001) AND "
+              "p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=30002)");
 }
 
 TEST_F(PresetSearchTextTags, ASearchIsWrittenBackWithoutWildcardsAndWithItsTags) {
@@ -185,6 +300,9 @@ TEST_F(PresetSearchTextTags, ASearchIsWrittenBackWithoutWildcardsAndWithItsTags)
     item.tagsIncluded = {30001};
     EXPECT_EQ(ZT_Presets::parseSearchTokens(item, description, 1),
               "saw name=b*s \"x*y\" @/Local/Pads #Pads:* #Features30001");
+    // A name with a blank in double quotes: read back as the same tag.
+    EXPECT_EQ(ZT_Presets::searchTagReference("Bass:Acid Bass"), "#\"Bass:Acid Bass\"");
+    EXPECT_EQ(ZT_Presets::searchTagReference("Mono"), "#Mono");
     ZT_Presets::SearchItem empty;
     empty.tagsIncluded = {20000};
     EXPECT_EQ(ZT_Presets::describeSearch(empty, description, true), "#Pads20000");

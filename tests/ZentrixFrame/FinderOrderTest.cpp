@@ -74,6 +74,48 @@ TEST(FinderOrder, AsciiKeysAreTheFullKeys) {
     EXPECT_EQ(finderOrderOf(views, 1000), all);
 }
 
+// A first page of a long list is the head of the whole order, for names
+// whose first eight key elements tie (the page passes over most names by
+// them), with numbers, non-ASCII names, a digit run too long for the short
+// way, and every page length from none to all.
+TEST(FinderOrder, AFirstPageIsTheHeadOfTheWholeOrder) {
+    std::vector<std::string> names;
+    uint32_t seed = 777;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char* const starts[] = {
+        "Airy Arp ", "airy arp",      "Airy Bass ",      "Bright ",         "B",
+        "",          "\xc3\x84ther ", "\xef\xbc\xa1ir ", "Airy Arp\xc3\xa9"};
+    for (int i = 0; i < 400; ++i) {
+        std::string name = starts[next(std::size(starts))];
+        name += std::to_string(next(30));
+        if (next(5) == 0)
+            name += " " + std::string(size_t(next(3)), '0') + std::to_string(next(12));
+        if (next(40) == 0) name += std::string(300, '7');
+        names.push_back(name);
+    }
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    const std::vector<size_t> all = finderOrderOf(views);
+    for (size_t i = 1; i < all.size(); ++i)
+        EXPECT_FALSE(compareFinderOrderReference(views[all[i]], views[all[i - 1]])) << i;
+    // Equal names may come in either order: the names are compared.
+    const auto named = [&](const std::vector<size_t>& order) {
+        std::vector<std::string_view> out;
+        for (const size_t i : order) out.push_back(views[i]);
+        return out;
+    };
+    for (const size_t count :
+         {size_t(0), size_t(1), size_t(7), size_t(100), size_t(399), size_t(400), size_t(1000)}) {
+        const std::vector<size_t> page = finderOrderOf(views, count);
+        EXPECT_EQ(named(page),
+                  named(std::vector<size_t>(all.begin(), all.begin() + ptrdiff_t(page.size()))))
+            << count;
+        EXPECT_EQ(page.size(), std::min(count, all.size()));
+    }
+}
+
 TEST(FinderOrder, ListsAFolderWithoutHiddenEntries) {
     ZT_Test::TempDir dir;
     for (const char* name : {"Bank 10", "bank 3", ".DS_Store", "Bank 2", ".hidden"})

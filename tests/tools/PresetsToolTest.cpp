@@ -44,8 +44,9 @@ PresetsToolRun presetsToolRun(const ZT_Test::ScopedHome& home, std::vector<std::
     return {run.status, run.output};
 }
 
-TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
-    ZT_Test::ScopedHome home;
+// The local domain of a home: the tag set and the factory folders Bass and
+// Keys (12 presets).
+fs::path presetsToolStage(const ZT_Test::ScopedHome& home) {
     const fs::path local = home.home() / "local-domain";
     const fs::path scripts = local / "Vorn" / "Pulsemire" / "Scripts";
     const fs::path content = ZT_Test::sourceDir() / "Content";
@@ -61,6 +62,13 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
             ZT_Test::copyFile(e.path(), to / e.path().filename());
         }
     }
+    return local;
+}
+
+TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
+    ZT_Test::ScopedHome home;
+    const fs::path local = presetsToolStage(home);
+    const fs::path scripts = local / "Vorn" / "Pulsemire" / "Scripts";
 
     PresetsToolRun run = presetsToolRun(home, {"scan"});
     ASSERT_EQ(run.status, 0) << run.output;
@@ -113,6 +121,60 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("pulsemire-presets: tag already registered: Calm"), std::string::npos)
         << run.output;
+}
+
+// Search texts as the README and the help write them: a tag anywhere in the
+// text, a tag with blanks in double quotes; texts over the bounds refused
+// with their reason (exit 2), never read as a search of everything.
+TEST(PresetDatabaseTool, SearchesTagsAnywhereAndRefusesTextsOverTheBounds) {
+    ZT_Test::ScopedHome home;
+    const fs::path local = presetsToolStage(home);
+    ASSERT_EQ(presetsToolRun(home, {"scan"}).status, 0);
+    const std::string bass = (local / "Audio/Presets/Vorn/Pulsemire/Factory/Bass").string() + "/";
+    const auto nested = [](int depth, const std::string& inside) {
+        return std::string(size_t(depth), '(') + inside + std::string(size_t(depth), ')');
+    };
+    std::string terms;
+    for (int k = 0; k < 257; ++k) terms += "w" + std::to_string(k) + " ";
+    struct Case {
+        std::string text;
+        int status;
+        std::vector<std::string> found;  // file names in the Bass folder
+        std::string message;             // on standard error, for a refusal
+    } const cases[] = {
+        {"#Bass warm", 0, {}, ""},  // the README's example
+        {"#Bass saw", 0, {"Growl Bass", "Pluck Bass", "Round Saw Bass"}, ""},
+        {"saw #Bass", 0, {"Growl Bass", "Pluck Bass", "Round Saw Bass"}, ""},
+        {"two #Bass saws", 0, {"Growl Bass", "Pluck Bass"}, ""},
+        {"#Bass:\"Acid Bass\"", 0, {"Acid Line"}, ""},
+        {"#\"Acid Bass\" square", 0, {"Acid Line"}, ""},
+        {"square #\"Acid Bass\"", 0, {"Acid Line"}, ""},
+        {"#Bass:Acid Bass", 2, {}, "unknown tag '#Bass:Acid'"},
+        {"#Bass " + nested(32, "saw"), 0, {"Growl Bass", "Pluck Bass", "Round Saw Bass"}, ""},
+        {"#Bass " + nested(33, "saw"),
+         2,
+         {},
+         "the search text is too complex: parentheses nested deeper than 32"},
+        {terms, 2, {}, "the search text is too complex: more than 256 terms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        const PresetsToolRun run = presetsToolRun(home, {"search", c.text});
+        EXPECT_EQ(run.status, c.status) << run.output;
+        std::vector<std::string> found;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(bass, 0) == 0) {
+                found.push_back(fs::path(line).stem().string());
+            } else if (!line.empty() && line[0] == '/') {
+                ADD_FAILURE() << "not a bass: " << line;
+            }
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found) << run.output;
+        if (!c.message.empty())
+            EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
 }
 
 // scan on a database file this process may not write: nothing can be

@@ -8,6 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "Platform/ZT_DataPlaces.h"
+#include "ZT_Files/Database/ZT_SearchText.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/ZT_Log.h"
 
@@ -105,10 +106,17 @@ std::string usage() {
             "  name=saw*     the whole field; * is any text, ? one character\n"
             "  #Soft         presets with the tag Soft; #Character:Soft names its group\n"
             "  #Bass         a category: its presets, whatever their sub-category\n"
-            "                (#Bass:any; #Bass:Acid Bass is one sub-category)\n"
-            "  The tags are those of the tag set, Scripts/Pulsemire_Presets.tags in the\n"
-            "  installed data. An unknown tag, or quotes or parentheses left open, are\n"
-            "  refused (exit status 2).\n"
+            "                (#Bass:any; #Bass:\"Acid Bass\" is one sub-category)\n"
+            "  A tag may stand anywhere in the text ('#Bass warm', 'warm #Bass') and ends\n"
+            "  at a blank: a name with blanks is written in double quotes, #\"Acid Bass\"\n"
+            "  or #Bass:\"Acid Bass\". The tags are those of the tag set,\n"
+            "  Scripts/Pulsemire_Presets.tags in the installed data. An unknown tag,\n"
+            "  quotes or parentheses left open, and a text nested deeper than "
+         << ZT_Presets::kMaxSearchDepth
+         << "\n"
+            "  parentheses or with more than "
+         << ZT_Presets::kMaxSearchTerms
+         << " terms are refused (exit status 2).\n"
             "\n"
             "Exit status: 0 done; 1 a file or folder is missing or broken, or a source\n"
             "fails its verify; 2 the command line (or the search text) was not understood.\n"

@@ -160,9 +160,13 @@ Failure readSearchText(const std::string& text, const ZT_Tags::Description& tags
     const ZT_Presets::SearchTextParts parts = ZT_Presets::splitSearchText(text);
     if (const std::string problem = parenthesisProblem(parts.freeText); !problem.empty())
         return {2, "the search text '" + text + "' cannot be read: " + problem};
-    if (!parts.freeText.empty() && ZT_Presets::tokenizeSearchText(parts.freeText).empty())
+    const std::vector<std::string> tokens = ZT_Presets::tokenizeSearchText(parts.freeText);
+    if (!parts.freeText.empty() && tokens.empty())
         return {2, "the search text '" + parts.freeText +
                        "' cannot be read: a field key (such as name:) needs a word after it"};
+    if (const ZT_Presets::SearchTextLimit limit = ZT_Presets::searchTextLimit(tokens);
+        limit != ZT_Presets::SearchTextLimit::kNone)
+        return {2, "the search text is too complex: " + ZT_Presets::describeSearchTextLimit(limit)};
     rewritten = parts.freeText;
     for (const std::string& segment : parts.tagSegments) {
         const std::vector<std::string> keyAndValue = ZT_Presets::splitTrimmed(segment, "[=]");
@@ -181,7 +185,7 @@ Failure readSearchText(const std::string& text, const ZT_Tags::Description& tags
         if (accepted.empty())
             return {2, "unknown tag '#" + segment + "' (the tags are those of " + tagSet.string() +
                            ")"};
-        rewritten += (rewritten.empty() ? "#" : " #") + accepted;
+        rewritten += (rewritten.empty() ? "" : " ") + ZT_Presets::searchTagReference(accepted);
     }
     return {};
 }
@@ -246,6 +250,7 @@ Failure search(const std::string& text, std::ostream& out) {
     ZT_Presets::SearchScope scope;
     scope.form = db.searchTextIndexed() ? ZT_Presets::SearchTextForm::kSearchText
                                         : ZT_Presets::SearchTextForm::kLike;
+    scope.indexed = db.searchIndexed();
     try {
         const auto records = ZT_Presets::runSearchList(
             db.connection(), ZT_Presets::buildSearchQuery(item, db.tagDescription(), scope),

@@ -32,6 +32,7 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/ZT_Menu.h"
+#include "ZT_View/ZT_View_BaseModalMessageBox.h"
 #include "ZT_View/ZT_MenuItem.h"
 
 #include <cmath>
@@ -378,6 +379,8 @@ void ZT_View_PresetBrowser::endCurrentSearch() {
             history->removeEmptySearches(-1);
         }
     m_currentSearch.reset();
+    // A key typed after this starts a search of its own.
+    m_typing = false;
     if (m_tagFilter != nullptr) {
         m_tagFilter->clearOpenSubGroup();
         m_tagFilter->setSelectedTags({}, {});
@@ -450,6 +453,37 @@ void ZT_View_PresetBrowser::tagFilterChanged(const std::vector<int64_t>& tags,
 void ZT_View_PresetBrowser::textInputChanged(ZT_View_TextInput* input, const std::string& text,
                                              bool cancelled) {
     if (input == nullptr || input != m_searchText) return;
+    const bool typed = m_typing;
+    m_typing = false;
+    if (typed && cancelled && m_typingStartedSearch) {
+        dropTypedSearch();
+        return;
+    }
+    // Return after typing: the search already holds the text.
+    const bool done = typed && !cancelled && m_currentSearch && !m_searchFromFolder &&
+                      m_currentSearch->userInput == text;
+    if (!done && !applySearchText(text, cancelled)) return;
+    refreshSearchText();
+    if (m_tagFilter != nullptr && m_currentSearch)
+        m_tagFilter->setSelectedTags(m_currentSearch->tagsIncluded, m_currentSearch->allInGroup);
+    if (!cancelled) tellIfTooComplex();
+}
+
+void ZT_View_PresetBrowser::textInputEdited(ZT_View_TextInput* input, const std::string& text) {
+    if (input == nullptr || input != m_searchText) return;
+    if (!m_typing) {
+        ModulePresetList* l = list();
+        m_typingStartedSearch = !m_currentSearch || m_searchFromFolder;
+        m_folderBeforeTyping = l != nullptr ? l->selectedFolderPath : std::string();
+    }
+    // The field shows what is typed: its text is set again when the edit
+    // ends (a cancelled edit reports the text from before it).
+    if (applySearchText(text, false)) m_typing = true;
+    if (m_tagFilter != nullptr && m_currentSearch)
+        m_tagFilter->setSelectedTags(m_currentSearch->tagsIncluded, m_currentSearch->allInGroup);
+}
+
+bool ZT_View_PresetBrowser::applySearchText(const std::string& text, bool cancelled) {
     static const std::vector<int64_t> kNone;
     const bool filterLists = m_tagFilter != nullptr;
     const std::vector<int64_t>& tags = filterLists ? m_tagFilter->getSelectedTags() : kNone;
@@ -457,7 +491,7 @@ void ZT_View_PresetBrowser::textInputChanged(ZT_View_TextInput* input, const std
     ModulePresetList* l = list();
     if (!m_currentSearch) {
         // Escape with an empty tag filter starts nothing.
-        if (cancelled && !(filterLists && !tags.empty() && !groups.empty())) return;
+        if (cancelled && !(filterLists && !tags.empty() && !groups.empty())) return false;
         startNewSearch(text, tags, groups, displayRootSearchPath());
     } else if (m_searchFromFolder) {
         m_searchFromFolder = false;
@@ -477,11 +511,38 @@ void ZT_View_PresetBrowser::textInputChanged(ZT_View_TextInput* input, const std
         }
         if (l != nullptr) l->refreshSelectedFolder(true);
     } else {
-        return;
+        return false;
     }
-    refreshSearchText();
-    if (m_tagFilter != nullptr && m_currentSearch)
-        m_tagFilter->setSelectedTags(m_currentSearch->tagsIncluded, m_currentSearch->allInGroup);
+    return m_currentSearch != nullptr;
+}
+
+void ZT_View_PresetBrowser::dropTypedSearch() {
+    ModulePresetList* l = list();
+    const std::shared_ptr<ZT_Presets::SearchItem> typed = m_currentSearch;
+    if (l == nullptr || !typed || !queryable()) return;
+    if (std::shared_ptr<ZT_Presets::SearchHistory> history = l->database->searchHistory()) {
+        history->removeItem(typed->ID);
+        l->database->incrementChangeCounter();
+        l->toAllLists([](ZT_Presets::DatabaseUpdatesDelegate* d, ZT_Presets::Database* db) {
+            d->handleSearchListChanged(db);
+        });
+    }
+    // The folder from before: its selection ends the typed search (116)
+    // and adopts a search folder's search again.
+    if (PresetFolder* before = l->folderAtPath(m_folderBeforeTyping, false))
+        l->setSelectedFolder(before, true);
+    if (m_currentSearch == typed) endCurrentSearch();
+}
+
+void ZT_View_PresetBrowser::tellIfTooComplex() {
+    if (!m_currentSearch || m_currentSearch->searchString.empty()) return;
+    const ZT_Presets::SearchTextLimit limit =
+        ZT_Presets::searchTextLimit(ZT_Presets::tokenizeSearchText(m_currentSearch->searchString));
+    if (limit == ZT_Presets::SearchTextLimit::kNone) return;
+    const std::string text =
+        "The search finds nothing: " + ZT_Presets::describeSearchTextLimit(limit) + ".";
+    m_viewMan->showModalMessageBox(
+        new ZT_View_SimpleMessageBox(m_viewMan, ZT_Presets::kSearchTooComplex, text.c_str()));
 }
 
 // --- Messages ---

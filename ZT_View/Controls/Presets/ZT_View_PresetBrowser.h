@@ -9,6 +9,13 @@
 // and search mode (tag filter shown), and turns the search field and the
 // tag filter into searches of the database's search history.
 //
+// The search field narrows the list as one types: every change of its text
+// while it is edited updates the search (the first one starts it), Return
+// keeps it, Escape goes back to what was shown before the typing. A text
+// over the bounds of a search (ZT_SearchText.h) finds nothing: its row in
+// the tree reads "search too complex", and a box says why when the edit
+// ends.
+//
 // Searching never blocks the frame: the browser only stores the search
 // item and selects its folder; the list model runs the query (on its
 // search worker over a large database) and the preset list shows the
@@ -71,6 +78,11 @@ public:
     Result performMenu(ZT_ViewControl* control, const vec2& point, uint32_t modifiers) override;
     void tagFilterChanged(const std::vector<int64_t>& tags, const std::vector<int64_t>& groups) override;
     void textInputChanged(ZT_View_TextInput* input, const std::string& text, bool cancelled) override;
+    // Every change of the field's text while it is edited narrows the
+    // search at once (the worker's answer arrives frames later); Return
+    // keeps it, Escape goes back to the search, or the folder, from before
+    // the typing.
+    void textInputEdited(ZT_View_TextInput* input, const std::string& text) override;
     // 0 without the list, 1 without a queryable database, else the scan's
     // progress (an atomic the scan thread writes).
     float getProgress(ZT_ViewControl* control) override;
@@ -125,6 +137,15 @@ private:
     void adoptSelectedSearch();
     void enterSearchMode();
     void refreshSearchText();
+    // The field's text into the search: a new search, or the current one
+    // edited in place. False when nothing was searched.
+    bool applySearchText(const std::string& text, bool cancelled);
+    // Escape after typing that started a search: the search goes from the
+    // history and the folder selected before the typing is selected again.
+    void dropTypedSearch();
+    // A search over the bounds of a search text (too deep, too many terms)
+    // finds nothing; the user is told why when the edit ends.
+    void tellIfTooComplex();
     // Shows the display-root row exactly while the display root is not the
     // root; true when that changed.
     bool applyDisplayRootRow();
@@ -145,6 +166,12 @@ private:
     std::shared_ptr<ZT_Presets::SearchItem> m_currentSearch;
     bool m_searchFromFolder = false;
     int32_t m_searchStarting = 0;
+    // The field's text changed the search since the edit began.
+    bool m_typing = false;
+    // That typing started the current search (none before, or one taken
+    // from a folder), and the folder selected before it.
+    bool m_typingStartedSearch = false;
+    std::string m_folderBeforeTyping;
     float m_lastProgressWidth = -1.0f;
 
     // Each named child's member below, in this order (f takes it by reference).

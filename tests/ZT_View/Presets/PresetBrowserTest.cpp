@@ -7,6 +7,7 @@
 // and children freed in the editor, or moved out of it, forgotten.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_SearchLists.h"
+#include "ZT_Files/Database/ZT_SearchText.h"
 #include "ZT_Files/PresetFolders/PresetFolder.h"
 #include "ZT_Files/PresetFolders/PresetListItem.h"
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
@@ -197,6 +199,114 @@ TEST(PresetBrowser, TheSearchLifeCycleAsTheSearchHistoryShowsIt) {
     r.views.database->searchHistory()->removeItem(b.getCurrentSearch()->ID);
     r.message(kMessageSearchListsChanged);
     EXPECT_FALSE(b.getCurrentSearch());
+}
+
+// The field as the platform's open field drives it: each change of its
+// text as it is typed (message 69), then the end of the edit (67): Return
+// leaves the text in the field's buffer, Escape the text from before.
+struct BrowserFieldTyping {
+    ZT_View_TextInput* field;
+    void type(const std::string& text) const {
+        field->receiveMessage(nullptr, ZT_ViewMessage_TextInputEdited, 0,
+                              const_cast<char*>(text.c_str()));
+    }
+    void pressReturn(const std::string& text) const {
+        field->setText(text);
+        field->receiveMessage(nullptr, ZT_ViewMessage_TextInputEnded, 0, nullptr);
+    }
+    void pressEscape() const {
+        field->receiveMessage(nullptr, ZT_ViewMessage_TextInputEnded, 1, nullptr);
+    }
+};
+
+// The field narrows the list as one types, before Return: the first
+// change starts a search, the next ones edit it in place; Return keeps it;
+// Escape takes the typed search out of the history and selects the folder
+// from before the typing again.
+TEST(PresetBrowser, TheFieldNarrowsAsOneTypes) {
+    BrowserRig r;
+    ZT_View_PresetBrowser& b = *r.browser;
+    const BrowserFieldTyping field{b.getSearchField()};
+    r.views.show("/Local/Bass");
+    const std::string folder = r.views.list->selectedFolderPath;
+    const std::vector<std::string> bass = r.views.displayedNames();
+    ASSERT_GT(bass.size(), 1u);
+    const size_t before = r.history().size();
+
+    // Escape after typing: back to the folder, the history as it was.
+    field.type("a");
+    ASSERT_TRUE(b.getCurrentSearch());
+    const int64_t id = b.getCurrentSearch()->ID;
+    field.type("ac");
+    field.type("aci");
+    EXPECT_EQ(b.getCurrentSearch()->ID, id);  // edited in place
+    EXPECT_EQ(b.getCurrentSearch()->searchString, "aci");
+    EXPECT_EQ(r.views.displayedNames(), std::vector<std::string>{"Acid Line"});
+    field.pressEscape();
+    EXPECT_FALSE(b.getCurrentSearch());
+    EXPECT_EQ(r.views.list->selectedFolderPath, folder);
+    EXPECT_EQ(r.views.displayedNames(), bass);
+    EXPECT_EQ(r.history().size(), before);
+
+    // Typed, then Return: the search stays, as one row.
+    for (const char* text : {"a", "ac", "aci", "acid"}) field.type(text);
+    ASSERT_TRUE(b.getCurrentSearch());
+    EXPECT_EQ(r.views.displayedNames(), std::vector<std::string>{"Acid Line"});
+    field.pressReturn("acid");
+    ASSERT_TRUE(b.getCurrentSearch());
+    EXPECT_EQ(b.getCurrentSearch()->userInput, "acid");
+    EXPECT_EQ(r.views.displayedNames(), std::vector<std::string>{"Acid Line"});
+    EXPECT_EQ(b.getSearchField()->getText(), "acid");
+    EXPECT_EQ(r.history().size(), before + 1);
+
+    // Typing on in the kept search edits it; Escape takes it back to what
+    // it was before this typing.
+    field.type("acid xyz");
+    EXPECT_TRUE(r.views.displayedNames().empty());
+    field.pressEscape();
+    ASSERT_TRUE(b.getCurrentSearch());
+    EXPECT_EQ(b.getCurrentSearch()->userInput, "acid");
+    EXPECT_EQ(r.views.displayedNames(), std::vector<std::string>{"Acid Line"});
+    EXPECT_EQ(r.history().size(), before + 1);
+}
+
+// A text over the bounds finds nothing, never everything: the list is
+// empty, the search's row says "search too complex", and Return tells why.
+TEST(PresetBrowser, ASearchTooComplexShowsAnEmptyList) {
+    BrowserRig r;
+    ZT_View_PresetBrowser& b = *r.browser;
+    const BrowserFieldTyping field{b.getSearchField()};
+    ZT_ViewMan& vm = *r.views.vm;
+    r.views.show("/Local");
+    const std::string within = std::string(size_t(ZT_Presets::kMaxSearchDepth), '(') + "acid" +
+                               std::string(size_t(ZT_Presets::kMaxSearchDepth), ')');
+    // (More than 256 terms do not fit the field's 256 bytes: the term bound
+    // guards stored searches, PresetSearchText and the presets tool test it.)
+    struct Case {
+        std::string label;
+        std::string text;
+        std::vector<std::string> shown;
+        bool tooComplex;
+    } const cases[] = {
+        {"nested at the bound", within, {"Acid Line"}, false},
+        {"nested over the bound", "(" + within + ")", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const size_t boxes = vm.countQueuedModalBoxes();
+        field.type(c.text);
+        ASSERT_TRUE(b.getCurrentSearch());
+        EXPECT_EQ(r.views.displayedNames(), c.shown);
+        auto* folder = dynamic_cast<PresetSearchItemFolder*>(
+            r.views.list->folderAtPath(r.views.list->selectedFolderPath, false));
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(folder->label == ZT_Presets::kSearchTooComplex, c.tooComplex) << folder->label;
+        EXPECT_EQ(vm.countQueuedModalBoxes(), boxes);  // nothing while typing
+        field.pressReturn(c.text);
+        EXPECT_EQ(r.views.displayedNames(), c.shown);
+        EXPECT_EQ(vm.countQueuedModalBoxes(), boxes + (c.tooComplex ? 1u : 0u));
+        r.message(kMessageNavigatedToFolder);
+    }
 }
 
 // Search texts that would change an SQL statement pasted together stay

@@ -3,11 +3,13 @@
 // pasted together, typed into the search field with xdotool, stay literal
 // searches: the history keeps them as typed, the list shows only presets
 // of the display root, and the database file stays sound (the sqlite3
-// shell's integrity check).
+// shell's integrity check). Typing narrows the list before Return; Escape
+// brings the folder back.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_SearchLists.h"
@@ -26,32 +28,83 @@
 #include "tests/support/X11ViewRig.h"
 #include "tests/support/XTestSupport.h"
 
+namespace {
+
+// The browser over the "Presets" list of two factory folders, rooted at
+// /Local/Bass, its search field at `field`.
+struct TypingBrowser {
+    explicit TypingBrowser(const ZT_Rect& field) {
+        lib.copyFactoryBank(lib.local, 2);  // Arpeggio, Bass
+        rig.open([&](ZT_Test::X11TestViewMan& vm, ZT_ViewControl* root) {
+            const ZT_Rect all{0, 0, 400, 200}, r{0, 40, 100, 100};
+            browser = static_cast<ZT_View_PresetBrowser*>(ZT_View_PresetBrowser::create(&vm, &all));
+            root->addControl(browser, ZT_ViewControl::kAllLayers, false);
+            ZT_ViewControl* column = ZT_Layout::Stack::create(&vm, &r);
+            column->setName("_PresetSelectorStack");
+            browser->addControl(column, ZT_ViewControl::kAllLayers, false);
+            ZT_ViewControl* input = ZT_View_TextInput::create(&vm, &field);
+            input->setName("_SearchTextInput");
+            browser->addControl(input, ZT_ViewControl::kAllLayers, false);
+        });
+        database = std::shared_ptr<ZT_Presets::Database>(lib.openReady());
+        if (!database) return;
+        list = ZT_PresetViewsTest::adoptPresetsList(*rig.viewMan, rig.base.door, lib, database);
+        ZT_Test::addSearchFolders(*list, *database);
+        browser->receiveMessage(nullptr, ZT_ViewMessage_ViewInitialized, 0, nullptr);
+        list->setDisplayRootFolder(list->folderAtPath("/Local/Bass", false), true);
+    }
+    std::vector<std::string> shown() const {
+        std::vector<std::string> names;
+        for (const PresetListItem& row : list->displayedPresets) names.push_back(row.record->name);
+        return names;
+    }
+
+    ZT_Test::PresetLibrary lib;
+    ZT_Test::X11ViewRig rig;
+    ZT_View_PresetBrowser* browser = nullptr;
+    std::shared_ptr<ZT_Presets::Database> database;
+    ModulePresetList* list = nullptr;
+};
+
+}  // namespace
+
+// Each key typed narrows the list while the field is still open; Escape
+// takes the typed search away and shows the folder from before.
+TEST(PresetBrowserX11, TypingNarrowsTheListBeforeReturn) {
+    ZT_REQUIRE_XVFB();
+    ZT_REQUIRE_TOOL("xdotool", "xdotool");
+    const ZT_Rect field{10, 10, 240, 22};
+    TypingBrowser t(field);
+    ASSERT_TRUE(t.database);
+    t.list->setSelectedFolder(t.list->folderAtPath("/Local/Bass", false), true);
+    const std::vector<std::string> bass = t.shown();
+    ASSERT_GT(bass.size(), 1u);
+    const std::string y = std::to_string(int(field.y + 11));
+    t.rig.xdotool({"mousemove", "40", y, "click", "1"},
+                  [&] { return t.rig.viewMan->getTextInput()->isInlineOpen(); });
+    ASSERT_TRUE(t.rig.viewMan->getTextInput()->isInlineOpen());
+    t.rig.xdotool({"type", "--delay", "20", "Acid"},
+                  [&] { return t.shown() == std::vector<std::string>{"Acid Line"}; });
+    EXPECT_EQ(t.shown(), std::vector<std::string>{"Acid Line"});
+    EXPECT_TRUE(t.rig.viewMan->getTextInput()->isInlineOpen());  // no Return yet
+    ASSERT_TRUE(t.browser->getCurrentSearch());
+    EXPECT_EQ(t.browser->getCurrentSearch()->searchString, "Acid");
+    t.rig.xdotool({"key", "Escape"}, [&] { return !t.browser->getCurrentSearch(); });
+    EXPECT_FALSE(t.browser->getCurrentSearch());
+    EXPECT_EQ(t.shown(), bass);
+}
+
 TEST(PresetBrowserX11, TypedSqlLikeSearchTextsStayLiteral) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
     ZT_REQUIRE_TOOL("sqlite3", "sqlite3");
-    ZT_Test::PresetLibrary lib;
-    lib.copyFactoryBank(lib.local, 2);  // Arpeggio, Bass
-    ZT_Test::X11ViewRig rig;
-    ZT_View_PresetBrowser* browser = nullptr;
     const ZT_Rect field{10, 10, 240, 22};
-    rig.open([&](ZT_Test::X11TestViewMan& vm, ZT_ViewControl* root) {
-        const ZT_Rect all{0, 0, 400, 200}, r{0, 40, 100, 100};
-        browser = static_cast<ZT_View_PresetBrowser*>(ZT_View_PresetBrowser::create(&vm, &all));
-        root->addControl(browser, ZT_ViewControl::kAllLayers, false);
-        ZT_ViewControl* column = ZT_Layout::Stack::create(&vm, &r);
-        column->setName("_PresetSelectorStack");
-        browser->addControl(column, ZT_ViewControl::kAllLayers, false);
-        ZT_ViewControl* input = ZT_View_TextInput::create(&vm, &field);
-        input->setName("_SearchTextInput");
-        browser->addControl(input, ZT_ViewControl::kAllLayers, false);
-    });
-    std::shared_ptr<ZT_Presets::Database> database(lib.openReady());
-    ASSERT_TRUE(database);
-    ModulePresetList* list = ZT_PresetViewsTest::adoptPresetsList(*rig.viewMan, rig.base.door, lib, database);
-    ZT_Test::addSearchFolders(*list, *database);
-    browser->receiveMessage(nullptr, ZT_ViewMessage_ViewInitialized, 0, nullptr);
-    list->setDisplayRootFolder(list->folderAtPath("/Local/Bass", false), true);
+    TypingBrowser t(field);
+    ASSERT_TRUE(t.database);
+    ZT_Test::X11ViewRig& rig = t.rig;
+    ZT_View_PresetBrowser* browser = t.browser;
+    ModulePresetList* list = t.list;
+    ZT_Test::PresetLibrary& lib = t.lib;
     const std::string root = list->displayRootPath;
     ASSERT_EQ(root, "/Local/Bass");
     ASSERT_TRUE(browser->getSearchField()->isActive());
@@ -68,8 +121,10 @@ TEST(PresetBrowserX11, TypedSqlLikeSearchTextsStayLiteral) {
         ASSERT_TRUE(rig.viewMan->getTextInput()->isInlineOpen());
         rig.xdotool({"type", "--delay", "20", text},
                     [&] { return rig.viewMan->getTextInput()->isInlineOpen(); });
+        // The field narrows as it is typed: the search holds the text
+        // before Return; Return closes the field.
         rig.xdotool({"key", "Return"}, [&] {
-            return browser->getCurrentSearch() &&
+            return !rig.viewMan->getTextInput()->isInlineOpen() && browser->getCurrentSearch() &&
                    browser->getCurrentSearch()->searchString.find(text) != std::string::npos;
         });
         ASSERT_TRUE(browser->getCurrentSearch());
@@ -87,5 +142,6 @@ TEST(PresetBrowserX11, TypedSqlLikeSearchTextsStayLiteral) {
         browser->receiveMessage(nullptr, kMessageNavigatedToFolder, 0,
                                 const_cast<char*>(list->moduleName.c_str()));
     }
-EXPECT_EQ(lib.shell("PRAGMA integrity_check; SELECT count(*) > 0 FROM presets;").value_or(""), "ok\n1\n");
+    EXPECT_EQ(lib.shell("PRAGMA integrity_check; SELECT count(*) > 0 FROM presets;").value_or(""),
+              "ok\n1\n");
 }
