@@ -7,7 +7,7 @@
   needs    readelf -d of the installed modules and their copies: NEEDED only
            base libraries and what the module carries, RUNPATH into the
            module's own folder, the Debian copyright text beside each copy;
-           doc/install.md names each of those libraries
+           doc/install.md names each of those libraries and their glibc
   exports  nm -D --defined-only of the installed modules: the entry points
   loads    the dynamic linker resolves every library and symbol of each
            moved module with no library path in the environment, the copies
@@ -244,15 +244,31 @@ def check_licence_beside(libs_dir, name, module):
               "%s: no copy of %s's copyright beside %s" % (module, package, name))
 
 
-def documented_libraries(source):
-    """The library file names doc/install.md's section "What the plug-ins
-    need" names (in backticks)."""
+def glibc_needed(path):
+    """The newest glibc symbol version an ELF file needs, as (major, minor)."""
+    code, out = run(["objdump", "-T", path])
+    check(code == 0, "objdump -T %s: %s" % (path, out[-1000:]))
+    return max([(int(a), int(b)) for a, b in re.findall(r"\bGLIBC_(\d+)\.(\d+)\b", out)] or [(0, 0)])
+
+
+def check_needs_documented(source, loaded, glibc):
+    """doc/install.md's section "What the plug-ins need" names (in
+    backticks) each library in `loaded` and no other, and the glibc the
+    modules need: what a user's system must have, and what the modules
+    bring."""
     with open(os.path.join(source, "doc", "install.md"), encoding="utf-8") as f:
         text = f.read()
     section = re.search(r"^## What the plug-ins need\n(.*?)(?=^## |\Z)", text, re.M | re.S)
     if not check(section, "doc/install.md has no section 'What the plug-ins need'"):
-        return set()
-    return set(re.findall(r"`((?:lib|ld-)[\w.+-]*?\.so(?:\.[\w.]+)?)`", section.group(1)))
+        return
+    named = set(re.findall(r"`((?:lib|ld-)[\w.+-]*?\.so(?:\.[\w.]+)?)`", section.group(1)))
+    check(named == loaded, "doc/install.md, 'What the plug-ins need', differs from the modules:\n"
+          "  not named: %s\n  named, not needed: %s" % (sorted(loaded - named),
+                                                       sorted(named - loaded)))
+    said = re.search(r"glibc (\d+)\.(\d+) or later", section.group(1))
+    check(said and (int(said.group(1)), int(said.group(2))) == glibc,
+          "doc/install.md says %s; the modules need glibc %d.%d" % (
+              said.group(0) if said else "no glibc version", glibc[0], glibc[1]))
 
 
 def check_needs(args):
@@ -261,11 +277,14 @@ def check_needs(args):
     shared_only = {soname(f) for f in args.shared_only} - {None}
     debian_packages(n for libs, _ in MODULES.values() for n in copies(os.path.join(root, libs)))
     loaded = set()  # every library a module and its copies need, and the copies
+    glibc = (0, 0)
     for module, (libs, runpath) in MODULES.items():
         path, libs_dir = os.path.join(root, module), os.path.join(root, libs)
         needed, actual_runpath = dynamic(path)
         carried = copies(libs_dir)
         loaded |= set(needed) | set(carried)
+        glibc = max([glibc, glibc_needed(path)] +
+                    [glibc_needed(os.path.join(libs_dir, n)) for n in carried])
         print("%s NEEDED: %s" % (module, " ".join(needed)))
         print("%s carries: %s" % (module, " ".join(carried)))
         check(actual_runpath == runpath, "%s: RUNPATH %s, expected %s" % (module, actual_runpath, runpath))
@@ -289,13 +308,7 @@ def check_needs(args):
                     if n not in copies(libs_dir) and not re.search(r"\.copyright(\.gz)?$", n))
     check(not others, "%s holds %s, neither a versioned library nor a licence text"
           % (VST2_LIBS, others))
-    # What a user's system must have, and what the modules bring: the
-    # page that says so names each library, and only those.
-    documented = documented_libraries(args.source)
-    check(documented == loaded,
-          "doc/install.md, 'What the plug-ins need', differs from the modules:\n"
-          "  not named: %s\n  named, not needed: %s" % (sorted(loaded - documented),
-                                                       sorted(documented - loaded)))
+    check_needs_documented(args.source, loaded, glibc)
 
 
 def check_exports(args):
