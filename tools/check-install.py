@@ -6,7 +6,8 @@
            prefix is moved to <work>/moved/prefix for the checks below
   needs    readelf -d of the installed modules and their copies: NEEDED only
            base libraries and what the module carries, RUNPATH into the
-           module's own folder, the Debian copyright text beside each copy
+           module's own folder, the Debian copyright text beside each copy;
+           doc/install.md names each of those libraries and their glibc
   exports  nm -D --defined-only of the installed modules: the entry points
   loads    the dynamic linker resolves every library and symbol of each
            moved module with no library path in the environment, the copies
@@ -29,6 +30,9 @@
            render a factory preset, scan (the 48 factory presets once),
            search, export an NKS file and paint the editor; nothing is
            written outside the home and the outputs
+  docs     the command examples of the README and doc/*.md
+           (tools/doc_examples.py) after tools/install-user.sh in a
+           temporary HOME: each exits with 0 and prints what its page shows
   carried  tools/bundle-module.py on small modules of its own, linked by
            GNU ld and by lld: libzip and the libraries it needs in turn
            carried, finding each other; a module needing a library with an
@@ -240,15 +244,47 @@ def check_licence_beside(libs_dir, name, module):
               "%s: no copy of %s's copyright beside %s" % (module, package, name))
 
 
+def glibc_needed(path):
+    """The newest glibc symbol version an ELF file needs, as (major, minor)."""
+    code, out = run(["objdump", "-T", path])
+    check(code == 0, "objdump -T %s: %s" % (path, out[-1000:]))
+    return max([(int(a), int(b)) for a, b in re.findall(r"\bGLIBC_(\d+)\.(\d+)\b", out)] or [(0, 0)])
+
+
+def check_needs_documented(source, loaded, glibc):
+    """doc/install.md's section "What the plug-ins need" names (in
+    backticks) each library in `loaded` and no other, and the glibc the
+    modules need: what a user's system must have, and what the modules
+    bring."""
+    with open(os.path.join(source, "doc", "install.md"), encoding="utf-8") as f:
+        text = f.read()
+    section = re.search(r"^## What the plug-ins need\n(.*?)(?=^## |\Z)", text, re.M | re.S)
+    if not check(section, "doc/install.md has no section 'What the plug-ins need'"):
+        return
+    named = set(re.findall(r"`((?:lib|ld-)[\w.+-]*?\.so(?:\.[\w.]+)?)`", section.group(1)))
+    check(named == loaded, "doc/install.md, 'What the plug-ins need', differs from the modules:\n"
+          "  not named: %s\n  named, not needed: %s" % (sorted(loaded - named),
+                                                       sorted(named - loaded)))
+    said = re.search(r"glibc (\d+)\.(\d+) or later", section.group(1))
+    check(said and (int(said.group(1)), int(said.group(2))) == glibc,
+          "doc/install.md says %s; the modules need glibc %d.%d" % (
+              said.group(0) if said else "no glibc version", glibc[0], glibc[1]))
+
+
 def check_needs(args):
     root = installed_root(args)
     base = set(args.base)
     shared_only = {soname(f) for f in args.shared_only} - {None}
     debian_packages(n for libs, _ in MODULES.values() for n in copies(os.path.join(root, libs)))
+    loaded = set()  # every library a module and its copies need, and the copies
+    glibc = (0, 0)
     for module, (libs, runpath) in MODULES.items():
         path, libs_dir = os.path.join(root, module), os.path.join(root, libs)
         needed, actual_runpath = dynamic(path)
         carried = copies(libs_dir)
+        loaded |= set(needed) | set(carried)
+        glibc = max([glibc, glibc_needed(path)] +
+                    [glibc_needed(os.path.join(libs_dir, n)) for n in carried])
         print("%s NEEDED: %s" % (module, " ".join(needed)))
         print("%s carries: %s" % (module, " ".join(carried)))
         check(actual_runpath == runpath, "%s: RUNPATH %s, expected %s" % (module, actual_runpath, runpath))
@@ -258,6 +294,7 @@ def check_needs(args):
                   % (module, name))
         for name in carried:
             lib_needed, _ = dynamic(os.path.join(libs_dir, name))
+            loaded |= set(lib_needed)
             for dep in lib_needed:
                 check(dep in base or dep in carried,
                       "%s (carried by %s) needs %s, which is neither base nor carried"
@@ -271,6 +308,7 @@ def check_needs(args):
                     if n not in copies(libs_dir) and not re.search(r"\.copyright(\.gz)?$", n))
     check(not others, "%s holds %s, neither a versioned library nor a licence text"
           % (VST2_LIBS, others))
+    check_needs_documented(args.source, loaded, glibc)
 
 
 def check_exports(args):
@@ -588,24 +626,34 @@ def listing(paths):
     return seen
 
 
-def check_session(args):
-    """A new user's session: install, then the installed programs by name."""
+def user_install(args):
+    """A new home, <work>/home, with this build installed by
+    tools/install-user.sh: (home, the environment of a login there), home
+    None when the install failed."""
     shutil.rmtree(args.work, ignore_errors=True)
     home = os.path.join(args.work, "home")
-    work = os.path.join(args.work, "session")
     os.makedirs(home)
-    os.makedirs(work)
     # Only what a login gives; the sanitizer options pass (this build's
     # programs are instrumented), no ZT_LOCAL_DOMAIN_ROOT.
     env = {k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "UBSAN_OPTIONS")}
     env.update({"HOME": home, "PATH": os.path.join(home, ".local/bin") + ":/usr/bin:/bin",
                 "LANG": "C.UTF-8"})
-    system_before = listing(SYSTEM_DATA)
     code, out = run(["bash", os.path.join(args.source, "tools", "install-user.sh"),
                      "--build", args.build], env=env)
     if not check(code == 0, "install-user.sh failed:\n" + out):
-        return
+        return None, env
     print(out.strip())
+    return home, env
+
+
+def check_session(args):
+    """A new user's session: install, then the installed programs by name."""
+    system_before = listing(SYSTEM_DATA)
+    home, env = user_install(args)
+    if not home:
+        return
+    work = os.path.join(args.work, "session")
+    os.makedirs(work)
     home_files = set(files_below(home))
     factory = os.path.join(home, ".local/share/Audio/Presets/Vorn/Pulsemire/Factory")
     acid = os.path.join(factory, "Bass", "Acid Line.vpt")
@@ -853,6 +901,77 @@ def current_umask():
     return mask
 
 
+# A page's example that has not ended after this long has hung (the
+# slowest, the editor's picture at scale 2, takes seconds).
+EXAMPLE_TIMEOUT = 300
+
+
+def run_example(commands, env, cwd):
+    """(exit status, output) of one example in a shell that stops at the
+    first failing command; its processes are killed after EXAMPLE_TIMEOUT
+    seconds (status None)."""
+    shell = subprocess.Popen(["bash", "-e", "-o", "pipefail", "-c", commands], env=env, cwd=cwd,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, errors="replace",
+                             start_new_session=True)
+    try:
+        out, _ = shell.communicate(timeout=EXAMPLE_TIMEOUT)
+        return shell.returncode, out
+    except subprocess.TimeoutExpired:
+        os.killpg(shell.pid, signal.SIGKILL)
+        out, _ = shell.communicate()
+        return None, out
+
+
+def check_docs(args):
+    """The command examples of the README and doc/*.md
+    (tools/doc_examples.py), as a new user runs them after
+    tools/install-user.sh: the installed programs first on PATH, each
+    page's examples in order in a folder of the page's own, one home and
+    one installation for all. There `build/release` is this build: the
+    examples of a build not installed name the release build, whose
+    programs and staged data lie where this build has its own. Each must
+    exit with 0 and print what the page shows; the failures are listed by
+    page and line."""
+    sys.path.insert(0, os.path.join(args.source, "tools"))
+    import doc_examples
+    examples, problems = doc_examples.read_all(args.source)
+    for problem in problems:
+        check(False, problem)
+    check(any(e.not_run is None for e in examples), "no example to run in the README and doc/")
+    home, env = user_install(args)
+    if not home:
+        return
+    factory = os.path.join(home, ".local/share/Audio/Presets/Vorn/Pulsemire/Factory")
+    failing = []
+    for example in examples:
+        if example.not_run is not None:
+            print("%s: not run: %s" % (example.where(), example.not_run))
+            continue
+        folder = os.path.join(args.work, "pages", example.page)
+        if not os.path.isdir(folder):
+            os.makedirs(os.path.join(folder, "build"))
+            os.symlink(os.path.abspath(args.build), os.path.join(folder, "build", "release"))
+        for name in example.given:
+            if not os.path.lexists(os.path.join(folder, name)):
+                doc_examples.make_given(name, folder, factory)
+        code, out = run_example(example.commands, env, folder)
+        print("%s:\n%s%s(exit %s)\n" % (example.where(), example.commands, out, code))
+        if code is None:
+            wrong = "did not end in %d s" % EXAMPLE_TIMEOUT
+        elif code != 0:
+            wrong = "exits with %d" % code
+        elif example.output is not None and \
+                not doc_examples.output_matches(example.output, out, home):
+            wrong = "prints other than the page shows:\n" + "\n".join(example.output)
+        else:
+            continue
+        failing.append(example.where())
+        check(False, "%s: %s\n%s%s" % (example.where(), wrong, example.commands, out[-3000:]))
+    if failing:
+        print("failing examples: " + " ".join(failing))
+
+
 def check_carried(args):
     """tools/bundle-module.py on small modules of its own, linked by GNU ld
     and by lld (the sanitizer build links its modules with lld), each
@@ -920,14 +1039,14 @@ def check_carried_by(args, bundler, linker):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("check", choices=["install", "needs", "exports", "loads", "ardour", "user",
-                                          "qtractor", "session", "carried"])
+                                          "qtractor", "session", "docs", "carried"])
     for option in ("--build", "--source", "--cmake", "--work", "--plugins"):
         parser.add_argument(option, required=True)
     parser.add_argument("--base", nargs="+", required=True)
     parser.add_argument("--shared-only", nargs="*", default=[])
     parser.add_argument("--installed")
     args = parser.parse_args()
-    if args.check not in ("install", "session", "carried") and \
+    if args.check not in ("install", "session", "docs", "carried") and \
             not os.path.isdir(installed_root(args)):
         sys.exit("no installation in %s: run the check 'install' first" % installed_root(args))
     status = globals()["check_" + args.check](args) or 0
