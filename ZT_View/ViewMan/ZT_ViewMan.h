@@ -56,6 +56,7 @@
 #include "ZentrixFrame/Preferences/ZT_Preferences.h"
 #include "ZentrixFrame/ZT_Object.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
+#include "ZentrixFrame/ZT_parameter.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 #include <atomic>
@@ -122,12 +123,16 @@ using ZT_ScriptGraphicFactory = ZT_Graphic* (*)(ZT_ViewMan* viewMan, int32_t gra
 using ZT_ViewHostCallback = void (*)();
 
 // One line of the editor's info display: the object described (a GUI
-// object or a module record), whether it changed, its name and value.
+// object or a module record), whether it changed, its name and value. The
+// name holds a parameter's whole long name (its record's field: hosts show
+// up to 59 characters), the value a formatted value or a meta target's
+// "<long name> -> <long name>": the info display fits them to its width,
+// nothing cuts them before.
 struct ZT_displayInfo {
     void* object = nullptr;
     bool flag = false;
-    char name[32] = {};
-    char value[32] = {};
+    char name[sizeof(ZT_parameter::longName)] = {};
+    char value[2 * sizeof(ZT_parameter::longName) + 8] = {};
 };
 
 // The control under the pointer and whether it wants hover calls.
