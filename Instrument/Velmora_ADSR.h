@@ -128,6 +128,7 @@ public:
     void getModSourceInfo(int32_t index, ZT_ModSourceInfo* entry) override;
     void* getProcessData(ZT_RenderInfo* renderContext) override;
     // Gate chain: key gates of the voice circuit.
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t voice, int32_t type, float value, float pitch,
                      ZT_RenderInfo* renderInfo) override;
 

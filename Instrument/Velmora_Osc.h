@@ -157,6 +157,7 @@ public:
     // "GateOn V:%d|M:%d": the lane value of a voice (masks 1, 2, 4, 8 lanes
     // 0 to 3; 3 lane 3).
     bool lookupByText(const char* text, float* value) override;
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t voice, int32_t type, float value, float pitch,
                      ZT_RenderInfo* renderInfo) override;
 

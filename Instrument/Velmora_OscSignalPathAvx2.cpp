@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Instrument/Velmora_Avx2Target.h"
 #include "Instrument/Velmora_FilterCalibration.h"
 #include "Instrument/Velmora_Ladder.h"
 #include "Instrument/Velmora_Osc.h"
@@ -17,11 +18,7 @@
 #include "Instrument/Velmora_SimdAvx2.h"
 #include "Instrument/Velmora_SimdAvx2Pairs.h"
 
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-// As in Velmora_SimdAvx2.h: fused only where the source says so, at every
-// optimisation level.
-#pragma GCC optimize("fp-contract=off")
+VELMORA_AVX2_TARGET_BEGIN
 
 #include "Instrument/Velmora_OscSignalPathBody.h"
 
@@ -46,4 +43,4 @@ void renderAvx2TwoPairs(Velmora_Osc& engine, const Velmora_OscParams& p,
 
 }  // namespace Velmora_OscSignalPath
 
-#pragma GCC pop_options
+VELMORA_AVX2_TARGET_END

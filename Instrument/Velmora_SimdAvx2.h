@@ -1,8 +1,8 @@
 // The lanes of Velmora_Simd.h on AVX2 and FMA, Lanes<Avx2>: the voice
 // engine's fast vector path. The operations both instruction sets do alike
 // come from Velmora_Simd.h; these are the ones AVX2 does its own way. Every
-// function here carries the target options itself (the pragmas around
-// them), so the rest of the program stays plain x86-64 and the plug-in
+// function here carries the target options itself (Velmora_Avx2Target.h
+// around them), so the rest of the program stays plain x86-64 and the plug-in
 // module still loads on any x86-64 processor; only code that runs after
 // the processor check (Velmora_VectorPath.h) may call them.
 //
@@ -38,14 +38,10 @@
 
 #include <cstdint>
 
+#include "Instrument/Velmora_Avx2Target.h"
 #include "Instrument/Velmora_Simd.h"
 
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-// Fused only where written (fmadd and its kin): the compiler would
-// otherwise fuse other products and sums at -O2 and up but not at -O1, and
-// the tests, built at -O1, would not hear what the release plays.
-#pragma GCC optimize("fp-contract=off")
+VELMORA_AVX2_TARGET_BEGIN
 
 namespace Velmora_Simd {
 
@@ -125,4 +121,4 @@ inline V4Avx2 lerp(const Tables<Avx2>& t, V4Avx2 position) {
 
 }  // namespace Velmora_Simd
 
-#pragma GCC pop_options
+VELMORA_AVX2_TARGET_END

@@ -26,11 +26,10 @@
 
 #include <cstdint>
 
+#include "Instrument/Velmora_Avx2Target.h"
 #include "Instrument/Velmora_SimdAvx2.h"
 
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#pragma GCC optimize("fp-contract=off")
+VELMORA_AVX2_TARGET_BEGIN
 
 namespace Velmora_Simd {
 
@@ -310,4 +309,4 @@ struct Tables<Avx2Pairs> {
 
 }  // namespace Velmora_Simd
 
-#pragma GCC pop_options
+VELMORA_AVX2_TARGET_END

@@ -136,6 +136,7 @@ public:
     void prepare() override;
     void getModSourceInfo(int32_t index, ZT_ModSourceInfo* entry) override;
     void* getProcessData(ZT_RenderInfo* renderContext) override;
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t voice, int32_t type, float value, float pitch,
                      ZT_RenderInfo* renderInfo) override;
     // True in single trigger mode (no caller in this system).

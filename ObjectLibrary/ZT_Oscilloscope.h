@@ -76,6 +76,7 @@ public:
     void prepare() override;
     void* getProcessData(ZT_RenderInfo* renderContext) override;
     // Gate chain: a voice start restarts the capture.
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t voice, int32_t type, float value, float pitch,
                      ZT_RenderInfo* renderInfo) override;
 

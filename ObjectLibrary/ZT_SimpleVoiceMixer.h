@@ -89,6 +89,7 @@ public:
     ZT_ProcessFunction getProcessFunction(ZT_RenderInfo* renderContext) override;
     void prepare() override;
     void* getProcessData(ZT_RenderInfo* renderContext) override;
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t voice, int32_t type, float value, float pitch,
                      ZT_RenderInfo* renderInfo) override;
 

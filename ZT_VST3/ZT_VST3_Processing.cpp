@@ -83,6 +83,9 @@ void ZT_VST3_Processor::processParameterChanges(IParameterChanges* changes) {
 }
 
 void ZT_VST3_Processor::applyParameterChange(ParamID id, ParamValue v, int32 offset) {
+    // A second line in front of the engine's NaN guard (ZT_ParaMan::setParam):
+    // the MIDI controller ids below turn the value into a whole number, which
+    // a NaN would make undefined.
     if (std::isnan(v)) {
         ZT_STD::printv("VST3 got bad parameter %d", int32_t(id));
         return;

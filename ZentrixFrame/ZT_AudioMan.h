@@ -562,7 +562,9 @@ public:
     // Program changes running in the process (the program list is freed
     // only while none runs).
     static std::atomic<int32_t> programSwitchesInProgress;
-    // As the head of the MIDI event chain: a delivered event is queued.
+    // As the head of the MIDI event chain: a delivered event is queued. (The
+    // gate chain's handler, which shares the name, stays visible.)
+    using ZT_GateEventChain::handleEvent;
     void handleEvent(int32_t type, int32_t id, float value, float value2,
                      int32_t frameOffset) override;
 

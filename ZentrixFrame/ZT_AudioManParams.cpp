@@ -89,8 +89,9 @@ void ZT_AudioMan::setParameterValue(int32_t index, bool published, float value) 
     const int32_t id = published ? m_paraMan->getPublishedMap()[index] : index;
     const ZT_parameter* r = m_paraMan->getRecord(id);
     if (!r) return;
-    // A host or script value that is not a number would pass every range
-    // check after this one; it never reaches the engine.
+    // A second line in front of the NaN guard (ZT_ParaMan::setParam): a
+    // value that is not a number must not count as the last touched
+    // parameter, and the manager may be another ZT_ParameterInterface.
     if (!std::isfinite(value)) {
         ZT_STD::printv(
             "ALERT! ZT_AudioMan::setParameterValue refuses a value that is not a "

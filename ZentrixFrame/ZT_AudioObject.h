@@ -83,6 +83,15 @@ public:
     void add(ZT_Tree* child) override;
     void addSibling(ZT_Tree* node) override;
 
+    // ---- event chains ----
+    // The MIDI and the gate chain's handlers share the name handleEvent and
+    // differ in their last argument (a frame offset, the render record);
+    // both stay visible here. A module overrides one and names the other
+    // with `using ZT_AudioObject::handleEvent;`, so a call through its own
+    // type picks by the arguments, as through a chain.
+    using ZT_GateEventChain::handleEvent;
+    using ZT_MidiEventChain::handleEvent;
+
     // ---- names ----
     virtual const char* getName() const { return m_fullName; }
     const char* getShortName() const { return m_shortName; }

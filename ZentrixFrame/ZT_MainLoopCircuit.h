@@ -60,6 +60,7 @@ public:
     void getModSourceInfo(int32_t index, ZT_ModSourceInfo* entry) override;
     void* getProcessData(ZT_RenderInfo* renderContext) override;
     // MIDI chain: every event reaches handleControllerEvent.
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t type, int32_t id, float value, float value2,
                      int32_t frameOffset) override;
 

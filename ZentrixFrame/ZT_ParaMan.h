@@ -21,8 +21,9 @@
 // meters, MIDI learn, controllers A and B, ...).
 //
 // Non-finite values (NaN, infinities) from hosts, scripts or snapshots are
-// refused with a log line and never reach a module: a NaN would pass every
-// range comparison and then sit in a filter's state for good.
+// refused with a log line and never reach a module (setParam, the engine's
+// NaN guard): a NaN would pass every range comparison and then sit in a
+// filter's state for good.
 //
 // Thread contract:
 //   main thread   construction, createParameterTables (engage), destruction,

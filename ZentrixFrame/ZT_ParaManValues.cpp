@@ -23,9 +23,12 @@
 // after a snapshot load) the queue count is -1 and every change is
 // immediate: there is no render yet to ramp in.
 //
-// Non-finite values are refused here, at the one place every change passes
-// (hosts, MIDI, scripts, snapshots, the editor): a NaN compares false with
-// both bounds, so clamping would let it through into a module's state.
+// The engine's NaN guard: non-finite values are refused in setParam, which
+// every change passes (hosts, MIDI, scripts, snapshots, state texts, the
+// editor): a NaN compares false with both bounds, so clamping would let it
+// through into a module's state. The checks in front of it (the VST 2.4
+// layer, ZT_AudioMan::setParameterValue, the VST3 processor) are second
+// lines that guard paths of their own.
 #include <algorithm>
 #include <cmath>
 

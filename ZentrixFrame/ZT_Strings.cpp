@@ -8,12 +8,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-// GCC 12 reports std::function members inside <regex>'s compiler as maybe
-// uninitialised under the sanitizers; a false alarm in the library.
+// GCC 12.2 with -fsanitize=address,undefined (at -O1 and -O2; not at -O0,
+// not without the sanitizers, never clang) reports the std::function of a
+// <regex> automaton state as maybe uninitialised where _State's move
+// constructor tests it: the member exists only for matcher states, and the
+// constructor moves it only for them (regex_automaton.h), so the read never
+// happens. A known false alarm of GCC 12 and later (GCC bug 105616), in the
+// library's code only; so it is silenced for this include, for GCC alone.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 namespace ZT_STD {
 

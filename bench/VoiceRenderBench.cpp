@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "Instrument/Pulsemire_AudioMan.h"
+#include "Instrument/Velmora_Avx2Target.h"
 #include "Instrument/Velmora_Osc.h"
 #include "Instrument/Velmora_VectorPath.h"
 #include "ObjectLibrary/ZT_VoiceCircuit.h"
@@ -130,9 +131,7 @@ BENCHMARK(BM_PairsAgainstSse2)->Arg(0)->Arg(1)->ArgName("worst");
 // source (Velmora_OscSignalPathBody.h) under the AVX2 target options, as
 // Velmora_OscSignalPathAvx2.cpp does.
 
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#pragma GCC optimize("fp-contract=off")
+VELMORA_AVX2_TARGET_BEGIN
 
 #include "Instrument/Velmora_SimdAvx2Pairs.h"
 #include "Instrument/Velmora_OscSignalPathBody.h"
@@ -178,7 +177,7 @@ float runLadders8(int32_t samples) {
 
 }  // namespace
 
-#pragma GCC pop_options
+VELMORA_AVX2_TARGET_END
 
 namespace {
 

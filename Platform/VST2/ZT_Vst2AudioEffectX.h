@@ -14,11 +14,12 @@
 //   copies at most the documented size for that opcode into the host's
 //   buffer (parameter texts: kParameterTextCapacity, more than the
 //   documented 8).
-// - Arguments no effect can use are refused here, once: null pointers
-//   where a record is required, non-finite parameter values and sample
-//   rates, negative sizes. Everything else reaches the virtual unchanged
-//   (parameter indices are not bounded: an effect may publish index
-//   spaces beyond numParams).
+// - Arguments no effect can use are refused here, for every effect on the
+//   layer: null pointers where a record is required, non-finite parameter
+//   values and sample rates, negative sizes (an engine behind the effect
+//   may keep its own NaN guard; this is the first line). Everything else
+//   reaches the virtual unchanged (parameter indices are not bounded: an
+//   effect may publish index spaces beyond numParams).
 //
 // Thread contract (the host's): the operations under "audio thread" are
 // called from the host's audio thread, while the effect is resumed;

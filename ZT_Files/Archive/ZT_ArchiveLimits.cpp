@@ -22,7 +22,7 @@ std::optional<std::uint64_t> freeSpaceOf(const fs::path& folder) {
     fs::path probe = folder;
     boost::system::error_code ec;
     while (!probe.empty() && !fs::exists(probe, ec)) probe = probe.parent_path();
-    if (probe.empty()) probe = ".";
+    if (probe.empty()) probe = fs::path(".");
     struct statvfs st {};
     if (::statvfs(probe.c_str(), &st) != 0) return std::nullopt;
     return std::uint64_t(st.f_bavail) * std::uint64_t(st.f_frsize);

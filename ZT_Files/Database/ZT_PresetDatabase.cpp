@@ -98,7 +98,7 @@ std::string moveAside(const std::string& path) {
     std::strftime(date, sizeof date, "%Y-%m-%d_%H-%M-%S", &local);
     for (int n = 1; n < 100; ++n) {
         std::string target = path + "." + date;
-        if (n > 1) target += "-" + std::to_string(n);
+        if (n > 1) target.append("-").append(std::to_string(n));
         target += ".unusable";
         const int error = ZT_Platform::renameNoReplace(path.c_str(), target.c_str());
         if (error == EEXIST) continue;

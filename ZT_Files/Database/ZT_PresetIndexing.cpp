@@ -171,8 +171,8 @@ void PresetParseDelegate::addValue(ZT_Parser::Span key, ZT_Parser::Span subGroup
     const std::optional<int64_t> tagID = m_database.tagLookup.findTag(value, *group);
     const auto tallyText = [&] {
         std::string text(key);
-        if (!subGroup.empty()) text += ":" + std::string(subGroup);
-        return text + ":" + std::string(value);
+        if (!subGroup.empty()) text.append(":").append(subGroup);
+        return text.append(":").append(value);
     };
     if (!tagID) {
         m_database.droppedTagTally.add(tallyText());

@@ -482,7 +482,7 @@ std::vector<std::string> tokenizeSearchText(const std::string& text) {
             if (!inQuote) {
                 if (inWord) pushWord();
                 inQuote = true;
-                word = "\"";
+                word.assign(1, '"');
                 inWord = true;
             } else {
                 word += c;
@@ -659,7 +659,7 @@ std::string containsTermToSql(int32_t fieldCode, const std::string& term, Search
     if (form == SearchTextForm::kSearchText && fieldCode == kSearchAllFields) {
         if (std::optional<std::string> condition = searchTextCondition(text)) return *condition;
     }
-    return searchTextToSql(fieldCode, "%" + escapeLikePattern(text) + "%");
+    return searchTextToSql(fieldCode, fmt::format("%{}%", escapeLikePattern(text)));
 }
 
 std::string wildcardTermToSql(int32_t fieldCode, const std::string& term) {
@@ -708,7 +708,7 @@ std::string searchTextToSql(int32_t fieldCode, const std::string& pattern) {
     const char* column = columnOfField(fieldCode);
     if (!column) return {};
     if (!forms) return like(column, pattern);
-    return "(" + like(column, forms->first) + " OR " + like(column, forms->second) + ")";
+    return fmt::format("({} OR {})", like(column, forms->first), like(column, forms->second));
 }
 
 // ---------------------------------------------------------------- tags

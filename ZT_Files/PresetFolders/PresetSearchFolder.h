@@ -93,5 +93,4 @@ public:
 
 private:
     PresetSearchFolder* searchFolder();
-    bool m_countAwaited = false;
 };

@@ -18,7 +18,7 @@ void putLittle(std::vector<uint8_t>& out, uint64_t value, int bytes) {
 }
 
 void putText(std::vector<uint8_t>& out, std::string_view text) {
-    out.insert(out.end(), text.begin(), text.end());
+    for (char c : text) out.push_back(uint8_t(c));
 }
 
 }  // namespace

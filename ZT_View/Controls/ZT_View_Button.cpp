@@ -490,7 +490,7 @@ int32_t ZT_View_Button::showHelpMenu(const vec2& point) {
         door != nullptr ? door->findPresetListModel("Presets") : nullptr;
     const bool installAvailable = presets != nullptr && presets->isDatabaseReady();
     m_viewMan->addMenuItem(0, itemId(kAction, kHelpInstall), "Install Soundset...", nullptr,
-                           installAvailable ? 0 : ZT_MenuItem::kDisabled, nullptr);
+                           installAvailable ? 0u : ZT_MenuItem::kDisabled, nullptr);
     return m_viewMan->showPopupMenu(0, 0);
 }
 
@@ -555,9 +555,11 @@ void ZT_View_Button::collectButtonActions(int32_t subMenu) {
             bool held = false;
             for (View_ButtonAction* a : m_actions) held = held || a == action;
             m_viewMan->addMenuItem(
-                subMenu, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kEditButtonAction),
+                subMenu,
+                ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kEditButtonAction),
                 action->getId().c_str(), nullptr,
-                ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText | (held ? ZT_MenuItem::kChecked : 0),
+                ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
+                    (held ? ZT_MenuItem::kChecked : 0u),
                 action);
         }
     });
@@ -570,7 +572,7 @@ bool ZT_View_Button::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     vm->addMenuItem(0, itemId(ZT_ControlMenus::kCommandAction, kEditPushOnly), "Push Only", nullptr,
-                    ZT_MenuItem::kCheckable | (m_pushOnly != 0 ? ZT_MenuItem::kChecked : 0),
+                    ZT_MenuItem::kCheckable | (m_pushOnly != 0 ? ZT_MenuItem::kChecked : 0u),
                     nullptr);
     const int32_t panes = vm->addSubMenu(0, "Attach Pane", nullptr, false);
     sendMessage(ZT_ViewMask_Controls, kListContainers, panes, m_clientPane);
@@ -593,7 +595,8 @@ bool ZT_View_Button::createMenu(const vec2& point, bool standalone) {
         const bool current = port != nullptr && port->valueToString != nullptr &&
                              std::strcmp(port->valueToString->getName(), f->getName()) == 0;
         vm->addMenuItem(formatters, itemId(ZT_ControlMenus::kCommandObject, 1), f->getName(),
-                        nullptr, ZT_MenuItem::kCheckable | (current ? ZT_MenuItem::kChecked : 0), f);
+                        nullptr, ZT_MenuItem::kCheckable | (current ? ZT_MenuItem::kChecked : 0u),
+                        f);
     }
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }

@@ -255,7 +255,7 @@ void ZT_View_Display::writeInfo() {
     ZT_displayInfo* info = m_viewMan != nullptr ? m_viewMan->getDisplayInfo(0) : nullptr;
     if (p == nullptr || door == nullptr || info == nullptr) return;
     info->object = door->getModuleInfo(p->moduleIndex);
-    std::snprintf(info->name, sizeof info->name, "%.31s", p->longName);
+    std::snprintf(info->name, sizeof info->name, "%s", p->longName);
     const char* name = m_valueNames.at(roundHalfUp(m_value - m_minimum));
     if (name == nullptr && m_valueNames.empty()) name = listLabel(roundHalfUp(m_value));
     if (name != nullptr)
@@ -263,7 +263,7 @@ void ZT_View_Display::writeInfo() {
     else if (m_namedList != nullptr)
         ;  // no entry has that id: the text stays
     else if (kind() == k_target)
-        std::snprintf(info->value, sizeof info->value, "%.31s", referenceText(m_value).c_str());
+        std::snprintf(info->value, sizeof info->value, "%s", referenceText(m_value).c_str());
     else
         std::snprintf(info->value, sizeof info->value, "%d", roundHalfUp(m_value));
     m_viewMan->displayInfoChanged(0, true);

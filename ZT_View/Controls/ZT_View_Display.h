@@ -98,7 +98,7 @@ public:
     void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
 
     // --- State ---
-    float getValue() const { return m_value; }
+    float shownValue() const { return m_value; }  // a port's value: getValue(n)
     int32_t getDragMode() const { return m_dragMode; }
     bool isDragging() const { return m_dragging; }
     bool isBeamActive() const { return m_beamActive; }

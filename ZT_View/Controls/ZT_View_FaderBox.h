@@ -44,7 +44,7 @@ public:
     ZT_Rect cell(int32_t i) const;
     // The fader whose cell holds `point` on the cell axis, or -1.
     int32_t faderAt(const vec2& point) const;
-    float getValue(int32_t i) const { return m_value[i]; }
+    float faderValue(int32_t i) const { return m_value[i]; }
     int32_t getHighlighted() const { return m_highlighted; }
 
 private:

@@ -447,7 +447,7 @@ bool ZT_View_InfoDisplay::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     const auto entry = [&](int32_t argument, const char* title, bool checked) {
         vm->addMenuItem(0, itemId(ZT_ControlMenus::kCommandAction, argument), title, nullptr,
-                        ZT_MenuItem::kCheckable | (checked ? ZT_MenuItem::kChecked : 0), nullptr);
+                        ZT_MenuItem::kCheckable | (checked ? ZT_MenuItem::kChecked : 0u), nullptr);
     };
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     entry(1, "parameter info", (m_recordMask & 1) != 0);

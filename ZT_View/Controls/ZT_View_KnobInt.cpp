@@ -126,7 +126,7 @@ void ZT_View_KnobInt::showInfo() {
     ZT_displayInfo* info = m_viewMan != nullptr ? m_viewMan->getDisplayInfo(0) : nullptr;
     if (p == nullptr || door == nullptr || info == nullptr) return;
     info->object = door->getModuleInfo(p->moduleIndex);
-    std::snprintf(info->name, sizeof info->name, "%.31s", p->longName);
+    std::snprintf(info->name, sizeof info->name, "%s", p->longName);
     const float value = static_cast<float>(m_value);
     if (const char* entry = nameOf(value)) {
         std::snprintf(info->value, sizeof info->value, "%s", entry);

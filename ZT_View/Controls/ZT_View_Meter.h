@@ -48,7 +48,7 @@ public:
     void outputControl(FILE* file) override;
     void setProperty(const char* name, int32_t index, const char* value) override;
 
-    float getValue() const { return m_value; }
+    float shownValue() const { return m_value; }  // a port's value: getValue(n)
     bool isRunningLight() const { return m_runningLight; }
     float getRunningStep() const { return m_runningStep; }
     float getRunningRange() const { return m_runningRange; }

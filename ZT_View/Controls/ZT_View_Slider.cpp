@@ -155,7 +155,7 @@ void ZT_View_Slider::writeInfo(float v) {
     ZT_displayInfo* info = m_viewMan != nullptr ? m_viewMan->getDisplayInfo(0) : nullptr;
     if (p == nullptr || door == nullptr || info == nullptr) return;
     info->object = door->getModuleInfo(p->moduleIndex);
-    std::snprintf(info->name, sizeof info->name, "%.31s", p->longName);
+    std::snprintf(info->name, sizeof info->name, "%s", p->longName);
     if (m_ports[0].valueToString != nullptr)
         m_ports[0].valueToString->toString(m_viewMan, p, &v, info->value, sizeof info->value);
     else if (const char* name = m_valueNames.forValue(v, m_minimum))

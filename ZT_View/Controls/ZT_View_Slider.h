@@ -94,7 +94,7 @@ public:
     void setRange(float minimum, float maximum, float defaultValue);
 
     // --- State ---
-    float getValue() const { return m_value; }
+    float shownValue() const { return m_value; }  // a port's value: getValue(n)
     float getMinimum() const { return m_minimum; }
     float getMaximum() const { return m_maximum; }
     bool isVertical() const { return m_vertical; }

@@ -178,5 +178,7 @@ private:
     float m_fontSize = 9.0f;
     float m_textOffset = -2.0f;
     bool m_iterate = false;
-    mutable char m_text[64] = {};
+    // What the field shows; room for a port's "<module>: <long name>" (31,
+    // 2 and 59 characters, the records' fields).
+    mutable char m_text[96] = {};
 };

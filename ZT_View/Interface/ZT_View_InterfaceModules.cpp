@@ -37,6 +37,17 @@ bool longNameIs(const ZT_parameterModuleInfo& m, const char* key) {
            std::memcmp(m.longName, key, n) == 0;
 }
 
+// The short name of a member of a meta triple, as the parameter manager
+// names them: "M", `kind` ('T' the target, 'L' and 'R' its range limits),
+// meta + 1 and slot + 1. The engine has at most 8 meta parameters and the
+// editor connects at most kMaxMetaTargets slots; a number of three digits
+// makes a name no parameter has (false).
+bool metaMemberName(char (&name)[8], char kind, int32_t meta, int32_t slot) {
+    if (meta < 0 || meta > 98 || slot < 0 || slot > 98) return false;
+    std::snprintf(name, sizeof name, "M%c%d%d", kind, meta + 1, slot + 1);
+    return true;
+}
+
 uint32_t valueBits(const void* value) {
     uint32_t bits = 0;
     if (value != nullptr) std::memcpy(&bits, value, sizeof bits);
@@ -173,9 +184,9 @@ const char* ZT_View_Interface::getNextMetaParameterName() {
 }
 
 int32_t ZT_View_Interface::getMetaTarget(int32_t meta, int32_t slot) {
-    char name[24];
-    std::snprintf(name, sizeof name, "MT%d%d", meta + 1, slot + 1);
-    ZT_parameter* p = findParameter("PCore", name);
+    char name[8];
+    ZT_parameter* p =
+        metaMemberName(name, 'T', meta, slot) ? findParameter("PCore", name) : nullptr;
     if (p == nullptr) return -1;
     return static_cast<int32_t>(getParameterValue(p->ParamID, false));
 }
@@ -196,12 +207,12 @@ void ZT_View_Interface::setMetaTarget(int32_t meta, int32_t parameter, int32_t s
         }
         if (slot == -1) slot = lowestFree;
     }
-    char name[24];
-    std::snprintf(name, sizeof name, "MT%d%d", meta + 1, slot + 1);
+    char name[8];
+    if (!metaMemberName(name, 'T', meta, slot)) return;
     ZT_parameter* mt = findParameter("PCore", name);
-    std::snprintf(name, sizeof name, "ML%d%d", meta + 1, slot + 1);
+    metaMemberName(name, 'L', meta, slot);
     ZT_parameter* ml = findParameter("PCore", name);
-    std::snprintf(name, sizeof name, "MR%d%d", meta + 1, slot + 1);
+    metaMemberName(name, 'R', meta, slot);
     ZT_parameter* mr = findParameter("PCore", name);
     if (mt == nullptr) return;
     if (parameter == 65535) parameter = -1;

@@ -39,9 +39,11 @@ std::vector<JukeboxRow> jukeboxRows() {
         {"Trem1", "Stp", "Steps"},
     };
     for (int gate = 1; gate <= 11; ++gate)
-        for (int step = 1; step <= 16; ++step)
-            rows.push_back({"Trem1", "G" + std::to_string(gate) + "S" + std::to_string(step),
-                            "Gate" + std::to_string(gate) + "Step" + std::to_string(step)});
+        for (int step = 1; step <= 16; ++step) {
+            const std::string g = std::to_string(gate), s = std::to_string(step);
+            rows.push_back({"Trem1", std::string("G").append(g).append("S").append(s),
+                            std::string("Gate").append(g).append("Step").append(s)});
+        }
     return rows;
 }
 

@@ -58,7 +58,6 @@ private:
 
     ZT_View_StackElement* m_root = nullptr;  // owned, with its siblings
     ZT_Rect m_canvas{0, 0, 0, 0};
-    int m_numFrames = 1;
     ZT_View_StackElement* m_reading = nullptr;
     int m_readingId = 0;
     bool m_painting = false;

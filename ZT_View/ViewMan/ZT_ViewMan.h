@@ -8,20 +8,37 @@
 // reaches the engine only through its ZT_View_Interface.
 //
 // The class is abstract: a platform subclass (the headless one in
-// ZT_Headless_ViewMan.h, the windowed ones later) makes the drawing
-// context, shows menus and text fields and owns the clipboard. The
-// platform constructs the view manager, hands it the process description,
-// registers the "Scripts", "Images" and "Fonts" folders, calls initialize,
-// ticks timerUpdate at the frame rate, calls beforeDelete while its view
-// still exists, and then destroys it.
+// ZT_Headless_ViewMan.h, the X11 one in ZT_View/X11/ZT_X11_ViewMan.h) makes
+// the drawing context, shows menus and text fields and owns the clipboard.
+// The platform constructs the view manager, hands it the process
+// description, registers the "Scripts", "Images" and "Fonts" folders, calls
+// initialize, ticks timerUpdate at the frame rate, calls beforeDelete while
+// its view still exists, and then destroys it.
 //
-// Where the operations are: life cycle in ZT_ViewMan.cpp, registries,
-// folders, GUI scale and gamma in ZT_ViewManRegistries.cpp, dirty
-// rectangles, painting and the top layer in ZT_ViewManPaint.cpp, the
-// frame timer and the image loader in ZT_ViewManTimer.cpp, mouse and key
-// dispatch, the focus and the GUI editor's selection in ZT_ViewManInput.cpp,
-// the undo history in ZT_ViewManUndo.cpp, the menu model and text input in
-// ZT_ViewManServices.cpp.
+// Where the operations are (ZT_ViewMan*.cpp, one file per area):
+//   ZT_ViewMan.cpp             life cycle, its own messages, the instance
+//                              records, the author text, the GUI scale steps
+//   ZT_ViewManRegistries.cpp   registries of controls, graphics, colours and
+//                              value texts, folders and files, GUI scale and
+//                              gamma, the edit mode
+//   ZT_ViewManSetup.cpp        GUI scripts between files and the editor:
+//                              loading, injecting, writing back
+//   ZT_ViewManScript.cpp       the GUI-script parser
+//   ZT_ViewManSkins.cpp        alternative scripts and the choice of skin
+//   ZT_ViewManPreferences.cpp  the product's preferences and the Themes scan
+//   ZT_ViewManPaint.cpp        dirty rectangles, painting, the top layer
+//   ZT_ViewManTimer.cpp        the frame timer, timer clients, image loader
+//   ZT_ViewManInput.cpp        mouse and key dispatch, the focus, the GUI
+//                              editor's selection
+//   ZT_ViewManUndo.cpp         the undo history
+//   ZT_ViewManServices.cpp     the flat menu model and text input
+//   ZT_ViewManMenus.cpp        menu trees, the parameter and look entries of
+//                              context menus, MIDI learn of one parameter
+//   ZT_ViewManActions.cpp      the modal blocker, the engine's messages,
+//                              MIDI-learn commands, the editor actions
+//   ZT_ViewManDrop.cpp         the platform-independent side of the
+//                              clipboard and of drag and drop; the dialog
+//   ZT_ViewManArchive.cpp      soundset receivers of drags and the open panel
 //
 // Threads: everything here runs on the main thread, the host's GUI thread
 // that made the view manager (its owner thread: debug builds check each
@@ -39,6 +56,7 @@
 #include "ZentrixFrame/Preferences/ZT_Preferences.h"
 #include "ZentrixFrame/ZT_Object.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
+#include "ZentrixFrame/ZT_parameter.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 #include <atomic>
@@ -105,12 +123,16 @@ using ZT_ScriptGraphicFactory = ZT_Graphic* (*)(ZT_ViewMan* viewMan, int32_t gra
 using ZT_ViewHostCallback = void (*)();
 
 // One line of the editor's info display: the object described (a GUI
-// object or a module record), whether it changed, its name and value.
+// object or a module record), whether it changed, its name and value. The
+// name holds a parameter's whole long name (its record's field: hosts show
+// up to 59 characters), the value a formatted value or a meta target's
+// "<long name> -> <long name>": the info display fits them to its width,
+// nothing cuts them before.
 struct ZT_displayInfo {
     void* object = nullptr;
     bool flag = false;
-    char name[32] = {};
-    char value[32] = {};
+    char name[sizeof(ZT_parameter::longName)] = {};
+    char value[2 * sizeof(ZT_parameter::longName) + 8] = {};
 };
 
 // The control under the pointer and whether it wants hover calls.

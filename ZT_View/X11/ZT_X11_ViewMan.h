@@ -166,7 +166,9 @@ public:
     // windows show the model's entries): a new one with no choice.
     void beginMenu(ZT_ViewControl* target, const vec2* position, int32_t value) override;
     void endMenu() override;
-    bool isMenuOpen() const { return m_popupMenu != nullptr; }
+    // A popup menu is on the screen (the model's isMenuOpen says a menu is
+    // being built or shown).
+    bool isPopupMenuShown() const { return m_popupMenu != nullptr; }
     bool isMenuAnswerPending() const override { return m_popupMenu != nullptr; }
     // Ends an open menu at once with no choice (the window goes away or is
     // hidden).

@@ -9,6 +9,7 @@
 #include "ZentrixFrame/Script/ZT_PScript.h"
 #include "ZentrixFrame/Script/ZT_ScriptObjects.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_TextField.h"
 
 namespace {
 
@@ -746,8 +747,12 @@ int32_t Compiler::name(int32_t mode, int32_t base, int32_t& declType) {
 }
 
 int32_t Compiler::path(const char* first, int32_t base) {
+    // A segment names a module, a parameter or a property, none longer than
+    // the 31 characters of a name field; a longer segment is refused, never
+    // cut into a name that might resolve to something else.
     ZT_ScriptPath p;
-    std::strncpy(p.segments[0], first, 31);
+    if (std::strlen(first) > 31) return ZT_MachineCompiler::kErrorNameTooLong;
+    ZT_copyTextField(p.segments[0], sizeof p.segments[0], first);
     p.count = 1;
     int32_t current = 0;
     for (;;) {
@@ -769,7 +774,7 @@ int32_t Compiler::path(const char* first, int32_t base) {
         if (c == '(') return kErrParenInPath;
         if (!isNameStart(c)) return kErrPathEnd;
         char segment[64];
-        if (readName(segment) > 63) return ZT_MachineCompiler::kErrorNameTooLong;
+        if (readName(segment) > 31) return ZT_MachineCompiler::kErrorNameTooLong;
         if (p.count == ZT_ScriptPath::kMaxSegments) {
             ZT_STD::printv("Eeeek, more than 7 dots in an Object. That doesn't work here/n");
             current = ZT_ScriptPath::kMaxSegments - 1;
@@ -778,8 +783,7 @@ int32_t Compiler::path(const char* first, int32_t base) {
         } else {
             current = p.count++;
         }
-        std::memset(p.segments[current], 0, 32);
-        std::strncpy(p.segments[current], segment, 31);
+        ZT_copyTextField(p.segments[current], sizeof p.segments[current], segment);
     }
     if (p.count < 2) return kErrPathEnd;
     if (peek() == '(' || (isBlank(peek()) && peek(1) == '(')) {
@@ -909,7 +913,7 @@ int32_t Compiler::defineFunction(int32_t type, const char* functionName) {
     auto symbol = std::make_unique<ZT_Symbol>();
     ZT_Symbol& s = *symbol;
     s.codeStart = m.codeCount;
-    std::strncpy(s.name, functionName, 63);
+    ZT_copyTextField(s.name, sizeof s.name, functionName);  // readName kept at most 63
     s.signature[0] = type == kScriptFloat ? 'F' : type == kScriptInt ? 'I' : 'C';
     s.signatureLength = 1;
     m.openScope();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Instrument/Velmora_Avx2Target.h"
 #include "Instrument/Velmora_Simd.h"
 #include "Instrument/Velmora_SimdAvx2.h"
 #include "Instrument/Velmora_SimdAvx2Pairs.h"
@@ -105,9 +106,7 @@ __attribute__((target("avx2,fma"))) void avx2LaneResults(const LaneTables& table
 // The paired lanes pass 256-bit values between functions: everything that
 // does, the lambdas and the template's instances included, is compiled for
 // AVX2 (a plain caller would pass them by another convention).
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#pragma GCC optimize("fp-contract=off")
+VELMORA_AVX2_TARGET_BEGIN
 
 namespace {
 
@@ -241,7 +240,7 @@ testing::AssertionResult pairedMovesKeepEachVoiceApart() {
 
 }  // namespace
 
-#pragma GCC pop_options
+VELMORA_AVX2_TARGET_END
 
 TEST(SimdLanes, PairedMovesKeepEachVoiceApart) {
     if (!Velmora_VectorPaths::supported(Velmora_VectorPath::kAvx2Pairs)) GTEST_SKIP();

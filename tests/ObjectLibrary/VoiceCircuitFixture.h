@@ -54,6 +54,7 @@ public:
     int32_t getStateSize() override { return 0; }
     ZT_ProcessFunction getProcessFunction(ZT_RenderInfo*) override { return &processFn; }
 
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t voice, int32_t type, float value, float pitch,
                      ZT_RenderInfo* renderInfo) override {
         gates.push_back({voice, type, value, pitch, -1});
@@ -84,7 +85,7 @@ public:
     }
 
     // "on v0 @3 100, off v0 @7": every gate event in order.
-    std::string trace() const {
+    std::string gateTrace() const {
         static const char* const kNames[4] = {"off", "on", "stop", "cont"};
         std::string out;
         for (const Gate& g : gates) {

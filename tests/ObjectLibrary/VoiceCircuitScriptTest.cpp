@@ -244,7 +244,7 @@ TEST_P(VoiceScript, GivesTheExpectedGateEventsAndRows) {
     const Script& s = GetParam();
     VoiceRig rig;
     const int64_t start = play(rig, s);
-    EXPECT_EQ(rig.probe()->trace(), s.gates);
+    EXPECT_EQ(rig.probe()->gateTrace(), s.gates);
     if (s.check) s.check(rig, start);
 }
 

@@ -95,13 +95,13 @@ TEST(VoiceSetup, AChangeSilencesEveryVoiceAndTheSameValuesChangeNothing) {
     rig.set(VC::kMode, 0.0f);  // the value it has
     rig.set(VC::kVoices, 5.0f);
     rig.render(16);
-    EXPECT_EQ(p->trace(), "");
+    EXPECT_EQ(p->gateTrace(), "");
     EXPECT_EQ(gatedVoices(rig), 2);
 
     rig.set(VC::kPrior, 2.0f);
     rig.render(16);
-    EXPECT_EQ(p->trace(), "stop v0 @" + std::to_string(p->gates[0].unit) + ", stop v1 @" +
-                              std::to_string(p->gates[1].unit));
+    EXPECT_EQ(p->gateTrace(), "stop v0 @" + std::to_string(p->gates[0].unit) + ", stop v1 @" +
+                                  std::to_string(p->gates[1].unit));
     for (int32_t v = 0; v < ZT_VOICES; ++v) {
         EXPECT_EQ(rig.vcc()->voice(v)->state, voiceData::idle);
         EXPECT_EQ(rig.vcc()->voice(v)->playing, 0);

@@ -3,6 +3,8 @@
 // notification in both directions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,38 @@ TEST(AUParameters, BothIdSpacesClampToTheRecordsRange) {
     // The engine was not asked for the records of unknown ids: no call
     // stacks from the audio thread.
     EXPECT_EQ(text.find("(773)"), std::string::npos);
+}
+
+// Automation that is not a number stops at the engine's NaN guard in both
+// id spaces (logged, the value stays); infinities clamp like any value
+// beyond the range.
+TEST(AUParameters, NaNNeverReachesTheEngine) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (bool instrument : {false, true}) {
+        TestUnit u(instrument);
+        struct Case {
+            AudioUnitParameterID id;
+            AUTestModule::Local local;
+            float before, set, expected;
+        };
+        const Case cases[] = {
+            {u.published(AUTestModule::kGain), AUTestModule::kGain, 0.5f, nan, 0.5f},
+            {u.internal(AUTestModule::kDepth), AUTestModule::kDepth, 0.25f, nan, 0.25f},
+            {u.published(AUTestModule::kGain), AUTestModule::kGain, 0.5f, inf, 2.0f},
+            {u.internal(AUTestModule::kDepth), AUTestModule::kDepth, 0.25f, -inf, -1.0f},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.id << " set to " << c.set);
+            ASSERT_EQ(u.host.setParameter(c.id, c.before), noErr);
+            ZT_Test::LogCapture log;
+            ASSERT_EQ(u.host.setParameter(c.id, c.set), noErr);
+            EXPECT_EQ(u.value(c.local), c.expected);
+            EXPECT_EQ(log.text().find("refuses a value that is not a number") != std::string::npos,
+                      std::isnan(c.set))
+                << log.text();
+        }
+    }
 }
 
 TEST(AUParameters, InformationOfBothClasses) {

@@ -62,6 +62,7 @@ public:
     void* getParameterAddress(int32_t index) override;
     int32_t getValueStrings(int32_t index, const ZT_ValueName*& names) override;
     ZT_ProcessFunction getProcessFunction(ZT_RenderInfo*) override { return &processFn; }
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t type, int32_t id, float value, float value2,
                      int32_t frameOffset) override;
 

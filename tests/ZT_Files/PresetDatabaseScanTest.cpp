@@ -135,8 +135,8 @@ TEST(PresetDatabaseScan, AWritePhaseThatFailsKeepsThePreviousCatalogue) {
     const char* triggers[] = {
         "CREATE TRIGGER refuse BEFORE DELETE ON presets BEGIN SELECT RAISE(ABORT, 'refused'); END;",
         "CREATE TRIGGER refuse BEFORE INSERT ON presets BEGIN SELECT RAISE(ABORT, 'refused'); END;",
-        "CREATE TRIGGER refuse BEFORE INSERT ON tagMap WHEN NEW.tagID >= 10000 BEGIN SELECT "
-        "RAISE(ABORT, 'refused'); END;",
+        ("CREATE TRIGGER refuse BEFORE INSERT ON tagMap WHEN NEW.tagID >= 10000 BEGIN SELECT "
+         "RAISE(ABORT, 'refused'); END;"),  // one text over two lines
     };
     for (const char* trigger : triggers) {
         SCOPED_TRACE(trigger);

@@ -5,6 +5,7 @@
 // speaker arrangements, and the can-do answers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -117,6 +118,19 @@ TEST_F(VstEffect, ParametersInBothIndexSpaces) {
         EXPECT_EQ(host->getParameter(index), 0.0f) << index;
         EXPECT_EQ(host->parameterLabel(index), "unit") << index;
         EXPECT_EQ(host->parameterName(index), "") << index;
+    }
+}
+
+// Automation that is not a number, or infinite, stops in the binary
+// interface's layer before the effect, in both index spaces: the value set
+// before stays. (The engine's own NaN guard is the second line.)
+TEST_F(VstEffect, NonFiniteAutomationLeavesTheValue) {
+    for (const int32 index : {published("Level"), 10000 + internal("Level")}) {
+        host->setParameter(index, 0.5f);
+        for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+            host->setParameter(index, bad);
+            EXPECT_FLOAT_EQ(value("Level"), 50.0f) << index << " set to " << bad;
+        }
     }
 }
 

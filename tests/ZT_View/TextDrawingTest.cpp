@@ -98,7 +98,7 @@ TEST_F(TextDrawing, WidthsAreFreeTypesAdvancesAtTheScaledSize) {
 
 TEST_F(TextDrawing, GlyphMapsComeFromTheFont) {
     ZT_Cairo_Context c(ZT_Cairo_Context::Kind::Offscreen);
-    EXPECT_EQ(sans.getGlyphMap()['A'], 'A' - 29) << "the Macintosh order until loaded";
+    EXPECT_EQ(sans.getGlyphMap()[int{'A'}], 'A' - 29) << "the Macintosh order until loaded";
     c.setFont(&sans);
     ASSERT_NE(sans.getPlatformFont(), nullptr);
     FT_Library library;
@@ -115,8 +115,8 @@ TEST_F(TextDrawing, GlyphMapsComeFromTheFont) {
     // which cairo finds only when it first opens it): its name is logged,
     // text uses the fallback.
     const ZT_Test::TempDir folder;
-    for (const std::string path : {std::string("/nonexistent/Broken.ttf"),
-                                   folder.write("Garbage.ttf", "not a font").string()}) {
+    for (const std::string& path : {std::string("/nonexistent/Broken.ttf"),
+                                    folder.write("Garbage.ttf", "not a font").string()}) {
         SCOPED_TRACE(path);
         ZT_Font broken(path, "Broken");
         c.setFont(&broken);

@@ -377,6 +377,17 @@ TEST(PatchReader, ScriptBlocksAreHandedOverOrSkipped) {
     EXPECT_EQ(e.value("OSC1", "Mode"), 2.0f);
 }
 
+// A script in a state text can compute a value that is not a number and
+// write it: the engine's NaN guard refuses it with a log line.
+TEST(PatchReader, AScriptsWriteOfNaNIsRefused) {
+    PatchEngine e;
+    LogCapture log;
+    e.read("#cm=OSC1\nLevel=5\nStep=<? float q = 0; OscOne.Level = q / q; ?>11\n", 0);
+    EXPECT_TRUE(contains(log.text(), "refuses a value that is not a number")) << log.text();
+    EXPECT_EQ(e.value("OSC1", "Level"), 5.0f);
+    EXPECT_EQ(e.value("OSC1", "Step"), 11.0f);
+}
+
 // One 50-byte text declared a million floats and logged each of them,
 // about 100,000 lines, using up the process's cap of messages: every later
 // diagnostic of every instance went unwritten. The machine now logs the
@@ -607,6 +618,9 @@ TEST(PatchReader, NumbersBeyondTheirRangesReadAtTheRangesEnd) {
         {"decimal of 400 digits", "#cm=OSC1\nLevel=" + big + "\n", "OSC1", "Level", 10},
         {"decimal of 400 digits below", "#cm=OSC1\nLevel=-" + big + ".5\n", "OSC1", "Level", 0},
         {"decimal -0", "#cm=OSC1\nLevel=-0\n", "OSC1", "Level", 0},
+        // A state text has no spelling of a value that is not a number.
+        {"decimal nan reads 0", "#cm=OSC1\nLevel=nan\n", "OSC1", "Level", 0},
+        {"decimal inf reads 0", "#cm=OSC1\nLevel=-inf\n", "OSC1", "Level", 0},
         {"counts past 32 bits", "#nm=4294967296\n#nv=-2147483649\n#cm=ENV2\nStep=7\n", "ENV2",
          "Step", 7},
     };

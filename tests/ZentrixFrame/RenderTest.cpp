@@ -39,6 +39,7 @@ public:
     ~EventProbe() override = default;
     int32_t getDataSize() override { return 0; }
     int32_t getStateSize() override { return 0; }
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t type, int32_t id, float value, float value2,
                      int32_t frameOffset) override {
         if (type != ZT_MidiEvent_Note) return;

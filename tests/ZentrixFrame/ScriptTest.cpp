@@ -272,6 +272,11 @@ TEST(ScriptCompiler, EveryErrorCode) {
         {"{ } }", -79},
         {"float f(float a) { return a; } }", -79},
         {"float " + std::string(32, 'n') + ";", -80},
+        // A path segment is a name of at most 31 characters: a longer one is
+        // refused, not cut (31 reaches the resolution, which knows no "m...").
+        {"float x = " + std::string(32, 'm') + ".Level;", -80},
+        {"float x = Osc." + std::string(32, 'p') + ";", -80},
+        {"float x = " + std::string(31, 'm') + ".Level;", -68},
         {"float x = " + std::string(70, '(') + "1" + std::string(70, ')') + ";", -81},
         {"int i; for (i = 0;; i++) { }", -82},
     };

@@ -151,7 +151,7 @@ void ZT_View_Multipoint::draw(ZT_Context* context) {
     ZT_CurveEditorLooks::paintBackdrop(*this, context, 0.8f);
     ZT_Rect area = waveArea();
     if (ZT_Colour* text = getColour(kText)) {
-        char caption[16];
+        char caption[24];  // "Wave " and any int
         std::snprintf(caption, sizeof caption, "Wave %d", m_current + 1);
         context->setColour(text);
         context->setFontSize(32.0f);

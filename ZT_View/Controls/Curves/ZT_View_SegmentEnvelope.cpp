@@ -140,7 +140,7 @@ void ZT_View_SegmentEnvelope::sendParameterValue(int32_t n, void* value) {
     updateValueText(n, value);
 }
 
-void ZT_View_SegmentEnvelope::recordUndo() {
+void ZT_View_SegmentEnvelope::recordParameterUndo() {
     if (ZT_parameter* p = getParamInfo(0); p != nullptr && m_viewMan != nullptr)
         m_viewMan->addUndoObject(new ZT_ViewControl_ParameterUndo(m_viewMan, "Change Parameter", p, this));
 }
@@ -177,7 +177,7 @@ void ZT_View_SegmentEnvelope::listenerValueChanged(int32_t i, void* value) {
         if (m_selected < 0) {
             ZT_STD::printv("ZT_View_SegmentEnvelope::listenerValueChanged but selectedSegment is -1");
         } else if (m_selected < kSegmentEnvelopeSteps) {
-            if (bound()) recordUndo();
+            if (bound()) recordParameterUndo();
             m_envelope->shape[m_selected] = i;
             if (bound()) changeParameterValue(0, m_envelope);
             redrawLinked();
@@ -400,7 +400,7 @@ void ZT_View_SegmentEnvelope::mouseDoubleClick(const vec2& point, uint32_t modif
         return;
     }
     // A double click is a gesture of its own: one undo step.
-    if (bound()) recordUndo();
+    if (bound()) recordParameterUndo();
     if (m_main == nullptr)
         std::swap(m_envelope->startLevel[k], m_envelope->endLevel[k]);
     else
@@ -412,7 +412,7 @@ void ZT_View_SegmentEnvelope::mouseWheel(float delta, uint32_t modifiers) {
     if (m_profile != kMouseAll && m_profile != kMouseMenu) return;
     if (m_viewMan == nullptr) return;
     if (bound() && !m_viewMan->isUndoHeldByWheel()) {
-        recordUndo();
+        recordParameterUndo();
         m_viewMan->holdUndoForWheel();
     }
     const int32_t k = segmentAt(m_viewMan->getLastMousePosition());

@@ -109,7 +109,7 @@ private:
     // changed in the GUI editor takes effect at once.
     Gestures gestures() const { return gesturesOf(m_profile); }
     bool bound() { return getParamInfo(0) != nullptr; }
-    void recordUndo();
+    void recordParameterUndo();  // a value step (the base's records bounds)
     void sendAndRedraw();
     void redrawLinked();
     void updateShapeButtons();

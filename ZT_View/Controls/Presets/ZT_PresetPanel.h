@@ -55,10 +55,16 @@ public:
     // --- ZT_ViewControl ---
     // The fourteen shared descriptors and the resize policy.
     int getPropertyList(ZT_PropertyDescriptor* list) override;
+    // The panel's own mouse events; the mouse delegate's handlers of the
+    // same names (a button's events, the button first) stay visible beside.
     void mouseDoubleClick(const vec2& point, uint32_t modifiers) override;
     bool mouseDown(const vec2& point, uint32_t modifiers) override;
     void mouseDrag(const vec2& point, uint32_t modifiers) override;
     void mouseUp(const vec2& point, uint32_t modifiers) override;
+    using ZT_View_MouseDelegate::mouseDoubleClick;
+    using ZT_View_MouseDelegate::mouseDown;
+    using ZT_View_MouseDelegate::mouseDrag;
+    using ZT_View_MouseDelegate::mouseUp;
     // Only while the content is taller than the track: 16 points a step,
     // kept within the content.
     void mouseWheel(float delta, uint32_t modifiers) override;

@@ -405,7 +405,7 @@ void ZT_View_TagFilter::rebuildSelectedRow() {
                 remove->states[0].colours[TagFilterButton::kBackground] = getColour(kTagBackgroundDelete);
                 remove->states[0].colours[TagFilterButton::kBorder] = getColour(kTagFrameDelete);
                 remove->states[0].colours[TagFilterButton::kText] = getColour(kTagTextDelete);
-                if (getGraphic(kGraphicTagDelete) == nullptr) remove->text = "X";
+                if (getGraphic(kGraphicTagDelete) == nullptr) remove->text.assign(1, 'X');
                 remove->mouseDelegate = this;
                 remove->menuDelegate = this;
                 remove->setFontSize(tagFontSize);

@@ -13,6 +13,7 @@
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_TextField.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 #include <algorithm>
@@ -44,9 +45,11 @@ enum TableColourSlot : int32_t {
     kSlotToolbarInactiveBG,
 };
 
+// The table's own names and its elements' (which refuse longer ones) have
+// at most ZT_View_ElementSlot::kMaxName characters: each fits whole.
 std::array<char, 32> tableSlotName(const char* name) {
     std::array<char, 32> out{};
-    std::strncpy(out.data(), name, 30);
+    ZT_copyTextField(out.data(), ZT_View_ElementSlot::kMaxName + 1, name);
     return out;
 }
 
@@ -72,7 +75,8 @@ ZT_View_AbstractTableControl::ZT_View_AbstractTableControl(
     // Each element entry learns the number of the first slot of its name.
     auto slotOf = [](const std::vector<std::array<char, 32>>& names, const char* name) {
         for (size_t i = 0; i < names.size(); ++i)
-            if (std::strncmp(names[i].data(), name, 30) == 0) return static_cast<int32_t>(i);
+            if (std::strncmp(names[i].data(), name, ZT_View_ElementSlot::kMaxName) == 0)
+                return static_cast<int32_t>(i);
         return int32_t{-1};
     };
     for (ZT_ViewControl_Element* e : m_elements) {

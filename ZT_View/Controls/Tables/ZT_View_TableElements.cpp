@@ -6,10 +6,12 @@
 #include "ZT_View/Controls/Tables/ZT_View_AbstractTableControl.h"
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_TextField.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -19,11 +21,17 @@ void tableCopyPropertyName(char (&target)[32], const std::string& name) {
     std::memcpy(target, name.data(), std::min<size_t>(name.size(), 30));
 }
 
-ZT_View_ElementSlot tableSlot(const char* name, int32_t* index) {
-    ZT_View_ElementSlot slot;
-    std::strncpy(slot.name, name != nullptr ? name : "", 31);
-    slot.index = index;
+std::optional<ZT_View_ElementSlot> tableSlot(const char* name, int32_t* index) {
     if (index != nullptr) *index = -1;
+    if (name == nullptr) name = "";
+    if (std::strlen(name) > ZT_View_ElementSlot::kMaxName) {
+        ZT_STD::printv("Error: table slot name longer than %d characters refused: %s",
+                       int32_t(ZT_View_ElementSlot::kMaxName), name);
+        return std::nullopt;
+    }
+    ZT_View_ElementSlot slot;
+    ZT_copyTextField(slot.name, sizeof slot.name, name);
+    slot.index = index;
     return slot;
 }
 
@@ -40,11 +48,13 @@ const ZT_View_ElementSlot* ZT_ViewControl_Element::getColourInfo(int32_t n) {
 }
 
 void ZT_ViewControl_Element::addGraphicEntry(const char* name, int32_t* index) {
-    m_graphics.push_back(tableSlot(name, index));
+    if (std::optional<ZT_View_ElementSlot> slot = tableSlot(name, index))
+        m_graphics.push_back(*slot);
 }
 
 void ZT_ViewControl_Element::addColourEntry(const char* name, int32_t* index) {
-    m_colours.push_back(tableSlot(name, index));
+    if (std::optional<ZT_View_ElementSlot> slot = tableSlot(name, index))
+        m_colours.push_back(*slot);
 }
 
 // ---------------------------------------------------------------- column

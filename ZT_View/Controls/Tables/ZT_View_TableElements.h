@@ -41,8 +41,11 @@ class ZT_View_AbstractTableControl;
 class AbstractTableColumnInteraction;
 
 // One colour or graphic an element needs: its slot name and the element's
-// cell that receives the table's slot number (-1 until attached).
+// cell that receives the table's slot number (-1 until attached). The table
+// keeps slot names of at most kMaxName characters; an element refuses a
+// longer one (with a log line), so a name is never cut into another.
 struct ZT_View_ElementSlot {
+    static constexpr size_t kMaxName = 30;
     char name[32] = {};
     int32_t* index = nullptr;
 };

@@ -56,7 +56,7 @@ std::string wavetableKey(const std::string& name, const std::ctype<char>& ctype,
     // a NUL) with 1 followed by its bytes: those sort last, by their bytes.
     if (name.find('\0') != std::string::npos || !wavetableDecomposed(upper, nfd))
         return std::string(1, '\1') + name;
-    return std::string(1, '\0') + collate.transform(nfd.data(), nfd.data() + nfd.size());
+    return std::string(1, '\0').append(collate.transform(nfd.data(), nfd.data() + nfd.size()));
 }
 
 // Sorts `nodes` by key (then by raw name) and appends them as children of

@@ -111,6 +111,7 @@ public:
             for (int32_t j = from; j < to; ++j) out[j] = 0.25f;
         }
     }
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t type, int32_t id, float value, float value2,
                      int32_t frameOffset) override {
         if (type != ZT_MidiEvent_Note) return;

@@ -82,6 +82,7 @@ public:
     int32_t getValueStrings(int32_t index, const ZT_ValueName*& names) override;
     void* getParameterAddress(int32_t index) override;
     ZT_ProcessFunction getProcessFunction(ZT_RenderInfo* renderContext) override;
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t type, int32_t id, float value, float value2,
                      int32_t frameOffset) override;
 

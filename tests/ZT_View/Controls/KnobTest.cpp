@@ -16,6 +16,7 @@
 #include "tests/ZT_View/Controls/ControlsRig.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using ZT_ControlsTest::ControlsEditor;
@@ -201,6 +202,17 @@ TEST(Knob, AValueNamedNoneMakesTheKnobInactive) {
     EXPECT_EQ(k.e.vm->shownUnderMouse.back(), 1);
     EXPECT_FLOAT_EQ(k.e.door().value(k.mode), 1) << "the chosen name's value";
     EXPECT_TRUE(k.knob->isKnobActive());
+}
+
+// The info line shows a parameter's whole long name (hosts show up to 59
+// characters): a name of 35 characters was cut at 31.
+TEST(Knob, TheInfoLineShowsTheWholeLongName) {
+    KnobEditor k;
+    const std::string name(31, 'n');  // the long name: "Mod " and the short name
+    const int32_t wide = k.e.door().addParameter("Mod", name.c_str(), k_float, 0, 100, 50);
+    k.knob->connectParameterPort(0, k.e.parameter(wide));
+    ASSERT_TRUE(k.knob->mouseEnter({0, 0}, {44, 44}));
+    EXPECT_EQ(std::string(k.e.vm->getDisplayInfo(0)->name), "Mod " + name);
 }
 
 TEST(Knob, TheCaptionShowsTheCurrentName) {

@@ -88,7 +88,7 @@ TEST(Meter, ARunningLightRedrawsOnlyWhenItsLampChanges) {
         if (row.dimming) m.meter->setProperty("Dimming", 0, "Yes");
         m.tickWith(row.from);
         EXPECT_EQ(m.tickWith(row.to), row.redraws) << row.from << " to " << row.to;
-        EXPECT_FLOAT_EQ(m.meter->getValue(), row.to);
+        EXPECT_FLOAT_EQ(m.meter->shownValue(), row.to);
     }
     MeterEditor m;
     m.meter->setProperty("RunningLight", 0, "Yes");

@@ -53,7 +53,7 @@ struct SliderEditor {
         std::memcpy(&block[384], &count, sizeof count);
         e.door().view_setParameter(snap, block.data());
     }
-    float value() { return slider->getValue(); }
+    float value() { return slider->shownValue(); }
 };
 
 }  // namespace

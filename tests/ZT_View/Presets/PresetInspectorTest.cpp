@@ -38,9 +38,14 @@ struct InspectorRig {
         for (const char* n : names)
             ids.push_back(views.rig.door.addParameter("PCore", n, k_complexText, 0, 512, 0));
         // What the engine holds after loading "Acid Line".
-        const char* const texts[] = {"Vorn", "Factory", "A square wave into a resonant filter with a "
-                                     "snappy envelope, and glide between overlapping notes.",
-                                     "", "Bass:Acid Bass", "Mono, Glide", "Bright, Hard"};
+        const char* const texts[] = {"Vorn",
+                                     "Factory",
+                                     ("A square wave into a resonant filter with a "
+                                      "snappy envelope, and glide between overlapping notes."),
+                                     "",
+                                     "Bass:Acid Bass",
+                                     "Mono, Glide",
+                                     "Bright, Hard"};
         for (size_t i = 0; i < ids.size(); ++i) setText(i, texts[i]);
         path = (views.lib.local / "Bass" / "Acid Line.vpt").string();
         views.list->currentPresetID = views.database->findPresetID(path);

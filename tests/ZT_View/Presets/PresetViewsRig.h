@@ -49,7 +49,8 @@ inline ModulePresetList* adoptPresetsList(ZT_ViewMan& vm, ZT_Test::FakeViewInter
     return list;
 }
 
-// The factory folders copied (all by default) and the views' bounds.
+// The factory folders copied (all by default) and the views' bounds. Every
+// member has its default, so a rig names only the first few.
 struct PresetViewsOptions {
     int categories = 1000;
     ZT_Rect tree{0, 0, 160, 160};
@@ -57,10 +58,10 @@ struct PresetViewsOptions {
     // Every factory preset also in one folder "/Local/All" (48 rows).
     bool allInOne = false;
     float gscale = 0.0f;  // the editor's GScale: 0 is 100 %, 10 is 200 %
-    std::string script;   // the product's main script; empty: none
+    std::string script{};  // the product's main script; empty: none
     // Files of a few bytes made under the local root before the scan
     // (paths relative to it): presets of other kinds.
-    std::vector<std::string> extraFiles;
+    std::vector<std::string> extraFiles{};
     // The tag set's categories without displayed sub-groups (the tag file's
     // "CategoriesHidden:").
     bool categoriesHidden = false;

@@ -50,7 +50,7 @@ public:
         // Opens the menu and returns: the answer comes from the events the
         // editor's owner serves, as a host's loop does.
         vm->showPopupMenu(0, 0);
-        returnedOpen = static_cast<ZT_X11_ViewMan*>(vm)->isMenuOpen();
+        returnedOpen = static_cast<ZT_X11_ViewMan*>(vm)->isPopupMenuShown();
         return false;
     }
     bool menuCommand(const vec2&, int32_t value, int32_t index, ZT_MenuItem* item) override {
@@ -90,8 +90,8 @@ struct X11MenuEditor {
     // (its window mapped and the pointer grabbed).
     bool openMenu() {
         rig.xdotool({"mousemove", "--window", rig.windowId(), "50", "50", "click", "3"},
-                    [&] { return rig.viewMan->isMenuOpen(); });
-        return rig.viewMan->isMenuOpen();
+                    [&] { return rig.viewMan->isPopupMenuShown(); });
+        return rig.viewMan->isPopupMenuShown();
     }
 };
 
@@ -186,8 +186,8 @@ TEST(X11EditorMenu, TheEditorsWindowGoingEndsAnOpenMenu) {
         const std::string id = e.rig.windowId();
         ZT_X11_ViewMan* vm = e.rig.viewMan;
         e.rig.xdotool({"mousemove", "--window", id, "50", "50", "click", "3"},
-                      [&] { return vm->isMenuOpen(); });
-        ASSERT_TRUE(vm->isMenuOpen());
+                      [&] { return vm->isPopupMenuShown(); });
+        ASSERT_TRUE(vm->isPopupMenuShown());
         const std::vector<uint64_t> windows = vm->popupMenuWindows();
         ASSERT_EQ(windows.size(), 1u);
         Display* host = XOpenDisplay(ZT_Test::xDisplay().c_str());
@@ -201,7 +201,7 @@ TEST(X11EditorMenu, TheEditorsWindowGoingEndsAnOpenMenu) {
         XCloseDisplay(host);
         e.rig.run(20.0, [&] { return !e.control->chosen.empty(); });
         ASSERT_EQ(e.control->chosen, std::vector<int32_t>{0}) << "ended with no choice";
-        EXPECT_FALSE(vm->isMenuOpen());
+        EXPECT_FALSE(vm->isPopupMenuShown());
         EXPECT_EQ(x11MenuWindowsLeft(windows), 0u) << "its windows are gone";
     }
 }

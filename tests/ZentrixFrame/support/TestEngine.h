@@ -111,6 +111,7 @@ public:
     void receiveInterCom(const char* subject, const char* body) override;
     void prepare() override { ++prepares; }
     int32_t getLinkedModules(ZT_AudioObject* const*& modules) override;
+    using ZT_AudioObject::handleEvent;
     void handleEvent(int32_t type, int32_t id, float value, float value2,
                      int32_t frameOffset) override;
 

@@ -348,3 +348,19 @@ TEST(TableControl, ADoubleClickTriggersATriggerOnce) {
     e.release(button);
     EXPECT_EQ(t->deleteAll->presses, 1);
 }
+
+// The table keeps slot names of at most 30 characters and finds slots by
+// them: an element refuses a longer name with a log line (cut, it could
+// name another slot), and the cell that would get its slot number stays -1.
+TEST(TableControl, SlotNamesOverThirtyCharactersAreRefused) {
+    ZT_Test::LogCapture log;
+    const std::string thirty(30, 'k'), thirtyOne(31, 'r');
+    GenericTableColumn_Trigger kept("Kept", 0, 1, nullptr, thirty.c_str());
+    GenericTableColumn_Trigger refused("Refused", 0, 2, nullptr, thirtyOne.c_str());
+    ASSERT_EQ(kept.getNumberOfGraphics(), 1);
+    EXPECT_EQ(kept.getGraphicInfo(0)->name, thirty);
+    EXPECT_EQ(refused.getNumberOfGraphics(), 0);
+    EXPECT_NE(log.text().find("table slot name longer than 30 characters refused: " + thirtyOne),
+              std::string::npos)
+        << log.text();
+}

@@ -152,7 +152,8 @@ TEST(GuiEditorSessionX11, DragSnapsRenameByTypingUndoByMenuAndKeysAndTheSavedScr
     ASSERT_NE(e.control("Tune Knob"), nullptr) << "Return accepts the one-line field";
 
     // The root's context menu: "Undo" takes the rename back.
-    e.menuAt(700, 450, upTimes(5), [&] { return e.control("Tune") != nullptr && !e.vm->isMenuOpen(); });
+    e.menuAt(700, 450, upTimes(5),
+             [&] { return e.control("Tune") != nullptr && !e.vm->isPopupMenuShown(); });
     ASSERT_NE(e.control("Tune"), nullptr);
     // Control-U takes the move back, Control-R twice redoes both.
     e.xdotool({"key", "--window", e.windowId(), "ctrl+u"}, [&] { return e.at("Fine", 113, 75); });
@@ -164,12 +165,14 @@ TEST(GuiEditorSessionX11, DragSnapsRenameByTypingUndoByMenuAndKeysAndTheSavedScr
 
     // "save changes", then "check out".
     const std::string original = ZT_Test::readFile(e.scriptPath);
-    e.menuAt(700, 450, upTimes(12),
-             [&] { return ZT_Test::readFile(e.scriptPath) != original && !e.vm->isMenuOpen(); });
+    e.menuAt(700, 450, upTimes(12), [&] {
+        return ZT_Test::readFile(e.scriptPath) != original && !e.vm->isPopupMenuShown();
+    });
     const std::string saved = ZT_Test::readFile(e.scriptPath);
     EXPECT_NE(saved.find("name='Tune Knob' bounds='30.00 60.00 40.00 40.00'"), std::string::npos);
     EXPECT_NE(saved.find("name='Fine' bounds='140.00 80.00 40.00 40.00'"), std::string::npos);
-    e.menuAt(700, 450, upTimes(11), [&] { return !e.vm->isEditModeOn() && !e.vm->isMenuOpen(); });
+    e.menuAt(700, 450, upTimes(11),
+             [&] { return !e.vm->isEditModeOn() && !e.vm->isPopupMenuShown(); });
     ASSERT_FALSE(e.vm->isEditModeOn());
     e.vm->redrawAll();
     e.vm->runFor(1.0, [] { return false; });

@@ -190,7 +190,7 @@ enum ProductPage : int32_t {
 vec2 productTabCentre(ProductEditorX11& e, int32_t page) {
     const ZT_Rect& b = e.control("Page Tabs")->getBounds();
     const float s = e.vm->getGuiScale();
-    return {(b.x + 1 + (b.w - 2) * (page + 0.5f) / kProductPages) * s, (b.y + b.h / 2) * s};
+    return {(b.x + 1 + (b.w - 2) * (page + 0.5f) / float(kProductPages)) * s, (b.y + b.h / 2) * s};
 }
 
 #define ZT_REQUIRE_PRODUCT_WINDOW()            \
@@ -291,7 +291,7 @@ TEST(ProductEditorX11, ARightClickOpensAMenuAndLogsNoWarning) {
         SCOPED_TRACE(name);
         const int before = e.menusShown.load();
         e.clickThenKeys(name, 3, {"Escape"},
-                        [&] { return e.menusShown.load() > before && !e.vm->isMenuOpen(); });
+                        [&] { return e.menusShown.load() > before && !e.vm->isPopupMenuShown(); });
         EXPECT_EQ(e.menusShown.load(), before + 1);
     }
     const vec2 knob = e.centre("Filt1 Cutoff");

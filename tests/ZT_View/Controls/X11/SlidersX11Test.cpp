@@ -57,9 +57,10 @@ TEST(SlidersX11, ASliderDragAndADisplayMenuChoiceReachTheEngine) {
     // A click opens the value menu with the current value ("LP") under the
     // pointer; rows are 22 pixels high, so "BP" is the next one down.
     const std::string m = std::to_string(e.mode);
-    e.rig.xdotool({"mousemove", "--window", id, "190", "43", "click", "1"},
-                  [&] { return e.rig.viewMan->isMenuOpen(); }, 10.0);
-    ASSERT_TRUE(e.rig.viewMan->isMenuOpen());
+    e.rig.xdotool(
+        {"mousemove", "--window", id, "190", "43", "click", "1"},
+        [&] { return e.rig.viewMan->isPopupMenuShown(); }, 10.0);
+    ASSERT_TRUE(e.rig.viewMan->isPopupMenuShown());
     e.rig.xdotool({"mousemove", "--window", id, "200", "65", "click", "1"},
                   [&] { return e.calls("view_setParameter " + m) > 0; }, 10.0);
     EXPECT_FLOAT_EQ(e.rig.base.door.value(e.mode), 2.0f);
