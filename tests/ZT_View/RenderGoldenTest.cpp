@@ -16,7 +16,7 @@ using ZT_Test::TestContext;
 
 namespace {
 
-void fill(ZT_Context& c, std::vector<vec2> p) {
+void fillGolden(ZT_Context& c, std::vector<vec2> p) {
     c.fillPath(p.data(), static_cast<int>(p.size()));
 }
 
@@ -62,9 +62,9 @@ const Scene kScenes[] = {
     {"half_coverage", "edges at x = 10.5 and 20.5 give columns 10 and 20 half coverage", 32, 24, 1,
      [](TestContext& c) {
          c.setColourRGBA(0.2f, 0.6f, 1.0f, 1.0f);
-         fill(c, rectPath(10.5f, 10, 20.5f, 20));
+         fillGolden(c, rectPath(10.5f, 10, 20.5f, 20));
          c.setColourRGBA(1.0f, 0.3f, 0.1f, 0.5f);
-         fill(c, rectPath(2.25f, 1.75f, 28.6f, 5.4f));
+         fillGolden(c, rectPath(2.25f, 1.75f, 28.6f, 5.4f));
      }},
     {"winding", "an opposite-wound inner square is a hole; a same-wound one stays filled", 48, 24,
      1,
@@ -77,24 +77,24 @@ const Scene kScenes[] = {
              if (k == 0) std::reverse(inner.begin(), inner.end());
              p.push_back(kPathSeparator);
              p.insert(p.end(), inner.begin(), inner.end());
-             fill(c, p);
+             fillGolden(c, p);
          }
      }},
     {"subpixel_triangles", "triangles smaller than a pixel, one inside a single row", 16, 8, 1,
      [](TestContext& c) {
          c.setColourRGBA(1, 1, 0.5f, 1);
-         fill(c, {{1.2f, 1.1f}, {1.9f, 1.3f}, {1.4f, 1.8f}});
-         fill(c, {{3.0f, 2.2f}, {9.0f, 2.4f}, {5.0f, 2.9f}});
-         fill(c, {{10.5f, 3.5f}, {10.6f, 5.5f}, {10.7f, 3.6f}});
-         fill(c, {{12.1f, 5.9f}, {14.8f, 6.2f}, {13.3f, 6.05f}});
+         fillGolden(c, {{1.2f, 1.1f}, {1.9f, 1.3f}, {1.4f, 1.8f}});
+         fillGolden(c, {{3.0f, 2.2f}, {9.0f, 2.4f}, {5.0f, 2.9f}});
+         fillGolden(c, {{10.5f, 3.5f}, {10.6f, 5.5f}, {10.7f, 3.6f}});
+         fillGolden(c, {{12.1f, 5.9f}, {14.8f, 6.2f}, {13.3f, 6.05f}});
      }},
     {"gradient_bounds", "gradients run over each shape's own bounding box, top to bottom", 48, 40,
      1,
      [](TestContext& c) {
          Gradient g(0xff2020ffu, 0x20ff20ffu, 0x2020ff80u);
          c.setColour(&g.colour);
-         fill(c, rectPath(2, 2, 14, 38));
-         fill(c, {{20, 10}, {46, 14}, {30, 30}});
+         fillGolden(c, rectPath(2, 2, 14, 38));
+         fillGolden(c, {{20, 10}, {46, 14}, {30, 30}});
          vec2 centre = {30, 32};
          c.fillCircle(&centre, 6.0f);
      }},
@@ -108,7 +108,7 @@ const Scene kScenes[] = {
          }
          ZT_Rect clip = {0, 6.5f, 40, 60};
          c.setClipRect(&clip);
-         fill(c, p);
+         fillGolden(c, p);
      }},
     {"clipping", "nested clips with save and restore; the last fill is clipped to nothing", 40, 40,
      1,
@@ -123,14 +123,14 @@ const Scene kScenes[] = {
          ZT_Rect inner = {10, 12, 12, 40};
          c.setClipRect(&inner);
          c.setColourRGBA(0.9f, 0.3f, 0.1f, 0.7f);
-         fill(c, rectPath(0, 0, 40, 40));
+         fillGolden(c, rectPath(0, 0, 40, 40));
          c.restoreState();
          c.setColourRGBA(0.1f, 0.9f, 0.1f, 1.0f);
-         fill(c, rectPath(30, 30, 40, 40));  // partly inside the outer clip
+         fillGolden(c, rectPath(30, 30, 40, 40));  // partly inside the outer clip
          c.restoreState();
          ZT_Rect away = {100, 100, 5, 5};
          c.setClipRect(&away);
-         fill(c, rectPath(0, 0, 40, 40));
+         fillGolden(c, rectPath(0, 0, 40, 40));
      }},
     {"blend_modes", "each mode blends a gradient disc over a checkerboard, one cell per mode", 104,
      78, 1,
@@ -227,7 +227,7 @@ const Scene kScenes[] = {
      [](TestContext& c) {
          Gradient g(0xff0000ffu, 0x00ff00ffu, 0x0000ffffu);
          c.setColour(&g.colour);
-         fill(c, rectPath(0, 0, 32, 32));
+         fillGolden(c, rectPath(0, 0, 32, 32));
          c.setBlendMode(kBlendAlpha);
          c.setColourRGBA(0, 0, 0, 0.8f);
          vec2 centre = {15.5f, 16.5f};
