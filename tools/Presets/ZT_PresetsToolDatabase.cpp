@@ -185,7 +185,9 @@ Failure readSearchText(const std::string& text, const ZT_Tags::Description& tags
         if (accepted.empty())
             return {2, "unknown tag '#" + segment + "' (the tags are those of " + tagSet.string() +
                            ")"};
-        rewritten += (rewritten.empty() ? "" : " ") + ZT_Presets::searchTagReference(accepted);
+        if (!rewritten.empty())
+            rewritten += ' ';
+        rewritten += ZT_Presets::searchTagReference(accepted);
     }
     return {};
 }
