@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace {
@@ -223,10 +222,12 @@ TEST(X11EditorDrag, XclipReadsAndWritesTheEditorsClipboard) {
         ZT_Test::startTool({"xclip", "-quiet", "-i", "-selection", "clipboard", file.string()});
     ASSERT_GT(xclip, 0);
     std::string pasted;
-    for (int i = 0; i < 250 && pasted != "from xclip \xC3\xA9"; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        pasted = e.rig.viewMan->pasteFromClipboard();
-    }
+    ZT_Test::waitUntil(
+        [&] {
+            pasted = e.rig.viewMan->pasteFromClipboard();
+            return pasted == "from xclip \xC3\xA9";
+        },
+        60.0);
     ZT_Test::endTool(xclip);
     EXPECT_EQ(pasted, "from xclip \xC3\xA9");
 }
