@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
 # The main job over a finished release build (argument: the build folder).
-# Lists what the build made, then renders the demo phrase with the default
-# patch to a WAV file and prints its path, length and peak level.
+# Lists what the build made (a line per folder), then renders the demo
+# phrase with the default patch to a WAV file and prints its path, length
+# and peak level, and paints the editor with the default patch.
 set -euo pipefail
 build=${1:-build/release}
 echo "Pulsemire release build in $build"
 for kind in bin plugins; do
   if [ -d "$build/$kind" ] && [ -n "$(ls -A "$build/$kind" 2>/dev/null)" ]; then
-    echo "$kind/:"
-    find "$build/$kind" -mindepth 1 -maxdepth 1 -printf '  %f\n' | sort
+    echo "$kind/: $(find "$build/$kind" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | paste -sd ' ')"
   else
     echo "$kind/: (nothing yet)"
   fi
 done
-echo "libraries:"
-find "$build" -maxdepth 4 -name '*.a' -printf '  %P\n' | sort
+echo "libraries: $(find "$build" -maxdepth 4 -name '*.a' | wc -l) archives below $build"
 
 # The demo phrase through the VST3 module, loaded the way a host loads it;
 # the engine's debug log goes to a file beside the WAV and is shown only when

@@ -3,7 +3,11 @@
 # every test under AddressSanitizer and UndefinedBehaviorSanitizer. Prints
 # the wall time of each step and, where GNU time is installed, its CPU time
 # (what a runner of two cores pays: the build's wall time there is about
-# its CPU time over two).
+# its CPU time over two). What the set-up, the configure and the build
+# print goes to build/run-tests.log (the build shows its progress); a step
+# that fails shows its errors (or its last lines) and the log's path. The
+# tests' output is shown as CTest writes it, failing tests named at its
+# end.
 #
 # The tests mostly wait (SQLite's syncs, the programs and X servers they
 # start, the windows they wait for): a run took 320-370 s of CPU, and its
@@ -13,19 +17,22 @@
 # time at -j8 against 417 s at -j2.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-step() {
-  local name=$1 start=$SECONDS
-  shift
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f "run-tests: $name used %U s user and %S s system CPU" "$@"
-  else
-    "$@"
-  fi
-  echo "run-tests: $name took $((SECONDS - start)) s"
-}
-step set-up bash tools/setup-debian.sh --test
-step configure cmake --preset test
-step build cmake --build --preset test
+source tools/run-steps.sh
+steps_begin run-tests build/run-tests.log
+echo "run-tests: the set-up's and the build's output go to $steps_log"
+cleanup=()
+trap 'rm -rf "${cleanup[@]}"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+timed=()
+if [ -x /usr/bin/time ]; then
+  STEPS_TIME_FILE=$(mktemp)
+  cleanup+=("$STEPS_TIME_FILE")
+  timed=(/usr/bin/time -o "$STEPS_TIME_FILE" -f "%U s user and %S s system CPU")
+fi
+steps_run --tell set-up "${timed[@]}" bash tools/setup-debian.sh --test
+steps_run configure "${timed[@]}" cmake --preset test
+steps_build build "${timed[@]}" cmake --build --preset test
 # The tests' temporary folders (preset libraries, SQLite databases, homes)
 # go to a fresh folder on a tmpfs where the machine has a writable one: the
 # file layer's tests wait mostly for SQLite's syncs, which a tmpfs answers
@@ -37,11 +44,13 @@ if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ] &&
   # Open to every user as /tmp is (tests running as root hand files to
   # "nobody"), the sticky bit keeping their files apart.
   chmod 1777 "$tests_tmp"
-  trap 'rm -rf "$tests_tmp"' EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
+  cleanup+=("$tests_tmp")
   export TMPDIR=$tests_tmp
   echo "run-tests: temporary folders in $TMPDIR"
 fi
+# The tests' own output stays on the terminal: CI shows which failed.
 jobs=$((4 * $(nproc)))
-step tests ctest --preset test -j "$((jobs < 16 ? jobs : 16))"
+start=$SECONDS
+"${timed[@]}" ctest --preset test -j "$((jobs < 16 ? jobs : 16))" || status=$?
+steps_done tests $((SECONDS - start)) ""
+exit "${status:-0}"

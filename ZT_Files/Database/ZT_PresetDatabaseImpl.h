@@ -395,8 +395,10 @@ public:
     std::mutex abortMutex;  // with abortSignal: the slow scan's pause ends at an abort
     std::condition_variable abortSignal;
     DroppedTagTally droppedTagTally;
-    // Test seam: called on the scan thread at "parsed" (before the write
-    // phase), "written" (all rows in, before the commit) and "committed".
+    // Test seam: called on the scan thread at "pausing" (a slow scan about
+    // to wait, holding the abort mutex: an abort then waits until the wait
+    // has begun), "parsed" (before the write phase), "written" (all rows
+    // in, before the commit) and "committed".
     std::function<void(const char* phase)> scanPhaseHook;
 
     // Folder trees.

@@ -339,6 +339,7 @@ std::optional<ScanOutcome> Database::Impl::pauseSlowScan(
     const int64_t elapsed = int64_t(secondsSince(start));
     if (elapsed < 60) {
         std::unique_lock<std::mutex> wait(abortMutex);
+        if (scanPhaseHook) scanPhaseHook("pausing");
         abortSignal.wait_for(wait, std::chrono::seconds(60 - elapsed),
                              [&] { return abortRequested.load(); });
     }

@@ -78,10 +78,14 @@ bool settled(const ModulePresetList* list) {
         case ZT_Presets::kRebuilding:
             return false;  // this process's work, soon done
         case ZT_Presets::kReady: {
-            // Counts matter only where a folder tree shows them.
+            // The scan's thread says ready before the next tick tells the
+            // lists (which then select and refresh). Counts matter only
+            // where a folder tree shows them.
             const auto shownStale = [](PresetFolder* f) { return f->shown && f->countStale; };
-            return !list->refreshRequested &&
-                   (!list->rootFolder || PresetFolder::visit(list->rootFolder.get(), shownStale) == nullptr);
+            return list->database->lastToldState() == ZT_Presets::kReady &&
+                   !list->refreshRequested &&
+                   (!list->rootFolder ||
+                    PresetFolder::visit(list->rootFolder.get(), shownStale) == nullptr);
         }
         default:
             return true;  // not set up, or another process's scan: nothing to wait for

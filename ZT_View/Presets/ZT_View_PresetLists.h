@@ -47,9 +47,10 @@ void setPendingSelection(ModulePresetList* list, const char* name, const char* e
 // (an unbound list loads nothing).
 void bindParameter(ModulePresetList* list, int32_t parameterId);
 // Nothing of the list is still on its way to the views: no list, a list
-// without a database, one whose database is ready with no refresh waiting
-// and no count pending of a folder a tree view shows, or one whose database waits for nothing
-// this process does (not set up, another process scanning). Pictures of the editor (the
+// without a database, one whose database is ready and has told its lists
+// so, with no refresh waiting and no count pending of a folder a tree view
+// shows, or one whose database waits for nothing this process does (not
+// set up, another process scanning). Pictures of the editor (the
 // screenshot tool, the window tests) wait for it, so that the preset
 // views show the same thing in both.
 bool settled(const ModulePresetList* list);

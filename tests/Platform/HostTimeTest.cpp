@@ -23,7 +23,7 @@ TEST(HostTime, MonotonicNanosecondsLikeTheSteadyClock) {
         ASSERT_GE(now, last);
         last = now;
     }
-    std::this_thread::sleep_for(milliseconds(5));
+    std::this_thread::sleep_for(milliseconds(5));  // the time under test
     EXPECT_GE(ZT_Platform::hostTimeNow() - after, 5000000u);
 }
 

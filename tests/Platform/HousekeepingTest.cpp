@@ -36,13 +36,14 @@ TEST(Housekeeping, TimersFireOnItsThreadUnderTheLockAndStopJoinsIt) {
         // A main-thread call of a front end: no tick meanwhile.
         const ZT_Platform::HousekeepingLock lock;
         const int before = fired.load();
+        // Six periods: the time under test.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_EQ(fired.load(), before);
     }
     h.stop();
     EXPECT_FALSE(h.running());
     const int stopped = fired.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the time under test
     EXPECT_EQ(fired.load(), stopped) << "a joined thread fires nothing";
 
     h.start();

@@ -78,6 +78,7 @@ TEST(RunLoop, RealClockSkipsMissedTicksInsteadOfBursting) {
     RunLoop loop;
     int ticks = 0;
     loop.addTimer(0.001, 0.001, [&] { ++ticks; });
+    // The time under test: about 30 ticks go by unserved.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(loop.runDue(), 1);
     EXPECT_EQ(ticks, 1);
@@ -90,6 +91,8 @@ TEST(RunLoop, TimerAddedFromAnotherThreadWakesASleepingLoop) {
     RunLoop loop;
     std::atomic<bool> fired{false};
     std::thread other([&] {
+        // Most likely the loop sleeps by now; an add that comes before
+        // the loop runs passes as well (the loop finds the timer).
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         loop.addTimer(0, 0, [&] { fired = true; });
     });
@@ -102,6 +105,8 @@ TEST(RunLoop, TimerAddedFromAnotherThreadWakesASleepingLoop) {
 TEST(RunLoop, StopFromAnotherThreadEndsRunFor) {
     RunLoop loop;
     std::thread other([&] {
+        // Most likely the loop sleeps by now; a stop that comes before the
+        // run is kept for it and ends it as well.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         loop.stop();
     });
@@ -127,6 +132,8 @@ TEST(RunLoop, RemovalFromAnotherThreadWaitsForTheRunningCallback) {
         loop.removeTimer(id);
         finishedWhenRemoved = finished.load();
     });
+    // Time for the remover to reach its wait; a remover that comes later
+    // finds the callback done, and the checks hold as well.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     release = true;
     remover.join();
@@ -151,7 +158,7 @@ TEST(RunLoop, CallbacksRunUnderTheCallbackLockAndItsHolderNeverWaits) {
         std::lock_guard<std::recursive_mutex> held(lock);
         const int before = fired.load();
         const RunLoop::TimerId id = loop.addTimer(0.0, 0.001, [&] { ++fired; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // two periods held
         EXPECT_EQ(fired.load(), before) << "no callback while the lock is held";
         EXPECT_TRUE(loop.removeTimer(id));  // returns at once: no deadlock
     }
@@ -175,7 +182,9 @@ TEST(RunLoop, AStopWhileWaitingForTheCallbackLockEndsTheRun) {
         loop.runFor(600.0);
         ended = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // it waits for `lock` now
+    // Time for the run to reach its wait for `lock`; a run that comes later
+    // finds the stop first, which ends it as well.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     loop.removeTimer(id);
     loop.stop();
     held.unlock();

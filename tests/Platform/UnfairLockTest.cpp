@@ -54,6 +54,7 @@ TEST(UnfairLock, GuardReleasesExactlyOnce) {
         entered = true;
         unlock();
     });
+    // The time under test: the other thread stays out meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(entered.load());
     second();

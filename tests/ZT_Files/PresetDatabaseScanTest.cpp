@@ -305,12 +305,16 @@ TEST(PresetDatabaseScan, AFollowerTakingOverAScanNobodyEndsScansAgain) {
 TEST(PresetDatabaseScan, AnAbortEndsASlowScansPauseAtOnce) {
     PresetLibrary lib;
     lib.copyFactoryBank(lib.local, 1);
+    std::atomic<bool> pausing{false};
     auto db = lib.openReady();
     ASSERT_TRUE(db);
     const std::string before = scanTestCatalogue(*db);
+    db->impl().scanPhaseHook = [&](const char* phase) {
+        if (std::string(phase) == "pausing") pausing = true;
+    };
     db->rescan(false, true, false);
-    ASSERT_TRUE(ZT_Test::waitUntil([&] { return db->scanProgress() == 1.0f; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The abort comes during the pause.
+    ASSERT_TRUE(ZT_Test::waitUntil([&] { return pausing.load(); }, 60.0));
     const auto start = std::chrono::steady_clock::now();
     db->abortScan();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));

@@ -36,7 +36,10 @@ TEST(PresetListRealTime, AReportNeverWaitsForALoadAndAllocatesNothing) {
             allocations = count.news();
             reported = true;
         });
-        const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // A report that waits for the load never comes here: the bound ends
+        // that wait, generous for a thread that starts late on a loaded
+        // machine.
+        const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!reported && std::chrono::steady_clock::now() < give)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         reportedDuringLoad = reported;

@@ -221,13 +221,16 @@ TEST(Sqlite, LocksOfOtherConnectionsAreWaitedForAndABusyStepIsAnError) {
     ZT_Sqlite::Database other(path);
     {
         ZT_Sqlite::Transaction hold(writer, ZT_Sqlite::Transaction::Begin::Immediate);
+        // The lock held for 300 ms is the time under test; counted from
+        // before the thread starts, the write's wait is never shorter (the
+        // thread may start late on a loaded machine).
+        const auto start = std::chrono::steady_clock::now();
         std::thread release([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             hold.commit();
         });
-        const auto start = std::chrono::steady_clock::now();
         other.exec("INSERT INTO t VALUES(4);");  // waits for the end
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
         release.join();
     }
     EXPECT_EQ(other.queryInt64("SELECT count(*) FROM t;"), 4);

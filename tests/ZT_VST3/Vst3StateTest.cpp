@@ -228,6 +228,7 @@ TEST(Vst3State, StreamAttributesNameThePresetAndMarkAProject) {
     // was made and restored within a single second of the wall clock.
     auto bare = Ptr<MemoryStream>::adopt(new MemoryStream(withCount(int32_t(body.size()), body)));
     std::unique_ptr<Rig> sameSecond;
+    std::time_t madeIn = 0;
     for (int attempt = 0; attempt < 20 && !sameSecond; ++attempt) {
         const std::time_t before = std::time(nullptr);
         auto made = std::make_unique<Rig>();
@@ -235,7 +236,10 @@ TEST(Vst3State, StreamAttributesNameThePresetAndMarkAProject) {
         EXPECT_EQ(made->engine().getProcessDescription()->stored, 0);
         bare->rewind();
         ASSERT_EQ(made->host().component()->setState(bare->face()), kResultOk);
-        if (std::time(nullptr) == before) sameSecond = std::move(made);
+        if (std::time(nullptr) == before) {
+            sameSecond = std::move(made);
+            madeIn = before;
+        }
     }
     ASSERT_TRUE(sameSecond) << "no instance was made and restored within one second";
     Rig& rig = *sameSecond;
@@ -244,8 +248,9 @@ TEST(Vst3State, StreamAttributesNameThePresetAndMarkAProject) {
     EXPECT_NE(log.find("No streamAttributes pointer"), std::string::npos);
     EXPECT_EQ(occurrences(log, "IN SONG!"), 1) << "restored in the second it was made";
 
-    // Once a second has passed only the host makes it a project.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // Once the wall clock has left that second only the host makes it a
+    // project.
+    while (std::time(nullptr) <= madeIn) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto noType = makeStream(nullptr, nullptr);
     ASSERT_EQ(rig.host().component()->setState(noType->face()), kResultOk);
     log = rig.log.text();

@@ -8,6 +8,7 @@
 #include "ZT_View/Graphics/ZT_ImageLoader.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/support/PngWriter.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/TestViewMan.h"
 #include "tests/support/ViewTestControl.h"
 
@@ -60,10 +61,11 @@ struct LoaderEditor {
     }
 };
 
-// Ticks the editors until `done` or two seconds passed.
+// Ticks the editors until `done`, at most a minute (a bound for a loader
+// that stopped).
 template <typename Done>
 bool loaderTickUntil(std::initializer_list<TestViewMan*> editors, Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         for (TestViewMan* vm : editors) vm->timerUpdate();
@@ -158,8 +160,11 @@ TEST(ImageLoader, CancelWaitsForTheJobInFlightAndDropsTheRest) {
     client.submit({gated, queued}, std::chrono::milliseconds(0));
     gated->waitStarted();
     EXPECT_TRUE(client.isBusy());
-    std::thread opener([gated] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The gate opens once cancel has dropped the queue (both under the
+    // loader's mutex): opened before that, the thread would go on to decode
+    // the queued job.
+    std::thread opener([gated, &client] {
+        ZT_Test::waitUntil([&] { return client.isCancelled(); }, 60.0);
         gated->release();
     });
     client.cancel();  // returns once the gated job has left the thread

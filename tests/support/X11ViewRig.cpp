@@ -5,6 +5,7 @@
 #include "tests/support/XTestSupport.h"
 
 #include <X11/Xlib.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
@@ -59,20 +60,62 @@ X11TestViewMan& X11ViewRig::open(X11TestViewMan::Script script, bool window) {
     TestControl::registerType(*vm);
     TestLabel::registerType(*vm);
     vm->script = std::move(script);
-    if (window) view->openTopLevel("editor test", {0, 0, 100, 100});
+    if (window && view->openTopLevel("editor test", {0, 0, 100, 100})) {
+        m_events.view = view.get();
+        view->getWindow()->setListener(&m_events);
+    }
     ZT_Rect rect = {0, 0, 0, 0};
     vm->setUpGUI(base.data.path().string(), &rect);
     viewMan = vm;
     if (window && view->getWindow() != nullptr) {
-        // Shown, and the first frame painted and presented.
         view->getWindow()->move(0, 0);
-        run(0.6);
+        // Shown: the server mapped the window and exposed it, and the view
+        // has painted and presented what was dirty (an Expose paints that
+        // first, then presents the backing store; the frame timer paints
+        // only a viewable window). That took 2 to 25 ms for the sanitized
+        // window tests at a load of 30 on 8 cores; the bound only ends a
+        // window that never shows.
+        run(60.0, [this] {
+            return m_events.exposes > 0 && !view->isHidden() && view->getPaintedRegionCount() > 0 &&
+                   view->getUpdateRects().empty();
+        });
+        if (m_events.exposes == 0 || view->getPaintedRegionCount() == 0)
+            ADD_FAILURE() << "the editor's window was not exposed and painted within 60 s";
     }
     return *vm;
 }
 
 void X11ViewRig::run(double seconds, const std::function<bool()>& done) {
     if (viewMan != nullptr) viewMan->runFor(seconds, done);
+}
+
+bool X11ViewRig::runUntilPresented(double seconds) {
+    if (viewMan == nullptr || view->getWindow() == nullptr) return false;
+    // Invalidations wait in the view manager until its next frame tick,
+    // which hands them to the view and paints them: a paint after the call
+    // with nothing left dirty is the present state.
+    const uint64_t painted = view->getPaintedRegionCount();
+    const auto presented = [&] {
+        return view->getPaintedRegionCount() > painted && view->getUpdateRects().empty();
+    };
+    run(seconds, presented);
+    return presented();
+}
+
+void X11ViewRig::WindowEvents::windowEvent(const ZT_Platform::WindowEvent& event) {
+    if (event.type == ZT_Platform::WindowEventType::Exposed) ++exposes;
+    if (view != nullptr) view->windowEvent(event);
+}
+
+void X11ViewRig::catchUpWithServer() {
+    ZT_Platform::Window* window = view != nullptr ? view->getWindow() : nullptr;
+    if (window == nullptr || viewMan == nullptr) return;
+    // The pointer query's answer comes after every event the server made
+    // before it; waiting for it queues them, and processEvents handles
+    // them.
+    double x = 0, y = 0;
+    window->pointerPosition(&x, &y);
+    viewMan->processEvents();
 }
 
 void X11ViewRig::xdotool(const std::vector<std::string>& args, const std::function<bool()>& done,
@@ -86,7 +129,18 @@ void X11ViewRig::xdotool(const std::vector<std::string>& args, const std::functi
         finished = true;
         x11RigWakeWindow(id);
     });
-    run(seconds, [&] { return finished.load() && (!done || done()); });
+    // xdotool's input is the server's once the tool has ended (closing its
+    // connection waits until the server has handled its requests): then a
+    // round trip brings the events that input made.
+    bool caughtUp = false;
+    run(seconds, [&] {
+        if (!finished.load()) return false;
+        if (!caughtUp) {
+            catchUpWithServer();
+            caughtUp = true;
+        }
+        return !done || done();
+    });
     tool.join();
 }
 

@@ -33,13 +33,20 @@ struct X11ViewRig {
     ~X11ViewRig();
     // Builds the editor from `script` (test controls and labels registered)
     // in a top-level window (`window`) or offscreen, runs set-up and, with a
-    // window, serves events until it is shown.
+    // window, serves events until it is shown: the server exposed it and
+    // the view painted and presented what was dirty (a test failure when
+    // that took more than a minute).
     X11TestViewMan& open(X11TestViewMan::Script script, bool window = true);
     // Serves events and timers for `seconds`, or until `done`.
     void run(double seconds, const std::function<bool()>& done = {});
+    // Serves events and timers until the window shows the editor's present
+    // state: the view painted since the call and nothing is dirty (at most
+    // `seconds`; false when that did not come).
+    bool runUntilPresented(double seconds = 60.0);
     // Runs xdotool with `args` on a thread while the editor serves its
-    // events (as a host would), until the tool is done and `done` answers
-    // true, at most `seconds`.
+    // events (as a host would), until the tool is done, the editor has
+    // handled every event its input made, and `done` answers true, at most
+    // `seconds`.
     void xdotool(const std::vector<std::string>& args, const std::function<bool()>& done = {},
                  double seconds = 15.0);
     // A left-button drag through `points` (window coordinates; the first is
@@ -57,6 +64,18 @@ struct X11ViewRig {
     ViewRig base;  // the door, the description, the data folder
     std::unique_ptr<ZT_Pulsemire_X11View> view;  // owns the view manager
     X11TestViewMan* viewMan = nullptr;
+
+private:
+    // The window's events on their way to the view, counted.
+    struct WindowEvents : ZT_Platform::WindowListener {
+        void windowEvent(const ZT_Platform::WindowEvent& event) override;
+        ZT_Pulsemire_X11View* view = nullptr;
+        int exposes = 0;
+    };
+    // Brings every event the server has made so far into the editor and
+    // handles it (a round trip on the window's connection).
+    void catchUpWithServer();
+    WindowEvents m_events;
 };
 
 }  // namespace ZT_Test

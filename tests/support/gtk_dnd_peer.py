@@ -11,9 +11,10 @@
 # the source "BEGIN" when its drag has started and "END" when it is over
 # ("DELETE" first when the target moved the files), the target "MOTION <n>"
 # for the n-th position it was told of and "DROP <action> <uri>..." for a
-# drop. Ends after that, or after 15 s. Tests wait on these lines between
-# pointer steps rather than on fixed pauses: a loaded machine can take
-# longer than any pause to pass a message between the two windows.
+# drop. Ends after that, or after 5 minutes (the test ends it sooner; each
+# of its steps may wait a minute on a loaded machine). Tests wait on these
+# lines between pointer steps rather than on fixed pauses: a loaded machine
+# can take longer than any pause to pass a message between the two windows.
 import sys
 
 import gi
@@ -91,5 +92,5 @@ def on_map(widget, event):
 window.connect("map-event", on_map)
 window.connect("destroy", Gtk.main_quit)
 window.show_all()
-GLib.timeout_add(15000, Gtk.main_quit)
+GLib.timeout_add(300000, Gtk.main_quit)
 Gtk.main()

@@ -86,8 +86,7 @@ TEST(X11Clipboard, AnImageOnlyClipboardGivesEmptyText) {
     ASSERT_GT(xclip, 0);
     RawDisplay raw;
     const Atom clipboard = raw.atom("CLIPBOARD");
-    for (int i = 0; i < 250 && XGetSelectionOwner(raw.display, clipboard) == None; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ZT_Test::waitUntil([&] { return XGetSelectionOwner(raw.display, clipboard) != None; }, 60.0);
     EXPECT_NE(XGetSelectionOwner(raw.display, clipboard), static_cast<::Window>(None));
     // xclip answers both text targets with the image, labelled image/png.
     EXPECT_EQ(window->clipboardText(0.5), "");

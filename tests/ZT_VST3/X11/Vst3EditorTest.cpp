@@ -937,7 +937,10 @@ struct Vst3SqlTrace {
 
 // A click at (x, y) points of the host's editor window (scale `s`) by
 // xdotool, while the host serves the editor, until the tool is done and
-// `done` holds.
+// `done` holds. A minute is the guard, not a pause: what a click shows may
+// come ticks later (the MIDI table reads the assignments' file at its 25th
+// frame tick once shown), and at a load of 80 a bound of 20 s ran out
+// before the table had read it.
 void vst3ClickServing(HostEditor& editor, float s, float x, float y, const std::function<bool()>& done) {
     const std::string id = std::to_string(editor.child());
     std::atomic<bool> finished{false};
@@ -946,7 +949,7 @@ void vst3ClickServing(HostEditor& editor, float s, float x, float y, const std::
                           std::to_string(static_cast<int>(y * s)), "click", "1"});
         finished = true;
     });
-    editor.run(20.0, [&] { return finished.load() && done(); });
+    editor.run(60.0, [&] { return finished.load() && done(); });
     pointer.join();
 }
 

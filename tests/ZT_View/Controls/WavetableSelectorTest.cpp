@@ -14,6 +14,7 @@
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
+#include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "tests/ZentrixFrame/LogCapture.h"
@@ -22,8 +23,10 @@
 #include "tests/support/WavetableTestProduct.h"
 
 #include <boost/filesystem.hpp>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -69,7 +72,20 @@ struct WavetableEditor {
             selector->connectParameterPort(1, door->getParamInfo(engine->statusIndex(), false));
         };
         vm->setUpGUI(data.path().string());
-        vm->timerUpdate();
+        // The editor's preset list comes up on its database's thread; the
+        // tick that hears it is ready asks the editor to read every value
+        // from the engine again, at the next tick. That refresh must not
+        // come between a test's steps (at a load of 70 to 100 on 8 cores it
+        // came after the first tick in 4 of 120 runs of the suite, and in
+        // most runs of the progress test alone): ticked, as the frame timer
+        // would, until the list has settled and no refresh waits.
+        ModulePresetList* presets = door->findModulePresetList("Presets");
+        const auto start = std::chrono::steady_clock::now();
+        do {
+            vm->timerUpdate();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while ((!ZT_PresetLists::settled(presets) || vm->isParameterRefreshRequested()) &&
+                 std::chrono::steady_clock::now() - start < std::chrono::seconds(60));
     }
     ~WavetableEditor() {
         vm.reset();

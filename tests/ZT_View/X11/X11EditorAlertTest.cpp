@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <sstream>
 #include <thread>
 
@@ -21,13 +20,16 @@ void x11AlertAnswer(const std::string& keys, int fromRight = 0, int fromBottom =
     ZT_Test::runTool({"xdotool", "search", "--sync", "--name", "^Pulsemire$"}, &id, 10.0);
     id = id.substr(0, id.find('\n'));
     if (!keys.empty()) {
-        // The dialog takes the keyboard once it is shown.
-        for (int i = 0; i < 100; ++i) {
-            std::string focus;
-            ZT_Test::runTool({"xdotool", "getwindowfocus"}, &focus);
-            if (focus.substr(0, focus.find('\n')) == id) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        // The dialog takes the keyboard once it is shown (the bound only
+        // ends a dialog that never takes it; the keys then go astray and
+        // the test says so).
+        ZT_Test::waitUntil(
+            [&] {
+                std::string focus;
+                ZT_Test::runTool({"xdotool", "getwindowfocus"}, &focus);
+                return focus.substr(0, focus.find('\n')) == id;
+            },
+            60.0);
         ZT_Test::runTool({"xdotool", "key", keys});
         return;
     }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -92,6 +93,18 @@ struct X11DragEditor {
     void pointer(const std::vector<std::string>& args, const std::function<bool()>& done) {
         rig.xdotool(args, done, 60.0);
     }
+    // A pointer move over the editor during a GTK drag, until `done`. GTK's
+    // drag source sends no position for a motion that comes while it waits
+    // for the status of its last one, nor later: only the next motion brings
+    // one. A hand always moves on; so does the test, a point aside and back,
+    // each move given 2 s (at a load of 20, 1 run in 8 lost its only move
+    // here), for at most a minute.
+    void moveTo(int x, int y, const std::function<bool()>& done) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0;
+             !done() && std::chrono::steady_clock::now() - start < std::chrono::minutes(1); ++i)
+            rig.xdotool({"mousemove", std::to_string(x + i % 2), std::to_string(y)}, done, 2.0);
+    }
 };
 
 TEST(X11EditorDrag, TwoFilesFromGtkReachTheReceiverUnderThePointer) {
@@ -112,9 +125,9 @@ TEST(X11EditorDrag, TwoFilesFromGtkReachTheReceiverUnderThePointer) {
                "170"},
               [&] { return peer.hasLine("BEGIN"); });
     e.pointer({"mousemove", "300", "100"}, {});
-    e.pointer({"mousemove", "100", "100"}, [&] { return e.receiver->positions > 0; });
+    e.moveTo(100, 100, [&] { return e.receiver->positions > 0; });
     const int32_t seen = e.receiver->positions;
-    e.pointer({"mousemove", "90", "110"}, [&] { return e.receiver->positions > seen; });
+    e.moveTo(90, 110, [&] { return e.receiver->positions > seen; });
     e.pointer({"mouseup", "1"}, [&] { return e.receiver->drops > 0; });
     EXPECT_EQ(e.receiver->drops, 1);
     EXPECT_EQ(e.receiver->paths, (std::vector<std::string>{one, two}));
@@ -223,10 +236,12 @@ TEST(X11EditorDrag, XclipReadsAndWritesTheEditorsClipboard) {
         ZT_Test::startTool({"xclip", "-quiet", "-i", "-selection", "clipboard", file.string()});
     ASSERT_GT(xclip, 0);
     std::string pasted;
-    for (int i = 0; i < 250 && pasted != "from xclip \xC3\xA9"; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        pasted = e.rig.viewMan->pasteFromClipboard();
-    }
+    ZT_Test::waitUntil(
+        [&] {
+            pasted = e.rig.viewMan->pasteFromClipboard();
+            return pasted == "from xclip \xC3\xA9";
+        },
+        60.0);
     ZT_Test::endTool(xclip);
     EXPECT_EQ(pasted, "from xclip \xC3\xA9");
 }

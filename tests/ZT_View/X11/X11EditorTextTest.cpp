@@ -41,11 +41,8 @@ struct X11TextEditor {
         rig.viewMan->openInlineTextInput(field, sizeof buffer, buffer, &userData);
     }
     // xdotool on a thread while the editor serves its events, until the
-    // field has ended (or the tool is done and `settle` seconds passed).
-    void act(const std::vector<std::string>& args) {
-        rig.xdotool(args, {}, 20.0);
-        rig.run(0.1);
-    }
+    // editor has handled every event the tool's input made.
+    void act(const std::vector<std::string>& args) { rig.xdotool(args, {}, 20.0); }
     std::string text() const { return std::string(buffer); }
 };
 

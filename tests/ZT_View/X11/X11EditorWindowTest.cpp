@@ -53,7 +53,7 @@ void x11EditorWindowEqualsOffscreen(float gscale, float guiScale) {
     // Small repaints between: the window is the sum of partial presents.
     const ZT_Rect small = {25, 25, 10, 10};
     shown.viewMan->redrawRect(&small);
-    shown.run(0.2);
+    ASSERT_TRUE(shown.runUntilPresented());
 
     ZT_Test::TempDir dir;
     const std::string dump = (dir.path() / "window.xwd").string();

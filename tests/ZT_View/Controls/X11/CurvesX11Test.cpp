@@ -98,7 +98,6 @@ TEST(CurvesX11, TheWindowShowsWhatTheOffscreenRenderPaints) {
     X11ViewRig shown;
     ZT_Test::addCurveParameters(shown.base.door);
     shown.open(curvesX11Script, true);
-    shown.run(0.2);
     ZT_Test::TempDir dir;
     const std::string dump = (dir.path() / "window.xwd").string();
     ASSERT_EQ(ZT_Test::runTool({"xwd", "-silent", "-id", shown.windowId(), "-out", dump}), 0);

@@ -88,7 +88,6 @@ TEST(EQAndXYX11, TheWindowShowsWhatTheOffscreenRenderPaints) {
     X11ViewRig shown;
     ZT_Test::addEQAndXYParameters(shown.base.door);
     shown.open(eqAndXYX11Script, true);
-    shown.run(0.2);
     ZT_Test::TempDir dir;
     const std::string dump = (dir.path() / "window.xwd").string();
     ASSERT_EQ(ZT_Test::runTool({"xwd", "-silent", "-id", shown.windowId(), "-out", dump}), 0);
