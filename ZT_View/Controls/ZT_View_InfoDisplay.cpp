@@ -55,9 +55,7 @@ const char* const kSurroundOptions[3] = {"all channels", "no lfe", "dry c + lfe"
 
 ZT_View_InfoDisplay::Clock::time_point (*g_now)() = &ZT_View_InfoDisplay::Clock::now;
 
-int32_t itemId(int32_t command, int32_t argument) {
-    return ZT_ControlMenus::itemId(command, argument);
-}
+using ZT_ControlMenus::itemId;
 
 }  // namespace
 
