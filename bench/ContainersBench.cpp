@@ -15,9 +15,9 @@
 
 #include "ZT_View/Controls/Tables/ZT_View_MidiLearnPane.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/Controls/ZT_View_Knob.h"
-#include "ZT_View/Controls/ZT_View_ModAssigner.h"
-#include "ZT_View/Controls/ZT_View_Rack.h"
+#include "ZT_View/Controls/Knobs/ZT_View_Knob.h"
+#include "ZT_View/Controls/Modulation/ZT_View_ModAssigner.h"
+#include "ZT_View/Controls/Containers/ZT_View_Rack.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/Controls/ZT_View_Display.h"
+#include "ZT_View/Controls/Displays/ZT_View_Display.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "tests/support/TestViewMan.h"
 

@@ -23,7 +23,7 @@
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/Controls/Curves/ZT_SplineContainer.h"
 #include "ZT_View/Controls/Curves/ZT_View_Palette.h"
-#include "ZT_View/Controls/ZT_View_RangeSlider.h"
+#include "ZT_View/Controls/Sliders/ZT_View_RangeSlider.h"
 
 #include <cstdint>
 

@@ -13,7 +13,7 @@
 // Thread contract: main (GUI) thread only.
 #pragma once
 
-#include "ZT_View/Controls/ZT_View_ControlDelegates.h"
+#include "ZT_View/Controls/Buttons/ZT_View_ControlDelegates.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/EditorTools/ZT_ScrollBar.h"
 #include "ZT_View/ZT_Layout.h"

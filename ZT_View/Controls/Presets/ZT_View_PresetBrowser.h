@@ -31,8 +31,8 @@
 #pragma once
 
 #include "ZT_View/Controls/Presets/ZT_View_TagFilter.h"
-#include "ZT_View/Controls/ZT_View_ControlDelegates.h"
-#include "ZT_View/Controls/ZT_View_TextInput.h"
+#include "ZT_View/Controls/Buttons/ZT_View_ControlDelegates.h"
+#include "ZT_View/Controls/Text/ZT_View_TextInput.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ZT_Layout.h"
 

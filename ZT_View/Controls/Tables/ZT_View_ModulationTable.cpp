@@ -1,8 +1,8 @@
 #include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
 
 #include "ZT_View/Controls/ZT_ControlMenus.h"
-#include "ZT_View/Controls/ZT_View_Header.h"
-#include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Controls/Text/ZT_View_Header.h"
+#include "ZT_View/Controls/Text/ZT_View_Label.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ZT_MenuItem.h"

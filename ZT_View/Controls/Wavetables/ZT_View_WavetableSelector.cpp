@@ -7,7 +7,7 @@
 #include "ZT_View/Controls/Wavetables/WaveTableTree.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlPolling.h"
-#include "ZT_View/Controls/ZT_TextEditing.h"
+#include "ZT_View/Controls/Text/ZT_TextEditing.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"

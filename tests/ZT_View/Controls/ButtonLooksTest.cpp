@@ -4,10 +4,10 @@
 // (regenerable with ZT_UPDATE_GOLDENS=1). Text in DejaVuSans.
 #include <gtest/gtest.h>
 
-#include "ZT_View/Controls/ZT_StateButton.h"
-#include "ZT_View/Controls/ZT_View_Button.h"
-#include "ZT_View/Controls/ZT_View_ControlDelegates.h"
-#include "ZT_View/Controls/ZT_View_InfoDisplay.h"
+#include "ZT_View/Controls/Buttons/ZT_StateButton.h"
+#include "ZT_View/Controls/Buttons/ZT_View_Button.h"
+#include "ZT_View/Controls/Buttons/ZT_View_ControlDelegates.h"
+#include "ZT_View/Controls/Displays/ZT_View_InfoDisplay.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"

@@ -4,12 +4,12 @@
 // (regenerable with ZT_UPDATE_GOLDENS=1). The text is drawn in DejaVuSans.
 #include <gtest/gtest.h>
 
-#include "ZT_View/Controls/ZT_View_EncoderRGB.h"
-#include "ZT_View/Controls/ZT_View_Header.h"
-#include "ZT_View/Controls/ZT_View_Knob.h"
-#include "ZT_View/Controls/ZT_View_Label.h"
-#include "ZT_View/Controls/ZT_View_SnapshotDial.h"
-#include "ZT_View/Controls/ZT_View_TextInput.h"
+#include "ZT_View/Controls/Knobs/ZT_View_EncoderRGB.h"
+#include "ZT_View/Controls/Text/ZT_View_Header.h"
+#include "ZT_View/Controls/Knobs/ZT_View_Knob.h"
+#include "ZT_View/Controls/Text/ZT_View_Label.h"
+#include "ZT_View/Controls/Knobs/ZT_View_SnapshotDial.h"
+#include "ZT_View/Controls/Text/ZT_View_TextInput.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"

@@ -11,7 +11,7 @@
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/Controls/ZT_View_Button.h"
+#include "ZT_View/Controls/Buttons/ZT_View_Button.h"
 #include "ZT_View/View_ButtonAction.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"

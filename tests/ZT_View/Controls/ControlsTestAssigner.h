@@ -4,7 +4,7 @@
 // the display with -1 and no data).
 #pragma once
 
-#include "ZT_View/Controls/ZT_View_ModClientTable.h"
+#include "ZT_View/Controls/Modulation/ZT_View_ModClientTable.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 

@@ -7,8 +7,8 @@
 
 #include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/Controls/ZT_View_Knob.h"
-#include "ZT_View/Controls/ZT_View_ModAssigner.h"
+#include "ZT_View/Controls/Knobs/ZT_View_Knob.h"
+#include "ZT_View/Controls/Modulation/ZT_View_ModAssigner.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
 #include "ZT_View/Interface/ZT_View_Modulation.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"

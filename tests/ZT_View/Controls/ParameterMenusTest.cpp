@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/ZT_EditorKeys.h"
-#include "ZT_View/Controls/ZT_View_Knob.h"
-#include "ZT_View/Controls/ZT_View_KnobInt.h"
-#include "ZT_View/Controls/ZT_View_RadiusDial.h"
+#include "ZT_View/Controls/Knobs/ZT_View_Knob.h"
+#include "ZT_View/Controls/Knobs/ZT_View_KnobInt.h"
+#include "ZT_View/Controls/Knobs/ZT_View_RadiusDial.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 

@@ -2,9 +2,9 @@
 
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ControlBase/ZT_ViewControlPorts.h"
-#include "ZT_View/Controls/ZT_View_Display.h"
-#include "ZT_View/Controls/ZT_View_Header.h"
-#include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Controls/Displays/ZT_View_Display.h"
+#include "ZT_View/Controls/Text/ZT_View_Header.h"
+#include "ZT_View/Controls/Text/ZT_View_Label.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireOut.h"
 #include "ZT_View/Controls/Wires/ZT_WirePainting.h"

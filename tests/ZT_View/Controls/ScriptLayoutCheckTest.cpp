@@ -7,8 +7,8 @@
 // scales.
 #include <gtest/gtest.h>
 
-#include "ZT_View/Controls/ZT_View_Display.h"
-#include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Controls/Displays/ZT_View_Display.h"
+#include "ZT_View/Controls/Text/ZT_View_Label.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireOut.h"
 #include "ZT_View/Controls/Wires/ZT_WireState.h"

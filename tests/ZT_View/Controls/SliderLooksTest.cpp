@@ -4,7 +4,7 @@
 // ZT_UPDATE_GOLDENS=1). Display texts are drawn in DejaVuSans.
 #include <gtest/gtest.h>
 
-#include "ZT_View/Controls/ZT_View_Display.h"
+#include "ZT_View/Controls/Displays/ZT_View_Display.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/Controls/ZT_View_InfoDisplay.h"
+#include "ZT_View/Controls/Displays/ZT_View_InfoDisplay.h"
 #include "ZT_View/Presets/ZT_View_PresetListModel.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Presets/PresetViewsRig.h"

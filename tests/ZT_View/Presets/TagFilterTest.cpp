@@ -15,8 +15,8 @@
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZT_View/Controls/Presets/ZT_View_TagFilter.h"
-#include "ZT_View/Controls/ZT_StateButton.h"
-#include "ZT_View/Controls/ZT_View_Header.h"
+#include "ZT_View/Controls/Buttons/ZT_StateButton.h"
+#include "ZT_View/Controls/Text/ZT_View_Header.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "tests/ZT_View/Presets/PresetViewsRig.h"
 

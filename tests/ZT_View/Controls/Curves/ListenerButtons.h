@@ -4,7 +4,7 @@
 // selector); which of them are lit, as a string of 0 and 1.
 #pragma once
 
-#include "ZT_View/Controls/ZT_View_Button.h"
+#include "ZT_View/Controls/Buttons/ZT_View_Button.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 
 #include <string>

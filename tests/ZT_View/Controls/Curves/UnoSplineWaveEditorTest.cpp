@@ -9,7 +9,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/Curves/ZT_UnorderedSplineEditor.h"
 #include "ZT_View/Controls/Curves/ZT_View_Palette.h"
-#include "ZT_View/Controls/ZT_View_RangeSlider.h"
+#include "ZT_View/Controls/Sliders/ZT_View_RangeSlider.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 #include "tests/ZT_View/Controls/Curves/BernsteinForm.h"

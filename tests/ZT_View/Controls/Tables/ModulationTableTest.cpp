@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
-#include "ZT_View/Controls/ZT_View_Header.h"
+#include "ZT_View/Controls/Text/ZT_View_Header.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZentrixFrame/ZT_ModuleRecords.h"

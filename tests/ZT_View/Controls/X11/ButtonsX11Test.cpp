@@ -2,7 +2,7 @@
 // on/off button reaches the fake view interface inside one host gesture,
 // and a second click switches it back.
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/Controls/ZT_View_Button.h"
+#include "ZT_View/Controls/Buttons/ZT_View_Button.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11ViewRig.h"

@@ -3,7 +3,7 @@
 // edit typed with Return reaches the engine's text through the fake view
 // interface, and Escape sends nothing.
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/Controls/ZT_View_Label.h"
+#include "ZT_View/Controls/Text/ZT_View_Label.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11ViewRig.h"

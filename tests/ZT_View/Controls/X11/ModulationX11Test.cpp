@@ -7,7 +7,7 @@
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
-#include "ZT_View/Controls/ZT_View_ModAssigner.h"
+#include "ZT_View/Controls/Modulation/ZT_View_ModAssigner.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
 #include "ZT_View/X11/ZT_X11_ViewMan.h"

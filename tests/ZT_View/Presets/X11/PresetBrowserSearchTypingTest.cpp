@@ -17,7 +17,7 @@
 #include "ZT_Files/PresetFolders/PresetListItem.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_View/Controls/Presets/ZT_View_PresetBrowser.h"
-#include "ZT_View/Controls/ZT_View_TextInput.h"
+#include "ZT_View/Controls/Text/ZT_View_TextInput.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/X11/ZT_X11_TextInput.h"
 #include "ZT_View/ZT_Layout.h"
