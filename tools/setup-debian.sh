@@ -58,6 +58,8 @@ test_packages=(
   # instrumented units) with its sanitizer runtimes, and the test programs'
   # linker (about a third of GNU ld's CPU time on them)
   clang libclang-rt-dev lld
+  # the format check of tools/check-format.sh (CI's first step)
+  clang-format-14
   # outside checks in the file-service tests (gio trash; flock is in
   # util-linux; unzip and zipinfo judge written archives)
   unzip
