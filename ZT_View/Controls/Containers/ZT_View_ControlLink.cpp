@@ -25,8 +25,6 @@ const int32_t kLinkTypes[] = {k_integer, k_float, k_xyAxis, k_meter, k_complex};
 const ZT_PortDescriptor kLinkPorts[] = {{0, "dummyParam", 5, kLinkTypes}};
 const char kLinkGraphics[][32] = {"ControlLinkBackground", "ControlLinkActiveState"};
 constexpr int32_t kLinkCountdown = 3;
-// The lock entry of the parameter section (its command).
-constexpr int32_t kLinkLockCommand = 28;
 
 bool linkContains(const ZT_ViewControl* c, const vec2& p) {
     if (c == nullptr) return false;
@@ -220,7 +218,7 @@ bool ZT_View_ControlLink::menuCommand(const vec2& point, int32_t value, int32_t 
                                       ZT_MenuItem* item) {
     if (item == nullptr) return true;
     const int32_t command = ZT_ControlMenus::itemCommand(item);
-    if (command == kLinkLockCommand) {
+    if (command == ZT_ContextCommand::LockParameters) {
         const bool lock = (item->flags & ZT_MenuItem::kChecked) == 0;
         ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
         for (ZT_ViewControl* c : {m_link1, m_link2}) {
@@ -231,7 +229,7 @@ bool ZT_View_ControlLink::menuCommand(const vec2& point, int32_t value, int32_t 
         }
         return true;
     }
-    if (command == ZT_ControlMenus::kCommandObject) {
+    if (command == ZT_MenuCommand::Object) {
         const int32_t menu = static_cast<int32_t>(item->flags & 0xFFu);
         for (int32_t i = 0; i < 2; ++i) {
             if (menu != m_subMenus[i]) continue;

@@ -27,7 +27,8 @@ void ZT_View_GenericStep::showMenu(const vec2& point) {
     ZT_ViewMan* vm = m_viewMan;
     if (vm == nullptr) return;
     const auto item = [vm](int32_t menu, int32_t argument, const char* title, uint32_t flags = 0) {
-        vm->addMenuItem(menu, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument), title, nullptr, flags, nullptr);
+        vm->addMenuItem(menu, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, argument), title,
+                        nullptr, flags, nullptr);
     };
     const auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
     vm->beginMenu(this, &point, 0);
@@ -86,12 +87,13 @@ bool ZT_View_GenericStep::menuCommand(const vec2& point, int32_t value, int32_t 
     std::copy(std::begin(m_steps), std::end(m_steps), m_backup);
     const int32_t command = ZT_ControlMenus::itemCommand(item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
-    if (value == ZT_ControlMenus::kEditMenu) {
-        if (command != ZT_ControlMenus::kCommandAction) return ZT_ViewControl::menuCommand(point, value, index, item);
+    if (value == ZT_MenuValue::GuiEdit) {
+        if (command != ZT_MenuCommand::Action)
+            return ZT_ViewControl::menuCommand(point, value, index, item);
         if (argument == 1) redraw();
         return true;
     }
-    if (value != 0 || command != ZT_ControlMenus::kCommandAction)
+    if (value != 0 || command != ZT_MenuCommand::Action)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     runCommand(argument);
     return true;

@@ -33,7 +33,7 @@ void ZT_View_MultiStage::showPointMenu(const vec2& point) {
     const int32_t f = m_grabbed;
     vm->beginMenu(this, &point, 0);
     const auto item = [vm](int32_t argument, const char* title) {
-        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument), title,
+        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, argument), title,
                         nullptr, 0, nullptr);
     };
     if (e.numSegments > 1 && f != 0) item(kRemovePoint, "remove point");
@@ -49,7 +49,7 @@ void ZT_View_MultiStage::showEnvelopeMenu(const vec2& point) {
     vm->beginMenu(this, &point, 0);
     const auto item = [vm](int32_t argument, const char* title, uint32_t flags = 0,
                            void* data = nullptr) {
-        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument), title,
+        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, argument), title,
                         nullptr, flags, data);
     };
     const auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
@@ -84,7 +84,7 @@ void ZT_View_MultiStage::showEnvelopeMenu(const vec2& point) {
 bool ZT_View_MultiStage::menuCommand(const vec2& point, int32_t value, int32_t index,
                                      ZT_MenuItem* item) {
     if (item == nullptr || value != 0 || (item->flags & 0xFFu) != 0 ||
-        ZT_ControlMenus::itemCommand(item) != ZT_ControlMenus::kCommandAction)
+        ZT_ControlMenus::itemCommand(item) != ZT_MenuCommand::Action)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     const float chosen = item->data != nullptr ? *static_cast<const float*>(item->data) : 0.0f;
     runCommand(ZT_ControlMenus::itemArgument(item), chosen);

@@ -472,7 +472,7 @@ void ZT_View_Multipoint::showPointMenu(const vec2& point, int32_t hit) {
     const ZT_Rect a = waveArea();
     vm->beginMenu(this, &point, 0);
     const auto item = [vm](int32_t argument, const char* title) {
-        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument), title,
+        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, argument), title,
                         nullptr, 0, nullptr);
     };
     const auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
@@ -508,7 +508,7 @@ void ZT_View_Multipoint::showRowMenu(const vec2& point) {
     if (vm == nullptr) return;
     vm->beginMenu(this, &point, 0);
     const auto item = [vm](int32_t argument, const char* title) {
-        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument), title,
+        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, argument), title,
                         nullptr, 0, nullptr);
     };
     item(kBlur, "blur");
@@ -521,7 +521,8 @@ void ZT_View_Multipoint::showRowMenu(const vec2& point) {
 }
 
 bool ZT_View_Multipoint::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
-    if (value == 0 && item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
+    if (value == 0 && item != nullptr &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         runCommand(ZT_ControlMenus::itemArgument(item));
         return true;
     }

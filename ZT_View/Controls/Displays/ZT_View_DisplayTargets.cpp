@@ -124,7 +124,8 @@ bool ZT_View_Display::addTargetParameterMenus() {
             float v = static_cast<float>(lo + k);
             char text[32] = {};
             door->getParameterValue(q->ParamID, &v, text, sizeof text);
-            m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(kCommandValue, k), text, nullptr,
+            m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, k), text,
+                                   nullptr,
                                    ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
                                        (lo + k == current ? uint32_t{ZT_MenuItem::kChecked} : 0u),
                                    q);
@@ -180,16 +181,17 @@ void ZT_View_Display::showModulationMenu(const vec2& point) {
             continue;
         if (recent == 0) recent = m_viewMan->addSubMenu(0, "Assign Recent", nullptr, false);
         const std::string title = (moduleName(q) + ": " + q->longName).substr(0, 63);
-        m_viewMan->addMenuItem(recent, ZT_ControlMenus::itemId(kCommandValue, q->ParamID),
+        m_viewMan->addMenuItem(recent,
+                               ZT_ControlMenus::itemId(ZT_ContextCommand::Value, q->ParamID),
                                title.c_str(), nullptr, marked(q->ParamID == current), nullptr);
     }
     if (current == -1) {
-        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kCommandValue, -1), "not assigned",
-                               nullptr, marked(true), nullptr);
+        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, -1),
+                               "not assigned", nullptr, marked(true), nullptr);
     } else if (const ZT_parameter* q = door->getParamInfo(current, false)) {
         const std::string title = ("unassign " + moduleName(q) + ": " + q->longName).substr(0, 63);
-        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kCommandValue, -1), title.c_str(),
-                               nullptr, marked(false), nullptr);
+        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, -1),
+                               title.c_str(), nullptr, marked(false), nullptr);
     }
     const int32_t count = door->getNumParameters();
     for (int32_t g = 0; g <= groups; ++g) {
@@ -216,8 +218,8 @@ void ZT_View_Display::showModulationMenu(const vec2& point) {
                     (static_cast<uint32_t>(m->moduleFlags) & kModuleWithoutEntries) != 0;
             }
             if (withoutEntries) continue;
-            m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(kCommandValue, i), q->longName,
-                                   nullptr, marked(i == current), nullptr);
+            m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, i),
+                                   q->longName, nullptr, marked(i == current), nullptr);
         }
     }
     if (m_sortMenuAlphabetically) m_viewMan->sortMenus();

@@ -45,9 +45,6 @@ const ZT_PortDescriptor kKnobPorts[] = {{0, "Knob Value", 2, kKnobValueTypes},
 const char kKnobGraphics[][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
 using ZT_ControlMenus::itemArgument;
-using ZT_ControlMenus::kCommandAction;
-using ZT_ControlMenus::kCommandObject;
-using ZT_ControlMenus::kEditMenu;
 
 // Shared by all knobs: a press that set the value from the angle makes
 // the drag follow the angle. One drag runs at a time.
@@ -279,7 +276,7 @@ bool ZT_View_Knob::showNameMenu(const vec2& point) {
             const char* entry = m_menu.names.at(k - first);
             if (entry == nullptr) break;
             const int32_t index = m_viewMan->addMenuItem(
-                0, kCommandAction | ((k - first) << 16), entry, nullptr,
+                0, ZT_MenuCommand::Action | ((k - first) << 16), entry, nullptr,
                 ZT_MenuItem::kCheckable | (k == current ? uint32_t{ZT_MenuItem::kChecked} : 0u),
                 nullptr);
             if (k == current) checked = index;
@@ -528,26 +525,27 @@ bool ZT_View_Knob::createMenu(const vec2& point, bool standalone) {
     ZT_View_ModClient::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(
-        0, kCommandAction | (1 << 16), "touchSelect", nullptr,
+        0, ZT_MenuCommand::Action | (1 << 16), "touchSelect", nullptr,
         ZT_MenuItem::kCheckable | (m_touchSelect ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
     const char* actions[] = {"Value To CustomScale", "Value To CustomSnap",    "Value To Quantise",
                              "Value To Modulo",      "Value To PointerRadius", "Value To PointerSize"};
     for (int32_t a = 0; a < 6; ++a)
-        m_viewMan->addMenuItem(0, kCommandAction | ((a + 2) << 16), actions[a], nullptr, 0, nullptr);
+        m_viewMan->addMenuItem(0, ZT_MenuCommand::Action | ((a + 2) << 16), actions[a], nullptr, 0,
+                               nullptr);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     ZT_ControlMenus::addValueToStringMenu(*this, m_ports[0], 0);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
 bool ZT_View_Knob::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
-    if (item != nullptr && value == kEditMenu) {
+    if (item != nullptr && value == ZT_MenuValue::GuiEdit) {
         const int32_t command = item->id & 0xFFFF;
-        if (command == kCommandObject && item->data != nullptr) {
+        if (command == ZT_MenuCommand::Object && item->data != nullptr) {
             m_ports[0].valueToString = static_cast<ZT_ValueToStringObject*>(item->data);
             redraw();
             return true;
         }
-        if (command == kCommandAction) {
+        if (command == ZT_MenuCommand::Action) {
             switch (itemArgument(item)) {
                 case 1: m_touchSelect = !m_touchSelect; break;
                 case 2: m_customScale = m_position; break;
@@ -562,7 +560,7 @@ bool ZT_View_Knob::menuCommand(const vec2& point, int32_t value, int32_t index, 
         }
     }
     if (MC_menuCommand(value, item)) return true;
-    if (item != nullptr && value == 0 && (item->id & 0xFFFF) == kCommandAction) {
+    if (item != nullptr && value == 0 && (item->id & 0xFFFF) == ZT_MenuCommand::Action) {
         float v = static_cast<float>(itemArgument(item)) + m_menu.minimum;
         changeParameterValue(1, &v);
         return true;

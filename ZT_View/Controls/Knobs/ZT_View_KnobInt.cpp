@@ -30,7 +30,6 @@ const ZT_PortDescriptor kSwitchPorts[] = {{0, "Knob Value", 2, kSwitchValueTypes
                                           {1, "Mod Target", 2, kTargetTypes}};
 const char kSwitchGraphics[][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
-constexpr int32_t kCommandValue = 23;
 constexpr uint32_t kEveryChoiceSent = 0x80000000u;
 // At most this many values get menu items.
 constexpr int32_t kMaxMenuSpan = 39;
@@ -240,7 +239,7 @@ int32_t ZT_View_KnobInt::addValueMenuItems() {
         if (std::strcmp(entry, "#hidden") == 0) continue;
         const bool on = !noChecks && k == m_value;
         const int32_t index = m_viewMan->addMenuItem(
-            0, ZT_ControlMenus::itemId(kCommandValue, k - m_minimum), entry, nullptr,
+            0, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, k - m_minimum), entry, nullptr,
             ZT_MenuItem::kCheckable | (on ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
         if (on) checked = index;
     }
@@ -250,7 +249,8 @@ int32_t ZT_View_KnobInt::addValueMenuItems() {
 bool ZT_View_KnobInt::menuCommand(const vec2& point, int32_t value, int32_t index,
                                   ZT_MenuItem* item) {
     const ZT_parameter* p = m_ports[0].parameter;
-    if (value == 0 && ZT_ControlMenus::itemCommand(item) == kCommandValue && p != nullptr) {
+    if (value == 0 && ZT_ControlMenus::itemCommand(item) == ZT_ContextCommand::Value &&
+        p != nullptr) {
         float v = static_cast<float>(ZT_ControlMenus::itemArgument(item));
         if (p->type == k_integer) v += p->minValue;
         v = std::floor(v + 0.5f);
