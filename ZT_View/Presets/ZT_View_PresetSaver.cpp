@@ -11,6 +11,7 @@
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/Presets/ZT_ModuleNames.h"
 #include "ZT_Files/ZT_FileUtilities.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -299,41 +300,34 @@ bool ZT_View_PresetSaver::moduleSaverPress(const vec2& point, uint32_t modifiers
         return false;
     if (m_viewMan == nullptr) return false;
     ZT_parameter* p = getParamInfo(0);
-    m_viewMan->beginMenu(this, &point, 0);
+    ZT_ParameterMenu menu(*this, point);
     if (canCopyPaste) {
-        m_viewMan->addMenuItem(0, (kCopy << 16) | ZT_MenuCommand::Action, "Copy", nullptr, 0,
-                               nullptr);
-        m_viewMan->addMenuItem(0, (kPaste << 16) | ZT_MenuCommand::Action, "Paste", nullptr,
-                               canPaste() ? 0u : static_cast<uint32_t>(ZT_MenuItem::kDisabled),
-                               nullptr);
+        menu.action(kCopy, "Copy");
+        menu.action(kPaste, "Paste", canPaste() ? 0u : uint32_t{ZT_MenuItem::kDisabled});
     }
     if (canSave && getPresetKind() != kTuningSaver && p != nullptr) {
         char title[128];
         std::snprintf(title, sizeof title, "Save %s Settings", p->longName);
-        m_viewMan->addMenuItem(0, (kSaveSettings << 16) | ZT_MenuCommand::Action, title, nullptr,
-                               ZT_MenuItem::kOwnedText, nullptr);
+        menu.action(kSaveSettings, title, ZT_MenuItem::kOwnedText);
     }
-    if (!m_listName.empty())
-        m_viewMan->addMenuItem(0, (kShowInFinder << 16) | ZT_MenuCommand::Action, "Show in Finder",
-                               nullptr, 0, nullptr);
+    if (!m_listName.empty()) menu.action(kShowInFinder, "Show in Finder");
     if (ModulePresetList* presets = list()) {
         presets->refreshSelectedFolder(true);
         if (!presets->displayedPresets.empty()) {
-            m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+            menu.separator();
             // Entries carry their row's index; the command finds the row
             // again and checks it is still the same preset.
             for (size_t i = 0; i < presets->displayedPresets.size(); ++i)
-                m_viewMan->addMenuItem(0, (kLoadPreset << 16) | ZT_MenuCommand::Action,
-                                       presets->displayedPresets[i].label().c_str(), nullptr,
-                                       ZT_MenuItem::kOwnedText,
-                                       ZT_PresetViews::userDataOf(static_cast<intptr_t>(i)));
+                menu.action(0, kLoadPreset, presets->displayedPresets[i].label().c_str(),
+                            ZT_MenuItem::kOwnedText,
+                            ZT_PresetViews::userDataOf(static_cast<intptr_t>(i)));
         }
     }
     if (getParamInfo(2) != nullptr) {
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        addParameterMenuItems(0);
+        menu.separator();
+        menu.addParameterItems();
     }
-    return m_viewMan->showPopupMenu(0, 0) != 0;
+    return menu.show();
 }
 
 // --- Menu commands ---

@@ -6,6 +6,7 @@
 #include "ZT_View/Controls/ZT_EngineMenu.h"
 #include "ZT_View/Controls/Buttons/ZT_View_ControlDelegates.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/View_ButtonAction.h"
@@ -279,9 +280,7 @@ bool ZT_View_Button::mouseDown(const vec2& point, uint32_t modifiers) {
         if (r.handled) return r.track;
     }
     if (modifiers == ZT_Modifier::Control && getParamInfo(0) != nullptr && m_viewMan != nullptr) {
-        m_viewMan->beginMenu(this, &point, 0);
-        addParameterMenuItems(0);
-        return m_viewMan->showPopupMenu(0, 0) != 0;
+        return ZT_ParameterMenu::showParameters(*this, point);
     }
     if (m_isMaster)
         sendMessage(ZT_ViewMask_All, kMasterValue, static_cast<int32_t>(m_onValue), nullptr);

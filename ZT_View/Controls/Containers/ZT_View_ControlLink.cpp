@@ -1,6 +1,7 @@
 #include "ZT_View/Controls/Containers/ZT_View_ControlLink.h"
 
 #include "Platform/ZT_EditorKeys.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/Knobs/ZT_View_Knob.h"
@@ -99,10 +100,8 @@ bool ZT_View_ControlLink::mouseDown(const vec2& point, uint32_t modifiers) {
                 m_link1->mouseDown(point, modifiers);
             else if (linkContains(m_link2, point))
                 m_link2->mouseDown(point, modifiers);
-        } else if ((m_link1 != nullptr || m_link2 != nullptr) && m_viewMan != nullptr) {
-            m_viewMan->beginMenu(this, &point, 0);
-            addParameterMenuItems(0);
-            m_viewMan->showPopupMenu(0, 0);
+        } else if (m_link1 != nullptr || m_link2 != nullptr) {
+            ZT_ParameterMenu::showParameters(*this, point);
         }
         m_pressed = false;
         return false;

@@ -9,6 +9,7 @@
 #include "ZT_View/Controls/Curves/ZT_CurveRandom.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZentrixFrame/ZT_StepCounts.h"
@@ -24,55 +25,51 @@ bool ZT_View_GenericStep::offersStepCounts() {
 }
 
 void ZT_View_GenericStep::showMenu(const vec2& point) {
+    ZT_ParameterMenu menu(*this, point);
+    if (!menu.isOpen()) return;
     ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return;
-    const auto item = [vm](int32_t menu, int32_t argument, const char* title, uint32_t flags = 0) {
-        vm->addMenuItem(menu, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, argument), title,
-                        nullptr, flags, nullptr);
-    };
-    const auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
-    vm->beginMenu(this, &point, 0);
-    item(0, kCopy, "Copy");
-    if (clipboard().filled) item(0, kPaste, "Paste");
-    separator();
+    menu.action(kCopy, "Copy");
+    if (clipboard().filled) menu.action(kPaste, "Paste");
+    menu.separator();
     const int32_t shapes = vm->addSubMenu(0, "Shapes", nullptr, false);
     const char* shapeTitles[] = {"Ramp", "Triangle", "Sine", "Cosine", "Root", "Quadric"};
-    for (int32_t k = 0; k < 6; ++k) item(shapes, kRamp + k, shapeTitles[k]);
-    if (offersStepCounts()) item(shapes, kSpectralize, "Spectralize");
-    separator();
+    for (int32_t k = 0; k < 6; ++k) menu.action(shapes, kRamp + k, shapeTitles[k]);
+    if (offersStepCounts()) menu.action(shapes, kSpectralize, "Spectralize");
+    menu.separator();
     const int32_t tools = vm->addSubMenu(0, "Cmd-Draw", nullptr, false);
     const char* toolTitles[] = {"Erase", "Scale", "Shift", "Warp", "Fine"};
     for (int32_t k = 0; k < 5; ++k)
-        item(tools, kToolErase + k, toolTitles[k],
-             ZT_MenuItem::kCheckable | (drawTool() == k ? uint32_t{ZT_MenuItem::kChecked} : 0u));
+        menu.action(tools, kToolErase + k, toolTitles[k],
+                    ZT_ParameterMenu::checkMark(drawTool() == k));
     const int32_t selection = vm->addSubMenu(0, "Selection", nullptr, false);
     if (m_selectionActive) {
-        item(selection, kDeselectAll, "Deselect");
-        item(selection, kInvertSelection, "Invert");
-        item(selection, kShiftLeft, "Shift Left");
-        item(selection, kShiftRight, "Shift Right");
+        menu.action(selection, kDeselectAll, "Deselect");
+        menu.action(selection, kInvertSelection, "Invert");
+        menu.action(selection, kShiftLeft, "Shift Left");
+        menu.action(selection, kShiftRight, "Shift Right");
     }
-    item(selection, kEvery2nd, "Select every 2nd");
-    item(selection, kEvery3rd, "Select every 3rd");
-    item(selection, kEvery4th, "Select every 4th");
-    item(0, kReverse, "Reverse");
-    item(0, kInvert, "Invert");
-    item(0, kRandomize, "Randomize");
-    item(0, kSoften, "Soften");
-    item(0, kNormalize, "Normalize");
-    item(0, kUnipolar, "Make Unipolar");
-    item(0, kStraighten, "Straighten");
-    item(0, kReset, "Reset");
-    separator();
+    menu.action(selection, kEvery2nd, "Select every 2nd");
+    menu.action(selection, kEvery3rd, "Select every 3rd");
+    menu.action(selection, kEvery4th, "Select every 4th");
+    menu.action(kReverse, "Reverse");
+    menu.action(kInvert, "Invert");
+    menu.action(kRandomize, "Randomize");
+    menu.action(kSoften, "Soften");
+    menu.action(kNormalize, "Normalize");
+    menu.action(kUnipolar, "Make Unipolar");
+    menu.action(kStraighten, "Straighten");
+    menu.action(kReset, "Reset");
+    menu.separator();
     const char* quantise[] = {"Quantise 4", "Quantise 6", "Quantise 8", "Quantise 12", "Quantise 16", "Quantise 24"};
-    for (int32_t k = 0; k < 6; ++k) item(0, kQuantise4 + k, quantise[k]);
+    for (int32_t k = 0; k < 6; ++k) menu.action(kQuantise4 + k, quantise[k]);
     if (offersStepCounts()) {
-        separator();
-        for (int32_t k = 0; k < kTableEntries; ++k) item(0, kStepCount2 + k, ZT_StepCounts::kNames[k]);
+        menu.separator();
+        for (int32_t k = 0; k < kTableEntries; ++k)
+            menu.action(kStepCount2 + k, ZT_StepCounts::kNames[k]);
     }
-    separator();
-    addParameterMenuItems(0);
-    vm->showPopupMenu(0, 0);
+    menu.separator();
+    menu.addParameterItems();
+    menu.show();
 }
 
 bool ZT_View_GenericStep::createMenu(const vec2& point, bool standalone) {

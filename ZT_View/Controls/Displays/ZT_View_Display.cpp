@@ -9,6 +9,7 @@
 #include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
@@ -289,15 +290,15 @@ bool ZT_View_Display::mouseDown(const vec2& point, uint32_t modifiers) {
             return false;
         }
         if (k != k_integer) return false;
-        m_viewMan->beginMenu(this, &point, 0);
+        ZT_ParameterMenu menu(*this, point);
         int32_t marked = 0;
         if (m_iterate || m_maximum - m_minimum < 40.0f) {
             marked = addValueMenuItems();
-            m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+            menu.separator();
         }
         if (m_sortMenuAlphabetically) m_viewMan->sortMenus();
-        addParameterMenuItems(0);
-        m_viewMan->showPopupMenu(0, marked);
+        menu.addParameterItems();
+        menu.show(marked);
         return false;
     }
     if (k == k_target) {

@@ -4,6 +4,7 @@
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/Displays/ZT_View_Display.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_NameUtilities.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -160,9 +161,8 @@ void ZT_View_Display::showModulationMenu(const vec2& point) {
     for (int32_t m = 0; m < modules; ++m)
         if (const ZT_parameterModuleInfo* info = door->getModuleInfo(m))
             if ((info->moduleFlags & 0xFF) > groups) ++groups;
-    m_viewMan->beginMenu(this, &point, 0);
-    if ((p->flags & kMatrixSlot) != 0 && addTargetParameterMenus())
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+    ZT_ParameterMenu menu(*this, point);
+    if ((p->flags & kMatrixSlot) != 0 && addTargetParameterMenus()) menu.separator();
     const int32_t current = roundedValue(m_value);
     const auto marked = [](bool on) {
         return ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
@@ -209,8 +209,7 @@ void ZT_View_Display::showModulationMenu(const vec2& point) {
                 (m->moduleFlags & 0xFF) != g)
                 continue;
             if (q->moduleIndex != lastModule) {
-                if (!groupStarted)
-                    m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+                if (!groupStarted) menu.separator();
                 groupStarted = true;
                 lastModule = q->moduleIndex;
                 sub = m_viewMan->addSubMenu(0, moduleName(q).c_str(), nullptr, true);
@@ -223,9 +222,9 @@ void ZT_View_Display::showModulationMenu(const vec2& point) {
         }
     }
     if (m_sortMenuAlphabetically) m_viewMan->sortMenus();
-    m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    addParameterMenuItems(0);
-    m_viewMan->showPopupMenu(0, 0);
+    menu.separator();
+    menu.addParameterItems();
+    menu.show();
 }
 
 // --- Target requests ---

@@ -7,6 +7,7 @@
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -270,19 +271,15 @@ void ZT_View_KeyboardV2::timer() {
 // --- Menus ---
 
 void ZT_View_KeyboardV2::showScaleMenu(const vec2& point) {
-    ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return;
-    const auto item = [vm](int32_t argument, const char* title, uint32_t flags) {
-        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, argument), title,
-                        nullptr, flags, nullptr);
-    };
-    vm->beginMenu(this, &point, 0);
-    for (int32_t k = 0; k < kScales; ++k) item(k, kScaleTable[k].name, ZT_MenuItem::kCheckable);
-    vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    item(kClearArgument, "Clear", 0);
-    vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    addParameterMenuItems(0);
-    vm->showPopupMenu(0, 0);
+    ZT_ParameterMenu menu(*this, point);
+    if (!menu.isOpen()) return;
+    for (int32_t k = 0; k < kScales; ++k)
+        menu.action(k, kScaleTable[k].name, ZT_MenuItem::kCheckable);
+    menu.separator();
+    menu.action(kClearArgument, "Clear");
+    menu.separator();
+    menu.addParameterItems();
+    menu.show();
 }
 
 bool ZT_View_KeyboardV2::createMenu(const vec2& point, bool standalone) {

@@ -18,6 +18,7 @@
 #include "ZT_View/Controls/Knobs/ZT_KnobFamily.h"
 #include "ZT_View/Controls/Text/ZT_View_Label.h"
 #include "ZT_View/Graphics/ZT_Blend.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_MenuItem.h"
@@ -265,8 +266,8 @@ bool ZT_View_Knob::onSnapPoint() const {
 }
 
 bool ZT_View_Knob::showNameMenu(const vec2& point) {
-    if (m_viewMan == nullptr) return false;
-    m_viewMan->beginMenu(this, &point, 0);
+    ZT_ParameterMenu menu(*this, point);
+    if (!menu.isOpen()) return false;
     int32_t checked = 0;
     if (!m_menu.names.empty()) {
         const int32_t first = static_cast<int32_t>(std::trunc(m_menu.minimum));
@@ -275,17 +276,14 @@ bool ZT_View_Knob::showNameMenu(const vec2& point) {
         for (int32_t k = first; k <= last; ++k) {
             const char* entry = m_menu.names.at(k - first);
             if (entry == nullptr) break;
-            const int32_t index = m_viewMan->addMenuItem(
-                0, ZT_MenuCommand::Action | ((k - first) << 16), entry, nullptr,
-                ZT_MenuItem::kCheckable | (k == current ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                nullptr);
+            const int32_t index =
+                menu.action(k - first, entry, ZT_ParameterMenu::checkMark(k == current));
             if (k == current) checked = index;
         }
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+        menu.separator();
     }
-    addParameterMenuItems(0);
-    addAssignMenu(0);
-    return m_viewMan->showPopupMenu(0, checked) != 0;
+    menu.addParameterItems(true);
+    return menu.show(checked);
 }
 
 bool ZT_View_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
@@ -301,11 +299,10 @@ bool ZT_View_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
     const bool menuBound = m_ports[1].parameter != nullptr;
     if ((modifiers & ZT_Modifier::Control) != 0 && !menuBound) {
         if (m_ports[0].parameter == nullptr || m_viewMan == nullptr) return false;
-        m_viewMan->beginMenu(this, &point, 0);
-        addParameterMenuItems(0);
-        addAssignMenu(0);
+        ZT_ParameterMenu menu(*this, point);
+        menu.addParameterItems(true);
         MC_createMenu(m_ports[0].parameter);  // its section, after a separator
-        return m_viewMan->showPopupMenu(0, 0) != 0;
+        return menu.show();
     }
     if ((modifiers & ZT_Modifier::Control) != 0 || !m_knobActive) return showNameMenu(point);
 

@@ -6,6 +6,7 @@
 #include "ZT_View/Controls/Knobs/ZT_KnobFamily.h"
 #include "ZT_View/Controls/Text/ZT_View_Label.h"
 #include "ZT_View/Graphics/ZT_Blend.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_MenuItem.h"
@@ -155,15 +156,15 @@ float ZT_View_KnobInt::pixelsPerValue() const {
 
 bool ZT_View_KnobInt::mouseDown(const vec2& point, uint32_t modifiers) {
     if ((modifiers & ZT_Modifier::Control) != 0) {
-        if (m_viewMan == nullptr) return false;
-        m_viewMan->beginMenu(this, &point, 0);
+        ZT_ParameterMenu menu(*this, point);
+        if (!menu.isOpen()) return false;
         int32_t checked = 0;
         if (m_ports[0].parameter != nullptr && m_maximum - m_minimum <= kMaxMenuSpan) {
             checked = addValueMenuItems();
-            m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+            menu.separator();
         }
-        addParameterMenuItems(0);
-        return m_viewMan->showPopupMenu(0, checked) != 0;
+        menu.addParameterItems();
+        return menu.show(checked);
     }
     m_press = point;
     m_lastPoint = point;

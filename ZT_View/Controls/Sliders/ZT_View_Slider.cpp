@@ -8,6 +8,7 @@
 #include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
@@ -346,19 +347,17 @@ bool ZT_View_Slider::mouseDown(const vec2& point, uint32_t modifiers) {
     m_snappingActive = (modifiers & ZT_Modifier::Command) != 0 && !m_vertical;
     if ((modifiers & ZT_Modifier::Control) != 0 && m_ports[0].parameter != nullptr &&
         m_viewMan != nullptr) {
-        m_viewMan->beginMenu(this, &point, 0);
-        addParameterMenuItems(0);
-        addAssignMenu(0);
+        ZT_ParameterMenu menu(*this, point);
+        menu.addParameterItems(true);
         if (m_snapCount > 0) {
-            m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+            menu.separator();
             for (int32_t k = m_snapCount - 1; k >= 0; --k) {
                 const std::string title = std::string("set to ") + m_snaps[k].name;
-                m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, k + 2),
-                                       title.c_str(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
+                menu.action(k + 2, title.c_str(), ZT_MenuItem::kOwnedText);
             }
         }
         MC_createMenu(m_ports[0].parameter);
-        return m_viewMan->showPopupMenu(0, 0) != 0;
+        return menu.show();
     }
     if (iterativeStep()) {
         if (m_feedbackIsValue && m_ports[1].parameter != nullptr) setAndChange(m_feedback);

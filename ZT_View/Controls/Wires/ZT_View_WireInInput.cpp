@@ -8,6 +8,7 @@
 #include "ZT_View/Controls/Wires/ZT_WireState.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -193,29 +194,21 @@ bool ZT_View_WireIn::mouseDown(const vec2& point, uint32_t modifiers) {
     m_pressTime = wireInPressClock();
     if (!portIsWire()) return false;
     if ((modifiers & 2) != 0) {
-        if (m_viewMan == nullptr) return false;
-        m_viewMan->beginMenu(this, &point, 0);
+        ZT_ParameterMenu menu(*this, point);
+        if (!menu.isOpen()) return false;
         addSourceMenuItems(0);
         const int32_t ticked = m_tickedSourceItem;
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+        menu.separator();
         for (int32_t i = 0; i < 5; ++i)
-            m_viewMan->addMenuItem(
-                0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kArgumentWeight + i),
-                ZT_Wires::kWeightNames[i], nullptr,
-                ZT_MenuItem::kCheckable |
-                    (i == state.weightIndex ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                nullptr);
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+            menu.action(kArgumentWeight + i, ZT_Wires::kWeightNames[i],
+                        ZT_ParameterMenu::checkMark(i == state.weightIndex));
+        menu.separator();
         for (int32_t i = 0; i < 4; ++i)
-            m_viewMan->addMenuItem(
-                0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kArgumentTransparency + i),
-                ZT_Wires::kTransparencyNames[i], nullptr,
-                ZT_MenuItem::kCheckable |
-                    (i == state.transparencyIndex ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                nullptr);
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        addParameterMenuItems(0);
-        m_viewMan->showPopupMenu(0, ticked);
+            menu.action(kArgumentTransparency + i, ZT_Wires::kTransparencyNames[i],
+                        ZT_ParameterMenu::checkMark(i == state.transparencyIndex));
+        menu.separator();
+        menu.addParameterItems();
+        menu.show(ticked);
         return false;
     }
     state.wireDragActive = true;
