@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 
@@ -137,8 +138,12 @@ void ZT_View_GenericStep::runShape(int32_t argument) {
         switch (argument) {
             case kRamp: v = 2.0f * p - 1.0f; break;
             case kTriangle: v = 1.0f - 2.0f * std::fabs(1.0f - 2.0f * p); break;
-            case kSine: v = std::sin(2.0f * p * 3.1415927f); break;
-            case kCosine: v = -std::cos(2.0f * p * 3.1415927f); break;
+            case kSine:
+                v = std::sin(2.0f * p * std::numbers::pi_v<float>);
+                break;
+            case kCosine:
+                v = -std::cos(2.0f * p * std::numbers::pi_v<float>);
+                break;
             case kRoot: v = 2.0f * std::sqrt(p) - 1.0f; break;
             case kQuadric: v = 2.0f * p * p - 1.0f; break;
             default: break;
@@ -158,12 +163,14 @@ void ZT_View_GenericStep::runSpectralize() {
     double sums[kMaxSteps] = {};
     for (int32_t h = 0; h < 64; ++h) {
         const int r = std::rand();
-        const float phase = static_cast<float>(2 * (r % 128)) * 3.1415927f * 0.0078125f;
+        const float phase =
+            static_cast<float>(2 * (r % 128)) * std::numbers::pi_v<float> * 0.0078125f;
         const float amplitude = m_backup[h];
         for (int32_t i = 0; i < kMaxSteps; ++i)
-            sums[i] += static_cast<double>(amplitude) *
-                       std::sin(static_cast<double>(i * (h + 1)) * 6.283185307179586 / 128.0 +
-                                static_cast<double>(phase));
+            sums[i] +=
+                static_cast<double>(amplitude) *
+                std::sin(static_cast<double>(i * (h + 1)) * (2.0 * std::numbers::pi) / 128.0 +
+                         static_cast<double>(phase));
     }
     double largest = 0.0;
     for (double s : sums) largest = std::max(largest, std::fabs(s));
