@@ -747,7 +747,7 @@ bool ZT_View_PresetSelector::menuCommand(const vec2& point, int32_t value, int32
         redraw();
         return ZT_ViewControl::menuCommand(point, value, index, item);
     }
-    if (command == 7 || command == ZT_MenuCommand::Action) {
+    if (command == ZT_EditCommand::SelectModule || command == ZT_MenuCommand::Action) {
         sendMessage(0x1000, 33, 0, nullptr);
         return true;
     }
