@@ -5,6 +5,7 @@
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 
@@ -79,7 +80,7 @@ void Base::add(ZT_Tree* child) {
 
 bool Base::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
     if (index == 0) return true;
-    if (item != nullptr && (item->id & 0xFFFF) == 1) markDirty(this);
+    if (item != nullptr && (item->id & 0xFFFF) == ZT_EditCommand::CreateControl) markDirty(this);
     return ZT_ViewControl::menuCommand(point, value, index, item);
 }
 

@@ -4,6 +4,7 @@
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZentrixFrame/ZT_Log.h"
 
@@ -14,10 +15,8 @@
 
 namespace {
 
-constexpr int32_t kRootMenuCommand = 5;
-
 int32_t rootItemId(int32_t argument) {
-    return static_cast<int32_t>((static_cast<uint32_t>(argument) << 16) | kRootMenuCommand);
+    return ZT_MenuItem::makeId(ZT_MenuCommand::Action, argument);
 }
 
 const ZT_PortDescriptor kRootListeners[] = {
@@ -170,7 +169,7 @@ bool ZT_RootView::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     if (vm == nullptr) return false;
     if (standalone) {
-        vm->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+        vm->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
         vm->addMenuItem(0, 0, "root", nullptr, 0, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);
@@ -224,7 +223,7 @@ bool ZT_RootView::menuCommand(const vec2& point, int32_t value, int32_t index, Z
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;
     ZT_ViewMan* vm = m_viewMan;
-    if (command != kRootMenuCommand || vm == nullptr)
+    if (command != ZT_MenuCommand::Action || vm == nullptr)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     const auto data = static_cast<int32_t>(reinterpret_cast<intptr_t>(item->data));
     switch (argument) {

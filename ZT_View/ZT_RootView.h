@@ -26,7 +26,7 @@ public:
     static constexpr int32_t kNumCloningModes = 18;
     static constexpr int32_t kMinGridSpacing = 8;
     static constexpr int32_t kMaxGridSpacing = 32;
-    // Menu commands (command 5) by argument.
+    // Menu commands (command Action) by argument.
     enum MenuArgument : int32_t {
         kMenuShowGrid = 1,
         kMenuGridSpacing = 2,

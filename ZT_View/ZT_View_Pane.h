@@ -100,7 +100,7 @@ public:
     void mouseDoubleClick(const vec2& point, uint32_t modifiers) override;
 
     // --- Menus (ZT_View_PaneMenus.cpp) ---
-    // The editor context menu's commands (command 5) by argument.
+    // The editor context menu's commands (command Action) by argument.
     enum PaneMenuArgument : int32_t {
         kPaneMovable = 1,
         kPaneEmbedSelection = 2,

@@ -18,6 +18,7 @@
 #include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -31,11 +32,6 @@
 
 namespace {
 
-constexpr int32_t kPaneCommand = 5;
-constexpr int32_t kSkinCommand = ZT_ViewMan::kLookSkinCommand;
-constexpr int32_t kAntialiasingCommand = ZT_ViewMan::kLookAntialiasingCommand;
-constexpr int32_t kGammaCommand = ZT_ViewMan::kLookGammaCommand;
-constexpr int32_t kMakeDefault = ZT_ViewMan::kLookMakeDefault;
 constexpr uint32_t kPaneCheckable = ZT_MenuItem::kCheckable;
 constexpr uint32_t kPaneChecked = ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked;
 
@@ -73,23 +69,23 @@ void ZT_View_Pane::showGeneralMenu(const vec2& point, uint32_t modifiers) {
                                    ? s->path == current
                                    : std::strcmp(ZT_ViewMan::getFileNamePart(s->path.c_str()),
                                                  ZT_ViewMan::getFileNamePart(current)) == 0;
-            vm->addMenuItem(0, ZT_MenuItem::makeId(kSkinCommand, i), s->name.c_str(), nullptr,
-                            (inUse ? kPaneChecked : kPaneCheckable) | ZT_MenuItem::kOwnedText,
-                            nullptr);
+            vm->addMenuItem(
+                0, ZT_MenuItem::makeId(ZT_LookCommand::Skin, i), s->name.c_str(), nullptr,
+                (inUse ? kPaneChecked : kPaneCheckable) | ZT_MenuItem::kOwnedText, nullptr);
             added = true;
         }
     }
     if (added && !learnPane) {
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        vm->addMenuItem(0, ZT_MenuItem::makeId(kSkinCommand, kMakeDefault), "make default", nullptr, 0,
-                        nullptr);
+        vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_LookCommand::Skin, ZT_LookCommand::MakeDefault),
+                        "make default", nullptr, 0, nullptr);
     }
     if (added) vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const vec2 safe = (modifiers & ZT_Modifier::Shift) != 0 ? vec2{0, 0} : vm->getSafeViewSize();
-    vm->addGuiScaleMenuItems(0, kPaneCommand, safe);
+    vm->addGuiScaleMenuItems(0, ZT_LookCommand::Scale, safe);
     if (!learnPane) {
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        vm->addLookMenuItems(0, kAntialiasingCommand, kGammaCommand);
+        vm->addLookMenuItems(0, ZT_LookCommand::Antialiasing, ZT_LookCommand::Gamma);
     }
     vm->showPopupMenu(0, 0);
 }
@@ -98,7 +94,7 @@ bool ZT_View_Pane::generalMenuCommand(int32_t command, int32_t argument, ZT_Menu
     ZT_ViewMan* vm = m_viewMan;
     ZT_View_Interface* door = vm->getViewInterface();
     switch (command) {
-        case kPaneCommand:
+        case ZT_LookCommand::Scale:
             if (argument >= 1 && argument <= ZT_ViewMan::kNumGuiScales) {
                 if (door != nullptr)
                     if (ZT_parameter* scale = door->findParameter("PCore", "GScale")) {
@@ -110,8 +106,8 @@ bool ZT_View_Pane::generalMenuCommand(int32_t command, int32_t argument, ZT_Menu
                 vm->showPreferencesPane();
             }
             return true;
-        case kSkinCommand:
-            if (argument == kMakeDefault) {
+        case ZT_LookCommand::Skin:
+            if (argument == ZT_LookCommand::MakeDefault) {
                 vm->makeDefaultTheme();
                 return true;
             }
@@ -121,10 +117,10 @@ bool ZT_View_Pane::generalMenuCommand(int32_t command, int32_t argument, ZT_Menu
                 if (ZT_parameter* file = door->findParameter("PCore", "GFile"))
                     ZT_View_Interface::setComplexParameterText(door, file, item->text);
             return true;
-        case kAntialiasingCommand:
+        case ZT_LookCommand::Antialiasing:
             vm->toggleTextAntialiasing();
             return true;
-        case kGammaCommand:
+        case ZT_LookCommand::Gamma:
             vm->setGraphicsGamma(argument);
             return true;
         default:
@@ -138,13 +134,14 @@ bool ZT_View_Pane::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     if (vm == nullptr) return false;
     if (standalone) {
-        vm->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+        vm->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
         vm->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);
     auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
     auto item = [vm](int32_t menu, int32_t argument, const char* title, uint32_t flags) {
-        vm->addMenuItem(menu, ZT_MenuItem::makeId(kPaneCommand, argument), title, nullptr, flags, nullptr);
+        vm->addMenuItem(menu, ZT_MenuItem::makeId(ZT_MenuCommand::Action, argument), title, nullptr,
+                        flags, nullptr);
     };
     auto check = [](bool on) { return on ? kPaneChecked : kPaneCheckable; };
     if (vm->getFirstSelected() != nullptr) {
@@ -246,8 +243,9 @@ bool ZT_View_Pane::menuCommand(const vec2& point, int32_t value, int32_t index, 
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;
     if (value == 0 && generalMenuCommand(command, argument, item)) return true;
-    if (value != ZT_ViewControl::kGuiEditMenu || command != kPaneCommand) {
-        if (value == ZT_ViewControl::kGuiEditMenu && command == 22 && m_rackMember) reassignRackMember(argument);
+    if (value != ZT_MenuValue::GuiEdit || command != ZT_MenuCommand::Action) {
+        if (value == ZT_MenuValue::GuiEdit && command == ZT_EditCommand::Reassign && m_rackMember)
+            reassignRackMember(argument);
         return ZT_ViewControl::menuCommand(point, value, index, item);
     }
     // A change of the pane's own settings, as one undo step.

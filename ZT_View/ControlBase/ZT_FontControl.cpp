@@ -1,6 +1,7 @@
 #include "ZT_View/ControlBase/ZT_FontControl.h"
 
 #include "ZT_View/ZT_Font.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
@@ -98,7 +99,7 @@ void ZT_FontControl::cloneSettingsTo(ZT_ViewControl* copy) {
 bool ZT_FontControl::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
     if (standalone) {
-        m_viewMan->beginMenu(this, &point, kMenuTag);
+        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
         m_viewMan->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);
@@ -106,14 +107,16 @@ bool ZT_FontControl::createMenu(const vec2& point, bool standalone) {
     const int32_t fontMenu = m_viewMan->addSubMenu(0, "Font", nullptr, false);
     for (ZT_Font* f = ZT_Font::fontList(); f != nullptr; f = f->getNextFont()) {
         ZT_STD::printv("inserting %s", f->getName());
-        m_viewMan->addMenuItem(fontMenu, kCommandFont, f->getName(), nullptr,
-                               kItemFlags | (f == m_font ? uint32_t{ZT_MenuItem::kChecked} : 0u), f);
+        m_viewMan->addMenuItem(fontMenu, ZT_EditCommand::SetFont, f->getName(), nullptr,
+                               kItemFlags | (f == m_font ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+                               f);
     }
     const int32_t sizeMenu = m_viewMan->addSubMenu(0, "Font Size", nullptr, false);
     for (const SizeItem& s : kSizes)
-        m_viewMan->addMenuItem(sizeMenu, kCommandFont | (1 << 16), s.title, nullptr,
-                               kItemFlags | (s.size == m_fontSize ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                               const_cast<float*>(&s.size));
+        m_viewMan->addMenuItem(
+            sizeMenu, ZT_EditCommand::SetFont | (1 << 16), s.title, nullptr,
+            kItemFlags | (s.size == m_fontSize ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+            const_cast<float*>(&s.size));
     if (standalone) return m_viewMan->showPopupMenu(0, 0) != 0;
     return true;
 }
@@ -121,7 +124,8 @@ bool ZT_FontControl::createMenu(const vec2& point, bool standalone) {
 bool ZT_FontControl::menuCommand(const vec2& point, int32_t value, int32_t index,
                                  ZT_MenuItem* item) {
     if (index == 0) return true;
-    if (value == kMenuTag && item != nullptr && (item->id & 0xFFFF) == kCommandFont) {
+    if (value == ZT_MenuValue::GuiEdit && item != nullptr &&
+        (item->id & 0xFFFF) == ZT_EditCommand::SetFont) {
         if ((item->id >> 16) == 1) {
             const float chosen = item->data != nullptr ? *static_cast<const float*>(item->data)
                                                        : m_fontSize;

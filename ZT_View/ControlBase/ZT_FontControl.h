@@ -20,10 +20,8 @@ class ZT_Font;
 
 class ZT_FontControl : public ZT_ViewControl {
 public:
-    // Menu command of the "Font" (argument 0) and "Font Size" (argument 1)
-    // items.
-    static constexpr int32_t kCommandFont = 19;
-    static constexpr int32_t kMenuTag = 0x7fffffff;
+    // The "Font" (argument 0) and "Font Size" (argument 1) entries carry
+    // ZT_EditCommand::SetFont in the GUI-edit menu.
 
     ZT_FontControl(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     ~ZT_FontControl() override;

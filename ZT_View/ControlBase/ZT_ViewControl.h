@@ -35,6 +35,7 @@
 #include "ZT_View/Graphics/ZT_Geometry.h"
 #include "ZT_View/ControlBase/ZT_ControlTypeInfo.h"
 #include "ZT_View/ControlBase/ZT_GuiObject.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_View_IPreferenceListener.h"
 #include "ZT_View/ControlBase/ZT_ViewControlPorts.h"
 
@@ -271,23 +272,21 @@ public:
     void setTimerFollowsEngine(bool on);
 
     // --- Menus (ZT_ViewControlMenu.cpp) ---
-    // The value of the GUI-edit menu and of a control's own standalone menu.
-    static constexpr int32_t kGuiEditMenu = 0x7FFFFFFF;
     // The control's context menu: with `standalone` a menu of its own (the
-    // GUI-edit menu, value 0x7FFFFFFF, its title the control's name) that
+    // GUI-edit menu, ZT_MenuValue::GuiEdit, its title the control's name) that
     // is shown at once. In GUI-edit mode the base fills it with the editor's
     // tools for the control; outside it adds nothing, and subclasses add
     // their own entries after the base's.
     virtual bool createMenu(const vec2& point, bool standalone);
-    // A chosen entry: the GUI-edit commands 1 to 22 (menu value
-    // 0x7FFFFFFF) and the parameter commands 24 to 29 (value 0); true when
-    // handled. Nothing chosen (index 0) answers true.
+    // A chosen entry: the ZT_EditCommand entries (menu value
+    // ZT_MenuValue::GuiEdit) and the parameter commands of
+    // ZT_ContextCommand (value 0); true when handled. Nothing chosen (index 0) answers true.
     virtual bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item);
     // The parameter section of a run-time menu: the first 20 ports'
     // parameters through ZT_ViewMan::addParameterMenuSection.
     virtual void addParameterMenuItems(int32_t subMenu);
-    // The colours list themselves as set-colour entries (command 18,
-    // argument `slot`) of an open menu: the script's own colours into
+    // The colours list themselves as set-colour entries (command
+    // ZT_EditCommand::SetColour, argument `slot`) of an open menu: the script's own colours into
     // `slotMenu`, the built-in ones into the submenu made right after it
     // ("standard"), the script's "default..." colours into the one after
     // that.

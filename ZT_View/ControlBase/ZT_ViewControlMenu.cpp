@@ -10,6 +10,7 @@
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ControlBase/ZT_ControlTypeInfo.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZT_View/ControlBase/ZT_ViewControlPorts.h"
@@ -30,37 +31,6 @@ namespace {
 constexpr uint32_t kCheckable = ZT_MenuItem::kCheckable;
 constexpr uint32_t kChecked = ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked;
 constexpr uint32_t kCopied = ZT_MenuItem::kOwnedText;
-
-enum Command : int32_t {
-    kCreateControl = 1,
-    kRename = 2,
-    kDefaultControls = 3,
-    kSetGraphic = 4,
-    kConnectPort = 6,
-    kSelectModule = 7,
-    kSelectChildren = 8,
-    kToggleLock = 11,
-    kStacking = 12,
-    kSetLayer = 13,
-    kNewLayer = 14,
-    kLayerMask = 15,
-    kChooseListed = 16,
-    kSetColour = 18,
-    kSetListener = 20,
-    kSizeToFit = 21,
-    kReassign = 22,
-    kAssignMeta = 24,
-    kSetValue = 25,
-    kLearn = 26,
-    kUnlearn = 27,
-    kLockParameters = 28,
-    kWheelRaster = 29,
-};
-
-int32_t itemId(int32_t command, int32_t argument) {
-    return static_cast<int32_t>((static_cast<uint32_t>(argument) << 16) |
-                                (static_cast<uint32_t>(command) & 0xFFFFu));
-}
 
 bool portAccepts(const ZT_PortDescriptor* d, int32_t type) {
     for (int32_t k = 0; d != nullptr && k < d->numTypes; ++k)
@@ -86,7 +56,7 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     if (vm == nullptr) return false;
     if (standalone) {
-        vm->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+        vm->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
         vm->addMenuItem(0, 0, m_name, nullptr, kCopied, nullptr);
     }
     if (!vm->isEditModeOn()) {
@@ -102,17 +72,17 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
     if (isContainer()) {
         const int32_t create = vm->addSubMenu(0, "create control", nullptr, false);
         for (ZT_ControlTypeInfo* row = vm->getControlTypeList(); row != nullptr; row = row->next)
-            vm->addMenuItem(create, kCreateControl, row->name, nullptr, 0, row);
+            vm->addMenuItem(create, ZT_EditCommand::CreateControl, row->name, nullptr, 0, row);
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         const int32_t module = vm->addSubMenu(0, "module", nullptr, false);
         for (int32_t i = 0; i < modules; ++i)
-            vm->addMenuItem(module, itemId(kDefaultControls, i), moduleName(i), nullptr, kCopied,
-                            nullptr);
+            vm->addMenuItem(module, ZT_MenuItem::makeId(ZT_EditCommand::DefaultControls, i),
+                            moduleName(i), nullptr, kCopied, nullptr);
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         const int32_t reassign = vm->addSubMenu(0, "reassign children", nullptr, false);
         for (int32_t i = 0; i < modules; ++i)
-            vm->addMenuItem(reassign, itemId(kReassign, i), moduleName(i), nullptr, kCopied,
-                            nullptr);
+            vm->addMenuItem(reassign, ZT_MenuItem::makeId(ZT_EditCommand::Reassign, i),
+                            moduleName(i), nullptr, kCopied, nullptr);
     }
     if (m_numPorts > 0 && door != nullptr) {
         const int32_t parameters = vm->addSubMenu(0, "Parameters", nullptr, false);
@@ -124,7 +94,8 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
                 if (p == nullptr || p->moduleIndex != module || (p->flags & 0x10000000u) != 0 ||
                     !portAccepts(d, p->type))
                     continue;
-                vm->addMenuItem(menu, itemId(kConnectPort, port), p->longName, nullptr,
+                vm->addMenuItem(menu, ZT_MenuItem::makeId(ZT_EditCommand::ConnectPort, port),
+                                p->longName, nullptr,
                                 getParamInfo(port) == p ? kChecked : kCheckable, p);
             }
         };
@@ -138,7 +109,8 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
                               port, m_menuModule);
             const int32_t select = vm->addSubMenu(parameters, "Select Module", nullptr, false);
             for (int32_t i = 0; i < modules; ++i)
-                vm->addMenuItem(select, itemId(kSelectModule, i), moduleName(i), nullptr,
+                vm->addMenuItem(select, ZT_MenuItem::makeId(ZT_EditCommand::SelectModule, i),
+                                moduleName(i), nullptr,
                                 (i == m_menuModule ? kChecked : kCheckable) | kCopied, nullptr);
         } else {
             for (int32_t port = 0; port < m_numPorts; ++port) {
@@ -160,8 +132,9 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
         const int32_t graphics = vm->addSubMenu(0, "Graphics", nullptr, false);
         for (int32_t i = 0; i < m_numGraphics; ++i) {
             const int32_t slot = vm->addSubMenu(graphics, getGraphicName(i), nullptr, true);
-            vm->addMenuItem(slot, itemId(kSetGraphic, i), "none", nullptr, 0, nullptr);
-            vm->addGraphicsMenu(slot, itemId(kSetGraphic, i));
+            vm->addMenuItem(slot, ZT_MenuItem::makeId(ZT_EditCommand::SetGraphic, i), "none",
+                            nullptr, 0, nullptr);
+            vm->addGraphicsMenu(slot, ZT_MenuItem::makeId(ZT_EditCommand::SetGraphic, i));
         }
     }
     if (m_numColours > 0) {
@@ -170,7 +143,8 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
             const int32_t slot = vm->addSubMenu(colours, getColourName(i), nullptr, true);
             vm->addSubMenu(slot, "standard", nullptr, false);  // slot + 1
             vm->addSubMenu(slot, "default", nullptr, false);   // slot + 2
-            vm->addMenuItem(slot, itemId(kSetColour, i), "none", nullptr, 0, nullptr);
+            vm->addMenuItem(slot, ZT_MenuItem::makeId(ZT_EditCommand::SetColour, i), "none",
+                            nullptr, 0, nullptr);
             listColoursInMenu(slot, i);
         }
     }
@@ -183,21 +157,22 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
             std::snprintf(title, sizeof title, "Layer %d", n + 1);
             name = title;
         }
-        vm->addMenuItem(mask, itemId(kLayerMask, n), name, nullptr,
+        vm->addMenuItem(mask, ZT_MenuItem::makeId(ZT_EditCommand::LayerMask, n), name, nullptr,
                         ((m_layerMask >> n) & 1u) != 0 ? kChecked | kCopied : kCheckable | kCopied,
                         nullptr);
     }
     vm->addMenuItem(mask, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    vm->addMenuItem(mask, itemId(kLayerMask, 32), "all layers", nullptr, 0, nullptr);
+    vm->addMenuItem(mask, ZT_MenuItem::makeId(ZT_EditCommand::LayerMask, 32), "all layers", nullptr,
+                    0, nullptr);
     if (getNumLayers() > 0) {
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         const int32_t layers = vm->addSubMenu(0, "Layers", nullptr, false);
-        vm->addMenuItem(layers, kNewLayer, "Create New", nullptr, 0, nullptr);
+        vm->addMenuItem(layers, ZT_EditCommand::NewLayer, "Create New", nullptr, 0, nullptr);
         vm->addMenuItem(layers, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         for (int32_t l = 0; l < getNumLayers(); ++l) {
             const char* name = getLayerName(l);
-            vm->addMenuItem(layers, itemId(kSetLayer, l), name != nullptr ? name : "", nullptr,
-                            kCopied, nullptr);
+            vm->addMenuItem(layers, ZT_MenuItem::makeId(ZT_EditCommand::SetLayer, l),
+                            name != nullptr ? name : "", nullptr, kCopied, nullptr);
         }
     }
     bool anyGraphic = false;
@@ -206,17 +181,20 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
         const int32_t fit = vm->addSubMenu(0, "size to fit", nullptr, false);
         for (int32_t i = 0; i < m_numGraphics; ++i)
             if (m_graphics[i] != nullptr)
-                vm->addMenuItem(fit, kSizeToFit, m_graphics[i]->getName(), nullptr, 0, m_graphics[i]);
+                vm->addMenuItem(fit, ZT_EditCommand::SizeToFit, m_graphics[i]->getName(), nullptr,
+                                0, m_graphics[i]);
     }
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    vm->addMenuItem(0, itemId(kStacking, 0), "bring to front", nullptr, 0, nullptr);
-    vm->addMenuItem(0, itemId(kStacking, 1), "send to back", nullptr, 0, nullptr);
+    vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_EditCommand::Stacking, 0), "bring to front", nullptr,
+                    0, nullptr);
+    vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_EditCommand::Stacking, 1), "send to back", nullptr, 0,
+                    nullptr);
     if ((m_editFlags & kEditNoLockItem) == 0)
-        vm->addMenuItem(0, kToggleLock, "locked", nullptr,
+        vm->addMenuItem(0, ZT_EditCommand::ToggleLock, "locked", nullptr,
                         (m_editFlags & kEditLocked) != 0 ? kChecked : kCheckable, nullptr);
-    vm->addMenuItem(0, kRename, "Rename Control", nullptr, 0, nullptr);
+    vm->addMenuItem(0, ZT_EditCommand::Rename, "Rename Control", nullptr, 0, nullptr);
     if (getFirstChildControl() != nullptr)
-        vm->addMenuItem(0, kSelectChildren, "Select Children", nullptr, 0, nullptr);
+        vm->addMenuItem(0, ZT_EditCommand::SelectChildren, "Select Children", nullptr, 0, nullptr);
     if (standalone) vm->showPopupMenu(0, 0);
     return true;
 }
@@ -241,19 +219,20 @@ void ZT_ViewControl::addMidiLearnMenu(int32_t subMenu) {
     if (learnable.empty() || m_viewMan == nullptr) return;
     if (learnable.size() == 1) {
         if ((learnable[0]->flags & 0x100u) != 0) return;
-        m_viewMan->addMenuItem(subMenu, itemId(kLearn, 0), "MidiLearn", nullptr, 0, learnable[0]);
-        m_viewMan->addMenuItem(subMenu, itemId(kUnlearn, 0), "MidiUnLearn", nullptr, 0,
-                               learnable[0]);
+        m_viewMan->addMenuItem(subMenu, ZT_MenuItem::makeId(ZT_ContextCommand::MidiLearn, 0),
+                               "MidiLearn", nullptr, 0, learnable[0]);
+        m_viewMan->addMenuItem(subMenu, ZT_MenuItem::makeId(ZT_ContextCommand::MidiUnlearn, 0),
+                               "MidiUnLearn", nullptr, 0, learnable[0]);
         return;
     }
     const int32_t learn = m_viewMan->addSubMenu(subMenu, "MidiLearn", nullptr, false);
     const int32_t unlearn = m_viewMan->addSubMenu(subMenu, "MidiUnLearn", nullptr, false);
     for (size_t i = 0; i < learnable.size(); ++i) {
         const int32_t index = static_cast<int32_t>(i);
-        m_viewMan->addMenuItem(learn, itemId(kLearn, index), learnable[i]->longName, nullptr, 0,
-                               learnable[i]);
-        m_viewMan->addMenuItem(unlearn, itemId(kUnlearn, index), learnable[i]->longName, nullptr, 0,
-                               learnable[i]);
+        m_viewMan->addMenuItem(learn, ZT_MenuItem::makeId(ZT_ContextCommand::MidiLearn, index),
+                               learnable[i]->longName, nullptr, 0, learnable[i]);
+        m_viewMan->addMenuItem(unlearn, ZT_MenuItem::makeId(ZT_ContextCommand::MidiUnlearn, index),
+                               learnable[i]->longName, nullptr, 0, learnable[i]);
     }
 }
 
@@ -272,9 +251,10 @@ void ZT_ViewControl::addAssignMenu(int32_t parentMenu) {
             bool targeted = false;
             for (int32_t slot = 0; slot < door->getNumMetaTargets() && !targeted; ++slot)
                 targeted = door->getMetaTarget(m, slot) == p->ParamID;
-            const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(kAssignMeta) |
-                                                    (static_cast<uint32_t>(m & 0xFF) << 16) |
-                                                    (static_cast<uint32_t>(port & 0xFF) << 24));
+            const int32_t id =
+                static_cast<int32_t>(static_cast<uint32_t>(ZT_ContextCommand::AssignMeta) |
+                                     (static_cast<uint32_t>(m & 0xFF) << 16) |
+                                     (static_cast<uint32_t>(port & 0xFF) << 24));
             m_viewMan->addMenuItem(assign, id, name, nullptr, (targeted ? kChecked : kCheckable) | kCopied,
                                    nullptr);
         }
@@ -288,9 +268,9 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
     ZT_ViewMan* vm = m_viewMan;
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;  // arithmetic: negative arguments too
-    if (value == ZT_ViewControl::kGuiEditMenu) {
+    if (value == ZT_MenuValue::GuiEdit) {
         switch (command) {
-            case kCreateControl: {
+            case ZT_EditCommand::CreateControl: {
                 const auto* row = static_cast<const ZT_ControlTypeInfo*>(item->data);
                 if (row == nullptr || row->factory == nullptr || vm == nullptr) return false;
                 const ZT_Rect bounds = {point.x - m_bounds.x, point.y - m_bounds.y,
@@ -304,31 +284,31 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
                 if ((row->captionFlags & 0x3F00u) != 0) child->createLabel(row->captionFlags & 0x3F00u);
                 return true;
             }
-            case kRename:
+            case ZT_EditCommand::Rename:
                 if (vm == nullptr) return false;
                 renameWithTextInput();
                 return true;
-            case kDefaultControls:
+            case ZT_EditCommand::DefaultControls:
                 if (vm != nullptr) vm->createDefaultControlsForModule(this, argument);
                 return true;
-            case kSetGraphic:
+            case ZT_EditCommand::SetGraphic:
                 setGraphic(static_cast<ZT_Graphic*>(item->data), argument);
                 return true;
-            case kConnectPort:
+            case ZT_EditCommand::ConnectPort:
                 connectParameterPort(argument, static_cast<ZT_parameter*>(item->data));
                 return true;
-            case kSelectModule:
+            case ZT_EditCommand::SelectModule:
                 setMenuModule(argument);
                 return true;
-            case kSelectChildren:
+            case ZT_EditCommand::SelectChildren:
                 if (vm != nullptr)
                     for (ZT_ViewControl* c = getFirstChildControl(); c != nullptr; c = c->getNextControl())
                         if (c->isVisible(false)) vm->selectControl(c, true);
                 return true;
-            case kToggleLock:
+            case ZT_EditCommand::ToggleLock:
                 m_editFlags ^= kEditLocked;
                 return true;
-            case kStacking: {
+            case ZT_EditCommand::Stacking: {
                 ZT_ViewControl* parent = getParentControl();
                 if (parent == nullptr) return true;
                 if (argument == 0 && m_nextSibling == nullptr) return true;  // already in front
@@ -345,13 +325,13 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
                 redraw();
                 return true;
             }
-            case kSetLayer:
+            case ZT_EditCommand::SetLayer:
                 setLayer(argument);
                 return true;
-            case kNewLayer:
+            case ZT_EditCommand::NewLayer:
                 addLayer();
                 return true;
-            case kLayerMask: {
+            case ZT_EditCommand::LayerMask: {
                 if (argument == 32) {
                     setLayerMask(kAllLayers);
                 } else if (argument >= 0 && argument < 32) {
@@ -361,14 +341,14 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
                 redraw();
                 return true;
             }
-            case kSetColour:
+            case ZT_EditCommand::SetColour:
                 setColourWithUndo(static_cast<ZT_Colour*>(item->data), argument);
                 showInInspector();
                 return true;
-            case kSetListener:
+            case ZT_EditCommand::SetListener:
                 setListener(argument, static_cast<ZT_ViewControl_PortInstance*>(item->data));
                 return true;
-            case kSizeToFit: {
+            case ZT_EditCommand::SizeToFit: {
                 auto* graphic = static_cast<ZT_Graphic*>(item->data);
                 if (graphic == nullptr || vm == nullptr) return false;
                 vm->addUndoObject(new ZT_ViewControl_BoundsUndo(vm, "size to fit", this, true));
@@ -377,17 +357,17 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
                 vm->closeUndoGroup();
                 return false;
             }
-            case kReassign:
+            case ZT_EditCommand::Reassign:
                 if (ZT_ViewControl* first = getFirstChildControl()) first->reassignPorts(argument, true);
                 return true;
             default:
-                return false;  // 5, 9, 10, 16, 17, 19 and unknown commands
+                return false;  // the controls' own (Action, Object, SetFont) and unknown commands
         }
     }
     if (value != 0) return false;
     ZT_View_Interface* door = vm != nullptr ? vm->getViewInterface() : nullptr;
     switch (command) {
-        case kAssignMeta: {
+        case ZT_ContextCommand::AssignMeta: {
             const int32_t meta = (item->id >> 16) & 0xFF;
             const int32_t port = (item->id >> 24) & 0xFF;
             if (port >= m_numPorts) {
@@ -402,7 +382,7 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
             if (door != nullptr) door->setMetaTarget(meta, p->ParamID, -1);
             return true;
         }
-        case kSetValue: {
+        case ZT_ContextCommand::SetValue: {
             const auto* parameterIndex = static_cast<const int32_t*>(item->data);
             if (parameterIndex == nullptr || door == nullptr) return false;
             ZT_STD::printv("setting Param %d to %d", *parameterIndex, argument);
@@ -410,17 +390,17 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
             door->view_setParameter(*parameterIndex, &v);
             return false;
         }
-        case kLearn:
-        case kUnlearn: {
+        case ZT_ContextCommand::MidiLearn:
+        case ZT_ContextCommand::MidiUnlearn: {
             const auto* p = static_cast<const ZT_parameter*>(item->data);
             if (p == nullptr || vm == nullptr) return false;
-            if (command == kLearn)
+            if (command == ZT_ContextCommand::MidiLearn)
                 vm->setMidiLearnTarget(p->ParamID);
             else
                 vm->unlearnMidiTarget(p->ParamID);
             return true;
         }
-        case kLockParameters: {
+        case ZT_ContextCommand::LockParameters: {
             const bool lock = (item->flags & ZT_MenuItem::kChecked) == 0;
             for (int32_t i = 0; i < m_numPorts; ++i) {
                 ZT_parameter* p = m_ports[i].parameter;
@@ -438,7 +418,7 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
             redraw();
             return true;
         }
-        case kWheelRaster: {
+        case ZT_ContextCommand::WheelRaster: {
             if (argument != 1 || vm == nullptr) return false;
             const char* raster = vm->getPreference("All", "MouseWheel Raster");
             const bool on = raster != nullptr && std::strcmp(raster, "YES") == 0;
@@ -483,7 +463,7 @@ bool ZT_ViewControl::receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t a
     switch (id) {
         case 47:  // panes with layers: a choice of the current client pane
             if (vm != nullptr && getNumLayers() >= 2 && !isDisposed())
-                vm->addMenuItem(argument, kChooseListed, m_name, nullptr,
+                vm->addMenuItem(argument, ZT_MenuCommand::Object, m_name, nullptr,
                                 (data == this ? kChecked : kCheckable) | kCopied, this);
             return true;
         case 49: {  // controls of a type: 32 bytes of type name, then the current one
@@ -492,13 +472,13 @@ bool ZT_ViewControl::receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t a
             ZT_ViewControl* current = nullptr;
             std::memcpy(&current, typeName + 32, sizeof current);
             if (getTypeName() != nullptr && std::strncmp(getTypeName(), typeName, 32) == 0)
-                vm->addMenuItem(argument, kChooseListed, m_name, nullptr,
+                vm->addMenuItem(argument, ZT_MenuCommand::Object, m_name, nullptr,
                                 (current == this ? kChecked : kCheckable) | kCopied, this);
             return true;
         }
         case 50:  // every container
             if (vm != nullptr && isContainer() && !isDisposed())
-                vm->addMenuItem(argument, kChooseListed, m_name, nullptr,
+                vm->addMenuItem(argument, ZT_MenuCommand::Object, m_name, nullptr,
                                 (data == this ? kChecked : kCheckable) | kCopied, this);
             return true;
         case ZT_ViewMessage_ListColour: {
@@ -511,8 +491,9 @@ bool ZT_ViewControl::receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t a
                                                                            : record->subMenu;
             const bool current =
                 record->slot >= 0 && record->slot < m_numColours && m_colours[record->slot] == colour;
-            vm->addMenuItem(menu, itemId(kSetColour, record->slot), colour->getName(), nullptr,
-                            (current ? kChecked : kCheckable) | kCopied, colour);
+            vm->addMenuItem(menu, ZT_MenuItem::makeId(ZT_EditCommand::SetColour, record->slot),
+                            colour->getName(), nullptr, (current ? kChecked : kCheckable) | kCopied,
+                            colour);
             return true;
         }
         case ZT_ViewMessage_TextInputEnded:

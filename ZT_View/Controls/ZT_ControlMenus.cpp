@@ -21,7 +21,7 @@ bool beginEditMenu(ZT_ViewControl& control, const vec2& point, bool standalone) 
     ZT_ViewMan* vm = control.getViewMan();
     if (vm == nullptr) return false;
     if (standalone) {
-        vm->beginMenu(&control, &point, kEditMenu);
+        vm->beginMenu(&control, &point, ZT_MenuValue::GuiEdit);
         vm->addMenuItem(0, 0, control.getName(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
     }
     return true;
@@ -38,13 +38,13 @@ void addAlignItems(ZT_ViewMan* viewMan, int32_t alignment) {
     const char* titles[3] = {"align left", "align center", "align right"};
     for (int32_t a = 0; a < 3; ++a)
         viewMan->addMenuItem(
-            0, itemId(kCommandAction, a + 3), titles[a], nullptr,
+            0, itemId(ZT_MenuCommand::Action, a + 3), titles[a], nullptr,
             ZT_MenuItem::kCheckable | (alignment == a ? uint32_t{ZT_MenuItem::kChecked} : 0u),
             nullptr);
 }
 
 bool alignCommand(int32_t menu, const ZT_MenuItem* item, int32_t* alignment) {
-    if (menu != kEditMenu || itemCommand(item) != kCommandAction) return false;
+    if (menu != ZT_MenuValue::GuiEdit || itemCommand(item) != ZT_MenuCommand::Action) return false;
     const int32_t argument = itemArgument(item);
     if (argument >= 3 && argument <= 5 && alignment != nullptr) *alignment = argument - 3;
     return true;
@@ -53,7 +53,7 @@ bool alignCommand(int32_t menu, const ZT_MenuItem* item, int32_t* alignment) {
 void addLinkTarget(ZT_ViewControl& control, int32_t subMenu, const void* current) {
     ZT_ViewMan* vm = control.getViewMan();
     if (control.isDisposed() || vm == nullptr) return;
-    vm->addMenuItem(subMenu, itemId(kCommandObject, subMenu), control.getName(), nullptr,
+    vm->addMenuItem(subMenu, itemId(ZT_MenuCommand::Object, subMenu), control.getName(), nullptr,
                     ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
                         (current == &control ? uint32_t{ZT_MenuItem::kChecked} : 0u),
                     &control);
@@ -71,10 +71,11 @@ void addValueToStringMenu(ZT_ViewControl& control, ZT_ViewControl_PortInstance& 
     for (ZT_Tree* f = registrar != nullptr ? registrar->getFirstValueToString() : nullptr;
          f != nullptr; f = f->getNextSibling()) {
         auto* formatter = static_cast<ZT_ValueToStringObject*>(f);
-        vm->addMenuItem(formats, itemId(kCommandObject, argument), formatter->getName(), nullptr,
-                        ZT_MenuItem::kCheckable |
-                            (formatter == port.valueToString ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                        formatter);
+        vm->addMenuItem(
+            formats, itemId(ZT_MenuCommand::Object, argument), formatter->getName(), nullptr,
+            ZT_MenuItem::kCheckable |
+                (formatter == port.valueToString ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+            formatter);
     }
 }
 

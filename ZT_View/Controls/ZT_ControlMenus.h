@@ -1,13 +1,15 @@
-// Menu pieces the controls share: their own GUI-edit menu (id 0x7fffffff,
-// titled with the control's name, shown at once when standalone), the
-// text controls' alignment entries, and the entry a knob or a switch adds
-// to a control link's submenu (message 190). Entry ids carry the command
-// in the low 16 bits and a signed argument in the high 16 bits.
+// Menu pieces the controls share: their own GUI-edit menu
+// (ZT_MenuValue::GuiEdit, titled with the control's name, shown at once
+// when standalone), the text controls' alignment entries, and the entry a
+// knob or a switch adds to a control link's submenu (message 190). Entry
+// ids carry the command in the low 16 bits and a signed argument in the
+// high 16 bits; the commands are named in ZT_MenuCommands.h.
 //
 // Thread contract: main (GUI) thread.
 #pragma once
 
 #include "ZT_View/Graphics/ZT_Geometry.h"
+#include "ZT_View/ZT_MenuCommands.h"
 
 #include <cstdint>
 
@@ -17,11 +19,6 @@ struct ZT_ViewControl_PortInstance;
 struct ZT_MenuItem;
 
 namespace ZT_ControlMenus {
-
-constexpr int32_t kEditMenu = 0x7fffffff;
-// A control's own toggles and actions; choices that carry an object.
-constexpr int32_t kCommandAction = 5;
-constexpr int32_t kCommandObject = 16;
 
 inline int32_t itemId(int32_t command, int32_t argument) {
     return static_cast<int32_t>((static_cast<uint32_t>(argument) << 16) |
@@ -37,20 +34,20 @@ bool beginEditMenu(ZT_ViewControl& control, const vec2& point, bool standalone);
 // otherwise true.
 bool endEditMenu(ZT_ViewControl& control, bool standalone);
 
-// "align left", "align center" and "align right" (command 5, arguments 3
-// to 5), the one of `alignment` checked.
+// "align left", "align center" and "align right" (command Action,
+// arguments 3 to 5), the one of `alignment` checked.
 void addAlignItems(ZT_ViewMan* viewMan, int32_t alignment);
 // An alignment entry of the edit menu sets `alignment`; true when `item`
-// is command 5 of that menu (any argument: the others do nothing).
+// is command Action of that menu (any argument: the others do nothing).
 bool alignCommand(int32_t menu, const ZT_MenuItem* item, int32_t* alignment);
 
 // The entry of message 190: the control's name in submenu `subMenu`
-// (command 16, the control as its data), checked when it is `current`.
+// (command Object, the control as its data), checked when it is `current`.
 void addLinkTarget(ZT_ViewControl& control, int32_t subMenu, const void* current);
 
 // The submenu "Value To String" of an edit menu: port 0 gets the
 // formatter "generic" when it has none (logged when there is none), then
-// one entry per registered formatter (command 16 with `argument`, the
+// one entry per registered formatter (command Object with `argument`, the
 // formatter as its data), port 0's checked.
 void addValueToStringMenu(ZT_ViewControl& control, ZT_ViewControl_PortInstance& port,
                           int32_t argument);

@@ -7,6 +7,7 @@
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
@@ -21,7 +22,6 @@ const ZT_PortDescriptor kColourViewListeners[] = {
     {0, "Red", 0, nullptr}, {1, "Green", 0, nullptr}, {2, "Blue", 0, nullptr}, {3, "Alpha", 0, nullptr}};
 const char kColourViewColours[1][32] = {"Background"};
 const char kColourViewGraphics[1][32] = {"Background"};
-constexpr int32_t kColourViewCommand = 5;
 constexpr int32_t kMaxElementRows = 16;
 constexpr int32_t kMaxWheelSteps = 300;
 
@@ -260,19 +260,19 @@ void ZT_View_ColourView::showColourMenu(const vec2& point) {
     if (vm == nullptr) return;
     vm->beginMenu(this, &point, 0);
     vm->addMenuItem(0, kColourChoose, "create new Colour", nullptr, 0, nullptr);
-    vm->addMenuItem(0, ZT_MenuItem::makeId(kColourViewCommand, kColourNewGradient), "create new Gradient",
-                    nullptr, 0, nullptr);
+    vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_MenuCommand::Action, kColourNewGradient),
+                    "create new Gradient", nullptr, 0, nullptr);
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     if (m_colour != nullptr) {
         char title[64];
         std::snprintf(title, sizeof title, "Duplicate %s", m_colour->getName());
-        vm->addMenuItem(0, ZT_MenuItem::makeId(kColourViewCommand, kColourDuplicate), title, nullptr,
-                        ZT_MenuItem::kOwnedText, nullptr);
+        vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_MenuCommand::Action, kColourDuplicate), title,
+                        nullptr, ZT_MenuItem::kOwnedText, nullptr);
         std::snprintf(title, sizeof title, "Rename %s", m_colour->getName());
-        vm->addMenuItem(0, ZT_MenuItem::makeId(kColourViewCommand, kColourRename), title, nullptr,
-                        ZT_MenuItem::kOwnedText, nullptr);
+        vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_MenuCommand::Action, kColourRename), title,
+                        nullptr, ZT_MenuItem::kOwnedText, nullptr);
         if (m_colour->isGradient())
-            vm->addMenuItem(0, ZT_MenuItem::makeId(kColourViewCommand, kColourAddElement),
+            vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_MenuCommand::Action, kColourAddElement),
                             "add Gradient Element", nullptr, 0, nullptr);
     }
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
@@ -295,8 +295,8 @@ bool ZT_View_ColourView::menuCommand(const vec2& point, int32_t value, int32_t i
     ZT_ViewMan* vm = m_viewMan;
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;
-    if (value == ZT_ViewControl::kGuiEditMenu) {
-        if (command == kColourViewCommand && argument == 1) {
+    if (value == ZT_MenuValue::GuiEdit) {
+        if (command == ZT_MenuCommand::Action && argument == 1) {
             m_mainEditor = !m_mainEditor;
             return true;
         }
@@ -317,7 +317,8 @@ bool ZT_View_ColourView::menuCommand(const vec2& point, int32_t value, int32_t i
         if (!hasRedListener() && !m_mainEditor) announce();
         return true;
     }
-    if (command != kColourViewCommand) return ZT_ViewControl::menuCommand(point, value, index, item);
+    if (command != ZT_MenuCommand::Action)
+        return ZT_ViewControl::menuCommand(point, value, index, item);
     switch (argument) {
         case kColourNewGradient: {
             auto* gradient = new ZT_Colour(vm, "GRADIENT");
@@ -388,12 +389,12 @@ bool ZT_View_ColourView::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     if (vm == nullptr) return false;
     if (standalone) {
-        vm->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+        vm->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
         vm->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    vm->addMenuItem(0, ZT_MenuItem::makeId(kColourViewCommand, 1), "MainEditor", nullptr,
+    vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_MenuCommand::Action, 1), "MainEditor", nullptr,
                     ZT_MenuItem::kCheckable | (m_mainEditor ? ZT_MenuItem::kChecked : 0u), nullptr);
     if (standalone) vm->showPopupMenu(0, 0);
     return true;

@@ -27,7 +27,7 @@ class ZT_Colour;
 class ZT_View_ColourView : public ZT_ViewControl {
 public:
     static constexpr const char* kTypeName = "ColourView";
-    // The colour menu's commands: command 5 with an argument, 18 a colour.
+    // The colour menu's commands: command Action with an argument, 18 a colour.
     enum ColourMenuArgument : int32_t {
         kColourRename = 1,
         kColourNewGradient = 2,

@@ -6,6 +6,7 @@
 #include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "Platform/ZT_EditorKeys.h"
@@ -23,14 +24,6 @@
 namespace {
 
 const char kEditMenusColours[4][32] = {"Background", "Border", "Text", "HiLite"};
-constexpr int32_t kValueMenuCommand = 23;
-constexpr int32_t kCopyPasteCommand = 5;
-// The target's editor commands its menus carry (the base's menu commands).
-constexpr int32_t kSetGraphicCommand = 4;
-constexpr int32_t kConnectPortCommand = 6;
-constexpr int32_t kSelectModuleCommand = 7;
-constexpr int32_t kSetColourCommand = 18;
-
 
 // The colour copied by "copy" in any field of the process.
 struct CopiedColour {
@@ -437,9 +430,10 @@ void ZT_View_EditMenus::openUndoStep() {
 void ZT_View_EditMenus::openSlotMenu(const vec2& point) {
     ZT_ViewMan* vm = m_viewMan;
     ZT_ViewControl* target = m_owner;
-    vm->beginMenu(target, &point, ZT_ViewControl::kGuiEditMenu);
+    vm->beginMenu(target, &point, ZT_MenuValue::GuiEdit);
     if (m_mode == kModeColourSlot) {
-        vm->addMenuItem(0, ZT_MenuItem::makeId(kSetColourCommand, m_slot), "None", nullptr, 0, nullptr);
+        vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_EditCommand::SetColour, m_slot), "None", nullptr,
+                        0, nullptr);
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         vm->addSubMenu(0, "Standard", nullptr, false);  // 1
         vm->addSubMenu(0, "Default", nullptr, false);   // 2
@@ -451,9 +445,9 @@ void ZT_View_EditMenus::openSlotMenu(const vec2& point) {
             std::snprintf(title, sizeof title, "Paste %s", copied->getName());
         else
             std::snprintf(title, sizeof title, "Paste Copied");
-        vm->addMenuItem(0, ZT_MenuItem::makeId(kSetGraphicCommand, m_slot), title, nullptr,
+        vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_EditCommand::SetGraphic, m_slot), title, nullptr,
                         ZT_MenuItem::kOwnedText, copied);
-        vm->addGraphicsMenu(0, ZT_MenuItem::makeId(kSetGraphicCommand, m_slot));
+        vm->addGraphicsMenu(0, ZT_MenuItem::makeId(ZT_EditCommand::SetGraphic, m_slot));
     } else {
         ZT_View_Interface* door = vm->getViewInterface();
         const int32_t modules = door != nullptr ? door->getNumModules() : 0;
@@ -465,7 +459,7 @@ void ZT_View_EditMenus::openSlotMenu(const vec2& point) {
         const int32_t moduleMenu = vm->addSubMenu(0, title, nullptr, true);
         for (int32_t i = 0; i < modules; ++i) {
             const ZT_parameterModuleInfo* m = door->getModuleInfo(i);
-            vm->addMenuItem(moduleMenu, ZT_MenuItem::makeId(kSelectModuleCommand, i),
+            vm->addMenuItem(moduleMenu, ZT_MenuItem::makeId(ZT_EditCommand::SelectModule, i),
                             m != nullptr ? m->longName : "?", nullptr,
                             ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
                                 (i == shown ? ZT_MenuItem::kChecked : 0u),
@@ -483,8 +477,8 @@ void ZT_View_EditMenus::openSlotMenu(const vec2& point) {
                 if (p == nullptr || (p->flags & 0x10000000u) != 0 || !portTakes(d, p->type) ||
                     p->moduleIndex != shown)
                     continue;
-                vm->addMenuItem(0, ZT_MenuItem::makeId(kConnectPortCommand, m_slot), p->longName,
-                                nullptr,
+                vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_EditCommand::ConnectPort, m_slot),
+                                p->longName, nullptr,
                                 ZT_MenuItem::kCheckable | (p == bound ? ZT_MenuItem::kChecked : 0u),
                                 p);
             }
@@ -578,11 +572,11 @@ bool ZT_View_EditMenus::mouseDown(const vec2& point, uint32_t modifiers) {
     if (m_mode == kModeColourComponent) {
         if ((modifiers & ZT_Modifier::Control) != 0 && m_viewMan != nullptr) {
             m_viewMan->beginMenu(this, &point, 0);
-            m_viewMan->addMenuItem(0, ZT_MenuItem::makeId(kCopyPasteCommand, 1), "copy", nullptr, 0,
-                                   nullptr);
+            m_viewMan->addMenuItem(0, ZT_MenuItem::makeId(ZT_MenuCommand::Action, 1), "copy",
+                                   nullptr, 0, nullptr);
             if (g_copiedColour.copied)
-                m_viewMan->addMenuItem(0, ZT_MenuItem::makeId(kCopyPasteCommand, 2), "paste", nullptr, 0,
-                                       nullptr);
+                m_viewMan->addMenuItem(0, ZT_MenuItem::makeId(ZT_MenuCommand::Action, 2), "paste",
+                                       nullptr, 0, nullptr);
             m_viewMan->showPopupMenu(0, 0);
             return false;
         }
@@ -616,7 +610,8 @@ int32_t ZT_View_EditMenus::addValueListToMenu(int32_t menu) {
         const uint32_t flags = ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
                                (v == m_value ? ZT_MenuItem::kChecked : 0u);
         const int32_t entry = m_viewMan->addMenuItem(
-            menu, ZT_MenuItem::makeId(kValueMenuCommand, v - m_minimum), title, nullptr, flags, nullptr);
+            menu, ZT_MenuItem::makeId(ZT_ContextCommand::Value, v - m_minimum), title, nullptr,
+            flags, nullptr);
         if (v == m_value) current = entry;
     }
     return current;
@@ -701,13 +696,13 @@ bool ZT_View_EditMenus::menuCommand(const vec2& point, int32_t value, int32_t in
     if (index == 0 || item == nullptr) return true;
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;
-    if (value == ZT_ViewControl::kGuiEditMenu && command == kCopyPasteCommand && argument == 1) {
+    if (value == ZT_MenuValue::GuiEdit && command == ZT_MenuCommand::Action && argument == 1) {
         m_iterate = !m_iterate;
         return true;
     }
     if (value != 0) return ZT_ViewControl::menuCommand(point, value, index, item);
     ZT_STD::printv("ZT_MenuType_ControlMenu");
-    if (command == kValueMenuCommand) {
+    if (command == ZT_ContextCommand::Value) {
         if (m_mode != kModeInt) return true;
         openUndoStep();
         m_value = m_minimum + argument;
@@ -718,7 +713,7 @@ bool ZT_View_EditMenus::menuCommand(const vec2& point, int32_t value, int32_t in
         if (m_owner != nullptr && m_owner->isInSelection()) m_owner->showInInspector();
         return true;
     }
-    if (command == kCopyPasteCommand) {
+    if (command == ZT_MenuCommand::Action) {
         ZT_STD::printv("ZT_EditMenuCmd_ControlSpecific");
         if (m_mode != kModeColourComponent || m_colour == nullptr) return true;
         ZT_STD::printv("menuMode == k_EditmenuMode_ColourComponent && referencePointer != nullptr");
@@ -744,12 +739,12 @@ bool ZT_View_EditMenus::menuCommand(const vec2& point, int32_t value, int32_t in
 bool ZT_View_EditMenus::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
     if (standalone) {
-        m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
         m_viewMan->addMenuItem(0, 0, getName(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    m_viewMan->addMenuItem(0, ZT_MenuItem::makeId(kCopyPasteCommand, 1), "iterate", nullptr,
+    m_viewMan->addMenuItem(0, ZT_MenuItem::makeId(ZT_MenuCommand::Action, 1), "iterate", nullptr,
                            ZT_MenuItem::kCheckable | (m_iterate ? ZT_MenuItem::kChecked : 0u),
                            nullptr);
     if (standalone) m_viewMan->showPopupMenu(0, 0);

@@ -104,7 +104,7 @@ public:
     virtual void updateText();
     // The value, kept in range, written and announced to the target.
     virtual void applyValue();
-    // One entry per value from minimum to maximum (command 23, argument
+    // One entry per value from minimum to maximum (command Value, argument
     // value - minimum), checked for the current one; the index of that one.
     virtual int32_t addValueListToMenu(int32_t menu);
 

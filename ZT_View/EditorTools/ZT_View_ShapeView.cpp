@@ -14,6 +14,7 @@
 #include "ZT_View/Shapes/ZT_ShapeTickRing.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -277,8 +278,8 @@ void ZT_View_ShapeView::showLabMenu(const vec2& point) {
     vm->beginMenu(this, &point, 0);
     const int32_t create = vm->addSubMenu(0, "create new", nullptr, false);
     for (const NewShapeEntry& e : kNewShapes)
-        vm->addMenuItem(create, shapeItemId(kNewShapeCommand, e.argument), e.title, nullptr, 0,
-                        nullptr);
+        vm->addMenuItem(create, shapeItemId(ZT_MenuCommand::Action, e.argument), e.title, nullptr,
+                        0, nullptr);
     m_selectMenu = vm->addSubMenu(0, "select shape", nullptr, false);
     sendMessage(ZT_ViewMask_Graphics, ZT_ViewMessage_Reply, ZT_ViewMessage_GraphicAnswer,
                 &m_selectMenu);
@@ -297,10 +298,9 @@ void ZT_View_ShapeView::showLabMenu(const vec2& point) {
         sendMessage(ZT_ViewMask_Colours, ZT_ViewMessage_Reply, ZT_ViewMessage_ColourAnswer,
                     &m_firstColourMenu);
     }
-    vm->addMenuItem(0, shapeItemId(kNewShapeCommand, kPreferNativeDrawing), "prefer native drawing",
-                    nullptr,
-                    ZT_MenuItem::kCheckable | (m_preferNative ? ZT_MenuItem::kChecked : 0u),
-                    nullptr);
+    vm->addMenuItem(
+        0, shapeItemId(ZT_MenuCommand::Action, kPreferNativeDrawing), "prefer native drawing",
+        nullptr, ZT_MenuItem::kCheckable | (m_preferNative ? ZT_MenuItem::kChecked : 0u), nullptr);
     vm->showPopupMenu(0, 0);
 }
 
@@ -311,12 +311,12 @@ bool ZT_View_ShapeView::menuCommand(const vec2& point, int32_t value, int32_t in
     if (value != 0 || vm == nullptr) return ZT_ViewControl::menuCommand(point, value, index, item);
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;
-    if (command == kNewShapeCommand && argument == kPreferNativeDrawing) {
+    if (command == ZT_MenuCommand::Action && argument == kPreferNativeDrawing) {
         m_preferNative = !m_preferNative;
         redraw();
         return true;
     }
-    if (command == kNewShapeCommand) {
+    if (command == ZT_MenuCommand::Action) {
         ZT_Shape* shape = makeShape(vm, argument);
         if (shape == nullptr) return true;
         shape->setPathId(1);
@@ -354,7 +354,7 @@ bool ZT_View_ShapeView::createMenu(const vec2& point, bool standalone) {
     ZT_ViewMan* vm = m_viewMan;
     if (vm == nullptr) return false;
     if (!standalone) return ZT_ViewControl::createMenu(point, false);
-    vm->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+    vm->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
     vm->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
     ZT_ViewControl::createMenu(point, false);
     vm->showPopupMenu(0, 0);

@@ -26,7 +26,8 @@ class ZT_View_ShapeView : public ZT_ViewControl {
 public:
     static constexpr const char* kTypeName = "ShapeEditView";
     static constexpr float kStripHeight = 16.0f;
-    static constexpr int32_t kNewShapeCommand = 5;   // arguments 1 to 8, 100 the drawing option
+    // A new shape: ZT_MenuCommand::Action, arguments 1 to 8, and the
+    // drawing option kPreferNativeDrawing.
     static constexpr int32_t kSelectShapeCommand = 17;
     static constexpr int32_t kShapeColourCommand = 18;
     static constexpr int32_t kPreferNativeDrawing = 100;

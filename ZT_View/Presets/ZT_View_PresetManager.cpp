@@ -31,6 +31,7 @@
 #include "ZT_View/Presets/ZT_PresetViewSupport.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_View_BaseModalMessageBox.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -43,9 +44,8 @@ const ZT_PortDescriptor kManagerPorts[] = {{0, "MPreset", 1, kManagerPortTypes}}
 const char kManagerColours[][32] = {"PresetManagerBackground", "Text", "HiliteBack",
                                     "HiliteText", "ScrollBorder", "ScrollBar"};
 const char kManagerGraphics[][32] = {"PresetManagerBackground"};
-const char* const kExpansionLevels[] = {"none",      "top level only", "one down",
-                                        "two down",  "three down",     "all levels"};
-constexpr int32_t kManagerCommand = 5;
+const char* const kExpansionLevels[] = {"none",     "top level only", "one down",
+                                        "two down", "three down",     "all levels"};
 
 bool managerInside(const ZT_Rect& r, const vec2& p) {
     return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
@@ -402,13 +402,13 @@ bool ZT_View_PresetManager::folderMenu(const vec2& point, uint32_t modifiers, Pr
     if (m_viewMan == nullptr) return false;
     m_menuTargetPath = folder != nullptr ? folder->getPath() : std::string();
     m_viewMan->paint(&m_bounds);
-    m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+    m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
     const bool ready = m_list == nullptr || ZT_PresetViews::databaseIdle(*m_list);
     const bool consolidate =
         m_list != nullptr && m_list->preferences &&
         (*m_list->preferences)[PresetBrowserPreference::kConsolidateLibrary].value();
     const bool fileFolder = dynamic_cast<PresetFileFolder*>(folder) != nullptr;
-    const auto id = [](int32_t argument) { return (argument << 16) | kManagerCommand; };
+    const auto id = [](int32_t argument) { return (argument << 16) | ZT_MenuCommand::Action; };
     const auto enabled = [](bool on) { return on ? 0u : static_cast<uint32_t>(ZT_MenuItem::kDisabled); };
     ZT_ViewMan* vm = m_viewMan;
     vm->addMenuItem(0, id(1), "Refresh", nullptr,
@@ -465,13 +465,13 @@ bool ZT_View_PresetManager::menuCommand(const vec2& point, int32_t value, int32_
     // The folder the menu was opened for, by path: the tree may have been
     // rebuilt while the menu was open.
     PresetFolder* folder = byPath(m_menuTargetPath);
-    if (!m_menuTargetPath.empty() || value == ZT_ViewControl::kGuiEditMenu) {
+    if (!m_menuTargetPath.empty() || value == ZT_MenuValue::GuiEdit) {
         m_menuTargetPath.clear();
         redraw();
     }
     if (index == 0 || item == nullptr) return true;
     const int32_t command = item->id & 0xFFFF, argument = item->id >> 16;
-    if (value != ZT_ViewControl::kGuiEditMenu || command != kManagerCommand)
+    if (value != ZT_MenuValue::GuiEdit || command != ZT_MenuCommand::Action)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     switch (argument) {
         case 1:
@@ -523,7 +523,7 @@ bool ZT_View_PresetManager::menuCommand(const vec2& point, int32_t value, int32_
 
 bool ZT_View_PresetManager::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
-    if (standalone) m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+    if (standalone) m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
     m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
     ZT_ViewControl::createMenu(point, false);
     if (standalone) m_viewMan->showPopupMenu(0, 0);

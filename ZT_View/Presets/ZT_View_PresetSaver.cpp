@@ -11,6 +11,7 @@
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/Presets/ZT_ModuleNames.h"
 #include "ZT_Files/ZT_FileUtilities.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -21,6 +22,7 @@
 #include "ZT_View/Presets/ZT_View_PresetSelector.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
@@ -42,8 +44,6 @@ const ZT_PortDescriptor kSaverPorts[] = {{0, "MPreset", 1, kSaverPresetTypes},
 const char kSaverColours[][32] = {"Background", "Border", "Text", "BackgroundHilite",
                                   "TextHilite"};
 const char kSaverGraphics[][32] = {"PresetSaverBackground", "PresetSaverForeGround"};
-constexpr int32_t kSaverCommandKind = 5;
-constexpr int32_t kSaverAttachPane = 16;
 
 // The module state one saver copied, for every saver of the process.
 struct SaverCopiedPreset {
@@ -129,7 +129,7 @@ void ZT_View_PresetSaver::receiveMessage(ZT_Object* sender, int32_t id, int32_t 
 bool ZT_View_PresetSaver::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
     if (standalone) {
-        m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
         m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);
@@ -226,7 +226,7 @@ bool ZT_View_PresetSaver::mainSaverPress(const vec2& point, uint32_t modifiers) 
                 if ((std::strcmp(text, "nksf") == 0 || std::strcmp(text, "nksfx") == 0) &&
                     !door->isNKSFormatAvailable())
                     continue;
-                m_viewMan->addMenuItem(0, (number++ << 16) | kSaverCommandKind, text, nullptr,
+                m_viewMan->addMenuItem(0, (number++ << 16) | ZT_MenuCommand::Action, text, nullptr,
                                        0x120000u | (v == current ? ZT_MenuItem::kChecked : 0u),
                                        nullptr);
             }
@@ -235,9 +235,10 @@ bool ZT_View_PresetSaver::mainSaverPress(const vec2& point, uint32_t modifiers) 
                 const bool open = tags->isVisible(false) && (tags->getLayerMask() & 1u) != 0;
                 const bool ready = presets != nullptr && presets->database &&
                                    presets->database->state() == ZT_Presets::kReady;
-                m_viewMan->addMenuItem(0, ((open ? kCloseTags : kTagPatch) << 16) | kSaverCommandKind,
-                                       open ? "Close Tags" : "Tag this Patch", nullptr,
-                                       ready ? 0u : static_cast<uint32_t>(ZT_MenuItem::kDisabled), nullptr);
+                m_viewMan->addMenuItem(
+                    0, ((open ? kCloseTags : kTagPatch) << 16) | ZT_MenuCommand::Action,
+                    open ? "Close Tags" : "Tag this Patch", nullptr,
+                    ready ? 0u : static_cast<uint32_t>(ZT_MenuItem::kDisabled), nullptr);
             }
             return m_viewMan->showPopupMenu(0, 0) != 0;
         }
@@ -299,39 +300,34 @@ bool ZT_View_PresetSaver::moduleSaverPress(const vec2& point, uint32_t modifiers
         return false;
     if (m_viewMan == nullptr) return false;
     ZT_parameter* p = getParamInfo(0);
-    m_viewMan->beginMenu(this, &point, 0);
+    ZT_ParameterMenu menu(*this, point);
     if (canCopyPaste) {
-        m_viewMan->addMenuItem(0, (kCopy << 16) | kSaverCommandKind, "Copy", nullptr, 0, nullptr);
-        m_viewMan->addMenuItem(0, (kPaste << 16) | kSaverCommandKind, "Paste", nullptr,
-                               canPaste() ? 0u : static_cast<uint32_t>(ZT_MenuItem::kDisabled), nullptr);
+        menu.action(kCopy, "Copy");
+        menu.action(kPaste, "Paste", canPaste() ? 0u : uint32_t{ZT_MenuItem::kDisabled});
     }
     if (canSave && getPresetKind() != kTuningSaver && p != nullptr) {
         char title[128];
         std::snprintf(title, sizeof title, "Save %s Settings", p->longName);
-        m_viewMan->addMenuItem(0, (kSaveSettings << 16) | kSaverCommandKind, title, nullptr,
-                               ZT_MenuItem::kOwnedText, nullptr);
+        menu.action(kSaveSettings, title, ZT_MenuItem::kOwnedText);
     }
-    if (!m_listName.empty())
-        m_viewMan->addMenuItem(0, (kShowInFinder << 16) | kSaverCommandKind, "Show in Finder",
-                               nullptr, 0, nullptr);
+    if (!m_listName.empty()) menu.action(kShowInFinder, "Show in Finder");
     if (ModulePresetList* presets = list()) {
         presets->refreshSelectedFolder(true);
         if (!presets->displayedPresets.empty()) {
-            m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+            menu.separator();
             // Entries carry their row's index; the command finds the row
             // again and checks it is still the same preset.
             for (size_t i = 0; i < presets->displayedPresets.size(); ++i)
-                m_viewMan->addMenuItem(0, (kLoadPreset << 16) | kSaverCommandKind,
-                                       presets->displayedPresets[i].label().c_str(), nullptr,
-                                       ZT_MenuItem::kOwnedText,
-                                       ZT_PresetViews::userDataOf(static_cast<intptr_t>(i)));
+                menu.action(0, kLoadPreset, presets->displayedPresets[i].label().c_str(),
+                            ZT_MenuItem::kOwnedText,
+                            ZT_PresetViews::userDataOf(static_cast<intptr_t>(i)));
         }
     }
     if (getParamInfo(2) != nullptr) {
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        addParameterMenuItems(0);
+        menu.separator();
+        menu.addParameterItems();
     }
-    return m_viewMan->showPopupMenu(0, 0) != 0;
+    return menu.show();
 }
 
 // --- Menu commands ---
@@ -340,14 +336,14 @@ bool ZT_View_PresetSaver::menuCommand(const vec2& point, int32_t value, int32_t 
                                       ZT_MenuItem* item) {
     if (index == 0 || item == nullptr) return true;
     const int32_t kind = item->id & 0xFFFF, number = item->id >> 16;
-    if (value == ZT_ViewControl::kGuiEditMenu && kind == kSaverAttachPane) {
+    if (value == ZT_MenuValue::GuiEdit && kind == ZT_MenuCommand::Object) {
         m_clientPane = static_cast<ZT_ViewControl*>(item->data);
         ZT_STD::printv("adding clientPane to %s", getName());
         ZT_STD::printv("done adding clientPane to %s", getName());
         redraw();
         return true;
     }
-    if (value != 0 || kind != kSaverCommandKind || (number >= 10 && number < 20))
+    if (value != 0 || kind != ZT_MenuCommand::Action || (number >= 10 && number < 20))
         return ZT_ViewControl::menuCommand(point, value, index, item);
     switch (number) {
         case kSaveSettings: saveSettings(); break;

@@ -29,6 +29,7 @@
 #include "ZT_View/Presets/ZT_View_PresetSaver.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_PreferenceDescriptor.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -48,7 +49,6 @@ const char kSelectorGraphics[][32] = {"PresetSelectorBackground", "JunkIcon", "F
                                       "FavIcon6", "FavIcon7", "FavIcon8"};
 const char kSelectorScrollTypes[][32] = {"vertical", "horizontal", "auto", ""};
 const char kSelectorWheelOptions[][32] = {"standard", "inverted"};
-constexpr int32_t kSelectorColumnCommand = 5;
 
 // The favourite mark of a row: -1 none, 0 junk, n favourite n.
 int32_t selectorMark(const PresetListItem& row) {
@@ -721,15 +721,15 @@ void ZT_View_PresetSelector::connectParameterPort(int32_t n, ZT_parameter* param
 bool ZT_View_PresetSelector::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
     if (standalone) {
-        m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
         m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
     }
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     static const char* const kColumnTitles[] = {"1 Column", "2 Cols", "3 Cols", "4 Cols"};
     for (int32_t c = 1; c <= 4; ++c)
-        m_viewMan->addMenuItem(0, (c << 16) | kSelectorColumnCommand, kColumnTitles[c - 1], nullptr,
-                               ZT_MenuItem::kCheckable | (m_columns == c ? ZT_MenuItem::kChecked : 0u),
-                               nullptr);
+        m_viewMan->addMenuItem(
+            0, (c << 16) | ZT_MenuCommand::Action, kColumnTitles[c - 1], nullptr,
+            ZT_MenuItem::kCheckable | (m_columns == c ? ZT_MenuItem::kChecked : 0u), nullptr);
     ZT_ViewControl::createMenu(point, false);
     if (standalone) m_viewMan->showPopupMenu(0, 0);
     return true;
@@ -738,15 +738,16 @@ bool ZT_View_PresetSelector::createMenu(const vec2& point, bool standalone) {
 bool ZT_View_PresetSelector::menuCommand(const vec2& point, int32_t value, int32_t index,
                                          ZT_MenuItem* item) {
     if (index == 0 || item == nullptr) return true;
-    if (value != ZT_ViewControl::kGuiEditMenu) return ZT_ViewControl::menuCommand(point, value, index, item);
+    if (value != ZT_MenuValue::GuiEdit)
+        return ZT_ViewControl::menuCommand(point, value, index, item);
     const int32_t command = item->id & 0xFFFF, argument = item->id >> 16;
-    if (command == kSelectorColumnCommand && argument >= 1 && argument <= 4) {
+    if (command == ZT_MenuCommand::Action && argument >= 1 && argument <= 4) {
         m_columns = argument;
         if (m_scrollType == kScrollAuto) m_orientation = argument == 1 ? kVertical : kHorizontal;
         redraw();
         return ZT_ViewControl::menuCommand(point, value, index, item);
     }
-    if (command == 7 || command == kSelectorColumnCommand) {
+    if (command == ZT_EditCommand::SelectModule || command == ZT_MenuCommand::Action) {
         sendMessage(0x1000, 33, 0, nullptr);
         return true;
     }

@@ -557,16 +557,8 @@ public:
     // rastered"; null records are skipped.
     static void addParameterMenuSection(int32_t menu, ZT_ViewMan* viewMan,
                                         ZT_parameter* const* parameters, int32_t count);
-    // The commands of the editor's look in the menus that offer it (the
-    // general menu of a pane, the skin switch); with menu value 0.
-    enum LookMenuCommand : int32_t {
-        kLookScaleCommand = 5,       // argument: GUI scale entry + 1
-        kLookSkinCommand = 23,       // argument: alternative script index
-        kLookMakeDefault = 999,      // the skin command's "make default"
-        kLookAntialiasingCommand = 30,
-        kLookGammaCommand = 31,      // argument: gamma level
-    };
-    // The editor's look in a menu being built, each entry's id
+    // The editor's look in a menu being built (the commands of
+    // ZT_LookCommand are the usual ones), each entry's id
     // ZT_MenuItem::makeId (command, argument):
     // the fourteen GUI scales "70% - W x H" (`scaleCommand`, argument
     // entry + 1; the current one checked; those reaching `safe`, when not

@@ -4,6 +4,7 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 
 #include "ZT_View/ZT_Menu.h"
+#include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
@@ -17,10 +18,7 @@
 namespace {
 
 constexpr int32_t kTreeMenuId = 32;
-constexpr int32_t kCommandLock = 28;
-constexpr int32_t kCommandLearn = 26;
-constexpr int32_t kCommandUnlearn = 27;
-constexpr int32_t kWheelRasterItem = 65565;  // command 29, argument 1
+constexpr int32_t kWheelRasterItem = ZT_MenuItem::makeId(ZT_ContextCommand::WheelRaster, 1);
 
 bool learnable(const ZT_parameter* p) {
     const int32_t kind = p->type & 0xFF;
@@ -112,17 +110,18 @@ void ZT_ViewMan::addParameterMenuSection(int32_t menu, ZT_ViewMan* viewMan,
     }
     const bool lockAdded = anyLockable;
     if (anyLockable)
-        viewMan->addMenuItem(menu, kCommandLock, anyLocked ? "Locked" : "Lock", nullptr,
-                             anyLocked ? 0x60000u : 0x20000u, nullptr);
+        viewMan->addMenuItem(menu, ZT_ContextCommand::LockParameters, anyLocked ? "Locked" : "Lock",
+                             nullptr, anyLocked ? 0x60000u : 0x20000u, nullptr);
     if (learnableCount == 0 ||
         findViewNode(viewMan->getRootControl(), "MidiLearnPane") != nullptr)
         return;
     if (learnableCount == 1) {
         if (lockAdded) viewMan->addMenuItem(menu, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        viewMan->addMenuItem(menu, (onlyLearnable << 16) | kCommandLearn, "MidiLearn", nullptr, 0,
-                             parameters[onlyLearnable]);
-        viewMan->addMenuItem(menu, (onlyLearnable << 16) | kCommandUnlearn, "MidiUnLearn", nullptr,
-                             0, parameters[onlyLearnable]);
+        viewMan->addMenuItem(menu, ZT_MenuItem::makeId(ZT_ContextCommand::MidiLearn, onlyLearnable),
+                             "MidiLearn", nullptr, 0, parameters[onlyLearnable]);
+        viewMan->addMenuItem(menu,
+                             ZT_MenuItem::makeId(ZT_ContextCommand::MidiUnlearn, onlyLearnable),
+                             "MidiUnLearn", nullptr, 0, parameters[onlyLearnable]);
         if (lockAdded) viewMan->addMenuItem(menu, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     } else {
         if (lockAdded) viewMan->addMenuItem(menu, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
@@ -131,8 +130,10 @@ void ZT_ViewMan::addParameterMenuSection(int32_t menu, ZT_ViewMan* viewMan,
         for (int32_t j = 0; j < count; ++j) {
             ZT_parameter* p = parameters[j];
             if (p == nullptr || !learnable(p)) continue;
-            viewMan->addMenuItem(learn, (j << 16) | kCommandLearn, p->longName, nullptr, 0, p);
-            viewMan->addMenuItem(unlearn, (j << 16) | kCommandUnlearn, p->longName, nullptr, 0, p);
+            viewMan->addMenuItem(learn, ZT_MenuItem::makeId(ZT_ContextCommand::MidiLearn, j),
+                                 p->longName, nullptr, 0, p);
+            viewMan->addMenuItem(unlearn, ZT_MenuItem::makeId(ZT_ContextCommand::MidiUnlearn, j),
+                                 p->longName, nullptr, 0, p);
         }
         viewMan->addMenuItem(menu, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     }

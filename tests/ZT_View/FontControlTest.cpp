@@ -155,7 +155,7 @@ TEST(FontControl, TheMenusCheckTheCurrentFontAndSizeAndSetThem) {
     auto checkedItems = [&](float size) {
         e.label->setFontSize(size);
         const vec2 point = {0, 0};
-        vm.beginMenu(e.label, &point, ZT_FontControl::kMenuTag);
+        vm.beginMenu(e.label, &point, ZT_MenuValue::GuiEdit);
         e.label->createMenu(point, false);
         std::vector<std::string> checked;
         for (int32_t i = 1; i <= vm.getMenuItemCount(); ++i) {

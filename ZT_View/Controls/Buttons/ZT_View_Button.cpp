@@ -6,6 +6,7 @@
 #include "ZT_View/Controls/ZT_EngineMenu.h"
 #include "ZT_View/Controls/Buttons/ZT_View_ControlDelegates.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/View_ButtonAction.h"
@@ -50,7 +51,7 @@ constexpr uint32_t kNoHoverInfo = 0x100;
 constexpr size_t kNameLimit = 30;
 constexpr const char* kSeparator = "->";
 
-// The help menu's entries (command 5, the argument).
+// The help menu's entries (command Action, the argument).
 enum HelpEntry : int32_t {
     kHelpSite = 616,
     kHelpForum = 617,
@@ -59,7 +60,7 @@ enum HelpEntry : int32_t {
     kHelpGuide = 621,
     kHelpInstall = 623,
 };
-// The editor menu's own entries (command 5, the argument).
+// The editor menu's own entries (command Action, the argument).
 enum EditEntry : int32_t { kEditAction = 1, kEditButtonAction = 2, kEditPushOnly = 100 };
 
 constexpr const char* kForumAddress = "https://forum.vorn.audio/";
@@ -279,9 +280,7 @@ bool ZT_View_Button::mouseDown(const vec2& point, uint32_t modifiers) {
         if (r.handled) return r.track;
     }
     if (modifiers == ZT_Modifier::Control && getParamInfo(0) != nullptr && m_viewMan != nullptr) {
-        m_viewMan->beginMenu(this, &point, 0);
-        addParameterMenuItems(0);
-        return m_viewMan->showPopupMenu(0, 0) != 0;
+        return ZT_ParameterMenu::showParameters(*this, point);
     }
     if (m_isMaster)
         sendMessage(ZT_ViewMask_All, kMasterValue, static_cast<int32_t>(m_onValue), nullptr);
@@ -474,7 +473,7 @@ std::string ZT_View_Button::findUserGuide() {
 
 int32_t ZT_View_Button::showHelpMenu(const vec2& point) {
     using ZT_ControlMenus::itemId;
-    constexpr int32_t kAction = ZT_ControlMenus::kCommandAction;
+    constexpr int32_t kAction = ZT_MenuCommand::Action;
     m_viewMan->beginMenu(this, &point, 0);
     m_viewMan->addMenuItem(0, itemId(kAction, kHelpSite), kSiteTitle, nullptr, 0, nullptr);
     if (!findUserGuide().empty())
@@ -555,8 +554,7 @@ void ZT_View_Button::collectButtonActions(int32_t subMenu) {
             bool held = false;
             for (View_ButtonAction* a : m_actions) held = held || a == action;
             m_viewMan->addMenuItem(
-                subMenu,
-                ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kEditButtonAction),
+                subMenu, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kEditButtonAction),
                 action->getId().c_str(), nullptr,
                 ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
                     (held ? ZT_MenuItem::kChecked : 0u),
@@ -571,13 +569,13 @@ bool ZT_View_Button::createMenu(const vec2& point, bool standalone) {
     ZT_ViewControl::createMenu(point, false);
     ZT_ViewMan* vm = m_viewMan;
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    vm->addMenuItem(0, itemId(ZT_ControlMenus::kCommandAction, kEditPushOnly), "Push Only", nullptr,
+    vm->addMenuItem(0, itemId(ZT_MenuCommand::Action, kEditPushOnly), "Push Only", nullptr,
                     ZT_MenuItem::kCheckable | (m_pushOnly != 0 ? ZT_MenuItem::kChecked : 0u),
                     nullptr);
     const int32_t panes = vm->addSubMenu(0, "Attach Pane", nullptr, false);
     sendMessage(ZT_ViewMask_Controls, kListContainers, panes, m_clientPane);
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    vm->addActionMenuItems(0, itemId(ZT_ControlMenus::kCommandAction, kEditAction));
+    vm->addActionMenuItems(0, itemId(ZT_MenuCommand::Action, kEditAction));
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t actions = vm->addSubMenu(0, "Button Actions", nullptr, false);
     collectButtonActions(actions);
@@ -594,9 +592,8 @@ bool ZT_View_Button::createMenu(const vec2& point, bool standalone) {
          f != nullptr; f = dynamic_cast<ZT_ValueToStringObject*>(f->getNextSibling())) {
         const bool current = port != nullptr && port->valueToString != nullptr &&
                              std::strcmp(port->valueToString->getName(), f->getName()) == 0;
-        vm->addMenuItem(formatters, itemId(ZT_ControlMenus::kCommandObject, 1), f->getName(),
-                        nullptr, ZT_MenuItem::kCheckable | (current ? ZT_MenuItem::kChecked : 0u),
-                        f);
+        vm->addMenuItem(formatters, itemId(ZT_MenuCommand::Object, 1), f->getName(), nullptr,
+                        ZT_MenuItem::kCheckable | (current ? ZT_MenuItem::kChecked : 0u), f);
     }
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
@@ -606,22 +603,22 @@ bool ZT_View_Button::menuCommand(const vec2& point, int32_t value, int32_t index
     if (index == 0 || item == nullptr) return true;
     const int32_t command = ZT_ControlMenus::itemCommand(item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
-    if (value == 0 && command == ZT_ControlMenus::kCommandAction && argument >= kHelpSite &&
+    if (value == 0 && command == ZT_MenuCommand::Action && argument >= kHelpSite &&
         argument <= kHelpInstall) {
         helpCommand(argument, item->data);
         return true;
     }
-    if (value == ZT_ControlMenus::kEditMenu) {
-        if (command == ZT_ControlMenus::kCommandAction && argument == kEditPushOnly) {
+    if (value == ZT_MenuValue::GuiEdit) {
+        if (command == ZT_MenuCommand::Action && argument == kEditPushOnly) {
             m_pushOnly = m_pushOnly != 0 ? 0 : 1;
             return true;
         }
-        if (command == ZT_ControlMenus::kCommandAction && argument == kEditAction) {
+        if (command == ZT_MenuCommand::Action && argument == kEditAction) {
             if (const auto* record = static_cast<const ZT_ViewMan::ActionRecord*>(item->data))
                 m_actionId = record->code;
             return true;
         }
-        if (command == ZT_ControlMenus::kCommandAction && argument == kEditButtonAction) {
+        if (command == ZT_MenuCommand::Action && argument == kEditButtonAction) {
             auto* action = static_cast<View_ButtonAction*>(item->data);
             for (size_t i = 0; i < m_actions.size(); ++i)
                 if (m_actions[i] == action) {
@@ -637,12 +634,12 @@ bool ZT_View_Button::menuCommand(const vec2& point, int32_t value, int32_t index
             addButtonAction(action, owner);
             return true;
         }
-        if (command == ZT_ControlMenus::kCommandObject && argument == 0) {
+        if (command == ZT_MenuCommand::Object && argument == 0) {
             auto* pane = static_cast<ZT_ViewControl*>(item->data);
             setClientPane(pane);
             return true;
         }
-        if (command == ZT_ControlMenus::kCommandObject && argument == 1) {
+        if (command == ZT_MenuCommand::Object && argument == 1) {
             if (ZT_ViewControl_PortInstance* port = getPort(0))
                 port->valueToString = static_cast<ZT_ValueToStringObject*>(item->data);
             redraw();

@@ -3,6 +3,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -108,12 +109,7 @@ bool ZT_View_Radio::mouseDown(const vec2& point, uint32_t modifiers) {
     const int32_t row = static_cast<int32_t>((point.y - m_bounds.y) / (m_bounds.h / rows));
     int32_t port = 0, bit = 0;
     if (!rowBit(row, &port, &bit)) return false;
-    if (modifiers == ZT_Modifier::Control) {
-        if (m_viewMan == nullptr) return false;
-        m_viewMan->beginMenu(this, &point, 0);
-        addParameterMenuItems(0);
-        return m_viewMan->showPopupMenu(0, 0) != 0;
-    }
+    if (modifiers == ZT_Modifier::Control) return ZT_ParameterMenu::showParameters(*this, point);
     ZT_parameter* parameter = getParamInfo(port);
     ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
     const void* current = door != nullptr && parameter != nullptr

@@ -1,6 +1,7 @@
 #include "ZT_View/Controls/Containers/ZT_View_ControlLink.h"
 
 #include "Platform/ZT_EditorKeys.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/Knobs/ZT_View_Knob.h"
@@ -25,8 +26,6 @@ const int32_t kLinkTypes[] = {k_integer, k_float, k_xyAxis, k_meter, k_complex};
 const ZT_PortDescriptor kLinkPorts[] = {{0, "dummyParam", 5, kLinkTypes}};
 const char kLinkGraphics[][32] = {"ControlLinkBackground", "ControlLinkActiveState"};
 constexpr int32_t kLinkCountdown = 3;
-// The lock entry of the parameter section (its command).
-constexpr int32_t kLinkLockCommand = 28;
 
 bool linkContains(const ZT_ViewControl* c, const vec2& p) {
     if (c == nullptr) return false;
@@ -101,10 +100,8 @@ bool ZT_View_ControlLink::mouseDown(const vec2& point, uint32_t modifiers) {
                 m_link1->mouseDown(point, modifiers);
             else if (linkContains(m_link2, point))
                 m_link2->mouseDown(point, modifiers);
-        } else if ((m_link1 != nullptr || m_link2 != nullptr) && m_viewMan != nullptr) {
-            m_viewMan->beginMenu(this, &point, 0);
-            addParameterMenuItems(0);
-            m_viewMan->showPopupMenu(0, 0);
+        } else if (m_link1 != nullptr || m_link2 != nullptr) {
+            ZT_ParameterMenu::showParameters(*this, point);
         }
         m_pressed = false;
         return false;
@@ -220,7 +217,7 @@ bool ZT_View_ControlLink::menuCommand(const vec2& point, int32_t value, int32_t 
                                       ZT_MenuItem* item) {
     if (item == nullptr) return true;
     const int32_t command = ZT_ControlMenus::itemCommand(item);
-    if (command == kLinkLockCommand) {
+    if (command == ZT_ContextCommand::LockParameters) {
         const bool lock = (item->flags & ZT_MenuItem::kChecked) == 0;
         ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
         for (ZT_ViewControl* c : {m_link1, m_link2}) {
@@ -231,7 +228,7 @@ bool ZT_View_ControlLink::menuCommand(const vec2& point, int32_t value, int32_t 
         }
         return true;
     }
-    if (command == ZT_ControlMenus::kCommandObject) {
+    if (command == ZT_MenuCommand::Object) {
         const int32_t menu = static_cast<int32_t>(item->flags & 0xFFu);
         for (int32_t i = 0; i < 2; ++i) {
             if (menu != m_subMenus[i]) continue;

@@ -47,7 +47,7 @@ enum GridColour {
 };
 enum GridGraphic { kGridGraphicBackground = 0, kGridModuleBG, kGridModuleBGSelect, kGridModuleBGOff };
 
-// Menu arguments (command 5).
+// Menu arguments (command Action).
 enum GridMenuArgument : int32_t {
     kGridMenuInput = 1,       // + column (1 to 4)
     kGridMenuSame = 5,
@@ -192,7 +192,7 @@ void ZT_View_Grid::showAddMenu(const vec2& point, int32_t column, int32_t row) {
     for (auto& [index, cl] : byIndex) {
         const std::string name = gridCellName(*cl);
         m_viewMan->addMenuItem(
-            0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kGridMenuAdd + position),
+            0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kGridMenuAdd + position),
             name.c_str(), nullptr, ZT_MenuItem::kOwnedText, cl);
     }
     m_viewMan->showPopupMenu(0, 0);
@@ -201,7 +201,7 @@ void ZT_View_Grid::showAddMenu(const vec2& point, int32_t column, int32_t row) {
 void ZT_View_Grid::showCellMenu(const vec2& point, int32_t column, int32_t row) {
     if (m_viewMan == nullptr) return;
     const Cell& cl = cell(column, row);
-    constexpr int32_t kAction = ZT_ControlMenus::kCommandAction;
+    constexpr int32_t kAction = ZT_MenuCommand::Action;
     auto checked = [](bool on) {
         return ZT_MenuItem::kCheckable | (on ? ZT_MenuItem::kChecked : 0u);
     };
@@ -322,7 +322,7 @@ void ZT_View_Grid::mouseDoubleClick(const vec2& point, uint32_t) {
 bool ZT_View_Grid::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
     if (item == nullptr) return true;
     const int32_t command = ZT_ControlMenus::itemCommand(item);
-    if (command == ZT_ControlMenus::kCommandObject) {
+    if (command == ZT_MenuCommand::Object) {
         const int32_t menu = static_cast<int32_t>(item->flags & 0xFFu);
         auto* chosen = static_cast<ZT_ViewControl*>(item->data);
         if (menu == m_attachMenus[0]) m_clientRack = chosen;
@@ -331,7 +331,7 @@ bool ZT_View_Grid::menuCommand(const vec2& point, int32_t value, int32_t index, 
         redraw();
         return true;
     }
-    if (command != ZT_ControlMenus::kCommandAction)
+    if (command != ZT_MenuCommand::Action)
         return ZT_FontControl::menuCommand(point, value, index, item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
     if (argument >= kGridMenuAdd) {

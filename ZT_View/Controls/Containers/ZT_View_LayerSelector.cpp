@@ -199,7 +199,7 @@ bool ZT_View_LayerSelector::mouseDown(const vec2& point, uint32_t modifiers) {
             if (!boundToOrdinaryParameter() && !m_alwaysSyncToPrefs && m_viewMan != nullptr) {
                 m_viewMan->beginMenu(this, &point, 0);
                 m_viewMan->addMenuItem(
-                    0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kSelMenuDefaultView),
+                    0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kSelMenuDefaultView),
                     "Set as Default View", nullptr, 0, nullptr);
                 m_viewMan->showPopupMenu(0, 0);
             }
@@ -236,7 +236,7 @@ void ZT_View_LayerSelector::mouseWheel(float delta, uint32_t) {
 bool ZT_View_LayerSelector::createMenu(const vec2& point, bool standalone) {
     if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
-    constexpr int32_t kAction = ZT_ControlMenus::kCommandAction;
+    constexpr int32_t kAction = ZT_MenuCommand::Action;
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t attach = m_viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendMessage(ZT_ViewMask_Controls, kSelectorFillPaneMenu, attach, nullptr);
@@ -259,12 +259,12 @@ bool ZT_View_LayerSelector::menuCommand(const vec2& point, int32_t value, int32_
                                         ZT_MenuItem* item) {
     if (item == nullptr) return true;
     const int32_t command = ZT_ControlMenus::itemCommand(item);
-    if (command == ZT_ControlMenus::kCommandObject) {
+    if (command == ZT_MenuCommand::Object) {
         setClientPane(static_cast<ZT_ViewControl*>(item->data), -1);
         redraw();
         return true;
     }
-    if (command != ZT_ControlMenus::kCommandAction)
+    if (command != ZT_MenuCommand::Action)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     switch (ZT_ControlMenus::itemArgument(item)) {
         case kSelMenuDefaultView: storeDefaultView(); return true;

@@ -30,7 +30,7 @@ constexpr float kRackBarShift = 6.0f;
 // Edit-flag mark of the GUI editor's group: a rack inside it embeds nothing.
 constexpr uint32_t kRackGroupMark = 0x200000;
 
-// Menu arguments (command 5).
+// Menu arguments (command Action).
 enum RackMenuArgument : int32_t {
     kRackMenuEmbed = 10,
     kRackMenuRename = 11,
@@ -224,8 +224,7 @@ bool ZT_View_Rack::mouseDown(const vec2& point, uint32_t modifiers) {
         const char* names[] = {"auto scroll", "selected on top"};
         for (int32_t mode = 1; mode <= 2; ++mode)
             m_viewMan->addMenuItem(
-                0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, mode), names[mode - 1],
-                nullptr,
+                0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, mode), names[mode - 1], nullptr,
                 ZT_MenuItem::kCheckable | (m_mode == mode ? ZT_MenuItem::kChecked : 0u), nullptr);
         m_viewMan->showPopupMenu(0, 0);
         return false;
@@ -263,7 +262,7 @@ void ZT_View_Rack::timer() {
 bool ZT_View_Rack::createMenu(const vec2& point, bool standalone) {
     if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
-    constexpr int32_t kAction = ZT_ControlMenus::kCommandAction;
+    constexpr int32_t kAction = ZT_MenuCommand::Action;
     if (m_viewMan->getFirstSelected() != nullptr) {
         m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         const int32_t selection = m_viewMan->addSubMenu(0, "Selection", nullptr, false);
@@ -287,7 +286,7 @@ bool ZT_View_Rack::createMenu(const vec2& point, bool standalone) {
 
 bool ZT_View_Rack::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
     if (item == nullptr) return true;
-    if (ZT_ControlMenus::itemCommand(item) != ZT_ControlMenus::kCommandAction)
+    if (ZT_ControlMenus::itemCommand(item) != ZT_MenuCommand::Action)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
     if (value == 0 && (argument == kModeAutoScroll || argument == kModeSelectedOnTop)) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace ZT_SegmentCurve {
 
@@ -182,10 +183,9 @@ int32_t realRoots(double a3, double a2, double a1, double a0, double roots[3]) {
         const double ratio = std::clamp(R / std::sqrt(Q3), -1.0, 1.0);
         const double theta = std::acos(ratio);
         const double norm = -2.0 * std::sqrt(Q);
-        const double pi = 3.14159265358979323846;
         roots[0] = norm * std::cos(theta / 3.0) - shift;
-        roots[1] = norm * std::cos((theta + 2.0 * pi) / 3.0) - shift;
-        roots[2] = norm * std::cos((theta - 2.0 * pi) / 3.0) - shift;
+        roots[1] = norm * std::cos((theta + 2.0 * std::numbers::pi) / 3.0) - shift;
+        roots[2] = norm * std::cos((theta - 2.0 * std::numbers::pi) / 3.0) - shift;
         std::sort(roots, roots + 3);
         return 3;
     }

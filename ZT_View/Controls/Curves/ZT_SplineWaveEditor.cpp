@@ -162,7 +162,8 @@ bool ZT_SplineWaveEditor::mouseDown(const vec2& point, uint32_t modifiers) {
         if (m_viewMan == nullptr) return false;
         m_viewMan->beginMenu(this, &point, 0);
         if (selected > 0)
-            m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kDeleteSelected),
+            m_viewMan->addMenuItem(0,
+                                   ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kDeleteSelected),
                                    "delete selected", nullptr, 0, nullptr);
         m_viewMan->showPopupMenu(0, 0);
         return false;
@@ -411,12 +412,13 @@ void ZT_SplineWaveEditor::deleteSelected() {
 }
 
 bool ZT_SplineWaveEditor::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
-    if (item != nullptr && value == 0 && ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
+    if (item != nullptr && value == 0 &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         deleteSelected();
         return true;
     }
-    if (item != nullptr && value == ZT_ControlMenus::kEditMenu &&
-        ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandObject)
+    if (item != nullptr && value == ZT_MenuValue::GuiEdit &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Object)
         return true;
     return ZT_ViewControl::menuCommand(point, value, index, item);
 }

@@ -300,7 +300,7 @@ bool ZT_UnorderedSplineEditor::mouseDown(const vec2& point, uint32_t modifiers) 
     if ((modifiers & ZT_Modifier::Control) != 0) {
         if (m_viewMan == nullptr) return false;
         using ZT_ControlMenus::itemId;
-        constexpr int32_t c = ZT_ControlMenus::kCommandAction;
+        constexpr int32_t c = ZT_MenuCommand::Action;
         ZT_ViewMan* vm = m_viewMan;
         const auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
         vm->beginMenu(this, &point, 0);
@@ -572,7 +572,8 @@ void ZT_UnorderedSplineEditor::mouseWheel(float delta, uint32_t modifiers) {
 }
 
 bool ZT_UnorderedSplineEditor::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
-    if (item != nullptr && value == 0 && ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
+    if (item != nullptr && value == 0 &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         const int32_t argument = ZT_ControlMenus::itemArgument(item);
         if (argument == kNewPoint) {
             if (m_points.count >= SplinePointList::kCapacity) ZT_STD::printv("new Point: the list is full");
@@ -590,8 +591,8 @@ bool ZT_UnorderedSplineEditor::menuCommand(const vec2& point, int32_t value, int
         redraw();
         return true;
     }
-    if (item != nullptr && value == ZT_ControlMenus::kEditMenu &&
-        ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandObject)
+    if (item != nullptr && value == ZT_MenuValue::GuiEdit &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Object)
         return true;
     return ZT_ViewControl::menuCommand(point, value, index, item);
 }

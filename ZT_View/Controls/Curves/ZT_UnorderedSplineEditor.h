@@ -60,7 +60,7 @@ public:
     enum Tool : int32_t { kCut = 5, kVertical, kToolL, kToolS, kQuadric, kCubic, kHandles };
     enum RubberBand : int32_t { kSelect = 12, kToggle, kDeselect };
     enum Mode : int32_t { kNone = 0, kPoint, kInHandle, kOutHandle, kSegment, kRubberBand };
-    // Menu arguments of command 5 besides the tools.
+    // Menu arguments of command Action besides the tools.
     enum : int32_t { kNewPoint = 0, kDeleteSelected = 1 };
     // Palette codes.
     static constexpr int32_t kCodeCut = 0x43757420;  // 'Cut '

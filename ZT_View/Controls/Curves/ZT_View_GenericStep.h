@@ -52,7 +52,7 @@ public:
     enum DrawTool : int32_t { kErase = 0, kScale, kShift, kWarp, kFine };
     enum DragMode : int32_t { kDragNone = 0, kFreehand, kLine, kTool, kSelect, kDeselect };
     enum StepMode : int32_t { kStairs = 0, kLineMode = 1, kBars = 2 };
-    // Menu argument codes (command 5).
+    // Menu argument codes (command Action).
     enum Command : int32_t {
         kCopy = 1, kPaste = 2,
         kRandomize = 10, kSoften, kNormalize, kStraighten, kReset, kReverse, kInvert, kUnipolar,

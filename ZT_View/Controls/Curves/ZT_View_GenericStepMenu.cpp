@@ -9,6 +9,7 @@
 #include "ZT_View/Controls/Curves/ZT_CurveRandom.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_UndoObject.h"
 #include "ZentrixFrame/ZT_StepCounts.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,54 +26,51 @@ bool ZT_View_GenericStep::offersStepCounts() {
 }
 
 void ZT_View_GenericStep::showMenu(const vec2& point) {
+    ZT_ParameterMenu menu(*this, point);
+    if (!menu.isOpen()) return;
     ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return;
-    const auto item = [vm](int32_t menu, int32_t argument, const char* title, uint32_t flags = 0) {
-        vm->addMenuItem(menu, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument), title, nullptr, flags, nullptr);
-    };
-    const auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
-    vm->beginMenu(this, &point, 0);
-    item(0, kCopy, "Copy");
-    if (clipboard().filled) item(0, kPaste, "Paste");
-    separator();
+    menu.action(kCopy, "Copy");
+    if (clipboard().filled) menu.action(kPaste, "Paste");
+    menu.separator();
     const int32_t shapes = vm->addSubMenu(0, "Shapes", nullptr, false);
     const char* shapeTitles[] = {"Ramp", "Triangle", "Sine", "Cosine", "Root", "Quadric"};
-    for (int32_t k = 0; k < 6; ++k) item(shapes, kRamp + k, shapeTitles[k]);
-    if (offersStepCounts()) item(shapes, kSpectralize, "Spectralize");
-    separator();
+    for (int32_t k = 0; k < 6; ++k) menu.action(shapes, kRamp + k, shapeTitles[k]);
+    if (offersStepCounts()) menu.action(shapes, kSpectralize, "Spectralize");
+    menu.separator();
     const int32_t tools = vm->addSubMenu(0, "Cmd-Draw", nullptr, false);
     const char* toolTitles[] = {"Erase", "Scale", "Shift", "Warp", "Fine"};
     for (int32_t k = 0; k < 5; ++k)
-        item(tools, kToolErase + k, toolTitles[k],
-             ZT_MenuItem::kCheckable | (drawTool() == k ? uint32_t{ZT_MenuItem::kChecked} : 0u));
+        menu.action(tools, kToolErase + k, toolTitles[k],
+                    ZT_ParameterMenu::checkMark(drawTool() == k));
     const int32_t selection = vm->addSubMenu(0, "Selection", nullptr, false);
     if (m_selectionActive) {
-        item(selection, kDeselectAll, "Deselect");
-        item(selection, kInvertSelection, "Invert");
-        item(selection, kShiftLeft, "Shift Left");
-        item(selection, kShiftRight, "Shift Right");
+        menu.action(selection, kDeselectAll, "Deselect");
+        menu.action(selection, kInvertSelection, "Invert");
+        menu.action(selection, kShiftLeft, "Shift Left");
+        menu.action(selection, kShiftRight, "Shift Right");
     }
-    item(selection, kEvery2nd, "Select every 2nd");
-    item(selection, kEvery3rd, "Select every 3rd");
-    item(selection, kEvery4th, "Select every 4th");
-    item(0, kReverse, "Reverse");
-    item(0, kInvert, "Invert");
-    item(0, kRandomize, "Randomize");
-    item(0, kSoften, "Soften");
-    item(0, kNormalize, "Normalize");
-    item(0, kUnipolar, "Make Unipolar");
-    item(0, kStraighten, "Straighten");
-    item(0, kReset, "Reset");
-    separator();
+    menu.action(selection, kEvery2nd, "Select every 2nd");
+    menu.action(selection, kEvery3rd, "Select every 3rd");
+    menu.action(selection, kEvery4th, "Select every 4th");
+    menu.action(kReverse, "Reverse");
+    menu.action(kInvert, "Invert");
+    menu.action(kRandomize, "Randomize");
+    menu.action(kSoften, "Soften");
+    menu.action(kNormalize, "Normalize");
+    menu.action(kUnipolar, "Make Unipolar");
+    menu.action(kStraighten, "Straighten");
+    menu.action(kReset, "Reset");
+    menu.separator();
     const char* quantise[] = {"Quantise 4", "Quantise 6", "Quantise 8", "Quantise 12", "Quantise 16", "Quantise 24"};
-    for (int32_t k = 0; k < 6; ++k) item(0, kQuantise4 + k, quantise[k]);
+    for (int32_t k = 0; k < 6; ++k) menu.action(kQuantise4 + k, quantise[k]);
     if (offersStepCounts()) {
-        separator();
-        for (int32_t k = 0; k < kTableEntries; ++k) item(0, kStepCount2 + k, ZT_StepCounts::kNames[k]);
+        menu.separator();
+        for (int32_t k = 0; k < kTableEntries; ++k)
+            menu.action(kStepCount2 + k, ZT_StepCounts::kNames[k]);
     }
-    separator();
-    addParameterMenuItems(0);
-    vm->showPopupMenu(0, 0);
+    menu.separator();
+    menu.addParameterItems();
+    menu.show();
 }
 
 bool ZT_View_GenericStep::createMenu(const vec2& point, bool standalone) {
@@ -86,12 +85,13 @@ bool ZT_View_GenericStep::menuCommand(const vec2& point, int32_t value, int32_t 
     std::copy(std::begin(m_steps), std::end(m_steps), m_backup);
     const int32_t command = ZT_ControlMenus::itemCommand(item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
-    if (value == ZT_ControlMenus::kEditMenu) {
-        if (command != ZT_ControlMenus::kCommandAction) return ZT_ViewControl::menuCommand(point, value, index, item);
+    if (value == ZT_MenuValue::GuiEdit) {
+        if (command != ZT_MenuCommand::Action)
+            return ZT_ViewControl::menuCommand(point, value, index, item);
         if (argument == 1) redraw();
         return true;
     }
-    if (value != 0 || command != ZT_ControlMenus::kCommandAction)
+    if (value != 0 || command != ZT_MenuCommand::Action)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     runCommand(argument);
     return true;
@@ -138,8 +138,12 @@ void ZT_View_GenericStep::runShape(int32_t argument) {
         switch (argument) {
             case kRamp: v = 2.0f * p - 1.0f; break;
             case kTriangle: v = 1.0f - 2.0f * std::fabs(1.0f - 2.0f * p); break;
-            case kSine: v = std::sin(2.0f * p * 3.1415927f); break;
-            case kCosine: v = -std::cos(2.0f * p * 3.1415927f); break;
+            case kSine:
+                v = std::sin(2.0f * p * std::numbers::pi_v<float>);
+                break;
+            case kCosine:
+                v = -std::cos(2.0f * p * std::numbers::pi_v<float>);
+                break;
             case kRoot: v = 2.0f * std::sqrt(p) - 1.0f; break;
             case kQuadric: v = 2.0f * p * p - 1.0f; break;
             default: break;
@@ -159,12 +163,14 @@ void ZT_View_GenericStep::runSpectralize() {
     double sums[kMaxSteps] = {};
     for (int32_t h = 0; h < 64; ++h) {
         const int r = std::rand();
-        const float phase = static_cast<float>(2 * (r % 128)) * 3.1415927f * 0.0078125f;
+        const float phase =
+            static_cast<float>(2 * (r % 128)) * std::numbers::pi_v<float> * 0.0078125f;
         const float amplitude = m_backup[h];
         for (int32_t i = 0; i < kMaxSteps; ++i)
-            sums[i] += static_cast<double>(amplitude) *
-                       std::sin(static_cast<double>(i * (h + 1)) * 6.283185307179586 / 128.0 +
-                                static_cast<double>(phase));
+            sums[i] +=
+                static_cast<double>(amplitude) *
+                std::sin(static_cast<double>(i * (h + 1)) * (2.0 * std::numbers::pi) / 128.0 +
+                         static_cast<double>(phase));
     }
     double largest = 0.0;
     for (double s : sums) largest = std::max(largest, std::fabs(s));

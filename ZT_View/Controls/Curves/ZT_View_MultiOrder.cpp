@@ -195,7 +195,7 @@ bool ZT_View_MultiOrder::mouseDown(const vec2& point, uint32_t modifiers) {
             m_viewMan->beginMenu(this, &point, 0);
             const char* const titles[3] = {"Morph", "Duplicate", "Exchange"};
             for (int32_t i = 0; i < 3; ++i)
-                m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, i + 1),
+                m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, i + 1),
                                        titles[i], nullptr, 0, nullptr);
             m_viewMan->showPopupMenu(0, 0);
             return false;
@@ -290,12 +290,12 @@ void ZT_View_MultiOrder::mouseUp(const vec2& point, uint32_t modifiers) {
 bool ZT_View_MultiOrder::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
     if (item == nullptr) return ZT_ViewControl::menuCommand(point, value, index, item);
     const int32_t command = ZT_ControlMenus::itemCommand(item);
-    if (value == ZT_ControlMenus::kEditMenu && command == ZT_ControlMenus::kCommandObject) {
+    if (value == ZT_MenuValue::GuiEdit && command == ZT_MenuCommand::Object) {
         // The entry's editor may have gone since the menu was built.
         if (ZT_View_Multipoint::isLive(item->data)) attach(static_cast<ZT_View_Multipoint*>(item->data));
         return true;
     }
-    if (value == 0 && command == ZT_ControlMenus::kCommandAction && m_rightPressed >= 0) {
+    if (value == 0 && command == ZT_MenuCommand::Action && m_rightPressed >= 0) {
         const int32_t r = m_rightPressed;
         switch (ZT_ControlMenus::itemArgument(item)) {
             case kMorph:

@@ -52,7 +52,7 @@ public:
         kDragNone = 0, kMovePoint, kDrawLevels, kDeleteSweep, kBendSegment, kPanZoom, kLoopStartDrag,
         kLoopEndDrag
     };
-    // Menu argument codes (command 5).
+    // Menu argument codes (command Action).
     enum Command : int32_t {
         kCopy = 1, kPaste = 2, kHalfSize = 10, kDoubleSize = 11, kUpsideDown = 12,
         kUnitSnap = 20, kValueSnap = 21, kQuantiseToSnap = 22, kUnitSpacing = 23, kEvenSpacing = 24,

@@ -8,6 +8,7 @@
 
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ZT_MenuItem.h"
 
 #include <algorithm>
@@ -27,64 +28,52 @@ const char* const kMultiStagePointerTitles[] = {"Pointer off", "Pointer coarse",
 }  // namespace
 
 void ZT_View_MultiStage::showPointMenu(const vec2& point) {
-    ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return;
+    ZT_ParameterMenu menu(*this, point);
+    if (!menu.isOpen()) return;
     const ZT_MSEGEnvelope& e = cur();
     const int32_t f = m_grabbed;
-    vm->beginMenu(this, &point, 0);
-    const auto item = [vm](int32_t argument, const char* title) {
-        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument), title,
-                        nullptr, 0, nullptr);
-    };
-    if (e.numSegments > 1 && f != 0) item(kRemovePoint, "remove point");
-    if (f < e.loopEnd) item(kLoopStart, "loop start");
-    if (f > e.loopStart) item(kLoopEnd, "loop end");
-    vm->showPopupMenu(0, 0);
+    if (e.numSegments > 1 && f != 0) menu.action(kRemovePoint, "remove point");
+    if (f < e.loopEnd) menu.action(kLoopStart, "loop start");
+    if (f > e.loopStart) menu.action(kLoopEnd, "loop end");
+    menu.show();
 }
 
 void ZT_View_MultiStage::showEnvelopeMenu(const vec2& point) {
-    ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return;
+    ZT_ParameterMenu menu(*this, point);
+    if (!menu.isOpen()) return;
     const ZT_MSEGEnvelope& e = cur();
-    vm->beginMenu(this, &point, 0);
-    const auto item = [vm](int32_t argument, const char* title, uint32_t flags = 0,
-                           void* data = nullptr) {
-        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument), title,
-                        nullptr, flags, data);
-    };
-    const auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
     const auto choice = [&](int32_t argument, const char* title, float* value, int32_t current) {
-        const uint32_t checked = float(current) == *value ? uint32_t{ZT_MenuItem::kChecked} : 0u;
-        item(argument, title, ZT_MenuItem::kCheckable | checked, value);
+        menu.action(0, argument, title, ZT_ParameterMenu::checkMark(float(current) == *value),
+                    value);
     };
-    item(kCopy, "Copy");
-    if (clipboard().filled) item(kPaste, "Paste");
-    separator();
-    item(kHalfSize, "Half Size");
-    if (e.points[e.numSegments].time <= 64.0f) item(kDoubleSize, "Double Size");
-    item(kUpsideDown, "Upside Down");
-    separator();
+    menu.action(kCopy, "Copy");
+    if (clipboard().filled) menu.action(kPaste, "Paste");
+    menu.separator();
+    menu.action(kHalfSize, "Half Size");
+    if (e.points[e.numSegments].time <= 64.0f) menu.action(kDoubleSize, "Double Size");
+    menu.action(kUpsideDown, "Upside Down");
+    menu.separator();
     for (int32_t k = 0; k < 5; ++k)
         choice(kUnitSnap, kMultiStageUnitTitles[k], &kMultiStageUnitSnaps[k], m_unitSnap);
-    separator();
+    menu.separator();
     for (int32_t k = 0; k < 6; ++k)
         choice(kValueSnap, kMultiStageValueTitles[k], &kMultiStageValueSnaps[k], m_valueSnap);
-    separator();
-    if (m_unitSnap != 0 || m_valueSnap != 0) item(kQuantiseToSnap, "Quantise to Snap");
-    item(kUnitSpacing, "Unit Spacing");
-    item(kEvenSpacing, "Even Spacing");
-    separator();
+    menu.separator();
+    if (m_unitSnap != 0 || m_valueSnap != 0) menu.action(kQuantiseToSnap, "Quantise to Snap");
+    menu.action(kUnitSpacing, "Unit Spacing");
+    menu.action(kEvenSpacing, "Even Spacing");
+    menu.separator();
     for (int32_t k = 0; k < 3; ++k)
         choice(kPointer, kMultiStagePointerTitles[k], &kMultiStagePointers[k], m_pointerMode);
-    separator();
-    addParameterMenuItems(0);
-    vm->showPopupMenu(0, 0);
+    menu.separator();
+    menu.addParameterItems();
+    menu.show();
 }
 
 bool ZT_View_MultiStage::menuCommand(const vec2& point, int32_t value, int32_t index,
                                      ZT_MenuItem* item) {
     if (item == nullptr || value != 0 || (item->flags & 0xFFu) != 0 ||
-        ZT_ControlMenus::itemCommand(item) != ZT_ControlMenus::kCommandAction)
+        ZT_ControlMenus::itemCommand(item) != ZT_MenuCommand::Action)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     const float chosen = item->data != nullptr ? *static_cast<const float*>(item->data) : 0.0f;
     runCommand(ZT_ControlMenus::itemArgument(item), chosen);

@@ -9,6 +9,7 @@
 #include "ZT_View/Controls/Curves/ZT_View_Multipoint.h"
 
 #include "Platform/ZT_EditorKeys.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/Curves/ZT_MultipointWaves.h"
 #include "ZT_View/Controls/Curves/ZT_View_MultiOrder.h"
@@ -466,62 +467,52 @@ void ZT_View_Multipoint::mouseUp(const vec2& point, uint32_t modifiers) {
 // --- Menus ---
 
 void ZT_View_Multipoint::showPointMenu(const vec2& point, int32_t hit) {
-    ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return;
+    ZT_ParameterMenu menu(*this, point);
+    if (!menu.isOpen()) return;
     const int32_t m = pointCount();
     const ZT_Rect a = waveArea();
-    vm->beginMenu(this, &point, 0);
-    const auto item = [vm](int32_t argument, const char* title) {
-        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument), title,
-                        nullptr, 0, nullptr);
-    };
-    const auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
     if (hit < 0 && m < kSlots && a.w > 0.0f && a.h > 0.0f) {
         m_pendingX = (point.x - a.x) / a.w;
         m_pendingValue = (point.y - a.y) / a.h * 2.0f - 1.0f;
-        item(kInsertPoint, "insert point");
-        separator();
+        menu.action(kInsertPoint, "insert point");
+        menu.separator();
     }
     const int32_t slot = hit == m ? 0 : hit;
     if (slot > 0 && m > ZT_MultipointCurveBlock::kMinPoints) {
         m_pendingRemove = slot;
-        item(kRemovePoint, "remove point");
-        separator();
+        menu.action(kRemovePoint, "remove point");
+        menu.separator();
     }
     const bool any = selectedCount() > 0;
-    item(kSmooth, any ? "smooth selected" : "all smooth");
-    item(kLinear, any ? "linear selected" : "all linear");
-    item(kPeaks, any ? "peaks selected" : "all peaks");
-    separator();
-    item(kDistribute, "distribute all");
-    item(kLineUp, selectedCount() >= 3 ? "line up selected" : "clear");
-    separator();
-    item(kCopyWaveset, "copy waveset");
-    if (clipboard().filled) item(kPasteWaveset, "paste waveset");
-    separator();
-    addParameterMenuItems(0);
-    vm->showPopupMenu(0, 0);
+    menu.action(kSmooth, any ? "smooth selected" : "all smooth");
+    menu.action(kLinear, any ? "linear selected" : "all linear");
+    menu.action(kPeaks, any ? "peaks selected" : "all peaks");
+    menu.separator();
+    menu.action(kDistribute, "distribute all");
+    menu.action(kLineUp, selectedCount() >= 3 ? "line up selected" : "clear");
+    menu.separator();
+    menu.action(kCopyWaveset, "copy waveset");
+    if (clipboard().filled) menu.action(kPasteWaveset, "paste waveset");
+    menu.separator();
+    menu.addParameterItems();
+    menu.show();
 }
 
 void ZT_View_Multipoint::showRowMenu(const vec2& point) {
-    ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return;
-    vm->beginMenu(this, &point, 0);
-    const auto item = [vm](int32_t argument, const char* title) {
-        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument), title,
-                        nullptr, 0, nullptr);
-    };
-    item(kBlur, "blur");
-    item(kSharpen, "sharpen");
-    item(kMaximize, "maximize");
-    vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    item(kCopyWaveset, "copy waveset");
-    if (clipboard().filled) item(kPasteWaveset, "paste waveset");
-    vm->showPopupMenu(0, 0);
+    ZT_ParameterMenu menu(*this, point);
+    if (!menu.isOpen()) return;
+    menu.action(kBlur, "blur");
+    menu.action(kSharpen, "sharpen");
+    menu.action(kMaximize, "maximize");
+    menu.separator();
+    menu.action(kCopyWaveset, "copy waveset");
+    if (clipboard().filled) menu.action(kPasteWaveset, "paste waveset");
+    menu.show();
 }
 
 bool ZT_View_Multipoint::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
-    if (value == 0 && item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
+    if (value == 0 && item != nullptr &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         runCommand(ZT_ControlMenus::itemArgument(item));
         return true;
     }

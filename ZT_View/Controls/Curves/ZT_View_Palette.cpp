@@ -153,8 +153,8 @@ bool ZT_View_Palette::createMenu(const vec2& point, bool standalone) {
     paletteVisit(m_viewMan->getRootControl(), visited, [&](ZT_ViewControl* c) {
         auto* client = dynamic_cast<iPaletteClient*>(c);
         if (client == nullptr || c->isDisposed()) return;
-        m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandObject, 0), c->getName(), nullptr,
-                               isClient(client) ? 0x60000u : 0u, c);
+        m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(ZT_MenuCommand::Object, 0),
+                               c->getName(), nullptr, isClient(client) ? 0x60000u : 0u, c);
         ++found;
     });
     ZT_STD::printv("Palette_MenuMaker visitied %d controls, found %d Palettes", visited, found);
@@ -162,8 +162,8 @@ bool ZT_View_Palette::createMenu(const vec2& point, bool standalone) {
 }
 
 bool ZT_View_Palette::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
-    if (item != nullptr && value == ZT_ControlMenus::kEditMenu &&
-        ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandObject) {
+    if (item != nullptr && value == ZT_MenuValue::GuiEdit &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Object) {
         // The entry's control may have gone since the menu was built: look
         // for it in the tree again.
         int32_t visited = 0;

@@ -246,14 +246,14 @@ bool ZT_View_Scale4::createMenu(const vec2& point, bool standalone) {
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(
-        0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 1), "secondary", nullptr,
+        0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 1), "secondary", nullptr,
         ZT_MenuItem::kCheckable | (m_velocity ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
 bool ZT_View_Scale4::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
-    if (value == ZT_ControlMenus::kEditMenu && item != nullptr &&
-        ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
+    if (value == ZT_MenuValue::GuiEdit && item != nullptr &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         if (ZT_ControlMenus::itemArgument(item) == 1) {
             m_velocity = !m_velocity;
             redraw();

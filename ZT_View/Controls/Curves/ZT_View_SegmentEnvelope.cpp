@@ -466,10 +466,9 @@ bool ZT_View_SegmentEnvelope::showShapeMenu(const vec2& point) {
     m_viewMan->beginMenu(this, &point, 0);
     const char* const titles[3] = {"Saw", "Square", "Triangle"};
     for (int32_t i = 0; i < 3; ++i)
-        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, i + 1),
-                               titles[i], nullptr,
-                               ZT_MenuItem::kCheckable | (shape == i ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                               nullptr);
+        m_viewMan->addMenuItem(
+            0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, i + 1), titles[i], nullptr,
+            ZT_MenuItem::kCheckable | (shape == i ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
     return m_viewMan->showPopupMenu(0, 0) != 0;
 }
 
@@ -486,7 +485,7 @@ bool ZT_View_SegmentEnvelope::createMenu(const vec2& point, bool standalone) {
                 auto* other = dynamic_cast<ZT_View_SegmentEnvelope*>(c);
                 if (other != nullptr && other != this && (c->getEditFlags() & kEditDisposed) == 0) {
                     const uint32_t flags = other == m_magnifier ? 0x60000u : 0u;
-                    m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandObject, 0),
+                    m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(ZT_MenuCommand::Object, 0),
                                            other->getName(), nullptr, flags, other);
                     ++found;
                 }
@@ -504,7 +503,7 @@ bool ZT_View_SegmentEnvelope::menuCommand(const vec2& point, int32_t value, int3
     if (item == nullptr) return ZT_ViewControl::menuCommand(point, value, index, item);
     const int32_t command = ZT_ControlMenus::itemCommand(item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
-    if (value == 0 && command == ZT_ControlMenus::kCommandAction) {
+    if (value == 0 && command == ZT_MenuCommand::Action) {
         const int32_t k = m_dragSegment;
         if (argument >= 1 && argument <= 3 && k >= 0 && k < kSegmentEnvelopeSteps)
             m_envelope->shape[k] = argument - 1;
@@ -512,7 +511,7 @@ bool ZT_View_SegmentEnvelope::menuCommand(const vec2& point, int32_t value, int3
         sendAndRedraw();
         return true;
     }
-    if (value == ZT_ControlMenus::kEditMenu && command == ZT_ControlMenus::kCommandObject) {
+    if (value == ZT_MenuValue::GuiEdit && command == ZT_MenuCommand::Object) {
         // Still ours to check: the entry's control may have gone since the
         // menu was built.
         auto* chosen = static_cast<ZT_View_SegmentEnvelope*>(item->data);

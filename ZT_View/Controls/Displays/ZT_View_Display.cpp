@@ -9,6 +9,7 @@
 #include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
@@ -289,15 +290,15 @@ bool ZT_View_Display::mouseDown(const vec2& point, uint32_t modifiers) {
             return false;
         }
         if (k != k_integer) return false;
-        m_viewMan->beginMenu(this, &point, 0);
+        ZT_ParameterMenu menu(*this, point);
         int32_t marked = 0;
         if (m_iterate || m_maximum - m_minimum < 40.0f) {
             marked = addValueMenuItems();
-            m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+            menu.separator();
         }
         if (m_sortMenuAlphabetically) m_viewMan->sortMenus();
-        addParameterMenuItems(0);
-        m_viewMan->showPopupMenu(0, marked);
+        menu.addParameterItems();
+        menu.show(marked);
         return false;
     }
     if (k == k_target) {
@@ -465,7 +466,7 @@ int32_t ZT_View_Display::addValueMenuItems() {
     const auto add = [&](int32_t v, const char* title) {
         const bool on = marks && v == current;
         const int32_t index = m_viewMan->addMenuItem(
-            0, ZT_ControlMenus::itemId(kCommandValue, v - lo), title, nullptr,
+            0, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, v - lo), title, nullptr,
             ZT_MenuItem::kCheckable | (on ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
         if (on) marked = index;
     };
@@ -501,7 +502,7 @@ int32_t ZT_View_Display::addValueMenuItems() {
             if (!allowed(v) || v < lo || v > hi) continue;
             const bool on = marks && v == current;
             const int32_t index = m_viewMan->addMenuItem(
-                menu, ZT_ControlMenus::itemId(kCommandValue, v - lo), e.label, nullptr,
+                menu, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, v - lo), e.label, nullptr,
                 ZT_MenuItem::kCheckable | (on ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
             if (!on) continue;
             marked = index;
@@ -524,9 +525,9 @@ bool ZT_View_Display::createMenu(const vec2& point, bool standalone) {
     const auto checked = [](bool on) {
         return ZT_MenuItem::kCheckable | (on ? uint32_t{ZT_MenuItem::kChecked} : 0u);
     };
-    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 1),
-                           "iterate", nullptr, checked(m_iterate), nullptr);
-    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 2),
+    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 1), "iterate",
+                           nullptr, checked(m_iterate), nullptr);
+    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 2),
                            "invisible Default", nullptr, checked(m_invisibleDefault), nullptr);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
@@ -536,13 +537,13 @@ bool ZT_View_Display::menuCommand(const vec2& point, int32_t value, int32_t inde
     if (item == nullptr) return true;
     const int32_t command = ZT_ControlMenus::itemCommand(item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
-    if (value == ZT_ControlMenus::kEditMenu) {
-        if (command == ZT_ControlMenus::kCommandAction && (argument == 1 || argument == 2)) {
+    if (value == ZT_MenuValue::GuiEdit) {
+        if (command == ZT_MenuCommand::Action && (argument == 1 || argument == 2)) {
             (argument == 1 ? m_iterate : m_invisibleDefault) ^= true;
             redraw();
             return true;
         }
-        if (command == ZT_ControlMenus::kCommandObject && item->data != nullptr) {
+        if (command == ZT_MenuCommand::Object && item->data != nullptr) {
             m_clientPane = static_cast<ZT_ViewControl*>(item->data);
             redraw();
             return true;
@@ -550,7 +551,7 @@ bool ZT_View_Display::menuCommand(const vec2& point, int32_t value, int32_t inde
         return ZT_FontControl::menuCommand(point, value, index, item);
     }
     ZT_parameter* p = parameter();
-    if (value != 0 || command != kCommandValue || p == nullptr)
+    if (value != 0 || command != ZT_ContextCommand::Value || p == nullptr)
         return ZT_FontControl::menuCommand(point, value, index, item);
     auto* other = static_cast<ZT_parameter*>(item->data);
     if (other != nullptr && other != p) {

@@ -45,8 +45,6 @@ class ZT_View_Display : public ZT_FontControl {
 public:
     static constexpr const char* kTypeName = "Display";
     static constexpr int32_t kNoValue = -10000;
-    // Menu entries of values (command 23).
-    static constexpr int32_t kCommandValue = 23;
     enum DragMode : int32_t { kDragAuto = 0, kForceDrag = 1, kForceMenu = 2 };
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);

@@ -4,6 +4,7 @@
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/Displays/ZT_View_Display.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ZT_NameUtilities.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -124,7 +125,8 @@ bool ZT_View_Display::addTargetParameterMenus() {
             float v = static_cast<float>(lo + k);
             char text[32] = {};
             door->getParameterValue(q->ParamID, &v, text, sizeof text);
-            m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(kCommandValue, k), text, nullptr,
+            m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, k), text,
+                                   nullptr,
                                    ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
                                        (lo + k == current ? uint32_t{ZT_MenuItem::kChecked} : 0u),
                                    q);
@@ -159,9 +161,8 @@ void ZT_View_Display::showModulationMenu(const vec2& point) {
     for (int32_t m = 0; m < modules; ++m)
         if (const ZT_parameterModuleInfo* info = door->getModuleInfo(m))
             if ((info->moduleFlags & 0xFF) > groups) ++groups;
-    m_viewMan->beginMenu(this, &point, 0);
-    if ((p->flags & kMatrixSlot) != 0 && addTargetParameterMenus())
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+    ZT_ParameterMenu menu(*this, point);
+    if ((p->flags & kMatrixSlot) != 0 && addTargetParameterMenus()) menu.separator();
     const int32_t current = roundedValue(m_value);
     const auto marked = [](bool on) {
         return ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
@@ -180,16 +181,17 @@ void ZT_View_Display::showModulationMenu(const vec2& point) {
             continue;
         if (recent == 0) recent = m_viewMan->addSubMenu(0, "Assign Recent", nullptr, false);
         const std::string title = (moduleName(q) + ": " + q->longName).substr(0, 63);
-        m_viewMan->addMenuItem(recent, ZT_ControlMenus::itemId(kCommandValue, q->ParamID),
+        m_viewMan->addMenuItem(recent,
+                               ZT_ControlMenus::itemId(ZT_ContextCommand::Value, q->ParamID),
                                title.c_str(), nullptr, marked(q->ParamID == current), nullptr);
     }
     if (current == -1) {
-        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kCommandValue, -1), "not assigned",
-                               nullptr, marked(true), nullptr);
+        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, -1),
+                               "not assigned", nullptr, marked(true), nullptr);
     } else if (const ZT_parameter* q = door->getParamInfo(current, false)) {
         const std::string title = ("unassign " + moduleName(q) + ": " + q->longName).substr(0, 63);
-        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kCommandValue, -1), title.c_str(),
-                               nullptr, marked(false), nullptr);
+        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, -1),
+                               title.c_str(), nullptr, marked(false), nullptr);
     }
     const int32_t count = door->getNumParameters();
     for (int32_t g = 0; g <= groups; ++g) {
@@ -207,8 +209,7 @@ void ZT_View_Display::showModulationMenu(const vec2& point) {
                 (m->moduleFlags & 0xFF) != g)
                 continue;
             if (q->moduleIndex != lastModule) {
-                if (!groupStarted)
-                    m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+                if (!groupStarted) menu.separator();
                 groupStarted = true;
                 lastModule = q->moduleIndex;
                 sub = m_viewMan->addSubMenu(0, moduleName(q).c_str(), nullptr, true);
@@ -216,14 +217,14 @@ void ZT_View_Display::showModulationMenu(const vec2& point) {
                     (static_cast<uint32_t>(m->moduleFlags) & kModuleWithoutEntries) != 0;
             }
             if (withoutEntries) continue;
-            m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(kCommandValue, i), q->longName,
-                                   nullptr, marked(i == current), nullptr);
+            m_viewMan->addMenuItem(sub, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, i),
+                                   q->longName, nullptr, marked(i == current), nullptr);
         }
     }
     if (m_sortMenuAlphabetically) m_viewMan->sortMenus();
-    m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    addParameterMenuItems(0);
-    m_viewMan->showPopupMenu(0, 0);
+    menu.separator();
+    menu.addParameterItems();
+    menu.show();
 }
 
 // --- Target requests ---

@@ -35,8 +35,6 @@ const char kInfoGraphics[][32] = {"Background"};
 enum InfoColour { kInfoBackground = 0, kInfoBorder, kInfoText };
 enum Port { kPortMode = 0, kPortLearnMode, kPortLearnType, kPortPages };
 
-constexpr int32_t kCommandSetParameter = 25;
-constexpr int32_t kCommandMode = 23;
 enum Entry : int32_t {
     kEntryPreset = 2,
     kEntryLayout = 200,
@@ -310,8 +308,8 @@ bool ZT_View_InfoDisplay::mouseDown(const vec2& point, uint32_t modifiers) {
                 const float now = current != nullptr ? *static_cast<const float*>(current) : 0.0f;
                 for (int32_t k = 0; k < names.size(); ++k) {
                     const int32_t v = static_cast<int32_t>(p->minValue) + k;
-                    vm->addMenuItem(sub, itemId(kCommandSetParameter, v), names.at(k), nullptr,
-                                    checkable(static_cast<float>(v) == now), p);
+                    vm->addMenuItem(sub, itemId(ZT_ContextCommand::SetValue, v), names.at(k),
+                                    nullptr, checkable(static_cast<float>(v) == now), p);
                 }
             };
             addValues(learnMode, m_learnModeNames);
@@ -321,7 +319,7 @@ bool ZT_View_InfoDisplay::mouseDown(const vec2& point, uint32_t modifiers) {
             if (ZT_parameter* pages = getParamInfo(kPortPages)) {
                 const void* v = door->getParameterValue(pages->ParamID);
                 const int32_t on = v != nullptr ? static_cast<int32_t>(*static_cast<const float*>(v)) : 0;
-                vm->addMenuItem(sub, itemId(kCommandSetParameter, 1 - on), "Show Midi pages",
+                vm->addMenuItem(sub, itemId(ZT_ContextCommand::SetValue, 1 - on), "Show Midi pages",
                                 nullptr, checkable(on == 1), pages);
             }
             separator();
@@ -337,17 +335,16 @@ bool ZT_View_InfoDisplay::mouseDown(const vec2& point, uint32_t modifiers) {
         const int32_t selected = model->findSelectedPreset();
         for (size_t i = 0; i < shown.size(); ++i) {
             m_menuPresetPaths.push_back(shown[i].fullPath);
-            const int32_t item = vm->addMenuItem(
-                0, itemId(ZT_ControlMenus::kCommandAction, kEntryPreset), shown[i].name.c_str(),
-                nullptr, checkable(static_cast<int32_t>(i) == selected),
-                reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+            const int32_t item = vm->addMenuItem(0, itemId(ZT_MenuCommand::Action, kEntryPreset),
+                                                 shown[i].name.c_str(), nullptr,
+                                                 checkable(static_cast<int32_t>(i) == selected),
+                                                 reinterpret_cast<void*>(static_cast<intptr_t>(i)));
             if (static_cast<int32_t>(i) == selected) underPointer = item;
             added = true;
         }
     }
     if (added) separator();
-    vm->addMenuItem(0, itemId(ZT_ControlMenus::kCommandAction, kEntryInit), "init", nullptr, 0,
-                    nullptr);
+    vm->addMenuItem(0, itemId(ZT_MenuCommand::Action, kEntryInit), "init", nullptr, 0, nullptr);
     if (control && m_channelInfo && door != nullptr) {
         separator();
         const auto current = [door](ZT_parameter* p) {
@@ -357,14 +354,14 @@ bool ZT_View_InfoDisplay::mouseDown(const vec2& point, uint32_t modifiers) {
         if (ZT_parameter* layout = door->findParameter("PCore", "ChLay")) {
             const int32_t now = current(layout);
             for (int32_t k = 0; k < 9; ++k)
-                vm->addMenuItem(0, itemId(ZT_ControlMenus::kCommandAction, kEntryLayout + k),
-                                kLayouts[k], nullptr, checkable(k == now), nullptr);
+                vm->addMenuItem(0, itemId(ZT_MenuCommand::Action, kEntryLayout + k), kLayouts[k],
+                                nullptr, checkable(k == now), nullptr);
         }
         if (ZT_parameter* surround = door->findParameter("PCore", "SurrO")) {
             separator();
             const int32_t now = current(surround);
             for (int32_t k = 0; k < 3; ++k)
-                vm->addMenuItem(0, itemId(ZT_ControlMenus::kCommandAction, kEntrySurround + k),
+                vm->addMenuItem(0, itemId(ZT_MenuCommand::Action, kEntrySurround + k),
                                 kSurroundOptions[k], nullptr, checkable(k == now), nullptr);
         }
     }
@@ -375,7 +372,7 @@ bool ZT_View_InfoDisplay::mouseDown(const vec2& point, uint32_t modifiers) {
         for (size_t k = 0; k < m_modeNames.size(); ++k) {
             const bool now = minimum + static_cast<int32_t>(k) == m_mode;
             const int32_t item =
-                vm->addMenuItem(0, itemId(kCommandMode, static_cast<int32_t>(k)),
+                vm->addMenuItem(0, itemId(ZT_ContextCommand::Value, static_cast<int32_t>(k)),
                                 m_modeNames[k].c_str(), nullptr, checkable(now), nullptr);
             if (now) modeUnderPointer = item;
         }
@@ -392,14 +389,14 @@ bool ZT_View_InfoDisplay::menuCommand(const vec2& point, int32_t value, int32_t 
     const int32_t command = ZT_ControlMenus::itemCommand(item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
     ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
-    if (value == ZT_ControlMenus::kEditMenu && command == ZT_ControlMenus::kCommandAction) {
+    if (value == ZT_MenuValue::GuiEdit && command == ZT_MenuCommand::Action) {
         if (argument == kEntryChannelInfo)
             m_channelInfo = !m_channelInfo;
         else if (argument > 0 && argument < 100)
             m_recordMask ^= static_cast<uint32_t>(argument);
         return true;
     }
-    if (value == 0 && command == ZT_ControlMenus::kCommandAction) {
+    if (value == 0 && command == ZT_MenuCommand::Action) {
         if (argument == kEntryPreset) {
             const auto i = static_cast<size_t>(reinterpret_cast<intptr_t>(item->data));
             ZT_View_PresetListModel* model = presets();
@@ -430,7 +427,7 @@ bool ZT_View_InfoDisplay::menuCommand(const vec2& point, int32_t value, int32_t 
             return true;
         }
     }
-    if (value == 0 && command == kCommandMode && getParamInfo(kPortMode) != nullptr) {
+    if (value == 0 && command == ZT_ContextCommand::Value && getParamInfo(kPortMode) != nullptr) {
         float v = getParamInfo(kPortMode)->minValue + static_cast<float>(argument);
         changeParameterValue(kPortMode, &v);
         if (m_modePoll > 10) m_modePoll = 10;
@@ -444,7 +441,7 @@ bool ZT_View_InfoDisplay::createMenu(const vec2& point, bool standalone) {
     ZT_FontControl::createMenu(point, false);
     ZT_ViewMan* vm = m_viewMan;
     const auto entry = [&](int32_t argument, const char* title, bool checked) {
-        vm->addMenuItem(0, itemId(ZT_ControlMenus::kCommandAction, argument), title, nullptr,
+        vm->addMenuItem(0, itemId(ZT_MenuCommand::Action, argument), title, nullptr,
                         ZT_MenuItem::kCheckable | (checked ? ZT_MenuItem::kChecked : 0u), nullptr);
     };
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);

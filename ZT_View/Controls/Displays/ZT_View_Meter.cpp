@@ -185,15 +185,15 @@ bool ZT_View_Meter::createMenu(const vec2& point, bool standalone) {
     const bool on[] = {m_vertical, m_moduleUpdate, m_dimming, m_runningLight};
     for (int32_t i = 0; i < 4; ++i)
         m_viewMan->addMenuItem(
-            0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, i + 1), titles[i], nullptr,
+            0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, i + 1), titles[i], nullptr,
             ZT_MenuItem::kCheckable | (on[i] ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
 bool ZT_View_Meter::menuCommand(const vec2& point, int32_t value, int32_t index,
                                 ZT_MenuItem* item) {
-    if (item != nullptr && value == ZT_ControlMenus::kEditMenu &&
-        ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
+    if (item != nullptr && value == ZT_MenuValue::GuiEdit &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         bool* flags[] = {&m_vertical, &m_moduleUpdate, &m_dimming, &m_runningLight};
         const int32_t a = ZT_ControlMenus::itemArgument(item);
         if (a >= 1 && a <= 4) *flags[a - 1] = !*flags[a - 1];

@@ -1,6 +1,7 @@
 #include "ZT_View/Controls/EQ/ZT_EQMath.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace ZT_EQMath {
 
@@ -12,11 +13,13 @@ float taylorSine(float m) {
 }
 
 float bell(float u) {
-    return 0.5f + 0.5f * taylorSine(kPi * u * u - kPi / 2.0f);
+    return 0.5f +
+           0.5f * taylorSine(std::numbers::pi_v<float> * u * u - std::numbers::pi_v<float> / 2.0f);
 }
 
 float shelf(float u) {
-    return 0.5f + 0.5f * taylorSine(kPi * (u * u + 2.0f * u) / 3.0f - kPi / 2.0f);
+    return 0.5f + 0.5f * taylorSine(std::numbers::pi_v<float> * (u * u + 2.0f * u) / 3.0f -
+                                    std::numbers::pi_v<float> / 2.0f);
 }
 
 float hermite(float t, float v0, float s0, float v1, float s1) {

@@ -16,9 +16,6 @@
 
 namespace ZT_EQMath {
 
-// pi as the band shapes take it.
-constexpr float kPi = 3.1415927f;
-
 float taylorSine(float m);
 // 0.5 + 0.5 sin(pi u^2 - pi/2): 0 at u = 0, 1 at u = 1.
 float bell(float u);

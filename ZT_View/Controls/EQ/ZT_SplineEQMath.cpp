@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <complex>
 
 namespace ZT_SplineEQMath {
@@ -19,7 +20,7 @@ Biquad bandBiquad(int32_t type, float frequency, float gain, float q) {
     // float the sums a0 + a1 + a2 = 4 K'^2 that set the low end of the
     // response would keep only a few bits of it.
     const double A = std::pow(10.0, static_cast<double>(gain) * 0.025);
-    const double K = ZT_EQMath::rationalTan(ZT_EQMath::kPi * frequency / kSampleRate);
+    const double K = ZT_EQMath::rationalTan(std::numbers::pi_v<float> * frequency / kSampleRate);
     const double s = (static_cast<double>(q) - kQMin) / (kQMax - kQMin) * 1.9 + 0.1;
     double k = K, a = 0, c = 0, d = 0, g = 1;
     switch (type) {
@@ -52,7 +53,7 @@ Biquad bandBiquad(int32_t type, float frequency, float gain, float q) {
 }
 
 float responseDb(const Biquad& s, float frequency) {
-    const double w = 2.0 * M_PI * frequency / kSampleRate;
+    const double w = 2.0 * std::numbers::pi * frequency / kSampleRate;
     const std::complex<double> z(std::cos(w), std::sin(w));
     const std::complex<double> h = (s.b0 * z * z + s.b1 * z + s.b2) / (s.a0 * z * z + s.a1 * z + s.a2);
     return static_cast<float>(20.0 * std::log10(std::abs(h)));

@@ -50,8 +50,9 @@ void showModeMenu(ZT_ViewControl* control, ZT_ViewMan* viewMan, const vec2& poin
     for (int32_t i = 0; names[i][0] != '\0' && i < offered; ++i) {
         const bool checked = i == current;
         const int32_t index = viewMan->addMenuItem(
-            0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kModeArgumentBase + i), names[i], nullptr,
-            ZT_MenuItem::kCheckable | (checked ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
+            0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kModeArgumentBase + i), names[i],
+            nullptr, ZT_MenuItem::kCheckable | (checked ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+            nullptr);
         if (checked) currentIndex = index;
     }
     viewMan->showPopupMenu(0, currentIndex);

@@ -1,6 +1,6 @@
 // What the two data graphs share around their offscreen pictures: making
 // the curve surface at the GUI scale, the alpha mask made from a graphic,
-// the graph-mode menu (items "eco" .. "wind", command 5 with arguments 50
+// the graph-mode menu (items "eco" .. "wind", command Action with arguments 50
 // to 54) and reading a mode from its preference.
 //
 // Thread contract: main (GUI) thread.

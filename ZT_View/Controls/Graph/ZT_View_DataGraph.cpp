@@ -176,7 +176,8 @@ void ZT_View_DataGraph::showModeMenu(const vec2& point) {
 
 bool ZT_View_DataGraph::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
     if (index == 0) return true;
-    if (value == 0 && item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
+    if (value == 0 && item != nullptr &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         const int32_t mode = ZT_ControlMenus::itemArgument(item) - kModeArgumentBase;
         if (mode >= 0 && mode < kModes) {
             s_graphMode = mode;

@@ -255,7 +255,8 @@ bool ZT_View_MultiDataGraph::mouseDown(const vec2& point, uint32_t modifiers) {
 
 bool ZT_View_MultiDataGraph::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
     if (index == 0) return true;
-    if (value == 0 && item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
+    if (value == 0 && item != nullptr &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         const int32_t mode = ZT_ControlMenus::itemArgument(item) - ZT_GraphSurfaces::kModeArgumentBase;
         if (mode >= 0 && mode < kModes) {
             s_multiGraphMode = mode;

@@ -34,10 +34,6 @@ constexpr AdjustmentRange kAdjustmentRanges[ZT_Graphic::kNumAdjustments] = {
     {0, 360, 0, 1},      {-100, 100, 0, 1},   {-100, 100, 0, 1},
 };
 
-constexpr int32_t kCompositeMenuCommand = 5;
-constexpr int32_t kShowGraphicCommand = 4;
-constexpr int32_t kEditMenuId = 0x7fffffff;
-
 // The adjustments copied by "Copy Adjustments" in any composite view.
 struct CopiedAdjustments {
     float values[ZT_Graphic::kNumAdjustments] = {};
@@ -153,7 +149,7 @@ bool ZT_CompositeView::mouseDown(const vec2& point, uint32_t modifiers) {
         const bool adjusted = m_shown->hasAdjustments();
         const uint32_t ifAdjusted = adjusted ? 0u : uint32_t{ZT_MenuItem::kDisabled};
         auto item = [this](const char* text, int32_t argument, uint32_t flags) {
-            m_viewMan->addMenuItem(0, (argument << 16) | kCompositeMenuCommand, text, nullptr,
+            m_viewMan->addMenuItem(0, (argument << 16) | ZT_MenuCommand::Action, text, nullptr,
                                    flags, nullptr);
         };
         item("Copy Graphic", kCopyGraphic, 0);
@@ -164,7 +160,7 @@ bool ZT_CompositeView::mouseDown(const vec2& point, uint32_t modifiers) {
         item("Reset Adjustments", kResetAdjustments, ifAdjusted);
         m_viewMan->addMenuItem(0, 0, "", nullptr, ZT_MenuItem::kSeparator, nullptr);
     }
-    m_viewMan->addGraphicsMenu(0, kShowGraphicCommand);
+    m_viewMan->addGraphicsMenu(0, ZT_EditCommand::SetGraphic);
     m_viewMan->showPopupMenu(0, 0);
     return false;
 }
@@ -186,16 +182,17 @@ bool ZT_CompositeView::menuCommand(const vec2& point, int32_t value, int32_t ind
     if (index == 0 || item == nullptr) return true;
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = item->id >> 16;
-    if (value == kEditMenuId && command == kCompositeMenuCommand) return true;
+    if (value == ZT_MenuValue::GuiEdit && command == ZT_MenuCommand::Action) return true;
     if (value != 0) return ZT_ViewControl::menuCommand(point, value, index, item);
-    if (command == kShowGraphicCommand) {
+    if (command == ZT_EditCommand::SetGraphic) {
         ZT_Graphic* chosen = item->icon != nullptr ? item->icon
                                                    : static_cast<ZT_Graphic*>(item->data);
         ZT_STD::printv("setting EditGraphic: %s", chosen != nullptr ? chosen->getName() : "");
         showGraphic(chosen);
         return true;
     }
-    if (command != kCompositeMenuCommand) return ZT_ViewControl::menuCommand(point, value, index, item);
+    if (command != ZT_MenuCommand::Action)
+        return ZT_ViewControl::menuCommand(point, value, index, item);
     switch (argument) {
         case kCopyAdjustments:
             if (m_shown == nullptr) break;

@@ -30,7 +30,7 @@ public:
         kFirstAdjustment,  // Exposure; Offset, Gamma, Hue, Saturation, Brightness follow
         kNumListeners = 10,
     };
-    // Arguments of command 5 of the pop-up menu.
+    // Arguments of command Action of the pop-up menu.
     enum MenuArgument : int32_t {
         kCopyAdjustments = 1,
         kPasteAdjustments,

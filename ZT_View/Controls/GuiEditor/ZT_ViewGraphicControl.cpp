@@ -295,7 +295,7 @@ bool ZT_ViewGraphicControl::mouseDown(const vec2& point, uint32_t modifiers) {
     if ((modifiers & ZT_Modifier::Control) != 0) {
         if (m_viewMan == nullptr) return false;
         using ZT_ControlMenus::itemId;
-        constexpr int32_t kAction = ZT_ControlMenus::kCommandAction;
+        constexpr int32_t kAction = ZT_MenuCommand::Action;
         m_viewMan->beginMenu(this, &point, 0);
         if (m_stack != nullptr) {
             const int32_t filters = m_viewMan->addSubMenu(0, "Add New...", nullptr, false);
@@ -303,7 +303,7 @@ bool ZT_ViewGraphicControl::mouseDown(const vec2& point, uint32_t modifiers) {
                 m_viewMan->addMenuItem(filters, itemId(kAction, kNewFilter), filter, nullptr, 0, nullptr);
             m_viewMan->addMenuItem(0, itemId(kAction, kNewFolder), "New Folder", nullptr, 0, nullptr);
             const int32_t graphics = m_viewMan->addSubMenu(0, "Add Graphic", nullptr, false);
-            m_viewMan->addGraphicsMenu(graphics, itemId(4, 1));
+            m_viewMan->addGraphicsMenu(graphics, itemId(ZT_EditCommand::SetGraphic, 1));
         }
         m_viewMan->addMenuItem(0, itemId(kAction, kNewStack), "New Stack", nullptr, 0, nullptr);
         auto listStacks = [&](auto& self, ZT_Graphic* g) -> void {
@@ -467,19 +467,20 @@ bool ZT_ViewGraphicControl::menuCommand(const vec2& point, int32_t value, int32_
     const int32_t command = ZT_ControlMenus::itemCommand(item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
     ZT_STD::printv("command %d %d", command, argument);
-    if (value == ZT_ControlMenus::kEditMenu) {
-        if (command == ZT_ControlMenus::kCommandObject && argument == 0) {
+    if (value == ZT_MenuValue::GuiEdit) {
+        if (command == ZT_MenuCommand::Object && argument == 0) {
             m_nodeView = dynamic_cast<ZT_View_NodeView*>(static_cast<ZT_ViewControl*>(item->data));
             ZT_STD::printv("Yay! clientNodeView = (ZT_View_NodeView*) inZT_MenuItem->data;");
             if (m_nodeView != nullptr && m_stack != nullptr) m_nodeView->setRoot(m_stack->getRoot());
             redraw();
             return true;
         }
-        if (command == ZT_ControlMenus::kCommandAction) return true;
+        if (command == ZT_MenuCommand::Action) return true;
         return ZT_ViewControl::menuCommand(point, value, index, item);
     }
     if (value != 0) return ZT_ViewControl::menuCommand(point, value, index, item);
-    if (command == 4 || (command == ZT_ControlMenus::kCommandAction && argument < 50)) {
+    if (command == ZT_EditCommand::SetGraphic ||
+        (command == ZT_MenuCommand::Action && argument < 50)) {
         auto* graphic = static_cast<ZT_Graphic*>(item->data);
         if (graphic == nullptr) return true;
         ZT_STD::printv("setting EditGraphic: %s", graphic->getName());
@@ -491,7 +492,7 @@ bool ZT_ViewGraphicControl::menuCommand(const vec2& point, int32_t value, int32_
         redraw();
         return true;
     }
-    if (command != ZT_ControlMenus::kCommandAction || argument >= 504)
+    if (command != ZT_MenuCommand::Action || argument >= 504)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     if (argument >= kWheelParameterBase && argument < kWheelParameterBase + kViewParameters) {
         m_wheelParameter = argument - kWheelParameterBase;

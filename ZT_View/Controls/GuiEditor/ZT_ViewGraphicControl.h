@@ -51,7 +51,7 @@ public:
         kDragResizeUniform,
         kDragOwnProperty
     };
-    // Arguments of command 5 in the pop-up menu.
+    // Arguments of command Action in the pop-up menu.
     enum MenuArgument : int32_t {
         kWheelParameterBase = 50,
         kBlendModeBase = 100,

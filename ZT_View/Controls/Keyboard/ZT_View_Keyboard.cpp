@@ -132,8 +132,8 @@ bool ZT_View_Keyboard::createMenu(const vec2& point, bool standalone) {
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     // A vertical layout is offered but has never been built.
-    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 1),
-                           "vertical", nullptr, ZT_MenuItem::kCheckable, nullptr);
+    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 1), "vertical",
+                           nullptr, ZT_MenuItem::kCheckable, nullptr);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 

@@ -7,6 +7,7 @@
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -270,36 +271,33 @@ void ZT_View_KeyboardV2::timer() {
 // --- Menus ---
 
 void ZT_View_KeyboardV2::showScaleMenu(const vec2& point) {
-    ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return;
-    const auto item = [vm](int32_t argument, const char* title, uint32_t flags) {
-        vm->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument), title,
-                        nullptr, flags, nullptr);
-    };
-    vm->beginMenu(this, &point, 0);
-    for (int32_t k = 0; k < kScales; ++k) item(k, kScaleTable[k].name, ZT_MenuItem::kCheckable);
-    vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    item(kClearArgument, "Clear", 0);
-    vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    addParameterMenuItems(0);
-    vm->showPopupMenu(0, 0);
+    ZT_ParameterMenu menu(*this, point);
+    if (!menu.isOpen()) return;
+    for (int32_t k = 0; k < kScales; ++k)
+        menu.action(k, kScaleTable[k].name, ZT_MenuItem::kCheckable);
+    menu.separator();
+    menu.action(kClearArgument, "Clear");
+    menu.separator();
+    menu.addParameterItems();
+    menu.show();
 }
 
 bool ZT_View_KeyboardV2::createMenu(const vec2& point, bool standalone) {
     if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 1), "vertical",
+    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 1), "vertical",
                            nullptr, ZT_MenuItem::kCheckable, nullptr);
     m_viewMan->addMenuItem(
-        0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kNoteOffArgument),
-        "NoteOffOnMouseUp", nullptr,
-        ZT_MenuItem::kCheckable | (m_controlMode == 1 ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
+        0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kNoteOffArgument), "NoteOffOnMouseUp",
+        nullptr,
+        ZT_MenuItem::kCheckable | (m_controlMode == 1 ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+        nullptr);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
 bool ZT_View_KeyboardV2::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
-    if (item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
+    if (item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         const int32_t argument = ZT_ControlMenus::itemArgument(item);
         if (value == 0) {
             if (argument == kClearArgument) {
@@ -310,7 +308,7 @@ bool ZT_View_KeyboardV2::menuCommand(const vec2& point, int32_t value, int32_t i
                 sendMask(scaleMask(argument, std::max(m_button, 0)));
                 return true;
             }
-        } else if (value == ZT_ControlMenus::kEditMenu) {
+        } else if (value == ZT_MenuValue::GuiEdit) {
             if (argument == kNoteOffArgument) {
                 m_controlMode = m_controlMode == 0 ? 1 : 0;
                 ZT_STD::printv("controlMode = %d", m_controlMode);

@@ -18,6 +18,7 @@
 #include "ZT_View/Controls/Knobs/ZT_KnobFamily.h"
 #include "ZT_View/Controls/Text/ZT_View_Label.h"
 #include "ZT_View/Graphics/ZT_Blend.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_MenuItem.h"
@@ -45,9 +46,6 @@ const ZT_PortDescriptor kKnobPorts[] = {{0, "Knob Value", 2, kKnobValueTypes},
 const char kKnobGraphics[][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
 using ZT_ControlMenus::itemArgument;
-using ZT_ControlMenus::kCommandAction;
-using ZT_ControlMenus::kCommandObject;
-using ZT_ControlMenus::kEditMenu;
 
 // Shared by all knobs: a press that set the value from the angle makes
 // the drag follow the angle. One drag runs at a time.
@@ -268,8 +266,8 @@ bool ZT_View_Knob::onSnapPoint() const {
 }
 
 bool ZT_View_Knob::showNameMenu(const vec2& point) {
-    if (m_viewMan == nullptr) return false;
-    m_viewMan->beginMenu(this, &point, 0);
+    ZT_ParameterMenu menu(*this, point);
+    if (!menu.isOpen()) return false;
     int32_t checked = 0;
     if (!m_menu.names.empty()) {
         const int32_t first = static_cast<int32_t>(std::trunc(m_menu.minimum));
@@ -278,17 +276,14 @@ bool ZT_View_Knob::showNameMenu(const vec2& point) {
         for (int32_t k = first; k <= last; ++k) {
             const char* entry = m_menu.names.at(k - first);
             if (entry == nullptr) break;
-            const int32_t index = m_viewMan->addMenuItem(
-                0, kCommandAction | ((k - first) << 16), entry, nullptr,
-                ZT_MenuItem::kCheckable | (k == current ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                nullptr);
+            const int32_t index =
+                menu.action(k - first, entry, ZT_ParameterMenu::checkMark(k == current));
             if (k == current) checked = index;
         }
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+        menu.separator();
     }
-    addParameterMenuItems(0);
-    addAssignMenu(0);
-    return m_viewMan->showPopupMenu(0, checked) != 0;
+    menu.addParameterItems(true);
+    return menu.show(checked);
 }
 
 bool ZT_View_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
@@ -304,11 +299,10 @@ bool ZT_View_Knob::mouseDown(const vec2& point, uint32_t modifiers) {
     const bool menuBound = m_ports[1].parameter != nullptr;
     if ((modifiers & ZT_Modifier::Control) != 0 && !menuBound) {
         if (m_ports[0].parameter == nullptr || m_viewMan == nullptr) return false;
-        m_viewMan->beginMenu(this, &point, 0);
-        addParameterMenuItems(0);
-        addAssignMenu(0);
+        ZT_ParameterMenu menu(*this, point);
+        menu.addParameterItems(true);
         MC_createMenu(m_ports[0].parameter);  // its section, after a separator
-        return m_viewMan->showPopupMenu(0, 0) != 0;
+        return menu.show();
     }
     if ((modifiers & ZT_Modifier::Control) != 0 || !m_knobActive) return showNameMenu(point);
 
@@ -528,26 +522,27 @@ bool ZT_View_Knob::createMenu(const vec2& point, bool standalone) {
     ZT_View_ModClient::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(
-        0, kCommandAction | (1 << 16), "touchSelect", nullptr,
+        0, ZT_MenuCommand::Action | (1 << 16), "touchSelect", nullptr,
         ZT_MenuItem::kCheckable | (m_touchSelect ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
     const char* actions[] = {"Value To CustomScale", "Value To CustomSnap",    "Value To Quantise",
                              "Value To Modulo",      "Value To PointerRadius", "Value To PointerSize"};
     for (int32_t a = 0; a < 6; ++a)
-        m_viewMan->addMenuItem(0, kCommandAction | ((a + 2) << 16), actions[a], nullptr, 0, nullptr);
+        m_viewMan->addMenuItem(0, ZT_MenuCommand::Action | ((a + 2) << 16), actions[a], nullptr, 0,
+                               nullptr);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     ZT_ControlMenus::addValueToStringMenu(*this, m_ports[0], 0);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
 bool ZT_View_Knob::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
-    if (item != nullptr && value == kEditMenu) {
+    if (item != nullptr && value == ZT_MenuValue::GuiEdit) {
         const int32_t command = item->id & 0xFFFF;
-        if (command == kCommandObject && item->data != nullptr) {
+        if (command == ZT_MenuCommand::Object && item->data != nullptr) {
             m_ports[0].valueToString = static_cast<ZT_ValueToStringObject*>(item->data);
             redraw();
             return true;
         }
-        if (command == kCommandAction) {
+        if (command == ZT_MenuCommand::Action) {
             switch (itemArgument(item)) {
                 case 1: m_touchSelect = !m_touchSelect; break;
                 case 2: m_customScale = m_position; break;
@@ -562,7 +557,7 @@ bool ZT_View_Knob::menuCommand(const vec2& point, int32_t value, int32_t index, 
         }
     }
     if (MC_menuCommand(value, item)) return true;
-    if (item != nullptr && value == 0 && (item->id & 0xFFFF) == kCommandAction) {
+    if (item != nullptr && value == 0 && (item->id & 0xFFFF) == ZT_MenuCommand::Action) {
         float v = static_cast<float>(itemArgument(item)) + m_menu.minimum;
         changeParameterValue(1, &v);
         return true;

@@ -6,6 +6,7 @@
 #include "ZT_View/Controls/Knobs/ZT_KnobFamily.h"
 #include "ZT_View/Controls/Text/ZT_View_Label.h"
 #include "ZT_View/Graphics/ZT_Blend.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_MenuItem.h"
@@ -30,7 +31,6 @@ const ZT_PortDescriptor kSwitchPorts[] = {{0, "Knob Value", 2, kSwitchValueTypes
                                           {1, "Mod Target", 2, kTargetTypes}};
 const char kSwitchGraphics[][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
-constexpr int32_t kCommandValue = 23;
 constexpr uint32_t kEveryChoiceSent = 0x80000000u;
 // At most this many values get menu items.
 constexpr int32_t kMaxMenuSpan = 39;
@@ -156,15 +156,15 @@ float ZT_View_KnobInt::pixelsPerValue() const {
 
 bool ZT_View_KnobInt::mouseDown(const vec2& point, uint32_t modifiers) {
     if ((modifiers & ZT_Modifier::Control) != 0) {
-        if (m_viewMan == nullptr) return false;
-        m_viewMan->beginMenu(this, &point, 0);
+        ZT_ParameterMenu menu(*this, point);
+        if (!menu.isOpen()) return false;
         int32_t checked = 0;
         if (m_ports[0].parameter != nullptr && m_maximum - m_minimum <= kMaxMenuSpan) {
             checked = addValueMenuItems();
-            m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+            menu.separator();
         }
-        addParameterMenuItems(0);
-        return m_viewMan->showPopupMenu(0, checked) != 0;
+        menu.addParameterItems();
+        return menu.show(checked);
     }
     m_press = point;
     m_lastPoint = point;
@@ -240,7 +240,7 @@ int32_t ZT_View_KnobInt::addValueMenuItems() {
         if (std::strcmp(entry, "#hidden") == 0) continue;
         const bool on = !noChecks && k == m_value;
         const int32_t index = m_viewMan->addMenuItem(
-            0, ZT_ControlMenus::itemId(kCommandValue, k - m_minimum), entry, nullptr,
+            0, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, k - m_minimum), entry, nullptr,
             ZT_MenuItem::kCheckable | (on ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
         if (on) checked = index;
     }
@@ -250,7 +250,8 @@ int32_t ZT_View_KnobInt::addValueMenuItems() {
 bool ZT_View_KnobInt::menuCommand(const vec2& point, int32_t value, int32_t index,
                                   ZT_MenuItem* item) {
     const ZT_parameter* p = m_ports[0].parameter;
-    if (value == 0 && ZT_ControlMenus::itemCommand(item) == kCommandValue && p != nullptr) {
+    if (value == 0 && ZT_ControlMenus::itemCommand(item) == ZT_ContextCommand::Value &&
+        p != nullptr) {
         float v = static_cast<float>(ZT_ControlMenus::itemArgument(item));
         if (p->type == k_integer) v += p->minValue;
         v = std::floor(v + 0.5f);

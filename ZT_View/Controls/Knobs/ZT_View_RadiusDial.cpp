@@ -3,6 +3,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/Knobs/ZT_KnobFamily.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
@@ -118,13 +119,8 @@ float ZT_View_RadiusDial::wrapAngle(float angle) const {
 
 bool ZT_View_RadiusDial::mouseDown(const vec2& point, uint32_t modifiers) {
     m_press = point;
-    if ((modifiers & ZT_Modifier::Control) != 0) {
-        if (m_viewMan == nullptr) return false;
-        m_viewMan->beginMenu(this, &point, 0);
-        addParameterMenuItems(0);
-        addAssignMenu(0);
-        return m_viewMan->showPopupMenu(0, 0) != 0;
-    }
+    if ((modifiers & ZT_Modifier::Control) != 0)
+        return ZT_ParameterMenu::showParameters(*this, point, true);
     const vec2 size = ballSize();
     if (size.x > 0.0f) {
         const ZT_Rect r = ballRect();

@@ -28,8 +28,6 @@ const ZT_PortDescriptor kRecPorts[] = {{0, "Value", 2, kRecValueTypes},
                                        {3, "RecStep", 1, kRecStepTypes}};
 const char kRecGraphics[][32] = {"Rec_KnobBackground", "Rec_KnobForeGround"};
 
-using ZT_ControlMenus::kCommandAction;
-using ZT_ControlMenus::kEditMenu;
 // The "Rec Param Offset" entries carry their number.
 const int32_t kOffsets[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
@@ -209,21 +207,21 @@ bool ZT_View_Rec_Knob::createMenu(const vec2& point, bool standalone) {
     for (const int32_t& k : kOffsets) {
         char title[16];
         std::snprintf(title, sizeof title, "Param +%d", k);
-        m_viewMan->addMenuItem(
-            offsets, ZT_ControlMenus::itemId(kCommandAction, 1), title, nullptr,
-            ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
-                (k == m_parameterOffset ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-            const_cast<int32_t*>(&k));
+        m_viewMan->addMenuItem(offsets, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 1), title,
+                               nullptr,
+                               ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
+                                   (k == m_parameterOffset ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+                               const_cast<int32_t*>(&k));
     }
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
 bool ZT_View_Rec_Knob::menuCommand(const vec2& point, int32_t value, int32_t index,
                                    ZT_MenuItem* item) {
-    if (ZT_ControlMenus::itemCommand(item) != kCommandAction)
+    if (ZT_ControlMenus::itemCommand(item) != ZT_MenuCommand::Action)
         return value == 0 ? true : ZT_ViewControl::menuCommand(point, value, index, item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
-    if (value == kEditMenu) {
+    if (value == ZT_MenuValue::GuiEdit) {
         if (argument == 1 && item->data != nullptr)
             m_parameterOffset = *static_cast<const int32_t*>(item->data);
         return true;

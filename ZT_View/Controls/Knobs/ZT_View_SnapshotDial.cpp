@@ -35,8 +35,6 @@ const char kSnapshotDialGraphics[][32] = {
     "DialHighlite",           "DialDownlite",      "DialMeter"};
 
 using ZT_ControlMenus::itemArgument;
-using ZT_ControlMenus::kCommandAction;
-using ZT_ControlMenus::kEditMenu;
 enum RingArgument : int32_t {
     kAutoSelect = 1,
     kInterpolateBack = 20,
@@ -57,7 +55,7 @@ struct EntryNumbers {
 const EntryNumbers kEntryNumbers;
 
 int32_t actionId(int32_t argument) {
-    return ZT_ControlMenus::itemId(kCommandAction, argument);
+    return ZT_ControlMenus::itemId(ZT_MenuCommand::Action, argument);
 }
 
 }  // namespace
@@ -391,7 +389,7 @@ bool ZT_View_SnapshotDial::createMenu(const vec2& point, bool standalone) {
 
 bool ZT_View_SnapshotDial::menuCommand(const vec2& point, int32_t value, int32_t index,
                                        ZT_MenuItem* item) {
-    if (item == nullptr || (item->id & 0xFFFF) != kCommandAction || m_viewMan == nullptr)
+    if (item == nullptr || (item->id & 0xFFFF) != ZT_MenuCommand::Action || m_viewMan == nullptr)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     const int32_t argument = itemArgument(item);
     if (value == 0) {
@@ -405,7 +403,7 @@ bool ZT_View_SnapshotDial::menuCommand(const vec2& point, int32_t value, int32_t
         }
         return true;
     }
-    if (value == kEditMenu && item->data != nullptr) {
+    if (value == ZT_MenuValue::GuiEdit && item->data != nullptr) {
         if (argument == kAddEntry) {
             addEntry(static_cast<const ZT_parameter*>(item->data)->ParamID);
         } else if (argument == kRemoveEntry) {

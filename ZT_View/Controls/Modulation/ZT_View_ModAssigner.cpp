@@ -38,7 +38,7 @@ enum AssignerColour {
 enum AssignerGraphic { kAssignerGraphicBackground = 0, kAssignerForeground, kAssignerHighlight };
 const char kAssignerAlignNames[][32] = {"left", "center", "right", ""};
 
-// Menu arguments (command 5) and the removal entries (command 16).
+// Menu arguments (command Action) and the removal entries (command Object).
 constexpr int32_t kAssignerMenuDisplayText = 1;
 constexpr int32_t kAssignerMenuSource = 2;
 constexpr int32_t kAssignerMenuRemove = 3;
@@ -383,8 +383,9 @@ void ZT_View_ModAssigner::displayContextMenu(const vec2& point, uint32_t) {
                           a.matrix.moduleName.c_str(), a.slot + 1);
             m_viewMan->addMenuItem(
                 sub,
-                ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction,
-                                        kAssignerMenuRemove + 16 * static_cast<int32_t>(m_removals.size())),
+                ZT_ControlMenus::itemId(
+                    ZT_MenuCommand::Action,
+                    kAssignerMenuRemove + 16 * static_cast<int32_t>(m_removals.size())),
                 title, nullptr, ZT_MenuItem::kOwnedText, nullptr);
             m_removals.push_back({a.matrix.moduleName, a.slot});
         }
@@ -397,7 +398,7 @@ bool ZT_View_ModAssigner::createMenu(const vec2& point, bool standalone) {
     ZT_FontControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(
-        0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kAssignerMenuDisplayText),
+        0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kAssignerMenuDisplayText),
         "Display Text", nullptr, 0, nullptr);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     ZT_View_Interface* door = m_viewMan->getViewInterface();
@@ -408,8 +409,8 @@ bool ZT_View_ModAssigner::createMenu(const vec2& point, bool standalone) {
         if (entry[0] == '\0') break;
         const bool current = std::strncmp(entry, m_sourceName, 32) == 0;
         m_viewMan->addMenuItem(
-            0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kAssignerMenuSource),
-            entry, nullptr, ZT_MenuItem::kCheckable | (current ? ZT_MenuItem::kChecked : 0u),
+            0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kAssignerMenuSource), entry, nullptr,
+            ZT_MenuItem::kCheckable | (current ? ZT_MenuItem::kChecked : 0u),
             const_cast<char*>(entry));
     }
     return ZT_ControlMenus::endEditMenu(*this, standalone);
@@ -418,7 +419,7 @@ bool ZT_View_ModAssigner::createMenu(const vec2& point, bool standalone) {
 bool ZT_View_ModAssigner::menuCommand(const vec2& point, int32_t value, int32_t index,
                                       ZT_MenuItem* item) {
     if (item == nullptr) return true;
-    if (ZT_ControlMenus::itemCommand(item) != ZT_ControlMenus::kCommandAction)
+    if (ZT_ControlMenus::itemCommand(item) != ZT_MenuCommand::Action)
         return ZT_FontControl::menuCommand(point, value, index, item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
     if (argument == kAssignerMenuDisplayText) {

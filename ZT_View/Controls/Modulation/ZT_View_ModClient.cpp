@@ -208,7 +208,7 @@ bool ZT_View_ModClient::MC_createMenu(const ZT_parameter* parameter) {
         const std::string title = modulation.getSourceName(a.source) + " (" + a.matrix.moduleName +
                                   ":" + std::to_string(a.slot + 1) + ")";
         m_viewMan->addMenuItem(
-            sub, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandObject, static_cast<int32_t>(i)),
+            sub, ZT_ControlMenus::itemId(ZT_MenuCommand::Object, static_cast<int32_t>(i)),
             title.c_str(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
     }
     return true;
@@ -216,7 +216,7 @@ bool ZT_View_ModClient::MC_createMenu(const ZT_parameter* parameter) {
 
 bool ZT_View_ModClient::MC_menuCommand(int32_t menu, const ZT_MenuItem* item) {
     if (menu != 0 || item == nullptr ||
-        ZT_ControlMenus::itemCommand(item) != ZT_ControlMenus::kCommandObject)
+        ZT_ControlMenus::itemCommand(item) != ZT_MenuCommand::Object)
         return false;
     const int32_t i = ZT_ControlMenus::itemArgument(item);
     if (i < 0 || static_cast<size_t>(i) >= m_removable.size()) return false;

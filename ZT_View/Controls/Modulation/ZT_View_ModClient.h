@@ -63,7 +63,7 @@ public:
     void checkMC_ModValueUpdate();
     // Into the open run-time menu: a separator and the submenu "remove
     // modulation" with one entry per slot whose "Dest" holds `parameter`'s
-    // id ("<source> (<matrix>:<slot + 1>)", command 16, argument = the
+    // id ("<source> (<matrix>:<slot + 1>)", command Object, argument = the
     // entry's number). False, and nothing added, without such slots.
     bool MC_createMenu(const ZT_parameter* parameter);
     // A "remove modulation" entry of the run-time menu (menu 0, command

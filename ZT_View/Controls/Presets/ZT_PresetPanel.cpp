@@ -280,7 +280,7 @@ void ZT_PresetPanel::mouseWheel(float delta, uint32_t) {
 bool ZT_PresetPanel::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
     if (standalone) {
-        m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
         m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);

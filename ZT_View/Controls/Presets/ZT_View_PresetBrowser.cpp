@@ -703,7 +703,7 @@ bool ZT_View_PresetBrowser::mouseDown(const vec2& point, uint32_t modifiers) {
 bool ZT_View_PresetBrowser::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan == nullptr) return false;
     if (standalone) {
-        m_viewMan->beginMenu(this, &point, ZT_ViewControl::kGuiEditMenu);
+        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
         m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);

@@ -12,8 +12,8 @@ constexpr int32_t kSceneFirstOwnArgument = 50;
 
 bool ZT_View_SceneObject::menuCommand(const vec2& point, int32_t value, int32_t index,
                                       ZT_MenuItem* item) {
-    if (item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction &&
-        (value == ZT_ControlMenus::kEditMenu ||
+    if (item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action &&
+        (value == ZT_MenuValue::GuiEdit ||
          (value == 0 && ZT_ControlMenus::itemArgument(item) >= kSceneFirstOwnArgument)))
         return true;
     return ZT_ViewControl::menuCommand(point, value, index, item);

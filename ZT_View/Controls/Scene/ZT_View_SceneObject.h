@@ -2,7 +2,7 @@
 // Both are scene objects (flag 0x10000: the GUI editor prints their name
 // over them, a pane painting its children registers them in its buffer's
 // lists), draw over their parent's bounds, and consume their own GUI-edit
-// commands (command 5 from the context menu, and command 5 with an
+// commands (command Action from the context menu, and command Action with an
 // argument of 50 or more from menu 0) without effect.
 //
 // Thread contract: main (GUI) thread.

@@ -22,7 +22,6 @@ const char kGSwitchGraphics[][32] = {"GSwitchBackground"};
 constexpr int32_t kGSwitchFilePort = 0;
 constexpr int32_t kGSwitchScalePort = 1;
 // The edit menu's "choose listed" command, which this switch swallows.
-constexpr int32_t kGSwitchChooseListed = 16;
 
 }  // namespace
 
@@ -59,22 +58,20 @@ void ZT_View_GSwitch::showSkinMenu(const vec2& point) {
     const ZT_ViewMan::AlternativeScript* loaded = vm->getCurrentAlternativeScript();
     for (int32_t i = 0; i < vm->getNumAlternativeScripts(); ++i) {
         const ZT_ViewMan::AlternativeScript* s = vm->getAlternativeScript(i);
-        vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_ViewMan::kLookSkinCommand, i), s->name.c_str(),
-                        nullptr,
+        vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_LookCommand::Skin, i), s->name.c_str(), nullptr,
                         ZT_MenuItem::kCheckable | (s == loaded ? ZT_MenuItem::kChecked : 0u) |
                             ZT_MenuItem::kOwnedText,
                         nullptr);
     }
     if (vm->getNumAlternativeScripts() > 0) {
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        vm->addMenuItem(
-            0, ZT_MenuItem::makeId(ZT_ViewMan::kLookSkinCommand, ZT_ViewMan::kLookMakeDefault),
-            "make default", nullptr, 0, nullptr);
+        vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_LookCommand::Skin, ZT_LookCommand::MakeDefault),
+                        "make default", nullptr, 0, nullptr);
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     }
-    vm->addGuiScaleMenuItems(0, ZT_ViewMan::kLookScaleCommand, {0, 0});
+    vm->addGuiScaleMenuItems(0, ZT_LookCommand::Scale, {0, 0});
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    vm->addLookMenuItems(0, ZT_ViewMan::kLookAntialiasingCommand, ZT_ViewMan::kLookGammaCommand);
+    vm->addLookMenuItems(0, ZT_LookCommand::Antialiasing, ZT_LookCommand::Gamma);
     vm->showPopupMenu(0, 0);
 }
 
@@ -86,7 +83,7 @@ bool ZT_View_GSwitch::menuCommand(const vec2& point, int32_t value, int32_t inde
     const int32_t argument = item->id >> 16;
     if (value == 0 && vm != nullptr) {
         switch (command) {
-            case ZT_ViewMan::kLookScaleCommand:
+            case ZT_LookCommand::Scale:
                 if (argument < 1 || argument > ZT_ViewMan::kNumGuiScales) return false;
                 {
                     float step = static_cast<float>(argument - 4);
@@ -94,8 +91,8 @@ bool ZT_View_GSwitch::menuCommand(const vec2& point, int32_t value, int32_t inde
                 }
                 vm->setGuiScale(ZT_ViewMan::guiScaleForIndex(argument - 1));
                 return true;
-            case ZT_ViewMan::kLookSkinCommand:
-                if (argument == ZT_ViewMan::kLookMakeDefault) {
+            case ZT_LookCommand::Skin:
+                if (argument == ZT_LookCommand::MakeDefault) {
                     vm->makeDefaultTheme();
                     return true;
                 }
@@ -108,18 +105,18 @@ bool ZT_View_GSwitch::menuCommand(const vec2& point, int32_t value, int32_t inde
                     sendSkinName(name.c_str());
                 }
                 return true;
-            case ZT_ViewMan::kLookAntialiasingCommand:
+            case ZT_LookCommand::Antialiasing:
                 vm->toggleTextAntialiasing();
                 return true;
-            case ZT_ViewMan::kLookGammaCommand:
+            case ZT_LookCommand::Gamma:
                 vm->setGraphicsGamma(argument);
                 return true;
             default:
                 break;
         }
     }
-    if (value == ZT_ViewControl::kGuiEditMenu && (command == kGSwitchChooseListed ||
-                                      (command == ZT_ViewMan::kLookScaleCommand && argument == 1)))
+    if (value == ZT_MenuValue::GuiEdit &&
+        (command == ZT_MenuCommand::Object || (command == ZT_LookCommand::Scale && argument == 1)))
         return true;
     return ZT_ViewControl::menuCommand(point, value, index, item);
 }

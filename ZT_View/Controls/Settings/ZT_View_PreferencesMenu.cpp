@@ -390,8 +390,8 @@ bool ZT_View_PreferencesMenu::mouseDown(const vec2& point, uint32_t modifiers) {
                 selected = i;
         for (int32_t i = 0; i < h.record->optionCount(); ++i) {
             const char* option = h.record->options[static_cast<size_t>(i)].data();
-            m_viewMan->addMenuItem(0, 0x10000 | kCommandValue, valueText(h.record, option).c_str(),
-                                   nullptr,
+            m_viewMan->addMenuItem(0, ZT_MenuItem::makeId(ZT_MenuCommand::Action, 1),
+                                   valueText(h.record, option).c_str(), nullptr,
                                    ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
                                        (i == selected ? uint32_t{ZT_MenuItem::kChecked} : 0u),
                                    const_cast<char*>(option));
@@ -458,7 +458,7 @@ bool ZT_View_PreferencesMenu::menuCommand(const vec2& point, int32_t value, int3
                                           ZT_MenuItem* item) {
     assertEditorThread();
     if (index == 0 || item == nullptr) return true;
-    if (item->id != (0x10000 | kCommandValue) || value != 0) {
+    if (item->id != ZT_MenuItem::makeId(ZT_MenuCommand::Action, 1) || value != 0) {
         const bool handled = ZT_FontControl::menuCommand(point, value, index, item);
         if (isInEditMode()) {
             layoutUpdate();

@@ -44,7 +44,6 @@ class ZT_View_PreferencesMenu : public ZT_FontControl {
 public:
     static constexpr const char* kTypeName = "PreferencesMenu";
     static constexpr const char* kInfoLabelName = "PreferencesMenuInfo";
-    static constexpr int32_t kCommandValue = 5;  // argument 1: an item of a value menu
 
     class PreferencesMenuGroup {
     public:

@@ -148,15 +148,15 @@ bool ZT_View_FaderBox::createMenu(const vec2& point, bool standalone) {
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(
-        0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 1), "vertical", nullptr,
+        0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 1), "vertical", nullptr,
         ZT_MenuItem::kCheckable | (m_vertical ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
 bool ZT_View_FaderBox::menuCommand(const vec2& point, int32_t value, int32_t index,
                                    ZT_MenuItem* item) {
-    if (item != nullptr && value == ZT_ControlMenus::kEditMenu &&
-        ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction) {
+    if (item != nullptr && value == ZT_MenuValue::GuiEdit &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         if (ZT_ControlMenus::itemArgument(item) == 1) m_vertical = !m_vertical;
         redraw();
         return true;

@@ -396,8 +396,7 @@ bool ZT_View_RangeSlider::createMenu(const vec2& point, bool standalone) {
         if (client == nullptr || c->isDisposed()) continue;
         ++found;
         m_viewMan->addMenuItem(
-            clients, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandObject, 0), c->getName(),
-            nullptr,
+            clients, ZT_ControlMenus::itemId(ZT_MenuCommand::Object, 0), c->getName(), nullptr,
             ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
                 (client->m_rangeSlider == this ? uint32_t{ZT_MenuItem::kChecked} : 0u),
             c);
@@ -408,8 +407,8 @@ bool ZT_View_RangeSlider::createMenu(const vec2& point, bool standalone) {
 
 bool ZT_View_RangeSlider::menuCommand(const vec2& point, int32_t value, int32_t index,
                                       ZT_MenuItem* item) {
-    if (item != nullptr && value == ZT_ControlMenus::kEditMenu &&
-        ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandObject) {
+    if (item != nullptr && value == ZT_MenuValue::GuiEdit &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Object) {
         if (auto* client =
                 dynamic_cast<iRangeSliderClient*>(static_cast<ZT_ViewControl*>(item->data)))
             connectClient(client, !isClientConnected(client));

@@ -8,6 +8,7 @@
 #include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
@@ -38,9 +39,6 @@ const char kSliderGraphics[][32] = {"SliderBackground", "SliderValue", "SliderHa
 const char kIterativeModes[][32] = {"Off", "Only Buttons", "All"};
 
 using ZT_ControlMenus::itemArgument;
-using ZT_ControlMenus::kCommandAction;
-using ZT_ControlMenus::kCommandObject;
-using ZT_ControlMenus::kEditMenu;
 
 float floatAt(const void* p) {
     float v = 0.0f;
@@ -349,19 +347,17 @@ bool ZT_View_Slider::mouseDown(const vec2& point, uint32_t modifiers) {
     m_snappingActive = (modifiers & ZT_Modifier::Command) != 0 && !m_vertical;
     if ((modifiers & ZT_Modifier::Control) != 0 && m_ports[0].parameter != nullptr &&
         m_viewMan != nullptr) {
-        m_viewMan->beginMenu(this, &point, 0);
-        addParameterMenuItems(0);
-        addAssignMenu(0);
+        ZT_ParameterMenu menu(*this, point);
+        menu.addParameterItems(true);
         if (m_snapCount > 0) {
-            m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+            menu.separator();
             for (int32_t k = m_snapCount - 1; k >= 0; --k) {
                 const std::string title = std::string("set to ") + m_snaps[k].name;
-                m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kCommandAction, k + 2),
-                                       title.c_str(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
+                menu.action(k + 2, title.c_str(), ZT_MenuItem::kOwnedText);
             }
         }
         MC_createMenu(m_ports[0].parameter);
-        return m_viewMan->showPopupMenu(0, 0) != 0;
+        return menu.show();
     }
     if (iterativeStep()) {
         if (m_feedbackIsValue && m_ports[1].parameter != nullptr) setAndChange(m_feedback);
@@ -522,10 +518,10 @@ bool ZT_View_Slider::createMenu(const vec2& point, bool standalone) {
         return ZT_MenuItem::kCheckable | (on ? uint32_t{ZT_MenuItem::kChecked} : 0u);
     };
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kCommandAction, 1), "vertical", nullptr,
-                           checked(m_vertical), nullptr);
-    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kCommandAction, 2), "upsideDown", nullptr,
-                           checked(m_upsideDown), nullptr);
+    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 1), "vertical",
+                           nullptr, checked(m_vertical), nullptr);
+    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 2), "upsideDown",
+                           nullptr, checked(m_upsideDown), nullptr);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     ZT_ControlMenus::addValueToStringMenu(*this, m_ports[0], 1);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
@@ -539,12 +535,12 @@ bool ZT_View_Slider::menuCommand(const vec2& point, int32_t value, int32_t index
     if (item == nullptr) return true;
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = itemArgument(item);
-    if (value == kEditMenu) {
-        if (command == kCommandAction && (argument == 1 || argument == 2)) {
+    if (value == ZT_MenuValue::GuiEdit) {
+        if (command == ZT_MenuCommand::Action && (argument == 1 || argument == 2)) {
             (argument == 1 ? m_vertical : m_upsideDown) ^= true;
-        } else if (command == kCommandObject && argument == 1 && item->data != nullptr) {
+        } else if (command == ZT_MenuCommand::Object && argument == 1 && item->data != nullptr) {
             m_ports[0].valueToString = static_cast<ZT_ValueToStringObject*>(item->data);
-        } else if (command == kCommandObject && argument == 0 && item->data != nullptr) {
+        } else if (command == ZT_MenuCommand::Object && argument == 0 && item->data != nullptr) {
             m_layers.setClientPane(static_cast<ZT_ViewControl*>(item->data), -1);
         } else {
             return ZT_View_ModClient::menuCommand(point, value, index, item);
@@ -554,7 +550,8 @@ bool ZT_View_Slider::menuCommand(const vec2& point, int32_t value, int32_t index
     }
     if (value == 0) {
         if (MC_menuCommand(value, item)) return true;
-        if (command == kCommandAction && m_ports[0].parameter != nullptr && m_viewMan != nullptr) {
+        if (command == ZT_MenuCommand::Action && m_ports[0].parameter != nullptr &&
+            m_viewMan != nullptr) {
             if (argument == 200)
                 m_viewMan->setMidiLearnTarget(m_ports[0].parameter->ParamID);
             else if (argument == 201)

@@ -199,7 +199,7 @@ void ZT_View_AbstractTableControl::addMasterTableMenuItems(int32_t subMenu) {
         const uint32_t flags = table == m_masterTable
                                    ? uint32_t{ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked}
                                    : uint32_t{ZT_MenuItem::kCheckable};
-        m_viewMan->addMenuItem(subMenu, kCommandMasterTable, table->getName(), nullptr,
+        m_viewMan->addMenuItem(subMenu, ZT_MenuCommand::Action, table->getName(), nullptr,
                                flags | ZT_MenuItem::kOwnedText, table);
     });
 }

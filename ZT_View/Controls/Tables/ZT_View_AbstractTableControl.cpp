@@ -623,24 +623,25 @@ bool ZT_View_AbstractTableControl::menuCommand(const vec2& point, int32_t value,
                                                ZT_MenuItem* item) {
     assertEditorThread();
     if (index == 0 || item == nullptr) return true;
-    if (value != kMenuTag) return ZT_FontControl::menuCommand(point, value, index, item);
+    if (value != ZT_MenuValue::GuiEdit)
+        return ZT_FontControl::menuCommand(point, value, index, item);
     const int32_t command = ZT_ControlMenus::itemCommand(item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
     bool handled = true;
-    if (command == kCommandMasterTable) {
+    if (command == ZT_MenuCommand::Action) {
         linkToMaster(static_cast<ZT_View_AbstractTableControl*>(item->data));
         return true;
     }
-    if (command == kCommandAttachPane && argument == 0) {
+    if (command == ZT_MenuCommand::Object && argument == 0) {
         m_deleteAllPane = static_cast<ZT_ViewControl*>(item->data);
         return true;
     }
-    if (command == kCommandFont && argument == 1 && item->data != nullptr) {
+    if (command == ZT_EditCommand::SetFont && argument == 1 && item->data != nullptr) {
         m_fontSize = *static_cast<const float*>(item->data);
         ZT_STD::printv("oi, %s FontSize %f - %f", m_name, m_fontSize, m_fontSize);
         redraw();
         handled = ZT_ViewControl::menuCommand(point, value, index, item);
-    } else if (command == kCommandFont && argument != 1) {
+    } else if (command == ZT_EditCommand::SetFont && argument != 1) {
         setFont(static_cast<ZT_Font*>(item->data));
         redraw();
     } else {

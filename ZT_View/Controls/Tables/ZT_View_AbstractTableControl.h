@@ -58,9 +58,6 @@ class ZT_View_AbstractTableControl : public ZT_FontControl, public View_Abstract
 public:
     // Row kinds given to drawRow.
     enum RowKind : int32_t { kRowNormal = 0, kRowSelected = 1, kRowAdd = 2 };
-    // Menu commands of the table's own context menu.
-    static constexpr int32_t kCommandMasterTable = 5;
-    static constexpr int32_t kCommandAttachPane = 16;
     static constexpr int32_t kOwnColourSlots = 13;
     static constexpr int32_t kOwnGraphicSlots = 2;
 

@@ -71,7 +71,7 @@ public:
         if (vm == nullptr) return false;
         const int32_t mode = getValue(row);
         vm->beginMenu(&t, &point, 0);
-        const int32_t id = midiItemId(ZT_View_MidiAssignMenu::kCommandChoice, ZT_View_MidiAssignMenu::kChoiceMode);
+        const int32_t id = midiItemId(ZT_MenuCommand::Action, ZT_View_MidiAssignMenu::kChoiceMode);
         if (mode == MidiAssignMap::kModeFineSelected || mode == MidiAssignMap::kModeSelected) {
             vm->addMenuItem(0, id, ZT_MidiAssignModeNames[mode], nullptr, kMidiMarked,
                             const_cast<char*>(ZT_MidiAssignModeNames[mode]));
@@ -98,7 +98,8 @@ public:
         if (vm == nullptr) return false;
         vm->beginMenu(&t, &point, 0);
         for (int32_t type = 0; type < 4; ++type)
-            vm->addMenuItem(0, midiItemId(ZT_View_MidiAssignMenu::kCommandChoice, ZT_View_MidiAssignMenu::kChoiceType),
+            vm->addMenuItem(0,
+                            midiItemId(ZT_MenuCommand::Action, ZT_View_MidiAssignMenu::kChoiceType),
                             ZT_MidiControllerTypeNames[type], nullptr,
                             type == getValue(row) ? kMidiMarked : kMidiItem,
                             const_cast<char*>(ZT_MidiControllerTypeNames[type]));
@@ -132,15 +133,16 @@ public:
                     menu = t.isUnprefixed(name.c_str())
                                ? 0
                                : vm->addSubMenu(0, module->longName, nullptr, true);
-                vm->addMenuItem(menu, midiItemId(ZT_View_MidiAssignMenu::kCommandParameter, p->ParamID),
-                                p->longName, nullptr,
-                                markParameter && p->ParamID == a.parameter ? kMidiMarked : kMidiItem, p);
+                vm->addMenuItem(
+                    menu, midiItemId(ZT_ContextCommand::Parameter, p->ParamID), p->longName,
+                    nullptr, markParameter && p->ParamID == a.parameter ? kMidiMarked : kMidiItem,
+                    p);
             }
         }
-        const int32_t selectedId = midiItemId(ZT_View_MidiAssignMenu::kCommandChoice,
-                                              ZT_View_MidiAssignMenu::kChoiceSelected);
-        const int32_t fineId = midiItemId(ZT_View_MidiAssignMenu::kCommandChoice,
-                                          ZT_View_MidiAssignMenu::kChoiceFineSelected);
+        const int32_t selectedId =
+            midiItemId(ZT_MenuCommand::Action, ZT_View_MidiAssignMenu::kChoiceSelected);
+        const int32_t fineId =
+            midiItemId(ZT_MenuCommand::Action, ZT_View_MidiAssignMenu::kChoiceFineSelected);
         vm->addMenuItem(0, selectedId, "Last Clicked Control", nullptr,
                         a.mode == MidiAssignMap::kModeSelected ? kMidiMarked : kMidiItem,
                         const_cast<char*>(ZT_MidiAssignModeNames[MidiAssignMap::kModeSelected]));
@@ -508,12 +510,13 @@ bool ZT_View_MidiAssignMenu::menuCommand(const vec2& point, int32_t value, int32
     if (index == 0 || item == nullptr) return true;
     const int32_t command = item->id & 0xFFFF;
     const int32_t argument = static_cast<int32_t>(static_cast<uint32_t>(item->id) >> 16);
-    if (value != 0 || (command != kCommandParameter && command != kCommandChoice))
+    if (value != 0 ||
+        (command != ZT_ContextCommand::Parameter && command != ZT_MenuCommand::Action))
         return ZT_View_AbstractTableControl::menuCommand(point, value, index, item);
     const int32_t row = displayRowToDataRow(getSelectedDisplayRow());
     const bool addRow = isAddRow(row);
     if (getSelectedDisplayRow() < 0) return true;
-    if (command == kCommandParameter) {
+    if (command == ZT_ContextCommand::Parameter) {
         if (item->data == nullptr) return true;
         const int32_t id = static_cast<const ZT_parameter*>(item->data)->ParamID;
         if (!addRow) {

@@ -42,9 +42,8 @@ class ZT_View_MidiAssignMenu : public ZT_View_AbstractTableControl {
 public:
     static constexpr const char* kTypeName = "MidiAssignMenu";
     static constexpr int32_t kPollTicks = 25;
-    // Menu item commands (low 16 bits) and arguments (high 16 bits).
-    static constexpr int32_t kCommandParameter = 6;
-    static constexpr int32_t kCommandChoice = 5;
+    // The arguments of the menu's ZT_MenuCommand::Action entries (its
+    // parameters are ZT_ContextCommand::Parameter entries).
     enum ChoiceArgument : int32_t { kChoiceMode = 3, kChoiceType = 4, kChoiceSelected = 5, kChoiceFineSelected = 6 };
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);

@@ -524,7 +524,7 @@ void ZT_View_ModulationTable::openTargetMenu(const vec2& point) {
         for (const Entry& c : candidates) {
             if (!inUse(c) || groupOf(c) != group) continue;
             const int32_t source = sourceOf(c.selector);
-            const int32_t id = ZT_ControlMenus::itemId(kCommandModulation, kArgumentAssign);
+            const int32_t id = ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kArgumentAssign);
             if (source == 0) {
                 m_viewMan->addMenuItem(sub, id, captionOf(c).c_str(), nullptr,
                                        ZT_MenuItem::kOwnedText, c.selector);
@@ -619,7 +619,8 @@ bool ZT_View_ModulationTable::createMenu(const vec2& point, bool standalone) {
     for (size_t j = 0; j < m_sourceNames.size(); ++j) {
         const bool watched = m_firstSource + static_cast<int32_t>(j) == m_watchedSource;
         const std::string shown = shownSourceName(m_firstSource + static_cast<int32_t>(j));
-        m_viewMan->addMenuItem(sources, ZT_ControlMenus::itemId(kCommandModulation, kArgumentWatch),
+        m_viewMan->addMenuItem(sources,
+                               ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kArgumentWatch),
                                shown.c_str(), nullptr,
                                ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
                                    (watched ? uint32_t{ZT_MenuItem::kChecked} : 0u),
@@ -635,12 +636,13 @@ bool ZT_View_ModulationTable::menuCommand(const vec2& point, int32_t value, int3
     if (index == 0 || item == nullptr) return true;
     const int32_t command = ZT_ControlMenus::itemCommand(item);
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
-    if (command == kCommandModulation && argument == kArgumentWatch && value == ZT_ControlMenus::kEditMenu) {
+    if (command == ZT_MenuCommand::Action && argument == kArgumentWatch &&
+        value == ZT_MenuValue::GuiEdit) {
         if (item->data != nullptr) setProperty("watchedModSource", 1, static_cast<const char*>(item->data));
         return true;
     }
-    if (command == kCommandModulation && argument == kArgumentAssign &&
-        (value == 0 || value == ZT_ControlMenus::kEditMenu)) {
+    if (command == ZT_MenuCommand::Action && argument == kArgumentAssign &&
+        (value == 0 || value == ZT_MenuValue::GuiEdit)) {
         if (item->data != nullptr) {
             changeParameter(static_cast<ZT_parameter*>(item->data), static_cast<float>(m_watchedSource));
             updateRows();

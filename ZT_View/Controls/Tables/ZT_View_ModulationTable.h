@@ -66,9 +66,8 @@ class ZT_View_Interface;
 class ZT_View_ModulationTable : public ZT_View_AbstractTableControl {
 public:
     static constexpr const char* kTypeName = "ModulationTable";
-    // Menu entries: command 5, argument 1 (watch the entry's source) or 2
+    // Menu entries: ZT_MenuCommand::Action, argument 1 (watch the entry's source) or 2
     // (give the watched source to the entry's selector).
-    static constexpr int32_t kCommandModulation = 5;
     static constexpr int32_t kArgumentWatch = 1;
     static constexpr int32_t kArgumentAssign = 2;
     // A visible table compares its rows with the engine on every 16th tick.

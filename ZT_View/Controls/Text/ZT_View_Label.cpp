@@ -313,10 +313,9 @@ bool ZT_View_Label::createMenu(const vec2& point, bool standalone) {
     if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
     ZT_FontControl::createMenu(point, false);
     auto item = [this](const char* title, int32_t argument, bool checked) {
-        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, argument),
-                               title, nullptr,
-                               ZT_MenuItem::kCheckable | (checked ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                               nullptr);
+        m_viewMan->addMenuItem(
+            0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, argument), title, nullptr,
+            ZT_MenuItem::kCheckable | (checked ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
     };
     item("parentClickThrough", 1, m_pressForwarded);
     item("metaDisplay", 2, m_metaDisplay);

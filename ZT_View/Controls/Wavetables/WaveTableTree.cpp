@@ -261,9 +261,9 @@ void WaveTableTree::addToMenu(int32_t subMenu, ZT_ViewMan* viewMan, const WaveTa
             const int32_t menu = viewMan->addSubMenu(subMenu, title.c_str(), nullptr, true);
             node->firstChildNode()->addToMenu(menu, viewMan, current, true);
         } else {
-            viewMan->addMenuItem(subMenu,
-                                 ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 0),
-                                 title.c_str(), nullptr, wavetableEntryFlags(node == current), node);
+            viewMan->addMenuItem(subMenu, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 0),
+                                 title.c_str(), nullptr, wavetableEntryFlags(node == current),
+                                 node);
         }
     }
 }
@@ -273,7 +273,7 @@ void WaveTableTree::addFolderListToMenu(int32_t subMenu, ZT_ViewMan* viewMan,
     for (WaveTableTree* node = this; node != nullptr; node = withSiblings ? node->nextNode() : nullptr) {
         if (!node->m_folder || node->getFirstChild() == nullptr) continue;
         const bool holdsCurrent = current != nullptr && current->getParent() == node;
-        viewMan->addMenuItem(subMenu, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 0),
+        viewMan->addMenuItem(subMenu, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 0),
                              displayText(node->getClassName()).c_str(), nullptr,
                              wavetableEntryFlags(holdsCurrent), node);
         for (WaveTableTree* child = node->firstChildNode(); child != nullptr; child = child->nextNode())
@@ -285,7 +285,7 @@ void WaveTableTree::addFilesToMenu(int32_t subMenu, ZT_ViewMan* viewMan,
                                    const WaveTableTree* current) {
     for (WaveTableTree* child = firstChildNode(); child != nullptr; child = child->nextNode()) {
         if (child->m_folder) continue;
-        viewMan->addMenuItem(subMenu, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 0),
+        viewMan->addMenuItem(subMenu, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 0),
                              displayText(child->m_name).c_str(), nullptr,
                              wavetableEntryFlags(child == current), child);
     }

@@ -108,7 +108,7 @@ public:
 
     // The normal menu: this node (and with `withSiblings` the following
     // ones) into menu `subMenu`: a folder with children becomes a submenu
-    // of its name holding its children, anything else an entry (command 5,
+    // of its name holding its children, anything else an entry (command Action,
     // argument 0, the node as data, checkable, checked when it is
     // `current`). Titles are copied into the menu model; a name that is not
     // UTF-8 is shown with U+FFFD in place of its bad bytes.

@@ -237,7 +237,7 @@ bool ZT_View_WavetableSelector::mouseDown(const vec2& point, uint32_t modifiers)
         folder->addFilesToMenu(0, m_viewMan, current);
     }
     using ZT_ControlMenus::itemId;
-    constexpr int32_t kAction = ZT_ControlMenus::kCommandAction;
+    constexpr int32_t kAction = ZT_MenuCommand::Action;
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(0, itemId(kAction, kRefresh), "Refresh Wavetables", nullptr, 0, nullptr);
     m_viewMan->addMenuItem(0, itemId(kAction, kShowInFinder), "Show in Finder", nullptr, 0, nullptr);
@@ -257,7 +257,7 @@ bool ZT_View_WavetableSelector::createMenu(const vec2& point, bool standalone) {
 bool ZT_View_WavetableSelector::menuCommand(const vec2& point, int32_t value, int32_t index,
                                             ZT_MenuItem* item) {
     if (value != 0 || item == nullptr ||
-        ZT_ControlMenus::itemCommand(item) != ZT_ControlMenus::kCommandAction)
+        ZT_ControlMenus::itemCommand(item) != ZT_MenuCommand::Action)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     switch (ZT_ControlMenus::itemArgument(item)) {
         case kChooseNode: {

@@ -45,7 +45,7 @@ public:
     static constexpr const char* kTypeName = "WavetableSelector On-Off";
     enum Port : int32_t { kFile = 0, kStatus, kPorts };
     enum Listener : int32_t { kPrevFolder = 0, kNextFolder, kPrevTable, kNextTable, kListeners };
-    // Arguments of the menu's command 5.
+    // Arguments of the menu's command Action.
     enum MenuArgument : int32_t { kChooseNode = 0, kRefresh = 2, kShowInFinder = 3, kUnload = 4 };
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);

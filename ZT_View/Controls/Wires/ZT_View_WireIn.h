@@ -48,8 +48,8 @@ public:
     static constexpr int32_t kColourMapEntries = 128;
     static constexpr int32_t kOrphanEntries = 500;
     static constexpr size_t kSequenceRefusal = 10000;
-    // Menu commands and arguments.
-    static constexpr int32_t kCommandSource = 23;
+    // Arguments of the menu's ZT_MenuCommand::Action entries (sources are
+    // ZT_ContextCommand::Value entries).
     static constexpr int32_t kArgumentClones = 1;
     static constexpr int32_t kArgumentWeight = 50;
     static constexpr int32_t kArgumentTransparency = 60;

@@ -8,6 +8,7 @@
 #include "ZT_View/Controls/Wires/ZT_WireState.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/ZT_MenuItem.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -193,27 +194,21 @@ bool ZT_View_WireIn::mouseDown(const vec2& point, uint32_t modifiers) {
     m_pressTime = wireInPressClock();
     if (!portIsWire()) return false;
     if ((modifiers & 2) != 0) {
-        if (m_viewMan == nullptr) return false;
-        m_viewMan->beginMenu(this, &point, 0);
+        ZT_ParameterMenu menu(*this, point);
+        if (!menu.isOpen()) return false;
         addSourceMenuItems(0);
         const int32_t ticked = m_tickedSourceItem;
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+        menu.separator();
         for (int32_t i = 0; i < 5; ++i)
-            m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kArgumentWeight + i),
-                                   ZT_Wires::kWeightNames[i], nullptr,
-                                   ZT_MenuItem::kCheckable | (i == state.weightIndex ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                                   nullptr);
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+            menu.action(kArgumentWeight + i, ZT_Wires::kWeightNames[i],
+                        ZT_ParameterMenu::checkMark(i == state.weightIndex));
+        menu.separator();
         for (int32_t i = 0; i < 4; ++i)
-            m_viewMan->addMenuItem(0,
-                                   ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kArgumentTransparency + i),
-                                   ZT_Wires::kTransparencyNames[i], nullptr,
-                                   ZT_MenuItem::kCheckable |
-                                       (i == state.transparencyIndex ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                                   nullptr);
-        m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        addParameterMenuItems(0);
-        m_viewMan->showPopupMenu(0, ticked);
+            menu.action(kArgumentTransparency + i, ZT_Wires::kTransparencyNames[i],
+                        ZT_ParameterMenu::checkMark(i == state.transparencyIndex));
+        menu.separator();
+        menu.addParameterItems();
+        menu.show(ticked);
         return false;
     }
     state.wireDragActive = true;
@@ -348,7 +343,7 @@ void ZT_View_WireIn::addSourceMenuItems(int32_t menu) {
     auto add = [&](int32_t v, const char* title) {
         const bool ticked = v == m_currentValue;
         const int32_t index = m_viewMan->addMenuItem(
-            menu, ZT_ControlMenus::itemId(kCommandSource, v - m_minimum), title, nullptr,
+            menu, ZT_ControlMenus::itemId(ZT_ContextCommand::Value, v - m_minimum), title, nullptr,
             ZT_MenuItem::kCheckable | (ticked ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
         if (ticked) m_tickedSourceItem = index;
     };
@@ -374,20 +369,20 @@ bool ZT_View_WireIn::menuCommand(const vec2& point, int32_t value, int32_t index
         ZT_WireState& state = ZT_WireState::get();
         const int32_t command = ZT_ControlMenus::itemCommand(item);
         const int32_t argument = ZT_ControlMenus::itemArgument(item);
-        if (command == kCommandSource) {
+        if (command == ZT_ContextCommand::Value) {
             const int32_t v = portIsWire() ? argument + m_minimum : argument;
             if (v != m_currentValue) {
                 recordWireUndo();
                 setWireValue(static_cast<float>(v));
             }
-        } else if (command == ZT_ControlMenus::kCommandAction && argument >= kArgumentWeight &&
+        } else if (command == ZT_MenuCommand::Action && argument >= kArgumentWeight &&
                    argument < kArgumentWeight + 10) {
             state.weightIndex = std::min(argument - kArgumentWeight, 4);
             if (m_viewMan != nullptr)
                 m_viewMan->setPreference(kTypeName, "WireWeight", ZT_Wires::kWeightNames[state.weightIndex], 0, 1, 1);
             sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_WirePreferencesChanged, 0, nullptr);
             redrawWire();
-        } else if (command == ZT_ControlMenus::kCommandAction && argument >= kArgumentTransparency &&
+        } else if (command == ZT_MenuCommand::Action && argument >= kArgumentTransparency &&
                    argument < kArgumentTransparency + 10) {
             state.transparencyIndex = std::min(argument - kArgumentTransparency, 3);
             if (m_viewMan != nullptr)
@@ -398,8 +393,8 @@ bool ZT_View_WireIn::menuCommand(const vec2& point, int32_t value, int32_t index
             redrawWire();
         }
     }
-    if (item != nullptr && value == ZT_ControlMenus::kEditMenu &&
-        ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction &&
+    if (item != nullptr && value == ZT_MenuValue::GuiEdit &&
+        ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action &&
         ZT_ControlMenus::itemArgument(item) == kArgumentClones)
         createSourceClones();
     return ZT_ViewControl::menuCommand(point, value, index, item);
@@ -410,7 +405,7 @@ bool ZT_View_WireIn::createMenu(const vec2& point, bool standalone) {
     ZT_ViewControl::createMenu(point, false);
     if (m_viewMan != nullptr && m_currentValue != 0 && m_sourceSocket != nullptr) {
         m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, kArgumentClones),
+        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kArgumentClones),
                                "Create WireSource clones", nullptr, 0, nullptr);
     }
     return ZT_ControlMenus::endEditMenu(*this, standalone);

@@ -167,7 +167,7 @@ bool ZT_View_WireOut::createMenu(const vec2& point, bool standalone) {
                 ZT_STD::printv("%s already exists", name);
                 continue;
             }
-            m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 1),
+            m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 1),
                                    text.c_str(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
         }
     }
@@ -175,8 +175,9 @@ bool ZT_View_WireOut::createMenu(const vec2& point, bool standalone) {
 }
 
 bool ZT_View_WireOut::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
-    if (item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_ControlMenus::kCommandAction &&
-        ZT_ControlMenus::itemArgument(item) == 1 && item->text != nullptr && item->text[0] != '\0') {
+    if (item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action &&
+        ZT_ControlMenus::itemArgument(item) == 1 && item->text != nullptr &&
+        item->text[0] != '\0') {
         char name[64];
         std::snprintf(name, sizeof name, kNameFormat, item->text);
         setName(name);

@@ -287,11 +287,12 @@ bool ZT_View_MetaXY::createMenu(const vec2& point, bool standalone) {
     const int32_t modes = vm->addSubMenu(0, "Display Mode", nullptr, false);
     const char* titles[3] = {"no display", "pan width", "grab feedback"};
     for (int32_t m = 0; m < 3; ++m)
-        vm->addMenuItem(modes, itemId(kCommandObject, m + 3), titles[m], nullptr,
-                        ZT_MenuItem::kCheckable | (m_displayMode == m ? uint32_t{ZT_MenuItem::kChecked} : 0u),
-                        nullptr);
-    vm->addMenuItem(0, itemId(kCommandAction, 1), "Selection 2 X", nullptr, 0, nullptr);
-    vm->addMenuItem(0, itemId(kCommandAction, 2), "Selection 2 Y", nullptr, 0, nullptr);
+        vm->addMenuItem(
+            modes, itemId(ZT_MenuCommand::Object, m + 3), titles[m], nullptr,
+            ZT_MenuItem::kCheckable | (m_displayMode == m ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+            nullptr);
+    vm->addMenuItem(0, itemId(ZT_MenuCommand::Action, 1), "Selection 2 X", nullptr, 0, nullptr);
+    vm->addMenuItem(0, itemId(ZT_MenuCommand::Action, 2), "Selection 2 Y", nullptr, 0, nullptr);
     ZT_View_ControlsRegistrar* registrar = vm->getRegistrar();
     const std::pair<const char*, int32_t> lists[2] = {{"Value To String X", 7}, {"Value To String Y", 11}};
     for (int32_t axis = 0; axis < 2; ++axis) {
@@ -302,8 +303,10 @@ bool ZT_View_MetaXY::createMenu(const vec2& point, bool standalone) {
              f = f->getNextSibling()) {
             auto* formatter = static_cast<ZT_ValueToStringObject*>(f);
             const bool same = current != nullptr && std::strcmp(current->getName(), formatter->getName()) == 0;
-            vm->addMenuItem(sub, itemId(kCommandObject, lists[axis].second), formatter->getName(), nullptr,
-                            ZT_MenuItem::kCheckable | (same ? uint32_t{ZT_MenuItem::kChecked} : 0u), formatter);
+            vm->addMenuItem(sub, itemId(ZT_MenuCommand::Object, lists[axis].second),
+                            formatter->getName(), nullptr,
+                            ZT_MenuItem::kCheckable | (same ? uint32_t{ZT_MenuItem::kChecked} : 0u),
+                            formatter);
         }
     }
     return endEditMenu(*this, standalone);
@@ -313,17 +316,17 @@ bool ZT_View_MetaXY::menuCommand(const vec2& point, int32_t value, int32_t index
     using namespace ZT_ControlMenus;
     if (index == 0 || item == nullptr) return true;
     const int32_t command = itemCommand(item), argument = itemArgument(item);
-    if (value == kEditMenu) {
-        if (command == kCommandObject && argument >= 3 && argument <= 5) {
+    if (value == ZT_MenuValue::GuiEdit) {
+        if (command == ZT_MenuCommand::Object && argument >= 3 && argument <= 5) {
             m_displayMode = argument - 3;
             return ZT_ViewControl::menuCommand(point, value, index, item);
         }
-        if (command == kCommandObject && argument > 5 && item->data != nullptr) {
+        if (command == ZT_MenuCommand::Object && argument > 5 && item->data != nullptr) {
             m_ports[argument < 10 ? 0 : 4].valueToString = static_cast<ZT_ValueToStringObject*>(item->data);
             redraw();
             return true;
         }
-        if (command == kCommandAction && (argument == 1 || argument == 2)) {
+        if (command == ZT_MenuCommand::Action && (argument == 1 || argument == 2)) {
             assignFromSelection(argument == 2);
             return true;
         }
@@ -331,7 +334,7 @@ bool ZT_View_MetaXY::menuCommand(const vec2& point, int32_t value, int32_t index
     }
     if (value == 0) {
         ZT_parameter* p = getParamInfo(0);
-        if (command == kCommandAction && p != nullptr && m_viewMan != nullptr) {
+        if (command == ZT_MenuCommand::Action && p != nullptr && m_viewMan != nullptr) {
             if (argument == 200) m_viewMan->setMidiLearnTarget(p->ParamID);
             if (argument == 201) m_viewMan->unlearnMidiTarget(p->ParamID);
         }

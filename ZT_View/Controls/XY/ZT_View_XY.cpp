@@ -1,6 +1,7 @@
 #include "ZT_View/Controls/XY/ZT_View_XY.h"
 
 #include "Platform/ZT_EditorKeys.h"
+#include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -54,10 +55,10 @@ void ZT_View_XY::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
 
 bool ZT_View_XY::mouseDown(const vec2& point, uint32_t modifiers) {
     if ((modifiers & ZT_Modifier::Control) != 0 && m_viewMan != nullptr) {
-        m_viewMan->beginMenu(this, &point, 0);
-        addParameterMenuItems(0);
+        ZT_ParameterMenu menu(*this, point);
+        menu.addParameterItems();
         addSetupMenuItems();
-        return m_viewMan->showPopupMenu(0, 0) != 0;
+        return menu.show();
     }
     mouseDrag(point, modifiers);
     return true;

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ TEST(SplineEQ, BiquadsResponsesTanAndSplineMatchNumpyAndScipy) {
     }
     std::vector<float> u, tans;
     for (float f : frequencies) {
-        u.push_back(ZT_EQMath::kPi * f / 48000.0f);
+        u.push_back(std::numbers::pi_v<float> * f / 48000.0f);
         tans.push_back(ZT_EQMath::rationalTan(u.back()));
     }
     json += "],\"tan\":{\"u\":" + splineNumbers(u) + ",\"values\":" + splineNumbers(tans) + "},";

@@ -292,7 +292,7 @@ TEST(WavetableSelector, AnInstallRescansTheFolder) {
     e.choose("");  // the selector's menu, built from this tree
     e.vm->getPresetEditor()->sendViewManagerMessage(kMessageContentInstalled, 0, nullptr);
     ZT_MenuItem late;
-    late.id = ZT_ControlMenus::itemId(ZT_ControlMenus::kCommandAction, 0);
+    late.id = ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 0);
     late.data = stale;
     EXPECT_TRUE(e.selector->menuCommand({60, 40}, 0, 1, &late));
     EXPECT_EQ(e.current(), "new/fresh.wav");

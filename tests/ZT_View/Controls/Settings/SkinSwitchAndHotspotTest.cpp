@@ -170,7 +170,7 @@ TEST(SkinSwitch, ASkinIndexWithoutAScriptRequestsNothing) {
     SkinSwitchEditor e;
     e.vm->addAlternativeScript("Day.txt", "Day", 0, false);
     ZT_MenuItem item;
-    item.id = ZT_MenuItem::makeId(ZT_ViewMan::kLookSkinCommand, 7);
+    item.id = ZT_MenuItem::makeId(ZT_LookCommand::Skin, 7);
     EXPECT_TRUE(e.sw->menuCommand({18, 18}, 0, 1, &item));
     EXPECT_EQ(e.skinText(), "");
     const int32_t loads = e.vm->loadSetups;
