@@ -129,9 +129,13 @@ TEST(ArchiveReceiver, ADropWhileTheDatabaseScansWaitsForIt) {
     ASSERT_NE(e.vm->archiveReceiver(), nullptr);
 
     // A slow scan pauses before it writes: the database stays busy until
-    // it is stopped.
+    // it is stopped. Its thread may already have walked the folders and
+    // written their cache (the state moves on to "reading presets"): busy
+    // either way.
     e.database().rescan(false, true, false);
-    ASSERT_EQ(e.database().state(), ZT_Presets::kScanning);
+    const int32_t scanning = e.database().state();
+    ASSERT_TRUE(scanning == ZT_Presets::kScanning || scanning == ZT_Presets::kReadingPresets)
+        << "state " << scanning;
     e.vm->dragUpdated(session);
     EXPECT_EQ(session.mInfo.mMessage, "blocked during preset scan");
     EXPECT_EQ(session.mInfo.mOperation, 0);
