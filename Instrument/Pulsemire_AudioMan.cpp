@@ -323,7 +323,8 @@ void Pulsemire_AudioMan::getControllerLayout(int32_t, int32_t slotsPerPage,
 
     // Each module's published parameters, in published order.
     const int32_t modules = getNumModules();
-    std::vector<std::vector<ZT_ControllerLayoutParameter>> places(size_t(modules > 0 ? modules : 0));
+    std::vector<std::vector<ZT_ControllerLayoutParameter>> places(
+        size_t(modules > 0 ? modules : 0));
     const int32_t published = getNumParameters(true);
     for (int32_t p = 0; p < published; ++p) {
         const ZT_parameter* r = getParamInfo(p, true);

@@ -53,8 +53,7 @@ void Velmora_OscPairs::renderCalls(const int32_t slots[], int32_t count) {
             Velmora_OscSignalPath::renderAvx2TwoPairs(m_engine, *s[0]->params, a, ca, b, cb);
             if (s[0]->call.call.F == 2) {
                 for (int32_t i = 0; i < 4; i += 2) {
-                    ZT_Polyphase::stage2xPair(s[i]->voice->oversampled,
-                                              s[i]->voice->decimator[0],
+                    ZT_Polyphase::stage2xPair(s[i]->voice->oversampled, s[i]->voice->decimator[0],
                                               s[i + 1]->voice->oversampled,
                                               s[i + 1]->voice->decimator[0],
                                               ZT_UNIT_FRAMES * s[i]->call.call.slices);

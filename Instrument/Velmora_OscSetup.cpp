@@ -468,8 +468,8 @@ void sequencerSlice(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_Osc
     // (A whole number within 64 bits is its own remainder mod 8 in two's
     // complement, which is what wrap8 gives, without the library call.)
     s.snapshot = std::fabs(whole) < 9007199254740992.0 ? int32_t(int64_t(whole) & 7)
-                 : std::isfinite(whole)                 ? int32_t(wrap8(whole)) & 7
-                                                        : 0;
+                 : std::isfinite(whole)                ? int32_t(wrap8(whole)) & 7
+                                                       : 0;
     s.blend = std::isfinite(whole) ? float(x - whole) : 0.0f;
     const float* V = engine.display() + Velmora_Osc::kDisplaySnapshots;
     const float* A = V + 16 * s.snapshot;

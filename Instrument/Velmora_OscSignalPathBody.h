@@ -303,15 +303,14 @@ struct Slice {
         const auto reads = [&](int32_t source) {
             filterOutputsRead = filterOutputsRead || isFilterOutput(source);
         };
-        for (const Selector* x : {&pmSrc, &fmSrc, &pdSrc, &volSrc, &fractSrc, &lagIn, &in1A, &in1B,
-                                  &inRM, &ringSecond, &in2A, &in2B, &filterIn, &filterInB,
-                                  &filterMod1, &filterMod2, &resSrc}) {
+        for (const Selector* x :
+             {&pmSrc, &fmSrc, &pdSrc, &volSrc, &fractSrc, &lagIn, &in1A, &in1B, &inRM, &ringSecond,
+              &in2A, &in2B, &filterIn, &filterInB, &filterMod1, &filterMod2, &resSrc}) {
             for (const int32_t source : x->index) reads(source);
         }
-        for (const int32_t source :
-             {outL, outLB, outR, outRB, shSource, shTrigger, quantiserSource, invSrc1, invSrc2,
-              recSrc1, recSrc2, sourceIndex(p.morphSource), sourceIndex(p.cvSrc1),
-              sourceIndex(p.cvSrc2)})
+        for (const int32_t source : {outL, outLB, outR, outRB, shSource, shTrigger, quantiserSource,
+                                     invSrc1, invSrc2, recSrc1, recSrc2, sourceIndex(p.morphSource),
+                                     sourceIndex(p.cvSrc1), sourceIndex(p.cvSrc2)})
             reads(source);
 
         baseIncrement =

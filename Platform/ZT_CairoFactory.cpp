@@ -52,8 +52,11 @@ namespace {
 // Length of the valid UTF-8 sequence at p, or 0 where p starts none.
 int validUtf8Length(const unsigned char* p) {
     const unsigned c = *p;
-    const int length = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                                    : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    const int length = c < 0x80                   ? 1
+                       : (c >= 0xC2 && c <= 0xDF) ? 2
+                       : (c >= 0xE0 && c <= 0xEF) ? 3
+                       : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                  : 0;
     for (int k = 1; k < length; ++k)
         if ((p[k] & 0xC0) != 0x80) return 0;
     if (length == 3) {
@@ -165,9 +168,9 @@ public:
     uint16_t glyphForName(const char* name) override {
         if (name == nullptr) return 0;
         return withFace([&](FT_Face face) -> uint16_t {
-            return FT_HAS_GLYPH_NAMES(face) ? static_cast<uint16_t>(FT_Get_Name_Index(
-                                                   face, const_cast<char*>(name)))
-                                             : 0;
+            return FT_HAS_GLYPH_NAMES(face)
+                       ? static_cast<uint16_t>(FT_Get_Name_Index(face, const_cast<char*>(name)))
+                       : 0;
         });
     }
 
@@ -274,7 +277,8 @@ public:
     }
 
 private:
-    CairoFontFace(std::string path, cairo_font_face_t* face) : m_path(std::move(path)), m_face(face) {}
+    CairoFontFace(std::string path, cairo_font_face_t* face)
+        : m_path(std::move(path)), m_face(face) {}
 
     // The glyphs of `text` from (x, y) into m_glyphs (kept from one text to
     // the next, so that laying out a text allocates nothing); their count,
@@ -283,8 +287,8 @@ private:
         if (m_glyphs.size() < 64) m_glyphs.resize(64);
         cairo_glyph_t* glyphs = m_glyphs.data();
         int count = static_cast<int>(m_glyphs.size());
-        if (cairo_scaled_font_text_to_glyphs(font, x, y, text, -1, &glyphs, &count, nullptr, nullptr,
-                                             nullptr) != CAIRO_STATUS_SUCCESS)
+        if (cairo_scaled_font_text_to_glyphs(font, x, y, text, -1, &glyphs, &count, nullptr,
+                                             nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
             return -1;
         if (glyphs != m_glyphs.data()) {  // cairo made a longer array
             m_glyphs.assign(glyphs, glyphs + count);
@@ -348,7 +352,8 @@ void boxBlurPass(std::vector<uint8_t>& a, int width, int height, int stride, int
     const int step = rows ? 1 : stride;
     std::vector<uint8_t> line(static_cast<size_t>(length));
     for (int l = 0; l < lines; ++l) {
-        uint8_t* base = a.data() + (rows ? static_cast<size_t>(l) * stride : static_cast<size_t>(l));
+        uint8_t* base =
+            a.data() + (rows ? static_cast<size_t>(l) * stride : static_cast<size_t>(l));
         for (int i = 0; i < length; ++i) line[i] = base[static_cast<size_t>(i) * step];
         int sum = 0;
         for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < length) ? line[i] : 0;
@@ -422,8 +427,8 @@ public:
         cairo_path_extents(m_cr, x0, y0, x1, y1);
     }
     void fill(FillRule rule) override {
-        cairo_set_fill_rule(m_cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                            : CAIRO_FILL_RULE_WINDING);
+        cairo_set_fill_rule(
+            m_cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_fill(m_cr);
     }
     void stroke(double width) override {
@@ -431,8 +436,8 @@ public:
         cairo_stroke(m_cr);
     }
     void clipPath(FillRule rule) override {
-        cairo_set_fill_rule(m_cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                            : CAIRO_FILL_RULE_WINDING);
+        cairo_set_fill_rule(
+            m_cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_clip(m_cr);
     }
 
@@ -539,8 +544,8 @@ public:
         if (pixels == nullptr || width <= 0 || height <= 0 ||
             strideBytes < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width))
             return nullptr;
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            pixels, CAIRO_FORMAT_ARGB32, width, height, strideBytes);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32,
+                                                                       width, height, strideBytes);
         if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(surface);
             return nullptr;

@@ -33,8 +33,7 @@ bool localDomainRootIsSet() {
 
 fs::path carriedDataRootFor(const fs::path& objectFile) {
     const fs::path folder = objectFile.parent_path();
-    if (folder.parent_path().filename() == "Contents")
-        return folder.parent_path() / "Resources";
+    if (folder.parent_path().filename() == "Contents") return folder.parent_path() / "Resources";
     return folder / (objectFile.stem().string() + ".resources");
 }
 
@@ -91,7 +90,8 @@ std::vector<DataPlace> localDomainPlaces() {
         const fs::path prefix = object->file.parent_path().parent_path();
         const fs::path share = (prefix / "share").lexically_normal();
         bool listed = false;
-        for (const DataPlace& place : places) listed = listed || place.root.lexically_normal() == share;
+        for (const DataPlace& place : places)
+            listed = listed || place.root.lexically_normal() == share;
         // ~/.local/bin and /usr/local/bin have theirs listed already.
         if (object->file.parent_path().filename() == "bin" && !prefix.empty() && !listed)
             places.push_back({share, false});

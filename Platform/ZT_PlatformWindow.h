@@ -47,26 +47,26 @@ enum DragActionBit : int {
 };
 
 enum class WindowEventType {
-    ButtonDown,    // button 1 left, 2 middle, 3 right; clickCount 1, 2, ...
-    ButtonUp,      // button
+    ButtonDown,  // button 1 left, 2 middle, 3 right; clickCount 1, 2, ...
+    ButtonUp,    // button
     PointerMoved,
-    WheelTurned,   // wheelX, wheelY in steps: up and left positive
-    KeyDown,       // key, text (not for modifier keys)
-    KeyUp,         // key (not for modifier keys)
+    WheelTurned,       // wheelX, wheelY in steps: up and left positive
+    KeyDown,           // key, text (not for modifier keys)
+    KeyUp,             // key (not for modifier keys)
     ModifiersChanged,  // a modifier key went down or up: modifiers is the new mask
     PointerEntered,
     PointerLeft,
-    FocusGained,   // keyboard focus came (not by a grab)
-    FocusLost,     // keyboard focus went (not by a grab)
-    Exposed,       // area: what the server lost of the window's pixels
-    Resized,       // area: the window's new size
-    CloseRequested,     // a top-level window's close button
-    Destroyed,          // someone else destroyed the window (a host, a tool)
-    EmbeddedNotify,     // XEmbed: the embedder took the window
-    EmbedActivate,      // XEmbed: the embedder's window became active
-    EmbedDeactivate,    // XEmbed: ... and inactive
-    EmbedFocusIn,       // XEmbed: the embedder gave its focus to the window
-    EmbedFocusOut,      // XEmbed: ... and took it away
+    FocusGained,      // keyboard focus came (not by a grab)
+    FocusLost,        // keyboard focus went (not by a grab)
+    Exposed,          // area: what the server lost of the window's pixels
+    Resized,          // area: the window's new size
+    CloseRequested,   // a top-level window's close button
+    Destroyed,        // someone else destroyed the window (a host, a tool)
+    EmbeddedNotify,   // XEmbed: the embedder took the window
+    EmbedActivate,    // XEmbed: the embedder's window became active
+    EmbedDeactivate,  // XEmbed: ... and inactive
+    EmbedFocusIn,     // XEmbed: the embedder gave its focus to the window
+    EmbedFocusOut,    // XEmbed: ... and took it away
     // Whether the window is viewable (`viewable`: it and every window above
     // it mapped) or wholly covered (`obscured`) changed. A host that hides
     // or iconifies its window unmaps an ancestor, which the window itself
@@ -83,12 +83,12 @@ struct WindowEvent {
     // of the one before count on (the server has no click count).
     int clickCount = 0;
     uint32_t modifiers = 0;  // the editor's mask (ZT_Modifier)
-    uint64_t time = 0;  // server time, milliseconds
+    uint64_t time = 0;       // server time, milliseconds
     double wheelX = 0, wheelY = 0;
     // Key events: the editor's code of the key (ZT_Key, printable ASCII as
     // itself, else ZT_Key::NoCode).
     int32_t key = ZT_Key::NoCode;
-    std::string text;     // KeyPress: the typed text, UTF-8 (input method)
+    std::string text;  // KeyPress: the typed text, UTF-8 (input method)
     PixelRect area;
     bool viewable = false;  // VisibilityChanged
     bool obscured = false;  // VisibilityChanged

@@ -9,8 +9,8 @@
 
 namespace ZT_Platform {
 
-bool encodePng(int width, int height, const uint8_t* premultipliedRgba,
-               std::vector<uint8_t>& png, std::string& error) {
+bool encodePng(int width, int height, const uint8_t* premultipliedRgba, std::vector<uint8_t>& png,
+               std::string& error) {
     png.clear();
     if (width <= 0 || height <= 0 || premultipliedRgba == nullptr) {
         error = "no pixels to write";
@@ -52,8 +52,8 @@ bool encodePng(int width, int height, const uint8_t* premultipliedRgba,
     return true;
 }
 
-bool writePngFile(const std::string& path, int width, int height,
-                  const uint8_t* premultipliedRgba, std::string& error) {
+bool writePngFile(const std::string& path, int width, int height, const uint8_t* premultipliedRgba,
+                  std::string& error) {
     std::vector<uint8_t> png;
     if (!encodePng(width, height, premultipliedRgba, png, error)) return false;
     const std::string temporary = path + ".partial";

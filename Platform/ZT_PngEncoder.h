@@ -19,12 +19,12 @@
 namespace ZT_Platform {
 
 // The PNG file's bytes; false (and a reason) when libpng refuses.
-bool encodePng(int width, int height, const uint8_t* premultipliedRgba,
-               std::vector<uint8_t>& png, std::string& error);
+bool encodePng(int width, int height, const uint8_t* premultipliedRgba, std::vector<uint8_t>& png,
+               std::string& error);
 
 // Writes the PNG to `path` under a temporary name beside it that is
 // renamed when complete; false (and a reason) when it cannot be written.
-bool writePngFile(const std::string& path, int width, int height,
-                  const uint8_t* premultipliedRgba, std::string& error);
+bool writePngFile(const std::string& path, int width, int height, const uint8_t* premultipliedRgba,
+                  std::string& error);
 
 }  // namespace ZT_Platform

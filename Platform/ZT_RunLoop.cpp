@@ -53,9 +53,9 @@ RunLoop::TimerId RunLoop::addTimer(double firstDelaySeconds, double intervalSeco
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         id = m_nextId++;
-        m_timers.emplace(id, Timer{nowLocked() + toTicks(firstDelaySeconds),
-                                   toTicks(intervalSeconds),
-                                   std::make_shared<Callback>(std::move(callback))});
+        m_timers.emplace(id,
+                         Timer{nowLocked() + toTicks(firstDelaySeconds), toTicks(intervalSeconds),
+                               std::make_shared<Callback>(std::move(callback))});
         m_changed.notify_all();
     }
     if (m_timerAdded) m_timerAdded();

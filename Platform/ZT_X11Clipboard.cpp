@@ -10,9 +10,9 @@
 // Requester: asks for UTF8_STRING, then for STRING (an answer of another
 // type counts as a refusal), and waits for the answer on this connection
 // only, at most the caller's timeout (the editor gives 500 ms), keeping
-// every other event queued for the next dispatch. When one of our own windows owns the selection (this or
-// another editor of the process) the text is taken without the server: an
-// editor on another connection could not answer while this one waits.
+// every other event queued for the next dispatch. When one of our own windows owns the selection
+// (this or another editor of the process) the text is taken without the server: an editor on
+// another connection could not answer while this one waits.
 #include "Platform/ZT_X11Backend.h"
 
 #include "Platform/ZT_ProcessLifetime.h"
@@ -48,7 +48,8 @@ std::string latin1From(const std::string& utf8) {
             out += static_cast<char>(c);
             ++i;
         } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-            const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            const unsigned code =
+                ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
             out += code <= 0xFF ? static_cast<char>(code) : '?';
             i += 2;
         } else {

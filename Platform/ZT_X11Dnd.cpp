@@ -167,8 +167,8 @@ void X11Window::dropPositioned(const XClientMessageEvent& e) {
     drop.rootY = static_cast<double>(static_cast<unsigned long>(e.data.l[2]) & 0xFFFF);
     drop.time = drop.version >= 1 ? static_cast<Time>(e.data.l[3]) : CurrentTime;
     m_connection->noteTime(drop.time);
-    drop.requestedAction = drop.version >= 2 ? static_cast<Atom>(e.data.l[4])
-                                             : atoms.xdndActionCopy;
+    drop.requestedAction =
+        drop.version >= 2 ? static_cast<Atom>(e.data.l[4]) : atoms.xdndActionCopy;
     if (drop.usable && !drop.dataRequested) {
         drop.dataRequested = true;
         Display* d = m_connection->display();
@@ -191,8 +191,8 @@ void X11Window::sendStatus() {
         unsigned int mask = 0;
         XQueryPointer(m_connection->display(), m_id, &rootReturn, &child, &rx, &ry, &wx, &wy,
                       &mask);
-        bits = m_dropTarget->dragMoved(drop.rootX - x, drop.rootY - y,
-                                       editorModifiers(mask, false));
+        bits =
+            m_dropTarget->dragMoved(drop.rootX - x, drop.rootY - y, editorModifiers(mask, false));
         if (m_drop == nullptr) return;  // the target gave up the drag meanwhile
     }
     drop.lastBits = bits;
@@ -284,8 +284,8 @@ bool X11Window::startDrag(DragSource* source, int allowedActions, const DragImag
     drag->source = source;
     if ((allowedActions & (kDragDefault | kDragMove | kDragCopy)) != 0) drag->offered |= kDragCopy;
     if ((allowedActions & kDragLink) != 0) drag->offered |= kDragLink;
-    drag->suggested = (drag->offered & kDragCopy) != 0 ? atoms.xdndActionCopy
-                                                       : atoms.xdndActionLink;
+    drag->suggested =
+        (drag->offered & kDragCopy) != 0 ? atoms.xdndActionCopy : atoms.xdndActionLink;
     drag->typeNames = source->dragTypes();
     for (const std::string& name : drag->typeNames)
         drag->types.push_back(m_connection->intern(name.c_str()));
@@ -515,8 +515,8 @@ void X11Window::dragDrop(Time time) {
         int ox = 0, oy = 0;
         rootOrigin(&ox, &oy);
         const int bits = drag.internalBits;
-        const bool taken = bits != 0 && drag.source->internalDragDropped(drag.rootX - ox,
-                                                                           drag.rootY - oy);
+        const bool taken =
+            bits != 0 && drag.source->internalDragDropped(drag.rootX - ox, drag.rootY - oy);
         if (m_drag != nullptr) dragEnd(taken ? bits : 0, true);
         return;
     }

@@ -116,10 +116,9 @@ void unregisterConnection(Display* display) {
 }
 
 constexpr long kEditorEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                               PointerMotionMask | KeyPressMask | KeyReleaseMask |
-                               EnterWindowMask | LeaveWindowMask | FocusChangeMask |
-                               StructureNotifyMask | PropertyChangeMask |
-                               VisibilityChangeMask;
+                               PointerMotionMask | KeyPressMask | KeyReleaseMask | EnterWindowMask |
+                               LeaveWindowMask | FocusChangeMask | StructureNotifyMask |
+                               PropertyChangeMask | VisibilityChangeMask;
 
 // The pointer fields every pointer and key event carries.
 template <typename E>
@@ -153,47 +152,81 @@ std::shared_ptr<Connection> Connection::open(const std::string& name) {
     // Every atom in one round trip, before any window exists (XEmbed wants
     // _XEMBED_INFO on a child from its first moment).
     static const char* const kNames[] = {
-        "WM_PROTOCOLS",        "WM_DELETE_WINDOW",
-        "WM_STATE",            "WM_TRANSIENT_FOR",
-        "_NET_WM_NAME",        "_NET_WM_PID",
-        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
+        "WM_PROTOCOLS",
+        "WM_DELETE_WINDOW",
+        "WM_STATE",
+        "WM_TRANSIENT_FOR",
+        "_NET_WM_NAME",
+        "_NET_WM_PID",
+        "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_WINDOW_TYPE_DIALOG",
         "_NET_WM_WINDOW_TYPE_POPUP_MENU",
-        "_NET_WORKAREA",       "_NET_FRAME_EXTENTS",
-        "UTF8_STRING",         "CLIPBOARD",
-        "TARGETS",             "INCR",
-        "ZT_SELECTION",        "_XEMBED",
-        "_XEMBED_INFO",        "XdndAware",
-        "XdndProxy",           "XdndEnter",
-        "XdndPosition",        "XdndStatus",
-        "XdndLeave",           "XdndDrop",
-        "XdndFinished",        "XdndSelection",
-        "XdndTypeList",        "XdndActionList",
-        "XdndActionCopy",      "XdndActionMove",
-        "XdndActionLink",      "XdndActionAsk",
-        "XdndActionPrivate",   "text/uri-list",
+        "_NET_WORKAREA",
+        "_NET_FRAME_EXTENTS",
+        "UTF8_STRING",
+        "CLIPBOARD",
+        "TARGETS",
+        "INCR",
+        "ZT_SELECTION",
+        "_XEMBED",
+        "_XEMBED_INFO",
+        "XdndAware",
+        "XdndProxy",
+        "XdndEnter",
+        "XdndPosition",
+        "XdndStatus",
+        "XdndLeave",
+        "XdndDrop",
+        "XdndFinished",
+        "XdndSelection",
+        "XdndTypeList",
+        "XdndActionList",
+        "XdndActionCopy",
+        "XdndActionMove",
+        "XdndActionLink",
+        "XdndActionAsk",
+        "XdndActionPrivate",
+        "text/uri-list",
     };
     constexpr int kCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
     Atom values[kCount] = {};
     XInternAtoms(display, const_cast<char**>(kNames), kCount, False, values);
     Atom* fields[] = {
-        &c->m_atoms.wmProtocols,       &c->m_atoms.wmDeleteWindow,
-        &c->m_atoms.wmState,           &c->m_atoms.wmTransientFor,
-        &c->m_atoms.netWmName,         &c->m_atoms.netWmPid,
-        &c->m_atoms.netWmWindowType,   &c->m_atoms.netWmWindowTypeDialog,
+        &c->m_atoms.wmProtocols,
+        &c->m_atoms.wmDeleteWindow,
+        &c->m_atoms.wmState,
+        &c->m_atoms.wmTransientFor,
+        &c->m_atoms.netWmName,
+        &c->m_atoms.netWmPid,
+        &c->m_atoms.netWmWindowType,
+        &c->m_atoms.netWmWindowTypeDialog,
         &c->m_atoms.netWmWindowTypeMenu,
-        &c->m_atoms.netWorkarea,       &c->m_atoms.netFrameExtents,
-        &c->m_atoms.utf8String,        &c->m_atoms.clipboard,
-        &c->m_atoms.targets,           &c->m_atoms.incr,
-        &c->m_atoms.selectionProperty, &c->m_atoms.xembed,
-        &c->m_atoms.xembedInfo,        &c->m_atoms.xdndAware,
-        &c->m_atoms.xdndProxy,         &c->m_atoms.xdndEnter,
-        &c->m_atoms.xdndPosition,      &c->m_atoms.xdndStatus,
-        &c->m_atoms.xdndLeave,         &c->m_atoms.xdndDrop,
-        &c->m_atoms.xdndFinished,      &c->m_atoms.xdndSelection,
-        &c->m_atoms.xdndTypeList,      &c->m_atoms.xdndActionList,
-        &c->m_atoms.xdndActionCopy,    &c->m_atoms.xdndActionMove,
-        &c->m_atoms.xdndActionLink,    &c->m_atoms.xdndActionAsk,
-        &c->m_atoms.xdndActionPrivate, &c->m_atoms.uriList,
+        &c->m_atoms.netWorkarea,
+        &c->m_atoms.netFrameExtents,
+        &c->m_atoms.utf8String,
+        &c->m_atoms.clipboard,
+        &c->m_atoms.targets,
+        &c->m_atoms.incr,
+        &c->m_atoms.selectionProperty,
+        &c->m_atoms.xembed,
+        &c->m_atoms.xembedInfo,
+        &c->m_atoms.xdndAware,
+        &c->m_atoms.xdndProxy,
+        &c->m_atoms.xdndEnter,
+        &c->m_atoms.xdndPosition,
+        &c->m_atoms.xdndStatus,
+        &c->m_atoms.xdndLeave,
+        &c->m_atoms.xdndDrop,
+        &c->m_atoms.xdndFinished,
+        &c->m_atoms.xdndSelection,
+        &c->m_atoms.xdndTypeList,
+        &c->m_atoms.xdndActionList,
+        &c->m_atoms.xdndActionCopy,
+        &c->m_atoms.xdndActionMove,
+        &c->m_atoms.xdndActionLink,
+        &c->m_atoms.xdndActionAsk,
+        &c->m_atoms.xdndActionPrivate,
+        &c->m_atoms.uriList,
     };
     static_assert(sizeof fields / sizeof fields[0] == kCount);
     for (int i = 0; i < kCount; ++i) *fields[i] = values[i];
@@ -369,8 +402,8 @@ X11Window::X11Window(std::shared_ptr<Connection> connection, Kind kind)
     : m_connection(std::move(connection)), m_kind(kind) {}
 
 std::unique_ptr<X11Window> X11Window::create(std::shared_ptr<Connection> connection, Kind kind,
-                                             ::Window parent, int x, int y, int width,
-                                             int height, const std::string& title) {
+                                             ::Window parent, int x, int y, int width, int height,
+                                             const std::string& title) {
     Display* d = connection->display();
     const Atoms& atoms = connection->atoms();
     std::unique_ptr<X11Window> w(new X11Window(connection, kind));
@@ -390,9 +423,9 @@ std::unique_ptr<X11Window> X11Window::create(std::shared_ptr<Connection> connect
         if (kind == Kind::DragImage) attributes.event_mask = ExposureMask | StructureNotifyMask;
     }
     ErrorTrap trap(*connection);
-    w->m_id = XCreateWindow(d, parent, x, y, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
-                            CopyFromParent, valueMask, &attributes);
+    w->m_id =
+        XCreateWindow(d, parent, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                      0, CopyFromParent, InputOutput, CopyFromParent, valueMask, &attributes);
     if (kind == Kind::Child) {
         // Before anything else leaves the client (see the top of the file).
         const long info[2] = {0, 0};  // version 0, flags: not mapped
@@ -442,9 +475,9 @@ std::unique_ptr<X11Window> X11Window::create(std::shared_ptr<Connection> connect
                         reinterpret_cast<const unsigned char*>(&type), 1);
     }
     if ((kind == Kind::Child || kind == Kind::TopLevel) && connection->inputMethod() != nullptr) {
-        w->m_inputContext = XCreateIC(connection->inputMethod(), XNInputStyle,
-                                      XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-                                      w->m_id, XNFocusWindow, w->m_id, nullptr);
+        w->m_inputContext =
+            XCreateIC(connection->inputMethod(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                      XNClientWindow, w->m_id, XNFocusWindow, w->m_id, nullptr);
         if (w->m_inputContext != nullptr) {
             long filter = 0;
             XGetICValues(w->m_inputContext, XNFilterEvents, &filter, nullptr);
@@ -469,8 +502,7 @@ X11Window::~X11Window() {
     m_connection->remove(m_id);
     // The host may have destroyed its window (and ours with it) first.
     ErrorTrap trap(*m_connection);
-    if (m_ownsClipboard &&
-        XGetSelectionOwner(d, m_connection->atoms().clipboard) == m_id)
+    if (m_ownsClipboard && XGetSelectionOwner(d, m_connection->atoms().clipboard) == m_id)
         XSetSelectionOwner(d, m_connection->atoms().clipboard, None, m_connection->lastTime());
     forgetClipboard();
     XDestroyWindow(d, m_id);
@@ -608,7 +640,8 @@ void X11Window::handle(XEvent& event) {
                 else
                     XUnsetICFocus(m_inputContext);
             }
-            out.type = event.type == FocusIn ? WindowEventType::FocusGained : WindowEventType::FocusLost;
+            out.type =
+                event.type == FocusIn ? WindowEventType::FocusGained : WindowEventType::FocusLost;
             deliver(out);
             return;
         }
@@ -839,9 +872,9 @@ void X11Window::ancestorChanged(const XEvent& event) {
             // Gone, and with it every window below it (ours too: that
             // window's own DestroyNotify follows).
             m_connection->unwatch(event.xdestroywindow.window);
-            m_ancestors.erase(std::remove(m_ancestors.begin(), m_ancestors.end(),
-                                          event.xdestroywindow.window),
-                              m_ancestors.end());
+            m_ancestors.erase(
+                std::remove(m_ancestors.begin(), m_ancestors.end(), event.xdestroywindow.window),
+                m_ancestors.end());
             return;
         default:
             return;
@@ -902,8 +935,8 @@ bool X11Window::grabInput() {
     Display* d = m_connection->display();
     // All pointer events to this window, in its coordinates (owner events
     // off): the grabber sorts them out by their screen position.
-    const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                          EnterWindowMask | LeaveWindowMask;
+    const unsigned mask =
+        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
     int pointer = GrabNotViewable;
     for (int attempt = 0; attempt < 50 && pointer != GrabSuccess; ++attempt) {
         pointer = XGrabPointer(d, m_id, False, mask, GrabModeAsync, GrabModeAsync, None, None,
@@ -1019,10 +1052,10 @@ PixelRect X11Window::safeSize() const {
     readLongs(top, atoms.netFrameExtents, extents, 4);
     XWindowAttributes topAttributes = {};
     if (!XGetWindowAttributes(d, top, &topAttributes)) return {0, 0, -1, -1};
-    const int width = work.width - static_cast<int>(extents[0] + extents[1]) -
-                      (topAttributes.width - m_width);
-    const int height = work.height - static_cast<int>(extents[2] + extents[3]) -
-                       (topAttributes.height - m_height);
+    const int width =
+        work.width - static_cast<int>(extents[0] + extents[1]) - (topAttributes.width - m_width);
+    const int height =
+        work.height - static_cast<int>(extents[2] + extents[3]) - (topAttributes.height - m_height);
     return {0, 0, std::max(width, 0), std::max(height, 0)};
 }
 
@@ -1046,13 +1079,12 @@ void X11Window::releaseSharedImage() {
 
 void X11Window::ensureSharedImage(int width, int height) {
     if (m_shmFailed || !m_connection->hasSharedMemory() || !canPutDirectly()) return;
-    if (m_shmImage != nullptr && m_shmImage->width >= width && m_shmImage->height >= height)
-        return;
+    if (m_shmImage != nullptr && m_shmImage->width >= width && m_shmImage->height >= height) return;
     releaseSharedImage();
     Display* d = m_connection->display();
-    XImage* image = XShmCreateImage(d, m_visual, static_cast<unsigned>(m_depth), ZPixmap, nullptr,
-                                    &m_shmInfo, static_cast<unsigned>(width),
-                                    static_cast<unsigned>(height));
+    XImage* image =
+        XShmCreateImage(d, m_visual, static_cast<unsigned>(m_depth), ZPixmap, nullptr, &m_shmInfo,
+                        static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (image == nullptr) {
         m_shmFailed = true;
         return;
@@ -1107,11 +1139,11 @@ void X11Window::present(const uint8_t* pixels, int strideBytes, int width, int h
         r = {x0, y0, x1 - x0, y1 - y0};
         if (m_shmImage != nullptr) {
             for (int row = r.y; row < r.y + r.height; ++row)
-                std::memcpy(m_shmImage->data + static_cast<size_t>(row) * m_shmImage->bytes_per_line +
-                                static_cast<size_t>(r.x) * 4,
-                            pixels + static_cast<size_t>(row) * strideBytes +
-                                static_cast<size_t>(r.x) * 4,
-                            static_cast<size_t>(r.width) * 4);
+                std::memcpy(
+                    m_shmImage->data + static_cast<size_t>(row) * m_shmImage->bytes_per_line +
+                        static_cast<size_t>(r.x) * 4,
+                    pixels + static_cast<size_t>(row) * strideBytes + static_cast<size_t>(r.x) * 4,
+                    static_cast<size_t>(r.width) * 4);
             XShmPutImage(d, m_id, m_gc, m_shmImage, r.x, r.y, r.x, r.y,
                          static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), False);
         } else if (direct != nullptr) {
@@ -1134,12 +1166,12 @@ void X11Window::present(const uint8_t* pixels, int strideBytes, int width, int h
 
 void X11Window::putConverted(const uint8_t* pixels, int strideBytes, const PixelRect& r) {
     Display* d = m_connection->display();
-    XImage* image = XCreateImage(d, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0, nullptr,
-                                 static_cast<unsigned>(r.width), static_cast<unsigned>(r.height),
-                                 32, 0);
+    XImage* image =
+        XCreateImage(d, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), 32, 0);
     if (image == nullptr) return;
-    image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line),
-                                                 static_cast<size_t>(r.height)));
+    image->data = static_cast<char*>(
+        std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(r.height)));
     if (image->data == nullptr) {
         XDestroyImage(image);
         return;
@@ -1152,8 +1184,8 @@ void X11Window::putConverted(const uint8_t* pixels, int strideBytes, const Pixel
         return ((static_cast<unsigned long>(value) * top + 127) / 255) << shift;
     };
     for (int row = 0; row < r.height; ++row) {
-        const uint8_t* p = pixels + static_cast<size_t>(r.y + row) * strideBytes +
-                           static_cast<size_t>(r.x) * 4;
+        const uint8_t* p =
+            pixels + static_cast<size_t>(r.y + row) * strideBytes + static_cast<size_t>(r.x) * 4;
         for (int col = 0; col < r.width; ++col, p += 4) {
             const unsigned long value = channel(p[2], m_visual->red_mask) |
                                         channel(p[1], m_visual->green_mask) |

@@ -22,25 +22,49 @@ constexpr Float32 kNotificationInterval = 0.1f;
 
 const char* unitNameOf(AudioUnitParameterUnit unit) {
     switch (unit) {
-        case 2: return "T/F";
-        case 3: case 16: return "%";
-        case 4: return "Secs";
-        case 5: return "Samps";
-        case 6: case 15: return "Degr.";
-        case 8: return "Hz";
-        case 9: case 20: return "Cents";
-        case 10: return "S-T";
-        case 11: case 12: return "MIDI";
-        case 13: return "dB";
-        case 14: case 17: return "Gain";
-        case 18: return "L/R";
-        case 19: return "Mtrs";
-        case 21: return "8ve";
-        case 22: return "BPM";
-        case 23: return "Beats";
-        case 24: return "msecs";
-        case 25: return "Ratio";
-        default: return nullptr;
+        case 2:
+            return "T/F";
+        case 3:
+        case 16:
+            return "%";
+        case 4:
+            return "Secs";
+        case 5:
+            return "Samps";
+        case 6:
+        case 15:
+            return "Degr.";
+        case 8:
+            return "Hz";
+        case 9:
+        case 20:
+            return "Cents";
+        case 10:
+            return "S-T";
+        case 11:
+        case 12:
+            return "MIDI";
+        case 13:
+            return "dB";
+        case 14:
+        case 17:
+            return "Gain";
+        case 18:
+            return "L/R";
+        case 19:
+            return "Mtrs";
+        case 21:
+            return "8ve";
+        case 22:
+            return "BPM";
+        case 23:
+            return "Beats";
+        case 24:
+            return "msecs";
+        case 25:
+            return "Ratio";
+        default:
+            return nullptr;
     }
 }
 
@@ -87,8 +111,9 @@ void ZT_AU_View_Interface::initialize(ZT_ViewMan* viewMan) {
     m_numModules = int32_t(size / kModuleRecordSize);
     if (m_numModules > 0) {
         if (m_modules)
-            ZT_STD::printv("Warning: Probably a double Initialize of ZT_AU_View_Interface ( "
-                           "ModuleInfo != nullptr )");
+            ZT_STD::printv(
+                "Warning: Probably a double Initialize of ZT_AU_View_Interface ( "
+                "ModuleInfo != nullptr )");
         m_modules = std::make_unique<ZT_parameterModuleInfo[]>(size_t(m_numModules));
         s = AudioUnitGetProperty(m_unit, kZTProperty_ModuleInfos, kAudioUnitScope_Global, 0,
                                  m_modules.get(), &size);
@@ -124,8 +149,9 @@ void ZT_AU_View_Interface::initialize(ZT_ViewMan* viewMan) {
     m_parameterCount = int32_t(size / kParameterRecordSize);
     if (m_parameterCount > 0) {
         if (!m_paramInfo.empty())
-            ZT_STD::printv("Warning: Probably a double Initialize of ZT_AU_View_Interface ( "
-                           "ParamInfo != nullptr )");
+            ZT_STD::printv(
+                "Warning: Probably a double Initialize of ZT_AU_View_Interface ( "
+                "ParamInfo != nullptr )");
         m_parameterCaches.clear();
         m_parameterCaches.resize(size_t(m_parameterCount));
         m_paramInfo.assign(size_t(m_parameterCount), ZT_parameter{});
@@ -156,8 +182,9 @@ void ZT_AU_View_Interface::initialize(ZT_ViewMan* viewMan) {
     }
     if (m_numPublished > 0) {
         if (m_publishedToIndex)
-            ZT_STD::printv("Warning: Probably a double Initialize of ZT_AU_View_Interface ( "
-                           "automatableTable != nullptr )");
+            ZT_STD::printv(
+                "Warning: Probably a double Initialize of ZT_AU_View_Interface ( "
+                "automatableTable != nullptr )");
         m_publishedToIndex = std::make_unique<int32_t[]>(size_t(m_numPublished));
         for (int32_t k = 0; k < m_numPublished; ++k) m_publishedToIndex[k] = -1;
         for (int32_t i = 0; i < m_parameterCount; ++i) {
@@ -246,9 +273,9 @@ float ZT_AU_View_Interface::getParameterValue(int32_t index, bool) {
 
 void ZT_AU_View_Interface::buildNativeConnections() {
     CFRunLoopRef loop = CFRunLoopGetCurrent();
-    OSStatus s = AUEventListenerCreate(&eventListenerProc, this, loop, kCFRunLoopDefaultMode,
-                                       kNotificationInterval, kNotificationInterval,
-                                       &m_eventListener);
+    OSStatus s =
+        AUEventListenerCreate(&eventListenerProc, this, loop, kCFRunLoopDefaultMode,
+                              kNotificationInterval, kNotificationInterval, &m_eventListener);
     if (s != noErr)
         ZT_STD::printv(
             "ZT_AU_View_Interface::buildNativeConnections - AUEventListenerCreate failed with "
@@ -266,9 +293,9 @@ void ZT_AU_View_Interface::buildNativeConnections() {
             "ZT_AU_View_Interface::buildNativeConnections - AudioUnitAddPropertyListener %d, "
             "Property %d (MidiLearnController)\n",
             int(s), int(kZTProperty_MidiLearnController));
-    const OSStatus created = AUListenerCreate(&parameterListenerProc, this, loop,
-                                              kCFRunLoopDefaultMode, kNotificationInterval,
-                                              &m_parameterListener);
+    const OSStatus created =
+        AUListenerCreate(&parameterListenerProc, this, loop, kCFRunLoopDefaultMode,
+                         kNotificationInterval, &m_parameterListener);
     if (created != noErr)
         ZT_STD::printv(
             "ZT_AU_View_Interface::buildNativeConnections - AUListenerCreate %d, Property "
@@ -276,13 +303,15 @@ void ZT_AU_View_Interface::buildNativeConnections() {
             int(created));
     for (int32_t i = 0; i < m_parameterCount; ++i) {
         if (const ZT_AUParameterCache* cache = parameterCache(i)) {
-            if ((s = AUListenerAddParameter(m_parameterListener, const_cast<ZT_AUParameterCache*>(cache),
+            if ((s = AUListenerAddParameter(m_parameterListener,
+                                            const_cast<ZT_AUParameterCache*>(cache),
                                             &cache->address)) != noErr)
                 ZT_STD::printv(
                     "ZT_AU_View_Interface::buildNativeConnections - AUListenerAddParameter %d "
                     "paramID: %d AU: %d\n",
                     int(s), int(cache->address.mParameterID), 0);
-        } else if (AudioUnitAddPropertyListener(m_unit, kZTProperty_ParameterValue + AudioUnitPropertyID(i),
+        } else if (AudioUnitAddPropertyListener(m_unit,
+                                                kZTProperty_ParameterValue + AudioUnitPropertyID(i),
                                                 &propertyListenProc, this) != noErr ||
                    created != noErr) {
             ZT_STD::printv(
@@ -387,8 +416,8 @@ void ZT_AU_View_Interface::parameterListenerProc(void* self, void*,
     door->extern_setParameter(index, &value, published);
 }
 
-void ZT_AU_View_Interface::eventListenerProc(void* self, void*, const AudioUnitEvent* event,
-                                             UInt64, AudioUnitParameterValue value) {
+void ZT_AU_View_Interface::eventListenerProc(void* self, void*, const AudioUnitEvent* event, UInt64,
+                                             AudioUnitParameterValue value) {
     ZT_STD::printv("enter ZT_AUEventListenerProc\n");
     auto* door = static_cast<ZT_AU_View_Interface*>(self);
     if (door != nullptr && door->m_interfaceTag == kInterfaceTag && event != nullptr) {
@@ -467,8 +496,9 @@ void* ZT_AU_View_Interface::getParameterValue(int32_t index) {
 void ZT_AU_View_Interface::getParameterValue(int32_t index, void* value, char* text, size_t size) {
     if (text == nullptr || size == 0) return;
     if (!m_connected) {
-        ZT_STD::printv("ALERT! ZT_AU_View_Interface::getParameterValue( int inParamID, float* "
-                       "inValue, char* outString ) but AU is disconnected");
+        ZT_STD::printv(
+            "ALERT! ZT_AU_View_Interface::getParameterValue( int inParamID, float* "
+            "inValue, char* outString ) but AU is disconnected");
         return;
     }
     if (value == nullptr) value = getParameterValue(index);
@@ -500,8 +530,8 @@ void ZT_AU_View_Interface::setParameterGesture(int32_t index, bool begin) {
     const ZT_AUParameterCache* cache = parameterCache(index);
     if (cache == nullptr) return;
     AudioUnitEvent event{};
-    event.mEventType =
-        begin ? kAudioUnitEvent_BeginParameterChangeGesture : kAudioUnitEvent_EndParameterChangeGesture;
+    event.mEventType = begin ? kAudioUnitEvent_BeginParameterChangeGesture
+                             : kAudioUnitEvent_EndParameterChangeGesture;
     event.mArgument.mParameter = cache->address;
     const OSStatus s = AUEventListenerNotify(m_eventListener, this, &event);
     if (s != noErr)
@@ -511,7 +541,8 @@ void ZT_AU_View_Interface::setParameterGesture(int32_t index, bool begin) {
 
 void ZT_AU_View_Interface::getProcessDescription(ZT_ProcessDescription* description) {
     if (!m_connected) {
-        ZT_STD::printv("ALERT! ZT_AU_View_Interface::getProcessDescription() but AU is disconnected");
+        ZT_STD::printv(
+            "ALERT! ZT_AU_View_Interface::getProcessDescription() but AU is disconnected");
         return;
     }
     UInt32 size = sizeof *description;
@@ -524,8 +555,8 @@ void ZT_AU_View_Interface::getProcessDescription(ZT_ProcessDescription* descript
 
 void ZT_AU_View_Interface::nativePresetChanged(const char* name) {
     m_presetChangeFromEditor = true;
-    AUPreset preset{-1, CFStringCreateWithCString(nullptr, name != nullptr ? name : "",
-                                                  kCFStringEncodingUTF8)};
+    AUPreset preset{
+        -1, CFStringCreateWithCString(nullptr, name != nullptr ? name : "", kCFStringEncodingUTF8)};
     AudioUnitSetProperty(m_unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0,
                          &preset, sizeof preset);
     if (preset.presetName != nullptr) CFRelease(preset.presetName);
@@ -626,8 +657,8 @@ std::vector<uint8_t> ZT_AU_View_Interface::createNativePreset(const char* preset
                              &classInfo, &size) != noErr ||
         classInfo == nullptr)
         return {};
-    CFMutableDictionaryRef copy = CFDictionaryCreateMutableCopy(
-        nullptr, 0, static_cast<CFDictionaryRef>(classInfo));
+    CFMutableDictionaryRef copy =
+        CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(classInfo));
     CFRelease(classInfo);
     if (copy == nullptr) return {};
     CFStringRef name = CFStringCreateWithCString(nullptr, presetName != nullptr ? presetName : "",

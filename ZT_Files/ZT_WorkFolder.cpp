@@ -110,11 +110,13 @@ int ZT_WorkFolder::removeLeftovers(const fs::path& folder) {
             boost::system::error_code removeError;
             fs::remove_all(it->path(), removeError);
             if (removeError) {
-                workFolderLog(fmt::format("ERROR: could not remove the left-over work folder '{}' - {}",
-                                          it->path().string(), removeError.message()));
+                workFolderLog(
+                    fmt::format("ERROR: could not remove the left-over work folder '{}' - {}",
+                                it->path().string(), removeError.message()));
             } else {
-                workFolderLog(fmt::format("NOTE: removed the work folder '{}' that an interrupted job left",
-                                          it->path().string()));
+                workFolderLog(
+                    fmt::format("NOTE: removed the work folder '{}' that an interrupted job left",
+                                it->path().string()));
                 ++removed;
             }
         }

@@ -303,5 +303,5 @@ private:
     std::unique_ptr<ZT_Platform::HousekeepingRelay> m_housekeeping;
     ZT_Vst3::HostRunLoopTimer* m_hostTimer = nullptr;
     ZT_VST3_ViewInterface* m_view = nullptr;  // one reference held
-    int32 m_entryDepth = 0;  // main-thread calls in progress (under the lock)
+    int32 m_entryDepth = 0;                   // main-thread calls in progress (under the lock)
 };

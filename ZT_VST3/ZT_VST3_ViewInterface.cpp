@@ -66,16 +66,14 @@ ZT_AudioMan* ZT_VST3_ViewInterface::getAudioMan() {
 // ---------------------------------------------------------------- IPlugView
 
 tresult ZT_VST3_ViewInterface::isPlatformTypeSupported(FIDString type) {
-    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0
-               ? kResultTrue
-               : kResultFalse;
+    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue
+                                                                                    : kResultFalse;
 }
 
 tresult ZT_VST3_ViewInterface::attached(void* parent, FIDString) {
     if (m_processor == nullptr) return kResultFalse;
     tresult answer = kResultFalse;
-    if (m_processor->editorCall("attached", [&] { answer = attachEditor(parent); }))
-        return answer;
+    if (m_processor->editorCall("attached", [&] { answer = attachEditor(parent); })) return answer;
     // Failed half way (logged): nothing of it stays, the host sees an
     // editor that did not open.
     m_processor->editorCall("attached", [&] { removeEditor(); });
@@ -173,19 +171,32 @@ void ZT_VST3_ViewInterface::tearDownEditor() {
 int32_t ZT_VST3_ViewInterface::editorKey(int16 keyCode) {
     if (keyCode >= VKEY_FIRST_ASCII) return keyCode - 80;
     switch (keyCode) {
-        case KEY_SPACE: return ' ';
-        case KEY_RETURN: return ZT_Key::Return;
-        case KEY_ESCAPE: return ZT_Key::Escape;
-        case KEY_LEFT: return ZT_Key::Left;
-        case KEY_UP: return ZT_Key::Up;
-        case KEY_RIGHT: return ZT_Key::Right;
-        case KEY_DOWN: return ZT_Key::Down;
-        case KEY_F1: return 'g';
-        case KEY_F2: return 'c';
-        case KEY_F3: return 's';
-        case KEY_F4: return 'i';
-        case KEY_F5: return 'h';
-        default: return ZT_Key::NoCode;
+        case KEY_SPACE:
+            return ' ';
+        case KEY_RETURN:
+            return ZT_Key::Return;
+        case KEY_ESCAPE:
+            return ZT_Key::Escape;
+        case KEY_LEFT:
+            return ZT_Key::Left;
+        case KEY_UP:
+            return ZT_Key::Up;
+        case KEY_RIGHT:
+            return ZT_Key::Right;
+        case KEY_DOWN:
+            return ZT_Key::Down;
+        case KEY_F1:
+            return 'g';
+        case KEY_F2:
+            return 'c';
+        case KEY_F3:
+            return 's';
+        case KEY_F4:
+            return 'i';
+        case KEY_F5:
+            return 'h';
+        default:
+            return ZT_Key::NoCode;
     }
 }
 
@@ -285,7 +296,8 @@ void ZT_VST3_ViewInterface::registerWithRunLoop() {
         return;
     }
     const int fd = m_viewManager != nullptr ? m_viewManager->getFileDescriptor() : -1;
-    if (fd >= 0) m_handlerRegistered = m_runLoop->registerEventHandler(&m_eventFace, fd) == kResultOk;
+    if (fd >= 0)
+        m_handlerRegistered = m_runLoop->registerEventHandler(&m_eventFace, fd) == kResultOk;
     m_timerForHidden = m_nativeView != nullptr && m_nativeView->isHidden();
     m_timerRegistered = m_runLoop->registerTimer(&m_timerFace, timerMilliseconds()) == kResultOk;
     if (!m_timerRegistered) ZT_STD::printv("ERROR: the host's run loop refused the editor's timer");
@@ -414,6 +426,7 @@ void ZT_VST3_ViewInterface::setStateInfo(const void* data, int32_t size, const c
     for (int32_t i = 0; i < m_numParams; ++i) {
         const ZT_parameter& p = m_paramInfos[i];
         if (p.type == k_meter || (p.flags & (0x100 | 0x400 | 0x10000000)) != 0) continue;
-        if (void* current = getParameterValue(i)) ZT_View_Interface::extern_setParameter(i, current, false);
+        if (void* current = getParameterValue(i))
+            ZT_View_Interface::extern_setParameter(i, current, false);
     }
 }

@@ -158,7 +158,7 @@ private:
     bool m_timerRegistered = false, m_handlerRegistered = false;
     bool m_timerForHidden = false;            // registered at the hidden interval
     float m_viewRect[4] = {0, 0, 1200, 600};  // x, y, width, height
-    bool m_sizeKnown = false;  // m_viewRect holds the editor's own size
+    bool m_sizeKnown = false;                 // m_viewRect holds the editor's own size
     std::atomic<bool> m_attached{false};
     std::unique_ptr<ZT_Pulsemire_X11View> m_nativeView;
     ZT_X11_ViewMan* m_viewManager = nullptr;  // owned while attached

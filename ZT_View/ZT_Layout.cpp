@@ -34,10 +34,10 @@ bool isVisibleControl(ZT_ViewControl* c) {
 }  // namespace
 
 int ResizeSetable::appendProperties(ZT_PropertyDescriptor* list, int n) {
-    list[n++] = ZT_PropertyDescriptor::makeInteger("Resize Type H", &resizeTypeH, 0, 1, 0, 1,
-                                                   kResizeNames);
-    list[n++] = ZT_PropertyDescriptor::makeInteger("Resize Type V", &resizeTypeV, 0, 1, 0, 1,
-                                                   kResizeNames);
+    list[n++] =
+        ZT_PropertyDescriptor::makeInteger("Resize Type H", &resizeTypeH, 0, 1, 0, 1, kResizeNames);
+    list[n++] =
+        ZT_PropertyDescriptor::makeInteger("Resize Type V", &resizeTypeV, 0, 1, 0, 1, kResizeNames);
     list[n++] = ZT_PropertyDescriptor::makeFloat("Weight H", &weightH, 1, 1000, 100, 1);
     list[n++] = ZT_PropertyDescriptor::makeFloat("Weight V", &weightV, 1, 1000, 100, 1);
     return n;
@@ -91,8 +91,7 @@ void Base::recordUndo(const char* label, int32_t kind, bool withChildren, bool w
 
 void Base::paintTree(ZT_Context* context, const ZT_Rect* rect, bool drawSelf, bool drawOverlays,
                      bool withSiblings) {
-    if (isVisible(true) && (dirty || m_editFlags != 0))
-        layout(context, const_cast<ZT_Rect*>(rect));
+    if (isVisible(true) && (dirty || m_editFlags != 0)) layout(context, const_cast<ZT_Rect*>(rect));
     ZT_ViewControl::paintTree(context, rect, drawSelf, drawOverlays, withSiblings);
 }
 
@@ -146,8 +145,7 @@ void Stack::arrange() {
     if (visible.empty()) return;
     const float length = vertical ? m_bounds.h : m_bounds.w;
     const float margin = vertical ? marginV : marginH;
-    const float free =
-        length - (static_cast<float>(visible.size() - 1) * spacing + 2.0f * margin);
+    const float free = length - (static_cast<float>(visible.size() - 1) * spacing + 2.0f * margin);
     std::vector<std::pair<ZT_ViewControl*, float>> flexible;
     float weightSum = 0.0f, fixedSum = 0.0f, largest = 0.0f;
     ZT_ViewControl* largestChild = nullptr;
@@ -173,8 +171,8 @@ void Stack::arrange() {
         const float unit = weightSum > 0.0f ? rest / (weightSum / 100.0f) : 0.0f;
         for (auto& [c, weight] : flexible) {
             ZT_Rect b = c->getBounds();
-            const float share = weightSum > 0.0f ? std::floor(weight / 100.0f * unit)
-                                                 : (vertical ? b.h : b.w);
+            const float share =
+                weightSum > 0.0f ? std::floor(weight / 100.0f * unit) : (vertical ? b.h : b.w);
             (vertical ? b.h : b.w) = share;
             c->setBounds(b);
             rest -= share;
@@ -253,8 +251,8 @@ Spacer::Spacer(ZT_ViewMan* viewMan, const ZT_Rect* bounds) : ZT_ViewControl(view
 
 int Spacer::getPropertyList(ZT_PropertyDescriptor* list) {
     list[0] = ZT_PropertyDescriptor::makeFloat("Line Size", &lineSize, 0, 999, 1, 1);
-    list[1] = ZT_PropertyDescriptor::makeInteger("Line Align", &lineAlign, 0, 2, 1, 1,
-                                                 kLayoutAlignNames);
+    list[1] =
+        ZT_PropertyDescriptor::makeInteger("Line Align", &lineAlign, 0, 2, 1, 1, kLayoutAlignNames);
     return appendProperties(list, 2);
 }
 

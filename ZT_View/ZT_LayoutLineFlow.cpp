@@ -33,8 +33,8 @@ int LineFlow::getPropertyList(ZT_PropertyDescriptor* list) {
     list[3] = ZT_PropertyDescriptor::makeFloat("item spacing", &itemSpacing, 0, 99, 0, 1);
     list[4] = ZT_PropertyDescriptor::makeFloat("margin H", &marginH, 0, 99, 0, 1);
     list[5] = ZT_PropertyDescriptor::makeFloat("margin V", &marginV, 0, 99, 0, 1);
-    list[6] = ZT_PropertyDescriptor::makeInteger("line flow mode", &lineFlowMode, 0, 1, 0, 1,
-                                                 kModeNames);
+    list[6] =
+        ZT_PropertyDescriptor::makeInteger("line flow mode", &lineFlowMode, 0, 1, 0, 1, kModeNames);
     return appendProperties(list, 7);
 }
 

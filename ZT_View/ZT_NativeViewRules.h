@@ -47,9 +47,9 @@ public:
     // dirty rectangle, the collection kept); after an overflow the piece.
     // `keep` tells whether the collection stays.
     static std::vector<ZT_Rect> choose(int32_t strategy, const ZT_Rect& dirty,
-                                       const std::vector<ZT_Rect>& listed,
-                                       const ZT_Rect* kept, int32_t keptCount, float frameWidth,
-                                       float frameHeight, bool* keep);
+                                       const std::vector<ZT_Rect>& listed, const ZT_Rect* kept,
+                                       int32_t keptCount, float frameWidth, float frameHeight,
+                                       bool* keep);
 
     int32_t count() const { return m_count; }
     const ZT_Rect& rect(int32_t i) const { return m_rects[i]; }
@@ -76,5 +76,4 @@ std::optional<float> ZT_wheelStep(double deltaY, double deltaX, bool shift, bool
 
 // A press becomes a system drag once the pointer is 10 points or more
 // away (|dx| + |dy|) and 0.25 s or more have passed (server milliseconds).
-bool ZT_dragStartPassed(const vec2& down, uint64_t downTimeMs, const vec2& now,
-                        uint64_t nowTimeMs);
+bool ZT_dragStartPassed(const vec2& down, uint64_t downTimeMs, const vec2& now, uint64_t nowTimeMs);

@@ -100,9 +100,8 @@ ZT_PreferencesView::ZT_PreferencesView(const char* productName) {
 
 ZT_PreferencesView::~ZT_PreferencesView() {
     --s_liveCount;
-    ZT_STD::printv(
-        "ZT_PreferencesView::~ZT_PreferencesView(), instanceCount after destruction: %d",
-        s_liveCount);
+    ZT_STD::printv("ZT_PreferencesView::~ZT_PreferencesView(), instanceCount after destruction: %d",
+                   s_liveCount);
     m_midiAssignMap.reset();
     m_byIdentity.clear();
     m_listenedTo.clear();
@@ -146,8 +145,8 @@ ZT_PreferenceEntry* ZT_PreferencesView::addEntry(
 }
 
 ZT_PreferenceEntry* ZT_PreferencesView::setPreference(const char* group, const char* name,
-                                                      const char* value, int32_t key,
-                                                      int32_t kind, int32_t save, bool notify) {
+                                                      const char* value, int32_t key, int32_t kind,
+                                                      int32_t save, bool notify) {
     if (group == nullptr || name == nullptr) return nullptr;
     if (value == nullptr) value = "";
     const bool saving = save != 0 && !ZT_Preferences::loading.load();

@@ -20,8 +20,8 @@ int32_t rootItemId(int32_t argument) {
 }
 
 const ZT_PortDescriptor kRootListeners[] = {
-    {0, "Gamma", 0, nullptr},      {1, "FontGamma", 0, nullptr},  {2, "FontWeight", 0, nullptr},
-    {3, "FontRenderer", 0, nullptr}, {4, "FontFace", 0, nullptr}, {5, "GridSize", 0, nullptr},
+    {0, "Gamma", 0, nullptr},        {1, "FontGamma", 0, nullptr}, {2, "FontWeight", 0, nullptr},
+    {3, "FontRenderer", 0, nullptr}, {4, "FontFace", 0, nullptr},  {5, "GridSize", 0, nullptr},
 };
 
 const char* const kGridSwitchNames[] = {"off", "on"};
@@ -32,8 +32,11 @@ struct RootKeyEntry {
     const char* title;
     const char* key;
 };
-const RootKeyEntry kPaneEntries[] = {{"Inspector", "i"}, {"ColurLab", "c"}, {"TreeView", "t"},
-                                     {"Transform", "x"}, {"ShapeLab", "s"}};
+const RootKeyEntry kPaneEntries[] = {{"Inspector", "i"},
+                                     {"ColurLab", "c"},
+                                     {"TreeView", "t"},
+                                     {"Transform", "x"},
+                                     {"ShapeLab", "s"}};
 const char kBackspaceKey[] = {8, 0};
 const RootKeyEntry kEditEntries[] = {
     {"Undo", "@u"}, {"Redo", "@r"}, {"Delete Selection", kBackspaceKey}, {"+", "+"}, {"-", "-"}};
@@ -175,7 +178,9 @@ bool ZT_RootView::createMenu(const vec2& point, bool standalone) {
     ZT_ViewControl::createMenu(point, false);
     constexpr uint32_t kCheckable = ZT_MenuItem::kCheckable;
     constexpr uint32_t kChecked = ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked;
-    auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
+    auto separator = [vm] {
+        vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+    };
     auto check = [&](bool on) { return on ? kChecked : kCheckable; };
     separator();
     vm->addMenuItem(0, rootItemId(kMenuShowGrid), "show Grid", nullptr, check(m_gridShown != 0),
@@ -191,8 +196,8 @@ bool ZT_RootView::createMenu(const vec2& point, bool standalone) {
     }
     vm->addMenuItem(0, rootItemId(kMenuConstructionHistory), "Construction History", nullptr,
                     check(vm->isConstructionHistoryOn()), nullptr);
-    vm->addMenuItem(0, rootItemId(kMenuLiveScale), "Live Scale", nullptr, check(vm->isLiveScaleOn()),
-                    nullptr);
+    vm->addMenuItem(0, rootItemId(kMenuLiveScale), "Live Scale", nullptr,
+                    check(vm->isLiveScaleOn()), nullptr);
     vm->addMenuItem(0, rootItemId(kMenuFirstClick), "First Click", nullptr,
                     check(vm->isFirstClickOn()), nullptr);
     separator();

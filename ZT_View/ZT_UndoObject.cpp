@@ -51,7 +51,8 @@ ZT_UndoObject* ZT_UndoObject::detachFollowing() {
 }
 
 void ZT_UndoObject::detachFromPrevious() {
-    if (auto* previous = static_cast<ZT_UndoObject*>(m_prevSibling)) previous->m_nextSibling = nullptr;
+    if (auto* previous = static_cast<ZT_UndoObject*>(m_prevSibling))
+        previous->m_nextSibling = nullptr;
     m_prevSibling = nullptr;
 }
 
@@ -155,11 +156,10 @@ bool ZT_ViewControl_StateUndo::end() {
 void ZT_ViewControl_StateUndo::restore(const State& state) {
     ZT_View_Interface* door = doorOf(m_viewMan);
     if (door == nullptr) return;
-    door->setStateInfo(state.bytes.data(), static_cast<int32_t>(state.bytes.size()), "Presets",
-                       0);
+    door->setStateInfo(state.bytes.data(), static_cast<int32_t>(state.bytes.size()), "Presets", 0);
     if (ModulePresetList* list = door->findModulePresetList("Presets"))
-        ZT_PresetLists::selectPreset(list, state.presetName.c_str(),
-                                     state.presetExtension.c_str(), 0, false);
+        ZT_PresetLists::selectPreset(list, state.presetName.c_str(), state.presetExtension.c_str(),
+                                     0, false);
     m_viewMan->requestParameterRefresh();
 }
 

@@ -89,8 +89,7 @@ void ZT_ValueToStringObject::genericText(ZT_ViewMan* viewMan, const ZT_parameter
                 target != nullptr ? door->getModuleInfo(target->moduleIndex) : nullptr;
             if (target != nullptr && module != nullptr)
                 put(text, size, "%.*s: %.*s", static_cast<int>(sizeof module->shortName),
-                    module->shortName, static_cast<int>(sizeof target->longName),
-                    target->longName);
+                    module->shortName, static_cast<int>(sizeof target->longName), target->longName);
             return;
         }
         default:

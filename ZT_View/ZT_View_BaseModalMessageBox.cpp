@@ -77,7 +77,9 @@ const char* oneButtonScript() {
                 {{"FontSize", "18"}});
         s.label("ModalMessageMessageLabel", "15 56 265 115", kBox, "white",
                 "this is an important message",
-                {{"fitTextToRect", "yes"}, {"FontSize", "12"}, {"FontAlignment", "0"},
+                {{"fitTextToRect", "yes"},
+                 {"FontSize", "12"},
+                 {"FontAlignment", "0"},
                  {"FontVAlignment", "0"}});
         s.button("ModalMessageConfirmButton", "75 180 140 30", "none", "greyA0", kConfirm);
         s.label("ModalMessageConfirmLabel", "22 5 96 20", "ModalMessageConfirmButton",
@@ -101,8 +103,8 @@ const char* twoButtonScript() {
         s.label("ModalMessageAbortLabel", "5 5 150 20", "ModalMessageAbortButton", "orange",
                 "Cancel", {{"FontSize", "14"}}, true);
         s.button("ModalMessageConfirmButton", "180 180 100 30", "none", "greyA0", kConfirm);
-        s.label("ModalMessageConfirmLabel", "2 5 96 20", "ModalMessageConfirmButton",
-                "trans white", "Yes", {{"FontSize", "14"}}, true);
+        s.label("ModalMessageConfirmLabel", "2 5 96 20", "ModalMessageConfirmButton", "trans white",
+                "Yes", {{"FontSize", "14"}}, true);
         return s.text;
     }();
     return text.c_str();
@@ -125,10 +127,10 @@ const char* threeButtonScript() {
                  "defaultBorder", kDisagree);
         s.label("ModalMessageDisagreeLabel", "4 6 70 28", "ModalMessageDisagreeButton",
                 "defaultText", "No", {}, true);
-        s.button("ModalMessageConfirmButton", "202 163 82 42", "defaultBackground",
-                 "defaultBorder", kConfirm);
-        s.label("ModalMessageConfirmLabel", "4 5 76 33", "ModalMessageConfirmButton",
-                "defaultText", "Yes", {}, true);
+        s.button("ModalMessageConfirmButton", "202 163 82 42", "defaultBackground", "defaultBorder",
+                 kConfirm);
+        s.label("ModalMessageConfirmLabel", "4 5 76 33", "ModalMessageConfirmButton", "defaultText",
+                "Yes", {}, true);
         return s.text;
     }();
     return text.c_str();
@@ -163,8 +165,9 @@ ZT_View_BaseModalMessageBox::ZT_View_BaseModalMessageBox(const char* headline, c
 
 ZT_ViewControl* ZT_View_BaseModalMessageBox::find(const char* name, bool& complete) {
     ZT_ViewControl* root = m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr;
-    auto* control =
-        root != nullptr ? dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(root, name)) : nullptr;
+    auto* control = root != nullptr
+                        ? dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(root, name))
+                        : nullptr;
     if (control == nullptr) {
         ZT_STD::printv("Error! ZT_View_BaseModalMessageBox::init can't find %s", name);
         complete = false;
@@ -253,8 +256,9 @@ void ZT_View_SimpleMessageBox::onDisagreeButtonClicked() {
     ZT_STD::printv("onDisagreeButtonClicked");
 }
 
-ZT_View_WavetableFileMissingMessageBox::ZT_View_WavetableFileMissingMessageBox(
-    ZT_ViewMan* viewMan, const char* headline, const char* fileName)
+ZT_View_WavetableFileMissingMessageBox::ZT_View_WavetableFileMissingMessageBox(ZT_ViewMan* viewMan,
+                                                                               const char* headline,
+                                                                               const char* fileName)
     : ZT_View_SimpleMessageBox(viewMan, headline, "") {
     char text[kMessageBytes];
     // snprintf cuts a file name that would not fit the 1024 bytes.

@@ -195,8 +195,8 @@ ZT_Graphic* ZT_View_Pane::getLayerGraphic(int32_t n) const {
 
 void ZT_View_Pane::addControl(ZT_ViewControl* child, uint32_t layerMask, bool keepRelative) {
     if (child == nullptr) return;
-    ZT_ViewControl::addControl(
-        child, layerMask == kAllLayers ? 1u << m_currentLayer : layerMask, keepRelative);
+    ZT_ViewControl::addControl(child, layerMask == kAllLayers ? 1u << m_currentLayer : layerMask,
+                               keepRelative);
     if (!m_visible || (child->getLayerMask() & (1u << m_currentLayer)) == 0)
         child->setVisible(false, kAllLayers, false);
 }
@@ -447,8 +447,8 @@ void ZT_View_Pane::outputControl(FILE* file) {
                  {m_disableStandardMenu, "disableStandardMenu"}};
     for (const auto& f : flags)
         if (f.set)
-            std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='0' value='YES'",
-                         name.c_str(), f.key);
+            std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='0' value='YES'", name.c_str(),
+                         f.key);
 }
 
 void ZT_View_Pane::setProperty(const char* name, int32_t index, const char* value) {
@@ -512,19 +512,19 @@ void ZT_View_Pane::cloneSettingsTo(ZT_ViewControl* copy) {
 }
 
 int ZT_View_Pane::getPropertyList(ZT_PropertyDescriptor* list) {
-    list[0] = ZT_PropertyDescriptor::makeInteger("BlendMode", &m_blendMode, 0, 12, 0, 1,
-                                                 ZT_BlendMode);
+    list[0] =
+        ZT_PropertyDescriptor::makeInteger("BlendMode", &m_blendMode, 0, 12, 0, 1, ZT_BlendMode);
     list[1] = ZT_PropertyDescriptor::makeFloat("Inset", &m_inset, 0, 10, 0, 1);
     list[2] = ZT_PropertyDescriptor::makeFloat("Radius", &m_radius, 0, 30, 0, 0.1f);
     list[3] = ZT_PropertyDescriptor::makeBoolean("useOffscreen", &m_useOffscreen, false);
-    list[4] = ZT_PropertyDescriptor::makeBoolean("keepOffscreenCached", &m_keepOffscreenCached,
-                                                 true);
-    list[5] = ZT_PropertyDescriptor::makeBoolean("filtersOnBackground", &m_filtersOnBackground,
-                                                 true);
+    list[4] =
+        ZT_PropertyDescriptor::makeBoolean("keepOffscreenCached", &m_keepOffscreenCached, true);
+    list[5] =
+        ZT_PropertyDescriptor::makeBoolean("filtersOnBackground", &m_filtersOnBackground, true);
     list[6] = ZT_PropertyDescriptor::makeBoolean("isAboveOverlays", &m_aboveOverlays, true);
     list[7] = ZT_PropertyDescriptor::makeInteger("Z Layer", &m_topLayerLevel, 0, 127, 0, 1);
     list[8] = ZT_PropertyDescriptor::makeBoolean("clickThrough", &m_clickThrough, false);
-    list[9] = ZT_PropertyDescriptor::makeBoolean("disableStandardMenu", &m_disableStandardMenu,
-                                                 false);
+    list[9] =
+        ZT_PropertyDescriptor::makeBoolean("disableStandardMenu", &m_disableStandardMenu, false);
     return 10;
 }

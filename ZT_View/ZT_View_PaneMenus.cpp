@@ -138,7 +138,9 @@ bool ZT_View_Pane::createMenu(const vec2& point, bool standalone) {
         vm->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
     }
     ZT_ViewControl::createMenu(point, false);
-    auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
+    auto separator = [vm] {
+        vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+    };
     auto item = [vm](int32_t menu, int32_t argument, const char* title, uint32_t flags) {
         vm->addMenuItem(menu, ZT_MenuItem::makeId(ZT_MenuCommand::Action, argument), title, nullptr,
                         flags, nullptr);
@@ -266,9 +268,15 @@ bool ZT_View_Pane::menuCommand(const vec2& point, int32_t value, int32_t index, 
         vm->closeUndoGroup();
     };
     switch (argument) {
-        case kPaneMovable: settingsChange([this] { m_movable = !m_movable; }); return true;
-        case kPaneHideOnInit: settingsChange([this] { m_hideOnInit = !m_hideOnInit; }); return true;
-        case kPaneRackMember: settingsChange([this] { m_rackMember = !m_rackMember; }); return true;
+        case kPaneMovable:
+            settingsChange([this] { m_movable = !m_movable; });
+            return true;
+        case kPaneHideOnInit:
+            settingsChange([this] { m_hideOnInit = !m_hideOnInit; });
+            return true;
+        case kPaneRackMember:
+            settingsChange([this] { m_rackMember = !m_rackMember; });
+            return true;
         case kPaneCollapsible:
             // Not the collapsible set-up: the pane does not join the timer chain here.
             settingsChange([this] { m_collapsible = !m_collapsible; });
@@ -298,8 +306,12 @@ bool ZT_View_Pane::menuCommand(const vec2& point, int32_t value, int32_t index, 
             vm->openTextInput(this, 32, m_layerNames[m_currentLayer], m_layerNames[m_currentLayer],
                               false);
             return true;
-        case kPaneSaveToFile: vm->saveControlScript(this); return true;
-        case kPaneEditScript: vm->openTextEditor(); return true;
+        case kPaneSaveToFile:
+            vm->saveControlScript(this);
+            return true;
+        case kPaneEditScript:
+            vm->openTextEditor();
+            return true;
         case kPaneEnumerate:
             childrenChange("enumerate children", [this](ZT_ViewControl* first) {
                 int32_t counter = 0;
@@ -307,7 +319,8 @@ bool ZT_View_Pane::menuCommand(const vec2& point, int32_t value, int32_t index, 
                     const char* type = c->getTypeName() != nullptr ? c->getTypeName() : "??";
                     const char a = type[0], b = type[0] != 0 ? type[1] : 0;
                     char name[96];
-                    const int n = std::snprintf(name, sizeof name, "%s%c%c%d", m_name, a, b, counter);
+                    const int n =
+                        std::snprintf(name, sizeof name, "%s%c%c%d", m_name, a, b, counter);
                     if (n > 31) std::snprintf(name, sizeof name, "%c%c%d%s", a, b, counter, m_name);
                     name[31] = 0;
                     c->setName(name);
@@ -331,8 +344,12 @@ bool ZT_View_Pane::menuCommand(const vec2& point, int32_t value, int32_t index, 
             boundsChanged();
             if (m_offscreen == nullptr) ZT_STD::printv("getOffScreenContext() == NULL");
             return true;
-        case kPaneUncache: m_cacheValid = false; return true;
-        case kPaneInject: vm->injectSetup(1, m_name); return true;
+        case kPaneUncache:
+            m_cacheValid = false;
+            return true;
+        case kPaneInject:
+            vm->injectSetup(1, m_name);
+            return true;
         default:
             if (argument >= kPaneBlendMode && argument < kPaneBlendMode + int32_t{kNumBlendModes}) {
                 settingsChange([this, argument] { m_blendMode = argument - kPaneBlendMode; });

@@ -109,8 +109,8 @@ void ZT_View_Pane::boundsChanged() {
 
 void ZT_View_Pane::draw(ZT_Context* context) {
     if (m_collapsed) return;
-    ZT_Graphic* graphic = m_graphics[m_currentLayer] != nullptr ? m_graphics[m_currentLayer]
-                                                                : m_graphics[0];
+    ZT_Graphic* graphic =
+        m_graphics[m_currentLayer] != nullptr ? m_graphics[m_currentLayer] : m_graphics[0];
     ZT_Rect r = m_bounds;
     if (m_inset > 0.0f) r = {r.x + m_inset, r.y + m_inset, r.w - 2 * m_inset, r.h - 2 * m_inset};
     ZT_Colour* background = getColour(0);
@@ -184,8 +184,8 @@ bool ZT_View_Pane::coversRect(const ZT_Rect* rect) {
     if (rect->x < m_bounds.x || rect->y < m_bounds.y ||
         rect->x + rect->w > m_bounds.x + m_bounds.w || rect->y + rect->h > m_bounds.y + m_bounds.h)
         return false;
-    ZT_Graphic* graphic = m_graphics[m_currentLayer] != nullptr ? m_graphics[m_currentLayer]
-                                                                : m_graphics[0];
+    ZT_Graphic* graphic =
+        m_graphics[m_currentLayer] != nullptr ? m_graphics[m_currentLayer] : m_graphics[0];
     if (graphic != nullptr) return !graphic->hasTransparentPixels();
     ZT_Colour* background = getColour(0);
     return background != nullptr && !background->hasTransparency(false);

@@ -6,7 +6,6 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 
-
 namespace {
 
 const char kCompositingNames[][32] = {"switch blendmode", "offscreen buffer", "live drawing", ""};
@@ -48,7 +47,8 @@ void ZT_View_Surface::boundsChanged() {
 }
 
 int ZT_View_Surface::getPropertyList(ZT_PropertyDescriptor* list) {
-    list[0] = ZT_PropertyDescriptor::makeInteger("BlendMode", &blendMode, 0, 12, 0, 1, ZT_BlendMode);
+    list[0] =
+        ZT_PropertyDescriptor::makeInteger("BlendMode", &blendMode, 0, 12, 0, 1, ZT_BlendMode);
     list[1] = ZT_PropertyDescriptor::makeInteger("compositing", &compositing, 0, 2, 0, 1,
                                                  kCompositingNames);
     list[2] = ZT_PropertyDescriptor::makeBoolean("keepOffscreenCached", &keepOffscreenCached, true);

@@ -694,8 +694,8 @@ protected:
     bool m_tailCaptured = false;
     float m_tail[ZT_MAX_CHANNELS] = {};
     float m_lastOutput[ZT_MAX_CHANNELS] = {};
-    float m_masterGain = 1.0f;          // output gain reached by the previous block
-    ZT_RoutingRecord m_mainRecord{};    // the main loop circuit's own record
+    float m_masterGain = 1.0f;        // output gain reached by the previous block
+    ZT_RoutingRecord m_mainRecord{};  // the main loop circuit's own record
     ZT_LatencyBuffer m_latencyBuffer;
     ZT_ChannelMaps m_maps{};
     ZT_MultiChannelRenderer m_multiChannel;

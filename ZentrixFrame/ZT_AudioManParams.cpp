@@ -22,7 +22,8 @@
 namespace {
 
 bool parameterMatches(const ZT_parameter& r, const char* shortName) {
-    return ZT_nameFieldMatches(r.shortName, sizeof r.shortName, r.hasAlternativeNames != 0, shortName);
+    return ZT_nameFieldMatches(r.shortName, sizeof r.shortName, r.hasAlternativeNames != 0,
+                               shortName);
 }
 
 bool moduleMatches(const ZT_parameterModuleInfo& m, const char* shortName) {
@@ -50,7 +51,8 @@ int32_t ZT_AudioMan::getNumModules() {
     return m_moduleInfos ? m_audioObjectCount : 0;
 }
 
-void ZT_AudioMan::getControllerLayout(int32_t, int32_t, std::vector<ZT_ControllerLayoutPage>& pages) {
+void ZT_AudioMan::getControllerLayout(int32_t, int32_t,
+                                      std::vector<ZT_ControllerLayoutPage>& pages) {
     pages.clear();
 }
 

@@ -34,9 +34,9 @@ void trackedFree(void* block);
 #define ZT_TRACKED_ALLOC_ZEROED(size) ::ZT_STD::trackedAllocZeroed((size), __FILE__, __LINE__)
 #define ZT_TRACKED_FREE(block) ::ZT_STD::trackedFree((block), __FILE__, __LINE__)
 // For owners whose block may not exist yet: frees only a block there is.
-#define ZT_TRACKED_FREE_IF_ANY(block)          \
-    do {                                       \
-        if (block) ZT_TRACKED_FREE(block);     \
+#define ZT_TRACKED_FREE_IF_ANY(block)      \
+    do {                                   \
+        if (block) ZT_TRACKED_FREE(block); \
     } while (0)
 
 // The process-wide record of live tracked blocks: 10,000 slots, searched

@@ -29,17 +29,17 @@ enum ZT_MessageId : int32_t {
     ZT_Message_Reply = 33,                   // answer the sender with id = argument, argument 33
     ZT_Message_MainLoopNotice = 55,          // main loop -> audio manager, argument 69
     ZT_Message_HookWithoutData = 65,         // audio manager: onMessageHook with no data
-    ZT_Message_HostStateApplied = 79,        // front end after a host state; argument = seconds alive
-    ZT_Message_FirstVoiceOn = 82,            // voice circuit, mask 0
-    ZT_Message_AllVoicesOff = 83,            // voice circuit, mask 0
-    ZT_Message_StateWrite = 88,              // patch writer
-    ZT_Message_StateRead = 89,               // argument 0 before a state or snapshot load, 12001 after
-    ZT_Message_PresetChangedViaGui = 90,     // audio manager, mask 2
-    ZT_Message_LoadModuleState = 91,         // argument = module index, data = a patch text
-    ZT_Message_PatchVersion = 98,            // argument = the patch version
-    ZT_Message_RenderModeChanged = 110,      // argument = new render mode
-    ZT_Message_MidiAssignChanged = 191,      // mask 1
-    ZT_Message_PluginInitState = 197,        // data = the message body
+    ZT_Message_HostStateApplied = 79,     // front end after a host state; argument = seconds alive
+    ZT_Message_FirstVoiceOn = 82,         // voice circuit, mask 0
+    ZT_Message_AllVoicesOff = 83,         // voice circuit, mask 0
+    ZT_Message_StateWrite = 88,           // patch writer
+    ZT_Message_StateRead = 89,            // argument 0 before a state or snapshot load, 12001 after
+    ZT_Message_PresetChangedViaGui = 90,  // audio manager, mask 2
+    ZT_Message_LoadModuleState = 91,      // argument = module index, data = a patch text
+    ZT_Message_PatchVersion = 98,         // argument = the patch version
+    ZT_Message_RenderModeChanged = 110,   // argument = new render mode
+    ZT_Message_MidiAssignChanged = 191,   // mask 1
+    ZT_Message_PluginInitState = 197,     // data = the message body
 };
 
 // Type-mask bits of the engine's objects. A mask is copied into the host's

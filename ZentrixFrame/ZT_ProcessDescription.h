@@ -22,7 +22,7 @@ struct alignas(8) ZT_ProcessDescription {
     uint32_t latencySamples;
     uint8_t reserved1000[208];
     uint8_t editorEnabled;
-    uint8_t stored;  // a front end saw the state arrive with a saved session or project
+    uint8_t stored;             // a front end saw the state arrive with a saved session or project
     uint8_t skipEmptyChannels;  // always 0; the renderers assume it
     uint8_t reserved1211;
     uint8_t isSynth;

@@ -10,9 +10,11 @@
 namespace ZT_StepCounts {
 
 inline constexpr int32_t kEntries = 18;
-inline constexpr int32_t kTable[kEntries] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 24, 32, 48, 64, 96, 128};
+inline constexpr int32_t kTable[kEntries] = {2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                             11, 12, 16, 24, 32, 48, 64, 96, 128};
 // The entries' value names ("2" .. "128").
-inline constexpr char kNames[kEntries][32] = {"2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
-                                              "11", "12", "16", "24", "32", "48", "64", "96", "128"};
+inline constexpr char kNames[kEntries][32] = {"2",  "3",  "4",  "5",  "6",  "7",
+                                              "8",  "9",  "10", "11", "12", "16",
+                                              "24", "32", "48", "64", "96", "128"};
 
 }  // namespace ZT_StepCounts

@@ -271,7 +271,7 @@ size_t wholeClusterBytes(const char* begin, const char* end, size_t byteLimit) {
 // The text mapped by utf8proc with `options` (NUL-terminated input), or
 // its negative error code.
 utf8proc_ssize_t graphemeMapText(const std::string& input, utf8proc_option_t options,
-                         utf8proc_uint8_t** mapped) {
+                                 utf8proc_uint8_t** mapped) {
     return utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(input.c_str()), 0, mapped,
                         utf8proc_option_t(UTF8PROC_NULLTERM | UTF8PROC_STABLE | options));
 }
@@ -316,10 +316,9 @@ int64_t nfdByteLength(std::string_view utf8) {
 bool mapCodePoints(std::string_view utf8, int options, std::u32string& out) {
     out.clear();
     utf8proc_uint8_t* mapped = nullptr;
-    const utf8proc_ssize_t n =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
-                     static_cast<utf8proc_ssize_t>(utf8.size()), &mapped,
-                     static_cast<utf8proc_option_t>(options));
+    const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                                            static_cast<utf8proc_ssize_t>(utf8.size()), &mapped,
+                                            static_cast<utf8proc_option_t>(options));
     if (n < 0) return false;
     const utf8proc_uint8_t* p = mapped;
     utf8proc_ssize_t left = n;

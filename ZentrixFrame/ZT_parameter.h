@@ -42,8 +42,8 @@ enum ZT_ParamFlag : uint32_t {
     ZT_ParamFlag_Wrap = 0x200,
     ZT_ParamFlag_ReadOnly = 0x400,
     ZT_ParamFlag_Locked = 0x800,
-    ZT_ParamFlag_CoreCommand = 0x1000,   // "MidiC" and "UI_op"; no behaviour in the engine
-    ZT_ParamFlag_PresetSuffix = 0x2000,  // the editor updates the preset-name suffix
+    ZT_ParamFlag_CoreCommand = 0x1000,       // "MidiC" and "UI_op"; no behaviour in the engine
+    ZT_ParamFlag_PresetSuffix = 0x2000,      // the editor updates the preset-name suffix
     ZT_ParamFlag_ValueNameInPatch = 0x4000,  // the patch text names the value ('1/16')
     ZT_ParamFlag_Instance = 0x8000,
     ZT_ParamFlag_DefaultKindMask = 0xF0000,

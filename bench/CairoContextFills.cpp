@@ -102,7 +102,7 @@ using Fills = ZT_Cairo_Context::FillBackend;
 
 }  // namespace
 
-#define ZT_WINDOW_FILLS(shape, scale)                                                            \
+#define ZT_WINDOW_FILLS(shape, scale)                                                              \
     BENCHMARK_CAPTURE(BM_WindowFills, shape##_x##scale##_Software, shape, scale, Fills::Software); \
     BENCHMARK_CAPTURE(BM_WindowFills, shape##_x##scale##_Cairo, shape, scale, Fills::Cairo)
 

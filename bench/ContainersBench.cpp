@@ -63,7 +63,8 @@ struct ContainersBenchEditor {
 
 void BM_AssignerTick4Modules100Clients(benchmark::State& state) {
     ContainersBenchEditor e(0.0f);
-    const int32_t selector = e.door.addParameter("Mod", "Src", k_integer, 0, 2, 0, ZT_ParamFlag_ModSource);
+    const int32_t selector =
+        e.door.addParameter("Mod", "Src", k_integer, 0, 2, 0, ZT_ParamFlag_ModSource);
     e.door.setValueNames(selector, {"none", "LFO", "Env"});
     std::vector<int32_t> depths;
     for (int32_t m = 1; m <= 4; ++m) {
@@ -71,29 +72,34 @@ void BM_AssignerTick4Modules100Clients(benchmark::State& state) {
         e.door.addParameter(name.c_str(), "Source", k_integer, 0, 2, 1);
         e.door.addParameter(name.c_str(), "Via", k_integer, 0, 2, 0);
         for (int32_t k = 1; k <= 2; ++k) {
-            e.door.addParameter(name.c_str(), ("Dest" + std::to_string(k)).c_str(), k_integer, -1, 4096, 0);
-            depths.push_back(
-                e.door.addParameter(name.c_str(), ("Depth" + std::to_string(k)).c_str(), k_float, -100, 100, 10));
+            e.door.addParameter(name.c_str(), ("Dest" + std::to_string(k)).c_str(), k_integer, -1,
+                                4096, 0);
+            depths.push_back(e.door.addParameter(
+                name.c_str(), ("Depth" + std::to_string(k)).c_str(), k_float, -100, 100, 10));
         }
     }
     std::vector<int32_t> targets;
     for (int32_t i = 0; i < 100; ++i)
         targets.push_back(e.door.addParameter(("T" + std::to_string(i / 10)).c_str(),
-                                              ("P" + std::to_string(i)).c_str(), k_float, 0, 1, 0.5f,
-                                              ZT_ParamFlag_Modulatable));
+                                              ("P" + std::to_string(i)).c_str(), k_float, 0, 1,
+                                              0.5f, ZT_ParamFlag_Modulatable));
     // The matrix's 8 slots drive the first 8 targets.
     for (int32_t m = 0; m < 4; ++m)
         for (int32_t k = 0; k < 2; ++k)
-            e.door.setValue(e.door.findParameter(("MM" + std::to_string(m + 1)).c_str(),
-                                                 ("Dest" + std::to_string(k + 1)).c_str())->ParamID,
+            e.door.setValue(e.door
+                                .findParameter(("MM" + std::to_string(m + 1)).c_str(),
+                                               ("Dest" + std::to_string(k + 1)).c_str())
+                                ->ParamID,
                             static_cast<float>(targets[static_cast<size_t>(m * 2 + k)]));
     ZT_View_ModAssigner* assigner = nullptr;
     e.open([&](TestViewMan& v, ZT_ViewControl* root) {
         v.getViewInterface()->createModulatorList(e.door.getParamInfo(selector, false));
         for (int32_t i = 0; i < 100; ++i) {
-            const ZT_Rect r = {static_cast<float>(10 + (i % 10) * 40), static_cast<float>(10 + (i / 10) * 40), 32, 32};
+            const ZT_Rect r = {static_cast<float>(10 + (i % 10) * 40),
+                               static_cast<float>(10 + (i / 10) * 40), 32, 32};
             auto* knob = e.make<ZT_View_Knob>(v, root, "Knob", r);
-            knob->connectParameterPort(0, e.door.getParamInfo(targets[static_cast<size_t>(i)], false));
+            knob->connectParameterPort(0,
+                                       e.door.getParamInfo(targets[static_cast<size_t>(i)], false));
         }
         assigner = e.make<ZT_View_ModAssigner>(v, root, "ModAssigner", {420, 420, 64, 12});
         assigner->setProperty("ModSource", 0, "LFO");
@@ -104,7 +110,8 @@ void BM_AssignerTick4Modules100Clients(benchmark::State& state) {
     assigner->timer();
     // Every knob attached as a client, each with a matrix depth.
     for (int32_t i = 0; i < 100; ++i)
-        assigner->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_ShowModulation, targets[static_cast<size_t>(i)],
+        assigner->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_ShowModulation,
+                              targets[static_cast<size_t>(i)],
                               e.door.getParamInfo(depths[static_cast<size_t>(i % 8)], false));
     if (assigner->getNumClients() != 100) {
         state.SkipWithError("the knobs did not attach");
@@ -157,9 +164,12 @@ struct OverlayBench {
             ZT_ViewControl* back = e.make<ZT_ViewControl>(v, root, "Pane", {0, 0, 1280, 800});
             back->setColour(v.getColour("grey20"), 0);
             for (int32_t i = 0; i < 64; ++i) {
-                const int32_t p = e.door.addParameter("Synth", ("K" + std::to_string(i)).c_str(), k_float, 0, 1, 0.5f);
-                const ZT_Rect r = {static_cast<float>(20 + (i % 16) * 76), static_cast<float>(40 + (i / 16) * 180), 48, 48};
-                e.make<ZT_View_Knob>(v, back, "Knob", r)->connectParameterPort(0, e.door.getParamInfo(p, false));
+                const int32_t p = e.door.addParameter("Synth", ("K" + std::to_string(i)).c_str(),
+                                                      k_float, 0, 1, 0.5f);
+                const ZT_Rect r = {static_cast<float>(20 + (i % 16) * 76),
+                                   static_cast<float>(40 + (i / 16) * 180), 48, 48};
+                e.make<ZT_View_Knob>(v, back, "Knob", r)
+                    ->connectParameterPort(0, e.door.getParamInfo(p, false));
             }
             overlay = e.make<ZT_View_MidiLearnPane>(v, back, "MidiLearnPane", {0, 0, 1280, 800});
             overlay->setColour(v.getColour("grey20"), 0);
@@ -197,7 +207,8 @@ void BM_LearnOverlayLaterFrameAtScale2(benchmark::State& state) {
     const int32_t builds = b.overlay->countImageBuilds();
     int32_t i = 0;
     for (auto _ : state) {
-        vec2 p = {static_cast<float>(44 + (i % 16) * 76), static_cast<float>(64 + (i / 16 % 4) * 180)};
+        vec2 p = {static_cast<float>(44 + (i % 16) * 76),
+                  static_cast<float>(64 + (i / 16 % 4) * 180)};
         ++i;
         vm.handleMouseDown(&p, 0);
         vm.handleMouseUp(&p, 0);

@@ -78,19 +78,22 @@ struct CurvesBenchEditor {
             steps->connectParameter("Steps", "STP", "Steps", nullptr);
             steps->connectParameter("Meter", "STP", "Run", nullptr);
             steps->connectParameter("NumSteps", "STP", "Num", nullptr);
-            const char* colours[] = {"grey40", "grey60", "white", "orange", "white", "blue", "green"};
+            const char* colours[] = {"grey40", "grey60", "white", "orange",
+                                     "white",  "blue",   "green"};
             for (int i = 0; i < 7; ++i) steps->setColour(v.getColour(colours[i]), i);
             const ZT_Rect e = {10, 120, 272, 110};
             envelope = static_cast<ZT_View_MultiStage*>(v.createControl("MultiStage", &e));
             back->addControl(envelope, ZT_ViewControl::kAllLayers, false);
             envelope->connectParameter("MSEG1", "MSG", "Env1", nullptr);
             envelope->connectParameter("Phase1", "MSG", "Phase1", nullptr);
-            const char* looks[] = {"grey20", "grey60", "white", "orange", "white", "blue", "grey40",
-                                   "green", "grey30", "", "red", "yellow", "grey50", "grey25"};
+            const char* looks[] = {"grey20", "grey60", "white",  "orange", "white",
+                                   "blue",   "grey40", "green",  "grey30", "",
+                                   "red",    "yellow", "grey50", "grey25"};
             for (int i = 0; i < ZT_View_MultiStage::kColours; ++i)
                 if (looks[i][0] != 0) envelope->setColour(v.getColour(looks[i]), i);
             const ZT_Rect s = {10, 240, 272, 64};
-            segments = static_cast<ZT_View_SegmentEnvelope*>(v.createControl("SegmentEnvelope", &s));
+            segments =
+                static_cast<ZT_View_SegmentEnvelope*>(v.createControl("SegmentEnvelope", &s));
             back->addControl(segments, ZT_ViewControl::kAllLayers, false);
             segments->connectParameter("Envelope", "SEG", "Envelope", nullptr);
             segments->setProperty("hexagonClip", 0, "10");
@@ -102,8 +105,10 @@ struct CurvesBenchEditor {
             for (const char* port : {"Curve", "Select", "Mode"})
                 waves->connectParameter(port, "MPT", port, nullptr);
             waves->connectParameter("Wavetables", "MPT", "Waves", nullptr);
-            const char* waveLooks[] = {"grey20", "grey60", "white", "orange", "white", "blue", "grey40", "grey30"};
-            for (int i = 0; i < ZT_View_Multipoint::kColours; ++i) waves->setColour(v.getColour(waveLooks[i]), i);
+            const char* waveLooks[] = {"grey20", "grey60", "white",  "orange",
+                                       "white",  "blue",   "grey40", "grey30"};
+            for (int i = 0; i < ZT_View_Multipoint::kColours; ++i)
+                waves->setColour(v.getColour(waveLooks[i]), i);
             const ZT_Rect u = {10, 440, 272, 100};
             uno = static_cast<ZT_UnorderedSplineEditor*>(v.createControl("UnoSplineWave", &u));
             back->addControl(uno, ZT_ViewControl::kAllLayers, false);

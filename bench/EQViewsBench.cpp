@@ -55,12 +55,15 @@ struct EQBenchEditor {
             for (int w = 0; w < 3; ++w)
                 for (int b = 1; b <= 8; ++b) {
                     const std::string n = std::to_string(b);
-                    generic->connectParameter((words[w] + n).c_str(), "EQG", (short_[w] + n).c_str(),
-                                              nullptr);
+                    generic->connectParameter((words[w] + n).c_str(), "EQG",
+                                              (short_[w] + n).c_str(), nullptr);
                     if (b <= 4)
-                        spline->connectParameter(
-                            (std::string(w == 0 ? "Freq" : w == 1 ? "Gain" : "Q") + " Band " + n).c_str(),
-                            "SEQ", (short_[w] + n).c_str(), nullptr);
+                        spline->connectParameter((std::string(w == 0   ? "Freq"
+                                                              : w == 1 ? "Gain"
+                                                                       : "Q") +
+                                                  " Band " + n)
+                                                     .c_str(),
+                                                 "SEQ", (short_[w] + n).c_str(), nullptr);
                 }
             generic->connectParameter("EQ Mode", "EQG", "Mode", nullptr);
             const char* colours[] = {"grey30", "grey60", "white", "green"};
@@ -69,7 +72,8 @@ struct EQBenchEditor {
                 generic->setColour(v.getColour("orange"), 4 + i);
                 generic->setColour(v.getColour("orange"), 22 + i);
             }
-            for (int i = 0; i < 15; ++i) spline->setColour(v.getColour(i % 2 ? "orange" : "white"), i);
+            for (int i = 0; i < 15; ++i)
+                spline->setColour(v.getColour(i % 2 ? "orange" : "white"), i);
         };
         vm->setUpGUI(data.path().string());
         vm->redrawAll();

@@ -69,8 +69,8 @@ struct PaneBenchEditor {
         int bound = 0;
         for (size_t i = 0; i < controls.size(); ++i)
             if ((i / 14) % 2 == 1 && bound < 140) {
-                controls[i]->connectParameter("Value", "Mod", ("P" + std::to_string(bound++)).c_str(),
-                                              nullptr);
+                controls[i]->connectParameter("Value", "Mod",
+                                              ("P" + std::to_string(bound++)).c_str(), nullptr);
                 controls[i]->dragsValue = true;
             }
         vm->redrawAll();  // the caches fill
@@ -96,7 +96,8 @@ void BM_DragStep(benchmark::State& state) {
     editor.vm->paint(nullptr);
     int step = 0;
     for (auto _ : state) {
-        vec2 to = {(b.x + b.w / 2) * scale, (b.y + b.h / 2 - static_cast<float>(step++ % 40)) * scale};
+        vec2 to = {(b.x + b.w / 2) * scale,
+                   (b.y + b.h / 2 - static_cast<float>(step++ % 40)) * scale};
         editor.vm->handleMouseDrag(&to, 0);
         editor.vm->paint(nullptr);  // the tick's paint of the control's rectangle
     }

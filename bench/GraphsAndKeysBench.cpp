@@ -37,7 +37,8 @@ public:
         setWidth(w);
         setHeight(h);
     }
-    void paint(ZT_Context* c, ZT_Rect* rect, ZT_Colour*, ZT_Colour*, float, float, float alpha) override {
+    void paint(ZT_Context* c, ZT_Rect* rect, ZT_Colour*, ZT_Colour*, float, float,
+               float alpha) override {
         c->setColourRGBA(0.9f, 0.9f, 1.0f, alpha);
         c->fillRect(rect);
     }
@@ -138,10 +139,11 @@ void BM_DataGraphRenderOffscreen(benchmark::State& state) {
     const int32_t mode = static_cast<int32_t>(state.range(0));
     const float w = kSizes[state.range(1)][0], h = kSizes[state.range(1)][1];
     GraphsBenchEditor editor(state.range(2) == 2 ? 10.0f : 0.0f, w, h, false);
-    editor.vm->setPreference("DataGraph", "Graph Mode", ZT_View_DataGraph::kModeNames[mode], 0, 1, 0);
+    editor.vm->setPreference("DataGraph", "Graph Mode", ZT_View_DataGraph::kModeNames[mode], 0, 1,
+                             0);
     for (auto _ : state) editor.graph->renderOffscreen(true);
-    state.SetLabel(std::string(ZT_View_DataGraph::kModeNames[mode]) + " " + std::to_string(int(w)) + "x" +
-                   std::to_string(int(h)) + " scale " + std::to_string(state.range(2)));
+    state.SetLabel(std::string(ZT_View_DataGraph::kModeNames[mode]) + " " + std::to_string(int(w)) +
+                   "x" + std::to_string(int(h)) + " scale " + std::to_string(state.range(2)));
 }
 BENCHMARK(BM_DataGraphRenderOffscreen)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}, {1, 2}})

@@ -95,10 +95,13 @@ struct BrowserBenchEditor {
                 parent->addControl(c, ZT_ViewControl::kAllLayers, false);
                 return c;
             };
-            ZT_ViewControl* tree = add(browser, ZT_Layout::Stack::create(&v, &r), "_PresetManagerStack");
-            ZT_ViewControl* frame = add(tree, ZT_Layout::Stack::create(&v, &r), "_PresetManagerFrameStack");
+            ZT_ViewControl* tree =
+                add(browser, ZT_Layout::Stack::create(&v, &r), "_PresetManagerStack");
+            ZT_ViewControl* frame =
+                add(tree, ZT_Layout::Stack::create(&v, &r), "_PresetManagerFrameStack");
             add(frame, ZT_View_PresetManager::create(&v, &r), "_PresetManagerView");
-            ZT_ViewControl* rows = add(browser, ZT_Layout::Stack::create(&v, &r), "_PresetSelectorStack");
+            ZT_ViewControl* rows =
+                add(browser, ZT_Layout::Stack::create(&v, &r), "_PresetSelectorStack");
             auto* selector = static_cast<ZT_View_PresetSelector*>(
                 add(rows, ZT_View_PresetSelector::create(&v, &r), "_PresetSelectorView"));
             selector->setResizeTypeH(1);
@@ -147,7 +150,8 @@ size_t g_browserBenchTyped = 0;
 
 // The field's text as it is typed, as the platform's open field hands it on.
 void browserBenchType(ZT_View_TextInput* field, const std::string& text) {
-    field->receiveMessage(nullptr, ZT_ViewMessage_TextInputEdited, 0, const_cast<char*>(text.c_str()));
+    field->receiveMessage(nullptr, ZT_ViewMessage_TextInputEdited, 0,
+                          const_cast<char*>(text.c_str()));
 }
 
 void BM_KeystrokeToList(benchmark::State& state) {

@@ -52,21 +52,22 @@ constexpr int kLargeFolder = 10000;
 // in for the editor).
 struct ListLibrary {
     ZT_Test::RecordingEditor editor;
-    PresetBenchLibrary library{"pulsemire-list", editor, [](const fs::path& local, const std::string& text) {
-        for (int g = 0; g < kGroups; ++g) {
-            for (int s = 0; s < kSetsPerGroup; ++s) {
-                const fs::path dir =
-                    local / ("Group " + std::to_string(g)) / ("Set " + std::to_string(s));
-                fs::create_directories(dir);
-                std::ofstream((dir / "Preset.vpt").string(), std::ios::binary) << text;
+    PresetBenchLibrary library{
+        "pulsemire-list", editor, [](const fs::path& local, const std::string& text) {
+            for (int g = 0; g < kGroups; ++g) {
+                for (int s = 0; s < kSetsPerGroup; ++s) {
+                    const fs::path dir =
+                        local / ("Group " + std::to_string(g)) / ("Set " + std::to_string(s));
+                    fs::create_directories(dir);
+                    std::ofstream((dir / "Preset.vpt").string(), std::ios::binary) << text;
+                }
             }
-        }
-        fs::create_directories(local / "Large");
-        for (int i = 0; i < kLargeFolder; ++i)
-            std::ofstream((local / "Large" / ("Preset " + std::to_string(i) + ".vpt")).string(),
-                          std::ios::binary)
-                << text;
-    }};
+            fs::create_directories(local / "Large");
+            for (int i = 0; i < kLargeFolder; ++i)
+                std::ofstream((local / "Large" / ("Preset " + std::to_string(i) + ".vpt")).string(),
+                              std::ios::binary)
+                    << text;
+        }};
     std::shared_ptr<ZT_Presets::Database>& database = library.database;
     std::unique_ptr<ModulePresetList>& list = library.list;
 };
@@ -139,9 +140,9 @@ void BM_FrameTick(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         list.timerTick();
         list.updateFolderCounts(true);
-        longest = std::max(
-            longest,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
     }
     state.counters["max_ms"] = longest;
     state.counters["folders"] = double(list.getVisibleFolders(true).size());

@@ -41,7 +41,8 @@ using Clock = std::chrono::steady_clock;
 // The generated library, its tag set and a database scanned once over it.
 class ScanLibrary {
 public:
-    ScanLibrary() : m_root(fs::temp_directory_path() / fs::unique_path("pulsemire-scan-%%%%-%%%%")) {
+    ScanLibrary()
+        : m_root(fs::temp_directory_path() / fs::unique_path("pulsemire-scan-%%%%-%%%%")) {
         const fs::path content(ZT_CONTENT_DIR);
         fs::create_directories(scripts());
         for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"}) {
@@ -59,7 +60,8 @@ public:
             const fs::path dir = presets() / ("Group " + std::to_string(folder / 10)) /
                                  ("Set " + std::to_string(folder % 10));
             fs::create_directories(dir);
-            for (int i = 0; i < kPerFolder; ++i, ++n) writeVaried(dir, texts[size_t(n) % texts.size()], n);
+            for (int i = 0; i < kPerFolder; ++i, ++n)
+                writeVaried(dir, texts[size_t(n) % texts.size()], n);
         }
         m_database = open();
         m_database->setup((scripts() / "Pulsemire_Presets.tags").string(),
@@ -77,7 +79,8 @@ public:
     ZT_Presets::Database& database() { return *m_database; }
 
     std::unique_ptr<ZT_Presets::Database> open() const {
-        auto db = std::make_unique<ZT_Presets::Database>((m_root / "Pulsemire_Presets.presetsdb").string());
+        auto db = std::make_unique<ZT_Presets::Database>(
+            (m_root / "Pulsemire_Presets.presetsdb").string());
         db->addPresetRoot("/Local", presets().string());
         return db;
     }
@@ -148,10 +151,17 @@ void BM_PlainInserts(benchmark::State& state) {
                                     "SELECT presetID, name, format, path, last, author, desc, use, "
                                     "bank FROM presets ORDER BY presetID;");
         while (select.nextRow()) {
-            rows.push_back({select.getString(1), select.getString(3), select.getString(5),
-                            select.getString(6), select.getString(7), select.getString(8),
-                            select.getInt64(2, 0), select.getInt64(4, 0), {}});
-            ZT_Sqlite::Statement tags(db.connection(), "SELECT tagID FROM tagMap WHERE presetID=?;");
+            rows.push_back({select.getString(1),
+                            select.getString(3),
+                            select.getString(5),
+                            select.getString(6),
+                            select.getString(7),
+                            select.getString(8),
+                            select.getInt64(2, 0),
+                            select.getInt64(4, 0),
+                            {}});
+            ZT_Sqlite::Statement tags(db.connection(),
+                                      "SELECT tagID FROM tagMap WHERE presetID=?;");
             tags.bindInt64(1, select.getInt64(0, 0));
             while (tags.nextRow()) rows.back().tags.push_back(tags.getInt64(0, 0));
         }
@@ -172,7 +182,8 @@ void BM_PlainInserts(benchmark::State& state) {
             "idt ON tagMap(tagID);");
         state.ResumeTiming();
         ZT_Sqlite::Transaction transaction(plain, ZT_Sqlite::Transaction::Begin::Immediate);
-        ZT_Sqlite::Statement insert(plain, "INSERT INTO presets VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);");
+        ZT_Sqlite::Statement insert(plain,
+                                    "INSERT INTO presets VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);");
         ZT_Sqlite::Statement tag(plain, "INSERT INTO tagMap VALUES(?, ?);");
         int64_t id = 1;
         for (const Row& r : rows) {

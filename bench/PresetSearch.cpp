@@ -71,7 +71,8 @@ const SearchCase kCases[] = {
 void printPlans(const SearchLibrary& library) {
     std::printf("Query plans over %d presets (search-text form, trigram index):\n", kPresets);
     for (const SearchCase& c : kCases) {
-        const ZT_Presets::SearchQuery q = library.query(c.text, ZT_Presets::SearchTextForm::kSearchText);
+        const ZT_Presets::SearchQuery q =
+            library.query(c.text, ZT_Presets::SearchTextForm::kSearchText);
         for (const std::string* sql : {&q.countSQL, &q.listSQL}) {
             std::printf("\n%s (%s) %s\n%s\n", c.label, c.text,
                         sql == &q.countSQL ? "count" : "list", sql->c_str());
@@ -118,7 +119,8 @@ void runCount(benchmark::State& state, const SearchCase& c) {
     SearchLibrary& library = searchLibrary();
     int32_t count = 0;
     for (auto _ : state) {
-        const ZT_Presets::SearchQuery q = library.query(c.text, ZT_Presets::SearchTextForm::kSearchText);
+        const ZT_Presets::SearchQuery q =
+            library.query(c.text, ZT_Presets::SearchTextForm::kSearchText);
         count = ZT_Presets::runSearchCount(*library.reader, q);
     }
     state.counters["count"] = double(count);
@@ -148,7 +150,8 @@ void BM_WorkerRoundTrip(benchmark::State& state) {
                                         count = r.count;
                                         delivered = true;
                                     });
-    const ZT_Presets::SearchQuery q = library.query("warm", ZT_Presets::SearchTextForm::kSearchText);
+    const ZT_Presets::SearchQuery q =
+        library.query("warm", ZT_Presets::SearchTextForm::kSearchText);
     for (auto _ : state) {
         delivered = false;
         worker.submit({"list", q, false});
@@ -160,15 +163,19 @@ BENCHMARK(BM_WorkerRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const int kRegistered = [] {
     for (const SearchCase& c : kCases) {
-        benchmark::RegisterBenchmark(
-            (std::string("BM_Search/") + c.label).c_str(),
-            [&c](benchmark::State& s) { runCase(s, c, ZT_Presets::SearchTextForm::kSearchText, false); })
+        benchmark::RegisterBenchmark((std::string("BM_Search/") + c.label).c_str(),
+                                     [&c](benchmark::State& s) {
+                                         runCase(s, c, ZT_Presets::SearchTextForm::kSearchText,
+                                                 false);
+                                     })
             ->Unit(benchmark::kMillisecond);
     }
     for (const SearchCase& c : kCases) {
-        benchmark::RegisterBenchmark(
-            (std::string("BM_SearchWholeList/") + c.label).c_str(),
-            [&c](benchmark::State& s) { runCase(s, c, ZT_Presets::SearchTextForm::kSearchText, true); })
+        benchmark::RegisterBenchmark((std::string("BM_SearchWholeList/") + c.label).c_str(),
+                                     [&c](benchmark::State& s) {
+                                         runCase(s, c, ZT_Presets::SearchTextForm::kSearchText,
+                                                 true);
+                                     })
             ->Unit(benchmark::kMillisecond);
     }
     for (const SearchCase& c : kCases) {

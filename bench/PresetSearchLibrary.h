@@ -28,41 +28,47 @@ namespace ZT_SearchBench {
 constexpr int kPresets = 100000;
 
 const char* const kAdjectives[] = {
-    "Warm", "Dark", "Bright", "Soft", "Hard", "Deep", "Wide", "Thin", "Fat", "Glassy",
-    "Dusty", "Silky", "Hollow", "Metallic", "Analog", "Digital", "Vintage", "Modern", "Lush",
-    "Gritty", "Smooth", "Airy", "Icy", "Fuzzy", "Crisp", "Rubber", "Liquid", "Cosmic", "Tiny",
-    "Giant", "Broken", "Golden", "Rusty", "Velvet", "Electric", "Frozen", "Burning", "Distant",
-    "Shiny", "Muddy", "Noisy", "Quiet", "Wobbly", "Sharp", "Round", "Bouncy", "Heavy", "Light",
-    "Evil", "Happy", "Lonely", "Wild", "Calm", "Twisted", "Pure", "Raw", "Slow", "Fast",
-    "Tidal", "Solar"};
-const char* const kNouns[] = {
-    "Pad",    "Bass",  "Lead",  "Pluck",   "Keys",   "Bell",    "Organ",  "Drone",
-    "Sweep",  "Arp",   "Seq",   "Brass",   "Strings", "Choir",  "Noise",  "Hit",
-    "Kick",   "Zap",   "Riser", "Texture", "Wave",   "Pulse",   "Chord",  "Motion",
-    "Flute",  "Reed",  "Saw",   "Square",  "Sine",   "Growl",   "Glass",  "Metal",
-    "Wind",   "Rain",  "Storm", "Engine",  "Voice",  "Whistle", "Horn",   "Harp"};
+    "Warm",    "Dark",   "Bright",   "Soft",   "Hard",    "Deep",     "Wide",   "Thin",
+    "Fat",     "Glassy", "Dusty",    "Silky",  "Hollow",  "Metallic", "Analog", "Digital",
+    "Vintage", "Modern", "Lush",     "Gritty", "Smooth",  "Airy",     "Icy",    "Fuzzy",
+    "Crisp",   "Rubber", "Liquid",   "Cosmic", "Tiny",    "Giant",    "Broken", "Golden",
+    "Rusty",   "Velvet", "Electric", "Frozen", "Burning", "Distant",  "Shiny",  "Muddy",
+    "Noisy",   "Quiet",  "Wobbly",   "Sharp",  "Round",   "Bouncy",   "Heavy",  "Light",
+    "Evil",    "Happy",  "Lonely",   "Wild",   "Calm",    "Twisted",  "Pure",   "Raw",
+    "Slow",    "Fast",   "Tidal",    "Solar"};
+const char* const kNouns[] = {"Pad",    "Bass",  "Lead",    "Pluck", "Keys",  "Bell",    "Organ",
+                              "Drone",  "Sweep", "Arp",     "Seq",   "Brass", "Strings", "Choir",
+                              "Noise",  "Hit",   "Kick",    "Zap",   "Riser", "Texture", "Wave",
+                              "Pulse",  "Chord", "Motion",  "Flute", "Reed",  "Saw",     "Square",
+                              "Sine",   "Growl", "Glass",   "Metal", "Wind",  "Rain",    "Storm",
+                              "Engine", "Voice", "Whistle", "Horn",  "Harp"};
 const char* const kWords[] = {
-    "evolving", "slow", "fast", "attack", "release", "filter", "envelope", "resonant",
-    "modulated", "stereo", "mono", "chorus", "delay", "detuned", "sub", "octave", "warm",
-    "cold", "soft", "hard", "velocity", "wheel", "aftertouch", "sequence", "arpeggio",
-    "rhythmic", "melodic", "ambient", "cinematic", "techno", "house", "trance", "glide",
-    "unison", "sync", "noise", "sweep", "pad", "bass", "lead", "pluck", "keys", "bell",
-    "bright", "dark", "deep", "wide", "thin", "punchy", "smooth", "gritty", "clean",
-    "dirty", "analog", "digital", "vintage", "modern", "lofi", "hifi", "tape", "vinyl",
-    "tube", "drive", "fold", "ring", "fm", "pwm", "square", "saw", "triangle", "sine",
-    "metallic", "wooden", "glassy", "airy", "breathy", "string", "brass", "organ", "choir"};
+    "evolving",  "slow",       "fast",     "attack",   "release",  "filter",  "envelope",
+    "resonant",  "modulated",  "stereo",   "mono",     "chorus",   "delay",   "detuned",
+    "sub",       "octave",     "warm",     "cold",     "soft",     "hard",    "velocity",
+    "wheel",     "aftertouch", "sequence", "arpeggio", "rhythmic", "melodic", "ambient",
+    "cinematic", "techno",     "house",    "trance",   "glide",    "unison",  "sync",
+    "noise",     "sweep",      "pad",      "bass",     "lead",     "pluck",   "keys",
+    "bell",      "bright",     "dark",     "deep",     "wide",     "thin",    "punchy",
+    "smooth",    "gritty",     "clean",    "dirty",    "analog",   "digital", "vintage",
+    "modern",    "lofi",       "hifi",     "tape",     "vinyl",    "tube",    "drive",
+    "fold",      "ring",       "fm",       "pwm",      "square",   "saw",     "triangle",
+    "sine",      "metallic",   "wooden",   "glassy",   "airy",     "breathy", "string",
+    "brass",     "organ",      "choir"};
 
 // Names are an adjective, a noun and a number from 1 to 99.
 class SearchLibrary {
 public:
     SearchLibrary()
-        : m_root(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("pulsemire-search-%%%%-%%%%")) {
+        : m_root(boost::filesystem::temp_directory_path() /
+                 boost::filesystem::unique_path("pulsemire-search-%%%%-%%%%")) {
         const boost::filesystem::path content(ZT_CONTENT_DIR);
         boost::filesystem::create_directories(m_root / "scripts");
         boost::filesystem::create_directories(m_root / "local");
         boost::filesystem::create_directories(m_root / "user");
         for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"})
-            boost::filesystem::copy_file(content / "Vorn/Pulsemire/Scripts" / file, m_root / "scripts" / file);
+            boost::filesystem::copy_file(content / "Vorn/Pulsemire/Scripts" / file,
+                                         m_root / "scripts" / file);
         databasePath = (m_root / "Pulsemire_Presets.presetsdb").string();
         database = std::make_shared<ZT_Presets::Database>(databasePath);
         database->addPresetRoot("/Local", (m_root / "local").string());
@@ -135,12 +141,13 @@ private:
             connection,
             "INSERT INTO main.presets(presetID, name, format, path, last, author, desc, use, "
             "bank) VALUES(?, ?, 1, ?, 0, ?, ?, ?, ?);");
-        ZT_Sqlite::Statement tag(connection, "INSERT INTO main.tagMap(presetID, tagID) VALUES(?, ?);");
+        ZT_Sqlite::Statement tag(connection,
+                                 "INSERT INTO main.tagMap(presetID, tagID) VALUES(?, ?);");
         for (int id = 1; id <= kPresets; ++id) {
             std::string name = std::string(pick(kAdjectives)) + " " + pick(kNouns) + " " +
                                std::to_string(number(1, 99));
-            if (id % 500 == 0) name = "W\xc3\xa4rme " + std::to_string(id);       // composed
-            if (id % 500 == 250) name = "Wa\xcc\x88rme " + std::to_string(id);   // decomposed
+            if (id % 500 == 0) name = "W\xc3\xa4rme " + std::to_string(id);     // composed
+            if (id % 500 == 250) name = "Wa\xcc\x88rme " + std::to_string(id);  // decomposed
             std::string description;
             for (int w = number(6, 14); w > 0; --w) description += std::string(pick(kWords)) + " ";
             std::string usage;
@@ -166,8 +173,10 @@ private:
             while (int(tags.size()) < wanted)
                 add(number(0, 2) == 0 ? pick(character) : pick(features));
             const int mark = number(0, 99);
-            if (mark < 3) add(0);
-            else if (mark < 8) add(number(1, 8));
+            if (mark < 3)
+                add(0);
+            else if (mark < 8)
+                add(number(1, 8));
             for (const int64_t t : tags) {
                 tag.bindInt64(1, id);
                 tag.bindInt64(2, t);

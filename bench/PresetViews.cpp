@@ -43,7 +43,8 @@ struct PresetViewsBenchEditor {
                        ZT_Test::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         vm = &rig.open([this](ZT_Test::TestViewMan& v, ZT_ViewControl* root) {
             const ZT_Rect treeBounds{0, 0, 240, 480}, selectorBounds{250, 0, 600, 480};
-            tree = static_cast<ZT_View_PresetManager*>(ZT_View_PresetManager::create(&v, &treeBounds));
+            tree =
+                static_cast<ZT_View_PresetManager*>(ZT_View_PresetManager::create(&v, &treeBounds));
             root->addControl(tree, ZT_ViewControl::kAllLayers, false);
             selector = static_cast<ZT_View_PresetSelector*>(
                 ZT_View_PresetSelector::create(&v, &selectorBounds));
@@ -74,10 +75,10 @@ struct PresetViewsBenchEditor {
         }
         const std::vector<ZT_Presets::PresetRoot> roots{{"Local", "/tmp/presets"}};
         for (int i = 0; i < kRows; ++i) {
-            PresetListItem row(ZT_Presets::makePresetRecord(i + 1, 0, "Preset " + std::to_string(i),
-                                                            "/tmp/presets/All", i % 7 == 0 ? 2 : -1,
-                                                            roots),
-                               root);
+            PresetListItem row(
+                ZT_Presets::makePresetRecord(i + 1, 0, "Preset " + std::to_string(i),
+                                             "/tmp/presets/All", i % 7 == 0 ? 2 : -1, roots),
+                root);
             row.makeDisplayName();
             owned->displayedPresets.push_back(std::move(row));
         }
@@ -146,7 +147,8 @@ BENCHMARK(BM_HitTestSelector)->Unit(benchmark::kMicrosecond);
 void BM_RefreshAfterRescan(benchmark::State& state) {
     PresetViewsBenchEditor& e = presetViewsEditor();
     for (auto _ : state) {
-        e.selector->receiveMessage(nullptr, kMessagePresetsChanged, 0, const_cast<char*>("Presets"));
+        e.selector->receiveMessage(nullptr, kMessagePresetsChanged, 0,
+                                   const_cast<char*>("Presets"));
         e.tree->receiveMessage(nullptr, kMessageFoldersChanged, 0, const_cast<char*>("Presets"));
         e.selector->setScrollPosition(e.selector->getScrollPosition() == 0 ? 1 : 0);
         paintOnce(e.vm, e.selector);

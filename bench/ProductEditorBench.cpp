@@ -27,7 +27,8 @@ std::string productEditorScript() {
 
 void BM_ProductEditorFullRepaint(benchmark::State& state) {
     ZT_Test::ScopedHome home;
-    ZT_ControlsTest::ScriptEngineEditor editor(productEditorScript(), ZT_STAGED_PRODUCT_DATA, false);
+    ZT_ControlsTest::ScriptEngineEditor editor(productEditorScript(), ZT_STAGED_PRODUCT_DATA,
+                                               false);
     editor.vm->setGuiScale(static_cast<float>(state.range(0)));
     editor.vm->redrawAll();  // images and caches in place
     for (auto _ : state) editor.vm->redrawAll();

@@ -32,8 +32,8 @@ std::string scriptBenchText() {
                           "PROPERTY control='Knob %d.%d' name='colours' id='0' value='knob'\n"
                           "PROPERTY control='Knob %d.%d' name='Level' value='0.%02d'\n"
                           "PROPERTY control='Knob %d.%d' name='Caption' value='Knob %d'\n",
-                          pane, i, (i % 10) * 40, (i / 10) * 40, pane, pane, i, pane, i, i, pane,
-                          i, i);
+                          pane, i, (i % 10) * 40, (i / 10) * 40, pane, pane, i, pane, i, i, pane, i,
+                          i);
             text += line;
         }
     }
@@ -66,8 +66,8 @@ void BM_ParseScript5000(benchmark::State& state) {
 void BM_SaveScript5000(benchmark::State& state) {
     ScriptBenchEditor editor;
     for (auto _ : state) editor.vm->saveSetup();
-    state.counters["bytes"] = static_cast<double>(
-        boost::filesystem::file_size(editor.vm->getSetupScriptPath()));
+    state.counters["bytes"] =
+        static_cast<double>(boost::filesystem::file_size(editor.vm->getSetupScriptPath()));
 }
 
 }  // namespace

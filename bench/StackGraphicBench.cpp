@@ -66,8 +66,8 @@ void StackWithBlur(benchmark::State& state) {
         }
     }
     stack->setSize({0, 0, 512, 512});
-    std::unique_ptr<ZT_Context> target(vm.createGraphicsContext(static_cast<int>(512 * scale),
-                                                                static_cast<int>(512 * scale)));
+    std::unique_ptr<ZT_Context> target(
+        vm.createGraphicsContext(static_cast<int>(512 * scale), static_cast<int>(512 * scale)));
     target->setScaleFactor(scale);
     ZT_Rect rect{0, 0, 512, 512};
     for (auto _ : state) {

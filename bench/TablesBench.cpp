@@ -33,8 +33,9 @@ struct TablesBenchEditor {
         description.editorEnabled = 0;
         door.addParameter("PCore", "GScale", k_float, -3, 10, gscale);
         for (int32_t i = 0; i < parameters; ++i)
-            door.addParameter(("M" + std::to_string(i % 30)).c_str(), ("P" + std::to_string(i)).c_str(),
-                              k_float, 0, 1, 0.5f, ZT_ParamFlag_Automatable);
+            door.addParameter(("M" + std::to_string(i % 30)).c_str(),
+                              ("P" + std::to_string(i)).c_str(), k_float, 0, 1, 0.5f,
+                              ZT_ParamFlag_Automatable);
         data.write("Fonts/DejaVuSans.ttf",
                    ZT_Test::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         vm = std::make_unique<TestViewMan>(&door, &description);
@@ -44,7 +45,8 @@ struct TablesBenchEditor {
             root->addControl(back, ZT_ViewControl::kAllLayers, false);
             back->setColour(v.getColour("grey20"), 0);
             const ZT_Rect bounds = {10, 10, 600, 400};
-            table = dynamic_cast<ZT_View_MidiAssignMenu*>(v.createControl("MidiAssignMenu", &bounds));
+            table =
+                dynamic_cast<ZT_View_MidiAssignMenu*>(v.createControl("MidiAssignMenu", &bounds));
             back->addControl(table, ZT_ViewControl::kAllLayers, false);
             table->setProperty("font", 0, "DejaVuSans");
             table->setProperty("maxDisplayedRows", 0, "20");

@@ -28,8 +28,15 @@ namespace {
 constexpr int kTables = 8000;
 
 std::string benchName(int i) {
-    static const char* const kStems[] = {"Pad", "\xC3\x89" "cho", "E\xCC\x81tude", "bass", "Lead",
-                                         "\xC3\x85ngstr\xC3\xB6m", "noise", "Sine"};
+    static const char* const kStems[] = {"Pad",
+                                         "\xC3\x89"
+                                         "cho",
+                                         "E\xCC\x81tude",
+                                         "bass",
+                                         "Lead",
+                                         "\xC3\x85ngstr\xC3\xB6m",
+                                         "noise",
+                                         "Sine"};
     std::string name = kStems[(i * 7) % 8];
     name.append(" ").append(std::to_string((i * 7919) % 10007)).append(".wav");
     return name;

@@ -108,18 +108,27 @@ void presentBench(benchmark::State& state, const ZT_Platform::PixelRect& rect) {
     for (auto _ : state) w.present(rect);
     // Known once the first present has tried the shared image.
     state.SetLabel(w.window->presentsThroughSharedMemory() ? "shared memory" : "connection");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * rect.width * rect.height * 4);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * rect.width * rect.height *
+                            4);
 }
 
 void BM_PresentFullWindowScale2(benchmark::State& state) {
     presentBench(state, {0, 0, kPresentWidth, kPresentHeight});
 }
-BENCHMARK(BM_PresentFullWindowScale2)->ArgName("shm")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentFullWindowScale2)
+    ->ArgName("shm")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PresentSmallDirtyRectangle(benchmark::State& state) {
     presentBench(state, {900, 700, 40, 40});
 }
-BENCHMARK(BM_PresentSmallDirtyRectangle)->ArgName("shm")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentSmallDirtyRectangle)
+    ->ArgName("shm")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond);
 
 // The console's report, counting the runs that failed.
 class PresentBenchReporter final : public benchmark::ConsoleReporter {

@@ -74,8 +74,8 @@ void BM_WireCachedRunsCopy(benchmark::State& state) {
     ZT_WireImage image;
     const ZT_WirePaintJob job = wiresBenchJob(&image);
     ZT_WirePaintThread::paintJob(job);
-    std::unique_ptr<ZT_Context> scratch(
-        ZT_WirePaintThread::makeSoftwareContext(static_cast<int32_t>(job.rect.w), static_cast<int32_t>(job.rect.h)));
+    std::unique_ptr<ZT_Context> scratch(ZT_WirePaintThread::makeSoftwareContext(
+        static_cast<int32_t>(job.rect.w), static_cast<int32_t>(job.rect.h)));
     for (auto _ : state) {
         scratch->clear();
         image.image.expandInto(scratch.get());
@@ -101,7 +101,8 @@ struct WiresBenchEditor {
         description.editorEnabled = 0;
         door.addParameter("PCore", "GScale", k_float, -3, 10, gscale);
         for (int32_t i = 0; i < kCables; ++i) {
-            selectors.push_back(door.addParameter("Mix", ("Sel" + std::to_string(i)).c_str(), k_integer, 0, 1, 0));
+            selectors.push_back(
+                door.addParameter("Mix", ("Sel" + std::to_string(i)).c_str(), k_integer, 0, 1, 0));
             door.setValueNames(selectors.back(), {"Off", "S" + std::to_string(i)});
         }
         const int32_t sequence = door.addParameter("Mix", "WSeq", k_complexText, 0, 2048, 0);
@@ -121,7 +122,8 @@ struct WiresBenchEditor {
                 const ZT_Rect r = {780.0f - 24.0f * static_cast<float>(i), 420, 20, 20};
                 ZT_ViewControl* in = v.createControl("Wire In", &r);
                 back->addControl(in, ZT_ViewControl::kAllLayers, false);
-                in->connectParameter("Wire Param", "Mix", ("Sel" + std::to_string(i)).c_str(), nullptr);
+                in->connectParameter("Wire Param", "Mix", ("Sel" + std::to_string(i)).c_str(),
+                                     nullptr);
                 ins.push_back(in);
             }
             ins[0]->connectParameter("WireSeqText", "Mix", "WSeq", nullptr);
@@ -166,7 +168,8 @@ void BM_WireViewRepaint32Natural(benchmark::State& state) {
         editor.vm->redrawAll();
         editor.vm->paint(nullptr);
     }
-    if (editor.cachedCables() != WiresBenchEditor::kCables || ZT_WirePaintThread::shared().queuedJobs() != 0)
+    if (editor.cachedCables() != WiresBenchEditor::kCables ||
+        ZT_WirePaintThread::shared().queuedJobs() != 0)
         state.SkipWithError("a cable lost its cached image during the loop");
     ZT_WirePaintThread::shared().stop();
 }

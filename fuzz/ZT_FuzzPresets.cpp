@@ -37,16 +37,15 @@ ZT_Presets::Database* makePresetDatabase() {
     const fs::path scripts = home / "presets" / "scripts";
     const fs::path local = home / "presets" / "local";
     const fs::path user = home / "presets" / "user";
-    for (const fs::path& folder : {scripts, local / "Bass", user})
-        fs::create_directories(folder);
+    for (const fs::path& folder : {scripts, local / "Bass", user}) fs::create_directories(folder);
     const fs::path content = source / "Content" / "Vorn" / "Pulsemire" / "Scripts";
     for (const char* file :
          {"Pulsemire_Presets.tags", "Pulsemire.nksmap", "Pulsemire_PredefinedSearches.json"})
         copyFileAcross(content / file, scripts / file);
     // A few presets with meta blocks, so that searches and favourite marks
     // find rows.
-    const fs::path bank = source / "Content" / "Audio" / "Presets" / "Vorn" / "Pulsemire" /
-                          "Factory" / "Bass";
+    const fs::path bank =
+        source / "Content" / "Audio" / "Presets" / "Vorn" / "Pulsemire" / "Factory" / "Bass";
     for (const char* preset : {"Acid Line.vpt", "Deep Sub.vpt", "FM Bass.vpt"})
         copyFileAcross(bank / preset, local / "Bass" / preset);
 

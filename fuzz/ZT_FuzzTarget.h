@@ -56,20 +56,20 @@ const std::vector<Target>& registeredTargets();
 // libFuzzer calls LLVMFuzzerInitialize once before the first input: the
 // scratch home is made there, so that even a target that writes no file
 // logs into it rather than onto the terminal.
-#define ZT_FUZZ_TARGET(name)                                                       \
-    static int zt_fuzz_target_##name(const uint8_t* data, size_t size);           \
-    extern "C" int LLVMFuzzerInitialize(int*, char***) {                           \
-        ::ZT_Fuzz::scratchHome();                                                  \
-        return 0;                                                                  \
-    }                                                                              \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {      \
-        return zt_fuzz_target_##name(data, size);                                 \
-    }                                                                              \
+#define ZT_FUZZ_TARGET(name)                                                  \
+    static int zt_fuzz_target_##name(const uint8_t* data, size_t size);       \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                      \
+        ::ZT_Fuzz::scratchHome();                                             \
+        return 0;                                                             \
+    }                                                                         \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
+        return zt_fuzz_target_##name(data, size);                             \
+    }                                                                         \
     static int zt_fuzz_target_##name(const uint8_t* data, size_t size)
 #else
-#define ZT_FUZZ_TARGET(name)                                                       \
-    static int zt_fuzz_target_##name(const uint8_t* data, size_t size);           \
-    [[maybe_unused]] static const bool zt_fuzz_registered_##name =                 \
-        ::ZT_Fuzz::registerTarget(#name, &zt_fuzz_target_##name);                  \
+#define ZT_FUZZ_TARGET(name)                                            \
+    static int zt_fuzz_target_##name(const uint8_t* data, size_t size); \
+    [[maybe_unused]] static const bool zt_fuzz_registered_##name =      \
+        ::ZT_Fuzz::registerTarget(#name, &zt_fuzz_target_##name);       \
     static int zt_fuzz_target_##name(const uint8_t* data, size_t size)
 #endif

@@ -41,7 +41,8 @@ private:
     // Empty spans may point anywhere (a default span points nowhere).
     void inside(ZT_Parser::Span span) const {
         if (span.empty()) return;
-        if (span.data() < m_text.data() || span.data() + span.size() > m_text.data() + m_text.size())
+        if (span.data() < m_text.data() ||
+            span.data() + span.size() > m_text.data() + m_text.size())
             __builtin_trap();
     }
     std::string_view m_text;

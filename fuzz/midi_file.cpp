@@ -16,7 +16,8 @@ ZT_FUZZ_TARGET(midi_file) {
     for (const ZT_MidiFile::Event& event : file.events)
         if (size_t(event.offset) + event.length > file.bytes.size()) __builtin_trap();
     double tempo = 0.0;
-    const std::vector<ZT_MidiFile::TimedMessage> messages = ZT_MidiFile::channelMessages(file, tempo);
+    const std::vector<ZT_MidiFile::TimedMessage> messages =
+        ZT_MidiFile::channelMessages(file, tempo);
     double last = 0.0;
     for (const ZT_MidiFile::TimedMessage& message : messages) {
         if (!std::isfinite(message.seconds) || message.seconds < last) __builtin_trap();

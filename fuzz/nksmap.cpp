@@ -25,7 +25,8 @@ constexpr long kMaxLines = 48;
 }  // namespace fuzz_nksmap
 
 ZT_FUZZ_TARGET(nksmap) {
-    const long lines = std::count_if(data, data + size, [](uint8_t c) { return c == '\n' || c == '\r'; });
+    const long lines =
+        std::count_if(data, data + size, [](uint8_t c) { return c == '\n' || c == '\r'; });
     if (lines > fuzz_nksmap::kMaxLines) return 0;
     const ZT_Sqlite::Database& connection =
         ZT_Fuzz::tagsConnection([](const ZT_Sqlite::Database& c) {
@@ -34,8 +35,7 @@ ZT_FUZZ_TARGET(nksmap) {
             ZT_Parser::parse(ZT_Fuzz::productTagDefinition(), delegate);
         });
     const std::string path = ZT_Fuzz::writeInput("Pulsemire.nksmap", data, size);
-    ZT_Fuzz::buildAndReloadNKS(connection, [&](const ZT_Sqlite::Database& c) {
-        ZT_Tags::parseNKSMap(path, c);
-    });
+    ZT_Fuzz::buildAndReloadNKS(
+        connection, [&](const ZT_Sqlite::Database& c) { ZT_Tags::parseNKSMap(path, c); });
     return 0;
 }

@@ -43,12 +43,12 @@ ZT_FUZZ_TARGET(preferences) {
         SFindDirectoryForProduct(ZT_FolderType::MakerData, ZT_FolderDomain::User, description,
                                  ZT_FolderCreateMode::CreateIfMissing);
     if (!folder) __builtin_trap();
-    fuzz_preferences::writeBytes(
-        (*folder / ZT_Preferences::fileName(description, false)).string(), data, size);
+    fuzz_preferences::writeBytes((*folder / ZT_Preferences::fileName(description, false)).string(),
+                                 data, size);
     preferences->loadFiles(*description);
 
-    static const auto assignFile = MidiAssignMap::filePath(
-        description->manufacturer, description->main, description->sub);
+    static const auto assignFile =
+        MidiAssignMap::filePath(description->manufacturer, description->main, description->sub);
     if (!assignFile) __builtin_trap();
     fuzz_preferences::writeBytes(assignFile->string(), data, size);
     MidiAssignMap& map = *preferences->getAssignMap(true);

@@ -70,7 +70,8 @@ sqlite3_stmt* preparedFor(sqlite3* memory, const std::string& sql) {
         statements.clear();
     }
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(memory, sql.c_str(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(memory, sql.c_str(), int(sql.size()), &statement, nullptr) !=
+        SQLITE_OK) {
         std::fprintf(stderr, "search SQL refused: %s\n%s\n", sqlite3_errmsg(memory), sql.c_str());
         __builtin_trap();
     }
@@ -108,7 +109,8 @@ ZT_FUZZ_TARGET(search_sql) {
         // The search-text form as the list model builds it: with the
         // trigram index, whose query FTS5 reads when the statement runs.
         scope.indexed = form == ZT_Presets::SearchTextForm::kSearchText;
-        const ZT_Presets::SearchQuery query = ZT_Presets::buildSearchQuery(item, description, scope);
+        const ZT_Presets::SearchQuery query =
+            ZT_Presets::buildSearchQuery(item, description, scope);
         fuzz_search_sql::runQuery(memory, query.listSQL, query.bindings);
         fuzz_search_sql::runQuery(memory, query.countSQL, query.bindings);
     }

@@ -25,7 +25,9 @@ class ValueCount final : public ZT_Parser::Delegate {
 public:
     void setFavouritesCount(int32_t) override {}
     void beginTagGroup(ZT_Parser::Span) override {}
-    void addSubGroup(ZT_Parser::Span, ZT_Parser::Span, ZT_Parser::OptionalSpan) override { ++values; }
+    void addSubGroup(ZT_Parser::Span, ZT_Parser::Span, ZT_Parser::OptionalSpan) override {
+        ++values;
+    }
     void addValue(ZT_Parser::Span, ZT_Parser::Span, ZT_Parser::Span, ZT_Parser::OptionalSpan,
                   int32_t) override {
         ++values;

@@ -38,7 +38,8 @@ bool readPackage(const boost::filesystem::path& path) {
     ZT_FileArchive::ZIP::Reader reader;
     reader.setEntryByteLimit(kMemberLimit);
     if (!reader.load(path)) return false;
-    const boost::filesystem::path target = boost::filesystem::path(ZT_Fuzz::scratchHome()) / "target";
+    const boost::filesystem::path target =
+        boost::filesystem::path(ZT_Fuzz::scratchHome()) / "target";
     // Plenty of room, asked of no file system: the answer must not depend on
     // the machine.
     const std::string refusal = ZT_FileArchive::checkPackage(

@@ -31,7 +31,8 @@ int usage() {
 }
 
 int report(const std::vector<std::string>& problems) {
-    for (const std::string& p : problems) std::fprintf(stderr, "pulsemire-factory-bank: %s\n", p.c_str());
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "pulsemire-factory-bank: %s\n", p.c_str());
     return problems.empty() ? 0 : 1;
 }
 

@@ -48,8 +48,8 @@ struct Entry {
     std::uint64_t size = 0;
     std::uint64_t compressedSize = 0;
     std::uint32_t crc32 = 0;
-    bool hasCrc = false;  // false only for the folders of a folder package
-    bool isLink = false;  // stored as a symbolic link (never written)
+    bool hasCrc = false;    // false only for the folders of a folder package
+    bool isLink = false;    // stored as a symbolic link (never written)
     bool isFolder = false;  // a folder (ZIP: the stored name ended in "/")
 };
 

@@ -62,7 +62,8 @@ struct FileAtCommit {
                 if (!self->file->ok()) return self->fail(ZIP_ER_OPEN, self->file->error());
                 return 0;
             case ZIP_SOURCE_READ: {
-                const std::uint64_t want = std::min<std::uint64_t>(length, self->size - self->offset);
+                const std::uint64_t want =
+                    std::min<std::uint64_t>(length, self->size - self->offset);
                 const std::int64_t n = self->file->readAt(self->offset, data, want);
                 if (n < 0) return self->fail(ZIP_ER_READ, self->file->error());
                 self->offset += std::uint64_t(n);
@@ -211,8 +212,8 @@ bool Writer::addFileFromSource(const std::string& name, const fs::path& source, 
     return addSource(name, zipSource, overwrite);
 }
 
-bool Writer::addFileReadAtCommit(const std::string& name, const fs::path& file,
-                                 std::uint64_t size, bool overwrite) {
+bool Writer::addFileReadAtCommit(const std::string& name, const fs::path& file, std::uint64_t size,
+                                 bool overwrite) {
     if (!m_archive) return false;
     auto* state = new FileAtCommit;
     state->path = file.string();

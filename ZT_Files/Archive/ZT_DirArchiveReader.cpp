@@ -49,8 +49,10 @@ bool Reader::load(const fs::path& packagePath, RootPathType rootType, const Entr
             if (m_onlyRegularFiles) {
                 const fs::file_type own = fs::symlink_status(full, ec).type();
                 if (ec) continue;  // gone meanwhile
-                if (own == fs::symlink_file || (own != fs::directory_file && own != fs::regular_file)) {
-                    m_leftOut.push_back({relative, own == fs::symlink_file ? "a link" : "not a regular file"});
+                if (own == fs::symlink_file ||
+                    (own != fs::directory_file && own != fs::regular_file)) {
+                    m_leftOut.push_back(
+                        {relative, own == fs::symlink_file ? "a link" : "not a regular file"});
                     if (own == fs::symlink_file) it.disable_recursion_pending();
                     continue;
                 }

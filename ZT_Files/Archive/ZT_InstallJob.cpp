@@ -177,10 +177,9 @@ private:
     // destination folders is completed (it had moved files in) or removed,
     // before the plan looks at what is there.
     void recoverStagedInstalls(const FolderMap& map) const {
-        const ZT_OptionalPath backupRoot =
-            SFindDirectory(ZT_FolderType::Backups, ZT_FolderDomain::Local, m_context.makerName,
-                           m_context.productName, m_context.alternativeName,
-                           ZT_FolderCreateMode::AsIs);
+        const ZT_OptionalPath backupRoot = SFindDirectory(
+            ZT_FolderType::Backups, ZT_FolderDomain::Local, m_context.makerName,
+            m_context.productName, m_context.alternativeName, ZT_FolderCreateMode::AsIs);
         for (const FolderMapRow& row : map)
             ZT_FileArchive::recoverStagedInstalls(row.destination, backupRoot);
     }
@@ -296,9 +295,7 @@ private:
         std::string failure;
         const bool committed = staging.commit(
             [&](const fs::path& destination, const StagedItem& staged,
-                const StagedItemOutcome* outcome) {
-                noteCommit(destination, staged, outcome);
-            },
+                const StagedItemOutcome* outcome) { noteCommit(destination, staged, outcome); },
             failure, backupFolder);
         if (!committed) {
             countError(failure);
@@ -368,8 +365,7 @@ private:
                 m_context.newPresetFiles.push_back(destination.string());
             if (item.old == OldFile::Delete) note("deleting file {}.", destination.string());
             if (item.old == OldFile::Backup && !item.backupPath.empty())
-                note("moving old file {} to {}.", destination.string(),
-                     item.backupPath.string());
+                note("moving old file {} to {}.", destination.string(), item.backupPath.string());
             return;
         }
         if (outcome->oldRemoved && preset)

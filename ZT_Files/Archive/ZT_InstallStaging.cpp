@@ -124,7 +124,8 @@ std::optional<Journal> readJournal(const fs::path& folder,
 void removeFolder(const fs::path& folder) {
     boost::system::error_code ec;
     fs::remove_all(folder, ec);
-    if (ec) logf("ERROR: could not remove the staging folder '{}' - {}", folder.string(), ec.message());
+    if (ec)
+        logf("ERROR: could not remove the staging folder '{}' - {}", folder.string(), ec.message());
 }
 
 // Rolls a committed staging folder forward and removes it.
@@ -179,7 +180,8 @@ StagedItemOutcome rollForwardItem(const fs::path& folder, const fs::path& root,
             fs::path doomed = destination;
             doomed += "_delete";
             // Never in place of a file the user keeps under that name.
-            if (const int error = ZT_Platform::renameNoReplace(destination.c_str(), doomed.c_str())) {
+            if (const int error =
+                    ZT_Platform::renameNoReplace(destination.c_str(), doomed.c_str())) {
                 outcome.error = fmt::format("could not rename {} to {} - {}", destination.string(),
                                             doomed.string(), std::strerror(error));
                 return outcome;

@@ -49,16 +49,16 @@ struct StagedItem {
     bool isFolder = false;                 // an empty folder to make
     std::string stagedName;                // the staged file's name (files)
     OldFile old = OldFile::None;
-    boost::filesystem::path backupPath;    // for OldFile::Backup (set by commit)
-    std::string entryPath;                 // the package's path (backups, messages)
+    boost::filesystem::path backupPath;  // for OldFile::Backup (set by commit)
+    std::string entryPath;               // the package's path (backups, messages)
 };
 
 // What rolling one item forward did.
 struct StagedItemOutcome {
-    bool oldRemoved = false;      // the old file went to its backup or was deleted
-    bool moved = false;           // the staged file (or folder) is in place
-    bool parentFailed = false;    // the destination's parent could not be made
-    std::string error;            // empty when nothing failed
+    bool oldRemoved = false;    // the old file went to its backup or was deleted
+    bool moved = false;         // the staged file (or folder) is in place
+    bool parentFailed = false;  // the destination's parent could not be made
+    std::string error;          // empty when nothing failed
 };
 
 class InstallStaging {
@@ -86,9 +86,9 @@ public:
     // backup folder it is kept, and its item fails (the file exists). False
     // (nothing moved, everything abandoned) when the journals or the mark
     // cannot be written; the reason in `error`.
-    using ItemObserver = std::function<void(const boost::filesystem::path& destination,
-                                            const StagedItem& item,
-                                            const StagedItemOutcome* outcome)>;
+    using ItemObserver =
+        std::function<void(const boost::filesystem::path& destination, const StagedItem& item,
+                           const StagedItemOutcome* outcome)>;
     bool commit(const ItemObserver& onItem, std::string& error,
                 const std::optional<boost::filesystem::path>& backupFolder = std::nullopt);
 

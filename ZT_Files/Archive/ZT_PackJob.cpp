@@ -85,7 +85,10 @@ class PackOne {
 public:
     PackOne(Type type, Verbose verbose, Progress& progress, PackThreadContext& context,
             const PackCommitPolicy& policy)
-        : m_type(type), m_verbose(verbose), m_progress(progress), m_context(context),
+        : m_type(type),
+          m_verbose(verbose),
+          m_progress(progress),
+          m_context(context),
           m_policy(policy) {}
 
     void run(const PackPair& pair) {
@@ -125,8 +128,7 @@ public:
         auto* folderReader = dynamic_cast<DIR::Reader*>(reader.get());
         if (folderReader) folderReader->takeOnlyRegularFiles();
         if (!reader->load(source, 0, leaveOutHidden)) {
-            logf("ERROR: pack failed, could not load source file list for '{}'.",
-                 source.string());
+            logf("ERROR: pack failed, could not load source file list for '{}'.", source.string());
             return tell(name, fmt::format("'{}' could not be read", source.string()));
         }
         if (folderReader && !folderReader->leftOut().empty()) tellLeftOut(name, *folderReader);

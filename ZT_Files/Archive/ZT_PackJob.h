@@ -41,8 +41,8 @@ struct PackCommitPolicy {
 
 // A commit after every 100 files, whatever their size: the first policy,
 // kept for comparison in the benchmark.
-inline constexpr PackCommitPolicy kCommitEvery100Files{100, std::numeric_limits<std::uint64_t>::max(),
-                                                       0};
+inline constexpr PackCommitPolicy kCommitEvery100Files{
+    100, std::numeric_limits<std::uint64_t>::max(), 0};
 
 // The job's policy (bench/bench_SoundsetPack.cpp measured it; figures in
 // ZT_PackJob.cpp).

@@ -31,8 +31,8 @@ void askOverwrite(PackThreadContext& context, const fs::path& existing) {
     const std::string shown = existing.string();
     context.ask([answerTo, shown] {
         std::string clicked;
-        runAlert(clicked, fmt::format("'{}' already exist in the location.", shown),
-                 "What to do?", {"Replace", "Skip"}, ZT_Alert::kInformational);
+        runAlert(clicked, fmt::format("'{}' already exist in the location.", shown), "What to do?",
+                 {"Replace", "Skip"}, ZT_Alert::kInformational);
         answerTo->answer = clicked == "Replace" ? kPackReplace : kPackSkip;
     });
 }

@@ -97,8 +97,7 @@ void unpackOne(const UnpackPair& pair, Verbose verbose, Progress& progress,
     const size_t count = reader->getEntries().size();
     size_t done = 0;
     const auto advance = [&] {
-        progress.setProgress(count ? float(std::min(done, count)) / float(count) * 100.0f
-                                   : 100.0f);
+        progress.setProgress(count ? float(std::min(done, count)) / float(count) * 100.0f : 100.0f);
         ++done;
         return false;
     };

@@ -182,8 +182,7 @@ private:
             const std::string folder = element(entryPath, 1);
             const auto shortName = m_context.moduleShortNames.find(folder);
             if (shortName == m_context.moduleShortNames.end())
-                return problem("'{}' could not determine module shortname for '{}'.", name,
-                               folder);
+                return problem("'{}' could not determine module shortname for '{}'.", name, folder);
             // Without any sub-product there is no product to check against.
             if (m_subProducts.empty())
                 return problem("'{}' not checked: the soundset names no sub-product.", name);
@@ -271,8 +270,7 @@ private:
     // Both groups have presets but only one has NKS presets. Counted from
     // what the walk put into the tables.
     void checkGroupBalance() {
-        const bool bothHavePresets =
-            !m_tables[0].presets.empty() && !m_tables[1].presets.empty();
+        const bool bothHavePresets = !m_tables[0].presets.empty() && !m_tables[1].presets.empty();
         const bool oneHasNks = m_tables[0].nksPresets.empty() != m_tables[1].nksPresets.empty();
         if (bothHavePresets && oneHasNks) problem("not all preset subproducts have nks presets.");
     }

@@ -259,9 +259,7 @@ void checkNKSContent(VerifyRecord& record, const ContentTable& presets,
         const auto it = table.find(product);
         return it == table.end() || it->second.empty() ? nullptr : &it->second;
     };
-    const auto fileName = [](const std::string& key) {
-        return fs::path(key).filename().string();
-    };
+    const auto fileName = [](const std::string& key) { return fs::path(key).filename().string(); };
     for (const std::string& product : subProducts) {
         const std::set<std::string>* presetKeys = keysOf(presets, product);
         const std::set<std::string>* nksKeys = keysOf(nksPresets, product);
@@ -276,10 +274,9 @@ void checkNKSContent(VerifyRecord& record, const ContentTable& presets,
             if (nksKeys) {
                 std::set<std::string> unmatched = *nksKeys;
                 for (const std::string& key : *presetKeys) {
-                    const auto partner =
-                        std::find_if(unmatched.begin(), unmatched.end(), [&](const std::string& k) {
-                            return fileName(k) == fileName(key);
-                        });
+                    const auto partner = std::find_if(
+                        unmatched.begin(), unmatched.end(),
+                        [&](const std::string& k) { return fileName(k) == fileName(key); });
                     if (partner == unmatched.end())
                         problem(record, "preset '{}' has no NKS preset counterpart", key);
                     else
@@ -296,7 +293,8 @@ void checkNKSContent(VerifyRecord& record, const ContentTable& presets,
         }
         if (nksKeys && previewKeys) {
             for (const std::string& key : *nksKeys)
-                if (!previewKeys->count(key)) problem(record, "NKS preset '{}' has no NKS preview", key);
+                if (!previewKeys->count(key))
+                    problem(record, "NKS preset '{}' has no NKS preview", key);
             for (const std::string& key : *previewKeys)
                 if (!nksKeys->count(key))
                     problem(record, "NKS preview '{}' has no NKS preset counterpart", key);

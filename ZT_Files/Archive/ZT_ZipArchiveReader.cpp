@@ -53,7 +53,8 @@ std::optional<std::map<std::uint64_t, std::string>> membersNamedWithNul(const fs
     // The end record: 22 bytes and a comment of at most 65,535.
     const std::uint64_t tail = std::min<std::uint64_t>(file.size(), 22 + 65535);
     std::vector<std::uint8_t> end(static_cast<std::size_t>(tail));
-    if (file.readAt(file.size() - tail, end.data(), tail) != std::int64_t(tail)) return std::nullopt;
+    if (file.readAt(file.size() - tail, end.data(), tail) != std::int64_t(tail))
+        return std::nullopt;
     std::size_t at = end.size() - 22;
     while (littleEndian(&end[at], 4) != 0x06054b50) {
         if (at == 0) return std::nullopt;

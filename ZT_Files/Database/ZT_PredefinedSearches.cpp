@@ -51,8 +51,9 @@ void importPredefinedSearches(const ZT_Sqlite::Database& tagsConnection,
     }
     const auto list = document.is_object() ? document.find("predefinedSearches") : document.end();
     if (list == document.end() || !list->is_array()) {
-        logLine(fmt::format("ERROR: predefined searches file '{}' has no list \"predefinedSearches\"",
-                            file.string()));
+        logLine(
+            fmt::format("ERROR: predefined searches file '{}' has no list \"predefinedSearches\"",
+                        file.string()));
         return;
     }
     ZT_Sqlite::Statement insert(tagsConnection,
@@ -63,14 +64,16 @@ void importPredefinedSearches(const ZT_Sqlite::Database& tagsConnection,
         const auto member = [&](const char* key) -> const std::string* {
             if (!entry.is_object()) return nullptr;
             const auto it = entry.find(key);
-            return it != entry.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+            return it != entry.end() && it->is_string() ? it->get_ptr<const std::string*>()
+                                                        : nullptr;
         };
         const std::string* id = member("id");
         const std::string* name = member("name");
         const std::string* search = member("search");
         if (!id || !name || !search) {
-            logLine(fmt::format("ERROR: predefined search {} in '{}' lacks a text id, name or search",
-                                counter, file.string()));
+            logLine(
+                fmt::format("ERROR: predefined search {} in '{}' lacks a text id, name or search",
+                            counter, file.string()));
             continue;
         }
         ZT_STD::printv("  %d-id:'%s' name:'%s' search:'%s'", counter, id->c_str(), name->c_str(),
@@ -83,7 +86,8 @@ void importPredefinedSearches(const ZT_Sqlite::Database& tagsConnection,
     }
 }
 
-void installPredefinedSearches(SavedSearches& savedSearches, const ZT_Sqlite::Database& connection) {
+void installPredefinedSearches(SavedSearches& savedSearches,
+                               const ZT_Sqlite::Database& connection) {
     if (!connection.tableExists("tagsDB.predefinedSearches", "table")) return;
     if (!connection.tableExists("main.installedSearches", "table")) {
         connection.exec("CREATE TABLE main.installedSearches(id TEXT NOT NULL);");

@@ -36,8 +36,7 @@ const std::string kPresetSQL =
     "m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID=?;";
 const std::string kMetaDataSQL =
     "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
-const std::string kPresetTagsSQL =
-    "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
+const std::string kPresetTagsSQL = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
 
 std::atomic<int64_t> g_scanClockOrigin{0};
 
@@ -103,8 +102,8 @@ std::string moveAside(const std::string& path) {
         const int error = ZT_Platform::renameNoReplace(path.c_str(), target.c_str());
         if (error == EEXIST) continue;
         if (error != 0) {
-            throw std::runtime_error(fmt::format("cannot move '{}' aside - {}", path,
-                                                 std::strerror(error)));
+            throw std::runtime_error(
+                fmt::format("cannot move '{}' aside - {}", path, std::strerror(error)));
         }
         boost::system::error_code ec;
         if (fs::exists(path + "-wal", ec)) fs::rename(path + "-wal", target + "-wal", ec);
@@ -125,9 +124,10 @@ ZT_Sqlite::Database openChecked(const std::string& path) {
     waitForLock(setupLock, 20, "preset database set-up of " + path);
     if (const std::optional<std::string> reason = unusableReason(path)) {
         const std::string target = moveAside(path);
-        logText(fmt::format("ERROR: the preset database '{}' is not usable: {}. Moved aside to "
-                            "'{}'; a new database is made.",
-                            path, *reason, target));
+        logText(
+            fmt::format("ERROR: the preset database '{}' is not usable: {}. Moved aside to "
+                        "'{}'; a new database is made.",
+                        path, *reason, target));
     }
     return ZT_Sqlite::Database(path);
 }
@@ -242,7 +242,8 @@ void Database::Impl::writeLater(std::string key,
         incrementChangeCounterOn(connection);
         return;
     }
-    if (!writer) writer = std::make_unique<DatabaseWriter>([this] { return openWorkerConnection(); });
+    if (!writer)
+        writer = std::make_unique<DatabaseWriter>([this] { return openWorkerConnection(); });
     auto before = std::make_shared<int64_t>(0);
     writer->submit(
         std::move(key),
@@ -273,7 +274,8 @@ void Database::Impl::notifyStateChanged() {
     if (now != lastToldState) {
         if (now == kReady) loadFolderCache(false);
         lastToldState = now;
-        broadcast([&](DatabaseUpdatesDelegate* d) { d->handleDatabaseStateChanged(database, now); });
+        broadcast(
+            [&](DatabaseUpdatesDelegate* d) { d->handleDatabaseStateChanged(database, now); });
         if (state == kReady && !observer) {
             observer = std::make_unique<ZT_FilesystemObserver::FSEventObserver>(1.0, false);
             std::vector<std::string> paths;
@@ -375,7 +377,8 @@ bool Database::isOwner() const {
 bool Database::tryToOwn() {
     ZT_AssertNotInRender();
     if (m_impl->owns()) return true;
-    if (!m_impl->writable || m_impl->state == kNotSetUp || m_impl->state == kSettingUp) return false;
+    if (!m_impl->writable || m_impl->state == kNotSetUp || m_impl->state == kSettingUp)
+        return false;
     if (!m_impl->lock.lock()) return false;
     m_impl->recoverAfterTakeOver();
     return true;

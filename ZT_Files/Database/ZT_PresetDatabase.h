@@ -317,8 +317,7 @@ public:
     std::vector<std::string> queryStrings(const std::string& sql);
     std::unique_ptr<PresetRecord> getPreset(int64_t presetID);
     std::unique_ptr<MetaData> getMetaData(int64_t presetID);
-    std::optional<int64_t> findPresetIDByName(const std::string& name,
-                                              const std::string& extension,
+    std::optional<int64_t> findPresetIDByName(const std::string& name, const std::string& extension,
                                               const std::string& databaseFolder);
     std::optional<int64_t> findPresetID(const std::string& fileSystemPath);
 
@@ -384,23 +383,19 @@ public:
     // Why a favourites file may not be applied here: written for another
     // maker or product (checked in that order), not a favourites file, or an
     // entry of the marks to apply that is no preset entry. None when it may.
-    std::optional<std::string> checkFavouritesFile(const std::string& path,
-                                                   const std::string& manufacturer,
-                                                   const std::string& mainProduct,
-                                                   const std::string& subProduct,
-                                                   std::optional<int32_t> sourceMark = std::nullopt);
+    std::optional<std::string> checkFavouritesFile(
+        const std::string& path, const std::string& manufacturer, const std::string& mainProduct,
+        const std::string& subProduct, std::optional<int32_t> sourceMark = std::nullopt);
     // Sets the marks a favourites file lists (those of `sourceMark`, else of
     // every mark 0..; each as `targetMark` when given, else as listed) on
     // the presets found by folder, name and extension. The file is checked
     // whole first (checkFavouritesFile): a foreign or malformed file changes
     // nothing. Presets not found are logged and passed over. The error text,
     // or none.
-    std::optional<std::string> applyFavouritesFile(const std::string& path,
-                                                   const std::string& manufacturer,
-                                                   const std::string& mainProduct,
-                                                   const std::string& subProduct,
-                                                   std::optional<int32_t> sourceMark = std::nullopt,
-                                                   std::optional<int32_t> targetMark = std::nullopt);
+    std::optional<std::string> applyFavouritesFile(
+        const std::string& path, const std::string& manufacturer, const std::string& mainProduct,
+        const std::string& subProduct, std::optional<int32_t> sourceMark = std::nullopt,
+        std::optional<int32_t> targetMark = std::nullopt);
 
     Impl& impl() { return *m_impl; }
 

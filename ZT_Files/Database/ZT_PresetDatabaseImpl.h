@@ -93,7 +93,8 @@ public:
 
 private:
     const ZT_Tags::Description* m_description = nullptr;
-    std::map<std::pair<int64_t, std::string>, int64_t, std::less<>> m_groups;  // (parent or -1, name)
+    std::map<std::pair<int64_t, std::string>, int64_t, std::less<>>
+        m_groups;  // (parent or -1, name)
     std::unordered_map<int64_t, const ZT_Tags::TagGroup*> m_groupByID;
     std::map<std::pair<int64_t, std::string>, int64_t, std::less<>> m_tags;  // (group, name)
 };
@@ -254,9 +255,8 @@ public:
 
     // ---- queries (ZT_PresetQueries.cpp)
     std::vector<std::unique_ptr<PresetRecord>> readPresetRows(ZT_Sqlite::Statement& statement);
-    std::unique_ptr<PresetRecord> readPresetRow(int64_t presetID, int32_t format,
-                                                std::string name, std::string folder,
-                                                int64_t mark) const;
+    std::unique_ptr<PresetRecord> readPresetRow(int64_t presetID, int32_t format, std::string name,
+                                                std::string folder, int64_t mark) const;
     // The look-ups by name and by file path on a given connection (the scan
     // thread passes its own).
     std::optional<int64_t> findPresetIDByNameOn(const ZT_Sqlite::Database& on,

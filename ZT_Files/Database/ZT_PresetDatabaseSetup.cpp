@@ -75,11 +75,11 @@ constexpr const char* kGlobalsRow =
 // column instead of five LIKE scans, 18 ms in place of 37 ms over 100,000
 // presets on this machine. Triggers keep it in step with every writer,
 // other processes and the sqlite3 shell included.
-#define ZT_SEARCH_FIELDS(row)                                                              \
+#define ZT_SEARCH_FIELDS(row)                                                                      \
     "lower(" row ".name)||char(31)||lower(ifnull(" row ".author,''))||char(31)||lower(ifnull(" row \
-    ".desc,''))||char(31)||lower(ifnull(" row ".use,''))||char(31)||lower(ifnull(" row          \
+    ".desc,''))||char(31)||lower(ifnull(" row ".use,''))||char(31)||lower(ifnull(" row             \
     ".bank,''))"
-#define ZT_SEARCH_MISSING(row)                                                        \
+#define ZT_SEARCH_MISSING(row)                                                                \
     "CASE WHEN " row ".author IS NULL OR " row ".desc IS NULL OR " row ".use IS NULL OR " row \
     ".bank IS NULL THEN NULL ELSE 0 END"
 
@@ -223,11 +223,13 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
             for (const auto& index : indexes) {
                 try {
                     if (!connection.tableExists(index[0], "index")) {
-                        ZT_STD::printv("WARNING: index %s didn't exist. Trying to create.", index[0]);
+                        ZT_STD::printv("WARNING: index %s didn't exist. Trying to create.",
+                                       index[0]);
                         connection.exec(index[1]);
                     }
                 } catch (const std::exception& e) {
-                    logText(fmt::format("ERROR: could not create index {}. {}", index[0], e.what()));
+                    logText(
+                        fmt::format("ERROR: could not create index {}. {}", index[0], e.what()));
                 }
             }
             createSearchObjects(false);
@@ -246,7 +248,8 @@ void Database::Impl::createOrMigrateSchema(bool profile, ScanMode& mode, bool& n
         } else {
             connection.exec("DROP TABLE IF EXISTS main.globals;");
             if (version <= 2) {
-                connection.exec("DROP TABLE IF EXISTS main.tags; DROP TABLE IF EXISTS main.tagGroups;");
+                connection.exec(
+                    "DROP TABLE IF EXISTS main.tags; DROP TABLE IF EXISTS main.tagGroups;");
             }
             mode = kRebuiltDatabase;
         }
@@ -402,8 +405,8 @@ void Database::Impl::createSearchLists() {
     installPredefinedSearches(*saved, connection);
 }
 
-void Database::Impl::takeOwnership(ScanMode mode, bool newTables, bool profile,
-                                   bool scanOnStartup, bool slowScan) {
+void Database::Impl::takeOwnership(ScanMode mode, bool newTables, bool profile, bool scanOnStartup,
+                                   bool slowScan) {
     bool owner = false;
     if (inMemory) {
         owner = ownsWithoutLock = true;
@@ -423,8 +426,10 @@ void Database::Impl::takeOwnership(ScanMode mode, bool newTables, bool profile,
     } else if (scanState == kScanAbandoned) {
         ZT_STD::printv("Recovering database from quitting while scanning...");
     } else {
-        const int64_t tagsCreation = connection.queryInt64("SELECT creation FROM tagsDB.tagGlobals;");
-        const int64_t catalogueCreation = connection.queryInt64("SELECT tagCreate FROM main.globals;");
+        const int64_t tagsCreation =
+            connection.queryInt64("SELECT creation FROM tagsDB.tagGlobals;");
+        const int64_t catalogueCreation =
+            connection.queryInt64("SELECT tagCreate FROM main.globals;");
         if (tagsCreation == catalogueCreation) {
             if (!scanOnStartup && !newTables) {
                 state = kReady;

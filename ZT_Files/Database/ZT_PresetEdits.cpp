@@ -28,12 +28,18 @@ using Begin = ZT_Sqlite::Transaction::Begin;
 
 const char* columnOf(int32_t type) {
     switch (type) {
-        case kPresetMetaAuthor: return "author";
-        case kPresetMetaDescription: return "desc";
-        case kPresetMetaUsage: return "use";
-        case kPresetMetaName: return "name";
-        case kPresetMetaBank: return "bank";
-        default: return "";
+        case kPresetMetaAuthor:
+            return "author";
+        case kPresetMetaDescription:
+            return "desc";
+        case kPresetMetaUsage:
+            return "use";
+        case kPresetMetaName:
+            return "name";
+        case kPresetMetaBank:
+            return "bank";
+        default:
+            return "";
     }
 }
 
@@ -108,9 +114,9 @@ bool Database::renamePreset(int64_t presetID, const std::string& name) {
 
 void Database::Impl::deletePresetRows(const ZT_Sqlite::Database& on, int64_t presetID,
                                       bool keepMarks) {
-    ZT_Sqlite::Statement tags(on, keepMarks
-                                              ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
-                                              : "DELETE FROM main.tagMap WHERE presetID=?;");
+    ZT_Sqlite::Statement tags(
+        on, keepMarks ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
+                      : "DELETE FROM main.tagMap WHERE presetID=?;");
     tags.bindInt64(1, presetID);
     tags.execute();
     ZT_Sqlite::Statement preset(on, "DELETE FROM main.presets WHERE presetID=?;");

@@ -109,8 +109,8 @@ void Database::Impl::fileRenamed(const std::string& oldPath, const std::string& 
     relocate(oldPath, newPath, kind, true);
 }
 
-void Database::Impl::relocate(const std::string& oldPath, const std::string& newPath,
-                              ItemKind kind, bool renamed) {
+void Database::Impl::relocate(const std::string& oldPath, const std::string& newPath, ItemKind kind,
+                              bool renamed) {
     if (kind == ItemKind::Directory) {
         const std::string from = databaseFolderOf(roots, oldPath);
         const std::string to = databaseFolderOf(roots, newPath);
@@ -177,9 +177,8 @@ void Database::Impl::endEvents(bool inconclusive) {
         }
         if (foldersChangedInBatch) {
             updateFolderCache();
-            broadcast([&](DatabaseUpdatesDelegate* d) {
-                d->handlePresetFoldersChanged(database, true);
-            });
+            broadcast(
+                [&](DatabaseUpdatesDelegate* d) { d->handlePresetFoldersChanged(database, true); });
         }
     } catch (const std::exception& e) {
         logText(fmt::format("ERROR: could not rebuild the folder cache - {}", e.what()));
@@ -210,8 +209,8 @@ void Database::Impl::deliverPendingNotifications() {
 
 std::optional<int32_t> Database::Impl::followScanState() {
     const auto now = std::chrono::steady_clock::now();
-    if (lookedAtVersion && now - lastScanStateLook <
-                               std::chrono::duration<double>(kScanStateLookSeconds))
+    if (lookedAtVersion &&
+        now - lastScanStateLook < std::chrono::duration<double>(kScanStateLookSeconds))
         return std::nullopt;
     lastScanStateLook = now;
     ++scanStateLooks;
@@ -276,7 +275,8 @@ bool Database::Impl::timerTick() {
                 try {
                     updateFolderCache();
                 } catch (const std::exception& e) {
-                    logText(fmt::format("ERROR: could not rebuild the folder cache - {}", e.what()));
+                    logText(
+                        fmt::format("ERROR: could not rebuild the folder cache - {}", e.what()));
                 }
                 broadcast([&](DatabaseUpdatesDelegate* d) {
                     d->handlePresetFoldersChanged(database, true);

@@ -37,7 +37,8 @@ Json readDocument(const std::string& path) {
 }
 
 // The marks an apply walks: one, or every mark of the favourites group.
-std::vector<int32_t> marksToApply(const ZT_Tags::TagGroup* favourites, std::optional<int32_t> source) {
+std::vector<int32_t> marksToApply(const ZT_Tags::TagGroup* favourites,
+                                  std::optional<int32_t> source) {
     if (source) return {*source};
     std::vector<int32_t> marks;
     for (size_t i = 0; favourites && i < favourites->tags.size(); ++i) marks.push_back(int32_t(i));
@@ -76,8 +77,8 @@ bool Database::writeFavouritesFile(const std::string& path, const std::string& m
                 throw std::runtime_error(fmt::format("no favourite mark {}", m));
             }
             Json entries = Json::array();
-            for (const auto& record : queryPresets(sqlPresetsWithTag(favourites->tags[size_t(m)].tagID,
-                                                                     true, std::nullopt))) {
+            for (const auto& record : queryPresets(
+                     sqlPresetsWithTag(favourites->tags[size_t(m)].tagID, true, std::nullopt))) {
                 entries.push_back({{"db_path", record->databaseFolder},
                                    {"name", record->name},
                                    {"extension", record->extension}});
@@ -104,14 +105,15 @@ std::optional<std::string> Database::checkFavouritesFile(const std::string& path
                                                          std::optional<int32_t> sourceMark) {
     try {
         const Json document = readDocument(path);
-        const std::pair<const char*, const std::string*> names[] = {
-            {"manufacturer", &manufacturer}, {"main_product", &mainProduct}, {"sub_product", &subProduct}};
+        const std::pair<const char*, const std::string*> names[] = {{"manufacturer", &manufacturer},
+                                                                    {"main_product", &mainProduct},
+                                                                    {"sub_product", &subProduct}};
         const char* labels[] = {"manufacturer", "main product", "sub product"};
         for (size_t i = 0; i < 3; ++i) {
             const Json& value = document.at(names[i].first);
             if (value != Json(*names[i].second)) {
-                return fmt::format("{} is {}, but expected {}.", labels[i], value.get<std::string>(),
-                                   *names[i].second);
+                return fmt::format("{} is {}, but expected {}.", labels[i],
+                                   value.get<std::string>(), *names[i].second);
             }
         }
         for (const int32_t mark : marksToApply(m_impl->favouritesGroup(), sourceMark)) {
@@ -158,8 +160,8 @@ std::optional<std::string> Database::applyFavouritesFile(const std::string& path
                 const std::string extension = entry.at("extension").get<std::string>();
                 const std::optional<int64_t> id = findPresetIDByName(name, extension, folder);
                 if (!id) {
-                    logText(fmt::format("Error: file '{}/{}{}' not found. Can not apply {}.", folder,
-                                        name, extension, favouriteMarkName(set)));
+                    logText(fmt::format("Error: file '{}/{}{}' not found. Can not apply {}.",
+                                        folder, name, extension, favouriteMarkName(set)));
                     continue;
                 }
                 const std::optional<int32_t> current = getFavourite(*id);

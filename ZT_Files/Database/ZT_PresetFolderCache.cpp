@@ -165,7 +165,8 @@ void Database::Impl::loadFolderCache(bool verbose) {
         if (!connection.tableExists("dirCache", "table")) return;
         std::optional<std::string> top;
         {
-            ZT_Sqlite::Statement query(connection, "SELECT fsPath FROM main.dirCache WHERE level=0");
+            ZT_Sqlite::Statement query(connection,
+                                       "SELECT fsPath FROM main.dirCache WHERE level=0");
             if (query.nextRow()) top = query.getString(0);
         }
         if (!top || *top == "/") {

@@ -154,8 +154,12 @@ void PresetParseDelegate::addValue(ZT_Parser::Span key, ZT_Parser::Span subGroup
                     m_target.author.clear();
                 }
                 break;
-            case 2: m_target.usage = std::move(text); break;
-            case 3: m_target.description = std::move(text); break;
+            case 2:
+                m_target.usage = std::move(text);
+                break;
+            case 3:
+                m_target.description = std::move(text);
+                break;
             default:
                 m_target.bank = std::move(text);
                 if (m_target.bank == "[no Bank]") {
@@ -279,8 +283,7 @@ int64_t Database::Impl::insertPresetRow(const ZT_Sqlite::Database& on, const Pre
 void Database::Impl::tagsNoCheck(const ZT_Sqlite::Database& on, int64_t presetID,
                                  const std::vector<int64_t>& tags) {
     try {
-        ZT_Sqlite::Statement insert(on,
-                                    "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+        ZT_Sqlite::Statement insert(on, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
         for (const int64_t tag : tags) {
             insert.bindInt64(1, presetID);
             insert.bindInt64(2, tag);
@@ -332,7 +335,8 @@ std::optional<int64_t> Database::insertPresetFile(const std::string& path, int64
                                                   bool useGivenID) {
     ZT_AssertNotInRender();
     if (!isVisiblePresetFileName(path)) return std::nullopt;
-    const std::optional<int64_t> id = m_impl->insertPresetFileUnderRoot(m_impl->connection, path, presetID, useGivenID);
+    const std::optional<int64_t> id =
+        m_impl->insertPresetFileUnderRoot(m_impl->connection, path, presetID, useGivenID);
     incrementChangeCounter();
     if (m_impl->notifying) {
         // A usage error: the delegates are hearing of a state change now.
@@ -360,7 +364,8 @@ std::optional<int64_t> Database::insertPreset(const std::string& folder, const s
             break;
         }
     }
-    const std::optional<int64_t> id = m_impl->insertPresetFile(m_impl->connection, file, rootName, rootPath, 0, false);
+    const std::optional<int64_t> id =
+        m_impl->insertPresetFile(m_impl->connection, file, rootName, rootPath, 0, false);
     // Every write is counted, so that other processes see the new preset.
     if (id) incrementChangeCounter();
     return id;

@@ -35,14 +35,22 @@ std::string quoteDoubled(std::string_view text) {
 
 const char* extensionOfFormat(int64_t format) {
     switch (format) {
-        case kFormatVpt: return ".vpt";
-        case kFormatNksf: return ".nksf";
-        case kFormatAuPreset: return ".aupreset";
-        case kFormatFxp: return ".fxp";
-        case kFormatVstPreset: return ".vstpreset";
-        case kFormatNksfx: return ".nksfx";
-        case kFormatTfx: return ".tfx";
-        default: return "";
+        case kFormatVpt:
+            return ".vpt";
+        case kFormatNksf:
+            return ".nksf";
+        case kFormatAuPreset:
+            return ".aupreset";
+        case kFormatFxp:
+            return ".fxp";
+        case kFormatVstPreset:
+            return ".vstpreset";
+        case kFormatNksfx:
+            return ".nksfx";
+        case kFormatTfx:
+            return ".tfx";
+        default:
+            return "";
     }
 }
 
@@ -89,11 +97,20 @@ std::string globPattern(std::string_view text) {
     out.reserve(text.size() + 8);
     for (const char c : text) {
         switch (c) {
-            case '[': out += "[[]"; break;
-            case ']': out += "[]]"; break;
-            case '*': out += "[*]"; break;
-            case '?': out += "[?]"; break;
-            default: out += c;
+            case '[':
+                out += "[[]";
+                break;
+            case ']':
+                out += "[]]";
+                break;
+            case '*':
+                out += "[*]";
+                break;
+            case '?':
+                out += "[?]";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -135,7 +152,8 @@ std::string sqlPresetsWithTag(int64_t tagID, bool includeJunk,
         "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN "
         "main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE ";
     if (folder) sql += sqlFolderClause(*folder, "p.path") + " AND ";
-    sql += fmt::format("p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID={}", tagID);
+    sql +=
+        fmt::format("p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID={}", tagID);
     sql += includeJunk ? ")" : std::string(") AND ") + kNotJunk;
     sql += ";";
     return sql;
@@ -145,7 +163,8 @@ std::string sqlCountPresetsWithTag(int64_t tagID, bool includeJunk,
                                    const std::optional<std::string>& folder) {
     std::string sql = "SELECT COUNT(p.presetID) FROM main.presets p WHERE ";
     if (folder) sql += sqlFolderClause(*folder, "p.path") + " AND ";
-    sql += fmt::format("p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID={}", tagID);
+    sql +=
+        fmt::format("p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID={}", tagID);
     sql += includeJunk ? ");" : std::string(") AND ") + kNotJunk + ";";
     return sql;
 }
@@ -186,8 +205,7 @@ std::unique_ptr<PresetRecord> makePresetRecord(int64_t presetID, int32_t format,
 }
 
 std::unique_ptr<PresetRecord> Database::Impl::readPresetRow(int64_t presetID, int32_t format,
-                                                            std::string name,
-                                                            std::string folder,
+                                                            std::string name, std::string folder,
                                                             int64_t mark) const {
     return makePresetRecord(presetID, format, std::move(name), std::move(folder), mark, roots);
 }
@@ -211,9 +229,8 @@ void bindTexts(ZT_Sqlite::Statement& statement, const std::vector<std::string>& 
 
 void sortByName(std::vector<std::unique_ptr<PresetRecord>>& list, const NameComparison& compare) {
     if (!compare) return;
-    std::sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
-        return compare(b->name, a->name) > 0;
-    });
+    std::sort(list.begin(), list.end(),
+              [&](const auto& a, const auto& b) { return compare(b->name, a->name) > 0; });
 }
 
 int32_t countRows(ZT_Sqlite::Statement& statement) {
@@ -332,9 +349,9 @@ std::unique_ptr<MetaData> Database::getMetaData(int64_t presetID) {
 }
 
 std::optional<int64_t> Database::Impl::findPresetIDByNameOn(const ZT_Sqlite::Database& on,
-                                                           const std::string& name,
-                                                           const std::string& extension,
-                                                           const std::string& databaseFolder) {
+                                                            const std::string& name,
+                                                            const std::string& extension,
+                                                            const std::string& databaseFolder) {
     try {
         ZT_Sqlite::Statement statement(
             on,
@@ -351,7 +368,7 @@ std::optional<int64_t> Database::Impl::findPresetIDByNameOn(const ZT_Sqlite::Dat
 }
 
 std::optional<int64_t> Database::Impl::findPresetIDOn(const ZT_Sqlite::Database& on,
-                                                     const std::string& fileSystemPath) {
+                                                      const std::string& fileSystemPath) {
     const size_t slash = fileSystemPath.rfind('/');
     const std::string parent =
         slash == std::string::npos ? std::string() : fileSystemPath.substr(0, slash);

@@ -311,8 +311,7 @@ std::optional<ScanOutcome> Database::Impl::parsePresetRecords(bool profile, Scan
         const double scanned = secondsSince(before);
         if (profile) {
             ZT_STD::printv("%.2f:%s in %.4f sec. l:%.6f p:%.6f", secondsSinceScanClockOrigin(),
-                           ("scan vpt preset '" + record.path + "'").c_str(), scanned, load,
-                           parse);
+                           ("scan vpt preset '" + record.path + "'").c_str(), scanned, load, parse);
         }
         timings.scan.add(scanned);
         timings.load.add(load);
@@ -393,7 +392,8 @@ std::optional<ScanOutcome> Database::Impl::writeCatalogue(const ZT_Sqlite::Datab
             if (!addOnly) restoreDumpedMarks(db, profile);
             // Which tags database the catalogue was built against (set-up
             // compares it), and the change, in the same commit.
-            db.exec("UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);");
+            db.exec(
+                "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);");
             db.exec("UPDATE main.globals SET dbcc = dbcc + 1;");
             counted = true;
             if (scanPhaseHook) scanPhaseHook("written");
@@ -582,8 +582,8 @@ void Database::Impl::importLegacyFavourites(const ZT_Sqlite::Database& on, const
         ZT_Sqlite::Statement find(
             on, "SELECT presetID FROM main.presets WHERE path=? AND name=? AND format=?;");
         std::string localFolder, userFolder;
-        const auto lookUp = [&](const std::string& folder, const std::string& token)
-            -> std::optional<int64_t> {
+        const auto lookUp = [&](const std::string& folder,
+                                const std::string& token) -> std::optional<int64_t> {
             if (folder.empty()) return std::nullopt;
             const fs::path p(token);
             find.reset();
@@ -597,8 +597,10 @@ void Database::Impl::importLegacyFavourites(const ZT_Sqlite::Database& on, const
             if (token.front() == '/') {
                 const std::string folder = token.substr(0, token.size() - 1);
                 if (profile) ZT_STD::printv("old favourite path: '%s'", folder.c_str());
-                localFolder = "/Local" + (folder.empty() || folder.front() == '/' ? folder : "/" + folder);
-                userFolder = "/User" + (folder.empty() || folder.front() == '/' ? folder : "/" + folder);
+                localFolder =
+                    "/Local" + (folder.empty() || folder.front() == '/' ? folder : "/" + folder);
+                userFolder =
+                    "/User" + (folder.empty() || folder.front() == '/' ? folder : "/" + folder);
                 return;
             }
             std::optional<int64_t> id = lookUp(localFolder, token);

@@ -20,8 +20,7 @@ const ZT_Tags::TagGroup* Database::Impl::favouritesGroup() const {
     return tagDescription->findGroup("Favourites");
 }
 
-void Database::Impl::setFavouriteOn(const ZT_Sqlite::Database& on, int64_t presetID,
-                                    int32_t mark) {
+void Database::Impl::setFavouriteOn(const ZT_Sqlite::Database& on, int64_t presetID, int32_t mark) {
     const ZT_Tags::TagGroup* group = favouritesGroup();
     if (!group || group->tags.empty() || mark < -1 || mark >= int32_t(group->tags.size())) {
         logText(fmt::format("ERROR: no favourite mark {} in the tag description", mark));
@@ -32,7 +31,8 @@ void Database::Impl::setFavouriteOn(const ZT_Sqlite::Database& on, int64_t prese
         std::optional<int64_t> current;
         {
             ZT_Sqlite::Statement find(
-                on, "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
+                on,
+                "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
             find.bindInt64(1, presetID);
             find.bindInt64(2, group->tags.front().tagID);
             find.bindInt64(3, group->tags.back().tagID);
@@ -45,7 +45,8 @@ void Database::Impl::setFavouriteOn(const ZT_Sqlite::Database& on, int64_t prese
             insert.bindInt64(2, group->tags[size_t(mark)].tagID);
             insert.execute();
         } else if (mark == -1) {
-            ZT_Sqlite::Statement remove(on, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
+            ZT_Sqlite::Statement remove(on,
+                                        "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
             remove.bindInt64(1, presetID);
             remove.bindInt64(2, *current);
             remove.execute();
@@ -117,7 +118,8 @@ bool Database::addTag(int64_t presetID, int64_t tagID) {
         if (tagGroup) {
             // At most ten tags of the category sub-groups per preset.
             int64_t categoryTags = 0;
-            if (const ZT_Tags::TagGroup* categories = m_impl->tagDescription->findGroup("Categories")) {
+            if (const ZT_Tags::TagGroup* categories =
+                    m_impl->tagDescription->findGroup("Categories")) {
                 const std::unique_ptr<MetaData> meta = getMetaData(presetID);
                 for (const auto& [groupID, tags] : meta->tagsByGroup) {
                     for (const auto& g : groups) {
@@ -167,7 +169,8 @@ void Database::clearTags(const std::optional<std::vector<int32_t>>& tagIDs) {
     }
     for (const int32_t id : list) {
         try {
-            ZT_Sqlite::Statement remove(m_impl->connection, "DELETE FROM main.tagMap WHERE tagID=?;");
+            ZT_Sqlite::Statement remove(m_impl->connection,
+                                        "DELETE FROM main.tagMap WHERE tagID=?;");
             remove.bindInt64(1, id);
             remove.execute();
         } catch (const std::runtime_error& e) {

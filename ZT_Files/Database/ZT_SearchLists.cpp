@@ -77,7 +77,8 @@ std::string appendIdList(const std::vector<int64_t>& ids, const std::string& sep
 
 std::vector<int64_t> parseIdList(const std::string& text) {
     std::vector<int64_t> ids;
-    for (const std::string& piece : ZT_STD::splitRegex(text, "[,]")) ids.push_back(std::stoll(piece));
+    for (const std::string& piece : ZT_STD::splitRegex(text, "[,]"))
+        ids.push_back(std::stoll(piece));
     return ids;
 }
 
@@ -256,7 +257,8 @@ bool SearchList::updateItem(const std::shared_ptr<SearchItem>& item, Storing sto
                 ZT_Sqlite::Statement update(on, sql);
                 bindItem(update, row);
                 if (update.step() != SQLITE_DONE)
-                    throw std::runtime_error("could not store search item " + std::to_string(row.ID));
+                    throw std::runtime_error("could not store search item " +
+                                             std::to_string(row.ID));
             });
         sortItems();
     } else {
@@ -291,8 +293,8 @@ bool SearchList::clear(const std::string& action) {
 }
 
 void SearchList::removeItem(int64_t ID) {
-    const auto it = std::find_if(items.begin(), items.end(),
-                                 [&](const auto& item) { return item->ID == ID; });
+    const auto it =
+        std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->ID == ID; });
     if (it == items.end()) return;
     try {
         ZT_Sqlite::Statement remove(database->connection(),
@@ -358,8 +360,8 @@ void SearchList::load() {
 // ---------------------------------------------------------------- the two lists
 
 bool SearchHistory::removeDuplicatesOf(int64_t ID) {
-    const auto it = std::find_if(items.begin(), items.end(),
-                                 [&](const auto& item) { return item->ID == ID; });
+    const auto it =
+        std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->ID == ID; });
     if (it == items.end()) return false;
     const std::shared_ptr<SearchItem> original = *it;
     std::vector<int64_t> duplicates;

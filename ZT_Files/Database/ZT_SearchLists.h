@@ -69,7 +69,8 @@ public:
     // the database's writer thread, Database::pendingWrites).
     enum class Storing { kNow, kInBackground };
     // kInBackground answers true: a failed write is logged when it ran.
-    virtual bool updateItem(const std::shared_ptr<SearchItem>& item, Storing storing = Storing::kNow);
+    virtual bool updateItem(const std::shared_ptr<SearchItem>& item,
+                            Storing storing = Storing::kNow);
     virtual bool updateSearch(const std::shared_ptr<SearchItem>& item, const std::string& text,
                               const std::vector<int64_t>& tagIds,
                               const std::vector<int64_t>& groupIds,
@@ -103,7 +104,8 @@ protected:
 
 class SearchHistory final : public SearchList {
 public:
-    SearchHistory(Database* database, int32_t maxCount) : SearchList(database), maxCount(maxCount) {}
+    SearchHistory(Database* database, int32_t maxCount)
+        : SearchList(database), maxCount(maxCount) {}
 
     std::string getDisplayName() const override { return "Search History"; }
     std::vector<std::string> getActions() const override { return {"Clear"}; }

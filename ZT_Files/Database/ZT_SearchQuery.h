@@ -63,7 +63,7 @@ struct SearchQuery {
     // are sorted in the tree's name order afterwards, and an ORDER BY's
     // sort of every row would be thrown away.
     std::string listSQL;
-    std::string countSQL;  // one row, one column
+    std::string countSQL;               // one row, one column
     std::vector<std::string> bindings;  // the texts bound to ?1, ?2, ...
     // The list's statement leaves junk in (the count's does not): the
     // listing drops the presets marked junk.
@@ -91,8 +91,8 @@ public:
                   const std::atomic<bool>* cancelled = nullptr);
 
     size_t count() const { return m_rows.size(); }
-    std::vector<std::unique_ptr<PresetRecord>> firstPage(size_t rows,
-                                                         const std::vector<PresetRoot>& roots) const;
+    std::vector<std::unique_ptr<PresetRecord>> firstPage(
+        size_t rows, const std::vector<PresetRoot>& roots) const;
     std::vector<std::unique_ptr<PresetRecord>> all(const std::vector<PresetRoot>& roots) const;
 
 private:

@@ -93,9 +93,8 @@ bool parseSearchKeywords(const std::vector<std::string>& parts, SearchItem& item
     }
     // A whole group: "Lead:*", "Lead:any", "Lead:all".
     const std::vector<std::string> reference = splitTrimmed(value, "[:]");
-    if (reference.size() == 2 &&
-        (sameName(reference[1], "any") || sameName(reference[1], "all") ||
-         (!reference[1].empty() && reference[1].front() == '*'))) {
+    if (reference.size() == 2 && (sameName(reference[1], "any") || sameName(reference[1], "all") ||
+                                  (!reference[1].empty() && reference[1].front() == '*'))) {
         if (const ZT_Tags::TagGroup* group = groupNamed(description, reference[0])) {
             item.allInGroup.push_back(group->tagGroupID);
             eraseRange(item.tagsIncluded, group->minTagID, group->maxTagID);
@@ -110,7 +109,8 @@ void includeTagInSearch(SearchItem& item, int64_t tagID, const ZT_Tags::Descript
     const ZT_Tags::TagGroup* group = nullptr;
     for (const bool wantSub : {true, false}) {
         for (const auto& g : description.groups) {
-            if (g->parentID.has_value() == wantSub && tagID >= g->minTagID && tagID <= g->maxTagID) {
+            if (g->parentID.has_value() == wantSub && tagID >= g->minTagID &&
+                tagID <= g->maxTagID) {
                 group = g.get();
                 break;
             }
@@ -177,8 +177,8 @@ std::string unquoted(const std::string& term) {
 std::string normalForm(const std::string& text, bool compose) {
     if (text.empty()) return {};
     utf8proc_uint8_t* mapped = nullptr;
-    const utf8proc_option_t options = utf8proc_option_t(
-        UTF8PROC_STABLE | (compose ? UTF8PROC_COMPOSE : UTF8PROC_DECOMPOSE));
+    const utf8proc_option_t options =
+        utf8proc_option_t(UTF8PROC_STABLE | (compose ? UTF8PROC_COMPOSE : UTF8PROC_DECOMPOSE));
     const utf8proc_ssize_t length =
         utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
                      utf8proc_ssize_t(text.size()), &mapped, options);
@@ -212,12 +212,18 @@ std::optional<std::pair<std::string, std::string>> twoForms(const std::string& p
 
 const char* columnOfField(int32_t code) {
     switch (code) {
-        case kSearchName: return "name";
-        case kSearchAuthor: return "author";
-        case kSearchBank: return "bank";
-        case kSearchDescription: return "desc";
-        case kSearchUsage: return "use";
-        default: return nullptr;
+        case kSearchName:
+            return "name";
+        case kSearchAuthor:
+            return "author";
+        case kSearchBank:
+            return "bank";
+        case kSearchDescription:
+            return "desc";
+        case kSearchUsage:
+            return "use";
+        default:
+            return nullptr;
     }
 }
 
@@ -244,8 +250,8 @@ std::optional<std::string> searchTextCondition(const std::string& text) {
     const std::string nfd = normalForm(text, false);
     std::string condition = "(instr(fields, '" + quoteDoubled(asciiLower(text)) + "') > 0";
     if (nfc != nfd) {
-        condition = "(instr(fields, '" + quoteDoubled(asciiLower(nfc)) + "') > 0 OR instr(fields, '" +
-                    quoteDoubled(asciiLower(nfd)) + "') > 0";
+        condition = "(instr(fields, '" + quoteDoubled(asciiLower(nfc)) +
+                    "') > 0 OR instr(fields, '" + quoteDoubled(asciiLower(nfd)) + "') > 0";
     }
     return condition + " OR missing)";
 }
@@ -413,11 +419,11 @@ std::optional<std::string> indexQueryOf(const std::vector<IndexShape>& shape, si
 
 const std::map<std::string, int32_t>& searchFieldKeywords() {
     static const std::map<std::string, int32_t> keywords = {
-        {"*", kSearchAllFields},     {"any", kSearchAllFields},
-        {"all", kSearchAllFields},   {"name", kSearchName},
-        {"author", kSearchAuthor},   {"bank", kSearchBank},
+        {"*", kSearchAllFields},      {"any", kSearchAllFields},
+        {"all", kSearchAllFields},    {"name", kSearchName},
+        {"author", kSearchAuthor},    {"bank", kSearchBank},
         {"desc", kSearchDescription}, {"description", kSearchDescription},
-        {"use", kSearchUsage},       {"usage", kSearchUsage},
+        {"use", kSearchUsage},        {"usage", kSearchUsage},
     };
     return keywords;
 }
@@ -625,7 +631,8 @@ std::string joinSqlClauses(const std::vector<std::string>& tokens, SearchTextFor
         // A key takes the next token as its value, unless that is a
         // parenthesis (the key is then a term of its own).
         if ((last == ':' || last == '=') && i + 1 < tokens.size() &&
-            kindOf(tokens[i + 1]) != TokenKind::kOpen && kindOf(tokens[i + 1]) != TokenKind::kClose) {
+            kindOf(tokens[i + 1]) != TokenKind::kOpen &&
+            kindOf(tokens[i + 1]) != TokenKind::kClose) {
             const std::string& value = tokens[++i];
             const std::string key = asciiLower(token.substr(0, token.size() - 1));
             const auto& keywords = searchFieldKeywords();
@@ -665,8 +672,10 @@ std::string containsTermToSql(int32_t fieldCode, const std::string& term, Search
 std::string wildcardTermToSql(int32_t fieldCode, const std::string& term) {
     std::string pattern = escapeLikePattern(unquoted(term));
     for (char& c : pattern) {
-        if (c == '*') c = '%';
-        else if (c == '?') c = '_';
+        if (c == '*')
+            c = '%';
+        else if (c == '?')
+            c = '_';
     }
     return searchTextToSql(fieldCode, pattern);
 }
@@ -676,12 +685,22 @@ std::string escapeLikePattern(const std::string& text) {
     out.reserve(text.size() + 8);
     for (const char c : text) {
         switch (c) {
-            case '\0': break;
-            case '%': out += "\\%"; break;
-            case '_': out += "\\_"; break;
-            case '\\': out += "\\\\"; break;
-            case '\'': out += "\\''"; break;
-            default: out += c;
+            case '\0':
+                break;
+            case '%':
+                out += "\\%";
+                break;
+            case '_':
+                out += "\\_";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\'':
+                out += "\\''";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

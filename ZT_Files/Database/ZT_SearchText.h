@@ -66,9 +66,9 @@ struct SearchItem;
 
 // A keyword handler: the segment split at "=" (1 to 3 parts), the item to
 // change, the tag description.
-using SearchKeywordHandler = std::function<bool(const std::vector<std::string>& parts,
-                                                SearchItem& item,
-                                                const ZT_Tags::Description& description)>;
+using SearchKeywordHandler =
+    std::function<bool(const std::vector<std::string>& parts, SearchItem& item,
+                       const ZT_Tags::Description& description)>;
 
 // Keyword in lower case -> handler; "tag" (parseSearchKeywords) is the one.
 const std::map<std::string, SearchKeywordHandler>& searchKeywordHandlers();

@@ -35,33 +35,60 @@ void throwResultCode(const int32_t& code) {
     const char* text = sqlite3_errstr(code);
     using namespace exceptions;
     switch (code) {
-        case 1: raise<error>(text);
-        case 2: raise<internal>(text);
-        case 3: raise<perm>(text);
-        case 4: raise<abort>(text);
-        case 5: raise<busy>(text);
-        case 6: raise<locked>(text);
-        case 7: raise<nomem>(text);
-        case 8: raise<readonly>(text);
-        case 9: raise<interrupt>(text);
-        case 10: raise<ioerr>(text);
-        case 11: raise<corrupt>(text);
-        case 12: raise<notfound>(text);
-        case 13: raise<full>(text);
-        case 14: raise<cantopen>(text);
-        case 15: raise<protocol>(text);
-        case 16: raise<empty>(text);
-        case 17: raise<schema>(text);
-        case 18: raise<toobig>(text);
-        case 19: raise<constraint>(text);
-        case 20: raise<mismatch>(text);
-        case 21: raise<misuse>(text);
-        case 22: raise<nolfs>(text);
-        case 23: raise<auth>(text);
-        case 24: raise<format>(text);
-        case 25: raise<range>(text);
-        case 26: raise<notadb>(text);
-        default: raise<sqlite_exception>(text);
+        case 1:
+            raise<error>(text);
+        case 2:
+            raise<internal>(text);
+        case 3:
+            raise<perm>(text);
+        case 4:
+            raise<abort>(text);
+        case 5:
+            raise<busy>(text);
+        case 6:
+            raise<locked>(text);
+        case 7:
+            raise<nomem>(text);
+        case 8:
+            raise<readonly>(text);
+        case 9:
+            raise<interrupt>(text);
+        case 10:
+            raise<ioerr>(text);
+        case 11:
+            raise<corrupt>(text);
+        case 12:
+            raise<notfound>(text);
+        case 13:
+            raise<full>(text);
+        case 14:
+            raise<cantopen>(text);
+        case 15:
+            raise<protocol>(text);
+        case 16:
+            raise<empty>(text);
+        case 17:
+            raise<schema>(text);
+        case 18:
+            raise<toobig>(text);
+        case 19:
+            raise<constraint>(text);
+        case 20:
+            raise<mismatch>(text);
+        case 21:
+            raise<misuse>(text);
+        case 22:
+            raise<nolfs>(text);
+        case 23:
+            raise<auth>(text);
+        case 24:
+            raise<format>(text);
+        case 25:
+            raise<range>(text);
+        case 26:
+            raise<notadb>(text);
+        default:
+            raise<sqlite_exception>(text);
     }
 }
 
@@ -149,9 +176,9 @@ Statement::~Statement() = default;
 void Statement::bindText(int32_t parameter, std::string_view text) {
     // A null pointer would bind NULL; an empty text must stay a text.
     const char* bytes = text.data() ? text.data() : "";
-    const int32_t result = sqlite3_bind_text64(m_statement.get(), parameter, bytes,
-                                               sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                                               SQLITE_UTF8);
+    const int32_t result =
+        sqlite3_bind_text64(m_statement.get(), parameter, bytes, sqlite3_uint64(text.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8);
     if (result != SQLITE_OK) throwResultCode(result);
 }
 
@@ -252,9 +279,9 @@ Transaction::~Transaction() noexcept {
     const int32_t result =
         sqlite3_exec(m_database.handle(), "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
     if (result != SQLITE_OK) {
-        ZT_STD::printv("%s", fmt::format("ERROR: ROLLBACK TRANSACTION failed - {}",
-                                         sqlite3_errstr(result))
-                                 .c_str());
+        ZT_STD::printv(
+            "%s",
+            fmt::format("ERROR: ROLLBACK TRANSACTION failed - {}", sqlite3_errstr(result)).c_str());
     }
 }
 

@@ -47,9 +47,9 @@ public:
 
 // One class per primary result code 1 to 26.
 namespace exceptions {
-#define ZT_SQLITE_EXCEPTION(name)                                      \
-    class name : public sqlite_exception {                             \
-    public:                                                            \
+#define ZT_SQLITE_EXCEPTION(name)                                         \
+    class name : public sqlite_exception {                                \
+    public:                                                               \
         explicit name(const char* message) : sqlite_exception(message) {} \
     };
 ZT_SQLITE_EXCEPTION(error)       // 1

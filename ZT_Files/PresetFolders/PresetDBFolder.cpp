@@ -47,9 +47,9 @@ int32_t PresetDBFolder::getPresetCount() {
             ZT_Presets::sqlCountPresets(m_condition, getPresetList()->showJunk(), std::nullopt),
             {path});
     } catch (const std::exception& e) {
-        ZT_STD::printv("%s", fmt::format("ERROR: could not count the presets of '{}' - {}", path,
-                                         e.what())
-                                 .c_str());
+        ZT_STD::printv(
+            "%s",
+            fmt::format("ERROR: could not count the presets of '{}' - {}", path, e.what()).c_str());
         return 0;
     }
 }
@@ -65,9 +65,9 @@ std::vector<PresetListItem> PresetDBFolder::getPresets() {
                 ZT_Presets::sqlPresets(m_condition, list->showJunk(), std::nullopt), {path});
         return makePresetListItemsInNameOrder(records, this);
     } catch (const std::exception& e) {
-        ZT_STD::printv("%s", fmt::format("ERROR: could not list the presets of '{}' - {}", path,
-                                         e.what())
-                                 .c_str());
+        ZT_STD::printv(
+            "%s",
+            fmt::format("ERROR: could not list the presets of '{}' - {}", path, e.what()).c_str());
         return {};
     }
 }
@@ -80,7 +80,8 @@ void PresetDBFolder::rescanDirectory() {
         std::vector<std::string> above;
     };
     std::vector<Frame> stack{{this, {}}};
-    if (const std::string own = canonicalOf(fsPath); !own.empty()) stack.back().above.push_back(own);
+    if (const std::string own = canonicalOf(fsPath); !own.empty())
+        stack.back().above.push_back(own);
     while (!stack.empty()) {
         Frame frame = std::move(stack.back());
         stack.pop_back();
@@ -91,9 +92,8 @@ void PresetDBFolder::rescanDirectory() {
                 boost::system::error_code ec;
                 if (!fs::is_directory(it->path(), ec)) continue;
                 const std::string canonical = canonicalOf(it->path().string());
-                if (!canonical.empty() &&
-                    std::find(frame.above.begin(), frame.above.end(), canonical) !=
-                        frame.above.end()) {
+                if (!canonical.empty() && std::find(frame.above.begin(), frame.above.end(),
+                                                    canonical) != frame.above.end()) {
                     ZT_STD::printv("%s", fmt::format("NOTE: '{}' leads back to a folder above it; "
                                                      "not listed again.",
                                                      it->path().string())
@@ -131,8 +131,8 @@ void PresetDBFolder::buildFromFolderCache(const ZT_Presets::FolderNode* node) {
     clearChildren();
     if (!node) return;
     for (const ZT_Presets::FolderNode& c : node->children) {
-        auto child = std::make_unique<PresetDBFolder>(fs::path(c.fsPath).filename().string(),
-                                                      c.fsPath);
+        auto child =
+            std::make_unique<PresetDBFolder>(fs::path(c.fsPath).filename().string(), c.fsPath);
         child->buildFromFolderCache(&c);
         child->setParent(this, true);
         appendChild(std::move(child));

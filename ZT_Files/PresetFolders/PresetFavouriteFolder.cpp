@@ -20,8 +20,6 @@ using ZT_Presets::DatabaseUpdatesDelegate;
 
 namespace {
 
-
-
 bool isVisiblePreset(const std::string& path) {
     return isVisiblePresetFileName(path);
 }
@@ -30,7 +28,8 @@ bool isVisiblePreset(const std::string& path) {
 // description's first group).
 std::optional<int64_t> markTagID(const Database& database, int32_t mark) {
     const auto& groups = database.tagDescription().groups;
-    if (groups.empty() || mark < 0 || size_t(mark) >= groups.front()->tags.size()) return std::nullopt;
+    if (groups.empty() || mark < 0 || size_t(mark) >= groups.front()->tags.size())
+        return std::nullopt;
     return groups.front()->tags[size_t(mark)].tagID;
 }
 
@@ -41,9 +40,12 @@ struct ProductNames {
 ProductNames productNames(ModulePresetList& list) {
     ZT_ProcessDescription description{};
     if (ZT_PresetHost* host = list.host()) host->getProcessDescription(description);
-    const auto text = [](const char* field, size_t size) { return std::string(field, strnlen(field, size)); };
+    const auto text = [](const char* field, size_t size) {
+        return std::string(field, strnlen(field, size));
+    };
     return {text(description.manufacturer, sizeof description.manufacturer),
-            text(description.main, sizeof description.main), text(description.sub, sizeof description.sub)};
+            text(description.main, sizeof description.main),
+            text(description.sub, sizeof description.sub)};
 }
 
 void writeFavourites(PresetFolder& folder, const std::string& target, std::optional<int32_t> mark) {
@@ -74,7 +76,8 @@ ZT_Graphic* favouriteIconName(int32_t mark, ZT_PresetEditor* provider) {
     if (!provider) return nullptr;
     if (mark == -1) return provider->getGraphic("FavIcon-None");
     if (mark == 0) return provider->getGraphic("JunkIcon");
-    if (mark >= 1 && mark <= 98) return provider->getGraphic(("FavIcon-" + std::to_string(mark)).c_str());
+    if (mark >= 1 && mark <= 98)
+        return provider->getGraphic(("FavIcon-" + std::to_string(mark)).c_str());
     return nullptr;
 }
 
@@ -91,7 +94,8 @@ std::string resolveFavouritesFilePath(ZT_Clipboard::Item& item) {
         item.setUserData("PromisedPath", paths.back());
         return paths.back();
     } catch (const std::exception& e) {
-        ZT_STD::printv("%s", fmt::format("ERROR: Can't create temp file {} - {}", folder, e.what()).c_str());
+        ZT_STD::printv(
+            "%s", fmt::format("ERROR: Can't create temp file {} - {}", folder, e.what()).c_str());
         return {};
     }
 }
@@ -105,8 +109,8 @@ void getFavouritesFileDropInfo(ZT_DragDrop::SessionCore& session, ZT_Clipboard::
     if (targetMark) {
         if (!oneMark) return;
         const int32_t m = scan.marks.front();
-        info.mMessage = m == *targetMark ? "Import %1"
-                                         : fmt::format("Import {} to %1", favouriteMarkName(m));
+        info.mMessage =
+            m == *targetMark ? "Import %1" : fmt::format("Import {} to %1", favouriteMarkName(m));
         info.mMessageArg = favouriteMarkName(*targetMark);
     } else {
         if (oneMark && scan.marks.front() == 0) return;
@@ -114,8 +118,9 @@ void getFavouritesFileDropInfo(ZT_DragDrop::SessionCore& session, ZT_Clipboard::
         info.mMessageArg.clear();
     }
     info.mAffectedItems = 1;
-    const int32_t operation =
-        (session.mClipboard.operations & ZT_Clipboard::kOperationUnpack) ? ZT_Clipboard::kOperationUnpack : 0;
+    const int32_t operation = (session.mClipboard.operations & ZT_Clipboard::kOperationUnpack)
+                                  ? ZT_Clipboard::kOperationUnpack
+                                  : 0;
     info.mOperation = operation;
     session.mInfo.mOperation = operation;
 }
@@ -132,10 +137,10 @@ void importFavouritesFile(ZT_Clipboard::Item& item, std::optional<int32_t> targe
     std::optional<int32_t> single;
     if (scan.marks.size() == 1) single = scan.marks.front();
     if (targetMark && !single) return;
-    const bool onlyThisMark = single && existingMarks && existingMarks->size() == 1 &&
-                              existingMarks->front() == *single;
-    const std::string replaceButton = single && !targetMark ? "Replace Fav " + std::to_string(*single)
-                                                            : std::string("Replace");
+    const bool onlyThisMark =
+        single && existingMarks && existingMarks->size() == 1 && existingMarks->front() == *single;
+    const std::string replaceButton =
+        single && !targetMark ? "Replace Fav " + std::to_string(*single) : std::string("Replace");
     std::string answer = "Merge";
     if (oldFavourites != 0) {
         std::string message;
@@ -148,14 +153,16 @@ void importFavouritesFile(ZT_Clipboard::Item& item, std::optional<int32_t> targe
             buttons = {"Replace", "Merge", "Stop"};
         } else if (single) {
             message = fmt::format("Import {}", favouriteMarkName(*single));
-            buttons = onlyThisMark ? std::vector<std::string>{replaceButton, "Merge", "Stop"}
-                                   : std::vector<std::string>{"Replace All", replaceButton, "Merge", "Stop"};
+            buttons = onlyThisMark
+                          ? std::vector<std::string>{replaceButton, "Merge", "Stop"}
+                          : std::vector<std::string>{"Replace All", replaceButton, "Merge", "Stop"};
         } else {
             message = "Import all Favourites";
             buttons = {"Replace", "Merge", "Stop"};
         }
         answer.clear();
-        runAlert(answer, message, "What to do with old Favourites?", buttons, ZT_Alert::kInformational);
+        runAlert(answer, message, "What to do with old Favourites?", buttons,
+                 ZT_Alert::kInformational);
     }
     bool clear = false;
     std::optional<int32_t> target = targetMark;
@@ -178,15 +185,18 @@ void importFavouritesFile(ZT_Clipboard::Item& item, std::optional<int32_t> targe
     if (!error) {
         if (clear) {
             if (target) {
-                if (const auto tag = markTagID(database, *target)) database.clearTags(std::vector<int32_t>{int32_t(*tag)});
+                if (const auto tag = markTagID(database, *target))
+                    database.clearTags(std::vector<int32_t>{int32_t(*tag)});
             } else {
                 database.clearTags();
             }
         }
-        error = database.applyFavouritesFile(path, names.manufacturer, names.main, names.sub, source, target);
+        error = database.applyFavouritesFile(path, names.manufacturer, names.main, names.sub,
+                                             source, target);
     }
     if (error) showAlertOK("Error during importing Favourites file", *error);
-    list->toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetTagChanged(db); });
+    list->toAllLists(
+        [](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetTagChanged(db); });
     list->toAllListsUnlessNotifying([](DatabaseUpdatesDelegate* d, Database* db) {
         d->handlePresetCountsChanged(db);
         d->handlePresetListChanged(db);
@@ -207,11 +217,11 @@ std::string PresetFavouriteFolder::getRemoveText() {
     return removeText;
 }
 
-
 int32_t PresetFavouriteFolder::getPresetCount() {
     ModulePresetList* list = queryableListOf(*this);
     const std::optional<int64_t> tag = list ? markTagID(*list->database, mark) : std::nullopt;
-    return tag ? countPresets(ZT_Presets::sqlCountPresetsWithTag(*tag, true, displayRootOf(*list))) : 0;
+    return tag ? countPresets(ZT_Presets::sqlCountPresetsWithTag(*tag, true, displayRootOf(*list)))
+               : 0;
 }
 
 std::vector<PresetListItem> PresetFavouriteFolder::getPresets() {
@@ -255,7 +265,8 @@ ZT_DragDrop::Info PresetFavouriteFolder::getDropActions(ZT_DragDrop::SessionCore
         if (n > 0) offerMark(n);
         return info;
     }
-    if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory)) {
+    if (ZT_Clipboard::Item* item =
+            PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory)) {
         if (!list) return info;
         if (item->promised) {
             PresetFolder* dragged = PresetFolderDrops::draggedFolderOf(session, list);
@@ -276,12 +287,14 @@ ZT_DragDrop::Info PresetFavouriteFolder::getDropActions(ZT_DragDrop::SessionCore
         if (n > 0) offerMark(n);
         return info;
     }
-    if (ZT_Clipboard::Item* item = favouritesItem(session)) getFavouritesFileDropInfo(session, *item, info, mark);
+    if (ZT_Clipboard::Item* item = favouritesItem(session))
+        getFavouritesFileDropInfo(session, *item, info, mark);
     return info;
 }
 
 bool PresetFavouriteFolder::performDrop(ZT_DragDrop::SessionCore& session) {
-    if (ZT_Clipboard::Item* file = PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kFavourites)) {
+    if (ZT_Clipboard::Item* file =
+            PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kFavourites)) {
         if (!file->promised && file->paths.size() != 1) return true;
         importFavouritesFile(*file, mark, getPresetList(), count, std::nullopt);
         return true;
@@ -289,10 +302,11 @@ bool PresetFavouriteFolder::performDrop(ZT_DragDrop::SessionCore& session) {
     ModulePresetList* list = getPresetList();
     if (!list) return false;
     std::vector<std::string> paths;
-    if (ZT_Clipboard::Item* item =
-            PresetFolderDrops::firstFileItem(session, PresetFolderDrops::expectedPresetType(*list))) {
+    if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(
+            session, PresetFolderDrops::expectedPresetType(*list))) {
         if (!item->promised) paths = item->getPaths();
-    } else if (ZT_Clipboard::Item* folder = PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory)) {
+    } else if (ZT_Clipboard::Item* folder =
+                   PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory)) {
         paths = folder->promised ? PresetFolderDrops::collectDraggedFolderPresetPaths(session, list)
                                  : folder->getPaths();
     }
@@ -300,7 +314,8 @@ bool PresetFavouriteFolder::performDrop(ZT_DragDrop::SessionCore& session) {
     return list->setFavouriteMarks(paths, mark) > 0;
 }
 
-void PresetFavouriteFolder::performFolderAction(const std::string& action, const std::vector<std::string>&) {
+void PresetFavouriteFolder::performFolderAction(const std::string& action,
+                                                const std::vector<std::string>&) {
     if (action.empty() || action != removeText) return;
     if (ModulePresetList* list = getPresetList()) list->setFavouriteMarks(getPresetPaths(), -1);
 }
@@ -316,7 +331,8 @@ ZT_Graphic* PresetFavouriteParentFolder::getIconName(ZT_PresetEditor* provider, 
 }
 
 void PresetFavouriteParentFolder::createDragItem(ZT_Clipboard::Clipboard& clipboard,
-                                                 ZT_Clipboard::Promiser* promiser, int32_t dragType) {
+                                                 ZT_Clipboard::Promiser* promiser,
+                                                 int32_t dragType) {
     if (dragType == 1) {
         addFavouritesItem(*this, clipboard, promiser);
     } else if (dragType == 2) {
@@ -324,7 +340,8 @@ void PresetFavouriteParentFolder::createDragItem(ZT_Clipboard::Clipboard& clipbo
     }
 }
 
-void PresetFavouriteParentFolder::addToDragItem(ZT_Clipboard::Item& item, const std::string& target) {
+void PresetFavouriteParentFolder::addToDragItem(ZT_Clipboard::Item& item,
+                                                const std::string& target) {
     if (item.contentType == ZT_Clipboard::kFavourites) writeFavourites(*this, target, std::nullopt);
 }
 

@@ -72,8 +72,8 @@ void PresetFileFolder::addToDragItem(ZT_Clipboard::Item&, const std::string& arc
     }
     logLine(fmt::format("packing '{}' into '{}'", fsPath, archivePath));
     if (!reader->load(fsPath, 1, isIgnoredEntry)) {
-        logLine(fmt::format("ERROR: pack failed, could not load source file list for '{}'.",
-                            fsPath));
+        logLine(
+            fmt::format("ERROR: pack failed, could not load source file list for '{}'.", fsPath));
         return;
     }
     ZIP::Writer writer(".zip");
@@ -104,8 +104,8 @@ void PresetFileFolder::addToDragItem(ZT_Clipboard::Item&, const std::string& arc
             const bool added = kept.back() ? writer.addFile(entry.path, kept.back(), false)
                                            : writer.addFile(entry.path, nullptr, 0, false);
             if (!added) {
-                logLine(fmt::format("Error: could not write file '{}' to archive '{}'.",
-                                    entry.path, archivePath));
+                logLine(fmt::format("Error: could not write file '{}' to archive '{}'.", entry.path,
+                                    archivePath));
             }
             if (kept.size() >= kEntriesPerFlush) {
                 writer.flush();
@@ -233,18 +233,18 @@ void PresetFileFolder::rename(ZT_PresetEditor*, const std::string& newName) {
     ZT_STD::printv("Rename preset folder from '%s' to '%s' error: %s", oldFsPath.c_str(),
                    newFsPath.c_str(), failure.c_str());
     if (editor) {
-        editor->showMessageBox(
-            "Rename Preset Folder Error",
-            "The folder '" + fs::path(oldFsPath).filename().string() + "' was renamed to '" +
-                trimmed + "' on disk, but the preset library could not follow (" + failure +
-                "). The preset list is read again.");
+        editor->showMessageBox("Rename Preset Folder Error",
+                               "The folder '" + fs::path(oldFsPath).filename().string() +
+                                   "' was renamed to '" + trimmed +
+                                   "' on disk, but the preset library could not follow (" +
+                                   failure + "). The preset list is read again.");
     }
     if (database) {
         try {
             database->rescan(false, false, false);
         } catch (const std::exception& e) {
-            ZT_STD::printv("%s", fmt::format("ERROR: could not start a preset scan - {}", e.what())
-                                     .c_str());
+            ZT_STD::printv(
+                "%s", fmt::format("ERROR: could not start a preset scan - {}", e.what()).c_str());
         }
     }
 }

@@ -44,8 +44,8 @@ public:
     ZT_Graphic* getIconName(ZT_PresetEditor* provider, bool showIcons) override;
     // Not below the root, not "MIDI Programs", directory present.
     bool canRename() override;
-    bool canMove() override;    // depth > 1, directory present
-    bool canDelete() override;  // depth > 1, directory present
+    bool canMove() override;             // depth > 1, directory present
+    bool canDelete() override;           // depth > 1, directory present
     bool canCreateSubfolder() override;  // depth < 6, directory present
     bool hasContent() override { return true; }
     void rename(ZT_PresetEditor* viewManager, const std::string& newName) override;

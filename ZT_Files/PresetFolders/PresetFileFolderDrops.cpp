@@ -54,7 +54,7 @@ std::string trimmed(std::string path) {
 
 Database* readyDatabase(ModulePresetList& list) {
     return list.database && list.database->state() == ZT_Presets::kReady ? list.database.get()
-                                                                          : nullptr;
+                                                                         : nullptr;
 }
 
 // What a drop needs of the folder it was made on.
@@ -67,8 +67,12 @@ struct DropTarget {
 };
 
 DropTarget dropTargetOf(PresetFileFolder& folder, ModulePresetList& list) {
-    return {list, folder.fsPath, folder.getActionName(), PresetFolderDrops::expectedPresetType(list),
-            list.subProductName, list.folderModuleShortName};
+    return {list,
+            folder.fsPath,
+            folder.getActionName(),
+            PresetFolderDrops::expectedPresetType(list),
+            list.subProductName,
+            list.folderModuleShortName};
 }
 
 // ---------------------------------------------------------------- feedback
@@ -106,11 +110,13 @@ ZT_DragDrop::Info dropActions(const DropTarget& target, ZT_DragDrop::SessionCore
         } else {
             int32_t allowed = kCopy | kMove;
             const std::vector<std::string>& paths = folder->paths;
-            if (paths.size() == 1 && sameFile(fs::path(trimmed(paths[0])).parent_path().string(), target.fsPath)) {
+            if (paths.size() == 1 &&
+                sameFile(fs::path(trimmed(paths[0])).parent_path().string(), target.fsPath)) {
                 allowed = kCopy;
                 duplicate = true;
             } else {
-                const std::string targetParent = fs::path(trimmed(target.fsPath)).parent_path().string();
+                const std::string targetParent =
+                    fs::path(trimmed(target.fsPath)).parent_path().string();
                 for (const std::string& p : paths) {
                     const std::string path = trimmed(p);
                     if (sameFile(path, target.fsPath)) {
@@ -121,7 +127,8 @@ ZT_DragDrop::Info dropActions(const DropTarget& target, ZT_DragDrop::SessionCore
                 }
             }
             info.mAffectedItems = allowed ? int32_t(paths.size()) : 0;
-            operation = chooseOperation(allowed & ops, option, pathsOnSameVolume(*folder, target.fsPath));
+            operation =
+                chooseOperation(allowed & ops, option, pathsOnSameVolume(*folder, target.fsPath));
         }
     }
 
@@ -160,10 +167,17 @@ ZT_DragDrop::Info dropActions(const DropTarget& target, ZT_DragDrop::SessionCore
     }
 
     switch (operation) {
-        case kUnpack: info.mMessage = "Unpack In %1"; break;
-        case kMove: info.mMessage = "Move To %1"; break;
-        case kCopy: info.mMessage = duplicate ? "Duplicate" : "Copy To %1"; break;
-        default: break;
+        case kUnpack:
+            info.mMessage = "Unpack In %1";
+            break;
+        case kMove:
+            info.mMessage = "Move To %1";
+            break;
+        case kCopy:
+            info.mMessage = duplicate ? "Duplicate" : "Copy To %1";
+            break;
+        default:
+            break;
     }
     if (operation != ZT_Clipboard::kOperationNone && info.mMessage.find("%1") != std::string::npos)
         info.mMessageArg = target.actionName;
@@ -182,7 +196,8 @@ void listsChanged(ModulePresetList& list) {
 void foldersChanged(ModulePresetList& list) {
     if (Database* db = readyDatabase(list)) db->updateFolderCache();
     list.rebuildFolderTree();
-    list.toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetFoldersChanged(db, true); });
+    list.toAllLists(
+        [](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetFoldersChanged(db, true); });
     listsChanged(list);
 }
 
@@ -194,7 +209,8 @@ bool folderContentAccepted(const DropTarget& target, const std::vector<std::stri
     try {
         for (const std::string& path : paths) {
             forEachFileBelow(path, [&](const std::string& file) {
-                if (failed != ZT_Parser::kAccepted || fs::path(file).filename().string().rfind('.', 0) == 0)
+                if (failed != ZT_Parser::kAccepted ||
+                    fs::path(file).filename().string().rfind('.', 0) == 0)
                     return;
                 failed = ZT_Parser::scanPresetFile(file, target.product, target.module).code;
             });
@@ -205,8 +221,10 @@ bool folderContentAccepted(const DropTarget& target, const std::vector<std::stri
     }
     if (failed == ZT_Parser::kAccepted) return true;
     const char* text = "Folder contains files of unknown format.";
-    if (failed == ZT_Parser::kOtherProduct) text = "Folder contains presets designed for a different product.";
-    if (failed == ZT_Parser::kOtherModule) text = "Folder contains presets designed for a different module.";
+    if (failed == ZT_Parser::kOtherProduct)
+        text = "Folder contains presets designed for a different product.";
+    if (failed == ZT_Parser::kOtherModule)
+        text = "Folder contains presets designed for a different module.";
     if (failed == ZT_Parser::kUnreadable) text = "Folder files can't be accessed.";
     showAlertOK("Drag & Drop Error", text);
     return false;
@@ -265,12 +283,13 @@ std::unique_ptr<ReplacementStage> makeStage(const std::string& finalPath) {
 // False (the old target kept) when the trash does not take it.
 bool swapIn(ModulePresetList& list, ReplacementStage& stage, const std::string& finalPath) {
     if (!list.moveToTrash(finalPath)) {
-        dropLog(fmt::format("ERROR: Can not replace '{}': it could not be moved to the trash.", finalPath));
+        dropLog(fmt::format("ERROR: Can not replace '{}': it could not be moved to the trash.",
+                            finalPath));
         return false;
     }
     if (const int err = ZT_Platform::renameNoReplace(stage.item.c_str(), finalPath.c_str())) {
-        dropLog(fmt::format("ERROR: Can not move path '{}' to '{}' - {}.", stage.item.string(), finalPath,
-                            std::strerror(err)));
+        dropLog(fmt::format("ERROR: Can not move path '{}' to '{}' - {}.", stage.item.string(),
+                            finalPath, std::strerror(err)));
         return false;
     }
     return true;
@@ -278,16 +297,20 @@ bool swapIn(ModulePresetList& list, ReplacementStage& stage, const std::string& 
 
 // ---------------------------------------------------------------- move
 
-bool moveItems(const DropTarget& target, std::vector<TransferItem>& items, const std::vector<bool>& replacing) {
+bool moveItems(const DropTarget& target, std::vector<TransferItem>& items,
+               const std::vector<bool>& replacing) {
     ModulePresetList& list = target.list;
     Database* db = readyDatabase(list);
-    const auto toDb = [&](const std::string& p) { return ZT_Presets::toDatabasePath(db->roots(), p); };
+    const auto toDb = [&](const std::string& p) {
+        return ZT_Presets::toDatabasePath(db->roots(), p);
+    };
     bool moved = false;
     std::optional<std::string> lastFolder;
     for (const bool keepBothPass : {false, true}) {
         for (size_t i = 0; i < items.size(); ++i) {
             TransferItem& item = items[i];
-            if (item.skip || item.action == TransferItem::kTargetIsSource || item.keepBoth != keepBothPass)
+            if (item.skip || item.action == TransferItem::kTargetIsSource ||
+                item.keepBoth != keepBothPass)
                 continue;
             if (item.keepBoth) makeUniqueTarget(item, list.maxNameLength);
             try {
@@ -295,8 +318,9 @@ bool moveItems(const DropTarget& target, std::vector<TransferItem>& items, const
                     const std::unique_ptr<ReplacementStage> stage = makeStage(item.finalPath);
                     if (!stage) continue;
                     if (!moveItem(item.sourcePath, stage->item.string())) {
-                        dropLog(fmt::format("ERROR: Can not move path '{}' to '{}' - the move failed.",
-                                            item.sourcePath, item.finalPath));
+                        dropLog(
+                            fmt::format("ERROR: Can not move path '{}' to '{}' - the move failed.",
+                                        item.sourcePath, item.finalPath));
                         continue;
                     }
                     if (!swapIn(list, *stage, item.finalPath)) {
@@ -355,8 +379,8 @@ struct FileCopy {
     bool copied = false;
 };
 
-bool copyItems(const DropTarget& target, std::vector<TransferItem>& items, const std::vector<bool>& replacing,
-               bool& folderCopied) {
+bool copyItems(const DropTarget& target, std::vector<TransferItem>& items,
+               const std::vector<bool>& replacing, bool& folderCopied) {
     ModulePresetList& list = target.list;
     Database* db = readyDatabase(list);
     std::vector<std::unique_ptr<ReplacementStage>> stages(items.size());
@@ -391,9 +415,11 @@ bool copyItems(const DropTarget& target, std::vector<TransferItem>& items, const
         if (item.isDirectory) {
             std::vector<TransferItem> below;
             try {
-                collectDirectory(below, directories, item.sourcePath, to, item.knownToDatabase() ? db : nullptr);
+                collectDirectory(below, directories, item.sourcePath, to,
+                                 item.knownToDatabase() ? db : nullptr);
             } catch (const std::exception& e) {
-                dropLog(fmt::format("ERROR: Can not copy path '{}' to '{}' - {}.", item.sourcePath, to, e.what()));
+                dropLog(fmt::format("ERROR: Can not copy path '{}' to '{}' - {}.", item.sourcePath,
+                                    to, e.what()));
                 failed[i] = true;
                 continue;
             }
@@ -416,8 +442,8 @@ bool copyItems(const DropTarget& target, std::vector<TransferItem>& items, const
             const int err = copyFileNew(f.file.sourcePath, f.file.finalPath);
             f.copied = err == 0;
             if (!f.copied) {
-                dropLog(fmt::format("Could not copy {} to {} - {}.", f.file.sourcePath, f.file.finalPath,
-                                    std::strerror(err)));
+                dropLog(fmt::format("Could not copy {} to {} - {}.", f.file.sourcePath,
+                                    f.file.finalPath, std::strerror(err)));
                 // A replacement must be whole before the old one goes.
                 if (replacing[f.owner]) failed[f.owner] = true;
             }
@@ -428,7 +454,8 @@ bool copyItems(const DropTarget& target, std::vector<TransferItem>& items, const
         if (!stages[i]) continue;
         if (failed[i] || !swapIn(list, *stages[i], items[i].finalPath)) {
             failed[i] = true;
-            dropLog(fmt::format("NOTE: '{}' was kept: its replacement could not be written.", items[i].finalPath));
+            dropLog(fmt::format("NOTE: '{}' was kept: its replacement could not be written.",
+                                items[i].finalPath));
         }
     }
     if (db) {
@@ -441,12 +468,13 @@ bool copyItems(const DropTarget& target, std::vector<TransferItem>& items, const
                 path = items[f.owner].finalPath + path.substr(staged.size());
             }
             const fs::path p(path);
-            const std::optional<int64_t> newID =
-                db->insertPreset(p.parent_path().string(), p.stem().string(), p.extension().string());
+            const std::optional<int64_t> newID = db->insertPreset(
+                p.parent_path().string(), p.stem().string(), p.extension().string());
             copied = true;
             if (!newID) continue;
             if (const std::optional<int64_t> source = f.file.presetID()) {
-                if (const std::optional<int32_t> mark = db->getFavourite(*source)) db->setFavourite(*newID, *mark);
+                if (const std::optional<int32_t> mark = db->getFavourite(*source))
+                    db->setFavourite(*newID, *mark);
             }
         }
     }
@@ -455,8 +483,8 @@ bool copyItems(const DropTarget& target, std::vector<TransferItem>& items, const
 
 // ---------------------------------------------------------------- perform
 
-bool transfer(const DropTarget& target, ZT_DragDrop::SessionCore& session, const std::vector<std::string>& paths,
-              Item* draggedItem) {
+bool transfer(const DropTarget& target, ZT_DragDrop::SessionCore& session,
+              const std::vector<std::string>& paths, Item* draggedItem) {
     TransferSet set;
     set.list = &target.list;
     collectTransfer(set, paths, target.fsPath);
@@ -464,7 +492,8 @@ bool transfer(const DropTarget& target, ZT_DragDrop::SessionCore& session, const
     const int32_t operation = session.mInfo.mOperation;
     const Decision decision = askAboutConflicts(items, target.fsPath);
     if (decision == Decision::kStop) {
-        if (operation == kCopy && draggedItem) draggedItem->setUserData("ResultingPaths", std::vector<std::string>{});
+        if (operation == kCopy && draggedItem)
+            draggedItem->setUserData("ResultingPaths", std::vector<std::string>{});
         return false;
     }
     std::vector<bool> replacing(items.size(), false);
@@ -493,7 +522,8 @@ bool transfer(const DropTarget& target, ZT_DragDrop::SessionCore& session, const
     return copied;
 }
 
-std::vector<std::optional<std::string>> userDataStrings(const Item& item, const std::vector<std::string>& keys) {
+std::vector<std::optional<std::string>> userDataStrings(const Item& item,
+                                                        const std::vector<std::string>& keys) {
     std::vector<std::optional<std::string>> values;
     for (const std::string& key : keys) values.push_back(item.getString(key));
     return values;
@@ -524,9 +554,10 @@ bool performFileFolderDrop(const DropTarget& target, ZT_DragDrop::SessionCore& s
         }
     } else {
         Item* presets = PresetFolderDrops::firstFileItem(session, target.presetType);
-        Item* hostPresets = target.presetType == ZT_Clipboard::kPatch
-                                ? PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kHostPreset)
-                                : nullptr;
+        Item* hostPresets =
+            target.presetType == ZT_Clipboard::kPatch
+                ? PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kHostPreset)
+                : nullptr;
         if (presets && presets->promised) {
             const std::vector<std::string> written = presets->getStringList(target.fsPath);
             updateDatabaseAfterTransfer(list, written, userDataStrings(*presets, written));
@@ -551,7 +582,8 @@ bool performFileFolderDrop(const DropTarget& target, ZT_DragDrop::SessionCore& s
             if (Database* db = readyDatabase(list)) {
                 result = true;
                 for (const std::string& path : paths)
-                    forEachFileBelow(path, [&](const std::string& file) { registerPresetFile(file, db); });
+                    forEachFileBelow(
+                        path, [&](const std::string& file) { registerPresetFile(file, db); });
             }
         } else if (operation == kCopy || operation == kMove) {
             result = transfer(target, session, paths, dragged);

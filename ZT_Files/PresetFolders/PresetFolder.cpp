@@ -150,8 +150,7 @@ PresetFolder* PresetFolder::getPreviousFolder(bool includeCollapsed) {
     while (index < siblings.size() && siblings[index].get() != this) ++index;
     if (index == 0 || index == siblings.size()) return parent->isRoot() ? nullptr : parent;
     PresetFolder* f = siblings[index - 1].get();
-    while (!f->children.empty() && (includeCollapsed || f->expanded))
-        f = f->children.back().get();
+    while (!f->children.empty() && (includeCollapsed || f->expanded)) f = f->children.back().get();
     return f;
 }
 

@@ -59,8 +59,8 @@ public:
     virtual bool performDrop(ZT_DragDrop::SessionCore& session);
     // Appends the folder's drag item: a promised folder (any drag type but
     // 2) or a promised ZIP archive (drag type 2).
-    virtual void createDragItem(ZT_Clipboard::Clipboard& clipboard, ZT_Clipboard::Promiser* promiser,
-                                int32_t dragType);
+    virtual void createDragItem(ZT_Clipboard::Clipboard& clipboard,
+                                ZT_Clipboard::Promiser* promiser, int32_t dragType);
     // Fulfils the item's promise at `destination`; the paths written.
     virtual std::vector<std::string> writePromisedFiles(ZT_Clipboard::Item& item,
                                                         const std::string& destination);
@@ -185,8 +185,8 @@ public:
     PresetFolder* parent = nullptr;
     std::vector<std::unique_ptr<PresetFolder>> children;
     std::string path;
-    bool shown = false;       // painted by the folder tree view at its last paint
-    bool countStale = true;   // the folder's count must be computed again
+    bool shown = false;      // painted by the folder tree view at its last paint
+    bool countStale = true;  // the folder's count must be computed again
     bool selectable = true;
 
 protected:

@@ -90,9 +90,9 @@ void copyFolderPresets(ZT_Clipboard::Item& item, const fs::path& target, PresetF
                           maxNameLength);
     }
     for (const fs::path& source : collided) {
-        copyOne(item, source,
-                numbered(target, source.stem().string(), maxNameLength,
-                         source.extension().string()));
+        copyOne(
+            item, source,
+            numbered(target, source.stem().string(), maxNameLength, source.extension().string()));
     }
 }
 
@@ -132,8 +132,8 @@ void writeArchive(PresetFolder& top, const fs::path& target) {
     for (size_t next = 0; next < queue.size(); ++next) {
         const Pending current = queue[next];
         if (!writer.addDirectory(current.directory)) {
-            logDrag(fmt::format("ERROR: Could not add dir '{}' to archive '{}'.",
-                                current.directory, target.string()));
+            logDrag(fmt::format("ERROR: Could not add dir '{}' to archive '{}'.", current.directory,
+                                target.string()));
             break;
         }
         std::set<std::string> used;
@@ -150,8 +150,8 @@ void writeArchive(PresetFolder& top, const fs::path& target) {
         for (const fs::path& source : kept) {
             std::string entryName;
             for (int n = 2;; ++n) {
-                entryName = fmt::format("{} {}{}", source.stem().string(), n,
-                                        source.extension().string());
+                entryName =
+                    fmt::format("{} {}{}", source.stem().string(), n, source.extension().string());
                 if (!used.count(entryName)) break;
             }
             addPresetFileToArchive(writer, current.directory, entryName, source, used);
@@ -164,9 +164,12 @@ void writeArchive(PresetFolder& top, const fs::path& target) {
 
 const char* kindName(int32_t contentType) {
     switch (contentType) {
-        case ZT_Clipboard::kDirectory: return "Folder";
-        case ZT_Clipboard::kZipArchive: return "ZipArchive";
-        default: return "File";
+        case ZT_Clipboard::kDirectory:
+            return "Folder";
+        case ZT_Clipboard::kZipArchive:
+            return "ZipArchive";
+        default:
+            return "File";
     }
 }
 
@@ -234,10 +237,10 @@ std::vector<std::string> PresetFolder::writePromisedFiles(ZT_Clipboard::Item& it
                 std::vector<std::string> buttons{"Keep Both", "Stop"};
                 if (offerReplace) buttons.insert(buttons.begin(), "Replace");
                 std::string answer;
-                runAlert(answer,
-                         fmt::format("At '{}' {} '{}' already exists.", destination, kind,
-                                     fileName),
-                         "What to do?", buttons, ZT_Alert::kInformational);
+                runAlert(
+                    answer,
+                    fmt::format("At '{}' {} '{}' already exists.", destination, kind, fileName),
+                    "What to do?", buttons, ZT_Alert::kInformational);
                 if (answer == "Replace" && offerReplace) {
                     aside = numbered(destination, ".delete." + fileName, size_t(-1), "");
                     fs::rename(target, aside, ec);

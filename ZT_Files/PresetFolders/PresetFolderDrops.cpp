@@ -9,10 +9,14 @@ namespace PresetFolderDrops {
 
 ZT_Clipboard::Type expectedPresetType(const ModulePresetList& list) {
     switch (list.listKind) {
-        case ModulePresetList::kMainPatches: return ZT_Clipboard::kPatch;
-        case ModulePresetList::kModulePresets: return ZT_Clipboard::kModulePreset;
-        case ModulePresetList::kTunings: return ZT_Clipboard::kTuning;
-        default: throw std::runtime_error("unsupported type");
+        case ModulePresetList::kMainPatches:
+            return ZT_Clipboard::kPatch;
+        case ModulePresetList::kModulePresets:
+            return ZT_Clipboard::kModulePreset;
+        case ModulePresetList::kTunings:
+            return ZT_Clipboard::kTuning;
+        default:
+            throw std::runtime_error("unsupported type");
     }
 }
 

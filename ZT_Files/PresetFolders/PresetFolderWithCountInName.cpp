@@ -54,7 +54,9 @@ int32_t PresetFolderWithCountInName::countPresets(const std::string& sql,
     try {
         return list->database->countWithBindings(sql, bindings);
     } catch (const std::exception& e) {
-        ZT_STD::printv("%s", fmt::format("ERROR: could not count the presets of '{}' - {}", name, e.what()).c_str());
+        ZT_STD::printv(
+            "%s",
+            fmt::format("ERROR: could not count the presets of '{}' - {}", name, e.what()).c_str());
         return 0;
     }
 }
@@ -64,10 +66,13 @@ std::vector<PresetListItem> PresetFolderWithCountInName::listPresets(
     ModulePresetList* list = queryableListOf(*this);
     if (!list) return {};
     try {
-        auto records = list->database->queryPresetsWithBindings(sql, bindings, compareNamesLocalized);
+        auto records =
+            list->database->queryPresetsWithBindings(sql, bindings, compareNamesLocalized);
         return makePresetListItems(records, this);
     } catch (const std::exception& e) {
-        ZT_STD::printv("%s", fmt::format("ERROR: could not list the presets of '{}' - {}", name, e.what()).c_str());
+        ZT_STD::printv(
+            "%s",
+            fmt::format("ERROR: could not list the presets of '{}' - {}", name, e.what()).c_str());
         return {};
     }
 }

@@ -13,8 +13,8 @@ void PresetListItem::makeDisplayName() {
     static const struct {
         const char* extension;
         const char* suffix;
-    } kSuffixes[] = {{".vpt", nullptr},         {".tun", nullptr},     {".aupreset", " (AU)"},
-                     {".vstpreset", " (VST3)"}, {".fxp", " (VST)"},    {".nksf", " (NKS)"},
+    } kSuffixes[] = {{".vpt", nullptr},         {".tun", nullptr},  {".aupreset", " (AU)"},
+                     {".vstpreset", " (VST3)"}, {".fxp", " (VST)"}, {".nksf", " (NKS)"},
                      {".nksfx", " (NKSFX)"},    {".tfx", " (TFX)"}};
     displayName.clear();
     if (!record) return;

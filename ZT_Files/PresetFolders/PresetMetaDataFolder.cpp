@@ -31,8 +31,6 @@ const char* noValueName(int32_t kind) {
     return kind == 7 ? "[no Bank]" : "[no Author]";
 }
 
-
-
 ModulePresetList* readyList(PresetFolder& folder) {
     ModulePresetList* list = folder.getPresetList();
     return list && list->database && list->database->state() == ZT_Presets::kReady ? list : nullptr;
@@ -83,26 +81,26 @@ std::string PresetMetaDataFolder::getRemoveText() {
     return {};
 }
 
-
 int32_t PresetMetaDataFolder::getPresetCount() {
     ModulePresetList* list = queryableListOf(*this);
     if (!list) return 0;
-    return countPresets(ZT_Presets::sqlCountPresets(condition, list->showJunk(), displayRootOf(*list)),
-                        bindings);
+    return countPresets(
+        ZT_Presets::sqlCountPresets(condition, list->showJunk(), displayRootOf(*list)), bindings);
 }
 
 std::vector<PresetListItem> PresetMetaDataFolder::getPresets() {
     ModulePresetList* list = queryableListOf(*this);
     if (!list) return {};
-    return listPresets(ZT_Presets::sqlPresets(condition, list->showJunk(), displayRootOf(*list)), bindings);
+    return listPresets(ZT_Presets::sqlPresets(condition, list->showJunk(), displayRootOf(*list)),
+                       bindings);
 }
 
 ZT_DragDrop::Info PresetMetaDataFolder::getDropActions(ZT_DragDrop::SessionCore& session) {
     ZT_DragDrop::Info info;
     ModulePresetList* list = getPresetList();
     if (!list) return info;
-    if (ZT_Clipboard::Item* item =
-            PresetFolderDrops::firstFileItem(session, PresetFolderDrops::expectedPresetType(*list))) {
+    if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(
+            session, PresetFolderDrops::expectedPresetType(*list))) {
         if (item->promised) return info;
         const int32_t droppable = countDroppablePaths(*list, item->getPaths(), isTextPresetPath);
         if (droppable == 0) return info;
@@ -111,8 +109,8 @@ ZT_DragDrop::Info PresetMetaDataFolder::getDropActions(ZT_DragDrop::SessionCore&
             // Only presets that have a value lose it.
             if (!queryableListOf(*this)) return info;
             affected = 0;
-            const std::string sql =
-                std::string("select ") + columnName(kind) + " FROM main.presets WHERE presetID = ?;";
+            const std::string sql = std::string("select ") + columnName(kind) +
+                                    " FROM main.presets WHERE presetID = ?;";
             for (const std::string& path : item->getPaths()) {
                 const std::optional<int64_t> id = list->database->findPresetID(path);
                 if (!id) continue;
@@ -134,7 +132,8 @@ ZT_DragDrop::Info PresetMetaDataFolder::getDropActions(ZT_DragDrop::SessionCore&
         }
         return info;
     }
-    ZT_Clipboard::Item* folderItem = PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory);
+    ZT_Clipboard::Item* folderItem =
+        PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory);
     if (!folderItem) return info;
     if (folderItem->promised) {
         PresetFolder* dragged = PresetFolderDrops::draggedFolderOf(session, list);
@@ -142,9 +141,10 @@ ZT_DragDrop::Info PresetMetaDataFolder::getDropActions(ZT_DragDrop::SessionCore&
         info.mAffectedItems = 1;
         PresetFolderDrops::offerOperation16(session, info);
         const auto* same = dynamic_cast<PresetMetaDataFolder*>(dragged);
-        info.mMessage = same && same->kind == kind
-                            ? fmt::format("Merge {} '{}' with '{}'", typeName(kind), dragged->getName(), name)
-                            : fmt::format("Change {} to '{}'", typeName(kind), name);
+        info.mMessage =
+            same && same->kind == kind
+                ? fmt::format("Merge {} '{}' with '{}'", typeName(kind), dragged->getName(), name)
+                : fmt::format("Change {} to '{}'", typeName(kind), name);
         return info;
     }
     const int32_t droppable = countDroppablePaths(*list, folderItem->getPaths(), isTextPresetPath);
@@ -160,14 +160,14 @@ bool PresetMetaDataFolder::performDrop(ZT_DragDrop::SessionCore& session) {
     if (!list) return false;
     std::vector<std::string> paths;
     bool merge = false;
-    if (ZT_Clipboard::Item* item =
-            PresetFolderDrops::firstFileItem(session, PresetFolderDrops::expectedPresetType(*list))) {
+    if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(
+            session, PresetFolderDrops::expectedPresetType(*list))) {
         if (!item->promised) paths = item->getPaths();
     } else if (ZT_Clipboard::Item* folderItem =
                    PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory)) {
         if (folderItem->promised) {
-            const auto* dragged =
-                dynamic_cast<PresetMetaDataFolder*>(PresetFolderDrops::draggedFolderOf(session, list));
+            const auto* dragged = dynamic_cast<PresetMetaDataFolder*>(
+                PresetFolderDrops::draggedFolderOf(session, list));
             merge = dragged && dragged->kind == kind;
             paths = PresetFolderDrops::collectDraggedFolderPresetPaths(session, list);
         } else {
@@ -189,21 +189,24 @@ void PresetMetaDataFolder::rename(ZT_PresetEditor*, const std::string& newName) 
     const std::string oldPath = getPath();
     try {
         if (database.countWithBindings(
-                ZT_Presets::sqlPresets(condition, list->showJunk(), displayRootOf(*list)), {newName}) > 0) {
+                ZT_Presets::sqlPresets(condition, list->showJunk(), displayRootOf(*list)),
+                {newName}) > 0) {
             std::string clicked;
-            runAlert(clicked, fmt::format("There is already a {} named '{}'.", typeName(kind), newName),
+            runAlert(clicked,
+                     fmt::format("There is already a {} named '{}'.", typeName(kind), newName),
                      "What to do?", {"Cancel", "Merge"}, 0);
             if (clicked != "Merge") return;
         }
         // Every preset of the old value, in the whole database: a text
         // preset's row follows its file only once the file took the value.
-        auto records = database.queryPresetsWithBindings(ZT_Presets::sqlPresets(condition, true, std::nullopt),
-                                                         {oldName});
+        auto records = database.queryPresetsWithBindings(
+            ZT_Presets::sqlPresets(condition, true, std::nullopt), {oldName});
         for (const auto& record : records) {
             if (record->extension == ".vpt") {
                 std::unique_ptr<ZT_Presets::MetaData> meta = database.getMetaData(record->presetID);
                 (kind == 7 ? meta->bank : meta->author) = newName;
-                if (!writePresetMetaData(getPresetRecordPath(*record), *meta, database.tagDescription())) {
+                if (!writePresetMetaData(getPresetRecordPath(*record), *meta,
+                                         database.tagDescription())) {
                     continue;
                 }
             }
@@ -298,8 +301,9 @@ void PresetMetaDataParentFolder::rebuildChildren() {
                         "p.{0} COLLATE NOCASE;",
                         column, ZT_Presets::sqlFolderClause(displayRootOf(*list), "p.path")));
     } catch (const std::exception& e) {
-        ZT_STD::printv("%s", fmt::format("ERROR: could not list the {} values - {}", column, e.what())
-                                 .c_str());
+        ZT_STD::printv(
+            "%s",
+            fmt::format("ERROR: could not list the {} values - {}", column, e.what()).c_str());
         return;
     }
     values.emplace_back();
@@ -327,11 +331,12 @@ ZT_DragDrop::Info PresetMetaDataParentFolder::getDropActions(ZT_DragDrop::Sessio
     ModulePresetList* list = getPresetList();
     if (!list) return info;
     const ZT_Clipboard::Type presetType = PresetFolderDrops::expectedPresetType(*list);
-    const char* folderMessage = kind == 7 ? "Create New Bank with Folder Content"
-                                          : "Assign New Author to Folder Content";
-    const char* presetsMessage = kind == 7 ? "Create New Bank with Presets"
-                                           : "Assign New Author to Presets";
-    if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory)) {
+    const char* folderMessage =
+        kind == 7 ? "Create New Bank with Folder Content" : "Assign New Author to Folder Content";
+    const char* presetsMessage =
+        kind == 7 ? "Create New Bank with Presets" : "Assign New Author to Presets";
+    if (ZT_Clipboard::Item* item =
+            PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory)) {
         if (item->promised) {
             PresetFolder* dragged = PresetFolderDrops::draggedFolderOf(session, list);
             if (!dragged || dragged->getParent() == this) return info;
@@ -358,7 +363,9 @@ bool PresetMetaDataParentFolder::performDrop(ZT_DragDrop::SessionCore& session) 
     ModulePresetList* list = getPresetList();
     if (!list) return false;
     ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory);
-    if (!item) item = PresetFolderDrops::firstFileItem(session, PresetFolderDrops::expectedPresetType(*list));
+    if (!item)
+        item =
+            PresetFolderDrops::firstFileItem(session, PresetFolderDrops::expectedPresetType(*list));
     if (!item) return false;
     if (item->promised) {
         droppedPaths = PresetFolderDrops::collectDraggedFolderPresetPaths(session, list);

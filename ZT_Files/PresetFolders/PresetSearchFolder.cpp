@@ -164,9 +164,9 @@ void PresetSearchItemFolder::rename(ZT_PresetEditor*, const std::string& newName
         try {
             // The table name is the list's own constant; the name and the id
             // are bound.
-            ZT_Sqlite::Statement update(database->connection(),
-                                        "UPDATE " + folder->searchList->getTableName() +
-                                            " SET name = ? WHERE ID = ?;");
+            ZT_Sqlite::Statement update(
+                database->connection(),
+                "UPDATE " + folder->searchList->getTableName() + " SET name = ? WHERE ID = ?;");
             update.bindText(1, newName);
             update.bindInt64(2, searchItem->ID);
             update.execute();

@@ -23,7 +23,8 @@ constexpr int32_t kChange = ZT_Clipboard::kOperationOwn1;  // 16
 constexpr int32_t kAdd = ZT_Clipboard::kOperationOwn2;     // 32
 
 void tellTagsChanged(ModulePresetList& list) {
-    list.toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetTagChanged(db); });
+    list.toAllLists(
+        [](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetTagChanged(db); });
 }
 
 // The dragged paths of the list's preset type, or null when no such item
@@ -68,17 +69,18 @@ std::vector<PresetFolder*> PresetTagFolder::getChildren() {
     return out;
 }
 
-
 int32_t PresetTagFolder::getPresetCount() {
     ModulePresetList* list = queryableListOf(*this);
     if (!list) return 0;
-    return countPresets(ZT_Presets::sqlCountPresetsWithTag(tagID, list->showJunk(), displayRootOf(*list)));
+    return countPresets(
+        ZT_Presets::sqlCountPresetsWithTag(tagID, list->showJunk(), displayRootOf(*list)));
 }
 
 std::vector<PresetListItem> PresetTagFolder::getPresets() {
     ModulePresetList* list = queryableListOf(*this);
     if (!list) return {};
-    return listPresets(ZT_Presets::sqlPresetsWithTag(tagID, list->showJunk(), displayRootOf(*list)));
+    return listPresets(
+        ZT_Presets::sqlPresetsWithTag(tagID, list->showJunk(), displayRootOf(*list)));
 }
 
 std::string PresetTagFolder::getRemoveFromPresetsText(const std::vector<PresetListItem*>&) {
@@ -99,7 +101,8 @@ void PresetTagFolder::removeFromPresets(const std::vector<PresetListItem*>& pres
         } catch (const std::exception& e) {
             ZT_STD::printv("sqlite error:%s\n", e.what());
         }
-        if (list->currentPresetID && *list->currentPresetID == item->record->presetID) current = true;
+        if (list->currentPresetID && *list->currentPresetID == item->record->presetID)
+            current = true;
     }
     for (PresetListItem* item : texts) {
         try {
@@ -129,7 +132,8 @@ ZT_DragDrop::Info PresetTagFolder::getDropActions(ZT_DragDrop::SessionCore& sess
         }
     }
     if (tagged == droppable) {
-        info.mMessage = droppable == 1 ? "Preset has already Tag %1" : "Presets have already Tag %1";
+        info.mMessage =
+            droppable == 1 ? "Preset has already Tag %1" : "Presets have already Tag %1";
         info.mMessageArg = getActionName();
         info.mOperation = 0;
         session.mInfo.mOperation = 0;
@@ -178,7 +182,8 @@ bool PresetTagFolder::performDrop(ZT_DragDrop::SessionCore& session) {
             if (group->parentID) {
                 for (const auto& g : description.groups) {
                     if (g->tagGroupID != *group->parentID) continue;
-                    const auto siblings = ZT_Tags::Description::getChildGroups(description.groups, *g);
+                    const auto siblings =
+                        ZT_Tags::Description::getChildGroups(description.groups, *g);
                     if (!siblings.empty()) {
                         low = siblings.front()->minTagID;
                         high = siblings.back()->maxTagID;
@@ -201,10 +206,10 @@ bool PresetTagFolder::performDrop(ZT_DragDrop::SessionCore& session) {
     if (current) list->sendTagsToAudioMan(tagID);
     tellTagsChanged(*list);
     if (failed > 0 && list->viewManager) {
-        list->viewManager->showMessageBox("Tag could not be set.",
-                                          failed == 1
-                                              ? "Preset exceeded maximum number of category tags."
-                                              : "Some presets exceeded maximum number of category tags.");
+        list->viewManager->showMessageBox(
+            "Tag could not be set.",
+            failed == 1 ? "Preset exceeded maximum number of category tags."
+                        : "Some presets exceeded maximum number of category tags.");
     }
     return counted > 0;
 }
@@ -222,11 +227,11 @@ ZT_Graphic* PresetUntaggedFolder::getIconName(ZT_PresetEditor* provider, bool sh
     return showIcons && provider ? provider->getGraphic("BrowserIcon-UntaggedFolder") : nullptr;
 }
 
-
 int32_t PresetUntaggedFolder::getPresetCount() {
     ModulePresetList* list = queryableListOf(*this);
     if (!list) return 0;
-    return countPresets(ZT_Presets::sqlCountPresets(kUntagged, list->showJunk(), displayRootOf(*list)));
+    return countPresets(
+        ZT_Presets::sqlCountPresets(kUntagged, list->showJunk(), displayRootOf(*list)));
 }
 
 std::vector<PresetListItem> PresetUntaggedFolder::getPresets() {
@@ -278,7 +283,6 @@ bool PresetUntaggedFolder::performDrop(ZT_DragDrop::SessionCore& session) {
 ZT_Graphic* PresetDoubleNameFolder::getIconName(ZT_PresetEditor* provider, bool showIcons) {
     return showIcons && provider ? provider->getGraphic("BrowserIcon-SearchFolder") : nullptr;
 }
-
 
 void PresetDoubleNameFolder::handlePresetMetaDataChanged(ZT_PresetMetaDataType type) {
     if (type == kPresetMetaName) invalidateCount();

@@ -33,7 +33,8 @@ void refuse(const std::string& text) {
 
 bool occupied(const fs::path& p) {
     boost::system::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec)) || (ec && ec != boost::system::errc::no_such_file_or_directory);
+    return fs::exists(fs::symlink_status(p, ec)) ||
+           (ec && ec != boost::system::errc::no_such_file_or_directory);
 }
 
 // `name`, else the first generator(n) from 2 on that neither the target
@@ -65,16 +66,17 @@ std::string fileName(const std::string& name, int n) {
 // cannot be loaded.
 std::unique_ptr<Reader> openUnzipReader(const std::string& archivePath) {
     const Type type = getArchiveType(archivePath);
-    std::unique_ptr<Reader> reader =
-        (type == ZipPackage || type == SoundsetPackage || type == LocalePackage || type == FolderPackage)
-            ? createReader(type)
-            : nullptr;
+    std::unique_ptr<Reader> reader = (type == ZipPackage || type == SoundsetPackage ||
+                                      type == LocalePackage || type == FolderPackage)
+                                         ? createReader(type)
+                                         : nullptr;
     if (!reader) {
         unzipLog(fmt::format("ERROR: unpack failed, source path '{}' has no reader.", archivePath));
         return nullptr;
     }
     if (!reader->load(archivePath, 0, {})) {
-        unzipLog(fmt::format("ERROR: unpack failed, source path '{}' could not be loaded.", archivePath));
+        unzipLog(fmt::format("ERROR: unpack failed, source path '{}' could not be loaded.",
+                             archivePath));
         return nullptr;
     }
     return reader;
@@ -104,24 +106,28 @@ std::optional<UnzipSelection> selectUnzipEntries(Reader& reader, const UnzipChec
             return std::nullopt;
         }
         const std::string_view bytes =
-            *data ? std::string_view(reinterpret_cast<const char*>((*data)->data()), (*data)->size())
-                  : std::string_view();
+            *data
+                ? std::string_view(reinterpret_cast<const char*>((*data)->data()), (*data)->size())
+                : std::string_view();
         const ZT_Parser::ScanFileResult scan =
             ZT_Parser::scanFileType(entry.path, bytes, check.product, check.module, false, true);
         switch (scan.code) {
             case ZT_Parser::kAccepted: {
                 selection.accepted.insert(entry.path);
-                for (fs::path up = fs::path(entry.path).parent_path(); !up.empty(); up = up.parent_path())
+                for (fs::path up = fs::path(entry.path).parent_path(); !up.empty();
+                     up = up.parent_path())
                     selection.presetDirs.insert(up.string());
                 break;
             }
             case ZT_Parser::kOtherProduct:
-                showAlertOK("Import Error",
-                            "Presets inside of the ZIP archive are designed for a different product.");
+                showAlertOK(
+                    "Import Error",
+                    "Presets inside of the ZIP archive are designed for a different product.");
                 return std::nullopt;
             case ZT_Parser::kOtherModule:
-                showAlertOK("Import Error",
-                            "Presets inside of the ZIP archive are designed for a different module.");
+                showAlertOK(
+                    "Import Error",
+                    "Presets inside of the ZIP archive are designed for a different module.");
                 return std::nullopt;
             default:
                 unknownFiles.insert(entry.path);
@@ -147,8 +153,8 @@ std::string stageUnzipEntries(Reader& reader, const std::string& archivePath,
 
     // The name of the top-level folder `first` in the folder, made on first
     // use; none when no free name is left.
-    const auto nameOfFolder = [&](const std::string& first, const std::string& entryPath)
-        -> std::optional<std::string> {
+    const auto nameOfFolder = [&](const std::string& first,
+                                  const std::string& entryPath) -> std::optional<std::string> {
         if (auto it = dirNames.find(first); it != dirNames.end()) return it->second;
         const std::optional<std::string> name =
             freeName(targetDir, staging, first, [&](int n) { return directoryName(first, n); });
@@ -181,15 +187,16 @@ std::string stageUnzipEntries(Reader& reader, const std::string& archivePath,
                 boost::system::error_code ec;
                 if (place) fs::create_directories(*place, ec);
                 if (!place || ec) {
-                    failure = fmt::format("could not create directory {}:{}.", archivePath, entry.path);
+                    failure =
+                        fmt::format("could not create directory {}:{}.", archivePath, entry.path);
                 }
                 continue;
             }
             if (!selection.accepted.count(entry.path)) continue;  // unknown kind
             std::optional<fs::path> place;
             if (rest.empty()) {
-                const std::optional<std::string> name = freeName(
-                    targetDir, staging, first, [&](int n) { return fileName(first, n); });
+                const std::optional<std::string> name =
+                    freeName(targetDir, staging, first, [&](int n) { return fileName(first, n); });
                 if (!name) {
                     unzipLog(fmt::format("ERROR: failed to makeUniquePath for {}", entry.path));
                     continue;
@@ -205,8 +212,9 @@ std::string stageUnzipEntries(Reader& reader, const std::string& archivePath,
                 if (place) fs::create_directories(place->parent_path());
             }
             if (!place || !reader.extractEntry(entry.path, *place)) {
-                failure = fmt::format("could not copy file {}:{} to {} - {}.", archivePath, entry.path,
-                                      place ? place->string() : std::string("?"), reader.lastError());
+                failure =
+                    fmt::format("could not copy file {}:{} to {} - {}.", archivePath, entry.path,
+                                place ? place->string() : std::string("?"), reader.lastError());
             }
         } catch (const std::exception& e) {
             failure = fmt::format("could not create directory {} - {}.", entry.path, e.what());
@@ -225,10 +233,11 @@ void moveUnzippedIn(const fs::path& staging, const std::vector<std::string>& top
         std::string placed = name;
         int error = ZT_Platform::renameNoReplace(from.c_str(), (targetDir / placed).c_str());
         if (error == EEXIST) {
-            const std::optional<std::string> other = freeName(
-                targetDir, staging, name,
-                [&](int n) { return isFolder ? directoryName(name, n) : fileName(name, n); });
-            error = other ? ZT_Platform::renameNoReplace(from.c_str(), (targetDir / *other).c_str()) : EEXIST;
+            const std::optional<std::string> other = freeName(targetDir, staging, name, [&](int n) {
+                return isFolder ? directoryName(name, n) : fileName(name, n);
+            });
+            error = other ? ZT_Platform::renameNoReplace(from.c_str(), (targetDir / *other).c_str())
+                          : EEXIST;
             if (other) placed = *other;
         }
         if (error != 0) {
@@ -244,14 +253,15 @@ void moveUnzippedIn(const fs::path& staging, const std::vector<std::string>& top
 
 // Open, judge the package, select the presets, stage them, move them in.
 void unzip(const std::string& archivePath, const std::string& targetDirText,
-           std::vector<std::string>& out, const UnzipCheckInfo& check,
-           const PackageLimits& limits, const FreeSpaceQuery& freeSpace) {
+           std::vector<std::string>& out, const UnzipCheckInfo& check, const PackageLimits& limits,
+           const FreeSpaceQuery& freeSpace) {
     const std::unique_ptr<Reader> reader = openUnzipReader(archivePath);
     if (!reader) return;
     const fs::path targetDir(targetDirText);
 
     // The package as a whole: where its entries lead, its size, the room.
-    if (const std::string refusal = checkPackage(*reader, targetDir, limits, freeSpace); !refusal.empty()) {
+    if (const std::string refusal = checkPackage(*reader, targetDir, limits, freeSpace);
+        !refusal.empty()) {
         refuse(fmt::format("The ZIP archive '{}' can't be unpacked: {}",
                            fs::path(archivePath).filename().string(), refusal));
         return;
@@ -271,7 +281,8 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
         stageUnzipEntries(*reader, archivePath, *selection, targetDir, work.path(), topLevel);
     if (!failure.empty()) {
         unzipLog("ERROR: " + failure);
-        showAlertOK("Import Error", "The ZIP archive could not be unpacked; nothing was written (" + failure + ")");
+        showAlertOK("Import Error",
+                    "The ZIP archive could not be unpacked; nothing was written (" + failure + ")");
         return;
     }
     moveUnzippedIn(work.path(), topLevel, targetDir, out);

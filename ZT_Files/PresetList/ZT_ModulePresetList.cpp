@@ -121,7 +121,7 @@ bool ModulePresetList::showJunk() const {
 }
 
 int32_t ModulePresetList::folderExpansionLevel() const {
-    static const char* const kOptions[] = {"none",      "top level only", "one down",
+    static const char* const kOptions[] = {"none",     "top level only", "one down",
                                            "two down", "three down",     "all levels"};
     const char* text =
         viewManager ? viewManager->getPreference("PresetManager", "Folder Expansion Level", 1)

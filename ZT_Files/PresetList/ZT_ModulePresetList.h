@@ -59,20 +59,20 @@ class Item;
 
 // The messages a list broadcasts to the views (id; argument; data).
 enum PresetListMessage : int32_t {
-    kMessagePresetChanged = 63,          // 0; currentPresetName (main list only, after 70)
-    kMessageListChanged = 70,            // a flag given by the sender, else 0; moduleName
-    kMessagePresetsChanged = 71,         // 0; moduleName
-    kMessageFoldersChanged = 72,         // 0; moduleName
-    kMessageSearchListsChanged = 114,    // 0; folderModuleShortName
-    kMessageNavigatedToFolder = 115,     // 0; moduleShortName
-    kMessageSelectedFolderChanged = 116, // 0; moduleShortName
-    kMessagePresetSaved = 117,           // 0; the list
-    kMessageTagInspectorToggled = 118,   // 0; moduleName
-    kMessageDatabaseReady = 120,         // 0; moduleName
-    kMessageDatabaseBusy = 121,          // 0 scanning, 1 folder cache written, 2 another process scans
-    kMessageDatabasePublishing = 122,    // 0; moduleName
-    kMessageSelectionChanged = 126,      // 0; the list
-    kMessageContentInstalled = 198,      // 0; none (sent on the view manager itself)
+    kMessagePresetChanged = 63,           // 0; currentPresetName (main list only, after 70)
+    kMessageListChanged = 70,             // a flag given by the sender, else 0; moduleName
+    kMessagePresetsChanged = 71,          // 0; moduleName
+    kMessageFoldersChanged = 72,          // 0; moduleName
+    kMessageSearchListsChanged = 114,     // 0; folderModuleShortName
+    kMessageNavigatedToFolder = 115,      // 0; moduleShortName
+    kMessageSelectedFolderChanged = 116,  // 0; moduleShortName
+    kMessagePresetSaved = 117,            // 0; the list
+    kMessageTagInspectorToggled = 118,    // 0; moduleName
+    kMessageDatabaseReady = 120,          // 0; moduleName
+    kMessageDatabaseBusy = 121,  // 0 scanning, 1 folder cache written, 2 another process scans
+    kMessageDatabasePublishing = 122,  // 0; moduleName
+    kMessageSelectionChanged = 126,    // 0; the list
+    kMessageContentInstalled = 198,    // 0; none (sent on the view manager itself)
 };
 
 class ModulePresetList : public ZT_Presets::DatabaseUpdatesDelegate,
@@ -100,7 +100,8 @@ public:
     // The twelve "PresetBrowser" mirrors (PresetBrowserPreference order).
     class Preferences {
     public:
-        Preferences(ZT_PresetEditor* viewManager, PreferencesSyncedValue::ChangeCallback onShowJunk);
+        Preferences(ZT_PresetEditor* viewManager,
+                    PreferencesSyncedValue::ChangeCallback onShowJunk);
         ~Preferences();  // mirror 11 first
         PreferencesSyncedValue& operator[](int index) { return *m_mirrors[size_t(index)]; }
 
@@ -138,7 +139,8 @@ public:
     void handleContentInstalled(ZT_Presets::Database* database) override;
     // Own search-list writes change no search's answer: the answers kept
     // for the counter's old value stay.
-    void handleChangeCounterStepped(ZT_Presets::Database* database, int64_t from, int64_t to) override;
+    void handleChangeCounterStepped(ZT_Presets::Database* database, int64_t from,
+                                    int64_t to) override;
     // The change callback of the "ShowJunk" mirror.
     void handleShowJunkChanged(bool showJunk);
     // The ready procedure (the first state 6 after a busy state).
@@ -328,7 +330,8 @@ public:
         const ZT_Presets::SearchQuery& query);
     // The same for the count; when the worker's count comes, the folders of
     // that search are marked stale for the next recount.
-    std::optional<int32_t> searchCount(const ZT_Presets::SearchQuery& query, const std::string& folderPath);
+    std::optional<int32_t> searchCount(const ZT_Presets::SearchQuery& query,
+                                       const std::string& folderPath);
     // Whether the search worker has work or answers to hand over (tests).
     bool searchesPending() const;
 

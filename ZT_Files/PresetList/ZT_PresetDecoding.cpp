@@ -51,8 +51,8 @@ std::optional<int32_t> runningPluginID(ZT_PresetHost& host) {
 std::optional<int32_t> pluginIDFor(ZT_PresetHost& host, const std::string& path) {
     const std::optional<int32_t> id = runningPluginID(host);
     if (!id) {
-        logRead(fmt::format("ERROR: '{}' not loaded: the running product has no plug-in id.",
-                            path));
+        logRead(
+            fmt::format("ERROR: '{}' not loaded: the running product has no plug-in id.", path));
     }
     return id;
 }
@@ -93,8 +93,8 @@ bool ModulePresetList::decodePresetFile(const std::string& path) {
     const auto handOver = [&](const void* data, size_t size) {
         h->setStateInfo(static_cast<const char*>(data), int32_t(size), moduleName.c_str(), 0);
     };
-    static const char* const kKnown[] = {".vpt",      ".fxp",  ".vstpreset", ".nksf",
-                                         ".nksfx",    ".aupreset", ".tfx"};
+    static const char* const kKnown[] = {".vpt",   ".fxp",      ".vstpreset", ".nksf",
+                                         ".nksfx", ".aupreset", ".tfx"};
     const bool known = std::any_of(std::begin(kKnown), std::end(kKnown),
                                    [&](const char* e) { return extension == e; });
     if (h && known && checkFileExists(path)) {
@@ -150,9 +150,10 @@ bool ModulePresetList::decodePresetFile(const std::string& path) {
                     data.pluginInfo.setIntValue(&NKS_Key::PluginInfo::vstMagic, *pluginID);
                     NKS_File::readFile(path, data);
                     if (!data.pluginState || !acceptableState(size_t(data.pluginStateSize))) {
-                        logRead(fmt::format("ERROR: '{}' holds no state this product can read "
-                                            "({} bytes).",
-                                            path, data.pluginStateSize));
+                        logRead(
+                            fmt::format("ERROR: '{}' holds no state this product can read "
+                                        "({} bytes).",
+                                        path, data.pluginStateSize));
                     } else {
                         handOver(data.pluginState.get(), size_t(data.pluginStateSize));
                         result = true;

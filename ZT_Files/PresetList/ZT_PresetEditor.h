@@ -62,8 +62,7 @@ public:
     // store has no such preference (the store logs why).
     virtual bool registerPreferenceListener(const char* section, const char* name, int32_t scope,
                                             ZT_PresetPreferenceListener* listener) = 0;
-    virtual void unregisterPreferenceListener(const char* section, const char* name,
-                                              int32_t scope,
+    virtual void unregisterPreferenceListener(const char* section, const char* name, int32_t scope,
                                               ZT_PresetPreferenceListener* listener) = 0;
 
     // At the next frame every control is refreshed from the parameters.

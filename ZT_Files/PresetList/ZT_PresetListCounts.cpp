@@ -48,8 +48,7 @@ std::vector<ModulePresetList::VisibleFolder> ModulePresetList::getVisibleFolders
 }
 
 bool ModulePresetList::updateFolderCounts(bool active) {
-    if (!active || folderCountState == 0 || !database ||
-        database->state() != ZT_Presets::kReady) {
+    if (!active || folderCountState == 0 || !database || database->state() != ZT_Presets::kReady) {
         return false;
     }
     auto now = [this] {

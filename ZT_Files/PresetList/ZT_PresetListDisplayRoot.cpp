@@ -78,8 +78,7 @@ void ModulePresetList::setShowEmptyFolders() {
 
 void ModulePresetList::toggleTagInspector() {
     PreferencesSyncedValue& mirror = (*preferences)[PresetBrowserPreference::kShowTagInspector];
-    const bool fewGroups =
-        databaseQueryable() && database->tagDescription().groups.size() <= 1;
+    const bool fewGroups = databaseQueryable() && database->tagDescription().groups.size() <= 1;
     mirror.store(fewGroups ? true : !mirror.value());
     broadcast(kMessageTagInspectorToggled, 0, moduleName.c_str());
 }

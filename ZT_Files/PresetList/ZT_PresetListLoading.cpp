@@ -58,11 +58,10 @@ void ModulePresetList::loadPreset(const PresetListItem& row) {
     currentPresetFolder = record.databaseFolder;
     currentPresetID = record.presetID;
     if (selectedFolderPath != currentPresetFolder) {
-        const bool displayed =
-            std::any_of(displayedPresets.begin(), displayedPresets.end(),
-                        [&](const PresetListItem& r) {
-                            return r.record && r.record->presetID == record.presetID;
-                        });
+        const bool displayed = std::any_of(
+            displayedPresets.begin(), displayedPresets.end(), [&](const PresetListItem& r) {
+                return r.record && r.record->presetID == record.presetID;
+            });
         if (selectedFolderPath.empty() || !displayed) selectedFolderPath = currentPresetFolder;
     }
     ZT_ScopedIncrement own(ownChangeDepth);
@@ -86,9 +85,9 @@ void ModulePresetList::loadPresetByPath(const std::string& path) {
         try {
             currentPresetID = database->findPresetID(path);
             currentPresetFolder =
-                currentPresetID
-                    ? ZT_Presets::toDatabasePath(database->roots(), fs::path(path).parent_path().string())
-                    : std::string();
+                currentPresetID ? ZT_Presets::toDatabasePath(database->roots(),
+                                                             fs::path(path).parent_path().string())
+                                : std::string();
         } catch (const std::exception& e) {
             ZT_STD::printv("sqlite error:%s\n", e.what());
             currentPresetID.reset();
@@ -100,11 +99,11 @@ void ModulePresetList::loadPresetByPath(const std::string& path) {
     currentPresetExtension = p.extension().string();
     if (selectedFolderPath != currentPresetFolder) {
         const bool displayed =
-            currentPresetID &&
-            std::any_of(displayedPresets.begin(), displayedPresets.end(),
-                        [&](const PresetListItem& r) {
-                            return r.record && r.record->presetID == *currentPresetID;
-                        });
+            currentPresetID && std::any_of(displayedPresets.begin(), displayedPresets.end(),
+                                           [&](const PresetListItem& r) {
+                                               return r.record &&
+                                                      r.record->presetID == *currentPresetID;
+                                           });
         if (!displayed) selectedFolderPath = currentPresetFolder;
     }
     ZT_ScopedIncrement own(ownChangeDepth);
@@ -131,7 +130,8 @@ void ModulePresetList::loadPresetFile(const std::string& path) {
                     if (!ZT_STD::readWholeFile(path, bytes))
                         throw std::runtime_error("the file cannot be read");
                     h->setStateInfo(bytes.data(), int32_t(bytes.size()), moduleName.c_str(), 0);
-                    if (ZT_parameterModuleInfo* module = h->findModuleByLongName(moduleName.c_str()))
+                    if (ZT_parameterModuleInfo* module =
+                            h->findModuleByLongName(moduleName.c_str()))
                         h->updateModuleControls(module->moduleIndex);
                 } catch (const std::exception& e) {
                     ZT_STD::printv("Error while loading '%s': %s", path.c_str(), e.what());

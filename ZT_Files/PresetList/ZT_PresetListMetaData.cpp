@@ -34,7 +34,8 @@ namespace {
 const ZT_Tags::TagGroup* owningGroup(const ZT_Tags::Description& description, int64_t tagID) {
     for (const bool subGroups : {true, false}) {
         for (const auto& g : description.groups) {
-            if (g->parentID.has_value() == subGroups && g->minTagID <= tagID && tagID <= g->maxTagID)
+            if (g->parentID.has_value() == subGroups && g->minTagID <= tagID &&
+                tagID <= g->maxTagID)
                 return g.get();
         }
     }
@@ -253,8 +254,8 @@ bool ModulePresetList::renameMetaData(int32_t type, const std::vector<std::strin
     }
     try {
         if (!skipCheck &&
-            database->countWithBindings(ZT_Presets::sqlPresets(condition, showJunk(), displayRootPath),
-                                        {value}) > 0) {
+            database->countWithBindings(
+                ZT_Presets::sqlPresets(condition, showJunk(), displayRootPath), {value}) > 0) {
             std::string clicked;
             runAlert(clicked, fmt::format("A {} named '{}' already exists.", label, value),
                      "What to do?", {"Cancel", "Add"}, 0);
@@ -268,7 +269,8 @@ bool ModulePresetList::renameMetaData(int32_t type, const std::vector<std::strin
             if (!record) continue;
             std::unique_ptr<ZT_Presets::MetaData> meta = database->getMetaData(*id);
             (type == kPresetMetaBank ? meta->bank : meta->author) = value;
-            if (writePresetMetaData(getPresetRecordPath(*record), *meta, database->tagDescription())) {
+            if (writePresetMetaData(getPresetRecordPath(*record), *meta,
+                                    database->tagDescription())) {
                 database->setPresetField(*id, type, value);
             }
         }

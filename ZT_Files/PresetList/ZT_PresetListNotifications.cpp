@@ -69,9 +69,8 @@ void ModulePresetList::handleDatabaseReady(Database*) {
 
     if (currentPresetExtension != "host" && database) {
         try {
-            currentPresetID = database->findPresetIDByName(currentPresetName,
-                                                           currentPresetExtension,
-                                                           selectedFolderPath);
+            currentPresetID = database->findPresetIDByName(
+                currentPresetName, currentPresetExtension, selectedFolderPath);
         } catch (const std::exception& e) {
             ZT_STD::printv("sqlite error:%s\n", e.what());
         }
@@ -148,9 +147,8 @@ void ModulePresetList::handleShowJunkChanged(bool) {
 
 void ModulePresetList::handlePresetMetaDataChanged(Database*, ZT_PresetMetaDataType type) {
     forEachFolderOf(*this, [&](PresetFolder* f) { f->handlePresetMetaDataChanged(type); });
-    toAllLists([](DatabaseUpdatesDelegate* d, Database* db) {
-        d->handlePresetFoldersChanged(db, true);
-    });
+    toAllLists(
+        [](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetFoldersChanged(db, true); });
     toAllListsUnlessNotifying(
         [](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetListChanged(db); });
     toAllListsUnlessNotifying(
@@ -169,7 +167,8 @@ void ModulePresetList::handleSearchListChanged(Database*) {
         std::shared_ptr<ZT_Presets::SearchItem> replacement;
     };
     std::optional<Remembered> remembered;
-    if (auto* selected = dynamic_cast<PresetSearchItemFolder*>(folderAtPath(selectedFolderPath, true))) {
+    if (auto* selected =
+            dynamic_cast<PresetSearchItemFolder*>(folderAtPath(selectedFolderPath, true))) {
         remembered = Remembered{selected->getName(),
                                 selected->getParent() ? selected->getParent()->getPath() : "",
                                 selected->searchItem->ID, nullptr};
@@ -276,9 +275,9 @@ void ModulePresetList::endEvents(bool inconclusive) {
                 filesystemObserver->restart();
             }
         } catch (const std::exception& e) {
-            ZT_STD::printv("%s", fmt::format("ERROR: could not rebuild the folder cache - {}",
-                                             e.what())
-                                     .c_str());
+            ZT_STD::printv(
+                "%s",
+                fmt::format("ERROR: could not rebuild the folder cache - {}", e.what()).c_str());
         }
         rebuildFolderTree();
         toAllLists([](DatabaseUpdatesDelegate* d, Database* db) {

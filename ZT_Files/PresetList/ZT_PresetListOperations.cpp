@@ -59,8 +59,10 @@ bool pathUsed(const fs::path& path) {
 std::string caseTurned(const std::string& name) {
     std::string out = name;
     for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     }
     return out;
 }
@@ -76,7 +78,8 @@ ModulePresetList::CaseBehaviour lookAtVolume(const std::string& path) {
         const std::string name = probe.filename().string();
         const std::string turned = caseTurned(name);
         if (turned == name) continue;
-        struct stat original {}, other {};
+        struct stat original {
+        }, other{};
         if (::stat(probe.c_str(), &original) != 0) return {};
         if (::stat((probe.parent_path() / turned).c_str(), &other) != 0) return {};
         const bool same = original.st_dev == other.st_dev && original.st_ino == other.st_ino;
@@ -147,7 +150,8 @@ bool ModulePresetList::renamePreset(PresetListItem* row, const std::string& newN
     // The row goes with the first refresh: what is needed of it, now.
     const ZT_Presets::PresetRecord record = *row->record;
     const std::string oldPath = row->getFullPath();
-    const std::string newPath = (fs::path(record.fileSystemFolder) / (name + record.extension)).string();
+    const std::string newPath =
+        (fs::path(record.fileSystemFolder) / (name + record.extension)).string();
     const std::string oldFileName = fs::path(oldPath).filename().string();
     if (!checkFileExists(oldPath)) return false;
     const CaseBehaviour volume = caseQuery ? caseQuery(oldPath) : lookAtVolume(oldPath);
@@ -166,11 +170,13 @@ bool ModulePresetList::renamePreset(PresetListItem* row, const std::string& newN
         // A case-only change where the volume finds the file under both
         // names is a rename onto itself; anything else must not replace a
         // file that appeared meanwhile.
-        const int error = targetExists ? (std::rename(oldPath.c_str(), newPath.c_str()) == 0 ? 0 : errno)
-                                       : ZT_Platform::renameNoReplace(oldPath.c_str(), newPath.c_str());
+        const int error = targetExists
+                              ? (std::rename(oldPath.c_str(), newPath.c_str()) == 0 ? 0 : errno)
+                              : ZT_Platform::renameNoReplace(oldPath.c_str(), newPath.c_str());
         if (error != 0) {
-            throw fs::filesystem_error("boost::filesystem::rename", oldPath, newPath,
-                                       boost::system::error_code(error, boost::system::system_category()));
+            throw fs::filesystem_error(
+                "boost::filesystem::rename", oldPath, newPath,
+                boost::system::error_code(error, boost::system::system_category()));
         }
         if (database) database->renamePreset(record.presetID, name);
         if (database && currentPresetID == record.presetID) {
@@ -219,16 +225,18 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& rows
     for (const PresetListItem* row : rows) {
         if (row && row->record) records.push_back(*row->record);
     }
-    const bool intoUser = moduleName == "Presets" && preferences &&
-                          (*preferences)[PresetBrowserPreference::kAlwaysSaveIntoUserFolder].value();
+    const bool intoUser =
+        moduleName == "Presets" && preferences &&
+        (*preferences)[PresetBrowserPreference::kAlwaysSaveIntoUserFolder].value();
     std::vector<std::string> copies;
     std::optional<std::string> firstTarget;
     bool spread = false;
     try {
         for (const ZT_Presets::PresetRecord& record : records) {
-            PresetFileFolder* target = rootFolder ? dynamic_cast<PresetFileFolder*>(
-                                                        rootFolder->findDBPathInPresets(record.databaseFolder, true))
-                                                  : nullptr;
+            PresetFileFolder* target =
+                rootFolder ? dynamic_cast<PresetFileFolder*>(
+                                 rootFolder->findDBPathInPresets(record.databaseFolder, true))
+                           : nullptr;
             const fs::path source =
                 ZT_STD::makeFilePath(record.fileSystemFolder, record.name, record.extension);
             fs::path copy;
@@ -265,7 +273,8 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& rows
     } catch (const std::exception& e) {
         // The copies made so far stay and are shown; the user hears of the
         // one that failed.
-        ZT_STD::printv("%s", fmt::format("ERROR: could not duplicate a preset - {}", e.what()).c_str());
+        ZT_STD::printv("%s",
+                       fmt::format("ERROR: could not duplicate a preset - {}", e.what()).c_str());
         if (viewManager) viewManager->showMessageBox("Duplicate Preset Error", e.what());
     }
     toAllListsUnlessNotifying(
@@ -283,8 +292,10 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& rows
             break;
         }
     }
-    PresetFolder* selected = selectedFolderPath.empty() ? nullptr : folderAtPath(selectedFolderPath, true);
-    PresetFolder* target = firstTarget && !firstTarget->empty() ? folderAtPath(*firstTarget, true) : nullptr;
+    PresetFolder* selected =
+        selectedFolderPath.empty() ? nullptr : folderAtPath(selectedFolderPath, true);
+    PresetFolder* target =
+        firstTarget && !firstTarget->empty() ? folderAtPath(*firstTarget, true) : nullptr;
     if (!spread && selected && target && dynamic_cast<PresetFileFolder*>(selected)) {
         setSelectedFolder(target, true);
     } else {
@@ -314,7 +325,8 @@ PresetFileFolder* ModulePresetList::createFolder(PresetFolder* parent, const std
     const fs::path directory = folder->fsPath;
     if (makeUnique && pathUsed(directory / working)) {
         fs::path unique;
-        ZT_STD::nextNumberedName(unique, directory, working, std::numeric_limits<size_t>::max(), "");
+        ZT_STD::nextNumberedName(unique, directory, working, std::numeric_limits<size_t>::max(),
+                                 "");
         working = unique.filename().string();
     }
     working = decomposed(working);
@@ -328,10 +340,13 @@ PresetFileFolder* ModulePresetList::createFolder(PresetFolder* parent, const std
         fs::create_directory(target);
         if (database) database->updateFolderCache();
         folderCountState = 1;
-        toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetFoldersChanged(db, true); });
-        auto* made = rootFolder ? dynamic_cast<PresetFileFolder*>(
-                                      rootFolder->findFSPathInPresets(target.string()))
-                                : nullptr;
+        toAllLists([](DatabaseUpdatesDelegate* d, Database* db) {
+            d->handlePresetFoldersChanged(db, true);
+        });
+        auto* made =
+            rootFolder
+                ? dynamic_cast<PresetFileFolder*>(rootFolder->findFSPathInPresets(target.string()))
+                : nullptr;
         if (made) setSelectedFolder(made, true);
         return made;
     } catch (const std::exception& e) {
@@ -393,13 +408,15 @@ bool ModulePresetList::movePresetsToTrash(const std::vector<PresetListItem*>& ro
     }
     toAllListsUnlessNotifying(
         [](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetListChanged(db); });
-    toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetFoldersChanged(db, true); });
+    toAllLists(
+        [](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetFoldersChanged(db, true); });
     if (kept.empty()) return true;
     std::string names;
     for (const std::string& n : kept) names += (names.empty() ? "'" : ", '") + n + "'";
     if (viewManager) {
-        viewManager->showMessageBox("Move to Trash Error",
-                                    "Could not move " + names + " to the trash. Nothing else changed for it.");
+        viewManager->showMessageBox(
+            "Move to Trash Error",
+            "Could not move " + names + " to the trash. Nothing else changed for it.");
     }
     return false;
 }
@@ -410,8 +427,9 @@ bool ModulePresetList::areAllInUserFolder(const std::vector<PresetListItem*>& ro
         return true;
     for (const PresetListItem* row : rows) {
         if (!row || !row->record) continue;
-        PresetFolder* folder = rootFolder ? rootFolder->findDBPathInPresets(row->record->databaseFolder, false)
-                                          : nullptr;
+        PresetFolder* folder =
+            rootFolder ? rootFolder->findDBPathInPresets(row->record->databaseFolder, false)
+                       : nullptr;
         if (!isUserFolder(folder)) return false;
     }
     return true;
@@ -421,7 +439,8 @@ bool ModulePresetList::areAllInUserFolder(const std::vector<PresetListItem*>& ro
 
 namespace PresetFileFolder_detail {
 
-void updateDatabaseAfterTransfer(ModulePresetList& list, const std::vector<std::string>& destinations,
+void updateDatabaseAfterTransfer(ModulePresetList& list,
+                                 const std::vector<std::string>& destinations,
                                  const std::vector<std::optional<std::string>>& sources) {
     if (Database* database = list.database.get()) {
         for (size_t i = 0; i < destinations.size(); ++i) {

@@ -36,7 +36,8 @@ std::vector<std::unique_ptr<ZT_Presets::PresetRecord>> copied(
 ZT_Presets::SearchScope ModulePresetList::searchScope() {
     ZT_Presets::SearchScope scope;
     scope.displayRoot = displayRootPath.empty() ? "/" : displayRootPath;
-    if (PresetFolder* root = folderAtPath(scope.displayRoot, false)) scope.rootTag = root->getTagID();
+    if (PresetFolder* root = folderAtPath(scope.displayRoot, false))
+        scope.rootTag = root->getTagID();
     scope.showJunk = showJunk();
     scope.form = database && database->searchTextIndexed() ? ZT_Presets::SearchTextForm::kSearchText
                                                            : ZT_Presets::SearchTextForm::kLike;
@@ -74,8 +75,8 @@ bool ModulePresetList::searchesOnWorker() {
     return m_presetTotal >= searchWorkerThreshold;
 }
 
-std::optional<std::vector<std::unique_ptr<ZT_Presets::PresetRecord>>> ModulePresetList::searchRecords(
-    const ZT_Presets::SearchQuery& query) {
+std::optional<std::vector<std::unique_ptr<ZT_Presets::PresetRecord>>>
+ModulePresetList::searchRecords(const ZT_Presets::SearchQuery& query) {
     ZT_AssertNotInRender();
     if (!databaseQueryable()) return std::vector<std::unique_ptr<ZT_Presets::PresetRecord>>();
     if (!searchesOnWorker()) {
@@ -148,10 +149,10 @@ void ModulePresetList::deliverSearch(ZT_Presets::SearchWorker::Result& result) {
     if (found == m_searchAnswers.end()) return;
     SearchAnswer& answer = found->second;
     if (result.error) {
-        ZT_STD::printv("%s", fmt::format("PresetSearch {} error:{}",
-                                         result.countOnly ? "getPresetCount" : "getPresets",
-                                         *result.error)
-                                 .c_str());
+        ZT_STD::printv(
+            "%s", fmt::format("PresetSearch {} error:{}",
+                              result.countOnly ? "getPresetCount" : "getPresets", *result.error)
+                      .c_str());
         result.records.clear();
         result.count = 0;
         result.complete = true;

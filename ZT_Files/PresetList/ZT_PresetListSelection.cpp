@@ -184,7 +184,8 @@ void ModulePresetList::setDisplayRootFolderFromAudioMan() {
             displayRootPath != displayRoot->getPath()) {
             displayRootPath = displayRoot->getPath();
             if (!displayRoot->isExpanded()) displayRoot->setExpanded(true);
-            PresetFolder::forEachFolder(root, [](PresetFolder* f) { f->handleDisplayRootChanged(); });
+            PresetFolder::forEachFolder(root,
+                                        [](PresetFolder* f) { f->handleDisplayRootChanged(); });
             folderCountState = 1;
         }
     }
@@ -221,7 +222,8 @@ bool ModulePresetList::selectFactoryFolderUnlessChosen() {
     for (PresetFileFolder* top : roots) {
         for (PresetFolder* factory : top->getChildren()) {
             if (factoryBankOf(factory) != factory) continue;
-            PresetFolder* pick = holdsPresets(factory) ? factory : PresetFolder::visit(factory, holdsPresets);
+            PresetFolder* pick =
+                holdsPresets(factory) ? factory : PresetFolder::visit(factory, holdsPresets);
             setSelectedFolder(pick ? pick : factory, true);
             return true;
         }
@@ -277,8 +279,7 @@ void ModulePresetList::setSelectedFolder(PresetFolder* folder, bool notify) {
         ~Clear() { flag = false; }
     } clear{selectingFolder};
 
-    if (listsItsDirectory(folder) &&
-        !static_cast<PresetFileFolder*>(folder)->directoryExists()) {
+    if (listsItsDirectory(folder) && !static_cast<PresetFileFolder*>(folder)->directoryExists()) {
         if (!isDanglingLink(static_cast<PresetFileFolder*>(folder)->fsPath))
             refreshRequested = true;
         return;
@@ -305,20 +306,23 @@ void ModulePresetList::setSelectedFolder(PresetFolder* folder, bool notify) {
             }
         }
     } else {
-        selectedPaths.erase(
-            std::remove_if(selectedPaths.begin(), selectedPaths.end(),
-                           [&](const std::string& p) {
-                               return std::none_of(
-                                   displayedPresets.begin(), displayedPresets.end(),
-                                   [&](const PresetListItem& row) { return row.getFullPath() == p; });
-                           }),
-            selectedPaths.end());
+        selectedPaths.erase(std::remove_if(selectedPaths.begin(), selectedPaths.end(),
+                                           [&](const std::string& p) {
+                                               return std::none_of(
+                                                   displayedPresets.begin(), displayedPresets.end(),
+                                                   [&](const PresetListItem& row) {
+                                                       return row.getFullPath() == p;
+                                                   });
+                                           }),
+                            selectedPaths.end());
     }
     if (changed) broadcast(kMessageSelectedFolderChanged, 0, moduleShortName.c_str());
     if (notify) {
         handlePresetListChanged(database.get());
-        toAllListsUnlessNotifying([](ZT_Presets::DatabaseUpdatesDelegate* d,
-                                     ZT_Presets::Database* db) { d->handlePresetCountsChanged(db); });
+        toAllListsUnlessNotifying(
+            [](ZT_Presets::DatabaseUpdatesDelegate* d, ZT_Presets::Database* db) {
+                d->handlePresetCountsChanged(db);
+            });
         broadcast(kMessageSelectionChanged, 0, this);
     }
 }

@@ -258,9 +258,8 @@ std::unique_ptr<PresetDBFolder> presetRootFolder(int32_t folderType, int32_t dom
     std::optional<std::string> folder;
     if (folderType == 2) {
         folder = SFindModuleDirectoryForProduct(domain, description, moduleName, int32_t(mode));
-    } else if (const ZT_OptionalPath found =
-                   SFindDirectoryForProduct(ZT_FolderType(folderType), ZT_FolderDomain(domain),
-                                            &description, mode)) {
+    } else if (const ZT_OptionalPath found = SFindDirectoryForProduct(
+                   ZT_FolderType(folderType), ZT_FolderDomain(domain), &description, mode)) {
         folder = found->string();
     }
     if (!folder) {
@@ -334,9 +333,9 @@ void appendSpecialFolders(ModulePresetList& list, PresetFolder* root,
 // The user's word that the preset database file cannot be used and an
 // in-memory one stands in for it.
 void alertDatabaseNotAccessible(const std::string& path, const char* error) {
-    showAlertOK("Preset Database not accessable",
-                fmt::format("Please fix permission, then restart. path: {}, error: {}.", path,
-                            error));
+    showAlertOK(
+        "Preset Database not accessable",
+        fmt::format("Please fix permission, then restart. path: {}, error: {}.", path, error));
 }
 
 bool sameFolderOnDisk(const std::string& a, const std::string& b) {

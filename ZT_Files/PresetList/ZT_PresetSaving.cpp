@@ -209,7 +209,8 @@ bool ModulePresetList::backupPresetFile(const std::string& path) {
             copyNewFile(path, second);
         }
     } catch (const std::exception& e) {
-        ZT_STD::printv("%s", fmt::format("ERROR: could not back up '{}' - {}", path, e.what()).c_str());
+        ZT_STD::printv("%s",
+                       fmt::format("ERROR: could not back up '{}' - {}", path, e.what()).c_str());
         if (viewManager) {
             viewManager->showMessageBox("Saving file failed",
                                         "The preset could not be backed up, so it was not "

@@ -119,8 +119,8 @@ TransferItem makeItem(const std::string& source, const std::string& target, int3
 }
 }  // namespace
 
-TransferItem makeDirectoryItem(const std::string& source, const std::string& target,
-                               int32_t action, bool knownToDatabase) {
+TransferItem makeDirectoryItem(const std::string& source, const std::string& target, int32_t action,
+                               bool knownToDatabase) {
     TransferItem item = makeItem(source, target, action);
     item.isDirectory = true;
     item.details = DirectoryDetails{knownToDatabase};
@@ -155,7 +155,8 @@ void collectTransfer(TransferSet& set, const std::vector<std::string>& paths,
             set.items.push_back(makeDirectoryItem(source.string(), target.string(), action, known));
         } else {
             std::optional<int64_t> id;
-            if (database && fs::is_regular_file(source, ec)) id = database->findPresetID(source.string());
+            if (database && fs::is_regular_file(source, ec))
+                id = database->findPresetID(source.string());
             set.items.push_back(makeFileItem(source.string(), target.string(), action, id, 0));
         }
     }
@@ -170,7 +171,8 @@ void collectDirectory(std::vector<TransferItem>& records, std::vector<std::strin
         [&](const fs::path& file, const fs::path& to) {
             std::optional<int64_t> id;
             if (database) id = database->findPresetID(file.string());
-            records.push_back(makeFileItem(file.string(), to.string(), TransferItem::kTargetFree, id, 1));
+            records.push_back(
+                makeFileItem(file.string(), to.string(), TransferItem::kTargetFree, id, 1));
         },
         [&](const fs::path&, const fs::path& to) { directories.push_back(to.string()); });
 }
@@ -187,8 +189,8 @@ void makeUniqueTarget(TransferItem& record, uint64_t maximumNameLength) {
     const fs::path target(record.targetPath);
     fs::path free;
     if (record.isDirectory) {
-        ZT_STD::nextNumberedName(free, target.parent_path(), target.filename().string(),
-                                 size_t(-1), "");
+        ZT_STD::nextNumberedName(free, target.parent_path(), target.filename().string(), size_t(-1),
+                                 "");
     } else {
         ZT_STD::nextNumberedName(free, target.parent_path(), target.stem().string(),
                                  size_t(maximumNameLength), target.extension().string());
@@ -196,7 +198,8 @@ void makeUniqueTarget(TransferItem& record, uint64_t maximumNameLength) {
     record.finalPath = free.string();
 }
 
-void forEachFileBelow(const std::string& root, const std::function<void(const std::string&)>& visit) {
+void forEachFileBelow(const std::string& root,
+                      const std::function<void(const std::string&)>& visit) {
     boost::system::error_code ec;
     if (!fs::is_directory(root, ec)) {
         visit(root);
@@ -254,7 +257,9 @@ bool ModulePresetList::moveToTrash(const std::string& path) {
         } else {
             handlePresetListChanged(nullptr);
         }
-        toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetFoldersChanged(db, true); });
+        toAllLists([](DatabaseUpdatesDelegate* d, Database* db) {
+            d->handlePresetFoldersChanged(db, true);
+        });
         return true;
     }
 
@@ -273,13 +278,15 @@ bool ModulePresetList::moveToTrash(const std::string& path) {
     if (database && !databasePath.empty()) database->deleteFolder(databasePath);
     if (next) setSelectedFolder(next, true);
     if (folder && folder->getParent()) folder->getParent()->removeChild(folder);
-    if (!next && database && !selectedFolderPath.empty() && !folderAtPath(selectedFolderPath, false)) {
+    if (!next && database && !selectedFolderPath.empty() &&
+        !folderAtPath(selectedFolderPath, false)) {
         if (PresetFolder* local = rootFolder ? rootFolder->find("Local", true) : nullptr)
             setSelectedFolder(local, true);
     }
     toAllListsUnlessNotifying(
         [](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetListChanged(db); });
-    toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetFoldersChanged(db, true); });
+    toAllLists(
+        [](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetFoldersChanged(db, true); });
     return true;
 }
 
@@ -293,10 +300,17 @@ bool ModulePresetList::validateDrop(const ZT_Clipboard::Item& item) {
         if (result.code == ZT_Parser::kAccepted) continue;
         std::string text = "Files of unknown format.";
         switch (result.code) {
-            case ZT_Parser::kOtherProduct: text = "Presets in drag are designed for a different product."; break;
-            case ZT_Parser::kOtherModule: text = "Presets in drag are designed for a different module."; break;
-            case ZT_Parser::kUnreadable: text = "Files can't be accessed."; break;
-            default: break;
+            case ZT_Parser::kOtherProduct:
+                text = "Presets in drag are designed for a different product.";
+                break;
+            case ZT_Parser::kOtherModule:
+                text = "Presets in drag are designed for a different module.";
+                break;
+            case ZT_Parser::kUnreadable:
+                text = "Files can't be accessed.";
+                break;
+            default:
+                break;
         }
         ZT_STD::printv("%s", fmt::format("Drop of '{}' refused: {}", path, text).c_str());
         showAlertOK("Drag & Drop Error", text);

@@ -60,8 +60,8 @@ struct TransferSet {
     ModulePresetList* list = nullptr;  // the target folder's list
 };
 
-TransferItem makeDirectoryItem(const std::string& source, const std::string& target,
-                               int32_t action, bool knownToDatabase);
+TransferItem makeDirectoryItem(const std::string& source, const std::string& target, int32_t action,
+                               bool knownToDatabase);
 TransferItem makeFileItem(const std::string& source, const std::string& target, int32_t action,
                           std::optional<int64_t> presetID, int32_t fromDirectory);
 
@@ -93,7 +93,8 @@ void makeUniqueTarget(TransferItem& record, uint64_t maximumNameLength);
 // Calls `visit` for every regular file below `root` (or `root` itself when it
 // is no folder), links followed, with the same guard against link loops as
 // collectDirectory. File-system errors are thrown.
-void forEachFileBelow(const std::string& root, const std::function<void(const std::string&)>& visit);
+void forEachFileBelow(const std::string& root,
+                      const std::function<void(const std::string&)>& visit);
 
 // Moves a file or folder without replacing anything; across file systems it
 // is copied and the source removed. False on any failure (both may then
@@ -124,7 +125,8 @@ int copyFileNew(const std::string& source, const std::string& destination);
 // preset file is inserted and takes its source's mark. Then every list of
 // the database (this one alone while it notifies) hears that its presets
 // changed.
-void updateDatabaseAfterTransfer(ModulePresetList& list, const std::vector<std::string>& destinations,
+void updateDatabaseAfterTransfer(ModulePresetList& list,
+                                 const std::vector<std::string>& destinations,
                                  const std::vector<std::optional<std::string>>& sources);
 
 // Inserts a regular, visible preset file; nobody is told.

@@ -53,9 +53,9 @@ auto listOf(const Map& map, const Key& key) -> typename Map::mapped_type {
 }  // namespace
 
 NKS_Mapping::StringPairList NKS_DefaultMapping::getTypes(const StringPair& category,
-                                                          const StringList& features,
-                                                          const StringList&,
-                                                          const ZT_Tags::Description& d) const {
+                                                         const StringList& features,
+                                                         const StringList&,
+                                                         const ZT_Tags::Description& d) const {
     const ZT_Tags::TagGroup* featureGroup = d.findGroup("Features");
     StringPair pair = category;
     if (!findCategoryTag(pair.first, pair.second, d)) return {};
@@ -68,25 +68,24 @@ NKS_Mapping::StringPairList NKS_DefaultMapping::getTypes(const StringPair& categ
 }
 
 NKS_Mapping::StringList NKS_DefaultMapping::getCategoryModes(const StringPair& category,
-                                                              const StringList&,
-                                                              const StringList&,
-                                                              const ZT_Tags::Description& d) const {
+                                                             const StringList&, const StringList&,
+                                                             const ZT_Tags::Description& d) const {
     StringPair pair = category;
     if (!findCategoryTag(pair.first, pair.second, d)) return {};
     return listOf(categoryModes, pair);
 }
 
 NKS_Mapping::StringList NKS_DefaultMapping::getFeatureModes(const std::string& feature,
-                                                             const StringList&, const StringList&,
-                                                             const ZT_Tags::Description& d) const {
+                                                            const StringList&, const StringList&,
+                                                            const ZT_Tags::Description& d) const {
     std::string name = feature;
     if (!findTagInGroup(name, d.findGroup("Features"))) return {};
     return listOf(featureModes, name);
 }
 
-NKS_Mapping::StringList NKS_DefaultMapping::getCharacterModes(
-    const std::string& character, const StringList&, const StringList&,
-    const ZT_Tags::Description& d) const {
+NKS_Mapping::StringList NKS_DefaultMapping::getCharacterModes(const std::string& character,
+                                                              const StringList&, const StringList&,
+                                                              const ZT_Tags::Description& d) const {
     std::string name = character;
     if (!findTagInGroup(name, d.findGroup("Character"))) return {};
     return listOf(characterModes, name);
@@ -94,8 +93,7 @@ NKS_Mapping::StringList NKS_DefaultMapping::getCharacterModes(
 
 void NKS_DefaultMapping::addTypeMapping(int maptype, const std::string& category,
                                         const std::string& subCategory, const std::string& type,
-                                        const std::string& subType,
-                                        const ZT_Tags::Description& d) {
+                                        const std::string& subType, const ZT_Tags::Description& d) {
     StringPair pair(category, subCategory);
     if (!findCategoryTag(pair.first, pair.second, d)) return;
     std::map<StringPair, StringPairList>* target = maptype == 0   ? &categoryTypes

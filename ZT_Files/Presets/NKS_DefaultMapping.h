@@ -42,8 +42,7 @@ public:
     virtual StringList getFeatureModes(const std::string& feature, const StringList& features,
                                        const StringList& characters,
                                        const ZT_Tags::Description& description) const = 0;
-    virtual StringList getCharacterModes(const std::string& character,
-                                         const StringList& features,
+    virtual StringList getCharacterModes(const std::string& character, const StringList& features,
                                          const StringList& characters,
                                          const ZT_Tags::Description& description) const = 0;
     virtual StringPairList getPreDefinedTypes() const = 0;
@@ -92,8 +91,7 @@ public:
     void addCharacterMode(const std::string& character, const std::string& mode,
                           const ZT_Tags::TagGroup* characters) override;
     void addCategoryMode(const std::string& category, const std::string& subCategory,
-                         const std::string& mode,
-                         const ZT_Tags::Description& description) override;
+                         const std::string& mode, const ZT_Tags::Description& description) override;
     void addPreDefinedTypePair(const std::string& type, const std::string& subType) override;
     void addPreDefinedModeName(const std::string& mode) override;
 

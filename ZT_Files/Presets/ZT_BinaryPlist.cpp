@@ -107,8 +107,8 @@ public:
             const uint64_t keyIndex =
                 bigEndian(m_bytes + references + k * m_referenceWidth, m_referenceWidth);
             if (!keyEquals(keyIndex, key)) continue;
-            const uint64_t valueIndex = bigEndian(
-                m_bytes + references + (count + k) * m_referenceWidth, m_referenceWidth);
+            const uint64_t valueIndex =
+                bigEndian(m_bytes + references + (count + k) * m_referenceWidth, m_referenceWidth);
             return integerAt(objectAt(valueIndex));
         }
         return std::nullopt;

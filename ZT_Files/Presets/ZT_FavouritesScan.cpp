@@ -31,7 +31,8 @@ FavouritesScan scanFavouritesFile(const std::string& path) {
         scan.subProduct = document.at("sub_product").get<std::string>();
         const auto marks = document.find("tag-category-fav");
         if (marks != document.end() && marks->is_object()) {
-            for (const auto& member : marks->items()) scan.marks.push_back(markOfName(member.key()));
+            for (const auto& member : marks->items())
+                scan.marks.push_back(markOfName(member.key()));
         }
     } catch (const std::exception& e) {
         scan.error = fmt::format("Error scanning favourites file {} - {}", path, e.what());

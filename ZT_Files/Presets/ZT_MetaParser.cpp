@@ -57,7 +57,7 @@ enum class State { Key, FreeText, List, Categories, Favourites };
 
 struct Token {
     size_t start = npos;
-    size_t end = 0;      // one behind the last letter or digit
+    size_t end = 0;       // one behind the last letter or digit
     size_t slash = npos;  // the alternative name's marker
     bool pending() const { return start != npos; }
     void reset() {
@@ -219,8 +219,7 @@ void Parser::run() {
             continue;
         }
 
-        if (c == '\'' && m_state != State::Key && atLineBoundary(i) &&
-            !(freeText && m_escaped)) {
+        if (c == '\'' && m_state != State::Key && atLineBoundary(i) && !(freeText && m_escaped)) {
             if (!m_quoteOpen) {
                 m_quoteOpen = true;
                 m_valueStart = i + 1;

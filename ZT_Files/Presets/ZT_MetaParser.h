@@ -40,9 +40,9 @@ using OptionalSpan = std::optional<std::string_view>;
 
 // Text encoding of the values of a block, decided by its opening.
 enum Encoding : int32_t {
-    kEncodingNone = 0,       // no opening (a definition file): taken as they are
-    kEncodingMacRoman = 1,   // "/*@meta": convert with ZT_STD::toUTF8
-    kEncodingUTF8 = 3,       // "/*@Meta"
+    kEncodingNone = 0,      // no opening (a definition file): taken as they are
+    kEncodingMacRoman = 1,  // "/*@meta": convert with ZT_STD::toUTF8
+    kEncodingUTF8 = 3,      // "/*@Meta"
 };
 
 class Delegate {

@@ -3,8 +3,8 @@
 namespace {
 
 bool isTrailingNoise(char c) {
-    return (c >= '0' && c <= '9') || c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
-           c == '\f' || c == '\r';
+    return (c >= '0' && c <= '9') || c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+           c == '\r';
 }
 
 std::string normalise(std::string_view name, std::string_view amp, std::string_view mod,

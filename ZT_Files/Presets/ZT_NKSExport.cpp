@@ -90,9 +90,8 @@ bool writeNKSPreset(const std::string& path, const ZT_NKSExport& input, std::str
         // from the user's umask (the RIFF writer makes its own, 0640), or
         // the mode of the file it replaces.
         struct stat old {};
-        const mode_t mode = ::stat(path.c_str(), &old) == 0
-                                ? (old.st_mode & 07777)
-                                : (0666 & ~ZT_Platform::currentUmask());
+        const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777)
+                                                            : (0666 & ~ZT_Platform::currentUmask());
         const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
             if (fd >= 0) ::close(fd);

@@ -68,9 +68,9 @@ int32_t createTypeMap(int32_t line, int32_t maptype, const Arguments& a, Inserts
                           type = unquoted(a[2]);
         const std::string subType = a.size() > 3 ? unquoted(a[3]) : std::string();
         if (!lookupNKSName(type, subType, kind, version)) {
-            ZT_STD::printv("ERROR(%d): '%s':'%s' is not a correct NKS type! (mapped from '%s':'%s')",
-                           line, type.c_str(), subType.c_str(), category.c_str(),
-                           subCategory.c_str());
+            ZT_STD::printv(
+                "ERROR(%d): '%s':'%s' is not a correct NKS type! (mapped from '%s':'%s')", line,
+                type.c_str(), subType.c_str(), category.c_str(), subCategory.c_str());
             return 1;
         }
         insert.bindInt64(1, maptype);
@@ -97,10 +97,10 @@ constexpr ModeTable kFeatureTable = {
     "INSERT INTO NKSFeatureApplicationModes(feature,mode) VALUES(?,?);", "feature",
     "ERROR(line %d): createFeatureOrApplicationMap - query returned %d",
     "ERROR(line %d): createFeatureApplicationMap - sqlite error:%s\n"};
-constexpr ModeTable kCharacterTable = {
-    "INSERT INTO NKSCharacterModes(character,mode) VALUES(?,?);", "character",
-    "ERROR(line %d): createCharacterMap - query returned %d",
-    "ERROR(line %d): createCharacterMap - sqlite error:%s\n"};
+constexpr ModeTable kCharacterTable = {"INSERT INTO NKSCharacterModes(character,mode) VALUES(?,?);",
+                                       "character",
+                                       "ERROR(line %d): createCharacterMap - query returned %d",
+                                       "ERROR(line %d): createCharacterMap - sqlite error:%s\n"};
 
 int32_t createModeMap(const ModeTable& table, int32_t line, const Arguments& a, Inserts& inserts,
                       int32_t kind, int32_t version) {
@@ -129,8 +129,9 @@ int32_t createCategoryModeMap(int32_t line, const Arguments& a, Inserts& inserts
         const std::string category = unquoted(a[0]), subCategory = unquoted(a[1]),
                           mode = unquoted(a[2]);
         if (!lookupNKSModeName(mode, kind, version)) {
-            ZT_STD::printv("ERROR(line %d): '%s' is not a correct NKS mode! (mapped from '%s':'%s')",
-                           line, mode.c_str(), category.c_str(), subCategory.c_str());
+            ZT_STD::printv(
+                "ERROR(line %d): '%s' is not a correct NKS mode! (mapped from '%s':'%s')", line,
+                mode.c_str(), category.c_str(), subCategory.c_str());
             return 1;
         }
         insert.bindText(1, category);

@@ -49,8 +49,7 @@ struct PlistFree {
 };
 
 // The binary form, read by libplist once the shape check let it through.
-bool binaryState(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out,
-                 std::string& error) {
+bool binaryState(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out, std::string& error) {
     std::string why;
     if (!ZT_BinaryPlist::shapeWithinLimits(bytes, size, why)) {
         error = "decoding AU preset failed: " + why;
@@ -165,12 +164,12 @@ Payload tfxState(const uint8_t* bytes, size_t size, int32_t pluginID) {
     if (!bytes || size < kTfxHeaderSize) return refuse("file shorter than its settings header");
     const auto littleWord = [&](size_t at) { return uint32_t(little(bytes + at, 4)); };
     if (bigEndian32(bytes) != size) {
-        return refuse(fmt::format("filesize mismatch. file: {} header: {}.", size,
-                                  bigEndian32(bytes)));
+        return refuse(
+            fmt::format("filesize mismatch. file: {} header: {}.", size, bigEndian32(bytes)));
     }
     if (bigEndian32(bytes + 4) != 1) {
-        return refuse(fmt::format("version mismatch. expected: {} header: {}.", 1,
-                                  bigEndian32(bytes + 4)));
+        return refuse(
+            fmt::format("version mismatch. expected: {} header: {}.", 1, bigEndian32(bytes + 4)));
     }
     const struct {
         size_t at;

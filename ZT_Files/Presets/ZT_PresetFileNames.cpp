@@ -43,7 +43,8 @@ bool isTextPresetFile(std::string_view path) {
 
 bool isPresetFile(std::string_view path) {
     const std::string extension = extensionOf(path);
-    for (const char* known : {".vpt", ".aupreset", ".fxp", ".vstpreset", ".nksf", ".nksfx", ".tfx"}) {
+    for (const char* known :
+         {".vpt", ".aupreset", ".fxp", ".vstpreset", ".nksf", ".nksfx", ".tfx"}) {
         if (extension == known) return true;
     }
     return false;

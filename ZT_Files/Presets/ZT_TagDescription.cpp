@@ -103,7 +103,8 @@ namespace {
 // The globals row: whether groups are displayed, the NKS kind and version.
 // A file of an older layout misses columns: logged, and defaults taken.
 void readTagGlobals(Description& d, const ZT_Sqlite::Database& connection) {
-    if (auto globals = tryPrepare(connection, "SELECT displaysGroups, NKSKind FROM tagsDB.tagGlobals;")) {
+    if (auto globals =
+            tryPrepare(connection, "SELECT displaysGroups, NKSKind FROM tagsDB.tagGlobals;")) {
         forEachRow(*globals, [&](ZT_Sqlite::Statement& s) {
             d.displaysGroups = !s.isNull(0) && s.getInt64(0, 0) != 0;
             d.nksKind = !s.isNull(1) && s.getInt64(1, 0) != 0 ? 1 : 0;
@@ -150,8 +151,8 @@ void makeNKSMapping(Description& d, const ZT_Sqlite::Database& connection) {
 
 void Description::load(Description& d, const ZT_Sqlite::Database& connection) {
     readTagGlobals(d, connection);
-    ZT_Sqlite::Statement groupRows(connection,
-                                   "SELECT tagGroupID, name, mode, parentID, alt FROM tagsDB.tagGroups;");
+    ZT_Sqlite::Statement groupRows(
+        connection, "SELECT tagGroupID, name, mode, parentID, alt FROM tagsDB.tagGroups;");
     forEachRow(groupRows, [&](ZT_Sqlite::Statement& s) {
         auto group = std::make_unique<TagGroup>();
         group->tagGroupID = s.getInt64(0, 0);
@@ -162,7 +163,8 @@ void Description::load(Description& d, const ZT_Sqlite::Database& connection) {
         if (!s.isNull(4)) group->altNames = splitNames(s.getString(4), '/');
         d.groups.push_back(std::move(group));
     });
-    ZT_Sqlite::Statement tagRows(connection, "SELECT tagID, name, tagGroupID, alt FROM tagsDB.tags;");
+    ZT_Sqlite::Statement tagRows(connection,
+                                 "SELECT tagID, name, tagGroupID, alt FROM tagsDB.tags;");
     forEachRow(tagRows, [&](ZT_Sqlite::Statement& s) {
         Tag tag;
         tag.tagID = s.getInt64(0, 0);
@@ -275,7 +277,8 @@ std::vector<int64_t> parseTagNames(const Description& description, std::string_v
         if (colon != std::string::npos) {
             const TagGroup* owner = findGroupByName(description, piece.substr(0, colon));
             if (!owner) continue;
-            if (const Tag* tag = findTag(*owner, piece.substr(colon + 1))) ids.push_back(tag->tagID);
+            if (const Tag* tag = findTag(*owner, piece.substr(colon + 1)))
+                ids.push_back(tag->tagID);
         } else if (const TagGroup* owner = findGroupByName(description, piece)) {
             if (!owner->tags.empty()) ids.push_back(owner->tags.front().tagID);
         }

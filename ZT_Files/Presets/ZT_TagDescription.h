@@ -85,7 +85,7 @@ public:
     const TagGroup* findGroup(std::string_view name) const;
 
     std::vector<std::unique_ptr<TagGroup>> groups;  // ascending tagGroupID
-    std::unique_ptr<NKS_Mapping> mapping;          // made when there are two groups or more
+    std::unique_ptr<NKS_Mapping> mapping;           // made when there are two groups or more
     int32_t nksKind = 1;                            // 0 instrument, 1 effect
     int32_t nksVersion = 0;                         // 0 NKS 1.0, 1 NKS 1.5
     bool displaysGroups = true;

@@ -80,9 +80,9 @@ std::string text(ZT_Parser::Span span) {
 
 void createDatabase(const ZT_Sqlite::Database& connection, std::string_view definitionStem) {
     // "<sub>_Presets" loses its last eight characters; a shorter stem stays.
-    const std::string_view product =
-        definitionStem.size() < 8 ? definitionStem
-                                  : definitionStem.substr(0, definitionStem.size() - 8);
+    const std::string_view product = definitionStem.size() < 8
+                                         ? definitionStem
+                                         : definitionStem.substr(0, definitionStem.size() - 8);
     connection.exec(kCreateScript);
     ZT_Sqlite::Statement insert(connection, kInsertGlobals);
     insert.bindText(1, product);
@@ -292,7 +292,8 @@ void DatabaseCreationDelegate::addValue(ZT_Parser::Span, ZT_Parser::Span, ZT_Par
                                         ZT_Parser::OptionalSpan alternative, int32_t) {
     // Values before any group (a file that starts with a list) have no group
     // to go to; their ids would be the favourite marks'.
-    if (!currentGroupID) throw std::runtime_error("tag list has tag outside a tag-category: " + text(value));
+    if (!currentGroupID)
+        throw std::runtime_error("tag list has tag outside a tag-category: " + text(value));
     const int64_t group = inSubGroup ? currentSubGroupID : *currentGroupID;
     if (namesGroup != group) {
         writer->readTagNames(group, groupNames);
@@ -333,8 +334,8 @@ namespace {
 template <class Fill>
 void buildByRename(const fs::path& database, const Fill& fill) {
     static std::atomic<unsigned> serial{0};
-    const fs::path temporary =
-        database.string() + "." + std::to_string(::getpid()) + "." + std::to_string(++serial) + ".tmp";
+    const fs::path temporary = database.string() + "." + std::to_string(::getpid()) + "." +
+                               std::to_string(++serial) + ".tmp";
     boost::system::error_code ec;
     try {
         {

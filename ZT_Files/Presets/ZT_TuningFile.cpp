@@ -55,7 +55,8 @@ std::array<float, 128> tuningTableFromText(std::string_view text) {
     const std::string copy(text.data(), strnlen(text.data(), text.size()));
     for (const char* header : {"[Tuning]", "[Exact Tuning]"}) {
         const size_t at = copy.find(header);
-        if (at != std::string::npos) readTuneFileNotes(table.data(), copy.c_str() + at + std::strlen(header));
+        if (at != std::string::npos)
+            readTuneFileNotes(table.data(), copy.c_str() + at + std::strlen(header));
     }
     for (float& v : table) v = std::min(v, kHighestPitch);
     return table;

@@ -195,19 +195,32 @@ void ZT_VST_Editor::setSize(int32_t width, int32_t height) {
 int32_t ZT_VST_Editor::editorKey(int32_t virtualKey, int32_t character) {
     if (virtualKey >= 58) return character;
     switch (virtualKey) {
-        case VKEY_RETURN: return ZT_Key::Return;
-        case VKEY_ESCAPE: return ZT_Key::Escape;
-        case VKEY_LEFT: return ZT_Key::Left;
-        case VKEY_UP: return ZT_Key::Up;
-        case VKEY_RIGHT: return ZT_Key::Right;
-        case VKEY_DOWN: return ZT_Key::Down;
-        case VKEY_DELETE: return ZT_Key::Delete;
-        case VKEY_F1: return 'g';
-        case VKEY_F2: return 'c';
-        case VKEY_F3: return 's';
-        case VKEY_F4: return 'i';
-        case VKEY_F5: return 'h';
-        default: return ZT_Key::NoCode;
+        case VKEY_RETURN:
+            return ZT_Key::Return;
+        case VKEY_ESCAPE:
+            return ZT_Key::Escape;
+        case VKEY_LEFT:
+            return ZT_Key::Left;
+        case VKEY_UP:
+            return ZT_Key::Up;
+        case VKEY_RIGHT:
+            return ZT_Key::Right;
+        case VKEY_DOWN:
+            return ZT_Key::Down;
+        case VKEY_DELETE:
+            return ZT_Key::Delete;
+        case VKEY_F1:
+            return 'g';
+        case VKEY_F2:
+            return 'c';
+        case VKEY_F3:
+            return 's';
+        case VKEY_F4:
+            return 'i';
+        case VKEY_F5:
+            return 'h';
+        default:
+            return ZT_Key::NoCode;
     }
 }
 

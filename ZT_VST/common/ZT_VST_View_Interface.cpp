@@ -61,8 +61,9 @@ void ZT_VST_View_Interface::setStateInfo(const void* data, int32_t size, const c
     ModulePresetList* list =
         moduleName != nullptr && moduleName[0] != 0 ? findModulePresetList(moduleName) : nullptr;
     m_stateChangedByEditor = true;
-    ZT_parameter* select =
-        list != nullptr && ZT_PresetLists::kind(list) == 2 ? findParameter("PCore", "SelMod") : nullptr;
+    ZT_parameter* select = list != nullptr && ZT_PresetLists::kind(list) == 2
+                               ? findParameter("PCore", "SelMod")
+                               : nullptr;
     if (select != nullptr)
         if (const ZT_parameterModuleInfo* m = findModuleByLongName(moduleName)) {
             float index = static_cast<float>(m->moduleIndex);

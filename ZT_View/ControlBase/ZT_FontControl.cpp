@@ -21,10 +21,9 @@ struct SizeItem {
     float size;
 };
 // The 6 lies below the property minimum and is offered all the same.
-const SizeItem kSizes[15] = {{"6px", 6},   {"7px", 7},   {"8px", 8},   {"9px", 9},
-                             {"10px", 10}, {"11px", 11}, {"12px", 12}, {"13px", 13},
-                             {"14px", 14}, {"18px", 18}, {"22px", 22}, {"28px", 28},
-                             {"36px", 36}, {"48px", 48}, {"72px", 72}};
+const SizeItem kSizes[15] = {{"6px", 6},   {"7px", 7},   {"8px", 8},   {"9px", 9},   {"10px", 10},
+                             {"11px", 11}, {"12px", 12}, {"13px", 13}, {"14px", 14}, {"18px", 18},
+                             {"22px", 22}, {"28px", 28}, {"36px", 36}, {"48px", 48}, {"72px", 72}};
 
 }  // namespace
 
@@ -73,7 +72,8 @@ int ZT_FontControl::getPropertyList(ZT_PropertyDescriptor* list) {
 void ZT_FontControl::outputProperties(FILE* file) {
     if (file != nullptr && m_font != nullptr)
         std::fprintf(file, "\nPROPERTY control='%s' name='font' id='0' value='%s'",
-                     escapeScriptValue(m_name).c_str(), escapeScriptValue(m_font->getName()).c_str());
+                     escapeScriptValue(m_name).c_str(),
+                     escapeScriptValue(m_font->getName()).c_str());
     ZT_ViewControl::outputProperties(file);
 }
 
@@ -127,8 +127,8 @@ bool ZT_FontControl::menuCommand(const vec2& point, int32_t value, int32_t index
     if (value == ZT_MenuValue::GuiEdit && item != nullptr &&
         (item->id & 0xFFFF) == ZT_EditCommand::SetFont) {
         if ((item->id >> 16) == 1) {
-            const float chosen = item->data != nullptr ? *static_cast<const float*>(item->data)
-                                                       : m_fontSize;
+            const float chosen =
+                item->data != nullptr ? *static_cast<const float*>(item->data) : m_fontSize;
             setFontSize(chosen);
             ZT_STD::printv("oi, %s FontSize %f - %f", m_name, static_cast<double>(m_fontSize),
                            static_cast<double>(chosen));

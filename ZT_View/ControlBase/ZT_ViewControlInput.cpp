@@ -437,8 +437,7 @@ ZT_ViewControl* ZT_ViewControl::getControlInPoint(const vec2& point, bool logFla
         const int32_t bestLevel = best != nullptr ? best->getTopLayerLevel() : 0;
         if (c->isVisible(true) && inside(c->m_bounds, point) &&
             (level == 0 || level > bestLevel ||
-             (level == bestLevel &&
-              topLayerOrder(m_viewMan, c) > topLayerOrder(m_viewMan, best))))
+             (level == bestLevel && topLayerOrder(m_viewMan, c) > topLayerOrder(m_viewMan, best))))
             best = c;
     }
     ZT_ViewControl* result = nullptr;
@@ -458,10 +457,10 @@ ZT_ViewControl* ZT_ViewControl::hitSelf(const vec2& point, bool logFlag, ZT_View
     if (!in && !(isInEditMode() && child != nullptr)) return nullptr;
     const int32_t level = getTopLayerLevel();
     const int32_t bestLevel = best != nullptr ? best->getTopLayerLevel() : 0;
-    const bool searches = level == 0 || level > bestLevel ||
-                          (level == bestLevel && topLayerOrder(m_viewMan, this) >
-                                                     topLayerOrder(m_viewMan, best)) ||
-                          isInEditMode();
+    const bool searches =
+        level == 0 || level > bestLevel ||
+        (level == bestLevel && topLayerOrder(m_viewMan, this) > topLayerOrder(m_viewMan, best)) ||
+        isInEditMode();
     if (!searches) return nullptr;
     if (child != nullptr) {
         if (ZT_ViewControl* found = child->getControlInPoint(point, logFlag, nullptr)) return found;
@@ -470,10 +469,9 @@ ZT_ViewControl* ZT_ViewControl::hitSelf(const vec2& point, bool logFlag, ZT_View
     if (level != 0) return in ? this : nullptr;
     if (ZT_ViewControl* parent = getParentControl()) {
         const int32_t parentLevel = parent->getTopLayerLevel();
-        if (best != nullptr &&
-            (parentLevel < bestLevel ||
-             (parentLevel == bestLevel &&
-              topLayerOrder(m_viewMan, parent) < topLayerOrder(m_viewMan, best))))
+        if (best != nullptr && (parentLevel < bestLevel ||
+                                (parentLevel == bestLevel && topLayerOrder(m_viewMan, parent) <
+                                                                 topLayerOrder(m_viewMan, best))))
             return best;
     }
     return in ? this : nullptr;

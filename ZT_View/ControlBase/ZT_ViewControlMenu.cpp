@@ -105,8 +105,9 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
             std::snprintf(title, sizeof title, "Module: %s", moduleName(m_menuModule));
             vm->addMenuItem(parameters, 0, title, nullptr, kCopied, nullptr);
             for (int32_t port = 0; port < m_numPorts; ++port)
-                addParameters(vm->addSubMenu(parameters, getPortDescriptor(port)->name, nullptr, true),
-                              port, m_menuModule);
+                addParameters(
+                    vm->addSubMenu(parameters, getPortDescriptor(port)->name, nullptr, true), port,
+                    m_menuModule);
             const int32_t select = vm->addSubMenu(parameters, "Select Module", nullptr, false);
             for (int32_t i = 0; i < modules; ++i)
                 vm->addMenuItem(select, ZT_MenuItem::makeId(ZT_EditCommand::SelectModule, i),
@@ -255,15 +256,16 @@ void ZT_ViewControl::addAssignMenu(int32_t parentMenu) {
                 static_cast<int32_t>(static_cast<uint32_t>(ZT_ContextCommand::AssignMeta) |
                                      (static_cast<uint32_t>(m & 0xFF) << 16) |
                                      (static_cast<uint32_t>(port & 0xFF) << 24));
-            m_viewMan->addMenuItem(assign, id, name, nullptr, (targeted ? kChecked : kCheckable) | kCopied,
-                                   nullptr);
+            m_viewMan->addMenuItem(assign, id, name, nullptr,
+                                   (targeted ? kChecked : kCheckable) | kCopied, nullptr);
         }
     }
 }
 
 // --- Choosing ---
 
-bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                 ZT_MenuItem* item) {
     if (index == 0 || item == nullptr) return true;
     ZT_ViewMan* vm = m_viewMan;
     const int32_t command = item->id & 0xFFFF;
@@ -281,7 +283,8 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
                 child->setEditMode(true);
                 child->setVisible(true, kAllLayers, false);
                 redraw();
-                if ((row->captionFlags & 0x3F00u) != 0) child->createLabel(row->captionFlags & 0x3F00u);
+                if ((row->captionFlags & 0x3F00u) != 0)
+                    child->createLabel(row->captionFlags & 0x3F00u);
                 return true;
             }
             case ZT_EditCommand::Rename:
@@ -302,7 +305,8 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
                 return true;
             case ZT_EditCommand::SelectChildren:
                 if (vm != nullptr)
-                    for (ZT_ViewControl* c = getFirstChildControl(); c != nullptr; c = c->getNextControl())
+                    for (ZT_ViewControl* c = getFirstChildControl(); c != nullptr;
+                         c = c->getNextControl())
                         if (c->isVisible(false)) vm->selectControl(c, true);
                 return true;
             case ZT_EditCommand::ToggleLock:
@@ -358,7 +362,8 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
                 return false;
             }
             case ZT_EditCommand::Reassign:
-                if (ZT_ViewControl* first = getFirstChildControl()) first->reassignPorts(argument, true);
+                if (ZT_ViewControl* first = getFirstChildControl())
+                    first->reassignPorts(argument, true);
                 return true;
             default:
                 return false;  // the controls' own (Action, Object, SetFont) and unknown commands
@@ -458,7 +463,8 @@ void ZT_ViewControl::setColourWithUndo(ZT_Colour* colour, int32_t i) {
 
 // --- Messages ---
 
-bool ZT_ViewControl::receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
+bool ZT_ViewControl::receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                        void* data) {
     ZT_ViewMan* vm = m_viewMan;
     switch (id) {
         case 47:  // panes with layers: a choice of the current client pane
@@ -488,9 +494,9 @@ bool ZT_ViewControl::receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t a
             int32_t menu = record->subMenu + 1;  // "standard"
             if (colour->isPersistent())
                 menu = std::strncmp(colour->getName(), "default", 7) == 0 ? record->subMenu + 2
-                                                                           : record->subMenu;
-            const bool current =
-                record->slot >= 0 && record->slot < m_numColours && m_colours[record->slot] == colour;
+                                                                          : record->subMenu;
+            const bool current = record->slot >= 0 && record->slot < m_numColours &&
+                                 m_colours[record->slot] == colour;
             vm->addMenuItem(menu, ZT_MenuItem::makeId(ZT_EditCommand::SetColour, record->slot),
                             colour->getName(), nullptr, (current ? kChecked : kCheckable) | kCopied,
                             colour);
@@ -508,7 +514,8 @@ bool ZT_ViewControl::receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t a
                 char wanted[32];
                 std::memcpy(wanted, m_name, sizeof wanted);
                 setName("###");
-                if (vm != nullptr && ZT_ViewMan::findViewNode(vm->getRootControl(), wanted) != nullptr) {
+                if (vm != nullptr &&
+                    ZT_ViewMan::findViewNode(vm->getRootControl(), wanted) != nullptr) {
                     ZT_STD::printv("A Control called %s already exists!", wanted);
                     setName(g_savedName);
                 } else if (vm != nullptr) {

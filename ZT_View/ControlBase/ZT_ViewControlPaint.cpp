@@ -208,7 +208,8 @@ void ZT_ViewControl::setVisible(bool visible, uint32_t layerMask, bool withSibli
         if (m_visible && !visible) redraw();  // clear its area first
         m_visible = visible;
         m_editFlags &= ~uint32_t{kEditSelected};
-        if (ZT_ViewControl* child = getFirstChildControl()) child->setVisible(visible, kAllLayers, true);
+        if (ZT_ViewControl* child = getFirstChildControl())
+            child->setVisible(visible, kAllLayers, true);
     }
     redraw();
     if (!withSiblings) return;
@@ -501,9 +502,11 @@ void ZT_ViewControl::recordUndo(const char* label, int32_t kind, bool withChildr
     else if (kind == 0 || kind == 1)
         m_viewMan->addUndoObject(new ZT_ViewControl_BoundsUndo(m_viewMan, label, this, kind == 0));
     if (withChildren)
-        if (ZT_ViewControl* child = getFirstChildControl()) child->recordUndo(label, kind, true, true);
+        if (ZT_ViewControl* child = getFirstChildControl())
+            child->recordUndo(label, kind, true, true);
     if (withSiblings)
-        if (ZT_ViewControl* next = getNextControl()) next->recordUndo(label, kind, withChildren, true);
+        if (ZT_ViewControl* next = getNextControl())
+            next->recordUndo(label, kind, withChildren, true);
     if (m_nextSelected != nullptr) m_nextSelected->recordUndo(label, kind, false, false);
 }
 

@@ -100,7 +100,8 @@ void ZT_ViewControl::outputControl(FILE* file) {
         if (port.parameter == nullptr) continue;
         // The parameter the port was made for: clones moved by an offset
         // write their base parameter.
-        ZT_parameter* base = door->getParamInfo(port.parameter->ParamID - port.parameterOffset, false);
+        ZT_parameter* base =
+            door->getParamInfo(port.parameter->ParamID - port.parameterOffset, false);
         if (base == nullptr) base = port.parameter;
         const ZT_parameterModuleInfo* module = moduleWithIndex(door, base->moduleIndex);
         if (module == nullptr) continue;
@@ -108,7 +109,8 @@ void ZT_ViewControl::outputControl(FILE* file) {
                      name.c_str(), esc(port.descriptor->name).c_str(),
                      esc(module->shortName).c_str(), esc(base->shortName).c_str());
         if (port.valueToString != nullptr)
-            std::fprintf(file, " valuestring='%s'", esc(port.valueToString->getClassName()).c_str());
+            std::fprintf(file, " valuestring='%s'",
+                         esc(port.valueToString->getClassName()).c_str());
     }
 }
 
@@ -128,7 +130,8 @@ void ZT_ViewControl::outputProperties(FILE* file) {
     ZT_PropertyDescriptor list[kMaxProperties];
     const int n = getPropertyList(list);
     for (int i = 0; i < n; ++i) {
-        if (list[i].type > ZT_PropertyDescriptor::kBoolean || !list[i].differsFromDefault()) continue;
+        if (list[i].type > ZT_PropertyDescriptor::kBoolean || !list[i].differsFromDefault())
+            continue;
         std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='0' value='%s'", name.c_str(),
                      esc(list[i].name).c_str(), esc(list[i].formatValue().c_str()).c_str());
     }
@@ -153,7 +156,8 @@ void ZT_ViewControl::setProperty(const char* name, int32_t index, const char* va
         }
         return;
     }
-    if (ZT_PropertyDescriptor::setByName(*this, name, value) == ZT_PropertyDescriptor::kTakenFinally)
+    if (ZT_PropertyDescriptor::setByName(*this, name, value) ==
+        ZT_PropertyDescriptor::kTakenFinally)
         return;
     if (isInEditMode() && std::strcmp(name, "prototype") == 0 && m_viewMan != nullptr) {
         auto* prototype = dynamic_cast<ZT_ViewControl*>(
@@ -315,36 +319,36 @@ void ZT_ViewControl::forEachDeclaredPreference(bool withSiblings, F&& f) {
 void ZT_ViewControl::registerPreferences(bool withSiblings,
                                          std::vector<ZT_PreferenceDescriptor*>& registered) {
     if (m_viewMan == nullptr) return;
-    forEachDeclaredPreference(withSiblings, [&](ZT_ViewControl* c, ZT_PreferenceDescriptor* d,
-                                                const char* group) {
-        if (m_viewMan->getPreference(group, d->name, d->key) == nullptr)
-            m_viewMan->storePreference(group, d->name, d->defaultValue, d->key,
-                                       kPreferenceKindView, 0);
-        if (std::find(registered.begin(), registered.end(), d) == registered.end())
-            registered.push_back(d);
-        m_viewMan->setPreferenceGUIInfo(group, d->name, d->key, d);
-        if (c->wantsPreference(d->name))
-            m_viewMan->registerPreferenceListener(group, d->name, d->key, c);
-    });
+    forEachDeclaredPreference(
+        withSiblings, [&](ZT_ViewControl* c, ZT_PreferenceDescriptor* d, const char* group) {
+            if (m_viewMan->getPreference(group, d->name, d->key) == nullptr)
+                m_viewMan->storePreference(group, d->name, d->defaultValue, d->key,
+                                           kPreferenceKindView, 0);
+            if (std::find(registered.begin(), registered.end(), d) == registered.end())
+                registered.push_back(d);
+            m_viewMan->setPreferenceGUIInfo(group, d->name, d->key, d);
+            if (c->wantsPreference(d->name))
+                m_viewMan->registerPreferenceListener(group, d->name, d->key, c);
+        });
 }
 
 void ZT_ViewControl::unregisterPreferences(bool withSiblings,
                                            std::vector<ZT_PreferenceDescriptor*>& registered) {
     if (m_viewMan == nullptr) return;
-    forEachDeclaredPreference(withSiblings, [&](ZT_ViewControl* c, ZT_PreferenceDescriptor* d,
-                                                const char* group) {
-        if (!c->wantsPreference(d->name)) return;
-        ZT_STD::printv("unregister %s from prefs", c->getName());
-        m_viewMan->unregisterPreferenceListener(group, d->name, d->key, c);
-    });
+    forEachDeclaredPreference(
+        withSiblings, [&](ZT_ViewControl* c, ZT_PreferenceDescriptor* d, const char* group) {
+            if (!c->wantsPreference(d->name)) return;
+            ZT_STD::printv("unregister %s from prefs", c->getName());
+            m_viewMan->unregisterPreferenceListener(group, d->name, d->key, c);
+        });
 }
 
 void ZT_ViewControl::reloadPreferences() {
     if (m_viewMan != nullptr)
-        forEachDeclaredPreference(false, [&](ZT_ViewControl*, ZT_PreferenceDescriptor* d,
-                                             const char* group) {
-            if (const char* value = m_viewMan->getPreference(group, d->name, d->key))
-                notifyPreferenceChanged(d->name, value);
-        });
+        forEachDeclaredPreference(
+            false, [&](ZT_ViewControl*, ZT_PreferenceDescriptor* d, const char* group) {
+                if (const char* value = m_viewMan->getPreference(group, d->name, d->key))
+                    notifyPreferenceChanged(d->name, value);
+            });
     preferencesReloaded();
 }

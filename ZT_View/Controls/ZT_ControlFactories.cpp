@@ -95,8 +95,7 @@ void provideControlFactories() {
         // The sliders, fader bank, meter and display.
         {ZT_View_Slider::kTypeName, &ZT_View_Slider::create, sizeof(ZT_View_Slider)},
         {ZT_View_Meter::kTypeName, &ZT_View_Meter::create, sizeof(ZT_View_Meter)},
-        {ZT_View_RangeSlider::kTypeName, &ZT_View_RangeSlider::create,
-         sizeof(ZT_View_RangeSlider)},
+        {ZT_View_RangeSlider::kTypeName, &ZT_View_RangeSlider::create, sizeof(ZT_View_RangeSlider)},
         {ZT_View_FaderBox::kTypeName, &ZT_View_FaderBox::create, sizeof(ZT_View_FaderBox)},
         {ZT_View_Display::kTypeName, &ZT_View_Display::create, sizeof(ZT_View_Display)},
         // The graphics plotter.
@@ -105,8 +104,7 @@ void provideControlFactories() {
         // The buttons, the radio group, the state button and the info display.
         {ZT_View_Button::kTypeName, &ZT_View_Button::create, sizeof(ZT_View_Button)},
         {ZT_View_Radio::kTypeName, &ZT_View_Radio::create, sizeof(ZT_View_Radio)},
-        {ZT_View_InfoDisplay::kTypeName, &ZT_View_InfoDisplay::create,
-         sizeof(ZT_View_InfoDisplay)},
+        {ZT_View_InfoDisplay::kTypeName, &ZT_View_InfoDisplay::create, sizeof(ZT_View_InfoDisplay)},
         {ZT_StateButton::Control::kTypeName, &ZT_StateButton::Control::create,
          sizeof(ZT_StateButton::Control)},
         // The tables.
@@ -129,8 +127,7 @@ void provideControlFactories() {
         {ZT_View_MetaRange::kTypeName, &ZT_View_MetaRange::create, sizeof(ZT_View_MetaRange)},
         {ZT_View_MultiXY::kTypeName, &ZT_View_MultiXY::create, sizeof(ZT_View_MultiXY)},
         // The curve, envelope and step editors.
-        {ZT_View_GenericStep::kTypeName, &ZT_View_GenericStep::create,
-         sizeof(ZT_View_GenericStep)},
+        {ZT_View_GenericStep::kTypeName, &ZT_View_GenericStep::create, sizeof(ZT_View_GenericStep)},
         {ZT_View_Scale4::kTypeName, &ZT_View_Scale4::create, sizeof(ZT_View_Scale4)},
         {ZT_View_MultiStage::kTypeName, &ZT_View_MultiStage::create, sizeof(ZT_View_MultiStage)},
         {ZT_View_SegmentEnvelope::kTypeName, &ZT_View_SegmentEnvelope::create,
@@ -145,7 +142,8 @@ void provideControlFactories() {
         {ZT_View_Palette::kTypeName, &ZT_View_Palette::create, sizeof(ZT_View_Palette)},
         // The data graphs.
         {ZT_View_DataGraph::kTypeName, &ZT_View_DataGraph::create, sizeof(ZT_View_DataGraph)},
-        {ZT_View_MultiDataGraph::kTypeName, &ZT_View_MultiDataGraph::create, sizeof(ZT_View_MultiDataGraph)},
+        {ZT_View_MultiDataGraph::kTypeName, &ZT_View_MultiDataGraph::create,
+         sizeof(ZT_View_MultiDataGraph)},
         // The keyboards.
         {ZT_View_Keyboard::kTypeName, &ZT_View_Keyboard::create, sizeof(ZT_View_Keyboard)},
         {ZT_View_KeyboardV2::kTypeName, &ZT_View_KeyboardV2::create, sizeof(ZT_View_KeyboardV2)},
@@ -156,8 +154,7 @@ void provideControlFactories() {
         {ZT_View_Rack::kTypeName, &ZT_View_Rack::create, sizeof(ZT_View_Rack)},
         {ZT_View_LayerSelector::kTypeName, &ZT_View_LayerSelector::create,
          sizeof(ZT_View_LayerSelector)},
-        {ZT_View_ControlLink::kTypeName, &ZT_View_ControlLink::create,
-         sizeof(ZT_View_ControlLink)},
+        {ZT_View_ControlLink::kTypeName, &ZT_View_ControlLink::create, sizeof(ZT_View_ControlLink)},
         {ZT_View_Grid::kTypeName, &ZT_View_Grid::create, sizeof(ZT_View_Grid)},
         // The GUI editor's graphic-stack tool.
         {ZT_ViewGraphicControl::kTypeName, &ZT_ViewGraphicControl::create,
@@ -172,8 +169,7 @@ void provideControlFactories() {
         {ZT_View_TreeGraph::kTypeName, &ZT_View_TreeGraph::create, sizeof(ZT_View_TreeGraph)},
         {ZT_CompositeView::kTypeName, &ZT_CompositeView::create, sizeof(ZT_CompositeView)},
         // The modulation assigner.
-        {ZT_View_ModAssigner::kTypeName, &ZT_View_ModAssigner::create,
-         sizeof(ZT_View_ModAssigner)},
+        {ZT_View_ModAssigner::kTypeName, &ZT_View_ModAssigner::create, sizeof(ZT_View_ModAssigner)},
         // The lit scene.
         {ZT_View_Light::kTypeName, &ZT_View_Light::create, sizeof(ZT_View_Light)},
         {ZT_View_Primitive::kTypeName, &ZT_View_Primitive::create, sizeof(ZT_View_Primitive)},

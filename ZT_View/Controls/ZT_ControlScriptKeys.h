@@ -63,8 +63,8 @@ void write(const C& control, const ZT_ControlScriptKey<C> (&keys)[N], const char
             continue;
         }
         for (const std::string& value : values)
-            std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='%d' value='%s'",
-                         name.c_str(), key.name, key.id, escapeScriptValue(value).c_str());
+            std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='%d' value='%s'", name.c_str(),
+                         key.name, key.id, escapeScriptValue(value).c_str());
     }
 }
 
@@ -89,7 +89,8 @@ inline std::string fromInt(int32_t v) {
 // "displayTextVOffset" ("%f"). True when `name` was one of them.
 inline bool readOlderTextKey(ZT_FontControl& control, const char* name, const char* value) {
     if (name == nullptr || value == nullptr) return false;
-    if (std::strcmp(name, "labelTextAlignment") == 0 || std::strcmp(name, "displayTextAlignment") == 0)
+    if (std::strcmp(name, "labelTextAlignment") == 0 ||
+        std::strcmp(name, "displayTextAlignment") == 0)
         control.setFontAlignment(toInt(value));
     else if (std::strcmp(name, "labelTextVAlignment") == 0 ||
              std::strcmp(name, "displayTextVAlignment") == 0)

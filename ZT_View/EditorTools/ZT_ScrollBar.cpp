@@ -30,8 +30,8 @@ void ZT_ScrollBar::updateThumb(ZT_ScrollBar& bar) {
 
 bool ZT_ScrollBar::dragTo(ZT_ScrollBar& bar, const vec2& point) {
     bar.thumbStale = true;
-    const float d = bar.orientation == kVertical ? point.y - bar.dragStart.y
-                                                 : point.x - bar.dragStart.x;
+    const float d =
+        bar.orientation == kVertical ? point.y - bar.dragStart.y : point.x - bar.dragStart.x;
     if (d == 0) return false;
     const float visible = bar.visibleSize();
     if (visible <= 0 || bar.step <= 0) return false;

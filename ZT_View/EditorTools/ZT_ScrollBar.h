@@ -21,9 +21,9 @@ struct ZT_ScrollBar {
     enum Orientation : int { kVertical = 0, kHorizontal = 1 };
 
     int orientation = kVertical;
-    float position = 0;     // 0 .. max(0, content - visible), a whole multiple of step
+    float position = 0;  // 0 .. max(0, content - visible), a whole multiple of step
     float step = 1;
-    float contentSize = 0;  // along the axis
+    float contentSize = 0;            // along the axis
     ZT_Rect viewport = {0, 0, 0, 0};  // its size along the axis is the visible size
     ZT_Rect track = {0, 0, 0, 0};
     ZT_Rect thumb = {0, 0, 0, 0};

@@ -18,13 +18,14 @@
 
 namespace {
 
-const ZT_PortDescriptor kColourViewListeners[] = {
-    {0, "Red", 0, nullptr}, {1, "Green", 0, nullptr}, {2, "Blue", 0, nullptr}, {3, "Alpha", 0, nullptr}};
+const ZT_PortDescriptor kColourViewListeners[] = {{0, "Red", 0, nullptr},
+                                                  {1, "Green", 0, nullptr},
+                                                  {2, "Blue", 0, nullptr},
+                                                  {3, "Alpha", 0, nullptr}};
 const char kColourViewColours[1][32] = {"Background"};
 const char kColourViewGraphics[1][32] = {"Background"};
 constexpr int32_t kMaxElementRows = 16;
 constexpr int32_t kMaxWheelSteps = 300;
-
 
 }  // namespace
 
@@ -122,12 +123,11 @@ void ZT_View_ColourView::receiveMessage(ZT_Object* sender, int32_t id, int32_t a
             ZT_STD::printv("Colour: %s", colour->getName());
             if (colour->isPersistent() && !colour->isElement()) {
                 ZT_STD::printv("Mutable!");
-                m_viewMan->addMenuItem(0, kColourChoose, colour->getName(), nullptr,
-                                       ZT_MenuItem::kOwnedText |
-                                           (colour == m_colour ? ZT_MenuItem::kCheckable |
-                                                                     ZT_MenuItem::kChecked
-                                                               : 0u),
-                                       colour);
+                m_viewMan->addMenuItem(
+                    0, kColourChoose, colour->getName(), nullptr,
+                    ZT_MenuItem::kOwnedText |
+                        (colour == m_colour ? ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked : 0u),
+                    colour);
             }
             return;
         }
@@ -204,7 +204,8 @@ void ZT_View_ColourView::layOutChannelFields() {
     pane->changeBounds(false, 0, 0, w + 156 - pane->getBounds().w,
                        n * w + 48 - pane->getBounds().h);
     changeBounds(false, 0, 0, 0, n * w - m_bounds.h);
-    auto* prototype = dynamic_cast<ZT_View_EditMenus*>(ZT_ViewMan::findViewNode(root, "*i*ColSlider_1_1"));
+    auto* prototype =
+        dynamic_cast<ZT_View_EditMenus*>(ZT_ViewMan::findViewNode(root, "*i*ColSlider_1_1"));
     int32_t e = 1;
     for (; e <= n && e <= kMaxElementRows; ++e) {
         ZT_Colour* element = m_colour->getElement(e - 1);
@@ -233,7 +234,8 @@ void ZT_View_ColourView::layOutChannelFields() {
         for (int32_t c = 1; c <= 5; ++c) {
             char name[32];
             std::snprintf(name, sizeof name, "*i*ColSlider_%d_%d", e, c);
-            if (auto* field = dynamic_cast<ZT_View_EditMenus*>(ZT_ViewMan::findViewNode(root, name))) {
+            if (auto* field =
+                    dynamic_cast<ZT_View_EditMenus*>(ZT_ViewMan::findViewNode(root, name))) {
                 field->setColourComponentTarget(this, nullptr, c - 1);
                 field->setLayerMask(4);
             }
@@ -377,7 +379,8 @@ void ZT_View_ColourView::colourRenameEnded(bool cancelled) {
     } else {
         const std::string wanted = colour->getName();
         colour->setName(m_renameOld);
-        m_viewMan->addUndoObject(ZT_View_EditMenus::makeColourUndo(m_viewMan, "rename colour", colour));
+        m_viewMan->addUndoObject(
+            ZT_View_EditMenus::makeColourUndo(m_viewMan, "rename colour", colour));
         colour->setName(wanted);
         m_viewMan->closeUndoGroup();
     }

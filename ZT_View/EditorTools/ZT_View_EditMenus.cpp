@@ -34,14 +34,22 @@ CopiedColour g_copiedColour;
 
 float channelOf(const ZT_Colour* c, int32_t channel) {
     switch (channel) {
-        case ZT_View_EditMenus::kRed: return c->getRed();
-        case ZT_View_EditMenus::kGreen: return c->getGreen();
-        case ZT_View_EditMenus::kBlue: return c->getBlue();
-        case ZT_View_EditMenus::kAlpha: return c->getAlpha();
-        case ZT_View_EditMenus::kLocation: return c->getLocation();
-        case ZT_View_EditMenus::kHue: return c->getHue();
-        case ZT_View_EditMenus::kSaturation: return c->getSaturation();
-        default: return c->getValue();
+        case ZT_View_EditMenus::kRed:
+            return c->getRed();
+        case ZT_View_EditMenus::kGreen:
+            return c->getGreen();
+        case ZT_View_EditMenus::kBlue:
+            return c->getBlue();
+        case ZT_View_EditMenus::kAlpha:
+            return c->getAlpha();
+        case ZT_View_EditMenus::kLocation:
+            return c->getLocation();
+        case ZT_View_EditMenus::kHue:
+            return c->getHue();
+        case ZT_View_EditMenus::kSaturation:
+            return c->getSaturation();
+        default:
+            return c->getValue();
     }
 }
 
@@ -49,14 +57,30 @@ void setChannelOf(ZT_Colour* c, int32_t channel, float v) {
     float r, g, b, a;
     c->getRGBA(r, g, b, a);
     switch (channel) {
-        case ZT_View_EditMenus::kRed: c->setRGBA(v, g, b, a); return;
-        case ZT_View_EditMenus::kGreen: c->setRGBA(r, v, b, a); return;
-        case ZT_View_EditMenus::kBlue: c->setRGBA(r, g, v, a); return;
-        case ZT_View_EditMenus::kAlpha: c->setRGBA(r, g, b, v); return;
-        case ZT_View_EditMenus::kLocation: c->setLocation(v); return;
-        case ZT_View_EditMenus::kHue: c->shiftHSV(v - c->getHue(), 0, 0); break;
-        case ZT_View_EditMenus::kSaturation: c->shiftHSV(0, v - c->getSaturation(), 0); break;
-        default: c->shiftHSV(0, 0, v - c->getValue()); break;
+        case ZT_View_EditMenus::kRed:
+            c->setRGBA(v, g, b, a);
+            return;
+        case ZT_View_EditMenus::kGreen:
+            c->setRGBA(r, v, b, a);
+            return;
+        case ZT_View_EditMenus::kBlue:
+            c->setRGBA(r, g, v, a);
+            return;
+        case ZT_View_EditMenus::kAlpha:
+            c->setRGBA(r, g, b, v);
+            return;
+        case ZT_View_EditMenus::kLocation:
+            c->setLocation(v);
+            return;
+        case ZT_View_EditMenus::kHue:
+            c->shiftHSV(v - c->getHue(), 0, 0);
+            break;
+        case ZT_View_EditMenus::kSaturation:
+            c->shiftHSV(0, v - c->getSaturation(), 0);
+            break;
+        default:
+            c->shiftHSV(0, 0, v - c->getValue());
+            break;
     }
     c->updateRGB();
 }
@@ -164,10 +188,10 @@ void ZT_View_EditMenus::setPropertyTarget(ZT_ViewControl* target,
         return;
     }
     if (property.type == ZT_PropertyDescriptor::kText) {
-        setTextTarget(target, static_cast<char*>(property.value),
-                      property.textCapacity > 0 ? property.textCapacity
-                                                : static_cast<int32_t>(property.max),
-                      property.name);
+        setTextTarget(
+            target, static_cast<char*>(property.value),
+            property.textCapacity > 0 ? property.textCapacity : static_cast<int32_t>(property.max),
+            property.name);
         m_property = property;
         return;
     }
@@ -277,7 +301,8 @@ void* ZT_View_EditMenus::currentReference() const {
         case kModeParameterPort:
             return m_slot >= 0 && m_slot < m_owner->getNumPorts() ? m_owner->getParamInfo(m_slot)
                                                                   : nullptr;
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -311,7 +336,8 @@ void ZT_View_EditMenus::updateText() {
                               static_cast<int>(strnlen(m_textTarget, std::min(m_textCapacity, 62))),
                               m_textTarget);
             return;
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -334,7 +360,8 @@ const char* ZT_View_EditMenus::getShownText() const {
         case kModeColourSlot:
         case kModeGraphicSlot:
         case kModeParameterPort:
-        case kModeText: break;  // kept by updateText
+        case kModeText:
+            break;  // kept by updateText
         case kModeLayer: {
             const char* name = m_owner != nullptr ? m_owner->getLayerName(m_slot) : nullptr;
             if (name == nullptr)
@@ -350,13 +377,16 @@ const char* ZT_View_EditMenus::getShownText() const {
             if (v == nullptr)
                 std::snprintf(m_text, sizeof m_text, "%s", kNothingShown);
             else if (m_property.type == ZT_PropertyDescriptor::kBoolean)
-                std::snprintf(m_text, sizeof m_text, "%s", *static_cast<const bool*>(v) ? "YES" : "NO");
+                std::snprintf(m_text, sizeof m_text, "%s",
+                              *static_cast<const bool*>(v) ? "YES" : "NO");
             else
                 std::snprintf(m_text, sizeof m_text, m_property.step < 0.01f ? "%.4f" : "%.2f",
                               static_cast<double>(*static_cast<const float*>(v)));
             break;
         }
-        default: m_text[0] = 0; break;
+        default:
+            m_text[0] = 0;
+            break;
     }
     return m_text;
 }
@@ -419,7 +449,8 @@ void ZT_View_EditMenus::openUndoStep() {
         char* text = m_textTarget;
         const auto capacity = static_cast<size_t>(m_textCapacity);
         m_viewMan->addUndoObject(new ZT_TextStateUndo(
-            m_viewMan, "text", [text, capacity] { return std::string(text, strnlen(text, capacity)); },
+            m_viewMan, "text",
+            [text, capacity] { return std::string(text, strnlen(text, capacity)); },
             [text, capacity, applied](const std::string& t) {
                 std::snprintf(text, capacity, "%s", t.c_str());
                 applied();
@@ -488,7 +519,8 @@ void ZT_View_EditMenus::openSlotMenu(const vec2& point) {
     timer();
 }
 
-void ZT_View_EditMenus::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
+void ZT_View_EditMenus::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                       void* data) {
     // A deleted control (freed when its deletion leaves the undo history)
     // leaves no field pointing into it.
     if (id == ZT_ViewMessage_ControlRemoved && m_owner != nullptr &&
@@ -542,14 +574,15 @@ bool ZT_View_EditMenus::mouseDown(const vec2& point, uint32_t modifiers) {
         case kModeColourSlot:
         case kModeGraphicSlot:
         case kModeParameterPort: {
-            const int32_t count = m_owner == nullptr                  ? 0
-                                  : m_mode == kModeColourSlot          ? m_owner->getNumColours()
-                                  : m_mode == kModeGraphicSlot         ? m_owner->getNumGraphics()
-                                                                       : m_owner->getNumPorts();
+            const int32_t count = m_owner == nullptr           ? 0
+                                  : m_mode == kModeColourSlot  ? m_owner->getNumColours()
+                                  : m_mode == kModeGraphicSlot ? m_owner->getNumGraphics()
+                                                               : m_owner->getNumPorts();
             if (m_viewMan != nullptr && m_slot >= 0 && m_slot < count) openSlotMenu(point);
             return false;
         }
-        case kModeText: return false;
+        case kModeText:
+            return false;
         case kModeLayer:
             if (m_owner != nullptr && m_slot >= 0 && m_slot < m_owner->getNumLayers()) {
                 m_owner->setLayer(m_slot);
@@ -565,7 +598,8 @@ bool ZT_View_EditMenus::mouseDown(const vec2& point, uint32_t modifiers) {
                 applyValue();
             }
             return false;
-        default: break;
+        default:
+            break;
     }
     // The press's undo step; the view manager closes it when the press ends.
     if ((modifiers & ZT_Modifier::Control) == 0) openUndoStep();
@@ -687,7 +721,8 @@ void ZT_View_EditMenus::timer() {
                 }
             }
             return;
-        default: return;
+        default:
+            return;
     }
 }
 

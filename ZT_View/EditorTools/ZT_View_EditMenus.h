@@ -137,8 +137,7 @@ public:
 
     // One undo step for every channel, the location and the name of
     // `colour` (the colour lab's edits and the channel fields').
-    static ZT_UndoObject* makeColourUndo(ZT_ViewMan* viewMan, const char* label,
-                                         ZT_Colour* colour);
+    static ZT_UndoObject* makeColourUndo(ZT_ViewMan* viewMan, const char* label, ZT_Colour* colour);
 
 private:
     // Points the field at `target` in `mode`, forgetting the other modes'
@@ -164,13 +163,13 @@ private:
     int32_t m_minimum = 0;
     int32_t m_maximum = 16;
     int32_t m_value = 0;
-    int32_t m_slot = 0;                 // colour slot, graphic slot, port or layer
-    void* m_reference = nullptr;        // modes 1 to 3
-    char* m_textTarget = nullptr;       // mode 4
+    int32_t m_slot = 0;            // colour slot, graphic slot, port or layer
+    void* m_reference = nullptr;   // modes 1 to 3
+    char* m_textTarget = nullptr;  // mode 4
     int32_t m_textCapacity = 64;
-    char m_editText[256] = {};          // mode 4 while the text field is open
-    ZT_PropertyDescriptor m_property;   // mode 8
-    ZT_Colour* m_colour = nullptr;      // mode 6
+    char m_editText[256] = {};         // mode 4 while the text field is open
+    ZT_PropertyDescriptor m_property;  // mode 8
+    ZT_Colour* m_colour = nullptr;     // mode 6
     int32_t m_channel = 0;
     bool m_hsv = false;
     vec2 m_lastMouse = {0, 0};

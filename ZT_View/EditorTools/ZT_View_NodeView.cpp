@@ -193,7 +193,8 @@ bool ZT_View_NodeView::mouseDown(const vec2& point, uint32_t modifiers) {
     const bool shift = (modifiers & ZT_Modifier::Shift) != 0;
     if (px < 40) {
         if (m_viewMan != nullptr)
-            m_viewMan->addUndoObject(new ZT_NodeTreeUndo(m_viewMan, "layer visibility", m_displayed, this));
+            m_viewMan->addUndoObject(
+                new ZT_NodeTreeUndo(m_viewMan, "layer visibility", m_displayed, this));
         node->nodeTouched();
         const bool wasHidden = node->isHidden();
         node->setHidden(!wasHidden);
@@ -213,7 +214,8 @@ bool ZT_View_NodeView::mouseDown(const vec2& point, uint32_t modifiers) {
             m_paintMode = kDeselect;
         } else {
             if (m_viewMan != nullptr)
-                m_viewMan->addUndoObject(new ZT_NodeTreeUndo(m_viewMan, "move layer", m_displayed, this));
+                m_viewMan->addUndoObject(
+                    new ZT_NodeTreeUndo(m_viewMan, "move layer", m_displayed, this));
             m_paintMode = kMove;
             m_dragged = node;
             m_dragY = point.y;
@@ -225,7 +227,8 @@ bool ZT_View_NodeView::mouseDown(const vec2& point, uint32_t modifiers) {
         } else {
             if (m_displayed->firstChild() != nullptr) m_displayed->firstChild()->deselectAll();
             if (m_viewMan != nullptr)
-                m_viewMan->addUndoObject(new ZT_NodeTreeUndo(m_viewMan, "move layer", m_displayed, this));
+                m_viewMan->addUndoObject(
+                    new ZT_NodeTreeUndo(m_viewMan, "move layer", m_displayed, this));
             m_dragged = node;
             m_paintMode = kMove;
             m_dragY = point.y;
@@ -362,7 +365,8 @@ void ZT_View_NodeView::receiveMessage(ZT_Object* sender, int32_t id, int32_t arg
         m_renaming = false;
         m_dragged = nullptr;
         if (apply && m_viewMan != nullptr) {
-            m_viewMan->addUndoObject(new ZT_NodeTreeUndo(m_viewMan, "rename layer", m_displayed, this));
+            m_viewMan->addUndoObject(
+                new ZT_NodeTreeUndo(m_viewMan, "rename layer", m_displayed, this));
             node->setName(m_renameText);
             node->notifyChanged();
             m_viewMan->closeUndoGroup();

@@ -46,22 +46,31 @@ struct NewShapeEntry {
     const char* title;
     int32_t argument;
 };
-const NewShapeEntry kNewShapes[] = {{"Circ Shape", 1},   {"Ticks", 7},          {"Rot Triangle", 2},
-                                    {"Star Shape", 6},   {"Rounded Rect", 3},   {"Lolli Rect", 4},
+const NewShapeEntry kNewShapes[] = {{"Circ Shape", 1},     {"Ticks", 7},        {"Rot Triangle", 2},
+                                    {"Star Shape", 6},     {"Rounded Rect", 3}, {"Lolli Rect", 4},
                                     {"Captioned Rect", 5}, {"Hexrect", 8}};
 
 ZT_Shape* makeShape(ZT_ViewMan* vm, int32_t kind) {
     const int32_t setup = vm->getCurrentGraphicPath();
     switch (kind) {
-        case 1: return new ZT_ShapeCirc(vm, setup);
-        case 2: return new ZT_ShapeRotateTri(vm, setup);
-        case 3: return new ZT_RoundRect(vm, setup);
-        case 4: return new ZT_LolliRect(vm, setup);
-        case 5: return new ZT_CaptionRect(vm, setup);
-        case 6: return new ZT_ShapeStar(vm, setup);
-        case 7: return new ZT_ShapeTickRing(vm, setup);
-        case 8: return new ZT_ShapeHexaRect(vm, setup);
-        default: return nullptr;
+        case 1:
+            return new ZT_ShapeCirc(vm, setup);
+        case 2:
+            return new ZT_ShapeRotateTri(vm, setup);
+        case 3:
+            return new ZT_RoundRect(vm, setup);
+        case 4:
+            return new ZT_LolliRect(vm, setup);
+        case 5:
+            return new ZT_CaptionRect(vm, setup);
+        case 6:
+            return new ZT_ShapeStar(vm, setup);
+        case 7:
+            return new ZT_ShapeTickRing(vm, setup);
+        case 8:
+            return new ZT_ShapeHexaRect(vm, setup);
+        default:
+            return nullptr;
     }
 }
 
@@ -97,8 +106,8 @@ void ZT_View_ShapeView::boundsChanged() {
     if (m_offscreen != nullptr)
         m_offscreen->setSize(static_cast<int>(w), static_cast<int>(h));
     else
-        m_offscreen = m_viewMan->createGraphicsContext(static_cast<int32_t>(w),
-                                                       static_cast<int32_t>(h));
+        m_offscreen =
+            m_viewMan->createGraphicsContext(static_cast<int32_t>(w), static_cast<int32_t>(h));
 }
 
 ZT_Rect ZT_View_ShapeView::middlePreviewDrawn() const {
@@ -131,8 +140,8 @@ void ZT_View_ShapeView::restoreShapeState(ZT_ViewMan* viewMan, ZT_Shape* shape,
     const int n = shape->getPropertyList(list);
     for (int i = 0; i < n && std::getline(in, line); ++i) list[i].parseValue(line.c_str());
     for (int i = 0; i < shape->getNumColours() && std::getline(in, line); ++i)
-        shape->setShapeColour(i, line.empty() || viewMan == nullptr ? nullptr
-                                                                     : viewMan->getColour(line.c_str()));
+        shape->setShapeColour(
+            i, line.empty() || viewMan == nullptr ? nullptr : viewMan->getColour(line.c_str()));
     if (viewMan != nullptr) {
         if (ZT_ViewControl* root = viewMan->getRootControl())
             root->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_GraphicChanged, 0, shape);
@@ -194,9 +203,9 @@ void ZT_View_ShapeView::receiveMessage(ZT_Object* sender, int32_t id, int32_t ar
             if (colour != nullptr && m_viewMan != nullptr) {
                 ZT_STD::printv("reply from %s", colour->getName());
                 for (int32_t i = 0; i < m_numColourMenus; ++i)
-                    m_viewMan->addMenuItem(m_firstColourMenu + i, shapeItemId(kShapeColourCommand, i),
-                                           colour->getName(), nullptr, ZT_MenuItem::kOwnedText,
-                                           colour);
+                    m_viewMan->addMenuItem(m_firstColourMenu + i,
+                                           shapeItemId(kShapeColourCommand, i), colour->getName(),
+                                           nullptr, ZT_MenuItem::kOwnedText, colour);
             }
             break;
         }
@@ -394,8 +403,8 @@ void ZT_View_ShapeView::drawInto(ZT_Context* context) {
     }
     context->setFontSize(8);
     const ZT_Rect& l = m_previews[0];
-    ZT_Rect previews[3] = {{l.x - 0.7f, l.y - 0.7f, l.w + 1.4f, l.h + 1.4f}, m_previews[2],
-                           middlePreviewDrawn()};
+    ZT_Rect previews[3] = {
+        {l.x - 0.7f, l.y - 0.7f, l.w + 1.4f, l.h + 1.4f}, m_previews[2], middlePreviewDrawn()};
     const float values[3] = {0.0f, 1.0f, m_values[0]};
     for (int32_t i = 0; i < 3; ++i) {
         context->setColourRGBA32(kShapeLabFrame);

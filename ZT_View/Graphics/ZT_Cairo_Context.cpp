@@ -180,8 +180,8 @@ ZT_Rect ZT_Cairo_Context::toNativeRect(const ZT_Rect& r) {
     const double dx = m_deviceOffset.x, dy = m_deviceOffset.y;
     if (m_scaleFactor == 1.0f)
         return {static_cast<float>(dx + r.x), static_cast<float>((H - dy) - (r.y + r.h)), r.w, r.h};
-    return {roundNative(dx + r.x * s), roundNative((H - dy) - (r.y + r.h) * s), roundNative(r.w * s),
-            roundNative(r.h * s)};
+    return {roundNative(dx + r.x * s), roundNative((H - dy) - (r.y + r.h) * s),
+            roundNative(r.w * s), roundNative(r.h * s)};
 }
 
 ZT_Rect ZT_Cairo_Context::toDeviceRect(const ZT_Rect& r) {
@@ -279,7 +279,8 @@ void ZT_Cairo_Context::fillPath(vec2* points, int count, const PixelShader* shad
                 colour->getRGBA(r, g, b, a);
                 colour->setRGBA(b, g, r, a);
             };
-        inSoftware([&] { ZT_Context::fillPath(points, count, shader != nullptr ? &swapped : nullptr); });
+        inSoftware(
+            [&] { ZT_Context::fillPath(points, count, shader != nullptr ? &swapped : nullptr); });
         return;
     }
     applyNativeBlendMode();
@@ -339,8 +340,8 @@ void ZT_Cairo_Context::strokePath(vec2* points, int count, bool closed, float wi
     m_canvas->stroke(m_scaleFactor * width);
 }
 
-void ZT_Cairo_Context::strokePathWithColour(vec2* points, int count, bool closed,
-                                            ZT_Colour* paint, float width) {
+void ZT_Cairo_Context::strokePathWithColour(vec2* points, int count, bool closed, ZT_Colour* paint,
+                                            float width) {
     if (!isView() || m_inSoftware) {
         ZT_Context::strokePathWithColour(points, count, closed, paint, width);
         return;
@@ -475,7 +476,7 @@ void ZT_Cairo_Context::fillArc(vec2* centre, float innerRadius, float outerRadiu
 }
 
 void ZT_Cairo_Context::strokeBezier(const std::vector<vec2>& controlPoints, bool closed,
-                                   float width) {
+                                    float width) {
     if (!isView() || m_inSoftware) {
         ZT_Context::strokeBezier(controlPoints, closed, width);
         return;
@@ -575,7 +576,8 @@ void ZT_Cairo_Context::fillPathWithColours(vec2* points, int count, ZT_Colour** 
     }
     ZT_Rect bounds;
     if (points == nullptr || count < 3 || !boundsOf(points, count, &bounds)) return;
-    const std::vector<ZT_Platform::GradientStop> stops = tintedStops(colours, locations, colourCount);
+    const std::vector<ZT_Platform::GradientStop> stops =
+        tintedStops(colours, locations, colourCount);
     m_canvas->save();
     applyNativeBlendMode();
     addPoints(points, count, true);
@@ -601,7 +603,8 @@ void ZT_Cairo_Context::strokePathWithColours(vec2* points, int count, bool close
     if (points == nullptr || count < 2 || !boundsOf(points, count, &bounds)) return;
     // The box grows by half the width on every side.
     bounds = {bounds.x - width / 2, bounds.y - width / 2, bounds.w + width, bounds.h + width};
-    const std::vector<ZT_Platform::GradientStop> stops = tintedStops(colours, locations, colourCount);
+    const std::vector<ZT_Platform::GradientStop> stops =
+        tintedStops(colours, locations, colourCount);
     m_canvas->save();
     applyNativeBlendMode();
     addPoints(points, count, closed);

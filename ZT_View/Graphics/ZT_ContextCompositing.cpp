@@ -70,8 +70,9 @@ void ZT_Context::blendInto(ZT_Context* target, ZT_Rect* destination, int mode) {
         int y0 = std::max({oy, 0, -baseY});
         int y1 = std::min({oy + areaH, m_height, targetHeight - baseY});
         for (int y = y0; y < y1 && x1 > x0; ++y)
-            ZT_Graphics::sourceOverRow(dst + (static_cast<size_t>(baseY + y) * targetStride + baseX + x0) * 4,
-                          m_pixels + (static_cast<size_t>(y) * m_stride + x0) * 4, x1 - x0);
+            ZT_Graphics::sourceOverRow(
+                dst + (static_cast<size_t>(baseY + y) * targetStride + baseX + x0) * 4,
+                m_pixels + (static_cast<size_t>(y) * m_stride + x0) * 4, x1 - x0);
         return;
     }
     if (sameSize) {

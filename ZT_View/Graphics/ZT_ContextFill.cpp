@@ -865,8 +865,7 @@ void ZT_Context::fillPolygonTiled(vec2* points, int count) {
     for (int i = 0; i < count; ++i) {
         const vec2& a = points[i];
         const vec2& b = points[(i + 1) % count];
-        table.addSegment(a.x + m_origin.x, a.y + m_origin.y, b.x + m_origin.x, b.y + m_origin.y,
-                         i);
+        table.addSegment(a.x + m_origin.x, a.y + m_origin.y, b.x + m_origin.x, b.y + m_origin.y, i);
     }
     if (table.overflow) {
         ZT_STD::printv("fillPolygonTiled: more than %d edges, polygon not drawn",

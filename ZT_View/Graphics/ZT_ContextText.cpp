@@ -60,7 +60,8 @@ const char* ZT_Context::shortenTextMiddle(const char* text, float maxWidth) {
         used = utf8Head(text, length, kCapacity);
         std::memcpy(m_text, text, used);
     } else if (fit >= 8) {
-        const size_t len = static_cast<size_t>(fit) < kCapacity ? static_cast<size_t>(fit) : kCapacity;
+        const size_t len =
+            static_cast<size_t>(fit) < kCapacity ? static_cast<size_t>(fit) : kCapacity;
         const size_t half = len / 2;
         const size_t head = utf8Head(text, length, half);
         const size_t tailBytes = half + (len % 2) - 3;

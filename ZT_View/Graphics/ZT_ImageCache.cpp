@@ -52,9 +52,10 @@ std::atomic<int32_t> s_generation{0};
 
 }  // namespace
 
-ZT_DecodedImage::ZT_DecodedImage(int width, int height, std::vector<uint8_t> rgba,
-                                 bool transparent)
-    : m_width(width), m_height(height), m_transparent(transparent),
+ZT_DecodedImage::ZT_DecodedImage(int width, int height, std::vector<uint8_t> rgba, bool transparent)
+    : m_width(width),
+      m_height(height),
+      m_transparent(transparent),
       m_pixels(std::make_unique<DecodedPixels>()) {
     m_pixels->setSize(width, height);
     if (m_pixels->getPixels() != nullptr && rgba.size() >= static_cast<size_t>(width) * height * 4)
@@ -92,8 +93,8 @@ Image find(const std::string& path, const ZT_PngAdjustments& adjustments, const 
         return nullptr;
     }
     if (image->generation != s_generation.load())
-        ZT_STD::printv("Pic %s has wrong ColourSpace (%d - %d)", fileName != nullptr ? fileName : "",
-                       image->generation, s_generation.load());
+        ZT_STD::printv("Pic %s has wrong ColourSpace (%d - %d)",
+                       fileName != nullptr ? fileName : "", image->generation, s_generation.load());
     return image;
 }
 

@@ -83,7 +83,8 @@ void ZT_ViewCompressedImageData::expandInto(ZT_Context* target) const {
     }
 }
 
-bool ZT_ViewCompressedImageData::compositeInto(ZT_Context* target, int32_t x, int32_t y, int mode) const {
+bool ZT_ViewCompressedImageData::compositeInto(ZT_Context* target, int32_t x, int32_t y,
+                                               int mode) const {
     if (target == nullptr || target->getPixels() == nullptr) return false;
     if (mode == 0) mode = target->getBlendMode();
     if (mode < 0 || mode >= kNumBlendModes) return true;
@@ -94,9 +95,11 @@ bool ZT_ViewCompressedImageData::compositeInto(ZT_Context* target, int32_t x, in
     const float s = target->getScaleFactor();
     const ZT_Rect clip = target->getClipRect();
     const int left = std::max(ZT_Graphics::floorToInt(clip.x * s), 0);
-    const int right = std::min(ZT_Graphics::ceilToInt((clip.x + clip.w) * s), target->getPixelWidth());
+    const int right =
+        std::min(ZT_Graphics::ceilToInt((clip.x + clip.w) * s), target->getPixelWidth());
     const int top = std::max(ZT_Graphics::floorToInt(clip.y * s), 0);
-    const int bottom = std::min(ZT_Graphics::ceilToInt((clip.y + clip.h) * s), target->getPixelHeight());
+    const int bottom =
+        std::min(ZT_Graphics::ceilToInt((clip.y + clip.h) * s), target->getPixelHeight());
     if (right <= left || bottom <= top) return true;
     const vec2 origin = target->getOrigin();
     const int64_t baseX = ZT_Graphics::truncToInt(origin.x + static_cast<float>(x));

@@ -27,10 +27,7 @@
 
 using namespace ZT_Graphics;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 ZT_View_Shadow::ZT_View_Shadow(ZT_ViewMan* viewMan, const ZT_Rect& bounds)
     : ZT_View_GraphicFilter(viewMan, bounds, "Shadow"),

@@ -164,7 +164,8 @@ void ZT_Base_View_Interface::applyPresentPresetChanged() {
     ModulePresetList* list = findModulePresetList("Presets");
     if (file == nullptr || list == nullptr) return;
     std::string name, extension;
-    if (!splitPresetFile(static_cast<const char*>(getParameterValue(file->ParamID)), name, extension))
+    if (!splitPresetFile(static_cast<const char*>(getParameterValue(file->ParamID)), name,
+                         extension))
         return;
     ZT_STD::printv("ZT_VST3_ViewInterface::presentPresetChanged %s %s", name.c_str(),
                    extension.c_str());

@@ -34,7 +34,8 @@ void ZT_View_EngineInterface::initialize(ZT_ViewMan* viewMan) {
     ZT_View_Interface::initialize(viewMan);
     m_numPublished = m_engine != nullptr ? m_engine->getNumParameters(true) : 0;
     m_publishedToIndex = std::make_unique<int32_t[]>(static_cast<size_t>(m_numPublished));
-    for (int32_t k = 0; k < m_numPublished; ++k) m_publishedToIndex[k] = m_engine->getInternalIndex(k);
+    for (int32_t k = 0; k < m_numPublished; ++k)
+        m_publishedToIndex[k] = m_engine->getInternalIndex(k);
     if (selector != nullptr) createModulatorList(selector);
 }
 

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 namespace {
 
 // Whether the name field (an alias list when `alias`) holds `name`.
@@ -185,8 +184,7 @@ ZT_parameter* ZT_View_Interface::findParameter(const char* moduleName, const cha
 // --- The connection table ---
 
 ZT_ViewControl_PortInstance** ZT_View_Interface::placesOf(int32_t index) {
-    if (m_connections == nullptr || index < 0 || index >= m_numConnectionParameters)
-        return nullptr;
+    if (m_connections == nullptr || index < 0 || index >= m_numConnectionParameters) return nullptr;
     return &m_connections[static_cast<size_t>(index) * kConnectionsPerParameter];
 }
 
@@ -270,8 +268,7 @@ void ZT_View_Interface::view_setParameter(int32_t index, void* value) {
         places[0]->owner->updateValueText(places[0]->descriptor->portId, value);
     const ZT_parameter* p = getParamInfo(index, false);
     if (p != nullptr && (p->flags & ZT_ParamFlag_PresetSuffix) != 0) {
-        const std::string suffix =
-            ZT_PresetLists::currentSuffix(findModulePresetList("Presets"));
+        const std::string suffix = ZT_PresetLists::currentSuffix(findModulePresetList("Presets"));
         ZT_STD::printv("ZT_View_Interface::view_setParameter 1 currentSuffix %s", suffix.c_str());
         if (m_viewMan != nullptr) m_viewMan->requestParameterRefresh();
         ZT_STD::printv("ZT_View_Interface::view_setParameter 2 currentSuffix %s", suffix.c_str());

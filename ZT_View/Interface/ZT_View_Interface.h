@@ -101,8 +101,7 @@ public:
     // the value of "iCom" "iMSG". An addressee list or a subject longer
     // than 32 characters is refused (logged); a body that would not fit
     // the 1024-byte text is cut.
-    virtual void sendInterComMessage(const char* addressees, const char* subject,
-                                     const char* body);
+    virtual void sendInterComMessage(const char* addressees, const char* subject, const char* body);
     // Polled once per frame tick: takes the engine's queued messages for
     // the editor and delivers them (ZT_ViewMan::receiveCom for "ViewMan",
     // message 8 to the objects of the type names, receiveCom of named

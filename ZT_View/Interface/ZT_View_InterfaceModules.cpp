@@ -270,8 +270,8 @@ void ZT_View_Interface::lockParameter(ZT_parameter* record, bool lock) {
 
 std::unique_ptr<char[]> ZT_View_Interface::createValueStringList(ZT_parameter* record) {
     if (record == nullptr) return nullptr;
-    const int32_t n = static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(record->maxValue)) -
-                                           record->minValue + 1.0f);
+    const int32_t n = static_cast<int32_t>(
+        static_cast<float>(static_cast<int32_t>(record->maxValue)) - record->minValue + 1.0f);
     const int32_t count = n > 0 ? n : 0;
     auto list = std::make_unique<char[]>(static_cast<size_t>(count) * kModulatorNameSize +
                                          kModulatorNameSize);

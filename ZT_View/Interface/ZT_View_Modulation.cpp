@@ -24,8 +24,8 @@ int32_t valueOf(ZT_View_Interface* door, const ZT_parameter* p) {
     return static_cast<int32_t>(door->getParameterValue(p->ParamID, false));
 }
 
-Assignment assignmentFor(ZT_View_Interface* door, const ModMatrix& m, int32_t source,
-                         int32_t slot, int32_t target) {
+Assignment assignmentFor(ZT_View_Interface* door, const ModMatrix& m, int32_t source, int32_t slot,
+                         int32_t target) {
     Assignment a;
     a.source = source;
     a.matrix = m;

@@ -32,10 +32,11 @@ ModulePresetList* attachModuleList(ZT_ViewMan* viewMan, const ZT_parameter& para
     ZT_View_Interface* door = viewMan != nullptr ? viewMan->getViewInterface() : nullptr;
     if (door == nullptr) return nullptr;
     if (door->findModulePresetList(listName.c_str()) == nullptr) {
-        const std::string module = trimInstanceNumber(
-            std::string(parameter.shortName, strnlen(parameter.shortName, sizeof parameter.shortName)));
+        const std::string module = trimInstanceNumber(std::string(
+            parameter.shortName, strnlen(parameter.shortName, sizeof parameter.shortName)));
         const float maximum = parameter.maxValue > 0.0f ? parameter.maxValue : 0.0f;
-        door->addModulePresetList(listName.c_str(), module.c_str(), ModulePresetList::kModulePresets,
+        door->addModulePresetList(listName.c_str(), module.c_str(),
+                                  ModulePresetList::kModulePresets,
                                   static_cast<int32_t>(static_cast<uint32_t>(maximum)));
     }
     return door->findModulePresetList(listName.c_str());
@@ -65,10 +66,14 @@ void broadcastSelectionChanged(ZT_ViewMan* viewMan, ModulePresetList* list) {
 
 ZT_Clipboard::Type contentTypeOf(const ModulePresetList& list) {
     switch (list.listKind) {
-        case ModulePresetList::kMainPatches: return ZT_Clipboard::kPatch;
-        case ModulePresetList::kModulePresets: return ZT_Clipboard::kModulePreset;
-        case ModulePresetList::kTunings: return ZT_Clipboard::kTuning;
-        default: return ZT_Clipboard::kUnknown;
+        case ModulePresetList::kMainPatches:
+            return ZT_Clipboard::kPatch;
+        case ModulePresetList::kModulePresets:
+            return ZT_Clipboard::kModulePreset;
+        case ModulePresetList::kTunings:
+            return ZT_Clipboard::kTuning;
+        default:
+            return ZT_Clipboard::kUnknown;
     }
 }
 

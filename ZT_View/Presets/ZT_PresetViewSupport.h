@@ -70,7 +70,11 @@ struct LabelSettings {
 std::string fitRowText(ZT_Context* context, const std::string& text, float width);
 
 // Message 67's user data as the number it was opened with.
-inline intptr_t userDataNumber(void* data) { return reinterpret_cast<intptr_t>(data); }
-inline void* userDataOf(intptr_t number) { return reinterpret_cast<void*>(number); }
+inline intptr_t userDataNumber(void* data) {
+    return reinterpret_cast<intptr_t>(data);
+}
+inline void* userDataOf(intptr_t number) {
+    return reinterpret_cast<void*>(number);
+}
 
 }  // namespace ZT_PresetViews

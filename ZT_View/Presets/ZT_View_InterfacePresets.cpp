@@ -51,8 +51,8 @@ std::vector<JukeboxRow> jukeboxRows() {
 
 // --- Lists ---
 
-void ZT_View_Interface::addModulePresetList(const char* listName, const char* folder,
-                                            int32_t kind, int32_t option) {
+void ZT_View_Interface::addModulePresetList(const char* listName, const char* folder, int32_t kind,
+                                            int32_t option) {
     ZT_AssertOwnerThread(m_ownerThread);
     if (ModulePresetList* list = ZT_PresetLists::create(m_viewMan, listName, folder, kind,
                                                         static_cast<uint32_t>(option)))
@@ -168,8 +168,8 @@ void ZT_View_Interface::applyPresentPresetChanged() {
 
 // --- Static helpers ---
 
-void ZT_View_Interface::setComplexParameterText(ZT_View_Interface* provider,
-                                                ZT_parameter* record, const char* text) {
+void ZT_View_Interface::setComplexParameterText(ZT_View_Interface* provider, ZT_parameter* record,
+                                                const char* text) {
     if (provider == nullptr || record == nullptr || record->maxValue < 1.0f) return;
     const size_t size = static_cast<size_t>(record->maxValue);
     std::vector<char> block(size, '\0');

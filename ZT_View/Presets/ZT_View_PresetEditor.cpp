@@ -45,8 +45,7 @@ void ZT_View_PresetEditor::broadcastListMessage(int32_t id, int32_t argument, co
         host->broadcast(nullptr, 0, id, argument, const_cast<void*>(data));
 }
 
-void ZT_View_PresetEditor::sendViewManagerMessage(int32_t id, int32_t argument,
-                                                  const void* data) {
+void ZT_View_PresetEditor::sendViewManagerMessage(int32_t id, int32_t argument, const void* data) {
     // Sent on the view manager: every object of the editor hears it (a
     // wavetable selector rescans on 198), even before the controls exist.
     m_viewMan.sendMessage(0, id, argument, const_cast<void*>(data));
@@ -70,8 +69,8 @@ const char* ZT_View_PresetEditor::getPreference(const char* section, const char*
     return m_viewMan.getPreference(section, name, scope);
 }
 
-void ZT_View_PresetEditor::setPreference(const char* section, const char* name,
-                                         const char* value, int32_t scope, bool create) {
+void ZT_View_PresetEditor::setPreference(const char* section, const char* name, const char* value,
+                                         int32_t scope, bool create) {
     if (!create && m_viewMan.getPreference(section, name, scope) == nullptr) return;
     m_viewMan.setPreference(section, name, value, scope, kPreferenceKindView, 1);
 }

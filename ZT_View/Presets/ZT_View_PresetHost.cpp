@@ -45,8 +45,7 @@ void ZT_View_PresetHost::setStateInfo(const char* bytes, int32_t length, const c
 std::vector<uint8_t> ZT_View_PresetHost::getStateInfo(const char* moduleName) {
     return m_door.getStateInfo(moduleName);
 }
-ZT_parameter* ZT_View_PresetHost::findParameter(const char* moduleName,
-                                                const char* parameterName) {
+ZT_parameter* ZT_View_PresetHost::findParameter(const char* moduleName, const char* parameterName) {
     return m_door.findParameter(moduleName, parameterName);
 }
 void* ZT_View_PresetHost::getParameterValue(int32_t index) {

@@ -41,8 +41,7 @@ public:
     void view_setParameter(int32_t index, void* value) override;
     ZT_parameterModuleInfo* findModuleByLongName(const char* name) override;
     void updateModuleControls(int32_t moduleIndex) override;
-    void sendInterComMessage(const char* addressee, const char* subject,
-                             const char* body) override;
+    void sendInterComMessage(const char* addressee, const char* subject, const char* body) override;
     void getProcessDescription(ZT_ProcessDescription& description) override;
     int32_t getPresetFormat() override;
     std::string getPresetExtension() override;

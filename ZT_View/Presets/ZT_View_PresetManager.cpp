@@ -41,8 +41,8 @@ namespace {
 
 const int32_t kManagerPortTypes[] = {0x604};
 const ZT_PortDescriptor kManagerPorts[] = {{0, "MPreset", 1, kManagerPortTypes}};
-const char kManagerColours[][32] = {"PresetManagerBackground", "Text", "HiliteBack",
-                                    "HiliteText", "ScrollBorder", "ScrollBar"};
+const char kManagerColours[][32] = {
+    "PresetManagerBackground", "Text", "HiliteBack", "HiliteText", "ScrollBorder", "ScrollBar"};
 const char kManagerGraphics[][32] = {"PresetManagerBackground"};
 const char* const kExpansionLevels[] = {"none",     "top level only", "one down",
                                         "two down", "three down",     "all levels"};
@@ -68,8 +68,8 @@ ZT_ViewControl* ZT_View_PresetManager::create(ZT_ViewMan* viewMan, const ZT_Rect
 ZT_View_PresetManager::ZT_View_PresetManager(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
-    declareSlots(0, 1, kManagerPorts, 0, nullptr, kNumColours, kManagerColours, 1,
-                 kManagerGraphics, true);
+    declareSlots(0, 1, kManagerPorts, 0, nullptr, kNumColours, kManagerColours, 1, kManagerGraphics,
+                 true);
     if (getColour(kText) == nullptr && viewMan != nullptr)
         setColour(viewMan->getColour("black"), kText);
     label.text = getName();
@@ -202,7 +202,8 @@ void ZT_View_PresetManager::draw(ZT_Context* context) {
     const bool icons = showFolderIcons();
     // Only the drawn folders are marked shown: the recount starts there.
     if (m_list->rootFolder)
-        PresetFolder::forEachFolder(m_list->rootFolder.get(), [](PresetFolder* f) { f->shown = false; });
+        PresetFolder::forEachFolder(m_list->rootFolder.get(),
+                                    [](PresetFolder* f) { f->shown = false; });
     ++m_list->folderDrawCount;
     bool countPending = false;
     float y = m_bounds.y + label.vOffset;
@@ -219,7 +220,8 @@ void ZT_View_PresetManager::draw(ZT_Context* context) {
                 context->setColour(hilite);
                 context->fillRect(&band);
             }
-            textColour(getColour(kHiliteText) != nullptr ? getColour(kHiliteText) : getColour(kText));
+            textColour(getColour(kHiliteText) != nullptr ? getColour(kHiliteText)
+                                                         : getColour(kText));
         } else if (folder == menuTarget) {
             if (hilite != nullptr) {
                 context->setColour(hilite);
@@ -255,7 +257,8 @@ void ZT_View_PresetManager::draw(ZT_Context* context) {
         }
         // The name ends where the row ends, however deep the folder.
         ZT_Rect text{x + o, y, std::max(rowWidth - o, 0.0f), kRowHeight};
-        const std::string name = ZT_PresetViews::fitRowText(context, folder->getDisplayName(), text.w);
+        const std::string name =
+            ZT_PresetViews::fitRowText(context, folder->getDisplayName(), text.w);
         context->drawTextNative(name.c_str(), &text, label.alignment, label.vAlignment);
     }
     if (countPending && m_list->database && m_list->database->state() == ZT_Presets::kReady)
@@ -273,7 +276,8 @@ void ZT_View_PresetManager::draw(ZT_Context* context) {
     }
     const float thumbHeight = static_cast<float>(perPage) / count * (m_bounds.h - 6.0f);
     m_pixelsPerRow = (m_bounds.h - 6.0f - thumbHeight) / static_cast<float>(count - perPage);
-    m_thumb = {m_track.x + 0.5f, m_track.y + 0.5f + m_firstRow * m_pixelsPerRow, 10.0f, thumbHeight};
+    m_thumb = {m_track.x + 0.5f, m_track.y + 0.5f + m_firstRow * m_pixelsPerRow, 10.0f,
+               thumbHeight};
     if (ZT_Colour* c = getColour(kScrollBar)) context->setColour(c);
     context->fillRect(&m_thumb);
     context->restoreState();
@@ -335,8 +339,8 @@ bool ZT_View_PresetManager::pressRow(const vec2& point, uint32_t modifiers) {
             const size_t slash = selectedPath.find_last_of('/');
             if (PresetFolder* parent =
                     byPath(slash == 0 ? std::string("/") : selectedPath.substr(0, slash))) {
-                m_list->setSelectedFolder(parent->children.empty() ? parent : parent->getFirstChild(),
-                                          true);
+                m_list->setSelectedFolder(
+                    parent->children.empty() ? parent : parent->getFirstChild(), true);
                 pressed = resolvedSelection();
             }
         }
@@ -398,7 +402,8 @@ void ZT_View_PresetManager::mouseDoubleClick(const vec2& point, uint32_t) {
 
 // --- Folder menu ---
 
-bool ZT_View_PresetManager::folderMenu(const vec2& point, uint32_t modifiers, PresetFolder* folder) {
+bool ZT_View_PresetManager::folderMenu(const vec2& point, uint32_t modifiers,
+                                       PresetFolder* folder) {
     if (m_viewMan == nullptr) return false;
     m_menuTargetPath = folder != nullptr ? folder->getPath() : std::string();
     m_viewMan->paint(&m_bounds);
@@ -409,7 +414,9 @@ bool ZT_View_PresetManager::folderMenu(const vec2& point, uint32_t modifiers, Pr
         (*m_list->preferences)[PresetBrowserPreference::kConsolidateLibrary].value();
     const bool fileFolder = dynamic_cast<PresetFileFolder*>(folder) != nullptr;
     const auto id = [](int32_t argument) { return (argument << 16) | ZT_MenuCommand::Action; };
-    const auto enabled = [](bool on) { return on ? 0u : static_cast<uint32_t>(ZT_MenuItem::kDisabled); };
+    const auto enabled = [](bool on) {
+        return on ? 0u : static_cast<uint32_t>(ZT_MenuItem::kDisabled);
+    };
     ZT_ViewMan* vm = m_viewMan;
     vm->addMenuItem(0, id(1), "Refresh", nullptr,
                     enabled(ready) | (consolidate ? ZT_MenuItem::kHasOptionAlternate : 0u), folder);
@@ -426,9 +433,10 @@ bool ZT_View_PresetManager::folderMenu(const vec2& point, uint32_t modifiers, Pr
                     enabled(ready && fileFolder) | ZT_MenuItem::kOptionAlternate, folder);
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const std::string removeText = folder != nullptr ? folder->getRemoveText() : "Move to Trash";
-    vm->addMenuItem(0, id(4), removeText.c_str(), nullptr,
-                    ZT_MenuItem::kOwnedText | enabled(ready && folder != nullptr && folder->canDelete()),
-                    folder);
+    vm->addMenuItem(
+        0, id(4), removeText.c_str(), nullptr,
+        ZT_MenuItem::kOwnedText | enabled(ready && folder != nullptr && folder->canDelete()),
+        folder);
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t sub = vm->addSubMenu(0, "On Open Expand to", nullptr, false);
     const int32_t level = m_list != nullptr ? m_list->folderExpansionLevel() : 1;
@@ -504,7 +512,8 @@ bool ZT_View_PresetManager::menuCommand(const vec2& point, int32_t value, int32_
             break;
         case 8:
             if (m_list != nullptr && m_list->preferences) {
-                PreferencesSyncedValue& icons = (*m_list->preferences)[PresetBrowserPreference::kShowFolderIcons];
+                PreferencesSyncedValue& icons =
+                    (*m_list->preferences)[PresetBrowserPreference::kShowFolderIcons];
                 icons.store(!icons.value());
             }
             redraw();
@@ -658,7 +667,8 @@ void ZT_View_PresetManager::timer() {
     if (m_waitingForDatabase && m_list != nullptr && ZT_PresetViews::databaseDrawable(*m_list)) {
         m_waitingForDatabase = false;
         if (ZT_ViewControl* root = m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr) {
-            for (int32_t message : {kMessageFoldersChanged, kMessagePresetsChanged, kMessageListChanged})
+            for (int32_t message :
+                 {kMessageFoldersChanged, kMessagePresetsChanged, kMessageListChanged})
                 root->sendMessage(0, message, 0, const_cast<char*>(m_listName.c_str()));
         }
     } else if (m_list != nullptr) {
@@ -690,10 +700,12 @@ void ZT_View_PresetManager::setVisible(bool visible, uint32_t layerMask, bool wi
 
 void ZT_View_PresetManager::connectParameterPort(int32_t n, ZT_parameter* parameter) {
     if (n == 0 && parameter != nullptr) {
-        const std::string name(parameter->longName, strnlen(parameter->longName, sizeof parameter->longName));
+        const std::string name(parameter->longName,
+                               strnlen(parameter->longName, sizeof parameter->longName));
         if (ZT_PresetViews::findList(m_viewMan, name) != nullptr)
-            ZT_STD::printv("ERROR: Module '%s' got connected again with ModulePresetList in PresetManager",
-                           name.c_str());
+            ZT_STD::printv(
+                "ERROR: Module '%s' got connected again with ModulePresetList in PresetManager",
+                name.c_str());
         m_listName = name;
         attach(ZT_PresetViews::attachModuleList(m_viewMan, *parameter, m_listName));
     }
@@ -736,16 +748,16 @@ ZT_Clipboard::DragItemLook ZT_View_PresetManager::getDragItemLook(const std::str
                                                                   int32_t itemKind) {
     ZT_Clipboard::DragItemLook look;
     PresetFolder* folder = path.empty() ? byPath(m_pressedPath)
-                           : (m_list != nullptr && m_list->rootFolder
-                                  ? m_list->rootFolder->findFSPathInPresets(path)
-                                  : nullptr);
+                                        : (m_list != nullptr && m_list->rootFolder
+                                               ? m_list->rootFolder->findFSPathInPresets(path)
+                                               : nullptr);
     look.rowWidth = m_bounds.w - 16.0f;
     look.rowHeight = kRowHeight;
     look.fontSize = label.size;
     look.textOffset = label.vOffset;
     // A path that matches no folder shows its file name alone.
-    look.text = folder != nullptr ? folder->getDisplayName()
-                                  : path.substr(path.find_last_of('/') + 1);
+    look.text =
+        folder != nullptr ? folder->getDisplayName() : path.substr(path.find_last_of('/') + 1);
     look.textRect = {16.0f, label.vOffset, look.rowWidth - 16.0f, 15.0f};
     if (folder != nullptr && itemKind != 2) look.iconRect = {0.0f, 2.5f, 14.0f, 14.0f};
     return look;
@@ -767,7 +779,8 @@ ZT_DragDrop::Info ZT_View_PresetManager::getDropInfo(ZT_DragDrop::Session& sessi
     ZT_DragDrop::Info info;
     if (m_viewMan == nullptr || m_viewMan->isArchiveDropBlocked()) return info;
     if (ZT_Clipboard::Initiator* from = session.mClipboard.initiator;
-        from != nullptr && (m_list == nullptr || from->getModuleShortName() != getModuleShortName()))
+        from != nullptr &&
+        (m_list == nullptr || from->getModuleShortName() != getModuleShortName()))
         return info;
     const vec2 p{session.mPointX, session.mPointY};
     const int32_t count = getRowCount(), perPage = getRowsPerPage();
@@ -823,8 +836,10 @@ bool ZT_View_PresetManager::drop(ZT_DragDrop::Session& session) {
 
 int ZT_View_PresetManager::getPropertyList(ZT_PropertyDescriptor* list) {
     int n = 0;
-    list[n++] = ZT_PropertyDescriptor::makeFloat("row intend per level", &rowIndentPerLevel, 0, 99, 16, 1);
-    list[n++] = ZT_PropertyDescriptor::makeFloat("text distance to icon", &textDistanceToIcon, 0, 99, 12, 1);
+    list[n++] =
+        ZT_PropertyDescriptor::makeFloat("row intend per level", &rowIndentPerLevel, 0, 99, 16, 1);
+    list[n++] = ZT_PropertyDescriptor::makeFloat("text distance to icon", &textDistanceToIcon, 0,
+                                                 99, 12, 1);
     return appendProperties(list, n);
 }
 

@@ -114,7 +114,13 @@ public:
     bool drop(ZT_DragDrop::Session& session) override;
 
     enum Colour : int32_t {
-        kBackground = 0, kText, kHiliteBack, kHiliteText, kScrollBorder, kScrollBar, kNumColours
+        kBackground = 0,
+        kText,
+        kHiliteBack,
+        kHiliteText,
+        kScrollBorder,
+        kScrollBar,
+        kNumColours
     };
 
     // Script settings.

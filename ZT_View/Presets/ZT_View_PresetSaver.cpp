@@ -41,8 +41,7 @@ const int32_t kSaverLockTypes[] = {4, 0x104};
 const ZT_PortDescriptor kSaverPorts[] = {{0, "MPreset", 1, kSaverPresetTypes},
                                          {1, "Format", 1, kSaverFormatTypes},
                                          {2, "Lockable", 2, kSaverLockTypes}};
-const char kSaverColours[][32] = {"Background", "Border", "Text", "BackgroundHilite",
-                                  "TextHilite"};
+const char kSaverColours[][32] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
 const char kSaverGraphics[][32] = {"PresetSaverBackground", "PresetSaverForeGround"};
 
 // The module state one saver copied, for every saver of the process.
@@ -175,11 +174,13 @@ void ZT_View_PresetSaver::setParameterValue(int32_t n, void* value) {
     if (value != nullptr) {
         if (n == 1) {
             m_formatValue = static_cast<int32_t>(*static_cast<float*>(value));
-            if (ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr)
+            if (ZT_View_Interface* door =
+                    m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr)
                 door->setPresetFormat(m_formatValue);
         } else if (n == 0) {
             ZT_parameter* p = getParamInfo(0);
-            const size_t room = p != nullptr && p->maxValue >= 1.0f ? static_cast<size_t>(p->maxValue) : 64;
+            const size_t room =
+                p != nullptr && p->maxValue >= 1.0f ? static_cast<size_t>(p->maxValue) : 64;
             m_presetName.assign(static_cast<const char*>(value),
                                 strnlen(static_cast<const char*>(value), room));
             redraw();
@@ -219,7 +220,8 @@ bool ZT_View_PresetSaver::mainSaverPress(const vec2& point, uint32_t modifiers) 
             m_viewMan->beginMenu(this, &point, 0);
             const int32_t current = door->getPresetFormat();
             int32_t number = kFirstFormat;
-            for (auto v = static_cast<int32_t>(format->minValue); v <= static_cast<int32_t>(format->maxValue); ++v) {
+            for (auto v = static_cast<int32_t>(format->minValue);
+                 v <= static_cast<int32_t>(format->maxValue); ++v) {
                 float value = static_cast<float>(v);
                 char text[64] = {};
                 door->getParameterValue(format->ParamID, &value, text, sizeof text);
@@ -346,31 +348,42 @@ bool ZT_View_PresetSaver::menuCommand(const vec2& point, int32_t value, int32_t 
     if (value != 0 || kind != ZT_MenuCommand::Action || (number >= 10 && number < 20))
         return ZT_ViewControl::menuCommand(point, value, index, item);
     switch (number) {
-        case kSaveSettings: saveSettings(); break;
-        case kShowInFinder: showInFinder(); break;
+        case kSaveSettings:
+            saveSettings();
+            break;
+        case kShowInFinder:
+            showInFinder();
+            break;
         case kLoadPreset: {
             ModulePresetList* presets = list();
             const auto i = static_cast<size_t>(ZT_PresetViews::userDataNumber(item->data));
-            if (presets == nullptr || i >= presets->displayedPresets.size() || item->text == nullptr ||
-                presets->displayedPresets[i].label() != item->text)
+            if (presets == nullptr || i >= presets->displayedPresets.size() ||
+                item->text == nullptr || presets->displayedPresets[i].label() != item->text)
                 break;  // the list changed while the menu was open
-            m_viewMan->addUndoObject(new ZT_ViewControl_StateUndo(m_viewMan, "preset", m_viewMan->getRootControl()));
+            m_viewMan->addUndoObject(
+                new ZT_ViewControl_StateUndo(m_viewMan, "preset", m_viewMan->getRootControl()));
             const PresetListItem& row = presets->displayedPresets[i];
             const std::string name = row.record ? row.record->name : std::string();
             presets->loadPreset(row);
             sendPresetName(name);
             break;
         }
-        case kCopy: copy(); break;
-        case kPaste: paste(); break;
+        case kCopy:
+            copy();
+            break;
+        case kPaste:
+            paste();
+            break;
         case kTagPatch:
         case kCloseTags:
             if (ZT_ViewControl* tags = findNamed("TagPane"))
                 tags->setVisible(number == kTagPatch, kAllLayers, false);
             break;
         default:
-            if (number >= kFirstFormat) chooseFormat(number - kFirstFormat);
-            else return ZT_ViewControl::menuCommand(point, value, index, item);
+            if (number >= kFirstFormat)
+                chooseFormat(number - kFirstFormat);
+            else
+                return ZT_ViewControl::menuCommand(point, value, index, item);
     }
     return true;
 }
@@ -381,10 +394,12 @@ void ZT_View_PresetSaver::chooseFormat(int32_t n) {
     if (ZT_parameter* format = getParamInfo(1)) {
         value = static_cast<float>(static_cast<int32_t>(static_cast<float>(n) + format->minValue));
         changeParameterValue(1, &value);
-        ZT_STD::printv("menuCommand_FirstFormat ParameterValueSet -> %f", static_cast<double>(value));
+        ZT_STD::printv("menuCommand_FirstFormat ParameterValueSet -> %f",
+                       static_cast<double>(value));
     }
     m_formatValue = static_cast<int32_t>(value);
-    if (ZT_View_Interface* door = m_viewMan->getViewInterface()) door->setPresetFormat(m_formatValue);
+    if (ZT_View_Interface* door = m_viewMan->getViewInterface())
+        door->setPresetFormat(m_formatValue);
 }
 
 void ZT_View_PresetSaver::saveSettings() {
@@ -407,7 +422,8 @@ void ZT_View_PresetSaver::showInFinder() {
     if (m_listName.empty()) return;
     ModulePresetList* presets = list();
     if (!m_presetName.empty() && presets != nullptr) {
-        for (auto it = presets->displayedPresets.rbegin(); it != presets->displayedPresets.rend(); ++it)
+        for (auto it = presets->displayedPresets.rbegin(); it != presets->displayedPresets.rend();
+             ++it)
             if (it->record && it->record->name == m_presetName) {
                 const std::string path = it->getFullPath();
                 boost::system::error_code error;
@@ -446,7 +462,8 @@ void ZT_View_PresetSaver::paste() {
     ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
     if (door == nullptr || !canPaste()) return;
     const SaverCopiedPreset& copied = *saverCopiedPreset();
-    m_viewMan->addUndoObject(new ZT_ViewControl_StateUndo(m_viewMan, "preset", m_viewMan->getRootControl()));
+    m_viewMan->addUndoObject(
+        new ZT_ViewControl_StateUndo(m_viewMan, "preset", m_viewMan->getRootControl()));
     door->setStateInfo(copied.state.data(), static_cast<int32_t>(copied.state.size()),
                        m_listName.c_str(), 0);
     std::vector<char> name(copied.presetName.begin(), copied.presetName.end());

@@ -37,8 +37,14 @@ public:
     enum Kind : int32_t { kMainSaver = 0, kModuleSaver = 2, kTuningSaver = 4 };
     // Commands of the preset menu (item id >> 16; command kind 5).
     enum Command : int32_t {
-        kSaveSettings = 1, kShowInFinder = 2, kLoadPreset = 3, kCopy = 4, kPaste = 5,
-        kTagPatch = 6, kCloseTags = 7, kFirstFormat = 20
+        kSaveSettings = 1,
+        kShowInFinder = 2,
+        kLoadPreset = 3,
+        kCopy = 4,
+        kPaste = 5,
+        kTagPatch = 6,
+        kCloseTags = 7,
+        kFirstFormat = 20
     };
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);

@@ -40,13 +40,30 @@ namespace {
 
 const int32_t kSelectorPortTypes[] = {0x604};
 const ZT_PortDescriptor kSelectorPorts[] = {{0, "MPreset", 1, kSelectorPortTypes}};
-const char kSelectorColours[][32] = {
-    "PresetSelectorBackground", "Text", "HiliteBack", "HiliteText", "ScrollBorder",
-    "ScrollBar", "FavText", "FavHiliteText", "FavBack", "FavHiliteBack",
-    "JunkText", "JunkHiliteText", "JunkBack", "JunkHiliteBack"};
-const char kSelectorGraphics[][32] = {"PresetSelectorBackground", "JunkIcon", "FavIcon1",
-                                      "FavIcon2", "FavIcon3", "FavIcon4", "FavIcon5",
-                                      "FavIcon6", "FavIcon7", "FavIcon8"};
+const char kSelectorColours[][32] = {"PresetSelectorBackground",
+                                     "Text",
+                                     "HiliteBack",
+                                     "HiliteText",
+                                     "ScrollBorder",
+                                     "ScrollBar",
+                                     "FavText",
+                                     "FavHiliteText",
+                                     "FavBack",
+                                     "FavHiliteBack",
+                                     "JunkText",
+                                     "JunkHiliteText",
+                                     "JunkBack",
+                                     "JunkHiliteBack"};
+const char kSelectorGraphics[][32] = {"PresetSelectorBackground",
+                                      "JunkIcon",
+                                      "FavIcon1",
+                                      "FavIcon2",
+                                      "FavIcon3",
+                                      "FavIcon4",
+                                      "FavIcon5",
+                                      "FavIcon6",
+                                      "FavIcon7",
+                                      "FavIcon8"};
 const char kSelectorScrollTypes[][32] = {"vertical", "horizontal", "auto", ""};
 const char kSelectorWheelOptions[][32] = {"standard", "inverted"};
 
@@ -141,9 +158,9 @@ const ZT_View_PresetSelector::Layout& ZT_View_PresetSelector::layout() {
     const int32_t n = displayedCount();
     Layout& l = m_layout;
     if (l.n != n || l.columns != m_columns || l.orientation != m_orientation ||
-        l.scrollType != m_scrollType || l.scrollPosition != m_scrollPosition ||
-        l.x != m_bounds.x || l.y != m_bounds.y || l.width != m_bounds.w ||
-        l.height != m_bounds.h || l.vOffset != label.vOffset) {
+        l.scrollType != m_scrollType || l.scrollPosition != m_scrollPosition || l.x != m_bounds.x ||
+        l.y != m_bounds.y || l.width != m_bounds.w || l.height != m_bounds.h ||
+        l.vOffset != label.vOffset) {
         computeLayout(l, n);
         ++m_layoutBuilds;
     }
@@ -170,8 +187,8 @@ void ZT_View_PresetSelector::computeLayout(Layout& l, int32_t n) {
         if (l.rowCount > l.rowsPerPage && l.rowsPerPage > 0) {
             l.scrollBar = true;
             l.track = {b.x + l.columnWidth * columns + 2.5f, b.y + 2.5f, 11.0f, b.h - 5.0f};
-            const float thumbHeight =
-                (l.track.h - 1.0f) * static_cast<float>(l.rowsPerPage) / static_cast<float>(l.rowCount);
+            const float thumbHeight = (l.track.h - 1.0f) * static_cast<float>(l.rowsPerPage) /
+                                      static_cast<float>(l.rowCount);
             l.pixelsPerStep =
                 (l.track.h - 1.0f - thumbHeight) / static_cast<float>(l.rowCount - l.rowsPerPage);
             l.thumb = {l.track.x + 0.5f, l.track.y + 0.5f + m_scrollPosition * l.pixelsPerStep,
@@ -330,13 +347,17 @@ void ZT_View_PresetSelector::drawRow(ZT_Context* context, const ZT_Rect& rect,
     const int32_t m = selectorMark(row);
     ZT_Colour* back = nullptr;
     if (selected) {
-        if (m > 0) back = getColour(kFavHiliteBack);
-        else if (m == 0) back = getColour(kJunkHiliteBack);
+        if (m > 0)
+            back = getColour(kFavHiliteBack);
+        else if (m == 0)
+            back = getColour(kJunkHiliteBack);
         if (back == nullptr) back = getColour(kHiliteBack);
     }
     if (back == nullptr) {
-        if (m > 0) back = getColour(kFavBack);
-        else if (m == 0) back = getColour(kJunkBack);
+        if (m > 0)
+            back = getColour(kFavBack);
+        else if (m == 0)
+            back = getColour(kJunkBack);
     }
     if (back != nullptr) {
         ZT_Rect fill{rect.x, rect.y + 3.0f, rect.w, 14.0f};
@@ -349,8 +370,10 @@ void ZT_View_PresetSelector::drawRow(ZT_Context* context, const ZT_Rect& rect,
     };
     if (selected) {
         take(kHiliteText);
-        if (m > 0) take(kFavHiliteText);
-        else if (m == 0) take(kJunkHiliteText);
+        if (m > 0)
+            take(kFavHiliteText);
+        else if (m == 0)
+            take(kJunkHiliteText);
     } else if (m > 0) {
         take(kFavText);
     } else if (m == 0) {
@@ -390,12 +413,16 @@ bool ZT_View_PresetSelector::mouseDown(const vec2& point, uint32_t modifiers) {
         }
         const int32_t before = m_scrollPosition;
         if (l.orientation == kHorizontal) {
-            if (point.x < l.thumb.x) m_scrollPosition = std::max(m_scrollPosition - 1, 0);
-            else if (point.x > l.thumb.x + l.thumb.w) m_scrollPosition += 1;
+            if (point.x < l.thumb.x)
+                m_scrollPosition = std::max(m_scrollPosition - 1, 0);
+            else if (point.x > l.thumb.x + l.thumb.w)
+                m_scrollPosition += 1;
         } else {
             const auto page = static_cast<int32_t>(l.thumb.h / l.pixelsPerStep);
-            if (point.y < l.thumb.y) m_scrollPosition = std::max(m_scrollPosition - page, 0);
-            else if (point.y > l.thumb.y + l.thumb.h) m_scrollPosition += page;
+            if (point.y < l.thumb.y)
+                m_scrollPosition = std::max(m_scrollPosition - page, 0);
+            else if (point.y > l.thumb.y + l.thumb.h)
+                m_scrollPosition += page;
         }
         if (m_scrollPosition != before) redraw();
         return false;
@@ -449,7 +476,8 @@ void ZT_View_PresetSelector::pressRow(int32_t index, uint32_t modifiers) {
 }
 
 void ZT_View_PresetSelector::shiftSelect(int32_t index) {
-    const std::string clickedPath = m_list->displayedPresets[static_cast<size_t>(index)].getFullPath();
+    const std::string clickedPath =
+        m_list->displayedPresets[static_cast<size_t>(index)].getFullPath();
     const ModulePresetList::SelectedPreset anchor = m_list->findSelectedPreset();
     if (anchor.row == nullptr || anchor.index < 0)
         m_list->addToSelection(m_list->displayedPresets[static_cast<size_t>(index)]);
@@ -518,8 +546,8 @@ void ZT_View_PresetSelector::mouseDrag(const vec2& point, uint32_t) {
 void ZT_View_PresetSelector::mouseWheel(float delta, uint32_t) {
     const auto d = static_cast<int32_t>(delta);
     if (m_orientation == kHorizontal) {
-        const char* how = m_viewMan != nullptr ? m_viewMan->getPreference("All", "Scroll Horizontal")
-                                               : nullptr;
+        const char* how =
+            m_viewMan != nullptr ? m_viewMan->getPreference("All", "Scroll Horizontal") : nullptr;
         const bool inverted = how != nullptr && std::strcmp(how, "inverted") == 0;
         m_scrollPosition += inverted ? -d : d;
     } else {
@@ -569,8 +597,10 @@ bool ZT_View_PresetSelector::keyDown(int32_t character, uint32_t) {
                 m_loadingHere = outer;
             }
             if (l.orientation == kHorizontal) {
-                if (j < perColumn * m_scrollPosition) m_scrollPosition -= 1;
-                else if (j >= perColumn * (m_scrollPosition + m_columns)) m_scrollPosition += 1;
+                if (j < perColumn * m_scrollPosition)
+                    m_scrollPosition -= 1;
+                else if (j >= perColumn * (m_scrollPosition + m_columns))
+                    m_scrollPosition += 1;
             }
             redraw();
             break;
@@ -606,17 +636,17 @@ void ZT_View_PresetSelector::makeCurrentPresetVisible() {
         return;
     }
     if (m_orientation == kHorizontal) {
-        if (k < m_rowsPerPage * m_scrollPosition || k >= m_rowsPerPage * (m_scrollPosition + m_columns))
+        if (k < m_rowsPerPage * m_scrollPosition ||
+            k >= m_rowsPerPage * (m_scrollPosition + m_columns))
             m_scrollPosition = k / m_rowsPerPage;
     } else {
         // Each column shows the same window of rows: the row within its
         // column decides.
         const int32_t n = displayedCount();
-        const int32_t perColumn =
-            std::max(std::max((n + m_columns - 1) / m_columns,
-                              static_cast<int32_t>(m_bounds.h * 0.0625f) -
-                                  (m_scrollType == kScrollAuto ? 1 : 0)),
-                     1);
+        const int32_t perColumn = std::max(
+            std::max((n + m_columns - 1) / m_columns, static_cast<int32_t>(m_bounds.h * 0.0625f) -
+                                                          (m_scrollType == kScrollAuto ? 1 : 0)),
+            1);
         const int32_t r = k % perColumn;
         if (r >= m_scrollPosition + m_rowsPerPage) m_scrollPosition = r - m_rowsPerPage + 1;
         if (r < m_scrollPosition) m_scrollPosition = r;
@@ -776,9 +806,12 @@ void ZT_View_PresetSelector::setProperty(const char* name, int32_t index, const 
         if (std::sscanf(value, "%d", &columns) == 1) m_columns = std::clamp(columns, 1, 10);
     } else if (key == "ScrollType") {
         const std::string v = value;
-        if (v == "horizontal") m_scrollType = kScrollHorizontal;
-        else if (v == "vertical") m_scrollType = kScrollVertical;
-        else if (v == "auto") m_scrollType = kScrollAuto;
+        if (v == "horizontal")
+            m_scrollType = kScrollHorizontal;
+        else if (v == "vertical")
+            m_scrollType = kScrollVertical;
+        else if (v == "auto")
+            m_scrollType = kScrollAuto;
     } else {
         label.read("m", name, value);
         return;
@@ -808,6 +841,7 @@ void ZT_View_PresetSelector::cloneSettingsTo(ZT_ViewControl* copy) {
 void ZT_View_PresetSelector::getPreferenceDescriptors(
     std::vector<ZT_PreferenceDescriptor*>& descriptors) {
     static ZT_PreferenceDescriptor scrollHorizontal = {
-        "All", "Scroll Horizontal", "standard", 0, kPreferenceScopeAll, 0, kSelectorWheelOptions, 2};
+        "All", "Scroll Horizontal",   "standard", 0, kPreferenceScopeAll,
+        0,     kSelectorWheelOptions, 2};
     if (m_orientation == kHorizontal) descriptors.push_back(&scrollHorizontal);
 }

@@ -132,9 +132,21 @@ public:
 
     // Colour slots.
     enum Colour : int32_t {
-        kBackground = 0, kText, kHiliteBack, kHiliteText, kScrollBorder, kScrollBar,
-        kFavText, kFavHiliteText, kFavBack, kFavHiliteBack,
-        kJunkText, kJunkHiliteText, kJunkBack, kJunkHiliteBack, kNumColours
+        kBackground = 0,
+        kText,
+        kHiliteBack,
+        kHiliteText,
+        kScrollBorder,
+        kScrollBar,
+        kFavText,
+        kFavHiliteText,
+        kFavBack,
+        kFavHiliteBack,
+        kJunkText,
+        kJunkHiliteText,
+        kJunkBack,
+        kJunkHiliteBack,
+        kNumColours
     };
 
     // Script-visible text settings.
@@ -147,10 +159,10 @@ private:
         int32_t n = -1, columns = 0, orientation = 0, scrollType = 0, scrollPosition = 0;
         float x = 0, y = 0, width = -1, height = -1, vOffset = 0;
         // What it gives.
-        int32_t rowsPerPage = 0;   // rows of one column on screen
-        int32_t rowCount = 0;      // rows of one column of the layout
-        int32_t columnCount = 0;   // horizontal: columns of the whole list
-        float columnWidth = 0;     // the one width drawing and hit tests share
+        int32_t rowsPerPage = 0;  // rows of one column on screen
+        int32_t rowCount = 0;     // rows of one column of the layout
+        int32_t columnCount = 0;  // horizontal: columns of the whole list
+        float columnWidth = 0;    // the one width drawing and hit tests share
         bool scrollBar = false;
         ZT_Rect track{}, thumb{};
         float pixelsPerStep = 0;

@@ -89,15 +89,16 @@ bool ZT_View_PresetSelector::optionsMenu(const vec2& point, uint32_t modifiers,
     ZT_Menu::Menu menu;
     if (list->database) {
         const auto& groups = list->database->tagDescription().groups;
-        const int32_t marks = groups.empty() ? 0 : static_cast<int32_t>(groups.front()->tags.size());
+        const int32_t marks =
+            groups.empty() ? 0 : static_cast<int32_t>(groups.front()->tags.size());
         for (int32_t j = 1; j < marks; ++j) {
             const bool unmark = clickedMark == j;
-            const std::string title =
-                fmt::format(fmt::runtime(unmark ? "Unmark as Favourite {index}"
-                                                : "Mark as Favourite {index}"),
-                            fmt::arg("index", j));
+            const std::string title = fmt::format(
+                fmt::runtime(unmark ? "Unmark as Favourite {index}" : "Mark as Favourite {index}"),
+                fmt::arg("index", j));
             ZT_Menu::Action* a = menu.addAction(
-                title, [list, targets, mark = unmark ? -1 : j] { selectorSetMark(list, targets, mark); },
+                title,
+                [list, targets, mark = unmark ? -1 : j] { selectorSetMark(list, targets, mark); },
                 j <= 8 ? getGraphic(j + 1) : nullptr);
             a->flags = editFlags;
         }
@@ -105,9 +106,9 @@ bool ZT_View_PresetSelector::optionsMenu(const vec2& point, uint32_t modifiers,
         const bool junk = clicked != nullptr && clickedMark == 0;
         std::vector<std::string> one;
         if (clicked != nullptr) one.push_back(clickedPath);
-        menu.addAction(junk ? "Unmark as Junk" : "Mark as Junk",
-                       [list, one, junk] { selectorSetMark(list, one, junk ? -1 : 0); },
-                       getGraphic(1))
+        menu.addAction(
+                junk ? "Unmark as Junk" : "Mark as Junk",
+                [list, one, junk] { selectorSetMark(list, one, junk ? -1 : 0); }, getGraphic(1))
             ->flags = editFlags;
         menu.addSeparator();
         ZT_Menu::Action* showJunk =
@@ -118,10 +119,12 @@ bool ZT_View_PresetSelector::optionsMenu(const vec2& point, uint32_t modifiers,
             std::vector<PresetListItem*> rows = selectorRowsOf(*list, targets);
             const std::string removal = folder->getRemoveFromPresetsText(rows);
             if (!removal.empty()) {
-                menu.addAction(removal, [list, targets] {
-                        if (PresetFolder* f = selectorSelectedFolder(*list))
-                            f->removeFromPresets(selectorRowsOf(*list, targets));
-                    })->flags = editFlags;
+                menu.addAction(removal,
+                               [list, targets] {
+                                   if (PresetFolder* f = selectorSelectedFolder(*list))
+                                       f->removeFromPresets(selectorRowsOf(*list, targets));
+                               })
+                    ->flags = editFlags;
                 menu.addSeparator();
             }
         }
@@ -130,7 +133,8 @@ bool ZT_View_PresetSelector::optionsMenu(const vec2& point, uint32_t modifiers,
         list->selectAll();
         redraw();
     });
-    if (list->selectedPaths.size() == list->displayedPresets.size()) all->flags = ZT_MenuItem::kDisabled;
+    if (list->selectedPaths.size() == list->displayedPresets.size())
+        all->flags = ZT_MenuItem::kDisabled;
     ZT_Menu::Action* none = menu.addAction("Deselect", [this, list] {
         list->selectedPaths.clear();
         ZT_PresetViews::broadcastSelectionChanged(m_viewMan, list);
@@ -138,22 +142,26 @@ bool ZT_View_PresetSelector::optionsMenu(const vec2& point, uint32_t modifiers,
     });
     if (list->selectedPaths.empty()) none->flags = ZT_MenuItem::kDisabled;
     menu.addSeparator();
-    menu.addAction("Rename...", [this, clickedPath] {
-            const PresetListItem* row = rowAtIndex(indexOfPath(clickedPath));
-            if (row == nullptr || !row->record || m_viewMan == nullptr) return;
-            m_textBuffer.fill('\0');
-            row->record->name.copy(m_textBuffer.data(), 62);
-            m_renamePath = clickedPath;
-            m_viewMan->openTextInput(this, 64, m_textBuffer.data(),
-                                     ZT_PresetViews::userDataOf(kRenameInput), false);
-        })->flags = editFlags;
+    menu.addAction("Rename...",
+                   [this, clickedPath] {
+                       const PresetListItem* row = rowAtIndex(indexOfPath(clickedPath));
+                       if (row == nullptr || !row->record || m_viewMan == nullptr) return;
+                       m_textBuffer.fill('\0');
+                       row->record->name.copy(m_textBuffer.data(), 62);
+                       m_renamePath = clickedPath;
+                       m_viewMan->openTextInput(this, 64, m_textBuffer.data(),
+                                                ZT_PresetViews::userDataOf(kRenameInput), false);
+                   })
+        ->flags = editFlags;
     {
         std::vector<PresetListItem*> rows = selectorRowsOf(*list, targets);
         const bool inUser = !rows.empty() && list->areAllInUserFolder(rows);
-        menu.addAction(inUser ? "Duplicate" : "Copy to User Folder", [list, targets] {
-                const std::vector<PresetListItem*> now = selectorRowsOf(*list, targets);
-                if (!now.empty()) list->duplicatePresets(now);
-            })->flags = editFlags;
+        menu.addAction(inUser ? "Duplicate" : "Copy to User Folder",
+                       [list, targets] {
+                           const std::vector<PresetListItem*> now = selectorRowsOf(*list, targets);
+                           if (!now.empty()) list->duplicatePresets(now);
+                       })
+            ->flags = editFlags;
     }
     ZT_Menu::Action* finder = menu.addAction("Show in Finder", [clickedPath] {
         if (!clickedPath.empty()) revealInFinder(clickedPath, true);
@@ -187,16 +195,20 @@ bool ZT_View_PresetSelector::optionsMenu(const vec2& point, uint32_t modifiers,
         bool enabled = canEdit;
         if (formatText == "native")
             enabled = clicked != nullptr && clicked->record && clicked->record->extension == ".vpt";
-        menu.addAction(fmt::format("Convert to {}", formatText), [list, targets] {
-                const std::vector<PresetListItem*> now = selectorRowsOf(*list, targets);
-                if (!now.empty()) list->convertPresetsToNKS(now);
-            })->flags = enabled ? 0u : static_cast<uint32_t>(ZT_MenuItem::kDisabled);
+        menu.addAction(fmt::format("Convert to {}", formatText),
+                       [list, targets] {
+                           const std::vector<PresetListItem*> now = selectorRowsOf(*list, targets);
+                           if (!now.empty()) list->convertPresetsToNKS(now);
+                       })
+            ->flags = enabled ? 0u : static_cast<uint32_t>(ZT_MenuItem::kDisabled);
     }
     menu.addSeparator();
-    menu.addAction("Move to Trash", [list, targets] {
-            const std::vector<PresetListItem*> now = selectorRowsOf(*list, targets);
-            if (!now.empty()) list->movePresetsToTrash(now);
-        })->flags = editFlags;
+    menu.addAction("Move to Trash",
+                   [list, targets] {
+                       const std::vector<PresetListItem*> now = selectorRowsOf(*list, targets);
+                       if (!now.empty()) list->movePresetsToTrash(now);
+                   })
+        ->flags = editFlags;
     return m_viewMan->popupMenu(&point, static_cast<int32_t>(modifiers & 0), menu) != 0;
 }
 
@@ -235,8 +247,8 @@ void ZT_View_PresetSelector::fillClipboard(ZT_Clipboard::Clipboard& clipboard) {
             const int32_t k = indexOfPath(path);
             const int32_t rows = std::max(m_rowsPerPage, 1);
             const float cw = m_bounds.w / static_cast<float>(std::max(m_columns, 1));
-            p = {static_cast<float>(static_cast<int32_t>(-cw * m_scrollPosition)) + (k / rows) * cw +
-                     m_bounds.x + 8.0f,
+            p = {static_cast<float>(static_cast<int32_t>(-cw * m_scrollPosition)) +
+                     (k / rows) * cw + m_bounds.x + 8.0f,
                  (k % rows) * kRowHeight + m_bounds.y + 8.0f};
         }
         positions.push_back({p.x + offset.x, p.y + offset.y});
@@ -253,8 +265,9 @@ std::vector<std::string> ZT_View_PresetSelector::getPromisedPaths(ZT_Clipboard::
     if (!zipPath) return {};
     ZT_FileArchive::ZIP::Writer writer(".zip");
     if (!writer.create(*zipPath)) {
-        ZT_STD::printv("%s", fmt::format("ERROR: could not create zip archive at '{}'.",
-                                         zipPath->string()).c_str());
+        ZT_STD::printv(
+            "%s",
+            fmt::format("ERROR: could not create zip archive at '{}'.", zipPath->string()).c_str());
         return {};
     }
     for (const std::string& path : m_draggedPaths) {
@@ -265,7 +278,8 @@ std::vector<std::string> ZT_View_PresetSelector::getPromisedPaths(ZT_Clipboard::
                            reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false);
         if (!added)
             ZT_STD::printv("%s", fmt::format("ERROR: Could not add file '{}' to archive '{}'.",
-                                             path, zipPath->string()).c_str());
+                                             path, zipPath->string())
+                                     .c_str());
         writer.flush();
     }
     writer.close();
@@ -289,7 +303,8 @@ ZT_DragDrop::Info ZT_View_PresetSelector::getDropInfo(ZT_DragDrop::Session& sess
 }
 
 bool ZT_View_PresetSelector::drop(ZT_DragDrop::Session& session) {
-    if (m_viewMan == nullptr || m_viewMan->isArchiveDropBlocked() || m_list == nullptr) return false;
+    if (m_viewMan == nullptr || m_viewMan->isArchiveDropBlocked() || m_list == nullptr)
+        return false;
     auto* folder = dynamic_cast<PresetFileFolder*>(selectorSelectedFolder(*m_list));
     if (folder == nullptr) return false;
     const bool result = folder->performDrop(session);

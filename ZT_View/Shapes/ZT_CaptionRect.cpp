@@ -19,7 +19,9 @@ void ZT_CaptionRect::changeParameter(int index, float delta) {
     if (index == 2)
         stepTableParameter(&caption, "caption", delta, 1.0f, 5.0f, 100.0f);
     else
-        stepTableParameter(index == 0 ? &border : index == 1 ? &radius : nullptr,
+        stepTableParameter(index == 0   ? &border
+                           : index == 1 ? &radius
+                                        : nullptr,
                            getParameterName(index), delta, 0.01f, 0.0f, 1.0f);
 }
 

@@ -40,8 +40,9 @@ void ZT_LolliRect::paint(ZT_Context* context, ZT_Rect* rect, ZT_Colour*, ZT_Colo
     if (context == nullptr || rect == nullptr) return;
     const ZT_Rect r = *rect;
     // Small panels drop the shadow: it would eat the panel itself.
-    const float s =
-        (r.w < 16.0f || r.h < 16.0f) ? 0.0f : static_cast<float>(static_cast<int>(shadowSize * 10.0f));
+    const float s = (r.w < 16.0f || r.h < 16.0f)
+                        ? 0.0f
+                        : static_cast<float>(static_cast<int>(shadowSize * 10.0f));
     const ZT_Rect body{r.x, r.y, r.w - s, r.h - s};
     const PanelSizes ps = panelSizes(body, border, radius);
     if (s != 0.0f && m_colours[2] != nullptr) {

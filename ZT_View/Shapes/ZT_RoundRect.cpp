@@ -31,8 +31,8 @@ void ZT_RoundRect::setKindProperty(const char* name, int, const char* value) {
     if (std::strcmp(name, "radius") == 0) radius = parseFloat(value);
 }
 
-void ZT_RoundRect::paint(ZT_Context* context, ZT_Rect* rect, ZT_Colour* colour0,
-                         ZT_Colour* colour1, float, float, float alpha) {
+void ZT_RoundRect::paint(ZT_Context* context, ZT_Rect* rect, ZT_Colour* colour0, ZT_Colour* colour1,
+                         float, float, float alpha) {
     if (context == nullptr || rect == nullptr || alpha <= 0.0f) return;
     if (colour0 != nullptr) ZT_STD::printv("inBG != nullptr");
     bool tempFill = false, tempLine = false;

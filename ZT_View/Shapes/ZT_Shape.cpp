@@ -106,7 +106,9 @@ void ZT_Shape::changeParameter(int index, float delta) {
     *v = std::clamp(*v + delta * list[index].step, list[index].min, list[index].max);
 }
 
-int ZT_Shape::paintVector(vec2*, ZT_Rect, int, float) { return 0; }
+int ZT_Shape::paintVector(vec2*, ZT_Rect, int, float) {
+    return 0;
+}
 
 void ZT_Shape::announceParameter(const char* recordName, const char* text) {
     ZT_ViewMan* vm = getViewMan();
@@ -163,7 +165,8 @@ int ZT_Shape::buildPath(vec2* p, ZT_Rect rect, float r) {
     const int k = std::clamp(static_cast<int>(r), 2, 63);
     const float step = static_cast<float>(std::numbers::pi / 2.0) / static_cast<float>(k - 1);
     int n = 0;
-    const vec2 tl{x + r, y + r}, tr{x + w - r, y + r}, br{x + w - r, y + h - r}, bl{x + r, y + h - r};
+    const vec2 tl{x + r, y + r}, tr{x + w - r, y + r}, br{x + w - r, y + h - r},
+        bl{x + r, y + h - r};
     for (int i = 0; i < k; ++i) {
         const float t = static_cast<float>(i) * step;
         p[n++] = {tl.x - std::cos(t) * r, tl.y - std::sin(t) * r};
@@ -192,8 +195,8 @@ ZT_Shape::PanelSizes ZT_Shape::panelSizes(ZT_Rect rect, float border, float radi
     return {b, R, {rect.x + b / 2.0f, rect.y + b / 2.0f, rect.w - b, rect.h - b}, R - b / 2.0f};
 }
 
-void ZT_Shape::stepTableParameter(float* value, const char* name, float delta, float step,
-                                  float lo, float hi) {
+void ZT_Shape::stepTableParameter(float* value, const char* name, float delta, float step, float lo,
+                                  float hi) {
     char text[32] = {};
     if (value != nullptr) {
         *value = std::clamp(*value + delta * step, lo, hi);

@@ -25,10 +25,9 @@ const char* ZT_ShapeCirc::getParameterName(int index) {
 }
 
 void ZT_ShapeCirc::changeParameter(int index, float delta) {
-    static const char* const kFormats[] = {"minAngleStart: %.2f",  "minAngleArc: %.2f",
-                                           "minRadiusInner: %.2f", "minRadiusOuter: %.2f",
-                                           "maxAngleStart: %.2f",  "maxAngleArc: %.2f",
-                                           "maxRadiusInner: %.2f", "maxRadiusOuter: %.2f"};
+    static const char* const kFormats[] = {
+        "minAngleStart: %.2f", "minAngleArc: %.2f", "minRadiusInner: %.2f", "minRadiusOuter: %.2f",
+        "maxAngleStart: %.2f", "maxAngleArc: %.2f", "maxRadiusInner: %.2f", "maxRadiusOuter: %.2f"};
     float* const values[] = {&AS0, &AE0, &RI0, &RO0, &AS1, &AE1, &RI1, &RO1};
     if (index < 0 || index >= 8) {
         announceParameter("CircParam", nullptr);
@@ -39,8 +38,12 @@ void ZT_ShapeCirc::changeParameter(int index, float delta) {
     float& inner = set == 0 ? RI0 : RI1;
     float& outer = set == 0 ? RO0 : RO1;
     switch (index % 4) {
-        case 0: v = std::clamp(v + delta, -360.0f, 360.0f); break;
-        case 1: v = std::clamp(v + delta, -359.0f, 359.0f); break;
+        case 0:
+            v = std::clamp(v + delta, -360.0f, 360.0f);
+            break;
+        case 1:
+            v = std::clamp(v + delta, -359.0f, 359.0f);
+            break;
         case 2:
             inner = std::max(0.0f, inner + 0.02f * delta);
             if (inner >= outer) inner = outer;
@@ -74,8 +77,8 @@ void ZT_ShapeCirc::setKindProperty(const char* name, int id, const char* value) 
     if (std::strcmp(name, "radius") == 0) *radii[id] = parseFloat(value);
 }
 
-void ZT_ShapeCirc::paint(ZT_Context* context, ZT_Rect* rect, ZT_Colour*, ZT_Colour*, float v,
-                         float, float alpha) {
+void ZT_ShapeCirc::paint(ZT_Context* context, ZT_Rect* rect, ZT_Colour*, ZT_Colour*, float v, float,
+                         float alpha) {
     if (context == nullptr || rect == nullptr || alpha <= 0.0f) return;
     const ZT_Rect r = *rect;
     vec2 p{r.x + centreX * r.w, r.y + centreY * r.h};
@@ -91,7 +94,8 @@ void ZT_ShapeCirc::paint(ZT_Context* context, ZT_Rect* rect, ZT_Colour*, ZT_Colo
         const float aa = a->getAlpha() * alpha, ba = b->getAlpha() * alpha;
         context->setColourRGBA(a->getRed() + (b->getRed() - a->getRed()) * t,
                                a->getGreen() + (b->getGreen() - a->getGreen()) * t,
-                               a->getBlue() + (b->getBlue() - a->getBlue()) * t, aa + (ba - aa) * t);
+                               a->getBlue() + (b->getBlue() - a->getBlue()) * t,
+                               aa + (ba - aa) * t);
     }
     const float inner = (RI0 + (RI1 - RI0) * v) * size;
     const float outer = (RO0 + (RO1 - RO0) * v) * size;

@@ -41,8 +41,8 @@ int ZT_ShapeHexaRect::paintVector(vec2* p, ZT_Rect r, int maxPoints, float) {
     const vec2 p0{r.x + c, r.y}, p1{r.x + r.w - c, r.y};
     const float ym = r.y + r.h / 2.0f;
     vec2 m{};
-    if (!hexaRectCrossing(p0, {p0.x - 0.49999982f, p0.y + 0.8660255f}, {r.x, ym},
-                          {r.x + 1.0f, ym}, m)) {
+    if (!hexaRectCrossing(p0, {p0.x - 0.49999982f, p0.y + 0.8660255f}, {r.x, ym}, {r.x + 1.0f, ym},
+                          m)) {
         ZT_STD::printv("ZT_ShapeHexaRect !vec2RayIntersect");
         m = {r.x, ym};
     }

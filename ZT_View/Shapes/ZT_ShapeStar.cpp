@@ -23,8 +23,9 @@ void ZT_ShapeStar::changeParameter(int index, float delta) {
         float* value;
         float lo, hi;
     };
-    const Range ranges[] = {{&minAngle, -360, 360}, {&maxAngle, -360, 360}, {&numEdges, 3, 23},
-                            {&cornerRadius, 0, 50}, {&edgeBow, 0, 100},     {&outlineWidth, 0, 100}};
+    const Range ranges[] = {{&minAngle, -360, 360}, {&maxAngle, -360, 360},
+                            {&numEdges, 3, 23},     {&cornerRadius, 0, 50},
+                            {&edgeBow, 0, 100},     {&outlineWidth, 0, 100}};
     if (index < 0 || index >= 6) {
         stepTableParameter(nullptr, "huh?", delta, 1.0f, 0.0f, 0.0f);
         return;
@@ -47,9 +48,9 @@ void ZT_ShapeStar::setKindProperty(const char* name, int, const char* value) {
         const char* name;
         float* value;
     };
-    const Key keys[] = {{"minAngle", &minAngle},         {"maxAngle", &maxAngle},
-                        {"numEdges", &numEdges},         {"cornerRadius", &cornerRadius},
-                        {"edgeBow", &edgeBow},           {"outlineWidth", &outlineWidth}};
+    const Key keys[] = {{"minAngle", &minAngle}, {"maxAngle", &maxAngle},
+                        {"numEdges", &numEdges}, {"cornerRadius", &cornerRadius},
+                        {"edgeBow", &edgeBow},   {"outlineWidth", &outlineWidth}};
     for (const Key& k : keys)
         if (std::strcmp(name, k.name) == 0) *k.value = parseFloat(value);
 }

@@ -21,7 +21,8 @@ ZT_View_StackElement::ZT_View_StackElement() {
 
 void ZT_View_StackElement::setSelected(bool selected) {
     if (selected) {
-        for (ZT_View_StackElement* p = parent(); p != nullptr; p = p->parent()) p->m_selected = false;
+        for (ZT_View_StackElement* p = parent(); p != nullptr; p = p->parent())
+            p->m_selected = false;
         if (firstChild() != nullptr) firstChild()->deselectAll();
     }
     m_selected = selected;
@@ -63,7 +64,8 @@ void ZT_View_StackElement::resizeBy(float dw, float dh) {
 
 int ZT_View_StackElement::getPropertyList(ZT_PropertyDescriptor* list) {
     list[0] = ZT_PropertyDescriptor::makeFloat("Opacity", &m_opacity, 0, 100, 100, 1);
-    list[1] = ZT_PropertyDescriptor::makeInteger("Blendmode", &m_blendMode, 1, 12, 1, 1, ZT_BlendMode);
+    list[1] =
+        ZT_PropertyDescriptor::makeInteger("Blendmode", &m_blendMode, 1, 12, 1, 1, ZT_BlendMode);
     list[2] = ZT_PropertyDescriptor::makeText("Name", m_name, sizeof m_name);
     return 3;
 }
@@ -76,7 +78,8 @@ void ZT_View_StackElement::outputProperties(FILE* file, ZT_View_StackGraphic* st
     if (parent() != nullptr)
         std::fprintf(file, "\nGR_PROPERTY graphic='%s' name='Parent' id='%d' value='%s'", graphic,
                      id, parent()->getName());
-    std::fprintf(file, "\nGR_PROPERTY graphic='%s' name='Bounds' id='%d' value='%.2f %.2f %.2f %.2f'",
+    std::fprintf(file,
+                 "\nGR_PROPERTY graphic='%s' name='Bounds' id='%d' value='%.2f %.2f %.2f %.2f'",
                  graphic, id, static_cast<double>(m_bounds.x), static_cast<double>(m_bounds.y),
                  static_cast<double>(m_bounds.w), static_cast<double>(m_bounds.h));
     writeGraphicProperties(file, this, graphic, id);
@@ -85,7 +88,8 @@ void ZT_View_StackElement::outputProperties(FILE* file, ZT_View_StackGraphic* st
 void ZT_View_StackElement::unlink() {
     ZT_View_StackElement* p = parent();
     if (p != nullptr && p->m_firstChild == this) p->m_firstChild = m_nextSibling;
-    if (m_prevSibling != nullptr) static_cast<ZT_View_StackElement*>(m_prevSibling)->m_nextSibling = m_nextSibling;
+    if (m_prevSibling != nullptr)
+        static_cast<ZT_View_StackElement*>(m_prevSibling)->m_nextSibling = m_nextSibling;
     if (m_nextSibling != nullptr)
         static_cast<ZT_View_StackElement*>(m_nextSibling)->m_prevSibling = m_prevSibling;
     m_prevSibling = m_nextSibling = nullptr;

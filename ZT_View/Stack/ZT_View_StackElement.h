@@ -79,7 +79,9 @@ public:
     void setBlendMode(int mode) { m_blendMode = mode; }
     int createID = 0;
 
-    ZT_View_StackElement* next() const { return static_cast<ZT_View_StackElement*>(getNextSibling()); }
+    ZT_View_StackElement* next() const {
+        return static_cast<ZT_View_StackElement*>(getNextSibling());
+    }
     ZT_View_StackElement* firstChild() const {
         return static_cast<ZT_View_StackElement*>(getFirstChild());
     }

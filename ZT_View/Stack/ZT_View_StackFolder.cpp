@@ -33,7 +33,8 @@ void ZT_View_StackFolder::setCanvasSize(ZT_ViewMan* viewMan, ZT_Rect canvas) {
     if (m_workbench == nullptr && viewMan != nullptr)
         m_workbench.reset(viewMan->createGraphicsContext(1, 1));
     if (m_workbench != nullptr) {
-        m_workbench->setSize(static_cast<int>(canvas.w * scale), static_cast<int>(canvas.h * scale));
+        m_workbench->setSize(static_cast<int>(canvas.w * scale),
+                             static_cast<int>(canvas.h * scale));
         m_workbench->setScaleFactor(scale);
         m_workbench->clear();
     }

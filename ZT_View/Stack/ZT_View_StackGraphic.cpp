@@ -123,7 +123,8 @@ ZT_View_StackElement* ZT_View_StackGraphic::getSelectedElement() {
 void ZT_View_StackGraphic::insertElement(ZT_View_StackElement* element) {
     if (element == nullptr || element == m_root) return;
     element->unlink();
-    if (ZT_View_StackElement* selected = getSelectedElement(); selected != nullptr && selected != m_root) {
+    if (ZT_View_StackElement* selected = getSelectedElement();
+        selected != nullptr && selected != m_root) {
         selected->insertBefore(element);
     } else if (m_root == nullptr) {
         m_root = element;
@@ -134,9 +135,13 @@ void ZT_View_StackGraphic::insertElement(ZT_View_StackElement* element) {
     }
 }
 
-void ZT_View_StackGraphic::setNumFrames(int) { ZT_STD::printv("ZT_View_StackGraphic::setNumFrames()"); }
+void ZT_View_StackGraphic::setNumFrames(int) {
+    ZT_STD::printv("ZT_View_StackGraphic::setNumFrames()");
+}
 
-void ZT_View_StackGraphic::bake() { ZT_STD::printv("ZT_View_StackGraphic::bake()"); }
+void ZT_View_StackGraphic::bake() {
+    ZT_STD::printv("ZT_View_StackGraphic::bake()");
+}
 
 bool ZT_View_StackGraphic::paintsGraphic(const ZT_Graphic* graphic) const {
     return stackTreePaints(m_root, graphic);
@@ -173,7 +178,8 @@ void ZT_View_StackGraphic::setPropertyWithId(const char* name, int id, const cha
             element = new ZT_View_StackFolder();
             element->setName(value);
         } else {
-            ZT_Graphic* graphic = getViewMan() != nullptr ? getViewMan()->getGraphic(value) : nullptr;
+            ZT_Graphic* graphic =
+                getViewMan() != nullptr ? getViewMan()->getGraphic(value) : nullptr;
             auto* image = new ZT_View_StackImage();
             if (graphic == nullptr) {
                 ZT_STD::printv("%s: Image %s names no graphic", getName(), value);
@@ -208,19 +214,22 @@ void ZT_View_StackGraphic::setPropertyWithId(const char* name, int id, const cha
     }
     if (std::strcmp(name, "Parent") == 0) {
         if (m_root == nullptr) {
-            ZT_STD::printv("ALERT! Stack Element %s Parent %s without Stack", m_reading->getName(), value);
+            ZT_STD::printv("ALERT! Stack Element %s Parent %s without Stack", m_reading->getName(),
+                           value);
             return;
         }
         if (m_reading == m_root || m_reading->parent() != nullptr) {
             // The root or a layer already placed: moving it would cut or loop the tree.
-            ZT_STD::printv("ALERT! Stack Element %s Parent %s without Stack", m_reading->getName(), value);
+            ZT_STD::printv("ALERT! Stack Element %s Parent %s without Stack", m_reading->getName(),
+                           value);
             return;
         }
         auto* parent = dynamic_cast<ZT_View_StackElement*>(m_root->findByName(value));
         if (parent == nullptr || parent == m_reading) {
             for (ZT_View_StackElement* e = m_root; e != nullptr; e = e->next())
                 ZT_STD::printv("%s", e->getName());
-            ZT_STD::printv("ALERT! Stack Element %s Parent %s without Stack", m_reading->getName(), value);
+            ZT_STD::printv("ALERT! Stack Element %s Parent %s without Stack", m_reading->getName(),
+                           value);
             return;
         }
         parent->add(m_reading);
@@ -229,8 +238,9 @@ void ZT_View_StackGraphic::setPropertyWithId(const char* name, int id, const cha
     if (std::strcmp(name, "Bounds") == 0) {
         ZT_Rect* b = m_reading->getBounds();
         std::sscanf(value, "%f %f %f %f", &b->x, &b->y, &b->w, &b->h);
-        ZT_STD::printv("%s: %f %f %f %f", name, static_cast<double>(b->x), static_cast<double>(b->y),
-                       static_cast<double>(b->w), static_cast<double>(b->h));
+        ZT_STD::printv("%s: %f %f %f %f", name, static_cast<double>(b->x),
+                       static_cast<double>(b->y), static_cast<double>(b->w),
+                       static_cast<double>(b->h));
     }
     ZT_PropertyDescriptor::setByName(*m_reading, name, value);
 }

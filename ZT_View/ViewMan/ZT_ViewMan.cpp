@@ -303,7 +303,8 @@ void ZT_ViewMan::initialize(ZT_Rect* hostRect) {
         // of the skin would take the lines into the skin.)
         const std::string preferencesMenu = getPath(kPathPreferencesMenu);
         boost::system::error_code missing;
-        if (!preferencesMenu.empty() && boost::filesystem::is_regular_file(preferencesMenu, missing))
+        if (!preferencesMenu.empty() &&
+            boost::filesystem::is_regular_file(preferencesMenu, missing))
             loadSetup(preferencesMenu, 0, nullptr);
         fitToScript(hostRect);
         ZT_STD::printv("ZT_ViewMan::initialize after loadSetup %f", millisecondsSinceStart());

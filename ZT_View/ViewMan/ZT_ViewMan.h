@@ -269,8 +269,8 @@ public:
     // (saved) and returned.
     virtual int32_t getIntPreference(const char* group, const char* name, int32_t key,
                                      int32_t defaultValue, int32_t kind);
-    virtual float getFloatPreference(const char* group, const char* name, int32_t key,
-                                     int32_t kind, float defaultValue);
+    virtual float getFloatPreference(const char* group, const char* name, int32_t key, int32_t kind,
+                                     float defaultValue);
     // The value, stored (saved) with `defaultValue` first when missing.
     virtual const char* getOrCreatePreference(const char* group, const char* name, int32_t key,
                                               const char* defaultValue, int32_t kind);

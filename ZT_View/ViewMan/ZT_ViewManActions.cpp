@@ -37,8 +37,8 @@ constexpr const char* kMakerHomePage = "https://www.vorn.audio/";
 // Only web links leave the editor: a script or a preset must not make the
 // desktop run a program or open a local file through a link.
 bool isWebLink(const char* text) {
-    return text != nullptr && (std::strncmp(text, "http://", 7) == 0 ||
-                               std::strncmp(text, "https://", 8) == 0);
+    return text != nullptr &&
+           (std::strncmp(text, "http://", 7) == 0 || std::strncmp(text, "https://", 8) == 0);
 }
 
 // The MIDI-learn command record of "PCore" "MidiC".
@@ -90,8 +90,8 @@ bool ZT_ViewMan::receiveEngineMessage(const char* subject, const char* body) {
             return;
         }
         // Saved with the next frame tick: a burst of reports is one write.
-        storePreference("AudioPrefs", text.substr(0, colon).c_str(),
-                        text.substr(colon + 1).c_str(), 0, kPreferenceKindAudio, 1);
+        storePreference("AudioPrefs", text.substr(0, colon).c_str(), text.substr(colon + 1).c_str(),
+                        0, kPreferenceKindAudio, 1);
     };
     if (std::strcmp(subject, "COM_AUDIO_PREF_STATE_REPORT") == 0) {
         storeAudioReport();
@@ -190,15 +190,16 @@ void ZT_ViewMan::setOnlyMidiLearnTarget(int32_t parameterIndex) {
 }
 
 void ZT_ViewMan::loadMidiAssignFile() {
-    const auto path = MidiAssignMap::filePath(m_description.manufacturer, m_description.main,
-                                              m_description.sub);
+    const auto path =
+        MidiAssignMap::filePath(m_description.manufacturer, m_description.main, m_description.sub);
     if (!path) {
         ZT_STD::printv("ERROR: Can't load MIDI assign file.");
         return;
     }
     ZT_PreferencesView* store = getPreferencesStore();
     if (store == nullptr || m_viewInterface == nullptr) return;
-    if (store->getMidiAssignMap() == nullptr) store->setMidiAssignMap(std::make_unique<MidiAssignMap>());
+    if (store->getMidiAssignMap() == nullptr)
+        store->setMidiAssignMap(std::make_unique<MidiAssignMap>());
     MidiAssignMap::readFile(*path, *store->getMidiAssignMap(), *m_viewInterface);
 }
 
@@ -299,12 +300,24 @@ void ZT_ViewMan::performAction(uint32_t code, const char* argument) {
                 ZT_PresetLists::selectNeighbour(list, direction);
             return;
         }
-        case fourCC("undo"): undo(); return;
-        case fourCC("redo"): redo(); return;
-        case fourCC("alnt"): align(2); return;
-        case fourCC("alnl"): align(12); return;
-        case fourCC("alnr"): align(24); return;
-        case fourCC("alnb"): align(4); return;
+        case fourCC("undo"):
+            undo();
+            return;
+        case fourCC("redo"):
+            redo();
+            return;
+        case fourCC("alnt"):
+            align(2);
+            return;
+        case fourCC("alnl"):
+            align(12);
+            return;
+        case fourCC("alnr"):
+            align(24);
+            return;
+        case fourCC("alnb"):
+            align(4);
+            return;
         case fourCC("xfrm"): {
             if (first == nullptr) return;
             const EditorTransform& t = m_editorTransform;
@@ -345,7 +358,9 @@ void ZT_ViewMan::performAction(uint32_t code, const char* argument) {
         case fourCC("_dir"):
             if (argument != nullptr && argument[0] != 0) openWithDesktop(argument);
             return;
-        case fourCC("rmaM"): clearAllMidiAssigns(); return;
+        case fourCC("rmaM"):
+            clearAllMidiAssigns();
+            return;
         case fourCC("mmCC"):
         case fourCC("mmDC"):
         case fourCC("mmAC"): {
@@ -363,8 +378,9 @@ void ZT_ViewMan::performAction(uint32_t code, const char* argument) {
         case fourCC("tgsj"):
         case fourCC("tgef"):
         case fourCC("tgti"): {
-            ModulePresetList* list =
-                m_viewInterface != nullptr ? m_viewInterface->findModulePresetList("Presets") : nullptr;
+            ModulePresetList* list = m_viewInterface != nullptr
+                                         ? m_viewInterface->findModulePresetList("Presets")
+                                         : nullptr;
             if (list == nullptr) return;
             if (code == fourCC("tgsj"))
                 ZT_PresetLists::toggleShowJunk(list);
@@ -374,11 +390,21 @@ void ZT_ViewMan::performAction(uint32_t code, const char* argument) {
                 ZT_PresetLists::toggleTagInspector(list);
             return;
         }
-        case fourCC("folU"): presetsBroadcast(111); return;
-        case fourCC("cleF"): presetsBroadcast(112); return;
-        case fourCC("resP"): presetsBroadcast(113); return;
-        case fourCC("pbSD"): presetsBroadcast(123); return;
-        case fourCC("pbSS"): presetsBroadcast(124); return;
+        case fourCC("folU"):
+            presetsBroadcast(111);
+            return;
+        case fourCC("cleF"):
+            presetsBroadcast(112);
+            return;
+        case fourCC("resP"):
+            presetsBroadcast(113);
+            return;
+        case fourCC("pbSD"):
+            presetsBroadcast(123);
+            return;
+        case fourCC("pbSS"):
+            presetsBroadcast(124);
+            return;
         default:
             return;  // '_pst' and unknown codes
     }
@@ -410,5 +436,6 @@ void sizeInspectorPane(ZT_ViewControl* rider, ZT_ViewControl* pane, int32_t rows
     if (rider->getCurrentLayer() != 1 && rider->isVisible(false))
         pane->setVisible(true, ZT_ViewControl::kAllLayers, false);
     const float wantedTop = rider->getBounds().y + kRow;
-    if (pane->getBounds().y != wantedTop) pane->moveBy(false, false, 0, wantedTop - pane->getBounds().y);
+    if (pane->getBounds().y != wantedTop)
+        pane->moveBy(false, false, 0, wantedTop - pane->getBounds().y);
 }

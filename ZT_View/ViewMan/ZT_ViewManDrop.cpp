@@ -35,17 +35,20 @@ void ZT_ViewMan::receiveCom(const char* subject, const char* body) {
             // Cut before the character that would not fit whole.
             size_t n = kPastedTextBytes;
             while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-            ZT_STD::printv("Error: got more text from clipboard than i can handle (%d chars). "
-                           "Will cut after %d chars.",
-                           static_cast<int>(text.size()), static_cast<int>(n));
+            ZT_STD::printv(
+                "Error: got more text from clipboard than i can handle (%d chars). "
+                "Will cut after %d chars.",
+                static_cast<int>(text.size()), static_cast<int>(n));
             text.resize(n);
         }
         if (m_viewInterface != nullptr && body != nullptr)
-            m_viewInterface->sendInterComMessage(body, "STRING_FROM_CLIPBOARD_PASTED", text.c_str());
+            m_viewInterface->sendInterComMessage(body, "STRING_FROM_CLIPBOARD_PASTED",
+                                                 text.c_str());
         return;
     }
     if (std::strcmp(subject, "COPY_STRING_TO_CLIPBOARD") == 0) {
-        if (!copyToClipboard(body != nullptr ? body : "")) ZT_STD::printv("copyTextToClipboard didn't work");
+        if (!copyToClipboard(body != nullptr ? body : ""))
+            ZT_STD::printv("copyTextToClipboard didn't work");
         return;
     }
 }

@@ -101,11 +101,10 @@ bool ZT_ViewMan::wantsDoubleClick(vec2* point, uint32_t modifiers) {
     if (point == nullptr) return true;
     convertPoint(point);
     ZT_ViewControl* c = controlAt(*point);
-    constexpr uint32_t kAnyEditFlag = ZT_ViewControl::kEditMode | ZT_ViewControl::kEditLocked |
-                                      ZT_ViewControl::kEditNoLockItem |
-                                      ZT_ViewControl::kEditMoveOnly |
-                                      ZT_ViewControl::kEditSelected |
-                                      ZT_ViewControl::kEditInsideSelected;
+    constexpr uint32_t kAnyEditFlag =
+        ZT_ViewControl::kEditMode | ZT_ViewControl::kEditLocked | ZT_ViewControl::kEditNoLockItem |
+        ZT_ViewControl::kEditMoveOnly | ZT_ViewControl::kEditSelected |
+        ZT_ViewControl::kEditInsideSelected;
     if (c != nullptr && (c->getEditFlags() & kAnyEditFlag) == 0) return c->acceptsDoubleClick();
     return true;
 }
@@ -204,7 +203,8 @@ bool ZT_ViewMan::handleMouseDown(vec2* point, uint32_t modifiers) {
             m_editSelection = nullptr;
             if (m_editorRoot != nullptr)
                 m_editorRoot->addToSelection(&tail, c == m_editorRoot ? nullptr : c, false, true);
-            if (auto* tree = dynamic_cast<ZT_ViewControl*>(findViewNode(m_rootControl, "*i*TreeView")))
+            if (auto* tree =
+                    dynamic_cast<ZT_ViewControl*>(findViewNode(m_rootControl, "*i*TreeView")))
                 if (c->getParentControl() != nullptr) tree->redraw();
         }
         if ((modifiers & ZT_Modifier::Option) != 0 && m_editSelection != nullptr) {
@@ -255,7 +255,8 @@ void ZT_ViewMan::handleMouseDrag(vec2* point, uint32_t modifiers) {
             under->isInSelection() != m_selectionPaintValue) {
             under->setEditFlags(m_selectionPaintValue
                                     ? under->getEditFlags() | ZT_ViewControl::kEditSelected
-                                    : under->getEditFlags() & ~uint32_t{ZT_ViewControl::kEditSelected});
+                                    : under->getEditFlags() &
+                                          ~uint32_t{ZT_ViewControl::kEditSelected});
             under->redraw();
             rebuildSelection(false);
         }
@@ -302,8 +303,7 @@ void ZT_ViewMan::handleMouseWheel(vec2* point, float step, uint32_t modifiers) {
     m_lastMousePosition = *point;
     const float delta = std::trunc(step);
     if (!inExcludedRect(*point)) {
-        if (m_wheelTarget != nullptr &&
-            containsInclusive(m_wheelTarget->getBounds(), *point)) {
+        if (m_wheelTarget != nullptr && containsInclusive(m_wheelTarget->getBounds(), *point)) {
             m_wheelTarget->mouseWheel(delta, modifiers);
             if (m_wheelTarget != nullptr && m_wheelTarget->isWheelEditEnabled())
                 m_wheelTicksLeft = kWheelTicks;
@@ -544,7 +544,8 @@ bool ZT_ViewMan::editorKey(int32_t character, uint32_t modifiers, bool* result) 
             togglePane("*i*TreeViewPane", "no TreeViewPane detected!\n", false);
             return true;
         case 'x': {
-            auto* tools = dynamic_cast<ZT_ViewControl*>(findViewNode(m_rootControl, "*i*XFormTools"));
+            auto* tools =
+                dynamic_cast<ZT_ViewControl*>(findViewNode(m_rootControl, "*i*XFormTools"));
             if (tools == nullptr) {
                 ZT_STD::printv("no XForms tool available");
                 return true;
@@ -641,8 +642,8 @@ void ZT_ViewMan::selectControl(ZT_ViewControl* control, bool select) {
             ZT_STD::printv("Can't select immutable control");
             return;
         }
-        if ((control->getEditFlags() & (ZT_ViewControl::kEditLocked |
-                                        ZT_ViewControl::kEditNoLockItem)) != 0 ||
+        if ((control->getEditFlags() &
+             (ZT_ViewControl::kEditLocked | ZT_ViewControl::kEditNoLockItem)) != 0 ||
             control == m_editorRoot)
             return;
         control->setEditFlags(select ? control->getEditFlags() | ZT_ViewControl::kEditSelected

@@ -46,8 +46,8 @@ void ZT_ViewMan::addGuiScaleMenuItems(int32_t menu, int32_t scaleCommand, vec2 s
         const int32_t h = scaledPixels(height, scale);
         char title[64];
         std::snprintf(title, sizeof title, "%s - %d x %d", guiScaleName(i), w, h);
-        uint32_t flags = lookCheck(std::fabs(getGuiScale() - scale) < 0.001f) |
-                         ZT_MenuItem::kOwnedText;
+        uint32_t flags =
+            lookCheck(std::fabs(getGuiScale() - scale) < 0.001f) | ZT_MenuItem::kOwnedText;
         if ((safe.x > 0 && w >= safe.x) || (safe.y > 0 && h >= safe.y))
             flags |= ZT_MenuItem::kDisabled;
         addMenuItem(menu, ZT_MenuItem::makeId(scaleCommand, i + 1), title, nullptr, flags, nullptr);
@@ -112,19 +112,21 @@ void ZT_ViewMan::addParameterMenuSection(int32_t menu, ZT_ViewMan* viewMan,
     if (anyLockable)
         viewMan->addMenuItem(menu, ZT_ContextCommand::LockParameters, anyLocked ? "Locked" : "Lock",
                              nullptr, anyLocked ? 0x60000u : 0x20000u, nullptr);
-    if (learnableCount == 0 ||
-        findViewNode(viewMan->getRootControl(), "MidiLearnPane") != nullptr)
+    if (learnableCount == 0 || findViewNode(viewMan->getRootControl(), "MidiLearnPane") != nullptr)
         return;
     if (learnableCount == 1) {
-        if (lockAdded) viewMan->addMenuItem(menu, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+        if (lockAdded)
+            viewMan->addMenuItem(menu, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         viewMan->addMenuItem(menu, ZT_MenuItem::makeId(ZT_ContextCommand::MidiLearn, onlyLearnable),
                              "MidiLearn", nullptr, 0, parameters[onlyLearnable]);
         viewMan->addMenuItem(menu,
                              ZT_MenuItem::makeId(ZT_ContextCommand::MidiUnlearn, onlyLearnable),
                              "MidiUnLearn", nullptr, 0, parameters[onlyLearnable]);
-        if (lockAdded) viewMan->addMenuItem(menu, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+        if (lockAdded)
+            viewMan->addMenuItem(menu, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     } else {
-        if (lockAdded) viewMan->addMenuItem(menu, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+        if (lockAdded)
+            viewMan->addMenuItem(menu, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         const int32_t learn = viewMan->addSubMenu(menu, "MidiLearn", nullptr, false);
         const int32_t unlearn = viewMan->addSubMenu(menu, "MidiUnLearn", nullptr, false);
         for (int32_t j = 0; j < count; ++j) {

@@ -77,8 +77,8 @@ DefaultSkinDeclaration s_defaultSkin;
 }  // namespace
 
 ZT_PreferenceDescriptor* ZT_ScrollHorizontalDescriptor() {
-    static ZT_PreferenceDescriptor descriptor = {"All", "Scroll Horizontal", "standard", 0, 4, 1,
-                                                 kScroll, 2};
+    static ZT_PreferenceDescriptor descriptor = {
+        "All", "Scroll Horizontal", "standard", 0, 4, 1, kScroll, 2};
     return &descriptor;
 }
 
@@ -137,8 +137,8 @@ uint64_t ZT_ViewMan::getPreferenceChangeCount() {
     return store != nullptr ? store->getChangeCount() : 0;
 }
 
-void ZT_ViewMan::setPreference(const char* group, const char* name, const char* value,
-                               int32_t key, int32_t kind, int32_t save) {
+void ZT_ViewMan::setPreference(const char* group, const char* name, const char* value, int32_t key,
+                               int32_t kind, int32_t save) {
     if (ZT_PreferencesView* store = getPreferencesStore())
         store->setPreference(group, name, value, key, kind, save, true);
 }
@@ -185,8 +185,8 @@ namespace {
 // The stored text read with `format`; when missing, the default written
 // with it is stored (saved) and returned.
 template <typename T>
-T numberPreference(ZT_ViewMan& vm, const char* group, const char* name, int32_t key,
-                   int32_t kind, T defaultValue, const char* format) {
+T numberPreference(ZT_ViewMan& vm, const char* group, const char* name, int32_t key, int32_t kind,
+                   T defaultValue, const char* format) {
     if (const char* value = vm.getPreference(group, name, key)) {
         T result = defaultValue;
         SScanf(value, format, &result);
@@ -208,8 +208,8 @@ int32_t ZT_ViewMan::getIntPreference(const char* group, const char* name, int32_
     return numberPreference(*this, group, name, key, kind, defaultValue, "%d");
 }
 
-float ZT_ViewMan::getFloatPreference(const char* group, const char* name, int32_t key,
-                                     int32_t kind, float defaultValue) {
+float ZT_ViewMan::getFloatPreference(const char* group, const char* name, int32_t key, int32_t kind,
+                                     float defaultValue) {
     return numberPreference(*this, group, name, key, kind, defaultValue, "%f");
 }
 
@@ -338,12 +338,13 @@ void ZT_ViewMan::unregisterViewsPreferenceListeners() {
 // --- Themes ---
 
 void ZT_ViewMan::scanThemeFolders() {
-    const std::string main(m_description.main, strnlen(m_description.main, sizeof m_description.main));
+    const std::string main(m_description.main,
+                           strnlen(m_description.main, sizeof m_description.main));
     const std::string sub(m_description.sub, strnlen(m_description.sub, sizeof m_description.sub));
     // An installation's folder: looked for, never made when an editor opens.
-    const ZT_OptionalPath themes = SFindDirectory(ZT_FolderType::Themes, ZT_FolderDomain::Local,
-                                                  "Vorn", main, sub,
-                                                  ZT_FolderCreateMode::MustExist);
+    const ZT_OptionalPath themes =
+        SFindDirectory(ZT_FolderType::Themes, ZT_FolderDomain::Local, "Vorn", main, sub,
+                       ZT_FolderCreateMode::MustExist);
     if (!themes) return;
     // Directory order is the file system's; sorted, every machine numbers
     // the themes alike (a theme's number names its images).

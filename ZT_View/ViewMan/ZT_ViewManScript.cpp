@@ -102,7 +102,8 @@ void ZT_ViewMan::parseScriptLine(ZT_ScriptLine& line, bool editable) {
             std::strcmp(s_currentScriptControl->getName(), controlName) == 0)
             target = s_currentScriptControl;
         if (target == nullptr)
-            target = dynamic_cast<ZT_ViewControl*>(findViewNode(s_currentScriptContainer, controlName));
+            target =
+                dynamic_cast<ZT_ViewControl*>(findViewNode(s_currentScriptContainer, controlName));
         if (target == nullptr)
             target = dynamic_cast<ZT_ViewControl*>(findViewNode(m_rootControl, controlName));
         if (target == nullptr) return;

@@ -146,9 +146,10 @@ void ZT_ViewMan::loadSetup(const std::string& path, int32_t editable, const char
     if (ec) identity = file;
     if (std::find(m_scriptsBeingRead.begin(), m_scriptsBeingRead.end(), identity) !=
         m_scriptsBeingRead.end()) {
-        ZT_STD::printv("ERROR: script '%s' includes itself (INCLUDE or THEME in a circle), "
-                       "not loaded again",
-                       file.c_str());
+        ZT_STD::printv(
+            "ERROR: script '%s' includes itself (INCLUDE or THEME in a circle), "
+            "not loaded again",
+            file.c_str());
         return;
     }
     if (m_loadDepth == 0) m_scriptsReadInLoad = 0;
@@ -158,7 +159,8 @@ void ZT_ViewMan::loadSetup(const std::string& path, int32_t editable, const char
         return;
     }
     ++m_scriptsReadInLoad;
-    if (std::find(m_scriptsLoaded.begin(), m_scriptsLoaded.end(), identity) == m_scriptsLoaded.end())
+    if (std::find(m_scriptsLoaded.begin(), m_scriptsLoaded.end(), identity) ==
+        m_scriptsLoaded.end())
         m_scriptsLoaded.push_back(identity);
     ZT_STD::printv("LOADING %s", file.c_str());
     resetScriptHints();
@@ -304,10 +306,12 @@ void ZT_ViewMan::saveSetup() {
             m_editorRoot != nullptr ? m_editorRoot->getFirstChildControl() : nullptr) {
         MemoryFile definitions;
         first->outputControlTree(definitions.get());
-        writeSection(file, "\n*\t\t\t\t\t Controls                            *", definitions.take());
+        writeSection(file, "\n*\t\t\t\t\t Controls                            *",
+                     definitions.take());
         MemoryFile properties;
         deliverInTreeOrder(first, m_editorRoot, ZT_ViewMessage_WriteProperties, properties.get());
-        writeSection(file, "\n*\t\t\t\t\tProperties                           *", properties.take());
+        writeSection(file, "\n*\t\t\t\t\tProperties                           *",
+                     properties.take());
     }
     std::fprintf(file, "\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", m_objectCounter);
 
@@ -348,7 +352,8 @@ void ZT_ViewMan::saveControlScript(ZT_ViewControl* control) {
     if (ec) identity = path;
     char defaultName[48];
     std::snprintf(defaultName, sizeof defaultName, "%.31sdefault.txt", m_description.sub);
-    if (std::find(m_scriptsLoaded.begin(), m_scriptsLoaded.end(), identity) != m_scriptsLoaded.end() ||
+    if (std::find(m_scriptsLoaded.begin(), m_scriptsLoaded.end(), identity) !=
+            m_scriptsLoaded.end() ||
         std::strcmp(getFileNamePart(path.c_str()), defaultName) == 0) {
         ZT_STD::printv("ERROR: %s is a script the editor loaded; %s not saved over it",
                        path.c_str(), name);

@@ -85,13 +85,13 @@ void ZT_ViewMan::addAlternativeScript(const std::string& path, const char* name,
     const boost::filesystem::path added(path);
     for (const AlternativeScript& e : m_alternativeScripts)
         if (boost::filesystem::path(e.path) == added) return;
-    m_alternativeScripts.push_back({path, name != nullptr ? name : "", themeNumber,
-                                    hasEditorScript});
+    m_alternativeScripts.push_back(
+        {path, name != nullptr ? name : "", themeNumber, hasEditorScript});
 }
 
 ZT_ViewMan::AlternativeScript* ZT_ViewMan::getAlternativeScript(int32_t index) {
     return index >= 0 && index < getNumAlternativeScripts() ? &m_alternativeScripts[index]
-                                                             : nullptr;
+                                                            : nullptr;
 }
 
 ZT_ViewMan::AlternativeScript* ZT_ViewMan::findAlternativeScript(const char* name) {

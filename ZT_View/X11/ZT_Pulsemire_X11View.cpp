@@ -50,7 +50,8 @@ void ZT_Pulsemire_X11View::forgetWindow() {
     m_window->setListener(nullptr);
     m_window->setDropTarget(nullptr);
     if (m_viewMan != nullptr) m_viewMan->prepareForWindowRemoval();
-    if (m_ownsViewInterface && m_viewInterface != nullptr) m_viewInterface->removeNativeConnections();
+    if (m_ownsViewInterface && m_viewInterface != nullptr)
+        m_viewInterface->removeNativeConnections();
     m_window.reset();
 }
 
@@ -66,7 +67,8 @@ bool ZT_Pulsemire_X11View::embed(uint64_t parent, const ZT_Rect& bounds) {
     }
     m_window->setListener(this);
     m_window->setDropTarget(this);
-    if (m_ownsViewInterface && m_viewInterface != nullptr) m_viewInterface->buildNativeConnections();
+    if (m_ownsViewInterface && m_viewInterface != nullptr)
+        m_viewInterface->buildNativeConnections();
     initFrame(bounds);
     // Its XEmbed information went out with it ("not mapped"); mapped by us
     // now, whatever the host does.
@@ -133,8 +135,9 @@ void ZT_Pulsemire_X11View::doTimerBasedUpdate() {
     drawNow();
     if (!m_updateRects.empty() && ++m_redrawDebugCounter >= 100 && !m_redrawDebugLogged) {
         m_redrawDebugLogged = true;
-        ZT_STD::printv("Looks like the rectangle collection aka optimized drawing does not "
-                       "work... switch to classic rectangles?");
+        ZT_STD::printv(
+            "Looks like the rectangle collection aka optimized drawing does not "
+            "work... switch to classic rectangles?");
     }
 }
 
@@ -271,7 +274,8 @@ void ZT_Pulsemire_X11View::mouseDown(const WindowEvent& event) {
     ZT_X11_TextInput* text = m_viewMan->getTextInput();
     if (text->isBoxOpen()) {
         const float inverse = 1.0f / m_viewMan->getGuiScale();
-        text->mouseDown({static_cast<float>(event.x) * inverse, static_cast<float>(event.y) * inverse});
+        text->mouseDown(
+            {static_cast<float>(event.x) * inverse, static_cast<float>(event.y) * inverse});
         return;
     }
     m_currentMouseButton = 1;

@@ -70,11 +70,13 @@ ZT_Platform::DragImage ZT_Pulsemire_X11View::dragImageFor(const ZT_Clipboard::It
     ZT_Graphic* icon = nullptr;
     if (ZT_Clipboard::Initiator* initiator = m_sessionCore.mInitiatorCache) {
         const ZT_Clipboard::DragItemLook look = initiator->getDragItemLook(
-            item.content == ZT_Clipboard::Item::Content::kPaths && !item.paths.empty() ? item.paths.front()
-                                                                                       : std::string(),
+            item.content == ZT_Clipboard::Item::Content::kPaths && !item.paths.empty()
+                ? item.paths.front()
+                : std::string(),
             item.kind);
         if (!look.text.empty()) name = look.text;
-        if (!look.iconName.empty() && m_viewMan != nullptr) icon = m_viewMan->getGraphic(look.iconName.c_str());
+        if (!look.iconName.empty() && m_viewMan != nullptr)
+            icon = m_viewMan->getGraphic(look.iconName.c_str());
     }
     ZT_Cairo_Context measure(ZT_Cairo_Context::Kind::Offscreen);
     measure.setFont(nullptr);
@@ -90,7 +92,8 @@ ZT_Platform::DragImage ZT_Pulsemire_X11View::dragImageFor(const ZT_Clipboard::It
         ZT_Rect r = {0, 0, static_cast<float>(iconSide), static_cast<float>(iconSide)};
         icon->paintSimple(&canvas, &r, 0.0f);
     }
-    ZT_Rect label = {static_cast<float>(iconSide), 0, static_cast<float>(labelWidth), static_cast<float>(height)};
+    ZT_Rect label = {static_cast<float>(iconSide), 0, static_cast<float>(labelWidth),
+                     static_cast<float>(height)};
     canvas.setColourRGBA(0.5f, 0.5f, 0.5f, 0.8f);
     canvas.fillRect(&label);
     canvas.setColourRGBA(1, 1, 1, 1);
@@ -118,7 +121,8 @@ bool ZT_Pulsemire_X11View::createDragSession(const ZT_Platform::WindowEvent& eve
         if (item.kind != ZT_Clipboard::kFileItem) continue;
         if (!item.promised && item.content == ZT_Clipboard::Item::Content::kPaths)
             m_sessionCore.mLocalPathsInClipboard = item.paths;
-        if (shown == nullptr && (item.promised || item.content == ZT_Clipboard::Item::Content::kPaths))
+        if (shown == nullptr &&
+            (item.promised || item.content == ZT_Clipboard::Item::Content::kPaths))
             shown = &item;
     }
     if (shown == nullptr) return false;  // nothing the window system can carry
@@ -129,7 +133,8 @@ std::vector<std::string> ZT_Pulsemire_X11View::dragTypes() {
     std::vector<std::string> types = {kUriList};
     bool folders = false, presets = false;
     for (const ZT_Clipboard::Item& item : m_sessionCore.mClipboard.items) {
-        if (item.contentType == ZT_Clipboard::kDirectory || item.contentType == ZT_Clipboard::kZipArchive)
+        if (item.contentType == ZT_Clipboard::kDirectory ||
+            item.contentType == ZT_Clipboard::kZipArchive)
             folders = true;
         else if (item.kind == ZT_Clipboard::kFileItem)
             presets = true;
@@ -229,7 +234,8 @@ int ZT_Pulsemire_X11View::dragMoved(double x, double y, uint32_t modifiers) {
     const int32_t operation = m_viewMan->dragUpdated(m_sessionCore);
     tellInfoText();
     // What a drop would do, within what the drag allows.
-    const int32_t allowed = m_sessionCore.mState == 1 ? operation : m_sessionCore.mClipboard.operations;
+    const int32_t allowed =
+        m_sessionCore.mState == 1 ? operation : m_sessionCore.mClipboard.operations;
     return operation & (allowed | ZT_Clipboard::kOperationUnpack);
 }
 

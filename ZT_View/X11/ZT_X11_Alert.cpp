@@ -131,9 +131,9 @@ private:
         m_messageHeight = measure.drawTextBlock(m_message.c_str(), &r, 0, kMessageSize * 1.3f);
         measure.setFontSize(kInformativeSize);
         m_informativeHeight =
-            m_informative.empty() ? 0.0f
-                                  : measure.drawTextBlock(m_informative.c_str(), &r, 0,
-                                                          kInformativeSize * 1.35f);
+            m_informative.empty()
+                ? 0.0f
+                : measure.drawTextBlock(m_informative.c_str(), &r, 0, kInformativeSize * 1.35f);
         const float text = kMargin + m_messageHeight + 8 + m_informativeHeight;
         m_height = static_cast<int>(std::max<float>(kMargin + kIcon, text)) + kMargin +
                    kButtonHeight + kMargin;
@@ -141,8 +141,9 @@ private:
         measure.setFontSize(12.0f);
         for (const std::string& title : m_titles) {
             const float w = std::max(90.0f, measure.getTextWidth(title.c_str()) + 30.0f);
-            m_buttonRects.push_back({right - w, static_cast<float>(m_height - kMargin - kButtonHeight),
-                                     w, kButtonHeight});
+            m_buttonRects.push_back({right - w,
+                                     static_cast<float>(m_height - kMargin - kButtonHeight), w,
+                                     kButtonHeight});
             right -= w + 10;
         }
     }
@@ -154,7 +155,7 @@ private:
         c.setColourRGBA32(0xECECECFF);
         c.fillRect(&all);
         // The icon: a disc in the style's colour with its sign.
-        const uint32_t colour = m_style == ZT_Alert::kCritical ? 0xD03030FF
+        const uint32_t colour = m_style == ZT_Alert::kCritical          ? 0xD03030FF
                                 : m_style == ZT_Alert::kPlatformDefault ? 0xE0A020FF
                                                                         : 0x3D7BD9FF;
         vec2 centre = {kMargin + kIcon / 2.0f, kMargin + kIcon / 2.0f};
@@ -163,8 +164,9 @@ private:
         ZT_Rect sign = {kMargin, kMargin, kIcon, kIcon};
         c.setColourRGBA32(0xFFFFFFFF);
         c.setFontSize(26.0f);
-        c.drawText(m_style == ZT_Alert::kCritical || m_style == ZT_Alert::kPlatformDefault ? "!" : "i",
-                   &sign, 1, 1);
+        c.drawText(
+            m_style == ZT_Alert::kCritical || m_style == ZT_Alert::kPlatformDefault ? "!" : "i",
+            &sign, 1, 1);
         const float textX = kMargin + kIcon + 16;
         const float textWidth = kWidth - textX - kMargin;
         c.setColourRGBA32(0x111111FF);
@@ -173,7 +175,8 @@ private:
         c.drawTextBlock(m_message.c_str(), &message, 0, kMessageSize * 1.3f);
         c.setColourRGBA32(0x333333FF);
         c.setFontSize(kInformativeSize);
-        ZT_Rect informative = {textX, kMargin + m_messageHeight + 8, textWidth, m_informativeHeight};
+        ZT_Rect informative = {textX, kMargin + m_messageHeight + 8, textWidth,
+                               m_informativeHeight};
         if (!m_informative.empty())
             c.drawTextBlock(m_informative.c_str(), &informative, 0, kInformativeSize * 1.35f);
         c.setFontSize(12.0f);

@@ -265,7 +265,8 @@ private:
             const uint32_t ink = !enabled(e) ? 0x9A9A9AFF : (lit ? 0xFFFFFFFF : 0x1A1A1AFF);
             float x = kBorder + kLeftColumn;
             if ((e->item->flags & ZT_MenuItem::kChecked) != 0) {
-                ZT_Rect mark = {kBorder + 4.0f, top, kLeftColumn - 6.0f, static_cast<float>(kRowHeight)};
+                ZT_Rect mark = {kBorder + 4.0f, top, kLeftColumn - 6.0f,
+                                static_cast<float>(kRowHeight)};
                 c.setColourRGBA32(ink);
                 c.drawText("\xE2\x9C\x93", &mark, 1, 1);  // ✓
             }
@@ -304,7 +305,8 @@ private:
         const double local = y - level.y;
         for (size_t r = 0; r < level.rows.size(); ++r) {
             const int height = separator(level.rows[r]) ? kSeparatorHeight : kRowHeight;
-            if (local >= level.tops[r] && local < level.tops[r] + height) return static_cast<int>(r);
+            if (local >= level.tops[r] && local < level.tops[r] + height)
+                return static_cast<int>(r);
         }
         return -1;
     }
@@ -347,9 +349,9 @@ private:
 
     void released(double x, double y) {
         const bool opening =
-            !m_pressedInside && std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                              m_opened)
-                                        .count() < kOpeningReleaseSeconds;
+            !m_pressedInside &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_opened).count() <
+                kOpeningReleaseSeconds;
         if (opening) return;
         const int depth = levelAt(x, y);
         if (depth < 0) {
@@ -416,7 +418,8 @@ private:
         // Laid out anew in place: each open level keeps its place and its
         // highlighted entry where that is still shown.
         for (auto& level : m_levels) {
-            const MenuEntry* lit = level->highlighted >= 0 ? level->rows[level->highlighted] : nullptr;
+            const MenuEntry* lit =
+                level->highlighted >= 0 ? level->rows[level->highlighted] : nullptr;
             layout(*level);
             level->highlighted = -1;
             for (size_t r = 0; r < level->rows.size(); ++r)

@@ -120,7 +120,8 @@ void ZT_X11_TextInput::openInline(ZT_ViewControl* client, size_t maxBytes,
     m_textColour = rgbaOf(client != nullptr ? client->getColour(2) : nullptr, 0x000000FF);
     m_caretColour = rgbaOf(client != nullptr ? client->getColour(6) : nullptr, 0xFFFFFFFF);
     if (ZT_Pulsemire_X11View* view = m_viewMan.getView())
-        if (ZT_Platform::Window* window = view->getWindow()) m_previousFocus = window->takeInputFocus();
+        if (ZT_Platform::Window* window = view->getWindow())
+            m_previousFocus = window->takeInputFocus();
     invalidate();
 }
 
@@ -136,8 +137,8 @@ void ZT_X11_TextInput::buildBox(const ZT_TextInputItem* items, float viewWidth, 
     m_caretColour = 0x000000FF;
     const float inverse = 1.0f / m_scale;
     float boxX = 0, boxY = 0;
-    for (const ZT_TextInputItem* item = items; item != nullptr && item->type != ZT_TextInputItem::kEnd;
-         ++item) {
+    for (const ZT_TextInputItem* item = items;
+         item != nullptr && item->type != ZT_TextInputItem::kEnd; ++item) {
         if (item->type == ZT_TextInputItem::kBox) {
             // The Part's geometry, in view pixels.
             boxX = (viewWidth - item->width) * 0.5f - 9.0f;
@@ -188,7 +189,8 @@ void ZT_X11_TextInput::buildBox(const ZT_TextInputItem* items, float viewWidth, 
     for (size_t i = 0; i < m_widgets.size() && m_focus < 0; ++i)
         if (m_widgets[i].editable) m_focus = static_cast<int32_t>(i);
     if (ZT_Pulsemire_X11View* view = m_viewMan.getView())
-        if (ZT_Platform::Window* window = view->getWindow()) m_previousFocus = window->takeInputFocus();
+        if (ZT_Platform::Window* window = view->getWindow())
+            m_previousFocus = window->takeInputFocus();
     invalidate();
 }
 
@@ -204,13 +206,14 @@ void ZT_X11_TextInput::close() {
     invalidate();
     closeWithoutTelling();
     if (ZT_Pulsemire_X11View* view = m_viewMan.getView())
-        if (ZT_Platform::Window* window = view->getWindow()) window->giveInputFocusTo(m_previousFocus);
+        if (ZT_Platform::Window* window = view->getWindow())
+            window->giveInputFocusTo(m_previousFocus);
     m_previousFocus = 0;
 }
 
 ZT_X11_TextInput::Widget* ZT_X11_TextInput::focused() {
     return m_focus >= 0 && m_focus < static_cast<int32_t>(m_widgets.size()) ? &m_widgets[m_focus]
-                                                                             : nullptr;
+                                                                            : nullptr;
 }
 
 ZT_X11_TextInput::Widget* ZT_X11_TextInput::widgetOfType(int32_t type) {
@@ -372,8 +375,9 @@ bool ZT_X11_TextInput::keyDown(const ZT_Platform::WindowEvent& event) {
             }
             // A field's Return is its tag (the box's accept or save); a
             // button's Return presses it.
-            if (w != nullptr) runTag(w->tag != ZT_TextInputItem::kTagNone ? w->tag
-                                                                          : ZT_TextInputItem::kTagAccept);
+            if (w != nullptr)
+                runTag(w->tag != ZT_TextInputItem::kTagNone ? w->tag
+                                                            : ZT_TextInputItem::kTagAccept);
             return true;
         case ZT_Key::Tab:
             if (m_inline) {
@@ -482,8 +486,8 @@ void ZT_X11_TextInput::drawWidget(ZT_Context* c, const Widget& w, bool hasFocus)
     size_t start = 0;
     float caretX = f.x + pad, caretY = y;
     for (;;) {
-        const size_t end = w.multiLine ? std::min(w.text.find('\n', start), w.text.size())
-                                       : w.text.size();
+        const size_t end =
+            w.multiLine ? std::min(w.text.find('\n', start), w.text.size()) : w.text.size();
         const std::string line = w.text.substr(start, end - start);
         ZT_Rect r = {f.x + pad, y, f.w - 2 * pad, w.multiLine ? lineHeight : f.h};
         if (w.allSelected && !line.empty()) {
@@ -505,7 +509,8 @@ void ZT_X11_TextInput::drawWidget(ZT_Context* c, const Widget& w, bool hasFocus)
         y += lineHeight;
     }
     if (hasFocus) {
-        const float caretHeight = w.multiLine ? lineHeight : std::min(f.h - 2 * pad, m_fontSize * 1.4f);
+        const float caretHeight =
+            w.multiLine ? lineHeight : std::min(f.h - 2 * pad, m_fontSize * 1.4f);
         ZT_Rect caret = {caretX, w.multiLine ? caretY : f.y + (f.h - caretHeight) / 2, px,
                          caretHeight};
         c->setColourRGBA32(m_caretColour);
@@ -601,8 +606,10 @@ void ZT_X11_ViewMan::openPresetSaveDialog(const char* listName, const char* sugg
                                           int32_t bufferSize) {
     if (listName == nullptr) listName = "Presets";
     if (m_viewInterface != nullptr)
-        m_viewInterface->setSelectedModule(listName, static_cast<uint64_t>(std::max(bufferSize, 0)));
-    const bool moduleList = m_viewInterface != nullptr && !m_viewInterface->getSelectedModuleName().empty();
+        m_viewInterface->setSelectedModule(listName,
+                                           static_cast<uint64_t>(std::max(bufferSize, 0)));
+    const bool moduleList =
+        m_viewInterface != nullptr && !m_viewInterface->getSelectedModuleName().empty();
     const int32_t format = m_viewInterface != nullptr ? m_viewInterface->getPresetFormat() : 1;
     static const ZT_TextInputItem kModule[] = {
         {ZT_TextInputItem::kBox, 0, 0, 294, 100, "save module preset", 0},
@@ -615,14 +622,16 @@ void ZT_X11_ViewMan::openPresetSaveDialog(const char* listName, const char* sugg
     // The Part's titles, its spelling included.
     static const ZT_TextInputItem kNative[] = {
         {ZT_TextInputItem::kBox, 0, 0, 294, 100, "save natvie preset", 0},
-        {ZT_TextInputItem::kField, 12, 24, 270, 24, "preset name", ZT_TextInputItem::kTagSavePreset},
+        {ZT_TextInputItem::kField, 12, 24, 270, 24, "preset name",
+         ZT_TextInputItem::kTagSavePreset},
         {ZT_TextInputItem::kButton, 186, 68, 96, 24, "Apply", ZT_TextInputItem::kTagSavePreset},
         {ZT_TextInputItem::kCancelButton, 90, 68, 96, 24, "Cancel", ZT_TextInputItem::kTagCancel},
         {ZT_TextInputItem::kEnd, 0, 0, 0, 0, "eol", 0},
     };
     static const ZT_TextInputItem kWithMeta[] = {
         {ZT_TextInputItem::kBox, 0, 0, 588, 230, "save preset", 0},
-        {ZT_TextInputItem::kField, 12, 36, 276, 24, "preset name", ZT_TextInputItem::kTagSavePreset},
+        {ZT_TextInputItem::kField, 12, 36, 276, 24, "preset name",
+         ZT_TextInputItem::kTagSavePreset},
         {ZT_TextInputItem::kAuthorView, 300, 36, 276, 24, "author name", 0},
         {ZT_TextInputItem::kDescriptionView, 12, 92, 276, 78, "preset description", 0},
         {ZT_TextInputItem::kUsageView, 300, 92, 276, 78, "preset usage", 0},
@@ -633,7 +642,8 @@ void ZT_X11_ViewMan::openPresetSaveDialog(const char* listName, const char* sugg
     const ZT_TextInputItem* items = moduleList ? kModule : (format == 0 ? kNative : kWithMeta);
     buildTextInputPanel(items);
     m_textInput->setMaxBytes(bufferSize > 0 ? static_cast<size_t>(bufferSize) - 1 : 0);
-    m_textInput->setViewText(ZT_TextInputItem::kField, suggestedName != nullptr ? suggestedName : "");
+    m_textInput->setViewText(ZT_TextInputItem::kField,
+                             suggestedName != nullptr ? suggestedName : "");
     if (items == kWithMeta && m_viewInterface != nullptr) {
         if (ZT_parameter* meta = m_viewInterface->findParameter("PCore", "MetaA")) {
             const int32_t types[] = {ZT_TextInputItem::kAuthorView,
@@ -697,8 +707,9 @@ void ZT_X11_ViewMan::readTextInputIfOpen() {
 void ZT_X11_ViewMan::readTextInput() {
     if (!m_textInput->isOpen() || m_textInputBuffer == nullptr || m_textInputSize <= 0) return;
     const size_t size = static_cast<size_t>(m_textInputSize);
-    std::string text = m_textInput->isMultiLine() ? m_textInput->viewText(ZT_TextInputItem::kMultiLine)
-                                                  : m_textInput->fieldText();
+    std::string text = m_textInput->isMultiLine()
+                           ? m_textInput->viewText(ZT_TextInputItem::kMultiLine)
+                           : m_textInput->fieldText();
     if (!validUtf8(text)) {
         // Nothing can be written: the requester is told "cancelled" and
         // keeps its buffer, rather than taking an empty text for an edit.

@@ -91,9 +91,10 @@ void ZT_X11_ViewMan::setUpGUI(const ZT_ProcessDescription* product, ZT_Rect* rec
             places.push_back(place.string());
             list += (list.empty() ? "" : ", ") + place.string();
         }
-        ZT_STD::printv("ALERT Installation Issue: the product's data folder (its GUI scripts) "
-                       "is in none of: %s",
-                       list.c_str());
+        ZT_STD::printv(
+            "ALERT Installation Issue: the product's data folder (its GUI scripts) "
+            "is in none of: %s",
+            list.c_str());
         setMissingDataPlaces(std::move(places));
     }
     setUpGUI(folder ? folder->string() : std::string(), rect);
@@ -198,7 +199,8 @@ void ZT_X11_ViewMan::runFor(double seconds, const std::function<bool()>& done) {
         runDueTimers();
         flushAndProcessQueued();
         if (done && done()) return;
-        const double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+        const double left =
+            std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0) return;
         double wait = left;
         const double timer = secondsUntilNextTimer();
@@ -279,9 +281,8 @@ void ZT_X11_ViewMan::paint(const ZT_Rect* rect) {
     }
     // The ring of 8, in up to 8 passes from the ring index; a rectangle of
     // area 1 or less is dropped.
-    int32_t index = m_paintStartIndex >= 0 && m_paintStartIndex < kNumDirtyRects
-                        ? m_paintStartIndex
-                        : 0;
+    int32_t index =
+        m_paintStartIndex >= 0 && m_paintStartIndex < kNumDirtyRects ? m_paintStartIndex : 0;
     for (int32_t pass = 0; pass < kNumDirtyRects; ++pass) {
         bool found = false;
         ZT_Rect next = {0, 0, 0, 0};
@@ -325,7 +326,8 @@ void ZT_X11_ViewMan::invalidateRegion(const ZT_Rect& rect) {
 
 void ZT_X11_ViewMan::runLayoutClients() {
     m_layoutInProgress = true;
-    for (ZT_LayoutClient* client : std::vector<ZT_LayoutClient*>(getLayoutClients())) client->layout();
+    for (ZT_LayoutClient* client : std::vector<ZT_LayoutClient*>(getLayoutClients()))
+        client->layout();
     m_layoutInProgress = false;
 }
 
@@ -355,7 +357,8 @@ void ZT_X11_ViewMan::readViewUpdateStrategy() {
     const char* value = getOrCreatePreference("AllViews", "Cocoa View Updates", 0, "ECO", 1);
     const std::string text = value != nullptr ? value : "";
     if (text == "SMOOTH") {
-        if (s_strategy == ZT_ViewUpdate_Eco) ZT_STD::printv("Cocoa draws optimized (artifacts? issues?)");
+        if (s_strategy == ZT_ViewUpdate_Eco)
+            ZT_STD::printv("Cocoa draws optimized (artifacts? issues?)");
         s_strategy = ZT_ViewUpdate_Smooth;
     } else if (text == "ECO" || text == "AUTO") {
         if (s_strategy == ZT_ViewUpdate_Smooth) ZT_STD::printv("Cocoa schedules rectangles itself");

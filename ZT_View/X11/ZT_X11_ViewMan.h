@@ -57,8 +57,8 @@ public:
     // The base constructor with the first three (the front ends pass a null
     // callback and their editor object), then the view context. `view` may
     // be null (offscreen: the screenshot tool, tests).
-    ZT_X11_ViewMan(ZT_View_Interface* viewInterface, ZT_ViewHostCallback hostCallback,
-                   void* owner, ZT_Pulsemire_X11View* view);
+    ZT_X11_ViewMan(ZT_View_Interface* viewInterface, ZT_ViewHostCallback hostCallback, void* owner,
+                   ZT_Pulsemire_X11View* view);
     ~ZT_X11_ViewMan() override;
 
     // The set-up the front end calls once: "Scripts", "Images" and "Fonts"

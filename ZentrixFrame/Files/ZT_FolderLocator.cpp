@@ -168,8 +168,7 @@ ZT_OptionalPath findDirectory(ZT_FolderType type, ZT_FolderDomain d, std::string
         case T::VST:
             return resolvedChild(plainChild(audioLibraryIn(d, roots), kPlugIns), kVST, mode);
         case T::Components:
-            return resolvedChild(plainChild(audioLibraryIn(d, roots), kPlugIns), kComponents,
-                                 mode);
+            return resolvedChild(plainChild(audioLibraryIn(d, roots), kPlugIns), kComponents, mode);
         case T::Desktop:
             return searchPathDirectory(ZT_FolderDomain::User, SearchPathDirectory::Desktop);
         case T::Documentation:
@@ -376,13 +375,12 @@ std::vector<boost::filesystem::path> SFindSearchedPlaces(ZT_FolderType type,
     try {
         for (const ZT_Platform::DataPlace& place : ZT_Platform::localDomainPlaces()) {
             if (auto path = findDirectory(type, ZT_FolderDomain::Local, makerName, productName,
-                                          alternativeName, ZT_FolderCreateMode::AsIs,
-                                          {place.root}))
+                                          alternativeName, ZT_FolderCreateMode::AsIs, {place.root}))
                 places.push_back(*path);
         }
     } catch (const std::exception& e) {
-        logText(fmt::format("SFindSearchedPlaces failed for type:{} - {}",
-                            static_cast<int>(type), e.what()));
+        logText(fmt::format("SFindSearchedPlaces failed for type:{} - {}", static_cast<int>(type),
+                            e.what()));
     }
     return places;
 }

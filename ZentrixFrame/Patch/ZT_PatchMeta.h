@@ -52,8 +52,8 @@ struct Block {
 Block find(std::string_view text);
 
 // Unescapes value[0 .. length) in place and answers the new length: \" \',
-// \\ and \/ give the character ("*\/" is how a meta block writes "*/"), \t a tab, \n and \r a carriage return each,
-// except that one of them directly behind an escape of the other kind gives
+// \\ and \/ give the character ("*\/" is how a meta block writes "*/"), \t a tab, \n and \r a
+// carriage return each, except that one of them directly behind an escape of the other kind gives
 // nothing (so "\r\n\r\n" is one carriage return); a backslash before any
 // other character stays and the character is read normally.
 size_t unescapeInPlace(char* value, size_t length);

@@ -15,8 +15,8 @@
 // text, every count and index from the text is checked before it sizes or
 // addresses anything, a number past the 32-bit or float range is held at
 // the range's end (never wrapped) and shifted in 64 bits, and every problem
-// gives a log line and skips only what it concerns. Whatever the text, the engine ends in a defined state: each
-// parameter holds either its old value or a value of its own range.
+// gives a log line and skips only what it concerns. Whatever the text, the engine ends in a defined
+// state: each parameter holds either its old value or a value of its own range.
 //
 // Modes: 0 an ordinary load (presets; locked and instance parameters keep
 // their values, values are queued), 1 a host project load (everything may be

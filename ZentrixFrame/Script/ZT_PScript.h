@@ -266,7 +266,7 @@ public:
     int32_t callDepth = 0;
     bool halted = false;
     bool codeFull = false;
-    int32_t runError = 0;                          // of the last run: 0 or a run-time error code
+    int32_t runError = 0;  // of the last run: 0 or a run-time error code
     // The emitted code and room for the end of line and the stop that close
     // a block. It grows with the code (to kCodeSize + 1 at most) rather than
     // being made at full size: a patch script emits a few hundred

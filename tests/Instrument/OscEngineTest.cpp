@@ -355,7 +355,7 @@ TEST(EngineRender, UnreadSourcesEndEachCallAsTheEverySampleReferenceLeavesThem) 
         ZT_Test::restartSharedGenerators();
         EngineRig rig;
         rig.key(60.0f);
-        rig.p().filterInput[0] = 8;   // Osc1 at its level
+        rig.p().filterInput[0] = 8;  // Osc1 at its level
         rig.p().resonance[0] = 90.0f;
         rig.p().outSrc1 = 8;
         std::vector<float> out;
@@ -421,8 +421,8 @@ TEST(EngineRender, APairLeavesEachVoiceAsTheFourLaneAvx2PathDoes) {
         int32_t slots;
         int32_t cutoffSource, resonanceSource;  // 0: none
     };
-    for (const Case& t : {Case{2, 0, 0}, Case{4, 0, 0}, Case{2, 5, Velmora_Osc::kCurrent},
-                          Case{2, 5, 5}}) {
+    for (const Case& t :
+         {Case{2, 0, 0}, Case{4, 0, 0}, Case{2, 5, Velmora_Osc::kCurrent}, Case{2, 5, 5}}) {
         const int32_t slots = t.slots;
         EngineRig rig;
         rig.key(57.0f);
@@ -432,8 +432,8 @@ TEST(EngineRender, APairLeavesEachVoiceAsTheFourLaneAvx2PathDoes) {
             Velmora_OscSetup::CallState c{};
             ZT_RoutingRecord r = rig.recordFor(rig.osc, voice);
             ZT_AudioThreadScope audio;
-            Velmora_OscSetup::setUpCall(*rig.osc, p, *rig.osc->voice(voice), c, 0, 4, &r,
-                                        rig.info, true);
+            Velmora_OscSetup::setUpCall(*rig.osc, p, *rig.osc->voice(voice), c, 0, 4, &r, rig.info,
+                                        true);
             return c;
         };
         Velmora_OscVoice& a = *rig.osc->voice(0);

@@ -155,8 +155,9 @@ TEST(PulsemireAudioMan, ItsControllerPagesAreItsModulesPublishedParameters) {
             pageOfModule = first->moduleIndex == lastModule ? pageOfModule + 1 : 1;
             lastModule = first->moduleIndex;
             EXPECT_EQ(section.name, moduleName(first->moduleIndex));
-            EXPECT_EQ(page.name, pageOfModule == 1 ? section.name
-                                                   : section.name + " " + std::to_string(pageOfModule));
+            EXPECT_EQ(page.name, pageOfModule == 1
+                                     ? section.name
+                                     : section.name + " " + std::to_string(pageOfModule));
             int64_t previous = -1;
             for (const ZT_ControllerLayoutParameter& place : section.parameters) {
                 const ZT_parameter* r = am.getParamInfo(int32_t(place.value), true);
@@ -173,8 +174,9 @@ TEST(PulsemireAudioMan, ItsControllerPagesAreItsModulesPublishedParameters) {
             // The voice circuit's ten: eight, then two; the LFO's parameter
             // published in a later revision joins the LFO's last page.
             const auto named = [&](const char* name) {
-                return std::find_if(pages.begin(), pages.end(),
-                                    [&](const ZT_ControllerLayoutPage& pg) { return pg.name == name; });
+                return std::find_if(
+                    pages.begin(), pages.end(),
+                    [&](const ZT_ControllerLayoutPage& pg) { return pg.name == name; });
             };
             ASSERT_NE(named("VoiceCircuit 2"), pages.end());
             EXPECT_EQ(named("VoiceCircuit")->sections[0].parameters.size(), 8u);

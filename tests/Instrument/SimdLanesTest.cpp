@@ -211,7 +211,8 @@ testing::AssertionResult pairedMovesKeepEachVoiceApart() {
                 const int32_t from = m.lane[k];
                 const float want = from < 4 ? a[voice][from] : b[voice][from - 4];
                 if (out[voice][k] != want)
-                    return testing::AssertionFailure() << m.name << " voice " << voice << " lane " << k;
+                    return testing::AssertionFailure()
+                           << m.name << " voice " << voice << " lane " << k;
             }
         }
     }

@@ -296,8 +296,8 @@ TEST(Polyphase, PairedStageAndSplitAreDecimate2xToTheBit) {
         }
         ZT_Polyphase::stage2xPair(work[0].data(), paired[0], work[1].data(), paired[1], n);
         for (int v = 0; v < 2; ++v) {
-            ZT_Polyphase::split2x(out[v][0].data() + done, out[v][1].data() + done,
-                                  work[v].data(), n);
+            ZT_Polyphase::split2x(out[v][0].data() + done, out[v][1].data() + done, work[v].data(),
+                                  n);
         }
         done += n;
     }

@@ -48,7 +48,8 @@ TEST(DataPlaces, ProgramsSearchTheUserThenTheSystemThenTheirOwnShare) {
     EXPECT_EQ(roots[2], fs::path("/usr/share"));
     if (object->file.parent_path().filename() == "bin") {
         ASSERT_EQ(roots.size(), 4u);
-        EXPECT_EQ(roots[3], (object->file.parent_path().parent_path() / "share").lexically_normal());
+        EXPECT_EQ(roots[3],
+                  (object->file.parent_path().parent_path() / "share").lexically_normal());
     }
     setenv("ZT_LOCAL_DOMAIN_ROOT", "/srv/pm", 1);
     ASSERT_EQ(ZT_Platform::localDomainPlaces().size(), 1u);

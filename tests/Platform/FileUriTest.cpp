@@ -17,7 +17,7 @@ TEST(FileUri, ParsedNotCutByPosition) {
         {"file:///home/a/b.vpt", "/home/a/b.vpt"},
         {"file://localhost/home/a/b.vpt", "/home/a/b.vpt"},  // the 7-character cut broke this
         {"FILE://LocalHost/x", "/x"},
-        {"file:/home/a", "/home/a"},                          // the minimal form
+        {"file:/home/a", "/home/a"},  // the minimal form
         {"file:///My%20Presets/Bass%201.vpt", "/My Presets/Bass 1.vpt"},
         {"file:///caf%C3%A9", "/caf\xC3\xA9"},
         {"file:///a%2fb", "/a/b"},

@@ -98,7 +98,8 @@ TEST(HousekeepingRelay, SleepsUntilItsLoopsNextTimer) {
         const ZT_Platform::HousekeepingLock lock;
         relay->relayOnThread();
     }
-    ASSERT_TRUE(ZT_Test::waitUntil([] { return ZT_Test::voluntarySwitchesOf("zt-housekeeping") >= 0; }));
+    ASSERT_TRUE(
+        ZT_Test::waitUntil([] { return ZT_Test::voluntarySwitchesOf("zt-housekeeping") >= 0; }));
     const auto engineTimer = relay->loop().addTimer(0.05, 0.05, [&] { ++ticks; });
     ASSERT_TRUE(ZT_Test::waitUntil([&] { return ticks.load() >= 2; }));
     const int64_t switchesBefore = ZT_Test::voluntarySwitchesOf("zt-housekeeping");

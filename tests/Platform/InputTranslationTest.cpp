@@ -36,14 +36,15 @@ TEST(InputTranslation, KeysGiveTheEditorsCodes) {
         {0xe9, ZT_Key::NoCode, "eacute"},
         {0xffc2, ZT_Key::NoCode, "F5"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ZT_Platform::editorKeyForKeysym(c.keysym), c.key) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(ZT_Platform::editorKeyForKeysym(c.keysym), c.key) << c.what;
 }
 
 TEST(InputTranslation, ModifierMaskAndControlAsCommandForKeys) {
     // X state bits: Shift 1, Lock 2, Control 4, Mod1 8, Mod2 (NumLock) 16, Mod4 64.
     EXPECT_EQ(ZT_Platform::editorModifiers(1, false), 1u);
-    EXPECT_EQ(ZT_Platform::editorModifiers(4, false), 2u);   // Control-click: Control only
-    EXPECT_EQ(ZT_Platform::editorModifiers(4, true), 10u);   // Control-U: Command-U
+    EXPECT_EQ(ZT_Platform::editorModifiers(4, false), 2u);  // Control-click: Control only
+    EXPECT_EQ(ZT_Platform::editorModifiers(4, true), 10u);  // Control-U: Command-U
     EXPECT_EQ(ZT_Platform::editorModifiers(8, false), 4u);
     EXPECT_EQ(ZT_Platform::editorModifiers(64, false), 8u);
     EXPECT_EQ(ZT_Platform::editorModifiers(2 | 16, true), 0u);  // locks are no modifiers
@@ -58,7 +59,7 @@ TEST(InputTranslation, ModifierMaskAndControlAsCommandForKeys) {
 
 TEST(InputTranslation, TextOfKeysyms) {
     EXPECT_EQ(ZT_Platform::textForKeysym('a'), "a");
-    EXPECT_EQ(ZT_Platform::textForKeysym(0xe9), "\xC3\xA9");          // Latin-1 eacute
+    EXPECT_EQ(ZT_Platform::textForKeysym(0xe9), "\xC3\xA9");           // Latin-1 eacute
     EXPECT_EQ(ZT_Platform::textForKeysym(0x10020ac), "\xE2\x82\xAC");  // U+20AC
     EXPECT_EQ(ZT_Platform::textForKeysym(0xff0d), "");                 // Return
     EXPECT_EQ(ZT_Platform::textForKeysym(0x100d800), "");              // a lone surrogate
@@ -67,13 +68,13 @@ TEST(InputTranslation, TextOfKeysyms) {
 TEST(InputTranslation, ClickCountsByTimeAndDistance) {
     ZT_Platform::ClickCounter clicks;
     EXPECT_EQ(clicks.press(1, 1000, 10, 10), 1);
-    EXPECT_EQ(clicks.press(1, 1400, 14, 6), 2);   // 400 ms, 4 pixels: still counts
+    EXPECT_EQ(clicks.press(1, 1400, 14, 6), 2);  // 400 ms, 4 pixels: still counts
     EXPECT_EQ(clicks.press(1, 1500, 14, 6), 3);
-    EXPECT_EQ(clicks.press(1, 1901, 14, 6), 1);   // 401 ms
-    EXPECT_EQ(clicks.press(1, 2000, 19, 6), 1);   // 5 pixels away
-    EXPECT_EQ(clicks.press(3, 2100, 19, 6), 1);   // another button
+    EXPECT_EQ(clicks.press(1, 1901, 14, 6), 1);  // 401 ms
+    EXPECT_EQ(clicks.press(1, 2000, 19, 6), 1);  // 5 pixels away
+    EXPECT_EQ(clicks.press(3, 2100, 19, 6), 1);  // another button
     EXPECT_EQ(clicks.press(1, 2200, 19, 6), 1);
-    EXPECT_EQ(clicks.press(1, 100, 19, 6), 1);    // the server's clock wrapped
+    EXPECT_EQ(clicks.press(1, 100, 19, 6), 1);  // the server's clock wrapped
 }
 
 }  // namespace

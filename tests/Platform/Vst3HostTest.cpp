@@ -268,7 +268,8 @@ TEST_F(Vst3Host, StateSavedFromOneInstanceRestoresIntoAnother) {
         HostState again;
         ASSERT_EQ(b->saveState(again), kResultOk);
         EXPECT_EQ(again.component, saved.component) << name;
-        EXPECT_NEAR(b->controller()->getParamNormalized(0), 0.8, 1e-6) << name;  // the gain keeps a float
+        EXPECT_NEAR(b->controller()->getParamNormalized(0), 0.8, 1e-6)
+            << name;  // the gain keeps a float
     }
 }
 

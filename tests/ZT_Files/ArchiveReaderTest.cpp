@@ -158,7 +158,8 @@ TEST(ZipReader, AFirstMemberWithAnEmptyNameIsListed) {
     ZT_REQUIRE_PROGRAM("python3");
     ZT_Test::TempDir dir;
     const fs::path zip = dir.path() / "e.zip";
-    ASSERT_TRUE(ZT_Test::makeZip(zip, R"([{"name": "", "data": "x"}, {"name": "a", "data": "b"}])"));
+    ASSERT_TRUE(
+        ZT_Test::makeZip(zip, R"([{"name": "", "data": "x"}, {"name": "a", "data": "b"}])"));
     auto reader = loadZip(zip);
     EXPECT_EQ(describe(*reader),
               " 1 " + std::to_string(crcOf("x")) + "\na 1 " + std::to_string(crcOf("b")) + "\n");

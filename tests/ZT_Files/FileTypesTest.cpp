@@ -23,7 +23,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-const std::string kFileTypesPatch = "#ZT=Pulsemire\n#Vers=12001\n#Endian=little\n#cm=main\nCcOp=100\n";
+const std::string kFileTypesPatch =
+    "#ZT=Pulsemire\n#Vers=12001\n#Endian=little\n#cm=main\nCcOp=100\n";
 const std::string kFileTypesOther = "#ZT=Otherproduct\n#cm=main\nCcOp=100\n";
 const std::string kFileTypesModule = "#ZT=Pulsemire\n#cm=LFO 2\nRate=1\n";
 
@@ -40,10 +41,10 @@ std::string fileTypesLittle(uint64_t v, int width) {
 
 // A VST 2 program file: the 60-byte program header, then the chunk.
 std::string fileTypesFxp(const std::string& state) {
-    std::string h = "CcnK" + fileTypesBigEndian(uint32_t(52 + state.size())) + "FPCh" +
-                    fileTypesBigEndian(1) + fileTypesBigEndian(uint32_t(ZT_PluginDefinitions::kProductCode)) +
-                    fileTypesBigEndian(1) + fileTypesBigEndian(1) + std::string(28, '\0') +
-                    fileTypesBigEndian(uint32_t(state.size()));
+    std::string h =
+        "CcnK" + fileTypesBigEndian(uint32_t(52 + state.size())) + "FPCh" + fileTypesBigEndian(1) +
+        fileTypesBigEndian(uint32_t(ZT_PluginDefinitions::kProductCode)) + fileTypesBigEndian(1) +
+        fileTypesBigEndian(1) + std::string(28, '\0') + fileTypesBigEndian(uint32_t(state.size()));
     return h + state;
 }
 
@@ -65,8 +66,9 @@ std::string fileTypesAuPreset(int32_t subtype, CFPropertyListFormat format) {
     ZT_CF::Ref<CFNumberRef> version(CFNumberCreate(nullptr, kCFNumberSInt32Type, &zero));
     ZT_CF::Ref<CFNumberRef> typeNumber(CFNumberCreate(nullptr, kCFNumberSInt32Type, &type));
     ZT_CF::Ref<CFNumberRef> sub(CFNumberCreate(nullptr, kCFNumberSInt32Type, &subtype));
-    ZT_CF::Ref<CFDataRef> state(CFDataCreate(
-        nullptr, reinterpret_cast<const UInt8*>(kFileTypesPatch.data()), CFIndex(kFileTypesPatch.size())));
+    ZT_CF::Ref<CFDataRef> state(CFDataCreate(nullptr,
+                                             reinterpret_cast<const UInt8*>(kFileTypesPatch.data()),
+                                             CFIndex(kFileTypesPatch.size())));
     CFDictionarySetValue(d.get(), CFSTR("version"), version.get());
     CFDictionarySetValue(d.get(), CFSTR("type"), typeNumber.get());
     CFDictionarySetValue(d.get(), CFSTR("subtype"), sub.get());
@@ -91,7 +93,8 @@ TEST(FileTypes, KindsOfFixtureFiles) {
     FileTypesFixture f;
     fs::create_directories(f.dir.path() / "Folder.vpt");
     const std::string xmlOurs = fileTypesAuPreset(kFileTypesOurs, kCFPropertyListXMLFormat_v1_0);
-    const std::string binaryOurs = fileTypesAuPreset(kFileTypesOurs, kCFPropertyListBinaryFormat_v1_0);
+    const std::string binaryOurs =
+        fileTypesAuPreset(kFileTypesOurs, kCFPropertyListBinaryFormat_v1_0);
     struct Case {
         std::string name, bytes;
         int32_t kind;
@@ -105,7 +108,7 @@ TEST(FileTypes, KindsOfFixtureFiles) {
         {"Lfo.vpt", kFileTypesModule, 5, "LFO", "Pulsemire"},
         {"NoModule.vpt", "#ZT=Pulsemire\nCcOp=1\n", 0, "", ""},
         {"LastLine.vpt", "#cm=main\n#ZT=Pulsemire", 3, "main", ""},  // no line end: no product
-        {"Legacy.vpt", "M=Pulsemire\n#cm=main\n", 3, "main", ""},    // "M=" only as a line of its own
+        {"Legacy.vpt", "M=Pulsemire\n#cm=main\n", 3, "main", ""},  // "M=" only as a line of its own
         {"Legacy2.vpt", "x\nM=Pulsemire\n#cm=main\n", 3, "main", "Pulsemire"},
         {"Empty.vpt", "", 0, "", ""},
         {"Program.fxp", fileTypesFxp(kFileTypesPatch), 4, "main", "Pulsemire"},
@@ -119,8 +122,8 @@ TEST(FileTypes, KindsOfFixtureFiles) {
         {"Settings.tfx", std::string(56, '\0') + kFileTypesPatch, 4, "main", "Pulsemire"},
         {"Xml.aupreset", xmlOurs, 4, "main", "Pulsemire"},
         {"Binary.aupreset", binaryOurs, 4, "main", "Pulsemire"},
-        {"OtherXml.aupreset", fileTypesAuPreset(ZT_fourCC("Xxxx"), kCFPropertyListXMLFormat_v1_0), 0,
-         "", ""},
+        {"OtherXml.aupreset", fileTypesAuPreset(ZT_fourCC("Xxxx"), kCFPropertyListXMLFormat_v1_0),
+         0, "", ""},
         {"OtherBinary.aupreset",
          fileTypesAuPreset(ZT_fourCC("Xxxx"), kCFPropertyListBinaryFormat_v1_0), 0, "", ""},
         {"CutBinary.aupreset", binaryOurs.substr(0, binaryOurs.size() - 40), 0, "", ""},
@@ -134,23 +137,27 @@ TEST(FileTypes, KindsOfFixtureFiles) {
         {"Marks.vorn-fav",
          R"({"file_type":"favourites","manufacturer":"Vorn","main_product":"Pulsemire","sub_product":"Pulsemire","tag-category-fav":{}})",
          9, "", ""},
-        {"OtherMarks.vorn-fav",
-         R"({"manufacturer":"Vorn","main_product":"X","sub_product":"X"})", 0, "", ""},
+        {"OtherMarks.vorn-fav", R"({"manufacturer":"Vorn","main_product":"X","sub_product":"X"})",
+         0, "", ""},
         {"BrokenMarks.vorn-fav", "{\"manufacturer\":", 0, "", ""},
         {"Notes.txt", kFileTypesPatch, 0, "", ""},
     };
     for (const Case& c : cases) {
         const fs::path path = f.file(c.name, c.bytes);
-        const ZT_Parser::TypeScanResult r = ZT_Parser::determinteTypeFromFile(path.string(), "Pulsemire");
+        const ZT_Parser::TypeScanResult r =
+            ZT_Parser::determinteTypeFromFile(path.string(), "Pulsemire");
         EXPECT_EQ(r.kind, c.kind) << c.name;
         EXPECT_EQ(r.module, c.module) << c.name;
         EXPECT_EQ(r.product, c.product) << c.name;
     }
-    EXPECT_EQ(ZT_Parser::determinteTypeFromFile((f.dir.path() / "Folder.vpt").string(), "Pulsemire").kind,
-              ZT_Clipboard::kDirectory);
-    EXPECT_EQ(ZT_Parser::determinteTypeFromFile((f.dir.path() / "gone.vpt").string(), "Pulsemire").kind,
-              ZT_Clipboard::kUnknown);
-    EXPECT_NE(log.text().find("Error(determinteTypeFromFile): can't find file path:"), std::string::npos);
+    EXPECT_EQ(
+        ZT_Parser::determinteTypeFromFile((f.dir.path() / "Folder.vpt").string(), "Pulsemire").kind,
+        ZT_Clipboard::kDirectory);
+    EXPECT_EQ(
+        ZT_Parser::determinteTypeFromFile((f.dir.path() / "gone.vpt").string(), "Pulsemire").kind,
+        ZT_Clipboard::kUnknown);
+    EXPECT_NE(log.text().find("Error(determinteTypeFromFile): can't find file path:"),
+              std::string::npos);
 }
 
 TEST(FileTypes, ABinaryPropertyListOfAnotherWriterIsReadToo) {
@@ -161,13 +168,15 @@ TEST(FileTypes, ABinaryPropertyListOfAnotherWriterIsReadToo) {
     const fs::path out = dir.path() / "p.aupreset";
     const std::string script =
         "import plistlib,sys\n"
-        "d={'version':0,'type':0x61756d75,'subtype':" + std::to_string(kFileTypesOurs) +
+        "d={'version':0,'type':0x61756d75,'subtype':" +
+        std::to_string(kFileTypesOurs) +
         ",'manufacturer':0x5641764f,'name':'Bass','ZT_STATE':b'#ZT=Pulsemire\\n'}\n"
         "open(sys.argv[1],'wb').write(plistlib.dumps(d,fmt=plistlib.FMT_BINARY))\n";
     const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput(
         {"/usr/bin/python3", "-c", script, out.string()}, {}, dir.path() / "log.txt", 20);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(ZT_Parser::determinteTypeFromFile(out.string(), "Pulsemire").kind, ZT_Clipboard::kHostPreset);
+    EXPECT_EQ(ZT_Parser::determinteTypeFromFile(out.string(), "Pulsemire").kind,
+              ZT_Clipboard::kHostPreset);
 }
 
 TEST(FileTypes, HostileBinaryPropertyListsReadNothing) {
@@ -175,7 +184,8 @@ TEST(FileTypes, HostileBinaryPropertyListsReadNothing) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(good.data());
     ASSERT_EQ(ZT_BinaryPlist::topLevelInteger(bytes, good.size(), "subtype"),
               std::optional<int64_t>(kFileTypesOurs));
-    EXPECT_EQ(ZT_BinaryPlist::topLevelInteger(bytes, good.size(), "ZT_STATE"), std::nullopt);  // data
+    EXPECT_EQ(ZT_BinaryPlist::topLevelInteger(bytes, good.size(), "ZT_STATE"),
+              std::nullopt);  // data
     EXPECT_EQ(ZT_BinaryPlist::topLevelInteger(bytes, good.size(), "missing"), std::nullopt);
     // Every single byte of the trailer and of the offset table changed to
     // every value: nothing is read outside the file (the sanitizers watch),
@@ -202,8 +212,8 @@ TEST(FileTypes, CodesForTheListAFileIsMeantFor) {
     FileTypesFixture f;
     const std::string ourProgram = fileTypesFxp(kFileTypesPatch);
     const std::string xmlOurs = fileTypesAuPreset(kFileTypesOurs, kCFPropertyListXMLFormat_v1_0);
-    const std::string nks = "RIFF\x40\0\0\0NIKSNISI\x04\0\0\0\x01\0\0\0PCHK\x30\0\0\0\x01\0\0\0" +
-                            kFileTypesPatch;
+    const std::string nks =
+        "RIFF\x40\0\0\0NIKSNISI\x04\0\0\0\x01\0\0\0PCHK\x30\0\0\0\x01\0\0\0" + kFileTypesPatch;
     struct Case {
         const char* name;
         std::string bytes;
@@ -242,9 +252,15 @@ TEST(FileTypes, CodesForTheListAFileIsMeantFor) {
         EXPECT_EQ(r.code, c.code) << c.name << " for " << c.module;
         EXPECT_EQ(r.detail, c.detail) << c.name << " for " << c.module;
     }
-    EXPECT_EQ(ZT_Parser::scanPresetFile(f.file("Ours.vpt", kFileTypesPatch).string(), "Pulsemire", "main").code, 0);
-    EXPECT_EQ(ZT_Parser::scanPresetFile((f.dir.path() / "gone.vpt").string(), "Pulsemire", "main").code, 5);
-    EXPECT_EQ(ZT_Parser::scanPresetFile(f.file("Empty.vpt", "").string(), "Pulsemire", "main").code, 5);
+    EXPECT_EQ(
+        ZT_Parser::scanPresetFile(f.file("Ours.vpt", kFileTypesPatch).string(), "Pulsemire", "main")
+            .code,
+        0);
+    EXPECT_EQ(
+        ZT_Parser::scanPresetFile((f.dir.path() / "gone.vpt").string(), "Pulsemire", "main").code,
+        5);
+    EXPECT_EQ(ZT_Parser::scanPresetFile(f.file("Empty.vpt", "").string(), "Pulsemire", "main").code,
+              5);
     EXPECT_TRUE(ZT_Parser::checkProductCompatibility("Pulsemire", "Pulsemire"));
     EXPECT_FALSE(ZT_Parser::checkProductCompatibility("Pulsemire", "pulsemire"));
     EXPECT_EQ(ZT_Parser::findLineValue("a\n#ZT=x\r\n", "#ZT="), "x");

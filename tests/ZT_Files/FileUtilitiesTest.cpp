@@ -150,7 +150,7 @@ TEST(WorkFolder, TheNextOneInAFolderRemovesWhatInterruptedJobsLeft) {
         {".Pads.vorn-soundset.packing-" + ended + "-Qq0000", true},
         {".Keys.replacing-" + ended + "-r4s5t6", true},
         {".Pads.unpacking-" + running + "-wW1234", false},  // at work here
-        {".Held.unpacking-" + ended + "-hH5678", false},     // locked elsewhere
+        {".Held.unpacking-" + ended + "-hH5678", false},    // locked elsewhere
         {".git", false},
         {".notes-" + ended + "-abcdef", false},
         {"Pads.unpacking-" + ended + "-abcdef", false},  // not hidden
@@ -166,8 +166,7 @@ TEST(WorkFolder, TheNextOneInAFolderRemovesWhatInterruptedJobsLeft) {
 
     ZT_WorkFolder work(dir.path(), ".Next.unpacking");
     ASSERT_FALSE(work.path().empty());
-    for (const auto& c : cases)
-        EXPECT_EQ(fs::exists(dir.path() / c.name), !c.removed) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(dir.path() / c.name), !c.removed) << c.name;
     EXPECT_TRUE(fs::is_regular_file(dir.path() / (".File.unpacking-" + ended + "-fF0000")));
     EXPECT_TRUE(fs::is_symlink(dir.path() / (".Link.unpacking-" + ended + "-lL0000")));
     EXPECT_TRUE(fs::exists(dir.path() / ".git/Bank/Preset.vpt"));

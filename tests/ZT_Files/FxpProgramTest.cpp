@@ -24,9 +24,9 @@ std::string fxpHeaderAsPythonReadsIt(const std::vector<uint8_t>& file) {
     ZT_Test::TempDir dir;
     const auto path = dir.path() / "program.fxp";
     ZT_Test::writeFile(path, std::string(file.begin(), file.end()));
-    const auto run = ZT_Test::runProgramWithOutput({"/usr/bin/python3", "-c", kFxpHeaderReader,
-                                                    path.string()},
-                                                   {}, dir.path() / "out.txt", 20);
+    const auto run =
+        ZT_Test::runProgramWithOutput({"/usr/bin/python3", "-c", kFxpHeaderReader, path.string()},
+                                      {}, dir.path() / "out.txt", 20);
     EXPECT_EQ(run.status, 0) << run.output;
     return run.output;
 }

@@ -11,9 +11,9 @@
 
 namespace fs = boost::filesystem;
 using namespace ZT_FileArchive;
+using ZT_Test::installedTree;
 using ZT_Test::InstallResult;
 using ZT_Test::Places;
-using ZT_Test::installedTree;
 
 namespace {
 
@@ -326,7 +326,8 @@ TEST(InstallJob, NothingToInstall) {
     EXPECT_TRUE(fs::exists(p.receipts() / "Odd.json"));
 
     // A path without reader stops the whole job before anything is written.
-    const InstallResult none = ZT_Test::runInstall({dir.path() / "Odd", dir.path() / "Pads.tar"}, 3);
+    const InstallResult none =
+        ZT_Test::runInstall({dir.path() / "Odd", dir.path() / "Pads.tar"}, 3);
     EXPECT_FALSE(none.completed && none.onDoneCalled);
     EXPECT_TRUE(none.completed);  // the receiver still finishes
     EXPECT_TRUE(none.progress->messages().empty());
@@ -379,10 +380,7 @@ TEST(InstallJob, RefusedPackagesWriteNothing) {
         {"100,000 empty members",
          {{{"name", "Presets/S/e{}.vpt"}, {"repeat", 100000}}},
          "more than the 50000 a package may hold"},
-        {"larger than the free space",
-         nlohmann::json::array(),
-         "only 1000 bytes are free",
-         1000},
+        {"larger than the free space", nlohmann::json::array(), "only 1000 bytes are free", 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -29,7 +29,8 @@ struct InstallResult {
 // Starts the install job as the archive receiver does and polls it from a
 // run loop's timer until it has been finalized.
 inline InstallResult runInstall(
-    const std::vector<boost::filesystem::path>& paths, int answer, ZT_FileArchive::Verbose verbose = 1,
+    const std::vector<boost::filesystem::path>& paths, int answer,
+    ZT_FileArchive::Verbose verbose = 1,
     const std::function<void(ZT_FileArchive::InstallThreadContext&)>& configure = {}) {
     using namespace ZT_FileArchive;
     InstallResult result;

@@ -18,7 +18,8 @@ using ZT_Parser::Span;
 // Every callback as one line of text.
 class MetaParserRecorder : public ZT_Parser::Delegate {
 public:
-    MetaParserRecorder(bool needsBlock, bool acceptsSub) : m_needs(needsBlock), m_accepts(acceptsSub) {}
+    MetaParserRecorder(bool needsBlock, bool acceptsSub)
+        : m_needs(needsBlock), m_accepts(acceptsSub) {}
     void setFavouritesCount(int32_t n) override { log += "fav(" + std::to_string(n) + ")\n"; }
     void beginTagGroup(Span key) override { log += "group(" + std::string(key) + ")\n"; }
     void addSubGroup(Span key, Span sub, OptionalSpan alt) override {
@@ -64,10 +65,10 @@ struct MetaParserCase {
 };
 
 const MetaParserCase kMetaParserCases[] = {
-    {"a preset without an opening reports nothing to a preset delegate", "#ZT=Pulsemire\nBank:\n'x'\n",
-     kScan, ""},
-    {"without an opening the tags delegate reads the whole text", "Features:\n'Poly, Mono'\n", kTags,
-     "group(Features)\nvalue(Features,,Poly,0)\nvalue(Features,,Mono,0)\nend\n"},
+    {"a preset without an opening reports nothing to a preset delegate",
+     "#ZT=Pulsemire\nBank:\n'x'\n", kScan, ""},
+    {"without an opening the tags delegate reads the whole text", "Features:\n'Poly, Mono'\n",
+     kTags, "group(Features)\nvalue(Features,,Poly,0)\nvalue(Features,,Mono,0)\nend\n"},
     {"lower-case opening: Mac OS Roman values", "/*@meta\nAuthor:\n'Bob'\n*/\n#ZT=x\n", kScan,
      "group(Author)\nvalue(Author,,Bob,1)\nend\n"},
     {"upper-case opening: UTF-8 values", "/*@Meta\nAuthor:\n'Bob'\n*/\n", kScan,
@@ -101,7 +102,8 @@ const MetaParserCase kMetaParserCases[] = {
      "group(Categories)\nsub(Categories,Pads)\nvalue(Categories,Pads,Warm,0)\n"
      "value(Categories,Pads,Cold,0)\nsub(Categories,Bass)\nvalue(Categories,Bass,Sub,0)\nend\n"},
     {"CategoriesHidden hides the group names", "CategoriesHidden:\n'Pads/Flächen: Warm'\n", kTags,
-     "hidden\ngroup(Categories)\nsub(Categories,Pads/Flächen)\nvalue(Categories,Pads,Warm,0)\nend\n"},
+     "hidden\ngroup(Categories)\nsub(Categories,Pads/"
+     "Flächen)\nvalue(Categories,Pads,Warm,0)\nend\n"},
     {"the favourites number", "Favourites: 8\nTags:\n'a'\n", kTags,
      "group(Favourites)\nfav(8)\ngroup(Tags)\nvalue(Tags,,a,0)\nend\n"},
     {"a favourites key followed by a quote gives 0", "Favourites:\n'3'\n", kTags,
@@ -110,8 +112,7 @@ const MetaParserCase kMetaParserCases[] = {
      "group(Description)\nend\n"},
     {"*/ ends a definition text without reporting the block's end", "Tags:\n'a, b */ c'\n", kTags,
      "group(Tags)\nvalue(Tags,,a,0)\n"},
-    {"// in a list is a comment up to the line end",
-     "/*@Meta\nTags:\na, // b, c\nd,\n*/", kScan,
+    {"// in a list is a comment up to the line end", "/*@Meta\nTags:\na, // b, c\nd,\n*/", kScan,
      "group(Tags)\nvalue(Tags,,a,3)\nvalue(Tags,,d,3)\nend\n"},
     {"// in free text is text", "/*@Meta\nUsage:\n'see http://x'\n*/", kScan,
      "group(Usage)\nvalue(Usage,,see http://x,3)\nend\n"},

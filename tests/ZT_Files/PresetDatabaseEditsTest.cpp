@@ -84,9 +84,11 @@ TEST(PresetDatabaseEdits, FoldersAreRenamedAndDeletedWithWhatIsBelowAndNothingBe
     EXPECT_EQ(t.changes(), changes);
 
     t.db->connection().exec(
-        "CREATE TABLE IF NOT EXISTS dirCache(level INTEGER NOT NULL,fsPath TEXT NOT NULL,dbPath TEXT "
+        "CREATE TABLE IF NOT EXISTS dirCache(level INTEGER NOT NULL,fsPath TEXT NOT NULL,dbPath "
+        "TEXT "
         "NOT NULL); DELETE FROM dirCache; INSERT INTO dirCache VALUES(0,'/','/'),(1,'/u','/User'),"
-        "(2,'/u/Low','/User/Low'),(3,'/u/Low/Sub','/User/Low/Sub'),(2,'/u/Lowland','/User/Lowland');");
+        "(2,'/u/Low','/User/Low'),(3,'/u/Low/Sub','/User/Low/Sub'),(2,'/u/Lowland','/User/"
+        "Lowland');");
     t.db->deleteFolder("/User/Low");
     EXPECT_EQ(t.rows("SELECT presetID FROM presets ORDER BY presetID;"), "4\n5\n6\n7\n");
     EXPECT_EQ(t.rows("SELECT presetID, tagID FROM tagMap ORDER BY presetID;"), "4|1\n");
@@ -218,7 +220,7 @@ TEST(PresetDatabaseEdits, MarksAndTagsFollowTheirRules) {
     EXPECT_TRUE(t.db->addTag(1, categoryTags[9]));
     changes += 10;
     EXPECT_EQ(t.changes(), changes);
-    EXPECT_FALSE(t.db->addTag(1, categoryTags[10]));  // an eleventh category tag
+    EXPECT_FALSE(t.db->addTag(1, categoryTags[10]));             // an eleventh category tag
     EXPECT_TRUE(t.db->addTag(1, features->tags.front().tagID));  // a top-level group's tag
     EXPECT_TRUE(t.db->hasTag(1, features->tags.front().tagID));
     t.db->removeTag(1, 999999);  // not there, counted all the same

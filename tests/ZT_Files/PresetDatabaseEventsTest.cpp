@@ -72,7 +72,8 @@ TEST(PresetDatabaseEvents, FilesChangedOnDiskKeepTheirIdsAndMarks) {
     fs::rename(lib.local / "Bass" / "Acid Line.vpt", lib.local / "Bass" / "Acid Slide.vpt");
     fs::remove(lib.local / "Bass" / "FM Bass.vpt");
     lib.writePreset(lib.local, "Brass/Synth Brass.vpt", "Author:\n'Edited'\nFeatures:\n'Poly'\n");
-    ZT_Test::copyFile(lib.local / "Brass" / "Soft Horns.vpt", lib.local / "Brass" / "Softer Horns.vpt");
+    ZT_Test::copyFile(lib.local / "Brass" / "Soft Horns.vpt",
+                      lib.local / "Brass" / "Softer Horns.vpt");
     ASSERT_TRUE(PresetLibrary::tickUntil(*db, [&] {
         return eventsTestId(*db, "/Local/Brass", "Softer Horns") > 0 &&
                eventsTestId(*db, "/Local/Bass", "Acid Slide") > 0 &&
@@ -87,13 +88,13 @@ TEST(PresetDatabaseEvents, FilesChangedOnDiskKeepTheirIdsAndMarks) {
     EXPECT_EQ(eventsTestId(*db, "/Local/Arpeggio", "Deep Sub"), moved);
     EXPECT_EQ(db->getFavourite(moved), 0);
     EXPECT_FALSE(db->getPreset(removed));
-    EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM tagMap WHERE presetID=" +
-                                          std::to_string(removed) + ";"),
+    EXPECT_EQ(db->connection().queryInt64(
+                  "SELECT count(*) FROM tagMap WHERE presetID=" + std::to_string(removed) + ";"),
               0);
     EXPECT_EQ(db->getFavourite(modified), 3);
     const ZT_Tags::TagGroup* features = db->tagDescription().findGroup("Features");
-    EXPECT_EQ(ZT_Tags::joinTagNames(db->tagDescription(),
-                                    db->getMetaData(modified)->tagsByGroup.at(features->tagGroupID)),
+    EXPECT_EQ(ZT_Tags::joinTagNames(db->tagDescription(), db->getMetaData(modified)->tagsByGroup.at(
+                                                              features->tagGroupID)),
               "Poly");
     EXPECT_GT(delegate.heard["counts"], 0);
     EXPECT_GT(delegate.heard["list"], 0);
@@ -103,7 +104,8 @@ TEST(PresetDatabaseEvents, FilesChangedOnDiskKeepTheirIdsAndMarks) {
     fs::create_directories(lib.local / "Fresh");
     lib.writePreset(lib.local, "Fresh/One.vpt");
     ASSERT_TRUE(PresetLibrary::tickUntil(*db, [&] {
-        return eventsTestId(*db, "/Local/Fresh", "One") > 0 && db->lastToldState() == ZT_Presets::kReady;
+        return eventsTestId(*db, "/Local/Fresh", "One") > 0 &&
+               db->lastToldState() == ZT_Presets::kReady;
     }));
     EXPECT_GT(delegate.heard["folders"], 0);
     EXPECT_EQ(db->getFavourite(renamed), 2);
@@ -136,16 +138,17 @@ TEST(PresetDatabaseEvents, EventsDuringAScanAreOwedARescan) {
     const fs::path late = lib.writePreset(lib.local, "Late/Late.vpt");
     ASSERT_TRUE(ZT_Test::waitUntil([&] {
         ZT_Platform::RunLoop::main().runDue();
-        return lib.log().find("-creation of '" + (lib.local / "Late").string()) != std::string::npos;
+        return lib.log().find("-creation of '" + (lib.local / "Late").string()) !=
+               std::string::npos;
     }));
     ASSERT_TRUE(ZT_Test::waitUntil([&] {
         ZT_Platform::RunLoop::main().runDue();
-        return lib.log().find("NOTE: file system changes blocked by database scan.") != std::string::npos;
+        return lib.log().find("NOTE: file system changes blocked by database scan.") !=
+               std::string::npos;
     }));
     release.set_value();
-    ASSERT_TRUE(PresetLibrary::tickUntil(*db, [&] {
-        return scans >= 2 && db->lastToldState() == ZT_Presets::kReady;
-    }));
+    ASSERT_TRUE(PresetLibrary::tickUntil(
+        *db, [&] { return scans >= 2 && db->lastToldState() == ZT_Presets::kReady; }));
     EXPECT_GT(eventsTestId(*db, "/Local/Late", "Late"), 0);
 }
 
@@ -177,7 +180,9 @@ TEST(PresetDatabaseEvents, TheEndOfABatchNeverWaitsForTheScanItStarts) {
     ASSERT_TRUE(ZT_Test::waitUntil([&] { return held.load(); }));
     release.set_value();
     ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
-    EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM dirCache WHERE dbPath='/Local/Added';"), 1);
+    EXPECT_EQ(
+        db->connection().queryInt64("SELECT count(*) FROM dirCache WHERE dbPath='/Local/Added';"),
+        1);
 }
 
 // Two openings of one file (as two processes would have): the second does
@@ -244,12 +249,16 @@ TEST(PresetDatabaseEvents, AnInconclusiveBatchRebuildsTheFolderCacheOnly) {
     ZT_Presets::Database::Impl& impl = db->impl();
     impl.beginEvents();
     impl.fileCreated((lib.local / "Quiet").string(), ZT_FilesystemObserver::ItemKind::Directory);
-    impl.fileRenamed((lib.local / "Arpeggio").string(), "", ZT_FilesystemObserver::ItemKind::Directory);
+    impl.fileRenamed((lib.local / "Arpeggio").string(), "",
+                     ZT_FilesystemObserver::ItemKind::Directory);
     impl.endEvents(true);
-    EXPECT_NE(lib.log().find("NOTE: Encountered inconclusive filesystem event, rescan is required."),
-              std::string::npos);
+    EXPECT_NE(
+        lib.log().find("NOTE: Encountered inconclusive filesystem event, rescan is required."),
+        std::string::npos);
     EXPECT_TRUE(delegate.heard.empty());
-    EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM dirCache WHERE dbPath='/Local/Quiet';"), 1);
+    EXPECT_EQ(
+        db->connection().queryInt64("SELECT count(*) FROM dirCache WHERE dbPath='/Local/Quiet';"),
+        1);
     EXPECT_EQ(db->count(ZT_Presets::sqlCountPresets("", true, std::string("/Local/Arpeggio"))), 3);
     db->removeDelegate(&delegate);
 }

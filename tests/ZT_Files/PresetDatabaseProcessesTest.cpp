@@ -76,7 +76,8 @@ int processesTestWait(pid_t pid) {
     return WIFSIGNALED(status) ? 1000 + WTERMSIG(status) : -1;
 }
 
-int64_t processesTestId(ZT_Presets::Database& db, const std::string& folder, const std::string& name) {
+int64_t processesTestId(ZT_Presets::Database& db, const std::string& folder,
+                        const std::string& name) {
     return db.findPresetIDByName(name, ".vpt", folder).value_or(-1);
 }
 
@@ -103,10 +104,12 @@ TEST(PresetDatabaseProcesses, TwoProcessesWriteDuringAScanAndAShellLockAndLoseNo
                 db->rescan(false, false, false);
             } else if (command == 'M' || command == 'N') {
                 const bool first = command == 'M';
-                db->setFavourite(processesTestId(*db, "/Local/Brass", first ? "Synth Brass" : "Soft Horns"),
-                                 first ? 2 : 4);
+                db->setFavourite(
+                    processesTestId(*db, "/Local/Brass", first ? "Synth Brass" : "Soft Horns"),
+                    first ? 2 : 4);
                 const std::string name = first ? "helper during scan" : "helper during lock";
-                if (!db->savedSearches()->addSearch(first ? "pad" : "lead", {}, {}, &name)) return 2;
+                if (!db->savedSearches()->addSearch(first ? "pad" : "lead", {}, {}, &name))
+                    return 2;
                 reports.send('m');
             } else if (command == 'T') {
                 if (!PresetLibrary::tickUntilReady(*db)) return 3;
@@ -147,7 +150,8 @@ TEST(PresetDatabaseProcesses, TwoProcessesWriteDuringAScanAndAShellLockAndLoseNo
     ASSERT_TRUE(ZT_Test::waitUntil([&] {
         sqlite3* probe = nullptr;
         sqlite3_open(lib.databaseFile.c_str(), &probe);
-        const bool locked = sqlite3_exec(probe, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+        const bool locked =
+            sqlite3_exec(probe, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_BUSY;
         sqlite3_exec(probe, "ROLLBACK;", nullptr, nullptr, nullptr);
         sqlite3_close(probe);
         return locked;
@@ -165,7 +169,8 @@ TEST(PresetDatabaseProcesses, TwoProcessesWriteDuringAScanAndAShellLockAndLoseNo
     release.send('R');
     commands.send('T');
     ASSERT_EQ(reports.receive(), 't');
-    ASSERT_TRUE(PresetLibrary::tickUntil(*db, [&] { return db->lastToldState() == ZT_Presets::kReady; }));
+    ASSERT_TRUE(
+        PresetLibrary::tickUntil(*db, [&] { return db->lastToldState() == ZT_Presets::kReady; }));
     EXPECT_TRUE(db->pollExternalChanges());
     commands.send('Q');
     EXPECT_EQ(processesTestWait(helper), 0);
@@ -174,8 +179,9 @@ TEST(PresetDatabaseProcesses, TwoProcessesWriteDuringAScanAndAShellLockAndLoseNo
     EXPECT_EQ(*lib.shell("SELECT p.name||'='||m.tagID FROM presets p JOIN tagMap m ON "
                          "m.presetID=p.presetID WHERE m.tagID < 10000 ORDER BY p.name;"),
               "Acid Line=1\nDeep Sub=3\nSoft Horns=4\nSynth Brass=2\n");
-    EXPECT_EQ(*lib.shell("SELECT name FROM savedSearches ORDER BY name;"),
-              "follower during lock\nfollower during scan\nhelper during lock\nhelper during scan\n");
+    EXPECT_EQ(
+        *lib.shell("SELECT name FROM savedSearches ORDER BY name;"),
+        "follower during lock\nfollower during scan\nhelper during lock\nhelper during scan\n");
     // Eight recorded changes (four marks, four searches) and the scan's one.
     EXPECT_EQ(db->connection().queryInt64("SELECT dbcc FROM globals;"), changesBefore + 9);
 }
@@ -207,7 +213,8 @@ TEST(PresetDatabaseProcesses, AScanKilledInItsWritePhaseLeavesTheLastCommitAndIs
     });
     ASSERT_GT(helper, 0);
     ASSERT_EQ(reports.receive(), 'O');
-    const std::string committed = *lib.shell("SELECT presetID, name, path FROM presets ORDER BY presetID;");
+    const std::string committed =
+        *lib.shell("SELECT presetID, name, path FROM presets ORDER BY presetID;");
     commands.send('S');
     ASSERT_EQ(reports.receive(), 'W');
     ::kill(helper, SIGKILL);
@@ -215,8 +222,9 @@ TEST(PresetDatabaseProcesses, AScanKilledInItsWritePhaseLeavesTheLastCommitAndIs
 
     EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT scan FROM globals;"), "ok\n2\n");
     EXPECT_EQ(*lib.shell("SELECT presetID, name, path FROM presets ORDER BY presetID;"), committed);
-    const std::string marks = "SELECT p.name||'='||m.tagID FROM presets p JOIN tagMap m ON "
-                              "m.presetID=p.presetID WHERE m.tagID < 10000 ORDER BY p.name;";
+    const std::string marks =
+        "SELECT p.name||'='||m.tagID FROM presets p JOIN tagMap m ON "
+        "m.presetID=p.presetID WHERE m.tagID < 10000 ORDER BY p.name;";
     EXPECT_EQ(*lib.shell(marks), "Acid Line=2\nSoft Horns=0\n");
 
     // The next set-up takes the lock over, scans again and keeps the marks.
@@ -239,7 +247,8 @@ TEST(PresetDatabaseProcesses, AScanKilledInItsWritePhaseLeavesTheLastCommitAndIs
 TEST(PresetDatabaseProcesses, TwoSetUpsAtOnceMigrateOnce) {
     PresetLibrary lib;
     lib.copyFactoryBank(lib.local, 2);
-    if (!lib.shell(".read '" + (ZT_Test::sourceDir() / "tests/ZT_Files/data/presetdb_v5.sql").string() + "'")) {
+    if (!lib.shell(".read '" +
+                   (ZT_Test::sourceDir() / "tests/ZT_Files/data/presetdb_v5.sql").string() + "'")) {
         GTEST_SKIP() << "no sqlite3 shell";
     }
     ProcessesTestPipe go, reports, commands;
@@ -259,7 +268,8 @@ TEST(PresetDatabaseProcesses, TwoSetUpsAtOnceMigrateOnce) {
     EXPECT_TRUE(helperRole == 'o' || helperRole == 'f');
     EXPECT_NE(db->isOwner(), helperRole == 'o');
     ASSERT_TRUE(PresetLibrary::tickUntil(*db, [&] {
-        return db->lastToldState() == ZT_Presets::kReady && db->getScanState() == ZT_Presets::kScanComplete;
+        return db->lastToldState() == ZT_Presets::kReady &&
+               db->getScanState() == ZT_Presets::kScanComplete;
     }));
     commands.send('Q');
     EXPECT_EQ(processesTestWait(helper), 0);
@@ -294,8 +304,7 @@ TEST(PresetDatabaseProcesses, AnInstallRegistersItsFilesUnderAWriteLockOfItsOwn)
             // An unknown replaced file is looked up (a read) and passed
             // over; the hidden file is a step without a write.
             db->reindexInstalledFiles(
-                {(lib.local / "Gone.vpt").string()}, {hidden.string(), added.string()},
-                [&](float) {
+                {(lib.local / "Gone.vpt").string()}, {hidden.string(), added.string()}, [&](float) {
                     if (!otherWrite.empty()) return;
                     mainInTransaction = sqlite3_get_autocommit(db->connection().handle()) == 0;
                     try {

@@ -59,8 +59,10 @@ TEST(PresetDatabaseQueries, BuildersGiveTheTextsOfTheirRules) {
 TEST(PresetDatabaseQueries, FolderClausesSelectTheFolderAndBelowWhateverItsNameHolds) {
     PresetLibrary lib;
     const std::vector<std::string> paths = {
-        "/User/A*", "/User/A*/Sub", "/User/AB", "/User/A?", "/User/AX", "/User/[x]", "/User/x",
-        "/User/O'Brien", "/User/O'Brien/Sub", "/User/OBrien", "/User/Bass", "/User/Bass/Sub",
+        "/User/A*",       "/User/A*/Sub",       "/User/AB",
+        "/User/A?",       "/User/AX",           "/User/[x]",
+        "/User/x",        "/User/O'Brien",      "/User/O'Brien/Sub",
+        "/User/OBrien",   "/User/Bass",         "/User/Bass/Sub",
         "/User/Bassline", "/User/x' OR '1'='1", "/User/x'); DROP TABLE presets; --",
     };
     std::string script = "CREATE TABLE presets(path TEXT);";
@@ -153,7 +155,8 @@ TEST(PresetDatabaseQueries, IndexedRowsRecordsAndMetaData) {
     EXPECT_NE(log.find("scanPresetFile: skipping preset file " + (lib.user / "Empty.vpt").string() +
                        " with byte size 0."),
               std::string::npos);
-    EXPECT_NE(log.find("skipping scanning file " + (lib.user / "Sound.nksf").string()), std::string::npos);
+    EXPECT_NE(log.find("skipping scanning file " + (lib.user / "Sound.nksf").string()),
+              std::string::npos);
     EXPECT_NE(log.find("[unknown] author name found."), std::string::npos);
     EXPECT_NE(log.find("[no bank] bank name found."), std::string::npos);
     EXPECT_NE(log.find("Tag 'Features:Mono' found twice in meta data of '/User/Bass/Low One.vpt'"),
@@ -206,8 +209,9 @@ TEST(PresetDatabaseQueries, IndexedRowsRecordsAndMetaData) {
     EXPECT_EQ(db->getMetaData(999999)->author, "");
 
     // A format the database does not know reads with an empty extension.
-    db->connection().exec("INSERT INTO presets(presetID, name, format, path, last) VALUES(500, "
-                          "'Odd', 9, '/User', 0);");
+    db->connection().exec(
+        "INSERT INTO presets(presetID, name, format, path, last) VALUES(500, "
+        "'Odd', 9, '/User', 0);");
     EXPECT_EQ(db->getPreset(500)->extension, "");
     EXPECT_EQ(db->getPreset(500)->mark, -1);
 
@@ -223,8 +227,9 @@ TEST(PresetDatabaseQueries, IndexedRowsRecordsAndMetaData) {
     EXPECT_EQ(db->countWithBindings(ZT_Presets::sqlCountPresets("p.bank=?", true, std::nullopt),
                                     {"Mine"}),
               1);
-    EXPECT_EQ(db->queryStrings("SELECT DISTINCT author FROM presets WHERE author <> '' ORDER BY 1;"),
-              std::vector<std::string>{"Me 'Too'"});
+    EXPECT_EQ(
+        db->queryStrings("SELECT DISTINCT author FROM presets WHERE author <> '' ORDER BY 1;"),
+        std::vector<std::string>{"Me 'Too'"});
     EXPECT_TRUE(db->queryStrings("SELECT nothing FROM nowhere;").empty());
 }
 
@@ -249,8 +254,9 @@ TEST(PresetDatabaseQueries, SingleFilesAreIndexedUnderTheirRootWithNewOrKeptIds)
               std::string::npos);
     // A kept id that is still in use is refused with SQLite's code.
     EXPECT_EQ(db->insertPresetFile(two.string(), 1, true), -1);
-    EXPECT_NE(lib.log().find("preset Two @ /Local/Keys format: 1 could not be saved with error code: 19"),
-              std::string::npos);
+    EXPECT_NE(
+        lib.log().find("preset Two @ /Local/Keys format: 1 could not be saved with error code: 19"),
+        std::string::npos);
 
     // Re-indexing under the old id keeps the marks and replaces the tags.
     db->setFavourite(1, 0);

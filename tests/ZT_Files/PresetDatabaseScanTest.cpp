@@ -118,8 +118,8 @@ TEST(PresetDatabaseScan, AnAddOnlyScanIndexesTheNewFilesAndTouchesNothingElse) {
     EXPECT_EQ(db->connection().queryInt64("SELECT count(*) FROM presets;"), 5);
     // The new ids continue after the largest one; which new file gets which
     // follows the folder listing, whose order is the file system's.
-    EXPECT_EQ(std::minmax({scanTestId(*db, "/User/New", "First"),
-                           scanTestId(*db, "/User/New", "Second")}),
+    EXPECT_EQ(std::minmax(
+                  {scanTestId(*db, "/User/New", "First"), scanTestId(*db, "/User/New", "Second")}),
               std::make_pair(int64_t(4), int64_t(5)));
     const std::string log = lib.log();
     EXPECT_NE(log.find("preset library stats"), std::string::npos);

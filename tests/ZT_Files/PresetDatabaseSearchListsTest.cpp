@@ -121,9 +121,10 @@ TEST(PresetDatabaseSearchLists, TheHistoryKeepsTenNewestDropsEmptiesAndDuplicate
     const ZT_Sqlite::Database& dbConnection = db->connection();
     // Ten searches from the past.
     for (int i = 0; i < 10; ++i) {
-        ZT_Sqlite::Statement insert(dbConnection,
-                                    "INSERT INTO searchHistory(ID, created, searchString, userInput) "
-                                    "VALUES(?, ?, ?, ?);");
+        ZT_Sqlite::Statement insert(
+            dbConnection,
+            "INSERT INTO searchHistory(ID, created, searchString, userInput) "
+            "VALUES(?, ?, ?, ?);");
         insert.bindInt64(1, i);
         insert.bindInt64(2, 1000 + i);
         insert.bindText(3, "old " + std::to_string(i));
@@ -151,11 +152,15 @@ TEST(PresetDatabaseSearchLists, TheHistoryKeepsTenNewestDropsEmptiesAndDuplicate
     // The same search twice: both stay until the history is read again.
     ASSERT_TRUE(history->addSearch("twice", {10001, 20003}, {}));
     ASSERT_TRUE(history->addSearch("twice", {10001, 20003}, {}));
-    EXPECT_EQ(dbConnection.queryInt64("SELECT count(*) FROM searchHistory WHERE searchString='twice';"), 2);
+    EXPECT_EQ(
+        dbConnection.queryInt64("SELECT count(*) FROM searchHistory WHERE searchString='twice';"),
+        2);
     // (made the newest, so that no other search of this second is)
     dbConnection.exec("UPDATE searchHistory SET created=created+100 WHERE searchString='twice';");
     history->load();
-    EXPECT_EQ(dbConnection.queryInt64("SELECT count(*) FROM searchHistory WHERE searchString='twice';"), 1);
+    EXPECT_EQ(
+        dbConnection.queryInt64("SELECT count(*) FROM searchHistory WHERE searchString='twice';"),
+        1);
     EXPECT_EQ(*lib.shell("SELECT tagsIncluded, quote(tagsExcluded), quote(userInput) FROM "
                          "searchHistory WHERE searchString='twice';"),
               "10001,20003|NULL|'twice'\n");

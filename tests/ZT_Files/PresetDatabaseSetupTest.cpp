@@ -73,7 +73,8 @@ TEST(PresetDatabaseSetup, ANewFileOverTheFactoryBankHoldsWhatPythonReadsFromTheF
     const auto shell = lib.shell("PRAGMA journal_mode; PRAGMA integrity_check;");
     if (!shell) GTEST_SKIP() << "the sqlite3 shell is not installed (package sqlite3)";
     EXPECT_EQ(*shell, "wal\nok\n");
-    EXPECT_TRUE(ZT_Test::matchesGolden("ZT_Files/golden/presetdb_schema.txt", *lib.shell(".schema")));
+    EXPECT_TRUE(
+        ZT_Test::matchesGolden("ZT_Files/golden/presetdb_schema.txt", *lib.shell(".schema")));
     EXPECT_EQ(
         *lib.shell("SELECT version, product, count, dbcc, scan, tagCreate > 0, creation = lastUp "
                    "FROM globals; PRAGMA application_id;"),
@@ -83,14 +84,17 @@ TEST(PresetDatabaseSetup, ANewFileOverTheFactoryBankHoldsWhatPythonReadsFromTheF
     // Rows, authors, banks and tags as python3 reads them from the files.
     const fs::path scratch = lib.home() / "oracle.txt";
     const ZT_Test::ProgramRun oracle = ZT_Test::runProgramWithOutput(
-        {"/usr/bin/python3", (ZT_Test::sourceDir() / "tests/ZT_Files/data/preset_meta_oracle.py").string(),
+        {"/usr/bin/python3",
+         (ZT_Test::sourceDir() / "tests/ZT_Files/data/preset_meta_oracle.py").string(),
          lib.local.string(), "/Local"},
         {}, scratch, 30);
     ASSERT_EQ(oracle.status, 0) << oracle.output;
     const std::string stored = *lib.shell(
-        "ATTACH '" + (lib.scripts / "Pulsemire_Presets.tagsdb").string() + "' AS t; "
+        "ATTACH '" + (lib.scripts / "Pulsemire_Presets.tagsdb").string() +
+        "' AS t; "
         "SELECT 'P|'||path||'|'||name||'|'||ifnull(author,'')||'|'||ifnull(bank,'') FROM presets; "
-        "SELECT 'T|'||p.path||'|'||p.name||'|'||g.name||':'||x.name FROM presets p JOIN tagMap m ON "
+        "SELECT 'T|'||p.path||'|'||p.name||'|'||g.name||':'||x.name FROM presets p JOIN tagMap m "
+        "ON "
         "m.presetID=p.presetID JOIN t.tags x ON x.tagID=m.tagID JOIN t.tagGroups g ON "
         "g.tagGroupID=x.tagGroupID;");
     EXPECT_EQ(setupTestSortedLines(stored), setupTestSortedLines(oracle.output));
@@ -132,17 +136,19 @@ TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
         EXPECT_EQ(*lib.shell("SELECT version, count, scan FROM globals;"),
                   expectedVersion + "|" + c.count + "|0\n");
         // The old tag tables (version 2) and search table (version 5) are gone.
-        EXPECT_EQ(*lib.shell("SELECT count(*) FROM sqlite_master WHERE name IN ('tags', 'tagGroups', 'search');"),
+        EXPECT_EQ(*lib.shell("SELECT count(*) FROM sqlite_master WHERE name IN ('tags', "
+                             "'tagGroups', 'search');"),
                   "0\n");
         EXPECT_EQ(*lib.shell("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
                              "('idi','idb','idx','idp','idt','idtp','idpt');"),
                   "7\n");
-        EXPECT_EQ(*lib.shell("SELECT count(*) FROM presets; SELECT count(*) FROM presets p JOIN "
-                             "searchText s USING (presetID) WHERE s.fields = lower(p.name)||char(31)"
-                             "||lower(p.author)||char(31)||lower(p.desc)||char(31)||lower(p.use)||"
-                             "char(31)||lower(p.bank) AND s.missing = 0; SELECT count(*) FROM "
-                             "searchText;"),
-                  "9\n9\n9\n");
+        EXPECT_EQ(
+            *lib.shell("SELECT count(*) FROM presets; SELECT count(*) FROM presets p JOIN "
+                       "searchText s USING (presetID) WHERE s.fields = lower(p.name)||char(31)"
+                       "||lower(p.author)||char(31)||lower(p.desc)||char(31)||lower(p.use)||"
+                       "char(31)||lower(p.bank) AND s.missing = 0; SELECT count(*) FROM "
+                       "searchText;"),
+            "9\n9\n9\n");
         EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT count(*) FROM favDump;"), "ok\n0\n");
         // FTS5's own check that the index holds exactly the presets' text.
         EXPECT_EQ(
@@ -167,7 +173,8 @@ TEST(PresetDatabaseSetup, OlderSchemasAreRebuiltAndKeepTheirMarks) {
 TEST(PresetDatabaseSetup, AMigrationsMarksSurviveAnInterruptedFirstScan) {
     PresetLibrary lib;
     lib.copyFactoryBank(lib.local, 2);
-    if (!lib.shell(".read '" + (ZT_Test::sourceDir() / "tests/ZT_Files/data/presetdb_v7.sql").string() + "'")) {
+    if (!lib.shell(".read '" +
+                   (ZT_Test::sourceDir() / "tests/ZT_Files/data/presetdb_v7.sql").string() + "'")) {
         GTEST_SKIP() << "no sqlite3 shell";
     }
     {
@@ -180,7 +187,8 @@ TEST(PresetDatabaseSetup, AMigrationsMarksSurviveAnInterruptedFirstScan) {
               "0\n/Local/Bass|Acid Line|2\n");
     auto db = lib.open();
     lib.setUp(*db);
-    EXPECT_NE(lib.log().find("Recovering database from quitting while scanning..."), std::string::npos);
+    EXPECT_NE(lib.log().find("Recovering database from quitting while scanning..."),
+              std::string::npos);
     ASSERT_TRUE(PresetLibrary::tickUntilReady(*db));
     EXPECT_EQ(setupTestDescribeMarks(*db), "/Local/Bass/Acid Line=2\n");
 }
@@ -199,12 +207,14 @@ TEST(PresetDatabaseSetup, UnusableFilesAreReportedAndMovedAsideNeverDeleted) {
         {"foreign", "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine');", nullptr,
          "another program's database (no globals table)"},
         {"application id",
-         "PRAGMA application_id=1234; CREATE TABLE globals(version INT);INSERT INTO globals VALUES(8);",
+         "PRAGMA application_id=1234; CREATE TABLE globals(version INT);INSERT INTO globals "
+         "VALUES(8);",
          nullptr, "another program's database (application_id 0x4d2)"},
-        {"damaged page", "CREATE TABLE globals(version INT);INSERT INTO globals VALUES(8);"
-                         "CREATE TABLE presets(x TEXT);"
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) "
-                         "INSERT INTO presets SELECT hex(randomblob(200)) FROM n;",
+        {"damaged page",
+         "CREATE TABLE globals(version INT);INSERT INTO globals VALUES(8);"
+         "CREATE TABLE presets(x TEXT);"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) "
+         "INSERT INTO presets SELECT hex(randomblob(200)) FROM n;",
          nullptr, "corrupt"},
     };
     for (const Case& c : cases) {
@@ -217,7 +227,8 @@ TEST(PresetDatabaseSetup, UnusableFilesAreReportedAndMovedAsideNeverDeleted) {
         }
         if (std::string(c.what) == "damaged page") {
             // Scribble over the middle of the file (a page of the table).
-            std::fstream f(lib.databaseFile.string(), std::ios::in | std::ios::out | std::ios::binary);
+            std::fstream f(lib.databaseFile.string(),
+                           std::ios::in | std::ios::out | std::ios::binary);
             f.seekp(4096 * 5 + 100);
             f << std::string(600, '\x7f');
         }
@@ -234,12 +245,14 @@ TEST(PresetDatabaseSetup, UnusableFilesAreReportedAndMovedAsideNeverDeleted) {
                   std::string::npos)
             << log;
         std::vector<fs::path> aside;
-        for (const fs::directory_entry& e : fs::directory_iterator(lib.databaseFile.parent_path())) {
+        for (const fs::directory_entry& e :
+             fs::directory_iterator(lib.databaseFile.parent_path())) {
             if (e.path().extension() == ".unusable") aside.push_back(e.path());
         }
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(ZT_Test::readFile(aside[0]), original);
-        EXPECT_NE(aside[0].filename().string().find("Pulsemire_Presets.presetsdb.20"), std::string::npos);
+        EXPECT_NE(aside[0].filename().string().find("Pulsemire_Presets.presetsdb.20"),
+                  std::string::npos);
         EXPECT_EQ(*lib.shell("PRAGMA integrity_check; SELECT version FROM globals;"), "ok\n10\n");
     }
 }
@@ -250,7 +263,7 @@ TEST(PresetDatabaseSetup, UnusableFilesAreReportedAndMovedAsideNeverDeleted) {
 TEST(PresetDatabaseSetup, ASetUpThatFailsLeavesTheFileAsItWas) {
     struct Case {
         const char* what;
-        const char* shellScript;  // run on the version-5 file
+        const char* shellScript;     // run on the version-5 file
         const char* definitionLine;  // appended to the tag definition
         const char* cure;            // shell script that removes the cause
     } const cases[] = {
@@ -310,7 +323,8 @@ TEST(PresetDatabaseSetup, OneOwnerTheLockFileStaysAndAReopenedCurrentFileNeedsNo
     lib.setUp(*second);
     EXPECT_FALSE(second->isOwner());
     EXPECT_EQ(second->state(), ZT_Presets::kForeignScan);
-    ASSERT_TRUE(PresetLibrary::tickUntil(*second, [&] { return second->lastToldState() == ZT_Presets::kReady; }));
+    ASSERT_TRUE(PresetLibrary::tickUntil(
+        *second, [&] { return second->lastToldState() == ZT_Presets::kReady; }));
     EXPECT_FALSE(second->isOwner());
 
     // The owner goes; its lock file stays (deleting it could let two
@@ -348,8 +362,7 @@ TEST(PresetDatabaseSetup, OneOwnerTheLockFileStaysAndAReopenedCurrentFileNeedsNo
 TEST(PresetDatabaseSetup, TagsDatabaseRebuildsByRenameAndPredefinedSearchesInstallOnce) {
     PresetLibrary lib;
     lib.copyFactoryBank(lib.local, 2);
-    std::ofstream(lib.predefinedSearches().string())
-        << R"({"predefinedSearches": [
+    std::ofstream(lib.predefinedSearches().string()) << R"({"predefinedSearches": [
               {"id": "p.bass", "name": "All Basses", "search": "#Bass:*"},
               {"id": "p.broken", "name": 7, "search": "x"},
               {"id": "p.mono", "name": "Mono Leads", "search": "lead #Features:Mono"}]})";
@@ -381,8 +394,7 @@ TEST(PresetDatabaseSetup, TagsDatabaseRebuildsByRenameAndPredefinedSearchesInsta
     {
         std::ofstream(lib.tagDefinition().string(), std::ios::app) << "\nMood:\n'Happy, Sad'\n";
         fs::last_write_time(lib.tagDefinition(), fs::last_write_time(tagsdb) + 5);
-        std::ofstream(lib.predefinedSearches().string())
-            << R"({"predefinedSearches": [
+        std::ofstream(lib.predefinedSearches().string()) << R"({"predefinedSearches": [
                   {"id": "p.bass", "name": "All Basses", "search": "#Bass:*"},
                   {"id": "p.happy", "name": "Happy", "search": "#Mood:Happy"}]})";
     }

@@ -41,7 +41,9 @@ struct DropTransferLibrary {
     std::string path(const std::string& relative) const {
         return relative.empty() ? lib.local.string() : (lib.local / relative).string();
     }
-    std::optional<int64_t> id(const std::string& relative) { return database->findPresetID(path(relative)); }
+    std::optional<int64_t> id(const std::string& relative) {
+        return database->findPresetID(path(relative));
+    }
     PresetFolder* folder(const std::string& relative) {
         return list->rootFolder->findFSPathInPresets(path(relative));
     }
@@ -71,8 +73,9 @@ public:
     ZT_Clipboard::DragItemLook getDragItemLook(const std::string&, int32_t) override { return {}; }
 };
 
-ZT_DragDrop::SessionCore dropTransferSession(ZT_Clipboard::Type type, std::vector<std::string> paths,
-                                             int32_t operations, uint32_t modifiers = 0,
+ZT_DragDrop::SessionCore dropTransferSession(ZT_Clipboard::Type type,
+                                             std::vector<std::string> paths, int32_t operations,
+                                             uint32_t modifiers = 0,
                                              ZT_Clipboard::Initiator* initiator = nullptr) {
     ZT_DragDrop::SessionCore session;
     session.mClipboard.addItem(ZT_Clipboard::Item::withPaths(type, std::move(paths)));
@@ -88,8 +91,11 @@ class OtherVolumeSeams {
 public:
     OtherVolumeSeams()
         : m_previous(PresetFileFolder_detail::setVolumeSeams(
-              {[](const char*, const char*) { return EXDEV; }, {},
-               [](const ZT_Clipboard::Item&, const std::string&) { return std::optional<bool>(false); }})) {}
+              {[](const char*, const char*) { return EXDEV; },
+               {},
+               [](const ZT_Clipboard::Item&, const std::string&) {
+                   return std::optional<bool>(false);
+               }})) {}
     ~OtherVolumeSeams() { PresetFileFolder_detail::setVolumeSeams(m_previous); }
 
 private:
@@ -120,8 +126,9 @@ TEST(PresetDropTransfer, PlanningGivesActionsConflictsAndFreeNumberedNames) {
     PresetFileFolder_detail::TransferSet set;
     set.list = d.list.get();
     PresetFileFolder_detail::collectTransfer(
-        set, {d.path("Pads/Warm.vpt"), d.path("Bass/Pad.vpt"), d.path("Pads/Lead 3.vpt"), d.path("Pads") + "/.",
-              d.path("Empty") + "/"},
+        set,
+        {d.path("Pads/Warm.vpt"), d.path("Bass/Pad.vpt"), d.path("Pads/Lead 3.vpt"),
+         d.path("Pads") + "/.", d.path("Empty") + "/"},
         d.path("Bass"));
     ASSERT_EQ(set.items.size(), 5u);
     EXPECT_EQ(set.items[0].action, TransferItem::kTargetExists);
@@ -137,7 +144,8 @@ TEST(PresetDropTransfer, PlanningGivesActionsConflictsAndFreeNumberedNames) {
     EXPECT_EQ(set.items[4].sourcePath, d.path("Empty"));
     EXPECT_TRUE(set.items[3].knownToDatabase());
 
-    const std::vector<TransferItem*> conflicts = PresetFileFolder_detail::collectConflicts(set.items);
+    const std::vector<TransferItem*> conflicts =
+        PresetFileFolder_detail::collectConflicts(set.items);
     ASSERT_EQ(conflicts.size(), 2u);
     EXPECT_EQ(conflicts[0], &set.items[0]);
 
@@ -158,20 +166,21 @@ TEST(PresetDropTransfer, DirectoryExpansionFollowsLinksButNoLinkLoop) {
     writeText(src / "A.vpt", "a");
     writeText(src / "Sub" / "B.vpt", "b");
     writeText(dir.path() / "Elsewhere" / "C.vpt", "c");
-    fs::create_directory_symlink(src, src / "Sub" / "Loop");          // back into the walk
+    fs::create_directory_symlink(src, src / "Sub" / "Loop");              // back into the walk
     fs::create_directory_symlink(dir.path() / "Elsewhere", src / "Out");  // a folder it is not in
     fs::create_symlink(src / "A.vpt", src / "Alias.vpt");
 
     std::vector<TransferItem> records;
     std::vector<std::string> directories;
-    PresetFileFolder_detail::collectDirectory(records, directories, src.string(), "/t/Src", nullptr);
+    PresetFileFolder_detail::collectDirectory(records, directories, src.string(), "/t/Src",
+                                              nullptr);
     std::set<std::string> targets;
     for (const TransferItem& r : records) {
         EXPECT_EQ(r.fromDirectory, 1);
         targets.insert(r.targetPath);
     }
-    EXPECT_EQ(targets, (std::set<std::string>{"/t/Src/A.vpt", "/t/Src/Alias.vpt", "/t/Src/Sub/B.vpt",
-                                              "/t/Src/Out/C.vpt"}));
+    EXPECT_EQ(targets, (std::set<std::string>{"/t/Src/A.vpt", "/t/Src/Alias.vpt",
+                                              "/t/Src/Sub/B.vpt", "/t/Src/Out/C.vpt"}));
     EXPECT_EQ(records.size(), 4u);
     EXPECT_EQ(std::set<std::string>(directories.begin(), directories.end()),
               (std::set<std::string>{"/t/Src", "/t/Src/Sub", "/t/Src/Sub/Loop", "/t/Src/Out"}));
@@ -213,29 +222,142 @@ TEST(PresetDropTransfer, FeedbackByPlaceOperationsOptionAndVolume) {
     const ZT_Clipboard::Type patch = ZT_Clipboard::kPatch, folder = ZT_Clipboard::kDirectory;
     const DropFeedbackCase cases[] = {
         {"preset, same volume", patch, {"Pads/Warm.vpt"}, "Bass", 6, 0, false, "Move To %1", 2, 1},
-        {"preset, same volume, Option", patch, {"Pads/Warm.vpt"}, "Bass", 6, 4, false, "Copy To %1", 4, 1},
-        {"preset, other volume", patch, {"Pads/Warm.vpt"}, "Bass", 6, 0, true, "Copy To %1", 4, 1},
-        {"preset, other volume, Option", patch, {"Pads/Warm.vpt"}, "Bass", 6, 4, true, "Copy To %1", 4, 1},
-        {"preset, other volume, move only", patch, {"Pads/Warm.vpt"}, "Bass", 2, 0, true, "Move To %1", 2, 1},
-        {"presets onto their folder", patch, {"Pads/Warm.vpt", "Pads/Cold.vpt"}, "Pads", 6, 0, false,
-         "Not Allowed", 0, 2},
-        {"presets onto their folder, Option", patch, {"Pads/Warm.vpt"}, "Pads", 6, 4, false, "Duplicate", 4, 1},
-        {"presets onto their folder, copy only", patch, {"Pads/Warm.vpt"}, "Pads", 4, 0, false, "Duplicate", 4,
+        {"preset, same volume, Option",
+         patch,
+         {"Pads/Warm.vpt"},
+         "Bass",
+         6,
+         4,
+         false,
+         "Copy To %1",
+         4,
          1},
-        {"one here, one not", patch, {"Pads/Warm.vpt", "Bass/Deep.vpt"}, "Pads", 6, 0, false, "Move To %1", 2, 1},
+        {"preset, other volume", patch, {"Pads/Warm.vpt"}, "Bass", 6, 0, true, "Copy To %1", 4, 1},
+        {"preset, other volume, Option",
+         patch,
+         {"Pads/Warm.vpt"},
+         "Bass",
+         6,
+         4,
+         true,
+         "Copy To %1",
+         4,
+         1},
+        {"preset, other volume, move only",
+         patch,
+         {"Pads/Warm.vpt"},
+         "Bass",
+         2,
+         0,
+         true,
+         "Move To %1",
+         2,
+         1},
+        {"presets onto their folder",
+         patch,
+         {"Pads/Warm.vpt", "Pads/Cold.vpt"},
+         "Pads",
+         6,
+         0,
+         false,
+         "Not Allowed",
+         0,
+         2},
+        {"presets onto their folder, Option",
+         patch,
+         {"Pads/Warm.vpt"},
+         "Pads",
+         6,
+         4,
+         false,
+         "Duplicate",
+         4,
+         1},
+        {"presets onto their folder, copy only",
+         patch,
+         {"Pads/Warm.vpt"},
+         "Pads",
+         4,
+         0,
+         false,
+         "Duplicate",
+         4,
+         1},
+        {"one here, one not",
+         patch,
+         {"Pads/Warm.vpt", "Bass/Deep.vpt"},
+         "Pads",
+         6,
+         0,
+         false,
+         "Move To %1",
+         2,
+         1},
         {"folder onto its parent", folder, {"Pads/Sub"}, "Pads", 6, 0, false, "Duplicate", 4, 1},
         {"folder onto itself", folder, {"Pads"}, "Pads", 6, 0, false, "Not Allowed", 0, 0},
-        {"folder onto its sub-folder", folder, {"Pads"}, "Pads/Sub", 6, 0, false, "Copy To %1", 4, 1},
+        {"folder onto its sub-folder",
+         folder,
+         {"Pads"},
+         "Pads/Sub",
+         6,
+         0,
+         false,
+         "Copy To %1",
+         4,
+         1},
         {"folder onto a sibling", folder, {"Pads"}, "Bass", 6, 0, false, "Move To %1", 2, 1},
-        {"folder onto a sibling, Option", folder, {"Pads"}, "Bass", 6, 4, false, "Copy To %1", 4, 1},
+        {"folder onto a sibling, Option",
+         folder,
+         {"Pads"},
+         "Bass",
+         6,
+         4,
+         false,
+         "Copy To %1",
+         4,
+         1},
         {"folder, other volume", folder, {"Pads"}, "Bass", 6, 0, true, "Copy To %1", 4, 1},
         {"folder, other volume, Option", folder, {"Pads"}, "Bass", 6, 4, true, "Move To %1", 2, 1},
-        {"folder, source offers copy only", folder, {"Pads"}, "Bass", 4, 0, false, "Copy To %1", 4, 1},
-        {"ZIP", ZT_Clipboard::kZipArchive, {"Bass/x.zip"}, "Bass", 1, 0, false, "Unpack In %1", 1, 1},
-        {"ZIP, no unpack offered", ZT_Clipboard::kZipArchive, {"Bass/x.zip"}, "Bass", 6, 0, false, "Not Allowed",
-         0, 1},
-        {"tuning file in a patch list", ZT_Clipboard::kTuning, {"Bass/x.tun"}, "Bass", 6, 0, false, "Not Allowed",
-         0, 0},
+        {"folder, source offers copy only",
+         folder,
+         {"Pads"},
+         "Bass",
+         4,
+         0,
+         false,
+         "Copy To %1",
+         4,
+         1},
+        {"ZIP",
+         ZT_Clipboard::kZipArchive,
+         {"Bass/x.zip"},
+         "Bass",
+         1,
+         0,
+         false,
+         "Unpack In %1",
+         1,
+         1},
+        {"ZIP, no unpack offered",
+         ZT_Clipboard::kZipArchive,
+         {"Bass/x.zip"},
+         "Bass",
+         6,
+         0,
+         false,
+         "Not Allowed",
+         0,
+         1},
+        {"tuning file in a patch list",
+         ZT_Clipboard::kTuning,
+         {"Bass/x.tun"},
+         "Bass",
+         6,
+         0,
+         false,
+         "Not Allowed",
+         0,
+         0},
     };
     for (const DropFeedbackCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,7 +365,8 @@ TEST(PresetDropTransfer, FeedbackByPlaceOperationsOptionAndVolume) {
         if (c.otherVolume) seams.emplace();
         std::vector<std::string> paths;
         for (const std::string& p : c.paths) paths.push_back(d.path(p));
-        ZT_DragDrop::SessionCore session = dropTransferSession(c.type, paths, c.operations, c.modifiers);
+        ZT_DragDrop::SessionCore session =
+            dropTransferSession(c.type, paths, c.operations, c.modifiers);
         const ZT_DragDrop::Info info = d.actions(c.onto, session);
         EXPECT_EQ(info.mMessage, c.message);
         EXPECT_EQ(info.mOperation, c.operation);
@@ -255,7 +378,8 @@ TEST(PresetDropTransfer, FeedbackByPlaceOperationsOptionAndVolume) {
     }
     // A promised ZIP archive is neither offered nor performed.
     ZT_DragDrop::SessionCore promised;
-    promised.mClipboard.addItem(ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kZipArchive, nullptr));
+    promised.mClipboard.addItem(
+        ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kZipArchive, nullptr));
     promised.mClipboard.operations = 1;
     EXPECT_EQ(d.actions("Bass", promised).mMessage, "Not Allowed");
     EXPECT_FALSE(d.folder("Bass")->performDrop(promised));
@@ -263,7 +387,8 @@ TEST(PresetDropTransfer, FeedbackByPlaceOperationsOptionAndVolume) {
 
 TEST(PresetDropTransfer, UnsupportedListKindRefusesTheDropWithoutThrowing) {
     DropTransferLibrary d({"Pads/Warm.vpt"}, ModulePresetList::kNoPresetFiles);
-    ZT_DragDrop::SessionCore session = dropTransferSession(ZT_Clipboard::kPatch, {d.path("Pads/Warm.vpt")}, 6);
+    ZT_DragDrop::SessionCore session =
+        dropTransferSession(ZT_Clipboard::kPatch, {d.path("Pads/Warm.vpt")}, 6);
     ZT_DragDrop::Info info;
     EXPECT_NO_THROW(info = d.actions("", session));
     EXPECT_EQ(info.mMessage, "Not Allowed");
@@ -281,7 +406,7 @@ struct DropPerformCase {
     int32_t operations;  // offered by the source
     uint32_t modifiers;  // 4: Option
     bool otherVolume;
-    bool copy;           // the operation the feedback chose
+    bool copy;  // the operation the feedback chose
     const char* answer;
     // Afterwards: the files in Bass, what Bass/Warm.vpt holds, which
     // sources are left.
@@ -292,14 +417,17 @@ struct DropPerformCase {
 };
 
 TEST(PresetDropTransfer, CopiesAndMovesWithScriptedAnswers) {
-    const std::string droppedText = "/*@Meta\n\nAuthor:\n'New'\n\n*/\n", oldText = "/*@Meta\n\nAuthor:\n'Old'\n\n*/\n";
-    const std::set<std::string> both{"Warm.vpt", "Cold.vpt"}, three{"Warm.vpt", "Warm 2.vpt", "Cold.vpt"};
+    const std::string droppedText = "/*@Meta\n\nAuthor:\n'New'\n\n*/\n",
+                      oldText = "/*@Meta\n\nAuthor:\n'Old'\n\n*/\n";
+    const std::set<std::string> both{"Warm.vpt", "Cold.vpt"},
+        three{"Warm.vpt", "Warm 2.vpt", "Cold.vpt"};
     const DropPerformCase cases[] = {
         {"move, Skip", 6, 0, false, false, "Skip", both, "'Old'", true, false, true},
         {"move, Replace", 6, 0, false, false, "Replace", both, "'New'", false, false, true},
         {"move, Keep Both", 6, 0, false, false, "Keep Both", three, "'Old'", false, false, true},
         {"move, Stop", 6, 0, false, false, "Stop", {"Warm.vpt"}, "'Old'", true, true, false},
-        {"move across volumes, Replace", 2, 0, true, false, "Replace", both, "'New'", false, false, true},
+        {"move across volumes, Replace", 2, 0, true, false, "Replace", both, "'New'", false, false,
+         true},
         {"copy, Replace", 6, 4, false, true, "Replace", both, "'New'", true, true, true},
         {"copy, Keep Both", 6, 4, false, true, "Keep Both", three, "'Old'", true, true, true},
         {"copy, Stop", 6, 4, false, true, "Stop", {"Warm.vpt"}, "'Old'", true, true, false},
@@ -320,14 +448,15 @@ TEST(PresetDropTransfer, CopiesAndMovesWithScriptedAnswers) {
         ZT_Test::ScopedAlerts alerts({c.answer});
         DropTransferSource inside;
         ZT_DragDrop::SessionCore session = dropTransferSession(
-            ZT_Clipboard::kPatch, {d.path("Pads/Warm.vpt"), d.path("Pads/Cold.vpt")}, c.operations, c.modifiers,
-            &inside);
+            ZT_Clipboard::kPatch, {d.path("Pads/Warm.vpt"), d.path("Pads/Cold.vpt")}, c.operations,
+            c.modifiers, &inside);
         EXPECT_EQ(d.actions("Bass", session).mOperation, c.copy ? 4 : 2);
         EXPECT_EQ(d.folder("Bass")->performDrop(session), c.result);
 
         ASSERT_EQ(alerts->asked().size(), 1u);
-        EXPECT_EQ(alerts->asked()[0], "Preset Warm.vpt already exists at " + d.path("Bass") +
-                                          ". | What to do? | [Skip] [Replace] [Keep Both] [Stop] style 2");
+        EXPECT_EQ(alerts->asked()[0],
+                  "Preset Warm.vpt already exists at " + d.path("Bass") +
+                      ". | What to do? | [Skip] [Replace] [Keep Both] [Stop] style 2");
         std::set<std::string> bass;
         for (const fs::directory_entry& e : fs::directory_iterator(d.path("Bass")))
             bass.insert(e.path().filename().string());
@@ -370,7 +499,8 @@ TEST(PresetDropTransfer, CopiesAndMovesWithScriptedAnswers) {
         if (resulting) {
             const auto paths = boost::any_cast<std::vector<std::string>>(*resulting);
             ASSERT_EQ(paths.size(), 2u);
-            EXPECT_EQ(paths[0], d.path(answer == "Keep Both" ? "Bass/Warm 2.vpt" : "Bass/Warm.vpt"));
+            EXPECT_EQ(paths[0],
+                      d.path(answer == "Keep Both" ? "Bass/Warm 2.vpt" : "Bass/Warm.vpt"));
             EXPECT_EQ(paths[1], d.path("Bass/Cold.vpt"));
         }
     }
@@ -390,8 +520,8 @@ TEST(PresetDropTransfer, ReplaceWhoseTransferFailsKeepsTheOldFile) {
                                      {}});
         ZT_Test::ScopedAlerts alerts({"Replace"});
         DropTransferSource inside;
-        ZT_DragDrop::SessionCore session =
-            dropTransferSession(ZT_Clipboard::kPatch, {d.path("Pads/Warm.vpt")}, 6, modifiers, &inside);
+        ZT_DragDrop::SessionCore session = dropTransferSession(
+            ZT_Clipboard::kPatch, {d.path("Pads/Warm.vpt")}, 6, modifiers, &inside);
         d.actions("Bass", session);
         EXPECT_FALSE(d.folder("Bass")->performDrop(session));
         EXPECT_NE(ZT_Test::readFile(d.path("Bass/Warm.vpt")).find("'Old'"), std::string::npos);
@@ -411,7 +541,8 @@ TEST(PresetDropTransfer, FoldersCopyAndMoveWithTheirRowsAndMarks) {
     d.database->setFavourite(warm, 3);
 
     // Copy Pads into Bass: new rows, marks carried, the folder in the tree.
-    ZT_DragDrop::SessionCore copy = dropTransferSession(ZT_Clipboard::kDirectory, {d.path("Pads")}, 6, 4);
+    ZT_DragDrop::SessionCore copy =
+        dropTransferSession(ZT_Clipboard::kDirectory, {d.path("Pads")}, 6, 4);
     ASSERT_EQ(d.actions("Bass", copy).mOperation, 4);
     EXPECT_TRUE(d.drop("Bass", copy));
     const std::optional<int64_t> copied = d.id("Bass/Pads/Warm.vpt");
@@ -422,18 +553,25 @@ TEST(PresetDropTransfer, FoldersCopyAndMoveWithTheirRowsAndMarks) {
     EXPECT_TRUE(d.folder("Bass/Pads/Sub"));
 
     // Duplicate Bass/Pads onto Bass: "Pads 2".
-    ZT_DragDrop::SessionCore dup = dropTransferSession(ZT_Clipboard::kDirectory, {d.path("Bass/Pads")}, 6);
+    ZT_DragDrop::SessionCore dup =
+        dropTransferSession(ZT_Clipboard::kDirectory, {d.path("Bass/Pads")}, 6);
     ASSERT_EQ(d.actions("Bass", dup).mMessage, "Duplicate");
     EXPECT_TRUE(d.drop("Bass", dup));
     EXPECT_TRUE(d.id("Bass/Pads 2/Warm.vpt"));
 
     // Move Pads into User: the same ids below the new place, the folder
     // selected.
-    ZT_DragDrop::SessionCore move = dropTransferSession(ZT_Clipboard::kDirectory, {d.path("Pads")}, 6);
-    ASSERT_EQ(d.list->rootFolder->findFSPathInPresets(d.lib.user.string())->getDropActions(move).mOperation, 2);
+    ZT_DragDrop::SessionCore move =
+        dropTransferSession(ZT_Clipboard::kDirectory, {d.path("Pads")}, 6);
+    ASSERT_EQ(d.list->rootFolder->findFSPathInPresets(d.lib.user.string())
+                  ->getDropActions(move)
+                  .mOperation,
+              2);
     EXPECT_TRUE(d.list->rootFolder->findFSPathInPresets(d.lib.user.string())->performDrop(move));
-    EXPECT_EQ(d.database->findPresetID((d.lib.user / "Pads/Warm.vpt").string()), std::optional<int64_t>(warm));
-    EXPECT_EQ(d.database->findPresetID((d.lib.user / "Pads/Sub/Soft.vpt").string()), std::optional<int64_t>(soft));
+    EXPECT_EQ(d.database->findPresetID((d.lib.user / "Pads/Warm.vpt").string()),
+              std::optional<int64_t>(warm));
+    EXPECT_EQ(d.database->findPresetID((d.lib.user / "Pads/Sub/Soft.vpt").string()),
+              std::optional<int64_t>(soft));
     EXPECT_FALSE(fs::exists(d.path("Pads")));
     EXPECT_EQ(d.list->selectedFolderPath, "/User/Pads");
 }
@@ -466,15 +604,16 @@ TEST(PresetDropTransfer, ForeignContentIsRefusedWithTheReason) {
         EXPECT_FALSE(d.drop("Bass", session));
         ASSERT_EQ(alerts->asked().size(), 1u);
         EXPECT_EQ(alerts->asked()[0].substr(0, std::string(c.text).size()), c.text);
-        EXPECT_EQ(std::distance(fs::directory_iterator(d.path("Bass")), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(d.path("Bass")), fs::directory_iterator()),
+                  1);
     }
 }
 
 TEST(PresetDropTransfer, MoveFromARealOtherVolume) {
     DropTransferLibrary d({"Bass/Deep.vpt"});
     struct stat shm, home;
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(d.path("Bass").c_str(), &home) != 0 || shm.st_dev == home.st_dev ||
-        ::access("/dev/shm", W_OK) != 0)
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(d.path("Bass").c_str(), &home) != 0 ||
+        shm.st_dev == home.st_dev || ::access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "/dev/shm is no file system of its own here; the seams cover the case";
     char pattern[] = "/dev/shm/preset-drop-XXXXXX";
     ASSERT_TRUE(::mkdtemp(pattern));
@@ -495,7 +634,8 @@ TEST(PresetDropTransfer, FolderReplaceAsksWithoutSkipAndSwapsTheWholeFolder) {
     DropTransferLibrary d({"Pads/Warm.vpt", "Bass/Pads/Old.vpt"});
     const int64_t old = *d.id("Bass/Pads/Old.vpt");
     ZT_Test::ScopedAlerts alerts({"Replace"});
-    ZT_DragDrop::SessionCore session = dropTransferSession(ZT_Clipboard::kDirectory, {d.path("Pads")}, 6, 4);
+    ZT_DragDrop::SessionCore session =
+        dropTransferSession(ZT_Clipboard::kDirectory, {d.path("Pads")}, 6, 4);
     EXPECT_TRUE(d.drop("Bass", session));
     ASSERT_EQ(alerts->asked().size(), 1u);
     EXPECT_EQ(alerts->asked()[0], "Folder Pads already exists at " + d.path("Bass") +
@@ -513,8 +653,10 @@ namespace {
 // item's user data, the preset each written file was made from.
 class DropTransferPromiser final : public ZT_Clipboard::Promiser {
 public:
-    DropTransferPromiser(std::string body, std::string from) : m_body(std::move(body)), m_from(std::move(from)) {}
-    std::vector<std::string> getPromisedPaths(ZT_Clipboard::Item& item, const std::string& destination) override {
+    DropTransferPromiser(std::string body, std::string from)
+        : m_body(std::move(body)), m_from(std::move(from)) {}
+    std::vector<std::string> getPromisedPaths(ZT_Clipboard::Item& item,
+                                              const std::string& destination) override {
         const fs::path folder = fs::path(destination) / "Given";
         writeText(folder / "One.vpt", m_body);
         writeText(folder / "Deep" / "Two.vpt", m_body);
@@ -533,7 +675,8 @@ TEST(PresetDropTransfer, PromisedFolderIsRegisteredWithTheMarksOfItsSources) {
     d.database->setFavourite(*d.id("Pads/Warm.vpt"), 4);
     DropTransferPromiser promiser(ZT_Test::PresetLibrary::patchBody(), d.path("Pads/Warm.vpt"));
     ZT_DragDrop::SessionCore session;
-    session.mClipboard.addItem(ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kDirectory, &promiser));
+    session.mClipboard.addItem(
+        ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kDirectory, &promiser));
     session.mClipboard.operations = 4;
     EXPECT_EQ(d.actions("Bass", session).mMessage, "Copy To %1");
     EXPECT_FALSE(d.folder("Bass")->performDrop(session));  // nothing left to transfer by path
@@ -552,7 +695,8 @@ namespace {
 class RebuildingAnswerer final : public ZT_Alert::Presenter {
 public:
     explicit RebuildingAnswerer(ModulePresetList& list) : m_list(list) {}
-    std::string run(const std::string&, const std::string&, const std::vector<std::string>&, int) override {
+    std::string run(const std::string&, const std::string&, const std::vector<std::string>&,
+                    int) override {
         m_list.rebuildFolderTree();
         return "Keep Both";
     }
@@ -566,7 +710,8 @@ private:
 TEST(PresetDropTransfer, TreeRebuiltDuringTheQuestionLeavesTheDropWhole) {
     DropTransferLibrary d({"Pads/Warm.vpt", "Bass/Warm.vpt"});
     const auto previous = ZT_Alert::setPresenter(std::make_shared<RebuildingAnswerer>(*d.list));
-    ZT_DragDrop::SessionCore session = dropTransferSession(ZT_Clipboard::kPatch, {d.path("Pads/Warm.vpt")}, 6);
+    ZT_DragDrop::SessionCore session =
+        dropTransferSession(ZT_Clipboard::kPatch, {d.path("Pads/Warm.vpt")}, 6);
     EXPECT_TRUE(d.drop("Bass", session));
     ZT_Alert::setPresenter(previous);
     EXPECT_TRUE(fs::exists(d.path("Bass/Warm 2.vpt")));

@@ -26,7 +26,8 @@ struct UnzipDropLibrary {
         lib.writePreset(lib.local, "Drop/Bass/Old.vpt");
         lib.writePreset(lib.local, "Drop/Pad.vpt");
         database = std::shared_ptr<ZT_Presets::Database>(lib.openReady());
-        list = std::make_unique<ModulePresetList>(&editor, "Presets", "main", ModulePresetList::kMainPatches, 64);
+        list = std::make_unique<ModulePresetList>(&editor, "Presets", "main",
+                                                  ModulePresetList::kMainPatches, 64);
         ZT_Test::makeDatabaseTree(*list, lib.local.string(), lib.user.string());
         ZT_Test::attachDatabase(*list, editor, database);
     }
@@ -36,7 +37,8 @@ struct UnzipDropLibrary {
     // Drops the archive onto "Drop" as an outside drag offering unpack.
     bool dropZip(const fs::path& archive) {
         ZT_DragDrop::SessionCore session;
-        session.mClipboard.addItem(ZT_Clipboard::Item::withPaths(ZT_Clipboard::kZipArchive, {archive.string()}));
+        session.mClipboard.addItem(
+            ZT_Clipboard::Item::withPaths(ZT_Clipboard::kZipArchive, {archive.string()}));
         session.mClipboard.operations = ZT_Clipboard::kOperationUnpack;
         PresetFolder* folder = list->rootFolder->findFSPathInPresets(drop().string());
         EXPECT_EQ(folder->getDropActions(session).mMessage, "Unpack In %1");
@@ -92,12 +94,15 @@ TEST(PresetDropUnzip, PresetsAndTheirFoldersAreWrittenUnderFreeNames) {
     // What was there stays; what came is beside it, numbered where the name
     // was taken; unknown files, their folders and ignored entries are not
     // written, and no staging folder is left.
-    const std::string after = ZT_Test::treeOf(u.drop(), {"Bass 2", "Keys", "Lead.vpt", "Pad 2.vpt"});
+    const std::string after =
+        ZT_Test::treeOf(u.drop(), {"Bass 2", "Keys", "Lead.vpt", "Pad 2.vpt"});
     EXPECT_EQ(after, before);
     std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(u.drop())) names.push_back(e.path().filename().string());
+    for (const fs::directory_entry& e : fs::directory_iterator(u.drop()))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Bass", "Bass 2", "Keys", "Lead.vpt", "Pad 2.vpt", "Pad.vpt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Bass", "Bass 2", "Keys", "Lead.vpt", "Pad 2.vpt",
+                                               "Pad.vpt"}));
     EXPECT_EQ(ZT_Test::treeOf(u.drop() / "Bass 2"), "Soft.vpt=" + unzipPatch() + "\n");
     EXPECT_TRUE(fs::exists(u.drop() / "Keys" / "Sub" / "K.vpt"));
     for (const char* written : {"Bass 2/Soft.vpt", "Pad 2.vpt", "Lead.vpt", "Keys/Sub/K.vpt"})
@@ -109,8 +114,9 @@ TEST(PresetDropUnzip, PresetsAndTheirFoldersAreWrittenUnderFreeNames) {
     std::vector<std::string> out;
     PresetFileFolder_detail::unzip(archive.string(), u.drop().string(), out, {"Pulsemire", "main"});
     std::sort(out.begin(), out.end());
-    EXPECT_EQ(out, (std::vector<std::string>{(u.drop() / "Bass 3").string(), (u.drop() / "Keys 2").string(),
-                                             (u.drop() / "Lead 2.vpt").string(), (u.drop() / "Pad 3.vpt").string()}));
+    EXPECT_EQ(out, (std::vector<std::string>{
+                       (u.drop() / "Bass 3").string(), (u.drop() / "Keys 2").string(),
+                       (u.drop() / "Lead 2.vpt").string(), (u.drop() / "Pad 3.vpt").string()}));
 }
 
 struct UnzipRefusalCase {
@@ -122,23 +128,35 @@ struct UnzipRefusalCase {
 TEST(PresetDropUnzip, RefusedArchivesWriteNothingAndSayWhy) {
     ZT_REQUIRE_PROGRAM("python3");
     const std::string good = unzipPatch();
-    const auto member = [](const std::string& name, const std::string& data) { return unzipMember(name, data); };
+    const auto member = [](const std::string& name, const std::string& data) {
+        return unzipMember(name, data);
+    };
     const UnzipRefusalCase cases[] = {
-        {"a preset of another product", {member("Bass/A.vpt", good), member("Bass/B.vpt", unzipPatch("Othersynth"))},
+        {"a preset of another product",
+         {member("Bass/A.vpt", good), member("Bass/B.vpt", unzipPatch("Othersynth"))},
          "Import Error | Presets inside of the ZIP archive are designed for a different product."},
-        {"nothing but unknown and ignored files", {member("readme.txt", "x"), member(".x.vpt", good)},
+        {"nothing but unknown and ignored files",
+         {member("readme.txt", "x"), member(".x.vpt", good)},
          "Import Error | Nothing to install."},
-        {"zip-slip", {member("Bass/A.vpt", good), member("../x.vpt", good)}, "'../x.vpt', which would lead outside"},
-        {"absolute name", {member("Bass/A.vpt", good), member("/abs.vpt", good)}, "'/abs.vpt', which would lead outside"},
-        {"backslashes", {member("Bass/A.vpt", good), member("a\\..\\..\\x.vpt", good)}, "which would lead outside"},
+        {"zip-slip",
+         {member("Bass/A.vpt", good), member("../x.vpt", good)},
+         "'../x.vpt', which would lead outside"},
+        {"absolute name",
+         {member("Bass/A.vpt", good), member("/abs.vpt", good)},
+         "'/abs.vpt', which would lead outside"},
+        {"backslashes",
+         {member("Bass/A.vpt", good), member("a\\..\\..\\x.vpt", good)},
+         "which would lead outside"},
         {"a symlink member",
-         {member("Bass/A.vpt", good), {{"name", "Bass/link.vpt"}, {"kind", "symlink"}, {"data", "/etc/passwd"}}},
+         {member("Bass/A.vpt", good),
+          {{"name", "Bass/link.vpt"}, {"kind", "symlink"}, {"data", "/etc/passwd"}}},
          "holds a link 'Bass/link.vpt'"},
         {"a member whose size lies",
          {member("Bass/A.vpt", good), {{"name", "Bass/Lie.vpt"}, {"data", good}, {"size", 40}}},
          "'Bass/Lie.vpt' inside of the ZIP archive can't be read."},
         {"a tampered stored member",
-         {member("Bass/A.vpt", good), {{"name", "Bass/Bad.vpt"}, {"data", good}, {"store", true}, {"crc", 1234}}},
+         {member("Bass/A.vpt", good),
+          {{"name", "Bass/Bad.vpt"}, {"data", good}, {"store", true}, {"crc", 1234}}},
          "'Bass/Bad.vpt' inside of the ZIP archive can't be read."},
     };
     for (const UnzipRefusalCase& c : cases) {
@@ -161,11 +179,13 @@ TEST(PresetDropUnzip, NoRoomOrNoReaderWritesNothing) {
     ZT_REQUIRE_PROGRAM("python3");
     ZT_Test::TempDir dir, target;
     const fs::path archive = dir.path() / "Pack.zip";
-    ASSERT_TRUE(ZT_Test::makeZip(archive, nlohmann::json::array({unzipMember("Bass/A.vpt", unzipPatch())}).dump()));
+    ASSERT_TRUE(ZT_Test::makeZip(
+        archive, nlohmann::json::array({unzipMember("Bass/A.vpt", unzipPatch())}).dump()));
     ZT_Test::ScopedAlerts alerts({});
     std::vector<std::string> out;
-    PresetFileFolder_detail::unzip(archive.string(), target.path().string(), out, {"Pulsemire", "main"}, {},
-                                   [](const fs::path&) { return std::optional<std::uint64_t>(1000); });
+    PresetFileFolder_detail::unzip(
+        archive.string(), target.path().string(), out, {"Pulsemire", "main"}, {},
+        [](const fs::path&) { return std::optional<std::uint64_t>(1000); });
     EXPECT_TRUE(out.empty());
     ASSERT_EQ(alerts->asked().size(), 1u);
     EXPECT_NE(alerts->asked()[0].find("free"), std::string::npos) << alerts->asked()[0];

@@ -252,8 +252,9 @@ TEST(PresetFolderDatabase, RenamingAFolderKeepsIdsAndMarks) {
     ASSERT_EQ(rig.editor.messageBoxes.size(), 2u);
     EXPECT_EQ(rig.editor.messageBoxes[0],
               "Renaming folder failed|The name 'Bass:Line' can't be used.");
-    EXPECT_EQ(rig.editor.messageBoxes[1], "Rename Preset Folder Error|Can not rename folder from "
-                                          "'Basses' to 'Arpeggio'. Folder already exists.");
+    EXPECT_EQ(rig.editor.messageBoxes[1],
+              "Rename Preset Folder Error|Can not rename folder from "
+              "'Basses' to 'Arpeggio'. Folder already exists.");
     EXPECT_TRUE(fs::is_directory(rig.lib.local / "Basses"));
 
     // The database cannot follow (it may not write): the user is told, and

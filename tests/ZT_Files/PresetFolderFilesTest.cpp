@@ -226,7 +226,8 @@ TEST(PresetFolderFiles, PromisedFoldersAndArchivesWriteOnlyBelowTheirDestination
     // "self" that no one may move.
     auto self = std::make_unique<PresetDBFolder>("self", "/nowhere/self");
     FilesTestPromiser selfPromiser(self.get());
-    ZT_Clipboard::Item selfPromise = ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kDirectory, &selfPromiser);
+    ZT_Clipboard::Item selfPromise =
+        ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kDirectory, &selfPromiser);
     {
         ScopedAlerts alerts({"Replace"});
         EXPECT_TRUE(selfPromise.getStringList("/proc").empty());
@@ -239,7 +240,8 @@ TEST(PresetFolderFiles, PromisedFoldersAndArchivesWriteOnlyBelowTheirDestination
 
     // A promised archive: numbered without a question when the name is
     // taken, the duplicate name inside numbered too.
-    ZT_Clipboard::Item zip = ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kZipArchive, &folderPromiser);
+    ZT_Clipboard::Item zip =
+        ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kZipArchive, &folderPromiser);
     zip.setUserData("DropName", std::string("Bass.zip"));
     {
         ScopedAlerts alerts({});
@@ -249,7 +251,8 @@ TEST(PresetFolderFiles, PromisedFoldersAndArchivesWriteOnlyBelowTheirDestination
                   std::vector<std::string>{(destination / "Bass 2.zip").string()});
         EXPECT_TRUE(alerts->asked().empty());
     }
-    if (std::optional<std::vector<std::string>> names = filesTestZipNames(destination / "Bass.zip")) {
+    if (std::optional<std::vector<std::string>> names =
+            filesTestZipNames(destination / "Bass.zip")) {
         EXPECT_NE(std::find(names->begin(), names->end(), "Bass/"), names->end());
         EXPECT_NE(std::find(names->begin(), names->end(), "Bass/Sub/Deep Sub.vpt"), names->end());
         EXPECT_NE(std::find(names->begin(), names->end(), "Bass/Acid Line.vpt"), names->end());
@@ -270,10 +273,10 @@ TEST(PresetFolderFiles, AFolderPacksItsDirectoryAsAnArchive) {
     arpeggio->addToDragItem(unused, archive.string());
     const std::optional<std::vector<std::string>> names = filesTestZipNames(archive);
     if (!names) GTEST_SKIP() << "python3 is not installed";
-    EXPECT_EQ(*names, (std::vector<std::string>{"Arpeggio/", "Arpeggio/Empty.vpt",
-                                                "Arpeggio/Major Arp Up.vpt",
-                                                "Arpeggio/Minor Arp Pluck.vpt", "Arpeggio/Nested/",
-                                                "Arpeggio/Octave Jumper.vpt"}));
+    EXPECT_EQ(*names,
+              (std::vector<std::string>{"Arpeggio/", "Arpeggio/Empty.vpt",
+                                        "Arpeggio/Major Arp Up.vpt", "Arpeggio/Minor Arp Pluck.vpt",
+                                        "Arpeggio/Nested/", "Arpeggio/Octave Jumper.vpt"}));
 
     // The folder for promised files the program receives itself.
     const std::string mine = ZT_Clipboard::makePromiseFolder();
@@ -318,7 +321,8 @@ TEST(PresetFolderFiles, DuplicatesAndDraggedCopiesReachAnotherFileSystemWhole) {
     auto* bass = static_cast<PresetFileFolder*>(rig.folder("/Local/Bass"));
     FilesTestListing listing("Bass", bass);
     FilesTestPromiser promiser(&listing);
-    ZT_Clipboard::Item promise = ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kDirectory, &promiser);
+    ZT_Clipboard::Item promise =
+        ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kDirectory, &promiser);
     fs::create_directories(far.path / "drop");
     EXPECT_EQ(promise.getStringList((far.path / "drop").string()),
               std::vector<std::string>{(far.path / "drop" / "Bass").string()});

@@ -21,7 +21,8 @@ using namespace ZT_Test;
 // A folder that counts its destructions.
 class TreeTestFolder : public PresetFolder {
 public:
-    TreeTestFolder(std::string name, int* destroyed) : PresetFolder(std::move(name)), m_destroyed(destroyed) {}
+    TreeTestFolder(std::string name, int* destroyed)
+        : PresetFolder(std::move(name)), m_destroyed(destroyed) {}
     ~TreeTestFolder() override {
         if (m_destroyed) ++*m_destroyed;
     }
@@ -104,7 +105,7 @@ TEST(PresetFolderTree, WalksSkipCollapsedFoldersWhenAsked) {
     EXPECT_EQ(rig.c1->getNextFolder(true), nullptr);
     EXPECT_EQ(rig.root->countFolders(true), 7);
     EXPECT_EQ(rig.root->countFolders(false), 5);  // below A: A1, A2
-    EXPECT_EQ(rig.c->countFolders(false), 1);  // what the view shows once C opens
+    EXPECT_EQ(rig.c->countFolders(false), 1);     // what the view shows once C opens
     EXPECT_TRUE(rig.c1->isVisible() == false && rig.a1->isVisible());
     rig.root->setExpanded(false);
     EXPECT_TRUE(rig.b->isVisible());  // the root's own flag does not count
@@ -137,8 +138,8 @@ TEST(PresetFolderTree, TheWholeTreeWalkSeesChildrenMadeOnTheWay) {
             treeTestAdd(rig.b, "B2");
         }
     });
-    EXPECT_EQ(seen, (std::vector<std::string>{"/", "C", "C1", "B", "B2", "B1", "A", "A2", "A2x",
-                                              "A1"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"/", "C", "C1", "B", "B2", "B1", "A", "A2", "A2x", "A1"}));
 
     // A chain far deeper than any library: walks and searches need no deep
     // call stack.
@@ -157,11 +158,16 @@ TEST(PresetFolderTree, RowsCarryTheirLabelsAndPaths) {
         const char* extension;
         const char* displayName;
     };
-    const Case cases[] = {{".vpt", ""},           {".tun", ""},
-                          {".aupreset", "X (AU)"}, {".vstpreset", "X (VST3)"},
-                          {".fxp", "X (VST)"},     {".nksf", "X (NKS)"},
-                          {".nksfx", "X (NKSFX)"}, {".tfx", "X (TFX)"},
-                          {".VPT", "X.VPT"},       {".json", "X.json"}};
+    const Case cases[] = {{".vpt", ""},
+                          {".tun", ""},
+                          {".aupreset", "X (AU)"},
+                          {".vstpreset", "X (VST3)"},
+                          {".fxp", "X (VST)"},
+                          {".nksf", "X (NKS)"},
+                          {".nksfx", "X (NKSFX)"},
+                          {".tfx", "X (TFX)"},
+                          {".VPT", "X.VPT"},
+                          {".json", "X.json"}};
     std::vector<std::unique_ptr<ZT_Presets::PresetRecord>> records;
     for (const Case& c : cases) {
         auto r = std::make_unique<ZT_Presets::PresetRecord>();

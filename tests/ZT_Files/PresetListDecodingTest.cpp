@@ -37,10 +37,10 @@ std::string decodingBig(uint32_t v) {
 }
 
 std::string decodingFxp(const std::string& patch) {
-    std::string header = "CcnK" + decodingBig(uint32_t(52 + patch.size())) + "FPCh" +
-                         decodingBig(1) + decodingBig(uint32_t(ZT_PluginDefinitions::kProductCode)) +
-                         decodingBig(1) + decodingBig(1) + std::string(28, '\0') +
-                         decodingBig(uint32_t(patch.size()));
+    std::string header =
+        "CcnK" + decodingBig(uint32_t(52 + patch.size())) + "FPCh" + decodingBig(1) +
+        decodingBig(uint32_t(ZT_PluginDefinitions::kProductCode)) + decodingBig(1) +
+        decodingBig(1) + std::string(28, '\0') + decodingBig(uint32_t(patch.size()));
     return header + patch;
 }
 
@@ -61,8 +61,8 @@ std::string decodingTfx(const std::string& patch, uint32_t pluginID) {
 std::string decodingAuXml(const std::string& patch) {
     ZT_CF::Ref<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
         nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-    ZT_CF::Ref<CFDataRef> state(CFDataCreate(
-        nullptr, reinterpret_cast<const UInt8*>(patch.data()), CFIndex(patch.size())));
+    ZT_CF::Ref<CFDataRef> state(
+        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(patch.data()), CFIndex(patch.size())));
     CFDictionarySetValue(d.get(), CFSTR("ZT_STATE"), state.get());
     ZT_CF::Ref<CFDataRef> bytes(
         CFPropertyListCreateData(nullptr, d.get(), kCFPropertyListXMLFormat_v1_0, 0, nullptr));
@@ -81,16 +81,15 @@ std::optional<std::string> decodingAuBinary(const TempDir& dir, const std::strin
         "d={'version':0,'type':0x61756d75,'subtype':0x5672506d,'name':'Bass',"
         "'ZT_STATE':open(sys.argv[2],'rb').read()}\n"
         "open(sys.argv[1],'wb').write(plistlib.dumps(d,fmt=plistlib.FMT_BINARY))\n";
-    const ProgramRun run =
-        runProgramWithOutput({"/usr/bin/python3", "-c", script, out.string(),
-                              (dir.path() / "state.bin").string()},
-                             {}, dir.path() / "python.txt", 20);
+    const ProgramRun run = runProgramWithOutput(
+        {"/usr/bin/python3", "-c", script, out.string(), (dir.path() / "state.bin").string()}, {},
+        dir.path() / "python.txt", 20);
     EXPECT_EQ(run.status, 0) << run.output;
     return readFile(out);
 }
 
 struct DecodingCase {
-    const char* name;      // file name with its extension
+    const char* name;  // file name with its extension
     std::string bytes;
     std::vector<size_t> cuts;  // lengths of cut copies that must be refused
 };
@@ -105,7 +104,8 @@ TEST(PresetListDecoding, EachContainerHandsTheExactPatchText) {
     const std::string own = decodingLittle(kDecodingPatch.size(), 4) + kDecodingPatch;
     const std::string wrapped = "VstW" + std::string(172, 'w') + kDecodingPatch;
     const std::string nks = NKSTest::riffFile("NIKS", NKSTest::validChunks(kDecodingPatch));
-    const std::string tfx = decodingTfx(kDecodingPatch, uint32_t(ZT_PluginDefinitions::kProductCode));
+    const std::string tfx =
+        decodingTfx(kDecodingPatch, uint32_t(ZT_PluginDefinitions::kProductCode));
     const std::string xml = decodingAuXml(kDecodingPatch);
     std::vector<DecodingCase> cases = {
         {"Plain.vpt", kDecodingPatch, {}},
@@ -131,8 +131,8 @@ TEST(PresetListDecoding, EachContainerHandsTheExactPatchText) {
         EXPECT_EQ(host.coreText("PFile"), c.name);
         for (const size_t cut : c.cuts) {
             SCOPED_TRACE("cut to " + std::to_string(cut));
-            const fs::path shorter = writeFile(dir.path() / ("cut-" + std::string(c.name)),
-                                               c.bytes.substr(0, cut));
+            const fs::path shorter =
+                writeFile(dir.path() / ("cut-" + std::string(c.name)), c.bytes.substr(0, cut));
             host.states.clear();
             EXPECT_FALSE(list.decodePresetFile(shorter.string()));
             EXPECT_TRUE(host.states.empty());
@@ -142,10 +142,10 @@ TEST(PresetListDecoding, EachContainerHandsTheExactPatchText) {
 
     // A VST 3 preset without a component state is sound: nothing handed
     // over, and reported as read.
-    const fs::path noState = writeFile(
-        dir.path() / "NoState.vstpreset",
-        "VST3" + decodingLittle(1, 4) + std::string(32, 'A') + decodingLittle(48, 8) + "List" +
-            decodingLittle(1, 4) + "Info" + decodingLittle(48, 8) + decodingLittle(0, 8));
+    const fs::path noState = writeFile(dir.path() / "NoState.vstpreset",
+                                       "VST3" + decodingLittle(1, 4) + std::string(32, 'A') +
+                                           decodingLittle(48, 8) + "List" + decodingLittle(1, 4) +
+                                           "Info" + decodingLittle(48, 8) + decodingLittle(0, 8));
     host.states.clear();
     EXPECT_TRUE(list.decodePresetFile(noState.string()));
     EXPECT_TRUE(host.states.empty());
@@ -158,7 +158,8 @@ TEST(PresetListDecoding, EachContainerHandsTheExactPatchText) {
     const std::string other = decodingAuXml(kDecodingPatch);
     std::string renamed = other;
     renamed.replace(renamed.find("ZT_STATE"), 8, "ZT_OTHER");
-    EXPECT_FALSE(list.decodePresetFile(writeFile(dir.path() / "Keyless.aupreset", renamed).string()));
+    EXPECT_FALSE(
+        list.decodePresetFile(writeFile(dir.path() / "Keyless.aupreset", renamed).string()));
     EXPECT_NE(log.text().find("could not extract state data from AU preset"), std::string::npos);
 }
 
@@ -168,15 +169,15 @@ TEST(PresetListDecoding, ASettingsFileMustNameThisProduct) {
     EngineHost host;
     RecordingEditor editor(&host);
     ModulePresetList list(&editor, "Presets", "main", ModulePresetList::kMainPatches, 64);
-    const std::string good = decodingTfx(kDecodingPatch, uint32_t(ZT_PluginDefinitions::kProductCode));
+    const std::string good =
+        decodingTfx(kDecodingPatch, uint32_t(ZT_PluginDefinitions::kProductCode));
     struct Broken {
         size_t at;
         std::string bytes;
         const char* message;
     };
     const Broken broken[] = {
-        {0, decodingBig(uint32_t(good.size() + 1)),
-         "filesize mismatch. file: 98 header: 99."},
+        {0, decodingBig(uint32_t(good.size() + 1)), "filesize mismatch. file: 98 header: 99."},
         {4, decodingBig(2), "version mismatch. expected: 1 header: 2."},
         {8, "VAvX", "manufacturer mismatch. expected: 1447130703 header: 1484144982."},
         {12, "VrPx", "product mismatch. expected: 1450332269 header: 2018538070."},

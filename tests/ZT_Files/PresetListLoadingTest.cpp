@@ -50,7 +50,8 @@ TEST(PresetListLoading, SelectingAFactoryPresetLoadsItIntoTheEngine) {
     EXPECT_EQ(list.currentPresetName, "Deep Sub");
     EXPECT_EQ(list.currentPresetExtension, ".vpt");
     EXPECT_EQ(list.currentPresetFolder, "/Local/Bass");
-    EXPECT_EQ(list.currentPresetID, rig.database->findPresetIDByName("Deep Sub", ".vpt", "/Local/Bass"));
+    EXPECT_EQ(list.currentPresetID,
+              rig.database->findPresetIDByName("Deep Sub", ".vpt", "/Local/Bass"));
     EXPECT_EQ(list.selectedPaths, std::vector<std::string>{path});
     // The selection, then the list and (main list) the preset's name.
     const std::vector<int32_t> ids = rig.editor.messageIds();
@@ -179,9 +180,9 @@ TEST(PresetListLoading, ModulePresetAndTuningListsHandTheirOwnState) {
     const std::vector<float>& table = host.tuningTables[0].second;
     EXPECT_FLOAT_EQ(table[69], 69.505f);
     EXPECT_FLOAT_EQ(table[60], 60.0f);
-    EXPECT_FLOAT_EQ(table[61], 61.0f);   // no "=": the line is left
+    EXPECT_FLOAT_EQ(table[61], 61.0f);  // no "=": the line is left
     EXPECT_FLOAT_EQ(table[127], 150.0f);
-    EXPECT_FLOAT_EQ(table[2], 2.0f);     // after the section's end
+    EXPECT_FLOAT_EQ(table[2], 2.0f);  // after the section's end
 
     // A list of no loading kind loads nothing.
     ModulePresetList none(&editor, "Nothing", "None", ModulePresetList::kNoPresetFiles, 32);

@@ -92,13 +92,17 @@ TEST(PresetListModel, TheReadyProcedureRebuildsExpandsAndSelects) {
         const char* text;
         std::vector<std::string> expanded;
     };
-    const std::vector<std::string> all = {"/Local",          "/Local/Arpeggio", "/Local/Bass",
-                                          "/Local/Bass/Deep", "/Local/Bass/Deep/Deeper",
-                                          "/Local/Brass",    "/User"};
+    const std::vector<std::string> all = {"/Local",
+                                          "/Local/Arpeggio",
+                                          "/Local/Bass",
+                                          "/Local/Bass/Deep",
+                                          "/Local/Bass/Deep/Deeper",
+                                          "/Local/Brass",
+                                          "/User"};
     const Level levels[] = {
         {"none", {}},
-        {"two down", {"/Local", "/Local/Arpeggio", "/Local/Bass", "/Local/Bass/Deep",
-                      "/Local/Brass", "/User"}},
+        {"two down",
+         {"/Local", "/Local/Arpeggio", "/Local/Bass", "/Local/Bass/Deep", "/Local/Brass", "/User"}},
         {"12", all},
         {"all levels", all},
         {"sideways", {}},
@@ -179,7 +183,8 @@ TEST(PresetListModel, SelectedRowsFollowTheDisplayedFolder) {
     EXPECT_TRUE(list.findPresetByPath(growlPath));
     EXPECT_FALSE(list.findPresetByPath((rig.lib.local / "Brass" / "Growl Bass.vpt").string()));
     EXPECT_FALSE(list.findPresetByPath((rig.lib.local / "Bass" / "Growl Bass.fxp").string()));
-    PresetListItem* deep = list.findPresetByPath((rig.lib.local / "Bass" / "Deep Sub.vpt").string());
+    PresetListItem* deep =
+        list.findPresetByPath((rig.lib.local / "Bass" / "Deep Sub.vpt").string());
     ASSERT_TRUE(deep);
     rig.editor.clear();
     list.removeFromSelection(deep);  // not selected: the views still hear of it
@@ -311,9 +316,14 @@ TEST(PresetListModel, NotificationsReachTheViewsAndEveryListOfTheDatabase) {
         std::vector<int32_t> heard;  // by this list's views
     };
     const Step steps[] = {
-        {"list", [&] { list.handlePresetListChanged(rig.database.get()); }, {126, kMessagePresetsChanged}},
-        {"counts", [&] { list.handlePresetCountsChanged(rig.database.get()); }, {kMessageListChanged}},
-        {"searches", [&] { list.handleSearchListChanged(rig.database.get()); },
+        {"list",
+         [&] { list.handlePresetListChanged(rig.database.get()); },
+         {126, kMessagePresetsChanged}},
+        {"counts",
+         [&] { list.handlePresetCountsChanged(rig.database.get()); },
+         {kMessageListChanged}},
+        {"searches",
+         [&] { list.handleSearchListChanged(rig.database.get()); },
          {kMessageSearchListsChanged}},
         {"modified file",
          [&] {
@@ -328,7 +338,8 @@ TEST(PresetListModel, NotificationsReachTheViewsAndEveryListOfTheDatabase) {
         rig.editor.clear();
         s.call();
         std::vector<int32_t> ids = rig.editor.messageIds();
-        ids.erase(std::remove(ids.begin(), ids.end(), int32_t(kMessageSelectionChanged)), ids.end());
+        ids.erase(std::remove(ids.begin(), ids.end(), int32_t(kMessageSelectionChanged)),
+                  ids.end());
         std::vector<int32_t> expected = s.heard;
         expected.erase(std::remove(expected.begin(), expected.end(), 126), expected.end());
         EXPECT_EQ(ids, expected);

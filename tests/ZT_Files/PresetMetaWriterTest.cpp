@@ -53,7 +53,8 @@ struct MetaWriterTags {
     }
 };
 
-const char kMetaWriterBody[] = "#ZT=Pulsemire\n#Vers=12001\n/* a comment */\n#cm=main\nCcOp=100.00\n";
+const char kMetaWriterBody[] =
+    "#ZT=Pulsemire\n#Vers=12001\n/* a comment */\n#cm=main\nCcOp=100.00\n";
 
 ZT_Presets::MetaData metaWriterRecord() {
     ZT_Presets::MetaData m;
@@ -120,9 +121,9 @@ TEST(PresetMetaWriter, TheBlockReadsAsWrittenAndEveryReaderGetsTheValuesBack) {
     EXPECT_EQ(ZT_STD::unescape(described.data(), described.size()),
               metaWriterCarriageReturns(meta.description));
     const ZT_PatchMeta::Block found = ZT_PatchMeta::find(text);
-    for (const auto& [key, expected] :
-         {std::pair{ZT_PatchMeta::kDescription, meta.description}, {ZT_PatchMeta::kUsage, meta.usage},
-          {ZT_PatchMeta::kBank, meta.bank}}) {
+    for (const auto& [key, expected] : {std::pair{ZT_PatchMeta::kDescription, meta.description},
+                                        {ZT_PatchMeta::kUsage, meta.usage},
+                                        {ZT_PatchMeta::kBank, meta.bank}}) {
         const ZT_PatchMeta::Entry& e = found.entries[key];
         ASSERT_TRUE(e.found) << key;
         std::string value = text.substr(e.start, e.length);
@@ -150,7 +151,8 @@ struct MetaWriterBodyCase {
 TEST(PresetMetaWriter, ThePatchTextBehindTheBlockIsKeptByteForByte) {
     const std::string zeros("\0\0", 2);  // the engine's state ends in zero bytes
     const MetaWriterBodyCase cases[] = {
-        {"an old block is replaced", "/*@Meta\n\nAuthor:\n'Old'\n\n*/\n" + std::string(kMetaWriterBody) + zeros,
+        {"an old block is replaced",
+         "/*@Meta\n\nAuthor:\n'Old'\n\n*/\n" + std::string(kMetaWriterBody) + zeros,
          kMetaWriterBody + zeros},
         {"a lower-case old block too", "/*@meta\nBank:\n'x'\n*/\r\n#ZT=P\n", "\n#ZT=P\n"},
         {"a preset without a block keeps its whole text, comments with */ included",
@@ -202,8 +204,8 @@ TEST(PresetMetaWriter, AWriteThatFailsLeavesThePresetAsItWas) {
     MetaWriterTags tags;
     const ZT_Presets::MetaData meta = metaWriterRecord();
     ZT_Test::TempDir dir;
-    const std::string original = "/*@Meta\n\nAuthor:\n'Old'\n\n*/\n" + std::string(200, 'x') + "\n" +
-                                 kMetaWriterBody;
+    const std::string original =
+        "/*@Meta\n\nAuthor:\n'Old'\n\n*/\n" + std::string(200, 'x') + "\n" + kMetaWriterBody;
     const fs::path preset = dir.write("Preset.vpt", original);
     {
         // Half of the new content fits; the rest does not.

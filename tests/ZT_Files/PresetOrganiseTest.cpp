@@ -55,7 +55,8 @@ public:
 // A preset manager view dragging one of the list's folders.
 class OrganiseDragSource final : public PresetManagerDragSource {
 public:
-    OrganiseDragSource(ModulePresetList* list, PresetFolder* folder) : m_list(list), m_folder(folder) {}
+    OrganiseDragSource(ModulePresetList* list, PresetFolder* folder)
+        : m_list(list), m_folder(folder) {}
     ~OrganiseDragSource() = default;
     ModulePresetList* draggingPresetList() override { return m_list; }
     PresetFolder* draggedFolder() override { return m_folder; }
@@ -149,11 +150,12 @@ TEST(PresetOrganise, FolderCountsAndListsEqualHandComputedSets) {
     ASSERT_TRUE(o.database);
     // A tag of group 1 (ids 10000 to 19999) leaves a preset untagged.
     ZT_Sqlite::Database raw(o.database->path());
-    raw.exec("INSERT INTO main.tagMap(presetID, tagID) VALUES(" + std::to_string(o.id("A/Group1.vpt")) +
-             ", 15000);");
+    raw.exec("INSERT INTO main.tagMap(presetID, tagID) VALUES(" +
+             std::to_string(o.id("A/Group1.vpt")) + ", 15000);");
     o.database->incrementChangeCounter();
 
-    auto* mono = o.attach(std::make_unique<PresetTagFolder>(ZT_Tags::Tag{o.tag("Features", "Mono"), "Mono", {}}, false));
+    auto* mono = o.attach(std::make_unique<PresetTagFolder>(
+        ZT_Tags::Tag{o.tag("Features", "Mono"), "Mono", {}}, false));
     auto* untagged = o.attach(std::make_unique<PresetUntaggedFolder>());
     auto* doubles = o.attach(std::make_unique<PresetDoubleNameFolder>());
     auto* authors = o.attach(std::make_unique<PresetAuthorParentFolder>());
@@ -188,9 +190,9 @@ TEST(PresetOrganise, FolderCountsAndListsEqualHandComputedSets) {
 
 struct DropCase {
     const char* what;
-    std::string folder;                 // the folder's name below the root
-    std::vector<std::string> presets;   // relative paths of a preset item
-    bool folderItem;                    // the paths as a folder item
+    std::string folder;                // the folder's name below the root
+    std::vector<std::string> presets;  // relative paths of a preset item
+    bool folderItem;                   // the paths as a folder item
     int32_t operations;
     uint32_t modifiers;
     const char* message;
@@ -204,7 +206,8 @@ TEST(PresetOrganise, DropFeedbackOfTagAuthorAndFavouriteFolders) {
     ASSERT_TRUE(o.database);
     std::ofstream(o.path("A/Host.fxp")) << "not read";
     std::ofstream(o.path("A/._Hidden.vpt")) << "not read";
-    auto* mono = o.attach(std::make_unique<PresetTagFolder>(ZT_Tags::Tag{o.tag("Features", "Mono"), "Mono", {}}, false));
+    auto* mono = o.attach(std::make_unique<PresetTagFolder>(
+        ZT_Tags::Tag{o.tag("Features", "Mono"), "Mono", {}}, false));
     o.attach(std::make_unique<PresetUntaggedFolder>());
     auto* authors = o.attach(std::make_unique<PresetAuthorParentFolder>());
     auto* favourites = o.attach(std::make_unique<PresetFavouriteParentFolder>());
@@ -212,22 +215,104 @@ TEST(PresetOrganise, DropFeedbackOfTagAuthorAndFavouriteFolders) {
         o.attach(std::make_unique<PresetFavouriteFolder>(mark), favourites);
     (void)mono;
     const auto folder = [&](const std::string& name) -> PresetFolder* {
-        return PresetFolder::visit(o.list->rootFolder.get(), [&](PresetFolder* f) { return f->getName() == name; });
+        return PresetFolder::visit(o.list->rootFolder.get(),
+                                   [&](PresetFolder* f) { return f->getName() == name; });
     };
     const DropCase cases[] = {
-        {"all carry the tag", "Mono", {"A/Cold.vpt"}, false, 48, 0, "Preset has already Tag %1", "Mono", 0, 0},
-        {"some carry it: add only, Option or not", "Mono", {"A/Cold.vpt", "A/Warm.vpt", "A/Plain.vpt"}, false, 48, 4, "Add Tag %1", "Mono", 32, 2},
+        {"all carry the tag",
+         "Mono",
+         {"A/Cold.vpt"},
+         false,
+         48,
+         0,
+         "Preset has already Tag %1",
+         "Mono",
+         0,
+         0},
+        {"some carry it: add only, Option or not",
+         "Mono",
+         {"A/Cold.vpt", "A/Warm.vpt", "A/Plain.vpt"},
+         false,
+         48,
+         4,
+         "Add Tag %1",
+         "Mono",
+         32,
+         2},
         {"Option changes", "Mono", {"A/Warm.vpt"}, false, 48, 4, "Change Tag To %1", "Mono", 16, 1},
         {"without Option adds", "Mono", {"A/Warm.vpt"}, false, 48, 0, "Add Tag %1", "Mono", 32, 1},
-        {"other formats carry no tags", "Mono", {"A/Host.fxp"}, false, 48, 0, "Not Allowed", "", 0, 0},
-        {"tagged presets lose their tags", "[no Tags]", {"A/Warm.vpt", "A/Plain.vpt"}, false, 16, 0, "Remove All Tags", "", 16, 1},
+        {"other formats carry no tags",
+         "Mono",
+         {"A/Host.fxp"},
+         false,
+         48,
+         0,
+         "Not Allowed",
+         "",
+         0,
+         0},
+        {"tagged presets lose their tags",
+         "[no Tags]",
+         {"A/Warm.vpt", "A/Plain.vpt"},
+         false,
+         16,
+         0,
+         "Remove All Tags",
+         "",
+         16,
+         1},
         {"nothing to untag", "[no Tags]", {"A/Plain.vpt"}, false, 16, 0, "Not Allowed", "", 0, 0},
-        {"an author", "Vorn", {"A/Warm.vpt", "A/Plain.vpt"}, false, 16, 0, "Change Author To %1", "Vorn", 16, 2},
-        {"no author: only those with one", "[no Author]", {"A/Warm.vpt", "A/Plain.vpt"}, false, 16, 0, "Remove Author", "[no Author]", 16, 1},
+        {"an author",
+         "Vorn",
+         {"A/Warm.vpt", "A/Plain.vpt"},
+         false,
+         16,
+         0,
+         "Change Author To %1",
+         "Vorn",
+         16,
+         2},
+        {"no author: only those with one",
+         "[no Author]",
+         {"A/Warm.vpt", "A/Plain.vpt"},
+         false,
+         16,
+         0,
+         "Remove Author",
+         "[no Author]",
+         16,
+         1},
         {"a folder on an author", "Vorn", {"A"}, true, 16, 0, "Change Author to 'Vorn'", "", 16, 1},
-        {"presets on the parent", "Author", {"A/Warm.vpt"}, false, 16, 0, "Assign New Author to Presets", "", 16, 1},
-        {"a folder on the parent", "Author", {"A"}, true, 16, 0, "Assign New Author to Folder Content", "", 16, 1},
-        {"any format takes a mark, hidden names none", "Favourite 3", {"A/Warm.vpt", "A/Host.fxp", "A/._Hidden.vpt"}, false, 16, 0, "Mark As %1", "Favourite 3", 16, 2},
+        {"presets on the parent",
+         "Author",
+         {"A/Warm.vpt"},
+         false,
+         16,
+         0,
+         "Assign New Author to Presets",
+         "",
+         16,
+         1},
+        {"a folder on the parent",
+         "Author",
+         {"A"},
+         true,
+         16,
+         0,
+         "Assign New Author to Folder Content",
+         "",
+         16,
+         1},
+        {"any format takes a mark, hidden names none",
+         "Favourite 3",
+         {"A/Warm.vpt", "A/Host.fxp", "A/._Hidden.vpt"},
+         false,
+         16,
+         0,
+         "Mark As %1",
+         "Favourite 3",
+         16,
+         2},
     };
     for (const DropCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,7 +321,8 @@ TEST(PresetOrganise, DropFeedbackOfTagAuthorAndFavouriteFolders) {
         ZT_Clipboard::Item::Paths paths;
         for (const std::string& p : c.presets) paths.push_back(o.path(p));
         ZT_DragDrop::SessionCore session = organiseSession(
-            ZT_Clipboard::Item::withPaths(c.folderItem ? ZT_Clipboard::kDirectory : ZT_Clipboard::kPatch, paths),
+            ZT_Clipboard::Item::withPaths(
+                c.folderItem ? ZT_Clipboard::kDirectory : ZT_Clipboard::kPatch, paths),
             c.operations, c.modifiers);
         const ZT_DragDrop::Info info = target->getDropActions(session);
         EXPECT_EQ(info.mMessage, c.message);
@@ -247,7 +333,8 @@ TEST(PresetOrganise, DropFeedbackOfTagAuthorAndFavouriteFolders) {
     // A favourite folder dragged onto another merges; onto itself nothing.
     OrganiseDragSource source(o.list.get(), folder("Favourite 2"));
     for (const auto& [onto, message, operation] :
-         {std::tuple<std::string, std::string, int32_t>{"Favourite 5", "Merge Favourite 2 With Favourite 5", 16},
+         {std::tuple<std::string, std::string, int32_t>{"Favourite 5",
+                                                        "Merge Favourite 2 With Favourite 5", 16},
           {"Favourite 2", "Not Allowed", 0}}) {
         ZT_DragDrop::SessionCore session = organiseSession(
             ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kDirectory, nullptr), 16);
@@ -273,7 +360,8 @@ TEST(PresetOrganise, DropFeedbackOfTagAuthorAndFavouriteFolders) {
     ASSERT_TRUE(authors->performDrop(named));
     o.answerer->answers = {"Cancel"};
     authors->performFolderAction("New Author...", {"Vorn"});
-    EXPECT_EQ(o.answerer->asked, std::vector<std::string>{"A Author named 'Vorn' already exists.|Cancel,Add,"});
+    EXPECT_EQ(o.answerer->asked,
+              std::vector<std::string>{"A Author named 'Vorn' already exists.|Cancel,Add,"});
     EXPECT_EQ(o.database->getMetaData(o.id("A/Plain.vpt"))->author, "");
     authors->performFolderAction("New Author...", {"Newbie"});
     EXPECT_EQ(o.database->getMetaData(o.id("A/Plain.vpt"))->author, "Newbie");
@@ -286,7 +374,8 @@ TEST(PresetOrganise, FavouritesFilesTravelAndForeignFilesChangeNothing) {
     ASSERT_TRUE(o.database);
     ZT_ProcessDescription description{};
     o.host.getProcessDescription(description);
-    const std::string maker = description.manufacturer, main = description.main, sub = description.sub;
+    const std::string maker = description.manufacturer, main = description.main,
+                      sub = description.sub;
     ASSERT_EQ(o.list->setFavouriteMarks({o.path("A")}, 3), 2);  // a folder: its presets
     ASSERT_EQ(o.list->setFavouriteMarks({o.path("B/Plain.vpt")}, 2), 1);
     const fs::path file = o.lib.local.parent_path() / "Favourite 3.vorn-fav";
@@ -298,7 +387,8 @@ TEST(PresetOrganise, FavouritesFilesTravelAndForeignFilesChangeNothing) {
         "import json,sys; d=json.load(open(sys.argv[1])); "
         "print('\\n'.join(sorted(e['db_path']+'/'+e['name']+e['extension'] for e in "
         "d['tag-category-fav']['Favourite 3'])))";
-    const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput({"/usr/bin/python3", "-c", script, file.string()}, {}, out, 30);
+    const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput(
+        {"/usr/bin/python3", "-c", script, file.string()}, {}, out, 30);
     if (run.status == 0) {
         EXPECT_EQ(run.output, "/Local/A/Cold.vpt\n/Local/A/Warm.vpt\n");
     } else {
@@ -330,9 +420,10 @@ TEST(PresetOrganise, FavouritesFilesTravelAndForeignFilesChangeNothing) {
     // "Replace" answered, yet every mark stays.
     five->updateCount();
     for (const std::string& text :
-         {std::string("{\"manufacturer\":\"Other\",\"main_product\":\"") + main + "\",\"sub_product\":\"" + sub +
-              "\",\"tag-category-fav\":{\"Favourite 3\":[]}}",
-          "{\"manufacturer\":\"" + maker + "\",\"main_product\":\"" + main + "\",\"sub_product\":\"" + sub +
+         {std::string("{\"manufacturer\":\"Other\",\"main_product\":\"") + main +
+              "\",\"sub_product\":\"" + sub + "\",\"tag-category-fav\":{\"Favourite 3\":[]}}",
+          "{\"manufacturer\":\"" + maker + "\",\"main_product\":\"" + main +
+              "\",\"sub_product\":\"" + sub +
               "\",\"tag-category-fav\":{\"Favourite 3\":[{\"name\":\"Warm\"}]}}"}) {
         SCOPED_TRACE(text);
         const fs::path foreign = o.lib.local.parent_path() / "foreign.vorn-fav";
@@ -363,14 +454,16 @@ TEST(PresetOrganise, TagsAndAuthorsReachTheFilesFirst) {
     // Ten category tags and no more; the refusal is shown in mode 2.
     const ZT_Tags::Description& d = o.database->tagDescription();
     std::vector<int64_t> categories;
-    for (const ZT_Tags::TagGroup* g : ZT_Tags::Description::getChildGroups(d.groups, *d.findGroup("Categories")))
+    for (const ZT_Tags::TagGroup* g :
+         ZT_Tags::Description::getChildGroups(d.groups, *d.findGroup("Categories")))
         for (size_t i = 1; i < g->tags.size(); ++i) categories.push_back(g->tags[i].tagID);
     int accepted = 0;
     for (size_t i = 0; i < categories.size() && accepted < 9; ++i)
         accepted += o.list->setTag(warm, categories[i], ModulePresetList::kTagDatabase) ? 1 : 0;
     ASSERT_EQ(accepted, 9);  // with "Warm Pad": ten
     EXPECT_FALSE(o.list->setTag(warm, categories.back(), ModulePresetList::kTagEverywhere));
-    EXPECT_EQ(o.editor.messageBoxes.back(), "Tag could not be set.|Preset exceeded maximum number of category tags.");
+    EXPECT_EQ(o.editor.messageBoxes.back(),
+              "Tag could not be set.|Preset exceeded maximum number of category tags.");
 
     // Renaming an author renames it in every file that has it, the one
     // outside the display root too, and in their rows.
@@ -475,18 +568,23 @@ TEST(PresetOrganise, FileOperationsOnATemporaryTree) {
     ASSERT_TRUE(o.list->duplicatePresets({row("Bass 07")}));
     EXPECT_TRUE(fs::exists(o.lib.user / "Bass 4.vpt"));
     EXPECT_TRUE(fs::exists(o.lib.user / "Bass 08.vpt"));
-    EXPECT_EQ(o.database->getFavourite(*o.database->findPresetID((o.lib.user / "Bass 4.vpt").string())), 4);
+    EXPECT_EQ(
+        o.database->getFavourite(*o.database->findPresetID((o.lib.user / "Bass 4.vpt").string())),
+        4);
 
     // A case-only rename on a volume that ignores case goes ahead; where the
     // volume tells the names apart and the other name exists, it is refused.
-    o.list->caseQuery = [](const std::string&) { return ModulePresetList::CaseBehaviour{false, 1}; };
+    o.list->caseQuery = [](const std::string&) {
+        return ModulePresetList::CaseBehaviour{false, 1};
+    };
     EXPECT_TRUE(o.list->renamePreset(row("Pad"), " PAD "));
     EXPECT_TRUE(fs::exists(o.path("Ops/PAD.vpt")));
     EXPECT_EQ(o.database->getPreset(o.id("Ops/PAD.vpt"))->name, "PAD");
     o.list->caseQuery = [](const std::string&) { return ModulePresetList::CaseBehaviour{true, 1}; };
     EXPECT_TRUE(o.list->renamePreset(row("Lead"), "LEAD"));
     EXPECT_EQ(o.editor.messageBoxes.back(),
-              "Rename Preset Error|Can not rename preset from 'Lead.vpt' to 'LEAD'. Preset already exists.");
+              "Rename Preset Error|Can not rename preset from 'Lead.vpt' to 'LEAD'. Preset already "
+              "exists.");
     EXPECT_TRUE(fs::exists(o.path("Ops/Lead.vpt")));
     EXPECT_FALSE(o.list->renamePreset(row("Keep"), " Keep "));
 
@@ -508,12 +606,14 @@ TEST(PresetOrganise, FileOperationsOnATemporaryTree) {
     EXPECT_TRUE(fs::exists(trash / "files/Keep.vpt"));
     EXPECT_FALSE(o.database->findPresetID(o.path("Ops/Keep.vpt")));
     const fs::path gioOut = o.lib.local.parent_path() / "gio.txt";
-    const ZT_Test::ProgramRun gio = ZT_Test::runProgramWithOutput({"/usr/bin/gio", "list", "trash://"}, {}, gioOut, 30);
+    const ZT_Test::ProgramRun gio =
+        ZT_Test::runProgramWithOutput({"/usr/bin/gio", "list", "trash://"}, {}, gioOut, 30);
     if (gio.status == 0) {
         EXPECT_NE(gio.output.find("Keep.vpt"), std::string::npos) << gio.output;
     } else {
-        std::printf("gio list trash:// is not available here (%d): the trash folder is checked directly\n",
-                    gio.status);
+        std::printf(
+            "gio list trash:// is not available here (%d): the trash folder is checked directly\n",
+            gio.status);
     }
     fs::remove_all(trash);
     std::ofstream(trash.string()) << "in the way";

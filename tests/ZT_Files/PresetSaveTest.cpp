@@ -156,8 +156,9 @@ TEST(PresetSave, NKSFileReadsBackWithItsChunksMapsAndTheEnginesPages) {
     // published parameters, so the export still has its "NICA" page.
     f.host.engineLayout = false;
     ASSERT_TRUE(f.list->savePreset("Fallback", false, false, nullptr));
-    const nlohmann::json fallback = readBackPS(
-        f.lib.user.parent_path(), "nksf", f.list->getNKSTargetPath("Fallback", nullptr, 3).path, state);
+    const nlohmann::json fallback =
+        readBackPS(f.lib.user.parent_path(), "nksf",
+                   f.list->getNKSTargetPath("Fallback", nullptr, 3).path, state);
     ASSERT_EQ(fallback["NICA"]["ni8"].size(), 1u);
     ASSERT_EQ(fallback["NICA"]["ni8"][0].size(), 8u);
     for (int32_t k = 0; k < 8; ++k) {

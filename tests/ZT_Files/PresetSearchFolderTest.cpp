@@ -31,7 +31,8 @@ struct SearchFolders {
         auto makeFolder = [&](std::shared_ptr<ZT_Presets::SearchList> list, int32_t kind) {
             auto folder = std::make_unique<PresetSearchFolder>(list->getDisplayName(), list, kind);
             folder->setParent(f.list->rootFolder.get(), true);
-            auto* made = static_cast<PresetSearchFolder*>(f.list->rootFolder->appendChild(std::move(folder)));
+            auto* made = static_cast<PresetSearchFolder*>(
+                f.list->rootFolder->appendChild(std::move(folder)));
             made->rebuildItems();
             return made;
         };
@@ -42,7 +43,8 @@ struct SearchFolders {
     std::set<std::string> expected(PresetSearchItemFolder& item) {
         const ZT_Presets::SearchQuery q = *item.query();
         std::set<std::string> out;
-        for (const auto& r : ZT_Presets::runSearchList(f.database->connection(), q, f.database->roots()))
+        for (const auto& r :
+             ZT_Presets::runSearchList(f.database->connection(), q, f.database->roots()))
             out.insert(r->name);
         return out;
     }
@@ -71,7 +73,9 @@ TEST(PresetSearchFolder, SearchesListCountRenameAndMove) {
     EXPECT_EQ(f.editor.messageBoxes.back(), "Renaming folder failed|The name 'a:b' can't be used.");
     saved = dynamic_cast<PresetSearchItemFolder*>(folders.saved->children[0].get());
     saved->rename(nullptr, "It's bass");
-    EXPECT_EQ(f.database->connection().queryInt64("SELECT COUNT(*) FROM main.savedSearches WHERE name = 'It''s bass';"), 1);
+    EXPECT_EQ(f.database->connection().queryInt64(
+                  "SELECT COUNT(*) FROM main.savedSearches WHERE name = 'It''s bass';"),
+              1);
     EXPECT_EQ(f.database->count("SELECT COUNT(*) FROM main.presets;") > 0, true);
 
     // "Save Search" moves the recent search with the lowest free id and
@@ -83,7 +87,8 @@ TEST(PresetSearchFolder, SearchesListCountRenameAndMove) {
     recent->performFolderAction("Save Search", {});
     EXPECT_TRUE(folders.history->children.empty());
     ASSERT_EQ(folders.saved->children.size(), 2u);
-    auto* selected = dynamic_cast<PresetSearchItemFolder*>(f.list->folderAtPath(f.list->selectedFolderPath, false));
+    auto* selected = dynamic_cast<PresetSearchItemFolder*>(
+        f.list->folderAtPath(f.list->selectedFolderPath, false));
     ASSERT_TRUE(selected);
     EXPECT_EQ(selected->searchItem->searchString, "");
     EXPECT_EQ(selected->getParent(), folders.saved);
@@ -109,7 +114,8 @@ TEST(PresetSearchFolder, TheWorkerAnswersOnTheMainLoopAndTheNewestSearchWins) {
     ASSERT_TRUE(f.tickUntil([&] { return !f.list->searchesPending(); }));
     EXPECT_EQ(searchFolderNames(f.list->displayedPresets), expected);
     item->updateCount();
-    EXPECT_EQ(item->getDisplayName(), item->getDescription() + " (" + std::to_string(expected.size()) + ")");
+    EXPECT_EQ(item->getDisplayName(),
+              item->getDescription() + " (" + std::to_string(expected.size()) + ")");
 
     // Two searches of one key in a row: the last result delivered is the
     // newer one's, whatever became of the older.
@@ -122,11 +128,15 @@ TEST(PresetSearchFolder, TheWorkerAnswersOnTheMainLoopAndTheNewestSearchWins) {
     older.setSearch("a", {}, {}, f.database->tagDescription());
     newer.setSearch("bass", {}, {}, f.database->tagDescription());
     const ZT_Presets::SearchScope scope;
-    const auto olderQuery = ZT_Presets::buildSearchQuery(older, f.database->tagDescription(), scope);
-    const auto newerQuery = ZT_Presets::buildSearchQuery(newer, f.database->tagDescription(), scope);
+    const auto olderQuery =
+        ZT_Presets::buildSearchQuery(older, f.database->tagDescription(), scope);
+    const auto newerQuery =
+        ZT_Presets::buildSearchQuery(newer, f.database->tagDescription(), scope);
     worker.submit({"list", olderQuery, false});
     worker.submit({"list", newerQuery, false});
-    ASSERT_TRUE(f.tickUntil([&] { return worker.idle() && !delivered.empty() && delivered.back() == newerQuery.key(); }));
+    ASSERT_TRUE(f.tickUntil([&] {
+        return worker.idle() && !delivered.empty() && delivered.back() == newerQuery.key();
+    }));
     EXPECT_LE(delivered.size(), 2u);
 }
 

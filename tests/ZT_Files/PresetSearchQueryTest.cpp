@@ -56,9 +56,8 @@ class SearchQueryLibrary {
 public:
     SearchQueryLibrary() {
         forms = searchQueryWaerme(lib.home() / "python.txt");
-        const auto write = [&](const fs::path& root, const std::string& file, const std::string& meta) {
-            lib.writePreset(root, file, meta);
-        };
+        const auto write = [&](const fs::path& root, const std::string& file,
+                               const std::string& meta) { lib.writePreset(root, file, meta); };
         write(lib.local, "A/Warm Pad.vpt",
               "Bank:\n'Alpha'\n\nAuthor:\n'Ann'\n\nDescription:\n'soft and warm'\n\n"
               "Categories:\n'Pad:Warm Pad'\n\nFeatures:\n'Poly'\n\nCharacter:\n'Soft'\n");
@@ -106,7 +105,8 @@ public:
 
     Names names(const ZT_Presets::SearchQuery& q) {
         Names out;
-        for (const auto& r : ZT_Presets::runSearchList(database->connection(), q, database->roots()))
+        for (const auto& r :
+             ZT_Presets::runSearchList(database->connection(), q, database->roots()))
             out.insert(r->name);
         EXPECT_EQ(ZT_Presets::runSearchCount(database->connection(), q), int32_t(out.size()));
         return out;
@@ -114,7 +114,8 @@ public:
 
     // The shell's answers to list queries (bound texts written into the
     // statement as literals), in one run.
-    std::optional<std::vector<Names>> shellNames(const std::vector<ZT_Presets::SearchQuery>& queries) {
+    std::optional<std::vector<Names>> shellNames(
+        const std::vector<ZT_Presets::SearchQuery>& queries) {
         std::string script;
         for (const ZT_Presets::SearchQuery& q : queries) {
             std::string sql = q.listSQL;
@@ -163,7 +164,7 @@ TEST(PresetSearchQuery, SearchTextsFindTheirPresetsInBothFormsAndInTheShell) {
     const std::string nfc = library.forms.nfc, nfd = library.forms.nfd;
     const Names waerme = {nfc, nfd + " 2"};
     const Names everything = {"Warm Pad", "Cold Lead", "Slash",     "Saw Bass", "Fav One",
-                              nfc,        nfd + " 2", "Warm Keys", "Sawtooth", "User Warm"};
+                              nfc,        nfd + " 2",  "Warm Keys", "Sawtooth", "User Warm"};
     const auto without = [&](Names names) {
         Names out = everything;
         for (const std::string& n : names) out.erase(n);
@@ -290,17 +291,59 @@ TEST(PresetSearchQuery, EveryTextGivesSqlThatSqliteAccepts) {
     SearchQueryLibrary library;
     ASSERT_TRUE(library.database);
     const std::string pieces[] = {
-        "warm", "x", "a", " ", " ", " ", "\"", "'", "(", ")", "AND", "OR", "NOT", "and", "or",
-        "name:", "author:", "bank=", "desc:", "colour:", ":", "=", "*", "?", "%", "_", "\\",
-        ";", "--", "/*", "#", "#Mono", "#Lead:*", "#Lead:any", "#Cat:Bass:Synth Bass", "#nosuch",
-        "#Dark') OR 1=1 --", std::string(1, '\0'), "\x1f", "\xff", "W\xc3\xa4rme", "wa\xcc\x88",
-        "'); DROP TABLE presets; --", "p.path GLOB '*'",
+        "warm",
+        "x",
+        "a",
+        " ",
+        " ",
+        " ",
+        "\"",
+        "'",
+        "(",
+        ")",
+        "AND",
+        "OR",
+        "NOT",
+        "and",
+        "or",
+        "name:",
+        "author:",
+        "bank=",
+        "desc:",
+        "colour:",
+        ":",
+        "=",
+        "*",
+        "?",
+        "%",
+        "_",
+        "\\",
+        ";",
+        "--",
+        "/*",
+        "#",
+        "#Mono",
+        "#Lead:*",
+        "#Lead:any",
+        "#Cat:Bass:Synth Bass",
+        "#nosuch",
+        "#Dark') OR 1=1 --",
+        std::string(1, '\0'),
+        "\x1f",
+        "\xff",
+        "W\xc3\xa4rme",
+        "wa\xcc\x88",
+        "'); DROP TABLE presets; --",
+        "p.path GLOB '*'",
     };
     std::mt19937 random(20240615);
-    const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-    std::vector<std::string> texts = {"", " ", "(", ")", "()", "( )", "NOT", "AND", "OR",
-                                      "a AND", "a OR OR b", "NOT NOT NOT a", "(a OR) b",
-                                      "((a) NOT)", "name:(", "name:)", "a name:"};
+    const auto pick = [&](size_t n) {
+        return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+    };
+    std::vector<std::string> texts = {
+        "",         " ",         "(",      ")",      "()",        "( )",
+        "NOT",      "AND",       "OR",     "a AND",  "a OR OR b", "NOT NOT NOT a",
+        "(a OR) b", "((a) NOT)", "name:(", "name:)", "a name:"};
     for (int i = 0; i < 600; ++i) {
         std::string text;
         for (size_t n = 1 + pick(12); n > 0; --n) {

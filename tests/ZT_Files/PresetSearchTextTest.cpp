@@ -65,8 +65,8 @@ TEST(PresetSearchText, TermsBecomeEscapedLikeConditionsInBothNormalForms) {
 
     // "Wärme" composed and decomposed: both forms, the composed first.
     const std::string nfc = "W\xc3\xa4rme", nfd = "Wa\xcc\x88rme";
-    const std::string both = "(name LIKE '%" + nfc + "%' ESCAPE '\\' OR name LIKE '%" + nfd +
-                             "%' ESCAPE '\\')";
+    const std::string both =
+        "(name LIKE '%" + nfc + "%' ESCAPE '\\' OR name LIKE '%" + nfd + "%' ESCAPE '\\')";
     EXPECT_EQ(containsTermToSql(kSearchName, nfc), both);
     EXPECT_EQ(containsTermToSql(kSearchName, nfd), both);
     const std::string all = containsTermToSql(kSearchAllFields, nfd);
@@ -80,11 +80,14 @@ TEST(PresetSearchText, TermsBecomeEscapedLikeConditionsInBothNormalForms) {
     // The search-text form: lower-case text, quotes doubled, both forms.
     EXPECT_EQ(containsTermToSql(kSearchAllFields, "O'Brien%", SearchTextForm::kSearchText),
               "(instr(fields, 'o''brien%') > 0 OR missing)");
-    EXPECT_EQ(containsTermToSql(kSearchAllFields, nfc, SearchTextForm::kSearchText),
-              "(instr(fields, 'w\xc3\xa4rme') > 0 OR instr(fields, 'wa\xcc\x88rme') > 0 OR missing)");
+    EXPECT_EQ(
+        containsTermToSql(kSearchAllFields, nfc, SearchTextForm::kSearchText),
+        "(instr(fields, 'w\xc3\xa4rme') > 0 OR instr(fields, 'wa\xcc\x88rme') > 0 OR missing)");
     // A unit separator could straddle two fields, invalid UTF-8 has no
     // forms, a field keyword has its column: LIKE in both forms.
-    for (const std::string& term : {std::string("a\x1f" "b"), std::string("\xff")}) {
+    for (const std::string& term : {std::string("a\x1f"
+                                                "b"),
+                                    std::string("\xff")}) {
         EXPECT_EQ(containsTermToSql(kSearchAllFields, term, SearchTextForm::kSearchText),
                   containsTermToSql(kSearchAllFields, term));
     }

@@ -225,7 +225,8 @@ TEST(SoundsetJobsStagedInstall, KilledWhileMovingInIsCompletedByTheNextInstall) 
         for (const std::string& entry : entries) {
             const bool tuning = entry.rfind("Tunefiles/", 0) == 0;
             const fs::path root = tuning ? p.local() / "Vorn/Tunefiles" : p.presets();
-            const fs::path relative = fs::path(entry).lexically_relative(tuning ? "Tunefiles" : "Presets/S");
+            const fs::path relative =
+                fs::path(entry).lexically_relative(tuning ? "Tunefiles" : "Presets/S");
             std::string error;
             const std::optional<fs::path> file = staging.newStagedFile(root, error);
             if (!file) ::_exit(5);

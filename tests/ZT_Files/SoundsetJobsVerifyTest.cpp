@@ -70,10 +70,10 @@ std::string verifyNks(const std::string& product = "Pulsemire") {
 }
 
 nlohmann::json verifyConfig() {
-    return {{"type", "vorn-soundset"},     {"manufacturer", "Vorn"},
-            {"main_product", "Pulsemire"}, {"sub_product", "Pulsemire"},
+    return {{"type", "vorn-soundset"},        {"manufacturer", "Vorn"},
+            {"main_product", "Pulsemire"},    {"sub_product", "Pulsemire"},
             {"min_product_version", "1.2.3"}, {"title", "Deep Set"},
-            {"author", "A. Uthor"},        {"revision", 3}};
+            {"author", "A. Uthor"},           {"revision", 3}};
 }
 
 Members verifyMembers(const std::string& config, Members content) {
@@ -122,40 +122,38 @@ std::vector<VerifyCase> verifyCases() {
         // Nothing of the file is read; the entries are still walked and,
         // without sub-products, no product folder is supported.
         {"broken-config",
-         verifyMembers(R"({"type": "vorn-soundset", "sub_product": )",
-                       {{"Presets/Pulsemire/Bass/Deep.vpt", verifyPreset()},
-                        {"Tunefiles/Just.tun", "just"}}),
+         verifyMembers(
+             R"({"type": "vorn-soundset", "sub_product": )",
+             {{"Presets/Pulsemire/Bass/Deep.vpt", verifyPreset()}, {"Tunefiles/Just.tun", "just"}}),
          false},
         // No title: the wavetables' folder is named after the package file.
         {"missing-key",
-         verifyMembers(missing.dump(),
-                       {{"Presets/Pulsemire/Bass/Deep.vpt", verifyPreset()},
-                        {"Wavetables/Deep Set/Saw.wav", "RIFF"},
-                        {"Wavetables/missing-key.vorn-soundset/Saw.vrm", "vrm"}}),
+         verifyMembers(missing.dump(), {{"Presets/Pulsemire/Bass/Deep.vpt", verifyPreset()},
+                                        {"Wavetables/Deep Set/Saw.wav", "RIFF"},
+                                        {"Wavetables/missing-key.vorn-soundset/Saw.vrm", "vrm"}}),
          false},
         {"layout",
-         verifyMembers(clean,
-                       {{".DS_Store", "junk"},
-                        {"Samples/Kick.wav", "RIFF"},
-                        {"Tunefiles/readme.md", "md"},
-                        {"Documentation/Manual.doc", "doc"},
-                        {"Wavetables/Saw.wav", "RIFF"},
-                        {"Wavetables/Other/Saw.wav", "RIFF"},
-                        {"Wavetables/Deep Set/Saw.mp3", "mp3"},
-                        {"Presets/Deep.vpt", verifyPreset()},
-                        {"Presets/Pulsemire/Deep.vpt", verifyPreset()},
-                        {"Presets/Other/Bass/Deep.vpt", verifyPreset()},
-                        {"Presets/Pulsemire/Bass/notes.txt", "notes"},
-                        {"NKS Presets/Pulsemire/Bass/Deep.nksfx", verifyNks()},
-                        {"NKS Presets/Pulsemire/Bass/Deep.txt", "text"},
-                        {"NKS Previews/Pulsemire/Bass/Deep.wav", "RIFF"},
-                        {"NKS Previews/Pulsemire/Bass/Deep.ogg", "OggS"},
-                        {"NKS Previews/Other/Bass/Deep.nksf.ogg", "OggS"}}),
+         verifyMembers(clean, {{".DS_Store", "junk"},
+                               {"Samples/Kick.wav", "RIFF"},
+                               {"Tunefiles/readme.md", "md"},
+                               {"Documentation/Manual.doc", "doc"},
+                               {"Wavetables/Saw.wav", "RIFF"},
+                               {"Wavetables/Other/Saw.wav", "RIFF"},
+                               {"Wavetables/Deep Set/Saw.mp3", "mp3"},
+                               {"Presets/Deep.vpt", verifyPreset()},
+                               {"Presets/Pulsemire/Deep.vpt", verifyPreset()},
+                               {"Presets/Other/Bass/Deep.vpt", verifyPreset()},
+                               {"Presets/Pulsemire/Bass/notes.txt", "notes"},
+                               {"NKS Presets/Pulsemire/Bass/Deep.nksfx", verifyNks()},
+                               {"NKS Presets/Pulsemire/Bass/Deep.txt", "text"},
+                               {"NKS Previews/Pulsemire/Bass/Deep.wav", "RIFF"},
+                               {"NKS Previews/Pulsemire/Bass/Deep.ogg", "OggS"},
+                               {"NKS Previews/Other/Bass/Deep.nksf.ogg", "OggS"}}),
          false},
         {"product-module-mismatch",
          verifyMembers(clean,
-                       {{"Presets/Pulsemire/Bass/Alien.vpt", verifyPatch("Otherproduct", "main",
-                                                                         "A. Uthor", "Deep")},
+                       {{"Presets/Pulsemire/Bass/Alien.vpt",
+                         verifyPatch("Otherproduct", "main", "A. Uthor", "Deep")},
                         {"Presets/Pulsemire/Bass/Wobble.vpt",
                          verifyPatch("Pulsemire", "LFO", "A. Uthor", "Deep")},
                         {"Modules/LFO/Env.vpt", verifyPatch("Pulsemire", "Env", "", "")},
@@ -174,13 +172,12 @@ std::vector<VerifyCase> verifyCases() {
                         {"Presets/Pulsemire/Keys/Lead 1.7.vpt", verifyPreset()}}),
          false},
         {"nks-pairing",
-         verifyMembers(clean,
-                       {{"Presets/Pulsemire/Bass/Foo.vpt", verifyPreset()},
-                        {"NKS Presets/Pulsemire/Bass/Foo.nksf", verifyNks()},
-                        {"Presets/Pulsemire/Pads/Warm.vpt", verifyPreset()},
-                        {"NKS Presets/Pulsemire/Keys/Lone.nksf", verifyNks()},
-                        {"NKS Previews/Pulsemire/Keys/Lone.nksf.ogg", "OggS"},
-                        {"NKS Previews/Pulsemire/Leads/Orphan.nksf.ogg", "OggS"}}),
+         verifyMembers(clean, {{"Presets/Pulsemire/Bass/Foo.vpt", verifyPreset()},
+                               {"NKS Presets/Pulsemire/Bass/Foo.nksf", verifyNks()},
+                               {"Presets/Pulsemire/Pads/Warm.vpt", verifyPreset()},
+                               {"NKS Presets/Pulsemire/Keys/Lone.nksf", verifyNks()},
+                               {"NKS Previews/Pulsemire/Keys/Lone.nksf.ogg", "OggS"},
+                               {"NKS Previews/Pulsemire/Leads/Orphan.nksf.ogg", "OggS"}}),
          false},
         {"nks-previews-without-nks-presets",
          verifyMembers(clean, {{"Presets/Pulsemire/Bass/Foo.vpt", verifyPreset()},
@@ -220,9 +217,9 @@ TEST(SoundsetJobsVerify, ReportsOfTheFixtureTableEqualTheirGoldens) {
 // job without stopping the others. No path at all passes.
 TEST(SoundsetJobsVerify, EveryPathGetsItsRecordAndNoPathPasses) {
     ZT_Test::TempDir dir;
-    ZT_Test::writeSoundsetFolder(dir.path() / "Good",
-                                 verifyMembers(verifyConfig().dump(),
-                                               {{"Tunefiles/Just.tun", "just"}}));
+    ZT_Test::writeSoundsetFolder(
+        dir.path() / "Good",
+        verifyMembers(verifyConfig().dump(), {{"Tunefiles/Just.tun", "just"}}));
     const fs::path missing = dir.path() / "Gone";
     const fs::path text = dir.path() / "notes.txt";
     ZT_Test::writeSoundsetFolder(dir.path(), {{"notes.txt", "x"}});
@@ -292,20 +289,31 @@ TEST(SoundsetJobsVerify, VersionAndRevisionTexts) {
         std::string expected;  // a part of the one text; "" for the manifest line
     };
     const Case cases[] = {
-        {"1", ""},           {"1.2", ""},         {"12.0.3", ""},      {"01.02", ""},
+        {"1", ""},
+        {"1.2", ""},
+        {"12.0.3", ""},
+        {"01.02", ""},
         {"65535.255.255", ""},
-        {"", format},        {".1", format},      {"1..2", format},    {"1.", format},
-        {"1.2.3.4", format}, {"1.2b", invalid},   {"1.x", invalid},    {"99999999999", invalid},
-        {"1.256", invalid},  {"65536", invalid},  {3, "is not of type string"},
+        {"", format},
+        {".1", format},
+        {"1..2", format},
+        {"1.", format},
+        {"1.2.3.4", format},
+        {"1.2b", invalid},
+        {"1.x", invalid},
+        {"99999999999", invalid},
+        {"1.256", invalid},
+        {"65536", invalid},
+        {3, "is not of type string"},
     };
     for (const Case& c : cases) {
         VerifyRecord record;
         checkProductVersion({{"min_product_version", c.value}}, record);
         if (c.expected.empty()) {
             EXPECT_TRUE(record.problems.empty()) << c.value;
-            EXPECT_EQ(record.manifest, std::vector<std::string>{
-                                           "config: key 'min_product_version' has value '" +
-                                           c.value.get<std::string>() + "'."});
+            EXPECT_EQ(record.manifest,
+                      std::vector<std::string>{"config: key 'min_product_version' has value '" +
+                                               c.value.get<std::string>() + "'."});
         } else {
             ASSERT_EQ(record.problems.size(), 1u) << c.value;
             EXPECT_NE(record.problems[0].find(c.expected), std::string::npos)

@@ -19,7 +19,8 @@ using namespace ZT_FileArchive;
 namespace {
 
 struct PackJobRun {
-    std::shared_ptr<ZT_Test::RecordingProgress> progress = std::make_shared<ZT_Test::RecordingProgress>();
+    std::shared_ptr<ZT_Test::RecordingProgress> progress =
+        std::make_shared<ZT_Test::RecordingProgress>();
     std::shared_ptr<PackThreadContext> context = std::make_shared<PackThreadContext>();
 };
 
@@ -41,7 +42,8 @@ PackJobRun packOnJobThread(const std::vector<fs::path>& sources, Verbose verbose
 // What `unzip -t` says of an archive; "" when it accepts it.
 std::string packUnzipTestFailure(const fs::path& archive) {
     std::string output;
-    return ZT_Test::runCapturing({ZT_Test::findProgram("unzip"), "-t", archive.string()}, output) == 0
+    return ZT_Test::runCapturing({ZT_Test::findProgram("unzip"), "-t", archive.string()}, output) ==
+                   0
                ? ""
                : output;
 }
@@ -80,8 +82,8 @@ TEST(SoundsetJobsPack, PackageOfAFolderIsWhatUnzipFinds) {
     ASSERT_TRUE(fs::exists(archive));
     EXPECT_EQ(packUnzipTestFailure(archive), "");
     std::string names;
-    ASSERT_EQ(ZT_Test::runCapturing({ZT_Test::findProgram("zipinfo"), "-1", archive.string()}, names),
-              0)
+    ASSERT_EQ(
+        ZT_Test::runCapturing({ZT_Test::findProgram("zipinfo"), "-1", archive.string()}, names), 0)
         << names;
     EXPECT_EQ(ZT_Test::sortedLines(names), ZT_Test::visibleArchiveNames(pads));
 
@@ -91,8 +93,9 @@ TEST(SoundsetJobsPack, PackageOfAFolderIsWhatUnzipFinds) {
                                     output),
               0)
         << output;
-    EXPECT_EQ(ZT_Test::treeOf(dir.path() / "back"),
-              ZT_Test::treeOf(pads, {".DS_Store", ".git", "Presets/S/.DS_Store", "Presets/.hidden"}));
+    EXPECT_EQ(
+        ZT_Test::treeOf(dir.path() / "back"),
+        ZT_Test::treeOf(pads, {".DS_Store", ".git", "Presets/S/.DS_Store", "Presets/.hidden"}));
 
     EXPECT_EQ(packFolderListing(dir.path()),
               (std::vector<std::string>{"Pads", "Pads.vorn-soundset", "back"}));
@@ -119,14 +122,17 @@ TEST(SoundsetJobsPack, CommitsWhenItsBoundIsReached) {
         {"by bytes: 1,000-byte files against 60,000 bytes held",
          PackCommitPolicy{100, 60000, 64 << 10},
          {60, 120, 180, 240}},
-        {"files read at the commit: small files are copies, none of them", PackCommitPolicy{100, std::uint64_t(1) << 40, 64 << 10}, {}},
+        {"files read at the commit: small files are copies, none of them",
+         PackCommitPolicy{100, std::uint64_t(1) << 40, 64 << 10},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         ZT_Test::LogCapture log;
         const fs::path bank = log.home().home() / "Bank";
         for (int i = 0; i < 250; ++i)
-            ZT_Test::writeFile(bank / fmt::format("P{:03}.vpt", i), std::string(1000, char('a' + i % 26)));
+            ZT_Test::writeFile(bank / fmt::format("P{:03}.vpt", i),
+                               std::string(1000, char('a' + i % 26)));
         packOnJobThread({bank}, 0, c.policy);
         const std::string text = log.text();
         std::vector<int> commits;
@@ -296,10 +302,10 @@ TEST(SoundsetJobsPack, IntoANewDestinationFolder) {
 TEST(SoundsetJobsVerifyAndPack, PacksOnlyWhatPassedTheVerify) {
     ZT_REQUIRE_PROGRAM("unzip");
     ZT_Test::TempDir dir;
-    const nlohmann::json config = {{"type", "vorn-soundset"},     {"manufacturer", "Vorn"},
-                                   {"main_product", "Pulsemire"}, {"sub_product", "Pulsemire"},
+    const nlohmann::json config = {{"type", "vorn-soundset"},        {"manufacturer", "Vorn"},
+                                   {"main_product", "Pulsemire"},    {"sub_product", "Pulsemire"},
                                    {"min_product_version", "1.2.3"}, {"title", "Good Set"},
-                                   {"author", "A. Uthor"},        {"revision", 3}};
+                                   {"author", "A. Uthor"},           {"revision", 3}};
     dir.write("Good/config.json", config.dump());
     dir.write("Good/Tunefiles/Just.tun", "just");
     dir.write("Bad/Tunefiles/Just.tun", "no config.json beside it");
@@ -347,8 +353,8 @@ TEST(SoundsetJobsPack, OnlyRegularFilesOfTheFolderArePackedAndTheRestIsNamed) {
     const PackJobRun run = packOnJobThread({pads});
     const fs::path archive = home / "Pads.vorn-soundset";
     std::string names;
-    ASSERT_EQ(ZT_Test::runCapturing({ZT_Test::findProgram("zipinfo"), "-1", archive.string()}, names),
-              0)
+    ASSERT_EQ(
+        ZT_Test::runCapturing({ZT_Test::findProgram("zipinfo"), "-1", archive.string()}, names), 0)
         << names;
     EXPECT_EQ(ZT_Test::sortedLines(names),
               (std::vector<std::string>{"Presets/", "Presets/Warm.vpt"}));

@@ -27,7 +27,8 @@ const nlohmann::json kUnpackJobMembers = {
 };
 
 struct UnpackJobRun {
-    std::shared_ptr<ZT_Test::RecordingProgress> progress = std::make_shared<ZT_Test::RecordingProgress>();
+    std::shared_ptr<ZT_Test::RecordingProgress> progress =
+        std::make_shared<ZT_Test::RecordingProgress>();
     std::shared_ptr<PackThreadContext> context = std::make_shared<PackThreadContext>();
 };
 
@@ -35,9 +36,8 @@ UnpackJobRun unpackOnJobThread(const std::vector<fs::path>& sources,
                                const std::optional<fs::path>& destination = std::nullopt) {
     UnpackJobRun run;
     run.context->answer = 4;
-    EXPECT_TRUE(ZT_Test::runPolledJob(run.context, [=] {
-        unpack(sources, destination, 1, run.progress, run.context);
-    }));
+    EXPECT_TRUE(ZT_Test::runPolledJob(
+        run.context, [=] { unpack(sources, destination, 1, run.progress, run.context); }));
     EXPECT_TRUE(run.progress->isFinished());
     EXPECT_EQ(run.context->state(), ThreadContext::Finished);
     return run;
@@ -45,9 +45,8 @@ UnpackJobRun unpackOnJobThread(const std::vector<fs::path>& sources,
 
 std::string unzipTreeOf(const fs::path& zip, const fs::path& into) {
     std::string output;
-    EXPECT_EQ(ZT_Test::runCapturing({ZT_Test::findProgram("unzip"), "-q", zip.string(), "-d",
-                                     into.string()},
-                                    output),
+    EXPECT_EQ(ZT_Test::runCapturing(
+                  {ZT_Test::findProgram("unzip"), "-q", zip.string(), "-d", into.string()}, output),
               0)
         << output;
     return ZT_Test::treeOf(into);
@@ -157,7 +156,8 @@ TEST(SoundsetJobsUnpack, FailedUnpackKeepsTheOldFolder) {
         EXPECT_FALSE(run.progress->said("soundset 'Bad' unpacked"));
         const std::vector<std::string> messages = run.progress->messages();
         EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
-            return m.rfind("unpacking 'Bad' failed: ", 0) == 0 && m.find(c.reason) != std::string::npos;
+            return m.rfind("unpacking 'Bad' failed: ", 0) == 0 &&
+                   m.find(c.reason) != std::string::npos;
         }));
         EXPECT_TRUE(run.progress->said("soundset 'Good' unpacked"));
         EXPECT_TRUE(fs::exists(home / "Good/Presets/Top.vpt"));
@@ -176,12 +176,12 @@ TEST(SoundsetJobsUnpack, SourcesWithoutAPackage) {
         unpackOnJobThread({home / "notes.txt", home / "Broken.zip", home / "Folder"});
     EXPECT_EQ(ZT_Test::treeOf(home, {"Desktop"}), before);
     const std::string text = log.text();
-    for (const std::string& line :
-         {"ERROR: unpack failed, source path '" + (home / "notes.txt").string() + "' has no reader.",
-          "ERROR: unpack failed, source path '" + (home / "Broken.zip").string() +
-              "' could not be loaded.",
-          "ERROR: unpack failed, source path '" + (home / "Folder").string() +
-              "' is its own destination."})
+    for (const std::string& line : {"ERROR: unpack failed, source path '" +
+                                        (home / "notes.txt").string() + "' has no reader.",
+                                    "ERROR: unpack failed, source path '" +
+                                        (home / "Broken.zip").string() + "' could not be loaded.",
+                                    "ERROR: unpack failed, source path '" +
+                                        (home / "Folder").string() + "' is its own destination."})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(run.progress->getCurrent(), 3);
     EXPECT_EQ(run.progress->getTotal(), 3);

@@ -104,7 +104,7 @@ TEST(Sqlite, TransactionsCommitRollBackAndRefuseNesting) {
         db.exec("INSERT INTO t VALUES(2);");
         t.rollback();
         t.rollback();  // once rolled back, nothing is left to do
-    }  // a rolled-back transaction runs nothing at its scope end
+    }                  // a rolled-back transaction runs nothing at its scope end
     EXPECT_EQ(rows(), 1);
     {
         ZT_Sqlite::Transaction t(db);
@@ -148,8 +148,7 @@ TEST(Sqlite, AFullDiskKeepsItsOwnErrorAndTheFileAsItWas) {
     ZT_Test::LogCapture log;
     for (const bool explicitRollback : {true, false}) {
         SCOPED_TRACE(explicitRollback ? "rollback" : "scope end");
-        const std::string path =
-            (dir.path() / (explicitRollback ? "a.db" : "b.db")).string();
+        const std::string path = (dir.path() / (explicitRollback ? "a.db" : "b.db")).string();
         ZT_Sqlite::Database db(path);
         db.exec("PRAGMA journal_mode=WAL; CREATE TABLE t(x BLOB); INSERT INTO t VALUES(1);");
         // A small cache: the inserts below spill to the disk before the end.

@@ -38,7 +38,8 @@ struct TagDescriptionOurs {
     ZT_Test::TempDir dir;
     fs::path tagsdb = dir.path() / "Pulsemire_Presets.tagsdb";
     TagDescriptionOurs() {
-        const fs::path scripts = ZT_Test::sourceDir() / "Content" / "Vorn" / "Pulsemire" / "Scripts";
+        const fs::path scripts =
+            ZT_Test::sourceDir() / "Content" / "Vorn" / "Pulsemire" / "Scripts";
         ZT_Tags::rebuildDatabase(scripts / "Pulsemire_Presets.tags", scripts / "Pulsemire.nksmap",
                                  tagsdb);
     }
@@ -86,18 +87,19 @@ TEST(TagDescription, OurTagSetLoadsWithItsGroupsNamesAndMapping) {
     const Name names[] = {
         {20001, Description::kName, "Sub Bass"},
         {20001, Description::kQualified, "Bass:Sub Bass"},
-        {20000, Description::kQualified, "Bass"},  // the sub-group's own tag
+        {20000, Description::kQualified, "Bass"},   // the sub-group's own tag
         {130000, Description::kQualified, "Mono"},  // a top-level group's tag
         {130004, Description::kAlternative, "Arp"},
         {130001, Description::kAlternative, "Poly"},  // no alternative: the name
-        {2, Description::kAlternative, "2"},        // a favourite mark: its number
+        {2, Description::kAlternative, "2"},          // a favourite mark: its number
         {0, Description::kAlternative, "Junk"},
         {99999, Description::kName, ""},
     };
     for (const Name& n : names) {
         EXPECT_EQ(Description::getTagName(d.groups, n.id, n.mode), n.text) << n.id;
     }
-    EXPECT_EQ(ZT_Tags::joinTagNames(d, {20001, 30003, 130000}), "Bass:Sub Bass, Lead:Sync Lead, Mono");
+    EXPECT_EQ(ZT_Tags::joinTagNames(d, {20001, 30003, 130000}),
+              "Bass:Sub Bass, Lead:Sync Lead, Mono");
     EXPECT_EQ(ZT_Tags::joinTagNames(d, {140000}), "Dark");
     EXPECT_EQ(ZT_Tags::joinTagNames(d, {}), "");
     EXPECT_EQ(ZT_Tags::parseTagNames(d, "Lead:Sync Lead, Bass, Keys:Nope, Bass, Nothing",
@@ -109,8 +111,10 @@ TEST(TagDescription, OurTagSetLoadsWithItsGroupsNamesAndMapping) {
     ASSERT_NE(d.mapping, nullptr);
     const NKS_Mapping& m = *d.mapping;
     using Pairs = NKS_Mapping::StringPairList;
-    EXPECT_EQ(m.getTypes({"Lead", "Lead"}, {"Mono"}, {}, d), (Pairs{{"Synth Lead", "Classic Mono"}}));
-    EXPECT_EQ(m.getTypes({"Lead", "Lead"}, {"Poly"}, {}, d), (Pairs{{"Synth Lead", "Classic Poly"}}));
+    EXPECT_EQ(m.getTypes({"Lead", "Lead"}, {"Mono"}, {}, d),
+              (Pairs{{"Synth Lead", "Classic Mono"}}));
+    EXPECT_EQ(m.getTypes({"Lead", "Lead"}, {"Poly"}, {}, d),
+              (Pairs{{"Synth Lead", "Classic Poly"}}));
     EXPECT_EQ(m.getTypes({"Bass", "Sub Bass"}, {}, {}, d), (Pairs{{"Bass", "Synth"}}));
     EXPECT_EQ(m.getTypes({"Bass", "Nope"}, {}, {}, d), Pairs{});
     EXPECT_EQ(m.getFeatureModes("Arp", {}, {}, d), std::vector<std::string>{"Arpeggiated"});
@@ -123,8 +127,8 @@ TEST(TagDescription, OurTagSetLoadsWithItsGroupsNamesAndMapping) {
 TEST(TagDescription, GlobalsAndTablesOfOtherFiles) {
     ZT_Test::TempDir dir;
     {  // An effect shows "Features" as "Application"; the mapping finds it by name.
-        TagDescriptionLoaded fx(tagDescriptionFile(
-            dir, "Favourites: 2\nFeatures:\n'Mono, Wide'\n", "FX\nApplication, 'Wide', 'Synth'\n"));
+        TagDescriptionLoaded fx(tagDescriptionFile(dir, "Favourites: 2\nFeatures:\n'Mono, Wide'\n",
+                                                   "FX\nApplication, 'Wide', 'Synth'\n"));
         EXPECT_EQ(fx.description.nksKind, 1);
         EXPECT_EQ(fx.description.findGroup("Features")->displayName, "Application");
         ASSERT_NE(fx.description.mapping, nullptr);
@@ -132,8 +136,8 @@ TEST(TagDescription, GlobalsAndTablesOfOtherFiles) {
                   std::vector<std::string>{"Synth"});
     }
     {  // No tagGlobals row: the constructed values stay.
-        TagDescriptionLoaded empty(tagDescriptionFile(dir, "Favourites: 2\nTags:\n'a'\n", "",
-                                                      "DELETE FROM tagGlobals;"));
+        TagDescriptionLoaded empty(
+            tagDescriptionFile(dir, "Favourites: 2\nTags:\n'a'\n", "", "DELETE FROM tagGlobals;"));
         EXPECT_TRUE(empty.description.displaysGroups);
         EXPECT_EQ(empty.description.nksKind, 1);
         EXPECT_EQ(empty.description.nksVersion, 0);
@@ -153,8 +157,9 @@ TEST(TagDescription, GlobalsAndTablesOfOtherFiles) {
         TagDescriptionLoaded hidden(
             tagDescriptionFile(dir, "Favourites: 2\nCategoriesHidden:\n'Pads: Warm'\n", ""));
         EXPECT_FALSE(hidden.description.displaysGroups);
-        EXPECT_EQ(Description::getTagName(hidden.description.groups, 20000, Description::kQualified),
-                  "Pads:Warm");
+        EXPECT_EQ(
+            Description::getTagName(hidden.description.groups, 20000, Description::kQualified),
+            "Pads:Warm");
     }
 }
 
@@ -162,8 +167,8 @@ TEST(TagDescription, GlobalsAndTablesOfOtherFiles) {
 // load gives, and keeps nothing of the state before where a row is gone.
 TEST(TagDescription, ReloadingTheNKSPartFollowsTheTables) {
     ZT_Test::TempDir dir;
-    TagDescriptionLoaded loaded(tagDescriptionFile(
-        dir, "Favourites: 2\nFeatures:\n'Mono, Wide'\n", "Synth\nFeature, 'Mono', 'Arpeggiated'\n"));
+    TagDescriptionLoaded loaded(tagDescriptionFile(dir, "Favourites: 2\nFeatures:\n'Mono, Wide'\n",
+                                                   "Synth\nFeature, 'Mono', 'Arpeggiated'\n"));
     Description& d = loaded.description;
     const ZT_Tags::TagGroup* features = d.findGroup("Features");
     ASSERT_NE(features, nullptr);
@@ -220,8 +225,10 @@ TEST(TagDescription, TheMappingStoresTheDescriptionsSpelling) {
     // preset's features; without it the poly list is taken.
     m.addTypeMapping(1, "Keys", "Organ", "Organ", "Mono", d);
     m.addTypeMapping(2, "Keys", "Organ", "Organ", "Poly", d);
-    EXPECT_EQ(m.getTypes({"Keys", "Organ"}, {"Mono"}, {}, d).back(), (NKS_Mapping::StringPair{"Organ", "Mono"}));
-    EXPECT_EQ(m.getTypes({"Keys", "Organ"}, {}, {}, d).back(), (NKS_Mapping::StringPair{"Organ", "Poly"}));
+    EXPECT_EQ(m.getTypes({"Keys", "Organ"}, {"Mono"}, {}, d).back(),
+              (NKS_Mapping::StringPair{"Organ", "Mono"}));
+    EXPECT_EQ(m.getTypes({"Keys", "Organ"}, {}, {}, d).back(),
+              (NKS_Mapping::StringPair{"Organ", "Poly"}));
 }
 
 }  // namespace

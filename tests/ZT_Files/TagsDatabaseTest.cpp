@@ -32,8 +32,8 @@ std::optional<std::string> tagsDbShell(const fs::path& database, const std::stri
                                        const fs::path& scratch) {
     if (!fs::exists("/usr/bin/sqlite3")) return std::nullopt;
     const fs::path out = scratch / "shell.txt";
-    const ZT_Test::ProgramRun run =
-        ZT_Test::runProgramWithOutput({"/usr/bin/sqlite3", database.string(), command}, {}, out, 20);
+    const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput(
+        {"/usr/bin/sqlite3", database.string(), command}, {}, out, 20);
     EXPECT_EQ(run.status, 0) << command << "\n" << run.output;
     return run.output;
 }
@@ -73,29 +73,35 @@ TEST(TagsDatabase, OurDefinitionAndMappingBuildAFileTheShellReads) {
     // The numbering rules: Favourites is group 0 (its marks 0 to 7), then
     // Categories 1 and its sub-groups 2 to 12 in file order, each starting
     // with a tag of its own name; Features 13, Character 14 (mode 1).
-    EXPECT_EQ(tagsDbRows(db, "SELECT tagGroupID, name, mode, ifnull(parentID, '-') FROM tagGroups "
-                             "WHERE tagGroupID IN (0, 1, 2, 12, 13, 14) ORDER BY tagGroupID;"),
+    EXPECT_EQ(tagsDbRows(db,
+                         "SELECT tagGroupID, name, mode, ifnull(parentID, '-') FROM tagGroups "
+                         "WHERE tagGroupID IN (0, 1, 2, 12, 13, 14) ORDER BY tagGroupID;"),
               "0|Favourites|0|-\n1|Categories|0|-\n2|Bass|0|1\n12|Drone|0|1\n13|Features|0|-\n"
               "14|Character|1|-\n");
     EXPECT_EQ(db.queryInt64("SELECT count(*) FROM tagGroups;"), 15);
-    EXPECT_EQ(tagsDbRows(db, "SELECT tagID, name, ifnull(alt, '-') FROM tags WHERE tagGroupID=0 "
-                             "AND tagID IN (0, 1, 7);"),
+    EXPECT_EQ(tagsDbRows(db,
+                         "SELECT tagID, name, ifnull(alt, '-') FROM tags WHERE tagGroupID=0 "
+                         "AND tagID IN (0, 1, 7);"),
               "0|Junk|-\n1|Favourite 1|1\n7|Favourite 7|7\n");
     EXPECT_EQ(tagsDbRows(db, "SELECT tagID, name FROM tags WHERE tagGroupID=2 ORDER BY tagID;"),
               "20000|Bass\n20001|Sub Bass\n20002|Synth Bass\n20003|Acid Bass\n20004|Plucked Bass\n"
               "20005|Growl Bass\n");
-    EXPECT_EQ(tagsDbRows(db, "SELECT tagID, name, alt FROM tags WHERE alt IS NOT NULL AND tagID >= "
-                             "10000;"),
+    EXPECT_EQ(tagsDbRows(db,
+                         "SELECT tagID, name, alt FROM tags WHERE alt IS NOT NULL AND tagID >= "
+                         "10000;"),
               "130004|Arpeggiated|Arp\n");
-    EXPECT_EQ(tagsDbRows(db, "SELECT version, product, displaysGroups, NKSKind, NKSVersion FROM "
-                             "tagGlobals;"),
+    EXPECT_EQ(tagsDbRows(db,
+                         "SELECT version, product, displaysGroups, NKSKind, NKSVersion FROM "
+                         "tagGlobals;"),
               "1|Pulsemire|1|0|1\n");
-    EXPECT_EQ(tagsDbRows(db, "SELECT maptype, type, subtype FROM NKSTypes WHERE category='Lead' AND "
-                             "subcategory='Lead' ORDER BY maptype;"),
+    EXPECT_EQ(tagsDbRows(db,
+                         "SELECT maptype, type, subtype FROM NKSTypes WHERE category='Lead' AND "
+                         "subcategory='Lead' ORDER BY maptype;"),
               "1|Synth Lead|Classic Mono\n2|Synth Lead|Classic Poly\n");
     EXPECT_EQ(tagsDbRows(db, "SELECT mode FROM NKSPreDefinedModes;"), "Synthetic\n");
-    EXPECT_EQ(tagsDbRows(db, "SELECT name, search FROM predefinedSearches WHERE id="
-                             "'pulsemire.factory.basses';"),
+    EXPECT_EQ(tagsDbRows(db,
+                         "SELECT name, search FROM predefinedSearches WHERE id="
+                         "'pulsemire.factory.basses';"),
               "All Basses|#Bass:*\n");
     // Every line of our mapping was accepted.
     EXPECT_EQ(db.queryInt64("SELECT count(*) FROM NKSTypes;"), 55);
@@ -160,20 +166,23 @@ const TagsDbCase kTagsDbCases[] = {
      "0|Junk|0\n1|Favourite 1|0\n20000|Pads|2\n20001|Warm|2\n20002|Cold|2\n"},
     {"hidden group names: no such tag, the first value takes n x 10000",
      "Favourites: 2\nCategoriesHidden:\n'Pads: Warm'\n",
-     "0|Favourites|0|-\n1|Categories|0|-\n2|Pads|0|1\n", "0|Junk|0\n1|Favourite 1|0\n20000|Warm|2\n"},
+     "0|Favourites|0|-\n1|Categories|0|-\n2|Pads|0|1\n",
+     "0|Junk|0\n1|Favourite 1|0\n20000|Warm|2\n"},
     {"the groups after a sub-group continue behind it; Character has mode 1",
      "Favourites: 2\nCategories:\n'A: x, B: y'\nCharacter:\n'Dark'\n",
      "0|Favourites|0|-\n1|Categories|0|-\n2|A|0|1\n3|B|0|1\n4|Character|1|-\n",
      "0|Junk|0\n1|Favourite 1|0\n20000|A|2\n20001|x|2\n30000|B|3\n30001|y|3\n40000|Dark|4\n"},
     {"the same name in two groups is allowed", "Favourites: 2\nOne:\n'x'\nTwo:\n'x'\n",
-     "0|Favourites|0|-\n1|One|0|-\n2|Two|0|-\n", "0|Junk|0\n1|Favourite 1|0\n10000|x|1\n20000|x|2\n"},
+     "0|Favourites|0|-\n1|One|0|-\n2|Two|0|-\n",
+     "0|Junk|0\n1|Favourite 1|0\n10000|x|1\n20000|x|2\n"},
 };
 
 TEST(TagsDatabase, DefinitionTextsGiveTheIdsOfTheNumberingRules) {
     for (const TagsDbCase& c : kTagsDbCases) {
         TagsDbBuild build(c.definition);
-        EXPECT_EQ(tagsDbRows(build.db, "SELECT tagGroupID, name, mode, ifnull(parentID, '-') FROM "
-                                       "tagGroups ORDER BY tagGroupID;"),
+        EXPECT_EQ(tagsDbRows(build.db,
+                             "SELECT tagGroupID, name, mode, ifnull(parentID, '-') FROM "
+                             "tagGroups ORDER BY tagGroupID;"),
                   c.groups)
             << c.what;
         EXPECT_EQ(tagsDbRows(build.db, "SELECT tagID, name, tagGroupID FROM tags ORDER BY tagID;"),
@@ -238,7 +247,8 @@ TEST(TagsDatabase, FavouriteMarksAreLimitedTo2To98) {
         ZT_Sqlite::Database db(":memory:");
         ZT_Tags::createDatabase(db, "P_Presets");
         ZT_Tags::createFavouriteTags(db, count);
-        EXPECT_EQ(db.queryInt64("SELECT count(*) FROM tags WHERE tagGroupID=0;"), expected) << count;
+        EXPECT_EQ(db.queryInt64("SELECT count(*) FROM tags WHERE tagGroupID=0;"), expected)
+            << count;
         EXPECT_EQ(db.queryInt64("SELECT max(tagID) FROM tags;"), expected - 1) << count;
         EXPECT_EQ(db.queryInt64("SELECT mode FROM tagGroups WHERE tagGroupID=0;"), 2);
         // Again with more only adds the missing marks.
@@ -259,8 +269,9 @@ TEST(TagsDatabase, ValuesAfterAFailedInsertStillGoIn) {
         ZT_Tags::DatabaseCreationDelegate delegate(db);
         ZT_Parser::parse("Favourites: 2\nTags:\n'a, b, c'\nMore:\n'd'\n", delegate);
     }
-    EXPECT_EQ(tagsDbRows(db, "SELECT tagID, name, tagGroupID FROM tags WHERE tagID >= 10000 "
-                             "ORDER BY tagID;"),
+    EXPECT_EQ(tagsDbRows(db,
+                         "SELECT tagID, name, tagGroupID FROM tags WHERE tagID >= 10000 "
+                         "ORDER BY tagID;"),
               "10000|taken|9\n10001|b|1\n10002|c|1\n20000|d|2\n");
 }
 
@@ -279,8 +290,9 @@ const NksMapCase kNksMapCases[] = {
      {"ERROR: NKSMap needs 'Synth' or 'FX' before map keywords.",
       "ERROR: NKSMap needs 'NKSVersion=1.0' or 'NKSVersion=1.5' before map keywords."},
      "parsed with 2 errors."},
-    {"argument counts", "Synth\nNKSVersion=1.5\nMonoCategory, 'Lead', 'Lead', 'Synth Lead'\n"
-                        "Category, 'a', 'b'\nCategory, 'a', 'b', 'c', 'd', 'e'\n",
+    {"argument counts",
+     "Synth\nNKSVersion=1.5\nMonoCategory, 'Lead', 'Lead', 'Synth Lead'\n"
+     "Category, 'a', 'b'\nCategory, 'a', 'b', 'c', 'd', 'e'\n",
      {"ERROR(line 3): keyword MonoCategory expects 4 arguments.",
       "ERROR(line 4): keyword Category expects 4 arguments.",
       "ERROR(line 5): keyword Category expects 4 arguments."},
@@ -290,15 +302,17 @@ const NksMapCase kNksMapCases[] = {
      {"ERROR(line 3): used keyword Feature in an effect! use 'Application' instead.",
       "ERROR(line 5): used keyword Application in an instrument! use 'Feature' instead."},
      "parsed with 2 errors."},
-    {"names outside the vocabulary", "Synth\nNKSVersion=1.5\nMode, 'Sparkly'\n"
-                                    "Character, 'Dark', 'Gloomy'\nCategory, 'Bass', 'Sub', 'Bass', 'Deep'\n",
+    {"names outside the vocabulary",
+     "Synth\nNKSVersion=1.5\nMode, 'Sparkly'\n"
+     "Character, 'Dark', 'Gloomy'\nCategory, 'Bass', 'Sub', 'Bass', 'Deep'\n",
      {"ERROR(line 3): ''Sparkly'' is not a correct predefinded NKS mode!",
       "ERROR(line 4): 'Gloomy' is not a correct NKS mode! (mapped from character:'Dark')",
       "ERROR(5): 'Bass':'Deep' is not a correct NKS type! (mapped from 'Bass':'Sub')"},
      "parsed with 3 errors."},
     {"line numbers count CR LF twice, comments and blank lines once",
      "Synth\r\nNKSVersion=1.5\r\n// note\r\n\r\nsynth\r\n",
-     {"ERROR(line 9): keyword synth not recognized."}, "parsed with 1 errors."},
+     {"ERROR(line 9): keyword synth not recognized."},
+     "parsed with 1 errors."},
     {"0- and 1-character arguments are errors, not reads past the end",
      "Synth\nNKSVersion=1.5\nFeature, , 'Dirty'\nMode, '\n",
      {"ERROR(line 3): keyword Feature has an argument without its quotes.",
@@ -315,8 +329,9 @@ TEST(TagsDatabase, NksMapLinesAreCheckedAndReportedWithTheirLineNumbers) {
         ZT_Test::LogCapture log;
         ZT_Test::TempDir dir;
         const fs::path map = dir.write("P.nksmap", c.file);
-        TagsDbBuild build("Favourites: 2\nCategories:\n'Bass: Sub'\nFeatures:\n'Mono'\n"
-                          "Character:\n'Dark'\n");
+        TagsDbBuild build(
+            "Favourites: 2\nCategories:\n'Bass: Sub'\nFeatures:\n'Mono'\n"
+            "Character:\n'Dark'\n");
         ZT_Tags::parseNKSMap(map.string(), build.db);
         const std::string text = log.text();
         for (const char* message : c.messages) {
@@ -341,8 +356,9 @@ TEST(TagsDatabase, NksMapDeclarationsSetTheGlobals) {
     ZT_Tags::parseNKSMap(
         dir.write("d.nksmap", "Synth\nNKSVersion=1.5\nCategory, 'Bass', 'Sub', 'Bass'\n").string(),
         build.db);
-    EXPECT_EQ(tagsDbRows(build.db, "SELECT maptype, category, subcategory, type, subtype FROM "
-                                   "NKSTypes;"),
+    EXPECT_EQ(tagsDbRows(build.db,
+                         "SELECT maptype, category, subcategory, type, subtype FROM "
+                         "NKSTypes;"),
               "0|Bass|Sub|Bass|\n");
     EXPECT_THROW(ZT_Tags::parseNKSMap((dir.path() / "missing.nksmap").string(), build.db),
                  std::runtime_error);

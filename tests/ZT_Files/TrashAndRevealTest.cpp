@@ -134,7 +134,6 @@ TEST(Trash, OtherFileSystemsUseTheirOwnTopDirectoryTrash) {
         << "never copied to the home trash";
 }
 
-
 TEST(RevealInFinder, SelectsTheItemThroughTheFileManagerOrOpensItsFolderWithoutAShell) {
     ZT_Test::ScopedHome home;
     ZT_Test::RevealStandIns standIns;

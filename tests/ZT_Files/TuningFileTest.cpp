@@ -27,8 +27,8 @@ TEST(TuningFile, NoteLinesGiveFinitePitchesOrLeaveTheNote) {
         {"pitches stop at 150", "[Tuning]\nnote 127 = 99999\n", 127, 150.0f},
         // Found by the fuzz target: a value beyond float's range read as an
         // infinity and went into the table as the note's pitch.
-        {"a value above float's range", "[Tuning]\nnote 110 = -199999999992222222222222222222222220000000\n",
-         110, 110.0f},
+        {"a value above float's range",
+         "[Tuning]\nnote 110 = -199999999992222222222222222222222220000000\n", 110, 110.0f},
         {"a value above float's range, positive",
          "[Tuning]\nnote 5 = 10000000000000000000000000000000000000000000\n", 5, 5.0f},
     };

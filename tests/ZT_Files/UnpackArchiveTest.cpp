@@ -70,7 +70,8 @@ TEST(SoundsetJobs, FailedUnpackWritesNothing) {
         {"stopped", nlohmann::json::array(), "Unpacking was stopped.", true},
         // Stored as "Sounds/<NUL>.vpt" (the "#" is made a NUL in the file's
         // bytes below), which libzip hands over as "Sounds/ .vpt".
-        {"a NUL in a name", {{{"name", "Sounds/#.vpt"}, {"data", "x"}}},
+        {"a NUL in a name",
+         {{{"name", "Sounds/#.vpt"}, {"data", "x"}}},
          "'Sounds/\\0.vpt', which would lead"},
     };
     for (const auto& c : cases) {

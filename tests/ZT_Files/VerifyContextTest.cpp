@@ -66,7 +66,8 @@ TEST(VerifyReport, PassedAndFailedPathsAsTheLogShowsThem) {
          "'a{}b.vpt' unknown or misplaced file\nsoundset has no key '%s'.\n"
          "\n\nmanifest:\n\ntunefile: 'T.tun'\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ZT_Test::verifyReportText(c.record), c.report) << c.record.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(ZT_Test::verifyReportText(c.record), c.report) << c.record.path;
 }
 
 TEST(VerifyReport, TheLogLiesBesideThePath) {

@@ -17,7 +17,8 @@ namespace {
 
 using CairoBackend = ZT_Cairo_Context::FillBackend;
 
-std::unique_ptr<ZT_Cairo_Context> cairoView(int w, int h, CairoBackend backend, float scale = 1.0f) {
+std::unique_ptr<ZT_Cairo_Context> cairoView(int w, int h, CairoBackend backend,
+                                            float scale = 1.0f) {
     auto c = std::make_unique<ZT_Cairo_Context>(ZT_Cairo_Context::Kind::View);
     c->setFillBackend(backend);
     c->setScaleFactor(scale, w, h);
@@ -90,8 +91,8 @@ TEST_P(CairoContextBackends, LongPathsAndTheRendererAgreeWithEachOther) {
     for (int i = 0; i < 1000; ++i) {  // far more than 256 points
         const double t = 2 * 3.14159265358979 * i / 1000;
         const double r = i % 2 == 0 ? 30 : 18;
-        star.push_back({static_cast<float>(40 + r * std::sin(t)),
-                        static_cast<float>(40 - r * std::cos(t))});
+        star.push_back(
+            {static_cast<float>(40 + r * std::sin(t)), static_cast<float>(40 - r * std::cos(t))});
     }
     auto c = cairoView(160, 160, GetParam(), 2.0f);
     c->setColourRGBA32(0x3366CCFF);
@@ -141,8 +142,10 @@ TEST(CairoContext, GradientsOfColoursFollowTheirAngle) {
         auto c = cairoView(40, 40, ZT_Cairo_Context::kDefaultWindowFills);
         vec2 square[4] = {{0, 0}, {0, 40}, {40, 40}, {40, 0}};
         c->fillPathWithColours(square, 4, colours, nullptr, 2, angle);
-        const std::vector<uint8_t> first = angle == 0.0f ? cairoPixel(*c, 20, 0) : cairoPixel(*c, 39, 20);
-        const std::vector<uint8_t> last = angle == 0.0f ? cairoPixel(*c, 20, 39) : cairoPixel(*c, 0, 20);
+        const std::vector<uint8_t> first =
+            angle == 0.0f ? cairoPixel(*c, 20, 0) : cairoPixel(*c, 39, 20);
+        const std::vector<uint8_t> last =
+            angle == 0.0f ? cairoPixel(*c, 20, 39) : cairoPixel(*c, 0, 20);
         EXPECT_GT(first[0], 240) << angle;
         EXPECT_GT(last[2], 240) << angle;
     }
@@ -236,7 +239,8 @@ TEST(CairoContext, AClippedDrawIntoGivesTheUnclippedPixelsInsideTheClip) {
     buffer.setSize(64, 64);
     for (int y = 0; y < 64; y += 4)
         for (int x = 0; x < 64; x += 4) {
-            buffer.setColourRGBA32(static_cast<uint32_t>(x * 4) << 24 | static_cast<uint32_t>(y * 4) << 16 |
+            buffer.setColourRGBA32(static_cast<uint32_t>(x * 4) << 24 |
+                                   static_cast<uint32_t>(y * 4) << 16 |
                                    static_cast<uint32_t>((x + y) & 0xFF) << 8 | 0xFFu);
             ZT_Rect cell = {static_cast<float>(x), static_cast<float>(y), 4, 4};
             buffer.fillRect(&cell);

@@ -59,7 +59,8 @@ struct ControlLinesEditor {
             root->addControl(parent, ZT_ViewControl::kAllLayers, false);
         });
     }
-    TestControl* add(const char* name, ZT_Rect relative, uint32_t layers = ZT_ViewControl::kAllLayers) {
+    TestControl* add(const char* name, ZT_Rect relative,
+                     uint32_t layers = ZT_ViewControl::kAllLayers) {
         TestControl* c = TestControl::make(*vm, relative);
         c->setName(name);
         parent->addControl(c, layers, true);
@@ -106,8 +107,8 @@ TEST(ControlScriptLines, ANonPersistentPaneHidesItsSubtreeButNotItsSiblings) {
     hidden->addControl(inner, ZT_ViewControl::kAllLayers, true);
     e.add("After", {60, 0, 10, 10});
     hidden->setBuiltInFlags(false, true, false);
-    const std::string text =
-        controlLinesWritten([&](FILE* f) { e.parent->getFirstChildControl()->outputControlTree(f); });
+    const std::string text = controlLinesWritten(
+        [&](FILE* f) { e.parent->getFirstChildControl()->outputControlTree(f); });
     EXPECT_EQ(text.find("Hidden"), std::string::npos);
     EXPECT_EQ(text.find("Inner"), std::string::npos);
     EXPECT_NE(text.find("name='After'"), std::string::npos);

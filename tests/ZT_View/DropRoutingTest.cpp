@@ -20,7 +20,8 @@ using ZT_Test::TestViewMan;
 
 TEST(DragSession, AffectedItemsInfoTextAndReset) {
     ZT_Clipboard::Item promise = ZT_Clipboard::Item::withPromiser(ZT_Clipboard::kPatch, nullptr);
-    ZT_Clipboard::Item files = ZT_Clipboard::Item::withPaths(ZT_Clipboard::kPatch, {"/a", "/b", "/c"});
+    ZT_Clipboard::Item files =
+        ZT_Clipboard::Item::withPaths(ZT_Clipboard::kPatch, {"/a", "/b", "/c"});
     EXPECT_EQ(ZT_Clipboard::countAffectedItems({promise, files}), 4);
     EXPECT_EQ(ZT_Clipboard::countAffectedItems({}), 0);
 
@@ -63,7 +64,8 @@ TEST(DragSession, AffectedItemsInfoTextAndReset) {
 // A receiver control that records what it hears.
 class DropRoutingReceiver : public TestControl, public ZT_DragDrop::Receiver {
 public:
-    DropRoutingReceiver(ZT_ViewMan* vm, const ZT_Rect* b, std::vector<std::string>* log, std::string tag)
+    DropRoutingReceiver(ZT_ViewMan* vm, const ZT_Rect* b, std::vector<std::string>* log,
+                        std::string tag)
         : TestControl(vm, b), m_log(log), m_tag(std::move(tag)) {}
     void prepareDrop(ZT_DragDrop::Session&) override { m_log->push_back(m_tag + " prepare"); }
     ZT_DragDrop::Info getDropInfo(ZT_DragDrop::Session& s) override {
@@ -93,8 +95,10 @@ struct DropRoutingEditor {
     DropRoutingEditor() {
         vm = &rig.open([this](TestViewMan& v, ZT_ViewControl* root) {
             const ZT_Rect a = {0, 0, 100, 100}, b = {100, 0, 100, 100}, c = {200, 0, 100, 100};
-            root->addControl(new DropRoutingReceiver(&v, &a, &heard, "A"), ZT_ViewControl::kAllLayers, false);
-            root->addControl(new DropRoutingReceiver(&v, &b, &heard, "B"), ZT_ViewControl::kAllLayers, false);
+            root->addControl(new DropRoutingReceiver(&v, &a, &heard, "A"),
+                             ZT_ViewControl::kAllLayers, false);
+            root->addControl(new DropRoutingReceiver(&v, &b, &heard, "B"),
+                             ZT_ViewControl::kAllLayers, false);
             root->addControl(TestControl::make(v, c), ZT_ViewControl::kAllLayers, false);
         });
     }
@@ -177,7 +181,8 @@ TEST(DropRouting, ANewDialogReplacesTheOneHeldBefore) {
 // A door that keeps the bodies of the engine's messages.
 struct DropRoutingDoor : ZT_Test::FakeViewInterface {
     std::vector<std::string> bodies;
-    void sendInterComMessage(const char* addressee, const char* subject, const char* body) override {
+    void sendInterComMessage(const char* addressee, const char* subject,
+                             const char* body) override {
         FakeViewInterface::sendInterComMessage(addressee, subject, body);
         bodies.push_back(body != nullptr ? body : "");
     }

@@ -121,8 +121,10 @@ TEST(ModalMessageBoxes, ShowOneAtATimeCentredOverTheBlocker) {
 // disagree action (its stored script had them swapped), and each action
 // reaches the matching answer.
 TEST(ModalMessageBoxes, EachButtonOfTheThreeButtonBoxAnswersAsItsLabelSays) {
-    EXPECT_EQ(actionsCodeOf(modalBoxOptionsAbortNoYes.script, "ModalMessageAbortButton"), "6D6D4143");
-    EXPECT_EQ(actionsCodeOf(modalBoxOptionsAbortNoYes.script, "ModalMessageDisagreeButton"), "6D6D4443");
+    EXPECT_EQ(actionsCodeOf(modalBoxOptionsAbortNoYes.script, "ModalMessageAbortButton"),
+              "6D6D4143");
+    EXPECT_EQ(actionsCodeOf(modalBoxOptionsAbortNoYes.script, "ModalMessageDisagreeButton"),
+              "6D6D4443");
     EXPECT_EQ(actionsCodeOf(modalBoxOptionsCancelOk.script, "ModalMessageAbortButton"), "6D6D4143");
     for (const ZT_ModalMessageBoxOptions* o :
          {&modalBoxOptionsOk, &modalBoxOptionsCancelOk, &modalBoxOptionsAbortNoYes})
@@ -278,7 +280,8 @@ TEST(EditorActions, AFolderIsOpenedWithoutAShell) {
     EXPECT_TRUE(e.vm->ZT_ViewMan::openWithDesktop(folder));
     // The shell creates the file before printf fills it: wait for the text.
     EXPECT_TRUE(ZT_Test::waitUntil(
-        [&] { return boost::filesystem::exists(record) && !ZT_Test::readFile(record).empty(); }, 30.0));
+        [&] { return boost::filesystem::exists(record) && !ZT_Test::readFile(record).empty(); },
+        30.0));
     ZT_Platform::reapSpawnedChildren();
     setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(ZT_Test::readFile(record), "1|" + folder);

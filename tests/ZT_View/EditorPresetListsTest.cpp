@@ -42,7 +42,8 @@ struct PresetEditorEPL {
     std::unique_ptr<ZT_Test::TestViewMan> vm;
 
     PresetEditorEPL() {
-        const fs::path content = ZT_Test::sourceDir() / "Content" / "Vorn" / "Pulsemire" / "Scripts";
+        const fs::path content =
+            ZT_Test::sourceDir() / "Content" / "Vorn" / "Pulsemire" / "Scripts";
         fs::create_directories(scripts());
         for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"})
             ZT_Test::copyFile(content / file, scripts() / file);
@@ -78,7 +79,8 @@ struct PresetEditorEPL {
     }
     std::string coreText(const char* name) {
         const ZT_parameter* p = engine->findParameter("PCore", name);
-        const auto* text = p ? static_cast<const char*>(engine->getParameterValueComplex(p->ParamID)) : nullptr;
+        const auto* text =
+            p ? static_cast<const char*>(engine->getParameterValueComplex(p->ParamID)) : nullptr;
         return text ? std::string(text, strnlen(text, size_t(p->maxValue))) : std::string();
     }
 };
@@ -87,7 +89,8 @@ struct PresetEditorEPL {
 
 TEST(EditorPresetLists, TheMainListIsTheProductDatabaseInTheHomeAndPresetsLoadAndSave) {
     PresetEditorEPL e;
-    const fs::path acid = ZT_Test::sourceDir() / "Content/Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt";
+    const fs::path acid =
+        ZT_Test::sourceDir() / "Content/Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt";
     fs::create_directories(e.localPresets() / "Factory");
     ZT_Test::copyFile(acid, e.localPresets() / "Factory" / "Acid Line.vpt");
     e.vm.reset();
@@ -165,7 +168,8 @@ TEST(EditorPresetLists, ATuningReachesTheParameterTheDoorBoundItTo) {
     const fs::path tun = e.home() / "half.tun";
     ZT_Test::writeFile(tun, "[Exact Tuning]\nnote 69 = 6950\n");
     list->loadPresetByPath(tun.string());
-    const auto* values = static_cast<const float*>(e.engine->getParameterValueComplex(table->ParamID));
+    const auto* values =
+        static_cast<const float*>(e.engine->getParameterValueComplex(table->ParamID));
     ASSERT_NE(values, nullptr);
     EXPECT_FLOAT_EQ(values[69], 69.5f);
     EXPECT_FLOAT_EQ(values[68], 68.0f);

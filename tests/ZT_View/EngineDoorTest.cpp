@@ -72,7 +72,9 @@ struct EngineEditor {
         }
         return nullptr;
     }
-    float engineValue(const ZT_parameter* p) { return engine->getParameterValue(p->ParamID, false); }
+    float engineValue(const ZT_parameter* p) {
+        return engine->getParameterValue(p->ParamID, false);
+    }
 };
 
 TEST(EngineDoor, AnEditReachesTheEngineClampedToTheRange) {
@@ -260,10 +262,9 @@ TEST(EngineDoor, AStoredPresetNameLosesItsExtension) {
         bool keep;
         const char* name;
     };
-    for (const Row& row : {Row{"Warm Pad.vpt", false, "Warm Pad"}, Row{"Warm Pad.vpt", true,
-                                                                       "Warm Pad.vpt"},
-                           Row{"ab.cd", false, "ab"}, Row{"a.bc", false, "a.bc"},
-                           Row{".hidden", false, ".hidden"}}) {
+    for (const Row& row : {Row{"Warm Pad.vpt", false, "Warm Pad"},
+                           Row{"Warm Pad.vpt", true, "Warm Pad.vpt"}, Row{"ab.cd", false, "ab"},
+                           Row{"a.bc", false, "a.bc"}, Row{".hidden", false, ".hidden"}}) {
         ZT_View_Interface::setComplexParameterText(e.door.get(), file, row.stored);
         char out[256] = "unchanged";
         ZT_View_Interface::getPresetnameFromState(e.vm.get(), out, sizeof out, row.keep);
@@ -313,7 +314,8 @@ TEST(EngineDoor, MessagesReachTheViewManagerAndNamedObjectsCutToTheirFields) {
     e.door->sendInterComMessage("AudioMan", subject33.c_str(), "");
     ZT_STD::flushLogRepeats();
     const std::string log = e.log.text();
-    EXPECT_EQ(log.find("this subject string will explode"), log.rfind("this subject string will explode"));
+    EXPECT_EQ(log.find("this subject string will explode"),
+              log.rfind("this subject string will explode"));
     EXPECT_NE(log.find("this subject string will explode"), std::string::npos);
 }
 

@@ -44,7 +44,9 @@ struct FontControlEditor {
             root->addControl(label, ZT_ViewControl::kAllLayers, false);
         });
     }
-    void font(const std::string& relative) { rig.data.write("Fonts/" + relative, "not a real font"); }
+    void font(const std::string& relative) {
+        rig.data.write("Fonts/" + relative, "not a real font");
+    }
 };
 
 TEST(FontList, TakesLowerCaseTtfFilesEightFoldersDeepInDirectoryOrder) {

@@ -30,7 +30,8 @@ std::string imageCachePng(uint8_t red) {
     return ZT_Test::encodePngRgba8(2, 2, pixels);
 }
 
-std::unique_ptr<ZT_PngFileGraphic> imageCacheGraphic(const std::string& path, ZT_ViewMan* vm = nullptr) {
+std::unique_ptr<ZT_PngFileGraphic> imageCacheGraphic(const std::string& path,
+                                                     ZT_ViewMan* vm = nullptr) {
     return std::unique_ptr<ZT_PngFileGraphic>(ZT_PngFileGraphic::createFromPath(vm, path, 0));
 }
 
@@ -155,10 +156,12 @@ TEST(ImageCache, AColourProfileChangeReloadsTheImages) {
     EXPECT_EQ(ZT_ImageCache::generation(), generation + 1);
     vm.timerUpdate();
     EXPECT_FALSE(pic->isLoaded() && pic->getDecodedImage().get() == before);
-    ASSERT_TRUE(ZT_Test::waitUntil([&] {
-        vm.timerUpdate();
-        return pic->isLoaded();
-    }, 10.0));
+    ASSERT_TRUE(ZT_Test::waitUntil(
+        [&] {
+            vm.timerUpdate();
+            return pic->isLoaded();
+        },
+        10.0));
     EXPECT_NE(pic->getDecodedImage().get(), before);
     EXPECT_EQ(pic->getDecodedImage()->generation, generation + 1);
 }

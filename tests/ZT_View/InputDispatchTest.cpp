@@ -210,8 +210,8 @@ TEST(InputDispatch, ValueNamesAreFoundByAbbreviation) {
         const char* keys;
         const char* shown;
     };
-    for (const Row& row : {Row{"s", "Sine"}, Row{"sq", "Square"}, Row{"sw", "Saw"},
-                           Row{"x", "?!?"}}) {
+    for (const Row& row :
+         {Row{"s", "Sine"}, Row{"sq", "Square"}, Row{"sw", "Saw"}, Row{"x", "?!?"}}) {
         e.vm->setFocusControl(nullptr);  // a new search
         e.vm->setFocusControl(e.controls[0]);
         ZT_ViewControl::endTyping();
@@ -233,13 +233,13 @@ TEST(InputDispatch, HandleZonesFollowTheControlsSize) {
     const uint32_t R = ZT_ViewControl::kEditResizeRight, B = ZT_ViewControl::kEditResizeBottom;
     const uint32_t M = ZT_ViewControl::kEditMoving;
     for (const Row& row : {
-             Row{{0, 0, 30, 30}, {3, 15}, L},      // 3 inside the left edge
-             Row{{0, 0, 30, 30}, {15, 15}, M},     // the inner rectangle
-             Row{{0, 0, 30, 30}, {1, 1}, L | T},   // top left
-             Row{{0, 0, 30, 30}, {29, 29}, R | B}, // bottom right
-             Row{{0, 0, 30, 30}, {13, 28}, B},     // bottom middle
-             Row{{0, 0, 30, 30}, {22, 3}, M},      // the top band, off centre
-             Row{{0, 0, 10, 10}, {2, 4}, L},       // 5-point handles
+             Row{{0, 0, 30, 30}, {3, 15}, L},       // 3 inside the left edge
+             Row{{0, 0, 30, 30}, {15, 15}, M},      // the inner rectangle
+             Row{{0, 0, 30, 30}, {1, 1}, L | T},    // top left
+             Row{{0, 0, 30, 30}, {29, 29}, R | B},  // bottom right
+             Row{{0, 0, 30, 30}, {13, 28}, B},      // bottom middle
+             Row{{0, 0, 30, 30}, {22, 3}, M},       // the top band, off centre
+             Row{{0, 0, 10, 10}, {2, 4}, L},        // 5-point handles
              Row{{0, 0, 10, 10}, {4, 9}, B},
              Row{{0, 0, 10, 10}, {5, 5}, M},  // the inner rectangle is one point
              Row{{0, 0, 10, 10}, {6, 5}, B},  // the bands overlap: bottom middle first

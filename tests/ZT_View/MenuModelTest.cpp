@@ -72,7 +72,7 @@ TEST(MenuModel, ATreeIsBuiltWithTheIdsOfThePart) {
     e.vm->popupMenu(&at, 0, root);
     EXPECT_EQ(ranC, 1);
     EXPECT_EQ(ranA, 0);
-    EXPECT_TRUE(root.getItems().empty());  // the caller's root is left empty
+    EXPECT_TRUE(root.getItems().empty());     // the caller's root is left empty
     EXPECT_EQ(e.vm->getMenuTree(), nullptr);  // and gone with the model
 }
 
@@ -109,7 +109,8 @@ TEST(MenuModel, CopiedTitlesAreCutOnCharacterBoundaries) {
     e.vm->addMenuItem(0, 1, title.c_str(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
     const std::string copy = e.vm->getMenuItem(1)->text;
     EXPECT_EQ(copy, std::string(62, 'a'));
-    const int32_t sub = e.vm->addSubMenu(0, (std::string(61, 'b') + "\xE2\x82\xAC").c_str(), nullptr, true);
+    const int32_t sub =
+        e.vm->addSubMenu(0, (std::string(61, 'b') + "\xE2\x82\xAC").c_str(), nullptr, true);
     EXPECT_EQ(sub, 1);
     EXPECT_EQ(std::string(e.vm->getMenuItem(2)->text), std::string(61, 'b'));
     e.vm->endMenu();
@@ -128,7 +129,7 @@ TEST(MenuModel, ParameterSectionOfOneLearnableLockedParameter) {
     e.vm->beginMenu(nullptr, nullptr, 0);
     ZT_ViewMan::addParameterMenuSection(0, e.vm, list, 2);
     EXPECT_EQ(e.titles(0), (std::vector<std::string>{"Locked", "-", "MidiLearn", "MidiUnLearn", "-",
-                                                    "MouseWheel is rastered"}));
+                                                     "MouseWheel is rastered"}));
     EXPECT_EQ(e.vm->getMenuItem(1)->flags & 0x60000u, 0x60000u);
     EXPECT_EQ(e.vm->getMenuItem(3)->id, (1 << 16) | 26);
     EXPECT_EQ(e.vm->getMenuItem(6)->id, 65565);
@@ -159,7 +160,8 @@ TEST(ControlMenu, TheEditMenuAndItsCommands) {
     // The layer mask: the last set bit stays, 32 restores all.
     ZT_MenuItem item = {};
     auto command = [&](ZT_ViewControl* c, int32_t cmd, int32_t arg) {
-        item.id = static_cast<int32_t>((static_cast<uint32_t>(arg) << 16) | static_cast<uint32_t>(cmd));
+        item.id =
+            static_cast<int32_t>((static_cast<uint32_t>(arg) << 16) | static_cast<uint32_t>(cmd));
         return c->ZT_ViewControl::menuCommand({0, 0}, 0x7FFFFFFF, 1, &item);
     };
     e.other->setLayerMask(0x4);

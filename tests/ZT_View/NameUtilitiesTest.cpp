@@ -22,8 +22,8 @@ TEST(NameUtilities, CompareLocalizedNumbersFirstCaseNeverEqual) {
 }
 
 TEST(NameUtilities, AbbreviationMatchWithCaseFolding) {
-    const std::vector<ZT_ValueString> names = {{1, "Bass"}, {2, "Brass"}, {3, "Bells"},
-                                               {4, "\xC3\x89tude"}, {5, "Saw"}};
+    const std::vector<ZT_ValueString> names = {
+        {1, "Bass"}, {2, "Brass"}, {3, "Bells"}, {4, "\xC3\x89tude"}, {5, "Saw"}};
     auto pick = [&](const char* typed) -> int32_t {
         const ZT_ValueString* found =
             findBestAbbreviationMatch(names.data(), names.data() + names.size(), typed);
@@ -31,7 +31,7 @@ TEST(NameUtilities, AbbreviationMatchWithCaseFolding) {
     };
     EXPECT_EQ(pick("bs"), 1);  // Bass 2, Brass 3, Bells 4
     EXPECT_EQ(pick("BR"), 2);
-    EXPECT_EQ(pick("b"), 1);   // one letter: the first
+    EXPECT_EQ(pick("b"), 1);  // one letter: the first
     EXPECT_EQ(pick("x"), 0);
     EXPECT_EQ(pick("\xC3\xA9t"), 4);  // é matches É
     EXPECT_EQ(pick("sz"), 0);         // the letters must all follow
@@ -59,7 +59,8 @@ TEST(NameUtilities, OverwriteQuestionAnswers) {
     ZT_Test::X11ViewRig rig;
     rig.open({}, false);
     EXPECT_EQ(rig.viewMan->askOverwritePreset(), 0);
-    EXPECT_EQ(script->buttonsSeen, (std::vector<std::string>{"Overwrite", "Cancel", "Backup and Save"}));
+    EXPECT_EQ(script->buttonsSeen,
+              (std::vector<std::string>{"Overwrite", "Cancel", "Backup and Save"}));
     EXPECT_EQ(rig.viewMan->askOverwritePreset(), 2);
     EXPECT_EQ(rig.viewMan->askOverwritePreset(), 1);
     EXPECT_EQ(rig.viewMan->askOverwritePreset(), 0);

@@ -33,7 +33,8 @@ TEST(NativeViewRules, SmoothMergesOverlapsAndKeepsFarRectanglesApart) {
     EXPECT_EQ(c.count(), 2);
     const std::vector<ZT_Rect> paint = c.take(ZT_ViewUpdate_Smooth, 500, 500);
     ASSERT_EQ(paint.size(), 2u);
-    EXPECT_TRUE(nativeRulesSame(paint[1], {0, 0, 30, 10}) || nativeRulesSame(paint[0], {0, 0, 30, 10}));
+    EXPECT_TRUE(nativeRulesSame(paint[1], {0, 0, 30, 10}) ||
+                nativeRulesSame(paint[0], {0, 0, 30, 10}));
     EXPECT_TRUE(c.empty());
 }
 
@@ -81,8 +82,9 @@ TEST(NativeViewRules, TheDrawingPassChoiceOfThePart) {
     ASSERT_EQ(paint.size(), 1u);
     EXPECT_TRUE(keep);
     // After an overflow the listed piece, and nothing without one.
-    paint = ZT_UpdateRectCollection::choose(ZT_ViewUpdate_Smooth, {0, 0, 5, 5}, {{1, 2, 3, 4}},
-                                            kept, ZT_UpdateRectCollection::kOverflow, 100, 100, &keep);
+    paint =
+        ZT_UpdateRectCollection::choose(ZT_ViewUpdate_Smooth, {0, 0, 5, 5}, {{1, 2, 3, 4}}, kept,
+                                        ZT_UpdateRectCollection::kOverflow, 100, 100, &keep);
     ASSERT_EQ(paint.size(), 1u);
     EXPECT_TRUE(nativeRulesSame(paint[0], {1, 2, 3, 4}));
     EXPECT_TRUE(ZT_UpdateRectCollection::choose(ZT_ViewUpdate_Smooth, {0, 0, 5, 5}, {}, kept,
@@ -96,9 +98,10 @@ TEST(NativeViewRules, WheelStepsWithAndWithoutTheRaster) {
         bool raster;
         std::optional<float> step;
     } cases[] = {
-        {0.1, false, std::nullopt}, {0.1, true, 1.0f},   {0.5, false, 1.0f},  {0.5, true, 1.0f},
-        {3.5, false, 3.5f},         {3.5, true, 3.5f},   {-0.1, false, std::nullopt},
-        {-0.1, true, -1.0f},        {-0.5, false, -1.0f}, {0.0, true, std::nullopt},
+        {0.1, false, std::nullopt},  {0.1, true, 1.0f},   {0.5, false, 1.0f},
+        {0.5, true, 1.0f},           {3.5, false, 3.5f},  {3.5, true, 3.5f},
+        {-0.1, false, std::nullopt}, {-0.1, true, -1.0f}, {-0.5, false, -1.0f},
+        {0.0, true, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZT_wheelStep(c.delta, 0, false, c.raster), c.step) << c.delta << " " << c.raster;
@@ -154,7 +157,8 @@ TEST(NativeViewRules, PaintCutsAroundTheExcludedRectangle) {
     const ZT_Rect r = {80, 80, 100, 100};
     e.rig.viewMan->paint(&r);
     // The Part's pieces, each widened by one and snapped.
-    const ZT_Rect expected[] = {{79, 79, 102, 22}, {79, 149, 102, 32}, {79, 99, 22, 52}, {149, 99, 32, 52}};
+    const ZT_Rect expected[] = {
+        {79, 79, 102, 22}, {79, 149, 102, 32}, {79, 99, 22, 52}, {149, 99, 32, 52}};
     ASSERT_EQ(e.rects().count(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(nativeRulesSame(e.rects().rect(i), expected[i])) << i;
     e.rig.viewMan->setPreference("AllViews", "Cocoa View Updates", "ECO", 0, 1, 0);

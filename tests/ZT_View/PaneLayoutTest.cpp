@@ -148,8 +148,8 @@ TEST(Panes, HideOnInitHidesUnlessAButtonShowsThePane) {
         e.pane->setProperty("hideOnInit", 0, "YES");
         e.pane->setShownByButton(shownByButton);
         e.pane->setEditMode(false);
-        e.vm->getRootControl()->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_ViewInitialized,
-                                            0, nullptr);
+        e.vm->getRootControl()->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_ViewInitialized, 0,
+                                            nullptr);
         EXPECT_EQ(e.pane->isVisible(true), shownByButton);
     }
 }
@@ -208,9 +208,9 @@ TEST(Panes, TheCachedPictureEqualsTheOneDrawnStraight) {
         e.pane->setUseOffscreen(cached == 1);
         e.vm->redrawAll();  // once: the window is not cleared between paints
         ZT_Context* window = e.vm->getGraphicsContext();
-        pixels[cached].assign(window->getPixels(),
-                              window->getPixels() + window->getPixelWidth() *
-                                                        window->getPixelHeight() * 4);
+        pixels[cached].assign(
+            window->getPixels(),
+            window->getPixels() + window->getPixelWidth() * window->getPixelHeight() * 4);
     }
     ASSERT_EQ(pixels[0].size(), pixels[1].size());
     size_t differing = 0, first = 0;

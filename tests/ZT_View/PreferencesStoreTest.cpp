@@ -375,10 +375,10 @@ TEST(PreferencesStore, TwoProcessesKeepEachOthersChanges) {
     ViewRig rig;
     TestViewMan& vm = rig.open();
 
-    const ZT_Test::ProgramRun child = ZT_Test::runProgramWithOutput(
-        {fs::read_symlink("/proc/self/exe").string(),
-         "--gtest_filter=PreferencesStoreChild.SetsSpeedToTwo"},
-        {"ZT_PREFERENCES_CHILD=1"}, home.home() / "child.log", 60);
+    const ZT_Test::ProgramRun child =
+        ZT_Test::runProgramWithOutput({fs::read_symlink("/proc/self/exe").string(),
+                                       "--gtest_filter=PreferencesStoreChild.SetsSpeedToTwo"},
+                                      {"ZT_PREFERENCES_CHILD=1"}, home.home() / "child.log", 60);
     ASSERT_EQ(child.status, 0) << child.output;
     EXPECT_NE(ZT_Test::readFile(file).find("All:Speed:2"), std::string::npos);
 

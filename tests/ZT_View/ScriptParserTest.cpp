@@ -67,8 +67,9 @@ const ParserCase kParserCases[] = {
      [](ParserCheck& c) {
          ASSERT_NE(c.find("Orphan"), nullptr);
          EXPECT_EQ(c.find("Orphan")->getParentControl(), c.vm.getRootControl());
-         EXPECT_TRUE(c.logged("CONSISTENCY ERROR: Control Orphan wants parent (null), but "
-                              "couldn't find it"));
+         EXPECT_TRUE(
+             c.logged("CONSISTENCY ERROR: Control Orphan wants parent (null), but "
+                      "couldn't find it"));
      }},
     {"a parent nobody has: the same log with its name",
      "CONTROL type='TestControl' name='Lost' parent='Nowhere'\n",
@@ -84,8 +85,7 @@ const ParserCase kParserCases[] = {
          EXPECT_EQ(c.find("C")->getRelativeX(), 0.5f);
          EXPECT_TRUE(c.logged("Crazy Bounds - C"));
      }},
-    {"an unknown type makes nothing",
-     "CONTROL type='NoSuchType' name='N' parent='root'\n",
+    {"an unknown type makes nothing", "CONTROL type='NoSuchType' name='N' parent='root'\n",
      [](ParserCheck& c) { EXPECT_EQ(c.find("N"), nullptr); }},
     {"rgba 0 declares nothing; 000000ff an opaque black",
      "COLOUR name='clear' rgba='00000000'\nCOLOUR name='ink' rgba='000000ff'\n",
@@ -100,8 +100,10 @@ const ParserCase kParserCases[] = {
     {"lines beginning with '#', a digit or a byte from 0x80 are ignored",
      "#CONTROL type='TestControl' name='H1' parent='root'\n"
      "1CONTROL type='TestControl' name='H2' parent='root'\n"
-     "\x80" "CONTROL type='TestControl' name='H3' parent='root'\n"
-     "\xC3\x84" "CONTROL type='TestControl' name='H4' parent='root'\n",
+     "\x80"
+     "CONTROL type='TestControl' name='H3' parent='root'\n"
+     "\xC3\x84"
+     "CONTROL type='TestControl' name='H4' parent='root'\n",
      [](ParserCheck& c) {
          for (const char* name : {"H1", "H2", "H3", "H4"}) EXPECT_EQ(c.find(name), nullptr) << name;
      }},
@@ -179,8 +181,7 @@ const ParserCase kParserCases[] = {
          EXPECT_TRUE(c.logged("Detected strange number of strings for prefs property 'only:two'"));
          EXPECT_EQ(c.vm.nextObjectNumber(), 77);
      }},
-    {"THEME naming no skin is logged",
-     "THEME name='Nope'\n",
+    {"THEME naming no skin is logged", "THEME name='Nope'\n",
      [](ParserCheck& c) { EXPECT_TRUE(c.logged("Script doesn't exist, can't load Theme")); }},
 };
 
@@ -209,9 +210,10 @@ TEST(ScriptParserFiles, APlaceholderIsReplacedByTheParentAndAScriptWithoutOnePar
         0, 1, nullptr);
     // A replacement longer than the placeholder makes the text longer; all
     // of it is parsed.
-    vm.parseScriptText("CONTROL type='TestControl' name='In' parent='*placeholder*'\n"
-                       "PROPERTY control='In' name='Caption' value='end of the text'\n",
-                       0, 1, "AVeryLongParentNameIndeed");
+    vm.parseScriptText(
+        "CONTROL type='TestControl' name='In' parent='*placeholder*'\n"
+        "PROPERTY control='In' name='Caption' value='end of the text'\n",
+        0, 1, "AVeryLongParentNameIndeed");
     auto* in = dynamic_cast<TestControl*>(ZT_ViewMan::findViewNode(vm.getRootControl(), "In"));
     ASSERT_NE(in, nullptr);
     EXPECT_STREQ(in->getParentControl()->getName(), "AVeryLongParentNameIndeed");
@@ -227,10 +229,12 @@ TEST(ScriptParserFiles, MissingEmptyAndCircularScriptsAreLoggedAndTheEditorStays
     ZT_Test::LogCapture log;
     ViewRig rig("TestProduct", 0.0f, true);
     rig.writeScript("EditorSetup.txt", "// panes\n");
-    rig.writeScript("TestProduct.txt",
-                    "CONTROL type='TestControl' name='Top' parent='root'\nINCLUDE filename='A.txt'\n");
-    rig.writeScript("A.txt", "CONTROL type='TestControl' name='InA' parent='root'\n"
-                             "INCLUDE filename='B.txt'\n");
+    rig.writeScript(
+        "TestProduct.txt",
+        "CONTROL type='TestControl' name='Top' parent='root'\nINCLUDE filename='A.txt'\n");
+    rig.writeScript("A.txt",
+                    "CONTROL type='TestControl' name='InA' parent='root'\n"
+                    "INCLUDE filename='B.txt'\n");
     rig.writeScript("B.txt", "INCLUDE filename='A.txt'\n");  // back to A: a circle
     rig.writeScript("Empty.txt", "");
     TestViewMan& vm = rig.openReadingScripts();
@@ -264,8 +268,9 @@ TEST(ScriptParserFiles, SelfInclusionIsRefusedAndALoadReadsAtMost64Scripts) {
     ViewRig rig("TestProduct", 0.0f, true);
     rig.writeScript("EditorSetup.txt", "// panes\n");
     rig.writeScript("TestProduct.txt", "INCLUDE filename='Self.txt'\nINCLUDE filename='T0.txt'\n");
-    rig.writeScript("Self.txt", "CONTROL type='TestControl' name='InSelf' parent='root'\n"
-                                "INCLUDE filename='Self.txt'\nINCLUDE filename='Self.txt'\n");
+    rig.writeScript("Self.txt",
+                    "CONTROL type='TestControl' name='InSelf' parent='root'\n"
+                    "INCLUDE filename='Self.txt'\nINCLUDE filename='Self.txt'\n");
     // T0 includes T1 twice, T1 includes T2 twice, ... T7: 255 reads
     // without the bound, none of them a circle.
     for (int level = 0; level < 8; ++level) {
@@ -323,7 +328,8 @@ TEST(ScriptParserFiles, IncludeThemeAndSavedSubtreesStayInTheScriptsFolder) {
     EXPECT_NE(text.find("script name '../outside.txt' refused"), std::string::npos);
     EXPECT_NE(text.find("script name '..' refused"), std::string::npos);
 
-    auto* slashed = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm.getRootControl(), "a/b"));
+    auto* slashed =
+        dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm.getRootControl(), "a/b"));
     ASSERT_NE(slashed, nullptr);
     vm.saveControlScript(slashed);
     EXPECT_NE(log.text().find("control name 'a/b' can't name a script file"), std::string::npos);

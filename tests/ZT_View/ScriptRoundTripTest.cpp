@@ -88,13 +88,16 @@ const RoundTripCase kRoundTripCases[] = {
      "an apostrophe, '//', '/*', '=' and a tab, fractional bounds, INCLUDE, ALTERNATIVE and "
      "THEME (whose objects join the main script)"},
     {"crlf", "CR LF line ends"},
-    {"shapes", "every vector shape kind, the blur and hsv filters and a stack of three folders "
-               "(the reader makes every kind the writer writes); a colour slot id of 16 is "
-               "refused; a stack image naming its own stack paints nothing"},
-    {"fonts", "font controls: the font line, their style properties and the transient Font "
-              "preferences they create as DEFAULT lines; a font that is not there"},
-    {"fields", "inspector fields: \"iterate\" (set by any value text) is written back as "
-               "'yes' only where it was set"},
+    {"shapes",
+     "every vector shape kind, the blur and hsv filters and a stack of three folders "
+     "(the reader makes every kind the writer writes); a colour slot id of 16 is "
+     "refused; a stack image naming its own stack paints nothing"},
+    {"fonts",
+     "font controls: the font line, their style properties and the transient Font "
+     "preferences they create as DEFAULT lines; a font that is not there"},
+    {"fields",
+     "inspector fields: \"iterate\" (set by any value text) is written back as "
+     "'yes' only where it was set"},
 };
 
 class ScriptRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -160,7 +163,8 @@ TEST(ScriptRoundTripObjects, TheEverythingSkinBuildsWhatItSays) {
     EXPECT_NE(text.find("Bounds: 60.50 20.00 40.00 30.00"), std::string::npos);
     // The main script, not the last file an INCLUDE or THEME line loaded,
     // is the one saving writes.
-    EXPECT_EQ(vm.getSetupScriptPath(), (editor.rig.data.path() / "Scripts/TestProduct.txt").string());
+    EXPECT_EQ(vm.getSetupScriptPath(),
+              (editor.rig.data.path() / "Scripts/TestProduct.txt").string());
     EXPECT_EQ(vm.getCurrentScriptPath(), (editor.rig.data.path() / "Scripts/Night.txt").string());
     const std::string main = editor.mainScript();
     vm.saveSetup();
@@ -178,7 +182,8 @@ TEST(ScriptRoundTripObjects, ASavedSubtreeIsInjectedUnderAnotherPane) {
     ZT_Test::ScopedHome home;
     RoundTripEditor editor(roundTripFixture("everything"));
     TestViewMan& vm = editor.vm();
-    auto* main = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm.getRootControl(), "Main"));
+    auto* main =
+        dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm.getRootControl(), "Main"));
     ASSERT_NE(main, nullptr);
     vm.saveControlScript(main);
     const fs::path saved = editor.rig.data.path() / "Scripts/TestProductMain.txt";
@@ -196,7 +201,8 @@ TEST(ScriptRoundTripObjects, ASavedSubtreeIsInjectedUnderAnotherPane) {
     for (ZT_ViewControl* c = other->getFirstChildControl(); c != nullptr; c = c->getNextControl())
         ++children;
     EXPECT_EQ(children, 4);
-    EXPECT_EQ(vm.getSetupScriptPath(), (editor.rig.data.path() / "Scripts/TestProduct.txt").string())
+    EXPECT_EQ(vm.getSetupScriptPath(),
+              (editor.rig.data.path() / "Scripts/TestProduct.txt").string())
         << "injecting does not change the file saving writes";
     vm.saveControlScript(other);
     // A LISTENER line finds both of its controls from the root by name:

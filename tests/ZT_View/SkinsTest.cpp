@@ -34,10 +34,12 @@ struct SkinsEditor {
     explicit SkinsEditor(const std::string& main) {
         gfile = rig.door.addParameter("PCore", "GFile", k_complex, 0, 64, 0);
         rig.writeScript("TestProduct.txt", main);
-        rig.writeScript("Day.txt", "CONTROL type='TestControl' name='Sun' bounds='5 5 10 10' "
-                                   "parent='root'\n");
-        rig.writeScript("Night.txt", "CONTROL type='TestControl' name='Moon' bounds='50 40 10 10' "
-                                     "parent='root'\n");
+        rig.writeScript("Day.txt",
+                        "CONTROL type='TestControl' name='Sun' bounds='5 5 10 10' "
+                        "parent='root'\n");
+        rig.writeScript("Night.txt",
+                        "CONTROL type='TestControl' name='Moon' bounds='50 40 10 10' "
+                        "parent='root'\n");
         const fs::path themes = log.home().home() / "local-domain/Vorn/Themes";
         for (const char* theme : {"Blue", "Red"}) {
             const fs::path script = themes / theme / "Scripts/TestProduct.txt";
@@ -94,7 +96,9 @@ TEST(Skins, GFileThenDefaultSkinThenTheDefaultFileChooseTheSkin) {
     e.setGFile("Dusk");  // not a skin: the preference decides
     vm.setPreference("AllViews", "DefaultSkin", "Red", 0, 1, 0);
     EXPECT_EQ(vm.loadDefaultSkin(path), 2);
-    EXPECT_EQ(path, (e.log.home().home() / "local-domain/Vorn/Themes/Red/Scripts/TestProduct.txt").string());
+    EXPECT_EQ(
+        path,
+        (e.log.home().home() / "local-domain/Vorn/Themes/Red/Scripts/TestProduct.txt").string());
     // The editor follows the preference: the skin's name went into GFile.
     EXPECT_EQ(vm.loadDefaultSkin(path), 2);
     e.setGFile("Dusk");
@@ -180,7 +184,8 @@ TEST(Skins, TheInstallationPaneShowsItsMessageCentredInItsLabels) {
     });
     vm.showInstallationErrorPane(nullptr, 1);
     auto label = [&](const char* name) {
-        return dynamic_cast<ZT_Test::TestLabel*>(ZT_ViewMan::findViewNode(vm.getRootControl(), name));
+        return dynamic_cast<ZT_Test::TestLabel*>(
+            ZT_ViewMan::findViewNode(vm.getRootControl(), name));
     };
     ASSERT_NE(label("Message"), nullptr);
     EXPECT_EQ(label("Message")->text, "unspecified error");
@@ -188,7 +193,8 @@ TEST(Skins, TheInstallationPaneShowsItsMessageCentredInItsLabels) {
     EXPECT_EQ(label("Message2")->text, "please run the installer again");
     EXPECT_EQ(label("Message3")->text, "TestProduct");
     EXPECT_EQ(label("Message4")->getFontSize(), 12.0f);
-    auto* pane = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm.getRootControl(), "MsgPane"));
+    auto* pane =
+        dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm.getRootControl(), "MsgPane"));
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->getBounds().x, 200.0f);
     EXPECT_EQ(pane->getBounds().y, 100.0f);

@@ -51,10 +51,13 @@ struct StackGraphicRig {
 TEST(StackGraphic, FolderOpacityPassOnlyBelowOneHundred) {
     for (auto [opacity, alpha] : {std::pair{"100", 255}, std::pair{"99.9", 253}}) {
         StackGraphicRig rig;
-        ZT_View_StackGraphic* stack = rig.read(
-            "s", {{"Folder", "1", "Root"}, {"Folder", "2", "Inner"}, {"Parent", "2", "Root"},
-                  {"Opacity", "2", opacity}, {"Image", "3", "red"}, {"Parent", "3", "Inner"},
-                  {"Bounds", "3", "0 0 16 16"}});
+        ZT_View_StackGraphic* stack = rig.read("s", {{"Folder", "1", "Root"},
+                                                     {"Folder", "2", "Inner"},
+                                                     {"Parent", "2", "Root"},
+                                                     {"Opacity", "2", opacity},
+                                                     {"Image", "3", "red"},
+                                                     {"Parent", "3", "Inner"},
+                                                     {"Bounds", "3", "0 0 16 16"}});
         stack->setSize({0, 0, 16, 16});
         TestContext out(16, 16);
         ZT_Rect r{0, 0, 16, 16};
@@ -66,9 +69,12 @@ TEST(StackGraphic, FolderOpacityPassOnlyBelowOneHundred) {
 TEST(StackGraphic, AtScaleTwoTheWorkbenchesCoverTheTargetsPixels) {
     StackGraphicRig rig;
     rig.vm.setGuiScale(2.0f);
-    ZT_View_StackGraphic* stack = rig.read(
-        "s", {{"Folder", "1", "Root"}, {"Folder", "2", "Inner"}, {"Parent", "2", "Root"},
-              {"Image", "3", "red"}, {"Parent", "3", "Inner"}, {"Bounds", "3", "8 0 8 16"}});
+    ZT_View_StackGraphic* stack = rig.read("s", {{"Folder", "1", "Root"},
+                                                 {"Folder", "2", "Inner"},
+                                                 {"Parent", "2", "Root"},
+                                                 {"Image", "3", "red"},
+                                                 {"Parent", "3", "Inner"},
+                                                 {"Bounds", "3", "8 0 8 16"}});
     stack->setSize({0, 0, 16, 16});
     TestContext out(32, 32);
     out.setScaleFactor(2.0f);
@@ -124,8 +130,8 @@ TEST(StackGraphic, AStackNeverPaintsItself) {
     StackGraphicRig rig;
     // "a" shows "b"; "b" naming "a" (which encloses it) or itself is refused.
     ZT_View_StackGraphic* b = rig.read("b", {{"Folder", "1", "Root"}});
-    ZT_View_StackGraphic* a = rig.read(
-        "a", {{"Folder", "1", "Root"}, {"Image", "2", "b"}, {"Parent", "2", "Root"}});
+    ZT_View_StackGraphic* a =
+        rig.read("a", {{"Folder", "1", "Root"}, {"Image", "2", "b"}, {"Parent", "2", "Root"}});
     b->setPropertyWithId("Image", 2, "a");
     b->setPropertyWithId("Parent", 2, "Root");
     b->setPropertyWithId("Image", 3, "b");
@@ -149,13 +155,17 @@ TEST(StackGraphic, AStackNeverPaintsItself) {
 TEST(StackGraphic, BrokenLayerLinesAreLoggedAndIgnored) {
     ZT_Test::LogCapture log;
     StackGraphicRig rig;
-    ZT_View_StackGraphic* s = rig.read(
-        "s", {{"Bounds", "1", "0 0 1 1"}, {"Folder", "1", "Root"}, {"Folder", "2", "Loose"},
-              {"Parent", "2", "Nowhere"}, {"Folder", "3", "Next"}, {"Opacity", "9", "5"},
-              {"Parent", "1", "Loose"}});
+    ZT_View_StackGraphic* s = rig.read("s", {{"Bounds", "1", "0 0 1 1"},
+                                             {"Folder", "1", "Root"},
+                                             {"Folder", "2", "Loose"},
+                                             {"Parent", "2", "Nowhere"},
+                                             {"Folder", "3", "Next"},
+                                             {"Opacity", "9", "5"},
+                                             {"Parent", "1", "Loose"}});
     const std::string text = log.text();
     EXPECT_NE(text.find("ALERT, starting properties without object created"), std::string::npos);
-    EXPECT_NE(text.find("ALERT! Stack Element Loose Parent Nowhere without Stack"), std::string::npos);
+    EXPECT_NE(text.find("ALERT! Stack Element Loose Parent Nowhere without Stack"),
+              std::string::npos);
     EXPECT_NE(text.find("ALERT! Stack Element Loose has no Parent"), std::string::npos);
     EXPECT_NE(text.find("creating->createID 2 != inID 9"), std::string::npos);
     EXPECT_EQ(s->getRoot()->firstChild(), nullptr);
@@ -210,8 +220,9 @@ TEST(StackFilters, HsvAgreesWithColorsys) {
         int r, g, b;
         float hue, sat, val;
     };
-    for (const Case& k : {Case{255, 0, 0, 180, 0, 0}, Case{255, 0, 0, -180, 0, 0},
-                          Case{200, 100, 50, 90, -0.2f, 0.1f}, Case{30, 60, 200, -45, 0.3f, -0.25f}}) {
+    for (const Case& k :
+         {Case{255, 0, 0, 180, 0, 0}, Case{255, 0, 0, -180, 0, 0},
+          Case{200, 100, 50, 90, -0.2f, 0.1f}, Case{30, 60, 200, -45, 0.3f, -0.25f}}) {
         const std::string expected = stackColorsysOracle(k.r, k.g, k.b, k.hue, k.sat, k.val);
         if (expected.empty()) GTEST_SKIP() << "python3 not found";
         int er = 0, eg = 0, eb = 0;

@@ -60,7 +60,8 @@ std::vector<uint32_t> surfacePixels(ZT_Context* c) {
     for (int y = 0; y < c->getPixelHeight(); ++y)
         std::copy_n(reinterpret_cast<const uint32_t*>(c->getPixels()) +
                         static_cast<size_t>(y) * c->getPixelStride(),
-                    c->getPixelWidth(), out.begin() + static_cast<std::ptrdiff_t>(y) * c->getPixelWidth());
+                    c->getPixelWidth(),
+                    out.begin() + static_cast<std::ptrdiff_t>(y) * c->getPixelWidth());
     return out;
 }
 
@@ -103,9 +104,8 @@ TEST(Surface, ModeOneCompositesThroughItsBufferAsPixmansOver) {
         ASSERT_EQ(source.size(), composited.size());
         ASSERT_EQ(before.size(), composited.size());
         // The surface's buffer holds the children after it, translucent.
-        EXPECT_TRUE(std::any_of(source.begin(), source.end(), [](uint32_t p) {
-            return (p >> 24) != 0 && (p >> 24) != 0xFF;
-        }));
+        EXPECT_TRUE(std::any_of(source.begin(), source.end(),
+                                [](uint32_t p) { return (p >> 24) != 0 && (p >> 24) != 0xFF; }));
         EXPECT_LE(largestChannelDifference(composited, pixmanOver(source, before, w, h)), 1);
         // The comparison can fail: the pane's buffer without the surface's
         // part is far from it.

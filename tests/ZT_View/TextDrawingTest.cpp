@@ -140,7 +140,8 @@ TEST_F(TextDrawing, GlyphMapsComeFromTheFont) {
 // Vertical alignments 0, 1 and 2 put the baseline at top + f, top + (h +
 // f) / 2 and top + h - descent; an "H" stands on the baseline.
 TEST_F(TextDrawing, BaselinesOfTheThreeVerticalAlignments) {
-    for (ZT_Cairo_Context::Kind kind : {ZT_Cairo_Context::Kind::Offscreen, ZT_Cairo_Context::Kind::View}) {
+    for (ZT_Cairo_Context::Kind kind :
+         {ZT_Cairo_Context::Kind::Offscreen, ZT_Cairo_Context::Kind::View}) {
         ZT_Cairo_Context c(kind);
         c.setSize(120, 60);
         c.setFont(&sans);
@@ -229,7 +230,8 @@ TEST_F(TextDrawing, RenderedTextMatchesItsGoldens) {
         const std::vector<uint8_t> rgba =
             k.kind == ZT_Cairo_Context::Kind::View
                 ? c.backingStoreAsRgba()
-                : std::vector<uint8_t>(c.getPixels(), c.getPixels() + static_cast<size_t>(w) * h * 4);
+                : std::vector<uint8_t>(c.getPixels(),
+                                       c.getPixels() + static_cast<size_t>(w) * h * 4);
         EXPECT_TRUE(ZT_Test::matchesGolden(std::string("ZT_View/goldens/text/") + k.name + ".pam",
                                            ZT_Test::toPam(w, h, rgba)));
     }
@@ -262,7 +264,8 @@ TEST_F(TextDrawing, WholeWindowGoldensLeaveTextOut) {
     window->setTextRecorder(nullptr);
     EXPECT_EQ(texts.size(), 2u);
     const int w = window->getPixelWidth(), h = window->getPixelHeight();
-    std::vector<uint8_t> rgba(window->getPixels(), window->getPixels() + static_cast<size_t>(w) * h * 4);
+    std::vector<uint8_t> rgba(window->getPixels(),
+                              window->getPixels() + static_cast<size_t>(w) * h * 4);
     int ink = 0;
     // The background is 0x3366CC; white text raises red well above it.
     for (size_t i = 0; i < rgba.size(); i += 4) ink += rgba[i] > 0xA0;

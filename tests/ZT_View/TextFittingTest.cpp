@@ -32,7 +32,11 @@ public:
 bool textFittingValidUtf8(const std::string& s) {
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const size_t n = c < 0x80         ? 1
+                         : (c >> 5) == 6  ? 2
+                         : (c >> 4) == 14 ? 3
+                         : (c >> 3) == 30 ? 4
+                                          : 0;
         if (n == 0 || i + n > s.size()) return false;
         for (size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -63,7 +67,7 @@ TEST(TextFitting, ShortenTextMiddle) {
     // Width 20, minus the slack 12: twice 6, so 10 characters fit.
     EXPECT_STREQ(c.shortenTextMiddle(twenty.c_str(), 6.0f), "abcde...st");
     EXPECT_STREQ(c.shortenTextMiddle(twenty.c_str(), 6.65f), "abcde...rst");  // 11: odd
-    EXPECT_STREQ(c.shortenTextMiddle(twenty.c_str(), 3.0f), "abcde");        // 5: no dots
+    EXPECT_STREQ(c.shortenTextMiddle(twenty.c_str(), 3.0f), "abcde");         // 5: no dots
     EXPECT_STREQ(c.shortenTextMiddle(twenty.c_str(), 12.0f), twenty.c_str());
     EXPECT_STREQ(c.shortenTextMiddle(twenty.c_str(), 0.0f), "");
     EXPECT_STREQ(c.shortenTextMiddle("", 0.0f), "");
@@ -92,7 +96,8 @@ TEST(TextFitting, ShortenTextFront) {
     EXPECT_EQ(cut, "...jklmnop");  // the first that fits: width 10 - 8 <= 2
     // Nothing fits: the loop ends with nothing left to drop.
     EXPECT_EQ(c.shortenTextFront("abc", -100.0f), "...");
-    const std::string umlauts = c.shortenTextFront(textFittingRepeated("\xC3\xA4", 8).c_str(), 1.0f);
+    const std::string umlauts =
+        c.shortenTextFront(textFittingRepeated("\xC3\xA4", 8).c_str(), 1.0f);
     EXPECT_TRUE(textFittingValidUtf8(umlauts)) << umlauts;
     EXPECT_EQ(umlauts.substr(0, 3), "...");
 }

@@ -273,7 +273,8 @@ TEST(VectorShapes, CircColourFollowsTheValue) {
         float value;
         int r, g, b;
     };
-    for (const Case& k : {Case{0.25f, 128, 128, 0}, Case{0.5f, 0, 255, 0}, Case{0.75f, 0, 128, 128}}) {
+    for (const Case& k :
+         {Case{0.25f, 128, 128, 0}, Case{0.5f, 0, 255, 0}, Case{0.75f, 0, 128, 128}}) {
         TestContext c(40, 40);
         ZT_Rect r{0, 0, 40, 40};
         s.paint(&c, &r, nullptr, nullptr, k.value, 0, 1);

@@ -14,9 +14,9 @@
 #include "tests/ZentrixFrame/support/TestEngine.h"
 
 using ZT_Test::FakeModule;
+using ZT_Test::LogCapture;
 using ZT_Test::TestAudioMan;
 using ZT_Test::TestEngine;
-using ZT_Test::LogCapture;
 
 namespace {
 

@@ -48,9 +48,10 @@ TEST(FinderOrder, OrdersNamesLikeTheFileManager) {
 // ASCII names take a short way to their keys: every order it gives is the
 // order of the keys made the full way, mixed with non-ASCII names too.
 TEST(FinderOrder, AsciiKeysAreTheFullKeys) {
-    std::vector<std::string> names = {"", "a", "A", "b", "B 2", "b 10", "B 010", "0", "00", "1a",
-                                      "a1b2", "a 1", "a_1", "a-1", "~", " ", "Z", "\x7f",
-                                      "e", "\xc3\xa9", "E\xcc\x81", "f", "\xef\xbc\xa1"};
+    std::vector<std::string> names = {"",      "a",        "A",         "b",  "B 2",         "b 10",
+                                      "B 010", "0",        "00",        "1a", "a1b2",        "a 1",
+                                      "a_1",   "a-1",      "~",         " ",  "Z",           "\x7f",
+                                      "e",     "\xc3\xa9", "E\xcc\x81", "f",  "\xef\xbc\xa1"};
     uint32_t seed = 12345;
     const char alphabet[] = "aAbBzZ019 _-.~";
     for (int i = 0; i < 120; ++i) {

@@ -287,7 +287,8 @@ TEST(FolderLocator, TheLocalDomainIsTheFirstInstallationThatHasTheFolder) {
     fs::create_directories(data / "Audio/Presets/LocatorMaker/LocatorProduct/MIDI Programs");
     EXPECT_EQ(find(Type::ProductData, Domain::Local, Mode::MustExist),
               data / "LocatorMaker/LocatorProduct");
-    EXPECT_EQ(find(Type::Tunefiles, Domain::Local, Mode::MustExist), data / "LocatorMaker/Tunefiles");
+    EXPECT_EQ(find(Type::Tunefiles, Domain::Local, Mode::MustExist),
+              data / "LocatorMaker/Tunefiles");
     EXPECT_EQ(find(Type::MIDIPrograms, Domain::User, Mode::MustExist),
               data / "Audio/Presets/LocatorMaker/LocatorProduct/MIDI Programs");
     // A folder the installation lacks: none with MustExist; made in the

@@ -300,15 +300,15 @@ namespace {
 // reads back as it was: quotes, comment markers, '=', tabs, blanks.
 TEST(GuiScriptValueQuoting, EscapedValuesReadBackAsWritten) {
     const std::string values[] = {
-        "plain",     "two words", "it's",      "''",        "'",          "a//b",
-        "/* x */",   "*/",        "k=v",       "tab\there", "  edges  ", "http://x/'y'",
-        "x = 'y' //", "",         "\"double\"", "ünïcödé",  " ",          "=",
+        "plain",      "two words", "it's",       "''",        "'",         "a//b",
+        "/* x */",    "*/",        "k=v",        "tab\there", "  edges  ", "http://x/'y'",
+        "x = 'y' //", "",          "\"double\"", "ünïcödé",   " ",         "=",
         " \t ",
     };
     for (const std::string& value : values) {
         SCOPED_TRACE(value);
-        const std::string text = "PROPERTY control='c' name='n' value='" +
-                                 escapeScriptValue(value) + "'\nNEXT";
+        const std::string text =
+            "PROPERTY control='c' name='n' value='" + escapeScriptValue(value) + "'\nNEXT";
         ZT_ScriptLine line;
         int32_t position = 0;
         tokenizeScript(position, text.data(), static_cast<int32_t>(text.size()), line);
@@ -319,8 +319,8 @@ TEST(GuiScriptValueQuoting, EscapedValuesReadBackAsWritten) {
         // Before another attribute too (an empty value is no token there:
         // the next name moves up).
         if (value.empty()) continue;
-        const std::string first = "PROPERTY value='" + escapeScriptValue(value) +
-                                  "' control='c'\nNEXT";
+        const std::string first =
+            "PROPERTY value='" + escapeScriptValue(value) + "' control='c'\nNEXT";
         position = 0;
         tokenizeScript(position, first.data(), static_cast<int32_t>(first.size()), line);
         read = getScriptAttribute(line, kScriptRow_PROPERTY_value);

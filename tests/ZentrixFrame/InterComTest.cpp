@@ -161,7 +161,7 @@ TEST(InterComDelivery, TypeNamesBroadcastAndShortNamesAddressOneModule) {
     // The main loop is a circuit too; the other modules heard nothing.
     EXPECT_TRUE(e.lfo->texts.empty());
     EXPECT_FALSE(e.core->getRecord(12)->flags & ZT_ParamFlag_Locked);  // PCore was not addressed
-    EXPECT_EQ(e.interCom->getCurrentSubject(), nullptr);  // none outside a delivery
+    EXPECT_EQ(e.interCom->getCurrentSubject(), nullptr);               // none outside a delivery
     EXPECT_EQ(e.interCom->getCurrentBody(), nullptr);
 
     // Type names reach the audio manager too; a long name finds its module.

@@ -312,9 +312,10 @@ TEST(ScriptCompiler, TheCodeArrayIsLimited) {
 // block of the same read all run as written.
 TEST(ScriptCompiler, CodeOutgrowingTheFirstArrayRunsAsWritten) {
     auto m = makeMachine();
-    const std::string source = "int n = 0; float f(float x) { return x * 2; } int i; "
-                               "for (i = 0; i < 3; i++) n++; " +
-                               repeat("n = n + 1;", 5000) + " float y = f(n);";
+    const std::string source =
+        "int n = 0; float f(float x) { return x * 2; } int i; "
+        "for (i = 0; i < 3; i++) n++; " +
+        repeat("n = n + 1;", 5000) + " float y = f(n);";
     EXPECT_EQ(runBlock(*m, source), 0);
     EXPECT_GT(m->codeCount, 16 * ZT_PScript::kInitialCode);
     expectValues(*m, "n=5003 y=10006", "first block");

@@ -95,8 +95,14 @@ TEST(Escaping, EscapeAndUnescape) {
     };
     // The framework's text fields end lines with a carriage return.
     const Case cases[] = {
-        {"\\r\\n", "\r"},        {"\\n\\r", "\r"},   {"\\n\\n", "\r\r"}, {"\\r\\n\\r\\n", "\r\r"},
-        {"\\t\\\"\\'", "\t\"'"}, {"a\\\\b", "a\\b"}, {"a\\xb", "a\\b"},  {"end\\", "end\\"},
+        {"\\r\\n", "\r"},
+        {"\\n\\r", "\r"},
+        {"\\n\\n", "\r\r"},
+        {"\\r\\n\\r\\n", "\r\r"},
+        {"\\t\\\"\\'", "\t\"'"},
+        {"a\\\\b", "a\\b"},
+        {"a\\xb", "a\\b"},
+        {"end\\", "end\\"},
         // A meta block keeps "*/" inside a value apart as "*\/".
         {"1 *\\/ 2", "1 */ 2"},
     };

@@ -53,7 +53,8 @@ TEST_P(FuzzReplay, CorpusAndReproducersPassTheReader) {
     const std::vector<fs::path> corpus = replayFiles(fuzz / "corpus" / target.name);
     ASSERT_FALSE(corpus.empty()) << "no seeds in fuzz/corpus/" << target.name;
     std::vector<fs::path> files = corpus;
-    for (const fs::path& file : replayFiles(fuzz / "reproducers" / target.name)) files.push_back(file);
+    for (const fs::path& file : replayFiles(fuzz / "reproducers" / target.name))
+        files.push_back(file);
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         const std::string bytes = ZT_Test::readFile(file);
@@ -64,6 +65,8 @@ TEST_P(FuzzReplay, CorpusAndReproducersPassTheReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(fuzzTargetNames()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 }  // namespace

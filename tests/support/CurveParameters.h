@@ -50,8 +50,8 @@ inline ZT_MSEGEnvelope multiStageFixtureBlock() {
     e.numSegments = 6;
     e.loopStart = 2;
     e.loopEnd = 4;
-    const ZT_MSEGPoint shape[7] = {{0, 0, 0, 0.5f},      {1, 1, 0, -0.4f}, {2.5f, 0.625f, 0.7f, 0},
-                                   {4, 0.75f, 0, 0},     {5, 0.625f, 0, 0}, {7, 0.25f, 0, 0.3f},
+    const ZT_MSEGPoint shape[7] = {{0, 0, 0, 0.5f},  {1, 1, 0, -0.4f},  {2.5f, 0.625f, 0.7f, 0},
+                                   {4, 0.75f, 0, 0}, {5, 0.625f, 0, 0}, {7, 0.25f, 0, 0.3f},
                                    {9, 0, 0, 0}};
     for (int32_t i = 0; i < 7; ++i) e.points[i] = shape[i];
     return e;
@@ -86,7 +86,8 @@ inline ZT_MultipointCurveBlock multipointFixtureCurve() {
         for (int32_t i = 0; i < 6; ++i) {
             c.x[w][i] = xs[i];
             c.value[w][i] = vs[i] * float(w + 1) / 16.0f;
-            c.tensionIn[w][i] = c.tensionOut[w][i] = w % 3 == 0 ? 1.0f / 3.0f : (w % 3 == 1 ? 0.0f : -0.5f);
+            c.tensionIn[w][i] = c.tensionOut[w][i] =
+                w % 3 == 0 ? 1.0f / 3.0f : (w % 3 == 1 ? 0.0f : -0.5f);
         }
     return c;
 }
@@ -108,7 +109,8 @@ inline void fixtureSteps(float (&block)[128]) {
 }
 
 // The scale block's four words (most significant byte first).
-inline constexpr uint32_t kFixtureScaleWords[4] = {0x243C4864u, 0x14645A7Fu, 0x0A285A78u, 0x003C6E7Fu};
+inline constexpr uint32_t kFixtureScaleWords[4] = {0x243C4864u, 0x14645A7Fu, 0x0A285A78u,
+                                                   0x003C6E7Fu};
 
 inline void addCurveParameters(FakeViewInterface& door) {
     const int32_t steps = door.addParameter("STP", "Steps", 0x904, 0, 512, 0);
@@ -139,8 +141,10 @@ inline void addCurveParameters(FakeViewInterface& door) {
     const char* const rows[4] = {"A", "B", "C", "D"};
     const float values[4] = {5, 255, 0, 0x81}, positions[4] = {2, 0, 7, -1};
     for (int32_t r = 0; r < 4; ++r) {
-        door.addParameter("SEL", (std::string("Row") + rows[r]).c_str(), k_integer, 0, 255, values[r]);
-        door.addParameter("SEL", (std::string("Pos") + rows[r]).c_str(), k_meter, -1, 7, positions[r]);
+        door.addParameter("SEL", (std::string("Row") + rows[r]).c_str(), k_integer, 0, 255,
+                          values[r]);
+        door.addParameter("SEL", (std::string("Pos") + rows[r]).c_str(), k_meter, -1, 7,
+                          positions[r]);
     }
     const ZT_MultipointCurveBlock curve = multipointFixtureCurve();
     const int32_t curveIndex = door.addParameter("MPT", "Curve", 0x204, 0, 8196, 0);

@@ -56,8 +56,8 @@ public:
         : ZT_AudioObject(audioMan, name) {
         int32_t offset = 0;
         for (const Value& v : values) {
-            m_records.push_back(TestProduct::parameterRecord(v.shortName, v.shortName, v.type, "", v.minimum,
-                                                             v.maximum, v.defaultValue, 0));
+            m_records.push_back(TestProduct::parameterRecord(
+                v.shortName, v.shortName, v.type, "", v.minimum, v.maximum, v.defaultValue, 0));
             m_offsets.push_back(offset);
             offset += (v.type & 0xFF) == k_complex ? (int32_t(v.maximum) + 3) & ~3 : 4;
         }
@@ -86,16 +86,20 @@ public:
 
     void createModules() override {
         using V = CurveBlocksModule::Value;
-        createMainLoop(new CurveBlocksModule(
-            this, "STP: Steps",
-            {V{"Steps", 0x904, 0, 512, 0}, V{"Run", k_meter, 0, 127, 0}, V{"Num", k_integer, 0, 17, 11},
-             V{"Stairs", k_integer, 0, 2, 0}, V{"Line", k_integer, 0, 2, 1}, V{"Bars", k_integer, 0, 2, 2},
-             V{"WMode", k_meter, 0, 1, 0}, V{"WPos", k_meter, 0, 1, 0}, V{"WVal", k_meter, -1, 1, 0}}));
+        createMainLoop(
+            new CurveBlocksModule(this, "STP: Steps",
+                                  {V{"Steps", 0x904, 0, 512, 0}, V{"Run", k_meter, 0, 127, 0},
+                                   V{"Num", k_integer, 0, 17, 11}, V{"Stairs", k_integer, 0, 2, 0},
+                                   V{"Line", k_integer, 0, 2, 1}, V{"Bars", k_integer, 0, 2, 2},
+                                   V{"WMode", k_meter, 0, 1, 0}, V{"WPos", k_meter, 0, 1, 0},
+                                   V{"WVal", k_meter, -1, 1, 0}}));
         createMainLoop(new CurveBlocksModule(this, "SCL: Scales", {V{"Scale", 0x304, 0, 16, 0}}));
-        createMainLoop(new CurveBlocksModule(this, "MSG: Envelopes",
-                                             {V{"Env1", 0x504, 0, 560, 0}, V{"Env2", 0x504, 0, 560, 0},
-                                              V{"Phase1", k_meter, 0, 128, 0}, V{"Phase2", k_meter, 0, 128, 0}}));
-        createMainLoop(new CurveBlocksModule(this, "SEG: Segments", {V{"Envelope", k_complex, 0, 904, 0}}));
+        createMainLoop(new CurveBlocksModule(
+            this, "MSG: Envelopes",
+            {V{"Env1", 0x504, 0, 560, 0}, V{"Env2", 0x504, 0, 560, 0},
+             V{"Phase1", k_meter, 0, 128, 0}, V{"Phase2", k_meter, 0, 128, 0}}));
+        createMainLoop(
+            new CurveBlocksModule(this, "SEG: Segments", {V{"Envelope", k_complex, 0, 904, 0}}));
         std::vector<V> rows;
         for (const char* r : {"A", "B", "C", "D"}) {
             static const float kRows[4] = {5, 255, 0, 0x81};
@@ -105,18 +109,21 @@ public:
         createMainLoop(new CurveBlocksModule(this, "SEL: Selector", rows));
         createMainLoop(new CurveBlocksModule(
             this, "MPT: Multipoint",
-            {V{"Curve", 0x204, 0, 8196, 0}, V{"Waves", 0x404, 0, 8192, 0}, V{"Select", k_float, 0, 15, 2.25f},
-             V{"Mode", k_integer, 0, 3, 0}, V{"RowMode", k_integer, 0, 3, 3}}));
+            {V{"Curve", 0x204, 0, 8196, 0}, V{"Waves", 0x404, 0, 8192, 0},
+             V{"Select", k_float, 0, 15, 2.25f}, V{"Mode", k_integer, 0, 3, 0},
+             V{"RowMode", k_integer, 0, 3, 3}}));
     }
 
     // The internal index of "<module>:<parameter>", -1 when there is none.
     int32_t index(const std::string& moduleAndParameter) {
         const size_t colon = moduleAndParameter.find(':');
         const std::string module = moduleAndParameter.substr(0, colon);
-        const std::string parameter = colon == std::string::npos ? "" : moduleAndParameter.substr(colon + 1);
+        const std::string parameter =
+            colon == std::string::npos ? "" : moduleAndParameter.substr(colon + 1);
         for (int32_t i = 0; i < getNumParameters(false); ++i) {
             const ZT_parameter* p = getParamInfo(i, false);
-            const ZT_parameterModuleInfo* m = p != nullptr ? getModuleInfo(p->moduleIndex) : nullptr;
+            const ZT_parameterModuleInfo* m =
+                p != nullptr ? getModuleInfo(p->moduleIndex) : nullptr;
             if (m != nullptr && module == m->shortName && parameter == p->shortName) return i;
         }
         return -1;
@@ -139,21 +146,24 @@ public:
         const ZT_SegmentEnvelopeBlock segments = segmentFixtureBlock();
         const ZT_MultipointCurveBlock curve = multipointFixtureCurve();
         const ZT_MultipointWaveBlock waves = multipointFixtureRows();
-        const uint32_t scale[4] = {kFixtureScaleWords[0], kFixtureScaleWords[1], kFixtureScaleWords[2],
-                                   kFixtureScaleWords[3]};
+        const uint32_t scale[4] = {kFixtureScaleWords[0], kFixtureScaleWords[1],
+                                   kFixtureScaleWords[2], kFixtureScaleWords[3]};
         const std::pair<const char*, const void*> blocks[] = {
-            {"STP:Steps", steps}, {"MSG:Env1", &envelope}, {"MSG:Env2", &plain}, {"SEG:Envelope", &segments},
-            {"MPT:Curve", &curve}, {"MPT:Waves", &waves}, {"SCL:Scale", scale}};
+            {"STP:Steps", steps},        {"MSG:Env1", &envelope}, {"MSG:Env2", &plain},
+            {"SEG:Envelope", &segments}, {"MPT:Curve", &curve},   {"MPT:Waves", &waves},
+            {"SCL:Scale", scale}};
         for (const auto& [name, bytes] : blocks)
             setParameterValueComplex(index(name), static_cast<const char*>(bytes), 0);
         const std::pair<const char*, float> meters[] = {
-            {"STP:Run", 3},     {"STP:WPos", 0.6f}, {"STP:WVal", 0.4f}, {"MSG:Phase1", 2.5f}, {"SEL:PosA", 2},
-            {"SEL:PosB", 0},    {"SEL:PosC", 7},    {"SEL:PosD", -1}};
+            {"STP:Run", 3},  {"STP:WPos", 0.6f}, {"STP:WVal", 0.4f}, {"MSG:Phase1", 2.5f},
+            {"SEL:PosA", 2}, {"SEL:PosB", 0},    {"SEL:PosC", 7},    {"SEL:PosD", -1}};
         for (const auto& [name, value] : meters) {
             ZT_parameter* p = getParamInfo(index(name), false);
-            ZT_AudioObject* module = p != nullptr ? findModule(getModuleInfo(p->moduleIndex)->shortName) : nullptr;
+            ZT_AudioObject* module =
+                p != nullptr ? findModule(getModuleInfo(p->moduleIndex)->shortName) : nullptr;
             if (module == nullptr) continue;
-            if (void* at = module->getParameterAddress(int32_t(p->indexInModule))) std::memcpy(at, &value, 4);
+            if (void* at = module->getParameterAddress(int32_t(p->indexInModule)))
+                std::memcpy(at, &value, 4);
         }
     }
 

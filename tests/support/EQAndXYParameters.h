@@ -47,7 +47,8 @@ inline void addEQAndXYParameters(FakeViewInterface& door) {
         for (int32_t b = 0; b < bands; ++b)
             door.addParameter(module, ("F" + n[b]).c_str(), k_float, 0, 100, 15.0f + 14.0f * b);
         for (int32_t b = 0; b < bands; ++b)
-            door.addParameter(module, ("G" + n[b]).c_str(), k_float, -24, 24, b % 2 ? -8.0f : 10.0f);
+            door.addParameter(module, ("G" + n[b]).c_str(), k_float, -24, 24,
+                              b % 2 ? -8.0f : 10.0f);
         for (int32_t b = 0; b < bands; ++b)
             door.addParameter(module, ("Q" + n[b]).c_str(), k_float, 0, 100, 50);
         door.addParameter(module, "Out", k_float, -36, 36, -4);

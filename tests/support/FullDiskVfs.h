@@ -111,7 +111,9 @@ private:
         [](sqlite3_file* f, int l) { return methods(f)->xLock(real(f), l); },
         [](sqlite3_file* f, int l) { return methods(f)->xUnlock(real(f), l); },
         [](sqlite3_file* f, int* out) { return methods(f)->xCheckReservedLock(real(f), out); },
-        [](sqlite3_file* f, int op, void* arg) { return methods(f)->xFileControl(real(f), op, arg); },
+        [](sqlite3_file* f, int op, void* arg) {
+            return methods(f)->xFileControl(real(f), op, arg);
+        },
         [](sqlite3_file* f) { return methods(f)->xSectorSize(real(f)); },
         [](sqlite3_file* f) { return methods(f)->xDeviceCharacteristics(real(f)); },
         [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
@@ -125,7 +127,9 @@ private:
         [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
             return methods(f)->xFetch(real(f), o, n, out);
         },
-        [](sqlite3_file* f, sqlite3_int64 o, void* p) { return methods(f)->xUnfetch(real(f), o, p); },
+        [](sqlite3_file* f, sqlite3_int64 o, void* p) {
+            return methods(f)->xUnfetch(real(f), o, p);
+        },
     };
 
     sqlite3_vfs m_vfs{};

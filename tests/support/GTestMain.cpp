@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
-  constexpr int allSkipped = 77;
-  if (result == 0 && unit.skipped_test_count() > 0 &&
-      unit.skipped_test_count() == unit.test_to_run_count())
-    return allSkipped;
-  return result;
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    constexpr int allSkipped = 77;
+    if (result == 0 && unit.skipped_test_count() > 0 &&
+        unit.skipped_test_count() == unit.test_to_run_count())
+        return allSkipped;
+    return result;
 }

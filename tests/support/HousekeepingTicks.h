@@ -38,9 +38,11 @@ inline void waitForThreadTicks(std::mutex& mutex, const HousekeepingTicks& ticks
 }
 
 // The number of ticks recorded on `thread`.
-inline int housekeepingTicksOn(std::mutex& mutex, const HousekeepingTicks& ticks, std::thread::id thread) {
+inline int housekeepingTicksOn(std::mutex& mutex, const HousekeepingTicks& ticks,
+                               std::thread::id thread) {
     std::lock_guard<std::mutex> lock(mutex);
-    return int(std::count_if(ticks.begin(), ticks.end(), [&](const auto& t) { return t.second == thread; }));
+    return int(std::count_if(ticks.begin(), ticks.end(),
+                             [&](const auto& t) { return t.second == thread; }));
 }
 
 // The number of ticks recorded so far.

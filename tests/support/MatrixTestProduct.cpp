@@ -22,17 +22,21 @@ public:
     int32_t getDataSize() override { return 16; }
     int32_t getStateSize() override { return static_cast<int32_t>(4 * m_records.size()); }
     ZT_parameter* getParameterInfo(int32_t i) override {
-        return i >= 0 && i < static_cast<int32_t>(m_records.size()) ? &m_records[static_cast<size_t>(i)] : nullptr;
+        return i >= 0 && i < static_cast<int32_t>(m_records.size())
+                   ? &m_records[static_cast<size_t>(i)]
+                   : nullptr;
     }
     void* getParameterAddress(int32_t i) override {
-        if (m_stateBlock == nullptr || i < 0 || i >= static_cast<int32_t>(m_records.size())) return nullptr;
+        if (m_stateBlock == nullptr || i < 0 || i >= static_cast<int32_t>(m_records.size()))
+            return nullptr;
         return m_stateBlock + 4 * i;
     }
     int32_t getValueStrings(int32_t i, const ZT_ValueName*& names) override {
         static ZT_ValueName sourceNames[6];
         static const bool filled = [] {
             for (int32_t k = 0; k < 6; ++k)
-                std::snprintf(sourceNames[k], sizeof sourceNames[k], "%s", MatrixTestProduct::kSourceNames[k]);
+                std::snprintf(sourceNames[k], sizeof sourceNames[k], "%s",
+                              MatrixTestProduct::kSourceNames[k]);
             return true;
         }();
         (void)filled;
@@ -93,7 +97,8 @@ void MatrixTestProduct::createModules() {
             slot("Slew", k_float, 0, 1);
         }
         char name[32];
-        std::snprintf(name, sizeof name, "MM%d: Matrix %d", static_cast<int>(m), static_cast<int>(m));
+        std::snprintf(name, sizeof name, "MM%d: Matrix %d", static_cast<int>(m),
+                      static_cast<int>(m));
         createMainLoop(new MatrixTableModule(this, name, std::move(records)));
     }
 }

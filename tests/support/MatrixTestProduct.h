@@ -29,7 +29,8 @@ class MatrixTestProduct : public TestProduct {
 public:
     static constexpr int32_t kMatrices = 4;
     static constexpr int32_t kSlots = 2;
-    static constexpr const char* kSourceNames[] = {"none", "LFO 1", "LFO 2", "Env 1", "Env 2", "Velocity"};
+    static constexpr const char* kSourceNames[] = {"none",  "LFO 1", "LFO 2",
+                                                   "Env 1", "Env 2", "Velocity"};
 
     explicit MatrixTestProduct(int32_t pluginID = 0x4D747850);
     void createModules() override;

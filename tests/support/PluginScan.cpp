@@ -103,10 +103,11 @@ std::string attributeMismatches(const std::map<std::string, std::string>& actual
 std::map<std::string, std::string> ardourStereoInstrument(int32_t id, const std::string& name,
                                                           const std::string& creator,
                                                           bool hasEditor) {
-    return {{"id", std::to_string(id)}, {"name", name},         {"creator", creator},
-            {"category", "Instrument"}, {"is_instrument", "1"}, {"n_inputs", "0"},
-            {"n_outputs", "2"},         {"n_midi_inputs", "1"}, {"can_process_replace", "1"},
-            {"has_editor", hasEditor ? "1" : "0"}};
+    return {{"id", std::to_string(id)},   {"name", name},
+            {"creator", creator},         {"category", "Instrument"},
+            {"is_instrument", "1"},       {"n_inputs", "0"},
+            {"n_outputs", "2"},           {"n_midi_inputs", "1"},
+            {"can_process_replace", "1"}, {"has_editor", hasEditor ? "1" : "0"}};
 }
 
 std::map<std::string, std::string> ardourVst2Info(const std::string& module, const fs::path& dir,

@@ -123,7 +123,8 @@ public:
     }
     // Until the state 6 has been delivered (a scan of this process ended).
     static bool tickUntilReady(ZT_Presets::Database& db, double seconds = 20.0) {
-        return tickUntil(db, [&] { return db.lastToldState() == ZT_Presets::kReady; }, seconds);
+        return tickUntil(
+            db, [&] { return db.lastToldState() == ZT_Presets::kReady; }, seconds);
     }
 
     // The sqlite3 shell's output for a command on a database; none when the
@@ -131,8 +132,9 @@ public:
     std::optional<std::string> shell(const boost::filesystem::path& database,
                                      const std::string& command) const {
         if (!boost::filesystem::exists("/usr/bin/sqlite3")) return std::nullopt;
-        const ProgramRun run = runProgramWithOutput({"/usr/bin/sqlite3", database.string(), command},
-                                                    {}, m_log.home().home() / "shell.txt", 30);
+        const ProgramRun run =
+            runProgramWithOutput({"/usr/bin/sqlite3", database.string(), command}, {},
+                                 m_log.home().home() / "shell.txt", 30);
         EXPECT_EQ(run.status, 0) << command << "\n" << run.output;
         return run.output;
     }

@@ -112,8 +112,7 @@ void EngineHost::updateModuleControls(int32_t moduleIndex) {
     updatedModules.push_back(moduleIndex);
 }
 
-void EngineHost::sendInterComMessage(const char* addressee, const char* subject,
-                                     const char* body) {
+void EngineHost::sendInterComMessage(const char* addressee, const char* subject, const char* body) {
     interCom.push_back(std::string(addressee) + "|" + subject + "|" + body);
     m_engine->messageToInterCom(addressee, subject, body);
 }
@@ -166,7 +165,8 @@ void EngineHost::presentPresetChanged(ModulePresetList& list) {
 std::string EngineHost::coreText(const char* parameter) {
     ZT_parameter* record = m_engine->findParameter("PCore", parameter);
     if (!record) return {};
-    const auto* value = static_cast<const char*>(m_engine->getParameterValueComplex(record->ParamID));
+    const auto* value =
+        static_cast<const char*>(m_engine->getParameterValueComplex(record->ParamID));
     return value ? std::string(value, strnlen(value, size_t(record->maxValue))) : std::string();
 }
 
@@ -174,8 +174,7 @@ std::string EngineHost::coreText(const char* parameter) {
 
 void RecordingEditor::broadcastListMessage(int32_t id, int32_t argument, const void* data) {
     const bool isList = id == kMessageSelectionChanged || id == kMessagePresetSaved;
-    messages.push_back(
-        {id, argument, !isList && data ? static_cast<const char*>(data) : "", data});
+    messages.push_back({id, argument, !isList && data ? static_cast<const char*>(data) : "", data});
 }
 
 void RecordingEditor::sendViewManagerMessage(int32_t id, int32_t argument, const void* data) {
@@ -280,7 +279,8 @@ void addSearchFolders(ModulePresetList& list, ZT_Presets::Database& database) {
     for (const auto& [searches, kind] :
          {std::pair<std::shared_ptr<ZT_Presets::SearchList>, int32_t>{database.searchHistory(), 1},
           {database.savedSearches(), 0}}) {
-        auto folder = std::make_unique<PresetSearchFolder>(searches->getDisplayName(), searches, kind);
+        auto folder =
+            std::make_unique<PresetSearchFolder>(searches->getDisplayName(), searches, kind);
         folder->setParent(top, true);
         static_cast<PresetSearchFolder*>(top->appendChild(std::move(folder)))->rebuildItems();
     }

@@ -46,8 +46,8 @@ inline HostedProductVst3 hostProductVst3(const std::string& hostName, bool offer
     factory->registerClass(std::move(c));
     auto module = HostModule::fromFactory(factory->face());
     HostedProductVst3 hosted;
-    hosted.host = HostInstance::create(module, module->classes().front(), error, hostName,
-                                       offerRunLoop);
+    hosted.host =
+        HostInstance::create(module, module->classes().front(), error, hostName, offerRunLoop);
     if (hosted.host) hosted.processor = productVst3Made();
     return hosted;
 }

@@ -170,11 +170,12 @@ Vst3Scan scanWithArdour(const std::string& bundle) {
     if (!scan.installed) return scan;
     TempDir home;
     const fs::path cache = home.path() / "cache";
-    scan.run = runProgramWithOutput(
-        {scan.scanner, "-v", "-f", bundle},
-        {"LD_LIBRARY_PATH=/usr/lib/ardour7", "HOME=" + home.path().string(),
-         "XDG_CACHE_HOME=" + cache.string(), "XDG_CONFIG_HOME=" + (home.path() / "config").string()},
-        home.path() / "scanner.log", 120);
+    scan.run =
+        runProgramWithOutput({scan.scanner, "-v", "-f", bundle},
+                             {"LD_LIBRARY_PATH=/usr/lib/ardour7", "HOME=" + home.path().string(),
+                              "XDG_CACHE_HOME=" + cache.string(),
+                              "XDG_CONFIG_HOME=" + (home.path() / "config").string()},
+                             home.path() / "scanner.log", 120);
     if (fs::exists(cache)) {
         for (fs::recursive_directory_iterator it(cache), end; it != end; ++it)
             if (it->path().extension() == ".v3i") scan.index += readFile(it->path());

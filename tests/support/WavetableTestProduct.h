@@ -63,7 +63,9 @@ public:
     }
     WavetableTestModule::State& state() { return *m_module->state(); }
     // The internal index of WFile and WStat.
-    int32_t fileIndex() const { return m_module->getFirstParameterID() + WavetableTestModule::kFile; }
+    int32_t fileIndex() const {
+        return m_module->getFirstParameterID() + WavetableTestModule::kFile;
+    }
     int32_t statusIndex() const {
         return m_module->getFirstParameterID() + WavetableTestModule::kStatus;
     }

@@ -159,19 +159,20 @@ void X11ViewRig::dragParameter(int32_t parameter, const std::vector<std::pair<in
     const int32_t began = base.door.count(gesture + " 1");
     // Seen once the gesture began or, for views that send no gestures, the
     // editor tracks the press.
-    xdotool(press,
-            [&] { return base.door.count(gesture + " 1") > began || viewMan->isTracking(); },
-            seconds);
+    xdotool(
+        press, [&] { return base.door.count(gesture + " 1") > began || viewMan->isTracking(); },
+        seconds);
     for (size_t i = 1; i < points.size(); ++i) {
         const float before = base.door.value(parameter);
-        xdotool(at(points[i]), [&] { return base.door.value(parameter) != before; }, seconds);
+        xdotool(
+            at(points[i]), [&] { return base.door.value(parameter) != before; }, seconds);
     }
     std::vector<std::string> release = {"mouseup", "1"};
     if (!heldKey.empty()) release.insert(release.end(), {"keyup", heldKey});
     const int32_t ended = base.door.count(gesture + " 0");
-    xdotool(release,
-            [&] { return base.door.count(gesture + " 0") > ended || !viewMan->isTracking(); },
-            seconds);
+    xdotool(
+        release, [&] { return base.door.count(gesture + " 0") > ended || !viewMan->isTracking(); },
+        seconds);
 }
 
 std::string X11ViewRig::windowId() const {

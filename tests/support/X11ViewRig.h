@@ -61,7 +61,7 @@ struct X11ViewRig {
     // The window's id as text (for the tools), "" offscreen.
     std::string windowId() const;
 
-    ViewRig base;  // the door, the description, the data folder
+    ViewRig base;                                // the door, the description, the data folder
     std::unique_ptr<ZT_Pulsemire_X11View> view;  // owns the view manager
     X11TestViewMan* viewMan = nullptr;
 

@@ -67,9 +67,8 @@ void XEmbedTestHost::check(unsigned long child) {
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool has = XGetWindowProperty(m_display, child, m_xembedInfo, 0, 2, False,
-                                        m_xembedInfo, &type, &format, &items, &after,
-                                        &data) == Success &&
+    const bool has = XGetWindowProperty(m_display, child, m_xembedInfo, 0, 2, False, m_xembedInfo,
+                                        &type, &format, &items, &after, &data) == Success &&
                      type == m_xembedInfo && format == 32 && items >= 2;
     if (has) m_flags[child] = reinterpret_cast<long*>(data)[1];
     if (data != nullptr) XFree(data);
@@ -83,8 +82,7 @@ void XEmbedTestHost::check(unsigned long child) {
     XSync(m_display, False);
 }
 
-void XEmbedTestHost::send(unsigned long child, long message, long detail, long data1,
-                          long data2) {
+void XEmbedTestHost::send(unsigned long child, long message, long detail, long data1, long data2) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = child;

@@ -48,8 +48,8 @@ XvfbServer::XvfbServer(const std::string& screen) {
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     const std::string depth = screen + "x24";
     // -noreset, as in tests/support/xvfb-fixture.sh.
-    const char* argv[] = {"Xvfb",    "-displayfd", "3",   "-screen", "0",        depth.c_str(),
-                          "-nolisten", "tcp",      "-ac", "-noreset", nullptr};
+    const char* argv[] = {"Xvfb",      "-displayfd", "3",   "-screen",  "0",    depth.c_str(),
+                          "-nolisten", "tcp",        "-ac", "-noreset", nullptr};
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -194,8 +194,7 @@ int startTool(const std::vector<std::string>& argv) {
 
 int waitTool(int pid, double seconds) {
     if (pid <= 0) return -1;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);

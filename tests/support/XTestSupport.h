@@ -122,14 +122,15 @@ std::vector<std::string> gtkPeerCommand(const std::vector<std::string>& args);
 }  // namespace ZT_Test
 
 // Skips the test when the window test server is missing.
-#define ZT_REQUIRE_XVFB()                                                                    \
-    do {                                                                                     \
-        if (ZT_Test::xDisplay().empty()) GTEST_SKIP() << "no Xvfb (package xvfb): window tests skipped"; \
+#define ZT_REQUIRE_XVFB()                                                   \
+    do {                                                                    \
+        if (ZT_Test::xDisplay().empty())                                    \
+            GTEST_SKIP() << "no Xvfb (package xvfb): window tests skipped"; \
     } while (false)
 
 // Skips the test when a tool it needs is missing.
-#define ZT_REQUIRE_TOOL(name, package)                                                      \
-    do {                                                                                    \
-        if (!ZT_Test::haveProgram(name))                                                    \
-            GTEST_SKIP() << name << " missing (package " << package << "): test skipped";   \
+#define ZT_REQUIRE_TOOL(name, package)                                                    \
+    do {                                                                                  \
+        if (!ZT_Test::haveProgram(name))                                                  \
+            GTEST_SKIP() << name << " missing (package " << package << "): test skipped"; \
     } while (false)

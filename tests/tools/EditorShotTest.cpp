@@ -46,8 +46,8 @@ std::string shotLastLine(const std::string& output) {
         return ::testing::AssertionFailure()
                << "golden " << goldenPath << " missing; run with ZT_UPDATE_GOLDENS=1";
     if (a.width != b.width || a.height != b.height)
-        return ::testing::AssertionFailure() << a.width << " x " << a.height << " against "
-                                             << b.width << " x " << b.height;
+        return ::testing::AssertionFailure()
+               << a.width << " x " << a.height << " against " << b.width << " x " << b.height;
     size_t differing = 0;
     for (size_t i = 0; i < a.pixels.size(); i += 4)
         for (int c = 0; c < 4; ++c)
@@ -65,19 +65,20 @@ TEST(EditorShot, TheFixturePaintsItsGoldenAtScalesOneAndTwo) {
     const std::string script = (ZT_Test::sourceDir() / kShotFixture).string();
     for (int scale : {1, 2}) {
         const fs::path picture = dir.path() / ("shot" + std::to_string(scale) + ".png");
-        const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
-            {ZT_EDITOR_SHOT_PROGRAM, "--script", script, "--scale", std::to_string(scale), "-o",
-             picture.string()},
-            {}, dir.path() / "log", 120);
+        const ZT_Test::ProgramRun r =
+            ZT_Test::runProgramWithOutput({ZT_EDITOR_SHOT_PROGRAM, "--script", script, "--scale",
+                                           std::to_string(scale), "-o", picture.string()},
+                                          {}, dir.path() / "log", 120);
         ASSERT_EQ(r.status, 0) << r.output;
         // The report names the size: the script is 320 x 200 points.
-        const std::string pixels = std::to_string(320 * scale) + " x " + std::to_string(200 * scale);
+        const std::string pixels =
+            std::to_string(320 * scale) + " x " + std::to_string(200 * scale);
         EXPECT_NE(r.output.find("editor 320.00 x 200.00 points, " + pixels + " pixels"),
                   std::string::npos)
             << r.output;
         EXPECT_NE(r.output.find("painted in "), std::string::npos);
-        EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/shot-" + std::to_string(scale) +
-                                                   ".png"));
+        EXPECT_TRUE(
+            shotMatchesGolden(picture, "tools/editorshot/shot-" + std::to_string(scale) + ".png"));
     }
 }
 
@@ -116,8 +117,8 @@ TEST(EditorShot, TheDefaultPatchShowsTheMappersStepEditor) {
         {ZT_EDITOR_SHOT_PROGRAM, "--scale", "1", "--open", "Mapper Steps", "-o", picture.string()},
         {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
     ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
-    const std::string script = ZT_Test::readFile(
-        ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts/Pulsemire.txt");
+    const std::string script =
+        ZT_Test::readFile(ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts/Pulsemire.txt");
     // The pane's place on its page, the page's place in the editor.
     struct Place {
         float x, y, w, h;
@@ -135,7 +136,8 @@ TEST(EditorShot, TheDefaultPatchShowsTheMappersStepEditor) {
     ASSERT_GT(steps.w, 0.0f) << "the script places the pane";
     ASSERT_GT(page.w, 0.0f) << "the script places the pages";
     const float x = page.x + steps.x, y = page.y + steps.y, w = steps.w, h = steps.h;
-    ASSERT_NE(script.find("CONTROL type='GenericStep' name='Mapper Step Editor'"), std::string::npos);
+    ASSERT_NE(script.find("CONTROL type='GenericStep' name='Mapper Step Editor'"),
+              std::string::npos);
     ZT_Platform::PngImage png;
     ASSERT_TRUE(ZT_Platform::decodePngFile(picture.string(), png).ok());
     const int left = int(x), top = int(y), width = int(w), height = int(h);
@@ -199,8 +201,8 @@ TEST(EditorShot, ThePatchsCablesShowInEveryWireWeight) {
         SCOPED_TRACE(weight);
         const fs::path picture = dir.path() / ("cables-" + weight + ".png");
         const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
-            {ZT_EDITOR_SHOT_PROGRAM, "--patch", patch, "--preference", "Wire In:WireWeight=" + weight, "-o",
-             picture.string()},
+            {ZT_EDITOR_SHOT_PROGRAM, "--patch", patch, "--preference",
+             "Wire In:WireWeight=" + weight, "-o", picture.string()},
             {std::string("ZT_LOCAL_DOMAIN_ROOT=") + ZT_STAGED_SHARE}, dir.path() / "log", 120);
         ASSERT_EQ(r.status, 0) << shotLastLine(r.output);
         EXPECT_TRUE(shotMatchesGolden(picture, "tools/editorshot/cables-" + weight + ".png"));
@@ -281,9 +283,8 @@ TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
         EXPECT_FALSE(fs::exists(out));
     }
     // The program itself: the same codes.
-    ZT_Test::ProgramRun r =
-        ZT_Test::runProgramWithOutput({ZT_EDITOR_SHOT_PROGRAM, "--scale", "0"}, {},
-                                      dir.path() / "log", 60);
+    ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput({ZT_EDITOR_SHOT_PROGRAM, "--scale", "0"},
+                                                          {}, dir.path() / "log", 60);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(shotLastLine(r.output).rfind("pulsemire-editor-shot: --scale", 0), 0u) << r.output;
     r = ZT_Test::runProgramWithOutput({ZT_EDITOR_SHOT_PROGRAM, "--script", missing, "-o", out}, {},

@@ -178,12 +178,14 @@ TEST_P(FactoryBankPlays, OneNoteThroughTheRenderProgram) {
     EXPECT_GT(20.0 * std::log10(rms), -45.0) << patch.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bank, FactoryBankPlays, ::testing::Range<size_t>(0, bank::patches().size()),
+INSTANTIATE_TEST_SUITE_P(Bank, FactoryBankPlays,
+                         ::testing::Range<size_t>(0, bank::patches().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              std::string name = bank::patches()[info.param].name;
-                             name.erase(std::remove_if(name.begin(), name.end(),
-                                                       [](char c) { return !std::isalnum(uint8_t(c)); }),
-                                        name.end());
+                             name.erase(
+                                 std::remove_if(name.begin(), name.end(),
+                                                [](char c) { return !std::isalnum(uint8_t(c)); }),
+                                 name.end());
                              return name;
                          });
 
@@ -195,20 +197,20 @@ TEST(FactoryBank, TuningTablesHoldThePublishedIntervals) {
     };
     for (const bank::Tuning& t : tunings) {
         EXPECT_DOUBLE_EQ(t.cents[60], 6000.0) << t.name;  // every C keeps its pitch
-        EXPECT_NEAR(t.cents[72] - t.cents[60], t.name.rfind("19", 0) == 0 ? 1200.0 * 12 / 19 : 1200.0,
-                    1e-9)
+        EXPECT_NEAR(t.cents[72] - t.cents[60],
+                    t.name.rfind("19", 0) == 0 ? 1200.0 * 12 / 19 : 1200.0, 1e-9)
             << t.name;
         for (int n = 1; n < 128; ++n) EXPECT_GT(t.cents[n], t.cents[n - 1]) << t.name << " " << n;
     }
-    EXPECT_DOUBLE_EQ(tunings[0].cents[69], 6900.0);  // A at 440 Hz
-    EXPECT_NEAR(interval(1, 60, 64), 386.3137, 1e-4);  // just major third 5/4
-    EXPECT_NEAR(interval(1, 60, 67), 701.9550, 1e-4);  // pure fifth 3/2
-    EXPECT_NEAR(interval(1, 62, 69), 680.4487, 1e-4);  // the wolf fifth D-A of 40/27
-    EXPECT_NEAR(interval(2, 60, 64), 407.8200, 1e-4);  // Pythagorean ditone 81/64
+    EXPECT_DOUBLE_EQ(tunings[0].cents[69], 6900.0);         // A at 440 Hz
+    EXPECT_NEAR(interval(1, 60, 64), 386.3137, 1e-4);       // just major third 5/4
+    EXPECT_NEAR(interval(1, 60, 67), 701.9550, 1e-4);       // pure fifth 3/2
+    EXPECT_NEAR(interval(1, 62, 69), 680.4487, 1e-4);       // the wolf fifth D-A of 40/27
+    EXPECT_NEAR(interval(2, 60, 64), 407.8200, 1e-4);       // Pythagorean ditone 81/64
     EXPECT_NEAR(interval(2, 66, 61 + 12), 678.4950, 1e-4);  // its wolf F sharp - D flat
-    EXPECT_NEAR(interval(3, 60, 67), 696.5784, 1e-4);  // quarter-comma fifth
-    EXPECT_NEAR(interval(3, 60, 64), 386.3137, 1e-4);  // with pure major thirds
-    EXPECT_NEAR(interval(4, 60, 61), 63.1579, 1e-4);   // 19-EDO step
+    EXPECT_NEAR(interval(3, 60, 67), 696.5784, 1e-4);       // quarter-comma fifth
+    EXPECT_NEAR(interval(3, 60, 64), 386.3137, 1e-4);       // with pure major thirds
+    EXPECT_NEAR(interval(4, 60, 61), 63.1579, 1e-4);        // 19-EDO step
 }
 
 TEST(FactoryBank, TuningFilesReadByConfigParserGiveOurCents) {
@@ -221,7 +223,8 @@ TEST(FactoryBank, TuningFilesReadByConfigParserGiveOurCents) {
         "    with open(path, encoding='ascii') as f:\n"
         "        c.read_file(f)\n"
         "    for n in range(128):\n"
-        "        print(path, n, c['Tuning']['note %d' % n], repr(c.getfloat('Exact Tuning', 'note %d' % n)))\n";
+        "        print(path, n, c['Tuning']['note %d' % n], repr(c.getfloat('Exact Tuning', 'note "
+        "%d' % n)))\n";
     std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
     const std::vector<bank::Tuning> tunings = bank::tunings();
     for (const bank::Tuning& t : tunings) {

@@ -19,7 +19,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-ZT_Test::ProgramRun runPresetsToolPack(const ZT_Test::ScopedHome& home, std::vector<std::string> args) {
+ZT_Test::ProgramRun runPresetsToolPack(const ZT_Test::ScopedHome& home,
+                                       std::vector<std::string> args) {
     args.insert(args.begin(), {ZT_PRESETS_PROGRAM, "pack"});
     return ZT_Test::runProgramWithOutput(args, {}, home.home() / "pack-output.txt", 60);
 }
@@ -46,7 +47,8 @@ TEST(SoundsetJobsPackTool, PacksVerifiedSourcesBesideThemselvesOrSaysWhyNot) {
     // The package's final path, not the work folder's.
     EXPECT_EQ(run.output, package.string() + "\n");
     std::string output;
-    EXPECT_EQ(ZT_Test::runCapturing({ZT_Test::findProgram("unzip"), "-t", package.string()}, output), 0)
+    EXPECT_EQ(
+        ZT_Test::runCapturing({ZT_Test::findProgram("unzip"), "-t", package.string()}, output), 0)
         << output;
     const std::string packed = ZT_Test::readFile(package);
 
@@ -56,8 +58,9 @@ TEST(SoundsetJobsPackTool, PacksVerifiedSourcesBesideThemselvesOrSaysWhyNot) {
     ZT_Test::writeFile(pads / "Presets/S/Warm.vpt", "warm");
     run = runPresetsToolPack(home, {pads.string()});
     EXPECT_EQ(run.status, 1) << run.output;
-    for (const char* says : {": not packed, it fails its verify", "config: file 'config.json' not found",
-                             "Presets/Pulsemire/<folder>/<name>.vpt"})
+    for (const char* says :
+         {": not packed, it fails its verify", "config: file 'config.json' not found",
+          "Presets/Pulsemire/<folder>/<name>.vpt"})
         EXPECT_NE(run.output.find(says), std::string::npos) << says << "\n" << run.output;
     EXPECT_FALSE(fs::exists(home.home() / "Pads.vorn-soundset"));
     run = runPresetsToolPack(home, {"--force", pads.string()});
@@ -90,7 +93,8 @@ TEST(SoundsetJobsPackTool, PacksAFolderIntoANamedPackageAndKeepsAnExistingOne) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, named.string() + "\n");
     std::string output;
-    EXPECT_EQ(ZT_Test::runCapturing({ZT_Test::findProgram("unzip"), "-t", named.string()}, output), 0)
+    EXPECT_EQ(ZT_Test::runCapturing({ZT_Test::findProgram("unzip"), "-t", named.string()}, output),
+              0)
         << output;
     EXPECT_FALSE(fs::exists(home.home() / "Pads.vorn-soundset"));
     // Nothing is left beside it: the work folder is gone.
@@ -103,7 +107,8 @@ TEST(SoundsetJobsPackTool, PacksAFolderIntoANamedPackageAndKeepsAnExistingOne) {
     ZT_Test::writeFile(pads / "Presets/S/Cold.vpt", "cold");
     run = runPresetsToolPack(home, {"--force", pads.string(), named.string()});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find(named.string() + ": exists already"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(named.string() + ": exists already"), std::string::npos)
+        << run.output;
     EXPECT_EQ(ZT_Test::readFile(named), packed);
 }
 

@@ -79,8 +79,8 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
     run = presetsToolRun(home, {"list", "/Local/Factory/Bass"});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string bass = (local / "Audio/Presets/Vorn/Pulsemire/Factory/Bass").string();
-    for (const char* name : {"Acid Line", "Deep Sub", "FM Bass", "Growl Bass", "Pluck Bass",
-                             "Round Saw Bass"}) {
+    for (const char* name :
+         {"Acid Line", "Deep Sub", "FM Bass", "Growl Bass", "Pluck Bass", "Round Saw Bass"}) {
         EXPECT_NE(run.output.find(bass + "/" + name + ".vpt\n"), std::string::npos) << name;
     }
     EXPECT_EQ(run.output.find("/Keys/"), std::string::npos);
@@ -187,7 +187,8 @@ TEST(PresetDatabaseTool, ScanOfADatabaseThatCannotBeWrittenFails) {
     const fs::path scripts = local / "Vorn" / "Pulsemire" / "Scripts";
     fs::create_directories(scripts);
     for (const char* file : {"Pulsemire_Presets.tags", "Pulsemire.nksmap"}) {
-        ZT_Test::copyFile(ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts" / file, scripts / file);
+        ZT_Test::copyFile(ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts" / file,
+                          scripts / file);
     }
     ZT_Test::writeFile(local / "Audio/Presets/Vorn/Pulsemire/Factory/Bass/One.vpt", "");
     PresetsToolRun run = presetsToolRun(home, {"scan"});
@@ -209,9 +210,10 @@ TEST(PresetDatabaseTool, ScanOfADatabaseThatCannotBeWrittenFails) {
         for (fs::recursive_directory_iterator it(local), end; it != end; ++it) {
             fs::permissions(it->path(), fs::add_perms | fs::others_read | fs::others_exe);
         }
-        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv (util-linux) is not installed";
-        command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                   ZT_PRESETS_PROGRAM, "scan"};
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "setpriv (util-linux) is not installed";
+        command = {"/usr/bin/setpriv", "--reuid=65534",    "--regid=65534",
+                   "--clear-groups",   ZT_PRESETS_PROGRAM, "scan"};
         const ZT_Test::ProgramRun asNobody =
             ZT_Test::runProgramWithOutput(command, {}, home.home() / "tool-output.txt", 60);
         run = {asNobody.status, asNobody.output};
@@ -281,7 +283,8 @@ TEST(PresetDatabaseTool, ExportsOneFactoryPresetAsAnNKSFile) {
     PresetsToolRun run = presetsToolRun(home, {"export-nks", preset.string(), out.string()});
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(fs::exists(out));
-    run = presetsToolRun(home, {"export-nks", (home.home() / "missing.vpt").string(), out.string()});
+    run =
+        presetsToolRun(home, {"export-nks", (home.home() / "missing.vpt").string(), out.string()});
     EXPECT_EQ(run.status, 1) << run.output;
 
     if (ZT_Test::runProgram({"/usr/bin/python3", "-c", "import msgpack"}) != 0) {
@@ -305,7 +308,8 @@ TEST(PresetDatabaseTool, ExportsOneFactoryPresetAsAnNKSFile) {
     ASSERT_NE(brace, std::string::npos) << read.output;
     const nlohmann::json info = nlohmann::json::parse(read.output.substr(brace));
     ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
-    const std::unique_ptr<ZT_AudioMan> engine = Pulsemire_createEngine(ZT_PluginDefinitions::kProductCode);
+    const std::unique_ptr<ZT_AudioMan> engine =
+        Pulsemire_createEngine(ZT_PluginDefinitions::kProductCode);
     engine->setRunLoop(&loop);
     engine->engage();
     std::vector<ZT_ControllerLayoutPage> layout;
@@ -327,10 +331,11 @@ TEST(PresetDatabaseTool, UnpacksAllOrNothing) {
     const nlohmann::json clean = {{{"name", "config.json"}, {"data", "{}"}},
                                   {{"name", "Presets/S/A.vpt"}, {"data", "a"}}};
     ASSERT_TRUE(ZT_Test::makeZip(dir / "ok.vorn-soundset", clean.dump()));
-    PresetsToolRun run =
-        presetsToolRun(home, {"unpack", (dir / "ok.vorn-soundset").string(), (dir / "ok").string()});
+    PresetsToolRun run = presetsToolRun(
+        home, {"unpack", (dir / "ok.vorn-soundset").string(), (dir / "ok").string()});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(ZT_Test::treeOf(dir / "ok"), "Presets/\nPresets/S/\nPresets/S/A.vpt=a\nconfig.json={}\n");
+    EXPECT_EQ(ZT_Test::treeOf(dir / "ok"),
+              "Presets/\nPresets/S/\nPresets/S/A.vpt=a\nconfig.json={}\n");
 
     nlohmann::json slip = clean;
     slip.push_back({{"name", "Presets/../../../x"}, {"data", "x"}});

@@ -48,7 +48,8 @@ TEST(SoundsetJobsVerifyTool, ReportsEveryPathAndExitsWithItsCode) {
     run = verifyToolRun(home, {good.string(), bad.string()});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("verify for path " + good.string() + " passed."), std::string::npos);
-    EXPECT_NE(run.output.find("verify for path " + bad.string() + " reported 8 problem(s):\n\n"
+    EXPECT_NE(run.output.find("verify for path " + bad.string() +
+                              " reported 8 problem(s):\n\n"
                               "config: missing key 'type'.\n"),
               std::string::npos)
         << run.output;

@@ -422,4 +422,3 @@ TEST(RenderJob, AProgressLineOnATerminalOnly) {
     late.update(12000);
     EXPECT_FALSE(late.wasShown());
 }
-

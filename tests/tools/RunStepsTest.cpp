@@ -24,10 +24,9 @@ struct RunStepsRun {
 
 // Runs `body` in bash after sourcing the steps, the log in `dir`.
 RunStepsRun runStepsScript(const fs::path& dir, const std::string& body) {
-    const std::string script = "set -euo pipefail\nsource '" +
-                               (ZT_Test::sourceDir() / "tools/run-steps.sh").string() +
-                               "'\nsteps_begin run-main '" + (dir / "run.log").string() + "'\n" +
-                               body;
+    const std::string script =
+        "set -euo pipefail\nsource '" + (ZT_Test::sourceDir() / "tools/run-steps.sh").string() +
+        "'\nsteps_begin run-main '" + (dir / "run.log").string() + "'\n" + body;
     const ZT_Test::ProgramRun r =
         ZT_Test::runProgramWithOutput({"/bin/bash", "-c", script}, {}, dir / "out.txt", 60);
     return {r.status, r.output, ZT_Test::readFile(dir / "run.log")};
@@ -126,8 +125,9 @@ echo "not reached"
 TEST(RunSteps, AStepShowsItsLastLineAndAFailedOneItsLastLines) {
     ZT_Test::TempDir dir;
     const RunStepsRun told = runStepsScript(
-        dir.path(), "steps_run --tell set-up bash -c 'echo apt says much; echo \"setup: all 3 "
-                    "packages present (0.1 s)\"'\nsteps_run configure bash -c 'echo -- quiet'\n");
+        dir.path(),
+        "steps_run --tell set-up bash -c 'echo apt says much; echo \"setup: all 3 "
+        "packages present (0.1 s)\"'\nsteps_run configure bash -c 'echo -- quiet'\n");
     ASSERT_EQ(told.status, 0) << told.out;
     const std::vector<std::string> lines = runStepsLines(told.out);
     ASSERT_EQ(lines.size(), 2u) << told.out;
@@ -135,8 +135,9 @@ TEST(RunSteps, AStepShowsItsLastLineAndAFailedOneItsLastLines) {
     EXPECT_EQ(lines[1], "run-main: configure took N s");
 
     const RunStepsRun failed = runStepsScript(
-        dir.path(), "steps_run configure bash -c 'for i in $(seq 1 50); do echo line$i; done; exit "
-                    "3'\necho \"not reached\"\n");
+        dir.path(),
+        "steps_run configure bash -c 'for i in $(seq 1 50); do echo line$i; done; exit "
+        "3'\necho \"not reached\"\n");
     EXPECT_EQ(failed.status, 3);
     EXPECT_NE(failed.out.find("run-main: configure failed (status 3)"), std::string::npos)
         << failed.out;

@@ -41,13 +41,14 @@ class ToolsCommandLine : public ::testing::Test {
 protected:
     ZT_Test::ScopedHome home;
     ZT_Test::TempDir dir;
-    const std::string junk =
-        ZT_Test::writeFile(dir.path() / "junk.vpt", "#ZT=garbage\n").string();
-    const std::string song = ZT_Test::writeFile(
-        dir.path() / "song.mid",
-        ZT_Test::midiText(ZT_Test::midiFile(
-            0, 480, {ZT_Test::MidiTrack().at(0, {0x90, 60, 100}).at(480, {0x80, 60, 0}).end()})))
-                                 .string();
+    const std::string junk = ZT_Test::writeFile(dir.path() / "junk.vpt", "#ZT=garbage\n").string();
+    const std::string song =
+        ZT_Test::writeFile(
+            dir.path() / "song.mid",
+            ZT_Test::midiText(ZT_Test::midiFile(
+                0, 480,
+                {ZT_Test::MidiTrack().at(0, {0x90, 60, 100}).at(480, {0x80, 60, 0}).end()})))
+            .string();
     const std::string foreign =
         ZT_Test::writeFile(dir.path() / "foreign.vpt", "#ZT=Other\n#cm=main\n").string();
     const std::string missing = (dir.path() / "missing").string();
@@ -64,12 +65,18 @@ TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
     const Case cases[] = {
         // A patch file that is no patch text would have rendered the
         // default patch.
-        {ZT_RENDER_PROGRAM, {"--patch", junk, "--demo", "-o", out + ".wav"}, 1,
+        {ZT_RENDER_PROGRAM,
+         {"--patch", junk, "--demo", "-o", out + ".wav"},
+         1,
          junk + " is not a patch text"},
-        {ZT_RENDER_PROGRAM, {"--patch", song, "--demo", "-o", out + ".wav"}, 1,
+        {ZT_RENDER_PROGRAM,
+         {"--patch", song, "--demo", "-o", out + ".wav"},
+         1,
          song + " is not a patch text"},
         {ZT_RENDER_PROGRAM, {"--bogus", "-o", out + ".wav"}, 2, "unknown option --bogus"},
-        {ZT_RENDER_PROGRAM, {"--quiet", "--verbose", "-o", out + ".wav"}, 2,
+        {ZT_RENDER_PROGRAM,
+         {"--quiet", "--verbose", "-o", out + ".wav"},
+         2,
          "--quiet and --verbose exclude each other"},
         {ZT_RENDER_PROGRAM, {"--demo", "-o", missing + "/x.wav"}, 1, missing},
         {ZT_PRESETS_PROGRAM, {}, 2, "no command given"},
@@ -90,25 +97,33 @@ TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
         {ZT_PRESETS_PROGRAM, {"search", "pad )"}, 2, "a ')' closes no '('"},
         {ZT_PRESETS_PROGRAM, {"search", "name:"}, 2, "needs a word after it"},
         // A MIDI file was exported as a preset.
-        {ZT_PRESETS_PROGRAM, {"export-nks", song, out + ".nksf"}, 1,
+        {ZT_PRESETS_PROGRAM,
+         {"export-nks", song, out + ".nksf"},
+         1,
          song + " is not a Pulsemire preset"},
-        {ZT_PRESETS_PROGRAM, {"export-nks", junk, out + ".nksf"}, 1,
+        {ZT_PRESETS_PROGRAM,
+         {"export-nks", junk, out + ".nksf"},
+         1,
          junk + " is not a Pulsemire preset"},
-        {ZT_PRESETS_PROGRAM, {"export-nks", foreign, out + ".nksf"}, 1,
+        {ZT_PRESETS_PROGRAM,
+         {"export-nks", foreign, out + ".nksf"},
+         1,
          foreign + " is a preset of 'Other', not of Pulsemire"},
         {ZT_PRESETS_PROGRAM, {"export-nks", kAcidLine, missing + "/x.nksf"}, 1, "does not exist"},
         {ZT_PRESETS_PROGRAM, {"unpack", missing + ".vorn-soundset", out}, 1, "no such package"},
         {ZT_EDITOR_SHOT_PROGRAM, {"-o", missing + "/x.png"}, 1, "does not exist"},
         {ZT_EDITOR_SHOT_PROGRAM, {"--bogus", "-o", out + ".png"}, 2, "unknown option --bogus"},
-        {ZT_EDITOR_SHOT_PROGRAM, {"--quiet", "--verbose", "-o", out + ".png"}, 2,
+        {ZT_EDITOR_SHOT_PROGRAM,
+         {"--quiet", "--verbose", "-o", out + ".png"},
+         2,
          "--quiet and --verbose exclude each other"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{c.program};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const ToolsCommandLineRun r = toolsCommandLineRun(dir.path(), argv);
-        const std::string what = fs::path(c.program).filename().string() + " " +
-                                 (c.args.empty() ? "" : c.args.front());
+        const std::string what =
+            fs::path(c.program).filename().string() + " " + (c.args.empty() ? "" : c.args.front());
         EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
         const std::string prefix = fs::path(c.program).filename().string() + ": ";
         EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << what << "\n" << r.err;
@@ -122,8 +137,9 @@ TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
     const ToolsCommandLineRun show =
         toolsCommandLineRun(dir.path(), {ZT_EDITOR_SHOT_PROGRAM, "--show"}, {"DISPLAY="});
     EXPECT_EQ(show.status, 1);
-    EXPECT_EQ(show.err, "pulsemire-editor-shot: --show: no X display to open a window on (is "
-                        "DISPLAY set?)\n");
+    EXPECT_EQ(show.err,
+              "pulsemire-editor-shot: --show: no X display to open a window on (is "
+              "DISPLAY set?)\n");
 }
 
 TEST_F(ToolsCommandLine, HelpGoesToStandardOutput) {
@@ -138,7 +154,8 @@ TEST_F(ToolsCommandLine, HelpGoesToStandardOutput) {
     const Case cases[] = {
         {ZT_RENDER_PROGRAM, "--help", {"Usage: pulsemire-render", "--verbose", "Exit status"}},
         {ZT_EDITOR_SHOT_PROGRAM, "-h", {"usage: pulsemire-editor-shot", "--verbose"}},
-        {ZT_PRESETS_PROGRAM, "--help",
+        {ZT_PRESETS_PROGRAM,
+         "--help",
          {"Usage: pulsemire-presets", "export-nks", "Exit status: 0", "#Bass", "name=saw*",
           database, "ZT_LOCAL_DOMAIN_ROOT", ZT_STAGED_SHARE}},
         {ZT_PRESETS_PROGRAM, "-h", {"Usage: pulsemire-presets"}},
@@ -192,7 +209,8 @@ TEST_F(ToolsCommandLine, SuccessIsQuietAndOutputsFollowTheUmask) {
     ::umask(before);
 
     const ToolsCommandLineRun verbose = toolsCommandLineRun(
-        dir.path(), {ZT_RENDER_PROGRAM, "--verbose", "--demo", "--seconds", "1", "-o", out + "3.wav"});
+        dir.path(),
+        {ZT_RENDER_PROGRAM, "--verbose", "--demo", "--seconds", "1", "-o", out + "3.wav"});
     EXPECT_EQ(verbose.status, 0);
     EXPECT_NE(verbose.err.find("loadPreferences()"), std::string::npos) << verbose.err;
 }

@@ -137,7 +137,8 @@ bool wireImagesPending(ZT_ViewControl* root) {
     std::vector<ZT_ViewControl*> sockets;
     if (root != nullptr) root->findControlsOfType(ZT_View_WireIn::kTypeName, sockets);
     for (ZT_ViewControl* c : sockets)
-        if (auto* socket = dynamic_cast<ZT_View_WireIn*>(c); socket != nullptr && socket->isWireImagePending())
+        if (auto* socket = dynamic_cast<ZT_View_WireIn*>(c);
+            socket != nullptr && socket->isWireImagePending())
             return true;
     return false;
 }
@@ -214,14 +215,15 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
         } else if (a == "--preference") {
             std::string v;
             if (!value(v)) return false;
-            const size_t colon = v.find(':'), equals = v.find('=', colon == std::string::npos ? 0 : colon);
+            const size_t colon = v.find(':'),
+                         equals = v.find('=', colon == std::string::npos ? 0 : colon);
             if (colon == std::string::npos || colon == 0 || equals == std::string::npos ||
                 equals == colon + 1) {
                 error = "--preference takes GROUP:NAME=VALUE, not " + v;
                 return false;
             }
-            o.preferences.push_back(
-                {v.substr(0, colon), v.substr(colon + 1, equals - colon - 1), v.substr(equals + 1)});
+            o.preferences.push_back({v.substr(0, colon), v.substr(colon + 1, equals - colon - 1),
+                                     v.substr(equals + 1)});
         } else if (a == "-o" || a == "--output") {
             if (!value(o.output)) return false;
         } else if (a == "--show") {
@@ -306,22 +308,23 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         // As the plug-ins look for it; a build's own staged copy (share/
         // beside its bin/) is the last place, used when nothing is
         // installed.
-        const ZT_OptionalPath installed = SFindDirectoryForProduct(
-            ZT_FolderType::ProductData, ZT_FolderDomain::Local, description,
-            ZT_FolderCreateMode::MustExist);
+        const ZT_OptionalPath installed =
+            SFindDirectoryForProduct(ZT_FolderType::ProductData, ZT_FolderDomain::Local,
+                                     description, ZT_FolderCreateMode::MustExist);
         if (!installed || !isFolder(installed->string())) {
-            error = "the product's data folder is not installed (pulsemire-presets --help names "
-                    "the places looked at); give --data or --script";
+            error =
+                "the product's data folder is not installed (pulsemire-presets --help names "
+                "the places looked at); give --data or --script";
             return 1;
         }
         data = installed->string();
     }
     if (options.script.empty()) {
-        const std::string main = (fs::path(data) / "Scripts" /
-                                  (std::string(description->sub,
-                                               strnlen(description->sub, sizeof description->sub)) +
-                                   ".txt"))
-                                     .string();
+        const std::string main =
+            (fs::path(data) / "Scripts" /
+             (std::string(description->sub, strnlen(description->sub, sizeof description->sub)) +
+              ".txt"))
+                .string();
         if (!isFile(main)) {
             error = main + ": no such GUI script";
             return 1;
@@ -380,9 +383,8 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
                 ZT_PresetLists::settled(door.findModulePresetList("Presets")) &&
                 !wireImagesPending(viewMan.getRootControl()))
                 break;
-            const double waited = std::chrono::duration<double>(
-                                      std::chrono::steady_clock::now() - start)
-                                      .count();
+            const double waited =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (waited > kImageLoadSeconds) {
                 error = "the images or the presets did not load within 60 s";
                 view.setViewMan(nullptr, false);
@@ -392,9 +394,9 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         }
         const auto before = std::chrono::steady_clock::now();
         view.paintWholeFrame();
-        paintMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                            before)
-                      .count();
+        paintMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
+                .count();
         ZT_Cairo_Context* window = viewMan.getViewContext();
         const ZT_ViewControl* root = viewMan.getRootControl();
         if (window == nullptr || window->getBackingStore() == nullptr || root == nullptr) {

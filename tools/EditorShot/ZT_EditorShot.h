@@ -74,7 +74,7 @@ struct Options {
     std::vector<std::string> open;
     std::string point;                    // the control the pointer rests on; empty: none
     std::vector<Preference> preferences;  // set for this picture only, not saved
-    std::string output;  // empty with --show: no picture
+    std::string output;                   // empty with --show: no picture
     bool show = false;
     bool guiEditor = false;
     bool quiet = false;

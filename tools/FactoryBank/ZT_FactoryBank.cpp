@@ -39,7 +39,8 @@ constexpr const char* kTagsDatabaseFile = "Pulsemire_Presets.tagsdb";
 // object.
 class ScratchFolder {
 public:
-    ScratchFolder() : m_path(fs::temp_directory_path() / fs::unique_path("pulsemire-bank-%%%%-%%%%")) {
+    ScratchFolder()
+        : m_path(fs::temp_directory_path() / fs::unique_path("pulsemire-bank-%%%%-%%%%")) {
         fs::create_directories(m_path);
     }
     ~ScratchFolder() {
@@ -139,7 +140,8 @@ std::string patchText(const Patch& patch, std::vector<std::string>& problems) {
             const size_t eq = pair.find('=');
             const std::string name = pair.substr(0, eq);
             char* end = nullptr;
-            const float value = eq == std::string::npos ? NAN : std::strtof(pair.c_str() + eq + 1, &end);
+            const float value =
+                eq == std::string::npos ? NAN : std::strtof(pair.c_str() + eq + 1, &end);
             ZT_parameter* r = engine.findModuleInfo(module.c_str())
                                   ? engine.findParameter(module.c_str(), name.c_str())
                                   : nullptr;
@@ -228,7 +230,8 @@ bool stageContent(const fs::path& source, const fs::path& destination,
     boost::system::error_code ec;
     // The folders the content owns are replaced whole, so that a patch
     // taken out of the bank leaves the staged copy too.
-    for (const char* folder : {kFactoryFolder, kTunefilesFolder}) fs::remove_all(destination / folder, ec);
+    for (const char* folder : {kFactoryFolder, kTunefilesFolder})
+        fs::remove_all(destination / folder, ec);
     std::set<std::string> files;
     for (const char* folder : {kFactoryFolder, kTunefilesFolder, kScriptsFolder}) {
         listFiles(source, folder, files);

@@ -79,11 +79,11 @@ std::vector<std::string> compareContent(const boost::filesystem::path& checkedIn
 
 // Copies the checked-in content below `source` to `destination` and builds
 // the tags database beside the definition file there.
-bool stageContent(const boost::filesystem::path& source,
-                  const boost::filesystem::path& destination, std::vector<std::string>& problems);
+bool stageContent(const boost::filesystem::path& source, const boost::filesystem::path& destination,
+                  std::vector<std::string>& problems);
 
 // The local-domain folders of the content.
-extern const char* const kFactoryFolder;  // "Audio/Presets/Vorn/Pulsemire/Factory"
+extern const char* const kFactoryFolder;    // "Audio/Presets/Vorn/Pulsemire/Factory"
 extern const char* const kTunefilesFolder;  // "Vorn/Tunefiles"
 extern const char* const kScriptsFolder;    // "Vorn/Pulsemire/Scripts"
 

@@ -27,16 +27,16 @@ namespace Pulsemire::FactoryBank {
 namespace {
 
 // Step values of the sequencer's 16 steps in one snapshot.
-#define ZT_STEPS(s, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16) \
+#define ZT_STEPS(s, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16)      \
     " V" #s "_1=" #v1 " V" #s "_2=" #v2 " V" #s "_3=" #v3 " V" #s "_4=" #v4 " V" #s "_5=" #v5   \
     " V" #s "_6=" #v6 " V" #s "_7=" #v7 " V" #s "_8=" #v8 " V" #s "_9=" #v9 " V" #s "_10=" #v10 \
-    " V" #s "_11=" #v11 " V" #s "_12=" #v12 " V" #s "_13=" #v13 " V" #s "_14=" #v14            \
-    " V" #s "_15=" #v15 " V" #s "_16=" #v16
+    " V" #s "_11=" #v11 " V" #s "_12=" #v12 " V" #s "_13=" #v13 " V" #s "_14=" #v14 " V" #s     \
+    "_15=" #v15 " V" #s "_16=" #v16
 
 // A sequencer pattern played by oscillator 1's pitch (FMDpt 50: 2 per
 // semitone) and articulated by envelope 2, which LFO 1 triggers on every
 // sixteenth; the key restarts both.
-#define ZT_STEP_VOICE                                                                      \
+#define ZT_STEP_VOICE                                                                     \
     "Osc1 FMSrc=31 FMRes=2 FMDpt=50 Vol=0 VMSc=33 VMDpt=100; LFO1 Sync=2 Rate=0 Trig=1; " \
     "ENV2 Trig=2 Atk=1 Sus=0 Rel=10; Seq1 Time=0 Div=1 gate=2 Mul4=1;"
 
@@ -102,8 +102,10 @@ const std::vector<Patch>& patches() {
          "vibrato.",
          "Lead:Mono Lead", "Mono, Legato, Glide, Mod Wheel", "Bright, Fat",
          "VCC Mode=2 Trsp=0 Porta=8; Osc2 PDVal=100 Fine=8; Multi1 In1A=8 In1B=9; "
-         "PhsIV OutSrc1=12 VtoD=30; Filt1 FMSrc=16 Cutoff=104 Res=10 KeyFol=50 FMSrc1=33 FMDpt1=14; "
-         "ENV2 Atk=1 Dec=40 Sus=40 Rel=25; ENV1 Atk=2 Rel=20; LFO1 Sync=-2 Rate=2.5 DMS1=1 DMD1=100; "
+         "PhsIV OutSrc1=12 VtoD=30; Filt1 FMSrc=16 Cutoff=104 Res=10 KeyFol=50 FMSrc1=33 "
+         "FMDpt1=14; "
+         "ENV2 Atk=1 Dec=40 Sus=40 Rel=25; ENV1 Atk=2 Rel=20; LFO1 Sync=-2 Rate=2.5 DMS1=1 "
+         "DMD1=100; "
          "Delay1 SVol=18 CVol=8 FeedB=30; VCA1 Vol=38",
          72, 1.0, 0.6},
         {"Lead", "Sync Scream",
@@ -176,22 +178,24 @@ const std::vector<Patch>& patches() {
          "Pad:Evolving Pad", "Poly, Sequenced, Tempo-synced, Long Release", "Moving, Soft",
          "VCC Voices=5 Trsp=0; Osc1 PDVal=20 PDSrc=31 PDDpt=70; PhsIV OutSrc1=12; "
          "Filt1 FMSrc=8 Cutoff=100 Res=8 KeyFol=30; "
-         "Seq1 Time=2 Div=1 gate=0 SnMD=1"
-         ZT_STEPS(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
-         ZT_STEPS(2, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40)
-         ZT_STEPS(3, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90)
-         ZT_STEPS(4, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60)
-         ZT_STEPS(5, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20)
-         ZT_STEPS(6, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75)
-         ZT_STEPS(7, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35)
-         ZT_STEPS(8, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100)
-         "; ENV1 Atk=40 Dec=60 Sus=90 Rel=45; Delay1 SVol=25 CVol=10 FeedB=40; VCA1 Vol=42",
+         "Seq1 Time=2 Div=1 gate=0 SnMD=1" ZT_STEPS(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                    0) ZT_STEPS(2, 40, 40, 40, 40, 40, 40, 40, 40,
+                                                                40, 40, 40, 40, 40, 40, 40, 40)
+             ZT_STEPS(3, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90) ZT_STEPS(
+                 4, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60,
+                 60) ZT_STEPS(5, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20)
+                 ZT_STEPS(6, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75)
+                     ZT_STEPS(7, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35)
+                         ZT_STEPS(8, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100,
+                                  100, 100, 100, 100) "; ENV1 Atk=40 Dec=60 Sus=90 Rel=45; Delay1 "
+                                                      "SVol=25 CVol=10 FeedB=40; VCA1 Vol=42",
          60, 3.0, 1.5},
         {"Pad", "Breath Pad",
          "Pink noise through a resonant band-pass tuned to the key, over a soft sine: an airy "
          "pad with a breathy top.",
          "Pad:Warm Pad", "Poly, Long Release", "Soft, Moving",
-         "VCC Voices=5 Trsp=0; Osc1 PDVal=0 Vol=30; Filt1 FMSrc=2 FBSrc=8 Cutoff=14 Res=40 KeyFol=100; "
+         "VCC Voices=5 Trsp=0; Osc1 PDVal=0 Vol=30; Filt1 FMSrc=2 FBSrc=8 Cutoff=14 Res=40 "
+         "KeyFol=100; "
          "PhsIV OutSrc1=44; ENV1 Atk=40 Dec=60 Sus=90 Rel=45; Delay1 SVol=25 CVol=10 FeedB=40; "
          "VCA1 Vol=35",
          60, 2.0, 1.5},
@@ -266,16 +270,14 @@ const std::vector<Patch>& patches() {
          "ENV2 Atk=1 Dec=20 Sus=0 Rel=15; ENV1 Atk=1 Dec=30 Sus=0 Rel=25; "
          "Delay1 SVol=28 CVol=12 FeedB=40; VCA1 Vol=45",
          67, 0.6, 1.0},
-        {"Pluck", "Harp Pluck",
-         "A soft half-saw pluck that rings out, for harp-like arpeggios.",
+        {"Pluck", "Harp Pluck", "A soft half-saw pluck that rings out, for harp-like arpeggios.",
          "Pluck:Soft Pluck", "Poly, Long Release", "Soft, Clean",
          "VCC Voices=5 Trsp=0; Osc1 PDWv1=4 PDVal=60; PhsIV OutSrc1=12; "
          "Filt1 FMSrc=8 Cutoff=80 Res=8 KeyFol=60 FMSrc1=33 FMDpt1=20; "
          "ENV2 Atk=1 Dec=30 Sus=0 Rel=30; ENV1 Atk=1 Dec=48 Sus=0 Rel=42; "
          "Delay1 SVol=22 CVol=10 FeedB=35; VCA1 Vol=50",
          67, 1.0, 1.0},
-        {"Pluck", "Metal Pluck",
-         "A sine struck by an inharmonic partner: a short, metallic plink.",
+        {"Pluck", "Metal Pluck", "A sine struck by an inharmonic partner: a short, metallic plink.",
          "Pluck:Metallic Pluck", "Poly", "Bright, Hard",
          "VCC Voices=4 Trsp=0; Osc1 PDVal=0 PMSrc=9 PMDpt=45 PMRes=2; "
          "Osc2 PDVal=0 FineTy=3 Fine=2.76 Vol=0 VMSc=33 VMDpt=100; "
@@ -306,9 +308,10 @@ const std::vector<Patch>& patches() {
          "Sequence:Melodic Sequence, Bass:Synth Bass", "Mono, Sequenced, Tempo-synced",
          "Dark, Hard",
          "VCC Mode=1 Trsp=0; " ZT_STEP_VOICE
-         " Seq1" ZT_STEPS(1, 0, 0, 24, 0, 14, 0, 20, 14, 0, 0, 24, 0, 6, 14, 20, 24)
-         "; PhsIV OutSrc1=12; Filt1 FMSrc=8 Cutoff=66 Res=26 KeyFol=40 FMSrc1=33 FMDpt1=30; "
-         "ENV2 Dec=20; ENV1 Atk=1 Rel=10; Delay1 SVol=0 CVol=0; VCA1 Vol=55",
+         " Seq1" ZT_STEPS(1, 0, 0, 24, 0, 14, 0, 20, 14, 0, 0, 24, 0, 6, 14, 20,
+                          24) "; PhsIV OutSrc1=12; Filt1 FMSrc=8 Cutoff=66 Res=26 KeyFol=40 "
+                              "FMSrc1=33 FMDpt1=30; "
+                              "ENV2 Dec=20; ENV1 Atk=1 Rel=10; Delay1 SVol=0 CVol=0; VCA1 Vol=55",
          36, 2.0, 0.6},
         {"Sequence", "Filter Steps",
          "Hold a chord: sixteen steps of the filter cutoff turn it into a rhythm in the song's "
@@ -317,56 +320,61 @@ const std::vector<Patch>& patches() {
          "VCC Voices=5 Trsp=0; Osc2 PDVal=100 Fine=8; Multi1 In1A=8 In1B=9; PhsIV OutSrc1=12; "
          "Lag1 Input=31 Attack=1 Release=1.5; "
          "Filt1 FMSrc=16 Cutoff=62 Res=28 KeyFol=20 FMSrc1=24 FMDpt1=48; "
-         "Seq1 Time=0 Div=1 gate=2 Mul4=1"
-         ZT_STEPS(1, 100, 20, 60, 0, 80, 10, 40, 0, 100, 30, 70, 0, 90, 0, 50, 20)
-         "; ENV1 Atk=2 Rel=20; Delay1 SVol=22 CVol=10 FeedB=35; VCA1 Vol=34",
+         "Seq1 Time=0 Div=1 gate=2 Mul4=1" ZT_STEPS(
+             1, 100, 20, 60, 0, 80, 10, 40, 0, 100,
+             30, 70, 0, 90, 0, 50,
+             20) "; ENV1 Atk=2 Rel=20; Delay1 SVol=22 CVol=10 FeedB=35; VCA1 Vol=34",
          60, 2.0, 0.8},
         {"Sequence", "Morphing Steps",
          "A sixteen-step melody that the snapshot sequencer morphs through eight variations, "
          "kept on semitones by the quantiser.",
          "Sequence:Morphing Sequence", "Mono, Sequenced, Tempo-synced", "Bright, Moving",
          "VCC Mode=1 Trsp=0; " ZT_STEP_VOICE
-         " Osc1 FMSrc=54 PDWv1=1 PDVal=70; PhsIV Qtz1S=31 Qtz1=50; Seq1 SnMD=1"
-         ZT_STEPS(1, 0, 14, 24, 14, 0, 14, 24, 30, 0, 14, 24, 14, 6, 14, 20, 24)
-         ZT_STEPS(2, 0, 14, 24, 14, 0, 14, 24, 30, 0, 10, 20, 10, 6, 14, 20, 14)
-         ZT_STEPS(3, 0, 10, 20, 10, 0, 10, 20, 28, 0, 10, 20, 10, 4, 10, 20, 24)
-         ZT_STEPS(4, 0, 10, 20, 24, 28, 24, 20, 10, 0, 10, 20, 24, 28, 24, 20, 14)
-         ZT_STEPS(5, 0, 14, 24, 28, 38, 28, 24, 14, 0, 14, 24, 28, 38, 28, 24, 20)
-         ZT_STEPS(6, 0, 14, 24, 14, 0, 14, 24, 38, 0, 14, 24, 14, 0, 14, 24, 48)
-         ZT_STEPS(7, 0, 6, 14, 20, 24, 20, 14, 6, 0, 6, 14, 20, 24, 30, 34, 38)
-         ZT_STEPS(8, 0, 14, 24, 14, 0, 14, 24, 14, 0, 14, 24, 14, 0, 10, 20, 24)
-         "; PhsIV OutSrc1=12; Filt1 FMSrc=8 Cutoff=84 Res=16 KeyFol=40 FMSrc1=33 FMDpt1=24; "
-         "ENV2 Dec=22; ENV1 Atk=1 Rel=12; Delay1 SVol=24 CVol=10 FeedB=38; VCA1 Vol=45",
+         " Osc1 FMSrc=54 PDWv1=1 PDVal=70; PhsIV Qtz1S=31 Qtz1=50; Seq1 SnMD=1" ZT_STEPS(
+             1, 0, 14, 24, 14, 0, 14, 24, 30, 0, 14, 24, 14, 6, 14, 20, 24)
+             ZT_STEPS(2, 0, 14, 24, 14, 0, 14, 24, 30, 0, 10, 20, 10, 6, 14, 20, 14)
+                 ZT_STEPS(3, 0, 10, 20, 10, 0, 10, 20, 28, 0, 10, 20, 10, 4, 10, 20, 24) ZT_STEPS(
+                     4, 0, 10, 20, 24, 28, 24, 20, 10, 0, 10, 20, 24, 28, 24, 20, 14)
+                     ZT_STEPS(5, 0, 14, 24, 28, 38, 28, 24, 14, 0, 14, 24, 28, 38, 28, 24, 20)
+                         ZT_STEPS(6, 0, 14, 24, 14, 0, 14, 24, 38, 0, 14, 24, 14, 0, 14, 24, 48)
+                             ZT_STEPS(7, 0, 6, 14, 20, 24, 20, 14, 6, 0, 6, 14, 20, 24, 30, 34, 38)
+                                 ZT_STEPS(8, 0, 14, 24, 14, 0, 14, 24, 14, 0, 14, 24, 14, 0, 10, 20,
+                                          24) "; PhsIV OutSrc1=12; Filt1 FMSrc=8 Cutoff=84 Res=16 "
+                                              "KeyFol=40 FMSrc1=33 FMDpt1=24; "
+                                              "ENV2 Dec=22; ENV1 Atk=1 Rel=12; Delay1 SVol=24 "
+                                              "CVol=10 FeedB=38; VCA1 Vol=45",
          60, 3.0, 0.8},
         {"Sequence", "Gated Pad",
          "A warm pad chopped into a sixteenth-note rhythm by the sequencer; the lag rounds the "
          "edges of each step.",
-         "Sequence:Rhythmic Sequence, Pad:Warm Pad", "Poly, Sequenced, Tempo-synced", "Moving, Soft",
+         "Sequence:Rhythmic Sequence, Pad:Warm Pad", "Poly, Sequenced, Tempo-synced",
+         "Moving, Soft",
          "VCC Voices=5 Trsp=0; Osc1 Vol=0 VMSc=24 VMDpt=60; Osc2 PDVal=100 Fine=9 Vol=0 VMSc=24 "
          "VMDpt=60; Multi1 In1A=8 In1B=9; PhsIV OutSrc1=12; Lag1 Input=31 Attack=1 Release=2; "
-         "Filt1 FMSrc=16 Cutoff=90 Res=8 KeyFol=30; Seq1 Time=0 Div=1 gate=2 Mul4=1"
-         ZT_STEPS(1, 100, 0, 100, 100, 0, 100, 0, 100, 100, 0, 100, 0, 100, 100, 0, 60)
-         "; ENV1 Atk=20 Sus=100 Rel=35; Delay1 SVol=24 CVol=10 FeedB=40; VCA1 Vol=40",
+         "Filt1 FMSrc=16 Cutoff=90 Res=8 KeyFol=30; Seq1 Time=0 Div=1 gate=2 Mul4=1" ZT_STEPS(
+             1, 100, 0, 100, 100, 0, 100, 0, 100, 100, 0, 100, 0, 100, 100, 0,
+             60) "; ENV1 Atk=20 Sus=100 Rel=35; Delay1 SVol=24 CVol=10 FeedB=40; VCA1 Vol=40",
          60, 2.0, 1.0},
         // ---- arpeggios: a sequencer pattern over one held key
         {"Arpeggio", "Major Arp Up",
          "Hold one key: a major arpeggio climbs two octaves and back in sixteenths, in the "
          "song's tempo.",
          "Arpeggio:Up Arpeggio", "Mono, Arpeggiated, Tempo-synced", "Bright",
-         "VCC Mode=1 Trsp=0; " ZT_STEP_VOICE
-         " Osc1 PDWv1=1 PDVal=75; Seq1"
-         ZT_STEPS(1, 0, 8, 14, 24, 32, 38, 48, 38, 32, 24, 14, 8, 0, 8, 14, 24)
-         "; PhsIV OutSrc1=12; Filt1 FMSrc=8 Cutoff=88 Res=14 KeyFol=40 FMSrc1=33 FMDpt1=20; "
-         "ENV2 Dec=24; ENV1 Atk=1 Rel=14; Delay1 SVol=24 CVol=10 FeedB=38; VCA1 Vol=45",
+         "VCC Mode=1 Trsp=0; " ZT_STEP_VOICE " Osc1 PDWv1=1 PDVal=75; Seq1" ZT_STEPS(
+             1, 0, 8, 14, 24, 32, 38, 48, 38, 32, 24, 14, 8, 0, 8, 14,
+             24) "; PhsIV OutSrc1=12; Filt1 FMSrc=8 Cutoff=88 Res=14 KeyFol=40 FMSrc1=33 "
+                 "FMDpt1=20; "
+                 "ENV2 Dec=24; ENV1 Atk=1 Rel=14; Delay1 SVol=24 CVol=10 FeedB=38; VCA1 Vol=45",
          60, 2.0, 0.8},
         {"Arpeggio", "Minor Arp Pluck",
          "Hold one key: a minor chord broken into a plucked figure, up and down, in the song's "
          "tempo.",
          "Arpeggio:Chord Arpeggio, Pluck:Short Pluck", "Mono, Arpeggiated, Tempo-synced", "Dark",
-         "VCC Mode=1 Trsp=0; " ZT_STEP_VOICE
-         " Seq1" ZT_STEPS(1, 0, 6, 14, 24, 30, 24, 14, 6, 0, 6, 14, 24, 30, 38, 30, 24)
-         "; PhsIV OutSrc1=12; Filt1 FMSrc=8 Cutoff=70 Res=22 KeyFol=40 FMSrc1=33 FMDpt1=36; "
-         "ENV2 Dec=20; ENV1 Atk=1 Rel=14; Delay1 SVol=26 CVol=12 FeedB=42; VCA1 Vol=50",
+         "VCC Mode=1 Trsp=0; " ZT_STEP_VOICE " Seq1" ZT_STEPS(
+             1, 0, 6, 14, 24, 30, 24, 14, 6, 0, 6, 14, 24, 30, 38, 30,
+             24) "; PhsIV OutSrc1=12; Filt1 FMSrc=8 Cutoff=70 Res=22 KeyFol=40 FMSrc1=33 "
+                 "FMDpt1=36; "
+                 "ENV2 Dec=20; ENV1 Atk=1 Rel=14; Delay1 SVol=26 CVol=12 FeedB=42; VCA1 Vol=50",
          60, 2.0, 0.8},
         {"Arpeggio", "Octave Jumper",
          "Hold one key: the root and its octave alternate in sixteenths, with an accent on every "
@@ -374,10 +382,12 @@ const std::vector<Patch>& patches() {
          "Arpeggio:Up Arpeggio, Bass:Synth Bass", "Mono, Arpeggiated, Tempo-synced", "Hard",
          "VCC Mode=1 Trsp=0; " ZT_STEP_VOICE
          " Osc2 PDVal=100 Fine=10; Multi1 In1A=8 In1B=9; Osc2 FMSrc=31 FMRes=2 FMDpt=50 Vol=0 "
-         "VMSc=33 VMDpt=100; Seq1"
-         ZT_STEPS(1, 0, 24, 0, 24, 0, 24, 0, 24, 0, 24, 0, 24, 0, 24, 14, 24)
-         "; PhsIV OutSrc1=12; Filt1 FMSrc=16 Cutoff=68 Res=24 KeyFol=40 FMSrc1=33 FMDpt1=34; "
-         "ENV2 Dec=22; ENV1 Atk=1 Rel=12; Delay1 SVol=0 CVol=0; VCA1 Vol=50",
+         "VMSc=33 VMDpt=100; Seq1" ZT_STEPS(
+             1, 0, 24, 0, 24, 0, 24, 0, 24,
+             0, 24, 0, 24, 0, 24, 14,
+             24) "; PhsIV OutSrc1=12; Filt1 FMSrc=16 Cutoff=68 Res=24 KeyFol=40 FMSrc1=33 "
+                 "FMDpt1=34; "
+                 "ENV2 Dec=22; ENV1 Atk=1 Rel=12; Delay1 SVol=0 CVol=0; VCA1 Vol=50",
          48, 2.0, 0.6},
         // ---- percussion
         {"Percussion", "Synth Kick",
@@ -432,16 +442,15 @@ const std::vector<Patch>& patches() {
          "ENV2 Atk=60 Dec=60 Sus=100 Rel=40; ENV1 Atk=30 Dec=60 Sus=100 Rel=40; "
          "Delay1 SVol=28 CVol=12 FeedB=45; VCA1 Vol=45",
          60, 3.0, 1.5},
-        {"Effects", "Laser Zap",
-         "A saw that dives from far above the key in a blink.",
+        {"Effects", "Laser Zap", "A saw that dives from far above the key in a blink.",
          "Effects:Zap", "Poly", "Bright, Hard",
          "VCC Voices=4 Trsp=0; Osc1 FMSrc=33 FMRes=2 FMDpt=40; "
          "ENV2 Atk=0 Dec=22 Sus=0 Rel=10; ENV1 Atk=0 Dec=30 Sus=0 Rel=18; "
          "Delay1 SVol=20 CVol=8 FeedB=30; VCA1 Vol=35",
          60, 0.6, 0.6},
         {"Effects", "Siren",
-         "A square wave sliding up and down by eight semitones, twice a second.",
-         "Effects:Siren", "Mono", "Hard, Moving",
+         "A square wave sliding up and down by eight semitones, twice a second.", "Effects:Siren",
+         "Mono", "Hard, Moving",
          "VCC Mode=1 Trsp=0; Osc1 PDWv1=1 PDVal=70 FMSrc=52 FMRes=2 FMDpt=8; "
          "LFO1 Sync=-2 Rate=1 Trig=1; ENV1 Atk=2 Rel=20; Delay1 SVol=14 CVol=6; VCA1 Vol=35",
          72, 2.0, 0.6},

@@ -70,9 +70,8 @@ std::array<double, 128> equalSteps(int perOctave) {
 std::vector<Tuning> tunings() {
     // Ratios of the 5-limit just scale: the major and minor thirds and
     // sixths of 5, the fifths and fourths of 3, the tritone 45/32.
-    static const double kJust[12] = {1.0,       16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4,
-                                     4.0 / 3,   45.0 / 32, 3.0 / 2, 8.0 / 5, 5.0 / 3,
-                                     9.0 / 5,   15.0 / 8};
+    static const double kJust[12] = {1.0,       16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4, 4.0 / 3,
+                                     45.0 / 32, 3.0 / 2,   8.0 / 5, 5.0 / 3, 9.0 / 5, 15.0 / 8};
     std::vector<Tuning> list;
     list.push_back({"12-tone Equal Temperament", "12-tone equal temperament",
                     "Twelve equal semitones of 100 cents: the instrument's own tuning.",

@@ -61,13 +61,13 @@ bool isPackageName(const std::string& path) {
 
 std::string usage() {
     using Mode = ZT_FolderCreateMode;
-    const ZT_OptionalPath database = SFindDirectory(ZT_FolderType::PresetDatabase,
-                                                    ZT_FolderDomain::User, kMaker, kProduct, kSub,
-                                                    Mode::AsIs);
+    const ZT_OptionalPath database = SFindDirectory(
+        ZT_FolderType::PresetDatabase, ZT_FolderDomain::User, kMaker, kProduct, kSub, Mode::AsIs);
     const ZT_OptionalPath user = SFindDirectory(ZT_FolderType::Presets, ZT_FolderDomain::User,
                                                 kMaker, kProduct, kSub, Mode::AsIs);
-    const ZT_OptionalPath installed = SFindDirectory(
-        ZT_FolderType::ProductData, ZT_FolderDomain::Local, kMaker, kProduct, kSub, Mode::MustExist);
+    const ZT_OptionalPath installed =
+        SFindDirectory(ZT_FolderType::ProductData, ZT_FolderDomain::Local, kMaker, kProduct, kSub,
+                       Mode::MustExist);
     const ZT_OptionalPath local = SFindDirectory(ZT_FolderType::Presets, ZT_FolderDomain::Local,
                                                  kMaker, kProduct, kSub, Mode::MustExist);
     boost::system::error_code ec;
@@ -137,7 +137,8 @@ std::string usage() {
          << "\n"
             "The installed data is looked for in these places, in this order:\n";
     if (ZT_Platform::localDomainRootIsSet()) {
-        text << "  $ZT_LOCAL_DOMAIN_ROOT = " << ZT_Platform::localDomainPlaces().front().root.string()
+        text << "  $ZT_LOCAL_DOMAIN_ROOT = "
+             << ZT_Platform::localDomainPlaces().front().root.string()
              << " (the only place while it is set)\n";
     } else {
         text << "  $ZT_LOCAL_DOMAIN_ROOT (not set)\n";
@@ -195,9 +196,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         failure = scan(out);
     } else if (name == "list") {
         if (rest[0].empty() || rest[0].front() != '/')
-            return commandLineError(err, "list takes a database folder beginning with /, such as "
-                                         "/User/Factory/Bass, not '" +
-                                             rest[0] + "'");
+            return commandLineError(err,
+                                    "list takes a database folder beginning with /, such as "
+                                    "/User/Factory/Bass, not '" +
+                                        rest[0] + "'");
         failure = list(rest[0], out);
     } else if (name == "search") {
         failure = search(rest[0], out);

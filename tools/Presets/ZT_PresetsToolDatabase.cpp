@@ -47,10 +47,12 @@ struct ProductDatabase {
 
     explicit ProductDatabase(bool scan) {
         using Mode = ZT_FolderCreateMode;
-        const ZT_OptionalPath folder = SFindDirectory(ZT_FolderType::PresetDatabase, ZT_FolderDomain::User,
-                                                      kMaker, kProduct, kSub, Mode::CreateIfMissing);
-        const ZT_OptionalPath data = SFindDirectory(ZT_FolderType::ProductData, ZT_FolderDomain::Local,
-                                                    kMaker, kProduct, kSub, Mode::MustExist);
+        const ZT_OptionalPath folder =
+            SFindDirectory(ZT_FolderType::PresetDatabase, ZT_FolderDomain::User, kMaker, kProduct,
+                           kSub, Mode::CreateIfMissing);
+        const ZT_OptionalPath data =
+            SFindDirectory(ZT_FolderType::ProductData, ZT_FolderDomain::Local, kMaker, kProduct,
+                           kSub, Mode::MustExist);
         ZT_OptionalPath local = SFindDirectory(ZT_FolderType::Presets, ZT_FolderDomain::Local,
                                                kMaker, kProduct, kSub, Mode::MustExist);
         const ZT_OptionalPath user = SFindDirectory(ZT_FolderType::Presets, ZT_FolderDomain::User,
@@ -60,8 +62,9 @@ struct ProductDatabase {
             return;
         }
         if (!data) {
-            error = "the product's data (its tag set) is not installed: none of the places "
-                    "pulsemire-presets --help names holds it";
+            error =
+                "the product's data (its tag set) is not installed: none of the places "
+                "pulsemire-presets --help names holds it";
             return;
         }
         // A user install puts the factory presets into the user's own
@@ -185,8 +188,7 @@ Failure readSearchText(const std::string& text, const ZT_Tags::Description& tags
         if (accepted.empty())
             return {2, "unknown tag '#" + segment + "' (the tags are those of " + tagSet.string() +
                            ")"};
-        if (!rewritten.empty())
-            rewritten += ' ';
+        if (!rewritten.empty()) rewritten += ' ';
         rewritten += ZT_Presets::searchTagReference(accepted);
     }
     return {};
@@ -286,7 +288,8 @@ Failure exportNKS(const std::string& presetPath, const std::string& outPath, std
     if (fs::is_directory(target, ec)) return {1, outPath + " is a folder"};
 
     ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
-    const std::unique_ptr<ZT_AudioMan> engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
+    const std::unique_ptr<ZT_AudioMan> engine =
+        Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
     engine->setRunLoop(&loop);
     engine->setPresetReader(&ZT_PresetFileReader::instance());
     engine->engage();
@@ -296,8 +299,9 @@ Failure exportNKS(const std::string& presetPath, const std::string& outPath, std
 
     // The installed tag set's NKS mapping, when there is one.
     std::optional<ZT_Tags::Description> tags;
-    const ZT_OptionalPath data = SFindDirectory(ZT_FolderType::ProductData, ZT_FolderDomain::Local,
-                                                kMaker, kProduct, kSub, ZT_FolderCreateMode::MustExist);
+    const ZT_OptionalPath data =
+        SFindDirectory(ZT_FolderType::ProductData, ZT_FolderDomain::Local, kMaker, kProduct, kSub,
+                       ZT_FolderCreateMode::MustExist);
     const fs::path tagsDatabase =
         data ? *data / "Scripts" / (std::string(kSub) + "_Presets.tagsdb") : fs::path();
     if (data && fs::exists(tagsDatabase, ec)) {

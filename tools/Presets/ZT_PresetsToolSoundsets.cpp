@@ -149,8 +149,8 @@ fs::path packageBeside(const fs::path& source) {
     while (name.size() > 1 && name.back() == '/') name.pop_back();
     const fs::path trimmed(name);
     boost::system::error_code ec;
-    const std::string stem = fs::is_directory(trimmed, ec) ? trimmed.filename().string()
-                                                          : trimmed.stem().string();
+    const std::string stem =
+        fs::is_directory(trimmed, ec) ? trimmed.filename().string() : trimmed.stem().string();
     return fs::absolute(trimmed).parent_path() / (stem + kSoundsetExtension);
 }
 
@@ -250,7 +250,8 @@ Failure unpack(const std::string& package, const std::string& folder, std::ostre
     const ZT_FileArchive::Type type = ZT_FileArchive::getArchiveType(package);
     std::unique_ptr<ZT_FileArchive::Reader> reader =
         type == ZT_FileArchive::FolderPackage ? nullptr : ZT_FileArchive::createReader(type);
-    if (!reader) return {1, package + ": not a soundset package (.vorn-soundset, .vorn-locale, .zip)"};
+    if (!reader)
+        return {1, package + ": not a soundset package (.vorn-soundset, .vorn-locale, .zip)"};
     if (!reader->load(package)) return {1, package + ": the package could not be read"};
     const std::string error = ZT_FileArchive::unpackArchive(*reader, folder);
     if (!error.empty()) return {1, package + ": " + error};

@@ -384,7 +384,8 @@ std::optional<ERect> HostedEffect::editorRect() {
 }
 
 bool HostedEffect::openEditor(std::uint64_t window) {
-    return dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window))) != 0;
+    return dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window))) !=
+           0;
 }
 
 void HostedEffect::idleEditor() {

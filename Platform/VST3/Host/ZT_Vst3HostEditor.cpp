@@ -166,7 +166,8 @@ std::unique_ptr<HostEditor> HostEditor::prepare(IPlugView* view, std::string& er
     // connections: a few tries over a second.
     for (int attempt = 0; attempt < 20 && editor->m_display == nullptr; ++attempt) {
         editor->m_display = XOpenDisplay(display.empty() ? nullptr : display.c_str());
-        if (editor->m_display == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (editor->m_display == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (editor->m_display == nullptr) {
         error = "no X display";
@@ -185,9 +186,9 @@ std::unique_ptr<HostEditor> HostEditor::prepare(IPlugView* view, std::string& er
     editor->m_view->getSize(&size);
     editor->m_width = std::max(size.getWidth(), 1);
     editor->m_height = std::max(size.getHeight(), 1);
-    editor->m_window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0,
-                                           static_cast<unsigned>(editor->m_width),
-                                           static_cast<unsigned>(editor->m_height), 0, 0, 0x202020);
+    editor->m_window =
+        XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(editor->m_width),
+                            static_cast<unsigned>(editor->m_height), 0, 0, 0x202020);
     XStoreName(d, editor->m_window, "Zentrix VST3 Host");
     XSelectInput(d, editor->m_window, SubstructureNotifyMask | StructureNotifyMask);
     XMapWindow(d, editor->m_window);

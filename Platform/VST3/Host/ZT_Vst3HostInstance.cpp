@@ -283,8 +283,7 @@ tresult HostInstance::saveState(HostState& state) {
 
 tresult HostInstance::loadState(const HostState& state, std::string_view stateType) {
     auto stream = [&](const std::vector<uint8>& bytes) {
-        Ptr<MemoryStream> s =
-            Ptr<MemoryStream>::adopt(new MemoryStream(bytes, !stateType.empty()));
+        Ptr<MemoryStream> s = Ptr<MemoryStream>::adopt(new MemoryStream(bytes, !stateType.empty()));
         if (!stateType.empty()) s->attributes().setText(PresetAttributes::kStateType, stateType);
         return s;
     };

@@ -28,9 +28,7 @@ class ZT_View_ProgressDelegate;
 
 namespace ZT_StateButton {
 
-class Control : public ZT_FontControl,
-                public ZT_UserDataMixIn,
-                public ZT_Layout::ResizeSetable {
+class Control : public ZT_FontControl, public ZT_UserDataMixIn, public ZT_Layout::ResizeSetable {
 public:
     static constexpr const char* kTypeName = "StateButton";
     enum ColourIndex : int32_t { kBackground = 0, kBorder = 1, kText = 2, kProgress = 3 };

@@ -45,7 +45,7 @@ const char kButtonGraphics[][32] = {"ButtonBackground", "ButtonForeGround", "But
 enum Colour { kBackground = 0, kBorder, kText, kBackgroundHilite, kTextHilite };
 enum Graphic { kGraphicBackground = 0, kGraphicForeground, kGraphicOn, kGraphicOff };
 
-constexpr int32_t kMasterValue = 46;   // a master's value (argument: as an integer)
+constexpr int32_t kMasterValue = 46;  // a master's value (argument: as an integer)
 constexpr int32_t kListContainers = 50;
 constexpr uint32_t kNoHoverInfo = 0x100;
 constexpr size_t kNameLimit = 30;
@@ -235,9 +235,9 @@ int ZT_View_Button::getPropertyList(ZT_PropertyDescriptor* list) {
     ZT_ViewControl* owner = m_master != nullptr ? static_cast<ZT_ViewControl*>(m_master) : this;
     const ZT_parameter* p = owner->getParamInfo(0);
     list[n++] = ZT_PropertyDescriptor::makeBoolean("isMaster", &m_isMaster, false);
-    list[n++] = ZT_PropertyDescriptor::makeFloat("onValue", &m_onValue,
-                                                 p != nullptr ? p->minValue : 0.0f,
-                                                 p != nullptr ? p->maxValue : 1.0f, 1.0f, 1.0f);
+    list[n++] =
+        ZT_PropertyDescriptor::makeFloat("onValue", &m_onValue, p != nullptr ? p->minValue : 0.0f,
+                                         p != nullptr ? p->maxValue : 1.0f, 1.0f, 1.0f);
     return n;
 }
 
@@ -246,8 +246,8 @@ void ZT_View_Button::connectParameterPort(int32_t n, ZT_parameter* parameter) {
         m_minimum = parameter->minValue;
         m_maximum = parameter->maxValue;
         m_default = parameter->defaultValue;
-        const ZT_ValueToStringObject* formatter = getPort(0) != nullptr ? getPort(0)->valueToString
-                                                                        : nullptr;
+        const ZT_ValueToStringObject* formatter =
+            getPort(0) != nullptr ? getPort(0)->valueToString : nullptr;
         if (formatter == nullptr || std::strcmp(formatter->getName(), "generic") == 0)
             m_valueNames.fillFromParameter(
                 m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr, parameter);
@@ -263,7 +263,8 @@ void ZT_View_Button::setParameterValue(int32_t n, void* value) {
     if (n != 0 || value == nullptr) return;
     m_value = *static_cast<const float*>(value);
     ZT_ViewControl::setParameterValue(n, value);
-    if (m_isMaster) sendMessage(ZT_ViewMask_All, kMasterValue, static_cast<int32_t>(m_value), nullptr);
+    if (m_isMaster)
+        sendMessage(ZT_ViewMask_All, kMasterValue, static_cast<int32_t>(m_value), nullptr);
     updateClientPane();
 }
 
@@ -425,8 +426,10 @@ void ZT_View_Button::draw(ZT_Context* context) {
     const bool on = isOnValue(m_value, m_onValue);
     ZT_Rect r = m_bounds;
     if (ZT_Graphic* g = getGraphic(kGraphicBackground)) g->paintSimple(context, &r, 1.0f);
-    if (ZT_Graphic* g = getGraphic(kGraphicForeground)) g->paintSimple(context, &r, on ? 1.0f : 0.0f);
-    if (ZT_Graphic* g = getGraphic(kGraphicOn); g != nullptr && on) g->paintSimple(context, &r, 1.0f);
+    if (ZT_Graphic* g = getGraphic(kGraphicForeground))
+        g->paintSimple(context, &r, on ? 1.0f : 0.0f);
+    if (ZT_Graphic* g = getGraphic(kGraphicOn); g != nullptr && on)
+        g->paintSimple(context, &r, 1.0f);
     if (ZT_Graphic* g = getGraphic(kGraphicOff); g != nullptr && !on)
         g->paintSimple(context, &r, 1.0f);
     ZT_Colour* fill = on && getColour(kBackgroundHilite) != nullptr ? getColour(kBackgroundHilite)
@@ -445,7 +448,8 @@ void ZT_View_Button::draw(ZT_Context* context) {
     context->setFontSize(m_fontSize);
     context->setColour(on && getColour(kTextHilite) != nullptr ? getColour(kTextHilite) : text);
     ZT_Rect t = {r.x, r.y + m_textVOffset, r.w, r.h};
-    context->drawTextNative(on ? m_onText.c_str() : m_offText.c_str(), &t, m_alignment, m_vAlignment);
+    context->drawTextNative(on ? m_onText.c_str() : m_offText.c_str(), &t, m_alignment,
+                            m_vAlignment);
 }
 
 // --- Menus ---
@@ -453,9 +457,9 @@ void ZT_View_Button::draw(ZT_Context* context) {
 std::string ZT_View_Button::findUserGuide() {
     const ZT_ProcessDescription* description =
         m_viewMan != nullptr ? &m_viewMan->getProcessDescription() : nullptr;
-    ZT_OptionalPath folder = SFindDirectoryForProduct(
-        ZT_FolderType::Documentation, ZT_FolderDomain::Local, description,
-        ZT_FolderCreateMode::CreateIfMissing);
+    ZT_OptionalPath folder =
+        SFindDirectoryForProduct(ZT_FolderType::Documentation, ZT_FolderDomain::Local, description,
+                                 ZT_FolderCreateMode::CreateIfMissing);
     boost::system::error_code ec;
     if (!folder || !fs::is_directory(*folder, ec)) return {};
     const std::string product = description != nullptr ? description->name : "";
@@ -501,7 +505,9 @@ void ZT_View_Button::helpCommand(int32_t argument, void* data) {
             runEditorAction(m_viewMan, m_actionId, link ? name : nullptr);
             break;
         }
-        case kHelpForum: runEditorAction(m_viewMan, m_actionId, kForumAddress); break;
+        case kHelpForum:
+            runEditorAction(m_viewMan, m_actionId, kForumAddress);
+            break;
         case kHelpSocial1:
         case kHelpSocial1 + 1:
         case kHelpSocial3:
@@ -513,9 +519,9 @@ void ZT_View_Button::helpCommand(int32_t argument, void* data) {
                 if (!guide.empty()) revealInFinder(guide, false);
             } else {
                 const ZT_ProcessDescription* description = &m_viewMan->getProcessDescription();
-                ZT_OptionalPath folder = SFindDirectoryForProduct(
-                    ZT_FolderType::Documentation, ZT_FolderDomain::Local, description,
-                    ZT_FolderCreateMode::CreateIfMissing);
+                ZT_OptionalPath folder =
+                    SFindDirectoryForProduct(ZT_FolderType::Documentation, ZT_FolderDomain::Local,
+                                             description, ZT_FolderCreateMode::CreateIfMissing);
                 boost::system::error_code ec;
                 if (folder && fs::is_directory(*folder, ec)) revealInFinder(*folder, true);
             }
@@ -523,7 +529,8 @@ void ZT_View_Button::helpCommand(int32_t argument, void* data) {
         case kHelpInstall:
             installSoundsetFromOpenPanel(m_viewMan);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -542,7 +549,8 @@ void ZT_View_Button::collectButtonActions(int32_t subMenu) {
         for (View_ButtonAction* action : actions) {
             // An action whose id names the provider's type is listed once
             // for all providers of that type.
-            const bool byType = action->getId().rfind(provider->getButtonActionProviderTypeName() + ":", 0) == 0;
+            const bool byType =
+                action->getId().rfind(provider->getButtonActionProviderTypeName() + ":", 0) == 0;
             const std::string key = byType ? provider->getButtonActionProviderTypeName()
                                            : provider->getButtonActionProviderName();
             bool seen = false;
@@ -588,7 +596,8 @@ bool ZT_View_Button::createMenu(const vec2& point, bool standalone) {
     }
     ZT_View_ControlsRegistrar* registrar =
         ZT_View_ControlsRegistrar::exists() ? ZT_View_ControlsRegistrar::getInstance() : nullptr;
-    for (ZT_ValueToStringObject* f = registrar != nullptr ? registrar->getFirstValueToString() : nullptr;
+    for (ZT_ValueToStringObject* f = registrar != nullptr ? registrar->getFirstValueToString()
+                                                          : nullptr;
          f != nullptr; f = dynamic_cast<ZT_ValueToStringObject*>(f->getNextSibling())) {
         const bool current = port != nullptr && port->valueToString != nullptr &&
                              std::strcmp(port->valueToString->getName(), f->getName()) == 0;

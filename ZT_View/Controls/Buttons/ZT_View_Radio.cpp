@@ -20,8 +20,7 @@ const ZT_PortDescriptor kRadioPorts[] = {
     {0, "Radio 1", 1, kRadioTypes}, {1, "Radio 2", 1, kRadioTypes}, {2, "Radio 3", 1, kRadioTypes},
     {3, "Radio 4", 1, kRadioTypes}, {4, "Radio 5", 1, kRadioTypes}, {5, "Radio 6", 1, kRadioTypes},
     {6, "Radio 7", 1, kRadioTypes}, {7, "Radio 8", 1, kRadioTypes}};
-const char kRadioColours[][32] = {"Background", "Border", "Text", "BackgroundHilite",
-                                  "TextHilite"};
+const char kRadioColours[][32] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
 const char kRadioGraphics[][32] = {"RadioBackground", "RadioForeGround"};
 
 enum RadioColour {
@@ -159,7 +158,8 @@ void ZT_View_Radio::draw(ZT_Context* context) {
         context->fillRect(&r);
     }
     if (ZT_Colour* border = getColour(kRadioBorder)) {
-        ZT_Rect frame = {m_bounds.x + 0.5f, m_bounds.y + 0.5f, m_bounds.w - 1.0f, m_bounds.h - 1.0f};
+        ZT_Rect frame = {m_bounds.x + 0.5f, m_bounds.y + 0.5f, m_bounds.w - 1.0f,
+                         m_bounds.h - 1.0f};
         context->setColour(border);
         context->strokeRect(&frame, 1.0f);
         for (int32_t i = 1; i < m_rows; ++i) {
@@ -175,7 +175,8 @@ void ZT_View_Radio::draw(ZT_Context* context) {
         const bool on = (packed >> i) & 1;
         context->setColour(
             on && getColour(kRadioTextHilite) != nullptr ? getColour(kRadioTextHilite) : text);
-        ZT_Rect row = {m_bounds.x, m_bounds.y + i * rowHeight + m_fontVOffset, m_bounds.w, rowHeight};
+        ZT_Rect row = {m_bounds.x, m_bounds.y + i * rowHeight + m_fontVOffset, m_bounds.w,
+                       rowHeight};
         context->drawTextNative(on ? "On" : "Off", &row, m_alignment, m_vAlignment);
     }
 }

@@ -8,7 +8,8 @@
 #include <string>
 
 bool LayerSelectionExtension::holds(const ZT_ViewControl* control) const {
-    return control != nullptr && std::find(m_clients, m_clients + kSlots, control) != m_clients + kSlots;
+    return control != nullptr &&
+           std::find(m_clients, m_clients + kSlots, control) != m_clients + kSlots;
 }
 
 bool LayerSelectionExtension::setClientPane(ZT_ViewControl* pane, int32_t index) {

@@ -83,8 +83,8 @@ void ZT_View_ControlLink::hitModHandles(const vec2& point) {
 
 int ZT_View_ControlLink::getPropertyList(ZT_PropertyDescriptor* list) {
     list[0] = ZT_PropertyDescriptor::makeBoolean("isMidiLearnable", &m_midiLearnable, true);
-    list[1] = ZT_PropertyDescriptor::makeBoolean("switchProportionalCtrl", &m_switchProportional,
-                                                 false);
+    list[1] =
+        ZT_PropertyDescriptor::makeBoolean("switchProportionalCtrl", &m_switchProportional, false);
     list[2] = ZT_PropertyDescriptor::makeBoolean("forwardRightClick", &m_forwardRightClick, false);
     return 3;
 }
@@ -170,7 +170,8 @@ int32_t ZT_View_ControlLink::collectMenuParameters(ZT_parameter** out) {
     int32_t n = 0;
     for (ZT_ViewControl* c : {m_link1, m_link2}) {
         if (c == nullptr) continue;
-        if (dynamic_cast<ZT_View_Knob*>(c) == nullptr && dynamic_cast<ZT_View_Slider*>(c) == nullptr)
+        if (dynamic_cast<ZT_View_Knob*>(c) == nullptr &&
+            dynamic_cast<ZT_View_Slider*>(c) == nullptr)
             continue;
         if (ZT_parameter* p = c->getParamInfo(0)) out[n++] = p;
     }

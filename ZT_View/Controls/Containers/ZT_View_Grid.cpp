@@ -27,8 +27,8 @@ namespace {
 
 const int32_t kGridTypes[] = {k_complex};
 const ZT_PortDescriptor kGridPorts[] = {{0, "Grid Structure", 1, kGridTypes}};
-const char kGridColours[][32] = {"Background", "Border",       "Dot",          "Line",
-                                 "Text",       "Moduleback",   "Moduleborder", "Moduleshade",
+const char kGridColours[][32] = {"Background",   "Border",     "Dot",          "Line",
+                                 "Text",         "Moduleback", "Moduleborder", "Moduleshade",
                                  "ModuleSelect", "TextSelect", "TextOff",      "ModulebackOff"};
 const char kGridGraphics[][32] = {"Background", "ModuleBG", "ModuleBGSelect", "ModuleBGOff"};
 enum GridColour {
@@ -45,16 +45,21 @@ enum GridColour {
     kGridTextOff,
     kGridModulebackOff
 };
-enum GridGraphic { kGridGraphicBackground = 0, kGridModuleBG, kGridModuleBGSelect, kGridModuleBGOff };
+enum GridGraphic {
+    kGridGraphicBackground = 0,
+    kGridModuleBG,
+    kGridModuleBGSelect,
+    kGridModuleBGOff
+};
 
 // Menu arguments (command Action).
 enum GridMenuArgument : int32_t {
-    kGridMenuInput = 1,       // + column (1 to 4)
+    kGridMenuInput = 1,  // + column (1 to 4)
     kGridMenuSame = 5,
     kGridMenuSideChain = 11,  // + column (11 to 14)
     kGridMenuActive = 20,
     kGridMenuRemove = 21,
-    kGridMenuAdd = 1000,      // + the pressed position
+    kGridMenuAdd = 1000,  // + the pressed position
 };
 constexpr int32_t kGridFillPaneMenu = 47;
 constexpr int32_t kGridFillTypeMenu = 49;
@@ -212,21 +217,19 @@ void ZT_View_Grid::showCellMenu(const vec2& point, int32_t column, int32_t row) 
     const bool same = (cl.flags & kSame) != 0;
     for (int32_t k = 0; k < m_columns; ++k) {
         std::snprintf(text, sizeof text, "Input %d", k + 1);
-        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kAction, kGridMenuInput + k), text, nullptr,
-                               ZT_MenuItem::kOwnedText |
-                                   checked(!same && (cl.flags & (0x100u << k)) != 0),
-                               nullptr);
+        m_viewMan->addMenuItem(
+            0, ZT_ControlMenus::itemId(kAction, kGridMenuInput + k), text, nullptr,
+            ZT_MenuItem::kOwnedText | checked(!same && (cl.flags & (0x100u << k)) != 0), nullptr);
     }
-    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kAction, kGridMenuSame), "same", nullptr, checked(same),
-                           nullptr);
+    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kAction, kGridMenuSame), "same", nullptr,
+                           checked(same), nullptr);
     if ((cl.flags & kHasSideChain) != 0) {
         m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         for (int32_t k = 0; k < m_columns; ++k) {
             std::snprintf(text, sizeof text, "SideChain %d", k + 1);
-            m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kAction, kGridMenuSideChain + k), text, nullptr,
-                                   ZT_MenuItem::kOwnedText |
-                                       checked((cl.flags & (0x4000u << k)) != 0),
-                                   nullptr);
+            m_viewMan->addMenuItem(
+                0, ZT_ControlMenus::itemId(kAction, kGridMenuSideChain + k), text, nullptr,
+                ZT_MenuItem::kOwnedText | checked((cl.flags & (0x4000u << k)) != 0), nullptr);
         }
     }
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
@@ -234,7 +237,8 @@ void ZT_View_Grid::showCellMenu(const vec2& point, int32_t column, int32_t row) 
                            checked((cl.flags & kActive) != 0), nullptr);
     if ((cl.flags & kFixed) == 0) {
         m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kAction, kGridMenuRemove), "remove", nullptr, 0, nullptr);
+        m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kAction, kGridMenuRemove), "remove",
+                               nullptr, 0, nullptr);
     }
     m_viewMan->showPopupMenu(0, 0);
 }
@@ -339,8 +343,7 @@ bool ZT_View_Grid::menuCommand(const vec2& point, int32_t value, int32_t index, 
         const int32_t column = position % m_columns, row = position / m_columns;
         auto* available = static_cast<Cell*>(item->data);
         if (available == nullptr || row >= kMaxRows) return true;
-        available->flags = (available->flags &
-                            ~uint32_t{kAvailable | kActive | kInputMask}) |
+        available->flags = (available->flags & ~uint32_t{kAvailable | kActive | kInputMask}) |
                            kActive | (0x100u << column);
         std::swap(*available, cell(column, row));
         const std::string name = gridCellName(cell(column, row));
@@ -352,8 +355,7 @@ bool ZT_View_Grid::menuCommand(const vec2& point, int32_t value, int32_t index, 
                        (0x100u << (argument - kGridMenuInput));
         } else if (argument == kGridMenuSame) {
             cl.flags = (cl.flags & ~uint32_t{kInputMask}) | (0x100u << m_menuColumn) | kSame;
-        } else if (argument >= kGridMenuSideChain &&
-                   argument < kGridMenuSideChain + kMaxColumns) {
+        } else if (argument >= kGridMenuSideChain && argument < kGridMenuSideChain + kMaxColumns) {
             cl.flags = (cl.flags & ~uint32_t{kSideChainMask}) |
                        (0x4000u << (argument - kGridMenuSideChain));
         } else if (argument == kGridMenuActive) {
@@ -426,7 +428,8 @@ void ZT_View_Grid::drawCell(ZT_Context* context, ZT_Rect* rect, int32_t column, 
     const bool active = (cl.flags & kActive) != 0;
     ZT_Graphic* graphic = nullptr;
     ZT_Colour* text = nullptr;
-    const bool offStyle = m_graphics[kGridModuleBGOff] != nullptr && m_colours[kGridTextOff] != nullptr;
+    const bool offStyle =
+        m_graphics[kGridModuleBGOff] != nullptr && m_colours[kGridTextOff] != nullptr;
     if (!active && (!dragged || offStyle)) {
         graphic = m_graphics[kGridModuleBGOff];
         text = m_colours[kGridTextOff] != nullptr ? m_colours[kGridTextOff] : m_colours[kGridText];
@@ -435,8 +438,8 @@ void ZT_View_Grid::drawCell(ZT_Context* context, ZT_Rect* rect, int32_t column, 
                                                        : m_graphics[kGridModuleBGOff];
         text = m_colours[kGridText] != nullptr ? m_colours[kGridText] : m_colours[kGridTextOff];
     }
-    const bool selected = std::strncmp(cl.name, m_selectedName, sizeof cl.name) == 0 &&
-                          m_selectedName[0] != '\0';
+    const bool selected =
+        std::strncmp(cl.name, m_selectedName, sizeof cl.name) == 0 && m_selectedName[0] != '\0';
     if (selected) {
         if (m_graphics[kGridModuleBGSelect] != nullptr) graphic = m_graphics[kGridModuleBGSelect];
         if (m_colours[kGridTextSelect] != nullptr) text = m_colours[kGridTextSelect];
@@ -445,7 +448,8 @@ void ZT_View_Grid::drawCell(ZT_Context* context, ZT_Rect* rect, int32_t column, 
     if (auto* frames = dynamic_cast<ZT_MultiFrameGraphic*>(graphic)) {
         std::string name = gridCellName(cl);
         ZT_Graphic* frame = frames->findFrame(name.c_str());
-        if (frame == nullptr && name.size() > 1 && std::isdigit(static_cast<unsigned char>(name.back()))) {
+        if (frame == nullptr && name.size() > 1 &&
+            std::isdigit(static_cast<unsigned char>(name.back()))) {
             while (name.size() > 1 && std::isdigit(static_cast<unsigned char>(name.back())))
                 name.pop_back();
             frame = frames->findFrame(name.c_str());

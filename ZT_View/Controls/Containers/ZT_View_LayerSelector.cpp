@@ -214,8 +214,8 @@ bool ZT_View_LayerSelector::mouseDown(const vec2& point, uint32_t modifiers) {
         return false;
     }
     if (m_ports[0].parameter != nullptr && length > 0.0f) {
-        float v = std::floor((position - start) * (m_maximum - m_minimum + 1.0f) / length +
-                             m_minimum);
+        float v =
+            std::floor((position - start) * (m_maximum - m_minimum + 1.0f) / length + m_minimum);
         v = std::min(m_maximum, std::max(m_minimum, v));
         changeParameterValue(0, &v);
     }
@@ -267,11 +267,22 @@ bool ZT_View_LayerSelector::menuCommand(const vec2& point, int32_t value, int32_
     if (command != ZT_MenuCommand::Action)
         return ZT_ViewControl::menuCommand(point, value, index, item);
     switch (ZT_ControlMenus::itemArgument(item)) {
-        case kSelMenuDefaultView: storeDefaultView(); return true;
-        case kSelMenuScrolling: m_scrolling = !m_scrolling; return true;
-        case kSelMenuVertical: m_vertical = !m_vertical; redraw(); return true;
-        case kSelMenuSkipSelected: m_skipSelected = !m_skipSelected; redraw(); return true;
-        default: return ZT_ViewControl::menuCommand(point, value, index, item);
+        case kSelMenuDefaultView:
+            storeDefaultView();
+            return true;
+        case kSelMenuScrolling:
+            m_scrolling = !m_scrolling;
+            return true;
+        case kSelMenuVertical:
+            m_vertical = !m_vertical;
+            redraw();
+            return true;
+        case kSelMenuSkipSelected:
+            m_skipSelected = !m_skipSelected;
+            redraw();
+            return true;
+        default:
+            return ZT_ViewControl::menuCommand(point, value, index, item);
     }
 }
 
@@ -289,29 +300,29 @@ void ZT_View_LayerSelector::draw(ZT_Context* context) {
     context->setFontSize(9.0f);
     ZT_Colour* border = m_colours[kSelBorder];
     if (border != nullptr) {
-        ZT_Rect frame = {m_bounds.x + 1.5f, m_bounds.y + 1.5f, m_bounds.w - 3.0f, m_bounds.h - 3.0f};
+        ZT_Rect frame = {m_bounds.x + 1.5f, m_bounds.y + 1.5f, m_bounds.w - 3.0f,
+                         m_bounds.h - 3.0f};
         context->setColour(border);
         context->strokeRect(&frame, 1.0f);
         // The tabs: pane layers, or value texts without a pane.
-        const int32_t count = first != nullptr ? first->getNumLayers()
-                                               : static_cast<int32_t>(m_valueTexts.size());
-        const int32_t selected =
-            first != nullptr ? first->getCurrentLayer()
-                             : static_cast<int32_t>(std::floor(m_value - m_minimum + 0.5f));
+        const int32_t count =
+            first != nullptr ? first->getNumLayers() : static_cast<int32_t>(m_valueTexts.size());
+        const int32_t selected = first != nullptr
+                                     ? first->getCurrentLayer()
+                                     : static_cast<int32_t>(std::floor(m_value - m_minimum + 0.5f));
         const bool skip = first != nullptr && m_skipSelected && count > 1;
         const int32_t tabs = skip ? count - 1 : count;
         const float along = (m_vertical ? frame.h : frame.w) / std::max(1, tabs);
         int32_t slot = 0;
         for (int32_t i = 0; i < count; ++i) {
             if (skip && i == selected) continue;
-            ZT_Rect tab = m_vertical
-                              ? ZT_Rect{frame.x, frame.y + along * slot, frame.w, along}
-                              : ZT_Rect{frame.x + along * slot, frame.y, along, frame.h};
+            ZT_Rect tab = m_vertical ? ZT_Rect{frame.x, frame.y + along * slot, frame.w, along}
+                                     : ZT_Rect{frame.x + along * slot, frame.y, along, frame.h};
             const bool isSelected = i == selected;
             if (isSelected) {
-                ZT_Colour* fill =
-                    m_colours[kSelBackgroundHilite] != nullptr ? m_colours[kSelBackgroundHilite]
-                                                               : border;
+                ZT_Colour* fill = m_colours[kSelBackgroundHilite] != nullptr
+                                      ? m_colours[kSelBackgroundHilite]
+                                      : border;
                 context->setColour(fill);
                 context->fillRect(&tab);
             }

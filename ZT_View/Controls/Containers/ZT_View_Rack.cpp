@@ -86,8 +86,7 @@ void ZT_View_Rack::layoutUnits() {
         }
         const ZT_Rect& after = c->getBounds();
         cursor += after.h;
-        const bool overlaps =
-            after.y <= m_bounds.y + m_bounds.h && after.y + after.h >= m_bounds.y;
+        const bool overlaps = after.y <= m_bounds.y + m_bounds.h && after.y + after.h >= m_bounds.y;
         if (overlaps != c->isVisible(false)) c->setVisible(overlaps, kAllLayers, false);
     }
     if (!moved) m_easing = kRackSettledEasing;
@@ -196,8 +195,8 @@ void ZT_View_Rack::receiveMessage(ZT_Object* sender, int32_t id, int32_t argumen
             break;
         case ZT_ViewMessage_ShowNamed:
             if (argument >= 1 && text != nullptr &&
-                (m_mode == kModeAutoScroll || m_mode == kModeSelectedOnTop) && findUnit(text) >= 0 &&
-                sender != this) {
+                (m_mode == kModeAutoScroll || m_mode == kModeSelectedOnTop) &&
+                findUnit(text) >= 0 && sender != this) {
                 // Bring the unit into view without announcing it again.
                 char name[32];
                 std::snprintf(name, sizeof name, "%s", text);
@@ -239,8 +238,8 @@ bool ZT_View_Rack::mouseDown(const vec2& point, uint32_t modifiers) {
 
 void ZT_View_Rack::mouseDrag(const vec2& point, uint32_t) {
     if (!hasScrollBar() || m_bounds.h <= 0.0f) return;
-    const float moved = std::trunc(m_scrollOffset -
-                                   (m_contentHeight / m_bounds.h) * (point.y - m_lastMouse.y));
+    const float moved =
+        std::trunc(m_scrollOffset - (m_contentHeight / m_bounds.h) * (point.y - m_lastMouse.y));
     m_scrollOffset = clampOffset(std::min(0.0f, moved));
     redraw();
     m_easing = 1.0f;
@@ -266,8 +265,8 @@ bool ZT_View_Rack::createMenu(const vec2& point, bool standalone) {
     if (m_viewMan->getFirstSelected() != nullptr) {
         m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         const int32_t selection = m_viewMan->addSubMenu(0, "Selection", nullptr, false);
-        m_viewMan->addMenuItem(selection, ZT_ControlMenus::itemId(kAction, kRackMenuEmbed), "embed to Layer",
-                               nullptr, 0, nullptr);
+        m_viewMan->addMenuItem(selection, ZT_ControlMenus::itemId(kAction, kRackMenuEmbed),
+                               "embed to Layer", nullptr, 0, nullptr);
     }
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     char rename[64];
@@ -275,12 +274,12 @@ bool ZT_View_Rack::createMenu(const vec2& point, bool standalone) {
     m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kAction, kRackMenuRename), rename, nullptr,
                            ZT_MenuItem::kOwnedText, nullptr);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kAction, kRackMenuMovable), "movable", nullptr,
-                           ZT_MenuItem::kCheckable | (m_movable ? ZT_MenuItem::kChecked : 0u),
-                           nullptr);
-    m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kAction, kRackMenuHideOnInit), "hideOnInit", nullptr,
-                           ZT_MenuItem::kCheckable | (m_hideOnInit ? ZT_MenuItem::kChecked : 0u),
-                           nullptr);
+    m_viewMan->addMenuItem(
+        0, ZT_ControlMenus::itemId(kAction, kRackMenuMovable), "movable", nullptr,
+        ZT_MenuItem::kCheckable | (m_movable ? ZT_MenuItem::kChecked : 0u), nullptr);
+    m_viewMan->addMenuItem(
+        0, ZT_ControlMenus::itemId(kAction, kRackMenuHideOnInit), "hideOnInit", nullptr,
+        ZT_MenuItem::kCheckable | (m_hideOnInit ? ZT_MenuItem::kChecked : 0u), nullptr);
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 

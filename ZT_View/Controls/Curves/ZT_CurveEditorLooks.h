@@ -15,7 +15,17 @@
 
 namespace ZT_CurveEditorLooks {
 
-enum Colour : int32_t { kBackground = 0, kBorder, kDot, kLine, kText, kSelectDot, kMeter, kFill, kColours };
+enum Colour : int32_t {
+    kBackground = 0,
+    kBorder,
+    kDot,
+    kLine,
+    kText,
+    kSelectDot,
+    kMeter,
+    kFill,
+    kColours
+};
 
 inline constexpr char kColourNames[kColours][32] = {"Background", "Border",    "Dot",   "Line",
                                                     "Text",       "SelectDot", "Meter", "Fill"};

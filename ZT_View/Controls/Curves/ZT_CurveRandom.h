@@ -31,6 +31,8 @@ inline float next() {
 }
 
 // Back to the words of a fresh process (tests).
-inline void reset() { words() = Words{}; }
+inline void reset() {
+    words() = Words{};
+}
 
 }  // namespace ZT_CurveRandom

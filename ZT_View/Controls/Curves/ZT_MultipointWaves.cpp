@@ -35,7 +35,9 @@ int32_t modeOf(float value) {
     return 0;
 }
 
-int32_t pointCount(const Curve& c) { return std::clamp(c.count, Curve::kMinPoints, kSlots); }
+int32_t pointCount(const Curve& c) {
+    return std::clamp(c.count, Curve::kMinPoints, kSlots);
+}
 
 float segmentEndX(const Curve& c, int32_t w, int32_t i) {
     const int32_t m = pointCount(c);
@@ -53,8 +55,10 @@ float segmentValue(const Curve& c, int32_t w, int32_t i, int32_t mode, float t) 
     const float g = i + 1 < m ? c.tensionIn[w][i + 1] : c.tensionIn[w][0];
     const float yp = i > 0 ? v[i - 1] : (mode == 1 ? v[0] : v[m - 1]);
     float y2 = endValue;
-    if (i + 2 < m) y2 = v[i + 2];
-    else if (i + 1 == m && mode != 1) y2 = v[1];
+    if (i + 2 < m)
+        y2 = v[i + 2];
+    else if (i + 1 == m && mode != 1)
+        y2 = v[1];
     const float e = c.tensionOut[w][i];
     const float r0 = 2.0f * y0 - y1;
     const float s0 = (y1 - r0 - 3.0f * e * (yp - r0)) / 2.0f;
@@ -76,7 +80,8 @@ void renderWave(const Curve& c, const Rows& rows, int32_t w, int32_t mode, float
     int32_t start = 0;
     for (int32_t i = 0; i < m; ++i) {
         const int32_t end =
-            i == m - 1 ? kRendered : multipointIndex(segmentEndX(c, w, i) * float(kRendered), start, kRendered);
+            i == m - 1 ? kRendered
+                       : multipointIndex(segmentEndX(c, w, i) * float(kRendered), start, kRendered);
         for (int32_t j = start; j < end; ++j)
             out[j] = -segmentValue(c, w, i, mode, float(j - start) / float(end - start));
         start = std::max(start, end);
@@ -127,7 +132,8 @@ void copyWave(Curve& c, Rows& rows, int32_t mode, int32_t a, int32_t b) {
 }
 
 void morphWaves(Curve& c, Rows& rows, int32_t mode, int32_t a, int32_t b) {
-    const int32_t lo = std::clamp(std::min(a, b), 0, kWaves - 1), hi = std::clamp(std::max(a, b), 0, kWaves - 1);
+    const int32_t lo = std::clamp(std::min(a, b), 0, kWaves - 1),
+                  hi = std::clamp(std::max(a, b), 0, kWaves - 1);
     if (hi - lo <= 1) return;
     const auto blend = [&](float* lower, float* upper, float* into, int32_t n, float weight) {
         for (int32_t i = 0; i < n; ++i) into[i] = lower[i] + (upper[i] - lower[i]) * weight;
@@ -143,7 +149,8 @@ void morphWaves(Curve& c, Rows& rows, int32_t mode, int32_t a, int32_t b) {
     }
 }
 
-int32_t insertPoint(Curve& c, int32_t mode, int32_t current, float x, float value, bool selected[32]) {
+int32_t insertPoint(Curve& c, int32_t mode, int32_t current, float x, float value,
+                    bool selected[32]) {
     const int32_t m = pointCount(c);
     if (m >= kSlots) return -1;
     if (x > 1.0f) x = 0.999f;
@@ -162,7 +169,8 @@ int32_t insertPoint(Curve& c, int32_t mode, int32_t current, float x, float valu
             v = segmentValue(c, w, k - 1, mode, t);
         }
         float(*arrays[4])[kWaves][kSlots] = {&c.x, &c.value, &c.tensionIn, &c.tensionOut};
-        for (auto* array : arrays) std::copy_backward((*array)[w] + k, (*array)[w] + m, (*array)[w] + m + 1);
+        for (auto* array : arrays)
+            std::copy_backward((*array)[w] + k, (*array)[w] + m, (*array)[w] + m + 1);
         c.x[w][k] = x;
         c.value[w][k] = v;
         c.tensionIn[w][k] = c.tensionOut[w][k] = 0.0f;
@@ -180,7 +188,8 @@ bool removePoint(Curve& c, int32_t r, bool selected[32]) {
     std::rotate(selected + r, selected + r + 1, selected + m);
     float(*arrays[4])[kWaves][kSlots] = {&c.x, &c.value, &c.tensionIn, &c.tensionOut};
     for (int32_t w = 0; w < kWaves; ++w)
-        for (auto* array : arrays) std::rotate((*array)[w] + r, (*array)[w] + r + 1, (*array)[w] + m);
+        for (auto* array : arrays)
+            std::rotate((*array)[w] + r, (*array)[w] + r + 1, (*array)[w] + m);
     c.count = m - 1;
     return true;
 }

@@ -56,7 +56,8 @@ void morphWaves(Curve& c, Rows& rows, int32_t mode, int32_t a, int32_t b);
 // curve's value there, so that its shape stays. `selected` (32 flags) ends
 // with only the new point selected. Nothing at 32 points. Returns the new
 // point's slot in wave `current`, or -1.
-int32_t insertPoint(Curve& c, int32_t mode, int32_t current, float x, float value, bool selected[32]);
+int32_t insertPoint(Curve& c, int32_t mode, int32_t current, float x, float value,
+                    bool selected[32]);
 // Removes point r (1..count-1) from every wave when more than 4 remain;
 // `selected` moves along. False when nothing was removed.
 bool removePoint(Curve& c, int32_t r, bool selected[32]);

@@ -14,7 +14,7 @@
 
 struct ZT_ScaleBlock {
     static constexpr uint32_t kByteMask = 0x7F7F7F7Fu;
-    static constexpr uint32_t kInitialInputs = 0x30405060u;  // 48, 64, 80, 96
+    static constexpr uint32_t kInitialInputs = 0x30405060u;   // 48, 64, 80, 96
     static constexpr uint32_t kInitialOutputs = 0x7F7F7F7Fu;  // 127 each
     uint32_t keyInputs = kInitialInputs;
     uint32_t keyOutputs = kInitialOutputs;

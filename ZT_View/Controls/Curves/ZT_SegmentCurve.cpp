@@ -69,7 +69,9 @@ int32_t segmentCurvePattern(int32_t shape, float S, float E, float c, vec2* out)
     return 1;
 }
 
-double segmentCurveCbrt(double x) { return std::cbrt(x); }
+double segmentCurveCbrt(double x) {
+    return std::cbrt(x);
+}
 
 }  // namespace
 

@@ -20,16 +20,20 @@ void splineBacktrace() {
     std::free(names);
 }
 
-vec2 splineLerp(vec2 a, vec2 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+vec2 splineLerp(vec2 a, vec2 b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 
 float splineX(const SplineSegment& s, float t) {
     const float u = 1.0f - t;
-    return u * u * u * s.p0.x + 3.0f * u * u * t * s.p1.x + 3.0f * u * t * t * s.p2.x + t * t * t * s.p3.x;
+    return u * u * u * s.p0.x + 3.0f * u * u * t * s.p1.x + 3.0f * u * t * t * s.p2.x +
+           t * t * t * s.p3.x;
 }
 
 float splineDX(const SplineSegment& s, float t) {
     const float u = 1.0f - t;
-    return 3.0f * u * u * (s.p1.x - s.p0.x) + 6.0f * u * t * (s.p2.x - s.p1.x) + 3.0f * t * t * (s.p3.x - s.p2.x);
+    return 3.0f * u * u * (s.p1.x - s.p0.x) + 6.0f * u * t * (s.p2.x - s.p1.x) +
+           3.0f * t * t * (s.p3.x - s.p2.x);
 }
 
 }  // namespace
@@ -145,9 +149,11 @@ bool SplineContainer::insertCurve(const SplineSegment& segment) {
         ZT_STD::printv("insertCurve: (inNumSegments + segmentsUsed()) > maxSegments");
         return false;
     }
-    std::memmove(static_cast<void*>(&segments[1]), &segments[0], size_t(used) * sizeof(SplineSegment));
+    std::memmove(static_cast<void*>(&segments[1]), &segments[0],
+                 size_t(used) * sizeof(SplineSegment));
     segments[0] = segment;
-    segments[0].flags = uint8_t((segment.flags & SplineSegment::kCarried) | SplineSegment::kEndOfCurve);
+    segments[0].flags =
+        uint8_t((segment.flags & SplineSegment::kCarried) | SplineSegment::kEndOfCurve);
     continuityPass();
     return true;
 }
@@ -158,7 +164,8 @@ bool SplineContainer::insertSegments(const SplineSegment& segment) {
         ZT_STD::printv("insertSegments: (inNumSegments + segmentsUsed()) > maxSegments");
         return false;
     }
-    std::memmove(static_cast<void*>(&segments[2]), &segments[1], size_t(used - 1) * sizeof(SplineSegment));
+    std::memmove(static_cast<void*>(&segments[2]), &segments[1],
+                 size_t(used - 1) * sizeof(SplineSegment));
     segments[1] = segment;
     segments[1].flags = uint8_t(segment.flags & SplineSegment::kCarried);
     if (segments[0].endsCurve()) {

@@ -21,8 +21,13 @@
 
 struct SplineSegment {
     enum : uint8_t {
-        kKindMask = 0x07, kStraight = 0, kQuadratic = 1, kCubic = 2, kCarried = 0x3F,
-        kEndOfCurve = 0x40, kEndOfContainer = 0x80
+        kKindMask = 0x07,
+        kStraight = 0,
+        kQuadratic = 1,
+        kCubic = 2,
+        kCarried = 0x3F,
+        kEndOfCurve = 0x40,
+        kEndOfContainer = 0x80
     };
     enum : uint8_t { kStartSelected = 1, kEndSelected = 2 };
 

@@ -28,7 +28,8 @@ namespace {
 const ZT_PortDescriptor* splineWavePorts() {
     static const int32_t kSplineKind[] = {k_complex};
     static const int32_t kZoomKind[] = {k_integer};
-    static const ZT_PortDescriptor ports[2] = {{0, "Spline", 1, kSplineKind}, {1, "ZoomX", 1, kZoomKind}};
+    static const ZT_PortDescriptor ports[2] = {{0, "Spline", 1, kSplineKind},
+                                               {1, "ZoomX", 1, kZoomKind}};
     return ports;
 }
 
@@ -36,9 +37,13 @@ constexpr char kSplineWaveColourNames[ZT_SplineWaveEditor::kColours][32] = {
     "Background", "Border", "Grid", "Loop", "Line", "Dot", "LineSelect", "DotSelect"};
 constexpr char kSplineWaveGraphicNames[1][32] = {"GSwitchBackground"};
 
-float splineWaveDistance(vec2 a, vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float splineWaveDistance(vec2 a, vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
-vec2 splineWaveAdd(vec2 a, vec2 d) { return {a.x + d.x, a.y + d.y}; }
+vec2 splineWaveAdd(vec2 a, vec2 d) {
+    return {a.x + d.x, a.y + d.y};
+}
 
 // A moved knot put back into `host` where its x falls: the host split
 // there, the knot's own handles inside, the knot selected on both sides.
@@ -49,10 +54,12 @@ void splineWaveSplitAt(SplineSegment host, vec2 knot, vec2 in, vec2 out, SplineS
     host.split(host.findTForX(knot.x), l, r);
     l.p2 = in, l.p3 = knot;
     l.flags = uint8_t(host.flags & ~SplineSegment::kEndOfCurve);
-    l.selection = uint8_t((host.selection & SplineSegment::kStartSelected) | SplineSegment::kEndSelected);
+    l.selection =
+        uint8_t((host.selection & SplineSegment::kStartSelected) | SplineSegment::kEndSelected);
     r.p0 = knot, r.p1 = out;
     r.flags = host.flags;
-    r.selection = uint8_t(SplineSegment::kStartSelected | (host.selection & SplineSegment::kEndSelected));
+    r.selection =
+        uint8_t(SplineSegment::kStartSelected | (host.selection & SplineSegment::kEndSelected));
     l.normalize();
     r.normalize();
     left = l;
@@ -95,8 +102,12 @@ ZT_SplineWaveEditor::ZT_SplineWaveEditor(ZT_ViewMan* viewMan, const ZT_Rect* bou
 
 // --- Geometry ---
 
-int32_t ZT_SplineWaveEditor::first() const { return std::max(m_splines.getCurve(m_currentCurve), 0); }
-int32_t ZT_SplineWaveEditor::count() const { return m_splines.getNumSegments(m_currentCurve); }
+int32_t ZT_SplineWaveEditor::first() const {
+    return std::max(m_splines.getCurve(m_currentCurve), 0);
+}
+int32_t ZT_SplineWaveEditor::count() const {
+    return m_splines.getNumSegments(m_currentCurve);
+}
 
 ZT_Rect ZT_SplineWaveEditor::getCurveRect() const {
     const ZT_Rect& b = m_bounds;
@@ -108,19 +119,22 @@ vec2 ZT_SplineWaveEditor::curveToView(const vec2& p, float length) const {
     if (length == 0.0f) length = m_splines.getCurveLength(m_currentCurve);
     const float span = m_viewEnd - m_viewStart;
     const float fx = length != 0.0f ? p.x / length : 0.0f;
-    return {r.x + (span != 0.0f ? r.w * (fx - m_viewStart) / span : 0.0f), r.y + r.h * (1.0f - p.y)};
+    return {r.x + (span != 0.0f ? r.w * (fx - m_viewStart) / span : 0.0f),
+            r.y + r.h * (1.0f - p.y)};
 }
 
 vec2 ZT_SplineWaveEditor::viewToCurve(const vec2& p, float length) const {
     const ZT_Rect r = getCurveRect();
     if (length == 0.0f) length = m_splines.getCurveLength(m_currentCurve);
     const float fx = r.w != 0.0f ? (p.x - r.x) / r.w : 0.0f;
-    return {(fx * (m_viewEnd - m_viewStart) + m_viewStart) * length, r.h != 0.0f ? 1.0f - (p.y - r.y) / r.h : 0.0f};
+    return {(fx * (m_viewEnd - m_viewStart) + m_viewStart) * length,
+            r.h != 0.0f ? 1.0f - (p.y - r.y) / r.h : 0.0f};
 }
 
 int32_t ZT_SplineWaveEditor::hitTest(const vec2& point) {
     const ZT_Rect r = getCurveRect();
-    if (point.x < r.x - 5.0f || point.x > r.x + r.w + 5.0f || point.y < r.y - 5.0f || point.y > r.y + r.h + 5.0f)
+    if (point.x < r.x - 5.0f || point.x > r.x + r.w + 5.0f || point.y < r.y - 5.0f ||
+        point.y > r.y + r.h + 5.0f)
         return kNone;
     ZT_STD::printv("rectWithPoints.pointInside(inPoint)");
     float best = 10.0f;
@@ -158,7 +172,8 @@ bool ZT_SplineWaveEditor::mouseDown(const vec2& point, uint32_t modifiers) {
     const int32_t c = first(), n = count();
     if ((modifiers & ZT_Modifier::Control) != 0) {
         int32_t selected = n > 0 && (S[c].selection & SplineSegment::kStartSelected) ? 1 : 0;
-        for (int32_t i = c; i < c + n; ++i) selected += (S[i].selection & SplineSegment::kEndSelected) ? 1 : 0;
+        for (int32_t i = c; i < c + n; ++i)
+            selected += (S[i].selection & SplineSegment::kEndSelected) ? 1 : 0;
         if (m_viewMan == nullptr) return false;
         m_viewMan->beginMenu(this, &point, 0);
         if (selected > 0)
@@ -411,7 +426,8 @@ void ZT_SplineWaveEditor::deleteSelected() {
     redraw();
 }
 
-bool ZT_SplineWaveEditor::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_SplineWaveEditor::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                      ZT_MenuItem* item) {
     if (item != nullptr && value == 0 &&
         ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         deleteSelected();
@@ -488,9 +504,11 @@ void ZT_SplineWaveEditor::drawPoints(int32_t n, ZT_Context* context) {
     }
 }
 
-void ZT_SplineWaveEditor::drawSegment(const SplineSegment& segment, const ZT_Rect& rect, ZT_Context* context) {
+void ZT_SplineWaveEditor::drawSegment(const SplineSegment& segment, const ZT_Rect& rect,
+                                      ZT_Context* context) {
     SplineSegment s = segment;
-    for (vec2* p : {&s.p0, &s.p1, &s.p2, &s.p3}) *p = {rect.x + p->x * rect.w, rect.y + rect.h - p->y * rect.h};
+    for (vec2* p : {&s.p0, &s.p1, &s.p2, &s.p3})
+        *p = {rect.x + p->x * rect.w, rect.y + rect.h - p->y * rect.h};
     if (splineWaveDistance(s.p0, s.p3) < 1.0f) {
         context->drawLine(&s.p0, &s.p3, m_lineWidth);
         return;
@@ -499,12 +517,14 @@ void ZT_SplineWaveEditor::drawSegment(const SplineSegment& segment, const ZT_Rec
     if (m_path.size() < columns) m_path.resize(columns);
     size_t k = 0;
     m_path[k++] = s.p0;
-    for (float x = s.p0.x + 1.0f; x < s.p3.x && k + 1 < m_path.size(); x += 1.0f) m_path[k++] = s.at(s.findTForX(x));
+    for (float x = s.p0.x + 1.0f; x < s.p3.x && k + 1 < m_path.size(); x += 1.0f)
+        m_path[k++] = s.at(s.findTForX(x));
     m_path[k++] = s.p3;
     context->strokePath(m_path.data(), int(k), false, m_lineWidth);
 }
 
-void ZT_SplineWaveEditor::drawSegmentHandles(const SplineSegment& segment, const ZT_Rect& rect, ZT_Context* context) {
+void ZT_SplineWaveEditor::drawSegmentHandles(const SplineSegment& segment, const ZT_Rect& rect,
+                                             ZT_Context* context) {
     vec2 p[4] = {segment.p0, segment.p1, segment.p2, segment.p3};
     for (vec2& q : p) q = {rect.x + q.x * rect.w, rect.y + rect.h - q.y * rect.h};
     context->fillCircle(&p[0], m_dotRadius);

@@ -22,7 +22,17 @@
 class ZT_SplineWaveEditor : public ZT_ViewControl {
 public:
     static constexpr const char* kTypeName = "SplineWave";
-    enum Colour : int32_t { kBackground = 0, kBorder, kGrid, kLoop, kLine, kDot, kLineSelect, kDotSelect, kColours };
+    enum Colour : int32_t {
+        kBackground = 0,
+        kBorder,
+        kGrid,
+        kLoop,
+        kLine,
+        kDot,
+        kLineSelect,
+        kDotSelect,
+        kColours
+    };
     enum Mode : int32_t { kNone = 0, kStartKnot, kEndKnot, kFirstHandle, kSecondHandle };
     static constexpr int32_t kDeleteSelected = 1;
 
@@ -40,8 +50,10 @@ public:
     virtual vec2 viewToCurve(const vec2& p, float length) const;
     virtual void drawCurve(int32_t n, ZT_Context* context);
     virtual void drawPoints(int32_t n, ZT_Context* context);
-    virtual void drawSegment(const SplineSegment& segment, const ZT_Rect& rect, ZT_Context* context);
-    virtual void drawSegmentHandles(const SplineSegment& segment, const ZT_Rect& rect, ZT_Context* context);
+    virtual void drawSegment(const SplineSegment& segment, const ZT_Rect& rect,
+                             ZT_Context* context);
+    virtual void drawSegmentHandles(const SplineSegment& segment, const ZT_Rect& rect,
+                                    ZT_Context* context);
 
     // --- Overrides ---
     const char* getTypeName() const override { return kTypeName; }

@@ -30,12 +30,13 @@ namespace {
 const ZT_PortDescriptor* unoSplinePorts() {
     static const int32_t kSplineKind[] = {k_complex};
     static const int32_t kZoomKind[] = {k_integer};
-    static const ZT_PortDescriptor ports[2] = {{0, "Spline", 1, kSplineKind}, {1, "ZoomX", 1, kZoomKind}};
+    static const ZT_PortDescriptor ports[2] = {{0, "Spline", 1, kSplineKind},
+                                               {1, "ZoomX", 1, kZoomKind}};
     return ports;
 }
 
 constexpr char kUnoSplineColourNames[ZT_UnorderedSplineEditor::kColours][32] = {
-    "Background", "Border", "Grid",       "Loop",  "Dot",       "DotSelect",
+    "Background", "Border",     "Grid",       "Loop",  "Dot",       "DotSelect",
     "Line",       "LineSelect", "LineHilite", "Knots", "SelectRect"};
 constexpr char kUnoSplineGraphicNames[1][32] = {"GSwitchBackground"};
 
@@ -43,9 +44,13 @@ constexpr char kUnoSplineGraphicNames[1][32] = {"GSwitchBackground"};
 // ends; wider areas are stroked in several pieces that share their joints.
 constexpr int32_t kPathPoints = 2048;
 
-float unoSplineDistance(vec2 a, vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float unoSplineDistance(vec2 a, vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
-vec2 unoSplineLerp(vec2 a, vec2 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+vec2 unoSplineLerp(vec2 a, vec2 b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 
 // (v - from) / (to - from) per component, 0.5 where the side has no
 // length, clamped to 0..1.
@@ -57,7 +62,8 @@ vec2 unoSplineFraction(vec2 v, vec2 from, vec2 to) {
 }
 
 bool unoSplineInside(const ZT_Rect& r, vec2 p, float grow) {
-    return p.x >= r.x - grow && p.x <= r.x + r.w + grow && p.y >= r.y - grow && p.y <= r.y + r.h + grow;
+    return p.x >= r.x - grow && p.x <= r.x + r.w + grow && p.y >= r.y - grow &&
+           p.y <= r.y + r.h + grow;
 }
 
 }  // namespace
@@ -92,8 +98,8 @@ ZT_ViewControl* ZT_UnorderedSplineEditor::create(ZT_ViewMan* viewMan, const ZT_R
 ZT_UnorderedSplineEditor::ZT_UnorderedSplineEditor(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType("SplineWave");
-    declareSlots(0, 2, unoSplinePorts(), 0, nullptr, kColours, kUnoSplineColourNames, 1, kUnoSplineGraphicNames,
-                 false);
+    declareSlots(0, 2, unoSplinePorts(), 0, nullptr, kColours, kUnoSplineColourNames, 1,
+                 kUnoSplineGraphicNames, false);
     // The solver's self-test, as the ordered editor logs it.
     SplineSegment unit;
     unit.p0 = {0, 0}, unit.p1 = unit.p2 = {0, 1}, unit.p3 = {1, 0};
@@ -125,8 +131,10 @@ ZT_UnorderedSplineEditor::ZT_UnorderedSplineEditor(ZT_ViewMan* viewMan, const ZT
 
 int ZT_UnorderedSplineEditor::getPropertyList(ZT_PropertyDescriptor* list) {
     int n = ZT_ViewControl::getPropertyList(list);
-    list[n++] = ZT_PropertyDescriptor::makeFloat("Line Width", &m_lineWidth, 1.0f, 5.0f, 3.0f, 0.1f);
-    list[n++] = ZT_PropertyDescriptor::makeFloat("Dot Radius", &m_dotRadius, 2.0f, 6.0f, 4.0f, 0.1f);
+    list[n++] =
+        ZT_PropertyDescriptor::makeFloat("Line Width", &m_lineWidth, 1.0f, 5.0f, 3.0f, 0.1f);
+    list[n++] =
+        ZT_PropertyDescriptor::makeFloat("Dot Radius", &m_dotRadius, 2.0f, 6.0f, 4.0f, 0.1f);
     return n;
 }
 
@@ -149,14 +157,16 @@ vec2 ZT_UnorderedSplineEditor::curveToView(const vec2& p, float length) const {
     if (length == 0.0f) length = curveLength();
     const float span = m_viewEnd - m_viewStart;
     const float fx = length != 0.0f ? p.x / length : 0.0f;
-    return {r.x + (span != 0.0f ? r.w * (fx - m_viewStart) / span : 0.0f), r.y + r.h * (1.0f - p.y)};
+    return {r.x + (span != 0.0f ? r.w * (fx - m_viewStart) / span : 0.0f),
+            r.y + r.h * (1.0f - p.y)};
 }
 
 vec2 ZT_UnorderedSplineEditor::viewToCurve(const vec2& p, float length) const {
     const ZT_Rect r = getCurveRect();
     if (length == 0.0f) length = curveLength();
     const float fx = r.w != 0.0f ? (p.x - r.x) / r.w : 0.0f;
-    return {(fx * (m_viewEnd - m_viewStart) + m_viewStart) * length, r.h != 0.0f ? 1.0f - (p.y - r.y) / r.h : 0.0f};
+    return {(fx * (m_viewEnd - m_viewStart) + m_viewStart) * length,
+            r.h != 0.0f ? 1.0f - (p.y - r.y) / r.h : 0.0f};
 }
 
 // Insertion sort: stable (equal x keep list order) and allocation-free.
@@ -171,7 +181,8 @@ int32_t ZT_UnorderedSplineEditor::sortedPoints(SplinePoint* out) const {
     return n;
 }
 
-int32_t ZT_UnorderedSplineEditor::neighbour(const SplinePoint* sorted, int32_t n, int32_t id, bool right) const {
+int32_t ZT_UnorderedSplineEditor::neighbour(const SplinePoint* sorted, int32_t n, int32_t id,
+                                            bool right) const {
     int32_t at = 0;
     while (at < n && sorted[at].id != id) ++at;
     if (right) return at + 1 < n ? sorted[at + 1].id : std::max(m_points.count - 1, 0);
@@ -207,7 +218,8 @@ void ZT_UnorderedSplineEditor::dragHandle(int32_t id, bool out, const vec2& view
     const int32_t n = sortedPoints(sorted);
     const int32_t other = neighbour(sorted, n, id, out);
     const SplineSegment s = out ? getSegment(id, other, true) : getSegment(other, id, true);
-    (out ? m_points.points[id].outHandle : m_points.points[id].inHandle) = unoSplineFraction(viewPoint, s.p0, s.p3);
+    (out ? m_points.points[id].outHandle : m_points.points[id].inHandle) =
+        unoSplineFraction(viewPoint, s.p0, s.p3);
 }
 
 int32_t ZT_UnorderedSplineEditor::hitTest(const vec2& point) {
@@ -232,7 +244,8 @@ int32_t ZT_UnorderedSplineEditor::hitTest(const vec2& point) {
             }
         if (found >= 0) {
             m_hitPoint = found;
-            ZT_STD::printv("found knot %d - %f %f = %f %f", found, point.x, point.y, inCurve.x, inCurve.y);
+            ZT_STD::printv("found knot %d - %f %f = %f %f", found, point.x, point.y, inCurve.x,
+                           inCurve.y);
             return foundOut ? kOutHandle : kInHandle;
         }
         ZT_STD::printv("no hit at %f %f", point.x, point.y);
@@ -247,7 +260,8 @@ int32_t ZT_UnorderedSplineEditor::hitTest(const vec2& point) {
     }
     if (found >= 0) {
         m_hitPoint = found;
-        ZT_STD::printv("found point %d - %f %f = %f %f", found, point.x, point.y, inCurve.x, inCurve.y);
+        ZT_STD::printv("found point %d - %f %f = %f %f", found, point.x, point.y, inCurve.x,
+                       inCurve.y);
         return kPoint;
     }
     ZT_STD::printv("no hit at %f %f", point.x, point.y);
@@ -258,7 +272,8 @@ int32_t ZT_UnorderedSplineEditor::hitTest(const vec2& point) {
         const int32_t a = sorted[k].id, b = sorted[k + 1].id;
         const SplineSegment s = getSegment(a, b, true);
         const float x0 = std::min(s.p0.x, s.p3.x), x1 = std::max(s.p0.x, s.p3.x);
-        const float y0 = std::min(s.p0.y, s.p3.y) - 5.0f, y1 = y0 + std::fabs(s.p3.y - s.p0.y) + 10.0f;
+        const float y0 = std::min(s.p0.y, s.p3.y) - 5.0f,
+                    y1 = y0 + std::fabs(s.p3.y - s.p0.y) + 10.0f;
         if (point.y < y0 || point.y > y1) continue;
         if (point.x >= x0 && point.x <= x1) {
             ZT_STD::printv("SplineBounds.pointInside( inPoint ) %d", k);
@@ -302,19 +317,23 @@ bool ZT_UnorderedSplineEditor::mouseDown(const vec2& point, uint32_t modifiers) 
         using ZT_ControlMenus::itemId;
         constexpr int32_t c = ZT_MenuCommand::Action;
         ZT_ViewMan* vm = m_viewMan;
-        const auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
+        const auto separator = [vm] {
+            vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+        };
         vm->beginMenu(this, &point, 0);
         vm->addMenuItem(0, itemId(c, kNewPoint), "new Point", nullptr, 0, nullptr);
         separator();
         bool anySelected = false;
-        for (int32_t i = 0; i < m_points.count; ++i) anySelected = anySelected || m_points.points[i].selected;
+        for (int32_t i = 0; i < m_points.count; ++i)
+            anySelected = anySelected || m_points.points[i].selected;
         if (anySelected) {
             vm->addMenuItem(0, itemId(c, kDeleteSelected), "delete selected", nullptr, 0, nullptr);
             separator();
         }
-        const char* const tools[] = {"cut curve", "edit Vertical", "edit L",     "edit S",
-                                     "edit Quadric", "edit Cubic", "edit Handles"};
-        for (int32_t k = 0; k < 7; ++k) vm->addMenuItem(0, itemId(c, kCut + k), tools[k], nullptr, 0, nullptr);
+        const char* const tools[] = {"cut curve",    "edit Vertical", "edit L",      "edit S",
+                                     "edit Quadric", "edit Cubic",    "edit Handles"};
+        for (int32_t k = 0; k < 7; ++k)
+            vm->addMenuItem(0, itemId(c, kCut + k), tools[k], nullptr, 0, nullptr);
         vm->showPopupMenu(0, 0);
         return false;
     }
@@ -383,7 +402,9 @@ void ZT_UnorderedSplineEditor::mouseDrag(const vec2& point, uint32_t modifiers) 
             for (int32_t i = 0; i < m_points.count; ++i) {
                 SplinePoint& p = m_points.points[i];
                 if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) continue;
-                p.selected = m_rubberBandMode == kSelect ? 1 : (m_rubberBandMode == kToggle ? !p.selected : 0);
+                p.selected = m_rubberBandMode == kSelect
+                                 ? 1
+                                 : (m_rubberBandMode == kToggle ? !p.selected : 0);
             }
             break;
         }
@@ -450,13 +471,15 @@ void ZT_UnorderedSplineEditor::toolPress(int32_t a, int32_t b) {
             break;
         }
         case kToolS: {
-            const float m = (A.outHandle.x + B.inHandle.y) / 2.0f, o = (A.outHandle.y + B.inHandle.x) / 2.0f;
+            const float m = (A.outHandle.x + B.inHandle.y) / 2.0f,
+                        o = (A.outHandle.y + B.inHandle.x) / 2.0f;
             A.outHandle = {m, o};
             B.inHandle = {o, m};
             break;
         }
         case kQuadric:
-            A.outHandle = B.inHandle = {(A.outHandle.x + B.inHandle.x) / 2.0f, (A.outHandle.y + B.inHandle.y) / 2.0f};
+            A.outHandle = B.inHandle = {(A.outHandle.x + B.inHandle.x) / 2.0f,
+                                        (A.outHandle.y + B.inHandle.y) / 2.0f};
             break;
         default:
             break;
@@ -476,7 +499,8 @@ void ZT_UnorderedSplineEditor::toolDrag(int32_t a, int32_t b, vec2 d) {
             break;
         }
         case kToolL: {
-            const float o = std::clamp(B.y < A.y ? A.outHandle.x - d.y : A.outHandle.x + d.y, 0.0f, 1.0f);
+            const float o =
+                std::clamp(B.y < A.y ? A.outHandle.x - d.y : A.outHandle.x + d.y, 0.0f, 1.0f);
             ZT_STD::printv("curve_Tool_Simple_L %f -> %d %d", o, a, b);
             A.outHandle = B.inHandle = {o, 1.0f - o};
             break;
@@ -497,7 +521,9 @@ void ZT_UnorderedSplineEditor::toolDrag(int32_t a, int32_t b, vec2 d) {
             const SplineSegment s = getSegment(a, b, true);
             const vec2 f = unoSplineFraction(m_dragPoint, s.p0, s.p3);
             const float t = m_hitT;
-            const auto mix = [](float from, float to, float w) { return std::clamp(from + (to - from) * w, 0.0f, 1.0f); };
+            const auto mix = [](float from, float to, float w) {
+                return std::clamp(from + (to - from) * w, 0.0f, 1.0f);
+            };
             A.outHandle = {mix(A.outHandle.x, f.x, 1.0f - t), mix(A.outHandle.y, f.y, 1.0f - t)};
             B.inHandle = {mix(B.inHandle.x, f.x, t), mix(B.inHandle.y, f.y, t)};
             break;
@@ -567,16 +593,19 @@ void ZT_UnorderedSplineEditor::mouseWheel(float delta, uint32_t modifiers) {
         m_viewEnd -= (1.0f - w) * cut;
         m_viewStart += w * cut;
     }
-    if (ZT_View_RangeSlider* slider = getRangeSlider()) slider->setRange(this, m_viewStart, m_viewEnd);
+    if (ZT_View_RangeSlider* slider = getRangeSlider())
+        slider->setRange(this, m_viewStart, m_viewEnd);
     redraw();
 }
 
-bool ZT_UnorderedSplineEditor::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_UnorderedSplineEditor::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                           ZT_MenuItem* item) {
     if (item != nullptr && value == 0 &&
         ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         const int32_t argument = ZT_ControlMenus::itemArgument(item);
         if (argument == kNewPoint) {
-            if (m_points.count >= SplinePointList::kCapacity) ZT_STD::printv("new Point: the list is full");
+            if (m_points.count >= SplinePointList::kCapacity)
+                ZT_STD::printv("new Point: the list is full");
             SplinePoint p;
             p.x = std::clamp(m_pressCurvePoint.x, 0.0f, std::max(curveLength(), 0.0f));
             p.y = std::clamp(m_pressCurvePoint.y, 0.0f, 1.0f);
@@ -605,7 +634,8 @@ bool ZT_UnorderedSplineEditor::createMenu(const vec2& point, bool standalone) {
 
 // --- Painting ---
 
-void ZT_UnorderedSplineEditor::strokeSegment(const SplineSegment& s, const ZT_Rect& r, ZT_Context* context) {
+void ZT_UnorderedSplineEditor::strokeSegment(const SplineSegment& s, const ZT_Rect& r,
+                                             ZT_Context* context) {
     if (s.p3.x - s.p0.x < 2.0f) {
         vec2 a = s.p0, b = s.p3;
         context->drawLine(&a, &b, m_lineWidth);
@@ -653,7 +683,7 @@ void ZT_UnorderedSplineEditor::drawCurve(ZT_Context* context) {
         const SplineSegment s = getSegment(A.id, B.id, true);
         if (s.p3.x < r.x || s.p0.x > r.x + r.w) continue;
         ZT_Colour* paint = A.id == m_hitSegmentLeft && B.id == m_hitSegmentRight ? hilite
-                           : A.selected && B.selected                           ? selected
+                           : A.selected && B.selected                            ? selected
                                                                                  : line;
         if (paint != nullptr) context->setColour(paint);
         strokeSegment(s, r, context);
@@ -671,13 +701,14 @@ void ZT_UnorderedSplineEditor::drawPoints(ZT_Context* context) {
         const SplinePoint& p = sorted[k];
         vec2 at = curveToView({p.x, p.y});
         if (at.x < r.x || at.x > r.x + r.w) continue;
-        const bool handles = m_showHandles && (m_handleMode == 0 || (m_handleMode == 1 && p.selected));
+        const bool handles =
+            m_showHandles && (m_handleMode == 0 || (m_handleMode == 1 && p.selected));
         if (handles) {
             if (knots != nullptr) context->setColour(knots);
             for (bool out : {false, true}) {
                 if (out ? k == n - 1 : k == 0) continue;
-                const SplineSegment s =
-                    out ? getSegment(p.id, sorted[k + 1].id, true) : getSegment(sorted[k - 1].id, p.id, true);
+                const SplineSegment s = out ? getSegment(p.id, sorted[k + 1].id, true)
+                                            : getSegment(sorted[k - 1].id, p.id, true);
                 if (s.p3.x - s.p0.x == 0.0f || s.p3.y - s.p0.y == 0.0f) continue;
                 vec2 handle = out ? s.p1 : s.p2;
                 vec2 stroke[2] = {at, handle};

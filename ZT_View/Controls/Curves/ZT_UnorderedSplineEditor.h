@@ -50,12 +50,24 @@ struct SplinePointList {
     void addPoint(const SplinePoint& point);
 };
 
-class ZT_UnorderedSplineEditor : public ZT_ViewControl, public iRangeSliderClient, public iPaletteClient {
+class ZT_UnorderedSplineEditor : public ZT_ViewControl,
+                                 public iRangeSliderClient,
+                                 public iPaletteClient {
 public:
     static constexpr const char* kTypeName = "UnoSplineWave";
     enum Colour : int32_t {
-        kBackground = 0, kBorder, kGrid, kLoop, kDot, kDotSelect, kLine, kLineSelect, kLineHilite, kKnots,
-        kSelectRect, kColours
+        kBackground = 0,
+        kBorder,
+        kGrid,
+        kLoop,
+        kDot,
+        kDotSelect,
+        kLine,
+        kLineSelect,
+        kLineHilite,
+        kKnots,
+        kSelectRect,
+        kColours
     };
     enum Tool : int32_t { kCut = 5, kVertical, kToolL, kToolS, kQuadric, kCubic, kHandles };
     enum RubberBand : int32_t { kSelect = 12, kToggle, kDeselect };

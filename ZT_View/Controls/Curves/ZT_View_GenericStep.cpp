@@ -36,8 +36,8 @@ const ZT_PortDescriptor* stepPorts() {
     static const int32_t kMeterType[] = {k_meter};
     static const int32_t kInteger[] = {k_integer};
     static const ZT_PortDescriptor ports[ZT_View_GenericStep::kPorts] = {
-        {0, "Steps", 1, kBlock},       {1, "Meter", 1, kMeterType},    {2, "NumSteps", 1, kInteger},
-        {3, "StepMode", 1, kInteger},  {4, "WaveMode", 1, kMeterType}, {5, "WaveVal", 1, kMeterType},
+        {0, "Steps", 1, kBlock},      {1, "Meter", 1, kMeterType},    {2, "NumSteps", 1, kInteger},
+        {3, "StepMode", 1, kInteger}, {4, "WaveMode", 1, kMeterType}, {5, "WaveVal", 1, kMeterType},
     };
     return ports;
 }
@@ -123,8 +123,9 @@ void ZT_View_GenericStep::setParameterValue(int32_t n, void* value) {
             m_stepMode = mode;
         } else if (n == kNumSteps) {
             const int32_t k = stepIndexOf(v);
-            const int32_t count = m_table ? ZT_StepCounts::kTable[std::clamp(k, 0, kTableEntries - 1)]
-                                          : std::clamp(k, 1, kMaxSteps);
+            const int32_t count = m_table
+                                      ? ZT_StepCounts::kTable[std::clamp(k, 0, kTableEntries - 1)]
+                                      : std::clamp(k, 1, kMaxSteps);
             if (count != m_count) redraw();
             m_count = count;
         } else if (n == kSteps && value != m_steps) {
@@ -277,17 +278,16 @@ bool ZT_View_GenericStep::mouseDown(const vec2& point, uint32_t modifiers) {
     m_dragMode = kFreehand;
     if (m_stepMode == kBars && m_played >= 0 && m_played < n) {
         const bool wide = m_stepWidth >= 6.0f;
-        const bool lock =
-            wide ? m_pressIndex == m_played
-                 : std::abs(m_pressIndex - m_played) < 5 &&
-                       std::fabs(m_pressValue - m_steps[m_played]) < 0.5f;
+        const bool lock = wide ? m_pressIndex == m_played
+                               : std::abs(m_pressIndex - m_played) < 5 &&
+                                     std::fabs(m_pressValue - m_steps[m_played]) < 0.5f;
         if (lock) m_lockIndex = m_pressIndex = m_played;
     }
     m_previousIndex = m_pressIndex;
     m_previousValue = m_pressValue;
     m_editIndex = clampedIndex(m_pressIndex);
-    const bool pressSelected = m_pressIndex >= 0 && m_pressIndex < kMaxSteps &&
-                               m_selected[m_pressIndex] != 0;
+    const bool pressSelected =
+        m_pressIndex >= 0 && m_pressIndex < kMaxSteps && m_selected[m_pressIndex] != 0;
     if (m_selectionActive && !pressSelected) {
         m_clickOutside = true;
     } else if (m_pressIndex >= 0 && m_pressIndex < n) {
@@ -305,7 +305,8 @@ void ZT_View_GenericStep::applyTool(int32_t index, float value, int32_t from, in
     const float dv = value - m_pressValue;
     switch (drawTool()) {
         case kErase:
-            for (int32_t j = std::max(from, 0); j <= std::min(to, kMaxSteps - 1); ++j) m_steps[j] = 0.0f;
+            for (int32_t j = std::max(from, 0); j <= std::min(to, kMaxSteps - 1); ++j)
+                m_steps[j] = 0.0f;
             break;
         case kScale:
             for (int32_t j = 0; j < n; ++j) m_steps[j] = m_backup[j] * (1.0f + dv);
@@ -383,7 +384,8 @@ void ZT_View_GenericStep::applyDrag(const vec2& point) {
             const float av = m_previousValue;
             const int32_t lo = std::max(std::min(a, i), 0), hi = std::min(std::max(a, i), n - 1);
             for (int32_t j = lo; j <= hi; ++j) {
-                const float t = i != a ? static_cast<float>(j - a) / static_cast<float>(i - a) : 1.0f;
+                const float t =
+                    i != a ? static_cast<float>(j - a) / static_cast<float>(i - a) : 1.0f;
                 m_steps[j] = stepValue(av + (v - av) * t);
             }
             m_previousIndex = i;
@@ -524,11 +526,14 @@ void ZT_View_GenericStep::drawStepDot(ZT_Context* context, int32_t index) {
     const ZT_Rect& b = m_bounds;
     if (x + half < b.x || x - half > b.x + b.w || y + half < b.y || y - half > b.y + b.h) return;
     ZT_Colour* colour = getColour(ZT_CurveEditorLooks::kDot);
-    if (!m_selectionActive && index == m_played && getColour(ZT_CurveEditorLooks::kMeter) != nullptr)
+    if (!m_selectionActive && index == m_played &&
+        getColour(ZT_CurveEditorLooks::kMeter) != nullptr)
         colour = getColour(ZT_CurveEditorLooks::kMeter);
     if (m_selectionActive && m_selected[index] != 0) {
-        if (getColour(ZT_CurveEditorLooks::kSelectDot) != nullptr) colour = getColour(ZT_CurveEditorLooks::kSelectDot);
-        if (getColour(ZT_CurveEditorLooks::kMeter) != nullptr) colour = getColour(ZT_CurveEditorLooks::kMeter);
+        if (getColour(ZT_CurveEditorLooks::kSelectDot) != nullptr)
+            colour = getColour(ZT_CurveEditorLooks::kSelectDot);
+        if (getColour(ZT_CurveEditorLooks::kMeter) != nullptr)
+            colour = getColour(ZT_CurveEditorLooks::kMeter);
     }
     context->setColour(colour);
     if (m_style.dotShape == 1) {
@@ -671,10 +676,18 @@ void ZT_View_GenericStep::draw(ZT_Context* context) {
     }
     if (m_display != 0 && getParamInfo(kSteps) != nullptr) {
         switch (m_stepMode) {
-            case kStairs: drawStairMode(context); break;
-            case kLineMode: drawLineMode(context); break;
-            case kBars: drawBarMode(context); break;
-            default: ZT_STD::printv("unknown step mode in generic Step view"); break;
+            case kStairs:
+                drawStairMode(context);
+                break;
+            case kLineMode:
+                drawLineMode(context);
+                break;
+            case kBars:
+                drawBarMode(context);
+                break;
+            default:
+                ZT_STD::printv("unknown step mode in generic Step view");
+                break;
         }
     } else if (dot != nullptr) {
         std::copy_backward(m_trail, m_trail + 7, m_trail + 8);

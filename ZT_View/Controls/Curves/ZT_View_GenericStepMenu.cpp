@@ -61,7 +61,8 @@ void ZT_View_GenericStep::showMenu(const vec2& point) {
     menu.action(kStraighten, "Straighten");
     menu.action(kReset, "Reset");
     menu.separator();
-    const char* quantise[] = {"Quantise 4", "Quantise 6", "Quantise 8", "Quantise 12", "Quantise 16", "Quantise 24"};
+    const char* quantise[] = {"Quantise 4",  "Quantise 6",  "Quantise 8",
+                              "Quantise 12", "Quantise 16", "Quantise 24"};
     for (int32_t k = 0; k < 6; ++k) menu.action(kQuantise4 + k, quantise[k]);
     if (offersStepCounts()) {
         menu.separator();
@@ -136,17 +137,26 @@ void ZT_View_GenericStep::runShape(int32_t argument) {
     for (int32_t i = 0; i < n; ++i) {
         float v = 0.0f;
         switch (argument) {
-            case kRamp: v = 2.0f * p - 1.0f; break;
-            case kTriangle: v = 1.0f - 2.0f * std::fabs(1.0f - 2.0f * p); break;
+            case kRamp:
+                v = 2.0f * p - 1.0f;
+                break;
+            case kTriangle:
+                v = 1.0f - 2.0f * std::fabs(1.0f - 2.0f * p);
+                break;
             case kSine:
                 v = std::sin(2.0f * p * std::numbers::pi_v<float>);
                 break;
             case kCosine:
                 v = -std::cos(2.0f * p * std::numbers::pi_v<float>);
                 break;
-            case kRoot: v = 2.0f * std::sqrt(p) - 1.0f; break;
-            case kQuadric: v = 2.0f * p * p - 1.0f; break;
-            default: break;
+            case kRoot:
+                v = 2.0f * std::sqrt(p) - 1.0f;
+                break;
+            case kQuadric:
+                v = 2.0f * p * p - 1.0f;
+                break;
+            default:
+                break;
         }
         m_steps[i] = v;
         p += increment;
@@ -265,7 +275,8 @@ void ZT_View_GenericStep::runValueCommand(int32_t argument) {
             prepareWorkbench();
             const int32_t m = m_workCount;
             if (m < 2) return;
-            const float first = m_work[0], step = (m_work[m - 1] - first) / static_cast<float>(m - 1);
+            const float first = m_work[0],
+                        step = (m_work[m - 1] - first) / static_cast<float>(m - 1);
             float v = first;
             for (int32_t k = 0; k < m; ++k, v += step) m_work[k] = v;
             commitWorkbench();
@@ -290,7 +301,8 @@ void ZT_View_GenericStep::runValueCommand(int32_t argument) {
                 const float levels[6] = {4, 6, 8, 12, 16, 24};
                 const float q = levels[argument - kQuantise4];
                 for (int32_t i = 0; i < kMaxSteps; ++i)
-                    s[i] = static_cast<float>(static_cast<int32_t>((s[i] + 1.0f) * q + 0.5f)) / q - 1.0f;
+                    s[i] = static_cast<float>(static_cast<int32_t>((s[i] + 1.0f) * q + 0.5f)) / q -
+                           1.0f;
             }
             break;
     }

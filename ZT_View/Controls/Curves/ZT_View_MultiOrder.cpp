@@ -91,7 +91,8 @@ void ZT_View_MultiOrder::editorGone(ZT_View_Multipoint* editor) {
 void ZT_View_MultiOrder::layoutCell(int32_t n) {
     const ZT_Rect& b = m_bounds;
     Cell& c = m_cells[n & 15];
-    c.rect = {b.x + 3.5f + (b.w - 6.0f) * c.position, b.y + 0.5f, (b.w - 36.0f) / 16.0f, b.h - 1.0f};
+    c.rect = {b.x + 3.5f + (b.w - 6.0f) * c.position, b.y + 0.5f, (b.w - 36.0f) / 16.0f,
+              b.h - 1.0f};
 }
 
 void ZT_View_MultiOrder::invalidateThumbnail(int32_t n) {
@@ -235,7 +236,8 @@ void ZT_View_MultiOrder::mouseDrag(const vec2& point, uint32_t modifiers) {
     if (m_drag == kMoveDrag) {
         Cell& moved = m_cells[m_selected];
         moved.rect.x = std::clamp(moved.rect.x + point.x - m_last.x, b.x, b.x + b.w - moved.rect.w);
-        m_dragSlot = b.w > 0.0f ? int32_t((moved.rect.x + moved.rect.w / 2.0f - b.x) * 16.0f / b.w) : 0;
+        m_dragSlot =
+            b.w > 0.0f ? int32_t((moved.rect.x + moved.rect.w / 2.0f - b.x) * 16.0f / b.w) : 0;
         m_dragSlot = std::clamp(m_dragSlot, 0, kCells - 1);
         int32_t n = 0;
         for (int32_t k = 0; k < kCells; ++k) {
@@ -287,12 +289,14 @@ void ZT_View_MultiOrder::mouseUp(const vec2& point, uint32_t modifiers) {
 
 // --- Menus ---
 
-bool ZT_View_MultiOrder::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_MultiOrder::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                     ZT_MenuItem* item) {
     if (item == nullptr) return ZT_ViewControl::menuCommand(point, value, index, item);
     const int32_t command = ZT_ControlMenus::itemCommand(item);
     if (value == ZT_MenuValue::GuiEdit && command == ZT_MenuCommand::Object) {
         // The entry's editor may have gone since the menu was built.
-        if (ZT_View_Multipoint::isLive(item->data)) attach(static_cast<ZT_View_Multipoint*>(item->data));
+        if (ZT_View_Multipoint::isLive(item->data))
+            attach(static_cast<ZT_View_Multipoint*>(item->data));
         return true;
     }
     if (value == 0 && command == ZT_MenuCommand::Action && m_rightPressed >= 0) {
@@ -336,7 +340,8 @@ bool ZT_View_MultiOrder::createMenu(const vec2& point, bool standalone) {
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
-void ZT_View_MultiOrder::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
+void ZT_View_MultiOrder::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                        void* data) {
     if (id == ZT_ViewMessage_PaneLayerSwitched && sender != nullptr &&
         sender == static_cast<ZT_Object*>(m_editor)) {
         m_selected = m_source = std::clamp(argument, 0, kCells - 1);
@@ -358,7 +363,9 @@ void ZT_View_MultiOrder::setProperty(const char* name, int32_t index, const char
     if (name == nullptr || value == nullptr || std::strcmp(name, "clientmultipoint") != 0)
         return ZT_ViewControl::setProperty(name, index, value);
     detach();
-    ZT_Tree* node = m_viewMan != nullptr ? ZT_ViewMan::findViewNode(m_viewMan->getRootControl(), value) : nullptr;
+    ZT_Tree* node = m_viewMan != nullptr
+                        ? ZT_ViewMan::findViewNode(m_viewMan->getRootControl(), value)
+                        : nullptr;
     auto* editor = dynamic_cast<ZT_View_Multipoint*>(node);
     if (editor == nullptr) {
         ZT_STD::printv("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", m_name,
@@ -395,7 +402,8 @@ void ZT_View_MultiOrder::draw(ZT_Context* context) {
         context->strokeRect(&r, 1.0f);
         vec2 previous = {r.x + 1.0f, r.y + 1.0f + c.thumb[0] * (r.h - 2.0f)};
         for (int32_t j = 1; j < kThumb; ++j) {
-            vec2 next = {r.x + 1.0f + float(j) * (r.w - 2.0f) / 19.0f, r.y + 1.0f + c.thumb[j] * (r.h - 2.0f)};
+            vec2 next = {r.x + 1.0f + float(j) * (r.w - 2.0f) / 19.0f,
+                         r.y + 1.0f + c.thumb[j] * (r.h - 2.0f)};
             context->drawLine(&previous, &next, 0.5f);
             previous = next;
         }

@@ -34,7 +34,14 @@ public:
 
     enum Port : int32_t { kCurve = 0, kCluster, kSelect, kMode, kPorts };
     enum Colour : int32_t {
-        kBackground = 0, kBorder, kDot, kLine, kText, kSelectBorder, kTweenBorder, kColours
+        kBackground = 0,
+        kBorder,
+        kDot,
+        kLine,
+        kText,
+        kSelectBorder,
+        kTweenBorder,
+        kColours
     };
     enum Drag : int32_t { kSelectDrag = 0, kMoveDrag = 1, kMorphDrag = 2 };
     enum Command : int32_t { kMorph = 1, kDuplicate = 2, kExchange = 3 };

@@ -47,8 +47,8 @@ const ZT_PortDescriptor* multiStagePorts() {
 }
 
 constexpr char kMultiStageColourNames[ZT_View_MultiStage::kColours][32] = {
-    "Background", "Border",   "Dot",       "Line",      "Text",    "SelectDot", "Grid",
-    "SelectLoop", "LoopRegion", "ShadeEnv", "LoopPoint", "PhaseLine", "OffLine", "Fill"};
+    "Background", "Border",     "Dot",      "Line",      "Text",      "SelectDot", "Grid",
+    "SelectLoop", "LoopRegion", "ShadeEnv", "LoopPoint", "PhaseLine", "OffLine",   "Fill"};
 constexpr char kMultiStageGraphicNames[5][32] = {"Background", "EnvDrag0", "EnvDrag1", "EnvDrag2",
                                                  "MultiEnv"};
 
@@ -74,8 +74,12 @@ ZT_View_MultiStage::Clipboard& ZT_View_MultiStage::clipboard() {
     return board;
 }
 
-int32_t ZT_View_MultiStage::dataPort(int32_t envelope) { return kMultiStageDataPorts[envelope & 7]; }
-int32_t ZT_View_MultiStage::phasePort(int32_t envelope) { return kMultiStagePhasePorts[envelope & 7]; }
+int32_t ZT_View_MultiStage::dataPort(int32_t envelope) {
+    return kMultiStageDataPorts[envelope & 7];
+}
+int32_t ZT_View_MultiStage::phasePort(int32_t envelope) {
+    return kMultiStagePhasePorts[envelope & 7];
+}
 
 int32_t ZT_View_MultiStage::envelopeOfPort(int32_t port) {
     for (int32_t e = 0; e < kEnvelopes; ++e)
@@ -121,7 +125,8 @@ ZT_View_MultiStage::ZT_View_MultiStage(ZT_ViewMan* viewMan, const ZT_Rect* bound
     nameAfterType(kTypeName);
     declareSlots(0, kPorts, multiStagePorts(), 0, nullptr, kColours, kMultiStageColourNames, 5,
                  kMultiStageGraphicNames, true);
-    for (int32_t e = 0; e < kEnvelopes; ++e) m_engineCopy[e] = m_env[e] = ZT_MSEGEnvelope::makeDefault();
+    for (int32_t e = 0; e < kEnvelopes; ++e)
+        m_engineCopy[e] = m_env[e] = ZT_MSEGEnvelope::makeDefault();
     m_path.reserve(4 * (ZT_MSEGEnvelope::kPoints + 4));
     align();
 }
@@ -179,7 +184,8 @@ void ZT_View_MultiStage::setParameterValue(int32_t n, void* value) {
     const int32_t e = envelopeOfPort(n);
     if (e < 0) return;
     if (value == nullptr || getParamInfo(n) == nullptr) {
-        ZT_STD::printv("ZT_View_MultiStage::setParameterValue ( int inNumPort, void* inValue ) value NULL");
+        ZT_STD::printv(
+            "ZT_View_MultiStage::setParameterValue ( int inNumPort, void* inValue ) value NULL");
         return;
     }
     ZT_ViewControl::setParameterValue(n, value);
@@ -201,7 +207,8 @@ void ZT_View_MultiStage::send() {
     changeParameterValue(dataPort(m_current), &m_env[m_current]);
 }
 
-void ZT_View_MultiStage::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
+void ZT_View_MultiStage::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                        void* data) {
     if (id == ZT_ViewMessage_ModulatorUsage && data != nullptr) {
         const char* name = static_cast<const char*>(data);
         for (int32_t e = 0; e < kEnvelopes; ++e) {
@@ -298,7 +305,8 @@ bool ZT_View_MultiStage::hitsSegment(int32_t k, const vec2& p) {
                 height += 5.0f;
             }
             const float left = std::min(previous.x, s.x), width = std::fabs(s.x - previous.x);
-            if (p.x >= left && p.x <= left + width && p.y >= top && p.y <= top + height) return true;
+            if (p.x >= left && p.x <= left + width && p.y >= top && p.y <= top + height)
+                return true;
             previous = s;
         }
     }
@@ -385,7 +393,8 @@ bool ZT_View_MultiStage::mouseDown(const vec2& point, uint32_t modifiers) {
             return true;
         }
         m_shiftAtPress = (modifiers & ZT_Modifier::Shift) != 0;
-        m_dragMode = (m_editMode == 2 && !option) || (m_editMode != 2 && option) ? kDrawLevels : kMovePoint;
+        m_dragMode =
+            (m_editMode == 2 && !option) || (m_editMode != 2 && option) ? kDrawLevels : kMovePoint;
         redraw();
         return true;
     }
@@ -463,12 +472,14 @@ void ZT_View_MultiStage::dragTo(const vec2& q, bool send) {
                     time = e.points[f + 1].time;
             }
             if (time == pt.time && level == pt.level) break;
-            if (time > pt.time && time - m_drawSpan > m_drawOffset) m_drawOffset = time - m_drawSpan;
+            if (time > pt.time && time - m_drawSpan > m_drawOffset)
+                m_drawOffset = time - m_drawSpan;
             if (time < pt.time && time < m_drawOffset) m_drawOffset = time;
             if (!m_shiftAtPress) {
                 if (m_unitSnap > 0)
-                    time = std::min(ZT_MSEGEnvelope::kMaxTime,
-                                    float(int32_t(time * float(m_unitSnap) + 0.5f)) / float(m_unitSnap));
+                    time = std::min(
+                        ZT_MSEGEnvelope::kMaxTime,
+                        float(int32_t(time * float(m_unitSnap) + 0.5f)) / float(m_unitSnap));
                 if (m_valueSnap > 0)
                     level = std::min(1.0f, float(int32_t(level * float(m_valueSnap) + 0.5f)) /
                                                float(m_valueSnap));
@@ -476,7 +487,8 @@ void ZT_View_MultiStage::dragTo(const vec2& q, bool send) {
             if (m_editMode == 1) {
                 const float shift = time - pt.time;
                 for (int32_t i = f; i <= e.numSegments; ++i)
-                    e.points[i].time = std::min(ZT_MSEGEnvelope::kMaxTime, e.points[i].time + shift);
+                    e.points[i].time =
+                        std::min(ZT_MSEGEnvelope::kMaxTime, e.points[i].time + shift);
             } else {
                 pt.time = time;
             }
@@ -544,14 +556,16 @@ void ZT_View_MultiStage::dragTo(const vec2& q, bool send) {
             int32_t& index = start ? e.loopStart : e.loopEnd;
             int32_t found = index;
             if (dx > 0.0f) {
-                const int32_t from = start ? 0 : e.loopStart, to = start ? e.loopStart - 1 : e.loopEnd - 1;
+                const int32_t from = start ? 0 : e.loopStart,
+                              to = start ? e.loopStart - 1 : e.loopEnd - 1;
                 for (int32_t i = from; i <= to; ++i)
                     if (e.points[i].time > t) {
                         found = i;
                         break;
                     }
             } else {
-                const int32_t from = start ? e.loopEnd : e.numSegments, to = start ? e.loopStart + 1 : e.loopEnd + 1;
+                const int32_t from = start ? e.loopEnd : e.numSegments,
+                              to = start ? e.loopStart + 1 : e.loopEnd + 1;
                 for (int32_t i = from; i >= to; --i)
                     if (e.points[i].time < t) {
                         found = i;

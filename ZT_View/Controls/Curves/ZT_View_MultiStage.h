@@ -45,18 +45,48 @@ public:
     static constexpr int32_t kPorts = 16;
 
     enum Colour : int32_t {
-        kBackground = 0, kBorder, kDot, kLine, kText, kSelectDot, kGrid, kSelectLoop, kLoopRegion,
-        kShadeEnv, kLoopPoint, kPhaseLine, kOffLine, kFill, kColours
+        kBackground = 0,
+        kBorder,
+        kDot,
+        kLine,
+        kText,
+        kSelectDot,
+        kGrid,
+        kSelectLoop,
+        kLoopRegion,
+        kShadeEnv,
+        kLoopPoint,
+        kPhaseLine,
+        kOffLine,
+        kFill,
+        kColours
     };
     enum DragMode : int32_t {
-        kDragNone = 0, kMovePoint, kDrawLevels, kDeleteSweep, kBendSegment, kPanZoom, kLoopStartDrag,
+        kDragNone = 0,
+        kMovePoint,
+        kDrawLevels,
+        kDeleteSweep,
+        kBendSegment,
+        kPanZoom,
+        kLoopStartDrag,
         kLoopEndDrag
     };
     // Menu argument codes (command Action).
     enum Command : int32_t {
-        kCopy = 1, kPaste = 2, kHalfSize = 10, kDoubleSize = 11, kUpsideDown = 12,
-        kUnitSnap = 20, kValueSnap = 21, kQuantiseToSnap = 22, kUnitSpacing = 23, kEvenSpacing = 24,
-        kPointer = 25, kRemovePoint = 30, kLoopStart = 31, kLoopEnd = 32
+        kCopy = 1,
+        kPaste = 2,
+        kHalfSize = 10,
+        kDoubleSize = 11,
+        kUpsideDown = 12,
+        kUnitSnap = 20,
+        kValueSnap = 21,
+        kQuantiseToSnap = 22,
+        kUnitSpacing = 23,
+        kEvenSpacing = 24,
+        kPointer = 25,
+        kRemovePoint = 30,
+        kLoopStart = 31,
+        kLoopEnd = 32
     };
 
     struct Clipboard {

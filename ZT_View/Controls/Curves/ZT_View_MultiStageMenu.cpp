@@ -22,7 +22,7 @@ float kMultiStagePointers[] = {0, 1, 2};
 const char* const kMultiStageUnitTitles[] = {"Unit snap off", "Unit snap 3", "Unit snap 4",
                                              "Unit snap 6", "Unit snap 8"};
 const char* const kMultiStageValueTitles[] = {"Value snap off", "Value snap 12", "Value snap 24",
-                                              "Value snap 36", "Value snap 48", "Value snap 15"};
+                                              "Value snap 36",  "Value snap 48", "Value snap 15"};
 const char* const kMultiStagePointerTitles[] = {"Pointer off", "Pointer coarse", "Pointer fine"};
 
 }  // namespace
@@ -97,7 +97,8 @@ void ZT_View_MultiStage::runCommand(int32_t argument, float value) {
             break;
         case kHalfSize:
         case kDoubleSize:
-            for (int32_t i = 0; i <= n; ++i) e.points[i].time *= argument == kHalfSize ? 0.5f : 2.0f;
+            for (int32_t i = 0; i <= n; ++i)
+                e.points[i].time *= argument == kHalfSize ? 0.5f : 2.0f;
             break;
         case kUpsideDown:
             for (int32_t i = 0; i <= n; ++i) e.points[i].level = 1.0f - e.points[i].level;
@@ -112,7 +113,8 @@ void ZT_View_MultiStage::runCommand(int32_t argument, float value) {
                 ZT_MSEGPoint& p = e.points[i];
                 if (m_unitSnap > 0) {
                     const float s = float(m_unitSnap);
-                    p.time = std::clamp(float(int32_t(p.time * s + 0.5f)) / s, 0.0f, ZT_MSEGEnvelope::kMaxTime);
+                    p.time = std::clamp(float(int32_t(p.time * s + 0.5f)) / s, 0.0f,
+                                        ZT_MSEGEnvelope::kMaxTime);
                 }
                 if (m_valueSnap > 0) {
                     const float v = float(m_valueSnap);

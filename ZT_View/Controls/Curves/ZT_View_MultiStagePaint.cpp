@@ -38,7 +38,8 @@ void ZT_View_MultiStage::paintLoopStrip(ZT_Context* context) {
     if (e.loopStart == e.loopEnd) {
         fill(background, b.x, b.x + b.w, b.y, 12.0f);
         if (xs > b.x - 8.0f && xs < b.x + b.w + 8.0f) {
-            vec2 triangle[3] = {{xs - 8.0f, b.y + 2.0f}, {xs, b.y + 11.0f}, {xs + 8.0f, b.y + 2.0f}};
+            vec2 triangle[3] = {
+                {xs - 8.0f, b.y + 2.0f}, {xs, b.y + 11.0f}, {xs + 8.0f, b.y + 2.0f}};
             context->setColour(loop);
             context->fillPath(triangle, 3);
         }
@@ -93,7 +94,8 @@ void ZT_View_MultiStage::paintCurve(ZT_Context* context) {
     const auto straight = [&](vec2 from, vec2 to) {
         m_path.push_back(from);
         m_path.push_back({from.x + (to.x - from.x) / 3.0f, from.y + (to.y - from.y) / 3.0f});
-        m_path.push_back({from.x + 2.0f * (to.x - from.x) / 3.0f, from.y + 2.0f * (to.y - from.y) / 3.0f});
+        m_path.push_back(
+            {from.x + 2.0f * (to.x - from.x) / 3.0f, from.y + 2.0f * (to.y - from.y) / 3.0f});
         m_path.push_back(to);
     };
     // The fill under the curve.
@@ -130,7 +132,8 @@ void ZT_View_MultiStage::paintCurve(ZT_Context* context) {
         ZT_Rect r = {px - size / 2.0f, py - size / 2.0f, size, size};
         if (r.x + r.w < a.x || r.x > a.x + a.w || r.y + r.h < a.y || r.y > a.y + a.h) continue;
         ZT_Colour* c = getColour(kDot);
-        if ((i == e.loopStart || i == e.loopEnd) && getColour(kLoopPoint) != nullptr) c = getColour(kLoopPoint);
+        if ((i == e.loopStart || i == e.loopEnd) && getColour(kLoopPoint) != nullptr)
+            c = getColour(kLoopPoint);
         if (i == m_grabbed && selected != nullptr) c = selected;
         if (c == nullptr) continue;
         context->setColour(c);
@@ -148,8 +151,9 @@ void ZT_View_MultiStage::draw(ZT_Context* context) {
     align();
     if (m_dragMode != kDragNone && m_viewMan != nullptr) {
         const vec2 now = m_viewMan->getLastMousePosition();
-        dragTo({m_pressPoint.x + now.x - m_pressPointer.x, m_pressPoint.y + now.y - m_pressPointer.y},
-               false);
+        dragTo(
+            {m_pressPoint.x + now.x - m_pressPointer.x, m_pressPoint.y + now.y - m_pressPointer.y},
+            false);
     }
     context->saveState();
     ZT_Rect clip = b;

@@ -101,7 +101,8 @@ int ZT_View_Multipoint::getPropertyList(ZT_PropertyDescriptor* list) {
     return m_style.addProperties(list, ZT_ViewControl::getPropertyList(list));
 }
 
-void ZT_View_Multipoint::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
+void ZT_View_Multipoint::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                        void* data) {
     // An order strip's "Attach MultiPoint" submenu: every editor adds itself.
     if (id == ZT_ViewMessage_CollectTypeTargets && data != nullptr) {
         const auto* ask = static_cast<const ZT_ViewTypeTargets*>(data);
@@ -113,7 +114,9 @@ void ZT_View_Multipoint::receiveMessage(ZT_Object* sender, int32_t id, int32_t a
 
 // --- Values ---
 
-int32_t ZT_View_Multipoint::pointCount() const { return MW::pointCount(m_curve); }
+int32_t ZT_View_Multipoint::pointCount() const {
+    return MW::pointCount(m_curve);
+}
 
 int32_t ZT_View_Multipoint::selectedCount() const {
     return int32_t(std::count(m_selected, m_selected + kSlots, true));
@@ -173,9 +176,15 @@ void ZT_View_Multipoint::setParameterValue(int32_t n, void* value) {
     redraw();
 }
 
-void ZT_View_Multipoint::sendCurve() { changeParameterValue(kCurve, &m_curve); }
-void ZT_View_Multipoint::sendRows() { changeParameterValue(kWavetables, &m_rows); }
-void ZT_View_Multipoint::sendWave() { m_mode == 2 ? sendRows() : sendCurve(); }
+void ZT_View_Multipoint::sendCurve() {
+    changeParameterValue(kCurve, &m_curve);
+}
+void ZT_View_Multipoint::sendRows() {
+    changeParameterValue(kWavetables, &m_rows);
+}
+void ZT_View_Multipoint::sendWave() {
+    m_mode == 2 ? sendRows() : sendCurve();
+}
 
 // --- The order strip's operations ---
 
@@ -269,16 +278,18 @@ bool ZT_View_Multipoint::pressRows(const vec2& point, uint32_t modifiers) {
         showRowMenu(point);
         return false;
     }
-    m_drag = (modifiers & ZT_Modifier::Command) != 0   ? kZeros
+    m_drag = (modifiers & ZT_Modifier::Command) != 0  ? kZeros
              : (modifiers & ZT_Modifier::Option) != 0 ? kStraight
-                                                       : kFreehand;
+                                                      : kFreehand;
     const ZT_Rect a = waveArea();
     if (a.w > 0.0f && a.h > 0.0f && point.x >= a.x && point.x <= a.x + a.w && point.y >= a.y &&
         point.y <= a.y + a.h) {
         const int32_t index = multipointInt((point.x - a.x) * 127.0f / a.w);
         if (index >= 0 && index < kSamples) {
             m_rows.samples[m_current][index] =
-                m_drag == kZeros ? 0.0f : std::clamp((a.y + a.h / 2.0f - point.y) / (a.h / 2.0f), -1.0f, 1.0f);
+                m_drag == kZeros
+                    ? 0.0f
+                    : std::clamp((a.y + a.h / 2.0f - point.y) / (a.h / 2.0f), -1.0f, 1.0f);
             m_lastSample = index;
             sendRows();
         }
@@ -348,7 +359,8 @@ bool ZT_View_Multipoint::mouseDown(const vec2& point, uint32_t modifiers) {
         vLo = std::max(vLo, -(m_curve.value[w][i] + 1.0f));
         vHi = std::min(vHi, 1.0f - m_curve.value[w][i]);
     }
-    m_limit = {point.x + hLo * a.w, point.y + vLo * a.h / 2.0f, (hHi - hLo) * a.w, (vHi - vLo) * a.h / 2.0f};
+    m_limit = {point.x + hLo * a.w, point.y + vLo * a.h / 2.0f, (hHi - hLo) * a.w,
+               (vHi - vLo) * a.h / 2.0f};
     redraw();
     return true;
 }
@@ -369,9 +381,11 @@ void ZT_View_Multipoint::dragPoints(const vec2& q) {
         for (int32_t i = 0; i < m; ++i) {
             if (!m_selected[i]) continue;
             if (m_drag & kTensionIn)
-                m_curve.tensionIn[w][i] = std::clamp(m_curve.tensionIn[w][i] + 0.01f * d, -1.0f, 1.0f);
+                m_curve.tensionIn[w][i] =
+                    std::clamp(m_curve.tensionIn[w][i] + 0.01f * d, -1.0f, 1.0f);
             if (m_drag & kTensionOut)
-                m_curve.tensionOut[w][i] = std::clamp(m_curve.tensionOut[w][i] + 0.01f * d, -1.0f, 1.0f);
+                m_curve.tensionOut[w][i] =
+                    std::clamp(m_curve.tensionOut[w][i] + 0.01f * d, -1.0f, 1.0f);
         }
         m_last = q;
         return;
@@ -381,7 +395,8 @@ void ZT_View_Multipoint::dragPoints(const vec2& q) {
     const vec2 d = {m_last.x - c.x, m_last.y - c.y};
     // A point that changes place keeps its flags, so each moves once.
     bool done[kSlots] = {};
-    float(*arrays[4])[kWaves][kSlots] = {&m_curve.x, &m_curve.value, &m_curve.tensionIn, &m_curve.tensionOut};
+    float(*arrays[4])[kWaves][kSlots] = {&m_curve.x, &m_curve.value, &m_curve.tensionIn,
+                                         &m_curve.tensionOut};
     const auto swap = [&](int32_t i, int32_t j) {
         for (auto* array : arrays) std::swap((*array)[w][i], (*array)[w][j]);
         std::swap(m_selected[i], m_selected[j]);
@@ -419,8 +434,9 @@ void ZT_View_Multipoint::dragTo(const vec2& q, bool send) {
         if (!(a.w > 0.0f && a.h > 0.0f)) return;
         const int32_t index = multipointInt((q.x - a.x) * 128.0f / a.w);
         if (index < 0 || index >= kSamples) return;
-        const float v =
-            m_drag == kZeros ? 0.0f : std::clamp((a.y + a.h / 2.0f - q.y) / (a.h / 2.0f), -1.0f, 1.0f);
+        const float v = m_drag == kZeros
+                            ? 0.0f
+                            : std::clamp((a.y + a.h / 2.0f - q.y) / (a.h / 2.0f), -1.0f, 1.0f);
         float* row = m_rows.samples[m_current];
         row[index] = v;
         if (m_lastSample >= 0 && std::abs(index - m_lastSample) > 1) {
@@ -436,8 +452,8 @@ void ZT_View_Multipoint::dragTo(const vec2& q, bool send) {
     }
     if (m_rubberBand) {
         const vec2 o = m_pressPoint;
-        m_limit = {std::min(o.x, q.x) - 1.0f, std::min(o.y, q.y) - 1.0f, std::fabs(q.x - o.x) + 2.0f,
-                   std::fabs(q.y - o.y) + 2.0f};
+        m_limit = {std::min(o.x, q.x) - 1.0f, std::min(o.y, q.y) - 1.0f,
+                   std::fabs(q.x - o.x) + 2.0f, std::fabs(q.y - o.y) + 2.0f};
         if (send) redraw();
         return;
     }
@@ -453,7 +469,8 @@ void ZT_View_Multipoint::mouseUp(const vec2& point, uint32_t modifiers) {
         const int32_t m = pointCount();
         for (int32_t i = 0; i <= m; ++i) {
             const vec2 q = dotPosition(i);
-            if (q.x >= r.x && q.x <= r.x + r.w && q.y >= r.y && q.y <= r.y + r.h) m_selected[i == m ? 0 : i] = true;
+            if (q.x >= r.x && q.x <= r.x + r.w && q.y >= r.y && q.y <= r.y + r.h)
+                m_selected[i == m ? 0 : i] = true;
         }
     } else {
         invalidate(m_current);
@@ -510,7 +527,8 @@ void ZT_View_Multipoint::showRowMenu(const vec2& point) {
     menu.show();
 }
 
-bool ZT_View_Multipoint::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_Multipoint::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                     ZT_MenuItem* item) {
     if (value == 0 && item != nullptr &&
         ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         runCommand(ZT_ControlMenus::itemArgument(item));
@@ -564,7 +582,8 @@ void ZT_View_Multipoint::runCommand(int32_t argument) {
             sendRows();
             break;
         case kInsertPoint:
-            if (MW::insertPoint(m_curve, m_mode, w, m_pendingX, m_pendingValue, m_selected) < 0) return;
+            if (MW::insertPoint(m_curve, m_mode, w, m_pendingX, m_pendingValue, m_selected) < 0)
+                return;
             sendCurve();
             invalidateAll();
             break;
@@ -576,10 +595,13 @@ void ZT_View_Multipoint::runCommand(int32_t argument) {
         case kSmooth:
         case kLinear:
         case kPeaks: {
-            const float tension = argument == kSmooth ? 1.0f / 3.0f : argument == kLinear ? 0.0f : -1.0f;
+            const float tension = argument == kSmooth   ? 1.0f / 3.0f
+                                  : argument == kLinear ? 0.0f
+                                                        : -1.0f;
             const bool any = selectedCount() > 0;
             for (int32_t i = 0; i < kSlots; ++i)
-                if (!any || m_selected[i]) m_curve.tensionIn[w][i] = m_curve.tensionOut[w][i] = tension;
+                if (!any || m_selected[i])
+                    m_curve.tensionIn[w][i] = m_curve.tensionOut[w][i] = tension;
             sendCurve();
             break;
         }
@@ -597,7 +619,8 @@ void ZT_View_Multipoint::runCommand(int32_t argument) {
             break;
         case kBlur:
         case kSharpen:
-            MW::filterRow(m_rows.samples[w], argument == kBlur ? 0.25f : -0.1f, argument == kBlur ? 0.5f : 0.8f);
+            MW::filterRow(m_rows.samples[w], argument == kBlur ? 0.25f : -0.1f,
+                          argument == kBlur ? 0.5f : 0.8f);
             sendRows();
             break;
         case kMaximize:

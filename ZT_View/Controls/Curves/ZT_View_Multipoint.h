@@ -50,15 +50,32 @@ public:
 
     enum Port : int32_t { kCurve = 0, kWavetables, kSelect, kMode, kPorts };
     enum Colour : int32_t {
-        kBackground = 0, kBorder, kDot, kLine, kText, kSelectDot, kMorphCurve, kCurveFill, kColours
+        kBackground = 0,
+        kBorder,
+        kDot,
+        kLine,
+        kText,
+        kSelectDot,
+        kMorphCurve,
+        kCurveFill,
+        kColours
     };
     // Drag kinds of the points (modes 0 and 1) and of the rows (mode 2).
     enum Drag : int32_t { kMovePoints = 0, kTensionIn = 1, kTensionOut = 2, kTensionBoth = 3 };
     enum RowDrag : int32_t { kFreehand = 0, kStraight = 1, kZeros = 2 };
     // Menu argument codes (command Action).
     enum Command : int32_t {
-        kCopyWaveset = 32, kPasteWaveset = 33, kInsertPoint = 35, kRemovePoint = 36, kSmooth = 40,
-        kLinear = 41, kPeaks = 42, kDistribute = 45, kLineUp = 46, kBlur = 50, kSharpen = 51,
+        kCopyWaveset = 32,
+        kPasteWaveset = 33,
+        kInsertPoint = 35,
+        kRemovePoint = 36,
+        kSmooth = 40,
+        kLinear = 41,
+        kPeaks = 42,
+        kDistribute = 45,
+        kLineUp = 46,
+        kBlur = 50,
+        kSharpen = 51,
         kMaximize = 52
     };
 

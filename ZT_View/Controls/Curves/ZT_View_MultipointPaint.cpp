@@ -51,7 +51,8 @@ void ZT_View_Multipoint::paintCurves(ZT_Context* context, int32_t a, float f) {
         constexpr int32_t kFillPoints = 1000;
         vec2 polygon[kFillPoints + 2];
         int32_t n = 1;
-        for (int32_t i = 0; i < m; ++i) n += sampleSegment(m_curve, w, i, kFillPoints + 1 - n, polygon + n);
+        for (int32_t i = 0; i < m; ++i)
+            n += sampleSegment(m_curve, w, i, kFillPoints + 1 - n, polygon + n);
         if (n > 1) {
             polygon[0] = {polygon[1].x, centre};
             polygon[n] = {polygon[n - 1].x, centre};
@@ -62,11 +63,12 @@ void ZT_View_Multipoint::paintCurves(ZT_Context* context, int32_t a, float f) {
     // The morph preview: waves a and a + 1 (16 wraps to 0) blended by f.
     const int32_t b = (a + 1) % kWaves;
     float(ZT_MultipointCurveBlock::*arrays[4])[kWaves][kSlots] = {
-        &ZT_MultipointCurveBlock::x, &ZT_MultipointCurveBlock::value, &ZT_MultipointCurveBlock::tensionIn,
-        &ZT_MultipointCurveBlock::tensionOut};
+        &ZT_MultipointCurveBlock::x, &ZT_MultipointCurveBlock::value,
+        &ZT_MultipointCurveBlock::tensionIn, &ZT_MultipointCurveBlock::tensionOut};
     for (auto array : arrays)
         for (int32_t i = 0; i < kSlots; ++i)
-            (m_blend.*array)[0][i] = (m_curve.*array)[a][i] + ((m_curve.*array)[b][i] - (m_curve.*array)[a][i]) * f;
+            (m_blend.*array)[0][i] =
+                (m_curve.*array)[a][i] + ((m_curve.*array)[b][i] - (m_curve.*array)[a][i]) * f;
     m_blend.count = m;
     ZT_Colour* morph = getColour(kMorphCurve);
     for (int32_t i = 0; i < m; ++i) {
@@ -74,7 +76,8 @@ void ZT_View_Multipoint::paintCurves(ZT_Context* context, int32_t a, float f) {
         const float x0 = m_blend.x[0][i], x1 = ZT_MultipointWaves::segmentEndX(m_blend, 0, i);
         const auto at = [&](float t) -> vec2 {
             const float v = ZT_MultipointWaves::segmentValue(m_blend, 0, i, m_mode, t);
-            return {area.x + 0.5f + (x0 + (x1 - x0) * t) * area.w, area.y + (v + 1.0f) * area.h / 2.0f};
+            return {area.x + 0.5f + (x0 + (x1 - x0) * t) * area.w,
+                    area.y + (v + 1.0f) * area.h / 2.0f};
         };
         vec2 previous = at(0.0f);
         for (int32_t k = 1; k <= 10; ++k) {
@@ -143,7 +146,9 @@ void ZT_View_Multipoint::paintRows(ZT_Context* context, int32_t a, float f) {
 void ZT_View_Multipoint::draw(ZT_Context* context) {
     if (m_dragHappened && !m_rubberBand && m_viewMan != nullptr) {
         const vec2 now = m_viewMan->getLastMousePosition();
-        dragTo({m_pressPoint.x + now.x - m_pressPointer.x, m_pressPoint.y + now.y - m_pressPointer.y}, false);
+        dragTo(
+            {m_pressPoint.x + now.x - m_pressPointer.x, m_pressPoint.y + now.y - m_pressPointer.y},
+            false);
     }
     context->saveState();
     ZT_Rect clip = m_bounds;

@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr char kPaletteColourNames[ZT_View_Palette::kColours][32] = {"Background", "Border", "Highlite", "Text"};
+constexpr char kPaletteColourNames[ZT_View_Palette::kColours][32] = {"Background", "Border",
+                                                                     "Highlite", "Text"};
 constexpr char kPaletteGraphicNames[3][32] = {"PaletteBackground", "PaletteMin", "PaletteMax"};
 
 // Each control, then its children, then its next siblings.
@@ -45,9 +46,11 @@ ZT_ViewControl* ZT_View_Palette::create(ZT_ViewMan* viewMan, const ZT_Rect* boun
     return view;
 }
 
-ZT_View_Palette::ZT_View_Palette(ZT_ViewMan* viewMan, const ZT_Rect* bounds) : ZT_ViewControl(viewMan, bounds) {
+ZT_View_Palette::ZT_View_Palette(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
+    : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
-    declareSlots(0, 0, nullptr, 0, nullptr, kColours, kPaletteColourNames, 3, kPaletteGraphicNames, false);
+    declareSlots(0, 0, nullptr, 0, nullptr, kColours, kPaletteColourNames, 3, kPaletteGraphicNames,
+                 false);
 }
 
 ZT_View_Palette::~ZT_View_Palette() {
@@ -95,7 +98,8 @@ void ZT_View_Palette::connectClient(iPaletteClient* client, bool connect) {
 }
 
 bool ZT_View_Palette::isClient(const iPaletteClient* client) const {
-    return client != nullptr && std::find(m_clients, m_clients + kClients, client) != m_clients + kClients;
+    return client != nullptr &&
+           std::find(m_clients, m_clients + kClients, client) != m_clients + kClients;
 }
 
 void ZT_View_Palette::updateButtons() {
@@ -161,16 +165,18 @@ bool ZT_View_Palette::createMenu(const vec2& point, bool standalone) {
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
-bool ZT_View_Palette::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_Palette::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                  ZT_MenuItem* item) {
     if (item != nullptr && value == ZT_MenuValue::GuiEdit &&
         ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Object) {
         // The entry's control may have gone since the menu was built: look
         // for it in the tree again.
         int32_t visited = 0;
         iPaletteClient* chosen = nullptr;
-        paletteVisit(m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr, visited, [&](ZT_ViewControl* c) {
-            if (c == item->data) chosen = dynamic_cast<iPaletteClient*>(c);
-        });
+        paletteVisit(m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr, visited,
+                     [&](ZT_ViewControl* c) {
+                         if (c == item->data) chosen = dynamic_cast<iPaletteClient*>(c);
+                     });
         if (chosen != nullptr) connectClient(chosen, !isClient(chosen));
         redraw();
         return true;
@@ -187,19 +193,23 @@ void ZT_View_Palette::outputProperties(FILE* file) {
         auto* control = dynamic_cast<ZT_ViewControl*>(m_clients[slot]);
         if (control == nullptr) continue;
         ZT_STD::printv("Name %d %s", slot, control->getName());
-        std::fprintf(file, "\nPROPERTY control='%s' name='client' id='%d' value='%s'", escapeScriptValue(m_name).c_str(),
-                     slot, escapeScriptValue(control->getName()).c_str());
+        std::fprintf(file, "\nPROPERTY control='%s' name='client' id='%d' value='%s'",
+                     escapeScriptValue(m_name).c_str(), slot,
+                     escapeScriptValue(control->getName()).c_str());
     }
 }
 
 void ZT_View_Palette::setProperty(const char* name, int32_t index, const char* value) {
-    if (name == nullptr || value == nullptr || std::strcmp(name, "client") != 0 || m_viewMan == nullptr)
+    if (name == nullptr || value == nullptr || std::strcmp(name, "client") != 0 ||
+        m_viewMan == nullptr)
         return ZT_ViewControl::setProperty(name, index, value);
-    auto* control = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(m_viewMan->getRootControl(), value));
+    auto* control =
+        dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(m_viewMan->getRootControl(), value));
     if (control == nullptr) return ZT_ViewControl::setProperty(name, index, value);
     auto* client = dynamic_cast<iPaletteClient*>(control);
     if (client == nullptr) {
-        ZT_STD::printv("NULL -> iPaletteClient* client = dynamic_cast<iPaletteClient*>( inClient );");
+        ZT_STD::printv(
+            "NULL -> iPaletteClient* client = dynamic_cast<iPaletteClient*>( inClient );");
         return;
     }
     connectClient(client, true);

@@ -79,7 +79,9 @@ public:
     void setProperty(const char* name, int32_t index, const char* value) override;
 
     // --- State (tests) ---
-    iPaletteClient* client(int32_t slot) const { return slot >= 0 && slot < kClients ? m_clients[slot] : nullptr; }
+    iPaletteClient* client(int32_t slot) const {
+        return slot >= 0 && slot < kClients ? m_clients[slot] : nullptr;
+    }
     int32_t buttonCount() const { return m_count; }
     const ZT_PaletteItem& button(int32_t n) const { return m_buttons[n & 15]; }
     const ZT_Rect& buttonRect(int32_t n) const { return m_rects[n & 15]; }

@@ -25,8 +25,8 @@ namespace {
 const ZT_PortDescriptor* scale4Ports() {
     static const int32_t kBlock[] = {0x304};
     static const int32_t kMeterType[] = {k_meter};
-    static const ZT_PortDescriptor ports[ZT_View_Scale4::kPorts] = {
-        {0, "Scale", 1, kBlock}, {1, "Meter", 1, kMeterType}};
+    static const ZT_PortDescriptor ports[ZT_View_Scale4::kPorts] = {{0, "Scale", 1, kBlock},
+                                                                    {1, "Meter", 1, kMeterType}};
     return ports;
 }
 
@@ -251,7 +251,8 @@ bool ZT_View_Scale4::createMenu(const vec2& point, bool standalone) {
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
-bool ZT_View_Scale4::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_Scale4::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                 ZT_MenuItem* item) {
     if (value == ZT_MenuValue::GuiEdit && item != nullptr &&
         ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         if (ZT_ControlMenus::itemArgument(item) == 1) {
@@ -282,22 +283,25 @@ void ZT_View_Scale4::draw(ZT_Context* context) {
     vec2 p[4];
     for (int32_t n = 0; n < 4; ++n) p[n] = pointPosition(n);
     if (ZT_Colour* fill = getColour(ZT_CurveEditorLooks::kFill)) {
-        vec2 polygon[8] = {{a.x, p[0].y}, p[0], p[1], p[2], p[3], {a.x + a.w, p[3].y},
-                           {a.x + a.w, a.y + a.h}, {a.x, a.y + a.h}};
+        vec2 polygon[8] = {
+            {a.x, p[0].y},   p[0], p[1], p[2], p[3], {a.x + a.w, p[3].y}, {a.x + a.w, a.y + a.h},
+            {a.x, a.y + a.h}};
         context->setColour(fill);
         context->fillPath(polygon, 8);
     }
     if (ZT_Colour* line = getColour(ZT_CurveEditorLooks::kLine)) {
         vec2 polyline[6] = {{a.x, p[0].y}, p[0], p[1], p[2], p[3], {a.x + a.w, p[3].y}};
         context->setColour(line);
-        for (int32_t k = 0; k < 5; ++k) context->drawLine(&polyline[k], &polyline[k + 1], m_style.lineWidth);
+        for (int32_t k = 0; k < 5; ++k)
+            context->drawLine(&polyline[k], &polyline[k + 1], m_style.lineWidth);
     }
     if (ZT_Colour* dot = getColour(ZT_CurveEditorLooks::kDot)) {
         context->setColour(dot);
         const float half = m_style.dotSize / 2.0f;
         for (int32_t n = 0; n < 4; ++n) {
             const vec2 c = p[n];
-            if (c.x + half < b.x || c.x - half > b.x + b.w || c.y + half < b.y || c.y - half > b.y + b.h)
+            if (c.x + half < b.x || c.x - half > b.x + b.w || c.y + half < b.y ||
+                c.y - half > b.y + b.h)
                 continue;
             if (m_style.dotShape == 1) {
                 vec2 centre = c;

@@ -42,11 +42,11 @@ const ZT_PortDescriptor* segmentEnvelopeListeners() {
 }
 
 constexpr char kSegmentEnvelopeColourNames[ZT_View_SegmentEnvelope::kColours][32] = {
-    "Background", "Border", "SeglineLeft", "SeglineRight", "Line", "LineSelected",
-    "Fill",       "Tool",   "ToolSelected"};
+    "Background",   "Border", "SeglineLeft", "SeglineRight", "Line",
+    "LineSelected", "Fill",   "Tool",        "ToolSelected"};
 constexpr char kSegmentEnvelopeGraphicNames[1][32] = {"Background"};
 constexpr char kSegmentEnvelopeProfileNames[][32] = {"select only", "level+select", "hover tools",
-                                                     "mouse all", "mouse+menu", ""};
+                                                     "mouse all",   "mouse+menu",   ""};
 constexpr int32_t kSegmentEnvelopeSteps = ZT_SegmentEnvelopeBlock::kSteps;
 
 bool segmentEnvelopeInRect(const vec2& p, const ZT_Rect& r) {
@@ -142,7 +142,8 @@ void ZT_View_SegmentEnvelope::sendParameterValue(int32_t n, void* value) {
 
 void ZT_View_SegmentEnvelope::recordParameterUndo() {
     if (ZT_parameter* p = getParamInfo(0); p != nullptr && m_viewMan != nullptr)
-        m_viewMan->addUndoObject(new ZT_ViewControl_ParameterUndo(m_viewMan, "Change Parameter", p, this));
+        m_viewMan->addUndoObject(
+            new ZT_ViewControl_ParameterUndo(m_viewMan, "Change Parameter", p, this));
 }
 
 void ZT_View_SegmentEnvelope::redrawLinked() {
@@ -175,7 +176,8 @@ void ZT_View_SegmentEnvelope::listenerValueChanged(int32_t i, void* value) {
     std::memcpy(&v, value, sizeof v);
     if (v != 0.0f) {
         if (m_selected < 0) {
-            ZT_STD::printv("ZT_View_SegmentEnvelope::listenerValueChanged but selectedSegment is -1");
+            ZT_STD::printv(
+                "ZT_View_SegmentEnvelope::listenerValueChanged but selectedSegment is -1");
         } else if (m_selected < kSegmentEnvelopeSteps) {
             if (bound()) recordParameterUndo();
             m_envelope->shape[m_selected] = i;
@@ -388,9 +390,13 @@ void ZT_View_SegmentEnvelope::dragStep(const vec2& p) {
     sendAndRedraw();
 }
 
-void ZT_View_SegmentEnvelope::mouseDrag(const vec2& point, uint32_t modifiers) { dragStep(point); }
+void ZT_View_SegmentEnvelope::mouseDrag(const vec2& point, uint32_t modifiers) {
+    dragStep(point);
+}
 
-void ZT_View_SegmentEnvelope::mouseUp(const vec2& point, uint32_t modifiers) { dragStep(point); }
+void ZT_View_SegmentEnvelope::mouseUp(const vec2& point, uint32_t modifiers) {
+    dragStep(point);
+}
 
 void ZT_View_SegmentEnvelope::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
     const int32_t k = segmentAt(point);

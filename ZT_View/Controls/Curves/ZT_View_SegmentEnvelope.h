@@ -37,14 +37,27 @@ class ZT_View_SegmentEnvelope : public ZT_ViewControl {
 public:
     static constexpr const char* kTypeName = "SegmentEnvelope";
     enum Colour : int32_t {
-        kBackground = 0, kBorder, kSeglineLeft, kSeglineRight, kLine, kLineSelected, kFill, kTool,
-        kToolSelected, kColours
+        kBackground = 0,
+        kBorder,
+        kSeglineLeft,
+        kSeglineRight,
+        kLine,
+        kLineSelected,
+        kFill,
+        kTool,
+        kToolSelected,
+        kColours
     };
     enum Profile : int32_t { kSelectOnly = 0, kLevelSelect, kHoverTools, kMouseAll, kMouseMenu };
     // Hit-test parts and drag modes.
     enum Part : int32_t {
-        kNothing = 0, kStartHandle = 1, kEndHandle = 2, kShapeTool = 4, kCurveTool = 5,
-        kRatchetTool = 6, kSelectDrag = 7
+        kNothing = 0,
+        kStartHandle = 1,
+        kEndHandle = 2,
+        kShapeTool = 4,
+        kCurveTool = 5,
+        kRatchetTool = 6,
+        kSelectDrag = 7
     };
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);

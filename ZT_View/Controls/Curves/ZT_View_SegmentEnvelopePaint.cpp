@@ -93,8 +93,8 @@ void ZT_View_SegmentEnvelope::drawSegment(ZT_Context* context, int32_t k) {
         context->setColour(right);
         context->drawLine(&a, &b, 1.0f);
     }
-    const bool highlighted =
-        k == m_selected || (gestures().highlightHover && k == m_hovered && m_hoveredPart == kNothing);
+    const bool highlighted = k == m_selected || (gestures().highlightHover && k == m_hovered &&
+                                                 m_hoveredPart == kNothing);
     if (ZT_Colour* line = getColour(kLine)) context->setColour(line);
     if (ZT_Colour* selected = getColour(kLineSelected); highlighted && selected != nullptr)
         context->setColour(selected);
@@ -102,7 +102,8 @@ void ZT_View_SegmentEnvelope::drawSegment(ZT_Context* context, int32_t k) {
     const ZT_SegmentEnvelopeBlock& e = *m_envelope;
     const float S = e.startLevel[k], E = e.endLevel[k];
     vec2 unit[4 * ZT_SegmentCurve::kMaxPieces];
-    const int32_t count = ZT_SegmentCurve::unitPieces(e.shape[k], S, E, e.curve[k], e.ratchet[k], unit);
+    const int32_t count =
+        ZT_SegmentCurve::unitPieces(e.shape[k], S, E, e.curve[k], e.ratchet[k], unit);
     m_pieces.clear();
     ZT_SegmentCurve::mapIntoRect(unit, count, R, m_pieces);
     if (m_hexagonClip > 0.0f) {

@@ -72,7 +72,8 @@ int ZT_View_SegmentSelector::getPropertyList(ZT_PropertyDescriptor* list) {
     using D = ZT_PropertyDescriptor;
     int n = ZT_ViewControl::getPropertyList(list);
     list[n++] = D::makeInteger("layout", &m_layout, 0, 1, 1, 1, kSegmentSelectorLayoutNames);
-    list[n++] = D::makeInteger("handle shape", &m_handleShape, 0, 1, 0, 1, kSegmentSelectorShapeNames);
+    list[n++] =
+        D::makeInteger("handle shape", &m_handleShape, 0, 1, 0, 1, kSegmentSelectorShapeNames);
     // The listed defaults are the initial values, so that 80 (or any other
     // value) is written and reads back as written.
     list[n++] = D::makeFloat("handle width", &m_handleWidth, 10, 100, 100, 1);
@@ -92,7 +93,8 @@ int ZT_View_SegmentSelector::getPropertyList(ZT_PropertyDescriptor* list) {
 
 ZT_Rect ZT_View_SegmentSelector::cellRect(const ZT_Rect& a, int32_t row, int32_t column) const {
     if (m_layout == kLayoutRows)
-        return {a.x + float(column) * a.w / 8.0f, a.y + float(row) * a.h / 4.0f, a.w / 8.0f, a.h / 4.0f};
+        return {a.x + float(column) * a.w / 8.0f, a.y + float(row) * a.h / 4.0f, a.w / 8.0f,
+                a.h / 4.0f};
     return {a.x + float(2 * column + row % 2) * a.w / 16.0f, a.y + float(row / 2) * a.h / 2.0f,
             a.w / 16.0f, a.h / 2.0f};
 }
@@ -190,9 +192,13 @@ void ZT_View_SegmentSelector::dragStep(const vec2& p) {
     redraw();
 }
 
-void ZT_View_SegmentSelector::mouseDrag(const vec2& point, uint32_t modifiers) { dragStep(point); }
+void ZT_View_SegmentSelector::mouseDrag(const vec2& point, uint32_t modifiers) {
+    dragStep(point);
+}
 
-void ZT_View_SegmentSelector::mouseUp(const vec2& point, uint32_t modifiers) { dragStep(point); }
+void ZT_View_SegmentSelector::mouseUp(const vec2& point, uint32_t modifiers) {
+    dragStep(point);
+}
 
 bool ZT_View_SegmentSelector::mouseEnter(const vec2& previous, const vec2& point) {
     mouseOver(previous, point);
@@ -220,7 +226,9 @@ void ZT_View_SegmentSelector::mouseOver(const vec2& previous, const vec2& point)
     if (before.x != now.x || before.y != now.y || before.w != now.w || before.h != now.h) redraw();
 }
 
-void ZT_View_SegmentSelector::mouseExit() { mouseOver(m_last, {-1.0e6f, -1.0e6f}); }
+void ZT_View_SegmentSelector::mouseExit() {
+    mouseOver(m_last, {-1.0e6f, -1.0e6f});
+}
 
 // --- Timer ---
 

@@ -46,8 +46,8 @@ constexpr float kChannelInfoReach = 12.0f;
 // More value names than this are not made (a range that is not a list).
 constexpr int32_t kMaxNames = 1024;
 
-const char* const kLayouts[9] = {"auto/surround", "multichannel", "stereo 1+2",
-                                 "stereo 3+4",    "stereo 5+6",   "stereo 7+8",
+const char* const kLayouts[9] = {"auto/surround", "multichannel",    "stereo 1+2",
+                                 "stereo 3+4",    "stereo 5+6",      "stereo 7+8",
                                  "mono",          "stereo-surround", "mono-surround"};
 const char* const kSurroundOptions[3] = {"all channels", "no lfe", "dry c + lfe"};
 
@@ -119,12 +119,15 @@ void ZT_View_InfoDisplay::connectParameterPort(int32_t n, ZT_parameter* paramete
             m_modeMaximum = static_cast<int32_t>(parameter->maxValue);
             m_modeMinimum = parameter->minValue;
             const float span = parameter->maxValue - parameter->minValue;
-            const int32_t count = span >= 0.0f && span < kMaxNames ? static_cast<int32_t>(span) : -1;
+            const int32_t count =
+                span >= 0.0f && span < kMaxNames ? static_cast<int32_t>(span) : -1;
             for (int32_t k = 0; k <= count; ++k) {
                 char text[32] = {};
                 float v = parameter->minValue + static_cast<float>(k);
-                if (door != nullptr) door->getParameterValue(parameter->ParamID, &v, text, sizeof text);
-                m_modeNames.push_back(std::string(text) + (k == count ? " mode (native)" : " mode"));
+                if (door != nullptr)
+                    door->getParameterValue(parameter->ParamID, &v, text, sizeof text);
+                m_modeNames.push_back(std::string(text) +
+                                      (k == count ? " mode (native)" : " mode"));
             }
         } else if (n == kPortLearnMode) {
             m_learnModeNames.fillFromParameter(door, parameter);
@@ -293,9 +296,12 @@ bool ZT_View_InfoDisplay::mouseDown(const vec2& point, uint32_t modifiers) {
     vm->beginMenu(this, &point, 0);
     bool added = false;
     int32_t underPointer = 0, modeUnderPointer = 0;
-    const auto separator = [vm] { vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr); };
+    const auto separator = [vm] {
+        vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
+    };
     const auto checkable = [](bool checked) {
-        return ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText | (checked ? ZT_MenuItem::kChecked : 0u);
+        return ZT_MenuItem::kCheckable | ZT_MenuItem::kOwnedText |
+               (checked ? ZT_MenuItem::kChecked : 0u);
     };
     ZT_ViewControl* root = vm->getRootControl();
     if (root == nullptr || ZT_ViewMan::findViewNode(root, "MidiLearnPane") == nullptr) {
@@ -318,7 +324,8 @@ bool ZT_View_InfoDisplay::mouseDown(const vec2& point, uint32_t modifiers) {
             vm->addMenuItem(sub, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
             if (ZT_parameter* pages = getParamInfo(kPortPages)) {
                 const void* v = door->getParameterValue(pages->ParamID);
-                const int32_t on = v != nullptr ? static_cast<int32_t>(*static_cast<const float*>(v)) : 0;
+                const int32_t on =
+                    v != nullptr ? static_cast<int32_t>(*static_cast<const float*>(v)) : 0;
                 vm->addMenuItem(sub, itemId(ZT_ContextCommand::SetValue, 1 - on), "Show Midi pages",
                                 nullptr, checkable(on == 1), pages);
             }
@@ -489,9 +496,10 @@ ZT_DragDrop::Info ZT_View_InfoDisplay::getDropInfo(ZT_DragDrop::Session& session
         copyFolder(model, &folderPath) != nullptr)
         requested = ZT_Clipboard::kOperationCopy;
     const int32_t allowed = session.mClipboard.operations & requested;
-    info.mOperation = (allowed & ZT_Clipboard::kOperationCopy) != 0     ? ZT_Clipboard::kOperationCopy
-                      : (allowed & ZT_Clipboard::kOperationUnpack) != 0 ? ZT_Clipboard::kOperationUnpack
-                                                                        : ZT_Clipboard::kOperationNone;
+    info.mOperation = (allowed & ZT_Clipboard::kOperationCopy) != 0 ? ZT_Clipboard::kOperationCopy
+                      : (allowed & ZT_Clipboard::kOperationUnpack) != 0
+                          ? ZT_Clipboard::kOperationUnpack
+                          : ZT_Clipboard::kOperationNone;
     if (info.mOperation == requested) {
         info.mAffectedItems = 1;
         if (requested == ZT_Clipboard::kOperationCopy) {
@@ -548,9 +556,9 @@ std::vector<std::string> ZT_View_InfoDisplay::shownTexts() {
     if (m_job != nullptr) {
         std::string top;
         if (!m_statusText.empty())
-            top = m_secondCounter < 2 ? m_statusText
-                                      : fmt::format("{}/{}:{}", m_firstCounter, m_secondCounter,
-                                                    m_statusText);
+            top = m_secondCounter < 2
+                      ? m_statusText
+                      : fmt::format("{}/{}:{}", m_firstCounter, m_secondCounter, m_statusText);
         return {top, fmt::format("{:3.0f}%", m_progress), ""};
     }
     if (!m_dragMessage.empty()) return {"", "", m_dragMessage};
@@ -641,7 +649,8 @@ int ZT_View_InfoDisplay::getPropertyList(ZT_PropertyDescriptor* list) {
     int n = ZT_FontControl::getPropertyList(list);
     list[n++] = ZT_PropertyDescriptor::makeFloat("bigFontScale", &m_bigFontScale, 1, 5, 3, 0.1f);
     list[n++] = ZT_PropertyDescriptor::makeFloat("topOffset", &m_topOffset, -1, 1, 0.05f, 0.01f);
-    list[n++] = ZT_PropertyDescriptor::makeFloat("bottomOffset", &m_bottomOffset, -1, 1, 0.52f, 0.01f);
+    list[n++] =
+        ZT_PropertyDescriptor::makeFloat("bottomOffset", &m_bottomOffset, -1, 1, 0.52f, 0.01f);
     list[n++] = ZT_PropertyDescriptor::makeFloat("bigOffset", &m_bigOffset, -1, 1, -0.1f, 0.01f);
     return n;
 }

@@ -40,7 +40,8 @@ protected:
 bool controlInTree(ZT_ViewControl* first, const ZT_ViewControl* wanted) {
     for (ZT_ViewControl* c = first; c != nullptr; c = c->getNextControl()) {
         if (c == wanted) return true;
-        if (ZT_ViewControl* child = c->getFirstChildControl(); child != nullptr && controlInTree(child, wanted))
+        if (ZT_ViewControl* child = c->getFirstChildControl();
+            child != nullptr && controlInTree(child, wanted))
             return true;
     }
     return false;
@@ -81,7 +82,8 @@ public:
     using InitPluginStateAction::InitPluginStateAction;
     void perform() override {
         ZT_ViewMan* vm = m_display->getViewMan();
-        if (vm != nullptr) vm->showModalMessageBox(new ZT_View_InitPlugiStateMessageBox(vm, m_display));
+        if (vm != nullptr)
+            vm->showModalMessageBox(new ZT_View_InitPlugiStateMessageBox(vm, m_display));
     }
 };
 
@@ -130,7 +132,8 @@ void ZT_View_InfoDisplay::initPluginState() {
         const std::string selectedPath = model->getSelectedFolderPath();
         if (!selectedPath.empty()) {
             selected = model->findFolder(selectedPath, false);
-            if (selected != nullptr && model->isFileFolder(selected) && !model->fileFolderExists(selected))
+            if (selected != nullptr && model->isFileFolder(selected) &&
+                !model->fileFolderExists(selected))
                 selected = nullptr;
         }
         rootPath = model->getDisplayRootPath();
@@ -148,7 +151,8 @@ void ZT_View_InfoDisplay::initPluginState() {
         setCoreText(door, file, "....vpt");
         door->presentPresetChanged();
     }
-    if (ZT_parameter* folder = door->findParameter("PCore", "PFold")) setCoreText(door, folder, "/");
+    if (ZT_parameter* folder = door->findParameter("PCore", "PFold"))
+        setCoreText(door, folder, "/");
     door->presentPresetChanged();
     // 9 to 12: the init patch.
     const char* authorName = vm->getAuthorName();
@@ -162,7 +166,8 @@ void ZT_View_InfoDisplay::initPluginState() {
         model->setSelectedFolder(selected);
         model->sendSelectedFolderToAudioMan();
         model->setDisplayRootFolder(displayRoot);
-        if (ZT_parameter* dfold = door->findParameter("PCore", "DFold"); dfold != nullptr && !rootPath.empty())
+        if (ZT_parameter* dfold = door->findParameter("PCore", "DFold");
+            dfold != nullptr && !rootPath.empty())
             ZT_View_Interface::setComplexParameterText(door, dfold, rootPath.c_str());
         model->clearSelectedPresetPaths();
         if (ZT_ViewControl* root = vm->getRootControl())

@@ -29,9 +29,7 @@ struct ZT_View_ValueDisplay::ScriptKeys {
     static constexpr ZT_ControlScriptKey<D> rows[] = {
         // By name only: a number is not a format name.
         {"Text Format",
-         [](D& d, const char* v) {
-             d.m_textFormat = std::strcmp(v, "Seconds") == 0 ? 1 : 0;
-         },
+         [](D& d, const char* v) { d.m_textFormat = std::strcmp(v, "Seconds") == 0 ? 1 : 0; },
          nullptr},
     };
 };
@@ -102,7 +100,8 @@ void ZT_View_ValueDisplay::draw(ZT_Context* context) {
     ZT_ControlDrawing::fillAndFrame(context, m_bounds, getColour(0), getColour(1));
     if (ZT_Graphic* frames = getGraphic(1)) {
         const float range = m_maximum - m_minimum;
-        frames->paintSimple(context, &m_bounds, range != 0.0f ? (m_lastShown - m_minimum) / range : 0.0f);
+        frames->paintSimple(context, &m_bounds,
+                            range != 0.0f ? (m_lastShown - m_minimum) / range : 0.0f);
         return;
     }
     if (ZT_Colour* text = getColour(2))

@@ -184,8 +184,7 @@ void addBandPass(vec2* points, int32_t count, const Grid& grid, float p, float G
         const float dt = 1.0f / static_cast<float>(b - c);
         float t = 0.0f;
         for (int32_t i = c; i < b; ++i, t += dt)
-            addAt(points, count, grid, i,
-                  top * (1.0f - 3.0f * t * t + 2.0f * t * t * t) * grid.sy);
+            addAt(points, count, grid, i, top * (1.0f - 3.0f * t * t + 2.0f * t * t * t) * grid.sy);
     }
 }
 

@@ -7,9 +7,8 @@ namespace ZT_EQMath {
 
 float taylorSine(float m) {
     const float m2 = m * m;
-    return m * (1.0f +
-                m2 * (-1.0f / 6.0f +
-                      m2 * (1.0f / 120.0f + m2 * (-1.0f / 5040.0f + m2 / 362880.0f))));
+    return m * (1.0f + m2 * (-1.0f / 6.0f +
+                             m2 * (1.0f / 120.0f + m2 * (-1.0f / 5040.0f + m2 / 362880.0f))));
 }
 
 float bell(float u) {

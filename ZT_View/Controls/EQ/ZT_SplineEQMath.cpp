@@ -55,7 +55,8 @@ Biquad bandBiquad(int32_t type, float frequency, float gain, float q) {
 float responseDb(const Biquad& s, float frequency) {
     const double w = 2.0 * std::numbers::pi * frequency / kSampleRate;
     const std::complex<double> z(std::cos(w), std::sin(w));
-    const std::complex<double> h = (s.b0 * z * z + s.b1 * z + s.b2) / (s.a0 * z * z + s.a1 * z + s.a2);
+    const std::complex<double> h =
+        (s.b0 * z * z + s.b1 * z + s.b2) / (s.a0 * z * z + s.a1 * z + s.a2);
     return static_cast<float>(20.0 * std::log10(std::abs(h)));
 }
 
@@ -114,9 +115,10 @@ void Spline::build(const std::vector<vec2>& knots) {
     for (size_t i = 1; i + 1 < n; ++i) {
         l[i] = 2.0f * (x[i + 1] - x[i - 1]) - h[i - 1] * mu[i - 1];
         mu[i] = l[i] != 0.0f ? h[i] / l[i] : 0.0f;
-        const float alpha = (h[i] != 0.0f && h[i - 1] != 0.0f)
-                                ? 3.0f * (y[i + 1] - y[i]) / h[i] - 3.0f * (y[i] - y[i - 1]) / h[i - 1]
-                                : 0.0f;
+        const float alpha =
+            (h[i] != 0.0f && h[i - 1] != 0.0f)
+                ? 3.0f * (y[i + 1] - y[i]) / h[i] - 3.0f * (y[i] - y[i - 1]) / h[i - 1]
+                : 0.0f;
         z[i] = l[i] != 0.0f ? (alpha - h[i - 1] * z[i - 1]) / l[i] : 0.0f;
     }
     c[n - 1] = 0.0f;

@@ -4,9 +4,10 @@
 
 namespace {
 
-const char* const kEQ4SetValueNames[] = {
-    "Freq LowShelf", "Freq Mid1", "Freq Mid2", "Freq HiShelf", "Gain LowShelf", "Gain Mid1", "Gain Mid2",
-    "Gain HiShelf",  "S/Q Low",   "Q Mid1",    "Q Mid2",       "S/Q High",      "Output Gain"};
+const char* const kEQ4SetValueNames[] = {"Freq LowShelf", "Freq Mid1", "Freq Mid2", "Freq HiShelf",
+                                         "Gain LowShelf", "Gain Mid1", "Gain Mid2", "Gain HiShelf",
+                                         "S/Q Low",       "Q Mid1",    "Q Mid2",    "S/Q High",
+                                         "Output Gain"};
 const char kEQ4Graphics[][32] = {"EQViewBackground", "EQViewHandle1", "EQViewHandle2",
                                  "EQViewHandle3",    "EQViewHandle4", "EQViewGainHandle"};
 const float kEQ4Start[26] = {20, 40, 60, 80, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -14,10 +15,17 @@ const float kEQ4Start[26] = {20, 40, 60, 80, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 const float kEQ4ClipboardStart[13] = {20, 0, 50, 40, 0, 25, 60, 0, 25, 80, 0, 50, 0};
 
 const ZT_View_FixedEQ::Layout& eq4Layout() {
-    static const std::vector<ZT_PortDescriptor> ports = ZT_View_FixedEQ::makePorts(kEQ4SetValueNames, 4);
-    static const ZT_View_FixedEQ::Layout layout = {
-        ZT_View_EQView::kTypeName, 4, ports.data(), kEQ4Graphics, ZT_EQBandShapes::Grid::fourBand(),
-        kEQ4Start, kEQ4ClipboardStart, false, true};
+    static const std::vector<ZT_PortDescriptor> ports =
+        ZT_View_FixedEQ::makePorts(kEQ4SetValueNames, 4);
+    static const ZT_View_FixedEQ::Layout layout = {ZT_View_EQView::kTypeName,
+                                                   4,
+                                                   ports.data(),
+                                                   kEQ4Graphics,
+                                                   ZT_EQBandShapes::Grid::fourBand(),
+                                                   kEQ4Start,
+                                                   kEQ4ClipboardStart,
+                                                   false,
+                                                   true};
     return layout;
 }
 

@@ -24,7 +24,7 @@ enum FixedEQColour { kFixedEQBackground, kFixedEQBorder, kFixedEQValue, kFixedEQ
 }  // namespace
 
 std::vector<ZT_PortDescriptor> ZT_View_FixedEQ::makePorts(const char* const* setValueNames,
-                                                           int32_t bands) {
+                                                          int32_t bands) {
     static const int32_t kFloatType[] = {k_float};
     static const int32_t kMeterType[] = {k_meter};
     static const int32_t kIntegerType[] = {k_integer};
@@ -164,7 +164,8 @@ bool fixedEQContains(const ZT_Rect& r, const vec2& p) {
 bool ZT_View_FixedEQ::mouseDown(const vec2& point, uint32_t modifiers) {
     const int32_t b = m_layout.bands;
     if ((modifiers & ZT_Modifier::Command) != 0) {
-        for (int32_t port = 0; port <= outputGainPort(); ++port) send(port, m_values[meterPort(port)]);
+        for (int32_t port = 0; port <= outputGainPort(); ++port)
+            send(port, m_values[meterPort(port)]);
         return false;
     }
     m_qDrag = (modifiers & ZT_Modifier::Control) != 0;
@@ -258,7 +259,8 @@ bool ZT_View_FixedEQ::runMenu(const vec2& point) {
 void ZT_View_FixedEQ::buildCurve(float zeroLine, int32_t firstPort, float gainOffset) {
     const int32_t b = m_layout.bands;
     const float x0 = m_bounds.x + kMargin;
-    for (int32_t i = 0; i < kGridPoints; ++i) m_curve[i] = {x0 + 2.0f * static_cast<float>(i), zeroLine};
+    for (int32_t i = 0; i < kGridPoints; ++i)
+        m_curve[i] = {x0 + 2.0f * static_cast<float>(i), zeroLine};
     int32_t codes[kMaxBands];
     layoutForMode(m_mode, codes);
     for (int32_t k = 0; k < b; ++k) {
@@ -298,13 +300,15 @@ void ZT_View_FixedEQ::draw(ZT_Context* context) {
         ZT_Rect area = r;
         background->paintSimple(context, &area, 0.0f);
     }
-    ZT_ControlDrawing::fillAndFrame(context, r, getColour(kFixedEQBackground), getColour(kFixedEQBorder));
+    ZT_ControlDrawing::fillAndFrame(context, r, getColour(kFixedEQBackground),
+                                    getColour(kFixedEQBorder));
     const bool filterMode = m_mode >= 2 && m_mode <= 4;
     const bool centred = m_mode == 0 || m_mode == 1;
     const float zero = centred ? r.y + (r.h - 1.0f) / 2.0f : r.y + r.h - 10.0f;
     const auto stroke = [&](ZT_Colour* colour) {
         context->setColour(colour);
-        for (int32_t i = 0; i + 1 < kGridPoints; ++i) context->drawLine(&m_curve[i], &m_curve[i + 1], 1.0f);
+        for (int32_t i = 0; i + 1 < kGridPoints; ++i)
+            context->drawLine(&m_curve[i], &m_curve[i + 1], 1.0f);
     };
     if (ZT_Colour* meter = getColour(kFixedEQMeter)) {
         const float ogm = m_values[meterPort(outputGainPort())];

@@ -39,8 +39,8 @@ public:
         const ZT_PortDescriptor* ports;
         const char (*graphics)[32];  // background, handles 1..B, gain handle
         ZT_EQBandShapes::Grid grid;
-        const float* startValues;      // ports 0..6B+1
-        const float* clipboardStart;   // 3B+1 values
+        const float* startValues;     // ports 0..6B+1
+        const float* clipboardStart;  // 3B+1 values
         // The six-band view lifts the meter curve by the reported output
         // gain in modes 0 and 1 only; the four-band view in every mode but
         // the filter modes 2..4.

@@ -62,7 +62,8 @@ const GenericEQTables& genericEQTables() {
             else if (set == 24)
                 std::snprintf(d.name, sizeof d.name, "Output Gain%s", suffix);
             else
-                std::snprintf(d.name, sizeof d.name, "%s band%d%s", kWords[set / 8], set % 8 + 1, suffix);
+                std::snprintf(d.name, sizeof d.name, "%s band%d%s", kWords[set / 8], set % 8 + 1,
+                              suffix);
             d.types = i == 50 ? kIntegerType : i >= 25 ? kMeterType : kFloatType;
         }
         const char* const fixed[] = {"Background", "Border", "Value", "Meter"};
@@ -89,16 +90,35 @@ struct NamedConfiguration {
     int32_t count;
 };
 
-
 const NamedConfiguration kConfigurations[] = {
-    {"4 Peaks", {ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak}, 4},
-    {"LS-Peak-Peak-HS", {ZT_EQBandShapes::kLowShelf, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kHighShelf}, 4},
-    {"LS-P-P-P-P-HS", {ZT_EQBandShapes::kLowShelf, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kHighShelf}, 6},
-    {"LP-BP-BP-HP", {ZT_EQBandShapes::kLowPass, ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kHighPass}, 4},
-    {"4 Bandpasses", {ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass}, 4},
-    {"Panned Bandpasses", {ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass}, 4},
+    {"4 Peaks",
+     {ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak,
+      ZT_EQBandShapes::kPeak},
+     4},
+    {"LS-Peak-Peak-HS",
+     {ZT_EQBandShapes::kLowShelf, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak,
+      ZT_EQBandShapes::kHighShelf},
+     4},
+    {"LS-P-P-P-P-HS",
+     {ZT_EQBandShapes::kLowShelf, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak,
+      ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kHighShelf},
+     6},
+    {"LP-BP-BP-HP",
+     {ZT_EQBandShapes::kLowPass, ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass,
+      ZT_EQBandShapes::kHighPass},
+     4},
+    {"4 Bandpasses",
+     {ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass,
+      ZT_EQBandShapes::kBandPass},
+     4},
+    {"Panned Bandpasses",
+     {ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass, ZT_EQBandShapes::kBandPass,
+      ZT_EQBandShapes::kBandPass},
+     4},
 };
-const int32_t kFallback[6] = {ZT_EQBandShapes::kLowShelf, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kPeak, ZT_EQBandShapes::kHighShelf};
+const int32_t kFallback[6] = {ZT_EQBandShapes::kLowShelf, ZT_EQBandShapes::kPeak,
+                              ZT_EQBandShapes::kPeak,     ZT_EQBandShapes::kPeak,
+                              ZT_EQBandShapes::kPeak,     ZT_EQBandShapes::kHighShelf};
 
 bool genericBoxContains(const ZT_Rect& r, const vec2& p) {
     return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
@@ -154,11 +174,11 @@ int ZT_View_GenericEQ_View::getPropertyList(ZT_PropertyDescriptor* list) {
 
 // --- Shapes ---
 
-#define ZT_GENERIC_EQ_SHAPE(Operation, Function)                                              \
-    void ZT_View_GenericEQ_View::Operation(vec2* points, int32_t count, float p, float G,     \
-                                           float w) {                                         \
-        ZT_EQBandShapes::Function(points, count, ZT_EQBandShapes::Grid::generic(m_sx, m_sy), p, \
-                                  G, w);                                                      \
+#define ZT_GENERIC_EQ_SHAPE(Operation, Function)                                                   \
+    void ZT_View_GenericEQ_View::Operation(vec2* points, int32_t count, float p, float G,          \
+                                           float w) {                                              \
+        ZT_EQBandShapes::Function(points, count, ZT_EQBandShapes::Grid::generic(m_sx, m_sy), p, G, \
+                                  w);                                                              \
     }
 ZT_GENERIC_EQ_SHAPE(addPeakShape, addPeak)
 ZT_GENERIC_EQ_SHAPE(addLowShelfShape, addLowShelf)
@@ -205,14 +225,15 @@ void ZT_View_GenericEQ_View::buildConfigurations() {
     }
     const int32_t values = static_cast<int32_t>(mode->maxValue - mode->minValue) + 1;
     if (values > kMaxModeTexts)
-        ZT_STD::printv("ERROR: EQ Mode %s has %d values, only the first %d are read", mode->shortName,
-                       values, kMaxModeTexts);
+        ZT_STD::printv("ERROR: EQ Mode %s has %d values, only the first %d are read",
+                       mode->shortName, values, kMaxModeTexts);
     for (int32_t k = 0; k < std::min(values, kMaxModeTexts); ++k) {
         float v = mode->minValue + static_cast<float>(k);
         char text[32] = {};
         door->getParameterValue(mode->ParamID, &v, text, sizeof text);
         const int32_t id = static_cast<int32_t>(v);
-        ZT_STD::printv("addFilterConfigurationForName is called with id %d and string %s", id, text);
+        ZT_STD::printv("addFilterConfigurationForName is called with id %d and string %s", id,
+                       text);
         const NamedConfiguration* match = nullptr;
         for (const NamedConfiguration& c : kConfigurations)
             if (std::strcmp(c.name, text) == 0) match = &c;
@@ -259,7 +280,8 @@ void ZT_View_GenericEQ_View::changeBounds(bool withSelection, float growLeft, fl
     updateScale();
 }
 
-void ZT_View_GenericEQ_View::scaleBounds(bool withSiblings, bool withSelection, float sx, float sy) {
+void ZT_View_GenericEQ_View::scaleBounds(bool withSiblings, bool withSelection, float sx,
+                                         float sy) {
     ZT_FontControl::scaleBounds(withSiblings, withSelection, sx, sy);
     updateScale();
 }
@@ -381,9 +403,8 @@ void ZT_View_GenericEQ_View::mouseDoubleClick(const vec2& point, uint32_t modifi
 bool ZT_View_GenericEQ_View::runMenu(const vec2& point) {
     if (m_viewMan == nullptr) return false;
     ZT_Menu::Menu menu;
-    menu.addAction("Copy", [this] {
-        std::copy(m_values, m_values + kEditablePorts, clipboard().begin());
-    });
+    menu.addAction("Copy",
+                   [this] { std::copy(m_values, m_values + kEditablePorts, clipboard().begin()); });
     menu.addAction("Paste", [this] {
         const std::vector<float> values = clipboard();
         for (int32_t port = 0; port < kEditablePorts; ++port) send(port, values[size_t(port)]);
@@ -465,7 +486,8 @@ void ZT_View_GenericEQ_View::drawBand(ZT_Context* context, int32_t t, float zero
         outline->getRGBA(red, green, blue, alpha);
         const float luminance = 0.299f * red + 0.587f * green + 0.114f * blue;
         // A black outline would divide by zero: it is drawn opaque.
-        const float a = luminance > 0.0f ? std::min(1.0f, alpha * m_bandOutlineAlpha / luminance) : 1.0f;
+        const float a =
+            luminance > 0.0f ? std::min(1.0f, alpha * m_bandOutlineAlpha / luminance) : 1.0f;
         context->setColourRGBA(red, green, blue, a);
     }
     int32_t first = 0, last = n - 1;
@@ -521,15 +543,16 @@ void ZT_View_GenericEQ_View::draw(ZT_Context* context) {
         context->strokePath(m_points, n, false, m_meterLineWidth);
     }
     if (ZT_Colour* meter = getColour(kGenericEQMeter); meter != nullptr && n > 0) {
-        const float zero = m_currentMode < 2
-                               ? r.y + (r.h - 1.0f) / 2.0f - 2.0f * m_values[kMeterBase + kOutputGainPort]
-                               : r.y + r.h - 10.0f;
+        const float zero = m_currentMode < 2 ? r.y + (r.h - 1.0f) / 2.0f -
+                                                   2.0f * m_values[kMeterBase + kOutputGainPort]
+                                             : r.y + r.h - 10.0f;
         for (int32_t i = 0; i < n; ++i) m_points[i] = {x0 + 2.0f * static_cast<float>(i), zero};
         for (int32_t t = 0; t < m_bandCount; ++t)
             addBandShape(m_points, n, m_codes[t], m_sx * m_values[kMeterBase + t],
                          2.0f * m_values[kMeterBase + 8 + t], m_values[kMeterBase + 16 + t]);
         context->setColour(meter);
-        for (int32_t i = 0; i + 1 < n; ++i) context->drawLine(&m_points[i], &m_points[i + 1], m_meterLineWidth);
+        for (int32_t i = 0; i + 1 < n; ++i)
+            context->drawLine(&m_points[i], &m_points[i + 1], m_meterLineWidth);
     }
     for (int32_t t = 0; t < m_bandCount; ++t) {
         const vec2 centre = {r.x + (10.0f + 2.0f * m_values[t]) * m_sx,
@@ -550,7 +573,8 @@ void ZT_View_GenericEQ_View::draw(ZT_Context* context) {
                 ring->getRGBA(red, green, blue, alpha);
                 context->setColourRGBA(red, green, blue, alpha * m_handleInactiveAlpha);
             }
-            context->strokeCircle(&c, 0.45f * m_handleSize[t].x * m_sy + 0.025f * m_sy, 0.05f * m_sy);
+            context->strokeCircle(&c, 0.45f * m_handleSize[t].x * m_sy + 0.025f * m_sy,
+                                  0.05f * m_sy);
         }
         if (m_handleHighlightAlpha != 0.0f) {
             const float radius = 0.2f * m_handleSize[t].x * m_sy;
@@ -574,8 +598,9 @@ void ZT_View_GenericEQ_View::draw(ZT_Context* context) {
     const vec2 unit[3] = {{0.0f, 0.5f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
     vec2 triangle[3];
     for (int32_t i = 0; i < 3; ++i)
-        triangle[i] = {r.x + r.w - 10.0f * m_sx + 20.0f * unit[i].x * m_sx,
-                       r.y + (r.h - 1.0f) / 2.0f - 10.0f * m_sy + 20.0f * unit[i].y * m_sy - 2.0f * gc * m_sy};
+        triangle[i] = {
+            r.x + r.w - 10.0f * m_sx + 20.0f * unit[i].x * m_sx,
+            r.y + (r.h - 1.0f) / 2.0f - 10.0f * m_sy + 20.0f * unit[i].y * m_sy - 2.0f * gc * m_sy};
     if (ZT_Colour* gain = getColour(kGenericEQGainHandle))
         context->setColour(gain);
     else

@@ -11,8 +11,6 @@
 
 namespace {
 
-
-
 struct SplineEQTables {
     ZT_PortDescriptor ports[ZT_View_SplineEQ::kPorts];
 };
@@ -143,19 +141,23 @@ void ZT_View_SplineEQ::computeBandCurve(Band band, std::vector<vec2>& points, ve
     const float hx = frequencyToX(band.frequency), hy = gainToY(band.gain);
     handle = {m_inner.x + hx, m_inner.y + hy + m_globalOffset};
     m_handles.push_back(handle);
-    const ZT_SplineEQMath::Biquad section = ZT_SplineEQMath::bandBiquad(band.type, band.frequency, band.gain, band.q);
+    const ZT_SplineEQMath::Biquad section =
+        ZT_SplineEQMath::bandBiquad(band.type, band.frequency, band.gain, band.q);
     m_knots.clear();
     m_knots.push_back({hx, 0.0f});
     m_knots.push_back({w, 0.0f});
     for (int32_t i = 0; i < 200; ++i) m_knots.push_back({static_cast<float>(i) * w / 200.0f, 0.0f});
-    std::sort(m_knots.begin(), m_knots.end(), [](const vec2& a, const vec2& b) { return a.x < b.x; });
-    for (vec2& k : m_knots) k.y = gainToY(ZT_SplineEQMath::responseDb(section, ZT_SplineEQMath::xToFrequency(k.x, w)));
+    std::sort(m_knots.begin(), m_knots.end(),
+              [](const vec2& a, const vec2& b) { return a.x < b.x; });
+    for (vec2& k : m_knots)
+        k.y = gainToY(ZT_SplineEQMath::responseDb(section, ZT_SplineEQMath::xToFrequency(k.x, w)));
     points.clear();
     if (m_knots.size() >= 3) {
         m_spline.build(m_knots);
         const vec2 first = m_knots.front(), last = m_knots.back();
         points.push_back(first);
-        for (float X = std::trunc(first.x); X < last.x; X += 1.0f) points.push_back({X, m_spline.evaluate(X)});
+        for (float X = std::trunc(first.x); X < last.x; X += 1.0f)
+            points.push_back({X, m_spline.evaluate(X)});
         points.push_back(last);
     }
     points.erase(std::remove_if(points.begin(), points.end(),
@@ -216,10 +218,13 @@ void ZT_View_SplineEQ::draw(ZT_Context* context) {
         context->setColour(colour);
         if (hovered) {
             char text[32];
-            std::snprintf(text, sizeof text, "%d Hz", static_cast<int32_t>(m_bands[i].frequency + 0.5f));
+            std::snprintf(text, sizeof text, "%d Hz",
+                          static_cast<int32_t>(m_bands[i].frequency + 0.5f));
             const float lx = centre.x + 40.0f > in.x + in.w ? centre.x - 20.0f : centre.x + 20.0f;
             const float ly0 = centre.y > in.y + in.h / 2.0f ? centre.y + 5.0f : centre.y - 20.0f;
-            const float ly = ly0 - 10.0f < in.y ? ly0 + 10.0f : ly0 + 10.0f > in.y + in.h ? ly0 - 20.0f : ly0;
+            const float ly = ly0 - 10.0f < in.y          ? ly0 + 10.0f
+                             : ly0 + 10.0f > in.y + in.h ? ly0 - 20.0f
+                                                         : ly0;
             ZT_Rect label = {lx, ly, 20.0f, 10.0f};
             context->drawText(text, &label, 1, 1);
         }
@@ -232,7 +237,8 @@ void ZT_View_SplineEQ::draw(ZT_Context* context) {
     sumBandCurves(m_curves, m_mixed);
     m_moved.clear();
     for (const vec2& p : m_mixed)
-        if (p.x >= 0.0f && p.x <= in.w) m_moved.push_back({p.x + in.x, p.y + in.y + m_globalOffset});
+        if (p.x >= 0.0f && p.x <= in.w)
+            m_moved.push_back({p.x + in.x, p.y + in.y + m_globalOffset});
     context->setColour(getColour(2));
     context->strokePolyline(m_moved, false, 2.0f);
 }

@@ -22,7 +22,8 @@ namespace {
 
 // The band polygon clipped to a convex outline (screen y down, either
 // winding): the part of the band inside the outline, edge by edge.
-std::vector<vec2> dataGraphClipToConvex(const std::vector<vec2>& polygon, const std::vector<vec2>& outline) {
+std::vector<vec2> dataGraphClipToConvex(const std::vector<vec2>& polygon,
+                                        const std::vector<vec2>& outline) {
     float area = 0.0f;
     for (size_t k = 0; k < outline.size(); ++k) {
         const vec2 a = outline[k], b = outline[(k + 1) % outline.size()];
@@ -32,7 +33,9 @@ std::vector<vec2> dataGraphClipToConvex(const std::vector<vec2>& polygon, const 
     std::vector<vec2> current = polygon, next;
     for (size_t k = 0; k < outline.size() && !current.empty(); ++k) {
         const vec2 a = outline[k], b = outline[(k + 1) % outline.size()];
-        const auto side = [&](vec2 p) { return sign * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)); };
+        const auto side = [&](vec2 p) {
+            return sign * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x));
+        };
         next.clear();
         for (size_t i = 0; i < current.size(); ++i) {
             const vec2 p = current[i], q = current[(i + 1) % current.size()];
@@ -134,7 +137,8 @@ void ZT_View_DataGraph::renderOffscreen(bool compute) {
         for (int32_t i = 0; i < c.count; ++i) {
             const vec2 p = m_points[c.first + i];
             if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < float(w) && p.y < float(h))) continue;
-            pixels[static_cast<int64_t>(static_cast<int32_t>(p.y)) * stride + static_cast<int32_t>(p.x)] = 0xff64ff64u;
+            pixels[static_cast<int64_t>(static_cast<int32_t>(p.y)) * stride +
+                   static_cast<int32_t>(p.x)] = 0xff64ff64u;
         }
     }
     applyAlphaMask();
@@ -168,7 +172,8 @@ void ZT_View_DataGraph::applyTrail() {
 }
 
 void ZT_View_DataGraph::applyAlphaMask() {
-    ZT_GraphSurfaces::applyAlphaMask(m_viewMan, m_surface, getGraphic(1), m_bounds.w, m_bounds.h, m_mask, m_maskGraphic);
+    ZT_GraphSurfaces::applyAlphaMask(m_viewMan, m_surface, getGraphic(1), m_bounds.w, m_bounds.h,
+                                     m_mask, m_maskGraphic);
 }
 
 // --- Curves ---
@@ -249,7 +254,8 @@ void ZT_View_DataGraph::drawBands(ZT_Context* context) {
                 context->strokePath(line, 2, false, 0.5f);
             }
             std::vector<vec2> band(&m_points[c.first], &m_points[c.first] + c.count);
-            const int kept = ZT_Graphics::optimizePath(band.data(), static_cast<int>(band.size()), 0.3f, 0.005f);
+            const int kept =
+                ZT_Graphics::optimizePath(band.data(), static_cast<int>(band.size()), 0.3f, 0.005f);
             context->fillPath(band.data(), kept);
             continue;
         }
@@ -261,7 +267,8 @@ void ZT_View_DataGraph::drawBands(ZT_Context* context) {
         if (c.level >= 0.0f) {
             // The reference line ends where it meets the outline.
             vec2 line[2] = {{b.x, c.level}, {b.x + b.w, c.level}};
-            const std::vector<vec2> clipped = dataGraphClipToConvex({line[0], line[1], line[0]}, outline);
+            const std::vector<vec2> clipped =
+                dataGraphClipToConvex({line[0], line[1], line[0]}, outline);
             if (!clipped.empty()) {
                 float lo = line[1].x, hi = line[0].x;
                 for (vec2 p : clipped) {
@@ -311,7 +318,8 @@ void ZT_View_DataGraph::drawLabels(ZT_Context* context) {
                 std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(f));
             } else if (f >= 1000.0f && f < 20000.0f) {
                 const int32_t k = static_cast<int32_t>(f / 1000.0f);
-                std::snprintf(text, sizeof text, "%d.%dk", k, static_cast<int32_t>(f * 10.0f - float(k * 10000)) / 1000);
+                std::snprintf(text, sizeof text, "%d.%dk", k,
+                              static_cast<int32_t>(f * 10.0f - float(k * 10000)) / 1000);
             } else {
                 continue;
             }
@@ -330,11 +338,13 @@ void ZT_View_DataGraph::drawLabels(ZT_Context* context) {
         char texts[9][16];
         float mw = 1.0f;
         for (int32_t k = 0; k < 9; ++k) {
-            const int32_t v = static_cast<int32_t>(m_rangeDb / 2.0f - static_cast<float>(k) * m_rangeDb / 8.0f);
+            const int32_t v =
+                static_cast<int32_t>(m_rangeDb / 2.0f - static_cast<float>(k) * m_rangeDb / 8.0f);
             std::snprintf(texts[k], sizeof texts[k], v > 0 ? "+%d" : "%d", v);
             mw = std::max(mw, context->getTextWidth(texts[k]));
         }
-        const int32_t rowHeight = static_cast<int32_t>((b.h - static_cast<float>(static_cast<int32_t>(fs / 2.0f))) / 9.0f);
+        const int32_t rowHeight = static_cast<int32_t>(
+            (b.h - static_cast<float>(static_cast<int32_t>(fs / 2.0f))) / 9.0f);
         int32_t lastBottom = -1000000;
         for (int32_t k = 0; k < 8; ++k) {
             const int32_t y = static_cast<int32_t>(b.y) + k * rowHeight;
@@ -346,7 +356,8 @@ void ZT_View_DataGraph::drawLabels(ZT_Context* context) {
             }
             if (y > lastBottom) {
                 context->setColour(marks);
-                ZT_Rect r = {static_cast<float>(static_cast<int32_t>(b.x + b.w)) - mw - 2.0f, static_cast<float>(y), mw, fs};
+                ZT_Rect r = {static_cast<float>(static_cast<int32_t>(b.x + b.w)) - mw - 2.0f,
+                             static_cast<float>(y), mw, fs};
                 context->drawTextNative(texts[k], &r, 2, 1);
                 lastBottom = static_cast<int32_t>(static_cast<float>(y) + fs);
             }
@@ -359,7 +370,8 @@ void ZT_View_DataGraph::drawLabels(ZT_Context* context) {
             if (c.count < 2 || c.name[0] == '\0') continue;
             if (ZT_Colour* colour = getColour(kCurveColour[k])) context->setColour(colour);
             context->setFontSize(fs);
-            ZT_Rect r = {b.x + 20.0f, c.level - 16.0f + (offscreen ? b.y : 0.0f), b.w - 40.0f, 12.0f};
+            ZT_Rect r = {b.x + 20.0f, c.level - 16.0f + (offscreen ? b.y : 0.0f), b.w - 40.0f,
+                         12.0f};
             context->drawTextNative(c.name, &r, m_labelPosition, 0);
         }
     }

@@ -32,7 +32,8 @@ int32_t blockBytes(const ZT_parameter* p) {
 void ZT_View_DataGraph::computeGraphData() {
     if (m_source == kSourceScope) {
         if (isBound(kScopePort)) {
-            if (const void* block = blockOf(kScopePort)) convertScope(static_cast<const uint8_t*>(block));
+            if (const void* block = blockOf(kScopePort))
+                convertScope(static_cast<const uint8_t*>(block));
             return;
         }
         m_source = kSourceSpectrum;
@@ -76,7 +77,8 @@ void ZT_View_DataGraph::convertScope(const uint8_t* samples) {
 void ZT_View_DataGraph::analyseSpectrum() {
     const ZT_parameter* p = getParamInfo(kSpectrumPort);
     if (p == nullptr || p->maxValue < float(kSpectrumBytes)) {
-        ZT_STD::printv("ZT_View_DataGraph %s Param 3 / %s is wrong type", m_name, p != nullptr ? p->longName : "");
+        ZT_STD::printv("ZT_View_DataGraph %s Param 3 / %s is wrong type", m_name,
+                       p != nullptr ? p->longName : "");
         m_curves[0].count = 0;
         return;
     }
@@ -93,7 +95,9 @@ void ZT_View_DataGraph::analyseSpectrum() {
         if (!(rate >= 10000.0f && rate <= 300000.0f)) {
             if (s_rateWarnings-- < 1) {
                 ZT_STD::printv("sample rate %d in spectrum out of bounds. Set to 44k1 default.",
-                               std::isfinite(rate) ? static_cast<int32_t>(std::clamp(rate, -2.0e9f, 2.0e9f)) : 0);
+                               std::isfinite(rate)
+                                   ? static_cast<int32_t>(std::clamp(rate, -2.0e9f, 2.0e9f))
+                                   : 0);
                 s_rateWarnings = 100;
             }
         } else if (rate / 2.0f < m_highestHz) {
@@ -118,7 +122,8 @@ void ZT_View_DataGraph::analyseSpectrum() {
         rate = 44100.0f;
         std::fill(std::begin(m_power), std::end(m_power), 0.5f);
     }
-    if (!ZT_SpectrumAxis::scanColumns(m_power, rate / static_cast<float>(size), m_highestHz, width, m_columns))
+    if (!ZT_SpectrumAxis::scanColumns(m_power, rate / static_cast<float>(size), m_highestHz, width,
+                                      m_columns))
         return;
     const bool direct = drawsDirectly();
     const float x0 = direct ? m_bounds.x : 0.0f, y0 = direct ? m_bounds.y : 0.0f;
@@ -178,7 +183,9 @@ void ZT_View_DataGraph::convertValueCurves() {
         std::memcpy(curve.name, block + 16 + 32 * c, 31);
         curve.name[31] = '\0';
         values.resize(static_cast<size_t>(n));
-        if (n > 0) std::memcpy(values.data(), block + kValueHeader + 4 * static_cast<int64_t>(c) * n, 4 * static_cast<size_t>(n));
+        if (n > 0)
+            std::memcpy(values.data(), block + kValueHeader + 4 * static_cast<int64_t>(c) * n,
+                        4 * static_cast<size_t>(n));
         if (n > 0 && values[0] != kSeparator && index < kMaxPoints - 1) {
             if (style == 0)
                 valueLines(values.data(), n, c, xs, W1, H1, ys);
@@ -191,7 +198,8 @@ void ZT_View_DataGraph::convertValueCurves() {
     }
 }
 
-void ZT_View_DataGraph::valueLines(const float* values, int32_t n, int32_t c, float xs, float W1, float H1, float ys) {
+void ZT_View_DataGraph::valueLines(const float* values, int32_t n, int32_t c, float xs, float W1,
+                                   float H1, float ys) {
     Curve& curve = m_curves[c];
     const auto yOf = [&](float v) { return (1.0f - v) * H1 + ys; };
     const int32_t room = kMaxPoints - 1 - curve.first;
@@ -202,18 +210,21 @@ void ZT_View_DataGraph::valueLines(const float* values, int32_t n, int32_t c, fl
     }
     const int32_t count = std::min(n, room);
     for (int32_t i = 0; i < count; ++i)
-        m_points[curve.first + i] = {xs + static_cast<float>(i) * W1 / static_cast<float>(n - 1), yOf(values[i])};
+        m_points[curve.first + i] = {xs + static_cast<float>(i) * W1 / static_cast<float>(n - 1),
+                                     yOf(values[i])};
     curve.count = count;
 }
 
-void ZT_View_DataGraph::valueBand(const float* values, int32_t n, int32_t c, float xs, float W1, float H1, float ys) {
+void ZT_View_DataGraph::valueBand(const float* values, int32_t n, int32_t c, float xs, float W1,
+                                  float H1, float ys) {
     Curve& curve = m_curves[c];
     if (!(W1 > 0.0f)) return;
     const auto yOf = [&](float v) { return (1.0f - v) * H1 + ys; };
     const float step = std::max(W1 / 2000.0f, m_xResolution);
     if (!(step > 0.0f)) return;
     // The averaging window never reaches past the curve's end.
-    const int32_t window = std::clamp(static_cast<int32_t>(static_cast<float>(n) * step / W1 * m_averageFactor), 0, n);
+    const int32_t window =
+        std::clamp(static_cast<int32_t>(static_cast<float>(n) * step / W1 * m_averageFactor), 0, n);
     const int32_t room = (kMaxPoints - 1 - curve.first) / 2;
     const int32_t K = std::min(static_cast<int32_t>(W1 / step), room);
     if (K < 1) return;
@@ -221,7 +232,8 @@ void ZT_View_DataGraph::valueBand(const float* values, int32_t n, int32_t c, flo
     float previousHi = values[0], previousLo = values[0];
     for (int32_t k = 0; k < K; ++k) {
         const float x = xs + static_cast<float>(k) * step;
-        const int32_t s = std::clamp(static_cast<int32_t>(static_cast<float>(k) * advance), 0, n - 1);
+        const int32_t s =
+            std::clamp(static_cast<int32_t>(static_cast<float>(k) * advance), 0, n - 1);
         float hi = values[s], lo = values[s];
         for (int32_t i = s + 1; i < std::min(s + window, n); ++i) {
             hi = std::max(hi, values[i]);
@@ -236,7 +248,8 @@ void ZT_View_DataGraph::valueBand(const float* values, int32_t n, int32_t c, flo
     curve.count = 2 * K;
 }
 
-void ZT_View_DataGraph::brushBand(const float* values, int32_t n, int32_t c, float xs, float W1, float H1, float ys) {
+void ZT_View_DataGraph::brushBand(const float* values, int32_t n, int32_t c, float xs, float W1,
+                                  float H1, float ys) {
     Curve& curve = m_curves[c];
     const int32_t P = n / 2;
     if (P < 2 || !(W1 > 0.0f) || !(H1 > 0.0f)) return;
@@ -244,7 +257,8 @@ void ZT_View_DataGraph::brushBand(const float* values, int32_t n, int32_t c, flo
     const float rate = std::min(static_cast<float>(P) / W1, 3.0f);
     const float cw = 1.0f / rate;
     const int32_t room = (kMaxPoints - 1 - curve.first) / 2;
-    const int32_t K = std::min(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(W1)) * rate), room);
+    const int32_t K =
+        std::min(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(W1)) * rate), room);
     if (K < 1) return;
     const float L = m_lineNormal;
     const float profile2[4] = {0.5f * L, L, L, 0.5f * L};
@@ -261,7 +275,8 @@ void ZT_View_DataGraph::brushBand(const float* values, int32_t n, int32_t c, flo
     const float perPair = W1 / static_cast<float>(P - 1);
     for (int32_t i = 0; i <= P; ++i) {
         acc += perPair;
-        const float pairMin = i < P ? values[2 * i] : 0.0f, pairMax = i < P ? values[2 * i + 1] : 0.0f;
+        const float pairMin = i < P ? values[2 * i] : 0.0f,
+                    pairMax = i < P ? values[2 * i + 1] : 0.0f;
         if (acc < cw) {
             if (i < P) {
                 lo = std::min(lo, pairMin);

@@ -16,8 +16,8 @@ namespace ZT_GraphSurfaces {
 ZT_Context* makeSurface(ZT_ViewMan* viewMan, float width, float height) {
     if (viewMan == nullptr) return nullptr;
     const float scale = viewMan->getGuiScale();
-    ZT_Context* surface =
-        viewMan->createGraphicsContext(static_cast<int32_t>(width * scale), static_cast<int32_t>(height * scale));
+    ZT_Context* surface = viewMan->createGraphicsContext(static_cast<int32_t>(width * scale),
+                                                         static_cast<int32_t>(height * scale));
     if (surface == nullptr) return nullptr;
     surface->setScaleFactor(scale);
     surface->clear();
@@ -28,7 +28,8 @@ void applyAlphaMask(ZT_ViewMan* viewMan, ZT_Context* surface, ZT_Graphic* graphi
                     float height, ZT_Context*& mask, ZT_Graphic*& maskGraphic) {
     if (graphic == nullptr || viewMan == nullptr || surface == nullptr) return;
     const int32_t w = surface->getPixelWidth(), h = surface->getPixelHeight();
-    if (mask == nullptr || maskGraphic != graphic || mask->getPixelWidth() != w || mask->getPixelHeight() != h) {
+    if (mask == nullptr || maskGraphic != graphic || mask->getPixelWidth() != w ||
+        mask->getPixelHeight() != h) {
         delete mask;
         ZT_STD::printv("setting up alphaMask");
         mask = viewMan->createGraphicsContext(w, h);
@@ -60,7 +61,8 @@ void showModeMenu(ZT_ViewControl* control, ZT_ViewMan* viewMan, const vec2& poin
 
 int32_t modeFromPreference(ZT_ViewMan* viewMan, const char* group, int32_t key,
                            const char (*names)[32], int32_t current) {
-    const char* text = viewMan != nullptr ? viewMan->getPreference(group, "Graph Mode", key) : nullptr;
+    const char* text =
+        viewMan != nullptr ? viewMan->getPreference(group, "Graph Mode", key) : nullptr;
     if (text == nullptr) return current;
     for (int32_t i = 0; names[i][0] != '\0'; ++i)
         if (std::strcmp(text, names[i]) == 0) return i;

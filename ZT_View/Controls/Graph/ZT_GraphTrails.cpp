@@ -38,14 +38,20 @@ uint32_t tint(uint32_t pixel, const float rgba[4]) {
 
 void tintAll(uint32_t* pixels, int32_t width, int32_t height, int32_t stride, const float rgba[4]) {
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) pixels[static_cast<int64_t>(y) * stride + x] = tint(pixels[static_cast<int64_t>(y) * stride + x], rgba);
+        for (int32_t x = 0; x < width; ++x)
+            pixels[static_cast<int64_t>(y) * stride + x] =
+                tint(pixels[static_cast<int64_t>(y) * stride + x], rgba);
 }
 
-void windDriftTinted(uint32_t* pixels, int32_t width, int32_t height, int32_t stride, const float rgba[4]) {
+void windDriftTinted(uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+                     const float rgba[4]) {
     if (width < 3 || height < 3) return;
-    auto at = [&](int32_t x, int32_t y) -> uint32_t& { return pixels[static_cast<int64_t>(y) * stride + x]; };
+    auto at = [&](int32_t x, int32_t y) -> uint32_t& {
+        return pixels[static_cast<int64_t>(y) * stride + x];
+    };
     for (int32_t x = width - 2; x >= 1; --x)
-        for (int32_t y = 0; y <= height - 3; ++y) at(x, y) = x >= 2 && y >= 2 ? tint(at(x - 2, y - 2), rgba) : 0u;
+        for (int32_t y = 0; y <= height - 3; ++y)
+            at(x, y) = x >= 2 && y >= 2 ? tint(at(x - 2, y - 2), rgba) : 0u;
     for (int32_t x = 0; x < width; ++x) at(x, height - 1) = 0;
     for (int32_t y = 0; y < height; ++y) at(0, y) = 0;
 }

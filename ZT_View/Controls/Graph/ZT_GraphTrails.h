@@ -40,6 +40,7 @@ void tintAll(uint32_t* pixels, int32_t width, int32_t height, int32_t stride, co
 // from 0 to height - 3; the last column and the row height - 2 keep their
 // pixels; then the bottom row and the left column become 0. Nothing for a
 // surface smaller than 3 x 3.
-void windDriftTinted(uint32_t* pixels, int32_t width, int32_t height, int32_t stride, const float rgba[4]);
+void windDriftTinted(uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+                     const float rgba[4]);
 
 }  // namespace ZT_GraphTrails

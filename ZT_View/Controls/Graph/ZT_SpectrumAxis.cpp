@@ -21,8 +21,9 @@ float levelOfPower(float power) {
 int32_t labelPositions(int32_t width, int32_t* positions) {
     const int32_t count = std::min(kMaxLabels, width > 0 ? width / 23 : 0);
     for (int32_t i = 0; i < count; ++i)
-        positions[i] = static_cast<int32_t>(
-            std::floor((static_cast<float>(i) + 0.5f) * static_cast<float>(width) / static_cast<float>(count) + 0.5f));
+        positions[i] = static_cast<int32_t>(std::floor(
+            (static_cast<float>(i) + 0.5f) * static_cast<float>(width) / static_cast<float>(count) +
+            0.5f));
     positions[std::max(count, 0)] = kLabelEnd;
     return std::max(count, 0);
 }
@@ -35,7 +36,8 @@ bool scanColumns(const float* power, float binWidth, float highestHz, int32_t wi
     out.startBin = startBin;
     out.endBin = endBin;
     if (!(startBin >= 0.0f) || startBin > 500.0f || startBin > endBin) {
-        ZT_STD::printv("startBin %f, endBin %f", static_cast<double>(startBin), static_cast<double>(endBin));
+        ZT_STD::printv("startBin %f, endBin %f", static_cast<double>(startBin),
+                       static_cast<double>(endBin));
         return false;
     }
     const float ratio = std::pow(endBin / startBin, 1.0f / static_cast<float>(width));
@@ -72,7 +74,8 @@ bool scanColumns(const float* power, float binWidth, float highestHz, int32_t wi
             float loudest = power[first];
             for (int32_t k = first + 1; k <= last; ++k) loudest = std::max(loudest, power[k]);
             out.level[j] = levelOfPower(loudest);
-            if (labelDue && j >= out.labelX[nextLabel]) out.labelHz[nextLabel++] = binWidth * F * ratio;
+            if (labelDue && j >= out.labelX[nextLabel])
+                out.labelHz[nextLabel++] = binWidth * F * ratio;
         }
         F *= ratio;
     }

@@ -36,12 +36,12 @@ const ZT_PortDescriptor* dataGraphPorts() {
     static const int32_t kPointBlock[] = {1796};
     static const int32_t kSelector[] = {k_integer};
     static const ZT_PortDescriptor ports[ZT_View_DataGraph::kPorts] = {
-        {0, "DataGraph Value", 1, kKeyBlock},  {1, "Oscilloscope", 1, kKeyBlock},
-        {2, "DoUpdate", 1, kMeterType},        {3, "Plain Spectrum", 1, kBlock},
-        {4, "Blur", 1, kFloatType},            {5, "Meter Value (On)", 1, kMeterType},
-        {6, "Points", 1, kPointBlock},         {7, "Meter Value (Off)", 1, kMeterType},
-        {8, "ScopeSource1", 1, kSelector},     {9, "ScopeSource2", 1, kSelector},
-        {10, "ScopeSource3", 1, kSelector},    {11, "ScopeSource4", 1, kSelector},
+        {0, "DataGraph Value", 1, kKeyBlock}, {1, "Oscilloscope", 1, kKeyBlock},
+        {2, "DoUpdate", 1, kMeterType},       {3, "Plain Spectrum", 1, kBlock},
+        {4, "Blur", 1, kFloatType},           {5, "Meter Value (On)", 1, kMeterType},
+        {6, "Points", 1, kPointBlock},        {7, "Meter Value (Off)", 1, kMeterType},
+        {8, "ScopeSource1", 1, kSelector},    {9, "ScopeSource2", 1, kSelector},
+        {10, "ScopeSource3", 1, kSelector},   {11, "ScopeSource4", 1, kSelector},
         {12, "Wheel", 1, kFloatType}};
     return ports;
 }
@@ -52,9 +52,12 @@ const char kDataGraphGraphicNames[2][32] = {"DataGraphBackground", "DataGraphAlp
 
 }  // namespace
 
-const char ZT_View_DataGraph::kModeNames[kModes + 1][32] = {"eco", "fast", "glow", "fire", "wind", ""};
+const char ZT_View_DataGraph::kModeNames[kModes + 1][32] = {"eco",  "fast", "glow",
+                                                            "fire", "wind", ""};
 
-int32_t ZT_View_DataGraph::graphMode() { return s_graphMode; }
+int32_t ZT_View_DataGraph::graphMode() {
+    return s_graphMode;
+}
 void ZT_View_DataGraph::setGraphMode(int32_t mode) {
     if (mode >= 0 && mode < kModes) s_graphMode = mode;
 }
@@ -105,13 +108,15 @@ int ZT_View_DataGraph::getPropertyList(ZT_PropertyDescriptor* list) {
 // --- Ports ---
 
 void ZT_View_DataGraph::connectParameterPort(int32_t n, ZT_parameter* parameter) {
-    if (n == kSpectrumPort && parameter != nullptr && parameter->maxValue != float(kSpectrumBytes)) {
-        ZT_STD::printv("ZT_View_DataGraph::connectParameterPort %s Param 3 / %s is wrong type", m_name,
-                       parameter->longName);
+    if (n == kSpectrumPort && parameter != nullptr &&
+        parameter->maxValue != float(kSpectrumBytes)) {
+        ZT_STD::printv("ZT_View_DataGraph::connectParameterPort %s Param 3 / %s is wrong type",
+                       m_name, parameter->longName);
         m_curves[0].count = 0;
         return;
     }
-    if (n >= kScopeSource1 && n < kScopeSource1 + 4 && parameter != nullptr && !m_haveScopeEntries) {
+    if (n >= kScopeSource1 && n < kScopeSource1 + 4 && parameter != nullptr &&
+        !m_haveScopeEntries) {
         ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
         if (door != nullptr) {
             m_scopeEntries.clear();
@@ -171,17 +176,20 @@ void ZT_View_DataGraph::mouseWheel(float delta, uint32_t modifiers) {
 // --- Graph mode menu and preference ---
 
 void ZT_View_DataGraph::showModeMenu(const vec2& point) {
-    ZT_GraphSurfaces::showModeMenu(this, m_viewMan, point, kModeNames, isBound(kScopePort) ? 5 : 3, s_graphMode);
+    ZT_GraphSurfaces::showModeMenu(this, m_viewMan, point, kModeNames, isBound(kScopePort) ? 5 : 3,
+                                   s_graphMode);
 }
 
-bool ZT_View_DataGraph::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_DataGraph::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                    ZT_MenuItem* item) {
     if (index == 0) return true;
     if (value == 0 && item != nullptr &&
         ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         const int32_t mode = ZT_ControlMenus::itemArgument(item) - kModeArgumentBase;
         if (mode >= 0 && mode < kModes) {
             s_graphMode = mode;
-            if (m_viewMan != nullptr) m_viewMan->setPreference("DataGraph", "Graph Mode", kModeNames[mode], 0, 1, 1);
+            if (m_viewMan != nullptr)
+                m_viewMan->setPreference("DataGraph", "Graph Mode", kModeNames[mode], 0, 1, 1);
         }
         return true;
     }
@@ -195,10 +203,12 @@ bool ZT_View_DataGraph::createMenu(const vec2& point, bool standalone) {
 }
 
 void ZT_View_DataGraph::readGraphModePreference() {
-    s_graphMode = ZT_GraphSurfaces::modeFromPreference(m_viewMan, "DataGraph", 0, kModeNames, s_graphMode);
+    s_graphMode =
+        ZT_GraphSurfaces::modeFromPreference(m_viewMan, "DataGraph", 0, kModeNames, s_graphMode);
 }
 
-void ZT_View_DataGraph::getPreferenceDescriptors(std::vector<ZT_PreferenceDescriptor*>& descriptors) {
+void ZT_View_DataGraph::getPreferenceDescriptors(
+    std::vector<ZT_PreferenceDescriptor*>& descriptors) {
     if (!s_modeDescriptorMade) {
         s_modeDescriptor = {};
         std::snprintf(s_modeDescriptor.group, sizeof s_modeDescriptor.group, "DataGraph");
@@ -222,7 +232,9 @@ void ZT_View_DataGraph::notifyPreferenceChanged(const char* name, const char* va
 
 // --- Timer: update and standby ---
 
-void ZT_View_DataGraph::resetDivider() { m_divider = s_graphMode == kEco ? 2 : 1; }
+void ZT_View_DataGraph::resetDivider() {
+    m_divider = s_graphMode == kEco ? 2 : 1;
+}
 
 void ZT_View_DataGraph::renderIfOffscreen() {
     if (!drawsDirectly()) renderOffscreen(true);
@@ -286,11 +298,13 @@ bool ZT_View_DataGraph::acceptsModulationSource(int32_t kind, const char* source
 void ZT_View_DataGraph::applyModulationSource(int32_t kind, const char* sourceName,
                                               const int32_t* sourceIndex) {
     if (kind != 0) return;
-    ZT_STD::printv("ZT_View_DataGraph figure out assigning %s", sourceName != nullptr ? sourceName : "");
+    ZT_STD::printv("ZT_View_DataGraph figure out assigning %s",
+                   sourceName != nullptr ? sourceName : "");
     ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
     int32_t count = 0;
     const char* list = door != nullptr ? door->getModulatorList(&count) : nullptr;
-    int32_t entry = sourceIndex != nullptr && *sourceIndex >= 0 && *sourceIndex < count ? *sourceIndex : -1;
+    int32_t entry =
+        sourceIndex != nullptr && *sourceIndex >= 0 && *sourceIndex < count ? *sourceIndex : -1;
     if (entry < 0 && sourceName != nullptr && list != nullptr)
         for (int32_t k = 0; k < count; ++k)
             if (std::strncmp(list + 32 * k, sourceName, 32) == 0) {
@@ -337,7 +351,8 @@ void ZT_View_DataGraph::boundsChanged() {
     }
     if (m_surface != nullptr && m_viewMan != nullptr) {
         const float scale = m_viewMan->getGuiScale();
-        m_surface->setScaleFactor(scale, static_cast<int>(scale * m_bounds.w), static_cast<int>(scale * m_bounds.h));
+        m_surface->setScaleFactor(scale, static_cast<int>(scale * m_bounds.w),
+                                  static_cast<int>(scale * m_bounds.h));
     }
     redraw();
 }

@@ -54,7 +54,17 @@ public:
         kWheelPort = 12,
         kPorts
     };
-    enum Colour : int32_t { kBackground = 0, kBorder, kValue, kValue2, kMarks, kGrid, kValue3, kValue4, kColours };
+    enum Colour : int32_t {
+        kBackground = 0,
+        kBorder,
+        kValue,
+        kValue2,
+        kMarks,
+        kGrid,
+        kValue3,
+        kValue4,
+        kColours
+    };
     static constexpr int32_t kCurveColour[4] = {kValue, kValue2, kValue3, kValue4};
     enum Mode : int32_t { kEco = 0, kFast, kGlow, kFire, kWind, kModes };
     enum Source : int32_t { kSourceScope = 0, kSourceSpectrum, kSourceValues, kSourcePoints };
@@ -100,8 +110,10 @@ public:
     void timer() override;
     bool menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) override;
     bool createMenu(const vec2& point, bool standalone) override;
-    bool acceptsModulationSource(int32_t kind, const char* sourceName, const int32_t* sourceIndex) override;
-    void applyModulationSource(int32_t kind, const char* sourceName, const int32_t* sourceIndex) override;
+    bool acceptsModulationSource(int32_t kind, const char* sourceName,
+                                 const int32_t* sourceIndex) override;
+    void applyModulationSource(int32_t kind, const char* sourceName,
+                               const int32_t* sourceIndex) override;
     void draw(ZT_Context* context) override;
     void boundsChanged() override;
     void getPreferenceDescriptors(std::vector<ZT_PreferenceDescriptor*>& descriptors) override;
@@ -143,9 +155,12 @@ private:
     void analyseSpectrum();
     void convertValueCurves();
     void convertPoints();
-    void valueLines(const float* values, int32_t n, int32_t c, float xs, float W1, float H1, float ys);
-    void valueBand(const float* values, int32_t n, int32_t c, float xs, float W1, float H1, float ys);
-    void brushBand(const float* values, int32_t n, int32_t c, float xs, float W1, float H1, float ys);
+    void valueLines(const float* values, int32_t n, int32_t c, float xs, float W1, float H1,
+                    float ys);
+    void valueBand(const float* values, int32_t n, int32_t c, float xs, float W1, float H1,
+                   float ys);
+    void brushBand(const float* values, int32_t n, int32_t c, float xs, float W1, float H1,
+                   float ys);
     void endCurve(int32_t c, int32_t& index);
 
     // Properties.

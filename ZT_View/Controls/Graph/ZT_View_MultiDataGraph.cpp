@@ -37,7 +37,9 @@ const ZT_PortDescriptor* multiDataGraphPorts() {
     static const int32_t kMeterType[] = {k_meter};
     static const int32_t kFloatType[] = {k_float};
     static const ZT_PortDescriptor ports[ZT_View_MultiDataGraph::kPorts] = {
-        {0, "RenderData", 1, kBlock}, {1, "RenderConfig", 1, kBlock}, {2, "DoUpdate", 1, kMeterType},
+        {0, "RenderData", 1, kBlock},
+        {1, "RenderConfig", 1, kBlock},
+        {2, "DoUpdate", 1, kMeterType},
         {3, "Blur", 1, kFloatType}};
     return ports;
 }
@@ -57,12 +59,15 @@ T readAt(const uint8_t* block, size_t offset) {
 
 // True when [offset, offset + bytes) lies inside a block of `size` bytes.
 bool insideBlock(int64_t offset, uint64_t bytes, size_t size) {
-    return offset >= 0 && static_cast<uint64_t>(offset) <= size && bytes <= size - static_cast<uint64_t>(offset);
+    return offset >= 0 && static_cast<uint64_t>(offset) <= size &&
+           bytes <= size - static_cast<uint64_t>(offset);
 }
 
 }  // namespace
 
-int32_t ZT_View_MultiDataGraph::graphMode() { return s_multiGraphMode; }
+int32_t ZT_View_MultiDataGraph::graphMode() {
+    return s_multiGraphMode;
+}
 void ZT_View_MultiDataGraph::setGraphMode(int32_t mode) {
     if (mode >= 0 && mode < kModes) s_multiGraphMode = mode;
 }
@@ -102,8 +107,8 @@ int ZT_View_MultiDataGraph::getPropertyList(ZT_PropertyDescriptor* list) {
 
 void ZT_View_MultiDataGraph::connectParameterPort(int32_t n, ZT_parameter* parameter) {
     if (n == kBlur && parameter != nullptr && parameter->maxValue != kBlurMaximum) {
-        ZT_STD::printv("ZT_View_MultiDataGraph::connectParameterPort %s Param 3 / %s is wrong type", m_name,
-                       parameter->longName);
+        ZT_STD::printv("ZT_View_MultiDataGraph::connectParameterPort %s Param 3 / %s is wrong type",
+                       m_name, parameter->longName);
         return;
     }
     ZT_ViewControl::connectParameterPort(n, parameter);
@@ -135,16 +140,24 @@ bool ZT_View_MultiDataGraph::readBlock() {
     size_t size = 0;
     const auto* block = static_cast<const uint8_t*>(blockOf(kRenderData, &size));
     if (block == nullptr || size < kHeaderBytes) {
-        if (block != nullptr) ZT_STD::printv("%s: render block of %d bytes has no room for its header", m_name, int(size));
+        if (block != nullptr)
+            ZT_STD::printv("%s: render block of %d bytes has no room for its header", m_name,
+                           int(size));
         return false;
     }
     // Axes: the configuration port, else the block's own when valid, else 0 1 0 1.
     float config[6] = {0, 1, 0, 1, 0, 0};
     size_t configSize = 0;
     const auto* configBlock = static_cast<const uint8_t*>(blockOf(kRenderConfig, &configSize));
-    if (configBlock != nullptr && configSize >= sizeof config) std::memcpy(config, configBlock, sizeof config);
-    else if (block[56] != 0) std::memcpy(config, block + 32, sizeof config);
-    m_axes = {config[0], config[1], config[2], config[3], config[4] != 0.0f || std::signbit(config[4]),
+    if (configBlock != nullptr && configSize >= sizeof config)
+        std::memcpy(config, configBlock, sizeof config);
+    else if (block[56] != 0)
+        std::memcpy(config, block + 32, sizeof config);
+    m_axes = {config[0],
+              config[1],
+              config[2],
+              config[3],
+              config[4] != 0.0f || std::signbit(config[4]),
               config[5] != 0.0f || std::signbit(config[5])};
     m_blockSerialValid = block[60] != 0;
     m_blockSerial = readAt<uint32_t>(block, 64);
@@ -157,7 +170,8 @@ bool ZT_View_MultiDataGraph::readBlock() {
         // the engine's, so their arithmetic is checked before use.
         int64_t offset = 0;
         if (__builtin_mul_overflow(static_cast<int64_t>(k), stride, &offset) ||
-            __builtin_add_overflow(offset, first, &offset) || !insideBlock(offset, kEntryBytes, size)) {
+            __builtin_add_overflow(offset, first, &offset) ||
+            !insideBlock(offset, kEntryBytes, size)) {
             ZT_STD::printv("%s: curve %u of %u lies outside the render block", m_name, k, count);
             break;
         }
@@ -206,11 +220,13 @@ int32_t ZT_View_MultiDataGraph::mapCurvePoints(const Curve& curve, std::vector<v
         std::memcpy(&y, curve.points + 2 * i + 1, sizeof y);
         float X = 0, Y = 0;
         if (m_axes.xLog)
-            X = static_cast<float>(2.0 + w * (std::log10(static_cast<double>(x) + 1e-13) - xLo) * xk);
+            X = static_cast<float>(2.0 +
+                                   w * (std::log10(static_cast<double>(x) + 1e-13) - xLo) * xk);
         else
             X = 2.0f + w * (x - m_axes.xMin) / (m_axes.xMax - m_axes.xMin);
         if (m_axes.yLog)
-            Y = static_cast<float>(bottom - h * (std::log10(static_cast<double>(y) + 1e-13) - yLo) * yk);
+            Y = static_cast<float>(bottom -
+                                   h * (std::log10(static_cast<double>(y) + 1e-13) - yLo) * yk);
         else
             Y = bottom - h * (y - m_axes.yMin) / (m_axes.yMax - m_axes.yMin);
         if (!std::isfinite(X) || !std::isfinite(Y)) continue;
@@ -253,15 +269,18 @@ bool ZT_View_MultiDataGraph::mouseDown(const vec2& point, uint32_t modifiers) {
     return false;
 }
 
-bool ZT_View_MultiDataGraph::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_MultiDataGraph::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                         ZT_MenuItem* item) {
     if (index == 0) return true;
     if (value == 0 && item != nullptr &&
         ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
-        const int32_t mode = ZT_ControlMenus::itemArgument(item) - ZT_GraphSurfaces::kModeArgumentBase;
+        const int32_t mode =
+            ZT_ControlMenus::itemArgument(item) - ZT_GraphSurfaces::kModeArgumentBase;
         if (mode >= 0 && mode < kModes) {
             s_multiGraphMode = mode;
             if (m_viewMan != nullptr)
-                m_viewMan->setPreference(kMultiGraphGroup, "Graph Mode", ZT_View_DataGraph::kModeNames[mode],
+                m_viewMan->setPreference(kMultiGraphGroup, "Graph Mode",
+                                         ZT_View_DataGraph::kModeNames[mode],
                                          kMultiGraphPreferenceKey, 1, 1);
         }
         return true;
@@ -275,12 +294,15 @@ bool ZT_View_MultiDataGraph::createMenu(const vec2& point, bool standalone) {
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
-void ZT_View_MultiDataGraph::getPreferenceDescriptors(std::vector<ZT_PreferenceDescriptor*>& descriptors) {
+void ZT_View_MultiDataGraph::getPreferenceDescriptors(
+    std::vector<ZT_PreferenceDescriptor*>& descriptors) {
     if (!s_multiModeDescriptorMade) {
         s_multiModeDescriptor = {};
-        std::snprintf(s_multiModeDescriptor.group, sizeof s_multiModeDescriptor.group, "%s", kMultiGraphGroup);
+        std::snprintf(s_multiModeDescriptor.group, sizeof s_multiModeDescriptor.group, "%s",
+                      kMultiGraphGroup);
         std::snprintf(s_multiModeDescriptor.name, sizeof s_multiModeDescriptor.name, "Graph Mode");
-        std::snprintf(s_multiModeDescriptor.defaultValue, sizeof s_multiModeDescriptor.defaultValue, "glow");
+        std::snprintf(s_multiModeDescriptor.defaultValue, sizeof s_multiModeDescriptor.defaultValue,
+                      "glow");
         s_multiModeDescriptor.key = kMultiGraphPreferenceKey;
         s_multiModeDescriptor.kind = kPreferenceScopeType;
         s_multiModeDescriptor.flag = 1;
@@ -292,7 +314,8 @@ void ZT_View_MultiDataGraph::getPreferenceDescriptors(std::vector<ZT_PreferenceD
 }
 
 void ZT_View_MultiDataGraph::notifyPreferenceChanged(const char* name, const char* value) {
-    ZT_STD::printv("notifyPreferenceChanged %s, %s", name != nullptr ? name : "", value != nullptr ? value : "");
+    ZT_STD::printv("notifyPreferenceChanged %s, %s", name != nullptr ? name : "",
+                   value != nullptr ? value : "");
 }
 
 // --- Rendering ---
@@ -303,7 +326,8 @@ void ZT_View_MultiDataGraph::applyTrail(bool drawing) {
     if (pixels == nullptr) return;
     const int32_t w = s->getPixelWidth(), h = s->getPixelHeight(), stride = s->getPixelStride();
     float tint[4] = {0, 0, 0, 0};
-    if (const ZT_Colour* blur = getColour(kBlurColour)) blur->getRGBA(tint[0], tint[1], tint[2], tint[3]);
+    if (const ZT_Colour* blur = getColour(kBlurColour))
+        blur->getRGBA(tint[0], tint[1], tint[2], tint[3]);
     switch (s_multiGraphMode) {
         case kEco:
         case kFast:
@@ -322,13 +346,15 @@ void ZT_View_MultiDataGraph::applyTrail(bool drawing) {
             ZT_GraphTrails::windDriftTinted(pixels, w, h, stride, tint);
             s->smearGradient(0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 void ZT_View_MultiDataGraph::renderOffscreen() {
     if (!isBound(kRenderData) || !readBlock()) return;
-    const bool anyActive = std::any_of(m_curves.begin(), m_curves.end(), [](const Curve& c) { return c.active; });
+    const bool anyActive =
+        std::any_of(m_curves.begin(), m_curves.end(), [](const Curve& c) { return c.active; });
     if (m_surface == nullptr) {
         m_surface = ZT_GraphSurfaces::makeSurface(m_viewMan, m_bounds.w, m_bounds.h);
         if (m_surface == nullptr) return;
@@ -339,14 +365,15 @@ void ZT_View_MultiDataGraph::renderOffscreen() {
     }
     ZT_Rect clip = {0, 0, m_bounds.w, m_bounds.h};
     m_surface->setClipRectDirect(&clip);
-    s_multiGraphMode = ZT_GraphSurfaces::modeFromPreference(m_viewMan, kMultiGraphGroup, kMultiGraphPreferenceKey,
-                                                            ZT_View_DataGraph::kModeNames, s_multiGraphMode);
+    s_multiGraphMode =
+        ZT_GraphSurfaces::modeFromPreference(m_viewMan, kMultiGraphGroup, kMultiGraphPreferenceKey,
+                                             ZT_View_DataGraph::kModeNames, s_multiGraphMode);
     const bool unchanged = m_blockSerialValid && m_serialValid && m_blockSerial == m_serial;
     applyTrail(!unchanged);
     m_surface->setOrigin(0, 0);
     drawCurves(m_surface);
-    ZT_GraphSurfaces::applyAlphaMask(m_viewMan, m_surface, getGraphic(1), m_bounds.w, m_bounds.h, m_mask,
-                                     m_maskGraphic);
+    ZT_GraphSurfaces::applyAlphaMask(m_viewMan, m_surface, getGraphic(1), m_bounds.w, m_bounds.h,
+                                     m_mask, m_maskGraphic);
     ++m_renders;
 }
 
@@ -366,8 +393,12 @@ bool ZT_View_MultiDataGraph::drawCurves(ZT_Context* s) {
         if (n < 1 || colour == nullptr) continue;
         s->setColour(colour);
         switch (c.style) {
-            case 0: s->strokePath(points.data(), n, false, w); break;
-            case 1: s->strokePath(points.data(), n, true, w); break;
+            case 0:
+                s->strokePath(points.data(), n, false, w);
+                break;
+            case 1:
+                s->strokePath(points.data(), n, true, w);
+                break;
             case 2:
                 s->fillPath(points.data(), n);
                 s->strokePath(points.data(), n, false, w);
@@ -384,7 +415,8 @@ bool ZT_View_MultiDataGraph::drawCurves(ZT_Context* s) {
                     s->drawLine(&base, &p, w);
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return true;
@@ -409,8 +441,9 @@ void ZT_View_MultiDataGraph::drawBackground(ZT_Context* c) {
     if (ZT_Graphic* graphic = getGraphic(0)) {
         const float radius = isBound(kBlur) ? 0.1f * portValue(kBlur) : 0.0f;
         if (m_backgroundGraphic == nullptr) {
-            m_backgroundGraphic = m_viewMan->createGraphicsContext(static_cast<int32_t>(graphic->getWidth() * scale),
-                                                                   static_cast<int32_t>(graphic->getHeight() * scale));
+            m_backgroundGraphic = m_viewMan->createGraphicsContext(
+                static_cast<int32_t>(graphic->getWidth() * scale),
+                static_cast<int32_t>(graphic->getHeight() * scale));
             if (m_backgroundGraphic != nullptr) m_backgroundGraphic->setScaleFactor(scale);
         }
         if (m_backgroundGraphic != nullptr) {
@@ -462,7 +495,8 @@ void ZT_View_MultiDataGraph::boundsChanged() {
     const float scale = m_viewMan != nullptr ? m_viewMan->getGuiScale() : 1.0f;
     for (ZT_Context* s : {m_surface, m_background}) {
         if (s == nullptr) continue;
-        s->setSize(static_cast<int32_t>(m_bounds.w * scale), static_cast<int32_t>(m_bounds.h * scale));
+        s->setSize(static_cast<int32_t>(m_bounds.w * scale),
+                   static_cast<int32_t>(m_bounds.h * scale));
         s->setScaleFactor(scale);
     }
     if (m_backgroundGraphic != nullptr)

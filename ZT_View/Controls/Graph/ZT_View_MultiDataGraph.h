@@ -33,7 +33,14 @@ class ZT_View_MultiDataGraph : public ZT_FontControl {
 public:
     static constexpr const char* kTypeName = "MultiDataGraph";
     enum Port : int32_t { kRenderData = 0, kRenderConfig, kDoUpdate, kBlur, kPorts };
-    enum Colour : int32_t { kBackground = 10, kBorder = 11, kMarks = 12, kGrid = 13, kBlurColour = 14, kColours = 15 };
+    enum Colour : int32_t {
+        kBackground = 10,
+        kBorder = 11,
+        kMarks = 12,
+        kGrid = 13,
+        kBlurColour = 14,
+        kColours = 15
+    };
     enum Mode : int32_t { kEco = 0, kFast, kGlow, kFire, kWind, kModes };
     // Block layout (bytes).
     static constexpr size_t kHeaderBytes = 68;

@@ -16,11 +16,16 @@ namespace {
 
 const int32_t kCompositeListenerTypes[] = {k_integer, k_float, k_xyAxis};
 const ZT_PortDescriptor kCompositeListeners[ZT_CompositeView::kNumListeners] = {
-    {0, "Prev Graphic", 3, kCompositeListenerTypes}, {1, "Next Graphic", 3, kCompositeListenerTypes},
-    {2, "Background", 3, kCompositeListenerTypes},   {3, "Value", 3, kCompositeListenerTypes},
-    {4, "Exposure", 3, kCompositeListenerTypes},     {5, "Offset", 3, kCompositeListenerTypes},
-    {6, "Gamma", 3, kCompositeListenerTypes},        {7, "Hue", 3, kCompositeListenerTypes},
-    {8, "Saturation", 3, kCompositeListenerTypes},   {9, "Brightness", 3, kCompositeListenerTypes},
+    {0, "Prev Graphic", 3, kCompositeListenerTypes},
+    {1, "Next Graphic", 3, kCompositeListenerTypes},
+    {2, "Background", 3, kCompositeListenerTypes},
+    {3, "Value", 3, kCompositeListenerTypes},
+    {4, "Exposure", 3, kCompositeListenerTypes},
+    {5, "Offset", 3, kCompositeListenerTypes},
+    {6, "Gamma", 3, kCompositeListenerTypes},
+    {7, "Hue", 3, kCompositeListenerTypes},
+    {8, "Saturation", 3, kCompositeListenerTypes},
+    {9, "Brightness", 3, kCompositeListenerTypes},
 };
 const char kCompositeColours[3][32] = {"CompositeViewBackground", "Text", "Highlight"};
 const char kCompositeGraphics[2][32] = {"Alpha", "Shape"};
@@ -30,8 +35,8 @@ struct AdjustmentRange {
     float minimum, maximum, defaultValue, step;
 };
 constexpr AdjustmentRange kAdjustmentRanges[ZT_Graphic::kNumAdjustments] = {
-    {-12, 12, 0, 0.01f}, {-50, 50, 0, 1},     {-2, 2, 0, 0.01f},
-    {0, 360, 0, 1},      {-100, 100, 0, 1},   {-100, 100, 0, 1},
+    {-12, 12, 0, 0.01f}, {-50, 50, 0, 1},   {-2, 2, 0, 0.01f},
+    {0, 360, 0, 1},      {-100, 100, 0, 1}, {-100, 100, 0, 1},
 };
 
 // The adjustments copied by "Copy Adjustments" in any composite view.
@@ -125,8 +130,12 @@ void ZT_CompositeView::listenerValueChanged(int32_t i, void* value) {
                 showNext();
             }
             return;
-        case kBackground: m_background = v; break;
-        case kFrameValue: m_frame = v; break;
+        case kBackground:
+            m_background = v;
+            break;
+        case kFrameValue:
+            m_frame = v;
+            break;
         default:
             if (m_shown == nullptr) return;
             m_shown->setAdjustment(i - kFirstAdjustment, v);
@@ -136,7 +145,9 @@ void ZT_CompositeView::listenerValueChanged(int32_t i, void* value) {
     redraw();
 }
 
-void ZT_CompositeView::mouseDoubleClick(const vec2&, uint32_t) { showNext(); }
+void ZT_CompositeView::mouseDoubleClick(const vec2&, uint32_t) {
+    showNext();
+}
 
 bool ZT_CompositeView::mouseDown(const vec2& point, uint32_t modifiers) {
     if ((modifiers & ZT_Modifier::Control) == 0) {
@@ -185,8 +196,8 @@ bool ZT_CompositeView::menuCommand(const vec2& point, int32_t value, int32_t ind
     if (value == ZT_MenuValue::GuiEdit && command == ZT_MenuCommand::Action) return true;
     if (value != 0) return ZT_ViewControl::menuCommand(point, value, index, item);
     if (command == ZT_EditCommand::SetGraphic) {
-        ZT_Graphic* chosen = item->icon != nullptr ? item->icon
-                                                   : static_cast<ZT_Graphic*>(item->data);
+        ZT_Graphic* chosen =
+            item->icon != nullptr ? item->icon : static_cast<ZT_Graphic*>(item->data);
         ZT_STD::printv("setting EditGraphic: %s", chosen != nullptr ? chosen->getName() : "");
         showGraphic(chosen);
         return true;
@@ -202,7 +213,8 @@ bool ZT_CompositeView::menuCommand(const vec2& point, int32_t value, int32_t ind
             break;
         case kPasteAdjustments:
         case kResetAdjustments:
-            if (m_shown == nullptr || (argument == kPasteAdjustments && !g_copiedAdjustments.copied))
+            if (m_shown == nullptr ||
+                (argument == kPasteAdjustments && !g_copiedAdjustments.copied))
                 break;
             for (int32_t a = 0; a < ZT_Graphic::kNumAdjustments; ++a)
                 m_shown->setAdjustment(
@@ -218,7 +230,8 @@ bool ZT_CompositeView::menuCommand(const vec2& point, int32_t value, int32_t ind
             if (m_viewMan != nullptr && m_viewMan->getCopiedGraphic() != nullptr)
                 showGraphic(m_viewMan->getCopiedGraphic());
             break;
-        default: break;
+        default:
+            break;
     }
     return true;
 }

@@ -35,17 +35,15 @@ struct GraphicControlViewParameter {
 };
 
 constexpr GraphicControlViewParameter kGraphicControlViewParameters[] = {
-    {"scale", 1, 0.1f, 5, 0.1f},       {"blur", 1, 1, 5, 0.01f},
-    {"contrast", 0, -1, 1, 0.01f},     {"brightness", 0, -1, 1, 0.01f},
-    {"gamma", 1, 0, 3, 0.01f},         {"perlinAlpha", 2, 0, 3, 0.01f},
-    {"perlinBeta", 2, 0, 3, 0.01f},    {"perlinN", 0, 0, 8, 1},
-    {"WorleySeed", 1, 1, 2, 0.01f},    {"WorleyZoom", 1, 1, 20, 1},
+    {"scale", 1, 0.1f, 5, 0.1f},     {"blur", 1, 1, 5, 0.01f},  {"contrast", 0, -1, 1, 0.01f},
+    {"brightness", 0, -1, 1, 0.01f}, {"gamma", 1, 0, 3, 0.01f}, {"perlinAlpha", 2, 0, 3, 0.01f},
+    {"perlinBeta", 2, 0, 3, 0.01f},  {"perlinN", 0, 0, 8, 1},   {"WorleySeed", 1, 1, 2, 0.01f},
+    {"WorleyZoom", 1, 1, 20, 1},
 };
 static_assert(std::size(kGraphicControlViewParameters) == ZT_ViewGraphicControl::kViewParameters);
 
-constexpr const char* kGraphicControlFilters[] = {"blur", "hsv",  "gamma", "noise", "b+c",
-                                                  "turbulence", "gradient", "mask", "glow",
-                                                  "texture"};
+constexpr const char* kGraphicControlFilters[] = {
+    "blur", "hsv", "gamma", "noise", "b+c", "turbulence", "gradient", "mask", "glow", "texture"};
 
 const char (*graphicControlColourNames())[32] {
     static const char names[1][32] = {"Background"};
@@ -87,7 +85,8 @@ std::string graphicControlValueText(const ZT_PropertyDescriptor& d) {
     if (d.value == nullptr) return text;
     switch (d.type) {
         case ZT_PropertyDescriptor::kFloat:
-            std::snprintf(text, sizeof text, "%f", static_cast<double>(*static_cast<float*>(d.value)));
+            std::snprintf(text, sizeof text, "%f",
+                          static_cast<double>(*static_cast<float*>(d.value)));
             break;
         case ZT_PropertyDescriptor::kInteger: {
             const int32_t v = *static_cast<int32_t*>(d.value);
@@ -247,13 +246,15 @@ void ZT_ViewGraphicControl::drawControlProperties(ZT_Context* context) {
 }
 
 void ZT_ViewGraphicControl::drawElementProperties(ZT_Context* context) {
-    drawBar(context, m_layerProperties, readLayerProperties(), m_bounds.y + m_bounds.h - kBarHeight);
+    drawBar(context, m_layerProperties, readLayerProperties(),
+            m_bounds.y + m_bounds.h - kBarHeight);
 }
 
 void ZT_ViewGraphicControl::draw(ZT_Context* context) {
     if (context == nullptr || m_viewMan == nullptr) return;
     const auto start = std::chrono::steady_clock::now();
-    const int32_t width = static_cast<int32_t>(m_bounds.w), height = static_cast<int32_t>(m_bounds.h);
+    const int32_t width = static_cast<int32_t>(m_bounds.w),
+                  height = static_cast<int32_t>(m_bounds.h);
     if (!m_offscreen) m_offscreen.reset(m_viewMan->createGraphicsContext(width, height));
     if (m_offscreen) {
         ZT_Rect area = {0, 0, m_bounds.w, m_bounds.h};
@@ -263,8 +264,10 @@ void ZT_ViewGraphicControl::draw(ZT_Context* context) {
             m_offscreen->setColour(background);
             m_offscreen->fillRect(&area);
         }
-        if (ZT_Graphic* picture = m_graphics[0]) picture->paintSimple(m_offscreen.get(), &area, 1.0f);
-        if (m_stack != nullptr) m_stack->renderStack(m_offscreen.get(), &m_bounds, m_frameValue * 0.01f);
+        if (ZT_Graphic* picture = m_graphics[0])
+            picture->paintSimple(m_offscreen.get(), &area, 1.0f);
+        if (m_stack != nullptr)
+            m_stack->renderStack(m_offscreen.get(), &m_bounds, m_frameValue * 0.01f);
         ZT_Rect target = m_bounds;
         m_offscreen->drawInto(context, &target, context->getBlendMode());
     }
@@ -272,11 +275,13 @@ void ZT_ViewGraphicControl::draw(ZT_Context* context) {
     drawElementProperties(context);
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
-    ZT_STD::printv("GraphicControl::draw took %d Microseconds\n", static_cast<int32_t>(took.count()));
+    ZT_STD::printv("GraphicControl::draw took %d Microseconds\n",
+                   static_cast<int32_t>(took.count()));
 }
 
 void ZT_ViewGraphicControl::boundsChanged() {
-    if (m_offscreen) m_offscreen->setSize(static_cast<int32_t>(m_bounds.w), static_cast<int32_t>(m_bounds.h));
+    if (m_offscreen)
+        m_offscreen->setSize(static_cast<int32_t>(m_bounds.w), static_cast<int32_t>(m_bounds.h));
     if (m_stack != nullptr) m_stack->setSize(m_bounds);
     redraw();
 }
@@ -300,8 +305,10 @@ bool ZT_ViewGraphicControl::mouseDown(const vec2& point, uint32_t modifiers) {
         if (m_stack != nullptr) {
             const int32_t filters = m_viewMan->addSubMenu(0, "Add New...", nullptr, false);
             for (const char* filter : kGraphicControlFilters)
-                m_viewMan->addMenuItem(filters, itemId(kAction, kNewFilter), filter, nullptr, 0, nullptr);
-            m_viewMan->addMenuItem(0, itemId(kAction, kNewFolder), "New Folder", nullptr, 0, nullptr);
+                m_viewMan->addMenuItem(filters, itemId(kAction, kNewFilter), filter, nullptr, 0,
+                                       nullptr);
+            m_viewMan->addMenuItem(0, itemId(kAction, kNewFolder), "New Folder", nullptr, 0,
+                                   nullptr);
             const int32_t graphics = m_viewMan->addSubMenu(0, "Add Graphic", nullptr, false);
             m_viewMan->addGraphicsMenu(graphics, itemId(ZT_EditCommand::SetGraphic, 1));
         }
@@ -309,9 +316,10 @@ bool ZT_ViewGraphicControl::mouseDown(const vec2& point, uint32_t modifiers) {
         auto listStacks = [&](auto& self, ZT_Graphic* g) -> void {
             for (; g != nullptr; g = g->getNextGraphic()) {
                 if (std::strcmp(g->getTypeName(), "stack") == 0) {
-                    const uint32_t mark = g == static_cast<ZT_Graphic*>(m_stack)
-                                              ? uint32_t{ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked}
-                                              : 0u;
+                    const uint32_t mark =
+                        g == static_cast<ZT_Graphic*>(m_stack)
+                            ? uint32_t{ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked}
+                            : 0u;
                     m_viewMan->addMenuItem(0, itemId(kAction, kEditStack), g->getName(), nullptr,
                                            mark, g);
                 }
@@ -327,7 +335,8 @@ bool ZT_ViewGraphicControl::mouseDown(const vec2& point, uint32_t modifiers) {
         ZT_STD::printv("DragProperty %d", cell);
         m_dragMode = kDragOwnProperty;
         m_dragOwnProperty = cell;
-    } else if (const int32_t layerCell = barCell(point, false, readLayerProperties()); layerCell >= 0) {
+    } else if (const int32_t layerCell = barCell(point, false, readLayerProperties());
+               layerCell >= 0) {
         m_dragMode = kDragLayerProperty;
         m_dragLayerProperty = layerCell;
     } else {
@@ -379,10 +388,18 @@ void ZT_ViewGraphicControl::mouseDrag(const vec2& point, uint32_t modifiers) {
                 break;
             case kDragOwnProperty:
                 switch (m_dragOwnProperty) {
-                    case 0: moveSelection(-dy, 0); break;
-                    case 1: moveSelection(0, dy); break;
-                    case 2: resizeSelection(-dy, 0, false); break;
-                    case 3: resizeSelection(0, -dy, false); break;
+                    case 0:
+                        moveSelection(-dy, 0);
+                        break;
+                    case 1:
+                        moveSelection(0, dy);
+                        break;
+                    case 2:
+                        resizeSelection(-dy, 0, false);
+                        break;
+                    case 3:
+                        resizeSelection(0, -dy, false);
+                        break;
                     default:
                         if (m_dragOwnProperty >= 0 && m_dragOwnProperty < m_ownCount)
                             graphicControlNudge(m_own[m_dragOwnProperty], -dy);
@@ -400,7 +417,8 @@ void ZT_ViewGraphicControl::mouseWheel(float delta, uint32_t modifiers) {
     updateSelectionProperties();
     if (const int32_t cell = barCell(at, true, m_ownCount); cell >= 0) {
         graphicControlNudge(m_own[cell], delta);
-    } else if (const int32_t layerCell = barCell(at, false, readLayerProperties()); layerCell >= 0) {
+    } else if (const int32_t layerCell = barCell(at, false, readLayerProperties());
+               layerCell >= 0) {
         graphicControlNudge(m_layerProperties[layerCell], delta);
         if (m_cachedLayer != nullptr) m_cachedLayer->notifyChanged();
     } else if (delta != 0.0f) {
@@ -471,7 +489,8 @@ bool ZT_ViewGraphicControl::menuCommand(const vec2& point, int32_t value, int32_
         if (command == ZT_MenuCommand::Object && argument == 0) {
             m_nodeView = dynamic_cast<ZT_View_NodeView*>(static_cast<ZT_ViewControl*>(item->data));
             ZT_STD::printv("Yay! clientNodeView = (ZT_View_NodeView*) inZT_MenuItem->data;");
-            if (m_nodeView != nullptr && m_stack != nullptr) m_nodeView->setRoot(m_stack->getRoot());
+            if (m_nodeView != nullptr && m_stack != nullptr)
+                m_nodeView->setRoot(m_stack->getRoot());
             redraw();
             return true;
         }
@@ -517,7 +536,8 @@ bool ZT_ViewGraphicControl::menuCommand(const vec2& point, int32_t value, int32_
         if (std::strcmp(item->text, "hsv") == 0) filter = new ZT_View_StackHSV(m_viewMan, 0);
         if (filter != nullptr) {
             char name[32];
-            std::snprintf(name, sizeof name, "%s %d", std::strcmp(item->text, "blur") == 0 ? "Blur" : "HSV",
+            std::snprintf(name, sizeof name, "%s %d",
+                          std::strcmp(item->text, "blur") == 0 ? "Blur" : "HSV",
                           filter->getObjectNumber());
             filter->setName(name);
             m_viewMan->addGraphic(filter);

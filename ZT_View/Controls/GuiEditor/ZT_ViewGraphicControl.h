@@ -93,7 +93,9 @@ public:
     int32_t getBlendMode() const { return m_blendMode; }
     int32_t getDragMode() const { return m_dragMode; }
     float getViewParameter(int32_t i) const { return m_viewParameters[i]; }
-    ZT_Rect getSelectionBox() const { return {m_selection[0], m_selection[1], m_selection[2], m_selection[3]}; }
+    ZT_Rect getSelectionBox() const {
+        return {m_selection[0], m_selection[1], m_selection[2], m_selection[3]};
+    }
     float getFrameValue() const { return m_frameValue; }
 
 private:

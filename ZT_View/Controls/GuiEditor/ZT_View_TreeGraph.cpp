@@ -127,8 +127,7 @@ ZT_ViewControl* ZT_View_TreeGraph::create(ZT_ViewMan* viewMan, const ZT_Rect* bo
 ZT_View_TreeGraph::ZT_View_TreeGraph(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
-    declareSlots(kTreeGraphFlags, 0, nullptr, 0, nullptr, 5, kTreeGraphColours, 0, nullptr,
-                 false);
+    declareSlots(kTreeGraphFlags, 0, nullptr, 0, nullptr, 5, kTreeGraphColours, 0, nullptr, false);
 }
 
 void ZT_View_TreeGraph::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
@@ -236,17 +235,16 @@ void ZT_View_TreeGraph::drawRow(ZT_Context* context, ZT_ViewControl* control, co
         content.w -= by;
     };
     const bool hidden = (control->getEditFlags() & kEditHidden) != 0;
-    ZT_Graphic* eye = m_viewMan != nullptr ? m_viewMan->getGraphic(hidden ? "empty" : "eye")
-                                           : nullptr;
+    ZT_Graphic* eye =
+        m_viewMan != nullptr ? m_viewMan->getGraphic(hidden ? "empty" : "eye") : nullptr;
     if (eye != nullptr)
         advance(paintTreeGraphColumn(context, eye, content, side));
     else
         ZT_STD::printv("no eye");
     ZT_Graphic* icon = nullptr;
     if (m_viewMan != nullptr) {
-        const std::string typed = std::string("GUI_ItemIcon") + (control->getTypeName() != nullptr
-                                                                     ? control->getTypeName()
-                                                                     : "");
+        const std::string typed = std::string("GUI_ItemIcon") +
+                                  (control->getTypeName() != nullptr ? control->getTypeName() : "");
         icon = m_viewMan->getGraphic(typed.c_str());
         if (icon == nullptr) icon = m_viewMan->getGraphic("GUI_ItemIcon");
     }
@@ -265,10 +263,10 @@ void ZT_View_TreeGraph::drawRow(ZT_Context* context, ZT_ViewControl* control, co
         const float uh = std::max(p.y + p.h, b.y + b.h) - uy;
         float s = uh > 0 ? (content.h - 4) / uh : 0;
         if (uw * s > 2 * content.h && uw > 0) s = 2 * content.h / uw;
-        ZT_Rect parentBox = {std::floor((p.x - ux) * s + content.x) - 0.5f,
-                             std::floor((content.h - uh * s) * 0.5f + (p.y - uy) * s + content.y) -
-                                 0.5f,
-                             std::floor(p.w * s), std::floor(p.h * s)};
+        ZT_Rect parentBox = {
+            std::floor((p.x - ux) * s + content.x) - 0.5f,
+            std::floor((content.h - uh * s) * 0.5f + (p.y - uy) * s + content.y) - 0.5f,
+            std::floor(p.w * s), std::floor(p.h * s)};
         context->setColourRGBA32(0x000000FF);
         context->strokeRect(&parentBox, 1.0f);
         ZT_Rect box = {parentBox.x + std::floor((b.x - p.x) * s),
@@ -401,7 +399,9 @@ void ZT_View_TreeGraph::mouseDrag(const vec2& point, uint32_t modifiers) {
                 if ((control->getEditFlags() & kEditSelected) != 0 && m_viewMan != nullptr)
                     m_viewMan->selectControl(control, false);
                 break;
-            default: m_dragY = point.y; break;
+            default:
+                m_dragY = point.y;
+                break;
         }
     }
     redraw();

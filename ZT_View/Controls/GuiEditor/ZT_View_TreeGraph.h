@@ -42,13 +42,15 @@ public:
     void draw(ZT_Context* context) override;
 
     ZT_ViewControl* getShownNode() const { return m_shown; }
-    void setShownNode(ZT_ViewControl* node) { m_shown = node; m_scroll = 0; }
+    void setShownNode(ZT_ViewControl* node) {
+        m_shown = node;
+        m_scroll = 0;
+    }
     int32_t getScrollOffset() const { return m_scroll; }
     int32_t getPaintMode() const { return m_paintMode; }
 
 private:
-    void drawRow(ZT_Context* context, ZT_ViewControl* control, const ZT_Rect& row,
-                 ZT_Colour* text);
+    void drawRow(ZT_Context* context, ZT_ViewControl* control, const ZT_Rect& row, ZT_Colour* text);
     // Leaves paint mode and the drag, redraws this and the shown node.
     void endGesture();
     // Moves the dragged control before or after `target`.

@@ -11,19 +11,33 @@
 namespace ZT_KeyboardKeys {
 
 const char kColourNames[kColours][32] = {"Background", "Border", "Value", "Quantize"};
-const char kGraphicNames[kGraphics][32] = {
-    "KeyboardBackground", "KeyboardValue", "KeyboardHandle", "key_wp", "key_cp", "key_csp",
-    "key_dp",            "key_dsp",       "key_ep",         "key_fp", "key_fsp", "key_gp",
-    "key_gsp",           "key_ap",        "key_asp",        "key_hp"};
+const char kGraphicNames[kGraphics][32] = {"KeyboardBackground",
+                                           "KeyboardValue",
+                                           "KeyboardHandle",
+                                           "key_wp",
+                                           "key_cp",
+                                           "key_csp",
+                                           "key_dp",
+                                           "key_dsp",
+                                           "key_ep",
+                                           "key_fp",
+                                           "key_fsp",
+                                           "key_gp",
+                                           "key_gsp",
+                                           "key_ap",
+                                           "key_asp",
+                                           "key_hp"};
 
 const ZT_PortDescriptor* ports() {
     static const int32_t kMeterType[] = {k_meter};
     static const int32_t kValueType[] = {k_integer};
     static const int32_t kKeyStateType[] = {k_complexBinary};
-    static const ZT_PortDescriptor table[] = {
-        {kKeyMeter, "KeyMeter", 1, kMeterType},      {kVelMeter, "VelMeter", 1, kMeterType},
-        {kInternalKey, "InternalKey", 1, kValueType}, {kInternalVel, "InternalVel", 1, kValueType},
-        {kKeyPressed, "KeyPressed", 1, kKeyStateType}, {kQuantizeBits, "QuantizeBits", 1, kValueType}};
+    static const ZT_PortDescriptor table[] = {{kKeyMeter, "KeyMeter", 1, kMeterType},
+                                              {kVelMeter, "VelMeter", 1, kMeterType},
+                                              {kInternalKey, "InternalKey", 1, kValueType},
+                                              {kInternalVel, "InternalVel", 1, kValueType},
+                                              {kKeyPressed, "KeyPressed", 1, kKeyStateType},
+                                              {kQuantizeBits, "QuantizeBits", 1, kValueType}};
     return table;
 }
 
@@ -31,11 +45,20 @@ bool KeyState::store(int32_t port, const void* value) {
     if (value == nullptr) return false;
     float v = 0.0f;
     switch (port) {
-        case kKeyMeter: std::memcpy(&keyMeter, value, sizeof v); return true;
-        case kVelMeter: std::memcpy(&velMeter, value, sizeof v); return true;
-        case kInternalKey: std::memcpy(&internalKey, value, sizeof v); return true;
-        case kInternalVel: std::memcpy(&internalVel, value, sizeof v); return true;
-        default: return false;
+        case kKeyMeter:
+            std::memcpy(&keyMeter, value, sizeof v);
+            return true;
+        case kVelMeter:
+            std::memcpy(&velMeter, value, sizeof v);
+            return true;
+        case kInternalKey:
+            std::memcpy(&internalKey, value, sizeof v);
+            return true;
+        case kInternalVel:
+            std::memcpy(&internalVel, value, sizeof v);
+            return true;
+        default:
+            return false;
     }
 }
 

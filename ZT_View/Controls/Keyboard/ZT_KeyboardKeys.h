@@ -39,7 +39,13 @@ constexpr int32_t kGraphics = 16;
 // "KeyboardBackground", "KeyboardValue", "KeyboardHandle", "key_wp", then
 // the pressed-key image of pitch class p in slot p + 4.
 extern const char kGraphicNames[kGraphics][32];
-enum Graphic : int32_t { kBackgroundImage = 0, kValueImage, kHandleImage, kTopKeyImage, kFirstKeyImage };
+enum Graphic : int32_t {
+    kBackgroundImage = 0,
+    kValueImage,
+    kHandleImage,
+    kTopKeyImage,
+    kFirstKeyImage
+};
 
 // Semitones of the white keys C..B, the white index of each pitch class
 // (-1 for a black key), and the black keys' bit mask (C#, D#, F#, G#, A#).

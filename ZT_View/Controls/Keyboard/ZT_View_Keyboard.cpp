@@ -151,9 +151,10 @@ void ZT_View_Keyboard::draw(ZT_Context* context) {
     }
     // Without a bound KeyMeter nothing reports the last note: no key is
     // marked (the cache's start value would mark middle C for ever).
-    const int32_t meterNote = getParamInfo(KK::kKeyMeter) != nullptr && std::isfinite(m_keys.keyMeter)
-                                  ? static_cast<int32_t>(std::clamp(m_keys.keyMeter, -1.0f, 200.0f))
-                                  : -1;
+    const int32_t meterNote =
+        getParamInfo(KK::kKeyMeter) != nullptr && std::isfinite(m_keys.keyMeter)
+            ? static_cast<int32_t>(std::clamp(m_keys.keyMeter, -1.0f, 200.0f))
+            : -1;
     if (ZT_Colour* border = getColour(1)) {
         context->setColour(border);
         for (int32_t i = 0; i < m_whiteKeys; ++i) {
@@ -169,7 +170,8 @@ void ZT_View_Keyboard::draw(ZT_Context* context) {
         for (int32_t j = 0; j < m_blackKeys; ++j) {
             const int32_t k = j % 5;
             const int32_t note = 36 + 12 * (j / 5) + kBlackPitch[k];
-            const float x = left + static_cast<float>(j / 5) * O + kBlackLeftPercent[k] * O / 100.0f - 0.5f;
+            const float x =
+                left + static_cast<float>(j / 5) * O + kBlackLeftPercent[k] * O / 100.0f - 0.5f;
             vec2 a = {x, top + 0.5f};
             vec2 e = {x, top + std::floor(0.65f * H) - 0.5f};
             context->drawLine(&a, &e, 1.0f);
@@ -184,8 +186,8 @@ void ZT_View_Keyboard::draw(ZT_Context* context) {
         if (image == nullptr) continue;
         const float inOctave = KK::isBlack(pitch) ? m_boundary[pitch - 1] - 1.0f
                                                   : static_cast<float>(KK::kWhiteIndex[pitch]) * w;
-        ZT_Rect r = {left + static_cast<float>(note / 12 - 3) * O + inOctave, top, image->getWidth(),
-                     image->getHeight()};
+        ZT_Rect r = {left + static_cast<float>(note / 12 - 3) * O + inOctave, top,
+                     image->getWidth(), image->getHeight()};
         image->paint(context, &r, nullptr, nullptr, 0.0f, 0.0f, 1.0f);
     }
     if (m_keys.isHeld(96))

@@ -38,7 +38,9 @@ public:
     const char* getTypeName() const override { return kTypeName; }
     void* getParameterValue(int32_t n) override { return &m_keys.internalKey; }
     void setParameterValue(int32_t n, void* value) override;
-    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override { mouseDown(point, modifiers); }
+    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override {
+        mouseDown(point, modifiers);
+    }
     bool mouseDown(const vec2& point, uint32_t modifiers) override;
     void mouseWheel(float delta, uint32_t modifiers) override {}
     void timer() override;

@@ -54,7 +54,8 @@ const ZT_View_KeyboardV2::Scale ZT_View_KeyboardV2::kScaleTable[kScales] = {
 struct ZT_View_KeyboardV2::ScriptKeys {
     using S = ZT_View_KeyboardV2;
     static constexpr ZT_ControlScriptKey<S> rows[] = {
-        {"controlMode", [](S& s, const char* v) { s.m_controlMode = ZT_ControlScriptKeys::toInt(v); },
+        {"controlMode",
+         [](S& s, const char* v) { s.m_controlMode = ZT_ControlScriptKeys::toInt(v); },
          [](const S& s, std::string& v) {
              v = std::to_string(s.m_controlMode);
              return true;
@@ -116,10 +117,11 @@ ZT_View_KeyboardV2::ZT_View_KeyboardV2(ZT_ViewMan* viewMan, const ZT_Rect* bound
 int ZT_View_KeyboardV2::getPropertyList(ZT_PropertyDescriptor* list) {
     int n = ZT_ViewControl::getPropertyList(list);
     using D = ZT_PropertyDescriptor;
-    static const char* const kNames[5] = {"cs_pos_norm", "ds_pos_norm", "fs_pos_norm", "gs_pos_norm",
-                                          "as_pos_norm"};
+    static const char* const kNames[5] = {"cs_pos_norm", "ds_pos_norm", "fs_pos_norm",
+                                          "gs_pos_norm", "as_pos_norm"};
     static constexpr float kDefaults[5] = {0.13f, 0.30f, 0.55f, 0.71f, 0.87f};
-    for (int32_t k = 0; k < 5; ++k) list[n++] = D::makeFloat(kNames[k], &m_pos[k], 0, 1, kDefaults[k], 0.001f);
+    for (int32_t k = 0; k < 5; ++k)
+        list[n++] = D::makeFloat(kNames[k], &m_pos[k], 0, 1, kDefaults[k], 0.001f);
     list[n++] = D::makeFloat("velocityEffectOnAlpha", &m_velocityEffect, 0, 1, 0, 0.01f);
     return n;
 }
@@ -147,9 +149,9 @@ void ZT_View_KeyboardV2::updateKeyGeometry() {
         m_octave = 7.0f * m_white;
         m_black = 0.0785714f * m_octave + 2.0f;
     }
-    if (ZT_Graphic* blackKey = getGraphic(KK::kFirstKeyImage + 1)) m_black = blackKey->getWidth() * m_scale;
-    for (int32_t k = 0; k < 7; ++k)
-        m_edge[KK::kWhiteSemitone[k]] = static_cast<float>(k) * m_white;
+    if (ZT_Graphic* blackKey = getGraphic(KK::kFirstKeyImage + 1))
+        m_black = blackKey->getWidth() * m_scale;
+    for (int32_t k = 0; k < 7; ++k) m_edge[KK::kWhiteSemitone[k]] = static_cast<float>(k) * m_white;
     for (int32_t k = 0; k < 5; ++k) m_edge[kBlackPitchV2[k]] = m_pos[k] * m_octave - m_black / 2.0f;
     const float rel = m_relHeight > 0.0f && m_relHeight < 1.0f ? m_relHeight : 0.65f;
     m_blackHeight = std::trunc(rel * H);
@@ -207,7 +209,9 @@ void ZT_View_KeyboardV2::setParameterValue(int32_t n, void* value) {
     } else if (value != nullptr && n == KK::kQuantizeBits) {
         float v = 0.0f;
         std::memcpy(&v, value, sizeof v);
-        m_mask = std::isfinite(v) ? static_cast<int32_t>(std::floor(std::clamp(v, -1.0e6f, 1.0e6f) + 0.5f)) : 0;
+        m_mask = std::isfinite(v)
+                     ? static_cast<int32_t>(std::floor(std::clamp(v, -1.0e6f, 1.0e6f) + 0.5f))
+                     : 0;
         redraw();
     }
     ZT_ViewControl::setParameterValue(n, value);
@@ -256,7 +260,9 @@ void ZT_View_KeyboardV2::glide(const vec2& point) {
     KK::play(*this, m_keys, note, velocityAtPoint(note, point.y - m_bounds.y));
 }
 
-void ZT_View_KeyboardV2::mouseDrag(const vec2& point, uint32_t modifiers) { glide(point); }
+void ZT_View_KeyboardV2::mouseDrag(const vec2& point, uint32_t modifiers) {
+    glide(point);
+}
 
 void ZT_View_KeyboardV2::mouseUp(const vec2& point, uint32_t modifiers) {
     if (m_controlMode == 1) KK::releaseSounding(*this, m_keys);
@@ -296,7 +302,8 @@ bool ZT_View_KeyboardV2::createMenu(const vec2& point, bool standalone) {
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
-bool ZT_View_KeyboardV2::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_KeyboardV2::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                     ZT_MenuItem* item) {
     if (item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action) {
         const int32_t argument = ZT_ControlMenus::itemArgument(item);
         if (value == 0) {
@@ -341,7 +348,8 @@ void ZT_View_KeyboardV2::draw(ZT_Context* context) {
     const bool editing = isInEditMode();
     if (editing) updateKeyGeometry();
     const auto held = [&](int32_t note) {
-        return note >= 0 && note < 128 && (editing ? kAllHeld[note >> 3] != 0 : m_keys.isHeld(note));
+        return note >= 0 && note < 128 &&
+               (editing ? kAllHeld[note >> 3] != 0 : m_keys.isHeld(note));
     };
     const ZT_Rect b = m_bounds;
     if (ZT_Graphic* background = getGraphic(KK::kBackgroundImage)) {

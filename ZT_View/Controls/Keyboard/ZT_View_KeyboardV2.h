@@ -53,7 +53,9 @@ public:
     void connectParameterPort(int32_t n, ZT_parameter* parameter) override;
     void* getParameterValue(int32_t n) override { return &m_keys.internalKey; }
     void setParameterValue(int32_t n, void* value) override;
-    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override { mouseDown(point, modifiers); }
+    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override {
+        mouseDown(point, modifiers);
+    }
     bool mouseDown(const vec2& point, uint32_t modifiers) override;
     void mouseDrag(const vec2& point, uint32_t modifiers) override;
     void mouseUp(const vec2& point, uint32_t modifiers) override;

@@ -49,11 +49,20 @@ void ZT_View_EncoderRGB::setParameterValue(int32_t n, void* value) {
     if (value != nullptr) {
         const float v = valueOf(value);
         switch (n) {
-            case 0: m_position = static_cast<int32_t>(std::floor(v + 0.5f)); break;
-            case 1: m_red = v; break;
-            case 2: m_green = v; break;
-            case 3: m_blue = v; break;
-            default: break;
+            case 0:
+                m_position = static_cast<int32_t>(std::floor(v + 0.5f));
+                break;
+            case 1:
+                m_red = v;
+                break;
+            case 2:
+                m_green = v;
+                break;
+            case 3:
+                m_blue = v;
+                break;
+            default:
+                break;
         }
     }
     ZT_ViewControl::setParameterValue(n, value);

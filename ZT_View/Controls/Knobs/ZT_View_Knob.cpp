@@ -88,7 +88,8 @@ struct ZT_View_Knob::ScriptKeys {
                             static_cast<double>(k.m_quantise));
          },
          nullptr},
-        {"pointerSize", [](K& k, const char* v) { k.m_pointerSize = ZT_ControlScriptKeys::toFloat(v); },
+        {"pointerSize",
+         [](K& k, const char* v) { k.m_pointerSize = ZT_ControlScriptKeys::toFloat(v); },
          [](const K& k, std::string& v) {
              v = ZT_ControlScriptKeys::fromFloat(k.m_pointerSize);
              return k.m_pointerSize != 10.0f;
@@ -140,10 +141,12 @@ int ZT_View_Knob::getPropertyList(ZT_PropertyDescriptor* list) {
         ZT_PropertyDescriptor::makeBoolean("backgroundNeedsValue", &m_backgroundNeedsValue, false);
     list[n++] = ZT_PropertyDescriptor::makeFloat("customScale", &m_customScale, 0, 10, 0, 0.01f);
     list[n++] = ZT_PropertyDescriptor::makeFloat("customSnap", &m_customSnap, 0, 10, 0, 0.01f);
-    list[n++] = ZT_PropertyDescriptor::makeFloat("radialExtent", &m_radialExtent, -0.5f, 3, 0, 0.01f);
+    list[n++] =
+        ZT_PropertyDescriptor::makeFloat("radialExtent", &m_radialExtent, -0.5f, 3, 0, 0.01f);
     list[n++] = ZT_PropertyDescriptor::makeFloat("quantize step", &m_quantise, 0, 20, 0, 0.1f);
     list[n++] = ZT_PropertyDescriptor::makeBoolean("use modulo", &m_useModulo, false);
-    list[n++] = ZT_PropertyDescriptor::makeInteger("normedMouseTravel", &m_mouseTravel, 0, 100, 0, 1);
+    list[n++] =
+        ZT_PropertyDescriptor::makeInteger("normedMouseTravel", &m_mouseTravel, 0, 100, 0, 1);
     list[n++] = ZT_PropertyDescriptor::makeFloat("MatrixRingRadius", &m_ringRadius, 1, 99, 95, 1);
     list[n++] = ZT_PropertyDescriptor::makeFloat("MatrixRingWidth", &m_ringWidth, 1, 99, 4, 0.2f);
     return n;
@@ -162,7 +165,7 @@ void ZT_View_Knob::connectParameterPort(int32_t n, ZT_parameter* parameter) {
         m_maximum = parameter->maxValue;
         m_default = parameter->defaultValue;
         const float r = m_maximum - m_minimum;
-        m_sensitivity = r > 4000.0f  ? 40.0f
+        m_sensitivity = r > 4000.0f   ? 40.0f
                         : r > 1000.0f ? 10.0f
                         : r > 190.0f  ? 4.0f
                         : r > 130.0f  ? 2.0f
@@ -250,7 +253,8 @@ void ZT_View_Knob::showMatrixSource() {
     const ZT_parameter* source = door->findParameter(module->shortName, "Source");
     if (source == nullptr) return;
     const int32_t number = static_cast<int32_t>(door->getParameterValue(source->ParamID, false));
-    if (number > 0) sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_ShowModulation, number, nullptr);
+    if (number > 0)
+        sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_ShowModulation, number, nullptr);
 }
 
 // --- Mouse ---
@@ -361,7 +365,8 @@ void ZT_View_Knob::mouseDrag(const vec2& point, uint32_t modifiers) {
             const float s = r < 11.0f ? 0.1f : (r < 25.0f ? 0.2f : (r < 50.0f ? 0.5f : 1.0f));
             v = m_startPosition + std::trunc(t * m_customScale / s) * s;
         } else if (m_mouseTravel != 0) {
-            const ZT_ViewControl* root = m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr;
+            const ZT_ViewControl* root =
+                m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr;
             const float height = root != nullptr ? root->getBounds().h : 0.0f;
             const float travel = static_cast<float>(m_mouseTravel) / 100.0f * height;
             v = travel > 0.0f ? m_startPosition + t / travel * r : m_startPosition;
@@ -452,7 +457,8 @@ void ZT_View_Knob::mouseWheel(float delta, uint32_t modifiers) {
         return;
     }
     if ((modifiers & ZT_Modifier::Shift) != 0) {
-        const float v = std::clamp(m_position + (delta > 0.0f ? 0.01f : -0.01f), m_minimum, m_maximum);
+        const float v =
+            std::clamp(m_position + (delta > 0.0f ? 0.01f : -0.01f), m_minimum, m_maximum);
         if (v != m_position) {
             float value = v;
             changeParameterValue(0, &value);
@@ -524,8 +530,9 @@ bool ZT_View_Knob::createMenu(const vec2& point, bool standalone) {
     m_viewMan->addMenuItem(
         0, ZT_MenuCommand::Action | (1 << 16), "touchSelect", nullptr,
         ZT_MenuItem::kCheckable | (m_touchSelect ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
-    const char* actions[] = {"Value To CustomScale", "Value To CustomSnap",    "Value To Quantise",
-                             "Value To Modulo",      "Value To PointerRadius", "Value To PointerSize"};
+    const char* actions[] = {"Value To CustomScale",   "Value To CustomSnap",
+                             "Value To Quantise",      "Value To Modulo",
+                             "Value To PointerRadius", "Value To PointerSize"};
     for (int32_t a = 0; a < 6; ++a)
         m_viewMan->addMenuItem(0, ZT_MenuCommand::Action | ((a + 2) << 16), actions[a], nullptr, 0,
                                nullptr);
@@ -544,14 +551,29 @@ bool ZT_View_Knob::menuCommand(const vec2& point, int32_t value, int32_t index, 
         }
         if (command == ZT_MenuCommand::Action) {
             switch (itemArgument(item)) {
-                case 1: m_touchSelect = !m_touchSelect; break;
-                case 2: m_customScale = m_position; break;
-                case 3: m_customSnap = m_position; break;
-                case 4: setQuantise(m_position, false); break;
-                case 5: setQuantise(m_position, true); break;
-                case 6: m_pointerRadius = m_position; break;
-                case 7: m_pointerSize = m_position; break;
-                default: return ZT_View_ModClient::menuCommand(point, value, index, item);
+                case 1:
+                    m_touchSelect = !m_touchSelect;
+                    break;
+                case 2:
+                    m_customScale = m_position;
+                    break;
+                case 3:
+                    m_customSnap = m_position;
+                    break;
+                case 4:
+                    setQuantise(m_position, false);
+                    break;
+                case 5:
+                    setQuantise(m_position, true);
+                    break;
+                case 6:
+                    m_pointerRadius = m_position;
+                    break;
+                case 7:
+                    m_pointerSize = m_position;
+                    break;
+                default:
+                    return ZT_View_ModClient::menuCommand(point, value, index, item);
             }
             return true;
         }
@@ -610,7 +632,7 @@ void ZT_View_Knob::draw(ZT_Context* context) {
     if (background == nullptr && foreground == nullptr && pointer == nullptr) {
         const bool bipolar = -m_minimum == m_maximum;
         ZT_KnobFamily::drawKnob(context, m_bounds, bipolar ? 0.5f : 0.0f, pos,
-                                 ZT_KnobFamily::lookOf(m_viewMan));
+                                ZT_KnobFamily::lookOf(m_viewMan));
         MC_drawModHandle(context);
         return;
     }
@@ -651,8 +673,8 @@ void ZT_View_Knob::MC_drawModulation(ZT_Context* context, int32_t reserved, ZT_C
     if (p1 == p0) return;
     const vec2 c = {m_bounds.x + m_bounds.w * 0.5f, m_bounds.y + m_bounds.h * 0.5f};
     vec2 points[ZT_KnobFamily::kMaxArcPoints];
-    const int32_t n = ZT_KnobFamily::arcPoints(c, m_ringRadius * m_bounds.w * 0.005f, p0, p1, 3.0f,
-                                                points);
+    const int32_t n =
+        ZT_KnobFamily::arcPoints(c, m_ringRadius * m_bounds.w * 0.005f, p0, p1, 3.0f, points);
     if (n < 2) return;
     const float width = m_bounds.w * m_ringWidth * 0.01f;
     context->setColour(colour);

@@ -148,8 +148,9 @@ void ZT_View_KnobInt::changeParameterValue(int32_t n, void* value) {
 
 float ZT_View_KnobInt::pixelsPerValue() const {
     const int32_t span = m_maximum - m_minimum > 0 ? m_maximum - m_minimum : 1;
-    const float step = m_constSteps == 1 ? static_cast<float>(m_stepSize)
-                                         : static_cast<float>(m_stepSize) / static_cast<float>(span);
+    const float step = m_constSteps == 1
+                           ? static_cast<float>(m_stepSize)
+                           : static_cast<float>(m_stepSize) / static_cast<float>(span);
     // A step size of 0 or less (a broken script) counts as one pixel.
     return step > 0.0f ? step : 1.0f;
 }
@@ -287,15 +288,15 @@ ZT_parameter* ZT_View_KnobInt::getModulationTarget(int32_t kind, const char* sou
 
 void ZT_View_KnobInt::addControl(ZT_ViewControl* child, uint32_t layerMask, bool makeAbsolute) {
     ZT_ViewControl::addControl(child, layerMask, makeAbsolute);
-    if (!m_names.empty())
-        ZT_View_Label::lockAsCaption(child, nameOf(static_cast<float>(m_value)));
+    if (!m_names.empty()) ZT_View_Label::lockAsCaption(child, nameOf(static_cast<float>(m_value)));
 }
 
 // --- Drawing ---
 
 float ZT_View_KnobInt::framePosition() const {
     const int32_t span = m_maximum - m_minimum;
-    const float f = static_cast<float>(m_value - m_minimum) / static_cast<float>(span != 0 ? span : 1);
+    const float f =
+        static_cast<float>(m_value - m_minimum) / static_cast<float>(span != 0 ? span : 1);
     return m_angleValue1 / 100.0f + f * (m_angleValueN - m_angleValue1) / 100.0f;
 }
 
@@ -306,7 +307,7 @@ void ZT_View_KnobInt::draw(ZT_Context* context) {
     ZT_Graphic* pointer = getGraphic(2);
     if (background == nullptr && foreground == nullptr && pointer == nullptr) {
         ZT_KnobFamily::drawKnob(context, m_bounds, m_angleValue1 / 100.0f, frame,
-                                 ZT_KnobFamily::lookOf(m_viewMan));
+                                ZT_KnobFamily::lookOf(m_viewMan));
         return;
     }
     if (background != nullptr) background->paintSimple(context, &m_bounds, 1.0f);

@@ -52,7 +52,7 @@ void ZT_View_RadiusDial::connectParameterPort(int32_t n, ZT_parameter* parameter
         m_angleMaximum = parameter->maxValue;
         m_angleDefault = parameter->defaultValue;
         const float r = m_angleMaximum - m_angleMinimum;
-        m_sensitivity = r > 320.0f  ? 4.0f
+        m_sensitivity = r > 320.0f   ? 4.0f
                         : r > 190.0f ? 3.0f
                         : r > 130.0f ? 2.0f
                                      : ZT_KnobFamily::smallRangeSensitivity(r);
@@ -68,11 +68,20 @@ void ZT_View_RadiusDial::setParameterValue(int32_t n, void* value) {
     if (value != nullptr) {
         const float v = radiusValueOf(value);
         switch (n) {
-            case 0: m_angle = v; break;
-            case 1: m_radius = v; break;
-            case 2: m_meterAngle = v; break;
-            case 3: m_meterRadius = v; break;
-            default: break;
+            case 0:
+                m_angle = v;
+                break;
+            case 1:
+                m_radius = v;
+                break;
+            case 2:
+                m_meterAngle = v;
+                break;
+            case 3:
+                m_meterRadius = v;
+                break;
+            default:
+                break;
         }
     }
     ZT_ViewControl::setParameterValue(n, value);
@@ -99,8 +108,8 @@ ZT_Rect ZT_View_RadiusDial::polarRect(float angle, float radius, const vec2& siz
     constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
     const float a = (m_angleMaximum != 0.0f ? angle / m_angleMaximum : 0.0f) * kTurn -
                     std::numbers::pi_v<float> / 4.0f;
-    const float r = (m_bounds.w - size.x) * 0.5f *
-                    (m_radiusMaximum != 0.0f ? radius / m_radiusMaximum : 0.0f);
+    const float r =
+        (m_bounds.w - size.x) * 0.5f * (m_radiusMaximum != 0.0f ? radius / m_radiusMaximum : 0.0f);
     return {m_bounds.x + (m_bounds.w - size.x) / 2.0f + std::sin(a) * r,
             m_bounds.y + (m_bounds.h - size.y) / 2.0f - std::cos(a) * r, size.x, size.y};
 }

@@ -188,8 +188,8 @@ void ZT_View_Rec_Knob::writeRecordedValue() {
     const int64_t index =
         static_cast<int64_t>(family->ParamID) + static_cast<int64_t>(m_step) * m_parameterOffset;
     if (index < 0 || index >= door->getNumParameters()) {
-        ZT_STD::printv("ZT_View_Rec_Knob %s: step %d names no parameter (%lld), not written", m_name,
-                       m_step, static_cast<long long>(index));
+        ZT_STD::printv("ZT_View_Rec_Knob %s: step %d names no parameter (%lld), not written",
+                       m_name, m_step, static_cast<long long>(index));
         return;
     }
     float value = m_recorded;
@@ -251,9 +251,9 @@ void ZT_View_Rec_Knob::draw(ZT_Context* context) {
     ZT_Graphic* foreground = getGraphic(1);
     if (background == nullptr && foreground == nullptr) {
         const ZT_KnobFamily::Look look = ZT_KnobFamily::lookOf(m_viewMan);
-        ZT_KnobFamily::drawKnob(context, m_bounds, 0.0f, f, look,
-                                 recording ? ZT_KnobFamily::namedColour(m_viewMan, "KnobRecord", "red")
-                                           : nullptr);
+        ZT_KnobFamily::drawKnob(
+            context, m_bounds, 0.0f, f, look,
+            recording ? ZT_KnobFamily::namedColour(m_viewMan, "KnobRecord", "red") : nullptr);
         return;
     }
     if (background != nullptr) background->paintSimple(context, &m_bounds, 1.0f);

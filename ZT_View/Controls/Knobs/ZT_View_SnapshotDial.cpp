@@ -304,7 +304,8 @@ void ZT_View_SnapshotDial::pasteStep() {
 void ZT_View_SnapshotDial::interpolate(bool counterClockwise) {
     int32_t from = m_selected, to = m_otherStep;
     if (counterClockwise) {
-        ZT_STD::printv("interpolate Snapshotdial counter clockwise %d - %d", m_selected, m_otherStep);
+        ZT_STD::printv("interpolate Snapshotdial counter clockwise %d - %d", m_selected,
+                       m_otherStep);
     } else {
         ZT_STD::printv("interpolate Snapshotdial clockwise %d - %d", m_selected, m_otherStep);
         from = m_otherStep;
@@ -364,8 +365,9 @@ bool ZT_View_SnapshotDial::createMenu(const vec2& point, bool standalone) {
             const int32_t remove = m_viewMan->addSubMenu(0, "Remove SnapShotParam", nullptr, false);
             for (int32_t e = 0; e < m_count; ++e) {
                 const ZT_parameter* p = door->getParamInfo(m_entries[e].base, false);
-                m_viewMan->addMenuItem(remove, actionId(kRemoveEntry), p != nullptr ? p->longName : "?",
-                                       nullptr, 0, const_cast<int32_t*>(&kEntryNumbers.n[e]));
+                m_viewMan->addMenuItem(remove, actionId(kRemoveEntry),
+                                       p != nullptr ? p->longName : "?", nullptr, 0,
+                                       const_cast<int32_t*>(&kEntryNumbers.n[e]));
             }
             const int32_t alias = m_viewMan->addSubMenu(0, "Set AliasParam", nullptr, false);
             for (int32_t e = 0; e < m_count; ++e) {
@@ -394,12 +396,23 @@ bool ZT_View_SnapshotDial::menuCommand(const vec2& point, int32_t value, int32_t
     const int32_t argument = itemArgument(item);
     if (value == 0) {
         switch (argument) {
-            case kAutoSelect: m_autoSelect = !m_autoSelect; break;
-            case kCopy: copyStep(); break;
-            case kPaste: pasteStep(); break;
-            case kInterpolateBack: interpolate(true); break;
-            case kInterpolateForward: interpolate(false); break;
-            default: return ZT_ViewControl::menuCommand(point, value, index, item);
+            case kAutoSelect:
+                m_autoSelect = !m_autoSelect;
+                break;
+            case kCopy:
+                copyStep();
+                break;
+            case kPaste:
+                pasteStep();
+                break;
+            case kInterpolateBack:
+                interpolate(true);
+                break;
+            case kInterpolateForward:
+                interpolate(false);
+                break;
+            default:
+                return ZT_ViewControl::menuCommand(point, value, index, item);
         }
         return true;
     }
@@ -441,8 +454,9 @@ void ZT_View_SnapshotDial::draw(ZT_Context* context) {
         };
         for (int32_t k = 0; k < count && k < 256; ++k) {
             vec2 p = at(static_cast<float>(k) / n, ring);
-            ZT_Colour* colour = k == m_selected ? (getColour(2) != nullptr ? getColour(2) : look.value)
-                                                : look.track;
+            ZT_Colour* colour = k == m_selected
+                                    ? (getColour(2) != nullptr ? getColour(2) : look.value)
+                                    : look.track;
             if (colour == nullptr) continue;
             context->setColour(colour);
             context->fillCircle(&p, k == m_selected ? dot * 1.4f : dot);
@@ -462,7 +476,8 @@ void ZT_View_SnapshotDial::draw(ZT_Context* context) {
     }
     if (ZT_Graphic* g = getGraphic(0)) g->paintSimple(context, &m_bounds, 1.0f);
     if (ZT_Graphic* g = getGraphic(2))
-        for (int32_t k = 0; k < count; ++k) g->paintSimple(context, &m_bounds, static_cast<float>(k) / n);
+        for (int32_t k = 0; k < count; ++k)
+            g->paintSimple(context, &m_bounds, static_cast<float>(k) / n);
     if (ZT_Graphic* g = getGraphic(3)) g->paintSimple(context, &m_bounds, m_value / n);
     if (ZT_Graphic* g = getGraphic(4))
         for (int32_t k = 0; k < count; ++k)
@@ -498,12 +513,14 @@ void ZT_View_SnapshotDial::outputControl(FILE* file) {
     const std::string name = escapeScriptValue(m_name);
     auto line = [&](const char* key, int32_t entry, int32_t parameter) {
         const ZT_parameter* p = door->getParamInfo(parameter, false);
-        const ZT_parameterModuleInfo* m = p != nullptr ? door->getModuleInfo(p->moduleIndex) : nullptr;
+        const ZT_parameterModuleInfo* m =
+            p != nullptr ? door->getModuleInfo(p->moduleIndex) : nullptr;
         if (m == nullptr) return;
-        const std::string value = std::string(m->shortName, strnlen(m->shortName, sizeof m->shortName)) +
-                                  ":" + p->shortName;
-        std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='%d' value='%s'", name.c_str(), key,
-                     entry, escapeScriptValue(value).c_str());
+        const std::string value =
+            std::string(m->shortName, strnlen(m->shortName, sizeof m->shortName)) + ":" +
+            p->shortName;
+        std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='%d' value='%s'", name.c_str(),
+                     key, entry, escapeScriptValue(value).c_str());
     };
     for (int32_t i = 0; i < m_count; ++i) {
         line("s_parameter", i, m_entries[i].base);

@@ -297,7 +297,8 @@ void ZT_View_ModAssigner::mouseDrag(const vec2& point, uint32_t) {
     m_dropTarget = nullptr;
     m_acceptsValue = m_acceptsDestination = false;
     ZT_ViewControl* root = m_viewMan->getRootControl();
-    ZT_ViewControl* under = root != nullptr ? root->getControlInPoint(point, false, nullptr) : nullptr;
+    ZT_ViewControl* under =
+        root != nullptr ? root->getControlInPoint(point, false, nullptr) : nullptr;
     if (under != nullptr && under != this) {
         const int32_t index = resolveSourceIndex();
         if (under->acceptsModulationSource(0, m_sourceName, &index)) {
@@ -429,7 +430,8 @@ bool ZT_View_ModAssigner::menuCommand(const vec2& point, int32_t value, int32_t 
         return true;
     }
     if (argument == kAssignerMenuSource && item->data != nullptr) {
-        std::snprintf(m_sourceName, sizeof m_sourceName, "%s", static_cast<const char*>(item->data));
+        std::snprintf(m_sourceName, sizeof m_sourceName, "%s",
+                      static_cast<const char*>(item->data));
         m_sourceIndex = -1;
         redraw();
         return true;
@@ -452,7 +454,9 @@ bool ZT_View_ModAssigner::menuCommand(const vec2& point, int32_t value, int32_t 
 
 // --- Drawing ---
 
-ZT_Colour* ZT_View_ModAssigner::getModColour() const { return m_colours[kAssignerModColour]; }
+ZT_Colour* ZT_View_ModAssigner::getModColour() const {
+    return m_colours[kAssignerModColour];
+}
 ZT_Colour* ZT_View_ModAssigner::getBeamHighlight() const {
     return m_colours[kAssignerBeamHighlight];
 }
@@ -484,11 +488,11 @@ void ZT_View_ModAssigner::drawBeam(ZT_Context* context, vec2 from, vec2 to) {
         context->setColour(beam);
         context->drawLine(&from, &to, 3.0f);
     }
-    ZT_Colour* highlight = m_colours[kAssignerBeamHighlight] != nullptr
-                               ? m_colours[kAssignerBeamHighlight]
-                               : (beam != nullptr ? beam
-                                                  : (m_viewMan != nullptr ? m_viewMan->getColour("white")
-                                                                          : nullptr));
+    ZT_Colour* highlight =
+        m_colours[kAssignerBeamHighlight] != nullptr
+            ? m_colours[kAssignerBeamHighlight]
+            : (beam != nullptr ? beam
+                               : (m_viewMan != nullptr ? m_viewMan->getColour("white") : nullptr));
     if (highlight != nullptr) {
         context->setColour(highlight);
         context->drawLine(&from, &to, 1.0f);
@@ -499,9 +503,8 @@ void ZT_View_ModAssigner::drawBeamHandle(ZT_Context* context, vec2 at, int32_t k
     const float inner = kind == 0 ? 5.0f : 3.0f, outer = kind == 0 ? 15.0f : 7.0f;
     const float radius = kind == 0 ? 10.0f : 5.0f, width = kind == 0 ? 3.0f : 1.5f;
     ZT_Colour* beam = beamColour();
-    ZT_Colour* highlight = m_colours[kAssignerBeamHighlight] != nullptr
-                               ? m_colours[kAssignerBeamHighlight]
-                               : beam;
+    ZT_Colour* highlight =
+        m_colours[kAssignerBeamHighlight] != nullptr ? m_colours[kAssignerBeamHighlight] : beam;
     const struct {
         ZT_Colour* colour;
         float w;
@@ -524,7 +527,8 @@ void ZT_View_ModAssigner::draw(ZT_Context* context) {
     if (m_font != nullptr) context->setFont(m_font);
     context->setFontSize(m_fontSize);
     ZT_Rect bounds = m_bounds;
-    if (ZT_Graphic* g = m_graphics[kAssignerGraphicBackground]) g->paintSimple(context, &bounds, 0.0f);
+    if (ZT_Graphic* g = m_graphics[kAssignerGraphicBackground])
+        g->paintSimple(context, &bounds, 0.0f);
     if (ZT_Colour* c = m_colours[kAssignerBackground]) {
         context->setColour(c);
         context->fillRect(&bounds);
@@ -533,7 +537,8 @@ void ZT_View_ModAssigner::draw(ZT_Context* context) {
     if (ZT_Graphic* g = m_graphics[kAssignerHighlight]; g != nullptr && m_showing)
         g->paintSimple(context, &bounds, 0.0f);
     ZT_Colour* text = m_colours[kAssignerText];
-    if (m_showing && m_colours[kAssignerTextHilite] != nullptr) text = m_colours[kAssignerTextHilite];
+    if (m_showing && m_colours[kAssignerTextHilite] != nullptr)
+        text = m_colours[kAssignerTextHilite];
     if (text != nullptr)
         context->setColour(text);
     else

@@ -45,7 +45,8 @@ ZT_View_ModClient::~ZT_View_ModClient() {
 int ZT_View_ModClient::appendSpotProperties(ZT_PropertyDescriptor* list, int n) {
     list[n++] = ZT_PropertyDescriptor::makeFloat("MatrixSpot X", &m_spotX, 0, 100, 90, 1);
     list[n++] = ZT_PropertyDescriptor::makeFloat("MatrixSpot Y", &m_spotY, 0, 100, 10, 1);
-    list[n++] = ZT_PropertyDescriptor::makeFloat("MatrixSpot Radius", &m_spotRadius, 4, 30, 8, 0.2f);
+    list[n++] =
+        ZT_PropertyDescriptor::makeFloat("MatrixSpot Radius", &m_spotRadius, 4, 30, 8, 0.2f);
     list[n++] =
         ZT_PropertyDescriptor::makeFloat("MatrixSpot Active", &m_spotHitRadius, 5, 50, 10, 1);
     return n;

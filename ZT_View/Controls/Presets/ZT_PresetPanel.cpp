@@ -72,8 +72,8 @@ int ZT_PresetPanel::getPropertyList(ZT_PropertyDescriptor* list) {
     list[n++] = D::makeFloat("tag separator line size", &tagSeparatorLineSize, 0, 99, 1, 1);
     list[n++] = D::makeInteger("tag separator line align", &tagSeparatorLineAlign, 0, 2, 0, 1,
                                kPresetPanelAlignNames);
-    list[n++] = D::makeInteger("header alignment", &headerAlignment, 0, 2, 0, 1,
-                               kPresetPanelAlignNames);
+    list[n++] =
+        D::makeInteger("header alignment", &headerAlignment, 0, 2, 0, 1, kPresetPanelAlignNames);
     list[n++] = D::makeInteger("header triangle position", &headerTrianglePosition, 0, 2, 0, 1,
                                kPresetPanelTriangleNames);
     list[n++] = D::makeFloat("header font size", &headerFontSize, 0, 99, 10, 1);
@@ -122,7 +122,8 @@ bool ZT_PresetPanel::canMeasureText() const {
            (cairo != nullptr && cairo->getKind() == ZT_Cairo_Context::Kind::Offscreen);
 }
 
-float ZT_PresetPanel::measureText(const std::string& text, float size, ZT_ViewControl* control) const {
+float ZT_PresetPanel::measureText(const std::string& text, float size,
+                                  ZT_ViewControl* control) const {
     ZT_Context* context = m_viewMan != nullptr ? m_viewMan->getGraphicsContext() : nullptr;
     if (context == nullptr) return 0.0f;
     auto* font = dynamic_cast<ZT_FontControl*>(control);
@@ -150,7 +151,8 @@ ZT_Layout::Stack* ZT_PresetPanel::makeMainStack(float spacing) {
         old->redraw();
     }
     deleteChildrenOf(this);
-    auto* stack = static_cast<ZT_Layout::Stack*>(ZT_Layout::Stack::create(m_viewMan, &m_contentRect));
+    auto* stack =
+        static_cast<ZT_Layout::Stack*>(ZT_Layout::Stack::create(m_viewMan, &m_contentRect));
     stack->setEditFlags(0);
     stack->setBuiltInFlags(false, true, false);
     stack->spacing = spacing;
@@ -264,7 +266,9 @@ void ZT_PresetPanel::mouseDrag(const vec2& point, uint32_t) {
     }
 }
 
-void ZT_PresetPanel::mouseUp(const vec2&, uint32_t) { m_scrollBar.dragging = false; }
+void ZT_PresetPanel::mouseUp(const vec2&, uint32_t) {
+    m_scrollBar.dragging = false;
+}
 
 void ZT_PresetPanel::mouseWheel(float delta, uint32_t) {
     const float track = m_scrollBar.track.h;

@@ -40,11 +40,10 @@
 
 namespace {
 
-const char kBrowserColours[][32] = {"Background",          "Border",
-                                    "Scan Off:Background", "Scan Off:Frame",
-                                    "Scan Off:Text",       "Scan Off:Progress",
-                                    "Scan On :Background", "Scan On :Frame",
-                                    "Scan On :Text",       "Scan On :Progress"};
+const char kBrowserColours[][32] = {"Background",          "Border",         "Scan Off:Background",
+                                    "Scan Off:Frame",      "Scan Off:Text",  "Scan Off:Progress",
+                                    "Scan On :Background", "Scan On :Frame", "Scan On :Text",
+                                    "Scan On :Progress"};
 const char kBrowserGraphics[][32] = {"Background"};
 constexpr int32_t kMessageShowDirectory = 123;
 constexpr int32_t kMessageShowSearch = 124;
@@ -85,7 +84,8 @@ ZT_ViewControl* ZT_View_PresetBrowser::create(ZT_ViewMan* viewMan, const ZT_Rect
 ZT_View_PresetBrowser::ZT_View_PresetBrowser(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
-    declareSlots(0, 0, nullptr, 0, nullptr, kNumColours, kBrowserColours, 1, kBrowserGraphics, true);
+    declareSlots(0, 0, nullptr, 0, nullptr, kNumColours, kBrowserColours, 1, kBrowserGraphics,
+                 true);
     m_container = true;
 }
 
@@ -121,7 +121,8 @@ bool ZT_View_PresetBrowser::queryable() const {
 
 std::optional<std::string> ZT_View_PresetBrowser::displayRootSearchPath() const {
     ModulePresetList* l = list();
-    if (l == nullptr || l->displayRootPath.empty() || l->displayRootPath == "/") return std::nullopt;
+    if (l == nullptr || l->displayRootPath.empty() || l->displayRootPath == "/")
+        return std::nullopt;
     return l->displayRootPath + "*";
 }
 
@@ -131,7 +132,9 @@ PresetFolder* ZT_View_PresetBrowser::resolvedDisplayRoot() const {
     // The root's own path (empty before a display root was chosen) is the
     // root, which a search by path does not find.
     PresetFolder* root = l->rootFolder.get();
-    return l->displayRootPath == root->getPath() ? root : root->findDBPathInPresets(l->displayRootPath, false);
+    return l->displayRootPath == root->getPath()
+               ? root
+               : root->findDBPathInPresets(l->displayRootPath, false);
 }
 
 template <class Self, class F>
@@ -183,9 +186,10 @@ void ZT_View_PresetBrowser::buildSubViews() {
     m_viewMenuPI = browserChild<ZT_View_Button>(this, "_ViewMenuButtonPI");
     m_manager = browserChild<ZT_View_PresetManager>(this, "_PresetManagerView");
     ZT_ViewControl* first = getFirstChildControl();
-    m_tagFilter = first != nullptr
-                      ? dynamic_cast<ZT_View_TagFilter*>(first->findByNamePrefix("_TagFilterView", 14))
-                      : nullptr;
+    m_tagFilter =
+        first != nullptr
+            ? dynamic_cast<ZT_View_TagFilter*>(first->findByNamePrefix("_TagFilterView", 14))
+            : nullptr;
     m_selector = browserChild<ZT_View_PresetSelector>(this, "_PresetSelectorView");
     m_inspector = browserChild<ZT_View_PresetInspector>(this, "_PresetInspectorView");
     m_showEmptyFolders = browserChild<ZT_View_Button>(this, "_ShowEmptyFoldersButton");
@@ -199,11 +203,14 @@ void ZT_View_PresetBrowser::buildSubViews() {
     m_searchText = browserChild<ZT_View_TextInput>(this, "_SearchTextInput");
     m_indicator = browserChild<ZT_StateButton::Control>(this, "_DatabaseUpdateIndicator");
 
-    if (m_directoryButton != nullptr) m_directoryButton->setAction(browserFourCC("pbSD"), "DIRECTORY", false);
-    if (m_searchButton != nullptr) m_searchButton->setAction(browserFourCC("pbSS"), "SEARCH", false);
+    if (m_directoryButton != nullptr)
+        m_directoryButton->setAction(browserFourCC("pbSD"), "DIRECTORY", false);
+    if (m_searchButton != nullptr)
+        m_searchButton->setAction(browserFourCC("pbSS"), "SEARCH", false);
     // The view manager's action table knows "restore preset" as 'resP'
     // (another spelling would be an action nobody performs).
-    if (m_restoreButton != nullptr) m_restoreButton->setAction(browserFourCC("resP"), "RESTORE", false);
+    if (m_restoreButton != nullptr)
+        m_restoreButton->setAction(browserFourCC("resP"), "RESTORE", false);
     for (ZT_View_Button* b : {m_viewMenuPS, m_viewMenuPI})
         if (b != nullptr) b->menuDelegate = this;
     if (m_tagFilter != nullptr) m_tagFilter->setDelegate(this);
@@ -221,7 +228,8 @@ void ZT_View_PresetBrowser::buildSubViews() {
         if (m_indicator->state >= 2) m_indicator->state = 0;
         for (int32_t s = 0; s < 2; ++s)
             for (int32_t c = 0; c < 4; ++c)
-                m_indicator->states[size_t(s)].colours[size_t(c)] = getColour(kScanOffBackground + 4 * s + c);
+                m_indicator->states[size_t(s)].colours[size_t(c)] =
+                    getColour(kScanOffBackground + 4 * s + c);
         m_indicator->progressDelegate = this;
         // The list tells its delegates its database state again (a ready
         // database it has already announced is not announced twice: the
@@ -230,12 +238,14 @@ void ZT_View_PresetBrowser::buildSubViews() {
             const int32_t state = l->database->state();
             l->handleDatabaseStateChanged(l->database.get(), state);
             if (state == ZT_Presets::kReady)
-                receiveMessage(this, kMessageDatabaseReady, 0, const_cast<char*>(l->moduleName.c_str()));
+                receiveMessage(this, kMessageDatabaseReady, 0,
+                               const_cast<char*>(l->moduleName.c_str()));
             else if (state >= ZT_Presets::kScanning && state <= ZT_Presets::kForeignScan)
                 receiveMessage(this, kMessageDatabaseBusy, state - ZT_Presets::kScanning,
                                const_cast<char*>(l->moduleName.c_str()));
             else if (state == ZT_Presets::kRebuilding)
-                receiveMessage(this, kMessageDatabasePublishing, 0, const_cast<char*>(l->moduleName.c_str()));
+                receiveMessage(this, kMessageDatabasePublishing, 0,
+                               const_cast<char*>(l->moduleName.c_str()));
         }
     }
     refreshTagInspectorButton();
@@ -250,7 +260,8 @@ void ZT_View_PresetBrowser::updateButtonStates() {
     const bool inspectorShown =
         l != nullptr && l->preferences &&
         (*l->preferences)[PresetBrowserPreference::kShowPresetInspector].value();
-    const int32_t selectorWeight = l != nullptr ? columns - 2 + (inspectorShown ? 0 : 1) : columns - 1;
+    const int32_t selectorWeight =
+        l != nullptr ? columns - 2 + (inspectorShown ? 0 : 1) : columns - 1;
     browserSetButton(m_searchButton, m_searchMode);
     browserSetButton(m_directoryButton, m_directoryMode);
     if (m_tagFilterFrame != nullptr) m_tagFilterFrame->setVisible(m_searchMode, kAllLayers, false);
@@ -261,7 +272,8 @@ void ZT_View_PresetBrowser::updateButtonStates() {
     m_columnWeights.clear();
     if (m_managerStack != nullptr) m_columnWeights.push_back({1, m_managerStack});
     if (m_selectorStack != nullptr) m_columnWeights.push_back({selectorWeight, m_selectorStack});
-    if (m_inspectorStack != nullptr) m_columnWeights.push_back({inspectorShown ? 1 : 0, m_inspectorStack});
+    if (m_inspectorStack != nullptr)
+        m_columnWeights.push_back({inspectorShown ? 1 : 0, m_inspectorStack});
     if (m_selector != nullptr && selectorWeight != m_selector->getColumns()) {
         m_selector->setColumns(selectorWeight);
         if (m_selector->getScrollType() == ZT_View_PresetSelector::kScrollAuto)
@@ -338,7 +350,8 @@ void ZT_View_PresetBrowser::refreshSearchText() {
         ZT_Presets::describeSearch(*m_currentSearch, l->database->tagDescription(), !m_searchMode));
 }
 
-void ZT_View_PresetBrowser::startNewSearch(const std::string& text, const std::vector<int64_t>& tags,
+void ZT_View_PresetBrowser::startNewSearch(const std::string& text,
+                                           const std::vector<int64_t>& tags,
                                            const std::vector<int64_t>& groups,
                                            const std::optional<std::string>& path) {
     ++m_searchStarting;
@@ -358,10 +371,11 @@ void ZT_View_PresetBrowser::startNewSearch(const std::string& text, const std::v
             if (item) {
                 m_currentSearch = item;
                 if (l->rootFolder) {
-                    PresetFolder* folder = PresetFolder::visit(l->rootFolder.get(), [&item](PresetFolder* f) {
-                        auto* s = dynamic_cast<PresetSearchItemFolder*>(f);
-                        return s != nullptr && s->searchItem == item;
-                    });
+                    PresetFolder* folder =
+                        PresetFolder::visit(l->rootFolder.get(), [&item](PresetFolder* f) {
+                            auto* s = dynamic_cast<PresetSearchItemFolder*>(f);
+                            return s != nullptr && s->searchItem == item;
+                        });
                     if (folder != nullptr) l->setSelectedFolder(folder, true);
                 }
             }
@@ -384,7 +398,8 @@ void ZT_View_PresetBrowser::endCurrentSearch() {
     if (m_tagFilter != nullptr) {
         m_tagFilter->clearOpenSubGroup();
         m_tagFilter->setSelectedTags({}, {});
-        if (ZT_ViewControl* parent = m_tagFilter->getParentControl()) ZT_Layout::Base::markDirty(parent);
+        if (ZT_ViewControl* parent = m_tagFilter->getParentControl())
+            ZT_Layout::Base::markDirty(parent);
         m_tagFilter->redraw();
     }
     if (m_searchText != nullptr) m_searchText->clearText();
@@ -402,16 +417,18 @@ void ZT_View_PresetBrowser::adoptSelectedSearch() {
         const ZT_Tags::Description& d = l->database->tagDescription();
         const ZT_Tags::TagGroup* group = nullptr;
         for (const auto& g : d.groups) {
-            const bool match = !item->allInGroup.empty()
-                                   ? g->tagGroupID == item->allInGroup.front()
-                                   : (!item->tagsIncluded.empty() && item->tagsIncluded.front() >= g->minTagID &&
-                                      item->tagsIncluded.front() <= g->maxTagID);
+            const bool match =
+                !item->allInGroup.empty()
+                    ? g->tagGroupID == item->allInGroup.front()
+                    : (!item->tagsIncluded.empty() && item->tagsIncluded.front() >= g->minTagID &&
+                       item->tagsIncluded.front() <= g->maxTagID);
             if (match) {
                 group = g.get();
                 break;
             }
         }
-        if (group != nullptr && group->minTagID <= group->maxTagID && m_viewMan->getRootControl() != nullptr)
+        if (group != nullptr && group->minTagID <= group->maxTagID &&
+            m_viewMan->getRootControl() != nullptr)
             m_viewMan->getRootControl()->sendMessage(0, ZT_PresetPanel::kMessageOpenTagSubGroup,
                                                      static_cast<int32_t>(group->tagGroupID),
                                                      const_cast<char*>(l->moduleName.c_str()));
@@ -444,7 +461,8 @@ void ZT_View_PresetBrowser::tagFilterChanged(const std::vector<int64_t>& tags,
         ModulePresetList* l = list();
         if (l != nullptr && queryable()) {
             if (std::shared_ptr<ZT_Presets::SearchHistory> history = l->database->searchHistory())
-                history->updateItem(m_currentSearch, ZT_Presets::SearchList::Storing::kInBackground);
+                history->updateItem(m_currentSearch,
+                                    ZT_Presets::SearchList::Storing::kInBackground);
             l->refreshSelectedFolder(true);
         }
     }
@@ -547,7 +565,8 @@ void ZT_View_PresetBrowser::tellIfTooComplex() {
 
 // --- Messages ---
 
-void ZT_View_PresetBrowser::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
+void ZT_View_PresetBrowser::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                           void* data) {
     ModulePresetList* l = list();
     switch (id) {
         case ZT_ViewMessage_ControlRemoved:
@@ -580,7 +599,8 @@ void ZT_View_PresetBrowser::receiveMessage(ZT_Object* sender, int32_t id, int32_
                 std::shared_ptr<ZT_Presets::SearchHistory> history = l->database->searchHistory();
                 bool held = false;
                 if (history)
-                    for (const auto& item : history->getItems()) held = held || item->ID == m_currentSearch->ID;
+                    for (const auto& item : history->getItems())
+                        held = held || item->ID == m_currentSearch->ID;
                 if (!held) endCurrentSearch();
             }
             break;
@@ -650,19 +670,24 @@ ZT_View_MenuDelegate::Result ZT_View_PresetBrowser::performMenu(ZT_ViewControl*,
                                                                 uint32_t modifiers) {
     ModulePresetList* l = list();
     if (l == nullptr || !l->preferences || m_viewMan == nullptr) return {};
-    PreferencesSyncedValue& inspector = (*l->preferences)[PresetBrowserPreference::kShowPresetInspector];
+    PreferencesSyncedValue& inspector =
+        (*l->preferences)[PresetBrowserPreference::kShowPresetInspector];
     PreferencesSyncedValue& tags = (*l->preferences)[PresetBrowserPreference::kShowTagInspector];
     ZT_Menu::Menu menu;
-    menu.addAction("Show Preset Info", [this, &inspector] {
-            inspector.store(!inspector.value());
-            updateButtonStates();
-        })->flags = ZT_MenuItem::kCheckable | (inspector.value() ? ZT_MenuItem::kChecked : 0u);
+    menu.addAction("Show Preset Info",
+                   [this, &inspector] {
+                       inspector.store(!inspector.value());
+                       updateButtonStates();
+                   })
+        ->flags = ZT_MenuItem::kCheckable | (inspector.value() ? ZT_MenuItem::kChecked : 0u);
     if (l->database && l->database->tagDescription().groups.size() >= 2)
-        menu.addAction("Show Tags In Preset Info", [this, l] {
-                l->toggleTagInspector();
-                updateButtonStates();
-            })->flags = ZT_MenuItem::kCheckable | (tags.value() ? ZT_MenuItem::kChecked : 0u) |
-                        (inspector.value() ? 0u : ZT_MenuItem::kDisabled);
+        menu.addAction("Show Tags In Preset Info",
+                       [this, l] {
+                           l->toggleTagInspector();
+                           updateButtonStates();
+                       })
+            ->flags = ZT_MenuItem::kCheckable | (tags.value() ? ZT_MenuItem::kChecked : 0u) |
+                      (inspector.value() ? 0u : ZT_MenuItem::kDisabled);
     const int32_t chosen = m_viewMan->popupMenu(&point, static_cast<int32_t>(modifiers & 0), menu);
     return {true, chosen != 0};
 }
@@ -688,7 +713,8 @@ bool ZT_View_PresetBrowser::performPathMenu(const vec2& point, uint32_t modifier
 bool ZT_View_PresetBrowser::mouseDown(const vec2& point, uint32_t modifiers) {
     if (m_displayPath == nullptr) return false;
     const ZT_Rect& r = m_displayPath->getBounds();
-    const bool inside = point.x >= r.x && point.x <= r.x + r.w && point.y >= r.y && point.y <= r.y + r.h;
+    const bool inside =
+        point.x >= r.x && point.x <= r.x + r.w && point.y >= r.y && point.y <= r.y + r.h;
     if (!inside) return false;
     if (modifiers & ZT_Modifier::Control) return performPathMenu(point, modifiers);
     ModulePresetList* l = list();
@@ -713,10 +739,13 @@ bool ZT_View_PresetBrowser::createMenu(const vec2& point, bool standalone) {
 }
 
 bool ZT_View_PresetBrowser::childrenOutOfStep() const {
-    const auto differs = [](const ZT_ViewControl* c, bool shown) { return c != nullptr && c->isVisible(false) != shown; };
+    const auto differs = [](const ZT_ViewControl* c, bool shown) {
+        return c != nullptr && c->isVisible(false) != shown;
+    };
     ModulePresetList* l = list();
-    const bool inspectorShown = l != nullptr && l->preferences &&
-                                (*l->preferences)[PresetBrowserPreference::kShowPresetInspector].value();
+    const bool inspectorShown =
+        l != nullptr && l->preferences &&
+        (*l->preferences)[PresetBrowserPreference::kShowPresetInspector].value();
     return differs(m_tagFilterFrame, m_searchMode) || differs(m_managerFrame, m_directoryMode) ||
            (m_viewMenuPS != nullptr && m_viewMenuPI != nullptr &&
             (differs(m_viewMenuPS, !inspectorShown) || differs(m_viewMenuPI, inspectorShown))) ||

@@ -64,8 +64,17 @@ class ZT_View_PresetBrowser : public ZT_ViewControl,
 public:
     static constexpr const char* kTypeName = "PresetBrowser";
     enum Colour : int32_t {
-        kBackground = 0, kBorder, kScanOffBackground, kScanOffFrame, kScanOffText, kScanOffProgress,
-        kScanOnBackground, kScanOnFrame, kScanOnText, kScanOnProgress, kNumColours
+        kBackground = 0,
+        kBorder,
+        kScanOffBackground,
+        kScanOffFrame,
+        kScanOffText,
+        kScanOffProgress,
+        kScanOnBackground,
+        kScanOnFrame,
+        kScanOnText,
+        kScanOnProgress,
+        kNumColours
     };
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
@@ -76,8 +85,10 @@ public:
 
     // --- Delegates ---
     Result performMenu(ZT_ViewControl* control, const vec2& point, uint32_t modifiers) override;
-    void tagFilterChanged(const std::vector<int64_t>& tags, const std::vector<int64_t>& groups) override;
-    void textInputChanged(ZT_View_TextInput* input, const std::string& text, bool cancelled) override;
+    void tagFilterChanged(const std::vector<int64_t>& tags,
+                          const std::vector<int64_t>& groups) override;
+    void textInputChanged(ZT_View_TextInput* input, const std::string& text,
+                          bool cancelled) override;
     // Every change of the field's text while it is edited narrows the
     // search at once (the worker's answer arrives frames later); Return
     // keeps it, Escape goes back to the search, or the folder, from before
@@ -100,7 +111,9 @@ public:
     // --- State (tests) ---
     bool isDirectoryMode() const { return m_directoryMode; }
     bool isSearchMode() const { return m_searchMode; }
-    const std::shared_ptr<ZT_Presets::SearchItem>& getCurrentSearch() const { return m_currentSearch; }
+    const std::shared_ptr<ZT_Presets::SearchItem>& getCurrentSearch() const {
+        return m_currentSearch;
+    }
     const std::vector<ZT_Layout::ColumnEntry>& getColumnWeights() const { return m_columnWeights; }
     // How many of the 24 named children were found.
     int32_t foundChildren() const;
@@ -111,7 +124,9 @@ public:
     // --- ZT_ViewControl ---
     void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
     int getPropertyList(ZT_PropertyDescriptor* list) override;
-    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override { mouseDown(point, modifiers); }
+    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override {
+        mouseDown(point, modifiers);
+    }
     bool mouseDown(const vec2& point, uint32_t modifiers) override;
     void mouseDrag(const vec2&, uint32_t) override {}
     void mouseUp(const vec2&, uint32_t) override {}

@@ -41,17 +41,20 @@ namespace {
 
 const int32_t kInspectorTextTypes[] = {k_complexText};
 const ZT_PortDescriptor kInspectorPorts[] = {
-    {0, "Name", 1, kInspectorTextTypes},        {1, "Path", 1, kInspectorTextTypes},
-    {2, "Author", 1, kInspectorTextTypes},      {3, "Description", 1, kInspectorTextTypes},
-    {4, "Usage", 1, kInspectorTextTypes},       {5, "Category", 1, kInspectorTextTypes},
-    {6, "Features", 1, kInspectorTextTypes},    {7, "Character", 1, kInspectorTextTypes},
+    {0, "Name", 1, kInspectorTextTypes},     {1, "Path", 1, kInspectorTextTypes},
+    {2, "Author", 1, kInspectorTextTypes},   {3, "Description", 1, kInspectorTextTypes},
+    {4, "Usage", 1, kInspectorTextTypes},    {5, "Category", 1, kInspectorTextTypes},
+    {6, "Features", 1, kInspectorTextTypes}, {7, "Character", 1, kInspectorTextTypes},
     {8, "Bank", 1, kInspectorTextTypes}};
-const char kInspectorColours[][32] = {
-    "Background",       "Frame",           "Header Background", "Header Text",
-    "Header Frame",     "Header Line",     "Tag Background",    "Tag Frame",
-    "Tag Text",         "Name Background", "Name Text",         "Path Background",
-    "Path Text",        "Author Background", "Author Text",     "Scrollbar Background",
-    "Scrollbar Frame",  "Scrollbar Handle"};
+const char kInspectorColours[][32] = {"Background",        "Frame",
+                                      "Header Background", "Header Text",
+                                      "Header Frame",      "Header Line",
+                                      "Tag Background",    "Tag Frame",
+                                      "Tag Text",          "Name Background",
+                                      "Name Text",         "Path Background",
+                                      "Path Text",         "Author Background",
+                                      "Author Text",       "Scrollbar Background",
+                                      "Scrollbar Frame",   "Scrollbar Handle"};
 const char kInspectorGraphics[][32] = {"Background", "Triangle Open", "Triangle Closed"};
 const char* const kInspectorTagGroups[] = {"Categories", "Features", "Character"};
 
@@ -103,7 +106,8 @@ int ZT_View_PresetInspector::getPropertyList(ZT_PropertyDescriptor* list) {
     int n = ZT_PresetPanel::getPropertyList(list);
     // The content font size goes before the resize policy's four.
     for (int i = n; i > n - 4; --i) list[i] = list[i - 1];
-    list[n - 4] = ZT_PropertyDescriptor::makeFloat("content font size", &contentFontSize, 0, 99, 10, 1);
+    list[n - 4] =
+        ZT_PropertyDescriptor::makeFloat("content font size", &contentFontSize, 0, 99, 10, 1);
     return n + 1;
 }
 
@@ -190,15 +194,17 @@ void ZT_View_PresetInspector::createSubViews() {
     const ZT_Tags::Description* d = description();
     if (d == nullptr) return;
     // The old rows hand a key focus they hold to the root (makeMainStack).
-    if (getFirstChildControl() != nullptr && m_viewMan != nullptr) m_viewMan->setFirstSelected(nullptr);
+    if (getFirstChildControl() != nullptr && m_viewMan != nullptr)
+        m_viewMan->setFirstSelected(nullptr);
     m_categoriesHeader = m_featuresHeader = m_characterHeader = nullptr;
     ZT_Layout::Stack* stack = makeMainStack(0.0f);
     m_nameLabel = makeTextRow("Name", "name", kNameBackground, kNameText);
     m_pathLabel = makeTextRow("Path", "path", kPathBackground, kPathText);
     m_bankLabel = makeTextRow("Bank", "bank", kAuthorBackground, kAuthorText);
     m_authorLabel = makeTextRow("Author", "by", kAuthorBackground, kAuthorText);
-    for (ZT_ViewControl* c : {static_cast<ZT_ViewControl*>(m_nameLabel), static_cast<ZT_ViewControl*>(m_pathLabel),
-                              static_cast<ZT_ViewControl*>(m_bankLabel), static_cast<ZT_ViewControl*>(m_authorLabel)})
+    for (ZT_ViewControl* c :
+         {static_cast<ZT_ViewControl*>(m_nameLabel), static_cast<ZT_ViewControl*>(m_pathLabel),
+          static_cast<ZT_ViewControl*>(m_bankLabel), static_cast<ZT_ViewControl*>(m_authorLabel)})
         stack->addControl(c, kAllLayers, false);
     stack->addControl(makeSpacer(), kAllLayers, false);
     m_descriptionHeader = makeTextSection("Description");
@@ -229,7 +235,8 @@ void ZT_View_PresetInspector::updateTagGroupVisibility() {
     ModulePresetList* l = list();
     if (m_categoriesHeader == nullptr || l == nullptr) return;
     bool hide = false;
-    if (inspectorDatabaseReadable(*l) && l->database->tagDescription().groups.size() < 2) hide = true;
+    if (inspectorDatabaseReadable(*l) && l->database->tagDescription().groups.size() < 2)
+        hide = true;
     if (l->preferences && !(*l->preferences)[PresetBrowserPreference::kShowTagInspector].value())
         hide = true;
     if (hide)
@@ -311,8 +318,10 @@ void ZT_View_PresetInspector::updateContent() {
             const ZT_Tags::Description& d = l->database->tagDescription();
             const std::string author = engineText("MetaA"), bank = engineText("MetaB");
             showLowerRows(true);
-            m_authorLabel->setText(("by " + (author.empty() ? std::string("[no Author]") : author)).c_str());
-            m_bankLabel->setText(("in " + (bank.empty() ? std::string("[no Bank]") : bank)).c_str());
+            m_authorLabel->setText(
+                ("by " + (author.empty() ? std::string("[no Author]") : author)).c_str());
+            m_bankLabel->setText(
+                ("in " + (bank.empty() ? std::string("[no Bank]") : bank)).c_str());
             const struct {
                 ZT_View_Header* header;
                 const char* parameter;
@@ -336,7 +345,8 @@ void ZT_View_PresetInspector::updateContent() {
                 if (const ZT_Tags::TagGroup* categories = d.findGroup("Categories")) {
                     const std::vector<int64_t> ids =
                         ZT_Tags::parseTagNames(d, engineText("MetaCat"), *categories);
-                    for (const ZT_Tags::TagGroup* g : ZT_Tags::Description::getChildGroups(d.groups, *categories))
+                    for (const ZT_Tags::TagGroup* g :
+                         ZT_Tags::Description::getChildGroups(d.groups, *categories))
                         for (int64_t id : ids)
                             if (id >= g->minTagID && id <= g->maxTagID) categoryIDs.push_back(id);
                     createButtonsInGroup(m_categoriesHeader->getFirstChildControl(), categoryIDs,
@@ -352,8 +362,8 @@ void ZT_View_PresetInspector::updateContent() {
                     const ZT_Tags::TagGroup* group = d.findGroup(g.group);
                     if (g.header == nullptr || group == nullptr) continue;
                     createButtonsInGroup(g.header->getFirstChildControl(),
-                                         ZT_Tags::parseTagNames(d, engineText(g.parameter), *group), 0,
-                                         group->tagGroupID);
+                                         ZT_Tags::parseTagNames(d, engineText(g.parameter), *group),
+                                         0, group->tagGroupID);
                 }
             }
             markStackDirty();
@@ -365,7 +375,8 @@ void ZT_View_PresetInspector::updateContent() {
 
 // --- Messages and ports ---
 
-void ZT_View_PresetInspector::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
+void ZT_View_PresetInspector::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                             void* data) {
     switch (id) {
         case ZT_ViewMessage_PaneLayerSwitched:
             if (isVisible(false) != m_lastVisible) {
@@ -458,7 +469,8 @@ void ZT_View_PresetInspector::writeBackTagGroup(int64_t tagID) {
     std::vector<int64_t> ids;
     const auto add = [&](int64_t groupID) {
         const auto it = meta->tagsByGroup.find(groupID);
-        if (it != meta->tagsByGroup.end()) ids.insert(ids.end(), it->second.begin(), it->second.end());
+        if (it != meta->tagsByGroup.end())
+            ids.insert(ids.end(), it->second.begin(), it->second.end());
     };
     if (group->parentID) {
         for (const auto& g : d->groups)
@@ -467,17 +479,19 @@ void ZT_View_PresetInspector::writeBackTagGroup(int64_t tagID) {
         add(group->tagGroupID);
     }
     std::string text = ZT_Tags::joinTagNames(*d, ids);
-    const int32_t port = group->parentID ? kPortCategory
+    const int32_t port = group->parentID             ? kPortCategory
                          : group->name == "Features" ? kPortFeatures
                                                      : kPortCharacter;
     // A text parameter takes a zero-filled block of its full size: the
     // engine copies that many bytes.
     ZT_ViewControl_PortInstance* bound = getPort(port);
-    const size_t room = bound != nullptr && bound->parameter != nullptr && bound->parameter->maxValue >= 1.0f
-                            ? static_cast<size_t>(bound->parameter->maxValue)
-                            : 0;
+    const size_t room =
+        bound != nullptr && bound->parameter != nullptr && bound->parameter->maxValue >= 1.0f
+            ? static_cast<size_t>(bound->parameter->maxValue)
+            : 0;
     std::vector<char> buffer(std::max(room, text.size() + 1), '\0');
-    std::copy(text.begin(), text.begin() + std::min(text.size(), buffer.size() - 1), buffer.begin());
+    std::copy(text.begin(), text.begin() + std::min(text.size(), buffer.size() - 1),
+              buffer.begin());
     changeParameterValue(port, buffer.data());
 }
 
@@ -522,11 +536,13 @@ void ZT_View_PresetInspector::setTagChosen(int64_t tagID) {
     redraw();
 }
 
-void ZT_View_PresetInspector::addGroupItemsToMenu(ZT_Menu::Menu& menu, const ZT_Presets::MetaData* meta,
+void ZT_View_PresetInspector::addGroupItemsToMenu(ZT_Menu::Menu& menu,
+                                                  const ZT_Presets::MetaData* meta,
                                                   const ZT_Tags::TagGroup& group, bool enabled,
                                                   bool alternativeNames) {
     for (const ZT_Tags::Tag& t : group.tags) {
-        const std::string title = alternativeNames && !t.altNames.empty() ? t.altNames.front() : t.name;
+        const std::string title =
+            alternativeNames && !t.altNames.empty() ? t.altNames.front() : t.name;
         const bool checked = inspectorHolds(meta, group.tagGroupID, t.tagID);
         const int64_t id = t.tagID;
         ZT_Menu::Action* a = menu.addAction(title, [this, id, checked] {
@@ -554,7 +570,8 @@ void ZT_View_PresetInspector::menuForTag(const vec2& point, uint32_t modifiers,
         menu.addAction("Remove Tag '" + tagName + "'", [this, id] { removeTagChosen(id); })->flags =
             disabled;
     }
-    menu.addAction("Create Search from Tags", [this] { handleCreateSearchFromTags(); })->flags = disabled;
+    menu.addAction("Create Search from Tags", [this] { handleCreateSearchFromTags(); })->flags =
+        disabled;
     std::unique_ptr<ZT_Presets::MetaData> meta;
     if (inspectorDatabaseReadable(*l)) {
         try {
@@ -597,8 +614,10 @@ void ZT_View_PresetInspector::handleCreateSearchFromTags() {
         const ZT_Tags::Description& d = l->database->tagDescription();
         std::vector<int64_t> ids;
         if (meta)
-            for (const auto& [group, tags] : meta->tagsByGroup) ids.insert(ids.end(), tags.begin(), tags.end());
-        if (meta && !ids.empty() && m_viewMan != nullptr && m_viewMan->getRootControl() != nullptr) {
+            for (const auto& [group, tags] : meta->tagsByGroup)
+                ids.insert(ids.end(), tags.begin(), tags.end());
+        if (meta && !ids.empty() && m_viewMan != nullptr &&
+            m_viewMan->getRootControl() != nullptr) {
             const int64_t first = meta->tagsByGroup.begin()->first;
             for (const auto& g : d.groups)
                 if (g->tagGroupID == first && g->parentID)
@@ -616,11 +635,12 @@ void ZT_View_PresetInspector::handleCreateSearchFromTags() {
                 item.reset();
             }
             if (item && l->rootFolder) {
-                PresetFolder* folder = PresetFolder::visit(l->rootFolder.get(), [&item](PresetFolder* f) {
-                    auto* s = dynamic_cast<PresetSearchItemFolder*>(f);
-                    // Ids are per list: the saved search is this very item.
-                    return s != nullptr && s->searchItem == item;
-                });
+                PresetFolder* folder =
+                    PresetFolder::visit(l->rootFolder.get(), [&item](PresetFolder* f) {
+                        auto* s = dynamic_cast<PresetSearchItemFolder*>(f);
+                        // Ids are per list: the saved search is this very item.
+                        return s != nullptr && s->searchItem == item;
+                    });
                 if (folder != nullptr) l->setSelectedFolder(folder, true);
             }
         }

@@ -50,16 +50,44 @@ class ZT_View_PresetInspector : public ZT_PresetPanel {
 public:
     static constexpr const char* kTypeName = "PresetInspector";
     enum Port : int32_t {
-        kPortName = 0, kPortPath, kPortAuthor, kPortDescription, kPortUsage, kPortCategory,
-        kPortFeatures, kPortCharacter, kPortBank, kNumPorts
+        kPortName = 0,
+        kPortPath,
+        kPortAuthor,
+        kPortDescription,
+        kPortUsage,
+        kPortCategory,
+        kPortFeatures,
+        kPortCharacter,
+        kPortBank,
+        kNumPorts
     };
     enum Colour : int32_t {
-        kBackground = 0, kFrame, kHeaderBackground, kHeaderText, kHeaderFrame, kHeaderLine,
-        kTagBackground, kTagFrame, kTagText, kNameBackground, kNameText, kPathBackground,
-        kPathText, kAuthorBackground, kAuthorText, kScrollbarBackground, kScrollbarFrame,
-        kScrollbarHandle, kNumColours
+        kBackground = 0,
+        kFrame,
+        kHeaderBackground,
+        kHeaderText,
+        kHeaderFrame,
+        kHeaderLine,
+        kTagBackground,
+        kTagFrame,
+        kTagText,
+        kNameBackground,
+        kNameText,
+        kPathBackground,
+        kPathText,
+        kAuthorBackground,
+        kAuthorText,
+        kScrollbarBackground,
+        kScrollbarFrame,
+        kScrollbarHandle,
+        kNumColours
     };
-    enum Graphic : int32_t { kGraphicBackground = 0, kGraphicTriangleOpen, kGraphicTriangleClosed, kNumGraphics };
+    enum Graphic : int32_t {
+        kGraphicBackground = 0,
+        kGraphicTriangleOpen,
+        kGraphicTriangleClosed,
+        kNumGraphics
+    };
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     ZT_View_PresetInspector(ZT_ViewMan* viewMan, const ZT_Rect* bounds);

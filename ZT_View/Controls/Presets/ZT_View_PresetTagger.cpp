@@ -24,7 +24,9 @@ const ZT_PortDescriptor kTaggerPorts[] = {{0, "meta text", 1, kTaggerTextTypes}}
 const char kTaggerColours[][32] = {"Background", "Border", "Text", "BackSelect", "TextSelect"};
 
 // Rectangles on a 1/20-point grid, floored.
-float taggerFloor20(float v) { return std::floor(v * 20.0f) / 20.0f; }
+float taggerFloor20(float v) {
+    return std::floor(v * 20.0f) / 20.0f;
+}
 ZT_Rect taggerSnap(const ZT_Rect& r) {
     return {taggerFloor20(r.x), taggerFloor20(r.y), taggerFloor20(r.w), taggerFloor20(r.h)};
 }
@@ -64,7 +66,9 @@ ZT_View_PresetTagger::ZT_View_PresetTagger(ZT_ViewMan* viewMan, const ZT_Rect* b
     m_selectedSubGroup = -1;
 }
 
-ZT_View_PresetTagger::~ZT_View_PresetTagger() { m_tagGroup = nullptr; }
+ZT_View_PresetTagger::~ZT_View_PresetTagger() {
+    m_tagGroup = nullptr;
+}
 
 int ZT_View_PresetTagger::getPropertyList(ZT_PropertyDescriptor* list) {
     int n = ZT_FontControl::getPropertyList(list);
@@ -149,9 +153,11 @@ void ZT_View_PresetTagger::setParameterValue(int32_t n, void* value) {
     m_presetTagIDs.clear();
     const auto* text = static_cast<const char*>(value);
     ZT_parameter* p = getParamInfo(0);
-    const size_t room = p != nullptr && p->maxValue >= 1.0f ? static_cast<size_t>(p->maxValue) : 4096;
+    const size_t room =
+        p != nullptr && p->maxValue >= 1.0f ? static_cast<size_t>(p->maxValue) : 4096;
     if (text != nullptr && *text != '\0')
-        m_presetTagIDs = ZT_Tags::parseTagNames(*d, std::string(text, strnlen(text, room)), *m_tagGroup);
+        m_presetTagIDs =
+            ZT_Tags::parseTagNames(*d, std::string(text, strnlen(text, room)), *m_tagGroup);
     redraw();
 }
 
@@ -166,7 +172,8 @@ int64_t ZT_View_PresetTagger::cellTagID(int32_t i) const {
     if (!m_cellTagIDs.empty())
         return i < static_cast<int32_t>(m_cellTagIDs.size()) ? m_cellTagIDs[size_t(i)] : -1;
     if (!m_tagGroup->tags.empty())
-        return i < static_cast<int32_t>(m_tagGroup->tags.size()) ? m_tagGroup->tags[size_t(i)].tagID : -1;
+        return i < static_cast<int32_t>(m_tagGroup->tags.size()) ? m_tagGroup->tags[size_t(i)].tagID
+                                                                 : -1;
     const auto subs = subGroups();
     if (i >= static_cast<int32_t>(subs.size()) || subs[size_t(i)]->tags.empty()) return -1;
     return subs[size_t(i)]->tags.front().tagID;
@@ -190,8 +197,8 @@ ZT_Rect ZT_View_PresetTagger::cellRect(int32_t i) const {
     }
     if (m_tagGroup != nullptr && m_tagGroup->mode == 1) {
         const float w = b.w / 2.0f;
-        return taggerSnap({b.x + static_cast<float>(i % 2) * w, b.y + static_cast<float>(i / 2) * rowHeight,
-                           w, rowHeight});
+        return taggerSnap({b.x + static_cast<float>(i % 2) * w,
+                           b.y + static_cast<float>(i / 2) * rowHeight, w, rowHeight});
     }
     // An exact multiple of rows leaves an empty last column.
     const int32_t columns = groupCount() / std::max(m_rows, 1) + 1;
@@ -204,7 +211,8 @@ ZT_Rect ZT_View_PresetTagger::subTagRect(int32_t j) const {
     const ZT_Rect& b = m_bounds;
     const float rowHeight = b.h / static_cast<float>(std::max(m_rows, 1));
     const float w = (b.w - arrowWidth) / 2.0f;
-    return taggerSnap({b.x + w + arrowWidth, b.y + static_cast<float>(j) * rowHeight, w, rowHeight});
+    return taggerSnap(
+        {b.x + w + arrowWidth, b.y + static_cast<float>(j) * rowHeight, w, rowHeight});
 }
 
 // --- Drawing ---
@@ -243,18 +251,21 @@ void ZT_View_PresetTagger::draw(ZT_Context* context) {
     const auto subs = subGroups();
     for (int32_t i = 0; i < cellCount(); ++i) {
         bool on = isSet(cellTagID(i));
-        if (m_twoLevel && i < static_cast<int32_t>(subs.size()) && anySubTagSet(*subs[size_t(i)])) on = true;
+        if (m_twoLevel && i < static_cast<int32_t>(subs.size()) && anySubTagSet(*subs[size_t(i)]))
+            on = true;
         const ZT_Rect r = cellRect(i);
         cell(r, on, cellText(i));
         if (on && m_selectedSubGroup == -1) m_selectedSubGroup = i;
         if (m_twoLevel && i == m_selectedSubGroup) {
             context->setColour(border);
-            vec2 arrow[] = {{r.x + r.w, r.y}, {r.x + r.w, r.y + r.h},
+            vec2 arrow[] = {{r.x + r.w, r.y},
+                            {r.x + r.w, r.y + r.h},
                             {r.x + r.w + arrowWidth, r.y + r.h * 0.5f}};
             context->fillPath(arrow, 3);
         }
     }
-    if (m_twoLevel && m_selectedSubGroup >= 0 && m_selectedSubGroup < static_cast<int32_t>(subs.size())) {
+    if (m_twoLevel && m_selectedSubGroup >= 0 &&
+        m_selectedSubGroup < static_cast<int32_t>(subs.size())) {
         const ZT_Tags::TagGroup& s = *subs[size_t(m_selectedSubGroup)];
         for (size_t j = 1; j < s.tags.size(); ++j)
             cell(subTagRect(static_cast<int32_t>(j - 1)), isSet(s.tags[j].tagID), s.tags[j].name);
@@ -323,7 +334,8 @@ void ZT_View_PresetTagger::clickLeft(const vec2& point) {
         }
         const int64_t tag = cellTagID(i);
         if (tag == -1) return;
-        const ZT_Tags::TagGroup* sub = m_twoLevel && i < static_cast<int32_t>(subs.size()) ? subs[size_t(i)] : nullptr;
+        const ZT_Tags::TagGroup* sub =
+            m_twoLevel && i < static_cast<int32_t>(subs.size()) ? subs[size_t(i)] : nullptr;
         if (!isSet(tag)) {
             if (sub != nullptr && sub->tags.size() > 1 &&
                 std::any_of(sub->tags.begin() + 1, sub->tags.end(),

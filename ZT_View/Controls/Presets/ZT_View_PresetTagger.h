@@ -37,7 +37,14 @@ struct TagGroup;
 class ZT_View_PresetTagger : public ZT_FontControl {
 public:
     static constexpr const char* kTypeName = "PresetTagger";
-    enum Colour : int32_t { kBackground = 0, kBorder, kText, kBackSelect, kTextSelect, kNumColours };
+    enum Colour : int32_t {
+        kBackground = 0,
+        kBorder,
+        kText,
+        kBackSelect,
+        kTextSelect,
+        kNumColours
+    };
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     ZT_View_PresetTagger(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
@@ -68,7 +75,9 @@ public:
     int getPropertyList(ZT_PropertyDescriptor* list) override;
     void connectParameterPort(int32_t n, ZT_parameter* parameter) override;
     void setParameterValue(int32_t n, void* value) override;
-    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override { mouseDown(point, modifiers); }
+    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override {
+        mouseDown(point, modifiers);
+    }
     bool mouseDown(const vec2& point, uint32_t modifiers) override;
     void draw(ZT_Context* context) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;

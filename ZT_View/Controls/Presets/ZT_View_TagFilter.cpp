@@ -35,15 +35,32 @@
 
 namespace {
 
-const char kTagFilterColours[][32] = {
-    "Background", "Frame", "Header Background", "Header Text", "Header Frame", "Header Line",
-    "Tag Separator Line", "Tag Background Off", "Tag Frame Off", "Tag Text Off",
-    "Tag Background On", "Tag Frame On", "Tag Text On", "Tag Background Delete",
-    "Tag Frame Delete", "Tag Text Delete", "Scrollbar Background", "Scrollbar Frame",
-    "Scrollbar Handle", "Tag Background Off alt", "Category Background Off VS",
-    "Category Frame VS", "Category Text On", "Category Background On VS"};
-const char kTagFilterGraphics[][32] = {"Background",    "Tag Background Off", "Tag Background On",
-                                       "Tag Delete",    "Triangle Open",      "Triangle Closed"};
+const char kTagFilterColours[][32] = {"Background",
+                                      "Frame",
+                                      "Header Background",
+                                      "Header Text",
+                                      "Header Frame",
+                                      "Header Line",
+                                      "Tag Separator Line",
+                                      "Tag Background Off",
+                                      "Tag Frame Off",
+                                      "Tag Text Off",
+                                      "Tag Background On",
+                                      "Tag Frame On",
+                                      "Tag Text On",
+                                      "Tag Background Delete",
+                                      "Tag Frame Delete",
+                                      "Tag Text Delete",
+                                      "Scrollbar Background",
+                                      "Scrollbar Frame",
+                                      "Scrollbar Handle",
+                                      "Tag Background Off alt",
+                                      "Category Background Off VS",
+                                      "Category Frame VS",
+                                      "Category Text On",
+                                      "Category Background On VS"};
+const char kTagFilterGraphics[][32] = {"Background", "Tag Background Off", "Tag Background On",
+                                       "Tag Delete", "Triangle Open",      "Triangle Closed"};
 // Favourite marks are the tag ids below this.
 constexpr int64_t kFavouriteTagLimit = 10000;
 
@@ -62,7 +79,8 @@ constexpr TagFilterStateLook kKind1Looks[] = {
     {TagFilterView::kTagBackgroundOn, TagFilterView::kTagFrameOff, TagFilterView::kTagTextOn},
     {TagFilterView::kTagBackgroundOff, TagFilterView::kTagFrameOff, TagFilterView::kTagTextOn},
     {TagFilterView::kTagBackgroundOn, TagFilterView::kCategoryFrameVS, TagFilterView::kTagTextOn},
-    {TagFilterView::kCategoryBackgroundOffVS, TagFilterView::kCategoryFrameVS, TagFilterView::kTagTextOn}};
+    {TagFilterView::kCategoryBackgroundOffVS, TagFilterView::kCategoryFrameVS,
+     TagFilterView::kTagTextOn}};
 
 void tagFilterInsertSorted(std::vector<int64_t>& list, int64_t id) {
     if (std::find(list.begin(), list.end(), id) != list.end()) return;
@@ -80,7 +98,6 @@ bool tagFilterEraseId(std::vector<int64_t>& list, int64_t id) {
 bool tagFilterContainsId(const std::vector<int64_t>& list, int64_t id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
-
 
 }  // namespace
 
@@ -157,7 +174,8 @@ ZT_Layout::LineFlow* ZT_View_TagFilter::getSectionRow(const char* groupName) con
 ZT_View_TagFilter::ItemType ZT_View_TagFilter::itemTypeOf(const ZT_ViewControl* button) {
     const auto* data = dynamic_cast<const ZT_UserDataMixIn*>(button);
     const boost::any* value = data != nullptr ? data->findUserData("Type") : nullptr;
-    return value != nullptr ? ZT_UserDataMixIn::userDataAs<ItemType>(*value) : ItemType::SelectedTag;
+    return value != nullptr ? ZT_UserDataMixIn::userDataAs<ItemType>(*value)
+                            : ItemType::SelectedTag;
 }
 
 int64_t ZT_View_TagFilter::itemIdOf(const ZT_ViewControl* button) {
@@ -205,10 +223,11 @@ void ZT_View_TagFilter::buildSections() {
             content->addControl(m_flatRow, kAllLayers, false);
             for (const ZT_Tags::TagGroup* g : children)
                 for (const ZT_Tags::Tag& t : g->tags) {
-                    TagFilterButton* b = makeTagButton(
-                        t.tagID, ZT_Tags::Description::getTagName(d->groups, t.tagID,
-                                                                  ZT_Tags::Description::kAlternative),
-                        ItemType::Tag);
+                    TagFilterButton* b =
+                        makeTagButton(t.tagID,
+                                      ZT_Tags::Description::getTagName(
+                                          d->groups, t.tagID, ZT_Tags::Description::kAlternative),
+                                      ItemType::Tag);
                     styleItemButton(b, 1);
                     m_flatRow->addControl(b, kAllLayers, false);
                 }
@@ -272,12 +291,14 @@ void ZT_View_TagFilter::makeSection(const ZT_Tags::TagGroup& group, int32_t name
         if (t.tagID == 0) continue;
         TagFilterButton* b = makeTagButton(
             t.tagID,
-            ZT_Tags::Description::getTagName(d->groups, t.tagID,
-                                             static_cast<ZT_Tags::Description::NameMode>(nameStyle)),
+            ZT_Tags::Description::getTagName(
+                d->groups, t.tagID, static_cast<ZT_Tags::Description::NameMode>(nameStyle)),
             ItemType::Tag);
         if (group.mode == 1) {
             const bool odd = (t.tagID & 1) != 0;
-            if (odd) b->states[0].colours[TagFilterButton::kBackground] = getColour(kTagBackgroundOffAlt);
+            if (odd)
+                b->states[0].colours[TagFilterButton::kBackground] =
+                    getColour(kTagBackgroundOffAlt);
             b->setUserData("PairTagID", static_cast<long long>(odd ? t.tagID - 1 : t.tagID + 1));
         }
         row->addControl(b, kAllLayers, false);
@@ -299,7 +320,8 @@ ZT_StateButton::Control* ZT_View_TagFilter::makeTagButton(int64_t id, const std:
 void ZT_View_TagFilter::styleItemButton(TagFilterButton* b, int32_t kind) {
     const size_t count = static_cast<size_t>(kind * 3 + 2);
     // A pair's alternative background survives the restyle.
-    ZT_Colour* keptOff = b->states.empty() ? nullptr : b->states[0].colours[TagFilterButton::kBackground];
+    ZT_Colour* keptOff =
+        b->states.empty() ? nullptr : b->states[0].colours[TagFilterButton::kBackground];
     b->states.resize(count);
     if (b->state >= static_cast<int32_t>(count)) b->state = 0;
     const TagFilterStateLook* looks = kind == 0 ? kKind0Looks : kKind1Looks;
@@ -321,9 +343,9 @@ void ZT_View_TagFilter::styleItemButton(TagFilterButton* b, int32_t kind) {
     const bool icon = tag >= 0 && tag < kFavouriteTagLimit && itemTypeOf(b) == ItemType::Tag;
     if (icon) {
         b->style = TagFilterButton::kStyleIcon;
-        ZT_Graphic* g = m_viewMan != nullptr
-                            ? favouriteIconName(static_cast<int32_t>(tag), m_viewMan->getPresetEditor())
-                            : nullptr;
+        ZT_Graphic* g = m_viewMan != nullptr ? favouriteIconName(static_cast<int32_t>(tag),
+                                                                 m_viewMan->getPresetEditor())
+                                             : nullptr;
         b->states[0].graphics[0] = g;
         b->states[1].graphics[0] = g;
     }
@@ -384,25 +406,30 @@ void ZT_View_TagFilter::rebuildSelectedRow() {
     const ZT_Tags::TagGroup* categories = categoriesGroup();
     const bool any = hasSelectedCategoryTags();
     if (d != nullptr && categories != nullptr && any) {
-        for (const ZT_Tags::TagGroup* g : ZT_Tags::Description::getChildGroups(d->groups, *categories))
+        for (const ZT_Tags::TagGroup* g :
+             ZT_Tags::Description::getChildGroups(d->groups, *categories))
             for (int64_t t : m_selectedTags) {
                 if (t < g->minTagID || t > g->maxTagID) continue;
                 if (std::none_of(g->tags.begin(), g->tags.end(),
                                  [t](const ZT_Tags::Tag& tag) { return tag.tagID == t; }))
                     continue;
-                TagFilterButton* b = makeTagButton(
-                    t, ZT_Tags::Description::getTagName(d->groups, t, ZT_Tags::Description::kQualified),
-                    ItemType::SelectedTag);
+                TagFilterButton* b =
+                    makeTagButton(t,
+                                  ZT_Tags::Description::getTagName(
+                                      d->groups, t, ZT_Tags::Description::kQualified),
+                                  ItemType::SelectedTag);
                 b->state = 1;
                 m_selectedRow->addControl(b, kAllLayers, false);
                 const ZT_Rect empty = {0, 0, 0, 0};
-                auto* remove = static_cast<TagFilterButton*>(TagFilterButton::create(m_viewMan, &empty));
+                auto* remove =
+                    static_cast<TagFilterButton*>(TagFilterButton::create(m_viewMan, &empty));
                 remove->setEditFlags(0);
                 remove->setUserData("Type", ItemType::RemoveTag);
                 remove->setUserData("TagID", static_cast<long long>(t));
                 remove->states.resize(1);
                 remove->states[0].graphics[0] = getGraphic(kGraphicTagDelete);
-                remove->states[0].colours[TagFilterButton::kBackground] = getColour(kTagBackgroundDelete);
+                remove->states[0].colours[TagFilterButton::kBackground] =
+                    getColour(kTagBackgroundDelete);
                 remove->states[0].colours[TagFilterButton::kBorder] = getColour(kTagFrameDelete);
                 remove->states[0].colours[TagFilterButton::kText] = getColour(kTagTextDelete);
                 if (getGraphic(kGraphicTagDelete) == nullptr) remove->text.assign(1, 'X');
@@ -485,7 +512,8 @@ void ZT_View_TagFilter::unpickCategoryTag(int64_t tagID) {
         tagFilterInsertSorted(m_selectedSubGroups, g->tagGroupID);
 }
 
-void ZT_View_TagFilter::handleItemClicked(ZT_ViewControl* control, const vec2&, uint32_t modifiers) {
+void ZT_View_TagFilter::handleItemClicked(ZT_ViewControl* control, const vec2&,
+                                          uint32_t modifiers) {
     auto* button = dynamic_cast<TagFilterButton*>(control);
     if (button == nullptr) return;
     switch (itemTypeOf(button)) {
@@ -520,7 +548,8 @@ void ZT_View_TagFilter::handleItemClicked(ZT_ViewControl* control, const vec2&, 
                 m_subGroupOpen = true;
                 if (modifiers != ZT_Modifier::Command) m_selectedSubGroups.clear();
                 const ZT_Tags::TagGroup* group = groupById(g);
-                if (group == nullptr || !anySelectedIn(*group)) tagFilterInsertSorted(m_selectedSubGroups, g);
+                if (group == nullptr || !anySelectedIn(*group))
+                    tagFilterInsertSorted(m_selectedSubGroups, g);
                 tellDelegate();
             } else {
                 m_subGroupOpen = false;
@@ -538,7 +567,8 @@ void ZT_View_TagFilter::handleItemClicked(ZT_ViewControl* control, const vec2&, 
                 unpickCategoryTag(t);
             } else {
                 tagFilterInsertSorted(m_selectedTags, t);
-                if (const ZT_Tags::TagGroup* g = groupOfTag(t)) tagFilterEraseId(m_selectedSubGroups, g->tagGroupID);
+                if (const ZT_Tags::TagGroup* g = groupOfTag(t))
+                    tagFilterEraseId(m_selectedSubGroups, g->tagGroupID);
             }
             tellDelegate();
             m_rebuildStates = true;
@@ -587,7 +617,8 @@ void ZT_View_TagFilter::enflateChanged() {
 
 // --- Messages ---
 
-void ZT_View_TagFilter::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
+void ZT_View_TagFilter::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                       void* data) {
     if (id == ZT_ViewMessage_PaneLayerSwitched || id == ZT_ViewMessage_ViewInitialized) {
         updateSubGroupStates();
         updateRowVisibility();

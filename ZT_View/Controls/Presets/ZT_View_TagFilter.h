@@ -51,19 +51,49 @@ public:
     static constexpr const char* kTypeName = "TagFilter";
 
     // The "Type" user data of every button the filter makes.
-    enum class ItemType : int32_t { Tag = 0, SubGroup = 1, SubGroupTag = 2, SelectedTag = 3, RemoveTag = 4 };
+    enum class ItemType : int32_t {
+        Tag = 0,
+        SubGroup = 1,
+        SubGroupTag = 2,
+        SelectedTag = 3,
+        RemoveTag = 4
+    };
 
     enum Colour : int32_t {
-        kBackground = 0, kFrame, kHeaderBackground, kHeaderText, kHeaderFrame, kHeaderLine,
-        kTagSeparatorLine, kTagBackgroundOff, kTagFrameOff, kTagTextOff, kTagBackgroundOn,
-        kTagFrameOn, kTagTextOn, kTagBackgroundDelete, kTagFrameDelete, kTagTextDelete,
-        kScrollbarBackground, kScrollbarFrame, kScrollbarHandle, kTagBackgroundOffAlt,
-        kCategoryBackgroundOffVS, kCategoryFrameVS, kCategoryTextOn, kCategoryBackgroundOnVS,
+        kBackground = 0,
+        kFrame,
+        kHeaderBackground,
+        kHeaderText,
+        kHeaderFrame,
+        kHeaderLine,
+        kTagSeparatorLine,
+        kTagBackgroundOff,
+        kTagFrameOff,
+        kTagTextOff,
+        kTagBackgroundOn,
+        kTagFrameOn,
+        kTagTextOn,
+        kTagBackgroundDelete,
+        kTagFrameDelete,
+        kTagTextDelete,
+        kScrollbarBackground,
+        kScrollbarFrame,
+        kScrollbarHandle,
+        kTagBackgroundOffAlt,
+        kCategoryBackgroundOffVS,
+        kCategoryFrameVS,
+        kCategoryTextOn,
+        kCategoryBackgroundOnVS,
         kNumColours
     };
     enum Graphic : int32_t {
-        kGraphicBackground = 0, kGraphicTagOff, kGraphicTagOn, kGraphicTagDelete,
-        kGraphicTriangleOpen, kGraphicTriangleClosed, kNumGraphics
+        kGraphicBackground = 0,
+        kGraphicTagOff,
+        kGraphicTagOn,
+        kGraphicTagDelete,
+        kGraphicTriangleOpen,
+        kGraphicTriangleClosed,
+        kNumGraphics
     };
 
     // Registers the filter as a layout client of the view manager.

@@ -178,8 +178,8 @@ void ZT_View_Light::softLightBlock(const ZT_Vec3* q, int count, ZT_Context* cont
     }
 }
 
-int ZT_View_Light::selectOccluders(ZT_Context* context, const ZT_ViewPrimitive* asker,
-                                   ZT_Vec3 lo, ZT_Vec3 hi, const ZT_ViewPrimitive** out) {
+int ZT_View_Light::selectOccluders(ZT_Context* context, const ZT_ViewPrimitive* asker, ZT_Vec3 lo,
+                                   ZT_Vec3 hi, const ZT_ViewPrimitive** out) {
     const ZT_Vec3 p = getPosition();
     // Gaps from here up change no answer; a size below the property's
     // minimum of 1 makes no such promise, and nothing is left out.

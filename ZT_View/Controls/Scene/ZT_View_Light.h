@@ -36,8 +36,8 @@ public:
                    ZT_Vec3* direction, double* intensity) override;
     bool areaLight(ZT_Vec3 q, ZT_Context* context, const ZT_ViewPrimitive* asker,
                    ZT_Vec3* direction, double* intensity) override;
-    int selectOccluders(ZT_Context* context, const ZT_ViewPrimitive* asker, ZT_Vec3 lo,
-                        ZT_Vec3 hi, const ZT_ViewPrimitive** out) override;
+    int selectOccluders(ZT_Context* context, const ZT_ViewPrimitive* asker, ZT_Vec3 lo, ZT_Vec3 hi,
+                        const ZT_ViewPrimitive** out) override;
     void softLightBlock(const ZT_Vec3* q, int count, ZT_Context* context,
                         const ZT_ViewPrimitive* asker, const ZT_ViewPrimitive* const* occluders,
                         int occluderCount, bool* lit, ZT_Vec3* directions,

@@ -27,8 +27,10 @@ float ZT_View_PreferencesMenu::rowHeight = 9.0f * 1.2f + 5.0f;
 namespace {
 
 constexpr char kPreferencesColours[10][32] = {
-    "Background",  "Border",      "Text",          "BackgroundScrollPane", "BorderScrollPane",
-    "ScrollbarBG", "ScrollbarHandle", "HeaderTextColour", "HeaderColour",  "PropertyNameColour"};
+    "Background",           "Border",           "Text",
+    "BackgroundScrollPane", "BorderScrollPane", "ScrollbarBG",
+    "ScrollbarHandle",      "HeaderTextColour", "HeaderColour",
+    "PropertyNameColour"};
 constexpr char kPreferencesGraphics[3][32] = {"ScrollUp", "ScrollDown", "Expand"};
 enum PreferencesColourSlot : int32_t {
     kPrefBackground,
@@ -46,11 +48,21 @@ enum PreferencesColourSlot : int32_t {
 // The ignore entries every shown menu adds: preferences the user should
 // not change here (the keyboard focus, layer selection, NKS automatics,
 // tagging) and the preset browser's own switches.
-constexpr const char* kAlwaysIgnored[] = {
-    "LayerSelector",     "KeyControl",       "NKS Colour Fit",        "NKS Auto Map",
-    "Auto Tag Features", "Iterative Mode",   "ShowJunk",              "ShowEmptyFolders",
-    "ShowTagInspector",  "ShowPresetInspector", "Duplicate Names Folder", "Profile Preset Scan",
-    "Slow Preset Scan",  "Show Folder Icons", "Consolidate Library"};
+constexpr const char* kAlwaysIgnored[] = {"LayerSelector",
+                                          "KeyControl",
+                                          "NKS Colour Fit",
+                                          "NKS Auto Map",
+                                          "Auto Tag Features",
+                                          "Iterative Mode",
+                                          "ShowJunk",
+                                          "ShowEmptyFolders",
+                                          "ShowTagInspector",
+                                          "ShowPresetInspector",
+                                          "Duplicate Names Folder",
+                                          "Profile Preset Scan",
+                                          "Slow Preset Scan",
+                                          "Show Folder Icons",
+                                          "Consolidate Library"};
 
 }  // namespace
 
@@ -170,7 +182,8 @@ void ZT_View_PreferencesMenu::rebuildGroups() {
     // order the controls first registered them, which depends on what the
     // editor happened to show first.
     std::stable_sort(m_displayGroups.begin() + static_cast<std::ptrdiff_t>(m_scriptGroups.size()),
-                     m_displayGroups.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
+                     m_displayGroups.end(),
+                     [](const auto& a, const auto& b) { return a->name < b->name; });
     for (const auto& g : m_displayGroups)
         std::stable_sort(g->records.begin(), g->records.end(),
                          [this](const ZT_PreferenceEntry* a, const ZT_PreferenceEntry* b) {
@@ -286,11 +299,12 @@ void ZT_View_PreferencesMenu::draw(ZT_Context* context) {
         if (g->expanded) {
             for (ZT_PreferenceEntry* record : g->records) {
                 std::string name = shownName(record);
-                if (std::strcmp(record->name, "BaseLatencyBuffer16") == 0 && infoLabel() != nullptr) {
-                    info = (
-                        "* We recommend leaving the 'Base Latency' setting at '16 samples' unless "
-                        "your host supports regular buffer sizes. Setting 'Base Latency' to 'off' "
-                        "may cause audio distortion.\n");
+                if (std::strcmp(record->name, "BaseLatencyBuffer16") == 0 &&
+                    infoLabel() != nullptr) {
+                    info =
+                        ("* We recommend leaving the 'Base Latency' setting at '16 samples' unless "
+                         "your host supports regular buffer sizes. Setting 'Base Latency' to 'off' "
+                         "may cause audio distortion.\n");
                     name = "* " + name;
                 }
                 if (isInEditMode() && m_viewMan != nullptr) {
@@ -311,7 +325,8 @@ void ZT_View_PreferencesMenu::draw(ZT_Context* context) {
                     bool allowed = false;
                     for (const auto& option : record->options)
                         if (std::strcmp(option.data(), record->value) == 0) allowed = true;
-                    const std::string shown = allowed ? valueText(record, record->value) : "-select-";
+                    const std::string shown =
+                        allowed ? valueText(record, record->value) : "-select-";
                     const float vx = padding + propertyNameOffsetX + propertyNameWidth + gapXColumn;
                     ZT_Rect box = {x + vx + 0.5f, y + yr + 0.5f, valueWidth - 1, rowUnit - 1};
                     if (ZT_Colour* bg = getColour(kPrefBackground)) {
@@ -354,7 +369,8 @@ void ZT_View_PreferencesMenu::draw(ZT_Context* context) {
     context->setColour(border);
     context->strokeRect(&track, 1.0f);
     const float inset = 0.15f * sw;
-    const ZT_Rect inner = {track.x + inset, track.y + inset, track.w - 2 * inset, track.h - 2 * inset};
+    const ZT_Rect inner = {track.x + inset, track.y + inset, track.w - 2 * inset,
+                           track.h - 2 * inset};
     const float c = contentHeight(), l = h - 2;
     m_handleLength = c > 0 ? l / c * inner.h : inner.h;
     m_handleLength = std::min(std::max(m_handleLength, 2 * sw), inner.h);
@@ -379,7 +395,8 @@ bool ZT_View_PreferencesMenu::mouseDown(const vec2& point, uint32_t modifiers) {
     m_currentEdit = nullptr;
     const vec2 p = {point.x - m_bounds.x, point.y - m_bounds.y};
     for (const RowHit& h : m_rowHits) {
-        if (p.x < h.rect.x || p.x > h.rect.x + h.rect.w || p.y < h.rect.y || p.y > h.rect.y + h.rect.h)
+        if (p.x < h.rect.x || p.x > h.rect.x + h.rect.w || p.y < h.rect.y ||
+            p.y > h.rect.y + h.rect.h)
             continue;
         if (h.record->guiType == -1 || m_viewMan == nullptr) break;
         m_currentEdit = h.record;
@@ -408,8 +425,8 @@ bool ZT_View_PreferencesMenu::mouseDown(const vec2& point, uint32_t modifiers) {
         return false;
     }
     const float c = contentHeight(), l = m_bounds.h - 2;
-    const float hl = std::min(std::max(c > 0 ? l / c * m_trackLength : m_trackLength, 2 * scrollbarWidth),
-                              m_trackLength);
+    const float hl = std::min(
+        std::max(c > 0 ? l / c * m_trackLength : m_trackLength, 2 * scrollbarWidth), m_trackLength);
     const float step = std::max(10.0f, (m_trackLength - hl) / 5);
     if (p.y <= m_trackTop) {
         m_scrollOffset += step;
@@ -480,7 +497,8 @@ void ZT_View_PreferencesMenu::applyValue(ZT_PreferenceEntry* record, const char*
     const std::string group = record->group, name = record->name;
     if (name == "Graphics Gamma") {
         for (int32_t i = 0; i < record->optionCount(); ++i)
-            if (value == record->options[static_cast<size_t>(i)].data()) m_viewMan->setGraphicsGamma(i);
+            if (value == record->options[static_cast<size_t>(i)].data())
+                m_viewMan->setGraphicsGamma(i);
         return;
     }
     if (name == "DefaultUISize") {
@@ -488,7 +506,8 @@ void ZT_View_PreferencesMenu::applyValue(ZT_PreferenceEntry* record, const char*
             if (value == ZT_ViewMan::guiScaleName(i))
                 m_viewMan->requestGuiScale(ZT_ViewMan::guiScaleForIndex(i));
     } else if (name == "DefaultSkin") {
-        for (int32_t i = 0; ZT_ViewMan::AlternativeScript* s = m_viewMan->getAlternativeScript(i); ++i) {
+        for (int32_t i = 0; ZT_ViewMan::AlternativeScript* s = m_viewMan->getAlternativeScript(i);
+             ++i) {
             if (s->name != value) continue;
             if (ZT_View_Interface* door = m_viewMan->getViewInterface())
                 if (ZT_parameter* file = door->findParameter("PCore", "GFile"))
@@ -499,7 +518,8 @@ void ZT_View_PreferencesMenu::applyValue(ZT_PreferenceEntry* record, const char*
             return;
         }
     }
-    m_viewMan->setPreference(group.c_str(), name.c_str(), value.c_str(), record->key, record->kind, 1);
+    m_viewMan->setPreference(group.c_str(), name.c_str(), value.c_str(), record->key, record->kind,
+                             1);
     if (name == "WireTransparency" || name == "WireWeight") sendMessage(0x800, 101, 0, nullptr);
     m_viewMan->redrawAll();
 }

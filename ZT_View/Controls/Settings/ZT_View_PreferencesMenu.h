@@ -67,13 +67,16 @@ public:
     virtual bool isGroupIgnored(const char* ownerName);
     virtual bool isPreferenceIgnored(const char* preferenceName);
     virtual void setPreferenceDisplayName(const char* preferenceName, const char* text);
-    virtual void setValueDisplayName(const char* preferenceName, const char* value, const char* text);
+    virtual void setValueDisplayName(const char* preferenceName, const char* value,
+                                     const char* text);
 
     // --- ZT_ViewControl ---
     void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
     int getPropertyList(ZT_PropertyDescriptor* list) override;
     const char* getTypeName() const override { return kTypeName; }
-    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override { mouseDown(point, modifiers); }
+    void mouseDoubleClick(const vec2& point, uint32_t modifiers) override {
+        mouseDown(point, modifiers);
+    }
     bool mouseDown(const vec2& point, uint32_t modifiers) override;
     void mouseDrag(const vec2& point, uint32_t modifiers) override;
     void mouseUp(const vec2& point, uint32_t modifiers) override { m_draggingHandle = false; }
@@ -90,8 +93,12 @@ public:
     void setProperty(const char* name, int32_t index, const char* value) override;
 
     // --- For tests and the configuration ---
-    const std::vector<std::unique_ptr<PreferencesMenuGroup>>& getDisplayGroups() const { return m_displayGroups; }
-    const std::vector<std::unique_ptr<PreferencesMenuGroup>>& getScriptGroups() const { return m_scriptGroups; }
+    const std::vector<std::unique_ptr<PreferencesMenuGroup>>& getDisplayGroups() const {
+        return m_displayGroups;
+    }
+    const std::vector<std::unique_ptr<PreferencesMenuGroup>>& getScriptGroups() const {
+        return m_scriptGroups;
+    }
     const std::vector<std::string>& getPreferenceIgnoreList() const { return m_preferenceIgnores; }
     // The name a row shows: the display name when set, else the name.
     std::string shownName(const ZT_PreferenceEntry* record) const;

@@ -19,7 +19,9 @@
 
 namespace {
 
-std::string prefsCut(const std::string& s, size_t n) { return s.substr(0, std::min(s.size(), n)); }
+std::string prefsCut(const std::string& s, size_t n) {
+    return s.substr(0, std::min(s.size(), n));
+}
 
 bool prefsStartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -46,7 +48,8 @@ int ZT_View_PreferencesMenu::getPropertyList(ZT_PropertyDescriptor* list) {
     list[n++] = D::makeFloat("propertyNameWidth", &propertyNameWidth, 1, 300, 100, 1);
     list[n++] = D::makeFloat("scrollbarOffsetX", &scrollbarOffsetX, 1, 100, 10, 1);
     list[n++] = D::makeFloat("scrollbarWidth", &scrollbarWidth, 1, 100, 15, 1);
-    list[n++] = D::makeFloat("expandButtonSizeFactor", &expandButtonSizeFactor, 0.1f, 1, 0.8f, 0.1f);
+    list[n++] =
+        D::makeFloat("expandButtonSizeFactor", &expandButtonSizeFactor, 0.1f, 1, 0.8f, 0.1f);
     list[n++] = D::makeFloat("scrollSpeed", &scrollSpeed, 1, 100, 1, 1);
     list[n++] = D::makeBoolean("showExpandButtons", &showExpandButtons, false);
     list[n++] = D::makeFloat("HLUnderscoreLength", &HLUnderscoreLength, 0, 300, 0, 1);
@@ -75,7 +78,8 @@ bool ZT_View_PreferencesMenu::isPreferenceIgnored(const char* preferenceName) {
     return false;
 }
 
-void ZT_View_PreferencesMenu::setPreferenceDisplayName(const char* preferenceName, const char* text) {
+void ZT_View_PreferencesMenu::setPreferenceDisplayName(const char* preferenceName,
+                                                       const char* text) {
     const std::string name = prefsCut(preferenceName != nullptr ? preferenceName : "", 30);
     for (DisplayName& d : m_preferenceDisplayNames)
         if (d.preference == name) {
@@ -173,15 +177,21 @@ void ZT_View_PreferencesMenu::setProperty(const char* name, int32_t index, const
         const char* key;
         float* target;
     };
-    const FloatKey floats[] = {
-        {"headerFontSize", &headerFontSize},         {"gapYRow", &gapYRow},
-        {"gapXColumn", &gapXColumn},                 {"scrollbarOffsetX", &scrollbarOffsetX},
-        {"propertyNameOffsetX", &propertyNameOffsetX}, {"rowHeightFactor", &rowHeightFactor},
-        {"headerWidth", &headerWidth},               {"valueWidth", &valueWidth},
-        {"propertyNameWidth", &propertyNameWidth},   {"scrollSpeed", &scrollSpeed},
-        {"expandButtonSizeFactor", &expandButtonSizeFactor}, {"scrollbarWidth", &scrollbarWidth},
-        {"HLUnderscoreLength", &HLUnderscoreLength}, {"HLUnderscoreWidth", &HLUnderscoreWidth},
-        {"HLUnderscoreOffsetY", &HLUnderscoreOffsetY}};
+    const FloatKey floats[] = {{"headerFontSize", &headerFontSize},
+                               {"gapYRow", &gapYRow},
+                               {"gapXColumn", &gapXColumn},
+                               {"scrollbarOffsetX", &scrollbarOffsetX},
+                               {"propertyNameOffsetX", &propertyNameOffsetX},
+                               {"rowHeightFactor", &rowHeightFactor},
+                               {"headerWidth", &headerWidth},
+                               {"valueWidth", &valueWidth},
+                               {"propertyNameWidth", &propertyNameWidth},
+                               {"scrollSpeed", &scrollSpeed},
+                               {"expandButtonSizeFactor", &expandButtonSizeFactor},
+                               {"scrollbarWidth", &scrollbarWidth},
+                               {"HLUnderscoreLength", &HLUnderscoreLength},
+                               {"HLUnderscoreWidth", &HLUnderscoreWidth},
+                               {"HLUnderscoreOffsetY", &HLUnderscoreOffsetY}};
     bool own = true;
     if (std::strcmp(name, "displayTextAlignment") == 0) {
         alignment(m_fontAlignment);
@@ -232,15 +242,18 @@ void ZT_View_PreferencesMenu::outputProperties(FILE* file) {
             std::fprintf(file, "\nPROPERTY control='%s' name='AddToGroup' id='0' value='%s->%s'",
                          m_name, owner.c_str(), g->name.c_str());
     for (const DisplayName& d : m_preferenceDisplayNames)
-        std::fprintf(file, "\nPROPERTY control='%s' name='PreferenceDisplayName' id='0' value='%s->%s'",
+        std::fprintf(file,
+                     "\nPROPERTY control='%s' name='PreferenceDisplayName' id='0' value='%s->%s'",
                      m_name, d.preference.c_str(), d.text.c_str());
     for (const DisplayName& d : m_valueDisplayNames)
-        std::fprintf(file, "\nPROPERTY control='%s' name='ValueDisplayName' id='0' value='%s:%s->%s'",
+        std::fprintf(file,
+                     "\nPROPERTY control='%s' name='ValueDisplayName' id='0' value='%s:%s->%s'",
                      m_name, d.preference.c_str(), d.value.c_str(), d.text.c_str());
     for (const std::string& e : m_groupIgnores)
         std::fprintf(file, "\nPROPERTY control='%s' name='AddToGroupIgnoreList' id='0' value='%s'",
                      m_name, e.c_str());
     for (const std::string& e : m_preferenceIgnores)
-        std::fprintf(file, "\nPROPERTY control='%s' name='AddToPreferenceIgnoreList' id='0' value='%s'",
+        std::fprintf(file,
+                     "\nPROPERTY control='%s' name='AddToPreferenceIgnoreList' id='0' value='%s'",
                      m_name, e.c_str());
 }

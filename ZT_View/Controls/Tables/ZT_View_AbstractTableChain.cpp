@@ -111,7 +111,8 @@ void ZT_View_AbstractTableControl::setPage(int32_t page) {
         // back into the table after; with nowhere to go it is dropped.
         for (ZT_View_AbstractTableControl* t = this; t != nullptr; t = t->m_slaveTable) {
             if (t->selectedDisplayRow < 0) continue;
-            ZT_View_AbstractTableControl* receiver = page > old ? t->m_masterTable : t->m_slaveTable;
+            ZT_View_AbstractTableControl* receiver =
+                page > old ? t->m_masterTable : t->m_slaveTable;
             const int32_t place = t->selectedDisplayRow;
             t->selectedDisplayRow = t->selectedDataRow = -1;
             if (receiver != nullptr) {
@@ -169,8 +170,7 @@ bool ZT_View_AbstractTableControl::linkToMaster(ZT_View_AbstractTableControl* ma
         }
     }
     // The former master forgets this table, so the chain stays a list.
-    if (m_masterTable != nullptr && m_masterTable != master &&
-        m_masterTable->m_slaveTable == this)
+    if (m_masterTable != nullptr && m_masterTable != master && m_masterTable->m_slaveTable == this)
         m_masterTable->setFollowerTable(nullptr);
     // A master that continues into another table already lets that one go:
     // a table has one slave.
@@ -193,8 +193,8 @@ void ZT_View_AbstractTableControl::addMasterTableMenuItems(int32_t subMenu) {
     const char* type = getTypeName();
     tableWalkControls(m_viewMan->getRootControl(), [&](ZT_ViewControl* c) {
         auto* table = dynamic_cast<ZT_View_AbstractTableControl*>(c);
-        if (table == nullptr || table == this || type == nullptr || table->getTypeName() == nullptr ||
-            std::strcmp(table->getTypeName(), type) != 0)
+        if (table == nullptr || table == this || type == nullptr ||
+            table->getTypeName() == nullptr || std::strcmp(table->getTypeName(), type) != 0)
             return;
         const uint32_t flags = table == m_masterTable
                                    ? uint32_t{ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked}

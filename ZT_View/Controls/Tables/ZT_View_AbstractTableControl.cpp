@@ -24,9 +24,10 @@
 namespace {
 
 constexpr const char* kTableColourNames[ZT_View_AbstractTableControl::kOwnColourSlots] = {
-    "Background",   "Border",           "Text",           "BackgroundInactive", "BorderInactive",
-    "TextInactive", "TextHighLight",    "ScrollbarBG",    "ScrollbarHandle",    "HeaderTextColour",
-    "currentRowBG", "currentRowText",   "toolbarInactiveBG"};
+    "Background",       "Border",           "Text",          "BackgroundInactive",
+    "BorderInactive",   "TextInactive",     "TextHighLight", "ScrollbarBG",
+    "ScrollbarHandle",  "HeaderTextColour", "currentRowBG",  "currentRowText",
+    "toolbarInactiveBG"};
 constexpr const char* kTableGraphicNames[ZT_View_AbstractTableControl::kOwnGraphicSlots] = {
     "ScrollUp", "ScrollDown"};
 enum TableColourSlot : int32_t {
@@ -100,9 +101,9 @@ ZT_View_AbstractTableControl::ZT_View_AbstractTableControl(
     for (AbstractTableColumn* c : m_columns) c->attachToTable(this);
     for (TableToolbarButton* b : m_toolbarButtons) b->attach(this);
     declareSlots(0, 0, nullptr, 0, nullptr, static_cast<int32_t>(m_colourSlotNames.size()),
-                 reinterpret_cast<const char (*)[32]>(m_colourSlotNames.data()),
+                 reinterpret_cast<const char(*)[32]>(m_colourSlotNames.data()),
                  static_cast<int32_t>(m_graphicSlotNames.size()),
-                 reinterpret_cast<const char (*)[32]>(m_graphicSlotNames.data()), false);
+                 reinterpret_cast<const char(*)[32]>(m_graphicSlotNames.data()), false);
     applyPropertyDefaults();
 }
 
@@ -231,7 +232,8 @@ void ZT_View_AbstractTableControl::layoutColumns() {
         x += gapXColumn + c->getWidth();
     }
     AbstractTableColumn* last = m_columns.back();
-    calculatedOffsetXScrollbar = last->getOffsetX() + last->getWidth() + gapXColumn + offsetXScrollbar;
+    calculatedOffsetXScrollbar =
+        last->getOffsetX() + last->getWidth() + gapXColumn + offsetXScrollbar;
     bodyHeight = maxDisplayedRows * rowUnit + (maxDisplayedRows - 1) * gapYRow;
     rowPitch = rowUnit + gapYRow;
     if (m_masterTable == nullptr && m_slaveTable == nullptr)
@@ -266,13 +268,17 @@ void ZT_View_AbstractTableControl::resolveColours() {
     m_backgroundInactiveColour = slot(kSlotBackgroundInactive);
     m_borderInactiveColour =
         slot(kSlotBorderInactive) != nullptr ? slot(kSlotBorderInactive) : named("black");
-    m_textInactiveColour = slot(kSlotTextInactive) != nullptr ? slot(kSlotTextInactive) : named("white");
-    m_textHighlightColour = slot(kSlotTextHighlight) != nullptr ? slot(kSlotTextHighlight) : named("red");
+    m_textInactiveColour =
+        slot(kSlotTextInactive) != nullptr ? slot(kSlotTextInactive) : named("white");
+    m_textHighlightColour =
+        slot(kSlotTextHighlight) != nullptr ? slot(kSlotTextHighlight) : named("red");
     m_headerTextColour = slot(kSlotHeaderText) != nullptr ? slot(kSlotHeaderText) : m_borderColour;
     m_currentRowBackgroundColour = slot(kSlotCurrentRowBG);
     if (m_currentRowBackgroundColour == nullptr)
-        m_currentRowBackgroundColour = m_backgroundColour != nullptr ? m_backgroundColour : named("blue");
-    m_currentRowTextColour = slot(kSlotCurrentRowText) != nullptr ? slot(kSlotCurrentRowText) : m_textColour;
+        m_currentRowBackgroundColour =
+            m_backgroundColour != nullptr ? m_backgroundColour : named("blue");
+    m_currentRowTextColour =
+        slot(kSlotCurrentRowText) != nullptr ? slot(kSlotCurrentRowText) : m_textColour;
     m_toolbarInactiveBackgroundColour = slot(kSlotToolbarInactiveBG) != nullptr
                                             ? slot(kSlotToolbarInactiveBG)
                                             : m_backgroundInactiveColour;
@@ -367,7 +373,8 @@ void ZT_View_AbstractTableControl::drawScrollbar(ZT_Context* context) {
     context->setColour(m_borderColour);
     context->strokeRect(&track, 1.0f);
     const float inset = 0.15f * w;
-    const ZT_Rect inner = {track.x + inset, track.y + inset, track.w - 2 * inset, track.h - 2 * inset};
+    const ZT_Rect inner = {track.x + inset, track.y + inset, track.w - 2 * inset,
+                           track.h - 2 * inset};
     const int32_t total = getNumberOfRows() + (m_showAddRow ? 1 : 0);
     handleHeight = total > 0 ? maxDisplayedRows * inner.h / total : inner.h;
     handleHeight = std::min(std::max(handleHeight, 2 * w), inner.h);

@@ -54,7 +54,8 @@
 #include <string>
 #include <vector>
 
-class ZT_View_AbstractTableControl : public ZT_FontControl, public View_AbstractButtonActionProvider {
+class ZT_View_AbstractTableControl : public ZT_FontControl,
+                                     public View_AbstractButtonActionProvider {
 public:
     // Row kinds given to drawRow.
     enum RowKind : int32_t { kRowNormal = 0, kRowSelected = 1, kRowAdd = 2 };

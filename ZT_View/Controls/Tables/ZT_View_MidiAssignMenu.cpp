@@ -54,7 +54,8 @@ public:
     // both numbers, "05+37".
     int32_t getDisplayValue(int32_t row) override {
         const ZT_MidiAssignment& a = midiTableOf(m_table).record(row);
-        if (a.type == MidiAssignMap::kContinuous14bit && a.controller < 32) return a.controller + 127;
+        if (a.type == MidiAssignMap::kContinuous14bit && a.controller < 32)
+            return a.controller + 127;
         return a.controller - 1;
     }
 };
@@ -111,7 +112,9 @@ public:
 class MidiAssignMenuTable_ParameterInteraction : public ValueChooserMenuInteraction {
 public:
     int32_t getValue(int32_t row) override { return midiTableOf(m_table).record(row).parameter; }
-    void setValue(int32_t row, int32_t v) override { midiTableOf(m_table).record(row).parameter = v; }
+    void setValue(int32_t row, int32_t v) override {
+        midiTableOf(m_table).record(row).parameter = v;
+    }
     bool onMouseDown(const vec2& point, uint32_t, int32_t row) override {
         ZT_View_MidiAssignMenu& t = midiTableOf(m_table);
         ZT_ViewMan* vm = t.getViewMan();
@@ -146,9 +149,10 @@ public:
         vm->addMenuItem(0, selectedId, "Last Clicked Control", nullptr,
                         a.mode == MidiAssignMap::kModeSelected ? kMidiMarked : kMidiItem,
                         const_cast<char*>(ZT_MidiAssignModeNames[MidiAssignMap::kModeSelected]));
-        vm->addMenuItem(0, fineId, "Last Clicked Control Fine", nullptr,
-                        a.mode == MidiAssignMap::kModeFineSelected ? kMidiMarked : kMidiItem,
-                        const_cast<char*>(ZT_MidiAssignModeNames[MidiAssignMap::kModeFineSelected]));
+        vm->addMenuItem(
+            0, fineId, "Last Clicked Control Fine", nullptr,
+            a.mode == MidiAssignMap::kModeFineSelected ? kMidiMarked : kMidiItem,
+            const_cast<char*>(ZT_MidiAssignModeNames[MidiAssignMap::kModeFineSelected]));
         vm->showPopupMenu(0, 0);
         return false;
     }
@@ -228,7 +232,8 @@ public:
 
 class MidiTableAddRowButton : public TableToolbarAddRowButton {
 public:
-    MidiTableAddRowButton() : TableToolbarAddRowButton("Add", new MidiAssignMenuTable_AddNewRowInteraction, 0) {}
+    MidiTableAddRowButton()
+        : TableToolbarAddRowButton("Add", new MidiAssignMenuTable_AddNewRowInteraction, 0) {}
     std::string getWidthPropertyName() override { return "widthAddButton"; }
     std::string getOffsetXPropertyName() override { return "offsetXAddButton"; }
 };
@@ -236,24 +241,26 @@ public:
 class MidiTableDeleteAllButton : public TableToolbarDeleteAllButton {
 public:
     MidiTableDeleteAllButton()
-        : TableToolbarDeleteAllButton("Delete All", new MidiAssignMenuTable_DeleteAllInteraction, 1) {}
+        : TableToolbarDeleteAllButton("Delete All", new MidiAssignMenuTable_DeleteAllInteraction,
+                                      1) {}
     std::string getWidthPropertyName() override { return "widthDeleteAll"; }
     std::string getOffsetXPropertyName() override { return "offsetXDeleteAll"; }
 };
 
 std::vector<AbstractTableColumn*> midiColumns() {
-    return {new MidiAssignMenuTableColumn_Parameter,
-            new MidiAssignMenuTableColumn_Enum("Channel", 1, "widthChannel", ZT_MidiChannelNames, 16,
-                                               new MidiAssignMenu_ChannelInteraction),
-            new MidiAssignMenuTableColumn_Enum("Controller", 2, "widthControllerNr",
-                                               ZT_MidiControllerNumberNames, 159,
-                                               new MidiAssignMenu_ControllerInteraction),
-            new MidiAssignMenuTableColumn_Enum("Mode", 3, "widthMode", ZT_MidiAssignModeNames, 15,
-                                               new MidiAssignMenu_ModeInteraction),
-            new MidiAssignMenuTableColumn_Enum("Type", 4, "widthResolution", ZT_MidiControllerTypeNames,
-                                               4, new MidiAssignMenu_TypeInteraction),
-            new GenericTableColumn_NoHeaderTrigger("Delete", 1, 5, new MidiAssignMenuTable_DeleteInteraction,
-                                                   "Delete")};
+    return {
+        new MidiAssignMenuTableColumn_Parameter,
+        new MidiAssignMenuTableColumn_Enum("Channel", 1, "widthChannel", ZT_MidiChannelNames, 16,
+                                           new MidiAssignMenu_ChannelInteraction),
+        new MidiAssignMenuTableColumn_Enum("Controller", 2, "widthControllerNr",
+                                           ZT_MidiControllerNumberNames, 159,
+                                           new MidiAssignMenu_ControllerInteraction),
+        new MidiAssignMenuTableColumn_Enum("Mode", 3, "widthMode", ZT_MidiAssignModeNames, 15,
+                                           new MidiAssignMenu_ModeInteraction),
+        new MidiAssignMenuTableColumn_Enum("Type", 4, "widthResolution", ZT_MidiControllerTypeNames,
+                                           4, new MidiAssignMenu_TypeInteraction),
+        new GenericTableColumn_NoHeaderTrigger(
+            "Delete", 1, 5, new MidiAssignMenuTable_DeleteInteraction, "Delete")};
 }
 
 }  // namespace
@@ -288,7 +295,8 @@ ZT_View_MidiAssignMenu::ZT_View_MidiAssignMenu(ZT_ViewMan* viewMan, const ZT_Rec
         if (p == nullptr) continue;
         const int32_t kind = p->type & 0xFF;
         if (kind == 3 || kind == 4 || kind == 5) continue;
-        if ((p->flags & (0x100u | 0x400u | 0x1000000u)) != 0 || p->minValue == p->maxValue) continue;
+        if ((p->flags & (0x100u | 0x400u | 0x1000000u)) != 0 || p->minValue == p->maxValue)
+            continue;
         assignableParameters.push_back(p);
         const ZT_parameterModuleInfo* m = door->getModuleInfo(p->moduleIndex);
         if (m == nullptr) {
@@ -317,8 +325,9 @@ ZT_View_MidiAssignMenu::~ZT_View_MidiAssignMenu() = default;
 bool ZT_View_MidiAssignMenu::moduleNameLess(const std::string& a, const std::string& b) {
     auto bytesLess = [](const std::string& x, const std::string& y) {
         return std::lexicographical_compare(
-            x.begin(), x.end(), y.begin(), y.end(),
-            [](char l, char r) { return static_cast<unsigned char>(l) < static_cast<unsigned char>(r); });
+            x.begin(), x.end(), y.begin(), y.end(), [](char l, char r) {
+                return static_cast<unsigned char>(l) < static_cast<unsigned char>(r);
+            });
     };
     if (a.size() == b.size()) return bytesLess(a, b);
     const bool aShorter = a.size() < b.size();
@@ -337,7 +346,8 @@ bool ZT_View_MidiAssignMenu::isUnprefixed(const char* moduleName) const {
 MidiAssignMap* ZT_View_MidiAssignMenu::getMap() {
     ZT_PreferencesView* store = m_viewMan != nullptr ? m_viewMan->getPreferencesStore() : nullptr;
     if (store == nullptr) return nullptr;
-    if (store->getMidiAssignMap() == nullptr) store->setMidiAssignMap(std::make_unique<MidiAssignMap>());
+    if (store->getMidiAssignMap() == nullptr)
+        store->setMidiAssignMap(std::make_unique<MidiAssignMap>());
     return store->getMidiAssignMap();
 }
 
@@ -348,7 +358,8 @@ int32_t ZT_View_MidiAssignMenu::getNumberOfRows() {
 
 ZT_MidiAssignment& ZT_View_MidiAssignMenu::record(int32_t dataRow) {
     MidiAssignMap* map = getMap();
-    if (map != nullptr && dataRow >= 0 && dataRow < map->getNumberOfMIDIassigns()) return map->at(dataRow);
+    if (map != nullptr && dataRow >= 0 && dataRow < map->getNumberOfMIDIassigns())
+        return map->at(dataRow);
     return pendingAssign;
 }
 
@@ -358,13 +369,14 @@ std::string ZT_View_MidiAssignMenu::parameterText(int32_t dataRow) {
     if (a.mode == MidiAssignMap::kModeFineSelected) return "Last Clicked Control Fine";
     ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
     // A negative or unknown id (a hand-edited file) names no parameter.
-    const ZT_parameter* p = door != nullptr && a.parameter >= 0 &&
-                                    a.parameter < door->getNumParameters(false)
-                                ? door->getParamInfo(a.parameter, false)
-                                : nullptr;
+    const ZT_parameter* p =
+        door != nullptr && a.parameter >= 0 && a.parameter < door->getNumParameters(false)
+            ? door->getParamInfo(a.parameter, false)
+            : nullptr;
     if (p == nullptr) return "no parameter";
     const ZT_parameterModuleInfo* m = door->getModuleInfo(p->moduleIndex);
-    if (m == nullptr || isUnprefixed(std::string(m->longName, strnlen(m->longName, sizeof m->longName)).c_str()))
+    if (m == nullptr ||
+        isUnprefixed(std::string(m->longName, strnlen(m->longName, sizeof m->longName)).c_str()))
         return p->longName;
     return std::string(m->longName, strnlen(m->longName, sizeof m->longName)) + ":" + p->longName;
 }
@@ -389,9 +401,10 @@ bool ZT_View_MidiAssignMenu::sendPendingAssign() {
     ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
     if (door == nullptr) return false;
     if (getNumberOfRows() >= MidiAssignMap::kMaxCount) {
-        ZT_STD::printv("MidiAssignMenu: the map holds %d assignments, the most it can; "
-                       "delete one before adding another",
-                       MidiAssignMap::kMaxCount);
+        ZT_STD::printv(
+            "MidiAssignMenu: the map holds %d assignments, the most it can; "
+            "delete one before adding another",
+            MidiAssignMap::kMaxCount);
         return false;
     }
     std::string line;
@@ -403,7 +416,8 @@ bool ZT_View_MidiAssignMenu::sendPendingAssign() {
 void ZT_View_MidiAssignMenu::deleteAllMidiAssigns() {
     MidiAssignMap* map = getMap();
     ZT_ViewControl* pane = getDeleteAllPane();
-    if (pane != nullptr && !pane->isVisible(false) && map != nullptr && map->getNumberOfMIDIassigns() > 0) {
+    if (pane != nullptr && !pane->isVisible(false) && map != nullptr &&
+        map->getNumberOfMIDIassigns() > 0) {
         pane->setVisible(true, kAllLayers, false);
         if (pane->getTopLayerLevel() != 0 && m_viewMan != nullptr) {
             m_viewMan->addTopLayerControl(pane, false, false);
@@ -420,7 +434,8 @@ void ZT_View_MidiAssignMenu::deleteAllMidiAssigns() {
 
 bool ZT_View_MidiAssignMenu::isGestureOpen() {
     if (m_tracking) return true;
-    return m_viewMan != nullptr && m_viewMan->isMenuAnswerPending() && m_viewMan->getMenuControl() == this;
+    return m_viewMan != nullptr && m_viewMan->isMenuAnswerPending() &&
+           m_viewMan->getMenuControl() == this;
 }
 
 void ZT_View_MidiAssignMenu::takeChangeNumber(int32_t number) {
@@ -464,7 +479,8 @@ void ZT_View_MidiAssignMenu::timer() {
             if (number != lastChangeNumber) takeChangeNumber(number);
         }
     }
-    if (deleteAllPaneShown && (getDeleteAllPane() == nullptr || !getDeleteAllPane()->isVisible(false))) {
+    if (deleteAllPaneShown &&
+        (getDeleteAllPane() == nullptr || !getDeleteAllPane()->isVisible(false))) {
         ZT_STD::printv(
             "ZT_View_MidiAssignMenu::timer resetting button state because client pane is null / "
             "not visible");
@@ -521,7 +537,8 @@ bool ZT_View_MidiAssignMenu::menuCommand(const vec2& point, int32_t value, int32
         const int32_t id = static_cast<const ZT_parameter*>(item->data)->ParamID;
         if (!addRow) {
             ZT_MidiAssignment& a = record(row);
-            if (a.mode == MidiAssignMap::kModeSelected || a.mode == MidiAssignMap::kModeFineSelected)
+            if (a.mode == MidiAssignMap::kModeSelected ||
+                a.mode == MidiAssignMap::kModeFineSelected)
                 a.mode = MidiAssignMap::kModeNormal;
             a.parameter = id;
             sendSelectedAssignChanged();
@@ -540,7 +557,8 @@ bool ZT_View_MidiAssignMenu::menuCommand(const vec2& point, int32_t value, int32
             const bool mode = argument == kChoiceMode;
             const int32_t first = mode ? 1 : 0, last = mode ? lastMode : 3;
             for (int32_t m = first; m <= last; ++m) {
-                const char* candidate = mode ? ZT_MidiAssignModeNames[m] : ZT_MidiControllerTypeNames[m];
+                const char* candidate =
+                    mode ? ZT_MidiAssignModeNames[m] : ZT_MidiControllerTypeNames[m];
                 if (std::strcmp(candidate, name) != 0) continue;
                 ZT_MidiAssignment& a = record(row);
                 (mode ? a.mode : a.type) = static_cast<uint8_t>(m);
@@ -551,8 +569,9 @@ bool ZT_View_MidiAssignMenu::menuCommand(const vec2& point, int32_t value, int32
         }
         case kChoiceSelected:
         case kChoiceFineSelected: {
-            const uint8_t m = std::strcmp(name, "fineSelected") == 0 ? MidiAssignMap::kModeFineSelected
-                                                                     : MidiAssignMap::kModeSelected;
+            const uint8_t m = std::strcmp(name, "fineSelected") == 0
+                                  ? MidiAssignMap::kModeFineSelected
+                                  : MidiAssignMap::kModeSelected;
             if (!addRow) {
                 record(row).mode = m;
                 sendSelectedAssignChanged();

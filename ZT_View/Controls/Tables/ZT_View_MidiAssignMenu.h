@@ -44,7 +44,12 @@ public:
     static constexpr int32_t kPollTicks = 25;
     // The arguments of the menu's ZT_MenuCommand::Action entries (its
     // parameters are ZT_ContextCommand::Parameter entries).
-    enum ChoiceArgument : int32_t { kChoiceMode = 3, kChoiceType = 4, kChoiceSelected = 5, kChoiceFineSelected = 6 };
+    enum ChoiceArgument : int32_t {
+        kChoiceMode = 3,
+        kChoiceType = 4,
+        kChoiceSelected = 5,
+        kChoiceFineSelected = 6
+    };
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     ZT_View_MidiAssignMenu(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
@@ -85,7 +90,9 @@ public:
     // Sends through the view interface (nothing without one).
     void send(const char* subject, const char* body);
 
-    const std::vector<ZT_parameter*>& getAssignableParameters() const { return assignableParameters; }
+    const std::vector<ZT_parameter*>& getAssignableParameters() const {
+        return assignableParameters;
+    }
     const std::vector<std::string>& getModuleNames() const { return moduleNames; }
     bool isUnprefixed(const char* moduleName) const;
     int32_t getLastMode() const { return lastMode; }

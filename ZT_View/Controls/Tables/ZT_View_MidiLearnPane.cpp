@@ -42,9 +42,10 @@ bool learnPaneArmed(ZT_ViewControl* c, ZT_ViewMan* viewMan) {
 }
 
 bool learnPaneSameHoles(const std::vector<ZT_Rect>& a, const std::vector<ZT_Rect>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ZT_Rect& p, const ZT_Rect& q) {
-        return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ZT_Rect& p, const ZT_Rect& q) {
+                          return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
+                      });
 }
 
 int32_t learnPaneRandomPhase() {
@@ -198,7 +199,9 @@ void ZT_View_MidiLearnPane::mouseDrag(const vec2& point, uint32_t modifiers) {
     m_redrawCountdown = kLearnPaneAfterInput;
 }
 
-void ZT_View_MidiLearnPane::mouseUp(const vec2&, uint32_t) { m_trackedControl = nullptr; }
+void ZT_View_MidiLearnPane::mouseUp(const vec2&, uint32_t) {
+    m_trackedControl = nullptr;
+}
 
 void ZT_View_MidiLearnPane::mouseWheel(float delta, uint32_t modifiers) {
     ZT_STD::printv("ZT_View_MidiLearnPane::mouseWheel( int amount, UInt32 inModifiers )");
@@ -280,7 +283,8 @@ void ZT_View_MidiLearnPane::setVisible(bool visible, uint32_t layerMask, bool wi
         if (m_visible && !visible) redraw();
         m_visible = visible;
         m_editFlags &= ~uint32_t{kEditSelected};
-        if (ZT_ViewControl* child = getFirstChildControl()) child->setVisible(visible, kAllLayers, true);
+        if (ZT_ViewControl* child = getFirstChildControl())
+            child->setVisible(visible, kAllLayers, true);
     }
     if (withSiblings)
         if (ZT_ViewControl* next = getNextControl()) next->setVisible(visible, layerMask, true);
@@ -296,7 +300,8 @@ std::vector<ZT_View_MidiLearnPane::Mark> ZT_View_MidiLearnPane::currentMarks() c
     std::vector<Mark> marks;
     if (m_viewMan == nullptr) return marks;
     for (ZT_ViewControl* c : m_learnable)
-        if (c->isMidiLearnable()) marks.push_back({c, c->getBounds(), learnPaneArmed(c, m_viewMan)});
+        if (c->isMidiLearnable())
+            marks.push_back({c, c->getBounds(), learnPaneArmed(c, m_viewMan)});
     return marks;
 }
 
@@ -315,9 +320,12 @@ void ZT_View_MidiLearnPane::redrawChangedMarks() {
         return a.control == b.control && a.armed == b.armed && a.bounds.x == b.bounds.x &&
                a.bounds.y == b.bounds.y && a.bounds.w == b.bounds.w && a.bounds.h == b.bounds.h;
     };
-    const auto redrawUnmatched = [&](const std::vector<Mark>& these, const std::vector<Mark>& others) {
+    const auto redrawUnmatched = [&](const std::vector<Mark>& these,
+                                     const std::vector<Mark>& others) {
         for (const Mark& m : these) {
-            if (std::any_of(others.begin(), others.end(), [&](const Mark& o) { return same(m, o); })) continue;
+            if (std::any_of(others.begin(), others.end(),
+                            [&](const Mark& o) { return same(m, o); }))
+                continue;
             ZT_Rect r = m.bounds;
             m_viewMan->redrawRect(&r);
         }

@@ -121,5 +121,5 @@ private:
     float m_cachedScale = 0.0f;
     int32_t m_imageBuilds = 0;
     std::vector<ZT_Rect> m_imageHoles;  // the holes the image was built with
-    std::vector<Mark> m_paintedMarks;    // the marks the last paint drew
+    std::vector<Mark> m_paintedMarks;   // the marks the last paint drew
 };

@@ -141,7 +141,8 @@ public:
 class ModulationTableTableColumn_Parameter : public AbstractTableColumn {
 public:
     ModulationTableTableColumn_Parameter()
-        : AbstractTableColumn("Parameter", 0, 0, new ModulationTableTableColumn_ParameterInteraction) {}
+        : AbstractTableColumn("Parameter", 0, 0,
+                              new ModulationTableTableColumn_ParameterInteraction) {}
     void drawCell(ZT_Context* context, int32_t dataRow, float rowTop, float, ZT_Colour* border,
                   ZT_Colour* text, ZT_Colour* background) override {
         ZT_View_ModulationTable& t = modTableOf(m_table);
@@ -158,9 +159,8 @@ std::vector<AbstractTableColumn*> modulationColumns() {
                                                     new ModulationTable_DragDepthInteraction(1)),
             new GenericTableColumn_FloatValueDisplay("Mod Depth 2", 1, 2,
                                                      new ModulationTable_DragDepthInteraction(0)),
-            new GenericTableColumn_NoHeaderTrigger("Delete", 1, 3,
-                                                   new ModulationTableTableColumn_DeleteInteraction,
-                                                   "deleteRow")};
+            new GenericTableColumn_NoHeaderTrigger(
+                "Delete", 1, 3, new ModulationTableTableColumn_DeleteInteraction, "deleteRow")};
 }
 
 }  // namespace
@@ -174,8 +174,9 @@ ZT_ViewControl* ZT_View_ModulationTable::create(ZT_ViewMan* viewMan, const ZT_Re
 }
 
 ZT_View_ModulationTable::ZT_View_ModulationTable(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
-    : ZT_View_AbstractTableControl(viewMan, bounds, modulationColumns(),
-                                   {new TableToolbarButton("Add", new ModulationTable_AddNewRowInteraction, 0)}) {
+    : ZT_View_AbstractTableControl(
+          viewMan, bounds, modulationColumns(),
+          {new TableToolbarButton("Add", new ModulationTable_AddNewRowInteraction, 0)}) {
     assertEditorThread();
     setTimerEnabled(true);
     // The source names come from the selector with the widest range; on
@@ -185,8 +186,8 @@ ZT_View_ModulationTable::ZT_View_ModulationTable(ZT_ViewMan* viewMan, const ZT_R
     const ZT_parameter* widest = nullptr;
     int32_t widestSpan = 0;
     for (const Entry& e : all) {
-        const int32_t span = static_cast<int32_t>(e.selector->maxValue) -
-                             static_cast<int32_t>(e.selector->minValue);
+        const int32_t span =
+            static_cast<int32_t>(e.selector->maxValue) - static_cast<int32_t>(e.selector->minValue);
         if (widest == nullptr || span > widestSpan) {
             widest = e.selector;
             widestSpan = span;
@@ -241,12 +242,14 @@ void ZT_View_ModulationTable::parseParameterList(std::vector<Entry>* list) {
         const std::string paired = modRecordText(p->pairedName, sizeof p->pairedName);
         if (e.module != nullptr && !paired.empty())
             e.depth = d->findParameter(
-                modRecordText(e.module->shortName, sizeof e.module->shortName).c_str(), paired.c_str());
+                modRecordText(e.module->shortName, sizeof e.module->shortName).c_str(),
+                paired.c_str());
         if (e.depth == nullptr) e.depth = skinDepth(e);
         if (m_watchedSource >= 0 && m_watchedSource >= static_cast<int32_t>(p->maxValue)) continue;
         out.push_back(e);
         if (e.module == nullptr)
-            ZT_STD::printv("WARNING! ZT_View_ModulationTable::parseParameterList: no module info???");
+            ZT_STD::printv(
+                "WARNING! ZT_View_ModulationTable::parseParameterList: no module info???");
     }
 }
 
@@ -406,7 +409,9 @@ void ZT_View_ModulationTable::updateRows() {
             continue;
         }
         ZT_STD::printv("removing %s %s",
-                       e.module != nullptr ? modRecordText(e.module->longName, sizeof e.module->longName).c_str() : "",
+                       e.module != nullptr
+                           ? modRecordText(e.module->longName, sizeof e.module->longName).c_str()
+                           : "",
                        e.selector->longName);
         m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(i));
         changed = true;
@@ -418,7 +423,9 @@ void ZT_View_ModulationTable::updateRows() {
         });
         if (listed) continue;
         ZT_STD::printv("updating / adding %s %s",
-                       c.module != nullptr ? modRecordText(c.module->longName, sizeof c.module->longName).c_str() : "",
+                       c.module != nullptr
+                           ? modRecordText(c.module->longName, sizeof c.module->longName).c_str()
+                           : "",
                        c.selector->longName);
         m_rows.push_back(c);
         changed = true;
@@ -441,7 +448,8 @@ void ZT_View_ModulationTable::changeParameter(ZT_parameter* p, float value) {
     ZT_View_Interface* d = door();
     if (d == nullptr || p == nullptr) return;
     if (m_viewMan != nullptr)
-        m_viewMan->addUndoObject(new ZT_ViewControl_ParameterUndo(m_viewMan, "Change Parameter", p, this));
+        m_viewMan->addUndoObject(
+            new ZT_ViewControl_ParameterUndo(m_viewMan, "Change Parameter", p, this));
     d->view_setParameter(p->ParamID, &value);
     if (m_viewMan != nullptr) m_viewMan->closeUndoGroup();
 }
@@ -450,7 +458,8 @@ bool ZT_View_ModulationTable::beginDepthEdit(int32_t dataRow) {
     const Entry* e = entry(dataRow);
     if (e == nullptr || e->depth == nullptr) return false;
     if (m_viewMan != nullptr)
-        m_viewMan->addUndoObject(new ZT_ViewControl_ParameterUndo(m_viewMan, "Change Parameter", e->depth, this));
+        m_viewMan->addUndoObject(
+            new ZT_ViewControl_ParameterUndo(m_viewMan, "Change Parameter", e->depth, this));
     return true;
 }
 
@@ -562,7 +571,8 @@ void ZT_View_ModulationTable::cloneSettingsTo(ZT_ViewControl* copy) {
 void ZT_View_ModulationTable::setProperty(const char* name, int32_t index, const char* value) {
     assertEditorThread();
     if (name != nullptr && readWords(name, value)) return;
-    if (name != nullptr && std::strcmp(name, "watchedModSource") == 0 && getMasterTable() == nullptr) {
+    if (name != nullptr && std::strcmp(name, "watchedModSource") == 0 &&
+        getMasterTable() == nullptr) {
         const char* text = value != nullptr ? value : "";
         while (*text == ' ' || *text == '\t') ++text;
         bool found = false;
@@ -576,7 +586,8 @@ void ZT_View_ModulationTable::setProperty(const char* name, int32_t index, const
                 break;
             }
         }
-        if (!found) ZT_STD::printv("ERROR: mod source '%s' not found.. that's suboptimal..", text);
+        if (!found)
+            ZT_STD::printv("ERROR: mod source '%s' not found.. that's suboptimal..", text);
         else
             updateTitle();
     }
@@ -638,13 +649,15 @@ bool ZT_View_ModulationTable::menuCommand(const vec2& point, int32_t value, int3
     const int32_t argument = ZT_ControlMenus::itemArgument(item);
     if (command == ZT_MenuCommand::Action && argument == kArgumentWatch &&
         value == ZT_MenuValue::GuiEdit) {
-        if (item->data != nullptr) setProperty("watchedModSource", 1, static_cast<const char*>(item->data));
+        if (item->data != nullptr)
+            setProperty("watchedModSource", 1, static_cast<const char*>(item->data));
         return true;
     }
     if (command == ZT_MenuCommand::Action && argument == kArgumentAssign &&
         (value == 0 || value == ZT_MenuValue::GuiEdit)) {
         if (item->data != nullptr) {
-            changeParameter(static_cast<ZT_parameter*>(item->data), static_cast<float>(m_watchedSource));
+            changeParameter(static_cast<ZT_parameter*>(item->data),
+                            static_cast<float>(m_watchedSource));
             updateRows();
             setShowAddRow(false);
         }

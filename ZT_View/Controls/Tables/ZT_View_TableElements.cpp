@@ -241,17 +241,16 @@ GenericTableColumn_FloatValueSlider::GenericTableColumn_FloatValueSlider(
 
 int GenericTableColumn_FloatValueSlider::getPropertyDescriptors(ZT_PropertyDescriptor* list) {
     const int n = AbstractTableColumn::getPropertyDescriptors(list);
-    list[n] = ZT_PropertyDescriptor::makeFloat("valueBarHeightShrink", &valueBarHeightShrink, 0,
-                                               20, 5, 0.1f);
-    list[n + 1] = ZT_PropertyDescriptor::makeFloat("valueBarHeightYOffset",
-                                                   &valueBarHeightYOffset, -10, 10, 0, 0.1f);
+    list[n] = ZT_PropertyDescriptor::makeFloat("valueBarHeightShrink", &valueBarHeightShrink, 0, 20,
+                                               5, 0.1f);
+    list[n + 1] = ZT_PropertyDescriptor::makeFloat("valueBarHeightYOffset", &valueBarHeightYOffset,
+                                                   -10, 10, 0, 0.1f);
     return n + 2;
 }
 
 void GenericTableColumn_FloatValueSlider::drawCell(ZT_Context* context, int32_t dataRow,
-                                                   float rowTop, float rowHeight,
-                                                   ZT_Colour* border, ZT_Colour* text,
-                                                   ZT_Colour* background) {
+                                                   float rowTop, float rowHeight, ZT_Colour* border,
+                                                   ZT_Colour* text, ZT_Colour* background) {
     auto* interaction = static_cast<DragFloatValueInteraction*>(getInteraction());
     const float value = interaction->getValue(dataRow);
     const float def = interaction->getDefaultValue(dataRow);
@@ -340,7 +339,8 @@ void TableToolbarButton::attach(ZT_View_AbstractTableControl* table) {
 int TableToolbarButton::getPropertyDescriptors(ZT_PropertyDescriptor* list) {
     list[0] = ZT_PropertyDescriptor::makeFloat("", &m_width, 1, 200, 100, 1);
     tableCopyPropertyName(list[0].name, getWidthPropertyName());
-    list[1] = ZT_PropertyDescriptor::makeFloat("", &m_offsetX, 1, 200, m_offsetFlag != 0 ? 50 : 0, 1);
+    list[1] =
+        ZT_PropertyDescriptor::makeFloat("", &m_offsetX, 1, 200, m_offsetFlag != 0 ? 50 : 0, 1);
     tableCopyPropertyName(list[1].name, getOffsetXPropertyName());
     return 2;
 }

@@ -75,7 +75,9 @@ public:
     virtual ~ZT_ViewControl_Element() = default;
     // Fills `list` with the element's property descriptors; the count.
     virtual int getPropertyDescriptors(ZT_PropertyDescriptor* list) = 0;
-    int getPropertyList(ZT_PropertyDescriptor* list) override { return getPropertyDescriptors(list); }
+    int getPropertyList(ZT_PropertyDescriptor* list) override {
+        return getPropertyDescriptors(list);
+    }
     int32_t getNumberOfGraphics() override { return static_cast<int32_t>(m_graphics.size()); }
     const ZT_View_ElementSlot* getGraphicInfo(int32_t n) override;
     int32_t getNumberOfColours() override { return static_cast<int32_t>(m_colours.size()); }
@@ -280,7 +282,8 @@ protected:
 class GenericTableColumn_Trigger : public AbstractTableColumn {
 public:
     GenericTableColumn_Trigger(const char* name, int32_t alignment, int32_t columnId,
-                               AbstractTableColumnInteraction* interaction, const char* graphicName);
+                               AbstractTableColumnInteraction* interaction,
+                               const char* graphicName);
     void drawCell(ZT_Context* context, int32_t dataRow, float rowTop, float rowHeight,
                   ZT_Colour* border, ZT_Colour* text, ZT_Colour* background) override;
 
@@ -360,7 +363,9 @@ public:
     int getPropertyDescriptors(ZT_PropertyDescriptor* list) override;
 
     ZT_View_AbstractTableControl* getTable() const { return m_table; }
-    bool contains(float x, float y) { return x >= m_x && x <= m_x + m_width && y >= m_y && y <= m_y + m_height; }
+    bool contains(float x, float y) {
+        return x >= m_x && x <= m_x + m_width && y >= m_y && y <= m_y + m_height;
+    }
 
 protected:
     int32_t m_offsetFlag;

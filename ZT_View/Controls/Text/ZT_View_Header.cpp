@@ -14,8 +14,8 @@
 
 namespace {
 
-const char kHeaderColours[][32] = {"Background", "Background disabled", "Text",
-                                   "Text disabled", "Triangle", "Line"};
+const char kHeaderColours[][32] = {
+    "Background", "Background disabled", "Text", "Text disabled", "Triangle", "Line"};
 const char kHeaderGraphics[][32] = {"Background", "Background disabled", "Triangle enflated",
                                     "Triangle deflated"};
 const char kHeaderTruncationNames[][32] = {"none", "left", ""};
@@ -241,8 +241,8 @@ int ZT_View_Header::getPropertyList(ZT_PropertyDescriptor* list) {
                                                    kHeaderTruncationNames);
     list[n++] = ZT_PropertyDescriptor::makeInteger("render style", &m_renderStyle, 0, 1, 0, 1,
                                                    kRenderStyleNames);
-    list[n++] = ZT_PropertyDescriptor::makeInteger("triangle position", &trianglePosition, 0, 2,
-                                                   0, 1, kTriangleNames);
+    list[n++] = ZT_PropertyDescriptor::makeInteger("triangle position", &trianglePosition, 0, 2, 0,
+                                                   1, kTriangleNames);
     return appendProperties(list, n);
 }
 

@@ -124,7 +124,8 @@ struct ZT_View_Label::ScriptKeys {
              return !l.m_inputTitle.empty();
          }},
         // Read above with the older keys, written last.
-        {"fitTextToRect", nullptr, [](const L& l, std::string& v) { return yes(l.m_fitTextToRect, v); }},
+        {"fitTextToRect", nullptr,
+         [](const L& l, std::string& v) { return yes(l.m_fitTextToRect, v); }},
     };
 };
 
@@ -330,10 +331,17 @@ bool ZT_View_Label::menuCommand(const vec2& point, int32_t value, int32_t index,
     if (index == 0 || item == nullptr) return true;
     if (ZT_ControlMenus::alignCommand(value, item, &m_fontAlignment)) {
         switch (ZT_ControlMenus::itemArgument(item)) {
-            case 1: m_pressForwarded = !m_pressForwarded; break;
-            case 2: m_metaDisplay = !m_metaDisplay; break;
-            case 6: m_hasShadow = !m_hasShadow; break;
-            default: break;
+            case 1:
+                m_pressForwarded = !m_pressForwarded;
+                break;
+            case 2:
+                m_metaDisplay = !m_metaDisplay;
+                break;
+            case 6:
+                m_hasShadow = !m_hasShadow;
+                break;
+            default:
+                break;
         }
         return true;
     }
@@ -357,8 +365,8 @@ void ZT_View_Label::wrapLines(ZT_View_Label* label, ZT_Context* context) {
     context->setFontSize(label->m_fontSize);
     const float width = label->m_bounds.w;
     label->m_wrappedLines = ZT_TextEditing::wrapText(
-        label->m_text,
-        [context](const std::string& s) { return context->getTextWidthUnscaled(s); }, width);
+        label->m_text, [context](const std::string& s) { return context->getTextWidthUnscaled(s); },
+        width);
 }
 
 void ZT_View_Label::draw(ZT_Context* context) {
@@ -406,7 +414,8 @@ void ZT_View_Label::draw(ZT_Context* context) {
     const float lineHeight = std::trunc(m_fontSize * 1.5f);
     if (m_capacity > kShortTextCapacity && m_longText != nullptr) {
         m_contentHeight =
-            context->drawTextBlock(m_longText.get(), &textRect, m_fontAlignment, lineHeight) + 10.0f;
+            context->drawTextBlock(m_longText.get(), &textRect, m_fontAlignment, lineHeight) +
+            10.0f;
         if (m_contentHeight != m_bounds.h) setTimerEnabled(true);
     } else if (m_fitTextToRect) {
         m_contentHeight =

@@ -15,8 +15,8 @@
 
 namespace {
 
-const char kInputColours[][32] = {"Background",   "Background disabled",     "Text",
-                                  "Text disabled", "Text not set",           "Text not set & disabled",
+const char kInputColours[][32] = {"Background",    "Background disabled", "Text",
+                                  "Text disabled", "Text not set",        "Text not set & disabled",
                                   "Cursor Color"};
 const char kInputGraphics[][32] = {"Background", "Background disabled"};
 const char kInputTruncationNames[][32] = {"none", "left", ""};
@@ -95,8 +95,7 @@ void ZT_View_TextInput::receiveMessage(ZT_Object* sender, int32_t id, int32_t ar
 }
 
 bool ZT_View_TextInput::mouseDown(const vec2& point, uint32_t modifiers) {
-    if (m_viewMan != nullptr)
-        m_viewMan->openInlineTextInput(this, kTextCapacity, m_text, nullptr);
+    if (m_viewMan != nullptr) m_viewMan->openInlineTextInput(this, kTextCapacity, m_text, nullptr);
     return false;
 }
 

@@ -37,8 +37,8 @@ protected:
 class ZT_View_TextInput : public ZT_FontControl, public ZT_Layout::ResizeSetable {
 public:
     static constexpr const char* kTypeName = "TextInput";
-    static constexpr int32_t kTextCapacity = 257;   // 256 characters and the terminator
-    static constexpr int32_t kEmptyCapacity = 65;   // 64 characters and the terminator
+    static constexpr int32_t kTextCapacity = 257;  // 256 characters and the terminator
+    static constexpr int32_t kEmptyCapacity = 65;  // 64 characters and the terminator
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     ZT_View_TextInput(ZT_ViewMan* viewMan, const ZT_Rect* bounds);

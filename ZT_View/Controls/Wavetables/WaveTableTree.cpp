@@ -37,9 +37,9 @@ WavetableLibraryState& wavetableLibrary() {
 // The NFD form of `text`, false when it is not UTF-8.
 bool wavetableDecomposed(const std::string& text, std::string& out) {
     utf8proc_uint8_t* mapped = nullptr;
-    const utf8proc_ssize_t n = utf8proc_map(
-        reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()), 0, &mapped,
-        utf8proc_option_t(UTF8PROC_NULLTERM | UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
+    const utf8proc_ssize_t n =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()), 0, &mapped,
+                     utf8proc_option_t(UTF8PROC_NULLTERM | UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
     if (n < 0) return false;
     out.assign(reinterpret_cast<const char*>(mapped), static_cast<size_t>(n));
     std::free(mapped);
@@ -61,7 +61,8 @@ std::string wavetableKey(const std::string& name, const std::ctype<char>& ctype,
 
 // Sorts `nodes` by key (then by raw name) and appends them as children of
 // `parent` in that order, in linear time.
-void wavetableAppendSorted(WaveTableTree* parent, std::vector<std::unique_ptr<WaveTableTree>>& nodes,
+void wavetableAppendSorted(WaveTableTree* parent,
+                           std::vector<std::unique_ptr<WaveTableTree>>& nodes,
                            const std::ctype<char>& ctype, const std::collate<char>& collate) {
     std::vector<std::pair<std::string, WaveTableTree*>> keyed;
     keyed.reserve(nodes.size());
@@ -255,7 +256,8 @@ constexpr uint32_t wavetableEntryFlags(bool checked) {
 
 void WaveTableTree::addToMenu(int32_t subMenu, ZT_ViewMan* viewMan, const WaveTableTree* current,
                               bool withSiblings) {
-    for (WaveTableTree* node = this; node != nullptr; node = withSiblings ? node->nextNode() : nullptr) {
+    for (WaveTableTree* node = this; node != nullptr;
+         node = withSiblings ? node->nextNode() : nullptr) {
         const std::string title = displayText(node->getClassName());
         if (node->m_folder && node->getFirstChild() != nullptr) {
             const int32_t menu = viewMan->addSubMenu(subMenu, title.c_str(), nullptr, true);
@@ -270,13 +272,15 @@ void WaveTableTree::addToMenu(int32_t subMenu, ZT_ViewMan* viewMan, const WaveTa
 
 void WaveTableTree::addFolderListToMenu(int32_t subMenu, ZT_ViewMan* viewMan,
                                         const WaveTableTree* current, bool withSiblings) {
-    for (WaveTableTree* node = this; node != nullptr; node = withSiblings ? node->nextNode() : nullptr) {
+    for (WaveTableTree* node = this; node != nullptr;
+         node = withSiblings ? node->nextNode() : nullptr) {
         if (!node->m_folder || node->getFirstChild() == nullptr) continue;
         const bool holdsCurrent = current != nullptr && current->getParent() == node;
         viewMan->addMenuItem(subMenu, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 0),
                              displayText(node->getClassName()).c_str(), nullptr,
                              wavetableEntryFlags(holdsCurrent), node);
-        for (WaveTableTree* child = node->firstChildNode(); child != nullptr; child = child->nextNode())
+        for (WaveTableTree* child = node->firstChildNode(); child != nullptr;
+             child = child->nextNode())
             if (child->m_folder) child->addFolderListToMenu(subMenu, viewMan, current, false);
     }
 }
@@ -298,9 +302,9 @@ WaveTableTree* rebuildWaveTableTree(const ZT_ProcessDescription& description, bo
     if (state.tree && !force) return state.tree.get();
     state.tree.reset();
     ++state.generation;
-    const ZT_OptionalPath folder = SFindDirectoryForProduct(
-        ZT_FolderType::Wavetables, ZT_FolderDomain::Local, &description,
-        ZT_FolderCreateMode::CreateIfMissing);
+    const ZT_OptionalPath folder =
+        SFindDirectoryForProduct(ZT_FolderType::Wavetables, ZT_FolderDomain::Local, &description,
+                                 ZT_FolderCreateMode::CreateIfMissing);
     if (!folder) {
         state.tree = std::make_unique<WaveTableTree>();  // an empty root
         return state.tree.get();

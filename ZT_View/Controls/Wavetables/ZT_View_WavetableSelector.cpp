@@ -55,9 +55,9 @@ const char (*wavetableSelectorColourNames())[32] {
 }
 
 const char (*wavetableSelectorGraphicNames())[32] {
-    static const char names[4][32] = {"WavetableSelectorBackground", "WavetableSelectorArrowPrevOff",
-                                      "WavetableSelectorArrowPrevOn",
-                                      "WavetableSelectorArrowNextOff"};
+    static const char names[4][32] = {
+        "WavetableSelectorBackground", "WavetableSelectorArrowPrevOff",
+        "WavetableSelectorArrowPrevOn", "WavetableSelectorArrowNextOff"};
     return names;
 }
 
@@ -136,7 +136,8 @@ void ZT_View_WavetableSelector::pathChanged(const std::string& relativePath) {
     const std::string problem = ZT_WavetablePaths::relativePathProblem(
         root != nullptr ? root->getName() : std::string(), relativePath);
     if (!problem.empty()) {
-        ZT_STD::printv("ERROR: wavetable not chosen (%s): %s", problem.c_str(), relativePath.c_str());
+        ZT_STD::printv("ERROR: wavetable not chosen (%s): %s", problem.c_str(),
+                       relativePath.c_str());
         return;
     }
     m_record = ZT_WavetableFileRecord::make(relativePath, ZT_WavetableFileRecord::kWavetableFolder,
@@ -240,7 +241,8 @@ bool ZT_View_WavetableSelector::mouseDown(const vec2& point, uint32_t modifiers)
     constexpr int32_t kAction = ZT_MenuCommand::Action;
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(0, itemId(kAction, kRefresh), "Refresh Wavetables", nullptr, 0, nullptr);
-    m_viewMan->addMenuItem(0, itemId(kAction, kShowInFinder), "Show in Finder", nullptr, 0, nullptr);
+    m_viewMan->addMenuItem(0, itemId(kAction, kShowInFinder), "Show in Finder", nullptr, 0,
+                           nullptr);
     if (m_record.kind != ZT_WavetableFileRecord::kNothingLoaded)
         m_viewMan->addMenuItem(0, itemId(kAction, kUnload), "Unload Current", nullptr, 0, nullptr);
     m_viewMan->showPopupMenu(0, 0);
@@ -341,7 +343,8 @@ void ZT_View_WavetableSelector::updateDisplayTexts() {
         size_t end = 0;
         for (int32_t n = 0; n < 20 && end < formula.size(); ++n) {
             ++end;
-            while (end < formula.size() && (static_cast<unsigned char>(formula[end]) & 0xC0) == 0x80)
+            while (end < formula.size() &&
+                   (static_cast<unsigned char>(formula[end]) & 0xC0) == 0x80)
                 ++end;
         }
         m_lowerLine = wavetableLine(formula.substr(0, end) + "...");

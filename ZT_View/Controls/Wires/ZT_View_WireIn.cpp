@@ -43,7 +43,7 @@ ZT_PreferenceDescriptor s_weightDescriptor;
 ZT_PreferenceDescriptor s_transparencyDescriptor;
 
 void makeWirePreference(ZT_PreferenceDescriptor& d, const char* name, const char* value,
-                    const char (*options)[32], int32_t count) {
+                        const char (*options)[32], int32_t count) {
     d = {};
     std::snprintf(d.group, sizeof d.group, "%s", ZT_View_WireIn::kTypeName);
     std::snprintf(d.name, sizeof d.name, "%s", name);
@@ -55,14 +55,17 @@ void makeWirePreference(ZT_PreferenceDescriptor& d, const char* name, const char
 }
 
 // The option index of `text`, or `current` when no option matches.
-int32_t wireOptionIndex(const char* text, const char (*options)[32], int32_t count, int32_t current) {
+int32_t wireOptionIndex(const char* text, const char (*options)[32], int32_t count,
+                        int32_t current) {
     if (text == nullptr) return current;
     for (int32_t i = 0; i < count; ++i)
         if (std::strcmp(text, options[i]) == 0) return i;
     return current;
 }
 
-vec2 wireSocketCentre(const ZT_Rect& r) { return {r.x + 0.5f * r.w, r.y + 0.5f * r.h}; }
+vec2 wireSocketCentre(const ZT_Rect& r) {
+    return {r.x + 0.5f * r.w, r.y + 0.5f * r.h};
+}
 
 // How far beside a cable's painted edge the pointer still counts as on it
 // (units): a hair-thin cable stays easy to point at.
@@ -79,9 +82,8 @@ ZT_WireState& ZT_WireState::get() {
 
 int32_t ZT_WireState::nextSeedColour() {
     if (seed == 0)
-        seed = static_cast<uint64_t>(
-                   std::chrono::steady_clock::now().time_since_epoch().count()) |
-               1u;
+        seed =
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
     seed = seed / 16 + 1;
     const int32_t low = static_cast<int32_t>(static_cast<uint32_t>(seed));
     return ((low % 6) + 6) % 6;
@@ -126,8 +128,10 @@ ZT_View_WireIn::ZT_View_WireIn(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
 ZT_View_WireIn::~ZT_View_WireIn() {
     ZT_WireState& state = ZT_WireState::get();
     ZT_AssertOwnerThread(state.owner);
-    if (m_hasColourMapBuffer && !m_hasSequenceBuffer) ZT_STD::printv("ALERT! Wire missmatch! 1 - %s", m_name);
-    if (m_hasSequenceBuffer && !m_hasColourMapBuffer) ZT_STD::printv("ALERT! Wire missmatch! 2 - %s", m_name);
+    if (m_hasColourMapBuffer && !m_hasSequenceBuffer)
+        ZT_STD::printv("ALERT! Wire missmatch! 1 - %s", m_name);
+    if (m_hasSequenceBuffer && !m_hasColourMapBuffer)
+        ZT_STD::printv("ALERT! Wire missmatch! 2 - %s", m_name);
     // Before the image and its mutex die: no queued job names this socket,
     // and the worker is not on one.
     ZT_WirePaintThread::shared().forget(this);
@@ -182,10 +186,12 @@ void ZT_View_WireIn::collectSourceNames(std::vector<std::string>& names) const {
 }
 
 ZT_View_WireOut* ZT_View_WireIn::findSourceFor(int32_t v, std::string* name) {
-    if (!m_hasValueNames || v < m_minimum || v - m_minimum >= static_cast<int32_t>(m_valueNames.size()))
+    if (!m_hasValueNames || v < m_minimum ||
+        v - m_minimum >= static_cast<int32_t>(m_valueNames.size()))
         return nullptr;
     char text[64];
-    std::snprintf(text, sizeof text, ZT_View_WireOut::kNameFormat, m_valueNames[v - m_minimum].c_str());
+    std::snprintf(text, sizeof text, ZT_View_WireOut::kNameFormat,
+                  m_valueNames[v - m_minimum].c_str());
     if (name != nullptr) *name = text;
     ZT_ViewControl* root = m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr;
     if (root == nullptr) return nullptr;
@@ -205,7 +211,8 @@ void ZT_View_WireIn::setWireValue(float v) {
     // host still gets the whole edit, begun and ended around the change.
     ZT_ViewControl_PortInstance* port = getPort(kWirePort);
     ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
-    const bool wrap = port != nullptr && port->parameter != nullptr && !port->gestureOpen && door != nullptr;
+    const bool wrap =
+        port != nullptr && port->parameter != nullptr && !port->gestureOpen && door != nullptr;
     if (wrap) door->setParameterGesture(port->parameter->ParamID, true);
     changeParameterValue(kWirePort, &v);
     if (wrap) door->setParameterGesture(port->parameter->ParamID, false);
@@ -221,9 +228,11 @@ void ZT_View_WireIn::unplug(bool withUndo) {
 
 void ZT_View_WireIn::connectParameterPort(int32_t n, ZT_parameter* parameter) {
     ZT_AssertOwnerThread(ZT_WireState::get().owner);
-    if (parameter != nullptr && parameter->type == k_complexText && (n == kSequencePort || n == kColourMapPort)) {
+    if (parameter != nullptr && parameter->type == k_complexText &&
+        (n == kSequencePort || n == kColourMapPort)) {
         // The capacity is the parameter's block size; at least a terminator.
-        const size_t capacity = std::max<size_t>(1, static_cast<size_t>(std::max(0.0f, parameter->maxValue)));
+        const size_t capacity =
+            std::max<size_t>(1, static_cast<size_t>(std::max(0.0f, parameter->maxValue)));
         if (n == kColourMapPort) {
             ZT_STD::printv("wireColourMap initialized");
             m_colourMap = std::make_unique<ZT_KeyValueList>(kColourMapEntries);
@@ -296,8 +305,10 @@ void ZT_View_WireIn::setParameterValue(int32_t n, void* value) {
         std::fill(m_sequenceBuffer.begin(), m_sequenceBuffer.end(), '\0');
         std::memcpy(m_sequenceBuffer.data(), copy.data(), length);
         if (length == 0) ZT_STD::printv("empty wire sequence set");
-        if (state.wireDragActive) removeOrphans();
-        else m_sequenceDirty = true;
+        if (state.wireDragActive)
+            removeOrphans();
+        else
+            m_sequenceDirty = true;
         return;
     }
     if (n == kColourMapPort && m_hasColourMapBuffer) {
@@ -341,7 +352,8 @@ void ZT_View_WireIn::setProperty(const char* name, int32_t index, const char* va
     ZT_WireState& state = ZT_WireState::get();
     if (std::strcmp(name, "WireUp!") == 0) {
         // A text without a socket name after "Wire@" names nothing.
-        if (value == nullptr || std::strlen(value) < static_cast<size_t>(ZT_View_WireOut::kNamePrefixLength))
+        if (value == nullptr ||
+            std::strlen(value) < static_cast<size_t>(ZT_View_WireOut::kNamePrefixLength))
             return;
         const char* sourceText = value + ZT_View_WireOut::kNamePrefixLength;
         for (size_t j = 0; m_hasValueNames && j < m_valueNames.size(); ++j) {
@@ -357,8 +369,10 @@ void ZT_View_WireIn::setProperty(const char* name, int32_t index, const char* va
     }
     if (std::strcmp(name, "WireColor") != 0) return;
     if (value == nullptr) {
-        if (m_wireBoss != nullptr) m_wireBoss->notifyBossAboutWireColourRemoval(this);
-        else ZT_STD::printv("ALERT! %s inValue is NULL for %s", m_name, "WireColor");
+        if (m_wireBoss != nullptr)
+            m_wireBoss->notifyBossAboutWireColourRemoval(this);
+        else
+            ZT_STD::printv("ALERT! %s inValue is NULL for %s", m_name, "WireColor");
         return;
     }
     applyColourIndex(std::atoi(value));
@@ -400,9 +414,10 @@ void ZT_View_WireIn::readPreferences() {
     if (m_viewMan == nullptr) return;
     ZT_WireState& state = ZT_WireState::get();
     state.weightIndex = wireOptionIndex(m_viewMan->getPreference(kTypeName, "WireWeight"),
-                                    ZT_Wires::kWeightNames, 5, state.weightIndex);
-    state.transparencyIndex = wireOptionIndex(m_viewMan->getPreference(kTypeName, "WireTransparency"),
-                                          ZT_Wires::kTransparencyNames, 4, state.transparencyIndex);
+                                        ZT_Wires::kWeightNames, 5, state.weightIndex);
+    state.transparencyIndex =
+        wireOptionIndex(m_viewMan->getPreference(kTypeName, "WireTransparency"),
+                        ZT_Wires::kTransparencyNames, 4, state.transparencyIndex);
 }
 
 void ZT_View_WireIn::notifyPreferenceChanged(const char* name, const char* value) {
@@ -421,8 +436,9 @@ void ZT_View_WireIn::updateWireGeometry(bool recompute) {
     const bool plugged = m_currentValue != 0 && m_sourceSocket != nullptr;
     if (plugged && !m_dragDetached) {
         if (!recompute) return;
-        const ZT_ViewControl* from = m_proxyWire != nullptr ? static_cast<ZT_ViewControl*>(m_proxyWire)
-                                                            : static_cast<ZT_ViewControl*>(m_sourceSocket);
+        const ZT_ViewControl* from = m_proxyWire != nullptr
+                                         ? static_cast<ZT_ViewControl*>(m_proxyWire)
+                                         : static_cast<ZT_ViewControl*>(m_sourceSocket);
         m_startPoint = wireSocketCentre(from->getBounds());
         m_endPoint = wireSocketCentre(m_bounds);
         m_count = ZT_Wires::computeWireCurve(m_points, m_startPoint, m_endPoint);
@@ -436,7 +452,8 @@ void ZT_View_WireIn::updateWireGeometry(bool recompute) {
 }
 
 void ZT_View_WireIn::redrawWire() {
-    if (m_currentValue == 0 || m_sourceSocket == nullptr || m_viewMan == nullptr || m_count <= 0) return;
+    if (m_currentValue == 0 || m_sourceSocket == nullptr || m_viewMan == nullptr || m_count <= 0)
+        return;
     const ZT_Rect r = ZT_Wires::wireBounds(m_points, m_count, ZT_Wires::kWireMargin);
     m_viewMan->redrawRect(&r);
 }

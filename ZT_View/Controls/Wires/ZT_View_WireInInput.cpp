@@ -23,7 +23,9 @@
 
 namespace {
 
-vec2 wireInCentre(const ZT_Rect& r) { return {r.x + 0.5f * r.w, r.y + 0.5f * r.h}; }
+vec2 wireInCentre(const ZT_Rect& r) {
+    return {r.x + 0.5f * r.w, r.y + 0.5f * r.h};
+}
 
 bool wireInContains(const ZT_Rect& r, const vec2& p) {
     return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
@@ -56,7 +58,8 @@ ZT_ViewControl* ZT_View_WireIn::controlAt(const vec2& point) {
 
 ZT_View_WireIn* ZT_View_WireIn::wireInAt(const vec2& point) {
     ZT_ViewControl* c = controlAt(point);
-    if (c == nullptr || c->getTypeName() == nullptr || std::strcmp(c->getTypeName(), kTypeName) != 0)
+    if (c == nullptr || c->getTypeName() == nullptr ||
+        std::strcmp(c->getTypeName(), kTypeName) != 0)
         return nullptr;
     return dynamic_cast<ZT_View_WireIn*>(c);
 }
@@ -66,7 +69,9 @@ ZT_View_WireIn* ZT_View_WireIn::wireInAt(const vec2& point) {
 void ZT_View_WireIn::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
     ZT_ViewControl::receiveMessage(sender, id, argument, data);
     switch (id) {
-        case ZT_ViewMessage_ViewInitialized: onViewInitialized(); break;
+        case ZT_ViewMessage_ViewInitialized:
+            onViewInitialized();
+            break;
         case ZT_ViewMessage_CountWires:
             // The counting boss has counted itself already.
             if (data != nullptr && sender != this && (argument == 99 || sender == m_sourceSocket))
@@ -74,12 +79,16 @@ void ZT_View_WireIn::receiveMessage(ZT_Object* sender, int32_t id, int32_t argum
             break;
         case ZT_ViewMessage_FindWireBoss: {
             if (data == nullptr) break;
-            const bool candidate = (getPort(kSequencePort) != nullptr && getPort(kSequencePort)->parameter != nullptr) ||
-                                   (getPort(kColourMapPort) != nullptr && getPort(kColourMapPort)->parameter != nullptr);
+            const bool candidate = (getPort(kSequencePort) != nullptr &&
+                                    getPort(kSequencePort)->parameter != nullptr) ||
+                                   (getPort(kColourMapPort) != nullptr &&
+                                    getPort(kColourMapPort)->parameter != nullptr);
             if (!candidate) break;
             auto** boss = static_cast<ZT_View_WireIn**>(data);
-            if (*boss == nullptr) *boss = this;
-            else if (*boss != this) ZT_STD::printv("ALERT: Multiple Wirebosses!");
+            if (*boss == nullptr)
+                *boss = this;
+            else if (*boss != this)
+                ZT_STD::printv("ALERT: Multiple Wirebosses!");
             break;
         }
         case ZT_ViewMessage_RegisterWire:
@@ -94,9 +103,14 @@ void ZT_View_WireIn::receiveMessage(ZT_Object* sender, int32_t id, int32_t argum
         case ZT_ViewMessage_WireProxyMoved:
             onProxyMoved(dynamic_cast<ZT_View_WireIn*>(sender), static_cast<ZT_View_WireIn*>(data));
             break;
-        case ZT_ViewMessage_WirePreferencesChanged: afterPreferencesChanged(); break;
-        case ZT_ViewMessage_StopWirePainting: ZT_WirePaintThread::shared().stopEditor(m_viewMan); break;
-        default: break;
+        case ZT_ViewMessage_WirePreferencesChanged:
+            afterPreferencesChanged();
+            break;
+        case ZT_ViewMessage_StopWirePainting:
+            ZT_WirePaintThread::shared().stopEditor(m_viewMan);
+            break;
+        default:
+            break;
     }
 }
 
@@ -120,7 +134,8 @@ void ZT_View_WireIn::onViewInitialized() {
             m_sourcePending = false;
             updateWireGeometry(true);
             redrawWire();
-            if (m_viewMan != nullptr) m_viewMan->addTopLayerControl(this, m_currentValue != 0, false);
+            if (m_viewMan != nullptr)
+                m_viewMan->addTopLayerControl(this, m_currentValue != 0, false);
         } else {
             ZT_STD::printv("oopsie, still no Wiresource: %s - %s", m_name, name.c_str());
         }
@@ -147,8 +162,8 @@ void ZT_View_WireIn::onProxyMoved(ZT_View_WireIn* sender, ZT_View_WireIn* target
             m_proxyWire = target;
             ZT_STD::printv("to %s", target->getName());
             if (target->m_currentValue != m_currentValue)
-                ZT_STD::printv("Proxy error!?! %s %d <-> %s %d", m_name, m_currentValue, target->getName(),
-                               target->m_currentValue);
+                ZT_STD::printv("Proxy error!?! %s %d <-> %s %d", m_name, m_currentValue,
+                               target->getName(), target->m_currentValue);
             m_sourceSocket = target->m_sourceSocket;
             if (m_sourceSocket != nullptr) {
                 setProperty("WireUp!", 0, m_sourceSocket->getName());
@@ -164,8 +179,8 @@ void ZT_View_WireIn::onProxyMoved(ZT_View_WireIn* sender, ZT_View_WireIn* target
         // Takes the moved wire's place in the chain (never hanging from itself).
         m_proxyWire = sender->m_proxyWire != this ? sender->m_proxyWire : nullptr;
         if (m_proxyWire != nullptr && m_proxyWire->m_currentValue != m_currentValue)
-            ZT_STD::printv("Proxy error? %s %d <-> %s %d", m_name, m_currentValue, m_proxyWire->getName(),
-                           m_proxyWire->m_currentValue);
+            ZT_STD::printv("Proxy error? %s %d <-> %s %d", m_name, m_currentValue,
+                           m_proxyWire->getName(), m_proxyWire->m_currentValue);
         updateWireGeometry(true);
         redrawWire();
     }
@@ -222,7 +237,8 @@ bool ZT_View_WireIn::mouseDown(const vec2& point, uint32_t modifiers) {
         m_sourceSocket->mouseDown(point, modifiers);
     } else if (plugged) {
         m_sourceSocket->setWireColour(getColour(kWire));
-        m_startPoint = wireInCentre(m_proxyWire != nullptr ? m_proxyWire->getBounds() : m_sourceSocket->getBounds());
+        m_startPoint = wireInCentre(m_proxyWire != nullptr ? m_proxyWire->getBounds()
+                                                           : m_sourceSocket->getBounds());
         m_dragDetached = true;
         m_endPoint = point;
     } else {
@@ -255,7 +271,8 @@ void ZT_View_WireIn::mouseUp(const vec2& point, uint32_t modifiers) {
     const bool inside = wireInContains(m_bounds, point);
     if (m_sourceSocket != nullptr) {
         ZT_View_WireOut* source = m_sourceSocket;
-        if (targetIn != nullptr && targetIn != this && targetIn->m_sourceSocket == source && !state.cloneDrag) {
+        if (targetIn != nullptr && targetIn != this && targetIn->m_sourceSocket == source &&
+            !state.cloneDrag) {
             ZT_STD::printv("circular, eh?");
             target = nullptr;
             targetIn = nullptr;
@@ -326,7 +343,8 @@ void ZT_View_WireIn::mouseUp(const vec2& point, uint32_t modifiers) {
 }
 
 void ZT_View_WireIn::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
-    if (getPort(kWirePort) == nullptr || getPort(kWirePort)->parameter == nullptr || m_sourceSocket == nullptr)
+    if (getPort(kWirePort) == nullptr || getPort(kWirePort)->parameter == nullptr ||
+        m_sourceSocket == nullptr)
         return;
     redrawWire();
     if (m_viewMan != nullptr) m_viewMan->removeTopLayerControl(this);
@@ -350,7 +368,9 @@ void ZT_View_WireIn::addSourceMenuItems(int32_t menu) {
     if (m_sourceMenuList == nullptr) {
         if (m_maximum - m_minimum > 20) return;
         for (int32_t v = m_minimum; v <= m_maximum; ++v)
-            add(v, v - m_minimum < static_cast<int32_t>(m_valueNames.size()) ? m_valueNames[v - m_minimum].c_str() : "");
+            add(v, v - m_minimum < static_cast<int32_t>(m_valueNames.size())
+                       ? m_valueNames[v - m_minimum].c_str()
+                       : "");
         return;
     }
     for (int32_t i = 0; i < m_sourceMenuList->getCount(); ++i) {
@@ -364,7 +384,8 @@ void ZT_View_WireIn::addSourceMenuItems(int32_t menu) {
     }
 }
 
-bool ZT_View_WireIn::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_WireIn::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                 ZT_MenuItem* item) {
     if (item != nullptr && value == 0) {
         ZT_WireState& state = ZT_WireState::get();
         const int32_t command = ZT_ControlMenus::itemCommand(item);
@@ -379,7 +400,8 @@ bool ZT_View_WireIn::menuCommand(const vec2& point, int32_t value, int32_t index
                    argument < kArgumentWeight + 10) {
             state.weightIndex = std::min(argument - kArgumentWeight, 4);
             if (m_viewMan != nullptr)
-                m_viewMan->setPreference(kTypeName, "WireWeight", ZT_Wires::kWeightNames[state.weightIndex], 0, 1, 1);
+                m_viewMan->setPreference(kTypeName, "WireWeight",
+                                         ZT_Wires::kWeightNames[state.weightIndex], 0, 1, 1);
             sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_WirePreferencesChanged, 0, nullptr);
             redrawWire();
         } else if (command == ZT_MenuCommand::Action && argument >= kArgumentTransparency &&
@@ -387,7 +409,8 @@ bool ZT_View_WireIn::menuCommand(const vec2& point, int32_t value, int32_t index
             state.transparencyIndex = std::min(argument - kArgumentTransparency, 3);
             if (m_viewMan != nullptr)
                 m_viewMan->setPreference(kTypeName, "WireTransparency",
-                                         ZT_Wires::kTransparencyNames[state.transparencyIndex], 0, 1, 1);
+                                         ZT_Wires::kTransparencyNames[state.transparencyIndex], 0,
+                                         1, 1);
             sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_WirePreferencesChanged, 0, nullptr);
             if (state.natural() && m_sequenced) queueWirePaintJob();
             redrawWire();
@@ -427,7 +450,8 @@ void ZT_View_WireIn::createSourceClones() {
 
 // --- Raising neighbouring cables ---
 
-void ZT_View_WireIn::topLayerListChanged(ZT_ViewControl** controls, void** data, bool inserted, bool notify) {
+void ZT_View_WireIn::topLayerListChanged(ZT_ViewControl** controls, void** data, bool inserted,
+                                         bool notify) {
     if (controls == nullptr || data == nullptr) return;
     auto clearRaised = [&] {
         for (int32_t i = 0; i < ZT_ViewMan::kTopLayerCapacity; ++i) data[i] = nullptr;
@@ -447,9 +471,12 @@ void ZT_View_WireIn::topLayerListChanged(ZT_ViewControl** controls, void** data,
     }
     const vec2 ends[2] = {m_points[0], m_points[m_count - 1]};
     ZT_View_WireIn* found = nullptr;
-    for (int32_t i = 0; i < ZT_ViewMan::kTopLayerCapacity && controls[i] != nullptr && found == nullptr; ++i) {
+    for (int32_t i = 0;
+         i < ZT_ViewMan::kTopLayerCapacity && controls[i] != nullptr && found == nullptr; ++i) {
         ZT_ViewControl* c = controls[i];
-        if (c == this || c->getTypeName() == nullptr || std::strcmp(c->getTypeName(), kTypeName) != 0) continue;
+        if (c == this || c->getTypeName() == nullptr ||
+            std::strcmp(c->getTypeName(), kTypeName) != 0)
+            continue;
         auto* v = dynamic_cast<ZT_View_WireIn*>(c);
         if (v == nullptr || v->m_sourceSocket == nullptr || v->m_count < 4) continue;
         for (int32_t k = 1; k + 2 < v->m_count && found == nullptr; ++k)

@@ -24,7 +24,9 @@ namespace {
 const char kWireOutColours[3][32] = {"Ring", "Inner", "Wire"};
 const char kWireOutGraphics[1][32] = {"WirePlug"};
 
-vec2 wireOutCentre(const ZT_Rect& r) { return {r.x + 0.5f * r.w, r.y + 0.5f * r.h}; }
+vec2 wireOutCentre(const ZT_Rect& r) {
+    return {r.x + 0.5f * r.w, r.y + 0.5f * r.h};
+}
 
 }  // namespace
 
@@ -57,8 +59,10 @@ ZT_View_WireOut::~ZT_View_WireOut() {
 void ZT_View_WireOut::reassignPorts(int32_t moduleIndex, bool withSiblings) {
     ZT_ViewControl::reassignPorts(moduleIndex, withSiblings);
     ZT_ViewControl* prototype = getPrototype();
-    if (prototype == nullptr || m_viewMan == nullptr || m_viewMan->getViewInterface() == nullptr) return;
-    const ZT_parameterModuleInfo* module = m_viewMan->getViewInterface()->getModuleInfo(moduleIndex);
+    if (prototype == nullptr || m_viewMan == nullptr || m_viewMan->getViewInterface() == nullptr)
+        return;
+    const ZT_parameterModuleInfo* module =
+        m_viewMan->getViewInterface()->getModuleInfo(moduleIndex);
     if (module == nullptr) return;
     std::string name(prototype->getName());
     name = name.substr(0, std::min<size_t>(name.size(), kNamePrefixLength));
@@ -125,11 +129,13 @@ void ZT_View_WireOut::mouseDrag(const vec2& point, uint32_t modifiers) {
 void ZT_View_WireOut::mouseUp(const vec2& point, uint32_t modifiers) {
     ZT_WireState& state = ZT_WireState::get();
     ZT_ViewControl* root = m_viewMan != nullptr ? m_viewMan->getRootControl() : nullptr;
-    ZT_ViewControl* target = root != nullptr ? root->getControlInPoint(point, false, nullptr) : nullptr;
+    ZT_ViewControl* target =
+        root != nullptr ? root->getControlInPoint(point, false, nullptr) : nullptr;
     const char* type = target != nullptr ? target->getTypeName() : nullptr;
     if (m_moveAllMode) {
         redrawStraightLine();
-        const bool toSource = type != nullptr && std::strcmp(type, kTypeName) == 0 && target != this;
+        const bool toSource =
+            type != nullptr && std::strcmp(type, kTypeName) == 0 && target != this;
         sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_WireSourceMoved, 0,
                     toSource ? const_cast<char*>(target->getName()) : nullptr);
     } else {
@@ -174,7 +180,8 @@ bool ZT_View_WireOut::createMenu(const vec2& point, bool standalone) {
     return ZT_ControlMenus::endEditMenu(*this, standalone);
 }
 
-bool ZT_View_WireOut::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_WireOut::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                  ZT_MenuItem* item) {
     if (item != nullptr && ZT_ControlMenus::itemCommand(item) == ZT_MenuCommand::Action &&
         ZT_ControlMenus::itemArgument(item) == 1 && item->text != nullptr &&
         item->text[0] != '\0') {
@@ -185,7 +192,8 @@ bool ZT_View_WireOut::menuCommand(const vec2& point, int32_t value, int32_t inde
     return ZT_ViewControl::menuCommand(point, value, index, item);
 }
 
-void ZT_View_WireOut::drawSocketFace(const ZT_ViewControl& socket, ZT_Context* context, int32_t lastSlot) {
+void ZT_View_WireOut::drawSocketFace(const ZT_ViewControl& socket, ZT_Context* context,
+                                     int32_t lastSlot) {
     ZT_Rect r = socket.getBounds();
     if (ZT_Graphic* plug = socket.getGraphic(0)) plug->paintSimple(context, &r, 1.0f);
     if (ZT_Colour* ring = socket.getColour(0)) {

@@ -39,7 +39,8 @@ uint32_t wireIdHash(const char* text, uint32_t h) {
 
 }  // namespace
 
-std::string ZT_View_WireIn::makeWireId(const char* parameterName, const char* moduleName, uint32_t bump) {
+std::string ZT_View_WireIn::makeWireId(const char* parameterName, const char* moduleName,
+                                       uint32_t bump) {
     uint32_t h = wireIdHash(moduleName, wireIdHash(parameterName, 0)) + bump;
     return {wireIdDigit(h % 62), wireIdDigit((h / 62) % 62), wireIdDigit((h / 3844) % 62)};
 }
@@ -73,7 +74,8 @@ void ZT_View_WireIn::registerWith(ZT_View_WireIn* boss, std::vector<RegistryEntr
     const char* moduleName = "";
     ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
     if (p != nullptr && door != nullptr)
-        if (const ZT_parameterModuleInfo* module = door->getModuleInfo(p->moduleIndex)) moduleName = module->longName;
+        if (const ZT_parameterModuleInfo* module = door->getModuleInfo(p->moduleIndex))
+            moduleName = module->longName;
     std::string id;
     for (uint32_t bump = 0;; ++bump) {
         // An unbound socket hashes nothing (h = 0).
@@ -116,15 +118,18 @@ void ZT_View_WireIn::electBoss() {
     connectParameterPort(kColourMapPort, colourMap);
     receiveMessage(this, ZT_ViewMessage_ViewInitialized, 0, nullptr);
     sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_FindWireBoss, 0, &m_wireBoss);
-    if (m_wireBoss != nullptr) ZT_STD::printv("You, %s Wireboss is %s", m_name, m_wireBoss->getName());
-    else ZT_STD::printv("still no boss :-(");
+    if (m_wireBoss != nullptr)
+        ZT_STD::printv("You, %s Wireboss is %s", m_name, m_wireBoss->getName());
+    else
+        ZT_STD::printv("still no boss :-(");
 }
 
 // --- Storing ---
 
 void ZT_View_WireIn::storeWireSequence(ZT_View_WireIn* changed) {
     for (const RegistryEntry& entry : m_registry)
-        if (entry.wire != nullptr && entry.wire != changed && entry.wire->m_proxyWire == changed && changed != nullptr)
+        if (entry.wire != nullptr && entry.wire != changed && entry.wire->m_proxyWire == changed &&
+            changed != nullptr)
             entry.wire->receiveMessage(changed, ZT_ViewMessage_WireProxyMoved, 0, changed);
     if (m_registry.empty() || !m_hasSequenceBuffer) return;
     std::fill(m_sequenceBuffer.begin(), m_sequenceBuffer.end(), '\0');
@@ -134,7 +139,8 @@ void ZT_View_WireIn::storeWireSequence(ZT_View_WireIn* changed) {
         ZT_View_WireIn* w = entry.wire;
         if (w == nullptr || w->m_proxyWire == nullptr) continue;
         char piece[16];
-        const int n = std::snprintf(piece, sizeof piece, "%s>%s:", w->m_wireId, w->m_proxyWire->m_wireId);
+        const int n =
+            std::snprintf(piece, sizeof piece, "%s>%s:", w->m_wireId, w->m_proxyWire->m_wireId);
         if (used + static_cast<size_t>(n) + 1 > m_sequenceCapacity) {
             ZT_STD::printv("wire sequence full: %s left out", piece);
         } else {
@@ -166,7 +172,8 @@ void ZT_View_WireIn::storeWireColour(ZT_View_WireIn* wire) {
     if (!m_hasColourMapBuffer || m_replaying) return;
     const std::string text = m_colourMap->toString();
     std::fill(m_colourMapBuffer.begin(), m_colourMapBuffer.end(), '\0');
-    std::memcpy(m_colourMapBuffer.data(), text.data(), std::min(text.size(), m_colourMapCapacity - 1));
+    std::memcpy(m_colourMapBuffer.data(), text.data(),
+                std::min(text.size(), m_colourMapCapacity - 1));
     changeParameterValue(kColourMapPort, m_colourMapBuffer.data());
 }
 
@@ -177,7 +184,8 @@ void ZT_View_WireIn::notifyBossAboutWireColourRemoval(ZT_View_WireIn* wire) {
     if (!m_hasColourMapBuffer || m_replaying) return;
     const std::string text = m_colourMap->toString();
     std::fill(m_colourMapBuffer.begin(), m_colourMapBuffer.end(), '\0');
-    std::memcpy(m_colourMapBuffer.data(), text.data(), std::min(text.size(), m_colourMapCapacity - 1));
+    std::memcpy(m_colourMapBuffer.data(), text.data(),
+                std::min(text.size(), m_colourMapCapacity - 1));
     changeParameterValue(kColourMapPort, m_colourMapBuffer.data());
 }
 
@@ -237,7 +245,8 @@ void ZT_View_WireIn::reSequenceWires() {
     }
     for (const RegistryEntry& entry : m_registry) {
         ZT_View_WireIn* w = entry.wire;
-        if (w == nullptr || (m_colourMap != nullptr && !m_colourMap->lookup(w->m_wireId).empty())) continue;
+        if (w == nullptr || (m_colourMap != nullptr && !m_colourMap->lookup(w->m_wireId).empty()))
+            continue;
         w->setWireColourText(w->m_colourIndex);
     }
 }
@@ -264,7 +273,8 @@ void ZT_View_WireIn::removeOrphans() {
     };
     for (const RegistryEntry& entry : m_registry) {
         ZT_View_WireIn* r = entry.wire;
-        if (r != nullptr && r->m_sourceSocket != nullptr && r->m_proxyWire == nullptr) takeOut(r->m_wireId);
+        if (r != nullptr && r->m_sourceSocket != nullptr && r->m_proxyWire == nullptr)
+            takeOut(r->m_wireId);
     }
     if (links.size() == 0) return;
     ZT_STD::printv("orphan wires:\n");
@@ -298,7 +308,8 @@ void ZT_View_WireIn::timer() {
         bool fresh = false;
         {
             std::lock_guard<std::mutex> lock(w->m_image->mutex);
-            fresh = w->m_image->image.isComplete() && !w->m_image->image.getSecondFlag() && !w->m_image->pending;
+            fresh = w->m_image->image.isComplete() && !w->m_image->image.getSecondFlag() &&
+                    !w->m_image->pending;
         }
         if (!fresh) continue;
         const ZT_Rect r = w->getTopLayerBounds();

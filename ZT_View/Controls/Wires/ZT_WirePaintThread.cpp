@@ -21,7 +21,9 @@ public:
 }  // namespace
 
 bool ZT_WireLook::sameAs(const ZT_WireLook& other) const {
-    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const auto same = [](const auto& a, const auto& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
     if (count != other.count || count < 0 || count > ZT_Wires::kWireInPoints) return false;
     return same(red, other.red) && same(green, other.green) && same(blue, other.blue) &&
            same(alpha, other.alpha) && same(rect, other.rect) && same(scale, other.scale) &&
@@ -51,7 +53,8 @@ void ZT_WirePaintThread::paintJob(const ZT_WirePaintJob& job) {
     // At the GUI scale, so that the runs land pixel for pixel in the window.
     const float scale = ZT_Wires::wireScale(job.scale);
     const ZT_Wires::PixelRect pixels = ZT_Wires::wirePixelRect(job.rect, scale);
-    ZT_WireContextFactory make = job.makeContext != nullptr ? job.makeContext : &makeSoftwareContext;
+    ZT_WireContextFactory make =
+        job.makeContext != nullptr ? job.makeContext : &makeSoftwareContext;
     std::unique_ptr<ZT_Context> context(make(pixels.w, pixels.h));
     if (context == nullptr) {
         // The next paint pass finds no image and queues a new job.

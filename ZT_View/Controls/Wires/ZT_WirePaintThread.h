@@ -76,7 +76,7 @@ struct ZT_WirePaintJob : ZT_WireLook {
     const void* editor = nullptr;  // identity of its view manager
     ZT_WireImage* image = nullptr;
     ZT_WireContextFactory makeContext = nullptr;  // null: the plain software context
-    uint64_t generation = 0;  // the image's generation when it was queued
+    uint64_t generation = 0;                      // the image's generation when it was queued
 };
 
 class ZT_WirePaintThread {
@@ -123,6 +123,6 @@ private:
     std::condition_variable_any m_wake;  // a job arrived, or stop
     std::condition_variable m_done;      // a job finished
     std::list<ZT_WirePaintJob> m_jobs;
-    const void* m_current = nullptr;     // owner of the job being painted
+    const void* m_current = nullptr;  // owner of the job being painted
     std::jthread m_thread;
 };

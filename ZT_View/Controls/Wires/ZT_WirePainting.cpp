@@ -24,7 +24,9 @@ namespace {
 // The outline builder needs 2 x count + 6 points; 64 curve points need 134.
 constexpr int32_t kWireOutlineCapacity = 2000;
 
-vec2 wireLerp(vec2 a, vec2 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+vec2 wireLerp(vec2 a, vec2 b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 
 // The closest point of segment a-b to p (a for a degenerate segment).
 void wireClosestOnSegment(vec2 p, vec2 a, vec2 b, float* distance, vec2* offset) {
@@ -33,9 +35,12 @@ void wireClosestOnSegment(vec2 p, vec2 a, vec2 b, float* distance, vec2* offset)
     vec2 q = a;
     if (len2 > 0.0f && !(a == b)) {
         const float t = dot(p - a, ab) / len2;
-        if (t < 0.0f || std::isnan(t)) q = a;
-        else if (t > 1.0f) q = b;
-        else q = a + ab * t;
+        if (t < 0.0f || std::isnan(t))
+            q = a;
+        else if (t > 1.0f)
+            q = b;
+        else
+            q = a + ab * t;
     }
     *offset = p - q;
     *distance = length(*offset);
@@ -53,20 +58,29 @@ float s_cableColour[4] = {128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0
 
 float transparencyAlpha(int32_t transparency) {
     switch (transparency) {
-        case kSolid: return 1.0f;
-        case kXRay: return 0.35f;
-        case kGhosted: return 0.2f;
-        default: return 0.5f;
+        case kSolid:
+            return 1.0f;
+        case kXRay:
+            return 0.35f;
+        case kGhosted:
+            return 0.2f;
+        default:
+            return 0.5f;
     }
 }
 
 float weightWidth(int32_t weight) {
     switch (weight) {
-        case kSlim: return 7.0f;
-        case kLine: return 3.0f;
-        case kHair: return 1.0f;
-        case kNatural: return 3.0f;
-        default: return 9.0f;
+        case kSlim:
+            return 7.0f;
+        case kLine:
+            return 3.0f;
+        case kHair:
+            return 1.0f;
+        case kNatural:
+            return 3.0f;
+        default:
+            return 9.0f;
     }
 }
 
@@ -74,7 +88,8 @@ int32_t curvePointCount(vec2 start, vec2 end) {
     const float distance = length(end - start);
     const float tenth = 0.1f * distance;
     // A NaN or huge distance ends at the cap rather than in an undefined cast.
-    if (!(tenth < static_cast<float>(kMaxCurvePoints))) return std::isnan(tenth) ? 16 : kMaxCurvePoints;
+    if (!(tenth < static_cast<float>(kMaxCurvePoints)))
+        return std::isnan(tenth) ? 16 : kMaxCurvePoints;
     return std::clamp(static_cast<int32_t>(tenth), 16, kMaxCurvePoints);
 }
 
@@ -116,12 +131,15 @@ ZT_Rect wireBounds(const vec2* points, int32_t count, float margin) {
 PixelRect wirePixelRect(const ZT_Rect& bounds, float scale) {
     const float s = wireScale(scale);
     const float x0 = std::floor(bounds.x * s), y0 = std::floor(bounds.y * s);
-    const float x1 = std::ceil((bounds.x + bounds.w) * s), y1 = std::ceil((bounds.y + bounds.h) * s);
+    const float x1 = std::ceil((bounds.x + bounds.w) * s),
+                y1 = std::ceil((bounds.y + bounds.h) * s);
     // Beyond the int range nothing could be painted anyway.
     constexpr float kLimit = 1.0e9f;
-    if (!(std::fabs(x0) < kLimit && std::fabs(y0) < kLimit && std::fabs(x1) < kLimit && std::fabs(y1) < kLimit))
+    if (!(std::fabs(x0) < kLimit && std::fabs(y0) < kLimit && std::fabs(x1) < kLimit &&
+          std::fabs(y1) < kLimit))
         return {};
-    return {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(std::max(0.0f, x1 - x0)),
+    return {static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+            static_cast<int32_t>(std::max(0.0f, x1 - x0)),
             static_cast<int32_t>(std::max(0.0f, y1 - y0))};
 }
 
@@ -210,9 +228,10 @@ void ZT_WireShader::shade(const vec2* position, ZT_Colour* colour) const {
     const float k36 = k6 * k6 * k6 * k6 * k6 * k6;
     const float h3 = h * h * h;
     const Shading& sh = m_shading;
-    const float lum = std::min((k6 * sh.lightNShadow + s * sh.roundness) * (1.0f - sh.ambientLightOffset),
-                               1.0f - sh.ambientLightOffset) +
-                      sh.ambientLightOffset;
+    const float lum =
+        std::min((k6 * sh.lightNShadow + s * sh.roundness) * (1.0f - sh.ambientLightOffset),
+                 1.0f - sh.ambientLightOffset) +
+        sh.ambientLightOffset;
     float spec = h3 * k36 < 0.45f ? 0.0f : 0.4f * h3 * k36;
     spec *= sh.highLight;
     float r = 0, g = 0, b = 0, a = 0;
@@ -299,12 +318,13 @@ void paintWireDirect(const ZT_Rect& clip, ZT_Context* context, const vec2* point
     const float half = 0.5f * static_cast<float>(w);
     auto strandColour = [&](float t) {
         const float m = std::fabs(2.0f * t - 1.0f);
-        context->setColourRGBA(cable[0] + (edge[0] - cable[0]) * m, cable[1] + (edge[1] - cable[1]) * m,
-                               cable[2] + (edge[2] - cable[2]) * m, cable[3] + (edge[3] - cable[3]) * m);
+        context->setColourRGBA(
+            cable[0] + (edge[0] - cable[0]) * m, cable[1] + (edge[1] - cable[1]) * m,
+            cable[2] + (edge[2] - cable[2]) * m, cable[3] + (edge[3] - cable[3]) * m);
     };
     // The ends of the cross-section through point i of the range.
     auto section = [&](int32_t i, vec2* a, vec2* b) {
-        vec2 d = i == first ? points[first + 1] - points[first]
+        vec2 d = i == first  ? points[first + 1] - points[first]
                  : i == last ? points[last] - points[last - 1]
                              : points[i + 1] - points[i - 1];
         const float len = length(d);

@@ -55,7 +55,8 @@ ZT_ViewControl* ZT_View_MetaRange::create(ZT_ViewMan* viewMan, const ZT_Rect* bo
 ZT_View_MetaRange::ZT_View_MetaRange(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
-    declareSlots(0, 3, kMetaRangePorts, 0, nullptr, 4, kMetaRangeColours, 5, kMetaRangeGraphics, true);
+    declareSlots(0, 3, kMetaRangePorts, 0, nullptr, 4, kMetaRangeColours, 5, kMetaRangeGraphics,
+                 true);
 }
 
 float ZT_View_MetaRange::currentValue(const ZT_parameter* p, float fallback) {
@@ -70,7 +71,8 @@ float ZT_View_MetaRange::currentValue(const ZT_parameter* p, float fallback) {
 
 // --- Binding ---
 
-void ZT_View_MetaRange::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
+void ZT_View_MetaRange::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,
+                                       void* data) {
     if (id == ZT_ViewMessage_TextInputEnded && data == metaRangeBindingText() && isInEditMode()) {
         int32_t n = -1;
         if (argument == 0) SScanf(metaRangeBindingText(), "%d", &n);
@@ -98,7 +100,8 @@ void ZT_View_MetaRange::connectParameterPort(int32_t n, ZT_parameter* parameter)
             int32_t number = 0;
             if (SScanf(parameter->shortName, "ML%d", &number) != 1) number = 0;
             const int32_t m = number / 10;
-            ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
+            ZT_View_Interface* door =
+                m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
             if (m >= 1 && m <= 8 && door != nullptr) {
                 m_metaSource = door->findParameter("PCore", kMetaAxes[m - 1]);
                 m_metaValue = currentValue(m_metaSource, 0.0f);
@@ -120,7 +123,8 @@ void ZT_View_MetaRange::setParameterValue(int32_t n, void* value) {
             return;
         }
         ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
-        ZT_parameter* target = door != nullptr ? door->getParamInfo(static_cast<int32_t>(v), false) : nullptr;
+        ZT_parameter* target =
+            door != nullptr ? door->getParamInfo(static_cast<int32_t>(v), false) : nullptr;
         if (target == nullptr) {
             m_target = nullptr;
             return;
@@ -227,14 +231,16 @@ void ZT_View_MetaRange::mouseDrag(const vec2& point, uint32_t modifiers) {
     const float track = m_bounds.w - 7.0f;
     if (m_dragMode == kScale) {
         if (m_target == nullptr || point.x == m_pressAt.x || track == 0.0f) return;
-        const float v = std::clamp(
-            m_baseValue - (point.x - m_pressAt.x) * (m_target->maxValue - m_target->minValue) / track,
-            m_target->minValue, m_target->maxValue);
+        const float v =
+            std::clamp(m_baseValue - (point.x - m_pressAt.x) *
+                                         (m_target->maxValue - m_target->minValue) / track,
+                       m_target->minValue, m_target->maxValue);
         if (v != m_targetValue) sendTarget(v);
         return;
     }
     const Range& r = m_dragMode == kUpper ? m_upper : m_lower;
-    const float n = track != 0.0f ? std::clamp((point.x - (m_bounds.x + 3.0f)) / track, 0.0f, 1.0f) : 0.0f;
+    const float n =
+        track != 0.0f ? std::clamp((point.x - (m_bounds.x + 3.0f)) / track, 0.0f, 1.0f) : 0.0f;
     const float v = r.minimum + n * (r.maximum - r.minimum);
     if (v != r.value) send(m_dragMode, v);
 }
@@ -298,7 +304,8 @@ void ZT_View_MetaRange::timer() {
     if (changed) redraw();
 }
 
-bool ZT_View_MetaRange::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_MetaRange::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                    ZT_MenuItem* item) {
     if (value == 0 || index == 0 || item == nullptr) return true;
     return ZT_ViewControl::menuCommand(point, value, index, item);
 }
@@ -330,7 +337,8 @@ void ZT_View_MetaRange::draw(ZT_Context* context) {
         ZT_Rect area = {left, top, right - left, bottom - top};
         getGraphic(m_bipolar ? 4 : 3)->paintSimple(context, &area, 0.0f);
     }
-    if (ZT_Colour* line = getColour(3); line != nullptr && m_target != nullptr && m_metaSource != nullptr) {
+    if (ZT_Colour* line = getColour(3);
+        line != nullptr && m_target != nullptr && m_metaSource != nullptr) {
         float f = 0.0f;
         if (m_metaValue >= 0.0f)
             f = m_upper.maximum != 0.0f ? m_upper.value / m_upper.maximum : 0.0f;

@@ -34,7 +34,12 @@ const char kMetaXYColours[][32] = {"DisplayInfoColour"};
 const char kMetaXYGraphics[][32] = {"MetaXYBackground", "MetaXYActiveState", "MetaXYGrabFeedback",
                                     "MetaXYIndicator1", "MetaXYIndicator2",  "MetaXYIndicator3",
                                     "MetaXYIndicator4"};
-enum MetaXYGraphic { kMetaXYBackground, kMetaXYActiveState, kMetaXYGrabFeedback, kMetaXYIndicator1 };
+enum MetaXYGraphic {
+    kMetaXYBackground,
+    kMetaXYActiveState,
+    kMetaXYGrabFeedback,
+    kMetaXYIndicator1
+};
 // The pairs in the order presses and double clicks visit them.
 const int32_t kPairOrder[8] = {0, 4, 1, 5, 2, 6, 3, 7};
 
@@ -85,12 +90,18 @@ int ZT_View_MetaXY::getPropertyList(ZT_PropertyDescriptor* list) {
 
 void ZT_View_MetaXY::setProperty(const char* name, int32_t index, const char* value) {
     if (name != nullptr && value != nullptr) {
-        if (std::strcmp(name, "displayMode") == 0) SScanf(value, "%d", &m_displayMode);
-        else if (std::strcmp(name, "displayLineWidth") == 0) SScanf(value, "%f", &m_lineWidth);
-        else if (std::strcmp(name, "displayPaddingSides") == 0) SScanf(value, "%f", &m_paddingSides);
-        else if (std::strcmp(name, "displayPaddingHigh") == 0) SScanf(value, "%f", &m_paddingHigh);
-        else if (std::strcmp(name, "controlSensitivityX") == 0) SScanf(value, "%f", &m_sensitivityX);
-        else if (std::strcmp(name, "controlSensitivityY") == 0) SScanf(value, "%f", &m_sensitivityY);
+        if (std::strcmp(name, "displayMode") == 0)
+            SScanf(value, "%d", &m_displayMode);
+        else if (std::strcmp(name, "displayLineWidth") == 0)
+            SScanf(value, "%f", &m_lineWidth);
+        else if (std::strcmp(name, "displayPaddingSides") == 0)
+            SScanf(value, "%f", &m_paddingSides);
+        else if (std::strcmp(name, "displayPaddingHigh") == 0)
+            SScanf(value, "%f", &m_paddingHigh);
+        else if (std::strcmp(name, "controlSensitivityX") == 0)
+            SScanf(value, "%f", &m_sensitivityX);
+        else if (std::strcmp(name, "controlSensitivityY") == 0)
+            SScanf(value, "%f", &m_sensitivityY);
     }
     ZT_ViewControl::setProperty(name, index, value);
     redraw();
@@ -100,7 +111,8 @@ void ZT_View_MetaXY::outputControl(FILE* file) {
     ZT_ViewControl::outputControl(file);
     if (file == nullptr || m_displayMode == 0) return;
     const char* name = getName();
-    std::fprintf(file, "\nPROPERTY control='%s' name='displayMode' id='0' value='%d'", name, m_displayMode);
+    std::fprintf(file, "\nPROPERTY control='%s' name='displayMode' id='0' value='%d'", name,
+                 m_displayMode);
     const std::pair<const char*, float> lines[] = {{"displayLineWidth", m_lineWidth},
                                                    {"displayPaddingHigh", m_paddingHigh},
                                                    {"displayPaddingSides", m_paddingSides},
@@ -198,7 +210,8 @@ void ZT_View_MetaXY::mouseDrag(const vec2& point, uint32_t modifiers) {
             announceValue(i, 0, v);
         }
         if (getParamInfo(i + 4) != nullptr) {
-            const float v = std::clamp(m_value[i + 4] + sign * oy, m_minimum[i + 4], m_maximum[i + 4]);
+            const float v =
+                std::clamp(m_value[i + 4] + sign * oy, m_minimum[i + 4], m_maximum[i + 4]);
             sendLinear(i + 4, v);
             announceValue(i + 4, 4, v);
         }
@@ -213,12 +226,14 @@ void ZT_View_MetaXY::mouseUp(const vec2& point, uint32_t modifiers) {
 }
 
 void ZT_View_MetaXY::mouseWheel(float delta, uint32_t modifiers) {
-    const float step = (modifiers & ZT_Modifier::Shift) != 0 ? std::max(0.01f, 0.01f * m_stepY) : m_stepY;
+    const float step =
+        (modifiers & ZT_Modifier::Shift) != 0 ? std::max(0.01f, 0.01f * m_stepY) : m_stepY;
     const float o = delta * step;
     for (int32_t p = 4; p < 8; ++p) {
         if (!linearValue(p, m_value[p])) continue;
         const bool against = (modifiers & ZT_Modifier::Command) != 0 && (p == 5 || p == 7);
-        sendLinear(p, std::clamp(against ? m_value[p] - o : m_value[p] + o, m_minimum[p], m_maximum[p]));
+        sendLinear(
+            p, std::clamp(against ? m_value[p] - o : m_value[p] + o, m_minimum[p], m_maximum[p]));
     }
     redraw();
 }
@@ -226,12 +241,14 @@ void ZT_View_MetaXY::mouseWheel(float delta, uint32_t modifiers) {
 void ZT_View_MetaXY::mouseDoubleClick(const vec2& point, uint32_t modifiers) {
     if (m_displayMode == kNoDisplay || m_displayMode == kMetaXYGrabFeedback) {
         for (int32_t p : kPairOrder)
-            if (ZT_parameter* r = getParamInfo(p)) sendLinear(p, mapValueCurve(p, 1, r->defaultValue));
+            if (ZT_parameter* r = getParamInfo(p))
+                sendLinear(p, mapValueCurve(p, 1, r->defaultValue));
     } else if (m_displayMode == kPanWidth) {
         bool anyAtMaximum = false;
         for (int32_t p = 4; p < 8; ++p) {
             float v = 0.0f;
-            if (getParamInfo(p) != nullptr && linearValue(p, v) && v == m_maximum[p]) anyAtMaximum = true;
+            if (getParamInfo(p) != nullptr && linearValue(p, v) && v == m_maximum[p])
+                anyAtMaximum = true;
         }
         for (int32_t p : kPairOrder) {
             ZT_parameter* r = getParamInfo(p);
@@ -265,7 +282,8 @@ void ZT_View_MetaXY::assignFromSelection(bool yAxis) {
 void ZT_View_MetaXY::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
     if (id == kMessageAssign && data == this && sender != this && metaXYAssignMode() != 0) {
         auto* control = dynamic_cast<ZT_ViewControl*>(sender);
-        ZT_parameter* p = control != nullptr && control->getNumPorts() > 0 ? control->getParamInfo(0) : nullptr;
+        ZT_parameter* p =
+            control != nullptr && control->getNumPorts() > 0 ? control->getParamInfo(0) : nullptr;
         if (p != nullptr) {
             const int32_t first = metaXYAssignMode() == 2 ? 4 : 0;
             for (int32_t port = first; port < first + 4; ++port) {
@@ -294,15 +312,17 @@ bool ZT_View_MetaXY::createMenu(const vec2& point, bool standalone) {
     vm->addMenuItem(0, itemId(ZT_MenuCommand::Action, 1), "Selection 2 X", nullptr, 0, nullptr);
     vm->addMenuItem(0, itemId(ZT_MenuCommand::Action, 2), "Selection 2 Y", nullptr, 0, nullptr);
     ZT_View_ControlsRegistrar* registrar = vm->getRegistrar();
-    const std::pair<const char*, int32_t> lists[2] = {{"Value To String X", 7}, {"Value To String Y", 11}};
+    const std::pair<const char*, int32_t> lists[2] = {{"Value To String X", 7},
+                                                      {"Value To String Y", 11}};
     for (int32_t axis = 0; axis < 2; ++axis) {
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         const int32_t sub = vm->addSubMenu(0, lists[axis].first, nullptr, false);
         const ZT_ValueToStringObject* current = m_ports[axis * 4].valueToString;
-        for (ZT_Tree* f = registrar != nullptr ? registrar->getFirstValueToString() : nullptr; f != nullptr;
-             f = f->getNextSibling()) {
+        for (ZT_Tree* f = registrar != nullptr ? registrar->getFirstValueToString() : nullptr;
+             f != nullptr; f = f->getNextSibling()) {
             auto* formatter = static_cast<ZT_ValueToStringObject*>(f);
-            const bool same = current != nullptr && std::strcmp(current->getName(), formatter->getName()) == 0;
+            const bool same =
+                current != nullptr && std::strcmp(current->getName(), formatter->getName()) == 0;
             vm->addMenuItem(sub, itemId(ZT_MenuCommand::Object, lists[axis].second),
                             formatter->getName(), nullptr,
                             ZT_MenuItem::kCheckable | (same ? uint32_t{ZT_MenuItem::kChecked} : 0u),
@@ -312,7 +332,8 @@ bool ZT_View_MetaXY::createMenu(const vec2& point, bool standalone) {
     return endEditMenu(*this, standalone);
 }
 
-bool ZT_View_MetaXY::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {
+bool ZT_View_MetaXY::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                 ZT_MenuItem* item) {
     using namespace ZT_ControlMenus;
     if (index == 0 || item == nullptr) return true;
     const int32_t command = itemCommand(item), argument = itemArgument(item);
@@ -322,7 +343,8 @@ bool ZT_View_MetaXY::menuCommand(const vec2& point, int32_t value, int32_t index
             return ZT_ViewControl::menuCommand(point, value, index, item);
         }
         if (command == ZT_MenuCommand::Object && argument > 5 && item->data != nullptr) {
-            m_ports[argument < 10 ? 0 : 4].valueToString = static_cast<ZT_ValueToStringObject*>(item->data);
+            m_ports[argument < 10 ? 0 : 4].valueToString =
+                static_cast<ZT_ValueToStringObject*>(item->data);
             redraw();
             return true;
         }
@@ -375,7 +397,8 @@ void ZT_View_MetaXY::draw(ZT_Context* context) {
         if (ZT_Colour* colour = getColour(0)) {
             const float sp = m_paddingSides, hp = m_paddingHigh, lw = m_lineWidth;
             const auto place = [&](float n) {
-                return std::clamp(r.x + sp + (r.w - 2.0f * sp) * n, r.x + sp + lw / 2.0f, r.x + r.w - sp - lw / 2.0f);
+                return std::clamp(r.x + sp + (r.w - 2.0f * sp) * n, r.x + sp + lw / 2.0f,
+                                  r.x + r.w - sp - lw / 2.0f);
             };
             const float xa = place(l), xb = place(rr);
             context->setColour(colour);
@@ -425,12 +448,13 @@ void ZT_View_MetaXY::draw(ZT_Context* context) {
             return best;
         };
         const float X = deflection(0), Y = deflection(4);
-        const float weights[4] = {std::min(1.0f, Y - X), std::min(1.0f, Y + X), std::min(1.0f, -Y - X),
-                                  std::min(1.0f, X - Y)};
+        const float weights[4] = {std::min(1.0f, Y - X), std::min(1.0f, Y + X),
+                                  std::min(1.0f, -Y - X), std::min(1.0f, X - Y)};
         for (int32_t q = 0; q < 4; ++q) {
             ZT_Graphic* g = getGraphic(kMetaXYIndicator1 + q);
             if (g == nullptr || weights[q] <= 0.0f) continue;
-            ZT_Rect area = {r.x + (q % 2) * r.w / 2.0f, r.y + (q / 2) * r.h / 2.0f, r.w / 2.0f, r.h / 2.0f};
+            ZT_Rect area = {r.x + (q % 2) * r.w / 2.0f, r.y + (q / 2) * r.h / 2.0f, r.w / 2.0f,
+                            r.h / 2.0f};
             g->paint(context, &area, nullptr, nullptr, 0.0f, 0.0f, weights[q]);
         }
     }

@@ -61,7 +61,8 @@ const MultiXYTables& multiXYTables() {
 // with one decimal, zero-padded ("+05.0", "-03.5").
 std::string multiXYValueText(float v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%c%04.1f", v < 0.0f ? '-' : '+', static_cast<double>(std::fabs(v)));
+    std::snprintf(text, sizeof text, "%c%04.1f", v < 0.0f ? '-' : '+',
+                  static_cast<double>(std::fabs(v)));
     return text;
 }
 
@@ -137,7 +138,8 @@ vec2 ZT_View_MultiXY::getHandlePosition(int32_t handle) {
     const ZT_parameter* px = getParamInfo(xPort(handle));
     const ZT_parameter* py = getParamInfo(yPort(handle));
     float x = 0.0f, y = 0.0f;
-    if (px == nullptr || py == nullptr || !readable(xPort(handle), &x) || !readable(yPort(handle), &y))
+    if (px == nullptr || py == nullptr || !readable(xPort(handle), &x) ||
+        !readable(yPort(handle), &y))
         return {0, 0};
     const float f = inset();
     const float rx = px->maxValue - px->minValue, ry = py->maxValue - py->minValue;
@@ -238,7 +240,8 @@ void ZT_View_MultiXY::mouseDrag(const vec2& point, uint32_t modifiers) {
         const float hy = m_handleAtPress.y + (point.y - m_dragStart.y);
         const float tw = m_bounds.w - 2.0f * f, th = m_bounds.h - 2.0f * f;
         x = px->minValue + (px->maxValue - px->minValue) * (tw != 0.0f ? (hx - f) / tw : 0.0f);
-        y = py->minValue + (py->maxValue - py->minValue) * (1.0f - (th != 0.0f ? (hy - f) / th : 0.0f));
+        y = py->minValue +
+            (py->maxValue - py->minValue) * (1.0f - (th != 0.0f ? (hy - f) / th : 0.0f));
     }
     setHandleValues(m_dragHandle, x, y);
     redraw();
@@ -282,11 +285,12 @@ int32_t ZT_View_MultiXY::createAndExecContextMenu(const vec2& point, uint32_t mo
             const int32_t state = getHandleState(h);
             if (state == kAbsent || !readable(1 + h, nullptr)) continue;
             const bool enabled = state != kDisabled;
-            ZT_Menu::Action* a = menu.addAction("Enable XY" + std::to_string(h + 1), [this, h, enabled] {
-                if (getParamInfo(1 + h) == nullptr) return;
-                float v = enabled ? 0.0f : 1.0f;
-                changeParameterValue(1 + h, &v);
-            });
+            ZT_Menu::Action* a =
+                menu.addAction("Enable XY" + std::to_string(h + 1), [this, h, enabled] {
+                    if (getParamInfo(1 + h) == nullptr) return;
+                    float v = enabled ? 0.0f : 1.0f;
+                    changeParameterValue(1 + h, &v);
+                });
             a->flags = 0x20000u | (enabled ? 0x40000u : 0u);
         }
     }
@@ -295,7 +299,8 @@ int32_t ZT_View_MultiXY::createAndExecContextMenu(const vec2& point, uint32_t mo
     return m_viewMan->popupMenu(&point, 0, menu);
 }
 
-void ZT_View_MultiXY::addMenuItemsFromPort(ZT_Menu::Menu& menu, int32_t listPort, int32_t commandPort) {
+void ZT_View_MultiXY::addMenuItemsFromPort(ZT_Menu::Menu& menu, int32_t listPort,
+                                           int32_t commandPort) {
     ZT_parameter* list = getParamInfo(listPort);
     ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
     if (list == nullptr || door == nullptr || (list->type & 0xFF) != k_complex) return;
@@ -309,20 +314,24 @@ void ZT_View_MultiXY::addMenuItemsFromPort(ZT_Menu::Menu& menu, int32_t listPort
         });
 }
 
-void ZT_View_MultiXY::callCommand(int32_t commandPort, ZT_Commands::Command word, const std::string& name) {
+void ZT_View_MultiXY::callCommand(int32_t commandPort, ZT_Commands::Command word,
+                                  const std::string& name) {
     const ZT_parameter* p = getParamInfo(commandPort);
     const uint32_t number = word & 0xFF, argument = word >> 16;
     std::string error;
     if (p == nullptr) {
-        error = fmt::format("ERROR:[callCommand] Control '{}' called for Command {}:{}:'{}', but port not set.",
-                            getName(), number, argument, name);
+        error = fmt::format(
+            "ERROR:[callCommand] Control '{}' called for Command {}:{}:'{}', but port not set.",
+            getName(), number, argument, name);
     } else if ((p->type & 0xFF) != k_complex) {
         error = fmt::format(
-            "ERROR:[callCommand] Control '{}' called for Command {}:{}:'{}', but connected parameter is not complex.",
+            "ERROR:[callCommand] Control '{}' called for Command {}:{}:'{}', but connected "
+            "parameter is not complex.",
             getName(), number, argument, name);
     } else if (static_cast<int32_t>(p->maxValue) != 4) {
         error = fmt::format(
-            "ERROR:[callCommand] Control '{}' called for Command {}:{}:'{}', size of complex parameter is {}, expected {}.",
+            "ERROR:[callCommand] Control '{}' called for Command {}:{}:'{}', size of complex "
+            "parameter is {}, expected {}.",
             getName(), number, argument, name, static_cast<int32_t>(p->maxValue), 4);
     }
     if (!error.empty()) {
@@ -339,7 +348,8 @@ void ZT_View_MultiXY::callCommand(int32_t commandPort, ZT_Commands::Command word
 void ZT_View_MultiXY::draw(ZT_Context* context) {
     const int32_t focused = currentFocus();
     ZT_Graphic* background = getGraphic(0);
-    if (getHandleState(focused) == kHighlighted && getGraphic(1) != nullptr) background = getGraphic(1);
+    if (getHandleState(focused) == kHighlighted && getGraphic(1) != nullptr)
+        background = getGraphic(1);
     if (background != nullptr) {
         ZT_Rect area = m_bounds;
         background->paintSimple(context, &area, 1.0f);
@@ -350,7 +360,10 @@ void ZT_View_MultiXY::draw(ZT_Context* context) {
         if (ZT_Graphic* g = getGraphic(2 + h)) {
             ZT_Rect area = {c.x - m_handleRadius, c.y - m_handleRadius, 2.0f * m_handleRadius,
                             2.0f * m_handleRadius};
-            g->paintSimple(context, &area, state == kHighlighted ? 1.0f : state == kNormal ? 0.5f : 0.0f);
+            g->paintSimple(context, &area,
+                           state == kHighlighted ? 1.0f
+                           : state == kNormal    ? 0.5f
+                                                 : 0.0f);
             continue;
         }
         if (ZT_Colour* colour = getColour(h))

@@ -31,14 +31,16 @@ ZT_ViewControl* ZT_View_XY::createXY(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
     return pad;
 }
 
-ZT_View_XY::ZT_View_XY(ZT_ViewMan* viewMan, const ZT_Rect* bounds) : ZT_ViewControl(viewMan, bounds) {
+ZT_View_XY::ZT_View_XY(ZT_ViewMan* viewMan, const ZT_Rect* bounds)
+    : ZT_ViewControl(viewMan, bounds) {
     nameAfterType(kTypeName);
     declareSlots(0, 2, kXYPorts, 0, nullptr, 3, kXYColours, 2, kXYGraphics, false);
 }
 
 void ZT_View_XY::connectParameterPort(int32_t n, ZT_parameter* parameter) {
     if (parameter != nullptr && n >= 0 && n < 2)
-        m_axes[n] = {parameter->minValue, parameter->maxValue, parameter->defaultValue, m_axes[n].value};
+        m_axes[n] = {parameter->minValue, parameter->maxValue, parameter->defaultValue,
+                     m_axes[n].value};
     ZT_ViewControl::connectParameterPort(n, parameter);
 }
 
@@ -100,7 +102,8 @@ void ZT_View_XY::draw(ZT_Context* context) {
         ZT_Rect area = {r.x + nx * (r.w - pw), r.y + (1.0f - ny) * (r.h - ph), pw, ph};
         puck->paintSimple(context, &area, 1.0f);
     } else if (ZT_Colour* value = getColour(2)) {
-        ZT_Rect square = {r.x + nx * (r.w - 7.0f) + 0.5f, r.y + (1.0f - ny) * (r.h - 7.0f) + 0.5f, 6.0f, 6.0f};
+        ZT_Rect square = {r.x + nx * (r.w - 7.0f) + 0.5f, r.y + (1.0f - ny) * (r.h - 7.0f) + 0.5f,
+                          6.0f, 6.0f};
         context->setColour(value);
         context->strokeRect(&square, 0.8f);
     }

@@ -22,7 +22,8 @@ std::string x11ClipboardRunWhilePumping(ZT_Platform::Window& window,
         ZT_Test::runTool(argv, &output, 5.0);
         done = true;
     });
-    ZT_X11Rig::pumpUntil(window, [&] { return done.load(); }, 6.0);
+    ZT_X11Rig::pumpUntil(
+        window, [&] { return done.load(); }, 6.0);
     tool.join();
     return output;
 }
@@ -33,19 +34,22 @@ TEST(X11Clipboard, XclipReadsWhatTheWindowOwns) {
     Recorder recorder;
     auto window = ZT_X11Rig::openTopLevel(recorder, 40, 40);
     ASSERT_NE(window, nullptr);
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC 1";  // Grüße € 1
+    const std::string text =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x82\xAC 1";  // Grüße € 1
     ASSERT_TRUE(window->setClipboardText(text));
-    EXPECT_EQ(x11ClipboardRunWhilePumping(*window, {"xclip", "-o", "-selection", "clipboard",
-                                                    "-t", "UTF8_STRING"}),
+    EXPECT_EQ(x11ClipboardRunWhilePumping(
+                  *window, {"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}),
               text);
     const std::string targets = x11ClipboardRunWhilePumping(
         *window, {"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"});
     EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
     EXPECT_NE(targets.find("STRING"), std::string::npos) << targets;
     // Latin-1, the euro sign beyond it as "?".
-    EXPECT_EQ(x11ClipboardRunWhilePumping(*window, {"xclip", "-o", "-selection", "clipboard",
-                                                    "-t", "STRING"}),
-              "Gr\xFC\xDF" "e ? 1");
+    EXPECT_EQ(x11ClipboardRunWhilePumping(
+                  *window, {"xclip", "-o", "-selection", "clipboard", "-t", "STRING"}),
+              "Gr\xFC\xDF"
+              "e ? 1");
     // Its own text needs no round trip.
     EXPECT_EQ(window->clipboardText(0.5), text);
 }
@@ -60,9 +64,9 @@ TEST(X11Clipboard, TheWindowReadsWhatXclipOwns) {
     const std::string text = "pasted \xC3\xA9 text\nline 2";
     const auto file = dir.write("clip.txt", text);
     // xclip owns the selection until it has answered once.
-    ASSERT_EQ(ZT_Test::runTool({"xclip", "-i", "-selection", "clipboard", "-loops", "1",
-                                file.string()}),
-              0);
+    ASSERT_EQ(
+        ZT_Test::runTool({"xclip", "-i", "-selection", "clipboard", "-loops", "1", file.string()}),
+        0);
     std::string got;
     for (int attempt = 0; attempt < 50 && got.empty(); ++attempt) {
         got = window->clipboardText(0.5);
@@ -81,8 +85,8 @@ TEST(X11Clipboard, AnImageOnlyClipboardGivesEmptyText) {
     const auto file = dir.write("pixel.png", std::string("\x89PNG\r\n\x1a\n", 8));
     // In the foreground (-quiet), so that the test ends it whatever it was
     // asked; the test waits until it owns the selection.
-    const int xclip = ZT_Test::startTool({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t",
-                                          "image/png", file.string()});
+    const int xclip = ZT_Test::startTool(
+        {"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", "image/png", file.string()});
     ASSERT_GT(xclip, 0);
     RawDisplay raw;
     const Atom clipboard = raw.atom("CLIPBOARD");
@@ -99,8 +103,8 @@ TEST(X11Clipboard, AnOwnerThatNeverAnswersGivesEmptyTextAfterTheTimeout) {
     auto window = ZT_X11Rig::openTopLevel(recorder, 40, 40);
     ASSERT_NE(window, nullptr);
     RawDisplay raw;
-    const ::Window silent = XCreateSimpleWindow(raw.display, DefaultRootWindow(raw.display), 0, 0,
-                                                1, 1, 0, 0, 0);
+    const ::Window silent =
+        XCreateSimpleWindow(raw.display, DefaultRootWindow(raw.display), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(raw.display, raw.atom("CLIPBOARD"), silent, CurrentTime);
     XSync(raw.display, False);
     ASSERT_EQ(XGetSelectionOwner(raw.display, raw.atom("CLIPBOARD")), silent);

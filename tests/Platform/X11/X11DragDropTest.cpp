@@ -66,14 +66,16 @@ void x11DndRunPointer(ZT_Platform::Window& window, const std::vector<std::string
         ZT_X11Rig::xdotool(args);
         finished = true;
     });
-    pumpUntil(window, [&] { return finished.load() && done(); }, 12.0);
+    pumpUntil(
+        window, [&] { return finished.load() && done(); }, 12.0);
     tool.join();
 }
 
 TEST(X11DragDrop, TwoFilesFromGtkAreDroppedOnTheWindow) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
-    if (!ZT_Test::haveGtkPeer()) GTEST_SKIP() << "no GTK 3 for python3 (gir1.2-gtk-3.0, python3-gi)";
+    if (!ZT_Test::haveGtkPeer())
+        GTEST_SKIP() << "no GTK 3 for python3 (gir1.2-gtk-3.0, python3-gi)";
     ZT_Test::TempDir dir;
     const std::string one = dir.write("Bass 1.vpt", "x").string();
     const std::string two = dir.write("Lead #2.vpt", "y").string();
@@ -82,16 +84,19 @@ TEST(X11DragDrop, TwoFilesFromGtkAreDroppedOnTheWindow) {
     ASSERT_NE(window, nullptr);
     X11DndTarget target;
     window->setDropTarget(&target);
-    ZT_Test::BackgroundTool peer(ZT_Test::gtkPeerCommand({"source", "20", "100", "150", "150", one, two}));
+    ZT_Test::BackgroundTool peer(
+        ZT_Test::gtkPeerCommand({"source", "20", "100", "150", "150", one, two}));
     ASSERT_TRUE(peer.started());
-    ASSERT_TRUE(pumpUntil(*window, [&] { return peer.hasLine("READY"); }, 15.0)) << peer.output();
+    ASSERT_TRUE(pumpUntil(
+        *window, [&] { return peer.hasLine("READY"); }, 15.0))
+        << peer.output();
     // Each step waits for the other side to have seen the last one: GTK
     // starts its drag, the window hears a position, then one more (so GTK
     // has read the window's answer to the first) before the release.
-    x11DndRunPointer(*window,
-                     {"mousemove", "90", "170", "mousedown", "1", "sleep", "0.1", "mousemove",
-                      "110", "180"},
-                     [&] { return peer.hasLine("BEGIN"); });
+    x11DndRunPointer(
+        *window,
+        {"mousemove", "90", "170", "mousedown", "1", "sleep", "0.1", "mousemove", "110", "180"},
+        [&] { return peer.hasLine("BEGIN"); });
     x11DndRunPointer(*window, {"mousemove", "300", "200"}, [] { return true; });
     x11DndRunPointer(*window, {"mousemove", "480", "200"}, [&] { return target.moved > 0; });
     const int movedBefore = target.moved;
@@ -105,14 +110,17 @@ TEST(X11DragDrop, TwoFilesFromGtkAreDroppedOnTheWindow) {
     EXPECT_EQ(target.dropped, 1);
     EXPECT_EQ(target.ended, 1);
     // A copy: the source deletes nothing.
-    EXPECT_TRUE(pumpUntil(*window, [&] { return peer.hasLine("END"); }, 5.0)) << peer.output();
+    EXPECT_TRUE(pumpUntil(
+        *window, [&] { return peer.hasLine("END"); }, 5.0))
+        << peer.output();
     EXPECT_FALSE(peer.hasLine("DELETE"));
 }
 
 TEST(X11DragDrop, AFileDraggedOutReachesGtkAsAUriListAndMoveIsNotOffered) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
-    if (!ZT_Test::haveGtkPeer()) GTEST_SKIP() << "no GTK 3 for python3 (gir1.2-gtk-3.0, python3-gi)";
+    if (!ZT_Test::haveGtkPeer())
+        GTEST_SKIP() << "no GTK 3 for python3 (gir1.2-gtk-3.0, python3-gi)";
     ZT_Test::TempDir dir;
     const std::string file = dir.write("My Presets/Pad 3.vpt", "z").string();
     Recorder recorder;
@@ -138,23 +146,28 @@ TEST(X11DragDrop, AFileDraggedOutReachesGtkAsAUriListAndMoveIsNotOffered) {
     window->setListener(&starter);
     ZT_Test::BackgroundTool peer(ZT_Test::gtkPeerCommand({"target", "400", "100", "150", "150"}));
     ASSERT_TRUE(peer.started());
-    ASSERT_TRUE(pumpUntil(*window, [&] { return peer.hasLine("READY"); }, 15.0)) << peer.output();
+    ASSERT_TRUE(pumpUntil(
+        *window, [&] { return peer.hasLine("READY"); }, 15.0))
+        << peer.output();
     // Each step waits for the other side: the drag has started over its
     // own window, GTK heard a position, then a second one (by then the
     // window has GTK's answer to the first) before the release.
-    x11DndRunPointer(*window,
-                     {"mousemove", "100", "200", "mousedown", "1", "sleep", "0.2", "mousemove",
-                      "150", "200"},
-                     [&] { return source.internalMoves > 0; });
-    x11DndRunPointer(*window, {"mousemove", "470", "170"}, [&] { return peer.hasLine("MOTION 1"); });
-    x11DndRunPointer(*window, {"mousemove", "480", "180"}, [&] { return peer.hasLine("MOTION 2"); });
+    x11DndRunPointer(
+        *window,
+        {"mousemove", "100", "200", "mousedown", "1", "sleep", "0.2", "mousemove", "150", "200"},
+        [&] { return source.internalMoves > 0; });
+    x11DndRunPointer(*window, {"mousemove", "470", "170"},
+                     [&] { return peer.hasLine("MOTION 1"); });
+    x11DndRunPointer(*window, {"mousemove", "480", "180"},
+                     [&] { return peer.hasLine("MOTION 2"); });
     x11DndRunPointer(*window, {"mouseup", "1"}, [&] { return source.endedAction >= 0; });
     ASSERT_TRUE(starter.started);
     ZT_X11Rig::RawDisplay raw;
     EXPECT_EQ(starter.actions, (std::vector<long>{static_cast<long>(raw.atom("XdndActionCopy"))}));
     EXPECT_GT(source.internalMoves, 0);  // it began over its own window
     std::string line;
-    ASSERT_TRUE(pumpUntil(*window, [&] { return peer.hasLine("DROP", &line); }, 5.0))
+    ASSERT_TRUE(pumpUntil(
+        *window, [&] { return peer.hasLine("DROP", &line); }, 5.0))
         << peer.output();
     EXPECT_EQ(line, "DROP copy " + ZT_Platform::fileUriForPath(file));
     EXPECT_EQ(source.endedAction, ZT_Platform::kDragCopy);

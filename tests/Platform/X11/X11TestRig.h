@@ -49,12 +49,13 @@ inline bool pumpUntil(ZT_Platform::Window& window, const std::function<bool()>& 
 }
 
 inline void pumpFor(ZT_Platform::Window& window, double seconds) {
-    pumpUntil(window, [] { return false; }, seconds);
+    pumpUntil(
+        window, [] { return false; }, seconds);
 }
 
 // A top-level window of `width` x `height` at (x, y), mapped and exposed.
-inline std::unique_ptr<ZT_Platform::Window> openTopLevel(Recorder& recorder, int width,
-                                                         int height, int x = 0, int y = 0) {
+inline std::unique_ptr<ZT_Platform::Window> openTopLevel(Recorder& recorder, int width, int height,
+                                                         int x = 0, int y = 0) {
     ZT_Platform::WindowOptions options;
     options.width = width;
     options.height = height;

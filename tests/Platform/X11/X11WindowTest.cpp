@@ -52,8 +52,8 @@ TEST(X11Window, ChildIsMadeUnmappedWithItsXEmbedInfo) {
     ZT_REQUIRE_XVFB();
     RawDisplay raw;
     ASSERT_NE(raw.display, nullptr);
-    const ::Window parent = XCreateSimpleWindow(raw.display, DefaultRootWindow(raw.display), 0, 0,
-                                                300, 200, 0, 0, 0);
+    const ::Window parent =
+        XCreateSimpleWindow(raw.display, DefaultRootWindow(raw.display), 0, 0, 300, 200, 0, 0, 0);
     XMapWindow(raw.display, parent);
     XSync(raw.display, False);
 
@@ -75,9 +75,8 @@ TEST(X11Window, ChildIsMadeUnmappedWithItsXEmbedInfo) {
     // What an outside tool reads.
     if (ZT_Test::haveProgram("xprop")) {
         std::string out;
-        ASSERT_EQ(ZT_Test::runTool({"xprop", "-id", x11WindowTestHex(child->nativeId()),
-                                    "_XEMBED_INFO"},
-                                   &out),
+        ASSERT_EQ(ZT_Test::runTool(
+                      {"xprop", "-id", x11WindowTestHex(child->nativeId()), "_XEMBED_INFO"}, &out),
                   0);
         EXPECT_NE(out.find("_XEMBED_INFO(_XEMBED_INFO) = 0x0, 0x0"), std::string::npos) << out;
     }
@@ -131,13 +130,14 @@ TEST(X11Window, AChildFollowsWhetherItCanBeSeen) {
     std::vector<std::pair<bool, bool>> told;
     for (const WindowEvent& e : recorder.of(WindowEventType::VisibilityChanged))
         told.emplace_back(e.viewable, e.obscured);
-    EXPECT_EQ(told, (std::vector<std::pair<bool, bool>>{
-                        {true, false}, {false, false}, {true, false}, {true, true}, {true, false}}));
+    EXPECT_EQ(told,
+              (std::vector<std::pair<bool, bool>>{
+                  {true, false}, {false, false}, {true, false}, {true, true}, {true, false}}));
 
     XDestroyWindow(raw.display, top);  // the host's window goes, ours with it
     XSync(raw.display, False);
-    ASSERT_TRUE(pumpUntil(*child, [&] { return !recorder.of(WindowEventType::Destroyed).empty(); },
-                          20.0));
+    ASSERT_TRUE(pumpUntil(
+        *child, [&] { return !recorder.of(WindowEventType::Destroyed).empty(); }, 20.0));
     EXPECT_FALSE(child->isViewable());
 }
 
@@ -267,7 +267,8 @@ TEST(X11Window, KeysArriveAsEditorCodesAndTypedText) {
                          "Delete", "Return", "Escape", "Tab", "a", "ctrl+u", "F5"}));
     ZT_Test::mapEacuteForTyping();
     const int typing = ZT_Test::startTool({"xdotool", "type", "--delay", "100", "é"});
-    ASSERT_TRUE(pumpUntil(*window, [&] { return recorder.of(WindowEventType::KeyDown).size() >= 13; }));
+    ASSERT_TRUE(
+        pumpUntil(*window, [&] { return recorder.of(WindowEventType::KeyDown).size() >= 13; }));
     ZT_Test::waitTool(typing, 5.0);
     const auto keys = recorder.of(WindowEventType::KeyDown);
     // clang-format off
@@ -296,7 +297,8 @@ TEST(X11Window, FocusChangesButNotThoseOfGrabs) {
     auto window = ZT_X11Rig::openTopLevel(recorder, 100, 100);
     ASSERT_NE(window, nullptr);
     window->takeInputFocus();
-    ASSERT_TRUE(pumpUntil(*window, [&] { return !recorder.of(WindowEventType::FocusGained).empty(); }));
+    ASSERT_TRUE(
+        pumpUntil(*window, [&] { return !recorder.of(WindowEventType::FocusGained).empty(); }));
     recorder.clear();
     ASSERT_TRUE(window->grabInput());
     window->releaseInput();
@@ -308,7 +310,8 @@ TEST(X11Window, FocusChangesButNotThoseOfGrabs) {
     auto other = ZT_X11Rig::openTopLevel(otherRecorder, 50, 50, 300, 0);
     ASSERT_NE(other, nullptr);
     other->takeInputFocus();
-    ASSERT_TRUE(pumpUntil(*window, [&] { return !recorder.of(WindowEventType::FocusLost).empty(); }));
+    ASSERT_TRUE(
+        pumpUntil(*window, [&] { return !recorder.of(WindowEventType::FocusLost).empty(); }));
 }
 
 TEST(X11Window, CloseButtonAndSafeSize) {
@@ -329,7 +332,8 @@ TEST(X11Window, CloseButtonAndSafeSize) {
     XDeleteProperty(raw.display, DefaultRootWindow(raw.display), raw.atom("_NET_WORKAREA"));
 
     x11WindowTestSendClose(raw, *window);
-    EXPECT_TRUE(pumpUntil(*window, [&] { return !recorder.of(WindowEventType::CloseRequested).empty(); }));
+    EXPECT_TRUE(
+        pumpUntil(*window, [&] { return !recorder.of(WindowEventType::CloseRequested).empty(); }));
 }
 
 // A timer tick serves the window without reading its connection (an idle

@@ -35,16 +35,16 @@ TEST(X11XEmbed, OurChildIsEmbeddedAndHearsTheHost) {
     ASSERT_NE(child, nullptr);
     ZT_X11Rig::Recorder recorder;
     child->setListener(&recorder);
-    host.serve(10.0, [&] { return host.verdict(child->nativeId()) != XEmbedTestHost::Verdict::Unseen; });
+    host.serve(10.0,
+               [&] { return host.verdict(child->nativeId()) != XEmbedTestHost::Verdict::Unseen; });
     ASSERT_EQ(host.verdict(child->nativeId()), XEmbedTestHost::Verdict::Embedded);
     EXPECT_EQ(host.flagsOf(child->nativeId()), 0);  // "mapped" clear
     host.sendActivation(true);
     host.sendFocus(true);
     host.sendFocus(false);
     host.sendActivation(false);
-    ASSERT_TRUE(ZT_X11Rig::pumpUntil(*child, [&] {
-        return !recorder.of(WindowEventType::EmbedDeactivate).empty();
-    }));
+    ASSERT_TRUE(ZT_X11Rig::pumpUntil(
+        *child, [&] { return !recorder.of(WindowEventType::EmbedDeactivate).empty(); }));
     std::vector<WindowEventType> got;
     for (const auto& e : recorder.events)
         if (e.type >= WindowEventType::EmbeddedNotify && e.type <= WindowEventType::EmbedFocusOut)
@@ -54,9 +54,8 @@ TEST(X11XEmbed, OurChildIsEmbeddedAndHearsTheHost) {
                        WindowEventType::EmbedFocusIn, WindowEventType::EmbedFocusOut,
                        WindowEventType::EmbedDeactivate}));
     // The host mapped it.
-    EXPECT_TRUE(ZT_X11Rig::pumpUntil(*child, [&] {
-        return !recorder.of(WindowEventType::Exposed).empty();
-    }));
+    EXPECT_TRUE(ZT_X11Rig::pumpUntil(
+        *child, [&] { return !recorder.of(WindowEventType::Exposed).empty(); }));
 }
 
 }  // namespace

@@ -73,11 +73,12 @@ struct VstEditorRig {
         EXPECT_TRUE(data);
         if (!data) return;
         if (!productData) {
-            ZT_Test::writeFile(*data / "Scripts" / "Pulsemire.txt",
-                               "COLOUR name='back' rgba='20242cff'\n"
-                               "CONTROL type='Pane' name='Main' bounds='0 0 320 200' parent='root'\n"
-                               "PROPERTY control='Main' name='colours' id='0' value='back'\n" +
-                                   script);
+            ZT_Test::writeFile(
+                *data / "Scripts" / "Pulsemire.txt",
+                "COLOUR name='back' rgba='20242cff'\n"
+                "CONTROL type='Pane' name='Main' bounds='0 0 320 200' parent='root'\n"
+                "PROPERTY control='Main' name='colours' id='0' value='back'\n" +
+                    script);
             return;
         }
         ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA, *data);
@@ -85,7 +86,8 @@ struct VstEditorRig {
     ZT_VST_Editor* editor() { return static_cast<ZT_VST_Editor*>(effect->getEditor()); }
     // effEditIdle every 10 ms and the host window's events, for `seconds`
     // or until `done`.
-    void idle(ZT_Test::XEmbedTestHost& window, double seconds, const std::function<bool()>& done = {}) {
+    void idle(ZT_Test::XEmbedTestHost& window, double seconds,
+              const std::function<bool()>& done = {}) {
         idleEffect(*host, window, seconds, done);
     }
     // The same for another instance of the module.
@@ -184,7 +186,8 @@ TEST(VstEditor, ADragAutomatesBetweenBeginAndEndEdit) {
     ZT_X11_ViewMan* vm = rig.editor()->getViewMan();
     const ZT_Rect bounds = {100, 50, 100, 100};
     auto* knob = ZT_Test::TestControl::make(*vm, bounds);
-    vm->getRootControl()->getFirstChildControl()->addControl(knob, ZT_ViewControl::kAllLayers, false);
+    vm->getRootControl()->getFirstChildControl()->addControl(knob, ZT_ViewControl::kAllLayers,
+                                                             false);
     knob->setEditMode(false);
     knob->connectParameter("Value", module->shortName, p->shortName, nullptr);
     knob->dragsValue = true;
@@ -256,7 +259,8 @@ TEST(VstEditor, EditIdleTakesTheHousekeepingOverWithoutGapOrDoubleTick) {
     ASSERT_TRUE(rig.host->openEditor(window.parent()));
     // Open until the host's idle has run the housekeeping a few times.
     const auto mainThread = std::this_thread::get_id();
-    rig.idle(window, 20.0, [&] { return ZT_Test::housekeepingTicksOn(mutex, ticks, mainThread) >= 6; });
+    rig.idle(window, 20.0,
+             [&] { return ZT_Test::housekeepingTicksOn(mutex, ticks, mainThread) >= 6; });
     rig.host->closeEditor();
     const size_t closedAt = ZT_Test::housekeepingTickCount(mutex, ticks);
     ZT_Test::waitForThreadTicks(mutex, ticks, closedAt, 3, std::this_thread::get_id());
@@ -417,8 +421,7 @@ TEST(VstEditor, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
             return window.viewable(child) && view->getPaintedRegionCount() > 0 &&
                    !vm->isImageLoaderRunning() && scope->renders() > 0 && scope->isStandingBy() &&
                    view->getUpdateRects().empty() &&
-                   ZT_PresetLists::settled(
-                       vm->getViewInterface()->findModulePresetList("Presets"));
+                   ZT_PresetLists::settled(vm->getViewInterface()->findModulePresetList("Presets"));
         });
         ASSERT_TRUE(window.viewable(child));
         int width = 0, height = 0;
@@ -437,10 +440,11 @@ TEST(VstEditor, TheProductsOwnEditorShowsWhatTheScreenshotToolPaints) {
 TEST(VstEditor, AControlLearnedByClickingMovesWithTheHostsController) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
-    VstEditorRig rig(false,
-                     "CONTROL type='Knob' name='Dry' bounds='100 50 48 48' parent='Main'\n"
-                     "PARAMETER control='Dry' port='Knob Value' module='Delay1' parameter='Dry'\n"
-                     "CONTROL type='MidiLearnPane' name='MidiLearnPane' bounds='0 0 320 200' parent='Main'\n");
+    VstEditorRig rig(
+        false,
+        "CONTROL type='Knob' name='Dry' bounds='100 50 48 48' parent='Main'\n"
+        "PARAMETER control='Dry' port='Knob Value' module='Delay1' parameter='Dry'\n"
+        "CONTROL type='MidiLearnPane' name='MidiLearnPane' bounds='0 0 320 200' parent='Main'\n");
     ASSERT_TRUE(rig.host);
     ZT_AudioMan& engine = *rig.effect->getAudioMan();
     {
@@ -453,7 +457,8 @@ TEST(VstEditor, AControlLearnedByClickingMovesWithTheHostsController) {
     ZT_Test::XEmbedTestHost window(ZT_Test::xDisplay(), 320, 200);
     ASSERT_TRUE(rig.host->openEditor(window.parent()));
     ZT_X11_ViewMan* vm = rig.editor()->getViewMan();
-    auto* knob = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Dry"));
+    auto* knob =
+        dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Dry"));
     ASSERT_NE(knob, nullptr);
     const uint64_t child = vm->getView()->getWindow()->nativeId();
     const ZT_Pulsemire_X11View* view = vm->getView();
@@ -467,7 +472,8 @@ TEST(VstEditor, AControlLearnedByClickingMovesWithTheHostsController) {
     const std::string id = std::to_string(child);
     std::atomic<bool> finished{false};
     std::thread pointer([&] {
-        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, "124", "74", "click", "1"}, nullptr, 60.0);
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, "124", "74", "click", "1"},
+                         nullptr, 60.0);
         finished = true;
     });
     rig.idle(window, 60.0, [&] { return finished.load() && engine.getMidiLearnCount() > 0; });

@@ -82,12 +82,12 @@ struct Vst3EditorRig {
     explicit Vst3EditorRig(bool offerRunLoop = false, const char* script = kVst3EditorScript) {
         start(offerRunLoop);
         if (!host) return;
-        const auto data = SFindDirectoryForProduct(ZT_FolderType::ProductData,
-                                                   ZT_FolderDomain::Local,
-                                                   engine().getProcessDescription(),
-                                                   ZT_FolderCreateMode::CreateIfMissing);
+        const auto data = SFindDirectoryForProduct(
+            ZT_FolderType::ProductData, ZT_FolderDomain::Local, engine().getProcessDescription(),
+            ZT_FolderCreateMode::CreateIfMissing);
         EXPECT_TRUE(data);
-        if (data && script != nullptr) ZT_Test::writeFile(*data / "Scripts" / "Pulsemire.txt", script);
+        if (data && script != nullptr)
+            ZT_Test::writeFile(*data / "Scripts" / "Pulsemire.txt", script);
         if (data && script == nullptr) ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA, *data);
     }
     // The host quits and starts again in the same home: a new instance,
@@ -99,7 +99,8 @@ struct Vst3EditorRig {
     }
     void start(bool offerRunLoop) {
         std::string error;
-        ZT_Test::HostedProductVst3 hosted = ZT_Test::hostProductVst3("Editor Host", offerRunLoop, error);
+        ZT_Test::HostedProductVst3 hosted =
+            ZT_Test::hostProductVst3("Editor Host", offerRunLoop, error);
         host = std::move(hosted.host);
         processor = hosted.processor;
         EXPECT_TRUE(host) << error;
@@ -173,8 +174,10 @@ TEST(Vst3EditorView, AnswersTheHostsQuestionsBeforeItIsAttached) {
     const struct {
         const char* type;
         tresult answer;
-    } types[] = {{"X11EmbedWindowID", kResultTrue}, {"NSView", kResultFalse},
-                 {"HWND", kResultFalse}, {"", kResultFalse}};
+    } types[] = {{"X11EmbedWindowID", kResultTrue},
+                 {"NSView", kResultFalse},
+                 {"HWND", kResultFalse},
+                 {"", kResultFalse}};
     for (const auto& t : types) EXPECT_EQ(a->isPlatformTypeSupported(t.type), t.answer) << t.type;
 
     // The host-format preset: a program file of the engine's state, named
@@ -254,9 +257,9 @@ TEST(Vst3EditorWindow, TheHostEmbedsOurChildAndRefusesOneWithoutXEmbedInfo) {
     EXPECT_GE(editor->frame().timerCount(), 1);
     EXPECT_GE(editor->frame().handlerCount(), 1) << "the X connection's descriptor";
     std::string xprop;
-    ASSERT_EQ(ZT_Test::runTool({"xprop", "-id", std::to_string(editor->child()), "_XEMBED_INFO"},
-                               &xprop),
-              0);
+    ASSERT_EQ(
+        ZT_Test::runTool({"xprop", "-id", std::to_string(editor->child()), "_XEMBED_INFO"}, &xprop),
+        0);
     EXPECT_NE(xprop.find("_XEMBED_INFO(_XEMBED_INFO) = 0x0, 0x0"), std::string::npos) << xprop;
 
     // A child of somebody else's making without the property: refused.
@@ -351,7 +354,14 @@ ZT_ViewControl* vst3ThrowingControl(ZT_ViewMan*, const ZT_Rect*) {
 // the host, and a normal opening works afterwards.
 TEST(Vst3EditorWindow, CallsAtTheWrongTimeOrFailingAreAnswered) {
     ZT_REQUIRE_XVFB();
-    enum class Calls { RemovedFirst, GetSizeThenRemoved, OnSizeFirst, AttachedTwice, Attached, GetSize };
+    enum class Calls {
+        RemovedFirst,
+        GetSizeThenRemoved,
+        OnSizeFirst,
+        AttachedTwice,
+        Attached,
+        GetSize
+    };
     const std::string throwing = std::string(kVst3EditorScript) +
                                  "CONTROL type='Vst3Throwing' name='T' bounds='0 0 10 10' "
                                  "parent='Main'\n";
@@ -367,8 +377,8 @@ TEST(Vst3EditorWindow, CallsAtTheWrongTimeOrFailingAreAnswered) {
          false, false},
         {"onSize before attached", Calls::OnSizeFirst, false, kResultOk, false, false},
         {"attached twice", Calls::AttachedTwice, false, kResultFalse, true, true},
-        {"attached with a script whose set-up throws", Calls::Attached, true, kInternalError,
-         false, false},
+        {"attached with a script whose set-up throws", Calls::Attached, true, kInternalError, false,
+         false},
         {"getSize with a script whose set-up throws", Calls::GetSize, true, kResultOk, false,
          false},
     };
@@ -488,10 +498,11 @@ TEST(Vst3EditorWindow, ADragEditsTheEngineAndTellsTheHost) {
     rig.host->handler().takeEdits();
     const std::string id = std::to_string(editor->child());
     std::thread pointer([&] {
-        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, "150", "100", "mousedown", "1",
-                          "sleep", "0.1", "mousemove", "--window", id, "150", "110", "sleep",
-                          "0.1", "mousemove", "--window", id, "150", "120", "sleep", "0.1",
-                          "mouseup", "1"});
+        ZT_Test::runTool({"xdotool",   "mousemove", "--window", id,      "150",       "100",
+                          "mousedown", "1",         "sleep",    "0.1",   "mousemove", "--window",
+                          id,          "150",       "110",      "sleep", "0.1",       "mousemove",
+                          "--window",  id,          "150",      "120",   "sleep",     "0.1",
+                          "mouseup",   "1"});
     });
     bool ended = false;
     std::vector<HostComponentHandler::Edit> edits;
@@ -558,11 +569,32 @@ TEST(Vst3EditorWindow, ADrawnStepSequenceIsInTheSavedStateAndComesBackAfterARelo
         const std::string id = std::to_string(editor->child());
         std::atomic<bool> done{false};
         std::thread pointer([&] {
-            ZT_Test::runTool({"xdotool", "mousemove", "--window", id, px(b.x + 6), px(b.y + 6),
-                              "mousedown", "1", "sleep", "0.1", "mousemove", "--window", id,
-                              px(b.x + b.w / 2), px(b.y + b.h / 2), "sleep", "0.1", "mousemove",
-                              "--window", id, px(b.x + b.w - 6), px(b.y + b.h - 6), "sleep", "0.1",
-                              "mouseup", "1"});
+            ZT_Test::runTool({"xdotool",
+                              "mousemove",
+                              "--window",
+                              id,
+                              px(b.x + 6),
+                              px(b.y + 6),
+                              "mousedown",
+                              "1",
+                              "sleep",
+                              "0.1",
+                              "mousemove",
+                              "--window",
+                              id,
+                              px(b.x + b.w / 2),
+                              px(b.y + b.h / 2),
+                              "sleep",
+                              "0.1",
+                              "mousemove",
+                              "--window",
+                              id,
+                              px(b.x + b.w - 6),
+                              px(b.y + b.h - 6),
+                              "sleep",
+                              "0.1",
+                              "mouseup",
+                              "1"});
             done = true;
         });
         // Served until the tool is done and the release has reached the
@@ -631,8 +663,9 @@ TEST(Vst3EditorWindow, TheOpenEditorTakesTheHousekeepingOverWithoutGapOrDoubleTi
     const auto start = std::chrono::steady_clock::now();
     const auto probe = loop->addTimer(0.0, 0.05, [&] {
         std::lock_guard<std::mutex> lock(mutex);
-        ticks.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                           std::this_thread::get_id());
+        ticks.emplace_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            std::this_thread::get_id());
     });
     ZT_Test::waitForThreadTicks(mutex, ticks, 0, 3, std::this_thread::get_id());
     {
@@ -640,7 +673,8 @@ TEST(Vst3EditorWindow, TheOpenEditorTakesTheHousekeepingOverWithoutGapOrDoubleTi
         ASSERT_TRUE(editor);
         // Open until the host's loop has run the housekeeping a few times.
         const auto mainThread = std::this_thread::get_id();
-        editor->run(20.0, [&] { return ZT_Test::housekeepingTicksOn(mutex, ticks, mainThread) >= 6; });
+        editor->run(20.0,
+                    [&] { return ZT_Test::housekeepingTicksOn(mutex, ticks, mainThread) >= 6; });
     }
     const size_t closedAt = ZT_Test::housekeepingTickCount(mutex, ticks);
     ZT_Test::waitForThreadTicks(mutex, ticks, closedAt, 3, std::this_thread::get_id());
@@ -676,21 +710,22 @@ TEST(Vst3EditorBundle, TheBuiltModulesEditorShowsWhatTheScreenshotToolPaints) {
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
     ZT_REQUIRE_TOOL("compare", "imagemagick");
     ZT_Test::ScopedHome home;
-    const std::string script = ZT_Test::readFile(ZT_Test::sourceDir() / "tests/tools/editorshot/Shot.txt");
+    const std::string script =
+        ZT_Test::readFile(ZT_Test::sourceDir() / "tests/tools/editorshot/Shot.txt");
     ZT_Test::TempDir dir;
     const std::string png = (dir.path() / "shot.png").string();
-    ASSERT_EQ(ZT_Test::runTool({ZT_EDITOR_SHOT_PROGRAM, "--script",
-                                (ZT_Test::sourceDir() / "tests/tools/editorshot/Shot.txt").string(),
-                                "-o", png},
-                               nullptr, 60.0),
+    ASSERT_EQ(ZT_Test::runTool(
+                  {ZT_EDITOR_SHOT_PROGRAM, "--script",
+                   (ZT_Test::sourceDir() / "tests/tools/editorshot/Shot.txt").string(), "-o", png},
+                  nullptr, 60.0),
               0);
 
     std::string error;
     auto host = vst3BundleInstance(error);
     ASSERT_TRUE(host) << error;
     // The product's data folder under the temporary local domain.
-    ZT_Test::writeFile(home.home() / "local-domain" / "Vorn" / "Pulsemire" / "Scripts" / "Pulsemire.txt",
-                       script);
+    ZT_Test::writeFile(
+        home.home() / "local-domain" / "Vorn" / "Pulsemire" / "Scripts" / "Pulsemire.txt", script);
     auto editor = HostEditor::open(host->controller(), error, ZT_Test::xDisplay());
     ASSERT_TRUE(editor) << error;
     EXPECT_EQ(editor->width(), 320);
@@ -934,18 +969,19 @@ struct Vst3SqlTrace {
     std::vector<std::string> texts;  // each statement's SQL as it ran
 };
 
-
 // A click at (x, y) points of the host's editor window (scale `s`) by
 // xdotool, while the host serves the editor, until the tool is done and
 // `done` holds. A minute is the guard, not a pause: what a click shows may
 // come ticks later (the MIDI table reads the assignments' file at its 25th
 // frame tick once shown), and at a load of 80 a bound of 20 s ran out
 // before the table had read it.
-void vst3ClickServing(HostEditor& editor, float s, float x, float y, const std::function<bool()>& done) {
+void vst3ClickServing(HostEditor& editor, float s, float x, float y,
+                      const std::function<bool()>& done) {
     const std::string id = std::to_string(editor.child());
     std::atomic<bool> finished{false};
     std::thread pointer([&] {
-        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, std::to_string(static_cast<int>(x * s)),
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", id,
+                          std::to_string(static_cast<int>(x * s)),
                           std::to_string(static_cast<int>(y * s)), "click", "1"});
         finished = true;
     });
@@ -1004,10 +1040,12 @@ TEST(Vst3EditorWindow, AMidiAssignmentMadeInTheEditorSurvivesAHostRestart) {
         const int before = menusShown.load();
         std::atomic<bool> finished{false}, stop{false};
         std::thread tool([&] {
-            ZT_Test::runTool({"xdotool", "mousemove", "--window", id, px(cx), px(cy), "click", "1"});
+            ZT_Test::runTool(
+                {"xdotool", "mousemove", "--window", id, px(cx), px(cy), "click", "1"});
             while (menusShown.load() == before && !stop.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!stop.load()) ZT_Test::runTool({"xdotool", "key", "--delay", "40", "Down", "Right", "Return"});
+            if (!stop.load())
+                ZT_Test::runTool({"xdotool", "key", "--delay", "40", "Down", "Right", "Return"});
             finished = true;
         });
         editor->run(30.0, [&] { return finished.load() && assignments(rig) == 1; });
@@ -1019,7 +1057,8 @@ TEST(Vst3EditorWindow, AMidiAssignmentMadeInTheEditorSurvivesAHostRestart) {
     const ZT_ProcessDescription* d = rig.engine().getProcessDescription();
     const auto file = MidiAssignMap::filePath(d->manufacturer, d->main, d->sub);
     ASSERT_TRUE(file);
-    EXPECT_NE(ZT_Test::readFile(*file).find("\n1:1="), std::string::npos) << ZT_Test::readFile(*file);
+    EXPECT_NE(ZT_Test::readFile(*file).find("\n1:1="), std::string::npos)
+        << ZT_Test::readFile(*file);
 
     rig.restart();
     ASSERT_TRUE(rig.host);
@@ -1055,7 +1094,8 @@ TEST(Vst3EditorWindow, AClickOnTheSkinSwitchChoosesASizeAndTheHostResizesItsWind
     editor->run(20.0, [&] { return editor->childViewable(); });
     ASSERT_TRUE(editor->childViewable());
     ZT_X11_ViewMan* vm = rig.processor->view()->viewMan();
-    auto* sw = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Skin Switch"));
+    auto* sw = dynamic_cast<ZT_ViewControl*>(
+        ZT_ViewMan::findViewNode(vm->getRootControl(), "Skin Switch"));
     ASSERT_NE(sw, nullptr) << "the product script's skin switch";
     EXPECT_STREQ(sw->getTypeName(), "GSwitch");
     const ZT_Rect root = vm->getRootControl()->getBounds();
@@ -1089,13 +1129,14 @@ TEST(Vst3EditorWindow, AClickOnTheSkinSwitchChoosesASizeAndTheHostResizesItsWind
         while (menusShown.load() == 0 && !stop.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         // No skin is installed: the menu starts with the sizes, 70 % first.
-        if (!stop.load()) ZT_Test::runTool({"xdotool", "key", "--delay", "40", "Down", "Down", "Return"});
+        if (!stop.load())
+            ZT_Test::runTool({"xdotool", "key", "--delay", "40", "Down", "Down", "Return"});
         finished = true;
     });
     editor->run(30.0, [&] {
-        return finished.load() && step() < 0.0f && editor->frame().resizes().size() > resizesBefore &&
-               asked() == expected() && editor->width() == expected().first &&
-               editor->height() == expected().second;
+        return finished.load() && step() < 0.0f &&
+               editor->frame().resizes().size() > resizesBefore && asked() == expected() &&
+               editor->width() == expected().first && editor->height() == expected().second;
     });
     stop = true;
     tool.join();
@@ -1138,8 +1179,8 @@ TEST(Vst3EditorIdle, AnIdleEditorAsksLittleReadsNoPreferenceAndPaintsNothing) {
     auto settled = [&] {
         return view->getWindow()->isViewable() && view->getPaintedRegionCount() > 0 &&
                !vm->isImageLoaderRunning() && view->getUpdateRects().empty() &&
-               database.lastToldState() == ZT_Presets::kReady &&
-               !presets->databaseReadyPending && !vm->isParameterRefreshRequested();
+               database.lastToldState() == ZT_Presets::kReady && !presets->databaseReadyPending &&
+               !vm->isParameterRefreshRequested();
     };
     for (int round = 0; round < 20; ++round) {
         editor->run(60.0, settled);
@@ -1198,9 +1239,8 @@ TEST(Vst3EditorIdle, OpeningAndClosingTheEditorLeavesTheStateAsItWas) {
         ASSERT_TRUE(editor);
         const ZT_Pulsemire_X11View* view = rig.processor->view()->nativeView();
         ZT_X11_ViewMan* vm = rig.processor->view()->viewMan();
-        editor->run(60.0, [&] {
-            return view->getPaintedRegionCount() > 0 && !vm->isImageLoaderRunning();
-        });
+        editor->run(
+            60.0, [&] { return view->getPaintedRegionCount() > 0 && !vm->isImageLoaderRunning(); });
         EXPECT_GT(view->getPaintedRegionCount(), 0u);
         editor.reset();
         HostState after;
@@ -1225,9 +1265,10 @@ TEST(Vst3EditorCables, ADragFromAnOutletOntoASocketSetsTheSelectorAsOneEdit) {
     ASSERT_TRUE(editor);
     editor->run(20.0, [&] { return editor->childViewable(); });
     ZT_X11_ViewMan* vm = rig.processor->view()->viewMan();
-    auto* outlet = dynamic_cast<ZT_View_WireOut*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Wire@LFO1 Tri"));
-    auto* socket =
-        dynamic_cast<ZT_View_WireIn*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Filt1 FMSrc1 Socket"));
+    auto* outlet = dynamic_cast<ZT_View_WireOut*>(
+        ZT_ViewMan::findViewNode(vm->getRootControl(), "Wire@LFO1 Tri"));
+    auto* socket = dynamic_cast<ZT_View_WireIn*>(
+        ZT_ViewMan::findViewNode(vm->getRootControl(), "Filt1 FMSrc1 Socket"));
     ASSERT_NE(outlet, nullptr);
     ASSERT_NE(socket, nullptr);
     ZT_AudioMan& engine = rig.engine();
@@ -1242,10 +1283,32 @@ TEST(Vst3EditorCables, ADragFromAnOutletOntoASocketSetsTheSelectorAsOneEdit) {
     const std::string id = std::to_string(editor->child());
     std::atomic<bool> done{false};
     std::thread pointer([&] {
-        ZT_Test::runTool({"xdotool", "mousemove", "--window", id, px(a.x + a.w / 2), px(a.y + a.h / 2),
-                          "mousedown", "1", "sleep", "0.1", "mousemove", "--window", id, px((a.x + b.x) / 2),
-                          px((a.y + b.y) / 2), "sleep", "0.1", "mousemove", "--window", id, px(b.x + b.w / 2),
-                          px(b.y + b.h / 2), "sleep", "0.1", "mouseup", "1"});
+        ZT_Test::runTool({"xdotool",
+                          "mousemove",
+                          "--window",
+                          id,
+                          px(a.x + a.w / 2),
+                          px(a.y + a.h / 2),
+                          "mousedown",
+                          "1",
+                          "sleep",
+                          "0.1",
+                          "mousemove",
+                          "--window",
+                          id,
+                          px((a.x + b.x) / 2),
+                          px((a.y + b.y) / 2),
+                          "sleep",
+                          "0.1",
+                          "mousemove",
+                          "--window",
+                          id,
+                          px(b.x + b.w / 2),
+                          px(b.y + b.h / 2),
+                          "sleep",
+                          "0.1",
+                          "mouseup",
+                          "1"});
         done = true;
     });
     std::vector<HostComponentHandler::Edit> edits;
@@ -1271,7 +1334,8 @@ TEST(Vst3EditorCables, ADragFromAnOutletOntoASocketSetsTheSelectorAsOneEdit) {
     EXPECT_EQ(ours[0].kind, HostComponentHandler::EditKind::Begin);
     EXPECT_EQ(ours[1].kind, HostComponentHandler::EditKind::Perform);
     EXPECT_EQ(ours[2].kind, HostComponentHandler::EditKind::End);
-    EXPECT_NEAR(ours[1].value, (taken - selector->minValue) / (selector->maxValue - selector->minValue), 1e-6);
+    EXPECT_NEAR(ours[1].value,
+                (taken - selector->minValue) / (selector->maxValue - selector->minValue), 1e-6);
 }
 
 // A click on G4 of the keyboard sends the note to the engine; the next
@@ -1286,7 +1350,8 @@ TEST(Vst3EditorCables, AClickOnAKeyPlaysItsNote) {
     ASSERT_TRUE(editor);
     editor->run(20.0, [&] { return editor->childViewable(); });
     ZT_X11_ViewMan* vm = rig.processor->view()->viewMan();
-    auto* keys = dynamic_cast<ZT_View_Keyboard*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Keyboard Keys"));
+    auto* keys = dynamic_cast<ZT_View_Keyboard*>(
+        ZT_ViewMan::findViewNode(vm->getRootControl(), "Keyboard Keys"));
     ASSERT_NE(keys, nullptr);
     ZT_AudioMan& engine = rig.engine();
     const auto value = [&](const char* parameter) {

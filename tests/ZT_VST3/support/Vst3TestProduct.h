@@ -124,8 +124,8 @@ private:
 
 struct TestOptions {
     bool withBypass = false;
-    std::string presetFile;  // "PFile" right after engage; empty: the engine's own
-    bool failEngine = false;                      // the engine factory makes none
+    std::string presetFile;   // "PFile" right after engage; empty: the engine's own
+    bool failEngine = false;  // the engine factory makes none
     ZT_Platform::RunLoop* restartLoop = nullptr;  // the processor's restart timer
 };
 

@@ -43,7 +43,9 @@ struct ButtonLooksEditor {
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
             auto* back = ControlsEditor::make<ZT_ViewControl>(v, root, "Pane", {0, 0, 240, 160});
             back->setProperty("colours", 0, "grey20");
-            const auto font = [](ZT_ViewControl* c) { c->setProperty("font", 0, ControlsEditor::kFontName); };
+            const auto font = [](ZT_ViewControl* c) {
+                c->setProperty("font", 0, ControlsEditor::kFontName);
+            };
             const int32_t ids[2] = {on, off};
             for (int32_t i = 0; i < 2; ++i) {
                 auto* b = ControlsEditor::make<ZT_View_Button>(v, root, "Button On-Off",
@@ -54,26 +56,30 @@ struct ButtonLooksEditor {
                 b->setProperty("colours", 2, "white");
                 b->setProperty("colours", 3, "orange");
             }
-            auto* radio = ControlsEditor::make<ZT_ViewControl>(v, root, "Radio/Buttongroup", {110, 10, 40, 64});
+            auto* radio = ControlsEditor::make<ZT_ViewControl>(v, root, "Radio/Buttongroup",
+                                                               {110, 10, 40, 64});
             radio->connectParameterPort(0, e.parameter(bits));
             radio->connectParameterPort(1, e.parameter(more));
             radio->setProperty("colours", 0, "grey40");
             radio->setProperty("colours", 1, "greyA0");
             radio->setProperty("colours", 2, "white");
             radio->setProperty("colours", 3, "orange");
-            auto* state = ControlsEditor::make<ZT_StateButton::Control>(v, root, "StateButton", {10, 36, 90, 16});
+            auto* state = ControlsEditor::make<ZT_StateButton::Control>(v, root, "StateButton",
+                                                                        {10, 36, 90, 16});
             font(state);
             state->text = "Updating";
             state->states[0].colours = {v.getColour("grey40"), v.getColour("greyA0"),
                                         v.getColour("white"), v.getColour("blue")};
             state->progressDelegate = &progress;
-            info = ControlsEditor::make<ZT_View_InfoDisplay>(v, root, "InfoDisplay", {10, 80, 220, 30});
+            info = ControlsEditor::make<ZT_View_InfoDisplay>(v, root, "InfoDisplay",
+                                                             {10, 80, 220, 30});
             font(info);
             info->setProperty("colours", 0, "black");
             info->setProperty("colours", 1, "greyA0");
             info->setProperty("colours", 2, "white");
         });
-        info->receiveMessage(nullptr, ZT_View_InfoDisplay::kIdleText, 0, const_cast<char*>("Deep Bass"));
+        info->receiveMessage(nullptr, ZT_View_InfoDisplay::kIdleText, 0,
+                             const_cast<char*>("Deep Bass"));
     }
 
     std::string picture() { return ZT_ControlsTest::editorPicture(*e.vm); }

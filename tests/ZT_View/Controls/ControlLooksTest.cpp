@@ -49,20 +49,28 @@ struct LooksEditor {
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
             auto* back = ControlsEditor::make<ZT_ViewControl>(v, root, "Pane", {0, 0, 360, 160});
             back->setProperty("colours", 0, "black");
-            const auto font = [](ZT_ViewControl* c) { c->setProperty("font", 0, ControlsEditor::kFontName); };
+            const auto font = [](ZT_ViewControl* c) {
+                c->setProperty("font", 0, ControlsEditor::kFontName);
+            };
             knob = ControlsEditor::make<ZT_View_Knob>(v, root, "Knob", {10, 10, 48, 48});
             knob->connectParameterPort(0, e.parameter(cut));
-            auto* rotary = ControlsEditor::make<ZT_ViewControl>(v, root, "Rotary Switch", {70, 20, 28, 28});
+            auto* rotary =
+                ControlsEditor::make<ZT_ViewControl>(v, root, "Rotary Switch", {70, 20, 28, 28});
             rotary->connectParameterPort(0, e.parameter(mode));
-            auto* rec = ControlsEditor::make<ZT_ViewControl>(v, root, "Rec_Knob", {110, 20, 28, 28});
+            auto* rec =
+                ControlsEditor::make<ZT_ViewControl>(v, root, "Rec_Knob", {110, 20, 28, 28});
             rec->connectParameterPort(0, e.parameter(res));
-            auto* encoder = ControlsEditor::make<ZT_View_EncoderRGB>(v, root, "EncoderRGB", {150, 10, 48, 48});
+            auto* encoder =
+                ControlsEditor::make<ZT_View_EncoderRGB>(v, root, "EncoderRGB", {150, 10, 48, 48});
             const int32_t encoderIds[3] = {pos, red, green};
-            for (int32_t i = 0; i < 3; ++i) encoder->connectParameterPort(i, e.parameter(encoderIds[i]));
-            auto* dial = ControlsEditor::make<ZT_ViewControl>(v, root, "RadiusDial", {210, 6, 56, 56});
+            for (int32_t i = 0; i < 3; ++i)
+                encoder->connectParameterPort(i, e.parameter(encoderIds[i]));
+            auto* dial =
+                ControlsEditor::make<ZT_ViewControl>(v, root, "RadiusDial", {210, 6, 56, 56});
             dial->connectParameterPort(0, e.parameter(angle));
             dial->connectParameterPort(1, e.parameter(radius));
-            auto* snapshot = ControlsEditor::make<ZT_View_SnapshotDial>(v, root, "SnapshotDial", {280, 6, 64, 64});
+            auto* snapshot = ControlsEditor::make<ZT_View_SnapshotDial>(v, root, "SnapshotDial",
+                                                                        {280, 6, 64, 64});
             snapshot->connectParameterPort(0, e.parameter(snap));
             snapshot->setProperty("colours", 1, "grey60");
             auto* label = ControlsEditor::make<ZT_View_Label>(v, root, "Label", {10, 76, 90, 14});
@@ -70,18 +78,21 @@ struct LooksEditor {
             label->setProperty("labeltext", 0, "Cutoff and resonance");
             label->setProperty("text truncation", 0, "left");
             label->setProperty("colours", 1, "white");
-            auto* input = ControlsEditor::make<ZT_View_TextInput>(v, root, "TextInput", {110, 76, 110, 14});
+            auto* input =
+                ControlsEditor::make<ZT_View_TextInput>(v, root, "TextInput", {110, 76, 110, 14});
             font(input);
             input->setProperty("colours", 0, "grey20");
             input->setProperty("colours", 4, "grey60");
             input->setProperty("empty string replace", 0, "Search");
-            auto* header = ControlsEditor::make<ZT_View_Header>(v, root, "Header", {230, 76, 120, 16});
+            auto* header =
+                ControlsEditor::make<ZT_View_Header>(v, root, "Header", {230, 76, 120, 16});
             font(header);
             header->setProperty("labeltext", 0, "Envelope");
             header->setProperty("colours", 0, "grey40");
             header->setProperty("colours", 2, "white");
             header->setProperty("colours", 5, "orange");
-            auto* display = ControlsEditor::make<ZT_ViewControl>(v, root, "ValueDisplay", {10, 100, 90, 14});
+            auto* display =
+                ControlsEditor::make<ZT_ViewControl>(v, root, "ValueDisplay", {10, 100, 90, 14});
             font(display);
             display->connectParameterPort(0, e.parameter(time));
             display->setProperty("Text Format", 0, "Seconds");

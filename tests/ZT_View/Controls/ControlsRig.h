@@ -75,7 +75,8 @@ struct ControlsEditor {
     // the control alone drawn into it.
     std::unique_ptr<ZT_Context> drawAlone(ZT_ViewControl& control) {
         const ZT_Rect b = control.getBounds();
-        std::unique_ptr<ZT_Context> c(vm->createGraphicsContext(int32_t(b.x + b.w), int32_t(b.y + b.h)));
+        std::unique_ptr<ZT_Context> c(
+            vm->createGraphicsContext(int32_t(b.x + b.w), int32_t(b.y + b.h)));
         c->clear();
         control.draw(c.get());
         return c;

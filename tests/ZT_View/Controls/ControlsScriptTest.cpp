@@ -30,10 +30,11 @@ namespace {
 
 // The fixture's controls: name and type.
 const char* const kEveryControl[][2] = {
-    {"Caption", "Label"},          {"Search", "TextInput"},     {"Filter", "Header"},
-    {"Cutoff Value", "ValueDisplay"}, {"Cutoff", "Knob"},       {"Gate Mode", "Rotary Switch"},
-    {"Resonance", "Rec_Knob"},     {"Multiply", "EncoderRGB"}, {"LFO Shape", "RadiusDial"},
-    {"Snapshots", "SnapshotDial"}};
+    {"Caption", "Label"},        {"Search", "TextInput"},
+    {"Filter", "Header"},        {"Cutoff Value", "ValueDisplay"},
+    {"Cutoff", "Knob"},          {"Gate Mode", "Rotary Switch"},
+    {"Resonance", "Rec_Knob"},   {"Multiply", "EncoderRGB"},
+    {"LFO Shape", "RadiusDial"}, {"Snapshots", "SnapshotDial"}};
 
 // The product's engine and an editor with the GUI editor on whose main
 // script is a copy of `script`.
@@ -97,14 +98,14 @@ TEST(ControlsScript, EveryControlSavesTheTextItRead) {
 
 namespace {
 
-
 const char* const kButtonsFixture[][2] = {
-    {"Info", "InfoDisplay"},         {"Show Pages", "Button On-Off"}, {"Surround", "Button On-Off"},
-    {"No LFE", "Button On-Off"},     {"Init", "Button On-Off"},       {"Manual", "Button On-Off"},
+    {"Info", "InfoDisplay"},        {"Show Pages", "Button On-Off"}, {"Surround", "Button On-Off"},
+    {"No LFE", "Button On-Off"},    {"Init", "Button On-Off"},       {"Manual", "Button On-Off"},
     {"Learn", "Radio/Buttongroup"}, {"Tag", "StateButton"}};
 
 ZT_ViewControl* buttonsFixtureControl(ScriptEngineEditor& editor, const char* name) {
-    return dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), name));
+    return dynamic_cast<ZT_ViewControl*>(
+        ZT_ViewMan::findViewNode(editor.vm->getRootControl(), name));
 }
 
 }  // namespace

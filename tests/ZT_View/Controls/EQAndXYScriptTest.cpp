@@ -19,10 +19,14 @@
 
 namespace {
 
-const char* const kEQAndXYFixture[][2] = {
-    {"Generic EQ", "GenericEQ_View"}, {"Six Band EQ", "EQ6_View"}, {"Four Band EQ", "EQView"},
-    {"Spline EQ", "SplineEQ_View"},   {"Pad", "XY"},               {"Meta Pad", "MetaXY"},
-    {"Meta Range", "MetaRange"},      {"Multi Pad", "MultiXY"}};
+const char* const kEQAndXYFixture[][2] = {{"Generic EQ", "GenericEQ_View"},
+                                          {"Six Band EQ", "EQ6_View"},
+                                          {"Four Band EQ", "EQView"},
+                                          {"Spline EQ", "SplineEQ_View"},
+                                          {"Pad", "XY"},
+                                          {"Meta Pad", "MetaXY"},
+                                          {"Meta Range", "MetaRange"},
+                                          {"Multi Pad", "MultiXY"}};
 
 // The fixture's editor at GScale `gscale` (0: 100 %, 10: 200 %).
 struct EQAndXYEditor : ZT_ControlsTest::FixtureScriptEditor {
@@ -41,7 +45,8 @@ TEST(EQAndXYScript, TheFixtureSavesTheTextItRead) {
     {
         EQAndXYEditor editor(eqAndXYFixture(), 0.0f);
         for (const auto& [name, type] : kEQAndXYFixture) {
-            auto* c = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), name));
+            auto* c = dynamic_cast<ZT_ViewControl*>(
+                ZT_ViewMan::findViewNode(editor.vm->getRootControl(), name));
             ASSERT_NE(c, nullptr) << name;
             EXPECT_STREQ(c->getTypeName(), type);
             EXPECT_NE(c->getParamInfo(0), nullptr) << name << ": its first port is bound";

@@ -17,8 +17,6 @@
 
 namespace {
 
-
-
 std::vector<vec2> bandCurve(const ZT_EQBandShapes::Grid& grid) {
     std::vector<vec2> points(static_cast<size_t>(grid.n));
     for (int32_t i = 0; i < grid.n; ++i) points[static_cast<size_t>(i)] = {2.0f * i, 0.0f};
@@ -34,10 +32,14 @@ struct ShapeCase {
 
 ZT_EQBandShapes::Grid bandGrid(int32_t which) {
     switch (which) {
-        case 1: return ZT_EQBandShapes::Grid::generic(2, 2);
-        case 2: return ZT_EQBandShapes::Grid::sixBand();
-        case 3: return ZT_EQBandShapes::Grid::fourBand();
-        default: return ZT_EQBandShapes::Grid::generic(1, 1);
+        case 1:
+            return ZT_EQBandShapes::Grid::generic(2, 2);
+        case 2:
+            return ZT_EQBandShapes::Grid::sixBand();
+        case 3:
+            return ZT_EQBandShapes::Grid::fourBand();
+        default:
+            return ZT_EQBandShapes::Grid::generic(1, 1);
     }
 }
 
@@ -148,7 +150,8 @@ TEST(EQBandShapes, TheLowPassCornerAndTheHighPassAtTheRightEndFollowTheirGrids) 
     // A high-pass at p = 100: its offset 0 falls on index 101 of the
     // six-band grid (nothing written) and on the last point of the
     // four-band grid.
-    const ZT_EQBandShapes::Grid six = ZT_EQBandShapes::Grid::sixBand(), four = ZT_EQBandShapes::Grid::fourBand();
+    const ZT_EQBandShapes::Grid six = ZT_EQBandShapes::Grid::sixBand(),
+                                four = ZT_EQBandShapes::Grid::fourBand();
     std::vector<vec2> a = bandCurve(six), b = bandCurve(four);
     ZT_EQBandShapes::addHighPass(a.data(), six.n, six, 100, 0, 50);
     ZT_EQBandShapes::addHighPass(b.data(), four.n, four, 100, 0, 50);

@@ -49,7 +49,8 @@ struct FixedEQEditor {
         mode = e.door().addParameter("F", "Mode", k_integer, 0, modeMax, 0);
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
             view = ControlsEditor::make<ZT_View_FixedEQ>(v, root, type, {0, 0, 221, 117});
-            for (int32_t p = 0; p <= 3 * bands; ++p) view->connectParameterPort(p, e.parameter(ports[size_t(p)]));
+            for (int32_t p = 0; p <= 3 * bands; ++p)
+                view->connectParameterPort(p, e.parameter(ports[size_t(p)]));
             view->connectParameterPort(6 * bands + 2, e.parameter(mode));
             for (int32_t g = 1; g <= bands + 1; ++g) view->setGraphic(&image, g);
             view->setEditFlags(0);
@@ -57,7 +58,8 @@ struct FixedEQEditor {
     }
     // The images are the editor's members: the view lets go of them first.
     ~FixedEQEditor() {
-        for (int32_t g = 1; view != nullptr && g <= bandCount + 1; ++g) view->setGraphic(nullptr, g);
+        for (int32_t g = 1; view != nullptr && g <= bandCount + 1; ++g)
+            view->setGraphic(nullptr, g);
     }
     int32_t bandCount = 0;
     float value(int32_t p) { return e.door().value(ports[size_t(p)]); }

@@ -44,9 +44,12 @@ struct GenericEQEditor {
             const std::string m = "EQ" + std::to_string(v);
             for (int32_t b = 0; b < 8; ++b) {
                 const std::string n = std::to_string(b + 1);
-                port[v][b] = e.door().addParameter(m.c_str(), ("F" + n).c_str(), k_float, 0, 100, 50);
-                port[v][8 + b] = e.door().addParameter(m.c_str(), ("G" + n).c_str(), k_float, -24, 24, 0);
-                port[v][16 + b] = e.door().addParameter(m.c_str(), ("Q" + n).c_str(), k_float, 0, 100, 50);
+                port[v][b] =
+                    e.door().addParameter(m.c_str(), ("F" + n).c_str(), k_float, 0, 100, 50);
+                port[v][8 + b] =
+                    e.door().addParameter(m.c_str(), ("G" + n).c_str(), k_float, -24, 24, 0);
+                port[v][16 + b] =
+                    e.door().addParameter(m.c_str(), ("Q" + n).c_str(), k_float, 0, 100, 50);
             }
             port[v][24] = e.door().addParameter(m.c_str(), "Out", k_float, -36, 36, 0);
             port[v][50] = e.door().addParameter(m.c_str(), "Mode", k_integer, 0,
@@ -55,8 +58,8 @@ struct GenericEQEditor {
         }
         e.open([&](TestViewMan& vm, ZT_ViewControl* root) {
             for (int32_t v = 0; v < views; ++v) {
-                view[v] = ControlsEditor::make<ZT_View_GenericEQ_View>(
-                    vm, root, "GenericEQ_View", {0, 130.0f * v, 221, 117});
+                view[v] = ControlsEditor::make<ZT_View_GenericEQ_View>(vm, root, "GenericEQ_View",
+                                                                       {0, 130.0f * v, 221, 117});
                 for (int32_t p = 0; p <= 24; ++p)
                     view[v]->connectParameterPort(p, e.parameter(port[v][p]));
                 view[v]->connectParameterPort(50, e.parameter(port[v][50]));
@@ -184,7 +187,8 @@ TEST(GenericEQView, CopyInOneViewPastesInAnotherAndPasteBeforeCopySendsZeros) {
     GenericEQEditor g(true);
     g.draw(0);
     g.draw(1);
-    std::fill(ZT_View_GenericEQ_View::clipboard().begin(), ZT_View_GenericEQ_View::clipboard().end(), 0.0f);
+    std::fill(ZT_View_GenericEQ_View::clipboard().begin(),
+              ZT_View_GenericEQ_View::clipboard().end(), 0.0f);
     // Paste before any copy: 0 to all 25 ports.
     g.e.vm->answerMenuWith("Paste");
     g.view[1]->mouseDown({150, 135}, ZT_Modifier::Control);

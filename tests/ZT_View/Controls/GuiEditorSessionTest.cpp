@@ -27,7 +27,8 @@
 namespace {
 
 std::string sessionFixture() {
-    return ZT_Test::readFile(ZT_Test::sourceDir() / "tests/ZT_View/Controls/scripts/EditorSession.txt");
+    return ZT_Test::readFile(ZT_Test::sourceDir() /
+                             "tests/ZT_View/Controls/scripts/EditorSession.txt");
 }
 
 ZT_ViewControl* sessionControl(ZT_ViewMan& vm, const char* name) {

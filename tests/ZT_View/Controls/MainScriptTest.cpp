@@ -45,7 +45,9 @@ namespace {
 
 const fs::path kMainScriptStaged = fs::path(ZT_STAGED_PRODUCT_DATA) / "Scripts" / "Pulsemire.txt";
 
-std::string mainScriptText() { return ZT_Test::readFile(kMainScriptStaged); }
+std::string mainScriptText() {
+    return ZT_Test::readFile(kMainScriptStaged);
+}
 
 std::string mainScriptParamName(ZT_AudioMan& engine, const ZT_parameter* p) {
     const ZT_parameterModuleInfo* m = engine.getModuleInfo(p->moduleIndex);
@@ -114,17 +116,17 @@ TEST(MainScript, LoadsWithoutAComplaintAndNamesOnlyWhatExists) {
         for (std::sregex_iterator it(text.begin(), text.end(), use), end; it != end; ++it) {
             const std::string name = (*it)[2];
             if (name == "none") continue;
-            const bool found = (*it)[1] == "colours" ? editor.vm->getColour(name.c_str()) != nullptr
-                                                     : editor.vm->getGraphic(name.c_str()) != nullptr;
+            const bool found = (*it)[1] == "colours"
+                                   ? editor.vm->getColour(name.c_str()) != nullptr
+                                   : editor.vm->getGraphic(name.c_str()) != nullptr;
             if (!found) unknown += name + " ";
         }
     }
     EXPECT_EQ(unknown, "") << "colours or graphics the editor does not have";
     const std::string said = log.text();
-    for (const char* complaint :
-         {"NO SUCH CONTROL TYPE", "no factory", "Font unavailable", "no target", "wrong port",
-          "CONSISTENCY ERROR", "not found", "Crazy Bounds", "can't find", "type NULL",
-          "No GUI resources"})
+    for (const char* complaint : {"NO SUCH CONTROL TYPE", "no factory", "Font unavailable",
+                                  "no target", "wrong port", "CONSISTENCY ERROR", "not found",
+                                  "Crazy Bounds", "can't find", "type NULL", "No GUI resources"})
         EXPECT_EQ(said.find(complaint), std::string::npos) << complaint;
 }
 
@@ -154,15 +156,16 @@ TEST(MainScript, SavesTheTextItRead) {
     if (update != nullptr && std::string(update) == "1") {
         // The script as tools/make-main-script.py drafted it becomes the
         // editor's own form (the build stages it again).
-        std::ofstream((ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts/Pulsemire.txt").string(),
-                      std::ios::binary)
+        std::ofstream(
+            (ZT_Test::sourceDir() / "Content/Vorn/Pulsemire/Scripts/Pulsemire.txt").string(),
+            std::ios::binary)
             << saved;
         return;
     }
     for (const std::string* s : {&saved, &savedBySecond})
-        EXPECT_TRUE(*s == text) << "the save differs from the shipped script; first difference at "
-                                << std::mismatch(s->begin(), s->end(), text.begin(), text.end()).first -
-                                       s->begin();
+        EXPECT_TRUE(*s == text)
+            << "the save differs from the shipped script; first difference at "
+            << std::mismatch(s->begin(), s->end(), text.begin(), text.end()).first - s->begin();
 }
 
 // One control of each module, edited as a press or drag would: the value
@@ -207,8 +210,9 @@ TEST(MainScript, AnEditThroughOneControlOfEachModuleReachesTheEngine) {
         ASSERT_GE(port, 0);
         const ZT_parameter* p = control->getPort(port)->parameter;
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(mainScriptParamName(*editor.engine, editor.engine->getParamInfo(p->ParamID, false)),
-                  std::string(c.module) + ":" + c.parameter);
+        EXPECT_EQ(
+            mainScriptParamName(*editor.engine, editor.engine->getParamInfo(p->ParamID, false)),
+            std::string(c.module) + ":" + c.parameter);
         float value = c.value;
         control->changeParameterValue(port, &value);
         EXPECT_FLOAT_EQ(editor.engine->getParameterValue(p->ParamID, false), c.value);
@@ -301,9 +305,9 @@ TEST(MainScript, TheBrowserPageHoldsTheWholeBrowserAndATaggerPerGroup) {
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->foundChildren(), 24);
     using Binding = std::pair<const char*, const char*>;
-    for (const auto& [tagger, meta] : {Binding{"Tagger Character", "MetaCha"},
-                                       Binding{"Tagger Features", "MetaF"},
-                                       Binding{"Tagger Categories", "MetaCat"}}) {
+    for (const auto& [tagger, meta] :
+         {Binding{"Tagger Character", "MetaCha"}, Binding{"Tagger Features", "MetaF"},
+          Binding{"Tagger Categories", "MetaCat"}}) {
         ZT_ViewControl* c = mainScriptControl(editor, tagger);
         ASSERT_NE(c, nullptr) << tagger;
         const ZT_parameter* p = c->getNumPorts() > 0 ? c->getPort(0)->parameter : nullptr;
@@ -494,15 +498,19 @@ TEST(MainScript, TheWindowSizesReadAsSizesAndChoosingOneResizesTheEditor) {
 // its button stays in reach).
 TEST(MainScript, TheGlobalButtonsOpenTheirPanes) {
     ZT_ControlsTest::ScriptEngineEditor editor(mainScriptText(), ZT_STAGED_PRODUCT_DATA, false);
-    for (const auto& [button, pane] : {std::pair<const char*, const char*>{"MIDI Button", "MidiAssignPane"},
-                                       {"Settings Button", "PreferencesPane"},
-                                       {"MIDI Learn Button", "MidiLearnPane"}}) {
-        auto* b = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), button));
-        auto* p = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), pane));
+    for (const auto& [button, pane] :
+         {std::pair<const char*, const char*>{"MIDI Button", "MidiAssignPane"},
+          {"Settings Button", "PreferencesPane"},
+          {"MIDI Learn Button", "MidiLearnPane"}}) {
+        auto* b = dynamic_cast<ZT_ViewControl*>(
+            ZT_ViewMan::findViewNode(editor.vm->getRootControl(), button));
+        auto* p = dynamic_cast<ZT_ViewControl*>(
+            ZT_ViewMan::findViewNode(editor.vm->getRootControl(), pane));
         ASSERT_NE(b, nullptr);
         ASSERT_NE(p, nullptr);
         ASSERT_FALSE(p->isVisible(false)) << pane;
-        vec2 at = {b->getBounds().x + b->getBounds().w / 2, b->getBounds().y + b->getBounds().h / 2};
+        vec2 at = {b->getBounds().x + b->getBounds().w / 2,
+                   b->getBounds().y + b->getBounds().h / 2};
         ZT_ViewControl* hit = editor.vm->getRootControl()->getControlInPoint(at, false, nullptr);
         EXPECT_EQ(hit, b) << (hit != nullptr ? hit->getName() : "none");
         editor.vm->handleMouseDown(&at, 0);

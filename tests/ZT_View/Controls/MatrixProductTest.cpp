@@ -39,7 +39,8 @@ struct MatrixEditor {
         ZT_ControlFactories::provideControlFactories();
         engine = std::make_unique<ZT_Test::MatrixTestProduct>();
         engine->engage();
-        if (!state.empty()) engine->setStateInfo(state.data(), static_cast<int32_t>(state.size()), 0);
+        if (!state.empty())
+            engine->setStateInfo(state.data(), static_cast<int32_t>(state.size()), 0);
         door = std::make_unique<ZT_View_EngineInterface>(engine.get());
         ZT_ProcessDescription description = *engine->getProcessDescription();
         description.editorEnabled = 0;
@@ -55,7 +56,8 @@ struct MatrixEditor {
             knob->connectParameterPort(0, door->getParamInfo(cutoff(), false));
             assigner = dynamic_cast<ZT_View_ModAssigner*>(make("ModAssigner", {120, 20, 64, 12}));
             assigner->setProperty("ModSource", 0, "LFO 1");
-            table = dynamic_cast<ZT_View_ModulationTable*>(make("ModulationTable", {10, 100, 430, 12}));
+            table =
+                dynamic_cast<ZT_View_ModulationTable*>(make("ModulationTable", {10, 100, 430, 12}));
             table->setProperty("watchedModSource", 1, "LFO 1");
         };
         vm->setUpGUI(data.path().string());
@@ -87,8 +89,9 @@ struct MatrixEditor {
     vec2 tableCell(int32_t column, int32_t place) {
         AbstractTableColumn* c = table->getColumns()[static_cast<size_t>(column)];
         const ZT_Rect b = table->getBounds();
-        return {b.x + c->getOffsetX() + c->getWidth() / 2,
-                b.y + table->headerOffsetY + place * table->getRowPitch() + table->getRowUnit() / 2};
+        return {
+            b.x + c->getOffsetX() + c->getWidth() / 2,
+            b.y + table->headerOffsetY + place * table->getRowPitch() + table->getRowUnit() / 2};
     }
     void click(vec2 p) {
         vm->handleMouseDown(&p, 0);
@@ -130,7 +133,8 @@ TEST(MatrixProduct, TheAssignmentListsFollowTheMatrixModules) {
     const int32_t groups = e.vm->countUndoGroups();
     e.matrix().matrices[2].clearSlot(1);
     e.vm->closeUndoGroup();
-    for (const char* stem : stems) EXPECT_EQ(e.engine->value(std::string("MM3:") + stem + "2"), 0) << stem;
+    for (const char* stem : stems)
+        EXPECT_EQ(e.engine->value(std::string("MM3:") + stem + "2"), 0) << stem;
     EXPECT_EQ(e.engine->value("MM3:Dest1"), pitch) << "the first slot stays";
     EXPECT_EQ(e.vm->countUndoGroups(), groups + 1);
     e.vm->undo();

@@ -43,7 +43,8 @@ struct MetaRangeEditor {
         e.door().setValue(cut, 100);
         pan = e.door().addParameter("Syn", "Pan", k_float, -24, 24, 0);
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
-            range = ControlsEditor::make<ZT_View_MetaRange>(v, root, "MetaRange", {20, 20, 167, 167});
+            range =
+                ControlsEditor::make<ZT_View_MetaRange>(v, root, "MetaRange", {20, 20, 167, 167});
         });
         range->setEditFlags(editMode ? ZT_ViewControl::kEditMode : 0);
         ZT_View_MetaRange::presetStep() = 0;

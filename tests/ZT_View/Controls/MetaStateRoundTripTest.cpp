@@ -26,7 +26,8 @@ void metaStateAxes(ZT_AudioMan& engine) {
 }
 
 ZT_View_MetaRange* metaStateRange(ZT_ControlsTest::ScriptEngineEditor& e) {
-    return dynamic_cast<ZT_View_MetaRange*>(ZT_ViewMan::findViewNode(e.vm->getRootControl(), "Range"));
+    return dynamic_cast<ZT_View_MetaRange*>(
+        ZT_ViewMan::findViewNode(e.vm->getRootControl(), "Range"));
 }
 
 }  // namespace

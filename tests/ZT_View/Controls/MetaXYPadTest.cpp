@@ -54,11 +54,11 @@ TEST(MetaXYPad, TheAxisStepFollowsTheRangeTableAtItsBoundaries) {
     };
     // The X and Y rows differ only between 500 and 6400.
     const Row rows[] = {
-        {20000, 200, 200}, {10001, 200, 200}, {10000, 100, 100}, {6401, 100, 100},
-        {6400, 100, 20},   {5000, 50, 20},    {2500, 10, 20},    {1500, 10, 10},
-        {640, 10, 4},      {500, 4, 4},       {191, 4, 4},       {190, 2, 2},
-        {131, 2, 2},       {130, 1, 1},       {127, 1, 1},       {75, 1, 1},
-        {74, 0.4f, 0.4f},  {24, 0.4f, 0.4f},  {16, 0.4f, 0.4f},  {15, 0.2f, 0.2f},
+        {20000, 200, 200}, {10001, 200, 200},    {10000, 100, 100}, {6401, 100, 100},
+        {6400, 100, 20},   {5000, 50, 20},       {2500, 10, 20},    {1500, 10, 10},
+        {640, 10, 4},      {500, 4, 4},          {191, 4, 4},       {190, 2, 2},
+        {131, 2, 2},       {130, 1, 1},          {127, 1, 1},       {75, 1, 1},
+        {74, 0.4f, 0.4f},  {24, 0.4f, 0.4f},     {16, 0.4f, 0.4f},  {15, 0.2f, 0.2f},
         {8, 0.2f, 0.2f},   {7.9f, 0.04f, 0.04f}, {1, 0.04f, 0.04f},
     };
     for (const Row& r : rows) {
@@ -180,8 +180,8 @@ TEST(MetaXYPad, SelectionToXBindsTheFirstPortsOfUpToFourSelectedControls) {
     ControlsEditor e;
     std::vector<int32_t> params;
     for (int32_t i = 0; i < 6; ++i)
-        params.push_back(e.door().addParameter("S", ("P" + std::to_string(i)).c_str(), k_float,
-                                               0, 1, 0));
+        params.push_back(
+            e.door().addParameter("S", ("P" + std::to_string(i)).c_str(), k_float, 0, 1, 0));
     const int32_t old = e.door().addParameter("S", "Old", k_float, 0, 1, 0);
     ZT_View_MetaXY* pad = nullptr;
     std::vector<ZT_ViewControl*> others;
@@ -223,8 +223,11 @@ TEST(MetaXYPad, ModeZeroWritesNoOwnLinesButTheChangedProperties) {
               std::string::npos);
     m.pad->setProperty("displayMode", 0, "2");
     const std::string two = ZT_ControlsTest::controlLines(m.pad, false);
-    const char* order[] = {"displayMode' id='0' value='2'", "displayLineWidth' id='0' value='1.500000'",
-                           "displayPaddingHigh", "displayPaddingSides", "controlSensitivityX",
+    const char* order[] = {"displayMode' id='0' value='2'",
+                           "displayLineWidth' id='0' value='1.500000'",
+                           "displayPaddingHigh",
+                           "displayPaddingSides",
+                           "controlSensitivityX",
                            "controlSensitivityY"};
     size_t at = 0;
     for (const char* key : order) {

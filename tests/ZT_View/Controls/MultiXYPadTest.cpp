@@ -31,7 +31,8 @@ ZT_Commands::NamedCommand namedCommand(uint32_t word, const char* name) {
     return r;
 }
 
-std::vector<uint8_t> commandBlock(const std::vector<ZT_Commands::NamedCommand>& records, size_t extra = 0) {
+std::vector<uint8_t> commandBlock(const std::vector<ZT_Commands::NamedCommand>& records,
+                                  size_t extra = 0) {
     std::vector<uint8_t> block(records.size() * 32 + extra, 0);
     if (!records.empty()) std::memcpy(block.data(), records.data(), records.size() * 32);
     return block;
@@ -173,12 +174,15 @@ TEST(MultiXYPad, AllowDisableMakesOffHandlesUngrabbableAndOffersTheEnableEntries
         m.e.press(c);
         m.e.drag({c.x + 20, c.y});
         m.e.release({c.x + 20, c.y});
-        EXPECT_EQ(m.e.door().value(m.x[1]) != -2.0f, !allow) << "grabbable only without Allow Disable";
+        EXPECT_EQ(m.e.door().value(m.x[1]) != -2.0f, !allow)
+            << "grabbable only without Allow Disable";
         m.e.vm->answerMenuWith("Enable XY2");
         m.pad->mouseDown({60, 110}, ZT_Modifier::Control);
         const auto& menus = m.e.vm->getShownMenus();
         ASSERT_FALSE(menus.empty());
-        EXPECT_EQ(std::find(menus.back().begin(), menus.back().end(), "Enable XY2") != menus.back().end(), allow);
+        EXPECT_EQ(
+            std::find(menus.back().begin(), menus.back().end(), "Enable XY2") != menus.back().end(),
+            allow);
         EXPECT_FLOAT_EQ(m.e.door().value(m.state[1]), allow ? 1 : 0) << "the entry switches it on";
     }
 }
@@ -194,16 +198,29 @@ TEST(NamedCommands, RecordsBuildTheMenuTree) {
     const Row rows[] = {
         {{namedCommand(1, "A"), namedCommand(2, "B"), namedCommand(kEndOfList, "C"),
           namedCommand(3, "D"), namedCommand(4, "E")},
-         0, "A B", "the end record stops the list"},
+         0,
+         "A B",
+         "the end record stops the list"},
         {{namedCommand(kOpensSubmenu, "Tools"), namedCommand(1, "Reset"),
           namedCommand(2 | (1 << kCloseShift), "Copy"), namedCommand(3, "Paste")},
-         0, "Tools[Reset Copy] Paste", "a close count after an action"},
+         0,
+         "Tools[Reset Copy] Paste",
+         "a close count after an action"},
         {{namedCommand(kOpensSubmenu | (1 << kCloseShift), "Empty"), namedCommand(1, "After")},
-         0, "Empty[] After", "an opening with a close count is an empty submenu"},
-        {{namedCommand(kSeparator | kOpensSubmenu, "x"), namedCommand(1, "A")}, 0, "- A",
+         0,
+         "Empty[] After",
+         "an opening with a close count is an empty submenu"},
+        {{namedCommand(kSeparator | kOpensSubmenu, "x"), namedCommand(1, "A")},
+         0,
+         "- A",
          "separator before submenu"},
-        {{namedCommand(1, "A"), namedCommand(2, "B")}, 6, "A B", "70 bytes: two records, 6 ignored"},
-        {{namedCommand(1 | (3 << kCloseShift), "A"), namedCommand(2, "B")}, 0, "A B",
+        {{namedCommand(1, "A"), namedCommand(2, "B")},
+         6,
+         "A B",
+         "70 bytes: two records, 6 ignored"},
+        {{namedCommand(1 | (3 << kCloseShift), "A"), namedCommand(2, "B")},
+         0,
+         "A B",
          "a close count with no submenu open closes nothing"},
     };
     for (const Row& row : rows) {

@@ -30,8 +30,8 @@ bool menuHas(const std::vector<std::string>& shown, const std::string& title) {
 TEST(ParameterMenus, KnobSwitchAndDialOfferTheParameterItemsAndAssignTo) {
     const struct {
         const char* type;
-        bool nameMenu;   // the knob's port 1 bound: its value names come first
-        bool assign;     // "assign to" (the rotary switch's Part has none)
+        bool nameMenu;  // the knob's port 1 bound: its value names come first
+        bool assign;    // "assign to" (the rotary switch's Part has none)
         const char* first;
     } rows[] = {
         {"Knob", false, true, "Lock"},
@@ -56,7 +56,8 @@ TEST(ParameterMenus, KnobSwitchAndDialOfferTheParameterItemsAndAssignTo) {
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
             control = ControlsEditor::make<ZT_ViewControl>(v, root, row.type, {20, 20, 48, 48});
             control->connectParameterPort(0, e.parameter(value));
-            if (std::string(row.type) == "RadiusDial") control->connectParameterPort(1, e.parameter(second));
+            if (std::string(row.type) == "RadiusDial")
+                control->connectParameterPort(1, e.parameter(second));
             if (row.nameMenu) control->connectParameterPort(1, e.parameter(names));
         });
         ASSERT_NE(control, nullptr);

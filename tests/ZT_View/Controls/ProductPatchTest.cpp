@@ -100,7 +100,8 @@ struct ProductPatchEditor {
     }
     float value(const char* module, const char* parameter) {
         ZT_parameter* p = door->findParameter(module, parameter);
-        return p != nullptr ? *static_cast<const float*>(door->getParameterValue(p->ParamID)) : -1.0f;
+        return p != nullptr ? *static_cast<const float*>(door->getParameterValue(p->ParamID))
+                            : -1.0f;
     }
     std::string state() {
         int32_t length = 0;
@@ -121,8 +122,8 @@ TEST(ProductCables, EverySelectorHasASocketAndEverySourceAnOutlet) {
     ZT_parameter* selector = e.door->findParameter("PhsIV", "OutSrc1");
     ASSERT_NE(selector, nullptr);
     std::set<std::string> sources;
-    for (int32_t v = static_cast<int32_t>(selector->minValue) + 1; v <= static_cast<int32_t>(selector->maxValue);
-         ++v) {
+    for (int32_t v = static_cast<int32_t>(selector->minValue) + 1;
+         v <= static_cast<int32_t>(selector->maxValue); ++v) {
         float value = static_cast<float>(v);
         char text[32] = {};
         e.door->getParameterValue(selector->ParamID, &value, text, sizeof text);
@@ -178,7 +179,8 @@ TEST(ProductCables, EverySelectorHasASocketAndEverySourceAnOutlet) {
 // sound for edited). Over the default patch (one cable, its colour stored)
 // and over the cable fixture.
 TEST(ProductCables, OpeningTheEditorLeavesTheSavedStateAsItWas) {
-    const std::string cables = ZT_Test::readFile(ZT_Test::sourceDir() / "tests/tools/editorshot/Cables.vpt");
+    const std::string cables =
+        ZT_Test::readFile(ZT_Test::sourceDir() / "tests/tools/editorshot/Cables.vpt");
     for (const std::string* patch : {static_cast<const std::string*>(nullptr), &cables}) {
         SCOPED_TRACE(patch == nullptr ? "default patch" : "Cables.vpt");
         ProductPatchEditor e(patch, false);
@@ -230,8 +232,11 @@ TEST(ProductCables, CablesHangersAndColoursComeBackInAFreshEngineAndEditor) {
     // The filter's first frequency input from the LFO; the second hangs
     // from it; a clone into the first mixer's first input; the envelope
     // into the routing's inverter, recoloured by a click.
-    const Cable cables[4] = {{"Filt1", "FMSrc1"}, {"Filt1", "FMSrc2"}, {"Multi1", "In1A"}, {"PhsIV", "InvSrc1"}};
-    const auto socketOf = [](const Cable& c) { return std::string(c.module) + " " + c.parameter + " Socket"; };
+    const Cable cables[4] = {
+        {"Filt1", "FMSrc1"}, {"Filt1", "FMSrc2"}, {"Multi1", "In1A"}, {"PhsIV", "InvSrc1"}};
+    const auto socketOf = [](const Cable& c) {
+        return std::string(c.module) + " " + c.parameter + " Socket";
+    };
     std::string saved;
     float values[4] = {};
     int32_t colours[4] = {};
@@ -297,10 +302,12 @@ namespace {
 // less under the orange of a held one.
 int keyboardBlueAt(ProductPatchEditor& e, ZT_View_Keyboard& keys, float x, float y) {
     const ZT_Rect root = e.vm->getRootControl()->getBounds();
-    std::unique_ptr<ZT_Context> c(e.vm->createGraphicsContext(static_cast<int32_t>(root.w), static_cast<int32_t>(root.h)));
+    std::unique_ptr<ZT_Context> c(
+        e.vm->createGraphicsContext(static_cast<int32_t>(root.w), static_cast<int32_t>(root.h)));
     c->clear();
     keys.draw(c.get());
-    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(c->getPixelStride()) + static_cast<size_t>(x);
+    const size_t at =
+        static_cast<size_t>(y) * static_cast<size_t>(c->getPixelStride()) + static_cast<size_t>(x);
     return c->getPixels()[at * 4 + 2];
 }
 
@@ -401,7 +408,8 @@ TEST(ProductScope, TheScopeShowsTheTraceTheEngineCaptured) {
     int lowest = 255, highest = 0;
     for (int32_t i = 0; i < 512; ++i) {
         const float expected = h - 2.0f - static_cast<float>(bytes[i]) * (h - 4.0f) / 255.0f;
-        ASSERT_NEAR(scope->points()[i].y, expected, 2.5f) << "point " << i << " byte " << int(bytes[i]);
+        ASSERT_NEAR(scope->points()[i].y, expected, 2.5f)
+            << "point " << i << " byte " << int(bytes[i]);
         lowest = std::min(lowest, int(bytes[i]));
         highest = std::max(highest, int(bytes[i]));
     }

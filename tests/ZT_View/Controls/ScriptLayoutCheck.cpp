@@ -168,9 +168,7 @@ std::string checkScriptLayout(ZT_ViewMan& vm, float scale, float slack, ZT_ViewC
     const std::vector<LayoutText> texts = collectLayoutTexts(vm, &frames, under);
     std::string faults;
     const std::string at = " at scale " + layoutNumber(scale) + "\n";
-    auto quoted = [](const LayoutText& t) {
-        return "'" + t.text + "' of " + t.control;
-    };
+    auto quoted = [](const LayoutText& t) { return "'" + t.text + "' of " + t.control; };
     for (const LayoutText& t : texts) {
         const ZT_Rect &b = t.box, &p = t.place;
         // Wider (or taller) than the place: cut whatever the alignment.
@@ -259,8 +257,10 @@ std::string checkScriptLayout(ZT_ViewMan& vm, float scale, float slack, ZT_ViewC
         for (size_t j = i + 1; j < texts.size(); ++j) {
             const LayoutText &a = texts[i], &b = texts[j];
             if (a.control == b.control) continue;
-            const float w = std::min(a.box.x + a.box.w, b.box.x + b.box.w) - std::max(a.box.x, b.box.x);
-            const float h = std::min(a.box.y + a.box.h, b.box.y + b.box.h) - std::max(a.box.y, b.box.y);
+            const float w =
+                std::min(a.box.x + a.box.w, b.box.x + b.box.w) - std::max(a.box.x, b.box.x);
+            const float h =
+                std::min(a.box.y + a.box.h, b.box.y + b.box.h) - std::max(a.box.y, b.box.y);
             if (w <= slack || h <= slack) continue;
             const std::string pair = quoted(a) + " overlaps " + quoted(b);
             if (faults.find(pair) == std::string::npos)

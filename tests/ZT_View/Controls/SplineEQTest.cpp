@@ -53,14 +53,17 @@ struct SplineEQEditor {
     SplineEQEditor() {
         for (int32_t b = 0; b < 4; ++b) {
             const std::string n = std::to_string(b + 1);
-            port[b] = e.door().addParameter("S", ("F" + n).c_str(), k_float, 0, 120, 36.0f + 12 * b);
+            port[b] =
+                e.door().addParameter("S", ("F" + n).c_str(), k_float, 0, 120, 36.0f + 12 * b);
             port[8 + b] = e.door().addParameter("S", ("G" + n).c_str(), k_float, -12, 12, 0);
             port[16 + b] = e.door().addParameter("S", ("Q" + n).c_str(), k_float, 0, 100, 50);
         }
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
-            view = ControlsEditor::make<ZT_View_SplineEQ>(v, root, "SplineEQ_View", {0, 0, 400, 200});
+            view =
+                ControlsEditor::make<ZT_View_SplineEQ>(v, root, "SplineEQ_View", {0, 0, 400, 200});
             for (int32_t b = 0; b < 4; ++b)
-                for (int32_t k : {b, 8 + b, 16 + b}) view->connectParameterPort(k, e.parameter(port[k]));
+                for (int32_t k : {b, 8 + b, 16 + b})
+                    view->connectParameterPort(k, e.parameter(port[k]));
             view->setEditFlags(0);
         });
     }
@@ -93,14 +96,17 @@ TEST(SplineEQ, BiquadsResponsesTanAndSplineMatchNumpyAndScipy) {
         std::vector<float> db;
         for (float f : frequencies) db.push_back(M::responseDb(s, f));
         char head[200];
-        std::snprintf(head, sizeof head, "%s{\"type\":%d,\"frequency\":%.9g,\"gain\":%.9g,\"q\":%.9g,",
-                      &b == bands ? "" : ",", b.type, double(b.frequency), double(b.gain), double(b.q));
+        std::snprintf(
+            head, sizeof head, "%s{\"type\":%d,\"frequency\":%.9g,\"gain\":%.9g,\"q\":%.9g,",
+            &b == bands ? "" : ",", b.type, double(b.frequency), double(b.gain), double(b.q));
         char coefficients[300];
-        std::snprintf(coefficients, sizeof coefficients, "\"coefficients\":[%.17g,%.17g,%.17g,%.17g,%.17g,%.17g],",
-                      s.b0, s.b1, s.b2, s.a0, s.a1, s.a2);
+        std::snprintf(coefficients, sizeof coefficients,
+                      "\"coefficients\":[%.17g,%.17g,%.17g,%.17g,%.17g,%.17g],", s.b0, s.b1, s.b2,
+                      s.a0, s.a1, s.a2);
         json += head;
         json += coefficients;
-        json += "\"frequencies\":" + splineNumbers(frequencies) + ",\"db\":" + splineNumbers(db) + "}";
+        json +=
+            "\"frequencies\":" + splineNumbers(frequencies) + ",\"db\":" + splineNumbers(db) + "}";
     }
     std::vector<float> u, tans;
     for (float f : frequencies) {
@@ -129,11 +135,12 @@ TEST(SplineEQ, BiquadsResponsesTanAndSplineMatchNumpyAndScipy) {
         std::string knotText = "[";
         for (size_t i = 0; i < knots.size(); ++i) {
             char k[64];
-            std::snprintf(k, sizeof k, "%s[%.9g,%.9g]", i ? "," : "", double(knots[i].x), double(knots[i].y));
+            std::snprintf(k, sizeof k, "%s[%.9g,%.9g]", i ? "," : "", double(knots[i].x),
+                          double(knots[i].y));
             knotText += k;
         }
-        json += std::string(variant ? "," : "") + "{\"knots\":" + knotText + "],\"x\":" + splineNumbers(xs) +
-                ",\"y\":" + splineNumbers(ys) + "}";
+        json += std::string(variant ? "," : "") + "{\"knots\":" + knotText +
+                "],\"x\":" + splineNumbers(xs) + ",\"y\":" + splineNumbers(ys) + "}";
     }
     json += "]}";
     ZT_Test::TempDir dir;
@@ -148,7 +155,8 @@ TEST(SplineEQ, BiquadsResponsesTanAndSplineMatchNumpyAndScipy) {
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) answer += buffer;
     const int status = pclose(pipe);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "numpy or scipy missing: " << answer;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "numpy or scipy missing: " << answer;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << answer;
     RecordProperty("oracle", answer);
     // Measured: the rational tan within 4.3e-7 of numpy's over 20 Hz to
@@ -217,7 +225,8 @@ TEST(SplineEQ, HostValuesUnderThePointerAreKeptUntilItLeaves) {
 TEST(SplineEQ, ADrawAfterTheFirstAllocatesNothing) {
     SplineEQEditor s;
     // Fills, curves and handles in colours, so that every path is drawn.
-    for (int32_t slot = 0; slot < 15; ++slot) s.view->setProperty("colours", slot, slot % 2 ? "orange" : "white");
+    for (int32_t slot = 0; slot < 15; ++slot)
+        s.view->setProperty("colours", slot, slot % 2 ? "orange" : "white");
     for (int32_t b = 0; b < 4; ++b) {
         float gain = b % 2 ? -6.0f : 9.0f;
         s.view->setParameterValue(8 + b, &gain);

@@ -49,7 +49,8 @@ struct WavetableEditor {
         ZT_ControlFactories::provideControlFactories();
         engine = std::make_unique<ZT_Test::WavetableTestProduct>();
         engine->engage();
-        if (!state.empty()) engine->setStateInfo(state.data(), static_cast<int32_t>(state.size()), 0);
+        if (!state.empty())
+            engine->setStateInfo(state.data(), static_cast<int32_t>(state.size()), 0);
         folder = *SFindDirectoryForProduct(ZT_FolderType::Wavetables, ZT_FolderDomain::Local,
                                            engine->getProcessDescription(),
                                            ZT_FolderCreateMode::CreateIfMissing);
@@ -101,8 +102,10 @@ struct WavetableEditor {
     // Opens the menu with a click (upper or lower half) and chooses `title`
     // (nothing when empty); the entries shown.
     std::vector<std::string> choose(const std::string& title, bool upperHalf = false) {
-        if (title.empty()) vm->answerMenuWithNothing();
-        else vm->answerMenuWith(title);
+        if (title.empty())
+            vm->answerMenuWithNothing();
+        else
+            vm->answerMenuWith(title);
         const size_t shown = vm->getShownMenus().size();
         vec2 p = {60, upperHalf ? 25.0f : 40.0f};
         vm->handleMouseDown(&p, 0);
@@ -122,8 +125,8 @@ struct WavetableEditor {
     }
 };
 
-const std::vector<std::string> kLibrary = {"b.wav", "A.wav", "c/x.WAV", "c/y.vrm", "d/z.VRM",
-                                           "d/q.Wav", "c/notes.txt"};
+const std::vector<std::string> kLibrary = {"b.wav",   "A.wav",   "c/x.WAV",    "c/y.vrm",
+                                           "d/z.VRM", "d/q.Wav", "c/notes.txt"};
 
 }  // namespace
 
@@ -131,9 +134,9 @@ TEST(WavetableSelector, MenuListsTheTreeAndAChoiceReachesTheEngine) {
     WavetableEditor e(kLibrary);
     // Files first, then the folders as submenus; the commands after them.
     const std::vector<std::string> menu = e.choose("y.vrm");
-    EXPECT_EQ(menu, (std::vector<std::string>{"A.wav", "b.wav", "c", "x.WAV", "y.vrm", "d",
-                                              "z.VRM", "-", "Refresh Wavetables",
-                                              "Show in Finder", "Unload Current"}));
+    EXPECT_EQ(menu,
+              (std::vector<std::string>{"A.wav", "b.wav", "c", "x.WAV", "y.vrm", "d", "z.VRM", "-",
+                                        "Refresh Wavetables", "Show in Finder", "Unload Current"}));
     EXPECT_EQ(e.current(), "c/y.vrm");
     EXPECT_EQ(std::string(e.engineRecord().tag, 4), "rDFS");
     EXPECT_EQ(e.engineRecord().source, ZT_WavetableFileRecord::kWavetableFolder);
@@ -260,8 +263,10 @@ TEST(WavetableSelector, UnloadCurrentSendsNothingLoaded) {
     e.selector->updateDisplayTexts();
     EXPECT_EQ(e.selector->upperLine(), "<formula>");
     EXPECT_EQ(e.selector->lowerLine(), "sin(x)*cos(3*x)...");
-    e.receive(ZT_WavetableFileRecord::make("sin(x)*cos(3*x)+\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-                                           "zzzz", 0, 3));
+    e.receive(
+        ZT_WavetableFileRecord::make("sin(x)*cos(3*x)+\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                                     "zzzz",
+                                     0, 3));
     e.selector->updateDisplayTexts();
     EXPECT_EQ(e.selector->lowerLine(), "sin(x)*cos(3*x)+\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9...");
     ZT_WavetableFileRecord embedded = ZT_WavetableFileRecord::make("c/x.WAV", 6, 0);
@@ -279,15 +284,14 @@ TEST(WavetableSelector, AnInstallRescansTheFolder) {
         << "scanned once, kept";
     // What the preset list sends after an install reaches the selector.
     e.vm->getPresetEditor()->sendViewManagerMessage(kMessageContentInstalled, 0, nullptr);
-    EXPECT_EQ(e.choose("fresh.wav"), (std::vector<std::string>{"a.wav", "new", "fresh.wav", "-",
-                                                               "Refresh Wavetables",
-                                                               "Show in Finder",
-                                                               "Unload Current"}));
+    EXPECT_EQ(e.choose("fresh.wav"),
+              (std::vector<std::string>{"a.wav", "new", "fresh.wav", "-", "Refresh Wavetables",
+                                        "Show in Finder", "Unload Current"}));
     EXPECT_EQ(e.current(), "new/fresh.wav");
     // A menu served by the host's loop can be answered after a rescan
     // freed its nodes: such a choice is dropped, its node never touched.
-    WaveTableTree* stale = ZT_WavetableLibrary::currentTree()->findByFullPath(
-        (e.folder / "a.wav").string());
+    WaveTableTree* stale =
+        ZT_WavetableLibrary::currentTree()->findByFullPath((e.folder / "a.wav").string());
     ASSERT_NE(stale, nullptr);
     e.choose("");  // the selector's menu, built from this tree
     e.vm->getPresetEditor()->sendViewManagerMessage(kMessageContentInstalled, 0, nullptr);
@@ -356,8 +360,8 @@ TEST(WavetableSelector, TheChoiceTravelsInTheStateTextToAFreshEngine) {
 // the process.
 TEST(WavetableSelectorLargeLibrary, ManyFoldersListFoldersAboveAndOneFolderBelow) {
     std::vector<std::string> files = {"top.wav"};
-    for (int i = 0; i < 121; ++i) files.push_back("f" + std::to_string(1000 + i) + "/t" +
-                                                  std::to_string(i) + ".wav");
+    for (int i = 0; i < 121; ++i)
+        files.push_back("f" + std::to_string(1000 + i) + "/t" + std::to_string(i) + ".wav");
     files.push_back("f1000/u.wav");
     WavetableEditor e(files);
     ASSERT_TRUE(ZT_WavetableLibrary::isLargeLibrary());
@@ -372,9 +376,9 @@ TEST(WavetableSelectorLargeLibrary, ManyFoldersListFoldersAboveAndOneFolderBelow
     EXPECT_EQ(folders.size(), 1u + 121u + 4u) << "the root, 121 folders, the commands";
     EXPECT_TRUE(e.selector->isBrowsing());
     EXPECT_EQ(e.selector->browsedFolderName(), "f1000");
-    EXPECT_EQ(e.choose("u.wav"), (std::vector<std::string>{"t0.wav", "u.wav", "-",
-                                                           "Refresh Wavetables", "Show in Finder",
-                                                           "Unload Current"}));
+    EXPECT_EQ(e.choose("u.wav"),
+              (std::vector<std::string>{"t0.wav", "u.wav", "-", "Refresh Wavetables",
+                                        "Show in Finder", "Unload Current"}));
     EXPECT_EQ(e.current(), "f1000/u.wav");
     EXPECT_FALSE(e.selector->isBrowsing());
 

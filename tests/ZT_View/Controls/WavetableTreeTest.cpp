@@ -63,8 +63,9 @@ void makeOverlongChain(const fs::path& base) {
 TEST(WavetableTree, FilesThenFoldersEachSortedOnlyWavetablesKept) {
     ZT_Test::TempDir dir;
     const fs::path root = dir.path();
-    for (const char* name : {"b.wav", "A.wav", "f.WAV", "g.vrm", "h.VRM", "E.Wav", "i.Vrm", ".wav",
-                             "notes.txt", "c/x.wav", "d/readme.txt", "d/e/more.txt", "m/n/deep.vrm"})
+    for (const char* name :
+         {"b.wav", "A.wav", "f.WAV", "g.vrm", "h.VRM", "E.Wav", "i.Vrm", ".wav", "notes.txt",
+          "c/x.wav", "d/readme.txt", "d/e/more.txt", "m/n/deep.vrm"})
         touch(root / name);
     fs::create_directories(root / "empty");
     ASSERT_EQ(::mkfifo((root / "pipe.wav").c_str(), 0644), 0);
@@ -76,9 +77,8 @@ TEST(WavetableTree, FilesThenFoldersEachSortedOnlyWavetablesKept) {
     EXPECT_STREQ(tree->getClassName(), "Wavetables");
     // Mixed-case extensions, other files, a pipe and folders without a
     // wavetable below them are left out; a link to a file is that file.
-    EXPECT_EQ(childNames(tree.get()), (std::vector<std::string>{"A.wav", "b.wav", "f.WAV",
-                                                                "g.vrm", "h.VRM", "link.wav",
-                                                                "c/", "m/"}));
+    EXPECT_EQ(childNames(tree.get()), (std::vector<std::string>{"A.wav", "b.wav", "f.WAV", "g.vrm",
+                                                                "h.VRM", "link.wav", "c/", "m/"}));
     EXPECT_EQ(counts.files, 8);
     EXPECT_EQ(counts.folders, 3) << "c, m and m/n";
 
@@ -86,7 +86,8 @@ TEST(WavetableTree, FilesThenFoldersEachSortedOnlyWavetablesKept) {
     ASSERT_NE(deep, nullptr);
     EXPECT_EQ(deep->getRelativePath(), "m/n/deep.vrm");
     EXPECT_EQ(deep->getFullPath(), (root / "m/n/deep.vrm").string());
-    EXPECT_EQ(tree->findByFullPath(root.string() + "//m/./n/deep.vrm"), deep) << "compared as paths";
+    EXPECT_EQ(tree->findByFullPath(root.string() + "//m/./n/deep.vrm"), deep)
+        << "compared as paths";
     EXPECT_EQ(tree->findByFullPath(root.string()), tree.get());
     EXPECT_EQ(tree->findByFullPath((root / "m/n/gone.vrm").string()), nullptr);
     EXPECT_EQ(tree->findByFullPath("/elsewhere/A.wav"), nullptr);
@@ -184,16 +185,36 @@ TEST(WavetableTree, NameOrderMatchesUnicodedataAndStrxfrm) {
     // Precomposed and decomposed forms of the same letters, upper and lower
     // case, accents on both sides of plain letters, digits and signs.
     const std::vector<std::string> names = {
-        "\xC3\xA9" "a.wav",   "e\xCC\x81" "b.wav", "Ea.wav",  "eb.wav",  "Zed.wav",  "a.wav",
-        "B.wav",              "\xC3\x85ngstr.wav", "A\xCC\x8Angstr.wav", "angstr.wav", "10.wav",
-        "9.wav",              "_x.wav",            "\xC3\xA9" ".wav",    "e\xCC\x81" ".wav",
-        "\xC3\xB1o.wav",      "N\xCC\x83" "o.wav", "Nz.wav",  "\xC3\x9F.wav", "ss.wav"};
+        "\xC3\xA9"
+        "a.wav",
+        "e\xCC\x81"
+        "b.wav",
+        "Ea.wav",
+        "eb.wav",
+        "Zed.wav",
+        "a.wav",
+        "B.wav",
+        "\xC3\x85ngstr.wav",
+        "A\xCC\x8Angstr.wav",
+        "angstr.wav",
+        "10.wav",
+        "9.wav",
+        "_x.wav",
+        "\xC3\xA9"
+        ".wav",
+        "e\xCC\x81"
+        ".wav",
+        "\xC3\xB1o.wav",
+        "N\xCC\x83"
+        "o.wav",
+        "Nz.wav",
+        "\xC3\x9F.wav",
+        "ss.wav"};
     ZT_Test::TempDir locales;
     // en_US with its real collation, built for this test (the machine may
     // have only C.UTF-8); when that fails the test runs under C.UTF-8 only.
-    const bool haveEnglish =
-        ZT_Test::runProgram({"localedef", "-i", "en_US", "-f", "UTF-8",
-                             (locales.path() / "en_US.UTF-8").string()}) == 0;
+    const bool haveEnglish = ZT_Test::runProgram({"localedef", "-i", "en_US", "-f", "UTF-8",
+                                                  (locales.path() / "en_US.UTF-8").string()}) == 0;
     std::vector<std::string> tried = {"C.UTF-8"};
     if (haveEnglish) tried.push_back("en_US.UTF-8");
     const char* oldLocpath = std::getenv("LOCPATH");
@@ -209,8 +230,10 @@ TEST(WavetableTree, NameOrderMatchesUnicodedataAndStrxfrm) {
         std::vector<std::string> sorted = names;
         std::sort(sorted.begin(), sorted.end(), WaveTableTree::lessByName);
         std::locale::global(previous);
-        if (oldLocpath != nullptr) setenv("LOCPATH", savedLocpath.c_str(), 1);
-        else unsetenv("LOCPATH");
+        if (oldLocpath != nullptr)
+            setenv("LOCPATH", savedLocpath.c_str(), 1);
+        else
+            unsetenv("LOCPATH");
 
         const std::vector<std::string> oracle = pythonOrder(names, name, path);
         EXPECT_NE(oracle, names) << "the names are not in order already";

@@ -33,9 +33,9 @@
 #include <utility>
 #include <vector>
 
+using ZT_Test::menuHas;
 using ZT_Test::TestViewMan;
 using ZT_Test::ToolsEditor;
-using ZT_Test::menuHas;
 
 TEST(EditorRoot, SnapsWithinEightOfAGridLineOnlyWhileTheGridIsShown) {
     ToolsEditor e;
@@ -76,7 +76,9 @@ TEST(EditorRoot, GridLinesNeedTwoColumnsAndEveryFourthIsStronger) {
     std::unique_ptr<ZT_Context> c(e.vm->createGraphicsContext(30, 100));
     c->clear();
     root.drawAfterChildren(c.get());
-    auto alphaAt = [&](int x, int y) { return c->getPixels()[(y * c->getPixelStride() + x) * 4 + 3]; };
+    auto alphaAt = [&](int x, int y) {
+        return c->getPixels()[(y * c->getPixelStride() + x) * 4 + 3];
+    };
     EXPECT_EQ(alphaAt(20, 50), 0) << "one column only: no vertical lines";
     EXPECT_GT(alphaAt(10, 20), 0) << "horizontal lines at 20, 40, 60, 80";
     // Line 4 (y = 80) is drawn with alpha 0x80, line 1 with 0x30.
@@ -117,9 +119,14 @@ TEST(EditorRoot, MenuEntriesActAndKeyEntriesReachTheViewManagerAsKeys) {
         int32_t key;
         uint32_t modifiers;
     };
-    const KeyCase keys[] = {{"Inspector", 'i', 0}, {"ColurLab", 'c', 0}, {"TreeView", 't', 0},
-                            {"Transform", 'x', 0}, {"ShapeLab", 's', 0}, {"Undo", 'u', ZT_Modifier::Command},
-                            {"Redo", 'r', ZT_Modifier::Command}, {"Delete Selection", 8, 0},
+    const KeyCase keys[] = {{"Inspector", 'i', 0},
+                            {"ColurLab", 'c', 0},
+                            {"TreeView", 't', 0},
+                            {"Transform", 'x', 0},
+                            {"ShapeLab", 's', 0},
+                            {"Undo", 'u', ZT_Modifier::Command},
+                            {"Redo", 'r', ZT_Modifier::Command},
+                            {"Delete Selection", 8, 0},
                             {"+", '+', 0}};
     for (const KeyCase& k : keys) {
         SCOPED_TRACE(k.title);
@@ -189,7 +196,8 @@ TEST(EditorRoot, InspectorFieldsEditTheRootsValuesAndTheTransformUsesThem) {
 
 TEST(EditMenus, HueFieldRecomputesRgbAsColorsysAndPastesOnlyAfterACopy) {
     ToolsEditor e;
-    auto* field = dynamic_cast<ZT_View_EditMenus*>(e.add("EditMenus", {300, 10, 64, 12}, "Hue", false));
+    auto* field =
+        dynamic_cast<ZT_View_EditMenus*>(e.add("EditMenus", {300, 10, 64, 12}, "Hue", false));
     ASSERT_NE(field, nullptr);
     struct Case {
         float r, g, b;
@@ -230,7 +238,8 @@ TEST(EditMenus, HueFieldRecomputesRgbAsColorsysAndPastesOnlyAfterACopy) {
 
 TEST(ColourLab, ShowsRgbaAndStepsThroughTheColoursWithTheWheel) {
     ToolsEditor e;
-    auto* lab = dynamic_cast<ZT_View_ColourView*>(e.add("ColourView", {10, 10, 100, 100}, "Lab", false));
+    auto* lab =
+        dynamic_cast<ZT_View_ColourView*>(e.add("ColourView", {10, 10, 100, 100}, "Lab", false));
     ASSERT_NE(lab, nullptr);
     auto* red = new ZT_Colour(e.vm, "pure red", 0xFF0000FF);
     e.vm->addColour(red);
@@ -255,7 +264,8 @@ TEST(ColourLab, ShowsRgbaAndStepsThroughTheColoursWithTheWheel) {
 
 TEST(ColourLab, MenuOffersElementsOnlyForGradientsAndRenamesInOneLine) {
     ToolsEditor e;
-    auto* lab = dynamic_cast<ZT_View_ColourView*>(e.add("ColourView", {10, 10, 100, 100}, "Lab", false));
+    auto* lab =
+        dynamic_cast<ZT_View_ColourView*>(e.add("ColourView", {10, 10, 100, 100}, "Lab", false));
     // No colour yet: a plain click opens the menu instead of switching to HSV.
     e.vm->answerMenuWith("create new Colour");
     lab->mouseDown({20, 20}, 0);
@@ -285,7 +295,8 @@ TEST(ColourLab, MenuOffersElementsOnlyForGradientsAndRenamesInOneLine) {
 
 TEST(ColourLab, TheMainEditorKeepsItsColourWhenAskedForOneOutsideTheScript) {
     ToolsEditor e;
-    auto* lab = dynamic_cast<ZT_View_ColourView*>(e.add("ColourView", {10, 10, 100, 100}, "Lab", false));
+    auto* lab =
+        dynamic_cast<ZT_View_ColourView*>(e.add("ColourView", {10, 10, 100, 100}, "Lab", false));
     lab->setProperty("MainEditor", 0, "YES");
     auto* mine = new ZT_Colour(e.vm, "mine", 0x336699FF);
     e.vm->addColour(mine);
@@ -368,7 +379,8 @@ TEST(PaneDrag, TheOldPlaceIsRepaintedWithTheWholeCaption) {
 
 TEST(ShapeLab, LaysOutPreviewsAndAStripAndDragsAParameterCell) {
     ToolsEditor e;
-    auto* lab = dynamic_cast<ZT_View_ShapeView*>(e.add("ShapeEditView", {50, 20, 300, 100}, "Lab", false));
+    auto* lab =
+        dynamic_cast<ZT_View_ShapeView*>(e.add("ShapeEditView", {50, 20, 300, 100}, "Lab", false));
     ASSERT_NE(lab, nullptr);
     EXPECT_EQ(lab->getPreview(0).x, 50.0f);
     EXPECT_EQ(lab->getPreview(1).x, 158.0f);
@@ -413,7 +425,8 @@ TEST(ShapeLab, ANewLolliRectOffersFourColourMenusAndFeedsTheColourViews) {
     for (int i = 1; i <= 2; ++i)
         views.push_back(e.add("ColourView", {10.0f + 40 * i, 200, 32, 32},
                               ("*i*Col_Co" + std::to_string(i)).c_str(), false));
-    auto* lab = dynamic_cast<ZT_View_ShapeView*>(e.add("ShapeEditView", {50, 20, 300, 100}, "Lab", false));
+    auto* lab =
+        dynamic_cast<ZT_View_ShapeView*>(e.add("ShapeEditView", {50, 20, 300, 100}, "Lab", false));
     e.vm->answerMenuWith("Lolli Rect");
     lab->mouseDown({60, 40}, 0);
     auto* lolli = dynamic_cast<ZT_LolliRect*>(lab->getShape());
@@ -530,11 +543,12 @@ TEST(PaneMenus, SaveToFileWritesThePaneBesideTheMainScriptButNeverOverAScriptOfT
     rig.writeScript("EditorSetup.txt", "// panes\n");
     const std::string defaultScript = "INCLUDE filename='TestProduct.txt'\n";
     rig.writeScript("TestProductdefault.txt", defaultScript);
-    rig.writeScript("TestProduct.txt",
-                    "CONTROL type='Pane' name='Extra' bounds='0 0 100 100' parent='root'\n"
-                    "CONTROL type='TestControl' name='inner' bounds='5 5 20 20' parent='Extra'\n"
-                    "CONTROL type='Pane' name='default' bounds='0 0 100 100' parent='root'\n"
-                    "CONTROL type='TestControl' name='inner2' bounds='5 5 20 20' parent='default'\n");
+    rig.writeScript(
+        "TestProduct.txt",
+        "CONTROL type='Pane' name='Extra' bounds='0 0 100 100' parent='root'\n"
+        "CONTROL type='TestControl' name='inner' bounds='5 5 20 20' parent='Extra'\n"
+        "CONTROL type='Pane' name='default' bounds='0 0 100 100' parent='root'\n"
+        "CONTROL type='TestControl' name='inner2' bounds='5 5 20 20' parent='default'\n");
     TestViewMan& vm = rig.openReadingScripts();
     auto saveToFile = [&](const char* pane) {
         auto* p = dynamic_cast<ZT_View_Pane*>(ZT_ViewMan::findViewNode(vm.getRootControl(), pane));

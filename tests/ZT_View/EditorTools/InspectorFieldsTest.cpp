@@ -50,19 +50,48 @@ TEST(InspectorFields, IntegerFieldsByRangeAndNames) {
     };
     const Case cases[] = {
         {"third entry of 2..5", 2, 5, four, 2,
-         [&] { e.choose("four", [&] { field->mouseDown({310, 15}, 0); }); }, 4, "four"},
-        {"0..1 toggles without names", 0, 1, {}, 0, [&] { field->mouseDown({310, 15}, 0); }, 1, "1"},
-        {"0..1 toggles with names", 0, 1, onOff, 1, [&] { field->mouseDown({310, 15}, 0); }, 0, "off"},
-        {"12 pixels up: +2", 8, 32, {}, 20,
+         [&] { e.choose("four", [&] {
+                   field->mouseDown({310, 15}, 0);
+               }); }, 4, "four"},
+        {"0..1 toggles without names",
+         0,
+         1,
+         {},
+         0,
+         [&] {
+             field->mouseDown({310, 15}, 0);
+         },
+         1,
+         "1"},
+        {"0..1 toggles with names", 0, 1, onOff, 1,
+         [&] {
+             field->mouseDown({310, 15}, 0);
+         },
+         0, "off"},
+        {"12 pixels up: +2",
+         8,
+         32,
+         {},
+         20,
          [&] {
              field->mouseDown({310, 20}, 0);
              field->mouseDrag({310, 8}, 0);
          },
-         22, "22"},
-        {"the wheel stops at the maximum", 8, 32, {}, 30, [&] { field->mouseWheel(5, 0); }, 32, "32"},
+         22,
+         "22"},
+        {"the wheel stops at the maximum",
+         8,
+         32,
+         {},
+         30,
+         [&] { field->mouseWheel(5, 0); },
+         32,
+         "32"},
         {"a value past a short list", 0, 4, two, 3, [] {}, 3, "3"},
         {"a short list's menu offers every value", 0, 4, two, 0,
-         [&] { e.choose("4", [&] { field->mouseDown({310, 15}, 0); }); }, 4, "4"},
+         [&] { e.choose("4", [&] {
+                   field->mouseDown({310, 15}, 0);
+               }); }, 4, "4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,7 +111,8 @@ TEST(InspectorFields, IntegerFieldsByRangeAndNames) {
 TEST(InspectorFields, PropertyFieldsByType) {
     ToolsEditor e;
     ZT_View_EditMenus* field = addField(e, "Prop");
-    auto* owner = dynamic_cast<ZT_Test::TestControl*>(e.add("TestControl", {20, 20, 40, 30}, "Owner", false));
+    auto* owner =
+        dynamic_cast<ZT_Test::TestControl*>(e.add("TestControl", {20, 20, 40, 30}, "Owner", false));
     float fine = 0.25f, coarse = 0.5f;
     bool flag = false;
     static const char kNames[][32] = {"low", "high", ""};
@@ -212,7 +242,8 @@ TEST(InspectorFields, TheInspectorFillsClonesAndHidesRows) {
         };
         inspector = pane("*i*Inspector", {250, 0, 150, 300}, main);
         ZT_View_Pane* colours = pane("*i*ColoursRider", {250, 0, 150, 20}, inspector);
-        field("*i*CtrlColour0", {300, 20, 90, 16}, pane("*i*CtrlColours", {250, 20, 150, 20}, colours));
+        field("*i*CtrlColour0", {300, 20, 90, 16},
+              pane("*i*CtrlColours", {250, 20, 150, 20}, colours));
         ZT_View_Pane* props = pane("*i*CtrlRider", {250, 100, 150, 20}, inspector);
         field("*i*CtrlName", {300, 120, 90, 16}, pane("*i*CtrlProps", {250, 120, 150, 20}, props));
     });

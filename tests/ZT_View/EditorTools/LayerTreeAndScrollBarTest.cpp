@@ -147,7 +147,8 @@ TEST(LayerTree, DropsLandBeforeIntoOrAfterByTheHalfRowAndNeverInTheirOwnSubtree)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TreeEditor e;
-        e.drag({{120, TreeEditor::rowY(c.fromRow, 0.5f)}, {120, TreeEditor::rowY(c.toRow, c.fraction)}});
+        e.drag({{120, TreeEditor::rowY(c.fromRow, 0.5f)},
+                {120, TreeEditor::rowY(c.toRow, c.fraction)}});
         EXPECT_EQ(layerRows(*e.view), c.rows);
         // The move is one undo step.
         if (std::string(c.rows) != "A F .F1 .F2 B ") {
@@ -184,7 +185,8 @@ TEST(LayerTree, ShiftClickOnASelectedRowDeselectsWithoutAMove) {
 
 TEST(LayerTree, ScrollingPastTheEndKeepsTheLastRowAtTheBottom) {
     TreeEditor e;
-    for (int i = 0; i < 6; ++i) e.tree.b->addSibling(LayerTree::image(("X" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 6; ++i)
+        e.tree.b->addSibling(LayerTree::image(("X" + std::to_string(i)).c_str()));
     // 11 rows, 5 visible: the first row is at most 6.
     e.view->mouseWheel(-20, 0);
     EXPECT_EQ(e.view->getFirstRow(), 6);

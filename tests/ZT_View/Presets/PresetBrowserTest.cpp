@@ -38,7 +38,8 @@
 namespace {
 
 struct BrowserRig {
-    explicit BrowserRig(ZT_Rect bounds = {0, 200, 600, 110}, int32_t columns = 4) : views(options()) {
+    explicit BrowserRig(ZT_Rect bounds = {0, 200, 600, 110}, int32_t columns = 4)
+        : views(options()) {
         ZT_Test::addSearchFolders(*views.list, *views.database);
         ZT_ViewMan* vm = views.vm;
         browser = static_cast<ZT_View_PresetBrowser*>(ZT_View_PresetBrowser::create(vm, &bounds));
@@ -53,11 +54,15 @@ struct BrowserRig {
             return c;
         };
         const ZT_Rect r{0, 200, 100, 100};
-        ZT_ViewControl* tree = add(browser, ZT_Layout::Stack::create(vm, &r), "_PresetManagerStack");
+        ZT_ViewControl* tree =
+            add(browser, ZT_Layout::Stack::create(vm, &r), "_PresetManagerStack");
         add(browser, ZT_Layout::Stack::create(vm, &r), "_PresetSelectorStack");
-        ZT_ViewControl* info = add(browser, ZT_Layout::Stack::create(vm, &r), "_PresetInspectorStack");
-        ZT_ViewControl* treeFrame = add(tree, ZT_Layout::Stack::create(vm, &r), "_PresetManagerFrameStack");
-        ZT_ViewControl* filterFrame = add(tree, ZT_Layout::Stack::create(vm, &r), "_TagFilterFrameStack");
+        ZT_ViewControl* info =
+            add(browser, ZT_Layout::Stack::create(vm, &r), "_PresetInspectorStack");
+        ZT_ViewControl* treeFrame =
+            add(tree, ZT_Layout::Stack::create(vm, &r), "_PresetManagerFrameStack");
+        ZT_ViewControl* filterFrame =
+            add(tree, ZT_Layout::Stack::create(vm, &r), "_TagFilterFrameStack");
         add(treeFrame, ZT_Layout::Stack::create(vm, &r), "_DisplayRootStack");
         add(filterFrame, ZT_View_TagFilter::create(vm, &r), "_TagFilterView 1");
         add(info, ZT_View_PresetInspector::create(vm, &r), "_PresetInspectorView");
@@ -78,9 +83,11 @@ struct BrowserRig {
     std::vector<std::string> history() {
         settle();
         std::vector<std::string> rows;
-        std::istringstream lines(views.lib.shell(
-            "SELECT ifnull(searchString,'') || '|' || ifnull(tagsIncluded,'') || '|' || "
-            "ifnull(allInGroup,'') FROM searchHistory ORDER BY ID;").value_or(""));
+        std::istringstream lines(
+            views.lib
+                .shell("SELECT ifnull(searchString,'') || '|' || ifnull(tagsIncluded,'') || '|' || "
+                       "ifnull(allInGroup,'') FROM searchHistory ORDER BY ID;")
+                .value_or(""));
         for (std::string line; std::getline(lines, line);) rows.push_back(line);
         return rows;
     }
@@ -89,7 +96,8 @@ struct BrowserRig {
             [&] { return views.database->pendingWrites() == 0; }, 60.0));
     }
     void message(int32_t id, int32_t argument = 0) {
-        browser->receiveMessage(nullptr, id, argument, const_cast<char*>(views.list->moduleName.c_str()));
+        browser->receiveMessage(nullptr, id, argument,
+                                const_cast<char*>(views.list->moduleName.c_str()));
     }
 
     ZT_PresetViewsTest::PresetViewsRig views;
@@ -162,10 +170,11 @@ TEST(PresetBrowser, TheSearchLifeCycleAsTheSearchHistoryShowsIt) {
         r.views.database->savedSearches()->addSearch("bass", {bright}, {});
     ASSERT_TRUE(saved);
     r.views.list->handleSearchListChanged(r.views.database.get());
-    PresetFolder* folder = PresetFolder::visit(r.views.list->rootFolder.get(), [&](PresetFolder* f) {
-        auto* s = dynamic_cast<PresetSearchItemFolder*>(f);
-        return s != nullptr && s->searchItem == saved;
-    });
+    PresetFolder* folder =
+        PresetFolder::visit(r.views.list->rootFolder.get(), [&](PresetFolder* f) {
+            auto* s = dynamic_cast<PresetSearchItemFolder*>(f);
+            return s != nullptr && s->searchItem == saved;
+        });
     ASSERT_NE(folder, nullptr);
     r.views.list->setSelectedFolder(folder, true);
     r.message(kMessageSelectedFolderChanged);
@@ -330,7 +339,9 @@ TEST(PresetBrowser, SearchTextsThatLookLikeSqlStayLiteral) {
     b.textInputChanged(b.getSearchField(), "Acid", false);
     EXPECT_EQ(r.views.displayedNames(), std::vector<std::string>{"Acid Line"});
     r.settle();
-    EXPECT_EQ(r.views.lib.shell("PRAGMA integrity_check; SELECT count(*) > 0 FROM presets;").value_or(""), "ok\n1\n");
+    EXPECT_EQ(
+        r.views.lib.shell("PRAGMA integrity_check; SELECT count(*) > 0 FROM presets;").value_or(""),
+        "ok\n1\n");
 }
 
 }  // namespace
@@ -350,7 +361,8 @@ struct ScriptedBrowser {
         ZT_PresetViewsTest::PresetViewsOptions o;
         o.categories = 3;
         o.gscale = gscale;
-        o.script = ZT_Test::readFile(ZT_Test::sourceDir() / "tests/ZT_View/Presets/scripts/PresetBrowser.txt");
+        o.script = ZT_Test::readFile(ZT_Test::sourceDir() /
+                                     "tests/ZT_View/Presets/scripts/PresetBrowser.txt");
         return o;
     }
     template <class T>
@@ -395,10 +407,11 @@ TEST(PresetBrowser, TheScriptFixtureBuildsAllTwentyFourChildrenAndPaintsInBothMo
         bool search;
         const char* golden;
     };
-    for (const Row& row : {Row{0.0f, false, "ZT_View/Presets/goldens/browser-directory-scale1.png"},
-                           Row{10.0f, false, "ZT_View/Presets/goldens/browser-directory-scale2.png"},
-                           Row{0.0f, true, "ZT_View/Presets/goldens/browser-search-scale1.png"},
-                           Row{10.0f, true, "ZT_View/Presets/goldens/browser-search-scale2.png"}}) {
+    for (const Row& row :
+         {Row{0.0f, false, "ZT_View/Presets/goldens/browser-directory-scale1.png"},
+          Row{10.0f, false, "ZT_View/Presets/goldens/browser-directory-scale2.png"},
+          Row{0.0f, true, "ZT_View/Presets/goldens/browser-search-scale1.png"},
+          Row{10.0f, true, "ZT_View/Presets/goldens/browser-search-scale2.png"}}) {
         SCOPED_TRACE(row.golden);
         ScriptedBrowser s(row.gscale);
         ASSERT_NE(s.browser, nullptr);
@@ -433,7 +446,8 @@ TEST(PresetBrowser, TheScriptFixtureBuildsAllTwentyFourChildrenAndPaintsInBothMo
         EXPECT_EQ(columns[1].column->getBounds().x, 164);
         EXPECT_EQ(columns[0].column->getBounds().h, 272);
         EXPECT_EQ(s.child<ZT_ViewControl>("_TagFilterFrameStack")->isVisible(false), row.search);
-        EXPECT_EQ(s.child<ZT_ViewControl>("_PresetManagerFrameStack")->isVisible(false), !row.search);
+        EXPECT_EQ(s.child<ZT_ViewControl>("_PresetManagerFrameStack")->isVisible(false),
+                  !row.search);
         EXPECT_TRUE(ZT_Test::matchesGolden(row.golden, picture));
     }
 }
@@ -459,7 +473,8 @@ TEST(PresetBrowser, ViewMenuPathMenuAndRestoreLabel) {
     vm.answerMenuWith("Show Preset Info");
     EXPECT_TRUE(b.performMenu(pi, s.centreOf("_ViewMenuButtonPI"), 0).handled);
     EXPECT_EQ(browserMenuShown(vm),
-              (std::vector<std::string>{"Show Preset Info (checked)", "Show Tags In Preset Info (checked)"}));
+              (std::vector<std::string>{"Show Preset Info (checked)",
+                                        "Show Tags In Preset Info (checked)"}));
     EXPECT_EQ(weights(), (std::vector<int32_t>{1, 3, 0}));
     EXPECT_TRUE(ps->isVisible(false));
     EXPECT_FALSE(pi->isVisible(false));
@@ -469,7 +484,8 @@ TEST(PresetBrowser, ViewMenuPathMenuAndRestoreLabel) {
     EXPECT_TRUE(none.handled);
     EXPECT_FALSE(none.track);
     EXPECT_EQ(browserMenuShown(vm),
-              (std::vector<std::string>{"Show Preset Info", "Show Tags In Preset Info (checked) (disabled)"}));
+              (std::vector<std::string>{"Show Preset Info",
+                                        "Show Tags In Preset Info (checked) (disabled)"}));
     vm.answerMenuWith("Show Preset Info");
     b.performMenu(ps, s.centreOf("_ViewMenuButtonPS"), 0);
     EXPECT_EQ(weights(), (std::vector<int32_t>{1, 2, 1}));
@@ -483,7 +499,8 @@ TEST(PresetBrowser, ViewMenuPathMenuAndRestoreLabel) {
     list.setDisplayRootFolder(s.views.folder("/Local/Bass"), true);
     s.views.tick();
     EXPECT_TRUE(rootStack->isVisible(false));
-    EXPECT_EQ(std::string(s.child<ZT_View_Label>("_DisplayPathLabel")->getText()), list.displayRootPath);
+    EXPECT_EQ(std::string(s.child<ZT_View_Label>("_DisplayPathLabel")->getText()),
+              list.displayRootPath);
     vm.answerMenuWith("Local");
     b.mouseDown(s.centreOf("_DisplayPathLabel"), ZT_Modifier::Control);
     EXPECT_EQ(vm.getShownMenus().back(), (std::vector<std::string>{"Bass", "Local", "/"}));

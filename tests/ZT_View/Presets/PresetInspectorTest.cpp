@@ -33,8 +33,10 @@ namespace {
 using InspectorTestButton = ZT_StateButton::Control;
 
 struct InspectorRig {
-    explicit InspectorRig(std::vector<std::string> extraFiles = {}) : views(options(std::move(extraFiles))) {
-        const char* const names[] = {"MetaA", "MetaB", "MetaD", "MetaH", "MetaCat", "MetaF", "MetaCha"};
+    explicit InspectorRig(std::vector<std::string> extraFiles = {})
+        : views(options(std::move(extraFiles))) {
+        const char* const names[] = {"MetaA",   "MetaB", "MetaD",  "MetaH",
+                                     "MetaCat", "MetaF", "MetaCha"};
         for (const char* n : names)
             ids.push_back(views.rig.door.addParameter("PCore", n, k_complexText, 0, 512, 0));
         // What the engine holds after loading "Acid Line".
@@ -52,12 +54,14 @@ struct InspectorRig {
         views.list->currentPresetName = "Acid Line";
 
         ZT_Rect bounds{380, 0, 220, 600};
-        inspector = static_cast<ZT_View_PresetInspector*>(ZT_View_PresetInspector::create(views.vm, &bounds));
+        inspector = static_cast<ZT_View_PresetInspector*>(
+            ZT_View_PresetInspector::create(views.vm, &bounds));
         ZT_ViewControl* root = views.vm->getRootControl();
         root->addControl(inspector, ZT_ViewControl::kAllLayers, false);
         root->setBounds({0, 0, 600, 600});
         for (int32_t port : {5, 6, 7})
-            inspector->connectParameterPort(port, views.rig.door.getParamInfo(ids[size_t(port - 1)], false));
+            inspector->connectParameterPort(
+                port, views.rig.door.getParamInfo(ids[size_t(port - 1)], false));
         inspector->receiveMessage(nullptr, ZT_ViewMessage_ViewInitialized, 0, nullptr);
     }
     static ZT_PresetViewsTest::PresetViewsOptions options(std::vector<std::string> extraFiles) {
@@ -78,22 +82,28 @@ struct InspectorRig {
     std::vector<std::string> tags(const char* group) {
         std::vector<std::string> out;
         ZT_View_Header* h = inspector->getTagHeader(group);
-        for (ZT_ViewControl* c = h->getFirstChildControl()->getFirstChildControl(); c; c = c->getNextControl())
+        for (ZT_ViewControl* c = h->getFirstChildControl()->getFirstChildControl(); c;
+             c = c->getNextControl())
             out.push_back(static_cast<InspectorTestButton*>(c)->text);
         return out;
     }
     InspectorTestButton* tagButton(const char* group, const std::string& text) {
         ZT_View_Header* h = inspector->getTagHeader(group);
-        for (ZT_ViewControl* c = h->getFirstChildControl()->getFirstChildControl(); c; c = c->getNextControl())
-            if (static_cast<InspectorTestButton*>(c)->text == text) return static_cast<InspectorTestButton*>(c);
+        for (ZT_ViewControl* c = h->getFirstChildControl()->getFirstChildControl(); c;
+             c = c->getNextControl())
+            if (static_cast<InspectorTestButton*>(c)->text == text)
+                return static_cast<InspectorTestButton*>(c);
         return nullptr;
     }
     // The file's meta block entry `key`, as python3 reads it.
     std::string fileMeta(const std::string& key) {
         const std::string command =
             "python3 -c \"import re,sys; t=open(sys.argv[1],encoding='utf-8').read(); "
-            "m=re.search(r'^" + key + ":\\n\\'(.*?)\\'', t, re.M|re.S); "
-            "print(m.group(1) if m else '<none>', end='')\" '" + path + "'";
+            "m=re.search(r'^" +
+            key +
+            ":\\n\\'(.*?)\\'', t, re.M|re.S); "
+            "print(m.group(1) if m else '<none>', end='')\" '" +
+            path + "'";
         std::string out;
         if (FILE* p = popen(command.c_str(), "r")) {
             char buffer[512];
@@ -124,7 +134,8 @@ TEST(PresetInspector, ShowsTheCurrentPresetsRowsTextsAndTags) {
     EXPECT_EQ(r.tags("Character"), (std::vector<std::string>{"Bright", "Hard"}));
     // Headers in capitals; the description wraps, its label whole lines high.
     EXPECT_EQ(i.getDescriptionHeader()->getTitle(), "DESCRIPTION");
-    auto* description = static_cast<ZT_View_Label*>(i.getDescriptionHeader()->getFirstChildControl());
+    auto* description =
+        static_cast<ZT_View_Label*>(i.getDescriptionHeader()->getFirstChildControl());
     const size_t lines = description->getWrappedLines().size();
     EXPECT_GT(lines, 1u);
     EXPECT_EQ(description->getBounds().h, 16.0f * static_cast<float>(lines));
@@ -219,8 +230,9 @@ TEST(PresetInspector, APresetOfAnotherKindHidesTheLowerRows) {
     EXPECT_STREQ(i.getPathLabel()->getText(), record->databaseFolder.c_str());
     EXPECT_FALSE(i.getAuthorLabel()->isVisible(false));
     EXPECT_FALSE(i.getBankLabel()->isVisible(false));
-    for (ZT_View_Header* h : {i.getDescriptionHeader(), i.getUsageHeader(), i.getTagHeader("Categories"),
-                              i.getTagHeader("Features"), i.getTagHeader("Character")})
+    for (ZT_View_Header* h :
+         {i.getDescriptionHeader(), i.getUsageHeader(), i.getTagHeader("Categories"),
+          i.getTagHeader("Features"), i.getTagHeader("Character")})
         EXPECT_FALSE(h->isVisible(false)) << h->getTitle();
 
     list->currentPresetID = r.views.database->findPresetID(r.path);
@@ -291,7 +303,9 @@ TEST(PresetInspector, VisitControlsWalksTheRootItsSubtreeAndTheSiblingsAfterIt) 
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), stack);
     // Pre-order: a header before its content, the content before the next row.
-    const auto at = [&](ZT_ViewControl* c) { return std::find(seen.begin(), seen.end(), c) - seen.begin(); };
+    const auto at = [&](ZT_ViewControl* c) {
+        return std::find(seen.begin(), seen.end(), c) - seen.begin();
+    };
     ZT_View_Header* usage = r.inspector->getUsageHeader();
     EXPECT_LT(at(r.inspector->getDescriptionHeader()), at(usage));
     EXPECT_EQ(at(usage) + 1, at(usage->getFirstChildControl()));
@@ -299,7 +313,8 @@ TEST(PresetInspector, VisitControlsWalksTheRootItsSubtreeAndTheSiblingsAfterIt) 
     seen.clear();
     ZT_View_visitControls(usage, [&](ZT_ViewControl* c) { seen.push_back(c); });
     EXPECT_EQ(std::find(seen.begin(), seen.end(), r.inspector->getNameLabel()), seen.end());
-    EXPECT_NE(std::find(seen.begin(), seen.end(), r.inspector->getTagHeader("Character")), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), r.inspector->getTagHeader("Character")),
+              seen.end());
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ std::vector<std::string> treeRowNames(ZT_View_PresetManager& tree) {
         const ZT_Rect b = tree.getBounds();
         tree.setFirstRow(k);
         const ZT_View_PresetManager::Row row = tree.rowAtPoint({b.x + 1, b.y + 8});
-        names.push_back(std::string(static_cast<size_t>(2 * (row.depth - 1)), ' ') + row.folder->getName());
+        names.push_back(std::string(static_cast<size_t>(2 * (row.depth - 1)), ' ') +
+                        row.folder->getName());
     }
     tree.setFirstRow(0);
     return names;
@@ -95,7 +96,8 @@ TEST(PresetManagerView, DoubleClickSetsTheDisplayRootOnlyWhenAsked) {
     t.folder("/Local")->setExpanded(true);
     tree.invalidateRows();
     const ZT_Rect b = tree.getBounds();
-    const vec2 onBass{b.x + 2 * tree.rowIndentPerLevel + tree.textDistanceToIcon + 4, b.y + 2 * 16 + 8};
+    const vec2 onBass{b.x + 2 * tree.rowIndentPerLevel + tree.textDistanceToIcon + 4,
+                      b.y + 2 * 16 + 8};
     tree.mouseDoubleClick(onBass, 0);
     EXPECT_NE(t.list->displayRootPath, "/Local/Bass");
     tree.doubleClickSetsDisplayRoot = true;
@@ -136,8 +138,9 @@ TEST(PresetManagerView, TheFolderMenuOffersTheEntriesOfTheFolder) {
     tree.mouseDown(treeNamePoint(tree, 2, 2), ZT_Modifier::Control);
     ASSERT_FALSE(t.vm->getShownMenus().empty());
     const std::vector<std::string>& entries = t.vm->getShownMenus().back();
-    for (const char* wanted : {"Refresh", "Create New...", "Rename ...", "Open in Finder",
-                               "Show in Finder", "On Open Expand to", "top level only", "all levels"})
+    for (const char* wanted :
+         {"Refresh", "Create New...", "Rename ...", "Open in Finder", "Show in Finder",
+          "On Open Expand to", "top level only", "all levels"})
         EXPECT_NE(std::find(entries.begin(), entries.end(), wanted), entries.end()) << wanted;
 }
 
@@ -165,7 +168,8 @@ TEST(PresetManagerView, AFailedRefreshShowsOneRefreshFailedBox) {
     PresetViewsRig t;
     ASSERT_TRUE(t.database);
     t.database->connection().exec(
-        "CREATE TRIGGER refuse BEFORE DELETE ON presets BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        "CREATE TRIGGER refuse BEFORE DELETE ON presets BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END;");
     const size_t boxes = t.vm->countQueuedModalBoxes();
     t.list->refreshRequested = true;  // the folder menu's "Refresh"
     t.tree->timer();

@@ -52,9 +52,9 @@ TEST(PresetSelector, TheMenuOfAClickedRowOffersMarksAndItsActions) {
     const std::vector<std::string> entries = menuWithFlags(t);
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.front(), "Mark as Favourite 1");
-    for (const char* wanted : {"Mark as Junk", "Show Junk", "Select All", "Deselect (disabled)",
-                               "Rename...", "Show in Finder", "Show in Browser (disabled)",
-                               "Move to Trash"})
+    for (const char* wanted :
+         {"Mark as Junk", "Show Junk", "Select All", "Deselect (disabled)", "Rename...",
+          "Show in Finder", "Show in Browser (disabled)", "Move to Trash"})
         EXPECT_TRUE(menuHas(entries, wanted)) << wanted;
     EXPECT_TRUE(menuHas(entries, "Duplicate") || menuHas(entries, "Copy to User Folder"));
 }
@@ -69,8 +69,8 @@ TEST(PresetSelector, OnEmptySpaceOnlyTheListEntriesAreEnabled) {
     const std::vector<std::string> entries = menuWithFlags(t);
     for (const char* enabled : {"Select All", "Deselect", "Show Junk", "Show in Finder"})
         EXPECT_TRUE(menuHas(entries, enabled)) << enabled;
-    for (const char* disabled : {"Mark as Junk (disabled)", "Rename... (disabled)",
-                                 "Move to Trash (disabled)"})
+    for (const char* disabled :
+         {"Mark as Junk (disabled)", "Rename... (disabled)", "Move to Trash (disabled)"})
         EXPECT_TRUE(menuHas(entries, disabled)) << disabled;
 }
 

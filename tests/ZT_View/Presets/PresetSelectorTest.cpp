@@ -37,29 +37,46 @@ TEST(PresetSelector, ClicksSelectAndLoadAsTheTableSays) {
     };
     const Case cases[] = {
         {"a plain click loads the row", {{2, 0}}, {"FM Bass"}, "FM Bass"},
-        {"Command adds without loading", {{1, 0}, {3, kCommandSel}}, {"Deep Sub", "Growl Bass"}, "Deep Sub"},
-        {"Command on a selected row takes it out", {{1, 0}, {3, kCommandSel}, {1, kCommandSel}},
-         {"Growl Bass"}, "Deep Sub"},
-        {"Shift below the current preset: the range downwards", {{1, 0}, {4, kShiftSel}},
-         {"Deep Sub", "FM Bass", "Growl Bass", "Pluck Bass"}, "Deep Sub"},
-        {"Shift above it: the range upwards, clicked row last", {{4, 0}, {1, kShiftSel}},
-         {"Pluck Bass", "Growl Bass", "FM Bass", "Deep Sub"}, "Pluck Bass"},
+        {"Command adds without loading",
+         {{1, 0}, {3, kCommandSel}},
+         {"Deep Sub", "Growl Bass"},
+         "Deep Sub"},
+        {"Command on a selected row takes it out",
+         {{1, 0}, {3, kCommandSel}, {1, kCommandSel}},
+         {"Growl Bass"},
+         "Deep Sub"},
+        {"Shift below the current preset: the range downwards",
+         {{1, 0}, {4, kShiftSel}},
+         {"Deep Sub", "FM Bass", "Growl Bass", "Pluck Bass"},
+         "Deep Sub"},
+        {"Shift above it: the range upwards, clicked row last",
+         {{4, 0}, {1, kShiftSel}},
+         {"Pluck Bass", "Growl Bass", "FM Bass", "Deep Sub"},
+         "Pluck Bass"},
         {"Shift on a selected row drops the rows added after it",
          {{1, 0}, {2, kCommandSel}, {4, kCommandSel}, {5, kCommandSel}, {2, kShiftSel}},
-         {"Deep Sub", "FM Bass"}, "Deep Sub"},
+         {"Deep Sub", "FM Bass"},
+         "Deep Sub"},
         {"Shift on the unselected current preset selects that row alone",
-         {{1, 0}, {1, kCommandSel}, {1, kShiftSel}}, {"Deep Sub"}, "Deep Sub"},
+         {{1, 0}, {1, kCommandSel}, {1, kShiftSel}},
+         {"Deep Sub"},
+         "Deep Sub"},
         {"a plain click on one of several selected rows keeps them and loads nothing",
-         {{0, 0}, {2, kShiftSel}, {1, 0}}, {"Acid Line", "Deep Sub", "FM Bass"}, "Acid Line"},
-        {"both Shift and Command count as a plain click", {{1, 0}, {3, kShiftSel | kCommandSel}},
-         {"Growl Bass"}, "Growl Bass"},
+         {{0, 0}, {2, kShiftSel}, {1, 0}},
+         {"Acid Line", "Deep Sub", "FM Bass"},
+         "Acid Line"},
+        {"both Shift and Command count as a plain click",
+         {{1, 0}, {3, kShiftSel | kCommandSel}},
+         {"Growl Bass"},
+         "Growl Bass"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         PresetViewsRig t;
         t.show("/Local/Bass");
         ASSERT_EQ(t.list->displayedPresets.size(), 6u);
-        for (const Click& click : c.clicks) t.selector->mouseDown(t.rowCentre(click.row), click.modifiers);
+        for (const Click& click : c.clicks)
+            t.selector->mouseDown(t.rowCentre(click.row), click.modifiers);
         EXPECT_EQ(t.selectedNames(), c.selected);
         EXPECT_EQ(t.list->currentPresetName, c.current);
     }

@@ -28,7 +28,8 @@ struct TaggerRig {
         param = views.rig.door.addParameter("PCore", parameter, k_complexText, 0, 512, 0);
         path = (views.lib.local / "Bass" / "Acid Line.vpt").string();
         views.list->currentPresetID = views.database->findPresetID(path);
-        tagger = static_cast<ZT_View_PresetTagger*>(ZT_View_PresetTagger::create(views.vm, &bounds));
+        tagger =
+            static_cast<ZT_View_PresetTagger*>(ZT_View_PresetTagger::create(views.vm, &bounds));
         views.vm->getRootControl()->addControl(tagger, ZT_ViewControl::kAllLayers, false);
         tagger->connectParameterPort(0, views.rig.door.getParamInfo(param, false));
     }
@@ -43,7 +44,9 @@ struct TaggerRig {
         views.rig.door.view_setParameter(param, block.data());
         tagger->setParameterValue(0, block.data());
     }
-    std::string engineText() { return static_cast<const char*>(views.rig.door.getParameterValue(param)); }
+    std::string engineText() {
+        return static_cast<const char*>(views.rig.door.getParameterValue(param));
+    }
     const ZT_Tags::Description& tags() const { return views.database->tagDescription(); }
     int64_t tagId(const char* group, const char* tag) const {
         for (const ZT_Tags::Tag& t : tags().findGroup(group)->tags)
@@ -82,7 +85,8 @@ TEST(PresetTagger, CellGeometryFollowsTheLayoutOfTheGroup) {
     for (const Row& row : rows) {
         TaggerRig r(row.parameter, row.bounds);
         SCOPED_TRACE(std::string(row.parameter) + " " + std::to_string(row.index));
-        const ZT_Rect got = row.cell == -1 ? r.tagger->subTagRect(row.index) : r.tagger->cellRect(row.index);
+        const ZT_Rect got =
+            row.cell == -1 ? r.tagger->subTagRect(row.index) : r.tagger->cellRect(row.index);
         EXPECT_FLOAT_EQ(got.x, row.expected.x);
         EXPECT_FLOAT_EQ(got.y, row.expected.y);
         EXPECT_FLOAT_EQ(got.w, row.expected.w);
@@ -116,7 +120,8 @@ TEST(PresetTagger, SubTagsReplaceTheMainTagAndTheLastOneBringsItBack) {
     const int64_t growl = r.tagId("Bass", "Growl Bass");
     const int64_t id = *r.views.list->currentPresetID;
     const auto dbTags = [&] {
-        return r.views.database->getMetaData(id)->tagsByGroup[r.tags().findGroup("Bass")->tagGroupID];
+        return r.views.database->getMetaData(id)
+            ->tagsByGroup[r.tags().findGroup("Bass")->tagGroupID];
     };
     r.tagger->mouseDown(r.centre(r.tagger->cellRect(0)), 0);  // selects Bass
     ASSERT_EQ(r.tagger->getSelectedSubGroup(), 0);
@@ -139,7 +144,8 @@ TEST(PresetTagger, TheEleventhCategoryTagIsRefusedWithOneMessageAndNothingWritte
     const auto subs = ZT_Tags::Description::getChildGroups(r.tags().groups, *categories);
     ASSERT_EQ(subs.size(), 11u);
     r.views.database->removeTag(id, r.tagId("Bass", "Acid Bass"));
-    for (size_t i = 0; i < 10; ++i) ASSERT_TRUE(r.views.database->addTag(id, subs[i]->tags.front().tagID));
+    for (size_t i = 0; i < 10; ++i)
+        ASSERT_TRUE(r.views.database->addTag(id, subs[i]->tags.front().tagID));
     ASSERT_TRUE(r.views.list->writeMetaDataToFile(id));
     std::vector<int64_t> ten;
     for (size_t i = 0; i < 10; ++i) ten.push_back(subs[i]->tags.front().tagID);

@@ -20,10 +20,14 @@ void colourLooksViews(PresetViewsRig& t) {
     t.tree->setColour(vm.getColour("grey60"), ZT_View_PresetManager::kHiliteBack);
     t.tree->setColour(vm.getColour("blue"), ZT_View_PresetManager::kHiliteText);
     using S = ZT_View_PresetSelector;
-    for (const auto& [slot, name] : std::vector<std::pair<int32_t, const char*>>{
-             {S::kBackground, "grey20"}, {S::kText, "white"}, {S::kHiliteBack, "grey60"},
-             {S::kHiliteText, "blue"}, {S::kFavText, "green"}, {S::kFavHiliteBack, "grey40"},
-             {S::kJunkText, "red"}})
+    for (const auto& [slot, name] :
+         std::vector<std::pair<int32_t, const char*>>{{S::kBackground, "grey20"},
+                                                      {S::kText, "white"},
+                                                      {S::kHiliteBack, "grey60"},
+                                                      {S::kHiliteText, "blue"},
+                                                      {S::kFavText, "green"},
+                                                      {S::kFavHiliteBack, "grey40"},
+                                                      {S::kJunkText, "red"}})
         t.selector->setColour(vm.getColour(name), slot);
 }
 
@@ -45,8 +49,8 @@ TEST(PresetViewLooks, TreeAndSelectorAtScalesOneAndTwo) {
         t.folder("/Local")->setExpanded(true);
         t.show("/Local/Bass");
         // Deep Sub a favourite (mark 2), FM Bass junk; Acid Line loaded.
-        for (const auto& [name, mark] : std::vector<std::pair<std::string, int32_t>>{
-                 {"Deep Sub", 2}, {"FM Bass", 0}})
+        for (const auto& [name, mark] :
+             std::vector<std::pair<std::string, int32_t>>{{"Deep Sub", 2}, {"FM Bass", 0}})
             for (PresetListItem& r : t.list->displayedPresets)
                 if (r.record->name == name) {
                     t.database->setFavourite(r.record->presetID, mark);

@@ -57,7 +57,7 @@ struct PresetViewsOptions {
     ZT_Rect selector{170, 0, 200, 160};
     // Every factory preset also in one folder "/Local/All" (48 rows).
     bool allInOne = false;
-    float gscale = 0.0f;  // the editor's GScale: 0 is 100 %, 10 is 200 %
+    float gscale = 0.0f;   // the editor's GScale: 0 is 100 %, 10 is 200 %
     std::string script{};  // the product's main script; empty: none
     // Files of a few bytes made under the local root before the scan
     // (paths relative to it): presets of other kinds.
@@ -93,7 +93,8 @@ struct PresetViewsRig {
                        ZT_Test::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         if (options.script.empty()) {
             vm = &rig.open([&](ZT_Test::TestViewMan& v, ZT_ViewControl* root) {
-                tree = static_cast<ZT_View_PresetManager*>(ZT_View_PresetManager::create(&v, &options.tree));
+                tree = static_cast<ZT_View_PresetManager*>(
+                    ZT_View_PresetManager::create(&v, &options.tree));
                 root->addControl(tree, ZT_ViewControl::kAllLayers, false);
                 selector = static_cast<ZT_View_PresetSelector*>(
                     ZT_View_PresetSelector::create(&v, &options.selector));
@@ -114,8 +115,8 @@ struct PresetViewsRig {
         if (tree != nullptr) tree->setList("Presets", list);
         if (selector != nullptr) selector->setList("Presets", nullptr, list);
         if (!options.script.empty())
-            vm->getRootControl()->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_ViewInitialized, 0,
-                                              &m_openCount);
+            vm->getRootControl()->sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_ViewInitialized,
+                                              0, &m_openCount);
     }
 
     // The main loop's due work, then one frame of the editor.
@@ -146,7 +147,7 @@ struct PresetViewsRig {
     }
 
     ZT_Test::PresetLibrary lib;  // first: its home is the editor's
-    ZT_Test::ViewRig rig;  // after lib: opened in its home
+    ZT_Test::ViewRig rig;        // after lib: opened in its home
     ZT_Test::TestViewMan* vm = nullptr;
     ZT_View_PresetManager* tree = nullptr;
     ZT_View_PresetSelector* selector = nullptr;

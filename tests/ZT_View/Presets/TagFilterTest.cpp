@@ -25,7 +25,8 @@ namespace {
 using TagFilterTestButton = ZT_StateButton::Control;
 
 struct TagFilterCalls : ZT_TagFilterDelegate {
-    void tagFilterChanged(const std::vector<int64_t>& tags, const std::vector<int64_t>& groups) override {
+    void tagFilterChanged(const std::vector<int64_t>& tags,
+                          const std::vector<int64_t>& groups) override {
         ++calls;
         lastTags = tags;
         lastGroups = groups;
@@ -42,7 +43,8 @@ struct TagFilterRig {
         root->addControl(filter, ZT_ViewControl::kAllLayers, false);
         // The editor took the size of the tree and the selector: it grows
         // to hold the filter, so that painting the editor reaches it.
-        root->setBounds({0, 0, bounds.x + bounds.w, std::max(root->getBounds().h, bounds.y + bounds.h)});
+        root->setBounds(
+            {0, 0, bounds.x + bounds.w, std::max(root->getBounds().h, bounds.y + bounds.h)});
         filter->setDelegate(&calls);
         filter->receiveMessage(nullptr, ZT_ViewMessage_ViewInitialized, 0, nullptr);
     }
@@ -61,9 +63,10 @@ struct TagFilterRig {
         return -1;
     }
     static TagFilterTestButton* find(ZT_ViewControl* row, const std::string& text) {
-        for (ZT_ViewControl* c = row != nullptr ? row->getFirstChildControl() : nullptr; c != nullptr;
-             c = c->getNextControl())
-            if (auto* b = dynamic_cast<TagFilterTestButton*>(c); b != nullptr && b->text == text) return b;
+        for (ZT_ViewControl* c = row != nullptr ? row->getFirstChildControl() : nullptr;
+             c != nullptr; c = c->getNextControl())
+            if (auto* b = dynamic_cast<TagFilterTestButton*>(c); b != nullptr && b->text == text)
+                return b;
         return nullptr;
     }
     static std::vector<std::string> texts(ZT_ViewControl* row) {
@@ -83,7 +86,8 @@ struct TagFilterRig {
     }
     // A frame as the platform view paints it: layout clients, then paint.
     void paint() {
-        for (ZT_LayoutClient* c : std::vector<ZT_LayoutClient*>(views.vm->getLayoutClients())) c->layout();
+        for (ZT_LayoutClient* c : std::vector<ZT_LayoutClient*>(views.vm->getLayoutClients()))
+            c->layout();
         views.vm->redrawAll();
         filter->paintTree(views.vm->getGraphicsContext(), nullptr, true, false, false);
     }
@@ -101,11 +105,12 @@ TEST(TagFilter, BuildsTheSectionsOfTheTagSetWithCapitalTitlesAndFavouriteIcons) 
     std::vector<std::string> titles;
     for (ZT_ViewControl* c = f.getMainStack()->getFirstChildControl(); c; c = c->getNextControl())
         titles.push_back(static_cast<ZT_View_Header*>(c)->getTitle());
-    EXPECT_EQ(titles, (std::vector<std::string>{"CATEGORIES", "FEATURES", "CHARACTER", "FAVOURITES"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"CATEGORIES", "FEATURES", "CHARACTER", "FAVOURITES"}));
     EXPECT_EQ(TagFilterRig::texts(f.getSubGroupRow()).size(), 11u);
     EXPECT_EQ(TagFilterRig::texts(f.getSectionRow("Character")),
-              (std::vector<std::string>{"Dark", "Bright", "Soft", "Hard", "Clean", "Dirty", "Static",
-                                        "Moving", "Thin", "Fat"}));
+              (std::vector<std::string>{"Dark", "Bright", "Soft", "Hard", "Clean", "Dirty",
+                                        "Static", "Moving", "Thin", "Fat"}));
     // The alternative name where a tag has one ("Arpeggiated/Arp"): only
     // the favourites' style; features show the plain name.
     EXPECT_NE(TagFilterRig::find(f.getSectionRow("Features"), "Arpeggiated"), nullptr);
@@ -229,7 +234,8 @@ TEST(TagFilter, ListsSetFromOutsideShowTheClickedStatesWithoutCallingTheDelegate
     clicked.click(TagFilterRig::find(clicked.filter->getSectionRow("Features"), "Glide"));
 
     TagFilterRig set;
-    set.filter->receiveMessage(nullptr, ZT_View_TagFilter::kMessageOpenTagSubGroup, static_cast<int32_t>(set.groupId("Pad")), nullptr);
+    set.filter->receiveMessage(nullptr, ZT_View_TagFilter::kMessageOpenTagSubGroup,
+                               static_cast<int32_t>(set.groupId("Pad")), nullptr);
     // Unsorted on purpose: the filter keeps both lists sorted.
     std::vector<int64_t> tags = clicked.filter->getSelectedTags();
     std::reverse(tags.begin(), tags.end());
@@ -239,11 +245,13 @@ TEST(TagFilter, ListsSetFromOutsideShowTheClickedStatesWithoutCallingTheDelegate
     EXPECT_EQ(set.filter->getSelectedTags(), clicked.filter->getSelectedTags());
     const auto states = [](TagFilterRig& r) {
         std::map<std::string, int32_t> s;
-        for (ZT_ViewControl* row : {static_cast<ZT_ViewControl*>(r.filter->getSubGroupRow()),
-                                    static_cast<ZT_ViewControl*>(r.filter->getSectionRow("Features")),
-                                    static_cast<ZT_ViewControl*>(r.filter->getOpenSubGroupRow())})
+        for (ZT_ViewControl* row :
+             {static_cast<ZT_ViewControl*>(r.filter->getSubGroupRow()),
+              static_cast<ZT_ViewControl*>(r.filter->getSectionRow("Features")),
+              static_cast<ZT_ViewControl*>(r.filter->getOpenSubGroupRow())})
             for (ZT_ViewControl* c = row->getFirstChildControl(); c; c = c->getNextControl())
-                s[static_cast<TagFilterTestButton*>(c)->text] = static_cast<TagFilterTestButton*>(c)->state;
+                s[static_cast<TagFilterTestButton*>(c)->text] =
+                    static_cast<TagFilterTestButton*>(c)->state;
         return s;
     };
     EXPECT_EQ(states(set), states(clicked));

@@ -49,7 +49,8 @@ public:
         return true;
     }
     std::vector<std::string> paths;
-    int32_t prepared = 0, exited = 0, drops = 0, affected = 0, operation = 0, allowed = 0, positions = 0;
+    int32_t prepared = 0, exited = 0, drops = 0, affected = 0, operation = 0, allowed = 0,
+            positions = 0;
 };
 
 // A control that starts a drag of one file when pressed.
@@ -110,20 +111,22 @@ struct X11DragEditor {
 TEST(X11EditorDrag, TwoFilesFromGtkReachTheReceiverUnderThePointer) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
-    if (!ZT_Test::haveGtkPeer()) GTEST_SKIP() << "no GTK 3 for python3 (gir1.2-gtk-3.0, python3-gi)";
+    if (!ZT_Test::haveGtkPeer())
+        GTEST_SKIP() << "no GTK 3 for python3 (gir1.2-gtk-3.0, python3-gi)";
     X11DragEditor e;
     ZT_Test::TempDir dir;
     const std::string header = "#cm=main\n#ZT=TestProduct\n";
     const std::string one = dir.write("Bass 1.vpt", header).string();
     const std::string two = dir.write("Lead #2.vpt", header).string();
-    ZT_Test::BackgroundTool peer(ZT_Test::gtkPeerCommand({"source", "600", "100", "150", "150", one, two}));
+    ZT_Test::BackgroundTool peer(
+        ZT_Test::gtkPeerCommand({"source", "600", "100", "150", "150", one, two}));
     ASSERT_TRUE(peer.started());
     e.rig.run(15.0, [&] { return peer.hasLine("READY"); });
     // Each step waits for the other side to have seen the last one (no
     // fixed pauses: under load they are too short).
-    e.pointer({"mousemove", "670", "170", "mousedown", "1", "sleep", "0.1", "mousemove", "650",
-               "170"},
-              [&] { return peer.hasLine("BEGIN"); });
+    e.pointer(
+        {"mousemove", "670", "170", "mousedown", "1", "sleep", "0.1", "mousemove", "650", "170"},
+        [&] { return peer.hasLine("BEGIN"); });
     e.pointer({"mousemove", "300", "100"}, {});
     e.moveTo(100, 100, [&] { return e.receiver->positions > 0; });
     const int32_t seen = e.receiver->positions;
@@ -143,7 +146,8 @@ TEST(X11EditorDrag, TwoFilesFromGtkReachTheReceiverUnderThePointer) {
 TEST(X11EditorDrag, AFileDraggedOutReachesGtkAsACopy) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
-    if (!ZT_Test::haveGtkPeer()) GTEST_SKIP() << "no GTK 3 for python3 (gir1.2-gtk-3.0, python3-gi)";
+    if (!ZT_Test::haveGtkPeer())
+        GTEST_SKIP() << "no GTK 3 for python3 (gir1.2-gtk-3.0, python3-gi)";
     X11DragEditor e;
     ZT_Test::TempDir dir;
     e.source->file = dir.write("My Presets/Pad 3.vpt", "#cm=main\n").string();
@@ -151,9 +155,9 @@ TEST(X11EditorDrag, AFileDraggedOutReachesGtkAsACopy) {
     ASSERT_TRUE(peer.started());
     e.rig.run(15.0, [&] { return peer.hasLine("READY"); });
     std::string line;
-    e.pointer({"mousemove", "300", "100", "mousedown", "1", "sleep", "0.3", "mousemove", "320",
-               "110"},
-              [&] { return e.source->fills > 0; });
+    e.pointer(
+        {"mousemove", "300", "100", "mousedown", "1", "sleep", "0.3", "mousemove", "320", "110"},
+        [&] { return e.source->fills > 0; });
     e.pointer({"mousemove", "660", "170"}, [&] { return peer.hasLine("MOTION 1"); });
     e.pointer({"mousemove", "670", "180"}, [&] { return peer.hasLine("MOTION 2"); });
     e.pointer({"mouseup", "1"}, [&] { return peer.hasLine("DROP", &line); });
@@ -169,9 +173,10 @@ TEST(X11EditorDrag, ADragInsideTheEditorStaysInside) {
     X11DragEditor e;
     ZT_Test::TempDir dir;
     e.source->file = dir.write("Keys.vpt", "#cm=main\n").string();
-    e.pointer({"mousemove", "300", "100", "mousedown", "1", "sleep", "0.3", "mousemove", "280",
-               "110", "sleep", "0.1", "mousemove", "100", "100", "sleep", "0.2", "mousemove", "90",
-               "100", "sleep", "0.2", "mouseup", "1"},
+    e.pointer({"mousemove", "300",       "100",   "mousedown", "1",       "sleep",
+               "0.3",       "mousemove", "280",   "110",       "sleep",   "0.1",
+               "mousemove", "100",       "100",   "sleep",     "0.2",     "mousemove",
+               "90",        "100",       "sleep", "0.2",       "mouseup", "1"},
               [&] { return e.receiver->drops > 0; });
     EXPECT_EQ(e.receiver->drops, 1);
     EXPECT_EQ(e.receiver->paths, (std::vector<std::string>{e.source->file}));

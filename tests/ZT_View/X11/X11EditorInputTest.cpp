@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using ZT_Test::TestControl;
@@ -39,8 +38,8 @@ struct X11InputEditor {
     X11InputRecordingControl* left = nullptr;
     X11InputRecordingControl* right = nullptr;
     X11InputEditor() {
-        parameter = rig.base.door.addParameter("Mod", "P0", k_float, 0, 100, 50,
-                                               ZT_ParamFlag_Automatable);
+        parameter =
+            rig.base.door.addParameter("Mod", "P0", k_float, 0, 100, 50, ZT_ParamFlag_Automatable);
         rig.open([this](X11TestViewMan& vm, ZT_ViewControl* root) {
             const ZT_Rect a = {0, 0, 100, 100}, b = {100, 0, 100, 100};
             left = new X11InputRecordingControl(&vm, &a);
@@ -87,15 +86,15 @@ TEST(X11EditorInput, WheelTurnsDoubleClicksAndRightClicks) {
     X11InputEditor e;
     const std::string id = e.rig.windowId();
     // Wheel up twice over the bound control: +2 each.
-    e.pointer({"mousemove", "--window", id, "30", "30", "click", "--delay", "30", "--repeat", "2",
-               "4"},
-              [&] { return e.left->wheelSteps >= 2; });
+    e.pointer(
+        {"mousemove", "--window", id, "30", "30", "click", "--delay", "30", "--repeat", "2", "4"},
+        [&] { return e.left->wheelSteps >= 2; });
     EXPECT_EQ(e.left->wheelSteps, 2);
     EXPECT_NEAR(e.rig.base.door.value(e.parameter), 54.0f, 0.01f);
     // A double click on the other control.
-    e.pointer({"mousemove", "--window", id, "150", "50", "click", "--repeat", "2", "--delay", "60",
-               "1"},
-              [&] { return e.right->doubleClicks >= 1; });
+    e.pointer(
+        {"mousemove", "--window", id, "150", "50", "click", "--repeat", "2", "--delay", "60", "1"},
+        [&] { return e.right->doubleClicks >= 1; });
     EXPECT_EQ(e.right->doubleClicks, 1);
     EXPECT_EQ(e.right->pressMasks.size(), 1u);  // the first press; the second is the double click
     // A right click: a press with Control, Control not held. (The pause

@@ -56,7 +56,8 @@ public:
     bool menuCommand(const vec2&, int32_t value, int32_t index, ZT_MenuItem* item) override {
         chosen.push_back(index);
         chosenIds.push_back(item != nullptr ? item->id : 0);
-        openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+        openSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
         ticksWhileOpen = timers - ticksAtOpening;
         return true;
     }

@@ -28,7 +28,8 @@ TEST(X11EditorShotShow, OpensTheEditorInAWindowUntilItIsClosed) {
     ASSERT_NE(report.find("editor 320.00 x 200.00 points, 320 x 200 pixels"), std::string::npos)
         << shot.output();
     std::string id;
-    ASSERT_EQ(ZT_Test::runTool({"xdotool", "search", "--sync", "--name", "^Pulsemire$"}, &id, 10.0), 0);
+    ASSERT_EQ(ZT_Test::runTool({"xdotool", "search", "--sync", "--name", "^Pulsemire$"}, &id, 10.0),
+              0);
     id = id.substr(0, id.find('\n'));
     std::string geometry;
     ZT_Test::runTool({"xdotool", "getwindowgeometry", "--shell", id}, &geometry);

@@ -86,7 +86,9 @@ TEST(X11EditorText, AThirtyTwoByteBufferHoldsTenAccentedLetters) {
     // "é" decomposes into 3 bytes (e and the combining accent): 31 bytes
     // hold ten; the eleventh and twelfth are refused.
     ZT_Test::mapEacuteForTyping();
-    e.act({"type", "--delay", "40", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"});
+    e.act({"type", "--delay", "40",
+           "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
+           "\xA9\xC3\xA9"});
     e.act({"key", "Return"});
     EXPECT_EQ(e.field->lastTextInputEnd, 0);
     std::string ten;
@@ -142,9 +144,11 @@ TEST(X11EditorText, TheSingleLineBoxTakesReturnAndItsButtons) {
     // 400 x 300 view, "Cancel" at (96, 72) of its content.
     e.rig.viewMan->openTextInput(e.field, sizeof e.buffer, e.buffer, &e.userData, false);
     const ZT_Rect frame = e.rig.viewMan->getTextInput()->getFrame();
-    const int x = static_cast<int>(frame.x + 9 + 96 + 48), y = static_cast<int>(frame.y + 13 + 72 + 12);
+    const int x = static_cast<int>(frame.x + 9 + 96 + 48),
+              y = static_cast<int>(frame.y + 13 + 72 + 12);
     e.act({"type", "--delay", "30", "zz"});
-    e.act({"mousemove", "--window", e.rig.windowId(), std::to_string(x), std::to_string(y), "click", "1"});
+    e.act({"mousemove", "--window", e.rig.windowId(), std::to_string(x), std::to_string(y), "click",
+           "1"});
     EXPECT_EQ(e.field->lastTextInputEnd, 1);
     EXPECT_EQ(e.text(), "new name");
     EXPECT_FALSE(e.rig.viewMan->isInputBlocked());

@@ -25,7 +25,8 @@ using ZT_Test::X11ViewRig;
 // A few controls of every kind of drawing the view context does: fills,
 // antialiased shapes, text.
 void x11EditorScript(X11TestViewMan& vm, ZT_ViewControl* root) {
-    const ZT_Rect boxes[] = {{0, 0, 300, 200}, {20, 20, 80, 60}, {120, 30, 50, 50}, {40, 110, 200, 60}};
+    const ZT_Rect boxes[] = {
+        {0, 0, 300, 200}, {20, 20, 80, 60}, {120, 30, 50, 50}, {40, 110, 200, 60}};
     for (size_t i = 0; i < 4; ++i) {
         TestControl* c = TestControl::make(vm, boxes[i], i == 0);
         c->fillRgba = i == 0 ? 0x202830FF : (0x3366CCFF + static_cast<uint32_t>(i) * 0x30102000u);

@@ -56,7 +56,8 @@ struct ButtonTestEditor {
                      ControlsEditor::Build more = {}) {
         mode = e.door().addParameter("Sw", "Mode", k_integer, minimum, maximum, value);
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
-            button = ControlsEditor::make<ZT_View_Button>(v, root, "Button On-Off", {20, 20, 40, 16});
+            button =
+                ControlsEditor::make<ZT_View_Button>(v, root, "Button On-Off", {20, 20, 40, 16});
             button->connectParameterPort(0, e.parameter(mode));
             if (more) more(v, root);
         });
@@ -128,7 +129,7 @@ TEST(Button, AClientSetsItsMastersParameterAndShowsOnWhenItMatches) {
     ButtonTestEditor b(0, 3, 0, [&](TestViewMan& v, ZT_ViewControl* root) {
         for (int32_t i = 0; i < 2; ++i)
             clients[i] = ControlsEditor::make<ZT_View_Button>(v, root, "Button On-Off",
-                                                             {20, 50.0f + 20 * i, 40, 16});
+                                                              {20, 50.0f + 20 * i, 40, 16});
     });
     b.button->setProperty("isMaster", 0, "YES");
     for (int32_t i = 0; i < 2; ++i) {
@@ -235,9 +236,8 @@ TEST(Button, TheEnginesMenuIsShownOncePerNewMenu) {
 
 TEST(Button, ItsScriptKeysAreWrittenWithTheirIdsAndReadBack) {
     ZT_ViewControl* pane = nullptr;
-    ButtonTestEditor b(0, 1, 0, [&](TestViewMan& v, ZT_ViewControl* root) {
-        pane = buttonTestPane(v, root);
-    });
+    ButtonTestEditor b(
+        0, 1, 0, [&](TestViewMan& v, ZT_ViewControl* root) { pane = buttonTestPane(v, root); });
     b.button->setProperty("ActionID", 1, "5F6C6E6B");
     b.button->setProperty("PushOnly", 1, "Yes");
     b.button->setProperty("clientpane", 1, "Extra");
@@ -249,16 +249,16 @@ TEST(Button, ItsScriptKeysAreWrittenWithTheirIdsAndReadBack) {
     for (const std::string& line :
          {"name='clientpane' id='1' value='Extra'", "name='ActionID' id='1' value='5F6C6E6B'",
           "name='PushOnly' id='1' value='Yes'"})
-        EXPECT_NE(lines.find("PROPERTY control='" + name + "' " + line), std::string::npos) << lines;
+        EXPECT_NE(lines.find("PROPERTY control='" + name + "' " + line), std::string::npos)
+            << lines;
     b.button->setProperty("PushOnly", 1, "yes");
     EXPECT_FALSE(b.button->isPushOnly()) << "exactly \"Yes\"";
 }
 
 TEST(Button, TheClientPaneFollowsTheValueAndAHiddenPaneTurnsTheButtonOff) {
     ZT_ViewControl* pane = nullptr;
-    ButtonTestEditor b(0, 1, 0, [&](TestViewMan& v, ZT_ViewControl* root) {
-        pane = buttonTestPane(v, root);
-    });
+    ButtonTestEditor b(
+        0, 1, 0, [&](TestViewMan& v, ZT_ViewControl* root) { pane = buttonTestPane(v, root); });
     b.button->setProperty("clientpane", 1, "Extra");
     b.click();
     EXPECT_TRUE(pane->isVisible(false));
@@ -321,8 +321,8 @@ TEST(Button, TheHelpMenuOffersAUserGuideOnlyWhenExactlyOneFileMatches) {
     for (const Row& row : rows) {
         ButtonTestEditor b;
         const ZT_OptionalPath docs = SFindDirectoryForProduct(
-            ZT_FolderType::Documentation, ZT_FolderDomain::Local,
-            &b.e.vm->getProcessDescription(), ZT_FolderCreateMode::CreateIfMissing);
+            ZT_FolderType::Documentation, ZT_FolderDomain::Local, &b.e.vm->getProcessDescription(),
+            ZT_FolderCreateMode::CreateIfMissing);
         ASSERT_TRUE(docs.has_value());
         for (const std::string& f : row.files) std::ofstream((*docs / f).string()) << "%PDF";
         b.button->setAction(ZT_View_Button::kActionWeb, "Help", false);

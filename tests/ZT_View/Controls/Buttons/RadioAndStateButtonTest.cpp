@@ -177,7 +177,8 @@ TEST(StateButton, TheProgressBarSplitsTheBackgroundAtTheProgress) {
     };
     for (const Row& row : rows) {
         StateButtonTestEditor s;
-        s.button->states[0].colours[ZT_StateButton::Control::kBackground] = s.e.vm->getColour("blue");
+        s.button->states[0].colours[ZT_StateButton::Control::kBackground] =
+            s.e.vm->getColour("blue");
         s.button->states[0].colours[ZT_StateButton::Control::kProgress] = s.e.vm->getColour("red");
         s.delegates.progress = row.progress;
         EXPECT_EQ(s.pixelAfterPaint(row.x, 10), row.rgba) << row.why;

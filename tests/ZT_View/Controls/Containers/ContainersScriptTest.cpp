@@ -23,7 +23,8 @@ namespace {
 void addContainersParameters(ZT_Test::FakeViewInterface& door) {
     door.addParameter("FLT1", "Cut", k_float, 0, 100, 50, ZT_ParamFlag_Modulatable);
     door.addParameter("FLT1", "Res", k_float, 0, 100, 10);
-    const int32_t source = door.addParameter("FLT1", "CSrc", k_integer, 0, 3, 1, ZT_ParamFlag_ModSource);
+    const int32_t source =
+        door.addParameter("FLT1", "CSrc", k_integer, 0, 3, 1, ZT_ParamFlag_ModSource);
     door.setValueNames(source, {"none", "LFO", "Env"});
     door.addModule("OSC1");
     door.addModule("LFO1");

@@ -41,7 +41,7 @@ struct LinkEditor {
             first->connectParameterPort(0, e.parameter(cut));
             second->connectParameterPort(0, e.parameter(res));
             link = ControlsEditor::make<ZT_View_ControlLink>(v, root, "ControlLink",
-                                                              {20, 20, 108, 48});
+                                                             {20, 20, 108, 48});
             link->setProperty("linkedControl1", 1, first->getName());
             link->setProperty("linkedControl2", 1, second->getName());
             assigner = new ZT_ControlsTest::ControlsTestAssigner(&v);

@@ -105,8 +105,8 @@ TEST(Grid, BadRecordsAreRefusedAndTheLastOneStays) {
         int32_t columns, rows;
         const char* why;
     };
-    const Row rows[] = {{0x12345678, 2, 2, "wrong tag"}, {Z::kTag, 0, 2, "no column"},
-                        {Z::kTag, 5, 2, "five columns"}, {Z::kTag, 2, 0, "no row"},
+    const Row rows[] = {{0x12345678, 2, 2, "wrong tag"},    {Z::kTag, 0, 2, "no column"},
+                        {Z::kTag, 5, 2, "five columns"},    {Z::kTag, 2, 0, "no row"},
                         {Z::kTag, 2, 17, "seventeen rows"}, {Z::kTag, -1, 3, "negative"}};
     for (const Row& row : rows) {
         GridEditor g;
@@ -135,9 +135,9 @@ TEST(Grid, AtMostTheParametersBlockIsRead) {
 TEST(Grid, AddMoveSwapAndSame) {
     {
         GridEditor g;  // one column: row 0 dragged to row 2, the others move up
-        g.send(gridRecord(1, 3,
-                          {{0, 0, "OSC1", Z::kActive}, {0, 1, "FLT1", Z::kActive},
-                           {0, 2, "LFO1", Z::kActive}}));
+        g.send(gridRecord(
+            1, 3,
+            {{0, 0, "OSC1", Z::kActive}, {0, 1, "FLT1", Z::kActive}, {0, 2, "LFO1", Z::kActive}}));
         EXPECT_TRUE(g.e.press({100, 26}));
         g.e.drag({100, 130});
         g.e.release({100, 130});

@@ -39,8 +39,8 @@ struct SelectorEditor {
                 const char* names[] = {"Osc", "Filter", "Env", "FX"};
                 for (int32_t n = 0; n < 4; ++n) c->setProperty("layer", n, names[n]);
             }
-            selector =
-                ControlsEditor::make<ZT_View_LayerSelector>(v, root, "LayerSelector", {0, 0, 200, 16});
+            selector = ControlsEditor::make<ZT_View_LayerSelector>(v, root, "LayerSelector",
+                                                                   {0, 0, 200, 16});
             selector->setProperty("clientpane", 0, pane->getName());
             selector->setProperty("clientpane", 1, second->getName());
             if (parameter >= 0) selector->connectParameterPort(0, e.parameter(parameter));
@@ -63,8 +63,8 @@ TEST(LayerSelector, TabsSwitchEveryClientPane) {
     };
     // 198 px of tabs from x = 1: four tabs of 49.5, or three of 66 when
     // the selected layer has none.
-    const Row rows[] = {{false, 0, 120, 2}, {false, 2, 190, 3},  {true, 1, 10, 0},
-                        {true, 1, 100, 2},  {true, 1, 190, 3},   {true, 3, 190, 2}};
+    const Row rows[] = {{false, 0, 120, 2}, {false, 2, 190, 3}, {true, 1, 10, 0},
+                        {true, 1, 100, 2},  {true, 1, 190, 3},  {true, 3, 190, 2}};
     for (const Row& row : rows) {
         SelectorEditor s;
         s.selector->setProperty("skipselected", 1, row.skip ? "yes" : "no");
@@ -133,15 +133,15 @@ TEST(LayerSelector, WithoutPanesItSetsItsParameterAlongItsAxis) {
     };
     // Values 0 to 3 over 198 px from 1 (x), or 14 px from 1 (y) on a
     // vertical strip 16 px high.
-    const Row rows[] = {{false, {160, 8}, 3}, {false, {60, 8}, 1},
-                        {true, {160, 3}, 0},  {true, {10, 13}, 3}};
+    const Row rows[] = {
+        {false, {160, 8}, 3}, {false, {60, 8}, 1}, {true, {160, 3}, 0}, {true, {10, 13}, 3}};
     for (const Row& row : rows) {
         ControlsEditor e;
         const int32_t mode = e.door().addParameter("Osc", "Mode", k_integer, 0, 3, 0);
         ZT_View_LayerSelector* selector = nullptr;
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
-            selector =
-                ControlsEditor::make<ZT_View_LayerSelector>(v, root, "LayerSelector", {0, 0, 200, 16});
+            selector = ControlsEditor::make<ZT_View_LayerSelector>(v, root, "LayerSelector",
+                                                                   {0, 0, 200, 16});
             selector->connectParameterPort(0, e.parameter(mode));
         });
         selector->setProperty("vertical", 1, row.vertical ? "yes" : "no");

@@ -85,8 +85,7 @@ TEST(Rack, MembersEaseIntoPlaceTickByTick) {
         } else {
             r.growLfo(100);
         }
-        EXPECT_EQ(r.tops(r.env, static_cast<int32_t>(row.envTops.size())), row.envTops)
-            << row.what;
+        EXPECT_EQ(r.tops(r.env, static_cast<int32_t>(row.envTops.size())), row.envTops) << row.what;
         EXPECT_EQ(r.lfo->isVisible(false), std::string(row.what) != "lfo off")
             << "a hidden unit's member is hidden by the layout";
     }
@@ -157,8 +156,7 @@ TEST(Rack, UnitsAndFlagsSurviveTheScriptAndBadIdsAreRefused) {
     for (const char* line :
          {"name='layer' id='0' value='LFO1'", "name='layer' id='1' value='ENV1'",
           "name='movable' id='0' value='YES'", "name='allowSwapping' id='0' value='NO'"})
-        EXPECT_NE(lines.find("PROPERTY control='" + name + "' " + line), std::string::npos)
-            << line;
+        EXPECT_NE(lines.find("PROPERTY control='" + name + "' " + line), std::string::npos) << line;
     EXPECT_EQ(lines.find("hideOnInit"), std::string::npos);
     EXPECT_EQ(lines.find("name='layer' id='2'"), std::string::npos) << "two units defined";
 }

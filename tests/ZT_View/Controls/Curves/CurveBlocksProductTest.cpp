@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* const kCurveBlocks[] = {"STP:Steps", "MSG:Env1", "MSG:Env2", "SEG:Envelope",
+const char* const kCurveBlocks[] = {"STP:Steps", "MSG:Env1",  "MSG:Env2", "SEG:Envelope",
                                     "MPT:Curve", "MPT:Waves", "SCL:Scale"};
 
 struct CurveEditorCase {
@@ -66,7 +66,8 @@ struct CurveBlocksEditor {
             root->addControl(control, ZT_ViewControl::kAllLayers, false);
             if (c.setUp) c.setUp(control);
             for (const auto& [port, name] : c.ports)
-                control->connectParameterPort(port, engine->getParamInfo(engine->index(name), false));
+                control->connectParameterPort(port,
+                                              engine->getParamInfo(engine->index(name), false));
             control->setEditFlags(0);
         };
         vm->setUpGUI(data.path().string());
@@ -88,16 +89,36 @@ struct CurveBlocksEditor {
 TEST(CurveBlocksProduct, AnEditReachesTheEngineAndSurvivesTheStateTextByteForByte) {
     const CurveEditorCase cases[] = {
         // Point 1 of the fixture envelope (1, 1) dragged to (2, 0.5).
-        {"multi-stage", "MultiStage", {10, 10, 218, 100}, {{0, "MSG:Env1"}}, {}, {{{28, 22}, {41, 58}}}, "MSG:Env1"},
+        {"multi-stage",
+         "MultiStage",
+         {10, 10, 218, 100},
+         {{0, "MSG:Env1"}},
+         {},
+         {{{28, 22}, {41, 58}}},
+         "MSG:Env1"},
         // The first segment's end handle dragged down.
-        {"segment envelope", "SegmentEnvelope", {0, 0, 256, 64}, {{0, "SEG:Envelope"}},
-         [](ZT_ViewControl* c) { c->setProperty("usage profile", 0, "mouse all"); }, {{{30, 55}, {30, 23}}},
+        {"segment envelope",
+         "SegmentEnvelope",
+         {0, 0, 256, 64},
+         {{0, "SEG:Envelope"}},
+         [](ZT_ViewControl* c) { c->setProperty("usage profile", 0, "mouse all"); },
+         {{{30, 55}, {30, 23}}},
          "SEG:Envelope"},
         // Wave 0's point at x 0.5 dragged up and right.
-        {"multipoint", "MultiPoint", {10, 10, 138, 74}, {{0, "MPT:Curve"}, {1, "MPT:Waves"}}, {},
-         {{{79, 46}, {100, 30}}}, "MPT:Curve"},
+        {"multipoint",
+         "MultiPoint",
+         {10, 10, 138, 74},
+         {{0, "MPT:Curve"}, {1, "MPT:Waves"}},
+         {},
+         {{{79, 46}, {100, 30}}},
+         "MPT:Curve"},
         // The key curve's point at key 60 (amount 100) dragged left and down.
-        {"scale", "Scale4", {10, 10, 190, 74}, {{ZT_View_Scale4::kScale, "SCL:Scale"}}, {}, {{{95, 29}, {60, 40}}},
+        {"scale",
+         "Scale4",
+         {10, 10, 190, 74},
+         {{ZT_View_Scale4::kScale, "SCL:Scale"}},
+         {},
+         {{{95, 29}, {60, 40}}},
          "SCL:Scale"},
     };
     for (const CurveEditorCase& c : cases) {
@@ -125,8 +146,10 @@ TEST(CurveBlocksProduct, AnEditReachesTheEngineAndSurvivesTheStateTextByteForByt
         }
         CurveBlocksEditor b(c, state);
         for (size_t k = 0; k < std::size(kCurveBlocks); ++k)
-            EXPECT_EQ(b.engine->block(kCurveBlocks[k]), blocks[k]) << kCurveBlocks[k] << ", byte for byte";
-        EXPECT_EQ(ZT_ControlsTest::editorPicture(*b.vm), picture) << "the fresh editor shows the same";
+            EXPECT_EQ(b.engine->block(kCurveBlocks[k]), blocks[k])
+                << kCurveBlocks[k] << ", byte for byte";
+        EXPECT_EQ(ZT_ControlsTest::editorPicture(*b.vm), picture)
+            << "the fresh editor shows the same";
         EXPECT_EQ(b.state(), state) << "the second save equals the first";
     }
 }

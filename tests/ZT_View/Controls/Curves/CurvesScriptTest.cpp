@@ -25,13 +25,22 @@
 
 namespace {
 
-const char* const kCurvesFixture[][2] = {
-    {"Stairs", "GenericStep"}, {"Line", "GenericStep"},   {"Bars", "GenericStep"},
-    {"Wave", "GenericStep"},   {"Key Scale", "Scale4"}, {"Velocity Scale", "Scale4"},
-    {"Envelope", "MultiStage"}, {"Segments", "SegmentEnvelope"}, {"Segment Lens", "SegmentEnvelope"},
-    {"Rows", "SegmentSelector"}, {"Grid", "SegmentSelector"}, {"Waves", "MultiPoint"},
-    {"Wave Rows", "MultiPoint"}, {"Wave Order", "MultiOrder"}, {"Spline", "SplineWave"},
-    {"Uno Spline", "UnoSplineWave"}};
+const char* const kCurvesFixture[][2] = {{"Stairs", "GenericStep"},
+                                         {"Line", "GenericStep"},
+                                         {"Bars", "GenericStep"},
+                                         {"Wave", "GenericStep"},
+                                         {"Key Scale", "Scale4"},
+                                         {"Velocity Scale", "Scale4"},
+                                         {"Envelope", "MultiStage"},
+                                         {"Segments", "SegmentEnvelope"},
+                                         {"Segment Lens", "SegmentEnvelope"},
+                                         {"Rows", "SegmentSelector"},
+                                         {"Grid", "SegmentSelector"},
+                                         {"Waves", "MultiPoint"},
+                                         {"Wave Rows", "MultiPoint"},
+                                         {"Wave Order", "MultiOrder"},
+                                         {"Spline", "SplineWave"},
+                                         {"Uno Spline", "UnoSplineWave"}};
 
 // The fixture's editor at GScale `gscale` (0: 100 %, 10: 200 %).
 struct CurvesEditor : ZT_ControlsTest::FixtureScriptEditor {
@@ -83,7 +92,8 @@ TEST(CurvesScript, TheFixtureSavesTheTextItRead) {
     {
         CurvesEditor editor(curvesFixture(), 0.0f);
         for (const auto& [name, type] : kCurvesFixture) {
-            auto* c = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), name));
+            auto* c = dynamic_cast<ZT_ViewControl*>(
+                ZT_ViewMan::findViewNode(editor.vm->getRootControl(), name));
             ASSERT_NE(c, nullptr) << name;
             EXPECT_STREQ(c->getTypeName(), type);
             EXPECT_NE(c->getParamInfo(0), nullptr) << name << ": its first port is bound";
@@ -100,9 +110,12 @@ TEST(CurvesScript, TheFixtureSavesTheTextItRead) {
     EXPECT_NE(first.find("name='magnifier' id='0' value='Segment Lens'"), std::string::npos);
     EXPECT_NE(first.find("name='clientmultipoint' id='1' value='Waves'"), std::string::npos);
     // The spline editor's palette and range slider find it again.
-    EXPECT_NE(first.find("control='Spline Tools' name='client' id='0' value='Uno Spline'"), std::string::npos);
-    EXPECT_NE(first.find("control='Spline Zoom' name='client' id='0' value='Uno Spline'"), std::string::npos);
-    EXPECT_NE(first.find("control='Uno Spline' name='Dot Radius' id='0' value='3.50'"), std::string::npos);
+    EXPECT_NE(first.find("control='Spline Tools' name='client' id='0' value='Uno Spline'"),
+              std::string::npos);
+    EXPECT_NE(first.find("control='Spline Zoom' name='client' id='0' value='Uno Spline'"),
+              std::string::npos);
+    EXPECT_NE(first.find("control='Uno Spline' name='Dot Radius' id='0' value='3.50'"),
+              std::string::npos);
     EXPECT_TRUE(ZT_Test::matchesGolden("ZT_View/Controls/scripts/Curves.golden", first));
 }
 
@@ -114,7 +127,8 @@ TEST(CurvesScript, EveryTypePaintsItsGoldenAtScalesOneAndTwo) {
     for (const Row& row : {Row{0.0f, kCurvesGoldens[0]}, Row{10.0f, kCurvesGoldens[1]}}) {
         CurvesEditor editor(curvesFixture(), row.gscale);
         // The wave order strip's cells settle and read their thumbnails.
-        auto* order = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), "Wave Order"));
+        auto* order = dynamic_cast<ZT_ViewControl*>(
+            ZT_ViewMan::findViewNode(editor.vm->getRootControl(), "Wave Order"));
         ASSERT_NE(order, nullptr);
         for (int i = 0; i < 40; ++i) order->timer();
         // The played step and the wave's position are polled.
@@ -133,14 +147,16 @@ TEST(CurvesScript, EveryTypePaintsItsGoldenAtScalesOneAndTwo) {
 TEST(CurvesScript, OverARealEngineThePicturesAreTheSame) {
     for (int scale = 0; scale < 2; ++scale) {
         CurvesOverEngine editor(scale == 0 ? 0.0f : 10.0f);
-        auto* order = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(editor.vm->getRootControl(), "Wave Order"));
+        auto* order = dynamic_cast<ZT_ViewControl*>(
+            ZT_ViewMan::findViewNode(editor.vm->getRootControl(), "Wave Order"));
         ASSERT_NE(order, nullptr);
         for (int i = 0; i < 40; ++i) order->timer();
         editor.vm->setEditMode(false);
         editor.vm->timerUpdate();
         const std::string picture = ZT_ControlsTest::editorPicture(*editor.vm);
         // The goldens are the fake door's: this case never rewrites them.
-        EXPECT_TRUE(picture == ZT_Test::readFile(ZT_Test::sourceDir() / "tests" / kCurvesGoldens[scale]))
+        EXPECT_TRUE(picture ==
+                    ZT_Test::readFile(ZT_Test::sourceDir() / "tests" / kCurvesGoldens[scale]))
             << kCurvesGoldens[scale];
     }
 }

@@ -16,8 +16,8 @@ struct ListenerButtons {
     std::vector<ZT_View_Button*> buttons;
     ListenerButtons(ControlsEditor& e, ZT_ViewControl& watcher, int32_t count) {
         for (int32_t i = 0; i < count; ++i) {
-            auto* b = ControlsEditor::make<ZT_View_Button>(*e.vm, e.vm->getRootControl(), "Button On-Off",
-                                                           {float(20 * i), 150, 16, 8});
+            auto* b = ControlsEditor::make<ZT_View_Button>(
+                *e.vm, e.vm->getRootControl(), "Button On-Off", {float(20 * i), 150, 16, 8});
             b->setEditFlags(0);
             watcher.setListener(i, b->findPort("Button Value"));
             buttons.push_back(b);

@@ -44,10 +44,12 @@ struct StripRig {
         const Curve start = ZT_Test::multipointFixtureCurve();
         e.door().view_setParameter(curve, const_cast<Curve*>(&start));
         e.open([&](TestViewMan& vm, ZT_ViewControl* root) {
-            editor = ControlsEditor::make<ZT_View_Multipoint>(vm, root, "MultiPoint", {10, 10, 138, 74});
+            editor =
+                ControlsEditor::make<ZT_View_Multipoint>(vm, root, "MultiPoint", {10, 10, 138, 74});
             for (int32_t p = 0; p < 4; ++p) editor->connectParameterPort(p, e.parameter(curve + p));
             editor->setEditFlags(0);
-            strip = ControlsEditor::make<ZT_View_MultiOrder>(vm, root, "MultiOrder", {10, 90, 200, 16});
+            strip =
+                ControlsEditor::make<ZT_View_MultiOrder>(vm, root, "MultiOrder", {10, 90, 200, 16});
             strip->setEditFlags(0);
             if (attach) strip->setProperty("clientmultipoint", 0, editor->getName());
         });
@@ -68,7 +70,9 @@ struct StripRig {
     }
 };
 
-float pointValue(const Curve& c, int32_t w, int32_t i) { return c.value[w][i]; }
+float pointValue(const Curve& c, int32_t w, int32_t i) {
+    return c.value[w][i];
+}
 
 }  // namespace
 
@@ -109,7 +113,9 @@ TEST(MultiOrderStrip, MorphBlendsTheInnerWavesAndTheRangeShrinksBack) {
         for (int32_t k = 3; k <= 6; ++k)
             for (int32_t i = 0; i < 6; ++i)
                 EXPECT_NEAR(pointValue(c, k, i),
-                            start.value[2][i] + (start.value[7][i] - start.value[2][i]) * float(k - 2) / 5.0f, 1e-6f)
+                            start.value[2][i] +
+                                (start.value[7][i] - start.value[2][i]) * float(k - 2) / 5.0f,
+                            1e-6f)
                     << "wave " << k << " point " << i;
         EXPECT_EQ(std::memcmp(c.value[8], start.value[8], sizeof c.value[8]), 0);
         EXPECT_EQ(std::memcmp(c.value[2], start.value[2], sizeof c.value[2]), 0);
@@ -174,7 +180,8 @@ TEST(MultiOrderStrip, OptionDragMovesAWaveAndTheCellsMakeRoom) {
     t.e.release({110, 98}, ZT_Modifier::Option);
     const Curve c = t.block();
     EXPECT_EQ(std::memcmp(c.value[7], start.value[0], sizeof start.value[0]), 0);
-    for (int32_t k = 0; k < 7; ++k) EXPECT_EQ(std::memcmp(c.value[k], start.value[k + 1], sizeof c.value[k]), 0) << k;
+    for (int32_t k = 0; k < 7; ++k)
+        EXPECT_EQ(std::memcmp(c.value[k], start.value[k + 1], sizeof c.value[k]), 0) << k;
     EXPECT_EQ(std::memcmp(c.value[8], start.value[8], sizeof c.value[8]), 0);
     EXPECT_EQ(t.strip->selectedCell(), 7);
     EXPECT_EQ(t.editor->getCurrentWave(), 7);
@@ -227,7 +234,8 @@ TEST(MultiOrderStrip, AttachmentByScriptLineMenuAndEitherSideDying) {
     EXPECT_EQ(t.editor->orderStrip(), t.strip);
     EXPECT_EQ(t.strip->selectedCell(), 0) << "the editor's current wave";
     const std::string lines = ZT_ControlsTest::controlLines(t.strip, true);
-    EXPECT_NE(lines.find("name='clientmultipoint' id='1' value='" + std::string(t.editor->getName()) + "'"),
+    EXPECT_NE(lines.find("name='clientmultipoint' id='1' value='" +
+                         std::string(t.editor->getName()) + "'"),
               std::string::npos)
         << lines;
     // The editor dies first: the strip forgets it.

@@ -30,7 +30,9 @@ using ZT_Test::TestViewMan;
 namespace {
 
 // The test envelope: 6 segments, the loop from point 2 to point 4.
-ZT_MSEGEnvelope multiStageTestBlock() { return ZT_Test::multiStageFixtureBlock(); }
+ZT_MSEGEnvelope multiStageTestBlock() {
+    return ZT_Test::multiStageFixtureBlock();
+}
 
 // An envelope area of 208 x 72 at (15, 22): 16 units of 13 pixels, time
 // t at x = 15 + 13 t, level v at y = 94 - 72 v; the loop strip above
@@ -40,7 +42,8 @@ struct MultiStageRig {
     ControlsEditor e;
     ZT_View_MultiStage* view = nullptr;
     int32_t env1 = 0, env2 = 0, phase1 = 0;
-    explicit MultiStageRig(const ZT_MSEGEnvelope& start = multiStageTestBlock(), float bytes = 560) {
+    explicit MultiStageRig(const ZT_MSEGEnvelope& start = multiStageTestBlock(),
+                           float bytes = 560) {
         env1 = e.door().addParameter("MSG", "Env1", 0x504, 0, bytes, 0);
         env2 = e.door().addParameter("MSG", "Env2", 0x504, 0, 560, 0);
         phase1 = e.door().addParameter("MSG", "Phase1", k_meter, 0, 128, 0);
@@ -48,7 +51,8 @@ struct MultiStageRig {
         const ZT_MSEGEnvelope plain = ZT_MSEGEnvelope::makeDefault();
         e.door().view_setParameter(env2, const_cast<ZT_MSEGEnvelope*>(&plain));
         e.open([&](TestViewMan& vm, ZT_ViewControl* root) {
-            view = ControlsEditor::make<ZT_View_MultiStage>(vm, root, "MultiStage", {10, 10, 218, 100});
+            view = ControlsEditor::make<ZT_View_MultiStage>(vm, root, "MultiStage",
+                                                            {10, 10, 218, 100});
             view->connectParameterPort(0, e.parameter(env1));
             view->connectParameterPort(4, e.parameter(phase1));
             view->connectParameterPort(1, e.parameter(env2));
@@ -91,7 +95,8 @@ std::string describe(const ZT_MSEGEnvelope& b) {
                     ".." + std::to_string(b.loopEnd) + " mode " + std::to_string(b.modeWord) + ":";
     for (int32_t i = 0; i <= std::min(b.numSegments, 32); ++i)
         s += " (" + std::to_string(b.points[i].time) + ", " + std::to_string(b.points[i].level) +
-             ", " + std::to_string(b.points[i].sCurve) + ", " + std::to_string(b.points[i].bend) + ")";
+             ", " + std::to_string(b.points[i].sCurve) + ", " + std::to_string(b.points[i].bend) +
+             ")";
     return s;
 }
 
@@ -102,7 +107,7 @@ TEST(MultiStageEditor, DragsClicksAndMenusGiveTheirGoldenBlocks) {
     using E = ZT_MSEGEnvelope;
     struct Case {
         const char* name;
-        std::function<void(E&)> setUp;   // the engine's block before (from the test block)
+        std::function<void(E&)> setUp;  // the engine's block before (from the test block)
         std::function<void(R&)> act;
         std::function<void(E&)> expect;  // the block after, from the block before
     };
@@ -128,29 +133,39 @@ TEST(MultiStageEditor, DragsClicksAndMenusGiveTheirGoldenBlocks) {
          }},
         // Shift at the press drags without snapping.
         {"Shift drags unsnapped", [](E& e) { e.modeWord = (3u << 8) | (12u << 16); },
-         [](R& t) { t.gesture({R::at(4, 0.75f), {74, R::at(0, 0.875f).y}}, ZT_Modifier::Shift); },
+         [](R& t) {
+             t.gesture({R::at(4, 0.75f), {74, R::at(0, 0.875f).y}}, ZT_Modifier::Shift);
+         },
          [](E& e) {
              e.points[3].time = (74.0f - 15.0f) / 208.0f * 16.0f;
              e.points[3].level = 0.875f;
          }},
         // A point cannot pass its successor outside edit mode 1.
         {"no passing the next point", none,
-         [](R& t) { t.gesture({R::at(4, 0.75f), R::at(6, 0.75f)}); },
+         [](R& t) {
+             t.gesture({R::at(4, 0.75f), R::at(6, 0.75f)});
+         },
          [](E& e) { e.points[3].time = 5; }},
         // In edit mode 1 the later points follow a moved point.
         {"edit mode 1 shifts later points", [](E& e) { e.modeWord = 1; },
-         [](R& t) { t.gesture({R::at(4, 0.75f), R::at(6, 0.75f)}); },
+         [](R& t) {
+             t.gesture({R::at(4, 0.75f), R::at(6, 0.75f)});
+         },
          [](E& e) {
              for (int32_t i = 3; i <= 6; ++i) e.points[i].time += 2;
          }},
         // Point 0 keeps time 0.
         {"point 0 stays at time 0", none,
-         [](R& t) { t.gesture({R::at(0, 0), R::at(2, 0.5f)}); },
+         [](R& t) {
+             t.gesture({R::at(0, 0), R::at(2, 0.5f)});
+         },
          [](E& e) { e.points[0].level = 0.5f; }},
         // Command-click on empty space before the loop: both loop indices
         // move up; the new point takes the shape of the point before it.
         {"add before the loop", none,
-         [](R& t) { t.click({34, R::at(0, 0.25f).y}, ZT_Modifier::Command); },
+         [](R& t) {
+             t.click({34, R::at(0, 0.25f).y}, ZT_Modifier::Command);
+         },
          [](E& e) {
              for (int32_t i = 7; i > 2; --i) e.points[i] = e.points[i - 1];
              e.points[2] = {(34.0f - 15.0f) / 208.0f * 16.0f, 0.25f, 0.0f, -0.4f};
@@ -183,11 +198,13 @@ TEST(MultiStageEditor, DragsClicksAndMenusGiveTheirGoldenBlocks) {
              e.loopEnd = 1;
          },
          [](R& t) { t.click(R::at(1, 1), ZT_Modifier::Command); }, none},
-        {"point 0 is never deleted", none,
-         [](R& t) { t.click(R::at(0, 0), ZT_Modifier::Command); }, none},
+        {"point 0 is never deleted", none, [](R& t) { t.click(R::at(0, 0), ZT_Modifier::Command); },
+         none},
         // A Command sweep deletes the points it passes.
         {"delete sweep", none,
-         [](R& t) { t.gesture({R::at(5, 0.625f), R::at(7, 0.25f)}, ZT_Modifier::Command); },
+         [](R& t) {
+             t.gesture({R::at(5, 0.625f), R::at(7, 0.25f)}, ZT_Modifier::Command);
+         },
          [](E& e) {
              e.points[4] = e.points[5] = e.points[6];
              e.numSegments = 4;
@@ -195,36 +212,51 @@ TEST(MultiStageEditor, DragsClicksAndMenusGiveTheirGoldenBlocks) {
          }},
         // A click on a segment straightens it; with Option every segment.
         {"click straightens a segment", none,
-         [](R& t) { t.click({120.0f, 81.0f}); },
+         [](R& t) {
+             t.click({120.0f, 81.0f});
+         },
          [](E& e) { e.points[5].bend = 0; }},
         {"Option-click straightens all", none,
-         [](R& t) { t.click({120.0f, 81.0f}, ZT_Modifier::Option); },
+         [](R& t) {
+             t.click({120.0f, 81.0f}, ZT_Modifier::Option);
+         },
          [](E& e) {
              for (int32_t i = 0; i < 6; ++i) e.points[i].sCurve = e.points[i].bend = 0;
          }},
         // A vertical drag on a straight segment bends it: 20 pixels up
         // give bend 0.2, 5 to the left sCurve 0.05.
         {"bend a segment", none,
-         [](R& t) { t.gesture({{93, 62}, {93, 52}, {88, 42}}); },
+         [](R& t) {
+             t.gesture({{93, 62}, {93, 52}, {88, 42}});
+         },
          [](E& e) {
              e.points[4].bend = 0.0f + 10 * 0.01f + 10 * 0.01f;
              e.points[4].sCurve = 0.0f + 0 * 0.01f + 5 * 0.01f;
          }},
         {"a horizontal move does not bend", none,
-         [](R& t) { t.gesture({{93, 62}, {99, 62}}); }, none},
+         [](R& t) {
+             t.gesture({{93, 62}, {99, 62}});
+         },
+         none},
         // In edit mode 2 a drag draws the level of the point under it.
         {"draw levels", [](E& e) { e.modeWord = 2; },
-         [](R& t) { t.gesture({R::at(4, 0.75f), R::at(4, 0.25f), R::at(5, 0.125f)}); },
+         [](R& t) {
+             t.gesture({R::at(4, 0.75f), R::at(4, 0.25f), R::at(5, 0.125f)});
+         },
          [](E& e) {
              e.points[3].level = 0.25f;
              e.points[4].level = 0.125f;
          }},
         // The loop start marker dragged right to time 4.5 lands on point 3.
         {"drag the loop start", none,
-         [](R& t) { t.gesture({{45, 15}, {73.5f, 15}}); },
+         [](R& t) {
+             t.gesture({{45, 15}, {73.5f, 15}});
+         },
          [](E& e) { e.loopStart = 3; }},
         {"drag the loop end", none,
-         [](R& t) { t.gesture({{83, 15}, {120, 15}}); },
+         [](R& t) {
+             t.gesture({{83, 15}, {120, 15}});
+         },
          [](E& e) { e.loopEnd = 5; }},
         // The point menu.
         {"point menu loop end", none, [](R& t) { t.pointMenu(5, "loop end"); },
@@ -254,7 +286,8 @@ TEST(MultiStageEditor, DragsClicksAndMenusGiveTheirGoldenBlocks) {
              e.points[6].time = 128;
              e.points[6].level = 1;
          }},
-        {"half size", [](E& e) {
+        {"half size",
+         [](E& e) {
              e.numSegments = 2;
              e.loopStart = 0;
              e.loopEnd = 2;
@@ -278,7 +311,8 @@ TEST(MultiStageEditor, DragsClicksAndMenusGiveTheirGoldenBlocks) {
          [](E& e) {
              for (int32_t i = 0; i <= 6; ++i) e.points[i].time = float(i);
          }},
-        {"even spacing", [](E& e) {
+        {"even spacing",
+         [](E& e) {
              e.numSegments = 4;
              e.points[4].time = 8;
          },
@@ -286,7 +320,8 @@ TEST(MultiStageEditor, DragsClicksAndMenusGiveTheirGoldenBlocks) {
          [](E& e) {
              for (int32_t i = 0; i <= 4; ++i) e.points[i].time = 2.0f * float(i);
          }},
-        {"even spacing needs 2 segments", [](E& e) {
+        {"even spacing needs 2 segments",
+         [](E& e) {
              e.numSegments = 1;
              e.loopStart = 0;
              e.loopEnd = 1;
@@ -301,8 +336,8 @@ TEST(MultiStageEditor, DragsClicksAndMenusGiveTheirGoldenBlocks) {
         ZT_MSEGEnvelope expected = start;
         c.expect(expected);
         const ZT_MSEGEnvelope got = t.block();
-        EXPECT_TRUE(sameBlock(got, expected)) << c.name << "\n got      " << describe(got)
-                                              << "\n expected " << describe(expected);
+        EXPECT_TRUE(sameBlock(got, expected))
+            << c.name << "\n got      " << describe(got) << "\n expected " << describe(expected);
         EXPECT_TRUE(sameBlock(got, t.view->envelope(0))) << c.name << ": the editor's copy";
     }
 }
@@ -471,8 +506,8 @@ TEST(MultiStageEditor, LayersAndTheUsageMessagePickAndMarkEnvelopes) {
 // drag step left it.
 TEST(MultiStageEditor, PaintsEveryLookAndADragInProgressSendsNothing) {
     MultiStageRig t;
-    const char* looks[] = {"grey20", "grey60", "white", "orange", "white", "blue", "grey40",
-                           "green",  "grey30", "grey35", "red",  "yellow", "grey50", "grey25"};
+    const char* looks[] = {"grey20", "grey60", "white",  "orange", "white",  "blue",   "grey40",
+                           "green",  "grey30", "grey35", "red",    "yellow", "grey50", "grey25"};
     for (int32_t i = 0; i < ZT_View_MultiStage::kColours; ++i)
         t.view->setColour(t.e.vm->getColour(looks[i]), i);
     t.envelopeMenu("Pointer coarse");

@@ -42,8 +42,9 @@ struct MultipointRig {
     ControlsEditor e;
     ZT_View_Multipoint* view = nullptr;
     int32_t curve = 0, rows = 0, select = 0, mode = 0;
-    explicit MultipointRig(const Curve& start = Curve::makeDefault(), const Rows& startRows = Rows{},
-                           float modeValue = 0.0f, float rowBytes = 8192) {
+    explicit MultipointRig(const Curve& start = Curve::makeDefault(),
+                           const Rows& startRows = Rows{}, float modeValue = 0.0f,
+                           float rowBytes = 8192) {
         curve = e.door().addParameter("MPT", "Curve", 0x204, 0, 8196, 0);
         rows = e.door().addParameter("MPT", "Waves", 0x404, 0, rowBytes, 0);
         select = e.door().addParameter("MPT", "Select", k_float, 0, 15, 0);
@@ -51,7 +52,8 @@ struct MultipointRig {
         e.door().view_setParameter(curve, const_cast<Curve*>(&start));
         e.door().view_setParameter(rows, const_cast<Rows*>(&startRows));
         e.open([&](TestViewMan& vm, ZT_ViewControl* root) {
-            view = ControlsEditor::make<ZT_View_Multipoint>(vm, root, "MultiPoint", {10, 10, 138, 74});
+            view =
+                ControlsEditor::make<ZT_View_Multipoint>(vm, root, "MultiPoint", {10, 10, 138, 74});
             for (int32_t p : {curve, rows, select, mode})
                 view->connectParameterPort(p - curve, e.parameter(p));
             view->setEditFlags(0);
@@ -90,7 +92,8 @@ struct MultipointRig {
 
 // Within 1e-5 on every meaningful slot of wave `w` and the count.
 ::testing::AssertionResult sameWave(const Curve& a, const Curve& b, int32_t w) {
-    if (a.count != b.count) return ::testing::AssertionFailure() << "count " << a.count << " vs " << b.count;
+    if (a.count != b.count)
+        return ::testing::AssertionFailure() << "count " << a.count << " vs " << b.count;
     for (int32_t i = 0; i < std::clamp(a.count, 4, 32); ++i) {
         const float got[4] = {a.x[w][i], a.value[w][i], a.tensionIn[w][i], a.tensionOut[w][i]};
         const float want[4] = {b.x[w][i], b.value[w][i], b.tensionIn[w][i], b.tensionOut[w][i]};
@@ -111,7 +114,7 @@ TEST(MultipointEditor, GesturesAndMenusGiveTheirGoldenBlocks) {
         Curve start;
         std::function<void(R&)> act;
         std::function<void(Curve&)> expect;  // wave 0 after, from the block before
-        std::vector<int32_t> selected;        // the selected slots after
+        std::vector<int32_t> selected;       // the selected slots after
         bool othersKeepShape = true;
     };
     const Curve plain = Curve::makeDefault();
@@ -120,7 +123,11 @@ TEST(MultipointEditor, GesturesAndMenusGiveTheirGoldenBlocks) {
     for (int32_t w = 0; w < 16; ++w) bent.value[w][2] = 0.75f;
     const Case cases[] = {
         // A point dragged past its neighbour swaps slots with it.
-        {"drag past the neighbour", plain, [](R& t) { t.gesture({R::at(0.5f, 0), {136, 47}}); },
+        {"drag past the neighbour",
+         plain,
+         [](R& t) {
+             t.gesture({R::at(0.5f, 0), {136, 47}});
+         },
          [](Curve& c) {
              c.x[0][2] = 0.9f, c.value[0][2] = -0.5f;
              c.x[0][3] = 0.9453125f, c.value[0][3] = 0.0f;
@@ -128,7 +135,11 @@ TEST(MultipointEditor, GesturesAndMenusGiveTheirGoldenBlocks) {
          {3}},
         // However far the pointer goes, the point stays in 0..1 and -1..1
         // (and, at x = 1, after every other point).
-        {"far pointer clamps", plain, [](R& t) { t.gesture({{28, 63}, {500, 500}}); },
+        {"far pointer clamps",
+         plain,
+         [](R& t) {
+             t.gesture({{28, 63}, {500, 500}});
+         },
          [](Curve& c) {
              c.x[0][1] = 0.5f, c.value[0][1] = 0.0f;
              c.x[0][2] = 0.9f, c.value[0][2] = -0.5f;
@@ -136,40 +147,70 @@ TEST(MultipointEditor, GesturesAndMenusGiveTheirGoldenBlocks) {
          },
          {3}},
         // The end dot stands for P0, which never moves sideways.
-        {"P0 moves up and down only", plain, [](R& t) { t.gesture({{143, 47}, {100, 31}}); },
-         [](Curve& c) { c.value[0][0] = -0.5f; }, {0}},
+        {"P0 moves up and down only",
+         plain,
+         [](R& t) {
+             t.gesture({{143, 47}, {100, 31}});
+         },
+         [](Curve& c) { c.value[0][0] = -0.5f; },
+         {0}},
         // Option: tension in grows by 0.01 per point downwards; Command:
         // tension out; both: both; clamped to 1.
-        {"Option drag down 50", plain,
-         [](R& t) { t.gesture({R::at(0.5f, 0), {79, 97}}, ZT_Modifier::Option); },
-         [](Curve& c) { c.tensionIn[0][2] = 0.5f; }, {2}},
-        {"Command drag up 30", plain,
-         [](R& t) { t.gesture({R::at(0.5f, 0), {79, 17}}, ZT_Modifier::Command); },
-         [](Curve& c) { c.tensionOut[0][2] = -0.3f; }, {2}},
-        {"Option-Command drag to the limit", plain,
-         [](R& t) { t.gesture({R::at(0.5f, 0), {79, 400}}, ZT_Modifier::Option | ZT_Modifier::Command); },
-         [](Curve& c) { c.tensionIn[0][2] = c.tensionOut[0][2] = 1.0f; }, {2}},
+        {"Option drag down 50",
+         plain,
+         [](R& t) {
+             t.gesture({R::at(0.5f, 0), {79, 97}}, ZT_Modifier::Option);
+         },
+         [](Curve& c) { c.tensionIn[0][2] = 0.5f; },
+         {2}},
+        {"Command drag up 30",
+         plain,
+         [](R& t) {
+             t.gesture({R::at(0.5f, 0), {79, 17}}, ZT_Modifier::Command);
+         },
+         [](Curve& c) { c.tensionOut[0][2] = -0.3f; },
+         {2}},
+        {"Option-Command drag to the limit",
+         plain,
+         [](R& t) {
+             t.gesture({R::at(0.5f, 0), {79, 400}}, ZT_Modifier::Option | ZT_Modifier::Command);
+         },
+         [](Curve& c) { c.tensionIn[0][2] = c.tensionOut[0][2] = 1.0f; },
+         {2}},
         // Shift toggles dots; the rubber band adds what it encloses.
-        {"Shift toggles", plain,
+        {"Shift toggles",
+         plain,
          [](R& t) {
              t.click({28, 63}, ZT_Modifier::Shift);
              t.click(R::at(0.9f, -0.5f), ZT_Modifier::Shift);
              t.click(R::at(0.9f, -0.5f), ZT_Modifier::Shift);
              t.click(R::at(0.5f, 0), ZT_Modifier::Shift);
          },
-         [](Curve&) {}, {1, 2}},
-        {"rubber band", plain, [](R& t) { t.gesture({{20, 20}, {60, 50}, {90, 70}}); }, [](Curve&) {}, {1, 2}},
+         [](Curve&) {},
+         {1, 2}},
+        {"rubber band",
+         plain,
+         [](R& t) {
+             t.gesture({{20, 20}, {60, 50}, {90, 70}});
+         },
+         [](Curve&) {},
+         {1, 2}},
         // Two selected points move together.
-        {"selection moves together", plain,
+        {"selection moves together",
+         plain,
          [](R& t) {
              t.gesture({{20, 20}, {90, 70}});
              t.gesture({R::at(0.5f, 0), {79, 31}});
          },
-         [](Curve& c) { c.value[0][1] = 0.0f, c.value[0][2] = -0.5f; }, {1, 2}},
+         [](Curve& c) { c.value[0][1] = 0.0f, c.value[0][2] = -0.5f; },
+         {1, 2}},
         // Command-right press on empty space inserts at once, on a point
         // (with more than 4) removes it.
-        {"Command-right insert", plain,
-         [](R& t) { t.click({53, 31}, ZT_Modifier::Control | ZT_Modifier::Command); },
+        {"Command-right insert",
+         plain,
+         [](R& t) {
+             t.click({53, 31}, ZT_Modifier::Control | ZT_Modifier::Command);
+         },
          [](Curve& c) {
              c.count = 5;
              for (int32_t i = 4; i > 2; --i) {
@@ -178,8 +219,11 @@ TEST(MultipointEditor, GesturesAndMenusGiveTheirGoldenBlocks) {
              c.x[0][2] = 38.0f / 128.0f, c.value[0][2] = -0.5f;
          },
          {2}},
-        {"Command-right remove", six,
-         [](R& t) { t.click(R::at(0.25f, 0.5f / 16.0f), ZT_Modifier::Control | ZT_Modifier::Command); },
+        {"Command-right remove",
+         six,
+         [](R& t) {
+             t.click(R::at(0.25f, 0.5f / 16.0f), ZT_Modifier::Control | ZT_Modifier::Command);
+         },
          [](Curve& c) {
              c.count = 5;
              float(*arrays[4])[16][32] = {&c.x, &c.value, &c.tensionIn, &c.tensionOut};
@@ -187,57 +231,76 @@ TEST(MultipointEditor, GesturesAndMenusGiveTheirGoldenBlocks) {
          },
          {},
          false},
-        {"no removal at 4 points: the menu opens", plain,
+        {"no removal at 4 points: the menu opens",
+         plain,
          [](R& t) {
              t.e.vm->answerMenuWithNothing();
              t.click({28, 63}, ZT_Modifier::Control | ZT_Modifier::Command);
          },
-         [](Curve&) {}, {}},
+         [](Curve&) {},
+         {}},
         // The menu.
-        {"insert point", plain, [](R& t) { t.menu({53, 31}, "insert point"); },
+        {"insert point",
+         plain,
+         [](R& t) {
+             t.menu({53, 31}, "insert point");
+         },
          [](Curve& c) {
              c.count = 5;
-             for (int32_t i = 4; i > 2; --i) c.x[0][i] = c.x[0][i - 1], c.value[0][i] = c.value[0][i - 1];
+             for (int32_t i = 4; i > 2; --i)
+                 c.x[0][i] = c.x[0][i - 1], c.value[0][i] = c.value[0][i - 1];
              c.x[0][2] = 38.0f / 128.0f, c.value[0][2] = -0.5f;
          },
          {2}},
-        {"all smooth", plain, [](R& t) { t.menu("all smooth"); },
+        {"all smooth",
+         plain,
+         [](R& t) { t.menu("all smooth"); },
          [](Curve& c) {
              for (int32_t i = 0; i < 32; ++i) c.tensionIn[0][i] = c.tensionOut[0][i] = 0.33333334f;
          },
          {}},
-        {"peaks selected", plain,
+        {"peaks selected",
+         plain,
          [](R& t) {
              t.click({28, 63}, ZT_Modifier::Shift);
              t.menu("peaks selected");
          },
-         [](Curve& c) { c.tensionIn[0][1] = c.tensionOut[0][1] = -1.0f; }, {1}},
-        {"distribute all", six, [](R& t) { t.menu("distribute all"); },
+         [](Curve& c) { c.tensionIn[0][1] = c.tensionOut[0][1] = -1.0f; },
+         {1}},
+        {"distribute all",
+         six,
+         [](R& t) { t.menu("distribute all"); },
          [](Curve& c) {
              for (int32_t i = 1; i < 6; ++i) c.x[0][i] = float(i) / 6.0f;
          },
          {}},
-        {"clear with two selected", plain,
+        {"clear with two selected",
+         plain,
          [](R& t) {
              t.click({28, 63}, ZT_Modifier::Shift);
              t.click(R::at(0.5f, 0), ZT_Modifier::Shift);
              t.menu("clear");
          },
-         [](Curve& c) { c.value[0][1] = c.value[0][2] = c.value[0][3] = 0.0f; }, {1, 2}},
+         [](Curve& c) { c.value[0][1] = c.value[0][2] = c.value[0][3] = 0.0f; },
+         {1, 2}},
         // Points 1..3 lined up from (0.1, 0.5) to (0.9, -0.5): slope -1.25.
-        {"line up selected", bent,
+        {"line up selected",
+         bent,
          [](R& t) {
              t.gesture({{20, 16}, {140, 78}});
              t.menu("line up selected");
          },
-         [](Curve& c) { c.value[0][2] = 0.5f - 0.4f * 1.25f; }, {1, 2, 3}},
+         [](Curve& c) { c.value[0][2] = 0.5f - 0.4f * 1.25f; },
+         {1, 2, 3}},
         // With P0 the first selected, the slope is 0.
-        {"line up from P0", plain,
+        {"line up from P0",
+         plain,
          [](R& t) {
              t.gesture({{14, 16}, {140, 78}});
              t.menu("line up selected");
          },
-         [](Curve& c) { c.value[0][1] = c.value[0][2] = c.value[0][3] = 0.0f; }, {0, 1, 2, 3}},
+         [](Curve& c) { c.value[0][1] = c.value[0][2] = c.value[0][3] = 0.0f; },
+         {0, 1, 2, 3}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -258,7 +321,8 @@ TEST(MultipointEditor, GesturesAndMenusGiveTheirGoldenBlocks) {
             float before[256], after[256];
             ZT_MultipointWaves::renderWave(k.start, Rows{}, w, 0, before);
             ZT_MultipointWaves::renderWave(t.view->curve(), Rows{}, w, 0, after);
-            for (int32_t j = 0; j < 256; ++j) ASSERT_NEAR(after[j], before[j], 2e-3f) << "wave " << w << " at " << j;
+            for (int32_t j = 0; j < 256; ++j)
+                ASSERT_NEAR(after[j], before[j], 2e-3f) << "wave " << w << " at " << j;
         }
     }
 }
@@ -348,7 +412,8 @@ TEST(MultipointEditor, RowsAreDrawnFreehandInStraightLinesAndAsZeros) {
     const Rows z = t.rowBlock();
     for (int32_t k = 0; k <= 9; ++k) EXPECT_EQ(z.samples[0][k], 0.0f) << k;
     EXPECT_EQ(z.samples[0][10], 1.0f) << "beyond the press";
-    EXPECT_EQ(std::memcmp(&z.samples[1], &silentRows.samples[1], sizeof z.samples[1]), 0) << "wave 1 untouched";
+    EXPECT_EQ(std::memcmp(&z.samples[1], &silentRows.samples[1], sizeof z.samples[1]), 0)
+        << "wave 1 untouched";
 }
 
 TEST(MultipointEditor, RowMenuFiltersTheCurrentRow) {
@@ -372,7 +437,8 @@ TEST(MultipointEditor, RowMenuFiltersTheCurrentRow) {
 TEST(MultipointEditor, PortsTakeModesSelectPositionsAndShortBlocks) {
     {
         MultipointRig t;
-        const std::pair<float, int32_t> modes[] = {{1, 1}, {2, 2}, {3, 2}, {0, 0}, {4, 0}, {1, 1}, {3, 2}};
+        const std::pair<float, int32_t> modes[] = {{1, 1}, {2, 2}, {3, 2}, {0, 0},
+                                                   {4, 0}, {1, 1}, {3, 2}};
         for (const auto& [value, mode] : modes) {
             t.view->setParameterValue(ZT_View_Multipoint::kMode, const_cast<float*>(&value));
             EXPECT_EQ(t.view->mode(), mode) << value;
@@ -444,10 +510,12 @@ TEST(MultipointEditor, EachGestureIsOneUndoStepAndTheWavesetTravels) {
 
 TEST(MultipointEditor, PaintsEveryLookAndADragInProgressSendsNothing) {
     MultipointRig t(ZT_Test::multipointFixtureCurve(), ZT_Test::multipointFixtureRows());
-    const char* looks[] = {"grey20", "grey60", "white", "orange", "white", "blue", "grey40", "green"};
+    const char* looks[] = {"grey20", "grey60", "white",  "orange",
+                           "white",  "blue",   "grey40", "green"};
     std::unique_ptr<ZT_Context> c(t.e.vm->createGraphicsContext(160, 100));
     t.view->draw(c.get());
-    for (int32_t i = 0; i < ZT_View_Multipoint::kColours; ++i) t.view->setColour(t.e.vm->getColour(looks[i]), i);
+    for (int32_t i = 0; i < ZT_View_Multipoint::kColours; ++i)
+        t.view->setColour(t.e.vm->getColour(looks[i]), i);
     float v = 15.5f;
     t.view->setParameterValue(ZT_View_Multipoint::kSelect, &v);
     t.view->setProperty("dot shape", 0, "1");

@@ -46,7 +46,8 @@ float multipointValueAt(const MW::Curve& c, int32_t w, int32_t mode, float x) {
     const int32_t m = MW::pointCount(c);
     for (int32_t i = 0; i < m; ++i) {
         const float left = c.x[w][i], right = MW::segmentEndX(c, w, i);
-        if (x >= left && x <= right) return MW::segmentValue(c, w, i, mode, (x - left) / (right - left));
+        if (x >= left && x <= right)
+            return MW::segmentValue(c, w, i, mode, (x - left) / (right - left));
     }
     return std::numeric_limits<float>::quiet_NaN();
 }
@@ -54,9 +55,9 @@ float multipointValueAt(const MW::Curve& c, int32_t w, int32_t mode, float x) {
 }  // namespace
 
 TEST(MultipointWaves, ModeValuesPickTheirModes) {
-    const std::pair<float, int32_t> cases[] = {{1, 1}, {2, 2}, {3, 2}, {0, 0},  {4, 0},
-                                               {9, 0}, {-1, 0}, {1.95f, 2}, {0.95f, 1},
-                                               {std::numeric_limits<float>::quiet_NaN(), 0}};
+    const std::pair<float, int32_t> cases[] = {
+        {1, 1}, {2, 2},  {3, 2},     {0, 0},     {4, 0},
+        {9, 0}, {-1, 0}, {1.95f, 2}, {0.95f, 1}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& [value, mode] : cases) EXPECT_EQ(MW::modeOf(value), mode) << value;
 }
 
@@ -91,9 +92,9 @@ TEST(MultipointWaves, RenderingAndSummariesStayInsideTheirArrays) {
     // The default wave, straight: sample j at x = j / 256, negated.
     MW::renderWave(c, rows, 0, 0, out);
     EXPECT_FLOAT_EQ(out[0], 0.0f);
-    EXPECT_NEAR(out[25], -0.5f, 0.02f);   // point 1 at x 0.1, value 0.5
-    EXPECT_NEAR(out[128], 0.0f, 1e-5f);   // point 2 at x 0.5
-    EXPECT_NEAR(out[230], 0.5f, 0.01f);   // point 3 at x 0.9, value -0.5
+    EXPECT_NEAR(out[25], -0.5f, 0.02f);  // point 1 at x 0.1, value 0.5
+    EXPECT_NEAR(out[128], 0.0f, 1e-5f);  // point 2 at x 0.5
+    EXPECT_NEAR(out[230], 0.5f, 0.01f);  // point 3 at x 0.9, value -0.5
     // Mode 2: sample j is row sample j * 127 / 256.
     for (int32_t k = 0; k < 128; ++k) rows.samples[3][k] = float(k) / 127.0f;
     MW::renderWave(c, rows, 3, 2, out);
@@ -136,7 +137,8 @@ TEST(MultipointWaves, InsertAndRemoveAcrossSixteenWavesKeepTheOtherShapes) {
         if (w == 5) continue;
         for (int32_t k = 0; k <= 100; ++k) {
             const float x = float(k) / 100.0f;
-            ASSERT_NEAR(multipointValueAt(c, w, 0, x), multipointValueAt(original, w, 0, x), 1e-5f) << w << " " << x;
+            ASSERT_NEAR(multipointValueAt(c, w, 0, x), multipointValueAt(original, w, 0, x), 1e-5f)
+                << w << " " << x;
         }
     }
     // Removing it gives every wave back its points.
@@ -177,7 +179,8 @@ TEST(MultipointWaves, MoveCopyAndMorphActOnWholeWaves) {
         MW::morphWaves(c, rows, mode, 7, 2);
         for (int32_t w = 0; w < 16; ++w) {
             const float a = first(original, originalRows, 2), b = first(original, originalRows, 7);
-            const float want = w > 2 && w < 7 ? a + (b - a) * float(w - 2) / 5.0f : first(original, originalRows, w);
+            const float want = w > 2 && w < 7 ? a + (b - a) * float(w - 2) / 5.0f
+                                              : first(original, originalRows, w);
             EXPECT_NEAR(first(c, rows, w), want, 1e-6f) << w;
         }
         // Neighbours have nothing between them.
@@ -187,9 +190,11 @@ TEST(MultipointWaves, MoveCopyAndMorphActOnWholeWaves) {
         // Move 1 to 4: 0, 2, 3, 4, 1, 5, ...; and back.
         MW::moveWave(c, rows, mode, 1, 4);
         const int32_t order[6] = {0, 2, 3, 4, 1, 5};
-        for (int32_t w = 0; w < 6; ++w) EXPECT_EQ(first(c, rows, w), first(original, originalRows, order[w])) << w;
+        for (int32_t w = 0; w < 6; ++w)
+            EXPECT_EQ(first(c, rows, w), first(original, originalRows, order[w])) << w;
         MW::moveWave(c, rows, mode, 4, 1);
-        for (int32_t w = 0; w < 16; ++w) EXPECT_EQ(first(c, rows, w), first(original, originalRows, w)) << w;
+        for (int32_t w = 0; w < 16; ++w)
+            EXPECT_EQ(first(c, rows, w), first(original, originalRows, w)) << w;
         MW::copyWave(c, rows, mode, 9, 3);
         EXPECT_EQ(first(c, rows, 3), first(original, originalRows, 9));
     }
@@ -197,22 +202,26 @@ TEST(MultipointWaves, MoveCopyAndMorphActOnWholeWaves) {
 
 TEST(MultipointWaves, RowFiltersAgreeWithNumpysCircularConvolution) {
     std::vector<float> row(128);
-    for (int32_t k = 0; k < 128; ++k) row[size_t(k)] = std::sin(float(k) * 0.21f) * 0.6f + (k % 9 == 0 ? 0.35f : 0.0f);
+    for (int32_t k = 0; k < 128; ++k)
+        row[size_t(k)] = std::sin(float(k) * 0.21f) * 0.6f + (k % 9 == 0 ? 0.35f : 0.0f);
     const std::string script =
-        (ZT_Test::sourceDir() / "tests/ZT_View/Controls/oracles/multipoint_filter_oracle.py").string();
+        (ZT_Test::sourceDir() / "tests/ZT_View/Controls/oracles/multipoint_filter_oracle.py")
+            .string();
     struct Filter {
         const char* side;
         const char* middle;
         float s, m;
     };
-    for (const Filter& f : {Filter{"0.25", "0.5", 0.25f, 0.5f}, Filter{"-0.1", "0.8", -0.1f, 0.8f}}) {
+    for (const Filter& f :
+         {Filter{"0.25", "0.5", 0.25f, 0.5f}, Filter{"-0.1", "0.8", -0.1f, 0.8f}}) {
         SCOPED_TRACE(f.middle);
         std::ostringstream args;
         args.precision(9);
         for (float v : row) args << v << ' ';
         ZT_Test::TempDir dir;
         const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput(
-            {"/usr/bin/python3", script, f.side, f.middle, args.str()}, {}, dir.path() / "out.txt", 60);
+            {"/usr/bin/python3", script, f.side, f.middle, args.str()}, {}, dir.path() / "out.txt",
+            60);
         ASSERT_EQ(run.status, 0) << run.output;
         std::istringstream in(run.output);
         std::vector<float> want;

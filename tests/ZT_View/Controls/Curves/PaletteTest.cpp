@@ -26,7 +26,9 @@ namespace {
 // that is not shown ('h') and one of no kind ('n').
 class PaletteTestClient : public ZT_ViewControl, public iPaletteClient {
 public:
-    PaletteTestClient(ZT_ViewMan* vm, const ZT_Rect* bounds) : ZT_ViewControl(vm, bounds) { nameAfterType("PaletteClient"); }
+    PaletteTestClient(ZT_ViewMan* vm, const ZT_Rect* bounds) : ZT_ViewControl(vm, bounds) {
+        nameAfterType("PaletteClient");
+    }
     ZT_PaletteItem* getPaletteItems() override {
         const struct {
             int32_t code;
@@ -53,8 +55,10 @@ public:
     }
     void paletteItemSelected(int32_t code, bool on) override {
         presses.emplace_back(code, on);
-        if (code == 't') toggle = on;
-        else if (on) tool = code;  // a tool pressed again stays selected
+        if (code == 't')
+            toggle = on;
+        else if (on)
+            tool = code;  // a tool pressed again stays selected
         if (palette != nullptr) palette->updateButtons();
     }
     ZT_PaletteItem items[8];
@@ -117,7 +121,8 @@ TEST(Palette, ButtonsFollowClientZeroInBothDirections) {
     t.e.click({40, 130});
     t.e.click({40, 130});
     t.e.click({90, 130});
-    const std::vector<std::pair<int32_t, bool>> want = {{'t', true}, {'t', false}, {'b', true}, {'b', false}};
+    const std::vector<std::pair<int32_t, bool>> want = {
+        {'t', true}, {'t', false}, {'b', true}, {'b', false}};
     EXPECT_EQ(t.client->presses, want);
     EXPECT_EQ(t.client->tool, 'b');
     EXPECT_EQ(t.other->button(1).state, 1);
@@ -135,7 +140,8 @@ TEST(Palette, ClientsComeFromScriptLinesAndTheSubmenu) {
     // A control that is no client connects nothing; a name no control has
     // goes to the base.
     t.palette->setProperty("client", 0, t.other->getName());
-    EXPECT_NE(log.text().find("NULL -> iPaletteClient* client = dynamic_cast<iPaletteClient*>( inClient );"),
+    EXPECT_NE(log.text().find(
+                  "NULL -> iPaletteClient* client = dynamic_cast<iPaletteClient*>( inClient );"),
               std::string::npos);
     t.palette->setProperty("client", 0, "Nobody");
     EXPECT_EQ(t.palette->client(0), nullptr);
@@ -145,7 +151,8 @@ TEST(Palette, ClientsComeFromScriptLinesAndTheSubmenu) {
     EXPECT_EQ(t.palette->client(0), t.client);
     EXPECT_NE(log.text().find("Palette_MenuMaker visitied"), std::string::npos);
     const std::string lines = ZT_ControlsTest::controlLines(t.palette, true);
-    EXPECT_NE(lines.find("name='client' id='0' value='" + std::string(t.client->getName()) + "'"), std::string::npos)
+    EXPECT_NE(lines.find("name='client' id='0' value='" + std::string(t.client->getName()) + "'"),
+              std::string::npos)
         << lines;
     // Chosen again: disconnected.
     t.e.vm->answerMenuWith(t.client->getName());

@@ -29,7 +29,8 @@ struct ScaleEditorRig {
     explicit ScaleEditorRig(float blockBytes = 16) {
         scale = e.door().addParameter("SCL", "Scale", 0x304, 0, blockBytes, 0);
         const ZT_ScaleBlock initial;
-        if (blockBytes == 16) e.door().view_setParameter(scale, const_cast<ZT_ScaleBlock*>(&initial));
+        if (blockBytes == 16)
+            e.door().view_setParameter(scale, const_cast<ZT_ScaleBlock*>(&initial));
         e.open([&](TestViewMan& vm, ZT_ViewControl* root) {
             view = ControlsEditor::make<ZT_View_Scale4>(vm, root, "Scale4", {10, 10, 190, 74});
             view->connectParameterPort(ZT_View_Scale4::kScale, e.parameter(scale));
@@ -68,20 +69,36 @@ TEST(ScaleEditor, DragsGiveTheirGoldenBlocksAndInfoTexts) {
     using R = ScaleEditorRig;
     const Case cases[] = {
         // Point 1 dragged left past point 0 swaps with it.
-        {"swap left", [](R& t) { t.gesture({R::key(64, 127), {60, 15}}); }, 0x2B305060, 0x7F7F7F7F,
-         "Key Scale: G0 -> 127"},
-        {"leftmost key 21", [](R& t) { t.gesture({R::key(48, 127), {-40, 15}}); }, 0x15405060,
-         0x7F7F7F7F, "Key Scale: A-2 -> 127"},
-        {"rightmost key 109", [](R& t) { t.gesture({R::key(96, 127), {400, 15}}); }, 0x3040506D,
-         0x7F7F7F7F, "Key Scale: C#6 -> 127"},
+        {"swap left",
+         [](R& t) {
+             t.gesture({R::key(64, 127), {60, 15}});
+         },
+         0x2B305060, 0x7F7F7F7F, "Key Scale: G0 -> 127"},
+        {"leftmost key 21",
+         [](R& t) {
+             t.gesture({R::key(48, 127), {-40, 15}});
+         },
+         0x15405060, 0x7F7F7F7F, "Key Scale: A-2 -> 127"},
+        {"rightmost key 109",
+         [](R& t) {
+             t.gesture({R::key(96, 127), {400, 15}});
+         },
+         0x3040506D, 0x7F7F7F7F, "Key Scale: C#6 -> 127"},
         // Point 0 dragged right past the others moves to the end.
-        {"swap right twice", [](R& t) { t.gesture({R::key(48, 127), {148, 79}}); }, 0x40505660,
-         0x7F7F007F, "Key Scale: D4 -> 0"},
+        {"swap right twice",
+         [](R& t) {
+             t.gesture({R::key(48, 127), {148, 79}});
+         },
+         0x40505660, 0x7F7F007F, "Key Scale: D4 -> 0"},
         // The drawing maps keys 20..110 across the width, a drag 21..109:
         // the point drawn at key 80 drags to 79.
-        {"bottom edge 0", [](R& t) { t.gesture({R::key(80, 127), R::key(80, 0)}); }, 0x30404F60,
-         0x7F7F007F, "Key Scale: G3 -> 0"},
-        {"past the top 127", [](R& t) {
+        {"bottom edge 0",
+         [](R& t) {
+             t.gesture({R::key(80, 127), R::key(80, 0)});
+         },
+         0x30404F60, 0x7F7F007F, "Key Scale: G3 -> 0"},
+        {"past the top 127",
+         [](R& t) {
              t.gesture({R::key(80, 127), R::key(80, 0), {135, -30}});
          },
          0x30404F60, 0x7F7F7F7F, "Key Scale: G3 -> 127"},
@@ -92,11 +109,13 @@ TEST(ScaleEditor, DragsGiveTheirGoldenBlocksAndInfoTexts) {
         const ZT_ScaleBlock b = t.block();
         EXPECT_EQ(b.keyInputs, c.keyInputs) << c.name << std::hex << " " << b.keyInputs;
         EXPECT_EQ(b.keyOutputs, c.keyOutputs) << c.name << std::hex << " " << b.keyOutputs;
-        EXPECT_EQ(b.velocityInputs, ZT_ScaleBlock::kInitialInputs) << c.name << ": the hidden curve";
+        EXPECT_EQ(b.velocityInputs, ZT_ScaleBlock::kInitialInputs)
+            << c.name << ": the hidden curve";
         EXPECT_EQ(b.velocityOutputs, ZT_ScaleBlock::kInitialOutputs) << c.name;
         EXPECT_EQ(t.info(), c.info) << c.name;
         for (int32_t n = 1; n < 4; ++n)
-            EXPECT_LE(ZT_ScaleBlock::point(b.keyInputs, n - 1), ZT_ScaleBlock::point(b.keyInputs, n))
+            EXPECT_LE(ZT_ScaleBlock::point(b.keyInputs, n - 1),
+                      ZT_ScaleBlock::point(b.keyInputs, n))
                 << c.name;
     }
 }

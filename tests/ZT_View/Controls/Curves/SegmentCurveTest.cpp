@@ -32,13 +32,15 @@ struct CurveCase {
 std::string segmentCurveText(const vec2* p, int32_t count) {
     std::string s;
     for (int32_t i = 0; i < 4 * count; ++i)
-        s += "(" + std::to_string(p[i].x) + ", " + std::to_string(p[i].y) + ")" + (i % 4 == 3 ? " | " : " ");
+        s += "(" + std::to_string(p[i].x) + ", " + std::to_string(p[i].y) + ")" +
+             (i % 4 == 3 ? " | " : " ");
     return s;
 }
 
 // The three Bernstein basis polynomials of degree 3, written out.
 vec2 segmentCurveBernstein(const vec2* p, double t) {
-    const double b[4] = {std::pow(1 - t, 3), 3 * t * std::pow(1 - t, 2), 3 * t * t * (1 - t), t * t * t};
+    const double b[4] = {std::pow(1 - t, 3), 3 * t * std::pow(1 - t, 2), 3 * t * t * (1 - t),
+                         t * t * t};
     double x = 0, y = 0;
     for (int32_t i = 0; i < 4; ++i) x += b[i] * p[i].x, y += b[i] * p[i].y;
     return {float(x), float(y)};
@@ -58,45 +60,160 @@ TEST(SegmentCurve, ShapesAndRatchetsGiveTheirUnitPieces) {
         {"saw half bend", 0, 0, 1, 0.5f, 1, {{0, 0}, {0.625f, 0.125f}, {0.875f, 0.375f}, {1, 1}}},
         // Any shape other than 1 and 2 is a Saw.
         {"unknown shape", 7, 1, 0, 0, 1, {{0, 1}, {0.25f, 0.75f}, {0.75f, 0.25f}, {1, 0}}},
-        {"square middle", 1, 0.8f, 0.2f, 0, 1,
-         {{0, 0.8f}, {0.25f, 0.8f}, {0.25f, 0.8f}, {0.5f, 0.8f},
-          {0.5f, 0.2f}, {0.75f, 0.2f}, {0.75f, 0.2f}, {1, 0.2f}}},
+        {"square middle",
+         1,
+         0.8f,
+         0.2f,
+         0,
+         1,
+         {{0, 0.8f},
+          {0.25f, 0.8f},
+          {0.25f, 0.8f},
+          {0.5f, 0.8f},
+          {0.5f, 0.2f},
+          {0.75f, 0.2f},
+          {0.75f, 0.2f},
+          {1, 0.2f}}},
         {"square only E", 1, 0.8f, 0.2f, -1, 1, {{0, 0.2f}, {0.5f, 0.2f}, {0.5f, 0.2f}, {1, 0.2f}}},
         {"square only S", 1, 0.8f, 0.2f, 1, 1, {{0, 0.8f}, {0.5f, 0.8f}, {0.5f, 0.8f}, {1, 0.8f}}},
         // Triangle from E 0 up to the peak S 1 in the middle.
-        {"triangle pointed", 2, 1, 0, 0, 1,
+        {"triangle pointed",
+         2,
+         1,
+         0,
+         0,
+         1,
          {{0, 0}, {0, 0}, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {1, 0}, {1, 0}}},
-        {"triangle sharp", 2, 1, 0, -0.5f, 1,
-         {{0, 0}, {0.25f, 0}, {0.5f, 0.5f}, {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0.75f, 0}, {1, 0}}},
-        {"triangle rounded", 2, 1, 0, 0.5f, 1,
+        {"triangle sharp",
+         2,
+         1,
+         0,
+         -0.5f,
+         1,
+         {{0, 0},
+          {0.25f, 0},
+          {0.5f, 0.5f},
+          {0.5f, 1},
+          {0.5f, 1},
+          {0.5f, 0.5f},
+          {0.75f, 0},
+          {1, 0}}},
+        {"triangle rounded",
+         2,
+         1,
+         0,
+         0.5f,
+         1,
          {{0, 0}, {0.25f, 0}, {0.25f, 1}, {0.5f, 1}, {0.5f, 1}, {0.75f, 1}, {0.75f, 0}, {1, 0}}},
         // Ratchet 1.25: the Saw over the first 75 %, then a hold at E.
-        {"ratchet 1.25", 0, 1, 0, 0, 1.25f,
-         {{0, 1}, {0.1875f, 0.75f}, {0.5625f, 0.25f}, {0.75f, 0},
-          {0.75f, 0}, {0.75f + 0.25f * third, 0}, {0.75f + 0.5f * third, 0}, {1, 0}}},
+        {"ratchet 1.25",
+         0,
+         1,
+         0,
+         0,
+         1.25f,
+         {{0, 1},
+          {0.1875f, 0.75f},
+          {0.5625f, 0.25f},
+          {0.75f, 0},
+          {0.75f, 0},
+          {0.75f + 0.25f * third, 0},
+          {0.75f + 0.5f * third, 0},
+          {1, 0}}},
         // Ratchet 2: two half-width Saws.
-        {"ratchet 2", 0, 1, 0, 0, 2,
-         {{0, 1}, {0.125f, 0.75f}, {0.375f, 0.25f}, {0.5f, 0},
-          {0.5f, 1}, {0.625f, 0.75f}, {0.875f, 0.25f}, {1, 0}}},
+        {"ratchet 2",
+         0,
+         1,
+         0,
+         0,
+         2,
+         {{0, 1},
+          {0.125f, 0.75f},
+          {0.375f, 0.25f},
+          {0.5f, 0},
+          {0.5f, 1},
+          {0.625f, 0.75f},
+          {0.875f, 0.25f},
+          {1, 0}}},
         // Ratchet 1.75: the second Saw at half amplitude around E.
-        {"ratchet 1.75", 0, 1, 0, 0, 1.75f,
-         {{0, 1}, {0.125f, 0.75f}, {0.375f, 0.25f}, {0.5f, 0},
-          {0.5f, 0.5f}, {0.625f, 0.375f}, {0.875f, 0.125f}, {1, 0}}},
+        {"ratchet 1.75",
+         0,
+         1,
+         0,
+         0,
+         1.75f,
+         {{0, 1},
+          {0.125f, 0.75f},
+          {0.375f, 0.25f},
+          {0.5f, 0},
+          {0.5f, 0.5f},
+          {0.625f, 0.375f},
+          {0.875f, 0.125f},
+          {1, 0}}},
         // Just above 1.5 the second copy is flat at E, as the hold was.
-        {"ratchet 1.5 hold", 0, 1, 0, 0, 1.5f,
-         {{0, 1}, {0.125f, 0.75f}, {0.375f, 0.25f}, {0.5f, 0},
-          {0.5f, 0}, {0.5f + 0.5f * third, 0}, {0.5f + 1.0f * third, 0}, {1, 0}}},
+        {"ratchet 1.5 hold",
+         0,
+         1,
+         0,
+         0,
+         1.5f,
+         {{0, 1},
+          {0.125f, 0.75f},
+          {0.375f, 0.25f},
+          {0.5f, 0},
+          {0.5f, 0},
+          {0.5f + 0.5f * third, 0},
+          {0.5f + 1.0f * third, 0},
+          {1, 0}}},
         // Ratchet 2.5: pattern, hold, pattern in thirds.
-        {"ratchet 2.5", 0, 1, 0, 0, 2.5f,
-         {{0, 1}, {0.25f * third, 0.75f}, {0.75f * third, 0.25f}, {third, 0},
-          {third, 0}, {third + third * third, 0}, {third + 2 * third * third, 0}, {2 * third, 0},
-          {2 * third, 1}, {2 * third + 0.25f * third, 0.75f}, {2 * third + 0.75f * third, 0.25f}, {1, 0}}},
+        {"ratchet 2.5",
+         0,
+         1,
+         0,
+         0,
+         2.5f,
+         {{0, 1},
+          {0.25f * third, 0.75f},
+          {0.75f * third, 0.25f},
+          {third, 0},
+          {third, 0},
+          {third + third * third, 0},
+          {third + 2 * third * third, 0},
+          {2 * third, 0},
+          {2 * third, 1},
+          {2 * third + 0.25f * third, 0.75f},
+          {2 * third + 0.75f * third, 0.25f},
+          {1, 0}}},
         // Ratchet 4: four quarter-width copies, the last at full amplitude.
-        {"ratchet 4", 1, 1, 0, -1, 4,
-         {{0, 0}, {0.125f, 0}, {0.125f, 0}, {0.25f, 0},     {0.25f, 0}, {0.375f, 0}, {0.375f, 0}, {0.5f, 0},
-          {0.5f, 0}, {0.625f, 0}, {0.625f, 0}, {0.75f, 0}, {0.75f, 0}, {0.875f, 0}, {0.875f, 0}, {1, 0}}},
+        {"ratchet 4",
+         1,
+         1,
+         0,
+         -1,
+         4,
+         {{0, 0},
+          {0.125f, 0},
+          {0.125f, 0},
+          {0.25f, 0},
+          {0.25f, 0},
+          {0.375f, 0},
+          {0.375f, 0},
+          {0.5f, 0},
+          {0.5f, 0},
+          {0.625f, 0},
+          {0.625f, 0},
+          {0.75f, 0},
+          {0.75f, 0},
+          {0.875f, 0},
+          {0.875f, 0},
+          {1, 0}}},
         // A ratchet that is not a number repeats nothing.
-        {"ratchet NaN", 0, 1, 0, 0, std::numeric_limits<float>::quiet_NaN(),
+        {"ratchet NaN",
+         0,
+         1,
+         0,
+         0,
+         std::numeric_limits<float>::quiet_NaN(),
          {{0, 1}, {0.25f, 0.75f}, {0.75f, 0.25f}, {1, 0}}},
     };
     for (const CurveCase& c : cases) {
@@ -105,8 +222,10 @@ TEST(SegmentCurve, ShapesAndRatchetsGiveTheirUnitPieces) {
         const int32_t n = ZT_SegmentCurve::unitPieces(c.shape, c.S, c.E, c.c, c.r, out);
         ASSERT_EQ(size_t(4 * n), c.pieces.size()) << segmentCurveText(out, n);
         for (int32_t i = 0; i < 4 * n; ++i) {
-            EXPECT_NEAR(out[i].x, c.pieces[size_t(i)].x, 1e-5f) << i << ": " << segmentCurveText(out, n);
-            EXPECT_NEAR(out[i].y, c.pieces[size_t(i)].y, 1e-5f) << i << ": " << segmentCurveText(out, n);
+            EXPECT_NEAR(out[i].x, c.pieces[size_t(i)].x, 1e-5f)
+                << i << ": " << segmentCurveText(out, n);
+            EXPECT_NEAR(out[i].y, c.pieces[size_t(i)].y, 1e-5f)
+                << i << ": " << segmentCurveText(out, n);
         }
     }
 }
@@ -148,7 +267,8 @@ TEST(SegmentCurve, DeCasteljauHalvesReproduceTheBernsteinCurve) {
             for (const float s : {0.0f, 0.2f, 0.5f, 0.8f, 1.0f}) {
                 const vec2 a = segmentCurveBernstein(p, double(s) * t);
                 const vec2 b = segmentCurveBernstein(p, t + double(s) * (1 - t));
-                const vec2 ga = ZT_SegmentCurve::pointAt(before, s), gb = ZT_SegmentCurve::pointAt(after, s);
+                const vec2 ga = ZT_SegmentCurve::pointAt(before, s),
+                           gb = ZT_SegmentCurve::pointAt(after, s);
                 EXPECT_NEAR(ga.x, a.x, 1e-3f);
                 EXPECT_NEAR(ga.y, a.y, 1e-3f);
                 EXPECT_NEAR(gb.x, b.x, 1e-3f);
@@ -166,28 +286,29 @@ TEST(SegmentCurve, RootsAgreeWithGsl) {
         double a3, a2, a1, a0;
     };
     const Poly cases[] = {
-        {1, -6, 11, -6},          // 1, 2, 3
-        {2, -3, -3, 2},           // -1, 0.5, 2
-        {1, 0, 0, -8},            // one real root
-        {1, -3, 3, -1},           // triple root 1
-        {1, 0, -3, 2},            // double root 1 and -2
-        {1, 0, -3, -2},           // double root -1 and 2
-        {0.5, 0.1, -0.2, 0.01},   // three close roots
-        {0.0005, 1, -3, 2},       // a tiny leading term: the quadratic 1, 2
-        {0.0005, 1, -2, 1},       // a quadratic's double root
-        {0.0, 0.0005, 2, -1},     // linear: 0.5
-        {0.0, 0.0, 0.0005, 1},    // nothing left
-        {1, 1, 1, 1},             // one real root -1
+        {1, -6, 11, -6},         // 1, 2, 3
+        {2, -3, -3, 2},          // -1, 0.5, 2
+        {1, 0, 0, -8},           // one real root
+        {1, -3, 3, -1},          // triple root 1
+        {1, 0, -3, 2},           // double root 1 and -2
+        {1, 0, -3, -2},          // double root -1 and 2
+        {0.5, 0.1, -0.2, 0.01},  // three close roots
+        {0.0005, 1, -3, 2},      // a tiny leading term: the quadratic 1, 2
+        {0.0005, 1, -2, 1},      // a quadratic's double root
+        {0.0, 0.0005, 2, -1},    // linear: 0.5
+        {0.0, 0.0, 0.0005, 1},   // nothing left
+        {1, 1, 1, 1},            // one real root -1
     };
     for (const Poly& p : cases) {
-        SCOPED_TRACE(std::to_string(p.a3) + " " + std::to_string(p.a2) + " " + std::to_string(p.a1) +
-                     " " + std::to_string(p.a0));
+        SCOPED_TRACE(std::to_string(p.a3) + " " + std::to_string(p.a2) + " " +
+                     std::to_string(p.a1) + " " + std::to_string(p.a0));
         double got[3] = {};
         const int32_t n = ZT_SegmentCurve::realRoots(p.a3, p.a2, p.a1, p.a0, got);
         double want[3] = {};
         int32_t m = 0;
         if (std::fabs(p.a3) >= 0.001)
-            m = gsl_poly_solve_cubic(p.a2 / p.a3, p.a1 / p.a3, p.a0 / p.a3, &want[0], &want[1], &want[2]);
+            m = gsl_poly_solve_cubic(p.a2 / p.a3, p.a1 / p.a3, p.a0 / p.a3, &want[0], &want[1],
+                                     &want[2]);
         else if (std::fabs(p.a2) >= 0.001)
             m = gsl_poly_solve_quadratic(p.a2, p.a1, p.a0, &want[0], &want[1]);
         else if (std::fabs(p.a1) >= 0.001)
@@ -216,7 +337,8 @@ TEST(SegmentCurve, ClippedPiecesStayInsideTheOutlineAndEndOnIt) {
     for (int32_t shape = 0; shape < 3; ++shape)
         for (const float c : {-1.0f, -0.4f, 0.0f, 0.7f, 1.0f})
             for (const float r : {1.0f, 1.3f, 2.0f, 3.7f}) {
-                SCOPED_TRACE(std::to_string(shape) + " " + std::to_string(c) + " " + std::to_string(r));
+                SCOPED_TRACE(std::to_string(shape) + " " + std::to_string(c) + " " +
+                             std::to_string(r));
                 vec2 unit[4 * kMaxPieces];
                 const int32_t n = ZT_SegmentCurve::unitPieces(shape, 1.0f, 0.0f, c, r, unit);
                 std::vector<vec2> pieces;
@@ -251,8 +373,8 @@ TEST(SegmentCurve, TheBackgroundOutlineOfAFivePercentCut) {
     ZT_SegmentCurve::backgroundOutline({0, 0, 256, 64}, 5, p);
     // c = 12.8; the side points 12.8 tan 60 = 22.17 below the top and
     // above the bottom.
-    const vec2 want[8] = {{12.8f, 0}, {243.2f, 0}, {256, 22.17f}, {256, 41.83f},
-                          {243.2f, 64}, {12.8f, 64}, {0, 41.83f}, {0, 22.17f}};
+    const vec2 want[8] = {{12.8f, 0},   {243.2f, 0}, {256, 22.17f}, {256, 41.83f},
+                          {243.2f, 64}, {12.8f, 64}, {0, 41.83f},   {0, 22.17f}};
     for (int32_t i = 0; i < 8; ++i) {
         EXPECT_NEAR(p[i].x, want[i].x, 0.01f) << i;
         EXPECT_NEAR(p[i].y, want[i].y, 0.01f) << i;

@@ -82,7 +82,8 @@ struct SegmentEnvelopeRig {
         e.release(path.back(), modifiers);
     }
     void wheel(vec2 p, int32_t notches, uint32_t modifiers = 0) {
-        for (int32_t i = 0; i < std::abs(notches); ++i) e.wheel(p, notches > 0 ? 1.0f : -1.0f, modifiers);
+        for (int32_t i = 0; i < std::abs(notches); ++i)
+            e.wheel(p, notches > 0 ? 1.0f : -1.0f, modifiers);
     }
 };
 
@@ -90,7 +91,8 @@ struct SegmentEnvelopeRig {
 std::string segmentBlockDifference(const SegBlock& want, const SegBlock& got) {
     const auto* w = reinterpret_cast<const int32_t*>(&want);
     const auto* g = reinterpret_cast<const int32_t*>(&got);
-    constexpr int32_t firstFloat = offsetof(SegBlock, curve) / 4, endFloat = offsetof(SegBlock, reserved) / 4;
+    constexpr int32_t firstFloat = offsetof(SegBlock, curve) / 4,
+                      endFloat = offsetof(SegBlock, reserved) / 4;
     std::string out;
     for (int32_t i = 0; i < int32_t(sizeof(SegBlock) / 4); ++i) {
         bool same = w[i] == g[i];
@@ -102,8 +104,8 @@ std::string segmentBlockDifference(const SegBlock& want, const SegBlock& got) {
         }
         if (!same) {
             char line[96];
-            std::snprintf(line, sizeof line, " word %d: want %d/%g got %d/%g", i, w[i], double(a), g[i],
-                          double(b));
+            std::snprintf(line, sizeof line, " word %d: want %d/%g got %d/%g", i, w[i], double(a),
+                          g[i], double(b));
             out += line;
         }
     }
@@ -127,63 +129,114 @@ TEST(SegmentEnvelopeEditor, GesturesGiveTheirGoldenBlocks) {
         // The start handle at level 0 sits at y 50..68; a drag up by the
         // full height reaches 1 and stays there.
         {"start handle up the full height", P::kMouseAll, [](SegBlock& b) { b.startLevel[0] = 0; },
-         [](R& t) { t.gesture({{2, 55}, {2, -9}, {2, -60}}); },
+         [](R& t) {
+             t.gesture({{2, 55}, {2, -9}, {2, -60}});
+         },
          [](SegBlock& b) { b.startLevel[0] = 1; }},
         {"end handle down to half", P::kMouseAll, none,
-         [](R& t) { t.gesture({{30, 55}, {30, 23}}); },
+         [](R& t) {
+             t.gesture({{30, 55}, {30, 23}});
+         },
          [](SegBlock& b) { b.endLevel[0] = 0.5f; }},
         // In "level+select" a level drag sweeps: every segment passed over
         // takes the level of the vertical distance.
         {"level drag sweeps", P::kLevelSelect, none,
-         [](R& t) { t.gesture({{2, 5}, {20, 37}, {40, 37}, {100, 37}}); },
+         [](R& t) {
+             t.gesture({{2, 5}, {20, 37}, {40, 37}, {100, 37}});
+         },
          [](SegBlock& b) { b.startLevel[0] = b.startLevel[4] = b.startLevel[12] = 0.5f; }},
         // In "mouse all" it does not.
         {"level drag without sweep", P::kMouseAll, none,
-         [](R& t) { t.gesture({{2, 5}, {40, 37}, {100, 37}}); },
+         [](R& t) {
+             t.gesture({{2, 5}, {40, 37}, {100, 37}});
+         },
          [](SegBlock& b) { b.startLevel[0] = 0.5f; }},
         // The tools of segment 0 are 10 x 10 at x 11..21 (right of the
         // start handle, which reaches x 20): shape at y 8.5, curve at 27,
         // ratchet at 45.5. From Saw, (height - 10) points up reach Square,
         // one less stays Saw.
-        {"shape tool 54 up", P::kHoverTools, none, [](R& t) { t.gesture({{21, 13}, {21, -41}}); },
+        {"shape tool 54 up", P::kHoverTools, none,
+         [](R& t) {
+             t.gesture({{21, 13}, {21, -41}});
+         },
          [](SegBlock& b) { b.shape[0] = SegBlock::kSquare; }},
-        {"shape tool 53 up", P::kHoverTools, none, [](R& t) { t.gesture({{21, 13}, {21, -40}}); },
+        {"shape tool 53 up", P::kHoverTools, none,
+         [](R& t) {
+             t.gesture({{21, 13}, {21, -40}});
+         },
          none},
-        {"shape tool to the top", P::kHoverTools, none, [](R& t) { t.gesture({{21, 13}, {21, -400}}); },
+        {"shape tool to the top", P::kHoverTools, none,
+         [](R& t) {
+             t.gesture({{21, 13}, {21, -400}});
+         },
          [](SegBlock& b) { b.shape[0] = SegBlock::kTriangle; }},
         // 16 up from curve -1 gives -0.75.
-        {"curve tool", P::kHoverTools, none, [](R& t) { t.gesture({{21, 30}, {21, 14}}); },
+        {"curve tool", P::kHoverTools, none,
+         [](R& t) {
+             t.gesture({{21, 30}, {21, 14}});
+         },
          [](SegBlock& b) { b.curve[0] = -0.75f; }},
         // 32 up from ratchet 1 gives 1.5.
-        {"ratchet tool", P::kHoverTools, none, [](R& t) { t.gesture({{21, 46}, {21, 14}}); },
+        {"ratchet tool", P::kHoverTools, none,
+         [](R& t) {
+             t.gesture({{21, 46}, {21, 14}});
+         },
          [](SegBlock& b) { b.ratchet[0] = 1.5f; }},
         // A press on empty area in "mouse all" bends; on a rising segment
         // dragging up lowers the curve amount.
         {"curve drag on a rising segment", P::kMouseAll, none,
-         [](R& t) { t.gesture({{80, 32}, {80, 16}}); }, [](SegBlock& b) { b.curve[8] = -0.25f; }},
+         [](R& t) {
+             t.gesture({{80, 32}, {80, 16}});
+         },
+         [](SegBlock& b) { b.curve[8] = -0.25f; }},
         {"curve drag on a falling segment", P::kMouseAll, none,
-         [](R& t) { t.gesture({{112, 32}, {112, 16}}); }, [](SegBlock& b) { b.curve[12] = 0.0f; }},
+         [](R& t) {
+             t.gesture({{112, 32}, {112, 16}});
+         },
+         [](SegBlock& b) { b.curve[12] = 0.0f; }},
         // Control-press in "mouse all" drags the ratchet.
         {"control drag ratchets", P::kMouseAll, none,
-         [](R& t) { t.gesture({{80, 32}, {80, 0}}, ZT_Modifier::Control); },
+         [](R& t) {
+             t.gesture({{80, 32}, {80, 0}}, ZT_Modifier::Control);
+         },
          [](SegBlock& b) { b.ratchet[8] = 1.5f; }},
         {"ratchet stays within 4", P::kMouseAll, none,
-         [](R& t) { t.gesture({{80, 32}, {80, -900}}, ZT_Modifier::Control); },
+         [](R& t) {
+             t.gesture({{80, 32}, {80, -900}}, ZT_Modifier::Control);
+         },
          [](SegBlock& b) { b.ratchet[8] = 4.0f; }},
         // Wheel in "mouse all": up from Triangle gives Saw, down from Saw
         // gives Triangle.
-        {"wheel up from Triangle", P::kMouseAll, none, [](R& t) { t.wheel({112, 32}, 1); },
+        {"wheel up from Triangle", P::kMouseAll, none,
+         [](R& t) {
+             t.wheel({112, 32}, 1);
+         },
          [](SegBlock& b) { b.shape[12] = SegBlock::kSaw; }},
-        {"wheel down from Saw", P::kMouseAll, none, [](R& t) { t.wheel({16, 32}, -1); },
+        {"wheel down from Saw", P::kMouseAll, none,
+         [](R& t) {
+             t.wheel({16, 32}, -1);
+         },
          [](SegBlock& b) { b.shape[0] = SegBlock::kTriangle; }},
         // Wheel in "mouse+menu": 0.1 per notch, 0.01 with Shift, 1..4.
-        {"ten notches of ratchet", P::kMouseMenu, none, [](R& t) { t.wheel({16, 32}, 10); },
+        {"ten notches of ratchet", P::kMouseMenu, none,
+         [](R& t) {
+             t.wheel({16, 32}, 10);
+         },
          [](SegBlock& b) { b.ratchet[0] = 2.0f; }},
         {"ten fine notches", P::kMouseMenu, none,
-         [](R& t) { t.wheel({16, 32}, 10, ZT_Modifier::Shift); },
+         [](R& t) {
+             t.wheel({16, 32}, 10, ZT_Modifier::Shift);
+         },
          [](SegBlock& b) { b.ratchet[0] = 1.1f; }},
-        {"ratchet never below 1", P::kMouseMenu, none, [](R& t) { t.wheel({16, 32}, -3); }, none},
-        {"wheel does nothing in hover tools", P::kHoverTools, none, [](R& t) { t.wheel({16, 32}, 3); },
+        {"ratchet never below 1", P::kMouseMenu, none,
+         [](R& t) {
+             t.wheel({16, 32}, -3);
+         },
+         none},
+        {"wheel does nothing in hover tools", P::kHoverTools, none,
+         [](R& t) {
+             t.wheel({16, 32}, 3);
+         },
          none},
         // Control-press in "mouse+menu" opens the shape menu.
         {"shape menu", P::kMouseMenu, none,
@@ -193,10 +246,17 @@ TEST(SegmentEnvelopeEditor, GesturesGiveTheirGoldenBlocks) {
          },
          [](SegBlock& b) { b.shape[4] = SegBlock::kSquare; }},
         // A double click on a main envelope swaps the levels.
-        {"double click swaps", P::kHoverTools, none, [](R& t) { t.e.doubleClick({80, 32}); },
+        {"double click swaps", P::kHoverTools, none,
+         [](R& t) {
+             t.e.doubleClick({80, 32});
+         },
          [](SegBlock& b) { std::swap(b.startLevel[8], b.endLevel[8]); }},
         // No segment under the point: nothing changes.
-        {"wheel outside the strip", P::kMouseAll, none, [](R& t) { t.wheel({300, 32}, 1); }, none},
+        {"wheel outside the strip", P::kMouseAll, none,
+         [](R& t) {
+             t.wheel({300, 32}, 1);
+         },
+         none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +294,8 @@ TEST(SegmentEnvelopeEditor, StartMarksDivideTheStripWithinGroupsOfFour) {
         SegBlock b = SegBlock::makeDefault();
         for (int32_t i = 0; i < SegBlock::kSteps; ++i) b.active[i] = c.active[i % c.active.size()];
         SegmentEnvelopeRig t(ZT_View_SegmentEnvelope::kHoverTools, b);
-        for (const auto& [x, segment] : c.xToSegment) EXPECT_EQ(t.view->segmentAt({x, 30}), segment) << x;
+        for (const auto& [x, segment] : c.xToSegment)
+            EXPECT_EQ(t.view->segmentAt({x, 30}), segment) << x;
         EXPECT_FLOAT_EQ(t.view->segmentRect(c.segment).w, 8.0f * float(c.widthInSteps));
     }
 }

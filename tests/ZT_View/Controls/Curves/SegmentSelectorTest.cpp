@@ -27,10 +27,10 @@ struct SegmentSelectorRig {
     explicit SegmentSelectorRig(const char* layout = "2x2") {
         const char* const names[4] = {"A", "B", "C", "D"};
         for (int32_t r = 0; r < 4; ++r) {
-            rows[r] = e.door().addParameter("SEL", (std::string("Row") + names[r]).c_str(), k_integer,
-                                            0, 255, 0);
-            meters[r] = e.door().addParameter("SEL", (std::string("Pos") + names[r]).c_str(), k_meter,
-                                              0, 7, 0);
+            rows[r] = e.door().addParameter("SEL", (std::string("Row") + names[r]).c_str(),
+                                            k_integer, 0, 255, 0);
+            meters[r] = e.door().addParameter("SEL", (std::string("Pos") + names[r]).c_str(),
+                                              k_meter, 0, 7, 0);
         }
         e.open([&](TestViewMan& vm, ZT_ViewControl* root) {
             view = ControlsEditor::make<ZT_View_SegmentSelector>(vm, root, "SegmentSelector",
@@ -73,9 +73,9 @@ TEST(SegmentSelector, TheLayoutsPlaceRowsAndColumns) {
         int32_t row, column;
     };
     const Case cases[] = {
-        {"2x2", {8, 16}, 0, 0},   {"2x2", {24, 16}, 1, 0},  {"2x2", {40, 16}, 0, 1},
-        {"2x2", {8, 48}, 2, 0},   {"2x2", {248, 48}, 3, 7}, {"rows", {8, 8}, 0, 0},
-        {"rows", {40, 8}, 0, 1},  {"rows", {8, 56}, 3, 0},  {"rows", {250, 40}, 2, 7},
+        {"2x2", {8, 16}, 0, 0},      {"2x2", {24, 16}, 1, 0},  {"2x2", {40, 16}, 0, 1},
+        {"2x2", {8, 48}, 2, 0},      {"2x2", {248, 48}, 3, 7}, {"rows", {8, 8}, 0, 0},
+        {"rows", {40, 8}, 0, 1},     {"rows", {8, 56}, 3, 0},  {"rows", {250, 40}, 2, 7},
         {"rows", {300, 40}, -1, -1},
     };
     for (const Case& c : cases) {

@@ -103,13 +103,15 @@ TEST(SplineSegment, FindTForXAgreesWithBisection) {
     int32_t compared = 0;
     for (const SplineSegment& s : splineSamples()) {
         const double p0 = s.p0.x, p1 = s.p1.x, p2 = s.p2.x, p3 = s.p3.x;
-        const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 3 * p0 - 6 * p1 + 3 * p2, c = -3 * p0 + 3 * p1;
+        const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 3 * p0 - 6 * p1 + 3 * p2,
+                     c = -3 * p0 + 3 * p1;
         const double slope = 3 * std::min(s.p1.x - s.p0.x, s.p3.x - s.p2.x);
         if (std::fabs(a) < 1e-3 || slope < 0.3) continue;
         for (int k = 1; k < 20; ++k) {
             const double x = p0 + (p3 - p0) * k / 20.0;
             double roots[3] = {-1, -1, -1};
-            const int n = gsl_poly_solve_cubic(b / a, c / a, (p0 - x) / a, &roots[0], &roots[1], &roots[2]);
+            const int n =
+                gsl_poly_solve_cubic(b / a, c / a, (p0 - x) / a, &roots[0], &roots[1], &roots[2]);
             double root = -1;
             for (int r = 0; r < n; ++r)
                 if (roots[r] >= -1e-9 && roots[r] <= 1 + 1e-9) root = roots[r];
@@ -131,17 +133,23 @@ TEST(SplineSegment, NormalizePutsTheHandlesWhereTheKindWants) {
     SplineSegment straight = s, quadratic = s, cubic = s;
     straight.flags = SplineSegment::kStraight;
     straight.normalize();
-    EXPECT_FLOAT_EQ(straight.p1.x, 1); EXPECT_FLOAT_EQ(straight.p1.y, 1.0f / 3.0f);
-    EXPECT_FLOAT_EQ(straight.p2.x, 2); EXPECT_FLOAT_EQ(straight.p2.y, 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(straight.p1.x, 1);
+    EXPECT_FLOAT_EQ(straight.p1.y, 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(straight.p2.x, 2);
+    EXPECT_FLOAT_EQ(straight.p2.y, 2.0f / 3.0f);
     quadratic.flags = SplineSegment::kQuadratic;
     quadratic.normalize();
-    EXPECT_FLOAT_EQ(quadratic.p1.x, 2); EXPECT_FLOAT_EQ(quadratic.p1.y, 0.625f);
+    EXPECT_FLOAT_EQ(quadratic.p1.x, 2);
+    EXPECT_FLOAT_EQ(quadratic.p1.y, 0.625f);
     EXPECT_TRUE(quadratic.p1 == quadratic.p2);
     cubic.flags = SplineSegment::kCubic;
     cubic.normalize();
-    EXPECT_FLOAT_EQ(cubic.p1.x, 0); EXPECT_FLOAT_EQ(cubic.p1.y, 1);
-    EXPECT_FLOAT_EQ(cubic.p2.x, 3); EXPECT_FLOAT_EQ(cubic.p2.y, 0.25f);
-    EXPECT_FLOAT_EQ(cubic.p0.y, 0); EXPECT_FLOAT_EQ(cubic.p3.y, 1);
+    EXPECT_FLOAT_EQ(cubic.p1.x, 0);
+    EXPECT_FLOAT_EQ(cubic.p1.y, 1);
+    EXPECT_FLOAT_EQ(cubic.p2.x, 3);
+    EXPECT_FLOAT_EQ(cubic.p2.y, 0.25f);
+    EXPECT_FLOAT_EQ(cubic.p0.y, 0);
+    EXPECT_FLOAT_EQ(cubic.p3.y, 1);
 }
 
 TEST(SplineContainer, RecordsCurvesAndAFullContainer) {
@@ -170,13 +178,15 @@ TEST(SplineContainer, RecordsCurvesAndAFullContainer) {
     EXPECT_EQ(c.getCurve(1), 1);
     EXPECT_FLOAT_EQ(c.getCurveLength(1), 4);
     EXPECT_EQ(c.getCurve(3), -1);
-    EXPECT_NE(log.text().find("SplineContainer::getCurve( 3 ) called, but wasn't found!"), std::string::npos);
+    EXPECT_NE(log.text().find("SplineContainer::getCurve( 3 ) called, but wasn't found!"),
+              std::string::npos);
     // A full container refuses and keeps its marker.
     while (c.segmentsUsed() < SplineContainer::kCapacity) ASSERT_TRUE(c.insertSegments(unit));
     EXPECT_FALSE(c.insertSegments(unit));
     EXPECT_FALSE(c.insertCurve(unit));
     EXPECT_TRUE(c.segments[SplineContainer::kCapacity - 1].endsContainer());
-    EXPECT_NE(log.text().find("insertCurve: (inNumSegments + segmentsUsed()) > maxSegments"), std::string::npos);
+    EXPECT_NE(log.text().find("insertCurve: (inNumSegments + segmentsUsed()) > maxSegments"),
+              std::string::npos);
 }
 
 namespace {
@@ -189,7 +199,8 @@ struct SplineRig {
     ZT_SplineWaveEditor* view = nullptr;
     SplineRig() {
         e.open([&](TestViewMan& vm, ZT_ViewControl* root) {
-            view = ControlsEditor::make<ZT_SplineWaveEditor>(vm, root, "SplineWave", {10, 10, 276, 104});
+            view = ControlsEditor::make<ZT_SplineWaveEditor>(vm, root, "SplineWave",
+                                                             {10, 10, 276, 104});
             view->setEditFlags(0);
         });
     }
@@ -212,14 +223,18 @@ struct SplineRig {
     ::testing::AssertionResult holdsInvariants() const {
         const SplineContainer& c = view->splines();
         const int32_t n = c.getNumSegments(0);
-        if (c.segments[0].p0.x != 0.0f) return ::testing::AssertionFailure() << "first x " << c.segments[0].p0.x;
-        if (!c.segments[n].endsContainer()) return ::testing::AssertionFailure() << "no marker after " << n;
+        if (c.segments[0].p0.x != 0.0f)
+            return ::testing::AssertionFailure() << "first x " << c.segments[0].p0.x;
+        if (!c.segments[n].endsContainer())
+            return ::testing::AssertionFailure() << "no marker after " << n;
         for (int32_t i = 0; i < n; ++i) {
             const SplineSegment& s = c.segments[i];
-            if (i > 0 && !(s.p0 == c.segments[i - 1].p3)) return ::testing::AssertionFailure() << "gap at " << i;
+            if (i > 0 && !(s.p0 == c.segments[i - 1].p3))
+                return ::testing::AssertionFailure() << "gap at " << i;
             if (s.p3.x < s.p0.x) return ::testing::AssertionFailure() << "x falls in " << i;
             for (vec2 p : {s.p0, s.p1, s.p2, s.p3})
-                if (p.y < 0.0f || p.y > 1.0f) return ::testing::AssertionFailure() << "y " << p.y << " in " << i;
+                if (p.y < 0.0f || p.y > 1.0f)
+                    return ::testing::AssertionFailure() << "y " << p.y << " in " << i;
             if (s.p1.x < s.p0.x || s.p1.x > s.p3.x || s.p2.x < s.p0.x || s.p2.x > s.p3.x)
                 return ::testing::AssertionFailure() << "handle x outside " << i;
         }
@@ -239,10 +254,11 @@ TEST(SplineWaveEditor, HitTestsFindKnotsAndHandles) {
         {SplineRig::at(0, 0), E::kStartKnot, 0},  // the first knot
         {SplineRig::at(2, 0), E::kEndKnot, 1},    // any other knot: the end of the one before
         {SplineRig::at(4, 0), E::kEndKnot, 3},
-        {{30, 84}, E::kNone, 0},                   // exactly 10 px away
+        {{30, 84}, E::kNone, 0},  // exactly 10 px away
         {{29, 84}, E::kStartKnot, 0},
-        {SplineRig::at(1, 1), E::kSecondHandle, 1},  // both handles of segment 1 meet there: the later wins
-        {{0, 0}, E::kNone, 0},                       // outside the area grown by 5
+        {SplineRig::at(1, 1), E::kSecondHandle,
+         1},                    // both handles of segment 1 meet there: the later wins
+        {{0, 0}, E::kNone, 0},  // outside the area grown by 5
     };
     for (const Case& k : cases) {
         EXPECT_EQ(t.view->hitTest(k.p), k.mode) << k.p.x << ", " << k.p.y;
@@ -263,10 +279,16 @@ TEST(SplineWaveEditor, DragsKeepTheCurveOrderedAndItsEndsInPlace) {
     const Case cases[] = {
         // Knot 2 dragged left past knot 1 to x 0.625: the segment it lands
         // in is split, the count stays.
-        {"pass the left neighbour", [](SplineRig& t) { t.gesture({SplineRig::at(2, 0), {60, 52}}); },
+        {"pass the left neighbour",
+         [](SplineRig& t) {
+             t.gesture({SplineRig::at(2, 0), {60, 52}});
+         },
          {{0, 0}, {0.625f, 0.5f}, {1, 0}, {3, 0}, {4, 0}}},
         // Knot 1 dragged beyond x = 0 is removed.
-        {"leave at the left", [](SplineRig& t) { t.gesture({SplineRig::at(1, 0), {0, 84}}); },
+        {"leave at the left",
+         [](SplineRig& t) {
+             t.gesture({SplineRig::at(1, 0), {0, 84}});
+         },
          {{0, 0}, {2, 0}, {3, 0}, {4, 0}}},
         // Knot 1 dragged right past knot 2 to x 2.5.
         {"pass the right neighbour",
@@ -326,14 +348,16 @@ TEST(SplineWaveEditor, MenusAndRefusalsAreReported) {
     t.e.vm->answerMenuWithNothing();
     t.e.click({100, 40}, ZT_Modifier::Control);
     const std::vector<std::string>& shown = t.e.vm->getShownMenus().back();
-    EXPECT_EQ(std::find(shown.begin(), shown.end(), "delete selected"), shown.end()) << "nothing selected";
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "delete selected"), shown.end())
+        << "nothing selected";
     ZT_Test::LogCapture log;
     t.e.click(SplineRig::at(0, 0));
     t.view->deleteSelected();
     EXPECT_NE(log.text().find("Trying to remove Point 0 of curve"), std::string::npos);
     t.e.click(SplineRig::at(4, 0));
     t.view->deleteSelected();
-    EXPECT_NE(log.text().find("Trying to remove last Point of curve with fixed length"), std::string::npos);
+    EXPECT_NE(log.text().find("Trying to remove last Point of curve with fixed length"),
+              std::string::npos);
     EXPECT_EQ(t.view->splines().getNumSegments(0), 4);
 }
 

@@ -115,9 +115,11 @@ struct RenderedMapperEditor {
         ZT_ProcessDescription description = *driver.audioMan.getProcessDescription();
         description.editorEnabled = 0;
         vm = std::make_unique<ZT_Test::TestViewMan>(door.get(), &description);
-        vm->setPath(ZT_ViewMan::kPathMainScript, data.write("Main.txt", kMapperStepsScript).string());
+        vm->setPath(ZT_ViewMan::kPathMainScript,
+                    data.write("Main.txt", kMapperStepsScript).string());
         vm->setUpGUI((data.path() / "data").string());
-        view = dynamic_cast<ZT_View_GenericStep*>(ZT_ViewMan::findViewNode(vm->getRootControl(), "Mapper Steps"));
+        view = dynamic_cast<ZT_View_GenericStep*>(
+            ZT_ViewMan::findViewNode(vm->getRootControl(), "Mapper Steps"));
     }
     ~RenderedMapperEditor() {
         vm.reset();
@@ -184,6 +186,7 @@ TEST(StepEditorProduct, StepsDrawnInTheEditorAreHeard) {
         const double at60 = e.play(60), at66 = e.play(66);
         const double louder = c.keyLouder ? at60 : at66, quieter = c.keyLouder ? at66 : at60;
         EXPECT_GT(louder, 0.01) << "the raised step sounds";
-        EXPECT_GT(louder, 4.0 * quieter) << "12 dB or more above the lowered step: " << at60 << " " << at66;
+        EXPECT_GT(louder, 4.0 * quieter)
+            << "12 dB or more above the lowered step: " << at60 << " " << at66;
     }
 }

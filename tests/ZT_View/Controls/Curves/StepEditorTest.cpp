@@ -78,9 +78,7 @@ struct StepEditorRig {
         for (size_t i = 0; i < first.size() && i < b.size(); ++i) b[i] = first[i];
         e.door().view_setParameter(steps, b.data());
     }
-    void setCount(float tableIndex) {
-        e.door().view_setParameter(num, &tableIndex);
-    }
+    void setCount(float tableIndex) { e.door().view_setParameter(num, &tableIndex); }
     // Step i at value v: the middle of the step, in whole points (the
     // editor's input arrives in whole pixels); v a multiple of 1/32 lands
     // on a whole point too.
@@ -120,10 +118,10 @@ TEST(StepEditor, StepCountFollowsTheEighteenEntryTableOrTheValueClampedToOneTo12
         bool table;
     };
     const Row rows[] = {
-        {17, 11, 16, true},  {17, 17, 128, true}, {17, 0, 2, true},
+        {17, 11, 16, true},       {17, 17, 128, true}, {17, 0, 2, true},
         {17, 40, 128, true},  // an index past the table: its last entry
-        {64, 11, 11, false}, {64, 64, 64, false}, {64, 0, 1, false},  // at least one step
-        {1000, 1000, 128, false},  // at most 128
+        {64, 11, 11, false},      {64, 64, 64, false}, {64, 0, 1, false},  // at least one step
+        {1000, 1000, 128, false},                                          // at most 128
     };
     for (const Row& r : rows) {
         StepEditorRigOptions o;
@@ -150,71 +148,102 @@ TEST(StepEditor, DragsAndMenuCommandsGiveTheirGoldenBlocks) {
     const Case cases[] = {
         // One fast drag fills every step in between along a line; past the
         // top it stops at +1.
-        {"freehand", 11, tenths,
-         [](R& t) { t.gesture({t.at(2, 0.5f), t.at(6, -0.5f), t.at(9, 1.5f)}); },
+        {"freehand",
+         11,
+         tenths,
+         [](R& t) {
+             t.gesture({t.at(2, 0.5f), t.at(6, -0.5f), t.at(9, 1.5f)});
+         },
          {0.1f, 0.1f, 0.5f, 0.25f, 0.0f, -0.25f, -0.5f, 0.5f / 3.0f, 2.5f / 3.0f, 1.0f, 0.1f}},
         // Option: a line from the press; the steps it left again take the
         // backup's values.
-        {"option line", 11, tenths,
+        {"option line",
+         11,
+         tenths,
          [](R& t) {
              t.gesture({t.at(2, 0.5f), t.at(8, -1.0f), t.at(6, -0.5f)}, ZT_Modifier::Option);
          },
          {0.1f, 0.1f, 0.5f, 0.25f, 0.0f, -0.25f, -0.5f, 0.1f, 0.1f}},
-        {"command erase", 11, tenths,
+        {"command erase",
+         11,
+         tenths,
          [](R& t) {
              t.menu("Erase");
              t.gesture({t.at(2, 0), t.at(5, 0.3f)}, ZT_Modifier::Command);
          },
          {0.1f, 0.1f, 0, 0, 0, 0, 0.1f}},
         // Scale: the mouse 0.5 above the press multiplies by 1.5 (clamped).
-        {"command scale", 11, {0.2f, -0.4f, 0.8f, -0.9f, 0.0f},
+        {"command scale",
+         11,
+         {0.2f, -0.4f, 0.8f, -0.9f, 0.0f},
          [](R& t) {
              t.menu("Scale");
              t.gesture({t.at(3, 0), t.at(3, 0.5f)}, ZT_Modifier::Command);
          },
          {0.3f, -0.6f, 1.0f, -1.0f, 0.0f}},
         // Shift: rotate by the index difference (2) and move up by 0.25, wrapping.
-        {"command shift", 11,
+        {"command shift",
+         11,
          {0, 0.0625f, 0.125f, 0.1875f, 0.25f, 0.3125f, 0.375f, 0.4375f, 0.5f, 0.5625f, 0.625f,
           0.6875f, 0.75f, 0.8125f, 0.875f, 0.9375f},
          [](R& t) {
              t.menu("Shift");
              t.gesture({t.at(2, 0), t.at(4, 0.25f)}, ZT_Modifier::Command);
          },
-         {-0.875f, -0.8125f, 0.25f, 0.3125f, 0.375f, 0.4375f, 0.5f, 0.5625f, 0.625f, 0.6875f,
-          0.75f, 0.8125f, 0.875f, 0.9375f, 1.0f, -0.9375f}},
+         {-0.875f, -0.8125f, 0.25f, 0.3125f, 0.375f, 0.4375f, 0.5f, 0.5625f, 0.625f, 0.6875f, 0.75f,
+          0.8125f, 0.875f, 0.9375f, 1.0f, -0.9375f}},
         // Fine: the mouse 1.0 above the press adds a hundredth (truncated).
-        {"command fine", 11, {0.25f, -0.255f, 0.5f},
+        {"command fine",
+         11,
+         {0.25f, -0.255f, 0.5f},
          [](R& t) {
              t.menu("Fine");
              t.gesture({t.at(3, 0), t.at(3, 1.0f)}, ZT_Modifier::Command);
          },
          {0.26f, -0.24f, 0.51f}},
-        {"ramp over 5 steps, repeated", 3, {},
+        {"ramp over 5 steps, repeated",
+         3,
+         {},
          [](R& t) { t.menu("Ramp"); },
          {-1, -0.5f, 0, 0.5f, 1, -1, -0.5f, 0, 0.5f, 1}},
-        {"triangle over 4 steps, repeated", 2, {},
+        {"triangle over 4 steps, repeated",
+         2,
+         {},
          [](R& t) { t.menu("Triangle"); },
          {-1, 0, 1, 0, -1, 0, 1, 0}},
-        {"quantise 4", 11, {0.3f, -0.9f, 1.0f, -1.0f, 0.13f},
+        {"quantise 4",
+         11,
+         {0.3f, -0.9f, 1.0f, -1.0f, 0.13f},
          [](R& t) { t.menu("Quantise 4"); },
          {0.25f, -1.0f, 1.0f, -1.0f, 0.25f}},
-        {"normalize", 2, {0.2f, -0.2f, 0.1f, 0.0f},
+        {"normalize",
+         2,
+         {0.2f, -0.2f, 0.1f, 0.0f},
          [](R& t) { t.menu("Normalize"); },
          {1.0f, -1.0f, 0.5f, 0.0f}},
-        {"normalize spanning -1..1 changes nothing", 2, {1.0f, -1.0f, 0.5f, 0.0f},
+        {"normalize spanning -1..1 changes nothing",
+         2,
+         {1.0f, -1.0f, 0.5f, 0.0f},
          [](R& t) { t.menu("Normalize"); },
          {1.0f, -1.0f, 0.5f, 0.0f}},
-        {"make unipolar", 2, {0.2f, -0.2f, 0.1f, 0.0f},
+        {"make unipolar",
+         2,
+         {0.2f, -0.2f, 0.1f, 0.0f},
          [](R& t) { t.menu("Make Unipolar"); },
          {1.0f, 0.0f, 0.75f, 0.5f}},
-        {"reverse", 2, {0.2f, -0.2f, 0.1f, 0.0f},
+        {"reverse",
+         2,
+         {0.2f, -0.2f, 0.1f, 0.0f},
          [](R& t) { t.menu("Reverse"); },
          {0.0f, 0.1f, -0.2f, 0.2f, 0.0f}},
-        {"straighten", 2, {0.2f, 0.9f, 0.9f, -0.4f},
+        {"straighten",
+         2,
+         {0.2f, 0.9f, 0.9f, -0.4f},
          [](R& t) { t.menu("Straighten"); },
          {0.2f, 0.0f, -0.2f, -0.4f}},
-        {"soften", 11, {0, 0, 0, 0, 0, 1.0f},
+        {"soften",
+         11,
+         {0, 0, 0, 0, 0, 1.0f},
          [](R& t) { t.menu("Soften"); },
          {0, 0, 0, 0, 0.2f, 0.6f, 0.2f, 0}},
         {"reset", 11, tenths, [](R& t) { t.menu("Reset"); }, std::vector<float>(128, 0.0f)},
@@ -232,7 +261,9 @@ TEST(StepEditor, DragsAndMenuCommandsGiveTheirGoldenBlocks) {
              return v;
          }()},
         // Painting with a selection changes only the selected steps.
-        {"freehand over a selection", 2, {0.1f, 0.1f, 0.1f, 0.1f},
+        {"freehand over a selection",
+         2,
+         {0.1f, 0.1f, 0.1f, 0.1f},
          [](R& t) {
              t.menu("Select every 2nd");
              t.gesture({t.at(0, -0.5f), t.at(3, -0.5f)});
@@ -240,7 +271,9 @@ TEST(StepEditor, DragsAndMenuCommandsGiveTheirGoldenBlocks) {
          {-0.5f, 0.1f, -0.5f, 0.1f}},
         // In bar mode with wide bars a press on the played step's bar edits
         // that step wherever the drag goes.
-        {"locked onto the played step", 11, tenths,
+        {"locked onto the played step",
+         11,
+         tenths,
          [](R& t) {
              t.e.door().setValue(t.run, 5);
              t.e.tick();
@@ -317,7 +350,8 @@ TEST(StepEditor, SpectralizeMatchesPythonWithTheCLibrarysRand) {
 
     StepEditorRig t;
     std::vector<float> amplitudes(64);
-    for (int32_t h = 0; h < 64; ++h) amplitudes[size_t(h)] = h % 7 == 0 ? 0.9f : (h % 3 == 0 ? -0.3f : 0.05f);
+    for (int32_t h = 0; h < 64; ++h)
+        amplitudes[size_t(h)] = h % 7 == 0 ? 0.9f : (h % 3 == 0 ? -0.3f : 0.05f);
     t.setBlock(amplitudes);
     std::srand(7);
     t.menu("Spectralize");
@@ -325,7 +359,9 @@ TEST(StepEditor, SpectralizeMatchesPythonWithTheCLibrarysRand) {
     ZT_Test::TempDir dir;
     std::ostringstream args;
     for (float a : amplitudes) args << a << ' ';
-    const std::string script = (ZT_Test::sourceDir() / "tests/ZT_View/Controls/oracles/step_spectralize_oracle.py").string();
+    const std::string script =
+        (ZT_Test::sourceDir() / "tests/ZT_View/Controls/oracles/step_spectralize_oracle.py")
+            .string();
     const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput(
         {"/usr/bin/python3", script, "7", args.str()}, {}, dir.path() / "out.txt", 60);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -394,7 +430,8 @@ TEST(StepEditor, RandomValuesComeFromTheEditorsOwnGenerator) {
 TEST(StepEditor, BrokenAndSmallBlocksAreReadSafely) {
     StepEditorRig t;
     t.setBlock({std::nanf(""), 7.0f, -3.0f, INFINITY, 0.5f});
-    expectSteps(std::vector<float>(t.view->steps(), t.view->steps() + 5), {0, 1, -1, 1, 0.5f}, "read");
+    expectSteps(std::vector<float>(t.view->steps(), t.view->steps() + 5), {0, 1, -1, 1, 0.5f},
+                "read");
     t.e.tick();
     t.view->draw(std::unique_ptr<ZT_Context>(t.e.vm->createGraphicsContext(300, 100)).get());
 

@@ -43,10 +43,13 @@ struct UnoRig {
     UnoRig() {
         e.open([&](TestViewMan& vm, ZT_ViewControl* root) {
             view = ControlsEditor::make<Uno>(vm, root, "UnoSplineWave", {10, 10, 276, 84});
-            palette = ControlsEditor::make<ZT_View_Palette>(vm, root, "Palette", {10, 100, 120, 24});
-            slider = ControlsEditor::make<ZT_View_RangeSlider>(vm, root, "RangeSlider", {10, 130, 200, 16});
-            for (ZT_ViewControl* c : {static_cast<ZT_ViewControl*>(view), static_cast<ZT_ViewControl*>(palette),
-                                      static_cast<ZT_ViewControl*>(slider)})
+            palette =
+                ControlsEditor::make<ZT_View_Palette>(vm, root, "Palette", {10, 100, 120, 24});
+            slider = ControlsEditor::make<ZT_View_RangeSlider>(vm, root, "RangeSlider",
+                                                               {10, 130, 200, 16});
+            for (ZT_ViewControl* c :
+                 {static_cast<ZT_ViewControl*>(view), static_cast<ZT_ViewControl*>(palette),
+                  static_cast<ZT_ViewControl*>(slider)})
                 c->setEditFlags(0);
             palette->setProperty("Vertical", 0, "NO");
             palette->connectClient(view, true);
@@ -68,7 +71,8 @@ struct UnoRig {
     std::vector<int32_t> order() const {
         std::vector<int32_t> ids;
         for (int32_t i = 0; i < view->points().count; ++i) ids.push_back(i);
-        std::stable_sort(ids.begin(), ids.end(), [&](int32_t a, int32_t b) { return point(a).x < point(b).x; });
+        std::stable_sort(ids.begin(), ids.end(),
+                         [&](int32_t a, int32_t b) { return point(a).x < point(b).x; });
         return ids;
     }
 };
@@ -86,8 +90,8 @@ double unoDistance(const SplineSegment& s, vec2 p) {
 ::testing::AssertionResult near(vec2 got, vec2 want, float tolerance = 1e-5f) {
     if (std::fabs(got.x - want.x) <= tolerance && std::fabs(got.y - want.y) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << got.x << ", " << got.y << ") is not (" << want.x << ", "
-                                         << want.y << ")";
+    return ::testing::AssertionFailure()
+           << "(" << got.x << ", " << got.y << ") is not (" << want.x << ", " << want.y << ")";
 }
 
 }  // namespace
@@ -95,13 +99,15 @@ double unoDistance(const SplineSegment& s, vec2 p) {
 TEST(UnoSplineList, NewPointsGoInBeforeTheLastUnlessTheyLieBeyondIt) {
     struct Case {
         const char* name;
-        std::vector<float> xs;          // added in this order
-        std::vector<float> listXs;      // the list after
+        std::vector<float> xs;      // added in this order
+        std::vector<float> listXs;  // the list after
     } cases[] = {
         {"beyond the last is appended", {0, 1, 2}, {0, 1, 2}},
         {"left of the last goes before it", {0, 1, 0.5f}, {0, 0.5f, 1}},
         {"equal to the last goes before it", {0, 1, 1}, {0, 1, 1}},
-        {"left of everything still before the last", {0.5f, 1, 0.25f, 0.75f}, {0.5f, 0.25f, 0.75f, 1}},
+        {"left of everything still before the last",
+         {0.5f, 1, 0.25f, 0.75f},
+         {0.5f, 0.25f, 0.75f, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +149,12 @@ TEST(UnoSplineWaveEditor, HitTestsFindHandlesPointsAndSegments) {
     } cases[] = {
         {"the first point", UnoRig::at(0, 0), Uno::kPoint, 0, -1, -1},
         {"the top point, 9 away", {UnoRig::at(0.5f, 1).x + 9.0f, 20}, Uno::kPoint, 1, -1, -1},
-        {"10 away is no point but on the segment", {UnoRig::at(0.5f, 1).x - 10.0f, 20}, Uno::kSegment, -1, 0, 1},
+        {"10 away is no point but on the segment",
+         {UnoRig::at(0.5f, 1).x - 10.0f, 20},
+         Uno::kSegment,
+         -1,
+         0,
+         1},
         {"the segment's middle", middle, Uno::kSegment, -1, 0, 1},
         {"6 beside the segment", beside, Uno::kNone, -1, -1, -1},
         {"outside the area grown by 5", {14, 50}, Uno::kNone, -1, -1, -1},
@@ -166,7 +177,8 @@ TEST(UnoSplineWaveEditor, HitTestsFindHandlesPointsAndSegments) {
     ASSERT_TRUE(t.view->showsHandles());
     const vec2 handle = t.view->getHandlePosition(1, false);
     EXPECT_TRUE(near(handle, left.p2, 1e-4f));
-    EXPECT_EQ(t.view->hitTest(handle), Uno::kNone) << "point 1 is not selected: its handle is not there";
+    EXPECT_EQ(t.view->hitTest(handle), Uno::kNone)
+        << "point 1 is not selected: its handle is not there";
     t.e.click(UnoRig::at(0.5f, 1));
     EXPECT_EQ(t.view->hitTest(handle), Uno::kInHandle);
     EXPECT_EQ(t.view->hitPoint(), 1);
@@ -193,10 +205,13 @@ TEST(UnoSplineWaveEditor, ACutLeavesTwoHalvesThatTraceTheSegment) {
         r.e.click(press);
         ASSERT_EQ(r.view->points().count, 4);
         // The t of the press: x(t) = x by GSL's closed-form roots.
-        const double p0 = beforeView.p0.x, p1 = beforeView.p1.x, p2 = beforeView.p2.x, p3 = beforeView.p3.x;
-        const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 3 * p0 - 6 * p1 + 3 * p2, c = -3 * p0 + 3 * p1;
+        const double p0 = beforeView.p0.x, p1 = beforeView.p1.x, p2 = beforeView.p2.x,
+                     p3 = beforeView.p3.x;
+        const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 3 * p0 - 6 * p1 + 3 * p2,
+                     c = -3 * p0 + 3 * p1;
         double roots[3] = {-1, -1, -1};
-        const int n = gsl_poly_solve_cubic(b / a, c / a, (p0 - press.x) / a, &roots[0], &roots[1], &roots[2]);
+        const int n =
+            gsl_poly_solve_cubic(b / a, c / a, (p0 - press.x) / a, &roots[0], &roots[1], &roots[2]);
         double root = -1;
         for (int k = 0; k < n; ++k)
             if (roots[k] >= 0 && roots[k] <= 1) root = roots[k];
@@ -210,8 +225,12 @@ TEST(UnoSplineWaveEditor, ACutLeavesTwoHalvesThatTraceTheSegment) {
         const SplineSegment first = r.view->getSegment(0, 2, false);
         const SplineSegment second = r.view->getSegment(2, 1, false);
         for (double u : {0.0, 0.2, 0.5, 0.8, 1.0}) {
-            EXPECT_TRUE(near(first.at(float(u)), ZT_ControlsTest::bernsteinPoint(before, hitT * u), 2e-5f)) << u;
-            EXPECT_TRUE(near(second.at(float(u)), ZT_ControlsTest::bernsteinPoint(before, hitT + (1 - hitT) * u), 2e-5f)) << u;
+            EXPECT_TRUE(
+                near(first.at(float(u)), ZT_ControlsTest::bernsteinPoint(before, hitT * u), 2e-5f))
+                << u;
+            EXPECT_TRUE(near(second.at(float(u)),
+                             ZT_ControlsTest::bernsteinPoint(before, hitT + (1 - hitT) * u), 2e-5f))
+                << u;
         }
     }
 }
@@ -235,7 +254,9 @@ TEST(UnoSplineWaveEditor, AFullListIgnoresCutsAndNewPoints) {
     ASSERT_EQ(t.view->points().count, SplinePointList::kCapacity);
     for (int32_t i = 0; i < SplinePointList::kCapacity; ++i) {
         const SplinePoint &a = t.view->points().points[i], &b = before.points[i];
-        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.inHandle == b.inHandle && a.outHandle == b.outHandle) << i;
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.inHandle == b.inHandle &&
+                    a.outHandle == b.outHandle)
+            << i;
     }
 }
 
@@ -253,7 +274,9 @@ TEST(UnoSplineWaveEditor, ToolsAndDragsGiveTheirPoints) {
     const vec2 d = {0.1f, 0.7f};
     const Case cases[] = {
         // The press alone shapes the segment.
-        {"L", [&](UnoRig& t) { t.e.click(middle0); }, {{0, {0, 0}, d, {0.2f, 0.8f}}, {1, {0.5f, 1}, {0.2f, 0.8f}, d}}},
+        {"L",
+         [&](UnoRig& t) { t.e.click(middle0); },
+         {{0, {0, 0}, d, {0.2f, 0.8f}}, {1, {0.5f, 1}, {0.2f, 0.8f}, d}}},
         {"S",
          [&](UnoRig& t) {
              t.menu("edit S");
@@ -268,7 +291,10 @@ TEST(UnoSplineWaveEditor, ToolsAndDragsGiveTheirPoints) {
          {{0, {0, 0}, d, d}, {1, {0.5f, 1}, d, d}}},
         // Drags of 20 points down (0.2) from the press's shape; the right
         // point lies higher, so L adds.
-        {"L dragged", [&](UnoRig& t) { t.gesture({middle0, middle0 + vec2{0, 20}}); },
+        {"L dragged",
+         [&](UnoRig& t) {
+             t.gesture({middle0, middle0 + vec2{0, 20}});
+         },
          {{0, {0, 0}, d, {0.4f, 0.6f}}, {1, {0.5f, 1}, {0.4f, 0.6f}, d}}},
         {"S dragged",
          [&](UnoRig& t) {
@@ -311,8 +337,14 @@ TEST(UnoSplineWaveEditor, ToolsAndDragsGiveTheirPoints) {
              t.menu("new Point", UnoRig::at(0.75f, 0.5f));
              t.gesture({UnoRig::at(0.5f, 1), UnoRig::at(0.875f, 0.75f)});
          },
-         {{1, {0.875f, 0.75f}, d, d}, {2, {0.75f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}, {3, {1, 0}, d, d}}},
-        {"clamped", [&](UnoRig& t) { t.gesture({UnoRig::at(0.5f, 1), {900, -200}}); }, {{1, {1, 1}, d, d}}},
+         {{1, {0.875f, 0.75f}, d, d},
+          {2, {0.75f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}},
+          {3, {1, 0}, d, d}}},
+        {"clamped",
+         [&](UnoRig& t) {
+             t.gesture({UnoRig::at(0.5f, 1), {900, -200}});
+         },
+         {{1, {1, 1}, d, d}}},
         // The list's ends keep their x, selected together with another.
         {"ends",
          [&](UnoRig& t) {
@@ -334,7 +366,8 @@ TEST(UnoSplineWaveEditor, ToolsAndDragsGiveTheirPoints) {
             EXPECT_TRUE(near(p.outHandle, w.out)) << "out-handle " << w.id;
         }
         EXPECT_EQ(t.view->draggingMode(), Uno::kNone);
-        EXPECT_EQ(t.view->hitSegmentLeft() + t.view->hitSegmentRight(), 0) << "a segment gesture ends with no hilite";
+        EXPECT_EQ(t.view->hitSegmentLeft() + t.view->hitSegmentRight(), 0)
+            << "a segment gesture ends with no hilite";
     }
 }
 
@@ -354,13 +387,18 @@ TEST(UnoSplineWaveEditor, RubberBandsSelectToggleAndDeselect) {
         {"select replaces", {3}, around12, 0, {1, 2}},
         {"Shift adds", {3}, around12, ZT_Modifier::Shift, {1, 2, 3}},
         {"Option deselects", {0, 1}, around12, ZT_Modifier::Option, {0}},
-        {"Shift+Option toggles", {0, 3}, around012, ZT_Modifier::Shift | ZT_Modifier::Option, {1, 2, 3}},
+        {"Shift+Option toggles",
+         {0, 3},
+         around012,
+         ZT_Modifier::Shift | ZT_Modifier::Option,
+         {1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UnoRig t;
         t.menu("new Point", UnoRig::at(0.25f, 0.5f));
-        const vec2 where[4] = {UnoRig::at(0, 0), UnoRig::at(0.5f, 1), UnoRig::at(0.25f, 0.5f), UnoRig::at(1, 0)};
+        const vec2 where[4] = {UnoRig::at(0, 0), UnoRig::at(0.5f, 1), UnoRig::at(0.25f, 0.5f),
+                               UnoRig::at(1, 0)};
         for (size_t k = 0; k < c.before.size(); ++k)
             t.e.click(where[c.before[k]], k == 0 ? 0u : uint32_t(ZT_Modifier::Shift));
         t.e.press(c.band[0], c.modifiers);
@@ -383,8 +421,9 @@ TEST(UnoSplineWaveEditor, TheMenuOffersNewPointsAndTools) {
     UnoRig t;
     t.e.vm->answerMenuWithNothing();
     t.e.click({200, 70}, ZT_Modifier::Control);
-    const std::vector<std::string> tools = {"cut curve", "edit Vertical", "edit L", "edit S",
-                                            "edit Quadric", "edit Cubic", "edit Handles"};
+    const std::vector<std::string> tools = {"cut curve",   "edit Vertical", "edit L",
+                                            "edit S",      "edit Quadric",  "edit Cubic",
+                                            "edit Handles"};
     std::vector<std::string> plain = {"new Point"};
     plain.insert(plain.end(), tools.begin(), tools.end());
     const auto entries = [&] {
@@ -477,7 +516,7 @@ TEST(UnoSplineWaveEditor, ThePaletteShowsTheToolsAndTogglesTheHandles) {
         bool handles;
     } cases[] = {
         {3, Uno::kQuadric, false}, {3, Uno::kQuadric, false},  // a tool pressed again stays
-        {0, Uno::kCut, false},     {4, Uno::kCut, true},        // the toggle leaves the tool
+        {0, Uno::kCut, false},     {4, Uno::kCut, true},       // the toggle leaves the tool
         {2, Uno::kToolS, true},    {4, Uno::kToolS, false},
     };
     for (const Case& c : cases) {
@@ -486,7 +525,8 @@ TEST(UnoSplineWaveEditor, ThePaletteShowsTheToolsAndTogglesTheHandles) {
         EXPECT_EQ(t.view->curveTool(), c.tool) << c.button;
         EXPECT_EQ(t.view->showsHandles(), c.handles) << c.button;
         for (int32_t n = 0; n < 4; ++n)
-            EXPECT_EQ(t.palette->button(n).state != 0, t.view->curveTool() == Uno::kCut + (n == 0 ? 0 : n + 1))
+            EXPECT_EQ(t.palette->button(n).state != 0,
+                      t.view->curveTool() == Uno::kCut + (n == 0 ? 0 : n + 1))
                 << "the buttons were rebuilt";
         EXPECT_EQ(t.palette->button(4).state != 0, c.handles);
     }

@@ -49,7 +49,7 @@ public:
 // A script's list of a long selector: headings (id -2) group it.
 const ZT_NamedValueEntry kDisplayTestGrouped[] = {
     {0, "none"},    {-2, "Oscillators"}, {3, "Osc A"}, {4, "Osc B"}, {-2, "Filters"},
-    {1, "Lowpass"}, {2, "Highpass"},     {-1, "-"},   {5, "Noise"}, {-1, ""}};
+    {1, "Lowpass"}, {2, "Highpass"},     {-1, "-"},    {5, "Noise"}, {-1, ""}};
 const ZT_NamedValueList kDisplayTestGroupedList("GroupedSources", "TestProduct",
                                                 kDisplayTestGrouped, 10);
 
@@ -231,9 +231,9 @@ TEST(Display, AScriptListGroupsALongSelectorIntoSubmenus) {
     d.display->setProperty("valueList", 0, "GroupedSources");
     ASSERT_EQ(d.display->getNamedList(), &kDisplayTestGroupedList);
     EXPECT_EQ(d.display->currentText(), "Lowpass");
-    EXPECT_EQ(d.menuOnPress(0), (std::vector<std::string>{"none", "Oscillators", "Osc A", "Osc B",
-                                                          "Filters", "Lowpass", "Highpass", "-",
-                                                          "Noise"}));
+    EXPECT_EQ(d.menuOnPress(0),
+              (std::vector<std::string>{"none", "Oscillators", "Osc A", "Osc B", "Filters",
+                                        "Lowpass", "Highpass", "-", "Noise"}));
     const std::vector<uint32_t>& flags = d.e.vm->shownFlags.back();
     EXPECT_NE(flags[1] & ZT_MenuItem::kSubMenu, 0u);
     EXPECT_EQ(flags[2] & 0xFF, flags[3] & 0xFF) << "the oscillators share a submenu";

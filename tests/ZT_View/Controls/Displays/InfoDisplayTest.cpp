@@ -47,7 +47,8 @@ public:
     std::string getListId() override { return "Presets"; }
     bool isDatabaseReady() override { return ready; }
     std::vector<Entry> getDisplayedPresets() override {
-        return {{"Deep", "/presets/Bass/Deep.vpt"}, {"Wide", "/presets/Bass/Wide.vpt"},
+        return {{"Deep", "/presets/Bass/Deep.vpt"},
+                {"Wide", "/presets/Bass/Wide.vpt"},
                 {"Thin", "/presets/Bass/Thin.vpt"}};
     }
     int32_t findSelectedPreset() override { return 1; }
@@ -102,14 +103,16 @@ struct InfoTestEditor {
         mode = d.addParameter("Compat", "Mode", k_integer, 0, 2, 2);
         d.setValueNames(mode, {"Classic", "Modern", "Current"});
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
-            display = ControlsEditor::make<ZT_View_InfoDisplay>(v, root, "InfoDisplay", {10, 10, 200, 24});
+            display = ControlsEditor::make<ZT_View_InfoDisplay>(v, root, "InfoDisplay",
+                                                                {10, 10, 200, 24});
             display->setProperty("font", 0, ControlsEditor::kFontName);
             if (more) more(v, root);
         });
         display->setEditMode(false);
     }
     void idleText(const char* text) {
-        display->receiveMessage(nullptr, ZT_View_InfoDisplay::kIdleText, 0, const_cast<char*>(text));
+        display->receiveMessage(nullptr, ZT_View_InfoDisplay::kIdleText, 0,
+                                const_cast<char*>(text));
     }
     std::string state() {
         const std::vector<uint8_t>& s = e.door().state;
@@ -218,7 +221,8 @@ TEST(InfoDisplay, OneDroppedPresetLoadsTwoAreRefusedOptionCopiesIntoTheFolder) {
         InfoTestEditor t;
         ZT_DragDrop::Session session;
         session.mClipboard.addItem(ZT_Clipboard::Item::withPaths(ZT_Clipboard::kPatch, row.paths));
-        session.mClipboard.operations = ZT_Clipboard::kOperationUnpack | ZT_Clipboard::kOperationCopy;
+        session.mClipboard.operations =
+            ZT_Clipboard::kOperationUnpack | ZT_Clipboard::kOperationCopy;
         session.mModifierKeys = row.modifiers;
         const ZT_DragDrop::Info info = t.display->getDropInfo(session);
         EXPECT_EQ(info.mOperation, row.operation) << row.message;
@@ -278,12 +282,14 @@ TEST(InitPreset, OneUndoStepBringsTheOldSoundBackAndTheFoldersAreRestored) {
     const int32_t before = t.e.vm->countUndoGroups();
     t.display->initPluginState();
     EXPECT_EQ(t.e.vm->countUndoGroups(), before + 1);
-    EXPECT_EQ(t.presets.calls, (std::vector<std::string>{"select none", "sendFolder",
-                                                         "displayRoot /presets",
-                                                         "clearSelection"}));
-    EXPECT_EQ(std::string(static_cast<const char*>(t.e.door().getParameterValue(t.file))), "....vpt");
+    EXPECT_EQ(t.presets.calls,
+              (std::vector<std::string>{"select none", "sendFolder", "displayRoot /presets",
+                                        "clearSelection"}));
+    EXPECT_EQ(std::string(static_cast<const char*>(t.e.door().getParameterValue(t.file))),
+              "....vpt");
     EXPECT_EQ(std::string(static_cast<const char*>(t.e.door().getParameterValue(t.fold))), "/");
-    EXPECT_EQ(std::string(static_cast<const char*>(t.e.door().getParameterValue(t.dfold))), "/presets");
+    EXPECT_EQ(std::string(static_cast<const char*>(t.e.door().getParameterValue(t.dfold))),
+              "/presets");
     t.e.vm->undo();
     EXPECT_EQ(t.state(), "old");
 }
@@ -311,12 +317,14 @@ TEST(InitPreset, TheConfirmBoxsCancelChangesNothingAndItsOkInitialises) {
     for (const uint32_t answer : {kAbort, kConfirm}) {
         ZT_View_Button* button = nullptr;
         InfoTestEditor t([&](TestViewMan& v, ZT_ViewControl* root) {
-            button = ControlsEditor::make<ZT_View_Button>(v, root, "Button On-Off", {10, 60, 40, 16});
+            button =
+                ControlsEditor::make<ZT_View_Button>(v, root, "Button On-Off", {10, 60, 40, 16});
         });
         t.e.door().state = {'o', 'l', 'd'};
         button->setEditMode(false);
-        button->setProperty("buttonAction", 0,
-                            (std::string(t.display->getName()) + "->init plugin state confirm").c_str());
+        button->setProperty(
+            "buttonAction", 0,
+            (std::string(t.display->getName()) + "->init plugin state confirm").c_str());
         const int32_t groups = t.e.vm->countUndoGroups();
         t.e.press({20, 68});
         t.e.release({20, 68});

@@ -46,11 +46,14 @@ struct DataGraphOracle {
             DataGraphOracle o;
             ZT_Test::TempDir dir;
             const std::string script =
-                (ZT_Test::sourceDir() / "tests/ZT_View/Controls/oracles/data_graph_oracle.py").string();
-            FILE* pipe = popen(("/usr/bin/python3 '" + script + "' '" + dir.path().string() + "'").c_str(), "r");
+                (ZT_Test::sourceDir() / "tests/ZT_View/Controls/oracles/data_graph_oracle.py")
+                    .string();
+            FILE* pipe = popen(
+                ("/usr/bin/python3 '" + script + "' '" + dir.path().string() + "'").c_str(), "r");
             std::string text;
             char buffer[65536];
-            while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+            while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+                text += buffer;
             const int status = pipe != nullptr ? pclose(pipe) : -1;
             if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
                 o.missing = text;
@@ -80,7 +83,8 @@ struct DataGraphRig {
     DG* view = nullptr;
     int32_t scope = 0, spectrum = 0, curves = 0, points = 0, update = 0, on = 0, off = 0, zoom = 0;
     struct Binding {
-        bool scope = false, spectrum = false, curves = false, points = false, update = false, on = false;
+        bool scope = false, spectrum = false, curves = false, points = false, update = false,
+             on = false;
         float spectrumBytes = 8200, curveBytes = 256, pointBytes = 64;
     };
     DataGraphRig(ZT_Rect bounds, Binding b) {
@@ -132,7 +136,7 @@ TEST(DataGraph, SpectrumFollowsNumpyOnALogarithmicAxis) {
     const ZT_SpectrumAxis::Columns& c = g.view->columns();
     EXPECT_NEAR(c.startBin, 2.322, 0.001);
     EXPECT_NEAR(c.endBin, 975.24, 0.01);
-    const std::vector<int32_t> labels = {12, 35, 59, 82, 106, 129, 153, 176, 200,
+    const std::vector<int32_t> labels = {12,  35,  59,  82,  106, 129, 153, 176, 200,
                                          224, 247, 271, 294, 318, 341, 365, 388};
     ASSERT_EQ(c.labels, 17);
     EXPECT_EQ(std::vector<int32_t>(c.labelX, c.labelX + 17), labels);
@@ -145,7 +149,8 @@ TEST(DataGraph, SpectrumFollowsNumpyOnALogarithmicAxis) {
     for (int32_t j = 0; j < 400; ++j, F *= ratio) {
         if (c.level[j] > c.level[loudest]) loudest = j;
         if (F * ratio - F < 1.0) continue;  // interpolated columns
-        const int32_t first = static_cast<int32_t>(F), last = std::max(first, static_cast<int32_t>(F * ratio) - 1);
+        const int32_t first = static_cast<int32_t>(F),
+                      last = std::max(first, static_cast<int32_t>(F * ratio) - 1);
         double exact = -120.0;
         for (int32_t k = first; k <= last; ++k) exact = std::max(exact, db[static_cast<size_t>(k)]);
         if (exact <= -100.0) continue;
@@ -170,8 +175,9 @@ TEST(DataGraph, CatmullRomMatchesItsClosedForm) {
     for (float t : {0.0f, 0.25f, 0.5f, 0.9f, 1.0f}) {
         // The textbook form: 0.5 (2 y1 + (y2 - y0) t + (2 y0 - 5 y1 + 4 y2 - y3) t^2
         // + (3 y1 - y0 - 3 y2 + y3) t^3).
-        const double closed = 0.5 * (2 * y[1] + (y[2] - y[0]) * t + (2 * y[0] - 5 * y[1] + 4 * y[2] - y[3]) * t * t +
-                                     (3 * y[1] - y[0] - 3 * y[2] + y[3]) * t * t * t);
+        const double closed =
+            0.5 * (2 * y[1] + (y[2] - y[0]) * t + (2 * y[0] - 5 * y[1] + 4 * y[2] - y[3]) * t * t +
+                   (3 * y[1] - y[0] - 3 * y[2] + y[3]) * t * t * t);
         EXPECT_NEAR(ZT_SpectrumAxis::catmullRom(y[0], y[1], y[2], y[3], t), closed, 1e-4) << t;
     }
     EXPECT_NEAR(ZT_SpectrumAxis::levelOfPower(0.5f), -3.05f, 0.005f);
@@ -294,11 +300,13 @@ TEST(DataGraph, BandSimplificationMatchesShapely) {
     const DataGraphOracle& oracle = DataGraphOracle::get();
     if (!oracle.available) GTEST_SKIP() << oracle.missing;
     std::vector<vec2> band;
-    for (const auto& p : oracle.answer["band"]) band.push_back({p[0].get<float>(), p[1].get<float>()});
+    for (const auto& p : oracle.answer["band"])
+        band.push_back({p[0].get<float>(), p[1].get<float>()});
     for (const char* tolerance : {"0.2", "0.5"}) {
         std::vector<vec2> ours = band;
         int kept = 0;
-        ZT_Graphics::simplifyPathRange(ours, 0, static_cast<int>(ours.size()) - 1, &kept, std::stof(tolerance));
+        ZT_Graphics::simplifyPathRange(ours, 0, static_cast<int>(ours.size()) - 1, &kept,
+                                       std::stof(tolerance));
         ++kept;  // the chords and the last one's end point
         const auto& theirs = oracle.answer["simplified"][tolerance];
         ASSERT_EQ(static_cast<size_t>(kept), theirs.size()) << tolerance;
@@ -312,8 +320,10 @@ TEST(DataGraph, BandSimplificationMatchesShapely) {
 // The trail effects on fixture pixel words (red in the low byte).
 TEST(DataGraph, TrailEffectsGiveTheirPixelWords) {
     // Recolour: alpha 0xFF with 220: a = 219, a/2 = 109.
-    EXPECT_EQ(ZT_GraphTrails::recolour(0xFF0000FFu, 220), (219u << 24) | (109u << 16) | (219u << 8) | 109u);
-    EXPECT_EQ(ZT_GraphTrails::recolour(0x80FFFFFFu, 240), (120u << 24) | (60u << 16) | (120u << 8) | 60u);
+    EXPECT_EQ(ZT_GraphTrails::recolour(0xFF0000FFu, 220),
+              (219u << 24) | (109u << 16) | (219u << 8) | 109u);
+    EXPECT_EQ(ZT_GraphTrails::recolour(0x80FFFFFFu, 240),
+              (120u << 24) | (60u << 16) | (120u << 8) | 60u);
     EXPECT_EQ(ZT_GraphTrails::recolour(0x00FFFFFFu, 240), 0u);
     // Wind on 5 x 5: the pixel at (1, 3) drifts to (3, 1); column 4 and row
     // 3 keep theirs; row 4 and column 0 clear.
@@ -337,7 +347,7 @@ TEST(DataGraph, UpdateAndStandbyTickTables) {
         const char* name;
         int32_t mode;
         bool doUpdate;
-        std::vector<float> updates;  // DoUpdate per tick
+        std::vector<float> updates;    // DoUpdate per tick
         std::vector<int32_t> renders;  // renders after each tick
     };
     const Case cases[] = {
@@ -347,7 +357,10 @@ TEST(DataGraph, UpdateAndStandbyTickTables) {
         // With DoUpdate: the first tick (refresh) and "Redraws before
         // Standby" (5) ticks after a change, twice per active tick; then
         // standby until DoUpdate changes.
-        {"glow, standby", DG::kGlow, true, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1},
+        {"glow, standby",
+         DG::kGlow,
+         true,
+         {0, 0, 0, 0, 0, 0, 0, 0, 1, 1},
          {2, 4, 6, 8, 10, 10, 10, 10, 12, 14}},
     };
     for (const Case& c : cases) {

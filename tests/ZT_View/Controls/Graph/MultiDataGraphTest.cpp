@@ -29,8 +29,8 @@ struct MultiGraphBlock {
         bool active = true;
     };
     std::vector<uint8_t> bytes;
-    MultiGraphBlock(size_t size, const std::vector<CurveSpec>& curves, const float axes[6], uint32_t serial,
-                    bool serialValid = true)
+    MultiGraphBlock(size_t size, const std::vector<CurveSpec>& curves, const float axes[6],
+                    uint32_t serial, bool serialValid = true)
         : bytes(size, 0) {
         put<uint32_t>(8, static_cast<uint32_t>(curves.size()));
         put<int64_t>(16, 72);
@@ -74,7 +74,9 @@ struct MultiGraphRig {
             graph->setEditFlags(0);
         });
     }
-    void bind() { graph->connectParameterPort(ZT_View_MultiDataGraph::kRenderData, e.parameter(data)); }
+    void bind() {
+        graph->connectParameterPort(ZT_View_MultiDataGraph::kRenderData, e.parameter(data));
+    }
     void load(const MultiGraphBlock& b) {
         auto* block = static_cast<uint8_t*>(e.door().getParameterValue(data));
         std::memset(block, 0, kBlock);
@@ -105,7 +107,12 @@ TEST(MultiDataGraph, AxesMapAsLaidDownIncludingALogMinimumOfZero) {
         const char* why;
     };
     const Case cases[] = {
-        {{-1, 1, 20, 20000, 1, 0}, 2000, 0, 2 + 100.0f * 2 / 3, 50, "log x: 2000 of 20 .. 20000 at two thirds; y 0 at 98 - 48"},
+        {{-1, 1, 20, 20000, 1, 0},
+         2000,
+         0,
+         2 + 100.0f * 2 / 3,
+         50,
+         "log x: 2000 of 20 .. 20000 at two thirds; y 0 at 98 - 48"},
         {{-1, 1, 0, 1, 0, 0}, 0.5f, 1, 52, 2, "linear: y 1 at the top margin"},
         {{0, 1, 0, 1000, 1, 0}, 1000, 0, 102, 98, "log x from 0: the minimum is taken as 1e-13"},
         {{0, 1, -5, 1000, 1, 0}, 1000, 0, 102, 98, "log x from below 0: the same"},
@@ -141,12 +148,17 @@ TEST(MultiDataGraph, BlocksAreMeasuredBeforeTheyAreRead) {
         uint32_t firstCount;
     };
     const Case cases[] = {
-        {"a count of 4 billion stops at the block's end", [](MultiGraphBlock& b) { b.put<uint32_t>(8, 0xFFFFFFFFu); }, (MultiGraphRig::kBlock - 72) / 36, 2},
-        {"the first entry outside the block", [](MultiGraphBlock& b) { b.put<int64_t>(16, 1 << 20); }, 0, 0},
+        {"a count of 4 billion stops at the block's end",
+         [](MultiGraphBlock& b) { b.put<uint32_t>(8, 0xFFFFFFFFu); },
+         (MultiGraphRig::kBlock - 72) / 36, 2},
+        {"the first entry outside the block",
+         [](MultiGraphBlock& b) { b.put<int64_t>(16, 1 << 20); }, 0, 0},
         {"a negative first offset", [](MultiGraphBlock& b) { b.put<int64_t>(16, -8); }, 0, 0},
-        {"a stride that overflows", [](MultiGraphBlock& b) { b.put<int64_t>(24, INT64_MAX / 2 + 1); }, 1, 2},
+        {"a stride that overflows",
+         [](MultiGraphBlock& b) { b.put<int64_t>(24, INT64_MAX / 2 + 1); }, 1, 2},
         {"points past the block", [](MultiGraphBlock& b) { b.put<int64_t>(72 + 8, 4090); }, 2, 0},
-        {"a point count past the block", [](MultiGraphBlock& b) { b.put<uint32_t>(72 + 20, 1u << 30); }, 2, 0},
+        {"a point count past the block",
+         [](MultiGraphBlock& b) { b.put<uint32_t>(72 + 20, 1u << 30); }, 2, 0},
     };
     for (const Case& c : cases) {
         MultiGraphBlock spoilt = good;
@@ -154,7 +166,8 @@ TEST(MultiDataGraph, BlocksAreMeasuredBeforeTheyAreRead) {
         r.load(spoilt);
         r.graph->renderOffscreen();
         EXPECT_EQ(r.graph->curves().size(), c.curves) << c.why;
-        if (!r.graph->curves().empty()) EXPECT_EQ(r.graph->curves()[0].count, c.firstCount) << c.why;
+        if (!r.graph->curves().empty())
+            EXPECT_EQ(r.graph->curves()[0].count, c.firstCount) << c.why;
     }
     // A block too small for its header is not read at all.
     const int32_t tiny = r.e.door().addParameter("Plot", "Tiny", k_complex, 0, 40, 0);
@@ -173,7 +186,8 @@ TEST(MultiDataGraph, StylesColoursAndTheSerial) {
     const float axes[6] = {0, 1, 0, 1, 0, 0};
     // A filled square in "Graph Colour 3", a line in the "Background" colour (index 10).
     const std::vector<MultiGraphBlock::CurveSpec> curves = {
-        {{0.2f, 0.2f, 0.8f, 0.2f, 0.8f, 0.8f, 0.2f, 0.8f}, 3, 2}, {{0.0f, 0.95f, 1.0f, 0.95f}, 10, 0}};
+        {{0.2f, 0.2f, 0.8f, 0.2f, 0.8f, 0.8f, 0.2f, 0.8f}, 3, 2},
+        {{0.0f, 0.95f, 1.0f, 0.95f}, 10, 0}};
     r.load(MultiGraphBlock(512, curves, axes, 5));
     r.graph->renderOffscreen();
     EXPECT_EQ(ZT_View_MultiDataGraph::graphMode(), ZT_View_MultiDataGraph::kFast);

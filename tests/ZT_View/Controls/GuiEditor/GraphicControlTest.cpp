@@ -42,15 +42,18 @@ struct StackEditor {
     }
     // Control-click, choosing `title` (nothing when empty); the entries.
     std::vector<std::string> menu(const std::string& title) {
-        if (title.empty()) e.vm->answerMenuWithNothing();
-        else e.vm->answerMenuWith(title);
+        if (title.empty())
+            e.vm->answerMenuWithNothing();
+        else
+            e.vm->answerMenuWith(title);
         e.click({300, 150}, ZT_Modifier::Control);
         return e.vm->getShownMenus().back();
     }
     // The layers of the edited stack below its root.
     std::vector<ZT_View_StackElement*> layers() {
         std::vector<ZT_View_StackElement*> out;
-        for (ZT_View_StackElement* l = control->getEditedStack()->getRoot()->firstChild(); l; l = l->next())
+        for (ZT_View_StackElement* l = control->getEditedStack()->getRoot()->firstChild(); l;
+             l = l->next())
             out.push_back(l);
         return out;
     }
@@ -225,8 +228,9 @@ TEST(GraphicControl, BlendModeAndNodeViewScriptKeys) {
             EXPECT_NE(lines.find(line + " value='" + c.written + "'"), std::string::npos) << c.text;
         }
     }
-    EXPECT_NE(written([&](FILE* f) { s.control->outputProperties(f); })
-                  .find("name='clientNodeView' id='1' value='Layers'"),
+    EXPECT_NE(written([&](FILE* f) {
+                  s.control->outputProperties(f);
+              }).find("name='clientNodeView' id='1' value='Layers'"),
               std::string::npos);
     s.control->setProperty("clientNodeView", 0, "Nowhere");
     EXPECT_EQ(s.control->getClientNodeView(), nullptr);

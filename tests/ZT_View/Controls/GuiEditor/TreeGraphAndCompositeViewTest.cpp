@@ -46,8 +46,8 @@ struct TreeEditor {
                 c->setName(name);
             }
             mover = ControlsEditor::make<ZT_ViewControl>(v, root, "Pane", {210, 200, 10, 10});
-            graph = ControlsEditor::make<ZT_View_TreeGraph>(v, root, "TreeGraph",
-                                                            {300, 0, 240, 224});
+            graph =
+                ControlsEditor::make<ZT_View_TreeGraph>(v, root, "TreeGraph", {300, 0, 240, 224});
         });
         for (ZT_ViewControl* c = holder->getFirstChildControl(); c != nullptr;
              c = c->getNextControl())
@@ -139,8 +139,7 @@ TEST(TreeGraph, PaintingOverTheEyesHidesThenShowsEveryRowPassed) {
     EXPECT_EQ(t.graph->getPaintMode(), ZT_View_TreeGraph::kShow);
     t.graph->mouseDrag({310, TreeEditor::rowY(0.5f)}, 0);
     t.graph->mouseUp({310, TreeEditor::rowY(0.5f)}, 0);
-    EXPECT_EQ(t.holder->getFirstChildControl()->getEditFlags() & ZT_ViewControl::kEditHidden,
-              0u);
+    EXPECT_EQ(t.holder->getFirstChildControl()->getEditFlags() & ZT_ViewControl::kEditHidden, 0u);
 }
 
 TEST(TreeGraph, ShiftAddsRowsToTheSelectionAndThreeRowsNeverScroll) {
@@ -241,11 +240,11 @@ TEST(CompositeView, FitsAGraphicKeepingItsProportionsAndCentresIt) {
         ZT_Rect expected;
     };
     const Case cases[] = {
-        {400, 100, {0, 75, 200, 50}},    // wider than the view: width fits, offset 75
-        {100, 400, {75, 0, 50, 200}},    // taller: height fits
-        {50, 50, {75, 75, 50, 50}},      // smaller: not enlarged, centred
-        {300, 600, {50, 0, 100, 200}},   // both too big: width first, then height
-        {33.3f, 20, {84, 90, 33, 20}},   // size and offset round half up
+        {400, 100, {0, 75, 200, 50}},   // wider than the view: width fits, offset 75
+        {100, 400, {75, 0, 50, 200}},   // taller: height fits
+        {50, 50, {75, 75, 50, 50}},     // smaller: not enlarged, centred
+        {300, 600, {50, 0, 100, 200}},  // both too big: width first, then height
+        {33.3f, 20, {84, 90, 33, 20}},  // size and offset round half up
     };
     ControlsEditor e;
     ZT_CompositeView* view = nullptr;

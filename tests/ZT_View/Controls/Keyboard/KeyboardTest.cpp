@@ -34,7 +34,8 @@ public:
         setWidth(w);
         setHeight(h);
     }
-    void paint(ZT_Context*, ZT_Rect* rect, ZT_Colour*, ZT_Colour*, float, float, float alpha) override {
+    void paint(ZT_Context*, ZT_Rect* rect, ZT_Colour*, ZT_Colour*, float, float,
+               float alpha) override {
         painted.emplace_back(*rect, alpha);
     }
     std::vector<std::pair<ZT_Rect, float>> painted;
@@ -209,7 +210,8 @@ TEST(KeyboardV2, AGlissandoReleasesEachKeyBeforeTheNext) {
     // Press E3 below the black keys at y 90 (velocity 127 * 90 / 108),
     // drag on within E3, then over F3, G3 and A3.
     const Case cases[] = {
-        {"note-off on release", 1,
+        {"note-off on release",
+         1,
          {{40, 105}, {40, 0}, {41, 105}, {41, 0}, {43, 105}, {43, 0}, {45, 105}, {45, 0}}},
         {"latching", 0, {{40, 105}, {40, 0}, {41, 105}, {41, 0}, {43, 105}, {43, 0}, {45, 105}}},
     };
@@ -272,7 +274,8 @@ TEST(KeyboardV2, QuantizeButtonsAndScalesSetTheMask) {
         std::vector<std::unique_ptr<KeyboardTestImage>> images;
         for (int32_t p = 0; p < 12; ++p) {
             const bool black = (0x54A >> p) & 1;
-            images.push_back(std::make_unique<KeyboardTestImage>(black ? 13 : 20, black ? 70 : 108));
+            images.push_back(
+                std::make_unique<KeyboardTestImage>(black ? 13 : 20, black ? 70 : 108));
             k.view->setGraphic(images.back().get(), KK::kFirstKeyImage + p);
         }
         k.view->updateKeyGeometry();
@@ -286,7 +289,8 @@ TEST(KeyboardV2, QuantizeButtonsAndScalesSetTheMask) {
         EXPECT_TRUE(k.sent().empty()) << c.name << ": no note";
     }
     for (int32_t s = 0; s < ZT_View_KeyboardV2::kScales; ++s)
-        EXPECT_EQ(ZT_View_KeyboardV2::scaleMask(s, 0) & 1, 1) << ZT_View_KeyboardV2::kScaleTable[s].name;
+        EXPECT_EQ(ZT_View_KeyboardV2::scaleMask(s, 0) & 1, 1)
+            << ZT_View_KeyboardV2::kScaleTable[s].name;
 }
 
 // Held keys fade by velocity: with velocityEffectOnAlpha 1 a key played at

@@ -26,7 +26,8 @@ struct EncoderEditor {
         blue = e.door().addParameter("Enc", "B", k_meter, 0, 1, 0);
         button = e.door().addParameter("Enc", "Btn", k_integer, 0, 1, 0);
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
-            encoder = ControlsEditor::make<ZT_View_EncoderRGB>(v, root, "EncoderRGB", {20, 20, 64, 64});
+            encoder =
+                ControlsEditor::make<ZT_View_EncoderRGB>(v, root, "EncoderRGB", {20, 20, 64, 64});
             const int32_t ids[5] = {pos, red, green, blue, button};
             for (int32_t i = 0; i < 5; ++i) encoder->connectParameterPort(i, e.parameter(ids[i]));
         });

@@ -25,7 +25,8 @@ struct DialEditor {
         meterAngle = e.door().addParameter("Dial", "MAng", k_meter, 0, 100, 0);
         meterRadius = e.door().addParameter("Dial", "MRad", k_meter, 0, 100, 0);
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
-            dial = ControlsEditor::make<ZT_View_RadiusDial>(v, root, "RadiusDial", {20, 20, 64, 64});
+            dial =
+                ControlsEditor::make<ZT_View_RadiusDial>(v, root, "RadiusDial", {20, 20, 64, 64});
             const int32_t ids[4] = {angle, radius, meterAngle, meterRadius};
             for (int32_t i = 0; i < 4; ++i) dial->connectParameterPort(i, e.parameter(ids[i]));
         });

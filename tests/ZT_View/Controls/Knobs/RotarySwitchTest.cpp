@@ -23,13 +23,15 @@ struct SwitchEditor {
     ControlsEditor e;
     ZT_View_KnobInt* knob = nullptr;
     int32_t pos = 0;
-    explicit SwitchEditor(int32_t maximum = 4, float value = 2, std::vector<std::string> names = {}) {
+    explicit SwitchEditor(int32_t maximum = 4, float value = 2,
+                          std::vector<std::string> names = {}) {
         pos = e.door().addParameter("Mod", "Pos", k_integer, 0, static_cast<float>(maximum), value);
         if (names.empty())
             for (int32_t k = 0; k <= maximum; ++k) names.push_back("v" + std::to_string(k));
         e.door().setValueNames(pos, names);
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
-            knob = ControlsEditor::make<ZT_View_KnobInt>(v, root, "Rotary Switch", {20, 20, 28, 28});
+            knob =
+                ControlsEditor::make<ZT_View_KnobInt>(v, root, "Rotary Switch", {20, 20, 28, 28});
             knob->connectParameterPort(0, e.parameter(pos));
         });
     }

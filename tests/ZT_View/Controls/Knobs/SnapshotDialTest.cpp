@@ -86,7 +86,8 @@ TEST(SnapshotDial, ASpacedFamilyMovesByItsSpacing) {
     for (int32_t i = 0; i < 130; ++i)
         e.door().addParameter("Fam", ("P" + std::to_string(i)).c_str(), k_float, 0, 1, 0);
     e.open([&](TestViewMan& v, ZT_ViewControl* root) {
-        dial = ControlsEditor::make<ZT_View_SnapshotDial>(v, root, "SnapshotDial", {20, 20, 120, 120});
+        dial =
+            ControlsEditor::make<ZT_View_SnapshotDial>(v, root, "SnapshotDial", {20, 20, 120, 120});
         dial->addEntry(100);
         dial->setAlias(0, 104);
         shower = ZT_Test::TestControl::make(v, {150, 20, 20, 20});

@@ -37,8 +37,9 @@ struct AssignerEditor {
         for (const char* m : {"MM1", "MM2", "MM3", "MM4"})
             for (const char* p : {"Source", "Via", "Dest1", "Depth1", "Dest2", "Depth2"})
                 ids[std::string(m) + ":" + p] = e.door().addParameter(
-                    m, p, std::string(p) == "Source" || std::string(p) == "Via" ? k_integer : k_float,
-                    -1, 1000, 0);
+                    m, p,
+                    std::string(p) == "Source" || std::string(p) == "Via" ? k_integer : k_float, -1,
+                    1000, 0);
         cut = e.door().addParameter("Flt", "Cut", k_float, 0, 100, 50, ZT_ParamFlag_Modulatable);
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
             v.getViewInterface()->createModulatorList(e.parameter(selector));

@@ -66,7 +66,8 @@ TEST(ModClient, MessageTwentyNineAttachesDetachesOrOnlyAnnounces) {
         ModEditor m;
         if (row.attachedBefore) m.assigner->show(m.cut, m.depthRecord());
         ZT_Test::LogCapture log;  // after the editor: its home is the log's
-        const int32_t argument = row.argument == 0 ? m.cut : (row.argument == -2 ? m.other : row.argument);
+        const int32_t argument =
+            row.argument == 0 ? m.cut : (row.argument == -2 ? m.other : row.argument);
         m.assigner->show(argument, row.withData ? m.depthRecord() : nullptr);
         EXPECT_EQ(m.knob->isAttached(), row.attachedAfter) << row.why;
         if (row.logged != nullptr)
@@ -182,8 +183,7 @@ TEST(ModClient, RemoveModulationClearsTheChosenSlotInOneUndoStep) {
         other = ControlsEditor::make<ZT_View_Knob>(v, root, "Knob", {100, 20, 48, 48});
         other->connectParameterPort(0, e.parameter(res));
     });
-    const std::string entry =
-        e.door().getModulationInterface().getSourceName(3) + " (MM1:1)";
+    const std::string entry = e.door().getModulationInterface().getSourceName(3) + " (MM1:1)";
     e.vm->answerMenuWithNothing();
     e.press({124, 44}, 2);
     ASSERT_FALSE(e.vm->getShownMenus().empty());

@@ -386,8 +386,8 @@ TEST(LitScene, TheBlockPassEqualsTheWholeBufferPassForEveryKindOfLight) {
         // At the height of the 24-point top at (53, 77): level rays to it
         // pass over the axis of the 4-point cylinder at (53, 47), which
         // reports a point above itself with its distance as the gap.
-        {"level with the tallest top", {{48, 15, 10, 10}, 0, 0, std::sqrt(24.0f), 1, 1, 1, 1.5f,
-                                        0xFFFFFFFF}},
+        {"level with the tallest top",
+         {{48, 15, 10, 10}, 0, 0, std::sqrt(24.0f), 1, 1, 1, 1.5f, 0xFFFFFFFF}},
         {"level, hard", {{48, 15, 10, 10}, 0, 0, std::sqrt(24.0f), 1, 1, 1, 1, 0xFFFFFFFF}},
         // Straight above pixel centres (60, 45): rays exactly straight down.
         {"straight down", {{55, 40, 10, 10}, 0, 0, 7, 1, 1, 1, 2, 0xFFFFFFFF}},

@@ -39,12 +39,14 @@ const std::pair<const char*, const char*> kPrefsFixture[] = {
 };
 
 ZT_View_PreferencesMenu* prefsMenuIn(TestViewMan& v, ZT_ViewControl* root) {
-    return ControlsEditor::make<ZT_View_PreferencesMenu>(v, root, "PreferencesMenu", {0, 0, 217, 150});
+    return ControlsEditor::make<ZT_View_PreferencesMenu>(v, root, "PreferencesMenu",
+                                                         {0, 0, 217, 150});
 }
 
 std::vector<std::string> prefsRowNames(ZT_View_PreferencesMenu& m, size_t group) {
     std::vector<std::string> out;
-    for (const ZT_PreferenceEntry* r : m.getDisplayGroups()[group]->records) out.push_back(m.shownName(r));
+    for (const ZT_PreferenceEntry* r : m.getDisplayGroups()[group]->records)
+        out.push_back(m.shownName(r));
     return out;
 }
 
@@ -108,10 +110,12 @@ TEST(PreferencesMenu, ItsLinesRoundTripAndBadValuesAreDropped) {
         menu->setProperty("AddToGroup", 0, "AllViews");
         menu->setProperty("ValueDisplayName", 0, "Iterative Mode:NO");
         menu->setProperty("ValueDisplayName", 0, "NoColon->x");
-        EXPECT_NE(log.text().find("no delimiter '->' found, will ignore: AllViews"), std::string::npos);
+        EXPECT_NE(log.text().find("no delimiter '->' found, will ignore: AllViews"),
+                  std::string::npos);
         EXPECT_NE(log.text().find("no delimiter '->' found, will ignore: Iterative Mode:NO"),
                   std::string::npos);
-        EXPECT_NE(log.text().find("no delimiter ':' found, will ignore: NoColon->x"), std::string::npos);
+        EXPECT_NE(log.text().find("no delimiter ':' found, will ignore: NoColon->x"),
+                  std::string::npos);
     }
     EXPECT_EQ(menu->nameTextAlignment, 2);
     EXPECT_EQ(menu->valueTextAlignment, 0);
@@ -126,10 +130,11 @@ TEST(PreferencesMenu, ItsLinesRoundTripAndBadValuesAreDropped) {
     while ((at = lines.find("name='", at)) != std::string::npos) {
         const size_t keyEnd = lines.find('\'', at + 6);
         const size_t valueAt = lines.find("value='", keyEnd) + 7;
-        const size_t valueEnd = lines.find("'\n", valueAt) != std::string::npos &&
-                                        lines.find("'\n", valueAt) < lines.find("\nPROPERTY", valueAt)
-                                    ? lines.find("'\n", valueAt)
-                                    : std::min(lines.find("\nPROPERTY", valueAt), lines.size()) - 1;
+        const size_t valueEnd =
+            lines.find("'\n", valueAt) != std::string::npos &&
+                    lines.find("'\n", valueAt) < lines.find("\nPROPERTY", valueAt)
+                ? lines.find("'\n", valueAt)
+                : std::min(lines.find("\nPROPERTY", valueAt), lines.size()) - 1;
         copy->setProperty(lines.substr(at + 6, keyEnd - at - 6).c_str(), 0,
                           lines.substr(valueAt, valueEnd - valueAt).c_str());
         at = valueEnd;
@@ -174,7 +179,8 @@ TEST(PreferencesMenu, ChoosingASkinSetsTheInstancesSkinFile) {
     e.vm->setPreferenceGUIInfo("AllViews", "DefaultSkin", 0, &skins);
     menu->setVisible(true, ZT_ViewControl::kAllLayers, false);
     e.vm->redrawAll();
-    const ZT_Rect box = menu->valueBoxOf(e.vm->getPreferencesStore()->find("AllViews", "DefaultSkin", 0));
+    const ZT_Rect box =
+        menu->valueBoxOf(e.vm->getPreferencesStore()->find("AllViews", "DefaultSkin", 0));
     ASSERT_GT(box.w, 0);
     e.vm->answerMenuWith("Light");
     e.click({box.x + 4, box.y + 4});

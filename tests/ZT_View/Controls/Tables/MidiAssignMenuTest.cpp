@@ -36,7 +36,8 @@ public:
     using ZT_View_EngineInterface::ZT_View_EngineInterface;
     void sendInterComMessage(const char* to, const char* subject, const char* body) override {
         // Only the table's messages; the editor has its own for "AudioMan".
-        if (std::string(to) == "Preferences") sent.emplace_back(to, subject, body != nullptr ? body : "");
+        if (std::string(to) == "Preferences")
+            sent.emplace_back(to, subject, body != nullptr ? body : "");
         ZT_View_EngineInterface::sendInterComMessage(to, subject, body);
     }
     std::vector<Sent> sent;
@@ -69,8 +70,10 @@ struct MidiTableEditor {
         ZT_ProcessDescription description = *engine->getProcessDescription();
         description.editorEnabled = 0;
         const std::string script =
-            "CONTROL type='Pane' name='Back' bounds='0.00 0.00 640.00 360.00' parent='root' layerMask='1'\n"
-            "CONTROL type='MidiAssignMenu' name='MidiAssignMenu' bounds='10.00 10.00 600.00 300.00' "
+            "CONTROL type='Pane' name='Back' bounds='0.00 0.00 640.00 360.00' parent='root' "
+            "layerMask='1'\n"
+            "CONTROL type='MidiAssignMenu' name='MidiAssignMenu' bounds='10.00 10.00 600.00 "
+            "300.00' "
             "parent='Back' layerMask='1'\n"
             "PROPERTY control='MidiAssignMenu' name='maxDisplayedRows' id='0' value='10'\n";
         vm = std::make_unique<ZT_Test::TestViewMan>(door.get(), &description);
@@ -91,8 +94,9 @@ struct MidiTableEditor {
     vec2 cell(int32_t column, int32_t place) {
         AbstractTableColumn* c = table->getColumns()[static_cast<size_t>(column)];
         const ZT_Rect b = table->getBounds();
-        return {b.x + c->getOffsetX() + c->getWidth() / 2,
-                b.y + table->headerOffsetY + place * table->getRowPitch() + table->getRowUnit() / 2};
+        return {
+            b.x + c->getOffsetX() + c->getWidth() / 2,
+            b.y + table->headerOffsetY + place * table->getRowPitch() + table->getRowUnit() / 2};
     }
     vec2 button(int32_t i) {
         TableToolbarButton* t = table->getToolbarButtons()[static_cast<size_t>(i)];
@@ -175,7 +179,8 @@ TEST(MidiAssignMenu, EachCellSendsItsMessageAndTheTableFollowsTheEngine) {
     e.vm->handleMouseUp(&d9, 0);
     sent = e.takeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], Sent("Preferences", "SINGLE_MIDI_ASSIGN_CHANGED", "0->" + e.line(map.at(0))));
+    EXPECT_EQ(sent[0],
+              Sent("Preferences", "SINGLE_MIDI_ASSIGN_CHANGED", "0->" + e.line(map.at(0))));
     e.vm->timerUpdate();
     EXPECT_EQ(e.engineMap().at(0).channel, 2);
 
@@ -198,7 +203,8 @@ TEST(MidiAssignMenu, EachCellSendsItsMessageAndTheTableFollowsTheEngine) {
     e.click(e.cell(0, 1));
     sent = e.takeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_NE(std::get<2>(sent[0]).find(", fineSelected, "), std::string::npos) << std::get<2>(sent[0]);
+    EXPECT_NE(std::get<2>(sent[0]).find(", fineSelected, "), std::string::npos)
+        << std::get<2>(sent[0]);
     EXPECT_EQ(e.table->pendingAssign.mode, MidiAssignMap::kModeNormal);
     e.vm->timerUpdate();
     ASSERT_EQ(e.rows(), 2);
@@ -298,7 +304,9 @@ TEST(MidiAssignMenu, OutOfRangeValuesShowAsInvalid) {
         EXPECT_EQ(e.table->parameterText(row), "no parameter") << row;
         for (int32_t column = 1; column <= 2; ++column)
             if (row < 2)
-                EXPECT_STREQ(dynamic_cast<GenericTableColumn_Enum*>(e.table->getColumns()[column])->cellText(row), "?")
+                EXPECT_STREQ(dynamic_cast<GenericTableColumn_Enum*>(e.table->getColumns()[column])
+                                 ->cellText(row),
+                             "?")
                     << row << " " << column;
     }
 }

@@ -81,7 +81,8 @@ const char kLearnScript[] =
     "CONTROL type='LayerSelector' name='Tabs' bounds='20 180 200 16' parent='Back' layerMask='1'\n"
     "PROPERTY control='Tabs' name='clientpane' id='0' value='Pages'\n"
     "PROPERTY control='Tabs' name='throughMidiLearn' id='0' value='yes'\n"
-    "CONTROL type='LayerSelector' name='Closed' bounds='240 180 200 16' parent='Back' layerMask='1'\n"
+    "CONTROL type='LayerSelector' name='Closed' bounds='240 180 200 16' parent='Back' "
+    "layerMask='1'\n"
     "PROPERTY control='Closed' name='clientpane' id='0' value='Pages'\n"
     "CONTROL type='MidiAssignMenu' name='MidiAssignMenu' bounds='300 60 330 100' parent='Back' "
     "layerMask='1'\n"
@@ -127,9 +128,7 @@ struct LearnEditor {
     ZT_ViewControl* find(const char* name) {
         return dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), name));
     }
-    int32_t id(const char* parameter) {
-        return door->findParameter("Delay1", parameter)->ParamID;
-    }
+    int32_t id(const char* parameter) { return door->findParameter("Delay1", parameter)->ParamID; }
     void show(bool on) { overlay->setVisible(on, ZT_ViewControl::kAllLayers, false); }
     void click(vec2 p) {
         vm->handleMouseDown(&p, 0);
@@ -212,7 +211,8 @@ TEST(MidiLearnPane, LaterFramesRepaintTheChangedMarksAndKeepTheImage) {
     const auto picture = [&] {
         ZT_Context* c = e.vm->getGraphicsContext();
         const uint8_t* p = c->getPixels();
-        return std::vector<uint8_t>(p, p + static_cast<size_t>(c->getPixelStride()) * c->getPixelHeight() * 4);
+        return std::vector<uint8_t>(
+            p, p + static_cast<size_t>(c->getPixelStride()) * c->getPixelHeight() * 4);
     };
     const std::vector<uint8_t> before = picture();
     const int32_t builds = e.overlay->countImageBuilds();

@@ -40,8 +40,10 @@ struct ModTableEditor {
 
     explicit ModTableEditor(int32_t rowsPerPage = 6) {
         auto selector = [&](const char* module, const char* name, float max, const char* depth) {
-            const int32_t i = e.door().addParameter(module, name, k_integer, 0, max, 0, ZT_ParamFlag_ModSource);
-            std::snprintf(e.parameter(i)->pairedName, sizeof e.parameter(i)->pairedName, "%s", depth);
+            const int32_t i =
+                e.door().addParameter(module, name, k_integer, 0, max, 0, ZT_ParamFlag_ModSource);
+            std::snprintf(e.parameter(i)->pairedName, sizeof e.parameter(i)->pairedName, "%s",
+                          depth);
             return i;
         };
         src1 = selector("Osc", "Src1", 5, "Dep1");
@@ -51,12 +53,14 @@ struct ModTableEditor {
         fsrc = selector("Flt", "FSrc", 8, "");
         fdep = e.door().addParameter("Flt", "FDep", k_float, 0, 100, 25);
         asrc = selector("Amp", "ASrc", 8, "");
-        e.door().setValueNames(fsrc, {"none", "LFO 1", "LFO 2", "Env 1", "Env 2", "Velocity", "Wheel", "Note"});
+        e.door().setValueNames(
+            fsrc, {"none", "LFO 1", "LFO 2", "Env 1", "Env 2", "Velocity", "Wheel", "Note"});
         e.door().setValueNames(asrc, {"-", "a", "b", "c", "d", "e", "f", "g"});
-        const char* longNames[][2] = {{"Osc", "Oscillator"}, {"Flt", "Filter"}, {"Amp", "Amplifier"}};
+        const char* longNames[][2] = {
+            {"Osc", "Oscillator"}, {"Flt", "Filter"}, {"Amp", "Amplifier"}};
         for (auto& [shortName, longName] : longNames)
-            std::snprintf(e.door().findModule(shortName)->longName, sizeof(ZT_parameterModuleInfo::longName),
-                          "%s", longName);
+            std::snprintf(e.door().findModule(shortName)->longName,
+                          sizeof(ZT_parameterModuleInfo::longName), "%s", longName);
         e.open([&](TestViewMan& v, ZT_ViewControl* root) {
             title = ControlsEditor::make<ZT_View_Header>(v, root, "Header", {10, 200, 300, 18});
             title->setName("Title");
@@ -79,8 +83,9 @@ struct ModTableEditor {
     vec2 cell(int32_t column, int32_t place) {
         AbstractTableColumn* c = table->getColumns()[static_cast<size_t>(column)];
         const ZT_Rect b = table->getBounds();
-        return {b.x + c->getOffsetX() + c->getWidth() / 2,
-                b.y + table->headerOffsetY + place * table->getRowPitch() + table->getRowUnit() / 2};
+        return {
+            b.x + c->getOffsetX() + c->getWidth() / 2,
+            b.y + table->headerOffsetY + place * table->getRowPitch() + table->getRowUnit() / 2};
     }
     vec2 addButton() {
         TableToolbarButton* t = table->getToolbarButtons()[0];
@@ -94,7 +99,8 @@ struct ModTableEditor {
 TEST(ModulationTable, TheWatchedSourceListsItsInputsAndTheListFollowsTheEngine) {
     ModTableEditor m;
     ASSERT_NE(m.table, nullptr);
-    EXPECT_EQ(std::string(m.table->getName()).rfind("Control ", 0), 0u) << "the base's automatic name";
+    EXPECT_EQ(std::string(m.table->getName()).rfind("Control ", 0), 0u)
+        << "the base's automatic name";
     // The names come from FSrc (span 8, before ASrc's equal span).
     EXPECT_EQ(m.table->getFirstSource(), 0);
     EXPECT_EQ(m.table->getEndSource(), 8);
@@ -113,7 +119,8 @@ TEST(ModulationTable, TheWatchedSourceListsItsInputsAndTheListFollowsTheEngine) 
 
     // Watching source 0 lists the free inputs.
     m.table->setProperty("watchedModSource", 1, "none");
-    EXPECT_EQ(m.rowTexts(), (std::vector<std::string>{"Oscillator:Osc Src1", "Amplifier:Amp ASrc"}));
+    EXPECT_EQ(m.rowTexts(),
+              (std::vector<std::string>{"Oscillator:Osc Src1", "Amplifier:Amp ASrc"}));
 
     // The engine moves inputs: the rows follow at the 16th visible tick.
     m.table->setProperty("watchedModSource", 1, "LFO 1");
@@ -123,7 +130,8 @@ TEST(ModulationTable, TheWatchedSourceListsItsInputsAndTheListFollowsTheEngine) 
     for (int32_t i = 0; i < ZT_View_ModulationTable::kRefreshTicks - 1; ++i) m.table->timer();
     EXPECT_TRUE(m.table->getRows().empty()) << "15 ticks: not yet";
     m.table->timer();
-    EXPECT_EQ(m.rowTexts(), (std::vector<std::string>{"Oscillator:Osc Src1", "Amplifier:Amp ASrc"}));
+    EXPECT_EQ(m.rowTexts(),
+              (std::vector<std::string>{"Oscillator:Osc Src1", "Amplifier:Amp ASrc"}));
     m.set(m.src1, 2);
     m.refresh();
     EXPECT_EQ(m.rowTexts(), std::vector<std::string>{"Amplifier:Amp ASrc"});
@@ -141,7 +149,8 @@ TEST(ModulationTable, TheWatchedSourceListsItsInputsAndTheListFollowsTheEngine) 
     m.table->setProperty("watchedModSource", 1, "Pitch");
     m.table->setProperty("watchedModSource", 1, std::string(40, 'a').c_str());
     EXPECT_EQ(m.table->getWatchedSource(), 1);
-    EXPECT_NE(log.text().find("ERROR: mod source 'Pitch' not found.. that's suboptimal.."), std::string::npos);
+    EXPECT_NE(log.text().find("ERROR: mod source 'Pitch' not found.. that's suboptimal.."),
+              std::string::npos);
 }
 
 TEST(ModulationTable, TheScriptLineAndTheModSourceMenuChooseTheSource) {
@@ -173,7 +182,8 @@ TEST(ModulationTable, TheScriptLineAndTheModSourceMenuChooseTheSource) {
     const auto first = std::find(shown.begin(), shown.end(), "none");
     ASSERT_NE(first, shown.end());
     EXPECT_EQ(std::vector<std::string>(first, first + 8),
-              (std::vector<std::string>{"none", "LFO 1", "LFO 2", "Env 1", "Env 2", "Velocity", "Wheel", "Note"}));
+              (std::vector<std::string>{"none", "LFO 1", "LFO 2", "Env 1", "Env 2", "Velocity",
+                                        "Wheel", "Note"}));
     const size_t velocity = static_cast<size_t>(first - shown.begin()) + 5;
     EXPECT_TRUE(m.e.vm->shownFlags.back()[velocity] & ZT_MenuItem::kChecked);
     EXPECT_EQ(m.table->getWatchedSource(), 4);
@@ -193,7 +203,8 @@ TEST(ModulationTable, AssigningAndRemovingAreUndoStepsAndTheTargetMenuShowsTaken
     m.e.vm->answerMenuWith("Osc Src1");
     m.e.click(m.cell(0, 0));
     const std::vector<std::string>& shown = m.e.vm->getShownMenus().back();
-    EXPECT_EQ(shown, (std::vector<std::string>{"Oscillator", "Osc Src1", "Osc Src2 (Env 1)", "Amplifier", "Amp ASrc"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Oscillator", "Osc Src1", "Osc Src2 (Env 1)",
+                                               "Amplifier", "Amp ASrc"}));
     EXPECT_TRUE(m.e.vm->shownFlags.back()[2] & ZT_MenuItem::kDisabled);
     EXPECT_FLOAT_EQ(m.value(m.src1), 2);
     EXPECT_FALSE(m.table->isShowAddRow());

@@ -72,21 +72,36 @@ TEST(TableControl, PictureAtScalesOneAndTwo) {
             back->setProperty("colours", 0, "grey20");
             t = tableAdd(v, root, {2, 2, 10, 10});
             t->setProperty("font", 0, ControlsEditor::kFontName);
-            for (const auto& [k, value] : std::initializer_list<std::pair<const char*, const char*>>{
-                     {"FontSize", "9"}, {"rowHeightFactor", "1.4"}, {"gapYRow", "3"},
-                     {"gapXColumn", "4"}, {"headerOffsetY", "14"}, {"offsetXRowIndex", "40"},
-                     {"maxDisplayedRows", "6"}, {"offsetYToolbar", "6"}, {"widthMode", "40"},
-                     {"widthAmount", "56"}, {"widthValue", "50"}, {"widthAdd", "40"},
-                     {"widthClear", "40"}, {"offsetXClear", "8"}})
+            for (const auto& [k, value] :
+                 std::initializer_list<std::pair<const char*, const char*>>{
+                     {"FontSize", "9"},
+                     {"rowHeightFactor", "1.4"},
+                     {"gapYRow", "3"},
+                     {"gapXColumn", "4"},
+                     {"headerOffsetY", "14"},
+                     {"offsetXRowIndex", "40"},
+                     {"maxDisplayedRows", "6"},
+                     {"offsetYToolbar", "6"},
+                     {"widthMode", "40"},
+                     {"widthAmount", "56"},
+                     {"widthValue", "50"},
+                     {"widthAdd", "40"},
+                     {"widthClear", "40"},
+                     {"offsetXClear", "8"}})
                 t->setProperty(k, 0, value);
-            const char* colours[][2] = {{"Background", "grey40"},   {"Border", "greyA0"},
-                                        {"Text", "white"},          {"BackgroundInactive", "grey20"},
-                                        {"TextInactive", "grey80"}, {"ScrollbarBG", "black"},
-                                        {"ScrollbarHandle", "orange"}, {"HeaderTextColour", "grey80"},
-                                        {"currentRowBG", "blue"},   {"ValueMeter", "orange"},
-                                        {"SliderHandle", "red"},    {"SliderHandleNeutral", "white"}};
-            for (auto& c : colours)
-                t->setProperty("colours", tableSlotNamed(*t, c[0]), c[1]);
+            const char* colours[][2] = {{"Background", "grey40"},
+                                        {"Border", "greyA0"},
+                                        {"Text", "white"},
+                                        {"BackgroundInactive", "grey20"},
+                                        {"TextInactive", "grey80"},
+                                        {"ScrollbarBG", "black"},
+                                        {"ScrollbarHandle", "orange"},
+                                        {"HeaderTextColour", "grey80"},
+                                        {"currentRowBG", "blue"},
+                                        {"ValueMeter", "orange"},
+                                        {"SliderHandle", "red"},
+                                        {"SliderHandleNeutral", "white"}};
+            for (auto& c : colours) t->setProperty("colours", tableSlotNamed(*t, c[0]), c[1]);
         });
         for (int32_t i = 0; i < 9; ++i) t->ownRows.push_back({i % 3, (i % 5 - 2) * 0.4f, 0});
         t->setShowAddRow(true);
@@ -107,13 +122,15 @@ TEST(TableControl, ScrollingStopsAtTheLastRowByEveryMeans) {
         bool addRow;
         int32_t maxOffset;
     };
-    const Case cases[] = {{0, false, 0}, {0, true, 0},  {15, false, 0},
+    const Case cases[] = {{0, false, 0}, {0, true, 0},   {15, false, 0},
                           {15, true, 1}, {20, false, 5}, {20, true, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rows << " rows, add-row " << c.addRow);
         ControlsEditor e;
         FixtureTable* t = nullptr;
-        e.open([&](TestViewMan& v, ZT_ViewControl* root) { t = tableAdd(v, root, {0, 0, 10, 10}); });
+        e.open([&](TestViewMan& v, ZT_ViewControl* root) {
+            t = tableAdd(v, root, {0, 0, 10, 10});
+        });
         tableCompact(*t);
         t->ownRows.resize(static_cast<size_t>(c.rows));
         if (c.addRow) t->setShowAddRow(true);
@@ -183,9 +200,9 @@ TEST(TableControl, AChainPagesAsOneList) {
     struct PageCase {
         int32_t asked, page, headFirst, tailFirst, tailShown;
     };
-    for (const PageCase& p : {PageCase{0, 0, 0, 10, 10}, PageCase{1, 1, 10, 20, 10},
-                              PageCase{2, 2, 20, 30, 5}, PageCase{9, 2, 20, 30, 5},
-                              PageCase{-3, 0, 0, 10, 10}}) {
+    for (const PageCase& p :
+         {PageCase{0, 0, 0, 10, 10}, PageCase{1, 1, 10, 20, 10}, PageCase{2, 2, 20, 30, 5},
+          PageCase{9, 2, 20, 30, 5}, PageCase{-3, 0, 0, 10, 10}}) {
         tail->setPage(p.asked);  // any table of the chain pages the head
         EXPECT_EQ(head->getPage(), p.page) << p.asked;
         EXPECT_EQ(head->displayRowToDataRow(0), p.headFirst) << p.asked;

@@ -56,7 +56,10 @@ public:
 
 class FixtureDeleteAllInteraction : public AbstractTriggerColumnInteraction {
 public:
-    bool onMouseDown(const vec2&, uint32_t, int32_t) override { ++presses; return false; }
+    bool onMouseDown(const vec2&, uint32_t, int32_t) override {
+        ++presses;
+        return false;
+    }
     int32_t presses = 0;
 };
 
@@ -65,7 +68,8 @@ public:
     explicit FixtureTable(ZT_ViewMan* vm, const ZT_Rect& bounds)
         : ZT_View_AbstractTableControl(
               vm, &bounds,
-              {new GenericTableColumn_Enum("Mode", 1, 0, new FixtureModeInteraction, kFixtureModes, 3),
+              {new GenericTableColumn_Enum("Mode", 1, 0, new FixtureModeInteraction, kFixtureModes,
+                                           3),
                new GenericTableColumn_FloatValueSlider("Amount", 1, 1, new FixtureValueInteraction),
                new GenericTableColumn_FloatValueDisplay("Value", 2, 2, new FixtureValueInteraction),
                new GenericTableColumn_NoHeaderTrigger("Hit", 1, 3, new FixtureTriggerInteraction,
@@ -73,7 +77,8 @@ public:
               {new TableToolbarAddRowButton("Add", new FixtureAddInteraction, 0),
                new TableToolbarDeleteAllButton("Clear", new FixtureDeleteAllInteraction, 1)}) {
         nameAfterType("FixtureTable");
-        deleteAll = static_cast<FixtureDeleteAllInteraction*>(getToolbarButtons()[1]->getInteraction());
+        deleteAll =
+            static_cast<FixtureDeleteAllInteraction*>(getToolbarButtons()[1]->getInteraction());
         createButtonActions();
         layoutColumns();
     }
@@ -100,10 +105,18 @@ public:
 inline FixtureTable& fixtureTableOf(ZT_View_AbstractTableControl* t) {
     return *static_cast<FixtureTable*>(t);
 }
-inline int32_t FixtureModeInteraction::getValue(int32_t row) { return fixtureTableOf(m_table).row(row).mode; }
-inline void FixtureModeInteraction::setValue(int32_t row, int32_t v) { fixtureTableOf(m_table).row(row).mode = v; }
-inline float FixtureValueInteraction::getValue(int32_t row) { return fixtureTableOf(m_table).row(row).value; }
-inline void FixtureValueInteraction::setValue(int32_t row, float v) { fixtureTableOf(m_table).row(row).value = v; }
+inline int32_t FixtureModeInteraction::getValue(int32_t row) {
+    return fixtureTableOf(m_table).row(row).mode;
+}
+inline void FixtureModeInteraction::setValue(int32_t row, int32_t v) {
+    fixtureTableOf(m_table).row(row).mode = v;
+}
+inline float FixtureValueInteraction::getValue(int32_t row) {
+    return fixtureTableOf(m_table).row(row).value;
+}
+inline void FixtureValueInteraction::setValue(int32_t row, float v) {
+    fixtureTableOf(m_table).row(row).value = v;
+}
 inline bool FixtureTriggerInteraction::onMouseDown(const vec2&, uint32_t, int32_t row) {
     ++fixtureTableOf(m_table).row(row).clicks;
     return false;

@@ -111,7 +111,8 @@ TEST(Label, OnlyATakenEditOfABoundTextReachesTheEngine) {
             l.e.vm->answerTextInputWith(row.typed);
         l.label->mouseDoubleClick({30, 26}, 0);
         EXPECT_EQ(l.sent() > sentBefore, row.sent) << row.why;
-        EXPECT_STREQ(l.label->getText(), row.text != nullptr ? row.text : before.c_str()) << row.why;
+        EXPECT_STREQ(l.label->getText(), row.text != nullptr ? row.text : before.c_str())
+            << row.why;
         if (row.sent) EXPECT_EQ(l.engineValue(), row.typed) << row.why;
     }
 }
@@ -150,9 +151,9 @@ TEST(Label, TruncationKeepsTheEndOrTheFront) {
         EXPECT_EQ(shown.size() >= 3 && shown.compare(shown.size() - 3, 3, "...") == 0, row.dotsEnd)
             << row.why << ": " << shown;
         if (row.dotsFront && !row.dotsEnd)
-            EXPECT_EQ(text.compare(text.size() - (shown.size() - 3), shown.size() - 3,
-                                   shown.substr(3)),
-                      0)
+            EXPECT_EQ(
+                text.compare(text.size() - (shown.size() - 3), shown.size() - 3, shown.substr(3)),
+                0)
                 << shown;
         if (row.dotsEnd) {
             ZT_Context* c = l.e.vm->getGraphicsContext();

@@ -135,8 +135,8 @@ TEST(ValueDisplay, FormatsWithDecimalPlacesOrAsSecondsAndMilliseconds) {
         const char* text;
     };
     const Row rows[] = {
-        {0.25f, 0, 1, "250ms"}, {1.0f, 0, 1, "1s"},     {0.0f, 0, 1, "0ms"},
-        {2.5f, 1, 1, "2.5s"},   {0.5f, 3, 0, "0.500"},  {0.5f, 2, 0, "0.50"},
+        {0.25f, 0, 1, "250ms"}, {1.0f, 0, 1, "1s"},      {0.0f, 0, 1, "0ms"},
+        {2.5f, 1, 1, "2.5s"},   {0.5f, 3, 0, "0.500"},   {0.5f, 2, 0, "0.50"},
         {0.5f, 0, 0, "1"},      {-0.2f, 0, 1, "-200ms"}, {3.0f, 0, 7, ""},
     };
     for (const Row& row : rows)
@@ -149,7 +149,8 @@ TEST(ValueDisplay, TextFormatIsReadByNameAndTheTickRedrawsOnlyAChange) {
     const int32_t level = e.door().addParameter("Amp", "Lvl", k_meter, 0, 1, 0.5f);
     ZT_View_ValueDisplay* display = nullptr;
     e.open([&](TestViewMan& v, ZT_ViewControl* root) {
-        display = ControlsEditor::make<ZT_View_ValueDisplay>(v, root, "ValueDisplay", {20, 20, 64, 12});
+        display =
+            ControlsEditor::make<ZT_View_ValueDisplay>(v, root, "ValueDisplay", {20, 20, 64, 12});
         display->connectParameterPort(0, e.parameter(level));
     });
     display->setProperty("Text Format", 0, "1");

@@ -16,7 +16,8 @@ inline std::vector<std::string> askWireOracle(const std::vector<std::string>& co
     std::string input;
     for (const std::string& c : commands) input += c + "\n";
     const auto in = ZT_Test::writeFile(dir.path() / "commands.txt", input);
-    const std::string script = (ZT_Test::sourceDir() / "tests/ZT_View/Controls/oracles/wire_oracle.py").string();
+    const std::string script =
+        (ZT_Test::sourceDir() / "tests/ZT_View/Controls/oracles/wire_oracle.py").string();
     std::vector<std::string> answers;
     FILE* pipe = popen(("/usr/bin/python3 '" + script + "' < '" + in.string() + "'").c_str(), "r");
     if (pipe == nullptr) return answers;

@@ -32,7 +32,9 @@ public:
         ZT_Context::setColourRGBA(r, g, b, a);
     }
     void drawLine(vec2* a, vec2* b, float width) override { lines.push_back({*a, *b, width}); }
-    void strokeCircle(vec2* c, float radius, float width) override { circles.push_back({*c, {radius, 0}, width}); }
+    void strokeCircle(vec2* c, float radius, float width) override {
+        circles.push_back({*c, {radius, 0}, width});
+    }
     void strokePath(vec2* points, int count, bool closed, float width) override {
         strokes.push_back(width);
     }
@@ -101,8 +103,8 @@ TEST(WireShader, MatchesThePythonTranscription) {
     probes.push_back({20, 20});  // on a cable point: the offset falls back to the light
     std::ostringstream command;
     command.precision(9);
-    command << "shade " << radius << " " << shading.ambientLightOffset << " " << shading.roundness << " "
-            << shading.lightNShadow << " " << shading.highLight << " 0.9 0.3 0.1";
+    command << "shade " << radius << " " << shading.ambientLightOffset << " " << shading.roundness
+            << " " << shading.lightNShadow << " " << shading.highLight << " 0.9 0.3 0.1";
     for (vec2 p : cable) command << " " << p.x << " " << p.y;
     command << " ;";
     for (vec2 p : probes) command << " " << p.x << " " << p.y;
@@ -118,14 +120,17 @@ TEST(WireShader, MatchesThePythonTranscription) {
         shader.shade(&p, &c);
         double r = 0, g = 0, b = 0;
         values >> r >> g >> b;
-        if (std::fabs(c.getRed() - r) > 2e-4 || std::fabs(c.getGreen() - g) > 2e-4 || std::fabs(c.getBlue() - b) > 2e-4)
-            ++differing, ADD_FAILURE() << "at " << probe.x << ", " << probe.y << ": " << c.getRed() << " "
-                                       << c.getGreen() << " " << c.getBlue() << " against " << r << " " << g << " " << b;
+        if (std::fabs(c.getRed() - r) > 2e-4 || std::fabs(c.getGreen() - g) > 2e-4 ||
+            std::fabs(c.getBlue() - b) > 2e-4)
+            ++differing, ADD_FAILURE() << "at " << probe.x << ", " << probe.y << ": " << c.getRed()
+                                       << " " << c.getGreen() << " " << c.getBlue() << " against "
+                                       << r << " " << g << " " << b;
         EXPECT_FLOAT_EQ(c.getAlpha(), 0.5f);
     }
     EXPECT_EQ(differing, 0);
     // The comparison can fail: a shader with another highlight weight differs.
-    const ZT_WireShader other(cable.data(), static_cast<uint32_t>(cable.size()), radius, Shading{0.05f, 0.35f, 0.35f, 0.9f});
+    const ZT_WireShader other(cable.data(), static_cast<uint32_t>(cable.size()), radius,
+                              Shading{0.05f, 0.35f, 0.35f, 0.9f});
     ZT_Colour a, b;
     vec2 onTop = {60, 44};
     a.setRGBA(0.9f, 0.3f, 0.1f, 1);
@@ -167,10 +172,12 @@ TEST(WirePainting, ACachedRunImageEqualsTheDirectPaint) {
     WireTestCanvas direct, expanded;
     direct.setSize(w, h);
     direct.setOrigin(-job.rect.x, -job.rect.y);
-    paintWireUsingFillPath(&direct, pts, n, job.red, job.green, job.blue, job.alpha, true, job.width, Shading{});
+    paintWireUsingFillPath(&direct, pts, n, job.red, job.green, job.blue, job.alpha, true,
+                           job.width, Shading{});
     expanded.setSize(w, h);
     image.image.expandInto(&expanded);
-    ASSERT_EQ(0, std::memcmp(direct.getPixels(), expanded.getPixels(), static_cast<size_t>(w * h * 4)));
+    ASSERT_EQ(
+        0, std::memcmp(direct.getPixels(), expanded.getPixels(), static_cast<size_t>(w * h * 4)));
     int32_t covered = 0;
     for (int32_t i = 0; i < w * h; ++i) covered += direct.getPixels()[i * 4 + 3] != 0;
     EXPECT_GT(covered, 100);
@@ -199,9 +206,9 @@ TEST(WirePainting, DirectPainterWeightsAndTransparencies) {
         for (const auto& c : r.colours) EXPECT_NEAR(c.a, 0.2f, 1e-6);
         ASSERT_FALSE(r.lines.empty());
         for (const auto& l : r.lines) EXPECT_EQ(l.width, 1.0f);
-        EXPECT_EQ(r.colours.size(), 7u);                                   // seven strands
-        EXPECT_EQ(r.lines.size(), 7u * static_cast<size_t>(n - 1));        // one line per segment
-        EXPECT_EQ(r.circles.size(), 14u);                                  // both end caps
+        EXPECT_EQ(r.colours.size(), 7u);                             // seven strands
+        EXPECT_EQ(r.lines.size(), 7u * static_cast<size_t>(n - 1));  // one line per segment
+        EXPECT_EQ(r.circles.size(), 14u);                            // both end caps
     }
     {
         // "solid": the cable keeps its own alpha in the middle strand, the

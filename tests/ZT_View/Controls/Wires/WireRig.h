@@ -26,7 +26,8 @@ struct WireRig {
     // `sequenceCapacity`: bytes of the sequence text parameter; with
     // `sameParameter` the third socket is bound to the second's selector;
     // `gscale` the engine's GScale value (0: 100 %, 10: 200 %).
-    explicit WireRig(float sequenceCapacity = 2048.0f, bool sameParameter = false, float gscale = 0.0f)
+    explicit WireRig(float sequenceCapacity = 2048.0f, bool sameParameter = false,
+                     float gscale = 0.0f)
         : e(gscale) {
         const char* names[3] = {"Src1", "Src2", "Src3"};
         for (int32_t i = 0; i < 3; ++i) {
@@ -39,14 +40,17 @@ struct WireRig {
             const char* outNames[3] = {"Wire@LFO", "Wire@Env", "Wire@Velo"};
             for (int32_t i = 0; i < 3; ++i) {
                 const float x = 30.0f + 70.0f * static_cast<float>(i);
-                outs[i] = ZT_ControlsTest::ControlsEditor::make<ZT_View_WireOut>(v, root, "Wire Out", {x, 20, 24, 24});
+                outs[i] = ZT_ControlsTest::ControlsEditor::make<ZT_View_WireOut>(
+                    v, root, "Wire Out", {x, 20, 24, 24});
                 outs[i]->setName(outNames[i]);
                 outs[i]->setEditFlags(0);
-                ins[i] = ZT_ControlsTest::ControlsEditor::make<ZT_View_WireIn>(v, root, "Wire In", {x, 110, 24, 24});
+                ins[i] = ZT_ControlsTest::ControlsEditor::make<ZT_View_WireIn>(v, root, "Wire In",
+                                                                               {x, 110, 24, 24});
                 ins[i]->setEditFlags(0);
             }
             for (int32_t i = 0; i < 3; ++i)
-                ins[i]->connectParameterPort(0, e.parameter(source[sameParameter && i == 2 ? 1 : i]));
+                ins[i]->connectParameterPort(0,
+                                             e.parameter(source[sameParameter && i == 2 ? 1 : i]));
             ins[0]->connectParameterPort(1, e.parameter(sequence));
             ins[0]->connectParameterPort(2, e.parameter(colourMap));
         });

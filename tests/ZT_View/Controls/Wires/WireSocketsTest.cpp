@@ -19,7 +19,9 @@ namespace {
 
 using ZT_WireTest::WireRig;
 
-std::string wireRegisteredId(WireRig& w, int32_t i) { return w.ins[i]->wireId(); }
+std::string wireRegisteredId(WireRig& w, int32_t i) {
+    return w.ins[i]->wireId();
+}
 
 // Destroys one control alone (not the siblings after it), as the GUI
 // editor's deletion does in the end.
@@ -44,7 +46,8 @@ TEST(WireSockets, ADragFromASourcePlugsADestination) {
     EXPECT_GE(w.e.vm->findTopLayerControl(w.ins[2]), 0);
     EXPECT_LT(w.e.vm->findTopLayerControl(w.outs[1]), 0);  // the source left the top layer
     // The boss's colour map holds the cable's colour; no cable hangs from another.
-    const std::string entry = wireRegisteredId(w, 2) + ">" + std::to_string(w.ins[2]->colourIndex());
+    const std::string entry =
+        wireRegisteredId(w, 2) + ">" + std::to_string(w.ins[2]->colourIndex());
     EXPECT_NE(w.text(w.colourMap).find(entry), std::string::npos) << w.text(w.colourMap);
     EXPECT_EQ(w.text(w.sequence), "");
 
@@ -68,7 +71,8 @@ TEST(WireSockets, HangingChainsUnplugTogetherInOneUndoStep) {
     EXPECT_EQ(w.ins[1]->colourIndex(), w.ins[0]->colourIndex());
     w.dragTo(w.ins[2], w.ins[1]);
     EXPECT_EQ(w.ins[2]->proxyWire(), w.ins[1]);
-    const std::string id0 = wireRegisteredId(w, 0), id1 = wireRegisteredId(w, 1), id2 = wireRegisteredId(w, 2);
+    const std::string id0 = wireRegisteredId(w, 0), id1 = wireRegisteredId(w, 1),
+                      id2 = wireRegisteredId(w, 2);
     EXPECT_EQ(w.text(w.sequence), id1 + ">" + id0 + ":" + id2 + ">" + id1 + ":");
 
     // The first cable's end dropped on empty space: the whole chain goes,
@@ -115,7 +119,8 @@ TEST(WireSockets, ShiftClonesControlMovesAllDoubleClickUnplugs) {
 
 TEST(WireBoss, TextsAreReplayedAfterALoad) {
     WireRig w;
-    const std::string id0 = wireRegisteredId(w, 0), id1 = wireRegisteredId(w, 1), id2 = wireRegisteredId(w, 2);
+    const std::string id0 = wireRegisteredId(w, 0), id1 = wireRegisteredId(w, 1),
+                      id2 = wireRegisteredId(w, 2);
     // What a patch load brings: the selectors, then the two texts.
     for (int32_t i = 0; i < 3; ++i) w.load(w.source[i], 2.0f);
     w.loadText(w.sequence, id1 + ">" + id0 + ":" + id2 + ">" + id1 + ":");
@@ -155,8 +160,12 @@ TEST(WireBoss, IdsFollowTheHashAndCollideOneStepApart) {
         uint32_t bump;
     };
     const std::vector<Case> cases = {
-        {"Osc Src1", "Osc", 0},       {"WireSequence", "Oscillator", 0}, {"Mod \xC3\xBC\xC3\x9F", "Filt\xE2\x82\xAC", 0},
-        {"\xFF\xFE\x80", "", 0},      {"", "", 0},                       {"Osc Src2", "Osc", 1},
+        {"Osc Src1", "Osc", 0},
+        {"WireSequence", "Oscillator", 0},
+        {"Mod \xC3\xBC\xC3\x9F", "Filt\xE2\x82\xAC", 0},
+        {"\xFF\xFE\x80", "", 0},
+        {"", "", 0},
+        {"Osc Src2", "Osc", 1},
         {"A rather long parameter name of many letters", "Envelope 2", 0},
     };
     auto hex = [](const std::string& s) {
@@ -170,11 +179,15 @@ TEST(WireBoss, IdsFollowTheHashAndCollideOneStepApart) {
         return h;
     };
     std::vector<std::string> commands;
-    for (const Case& c : cases) commands.push_back("id " + hex(c.parameter) + " " + hex(c.module) + " " + std::to_string(c.bump));
+    for (const Case& c : cases)
+        commands.push_back("id " + hex(c.parameter) + " " + hex(c.module) + " " +
+                           std::to_string(c.bump));
     const std::vector<std::string> answers = ZT_WireTest::askWireOracle(commands);
     ASSERT_EQ(answers.size(), cases.size()) << "python3 did not answer";
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(ZT_View_WireIn::makeWireId(cases[i].parameter.c_str(), cases[i].module.c_str(), cases[i].bump), answers[i])
+        EXPECT_EQ(ZT_View_WireIn::makeWireId(cases[i].parameter.c_str(), cases[i].module.c_str(),
+                                             cases[i].bump),
+                  answers[i])
             << cases[i].parameter;
 
     // Two sockets on the same parameter: the later one registers one hash step on.
@@ -218,7 +231,8 @@ TEST(WireBoss, LongSequencesAreRefusedCutOrKeptWithinTheirParameter) {
         w.dragTo(w.ins[2], w.ins[0]);
         EXPECT_EQ(w.ins[1]->proxyWire(), w.ins[0]);
         EXPECT_EQ(w.ins[2]->proxyWire(), w.ins[0]);
-        EXPECT_EQ(w.ins[0]->sequenceText(), wireRegisteredId(w, 1) + ">" + wireRegisteredId(w, 0) + ":");
+        EXPECT_EQ(w.ins[0]->sequenceText(),
+                  wireRegisteredId(w, 1) + ">" + wireRegisteredId(w, 0) + ":");
     }
 }
 
@@ -240,7 +254,8 @@ TEST(WireSockets, ShortWireUpTextsAndDeletedSocketsAreSafe) {
     destroyWireControl(w.ins[1]);
     w.ins[1] = nullptr;
     EXPECT_EQ(w.ins[2]->proxyWire(), nullptr);
-    for (const auto& entry : w.ins[0]->registry()) EXPECT_NE(static_cast<const void*>(entry.wire), gone);
+    for (const auto& entry : w.ins[0]->registry())
+        EXPECT_NE(static_cast<const void*>(entry.wire), gone);
     w.e.vm->redrawAll();
     w.e.tick();
     destroyWireControl(w.ins[0]);  // the boss
@@ -262,7 +277,8 @@ TEST(WireSockets, ACablePassingAnotherCablesEndIsRaisedAboveIt) {
     w.dragTo(w.outs[1], w.ins[1]);
     ASSERT_EQ(w.value(2), 1);
     ASSERT_EQ(w.value(1), 2);
-    const int32_t a = w.e.vm->findTopLayerControl(w.ins[2]), b = w.e.vm->findTopLayerControl(w.ins[1]);
+    const int32_t a = w.e.vm->findTopLayerControl(w.ins[2]),
+                  b = w.e.vm->findTopLayerControl(w.ins[1]);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     EXPECT_GT(a, b) << "the crossing cable is painted over the other's end";

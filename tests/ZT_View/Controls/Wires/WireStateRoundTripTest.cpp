@@ -29,8 +29,8 @@ std::string wireRoundTripScript(ZT_ControlsTest::ScriptEngineEditor& e) {
         float value = static_cast<float>(v);
         char text[32] = {};
         e.door->getParameterValue(p->ParamID, &value, text, sizeof text);
-        s += "CONTROL type='Wire Out' name='Wire@" + std::string(text) + "' bounds='" + std::to_string(30 + 70 * (v - 1)) +
-             " 20 24 24' parent='Wires Main'\n";
+        s += "CONTROL type='Wire Out' name='Wire@" + std::string(text) + "' bounds='" +
+             std::to_string(30 + 70 * (v - 1)) + " 20 24 24' parent='Wires Main'\n";
     }
     for (int32_t i = 0; i < 3; ++i) {
         const std::string name = "In" + std::to_string(i + 1);
@@ -51,12 +51,14 @@ struct WireRoundTripEditor {
 
     explicit WireRoundTripEditor(const std::string* state = nullptr) {
         ZT_Test::writeFile(e.scriptPath, wireRoundTripScript(e));
-        if (state != nullptr) e.engine->setStateInfo(state->data(), static_cast<int32_t>(state->size()), 0);
+        if (state != nullptr)
+            e.engine->setStateInfo(state->data(), static_cast<int32_t>(state->size()), 0);
         e.open();
         e.vm->setEditMode(false);
         ZT_ViewControl* root = e.vm->getRootControl();
         for (int32_t i = 0; i < 3; ++i)
-            ins[i] = dynamic_cast<ZT_View_WireIn*>(ZT_ViewMan::findViewNode(root, ("In" + std::to_string(i + 1)).c_str()));
+            ins[i] = dynamic_cast<ZT_View_WireIn*>(
+                ZT_ViewMan::findViewNode(root, ("In" + std::to_string(i + 1)).c_str()));
         std::vector<ZT_ViewControl*> found;
         root->findControlsOfType("Wire Out", found);
         for (ZT_ViewControl* c : found) outs.push_back(dynamic_cast<ZT_View_WireOut*>(c));
@@ -93,9 +95,9 @@ TEST(WireStateRoundTrip, CablesHangersAndColoursComeBackInAFreshEngine) {
         ASSERT_NE(a.ins[0], nullptr);
         ASSERT_EQ(a.outs.size(), 3u);
         ASSERT_EQ(a.ins[0]->registry().size(), 3u);
-        a.drag(a.outs[1], a.ins[0]);        // plug In1 from value 2
-        a.drag(a.ins[1], a.ins[0]);         // In2 hangs from In1
-        a.drag(a.ins[0], a.ins[2], 1);      // Shift: a clone into In3
+        a.drag(a.outs[1], a.ins[0]);                 // plug In1 from value 2
+        a.drag(a.ins[1], a.ins[0]);                  // In2 hangs from In1
+        a.drag(a.ins[0], a.ins[2], 1);               // Shift: a clone into In3
         a.ins[2]->setProperty("WireColor", 0, "5");  // recoloured
         EXPECT_EQ(a.value(0), 2.0f);
         EXPECT_EQ(a.value(1), 2.0f);

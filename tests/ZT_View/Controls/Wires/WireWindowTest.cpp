@@ -77,7 +77,8 @@ std::vector<uint8_t> wireWindowFrame(WireRig& w, bool cached) {
 // alone keeps the window's grey exactly; a cable pixel may differ by 1 in a
 // byte, as the image's own pixel grid rounds a coverage now and then
 // differently from the window's (a few pixels at scale 2), but no more.
-::testing::AssertionResult wireWindowAlike(const std::vector<uint8_t>& cached, const std::vector<uint8_t>& expected) {
+::testing::AssertionResult wireWindowAlike(const std::vector<uint8_t>& cached,
+                                           const std::vector<uint8_t>& expected) {
     if (cached.size() != expected.size()) return ::testing::AssertionFailure() << "sizes differ";
     const uint8_t grey[4] = {200, 190, 170, 255};
     size_t cable = 0, offByOne = 0;
@@ -88,14 +89,16 @@ std::vector<uint8_t> wireWindowFrame(WireRig& w, bool cached) {
             const int d = std::abs(int(cached[i + c]) - int(expected[i + c]));
             if (d == 0) continue;
             if (background || d > 1)
-                return ::testing::AssertionFailure() << "pixel " << i / 4 << " byte " << c << ": " << int(cached[i + c])
-                                                     << " against " << int(expected[i + c])
-                                                     << (background ? " on the background" : "");
+                return ::testing::AssertionFailure()
+                       << "pixel " << i / 4 << " byte " << c << ": " << int(cached[i + c])
+                       << " against " << int(expected[i + c])
+                       << (background ? " on the background" : "");
             ++offByOne;
         }
     }
     if (cable < 1000) return ::testing::AssertionFailure() << "only " << cable << " cable pixels";
-    if (offByOne * 100 > cable) return ::testing::AssertionFailure() << offByOne << " bytes off by one";
+    if (offByOne * 100 > cable)
+        return ::testing::AssertionFailure() << offByOne << " bytes off by one";
     return ::testing::AssertionSuccess();
 }
 

@@ -71,8 +71,9 @@ TEST(ControlsX11, ADragTurnsTheKnobAndAWheelTurnStepsTheSwitch) {
     EXPECT_NEAR(e.rig.base.door.value(e.cut), 60.0f, 0.01f);
     // One wheel step up over the switch: one value, whatever the delta.
     const std::string m = std::to_string(e.mode);
-    e.rig.xdotool({"mousemove", "--window", id, "114", "44", "click", "4"},
-                  [&] { return e.calls("view_setParameter " + m) > 0; }, 10.0);
+    e.rig.xdotool(
+        {"mousemove", "--window", id, "114", "44", "click", "4"},
+        [&] { return e.calls("view_setParameter " + m) > 0; }, 10.0);
     EXPECT_FLOAT_EQ(e.rig.base.door.value(e.mode), 2.0f);
 }
 
@@ -84,23 +85,25 @@ TEST(ControlsX11, ALabelEditTypedWithReturnReachesTheEngineAndEscapeSendsNothing
     const std::string n = std::to_string(e.name);
     // A double click opens the text box on the label's text.
     const auto openEdit = [&] {
-        e.rig.xdotool({"mousemove", "--window", id, "200", "44", "click", "--repeat", "2",
-                       "--delay", "60", "1"},
-                      [&] { return e.rig.viewMan->getTextInputClient() == e.label; }, 10.0);
+        e.rig.xdotool(
+            {"mousemove", "--window", id, "200", "44", "click", "--repeat", "2", "--delay", "60",
+             "1"},
+            [&] { return e.rig.viewMan->getTextInputClient() == e.label; }, 10.0);
         return e.rig.viewMan->getTextInputClient() == e.label;
     };
     ASSERT_TRUE(openEdit());
     // The old text opens selected: typing replaces it.
     e.rig.xdotool({"type", "--delay", "30", "Bass Lead"}, {}, 10.0);
-    e.rig.xdotool({"key", "Return"}, [&] { return e.calls("view_setParameter " + n) > 0; }, 10.0);
+    e.rig.xdotool(
+        {"key", "Return"}, [&] { return e.calls("view_setParameter " + n) > 0; }, 10.0);
     EXPECT_EQ(e.engineText(), "Bass Lead");
     EXPECT_STREQ(e.label->getText(), "Bass Lead");
 
     const int32_t sent = e.calls("view_setParameter " + n);
     ASSERT_TRUE(openEdit());
     e.rig.xdotool({"type", "--delay", "30", "zz"}, {}, 10.0);
-    e.rig.xdotool({"key", "Escape"}, [&] { return e.rig.viewMan->getTextInputClient() == nullptr; },
-                  10.0);
+    e.rig.xdotool(
+        {"key", "Escape"}, [&] { return e.rig.viewMan->getTextInputClient() == nullptr; }, 10.0);
     EXPECT_EQ(e.calls("view_setParameter " + n), sent) << "Escape sends nothing";
     EXPECT_EQ(e.engineText(), "Bass Lead");
     EXPECT_STREQ(e.label->getText(), "Bass Lead");

@@ -40,7 +40,8 @@ void curvesX11Script(X11TestViewMan& vm, ZT_ViewControl* root) {
     for (int i = 0; i < 7; ++i) envelope->setColour(vm.getColour(looks[i]), i);
     ZT_ViewControl* editor = vm.createControl("MultiPoint", &waves);
     root->addControl(editor, ZT_ViewControl::kAllLayers, false);
-    for (const char* port : {"Curve", "Select", "Mode"}) editor->connectParameter(port, "MPT", port, nullptr);
+    for (const char* port : {"Curve", "Select", "Mode"})
+        editor->connectParameter(port, "MPT", port, nullptr);
     editor->connectParameter("Wavetables", "MPT", "Waves", nullptr);
     for (int i = 0; i < 7; ++i) editor->setColour(vm.getColour(looks[i]), i);
 }
@@ -67,8 +68,8 @@ TEST(CurvesX11, CommandClicksAddAndDeleteAMultiStagePoint) {
     // Time 8 (between the points at 7 and 9), level 0.5: x 15 + 13 x 8,
     // y 94 - 72 x 0.5. The Super key is the editor's Command.
     const auto superClick = [&](int x, int y, int32_t segments) {
-        rig.xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "keydown", "Super_L",
-                     "click", "1", "keyup", "Super_L"},
+        rig.xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "keydown",
+                     "Super_L", "click", "1", "keyup", "Super_L"},
                     [&] { return curvesX11Segments(rig, env1) == segments; });
     };
     superClick(15 + 13 * 8, 58, 7);
@@ -86,7 +87,8 @@ TEST(CurvesX11, CommandClicksAddAndDeleteAMultiStagePoint) {
     EXPECT_EQ(e.numSegments, start.numSegments);
     EXPECT_EQ(e.loopStart, start.loopStart);
     EXPECT_EQ(e.loopEnd, start.loopEnd);
-    EXPECT_EQ(std::memcmp(e.points, start.points, sizeof(ZT_MSEGPoint) * 7), 0) << "the point is gone again";
+    EXPECT_EQ(std::memcmp(e.points, start.points, sizeof(ZT_MSEGPoint) * 7), 0)
+        << "the point is gone again";
 }
 
 TEST(CurvesX11, TheWindowShowsWhatTheOffscreenRenderPaints) {
@@ -111,7 +113,8 @@ TEST(CurvesX11, TheWindowShowsWhatTheOffscreenRenderPaints) {
     std::vector<uint8_t> rgba = context->backingStoreAsRgba();
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
     const std::string png = (dir.path() / "offscreen.png").string();
-    ZT_Test::writeFile(png, ZT_Test::encodePngRgba8(context->getPixelWidth(), context->getPixelHeight(), rgba));
+    ZT_Test::writeFile(
+        png, ZT_Test::encodePngRgba8(context->getPixelWidth(), context->getPixelHeight(), rgba));
     std::string out;
     ZT_Test::runTool({"compare", "-metric", "AE", dump, png, "null:"}, &out, 20.0, true);
     EXPECT_EQ(out, "0") << "pixels differing between the window and the offscreen render";

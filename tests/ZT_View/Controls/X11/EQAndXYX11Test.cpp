@@ -101,7 +101,8 @@ TEST(EQAndXYX11, TheWindowShowsWhatTheOffscreenRenderPaints) {
     std::vector<uint8_t> rgba = context->backingStoreAsRgba();
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
     const std::string png = (dir.path() / "offscreen.png").string();
-    ZT_Test::writeFile(png, ZT_Test::encodePngRgba8(context->getPixelWidth(), context->getPixelHeight(), rgba));
+    ZT_Test::writeFile(
+        png, ZT_Test::encodePngRgba8(context->getPixelWidth(), context->getPixelHeight(), rgba));
     std::string out;
     ZT_Test::runTool({"compare", "-metric", "AE", dump, png, "null:"}, &out, 20.0, true);
     EXPECT_EQ(out, "0") << "pixels differing between the window and the offscreen render";

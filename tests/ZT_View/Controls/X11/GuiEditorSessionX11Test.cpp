@@ -56,11 +56,12 @@ struct GuiEditorWindow {
         engine->setRunLoop(&loop);
         engine->engage();
         door = std::make_unique<ZT_View_EngineInterface>(engine.get());
-        scriptPath = files
-                         .write("Session.txt",
-                                ZT_Test::readFile(ZT_Test::sourceDir() /
-                                                  "tests/ZT_View/Controls/scripts/EditorSession.txt"))
-                         .string();
+        scriptPath =
+            files
+                .write("Session.txt",
+                       ZT_Test::readFile(ZT_Test::sourceDir() /
+                                         "tests/ZT_View/Controls/scripts/EditorSession.txt"))
+                .string();
         view = std::make_unique<ZT_Pulsemire_X11View>();
         vm = new ZT_X11_ViewMan(door.get(), nullptr, nullptr, view.get());
         view->setViewMan(vm, true);
@@ -137,8 +138,8 @@ TEST(GuiEditorSessionX11, DragSnapsRenameByTypingUndoByMenuAndKeysAndTheSavedScr
     e.xdotool(e.move(148, 99), [&] { return !e.at("Fine", 113, 75); });
     e.xdotool(e.move(163, 102), [&] { return e.at("Fine", 140, 80); });
     e.xdotool({"mouseup", "1"}, [&] { return !e.vm->isTracking(); });
-    EXPECT_TRUE(e.at("Fine", 140, 80)) << e.control("Fine")->getBounds().x << " "
-                                       << e.control("Fine")->getBounds().y;
+    EXPECT_TRUE(e.at("Fine", 140, 80))
+        << e.control("Fine")->getBounds().x << " " << e.control("Fine")->getBounds().y;
 
     // Rename by typing: a double click opens a one-line field; Return takes it.
     ZT_X11_TextInput* input = e.vm->getTextInput();
@@ -185,8 +186,8 @@ TEST(GuiEditorSessionX11, DragSnapsRenameByTypingUndoByMenuAndKeysAndTheSavedScr
     const std::string dump = (dir.path() / "window.xwd").string();
     ASSERT_EQ(ZT_Test::runTool({"xwd", "-silent", "-id", e.windowId(), "-out", dump}), 0);
     const std::string window = (dir.path() / "window.png").string();
-    ASSERT_EQ(ZT_Test::runTool({"convert", dump, "-crop", "400x240+0+0", "+repage", "-alpha", "off",
-                                window}),
+    ASSERT_EQ(ZT_Test::runTool(
+                  {"convert", dump, "-crop", "400x240+0+0", "+repage", "-alpha", "off", window}),
               0);
     const std::string offscreen = (dir.path() / "offscreen.png").string();
     {
@@ -204,7 +205,7 @@ TEST(GuiEditorSessionX11, DragSnapsRenameByTypingUndoByMenuAndKeysAndTheSavedScr
         std::vector<uint8_t> rgba = context->backingStoreAsRgba();
         for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
         ZT_Test::writeFile(offscreen, ZT_Test::encodePngRgba8(context->getPixelWidth(),
-                                                               context->getPixelHeight(), rgba));
+                                                              context->getPixelHeight(), rgba));
         view.setViewMan(nullptr, false);
     }
     std::string out;
@@ -213,16 +214,16 @@ TEST(GuiEditorSessionX11, DragSnapsRenameByTypingUndoByMenuAndKeysAndTheSavedScr
 
     const std::string shot = (dir.path() / "shot.png").string();
     std::string said;
-    ASSERT_EQ(ZT_Test::runTool({ZT_EDITOR_SHOT_PROGRAM, "--data", ZT_STAGED_PRODUCT_DATA, "--script",
-                                e.scriptPath, "-o", shot},
+    ASSERT_EQ(ZT_Test::runTool({ZT_EDITOR_SHOT_PROGRAM, "--data", ZT_STAGED_PRODUCT_DATA,
+                                "--script", e.scriptPath, "-o", shot},
                                &said, 120.0),
               0)
         << said;
     const std::string flat = (dir.path() / "shot-flat.png").string();
     ASSERT_EQ(ZT_Test::runTool({"convert", shot, "-alpha", "off", flat}), 0);
     out.clear();
-    ZT_Test::runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", window, flat, "null:"}, &out, 20.0,
-                     true);
+    ZT_Test::runTool({"compare", "-metric", "AE", "-fuzz", "0.5%", window, flat, "null:"}, &out,
+                     20.0, true);
     EXPECT_EQ(out, "0") << "pixels differing between the window and the screenshot tool's render";
     if (const char* keep = std::getenv("ZT_KEEP_PICTURES"))
         ZT_Test::runTool({"cp", window, offscreen, flat, keep});
@@ -266,7 +267,8 @@ TEST(GuiEditorSessionX11, AnInspectorFieldEditIsUndoneWithTheKeyboard) {
     const ZT_Rect at = modulo->getBounds();
     click = e.move(at.x + at.w / 2, at.y + at.h / 2);
     click.insert(click.end(), {"click", "1"});
-    e.xdotool(click, [&] { return std::string(modulo->getShownText()) == "YES" && !e.vm->isTracking(); });
+    e.xdotool(click,
+              [&] { return std::string(modulo->getShownText()) == "YES" && !e.vm->isTracking(); });
     ASSERT_STREQ(modulo->getShownText(), "YES");
     EXPECT_TRUE(fine->isInSelection()) << "the inspector's click leaves the selection";
 

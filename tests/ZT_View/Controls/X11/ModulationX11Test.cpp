@@ -59,8 +59,8 @@ struct MatrixEditorX11 {
         ZT_Rect rect = {0, 0, 0, 0};
         vm->setUpGUI((data.path() / "data").string(), &rect);
         if (view->getWindow() != nullptr) view->getWindow()->move(0, 0);
-        ZT_ControlsTest::xdotoolServing(vm, {"search", "--sync", "--onlyvisible", "--name", "^Matrix test$"});
-
+        ZT_ControlsTest::xdotoolServing(
+            vm, {"search", "--sync", "--onlyvisible", "--name", "^Matrix test$"});
     }
     ~MatrixEditorX11() {
         view.reset();
@@ -71,7 +71,8 @@ struct MatrixEditorX11 {
     }
     // A control's centre in window pixels.
     std::pair<int, int> centre(const char* name) {
-        auto* c = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), name));
+        auto* c =
+            dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(vm->getRootControl(), name));
         if (c == nullptr) return {0, 0};
         const ZT_Rect& b = c->getBounds();
         const float s = vm->getGuiScale();
@@ -92,26 +93,33 @@ TEST(ModulationX11, ABeamOntoAKnobAssignsAndTheKnobsMenuRemovesIt) {
     const std::string id = e.windowId();
     // Press on the assigner, move onto the knob, release there: each step
     // waits until the editor has seen it.
-    auto* assigner = dynamic_cast<ZT_View_ModAssigner*>(ZT_ViewMan::findViewNode(e.vm->getRootControl(), "LFO Beam"));
-    auto* knob = dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(e.vm->getRootControl(), "Cutoff"));
+    auto* assigner = dynamic_cast<ZT_View_ModAssigner*>(
+        ZT_ViewMan::findViewNode(e.vm->getRootControl(), "LFO Beam"));
+    auto* knob =
+        dynamic_cast<ZT_ViewControl*>(ZT_ViewMan::findViewNode(e.vm->getRootControl(), "Cutoff"));
     ASSERT_TRUE(assigner != nullptr && knob != nullptr);
     ZT_ControlsTest::xdotoolServing(
-        e.vm, {"mousemove", "--window", id, std::to_string(ax), std::to_string(ay), "mousedown", "1"},
+        e.vm,
+        {"mousemove", "--window", id, std::to_string(ax), std::to_string(ay), "mousedown", "1"},
         [&] { return assigner->isShowing(); });
     ASSERT_TRUE(assigner->isShowing()) << "the press did not reach the assigner";
     ZT_ControlsTest::xdotoolServing(
-        e.vm, {"mousemove", "--window", id, std::to_string((ax + kx) / 2), std::to_string((ay + ky) / 2),
-               "mousemove", "--window", id, std::to_string(kx), std::to_string(ky)},
+        e.vm,
+        {"mousemove", "--window", id, std::to_string((ax + kx) / 2), std::to_string((ay + ky) / 2),
+         "mousemove", "--window", id, std::to_string(kx), std::to_string(ky)},
         [&] { return assigner->getDropTarget() == knob; });
     ASSERT_EQ(assigner->getDropTarget(), knob) << "the beam never reached the knob";
-    ZT_ControlsTest::xdotoolServing(e.vm, {"mouseup", "1"},
-                                    [&] { return e.engine->value("MM1:Dest1") == static_cast<float>(cutoff); });
-    ASSERT_EQ(e.engine->value("MM1:Dest1"), static_cast<float>(cutoff)) << "the beam assigned nothing";
+    ZT_ControlsTest::xdotoolServing(e.vm, {"mouseup", "1"}, [&] {
+        return e.engine->value("MM1:Dest1") == static_cast<float>(cutoff);
+    });
+    ASSERT_EQ(e.engine->value("MM1:Dest1"), static_cast<float>(cutoff))
+        << "the beam assigned nothing";
     EXPECT_EQ(e.engine->value("MM1:Source"), 1) << "LFO 1";
 
     // The knob's menu: its last entry is "remove modulation", whose only
     // entry names LFO 1 in MM1's first slot.
-    ZT_ControlsTest::clickThenKeysServing(e.vm, id, kx, ky, 3, {"Up", "Right", "Return"}, e.menusShown,
+    ZT_ControlsTest::clickThenKeysServing(e.vm, id, kx, ky, 3, {"Up", "Right", "Return"},
+                                          e.menusShown,
                                           [&] { return e.engine->value("MM1:Dest1") == 0; });
     EXPECT_EQ(e.engine->value("MM1:Dest1"), 0) << "the slot was cleared";
 }

@@ -83,8 +83,9 @@ struct ProductEditorX11 {
             if (userInstall) setenv("ZT_LOCAL_DOMAIN_ROOT", data.c_str(), 1);
             const fs::path bank = data / "Audio" / "Presets" / "Vorn";
             fs::create_directories(bank);
-            ZT_Test::copyTree(fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
-                              bank / "Pulsemire");
+            ZT_Test::copyTree(
+                fs::path(ZT_STAGED_SHARE) / "Audio" / "Presets" / "Vorn" / "Pulsemire",
+                bank / "Pulsemire");
         }
         ZT_ControlFactories::provideControlFactories();
         engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
@@ -130,7 +131,8 @@ struct ProductEditorX11 {
                        const std::function<bool()>& done) {
         const vec2 c = centre(control);
         ZT_ControlsTest::clickThenKeysServing(vm, windowId(), static_cast<int>(c.x),
-                                              static_cast<int>(c.y), button, keys, menusShown, done);
+                                              static_cast<int>(c.y), button, keys, menusShown,
+                                              done);
     }
 
     ZT_ViewControl* control(const char* name) {
@@ -193,8 +195,8 @@ vec2 productTabCentre(ProductEditorX11& e, int32_t page) {
     return {(b.x + 1 + (b.w - 2) * (page + 0.5f) / float(kProductPages)) * s, (b.y + b.h / 2) * s};
 }
 
-#define ZT_REQUIRE_PRODUCT_WINDOW()            \
-    ZT_REQUIRE_XVFB();                         \
+#define ZT_REQUIRE_PRODUCT_WINDOW() \
+    ZT_REQUIRE_XVFB();              \
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
 
 TEST(ProductEditorX11, AKnobDragShowsItsValueAndAHoverShowsAnothers) {
@@ -204,14 +206,15 @@ TEST(ProductEditorX11, AKnobDragShowsItsValueAndAHoverShowsAnothers) {
     const float before = e.value("Filt1", "Cutoff");
     const vec2 c = e.centre("Filt1 Cutoff");
     // The press: the readout names the knob.
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y), "mousedown", "1"},
-              [&] {
-                  const std::vector<std::string> r = e.readout();
-                  return r.size() == 3 && r[1] == "Cutoff";
-              });
+    e.xdotool(
+        {"mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y), "mousedown", "1"},
+        [&] {
+            const std::vector<std::string> r = e.readout();
+            return r.size() == 3 && r[1] == "Cutoff";
+        });
     // Down 30 pixels, the button still down: the readout follows.
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y + 10), "mousemove",
-               "--window", e.windowId(), e.number(c.x), e.number(c.y + 30)},
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y + 10),
+               "mousemove", "--window", e.windowId(), e.number(c.x), e.number(c.y + 30)},
               [&] {
                   const std::vector<std::string> r = e.readout();
                   return e.value("Filt1", "Cutoff") < before && r.size() == 3 &&
@@ -257,7 +260,8 @@ TEST(ProductEditorX11, ChoosingAWindowSizeGrowsTheWindowAndTheNextEditorKeepsIt)
     ZT_REQUIRE_PRODUCT_WINDOW();
     ProductEditorX11 e;
     const int width = e.view->getWindow()->width(), height = e.view->getWindow()->height();
-    const float w = e.vm->getRootControl()->getBounds().w, h = e.vm->getRootControl()->getBounds().h;
+    const float w = e.vm->getRootControl()->getBounds().w,
+                h = e.vm->getRootControl()->getBounds().h;
     ASSERT_EQ(width, static_cast<int>(w));
     // From "100 %" two down: "120 %" (the step 2).
     e.clickThenKeys("PCore GScale", 1, {"Down", "Down", "Return"},
@@ -296,12 +300,12 @@ TEST(ProductEditorX11, ARightClickOpensAMenuAndLogsNoWarning) {
     }
     const vec2 knob = e.centre("Filt1 Cutoff");
     const ZT_Rect& b = e.control("Filt1 Cutoff")->getBounds();
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(knob.x), e.number(knob.y), "click",
-               "3"},
-              [&] {
-                  const vec2 at = e.vm->getLastMousePosition();
-                  return at.x >= b.x && at.x <= b.x + b.w && at.y >= b.y && at.y <= b.y + b.h;
-              });
+    e.xdotool(
+        {"mousemove", "--window", e.windowId(), e.number(knob.x), e.number(knob.y), "click", "3"},
+        [&] {
+            const vec2 at = e.vm->getLastMousePosition();
+            return at.x >= b.x && at.x <= b.x + b.w && at.y >= b.y && at.y <= b.y + b.h;
+        });
     EXPECT_FALSE(e.vm->canUndo());
     EXPECT_EQ(e.log.text().find("reports invalid"), std::string::npos);
 }
@@ -400,11 +404,14 @@ TEST(ProductEditorX11, TheMidiPaneAddsChangesAndDeletesAnAssignment) {
     const auto file = MidiAssignMap::filePath(d->manufacturer, d->main, d->sub);
     ASSERT_TRUE(file);
     const vec2 button = e.centre("MIDI Button");
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(button.x), e.number(button.y), "click", "1"},
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(button.x), e.number(button.y),
+               "click", "1"},
               [&] { return e.control("MidiAssignPane")->isVisible(false); });
     ASSERT_TRUE(table->isVisible(false));
     const float s = e.vm->getGuiScale();
-    auto at = [&](float x, float y) { return std::vector<std::string>{e.number(x * s), e.number(y * s)}; };
+    auto at = [&](float x, float y) {
+        return std::vector<std::string>{e.number(x * s), e.number(y * s)};
+    };
     const ZT_Rect b = table->getBounds();
     TableToolbarButton* add = table->getToolbarButtons()[0];
     const auto addAt = at(b.x + add->getX() + 5, b.y + table->headerOffsetY + add->getY() + 5);
@@ -412,16 +419,17 @@ TEST(ProductEditorX11, TheMidiPaneAddsChangesAndDeletesAnAssignment) {
               [&] { return table->isShowAddRow(); });
     auto cell = [&](int32_t column, int32_t place) {
         AbstractTableColumn* c = table->getColumns()[static_cast<size_t>(column)];
-        return vec2{b.x + c->getOffsetX() + c->getWidth() / 2,
-                    b.y + table->headerOffsetY + place * table->getRowPitch() + table->getRowUnit() / 2};
+        return vec2{
+            b.x + c->getOffsetX() + c->getWidth() / 2,
+            b.y + table->headerOffsetY + place * table->getRowPitch() + table->getRowUnit() / 2};
     };
     // The first parameter of the first module's submenu.
     const vec2 parameter = cell(0, 0);
     const int before = e.menusShown.load();
     std::atomic<bool> finished{false};
     std::thread tool([&] {
-        ZT_Test::runTool({"xdotool", "mousemove", "--window", e.windowId(), e.number(parameter.x * s),
-                          e.number(parameter.y * s), "click", "1"});
+        ZT_Test::runTool({"xdotool", "mousemove", "--window", e.windowId(),
+                          e.number(parameter.x * s), e.number(parameter.y * s), "click", "1"});
         for (int i = 0; i < 10000 && e.menusShown.load() == before; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ZT_Test::runTool({"xdotool", "key", "--delay", "40", "Down", "Right", "Return"});
@@ -431,14 +439,16 @@ TEST(ProductEditorX11, TheMidiPaneAddsChangesAndDeletesAnAssignment) {
     tool.join();
     ASSERT_EQ(engineMap.getNumberOfMIDIassigns(), 1);
     ASSERT_EQ(table->getNumberOfRows(), 1);
-    EXPECT_NE(ZT_Test::readFile(*file).find("\n1:1="), std::string::npos) << ZT_Test::readFile(*file);
+    EXPECT_NE(ZT_Test::readFile(*file).find("\n1:1="), std::string::npos)
+        << ZT_Test::readFile(*file);
     // Channel 1 to 2: more than 8.5 points up.
     const vec2 channel = cell(1, 0);
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(channel.x * s), e.number(channel.y * s),
-               "mousedown", "1", "mousemove", "--window", e.windowId(), e.number(channel.x * s),
-               e.number((channel.y - 6) * s), "mousemove", "--window", e.windowId(),
-               e.number(channel.x * s), e.number((channel.y - 12) * s), "mouseup", "1"},
-              [&] { return engineMap.getNumberOfMIDIassigns() == 1 && engineMap.at(0).channel == 2; });
+    e.xdotool(
+        {"mousemove", "--window", e.windowId(), e.number(channel.x * s), e.number(channel.y * s),
+         "mousedown", "1", "mousemove", "--window", e.windowId(), e.number(channel.x * s),
+         e.number((channel.y - 6) * s), "mousemove", "--window", e.windowId(),
+         e.number(channel.x * s), e.number((channel.y - 12) * s), "mouseup", "1"},
+        [&] { return engineMap.getNumberOfMIDIassigns() == 1 && engineMap.at(0).channel == 2; });
     EXPECT_EQ(engineMap.at(0).channel, 2);
     EXPECT_NE(ZT_Test::readFile(*file).find("\n2:1="), std::string::npos);
     // A second assignment, so that a second deletion would show.
@@ -446,8 +456,8 @@ TEST(ProductEditorX11, TheMidiPaneAddsChangesAndDeletesAnAssignment) {
     e.vm->runFor(5.0, [&] { return table->getNumberOfRows() == 2; });
     ASSERT_EQ(table->getNumberOfRows(), 2);
     const vec2 del = cell(5, 0);
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(del.x * s), e.number(del.y * s), "click",
-               "--repeat", "2", "--delay", "80", "1"},
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(del.x * s), e.number(del.y * s),
+               "click", "--repeat", "2", "--delay", "80", "1"},
               [&] { return table->getNumberOfRows() == 1; });
     e.vm->runFor(1.0, [&] { return false; });  // a second deletion would arrive meanwhile
     EXPECT_EQ(engineMap.getNumberOfMIDIassigns(), 1);
@@ -466,20 +476,24 @@ TEST(ProductEditorX11, TheSettingsPaneWindowSizeGrowsTheWindow) {
     ProductEditorX11 e;
     auto* menu = dynamic_cast<ZT_View_PreferencesMenu*>(e.control("PreferencesMenu"));
     ASSERT_NE(menu, nullptr);
-    const ZT_PreferenceEntry* size = e.vm->getPreferencesStore()->find("AllViews", "DefaultUISize", 0);
+    const ZT_PreferenceEntry* size =
+        e.vm->getPreferencesStore()->find("AllViews", "DefaultUISize", 0);
     ASSERT_NE(size, nullptr);
-    const float w = e.vm->getRootControl()->getBounds().w, h = e.vm->getRootControl()->getBounds().h;
+    const float w = e.vm->getRootControl()->getBounds().w,
+                h = e.vm->getRootControl()->getBounds().h;
     ASSERT_EQ(e.view->getWindow()->width(), static_cast<int>(w));
     const vec2 button = e.centre("Settings Button");
     // Up once the pane is shown and its rows are drawn.
-    e.xdotool({"mousemove", "--window", e.windowId(), e.number(button.x), e.number(button.y), "click", "1"},
+    e.xdotool({"mousemove", "--window", e.windowId(), e.number(button.x), e.number(button.y),
+               "click", "1"},
               [&] { return menu->isVisible(false) && menu->valueBoxOf(size).w > 0; });
     const ZT_Rect box = menu->valueBoxOf(size);
     ASSERT_GT(box.w, 0) << "the Window Size row is drawn";
     const float s = e.vm->getGuiScale();
     ZT_ControlsTest::clickThenKeysServing(
-        e.vm, e.windowId(), static_cast<int>((box.x + box.w / 2) * s), static_cast<int>((box.y + box.h / 2) * s),
-        1, {"Down", "Down", "Down", "Down", "Down", "Down", "Return"}, e.menusShown,
+        e.vm, e.windowId(), static_cast<int>((box.x + box.w / 2) * s),
+        static_cast<int>((box.y + box.h / 2) * s), 1,
+        {"Down", "Down", "Down", "Down", "Down", "Down", "Return"}, e.menusShown,
         [&] { return e.view->getWindow()->width() > static_cast<int>(w); });
     EXPECT_FLOAT_EQ(e.vm->getGuiScale(), 1.5f);
     EXPECT_STREQ(e.vm->getPreference("AllViews", "DefaultUISize"), "150%");
@@ -501,16 +515,15 @@ TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryB
         EXPECT_FALSE(productShown(e.control(other))) << other;
     // A left click at a window point, until `done`.
     const auto clickAt = [&](vec2 at, const std::function<bool()>& done) {
-        e.xdotool({"mousemove", "--window", e.windowId(), e.number(at.x), e.number(at.y), "click",
-                   "1"},
-                  done);
+        e.xdotool(
+            {"mousemove", "--window", e.windowId(), e.number(at.x), e.number(at.y), "click", "1"},
+            done);
     };
 
     // The browser's tab.
     const auto clickTab = [&](int32_t page, const char* shown) {
-        clickAt(productTabCentre(e, page), [&] {
-            return pages->getCurrentLayer() == page && productShown(e.control(shown));
-        });
+        clickAt(productTabCentre(e, page),
+                [&] { return pages->getCurrentLayer() == page && productShown(e.control(shown)); });
         EXPECT_EQ(pages->getCurrentLayer(), page);
         EXPECT_TRUE(productShown(e.control(shown))) << shown;
         if (page != 0) EXPECT_FALSE(productShown(e.control("Osc1 Tune")));
@@ -518,7 +531,8 @@ TEST(ProductEditorX11, ATabClickShowsItsPageAndTheBrowserPageSearchesTheFactoryB
     clickTab(kBrowserPage, "_PresetSelectorView");
     ModulePresetList* list = e.door->findModulePresetList("Presets");
     ASSERT_NE(list, nullptr);
-    e.xdotool({"sleep", "0"}, [&] { return !list->displayedPresets.empty(); }, 60.0);
+    e.xdotool(
+        {"sleep", "0"}, [&] { return !list->displayedPresets.empty(); }, 60.0);
     ASSERT_FALSE(list->displayedPresets.empty()) << "the factory bank listed";
 
     // A search typed into the field lists the presets that name it.

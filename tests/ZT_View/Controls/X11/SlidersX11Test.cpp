@@ -61,8 +61,9 @@ TEST(SlidersX11, ASliderDragAndADisplayMenuChoiceReachTheEngine) {
         {"mousemove", "--window", id, "190", "43", "click", "1"},
         [&] { return e.rig.viewMan->isPopupMenuShown(); }, 10.0);
     ASSERT_TRUE(e.rig.viewMan->isPopupMenuShown());
-    e.rig.xdotool({"mousemove", "--window", id, "200", "65", "click", "1"},
-                  [&] { return e.calls("view_setParameter " + m) > 0; }, 10.0);
+    e.rig.xdotool(
+        {"mousemove", "--window", id, "200", "65", "click", "1"},
+        [&] { return e.calls("view_setParameter " + m) > 0; }, 10.0);
     EXPECT_FLOAT_EQ(e.rig.base.door.value(e.mode), 2.0f);
 }
 

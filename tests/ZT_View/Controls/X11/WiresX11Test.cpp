@@ -58,7 +58,8 @@ TEST(WiresX11, ASocketDragPlugsTheSelectorAsOneHostEdit) {
     rig.base.door.calls.clear();
     const std::string id = rig.windowId();
     auto move = [&](int x, int y) {
-        return std::vector<std::string>{"mousemove", "--window", id, std::to_string(x), std::to_string(y)};
+        return std::vector<std::string>{"mousemove", "--window", id, std::to_string(x),
+                                        std::to_string(y)};
     };
     std::vector<std::string> press = move(112, 32);
     press.insert(press.end(), {"mousedown", "1"});

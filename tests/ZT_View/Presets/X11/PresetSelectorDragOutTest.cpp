@@ -17,19 +17,22 @@
 TEST(PresetSelectorX11, TwoSelectedPresetsDragOutToAnXdndTargetAsCopies) {
     ZT_REQUIRE_XVFB();
     ZT_REQUIRE_TOOL("xdotool", "xdotool");
-    if (!ZT_Test::haveGtkPeer()) GTEST_SKIP() << "no GTK 3 for python3 (gir1.2-gtk-3.0, python3-gi)";
+    if (!ZT_Test::haveGtkPeer())
+        GTEST_SKIP() << "no GTK 3 for python3 (gir1.2-gtk-3.0, python3-gi)";
     ZT_Test::PresetLibrary lib;
     lib.copyFactoryBank(lib.local, 2);  // Arpeggio, Bass
     ZT_Test::X11ViewRig rig;
     ZT_View_PresetSelector* selector = nullptr;
     rig.open([&](ZT_Test::X11TestViewMan& vm, ZT_ViewControl* root) {
         const ZT_Rect bounds{0, 0, 300, 200};
-        selector = static_cast<ZT_View_PresetSelector*>(ZT_View_PresetSelector::create(&vm, &bounds));
+        selector =
+            static_cast<ZT_View_PresetSelector*>(ZT_View_PresetSelector::create(&vm, &bounds));
         root->addControl(selector, ZT_ViewControl::kAllLayers, false);
     });
     std::shared_ptr<ZT_Presets::Database> database(lib.openReady());
     ASSERT_TRUE(database);
-    ModulePresetList* list = ZT_PresetViewsTest::adoptPresetsList(*rig.viewMan, rig.base.door, lib, database);
+    ModulePresetList* list =
+        ZT_PresetViewsTest::adoptPresetsList(*rig.viewMan, rig.base.door, lib, database);
     list->setSelectedFolder(list->folderAtPath("/Local/Bass", false), true);
     selector->setList("Presets", nullptr, list);
     ASSERT_EQ(list->displayedPresets.size(), 6u);
@@ -44,7 +47,8 @@ TEST(PresetSelectorX11, TwoSelectedPresetsDragOutToAnXdndTargetAsCopies) {
     rig.run(15.0, [&] { return peer.hasLine("READY"); });
     std::string line;
     // The drag starts past 10 points and a quarter second after the press.
-    rig.xdotool({"mousemove", "40", "24", "mousedown", "1", "sleep", "0.3", "mousemove", "60", "40"});
+    rig.xdotool(
+        {"mousemove", "40", "24", "mousedown", "1", "sleep", "0.3", "mousemove", "60", "40"});
     rig.xdotool({"mousemove", "660", "170"}, [&] { return peer.hasLine("MOTION 1"); });
     rig.xdotool({"mousemove", "670", "180"}, [&] { return peer.hasLine("MOTION 2"); });
     rig.xdotool({"mouseup", "1"}, [&] { return peer.hasLine("DROP", &line); });

@@ -62,7 +62,8 @@ struct WireThreadEditor {
         for (int32_t i = 0; i < kCables; ++i) {
             const std::string name = "Sel" + std::to_string(i);
             selectors.push_back(e.door().addParameter("Mix", name.c_str(), k_integer, 0, 2, 0));
-            e.door().setValueNames(selectors.back(), {"Off", "A" + std::to_string(i), "B" + std::to_string(i)});
+            e.door().setValueNames(selectors.back(),
+                                   {"Off", "A" + std::to_string(i), "B" + std::to_string(i)});
         }
         const int32_t sequence = e.door().addParameter("Mix", "WSeq", k_complexText, 0, 2048, 0);
         const int32_t colours = e.door().addParameter("Mix", "Cmap", k_complexText, 0, 2048, 0);
@@ -77,11 +78,14 @@ struct WireThreadEditor {
                     outs.push_back(out);
                 }
                 auto* in = ZT_ControlsTest::ControlsEditor::make<ZT_View_WireIn>(
-                    v, root, "Wire In", {x + 200.0f * static_cast<float>(i % 3), 150.0f + 2.0f * i, 16, 16});
+                    v, root, "Wire In",
+                    {x + 200.0f * static_cast<float>(i % 3), 150.0f + 2.0f * i, 16, 16});
                 in->setEditFlags(0);
                 ins.push_back(in);
             }
-            for (int32_t i = 0; i < kCables; ++i) ins[static_cast<size_t>(i)]->connectParameterPort(0, e.parameter(selectors[static_cast<size_t>(i)]));
+            for (int32_t i = 0; i < kCables; ++i)
+                ins[static_cast<size_t>(i)]->connectParameterPort(
+                    0, e.parameter(selectors[static_cast<size_t>(i)]));
             ins[0]->connectParameterPort(1, e.parameter(sequence));
             ins[0]->connectParameterPort(2, e.parameter(colours));
         });
