@@ -72,25 +72,28 @@ void BM_AssignerTick4Modules100Clients(benchmark::State& state) {
         e.door.addParameter(name.c_str(), "Source", k_integer, 0, 2, 1);
         e.door.addParameter(name.c_str(), "Via", k_integer, 0, 2, 0);
         for (int32_t k = 1; k <= 2; ++k) {
-            e.door.addParameter(name.c_str(), ("Dest" + std::to_string(k)).c_str(), k_integer, -1,
-                                4096, 0);
+            e.door.addParameter(name.c_str(), std::string("Dest").append(std::to_string(k)).c_str(),
+                                k_integer, -1, 4096, 0);
             depths.push_back(e.door.addParameter(
-                name.c_str(), ("Depth" + std::to_string(k)).c_str(), k_float, -100, 100, 10));
+                name.c_str(), std::string("Depth").append(std::to_string(k)).c_str(), k_float, -100,
+                100, 10));
         }
     }
     std::vector<int32_t> targets;
     for (int32_t i = 0; i < 100; ++i)
-        targets.push_back(e.door.addParameter(("T" + std::to_string(i / 10)).c_str(),
-                                              ("P" + std::to_string(i)).c_str(), k_float, 0, 1,
-                                              0.5f, ZT_ParamFlag_Modulatable));
+        targets.push_back(
+            e.door.addParameter(std::string("T").append(std::to_string(i / 10)).c_str(),
+                                std::string("P").append(std::to_string(i)).c_str(), k_float, 0, 1,
+                                0.5f, ZT_ParamFlag_Modulatable));
     // The matrix's 8 slots drive the first 8 targets.
     for (int32_t m = 0; m < 4; ++m)
         for (int32_t k = 0; k < 2; ++k)
-            e.door.setValue(e.door
-                                .findParameter(("MM" + std::to_string(m + 1)).c_str(),
-                                               ("Dest" + std::to_string(k + 1)).c_str())
-                                ->ParamID,
-                            static_cast<float>(targets[static_cast<size_t>(m * 2 + k)]));
+            e.door.setValue(
+                e.door
+                    .findParameter(std::string("MM").append(std::to_string(m + 1)).c_str(),
+                                   std::string("Dest").append(std::to_string(k + 1)).c_str())
+                    ->ParamID,
+                static_cast<float>(targets[static_cast<size_t>(m * 2 + k)]));
     ZT_View_ModAssigner* assigner = nullptr;
     e.open([&](TestViewMan& v, ZT_ViewControl* root) {
         v.getViewInterface()->createModulatorList(e.door.getParamInfo(selector, false));
@@ -129,7 +132,7 @@ void BM_RackLayoutTick32Units(benchmark::State& state) {
     e.open([&](TestViewMan& v, ZT_ViewControl* root) {
         rack = e.make<ZT_View_Rack>(v, root, "Rack", {0, 0, 300, 400});
         for (int32_t u = 0; u < ZT_View_Rack::kMaxUnits; ++u) {
-            rack->setProperty("layer", u, ("Unit" + std::to_string(u)).c_str());
+            rack->setProperty("layer", u, std::string("Unit").append(std::to_string(u)).c_str());
             const ZT_Rect m = {0, 0, 280, 60};
             ZT_ViewControl* c = v.createControl("Pane", &m);
             rack->addControl(c, 1u << u, false);
@@ -164,8 +167,9 @@ struct OverlayBench {
             ZT_ViewControl* back = e.make<ZT_ViewControl>(v, root, "Pane", {0, 0, 1280, 800});
             back->setColour(v.getColour("grey20"), 0);
             for (int32_t i = 0; i < 64; ++i) {
-                const int32_t p = e.door.addParameter("Synth", ("K" + std::to_string(i)).c_str(),
-                                                      k_float, 0, 1, 0.5f);
+                const int32_t p =
+                    e.door.addParameter("Synth", std::string("K").append(std::to_string(i)).c_str(),
+                                        k_float, 0, 1, 0.5f);
                 const ZT_Rect r = {static_cast<float>(20 + (i % 16) * 76),
                                    static_cast<float>(40 + (i / 16) * 180), 48, 48};
                 e.make<ZT_View_Knob>(v, back, "Knob", r)

@@ -36,10 +36,10 @@ struct ControlsBenchEditor {
         description.editorEnabled = 0;
         door.addParameter("PCore", "GScale", k_float, -3, 10, gscale);
         for (int i = 0; i < 50; ++i) {
-            polled.push_back(
-                door.addParameter("Disp", ("V" + std::to_string(i)).c_str(), k_meter, 0, 10, 0.5f));
-            polled.push_back(
-                door.addParameter("Enc", ("R" + std::to_string(i)).c_str(), k_meter, 0, 1, 0.5f));
+            polled.push_back(door.addParameter(
+                "Disp", std::string("V").append(std::to_string(i)).c_str(), k_meter, 0, 10, 0.5f));
+            polled.push_back(door.addParameter(
+                "Enc", std::string("R").append(std::to_string(i)).c_str(), k_meter, 0, 1, 0.5f));
         }
         knobValue = door.addParameter("Filt", "Cut", k_float, 0, 100, 50, ZT_ParamFlag_Automatable);
         data.write("Fonts/DejaVuSans.ttf",

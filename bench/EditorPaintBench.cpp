@@ -34,8 +34,8 @@ struct PaneBenchEditor {
         description.editorEnabled = 0;
         door.addParameter("PCore", "GScale", k_float, -3, 10, gscale);
         for (int i = 0; i < 140; ++i)
-            door.addParameter("Mod", ("P" + std::to_string(i)).c_str(), k_float, 0, 100, 50,
-                              ZT_ParamFlag_Automatable);
+            door.addParameter("Mod", std::string("P").append(std::to_string(i)).c_str(), k_float, 0,
+                              100, 50, ZT_ParamFlag_Automatable);
         vm = std::make_unique<TestViewMan>(&door, &description);
         TestControl::registerType(*vm);
         vm->script = [this](TestViewMan& v, ZT_ViewControl* root) {
@@ -69,8 +69,9 @@ struct PaneBenchEditor {
         int bound = 0;
         for (size_t i = 0; i < controls.size(); ++i)
             if ((i / 14) % 2 == 1 && bound < 140) {
-                controls[i]->connectParameter("Value", "Mod",
-                                              ("P" + std::to_string(bound++)).c_str(), nullptr);
+                controls[i]->connectParameter(
+                    "Value", "Mod", std::string("P").append(std::to_string(bound++)).c_str(),
+                    nullptr);
                 controls[i]->dragsValue = true;
             }
         vm->redrawAll();  // the caches fill

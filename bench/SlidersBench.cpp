@@ -35,15 +35,16 @@ struct SlidersBenchEditor {
         description.setDefaults();
         description.editorEnabled = 0;
         for (int i = 0; i < 100; ++i)
-            levels.push_back(
-                door.addParameter("Out", ("L" + std::to_string(i)).c_str(), k_meter, 0, 1, 0.5f));
+            levels.push_back(door.addParameter(
+                "Out", std::string("L").append(std::to_string(i)).c_str(), k_meter, 0, 1, 0.5f));
         const int32_t marks = door.addParameter("Out", "Mark", k_complexBinary, 0, 12, 0);
         if (targets) {
             for (int m = 0; m < 40; ++m) {
                 const std::string module = "Mod" + std::to_string(m);
                 for (int p = 0; p < 50; ++p)
-                    door.addParameter(module.c_str(), ("P" + std::to_string(p)).c_str(), k_float, 0,
-                                      1, 0, ZT_ParamFlag_Modulatable);
+                    door.addParameter(module.c_str(),
+                                      std::string("P").append(std::to_string(p)).c_str(), k_float,
+                                      0, 1, 0, ZT_ParamFlag_Modulatable);
                 door.getModuleInfo(m + 1)->moduleFlags = 0x100 | (m % 4);
             }
             dest = door.addParameter("MM1", "Dest1", k_target, -1, 3000, -1, 0x10000);

@@ -33,9 +33,9 @@ struct TablesBenchEditor {
         description.editorEnabled = 0;
         door.addParameter("PCore", "GScale", k_float, -3, 10, gscale);
         for (int32_t i = 0; i < parameters; ++i)
-            door.addParameter(("M" + std::to_string(i % 30)).c_str(),
-                              ("P" + std::to_string(i)).c_str(), k_float, 0, 1, 0.5f,
-                              ZT_ParamFlag_Automatable);
+            door.addParameter(std::string("M").append(std::to_string(i % 30)).c_str(),
+                              std::string("P").append(std::to_string(i)).c_str(), k_float, 0, 1,
+                              0.5f, ZT_ParamFlag_Automatable);
         data.write("Fonts/DejaVuSans.ttf",
                    ZT_Test::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         vm = std::make_unique<TestViewMan>(&door, &description);

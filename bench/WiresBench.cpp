@@ -101,9 +101,10 @@ struct WiresBenchEditor {
         description.editorEnabled = 0;
         door.addParameter("PCore", "GScale", k_float, -3, 10, gscale);
         for (int32_t i = 0; i < kCables; ++i) {
-            selectors.push_back(
-                door.addParameter("Mix", ("Sel" + std::to_string(i)).c_str(), k_integer, 0, 1, 0));
-            door.setValueNames(selectors.back(), {"Off", "S" + std::to_string(i)});
+            selectors.push_back(door.addParameter(
+                "Mix", std::string("Sel").append(std::to_string(i)).c_str(), k_integer, 0, 1, 0));
+            door.setValueNames(selectors.back(),
+                               {"Off", std::string("S").append(std::to_string(i))});
         }
         const int32_t sequence = door.addParameter("Mix", "WSeq", k_complexText, 0, 2048, 0);
         const int32_t colours = door.addParameter("Mix", "Cmap", k_complexText, 0, 2048, 0);
@@ -118,12 +119,12 @@ struct WiresBenchEditor {
                 const ZT_Rect o = {20.0f + 24.0f * static_cast<float>(i), 20, 20, 20};
                 ZT_ViewControl* out = v.createControl("Wire Out", &o);
                 back->addControl(out, ZT_ViewControl::kAllLayers, false);
-                out->setName(("Wire@S" + std::to_string(i)).c_str());
+                out->setName(std::string("Wire@S").append(std::to_string(i)).c_str());
                 const ZT_Rect r = {780.0f - 24.0f * static_cast<float>(i), 420, 20, 20};
                 ZT_ViewControl* in = v.createControl("Wire In", &r);
                 back->addControl(in, ZT_ViewControl::kAllLayers, false);
-                in->connectParameter("Wire Param", "Mix", ("Sel" + std::to_string(i)).c_str(),
-                                     nullptr);
+                in->connectParameter("Wire Param", "Mix",
+                                     std::string("Sel").append(std::to_string(i)).c_str(), nullptr);
                 ins.push_back(in);
             }
             ins[0]->connectParameter("WireSeqText", "Mix", "WSeq", nullptr);
