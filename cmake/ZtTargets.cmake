@@ -148,6 +148,25 @@ function(zt_unsanitized_module out module)
   endif()
 endfunction()
 
+# zt_unity(<target> <setting>)
+#
+# Compiles the target in unity batches as <setting> says (ZT_TEST_UNITY,
+# ZT_LIBRARY_UNITY): a number of files per batch, ALL for one unit of all
+# its files, 0 or OFF for a unit per file (ON, the switch ZT_TEST_UNITY
+# once was: batches of 16).
+function(zt_unity target setting)
+  if(setting STREQUAL "ALL")
+    set(size 0)
+  elseif(setting MATCHES "^[0-9]+$" AND setting GREATER 0)
+    set(size ${setting})
+  elseif(setting)
+    set(size 16)
+  else()
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+endfunction()
+
 # zt_test_code(<target>)
 #
 # Test code (test programs and their helper libraries) is compiled with
@@ -169,17 +188,21 @@ endfunction()
 # are EXCLUDEd); each GoogleTest suite is one CTest test (zt_discover_suites),
 # with the TEST_PROPERTIES given (a fixture, for example).
 #
-# With ZT_TEST_UNITY the program is compiled in unity batches of 16 files
-# (measured on single units: 50-60 % less compile time; the time goes into
-# instrumented code generation, which a batch shares; two batches of 8 of
-# the file layer's tests took 81 s of CPU, the same files as one batch of
-# 16 took 72 s, and a program of at most 16 files needs no separate
-# one-unit check). So file-local helpers
-# need names of their own: a clash is a compile error in the batch, and the
-# check test "BuildRules.TargetsCompileAsOneUnit" compiles each program's
-# files as one unit to find every clash, whatever the batches. A file may
-# leave the batches (SKIP_UNITY_BUILD_INCLUSION) when it is far costlier
-# than the rest.
+# With ZT_TEST_UNITY the program is compiled in unity batches (zt_unity;
+# the test preset: ALL, each program one unit). Against a unit per file a
+# batch of 16 took 50-60 % less compile time: the time goes into the
+# headers and the instrumented code of their inline functions and
+# templates, which a unit compiles once for all its files. One unit of the
+# whole program halves that again and is itself the one-unit check (see
+# zt_one_unit_checks): the file layer's 64 test files took 64 s of CPU as
+# one unit against 113 s in four batches of 16 and 20 s for their
+# one-unit check, the controls' 81 files 75 s against 117 s and 10 s
+# (clang 14, side by side on the loaded machine). So file-local helpers
+# need names of their own: a clash is a compile error in the unit, and the
+# check test "BuildRules.TargetsCompileAsOneUnit" makes sure every
+# program's files were compiled as one unit, whatever the batches. In
+# batches a file may leave them (SKIP_UNITY_BUILD_INCLUSION) when it is far
+# costlier than the rest.
 # lld links the test programs where it is installed (tools/setup-debian.sh
 # --test); without it they link with the default linker.
 include(CheckLinkerFlag)
@@ -217,8 +240,8 @@ function(zt_test_suite folder)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPENDS} zt_testsupport GTest::gtest GTest::gmock
                         zt_gtestmain)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                        UNITY_BUILD ${ZT_TEST_UNITY} UNITY_BUILD_BATCH_SIZE 16)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  zt_unity(${name} ${ZT_TEST_UNITY})
   if(ZT_TEST_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # In a batch every test file is an included file, and GCC takes a test
     # class derived from a fixture in an anonymous namespace for a header
@@ -384,15 +407,17 @@ endfunction()
 
 # zt_library_batches()
 #
-# With ZT_LIBRARY_UNITY (the test preset) every library of ours is compiled
-# in unity batches of that many files, like the test programs, and in the
+# With ZT_LIBRARY_UNITY (the test preset: ALL) every library of ours is
+# compiled in unity batches (zt_unity), like the test programs, and in the
 # sanitizer build its unsanitized twin (<library>_plain) as one unit of all
-# its files (see below): a batch parses
-# the shared headers once and emits the inline and template code its files
-# share once (the test preset: 16 files; parsing the headers is a third of
-# a sanitized batch of the file layer and half of an unsanitized one, so
-# batches of 16 cut the libraries' compile time by about a quarter against
-# batches of 8). The libraries the plug-in modules carry (the engine, the file
+# its files (see below): a batch parses the shared headers once and emits
+# the inline and template code its files share once (batches of 16 cut the
+# libraries' compile time by about a quarter against batches of 8; one unit
+# per library cut it again, side by side with clang 14 against batches of
+# 16: the file layer 79 s of CPU against 128 s, the editor 60 s against
+# 90 s, the controls 56 s against 81 s, the frame 110 s against 137 s; and
+# a library compiled as one unit needs no separate one-unit check). The
+# libraries the plug-in modules carry (the engine, the file
 # layer, the editor) are batched too: they are most of the build, twice
 # over. A module then takes from such an archive whole batches rather than
 # single files, so the test build's modules hold some code they never call;
@@ -423,11 +448,11 @@ function(zt_library_batches)
         # at -O0 -g0 reading the headers is most of its time (the editor's
         # twin: 88 s of CPU in 7 batches, 33 s as one unit, 0.8 GB), and
         # only the modules for outside hosts link it.
-        set(size ${ZT_LIBRARY_UNITY})
+        set(setting ${ZT_LIBRARY_UNITY})
         if(target MATCHES "_plain$")
-          set(size 0)
+          set(setting ALL)
         endif()
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+        zt_unity(${target} ${setting})
         list(APPEND batched ${target})
       endif()
     endforeach()

@@ -37,7 +37,12 @@ std::pair<fs::path, fs::path> firstTwoElements(const fs::path& path) {
     return {first, second};
 }
 
-bool isPresetFile(const std::string& entryPath) {
+// An entry of the package's "Presets" folder. Named apart from
+// ZT_PresetFileNames.h's isPresetFile(std::string_view): under that name, a
+// file later in a unity unit that sees this namespace (PresetUnzip.cpp's
+// using-directive) took this one as the better match for a std::string, and
+// dropped preset files were no longer registered.
+bool isPackagePresetEntry(const std::string& entryPath) {
     const fs::path path(entryPath);
     return path.begin() != path.end() && *path.begin() == "Presets";
 }
@@ -358,7 +363,7 @@ private:
     // null before the move.
     void noteCommit(const fs::path& destination, const StagedItem& item,
                     const StagedItemOutcome* outcome) {
-        const bool preset = isPresetFile(item.entryPath);
+        const bool preset = isPackagePresetEntry(item.entryPath);
         if (!outcome) {
             if (item.isFolder) return;
             if (item.old == OldFile::None && preset)

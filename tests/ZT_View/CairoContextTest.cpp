@@ -28,10 +28,14 @@ std::unique_ptr<ZT_Cairo_Context> cairoView(int w, int h, CairoBackend backend,
 }
 
 // RGBA of pixel (x, y) of a view's backing store.
-std::vector<uint8_t> cairoPixel(ZT_Cairo_Context& c, int x, int y) {
-    const std::vector<uint8_t> rgba = c.backingStoreAsRgba();
-    const size_t i = (static_cast<size_t>(y) * c.getPixelWidth() + x) * 4;
+// The pixel at (x, y) of a copy of a backing store `width` pixels wide.
+std::vector<uint8_t> cairoPixelAt(const std::vector<uint8_t>& rgba, size_t width, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+std::vector<uint8_t> cairoPixel(ZT_Cairo_Context& c, int x, int y) {
+    return cairoPixelAt(c.backingStoreAsRgba(), c.getPixelWidth(), x, y);
 }
 
 int cairoCovered(ZT_Cairo_Context& c) {
@@ -248,6 +252,9 @@ TEST(CairoContext, AClippedDrawIntoGivesTheUnclippedPixelsInsideTheClip) {
     ZT_Rect destination = {8, 8, 64, 64};
     auto whole = cairoView(80, 80, ZT_Cairo_Context::kDefaultWindowFills);
     buffer.drawInto(whole.get(), &destination, 0);
+    // Each picture copied once, not once a pixel (51,200 copies of the
+    // store took 39 s of CPU under the sanitizers).
+    const std::vector<uint8_t> wholePixels = whole->backingStoreAsRgba();
     struct ClipCase {
         ZT_Rect clip;
         bool drawsSomething;
@@ -261,14 +268,15 @@ TEST(CairoContext, AClippedDrawIntoGivesTheUnclippedPixelsInsideTheClip) {
         part->setClipRect(&clip);
         buffer.drawInto(part.get(), &destination, 0);
         part->restoreState();
+        const std::vector<uint8_t> partPixels = part->backingStoreAsRgba();
         int drawn = 0;
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 80; ++x) {
                 const bool inside = x >= c.clip.x && x < c.clip.x + c.clip.w && y >= c.clip.y &&
                                     y < c.clip.y + c.clip.h;
-                const std::vector<uint8_t> p = cairoPixel(*part, x, y);
+                const std::vector<uint8_t> p = cairoPixelAt(partPixels, part->getPixelWidth(), x, y);
                 if (inside) {
-                    ASSERT_EQ(p, cairoPixel(*whole, x, y)) << x << "," << y;
+                    ASSERT_EQ(p, cairoPixelAt(wholePixels, whole->getPixelWidth(), x, y)) << x << "," << y;
                 } else {
                     ASSERT_EQ(p[3], 0) << "outside the clip " << x << "," << y;
                 }
