@@ -274,9 +274,11 @@ TEST(CairoContext, AClippedDrawIntoGivesTheUnclippedPixelsInsideTheClip) {
             for (int x = 0; x < 80; ++x) {
                 const bool inside = x >= c.clip.x && x < c.clip.x + c.clip.w && y >= c.clip.y &&
                                     y < c.clip.y + c.clip.h;
-                const std::vector<uint8_t> p = cairoPixelAt(partPixels, part->getPixelWidth(), x, y);
+                const std::vector<uint8_t> p =
+                    cairoPixelAt(partPixels, part->getPixelWidth(), x, y);
                 if (inside) {
-                    ASSERT_EQ(p, cairoPixelAt(wholePixels, whole->getPixelWidth(), x, y)) << x << "," << y;
+                    ASSERT_EQ(p, cairoPixelAt(wholePixels, whole->getPixelWidth(), x, y))
+                        << x << "," << y;
                 } else {
                     ASSERT_EQ(p[3], 0) << "outside the clip " << x << "," << y;
                 }
