@@ -16,9 +16,27 @@
 #include "ZentrixFrame/ZT_Log.h"
 
 namespace fs = boost::filesystem;
-using namespace ZT_FileArchive;
 
 namespace PresetFileFolder_detail {
+
+// The archive layer's names this file uses, by name: a using-directive here
+// would carry every name of the archive layer, file-local helpers included,
+// into the files compiled after this one in a unit.
+using ZT_FileArchive::Buffer;
+using ZT_FileArchive::checkPackage;
+using ZT_FileArchive::confinedTarget;
+using ZT_FileArchive::createReader;
+using ZT_FileArchive::Entry;
+using ZT_FileArchive::FolderPackage;
+using ZT_FileArchive::FreeSpaceQuery;
+using ZT_FileArchive::getArchiveType;
+using ZT_FileArchive::isIgnoredEntry;
+using ZT_FileArchive::LocalePackage;
+using ZT_FileArchive::PackageLimits;
+using ZT_FileArchive::Reader;
+using ZT_FileArchive::SoundsetPackage;
+using ZT_FileArchive::Type;
+using ZT_FileArchive::ZipPackage;
 
 namespace {
 
