@@ -1142,6 +1142,18 @@ private:
     Ladder4<V> L;
 };
 
+// One variant's sample loop over a slice, a function of its own: its body
+// inlines a whole sample (the paired loop below, two), and with the four
+// variants' loops in one function that function's optimisation and code
+// generation, which grow faster than the function, made the AVX2 path the
+// costliest unit of the build (about 100 s of CPU under the sanitizers,
+// 56 s split). The call per slice is not measurable: the voice bench under
+// callgrind counts the same instructions within 0.5 %.
+template <int Still, bool Low, class V, bool Skip, int32_t Count>
+[[gnu::noinline]] void samplesOf(VoiceRender<V, Skip, Count>& r, int32_t n) {
+    for (int32_t j = 0; j < n; ++j) r.template sample<Still, Low>(j);
+}
+
 // The samples of the slice r has begun.
 template <class V, bool Skip, int32_t Count>
 void samplesOfSlice(VoiceRender<V, Skip, Count>& r) {
@@ -1149,14 +1161,14 @@ void samplesOfSlice(VoiceRender<V, Skip, Count>& r) {
     if constexpr (V::kVoices == 2) {
         if (r.filterStill()) {
             if (r.lowReads()) {
-                for (int32_t j = 0; j < n; ++j) r.template sample<1, true>(j);
+                samplesOf<1, true>(r, n);
             } else {
-                for (int32_t j = 0; j < n; ++j) r.template sample<1>(j);
+                samplesOf<1, false>(r, n);
             }
         } else if (r.lowReads()) {
-            for (int32_t j = 0; j < n; ++j) r.template sample<0, true>(j);
+            samplesOf<0, true>(r, n);
         } else {
-            for (int32_t j = 0; j < n; ++j) r.template sample<0>(j);
+            samplesOf<0, false>(r, n);
         }
     } else {
         for (int32_t j = 0; j < n; ++j) r.sample(j);
@@ -1180,6 +1192,13 @@ void renderVoices(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVo
 // one pair holds its coefficients still and the other moves them, or whose
 // reads differ, renders pair after pair: each pair's samples touch only
 // its own voices, so the order between the pairs changes nothing.
+// The paired variants' loops, out of line as samplesOf's.
+template <int Still, bool Low, class V>
+[[gnu::noinline]] void pairedSamplesOfSlice(VoiceRender<V, true, 2>& a, VoiceRender<V, true, 2>& b,
+                                            int32_t n) {
+    for (int32_t j = 0; j < n; ++j) a.template sampleWith<Still, Low>(b, j);
+}
+
 template <class V>
 void renderTwoPairs(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_OscVoice* const va[],
                     Velmora_OscSetup::CallState* const ca[], Velmora_OscVoice* const vb[],
@@ -1195,14 +1214,14 @@ void renderTwoPairs(Velmora_Osc& engine, const Velmora_OscParams& p, Velmora_Osc
             samplesOfSlice(b);
         } else if (a.filterStill()) {
             if (a.lowReads()) {
-                for (int32_t j = 0; j < n; ++j) a.template sampleWith<1, true>(b, j);
+                pairedSamplesOfSlice<1, true>(a, b, n);
             } else {
-                for (int32_t j = 0; j < n; ++j) a.template sampleWith<1, false>(b, j);
+                pairedSamplesOfSlice<1, false>(a, b, n);
             }
         } else if (a.lowReads()) {
-            for (int32_t j = 0; j < n; ++j) a.template sampleWith<0, true>(b, j);
+            pairedSamplesOfSlice<0, true>(a, b, n);
         } else {
-            for (int32_t j = 0; j < n; ++j) a.template sampleWith<0, false>(b, j);
+            pairedSamplesOfSlice<0, false>(a, b, n);
         }
     }
     a.end();
