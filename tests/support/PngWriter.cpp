@@ -14,14 +14,53 @@ int paeth(int a, int b, int c) {
     return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
 }
 
+// Filters the packed rows (each of `rowBytes`, read through `rowAt`) behind
+// their filter bytes, the filter types in turn from the first row on.
+template <class RowAt>
+void appendFilteredRows(std::string& raw, int rows, size_t rowBytes, int bpp, RowAt rowAt) {
+    if (rows <= 0 || rowBytes == 0) return;
+    const size_t start = raw.size();
+    raw.resize(start + static_cast<size_t>(rows) * (rowBytes + 1));
+    char* out = raw.data() + start;
+    const std::vector<uint8_t> zeros(rowBytes, 0);
+    const uint8_t* previous = zeros.data();
+    const size_t left = static_cast<size_t>(bpp);
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* row = rowAt(r);
+        const int type = r % 5;
+        *out++ = static_cast<char>(type);
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= left ? row[i - left] : 0, b = previous[i];
+            int predictor = 0;
+            switch (type) {
+                case 1:
+                    predictor = a;
+                    break;
+                case 2:
+                    predictor = b;
+                    break;
+                case 3:
+                    predictor = (a + b) / 2;
+                    break;
+                case 4:
+                    predictor = paeth(a, b, i >= left ? previous[i - left] : 0);
+                    break;
+                default:
+                    break;
+            }
+            *out++ = static_cast<char>((row[i] - predictor) & 0xFF);
+        }
+        previous = row;
+    }
+}
+
 // One (sub-)image's rows of packed samples, each behind its filter byte.
 void appendRows(std::string& raw, const PngSpec& f,
                 const std::function<uint32_t(int, int, int)>& sample, int x0, int y0, int dx,
                 int dy) {
     const int n = pngChannels(f.colourType);
     const int bpp = std::max(1, n * f.depth / 8);
-    std::vector<uint8_t> previous;
-    int rowIndex = 0;
+    std::vector<std::vector<uint8_t>> rows;
     for (int y = y0; y < f.height; y += dy) {
         std::vector<uint8_t> row;
         int bit = 0;
@@ -39,19 +78,12 @@ void appendRows(std::string& raw, const PngSpec& f,
                     bit += f.depth;
                 }
             }
-        if (row.empty()) continue;  // an Adam7 pass without a pixel in this row
-        if (previous.empty()) previous.assign(row.size(), 0);
-        const int type = rowIndex++ % 5;
-        raw.push_back(static_cast<char>(type));
-        for (size_t i = 0; i < row.size(); ++i) {
-            const bool left = i >= static_cast<size_t>(bpp);
-            const int a = left ? row[i - bpp] : 0, b = previous[i],
-                      c = left ? previous[i - bpp] : 0;
-            const int predictor[5] = {0, a, b, (a + b) / 2, paeth(a, b, c)};
-            raw.push_back(static_cast<char>((row[i] - predictor[type]) & 0xFF));
-        }
-        previous = row;
+        if (row.empty()) break;  // an Adam7 pass without a pixel in its rows
+        rows.push_back(std::move(row));
     }
+    if (rows.empty()) return;
+    appendFilteredRows(raw, static_cast<int>(rows.size()), rows[0].size(), bpp,
+                       [&](int r) { return rows[static_cast<size_t>(r)].data(); });
 }
 
 }  // namespace
@@ -83,8 +115,10 @@ void appendPngChunk(std::string& png, const char* type, const std::string& data)
                                                   static_cast<uInt>(body.size()))));
 }
 
-std::string encodePng(const PngSpec& spec, const std::function<uint32_t(int, int, int)>& sample,
-                      const std::string& plte, const std::string& trns) {
+namespace {
+
+std::string pngFile(const PngSpec& spec, const std::string& raw, const std::string& plte,
+                    const std::string& trns) {
     std::string png = "\x89PNG\r\n\x1a\n";
     std::string ihdr;
     appendBigEndian32(ihdr, static_cast<uint32_t>(spec.width));
@@ -94,14 +128,6 @@ std::string encodePng(const PngSpec& spec, const std::function<uint32_t(int, int
     appendPngChunk(png, "IHDR", ihdr);
     if (!plte.empty()) appendPngChunk(png, "PLTE", plte);
     if (!trns.empty()) appendPngChunk(png, "tRNS", trns);
-    std::string raw;
-    if (spec.interlaced) {
-        const int pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-        for (const auto& p : pass) appendRows(raw, spec, sample, p[0], p[1], p[2], p[3]);
-    } else {
-        appendRows(raw, spec, sample, 0, 0, 1, 1);
-    }
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     std::string z(size, '\0');
     compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
@@ -112,10 +138,32 @@ std::string encodePng(const PngSpec& spec, const std::function<uint32_t(int, int
     return png;
 }
 
+}  // namespace
+
+std::string encodePng(const PngSpec& spec, const std::function<uint32_t(int, int, int)>& sample,
+                      const std::string& plte, const std::string& trns) {
+    std::string raw;
+    if (spec.interlaced) {
+        const int pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : pass) appendRows(raw, spec, sample, p[0], p[1], p[2], p[3]);
+    } else {
+        appendRows(raw, spec, sample, 0, 0, 1, 1);
+    }
+    return pngFile(spec, raw, plte, trns);
+}
+
+std::string encodePngRgba8(int width, int height, const uint8_t* rgba, size_t stride) {
+    const PngSpec spec{width, height, kPngRGBA, 8, false};
+    std::string raw;
+    if (width > 0)
+        appendFilteredRows(raw, height, static_cast<size_t>(width) * 4, 4,
+                           [&](int y) { return rgba + static_cast<size_t>(y) * stride; });
+    return pngFile(spec, raw, {}, {});
+}
+
 std::string encodePngRgba8(int width, int height, const std::vector<uint8_t>& rgba) {
-    return encodePng({width, height, kPngRGBA, 8, false}, [&](int x, int y, int c) -> uint32_t {
-        return rgba[(static_cast<size_t>(y) * width + x) * 4 + c];
-    });
+    return encodePngRgba8(width, height, rgba.data(), static_cast<size_t>(width) * 4);
 }
 
 }  // namespace ZT_Test

@@ -5,6 +5,7 @@
 // be cut or corrupted chunk by chunk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,7 +29,9 @@ int pngChannels(int colourType);
 std::string encodePng(const PngSpec& spec, const std::function<uint32_t(int, int, int)>& sample,
                       const std::string& plte = {}, const std::string& trns = {});
 
-// An 8-bit RGBA file from straight RGBA bytes, row by row.
+// An 8-bit RGBA file from straight RGBA bytes, row by row (the same file
+// encodePng makes of them), from rows `stride` bytes apart.
+std::string encodePngRgba8(int width, int height, const uint8_t* rgba, size_t stride);
 std::string encodePngRgba8(int width, int height, const std::vector<uint8_t>& rgba);
 
 // Appends a chunk with its length and CRC.

@@ -16,13 +16,8 @@ inline std::string editorPicture(ZT_ViewMan& vm) {
     ZT_Context* c = vm.getGraphicsContext();
     c->clear();
     vm.redrawAll();
-    const uint8_t* pixels = c->getPixels();
-    const int stride = c->getPixelStride();
-    return ZT_Test::encodePng(
-        {c->getPixelWidth(), c->getPixelHeight(), ZT_Test::kPngRGBA, 8, false},
-        [&](int x, int y, int ch) -> uint32_t {
-            return pixels[(static_cast<size_t>(y) * stride + x) * 4 + ch];
-        });
+    return ZT_Test::encodePngRgba8(c->getPixelWidth(), c->getPixelHeight(), c->getPixels(),
+                                   static_cast<size_t>(c->getPixelStride()) * 4);
 }
 
 // Whether any pixel of columns x0 .. x1 - 1 (of rows y0 .. y1 - 1; all
