@@ -6,6 +6,7 @@
 // process that may not write the file never owns it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <boost/filesystem.hpp>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -142,10 +144,43 @@ TEST(PresetDatabaseProcesses, TwoProcessesWriteDuringAScanAndAShellLockAndLoseNo
     commands.send('M');
     ASSERT_EQ(reports.receive(), 'm');
 
-    // The sqlite3 shell holds the write lock for a second; both processes
-    // write meanwhile, and wait for it instead of failing.
-    const pid_t shell = ZT_Test::startProgram(
-        {"sqlite3", lib.databaseFile.string(), "BEGIN IMMEDIATE;", ".shell sleep 1", "COMMIT;"});
+    // The sqlite3 shell takes the write lock (waiting, as the processes do,
+    // while the probe below holds it for a moment) and holds it until the
+    // test lets it go, a second after it saw the lock taken; both processes
+    // write meanwhile, and wait for it instead of failing. (A shell that
+    // held it for a fixed second from its start could lose its lock to the
+    // probe, or give it up before a loaded machine ran the probe again.)
+    const std::string hold = (lib.databaseFile.parent_path() / "hold-lock").string();
+    ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+    // Lets the shell's lock go: a second after the test saw it taken (the
+    // span both processes wait in), or at once when an assertion ends the
+    // test before that.
+    struct LockRelease {
+        std::string fifo;
+        std::thread thread;
+        void after(std::chrono::steady_clock::time_point when) {
+            thread = std::thread([this, when] {
+                std::this_thread::sleep_until(when);
+                letGo();
+            });
+        }
+        void letGo() const {
+            ZT_Test::waitUntil([&] {
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+                return fd >= 0 || errno != ENXIO;
+            });
+        }
+        ~LockRelease() {
+            if (thread.joinable())
+                thread.join();
+            else
+                letGo();
+        }
+    } lockRelease{hold, {}};
+    const pid_t shell = ZT_Test::startProgram({"sqlite3", lib.databaseFile.string(),
+                                               ".timeout 60000", "BEGIN IMMEDIATE;",
+                                               ".shell cat '" + hold + "' >/dev/null", "COMMIT;"});
     ASSERT_GT(shell, 0);
     ASSERT_TRUE(ZT_Test::waitUntil([&] {
         sqlite3* probe = nullptr;
@@ -157,6 +192,7 @@ TEST(PresetDatabaseProcesses, TwoProcessesWriteDuringAScanAndAShellLockAndLoseNo
         return locked;
     }));
     const auto locked = std::chrono::steady_clock::now();
+    lockRelease.after(locked + std::chrono::seconds(1));
     commands.send('N');
     db->setFavourite(processesTestId(*db, "/Local/Bass", "Deep Sub"), 3);
     const std::string lockName = "follower during lock";
