@@ -20,8 +20,18 @@
 # compile time by 15 to 40 % (measured on single units); the engine and the
 # interface layers keep -O1, which the tests that render audio need. The
 # release build compiles every library alike.
+#
+# OPTIMISED <file>...: with TEST_OPTIONS, the library's files (paths from
+# its folder) whose loops run per pixel keep the build's own optimisation
+# (the test preset: -O1): in the sanitizer build they are a unit of their
+# own, the object library <target>_optimised, whose objects the library's
+# archive holds. The software renderer's fills, filters and compositing at
+# -O0 were most of the CPU of the editor's picture tests (the tests of the
+# product's editor took about half the time with the editor at -O1), and
+# its seven files at -O1 cost a few seconds of compile where the whole
+# editor would cost some 85 s more.
 function(zt_library target)
-  cmake_parse_arguments(A "TEST_OPTIONS" "" "EXCLUDE;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "TEST_OPTIONS" "" "EXCLUDE;DEPENDS;OPTIMISED" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(sub IN LISTS A_EXCLUDE)
@@ -31,11 +41,27 @@ function(zt_library target)
   # Outside libraries with a static archive: the archive where a module
   # links the library (cmake/ModuleLinks.cmake).
   zt_self_contained_links(A_DEPENDS ${A_DEPENDS})
+  set(optimised)
+  if(A_TEST_OPTIONS AND ZT_TEST_COMPILE_OPTIONS)
+    foreach(file IN LISTS A_OPTIMISED)
+      set(path ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+      if(NOT path IN_LIST srcs)
+        message(FATAL_ERROR "zt_library(${target}): OPTIMISED ${file} is none of its files")
+      endif()
+      list(REMOVE_ITEM srcs ${path})
+      list(APPEND optimised ${path})
+    endforeach()
+  endif()
   if(srcs)
     add_library(${target} STATIC EXCLUDE_FROM_ALL ${srcs})
     target_link_libraries(${target} PRIVATE ${A_DEPENDS})
     if(A_TEST_OPTIONS)
       target_compile_options(${target} PRIVATE ${ZT_TEST_COMPILE_OPTIONS})
+    endif()
+    if(optimised)
+      add_library(${target}_optimised OBJECT EXCLUDE_FROM_ALL ${optimised})
+      target_link_libraries(${target}_optimised PRIVATE ${A_DEPENDS})
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_optimised>)
     endif()
   else()
     # A folder without sources yet is still a target, so that the layering
@@ -46,7 +72,7 @@ function(zt_library target)
   if(ZT_SANITIZE)
     zt_plain(plain_depends ${A_DEPENDS})
     if(srcs)
-      add_library(${target}_plain STATIC EXCLUDE_FROM_ALL ${srcs})
+      add_library(${target}_plain STATIC EXCLUDE_FROM_ALL ${srcs} ${optimised})
       target_link_libraries(${target}_plain PRIVATE ${plain_depends})
       zt_without_sanitizers(${target}_plain)
     else()
@@ -363,7 +389,8 @@ function(zt_write_target_map file)
   set(entries)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(target MATCHES "_(plain|unsanitized)$" OR type STREQUAL "UTILITY")
+    # A library's optimised files are its own (zt_library OPTIMISED).
+    if(target MATCHES "_(plain|unsanitized|optimised)$" OR type STREQUAL "UTILITY")
       continue()
     endif()
     get_target_property(dir ${target} SOURCE_DIR)
@@ -373,6 +400,10 @@ function(zt_write_target_map file)
     else()
       get_target_property(sources ${target} SOURCES)
       get_target_property(links ${target} LINK_LIBRARIES)
+      if(TARGET ${target}_optimised)
+        get_target_property(optimised ${target}_optimised SOURCES)
+        list(APPEND sources ${optimised})
+      endif()
     endif()
     set(files)
     foreach(source IN LISTS sources)
@@ -438,7 +469,7 @@ function(zt_library_batches)
   get_property(ours GLOBAL PROPERTY ZT_LIBRARIES)
   set(batched)
   foreach(library IN LISTS ours)
-    foreach(target IN ITEMS ${library} ${library}_plain)
+    foreach(target IN ITEMS ${library} ${library}_optimised ${library}_plain)
       if(NOT TARGET ${target})
         continue()
       endif()

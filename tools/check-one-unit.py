@@ -165,11 +165,14 @@ def twin_is_one_unit(build, target):
     with open(os.path.join(build, "compile_commands.json")) as f:
         commands = json.load(f)
     twin, library, batches = target + "_plain", set(), collections.Counter()
+    # The library's optimised files (zt_library OPTIMISED) are a unit of
+    # their own in the instrumented build, and in its twin's unit.
+    own = (target, target + "_optimised")
     twin_sources = set()
     for entry in commands:
         output = entry.get("output") or re.search(r" -o (\S+)", entry["command"]).group(1)
         match = TARGET.search("/" + output)
-        if not match or match.group(1) not in (target, twin):
+        if not match or match.group(1) not in own + (twin,):
             continue
         source = entry["file"]
         if "/Unity/unity_" in source:
@@ -177,7 +180,7 @@ def twin_is_one_unit(build, target):
                 included = set(INCLUDE.findall(f.read()))
         else:
             included = {source}
-        if match.group(1) == target:
+        if match.group(1) in own:
             library |= included
         elif "/Unity/unity_" in source:
             batches[source.endswith(".c")] += 1
