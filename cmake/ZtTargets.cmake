@@ -202,8 +202,19 @@ endfunction()
 # line tables); the sanitizers stay on, and the product's code keeps its
 # line tables, so a sanitizer's report names the product's lines and the
 # test's functions.
+#
+# A helper library of several files is one unit too, as the test programs
+# are (ZT_TEST_UNITY): compiled a file at a time, the 18 files of the test
+# helpers took about 60 s of CPU in a clean build, most of it the same
+# headers read again.
 function(zt_test_code target)
   target_compile_options(${target} PRIVATE ${ZT_TEST_COMPILE_OPTIONS} ${ZT_TEST_CODE_OPTIONS})
+  get_target_property(type ${target} TYPE)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(type STREQUAL "STATIC_LIBRARY" AND count GREATER 1)
+    zt_unity(${target} ${ZT_TEST_UNITY})
+  endif()
 endfunction()
 
 # zt_test_suite(<folder> [EXCLUDE <subfolder>...] DEPENDS <targets>...
