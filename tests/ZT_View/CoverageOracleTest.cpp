@@ -11,6 +11,7 @@
 #include <boost/geometry/geometries/polygon.hpp>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -64,7 +65,7 @@ Polygon toBoost(const Shape& shape) {
     return p;
 }
 
-// The exact area of the shape inside pixel (x, y), offset by (dx, dy).
+// The exact area of the polygon inside pixel (x, y).
 double pixelArea(const Polygon& polygon, int x, int y) {
     Box pixel(Point(x, y), Point(x + 1, y + 1));
     MultiPolygon inside;
@@ -83,19 +84,14 @@ void render(TestContext& c, const Shape& shape) {
     c.fillPath(points.data(), static_cast<int>(points.size()));
 }
 
-// Pixels of the whole buffer whose alpha differs from 255 x exact area by
-// more than 1/255 (plus float noise); the alpha is truncated, so it lies in
-// (255a - 1, 255a]. Pixels wholly outside `outer` or inside `hole` (boxes
-// in pixels; the hole may be empty) must be 0 and skip the intersection.
-int mismatches(TestContext& c, const Polygon& oracle, std::string* report,
-               const Box& outer = Box(Point(-1e9, -1e9), Point(1e9, 1e9)),
-               const Box& hole = Box(Point(0, 0), Point(0, 0))) {
+// Pixels of the whole buffer whose alpha differs from 255 x the exact area
+// `area(x, y)` gives by more than 1/255 (plus float noise); the alpha is
+// truncated, so it lies in (255a - 1, 255a].
+int mismatches(TestContext& c, const std::function<double(int, int)>& area, std::string* report) {
     int bad = 0;
     for (int y = 0; y < c.getHeight(); ++y)
         for (int x = 0; x < c.getWidth(); ++x) {
-            Box pixel(Point(x, y), Point(x + 1, y + 1));
-            bool trivial = !bg::intersects(pixel, outer) || bg::covered_by(pixel, hole);
-            double expected = trivial ? 0.0 : pixelArea(oracle, x, y);
+            double expected = area(x, y);
             double got = c.alpha(x, y) / 255.0;
             if (std::fabs(got - expected) > 1.0 / 255.0 + 1e-4) {
                 if (report && bad < 5) {
@@ -108,6 +104,20 @@ int mismatches(TestContext& c, const Polygon& oracle, std::string* report,
             }
         }
     return bad;
+}
+
+// The polygon's exact area in each pixel; pixels outside its bounding box
+// are 0 without an intersection (most of a random polygon's buffer: the
+// intersections were nearly all of the test's time).
+int mismatches(TestContext& c, const Polygon& oracle, std::string* report) {
+    const Box bounds = bg::return_envelope<Box>(oracle);
+    return mismatches(
+        c,
+        [&](int x, int y) {
+            const Box pixel(Point(x, y), Point(x + 1, y + 1));
+            return bg::intersects(pixel, bounds) ? pixelArea(oracle, x, y) : 0.0;
+        },
+        report);
 }
 
 }  // namespace
@@ -168,11 +178,21 @@ namespace {
 
 // The exact frame a stroke of `width` centred on the rectangle's border
 // covers, in pixels at `scale`: the rectangle grown by half the width with
-// the rectangle shrunk by half the width cut out. `widen` grows the stroke
-// width of the oracle only, for the deliberately wrong case.
+// the rectangle shrunk by half the width cut out, so a pixel's share is its
+// area in the outer box less its area in the inner one. `widen` grows the
+// stroke width of the oracle only, for the deliberately wrong case.
 struct CoverageOracleFrame {
-    Polygon polygon;
     Box outer, hole;
+
+    double pixelArea(int x, int y) const {
+        const Box pixel(Point(x, y), Point(x + 1, y + 1));
+        return areaWithin(pixel, outer) - areaWithin(pixel, hole);
+    }
+
+    static double areaWithin(const Box& pixel, const Box& box) {
+        Box common;
+        return bg::intersection(pixel, box, common) ? bg::area(common) : 0.0;
+    }
 };
 
 CoverageOracleFrame coverageOracleFrame(const ZT_Rect& r, float width, float scale, double widen) {
@@ -181,11 +201,6 @@ CoverageOracleFrame coverageOracleFrame(const ZT_Rect& r, float width, float sca
     CoverageOracleFrame f;
     f.outer = Box(Point((x0 - g) * s, (y0 - g) * s), Point((x1 + g) * s, (y1 + g) * s));
     f.hole = Box(Point((x0 + g) * s, (y0 + g) * s), Point((x1 - g) * s, (y1 - g) * s));
-    bg::convert(f.outer, f.polygon);
-    Polygon inner;
-    bg::convert(f.hole, inner);
-    f.polygon.inners().push_back(inner.outer());
-    bg::correct(f.polygon);
     return f;
 }
 
@@ -225,7 +240,8 @@ TEST(CoverageOracle, ThinRectangleFramesMatchExactPixelAreas) {
         c.strokeRect(&rect, k.width);
         CoverageOracleFrame frame = coverageOracleFrame(k.rect, k.width, k.scale, k.widen);
         std::string report;
-        int bad = mismatches(c, frame.polygon, &report, frame.outer, frame.hole);
+        int bad = mismatches(
+            c, [&](int x, int y) { return frame.pixelArea(x, y); }, &report);
         std::ostringstream what;
         what << "rect (" << k.rect.x << ", " << k.rect.y << ", " << k.rect.w << ", " << k.rect.h
              << ") width " << k.width << " scale " << k.scale;
