@@ -1,12 +1,20 @@
 // The scan-line filler's coverage against an independent exact computation:
 // for every pixel, the area of the polygon inside the pixel square, from
-// Boost.Geometry's polygon intersection.
+// Boost.Geometry's polygon intersection (a stroked frame's as its area in
+// the outer box less that in the inner one).
 #include <gtest/gtest.h>
 
 #include "tests/ZT_View/RenderTestSupport.h"
 
-#include <boost/geometry.hpp>
+#include <boost/geometry/algorithms/append.hpp>
+#include <boost/geometry/algorithms/area.hpp>
+#include <boost/geometry/algorithms/correct.hpp>
+#include <boost/geometry/algorithms/envelope.hpp>
+#include <boost/geometry/algorithms/intersection.hpp>
+#include <boost/geometry/algorithms/intersects.hpp>
+#include <boost/geometry/algorithms/is_valid.hpp>
 #include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/multi_polygon.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 
