@@ -18,6 +18,8 @@
 #include <boost/filesystem.hpp>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <string>
 #include <thread>
@@ -56,14 +58,20 @@ private:
 };
 
 // Runs `body` in a forked child, which ends with its result (no exit
-// handlers, no leak check of the parent's copy).
+// handlers, no leak check of the parent's copy); an exception ends it with
+// 98, its text on the test's output.
 pid_t processesTestFork(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         int code = 99;
         try {
             code = body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "helper process %d: %s\n", int(::getpid()), e.what());
+            code = 98;
         } catch (...) {
+            std::fprintf(stderr, "helper process %d: an exception of another type\n",
+                         int(::getpid()));
             code = 98;
         }
         ::_exit(code);
