@@ -117,7 +117,10 @@ std::string moveAside(const std::string& path) {
 
 // Opens the file; one that is not a usable preset database is moved aside
 // first, under the set-up lock so that two processes never move each
-// other's new file.
+// other's new file. The file's journal goes to write-ahead mode under the
+// same lock: the switch, stored in the file, needs it to itself, and a
+// second process switching at the same moment was refused at once
+// ("database is locked", no busy wait applies) and could not use the file.
 ZT_Sqlite::Database openChecked(const std::string& path) {
     if (isMemoryPath(path)) return ZT_Sqlite::Database(":memory:");
     ZT_FileLock setupLock(path + ".setup.lock");
@@ -129,7 +132,14 @@ ZT_Sqlite::Database openChecked(const std::string& path) {
                         "'{}'; a new database is made.",
                         path, *reason, target));
     }
-    return ZT_Sqlite::Database(path);
+    ZT_Sqlite::Database connection(path);
+    std::string mode;
+    {
+        ZT_Sqlite::Statement query(connection, "PRAGMA journal_mode;");
+        if (query.nextRow()) mode = query.getString(0);
+    }
+    if (strcasecmp(mode.c_str(), "WAL") != 0) connection.exec("PRAGMA journal_mode = WAL");
+    return connection;
 }
 
 }  // namespace
@@ -194,12 +204,6 @@ Database::Impl::Impl(Database* facade, const std::string& path)
     // EXTRA: the journal is synced at every commit as well, so a committed
     // scan survives a power cut and not only a crash of the host.
     connection.exec("PRAGMA synchronous=3");
-    std::string mode;
-    {
-        ZT_Sqlite::Statement query(connection, "PRAGMA journal_mode;");
-        if (query.nextRow()) mode = query.getString(0);
-    }
-    if (strcasecmp(mode.c_str(), "WAL") != 0) connection.exec("PRAGMA journal_mode = WAL");
 }
 
 Database::Impl::~Impl() {

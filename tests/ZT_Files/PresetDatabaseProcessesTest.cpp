@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -322,6 +324,63 @@ TEST(PresetDatabaseProcesses, TwoSetUpsAtOnceMigrateOnce) {
                          "m.presetID=p.presetID WHERE m.tagID < 10000 ORDER BY p.name;"),
               "Acid Line=2\nDeep Sub=0\n");
     EXPECT_EQ(lib.log().find("could not create tables"), std::string::npos);
+}
+
+// An old file's journal (a rollback journal) goes to write-ahead mode while
+// the opening process holds the set-up lock: the switch needs the file to
+// itself, and of two processes switching at once SQLite refused one
+// without waiting ("database is locked"), which could then not use the
+// file. So when the lock comes free after a process opened the file, the
+// file has its write-ahead log. The helper holds the lock briefly: an
+// attempt in which this process did not see it held is made again on a
+// fresh copy.
+TEST(PresetDatabaseProcesses, AnOldFilesJournalIsSwitchedUnderTheSetUpLock) {
+    PresetLibrary lib;
+    if (!lib.shell(".read '" +
+                   (ZT_Test::sourceDir() / "tests/ZT_Files/data/presetdb_v5.sql").string() + "'")) {
+        GTEST_SKIP() << "no sqlite3 shell";
+    }
+    // Byte 18 of a database's header: 1 with a rollback journal, 2 with a
+    // write-ahead log.
+    const auto journalVersion = [](const fs::path& file) {
+        std::ifstream in(file.string(), std::ios::binary);
+        char header[20] = {};
+        in.read(header, sizeof header);
+        return int(header[18]);
+    };
+    ASSERT_EQ(journalVersion(lib.databaseFile), 1);
+    bool seen = false;
+    for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+        const fs::path file =
+            lib.databaseFile.parent_path() / ("copy" + std::to_string(attempt) + ".presetsdb");
+        ZT_Test::copyFile(lib.databaseFile, file);
+        const int fd =
+            ::open((file.string() + ".setup.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ProcessesTestPipe reports;
+        const pid_t helper = processesTestFork([&] {
+            ZT_Presets::Database db(file.string());
+            reports.send('k');
+            return 0;
+        });
+        ASSERT_GT(helper, 0);
+        // Until the helper holds the lock; then, waiting in the kernel, until
+        // it lets go of it.
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                seen = ::flock(fd, LOCK_EX) == 0;
+                break;
+            }
+            ::flock(fd, LOCK_UN);
+            if (reports.receive(0.0) == 'k') break;  // opened between two looks
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        if (seen) EXPECT_EQ(journalVersion(file), 2) << "the lock came free before the switch";
+        ::close(fd);
+        EXPECT_EQ(processesTestWait(helper), 0);
+        EXPECT_EQ(journalVersion(file), 2);
+    }
+    EXPECT_TRUE(seen) << "five attempts never saw the helper hold the set-up lock";
 }
 
 // An install's files are registered on a connection of the job's own that
