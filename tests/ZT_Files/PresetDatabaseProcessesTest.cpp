@@ -365,8 +365,11 @@ TEST(PresetDatabaseProcesses, AnOldFilesJournalIsSwitchedUnderTheSetUpLock) {
         });
         ASSERT_GT(helper, 0);
         // Until the helper holds the lock; then, waiting in the kernel, until
-        // it lets go of it.
-        for (;;) {
+        // it lets go of it. The pause only paces the looks; a helper that
+        // ends without opening (its exit code says why) ends the wait at the
+        // deadline.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 seen = ::flock(fd, LOCK_EX) == 0;
                 break;
