@@ -14,22 +14,28 @@
 # of the library (see zt_plain below): only a module that an outside scanner
 # loads pulls it in, so a library no such module needs is compiled once.
 #
-# TEST_OPTIONS: code off the audio path (the file layer, the editor, the
-# tools' libraries) is compiled in the sanitizer build with the test code's
-# options (ZT_TEST_COMPILE_OPTIONS, the test preset: -O0), which cut its
-# compile time by 15 to 40 % (measured on single units); the engine and the
-# interface layers keep -O1, which the tests that render audio need. The
-# release build compiles every library alike.
+# TEST_OPTIONS: code whose speed the tests barely feel (the file layer, the
+# editor, the frame, the platform's services, the interface layers and the
+# front ends, the tools' libraries) is compiled in the sanitizer build with
+# the test code's options (ZT_TEST_COMPILE_OPTIONS, the test preset: -O0),
+# which cut its compile time by 15 to 70 % (measured on single units); the
+# engine's signal code (the object library, the instrument) keeps -O1,
+# which the tests that render audio need. The release build compiles every
+# library alike.
 #
 # OPTIMISED <file>...: with TEST_OPTIONS, the library's files (paths from
-# its folder) whose loops run per pixel keep the build's own optimisation
-# (the test preset: -O1): in the sanitizer build they are a unit of their
-# own, the object library <target>_optimised, whose objects the library's
-# archive holds. The software renderer's fills, filters and compositing at
-# -O0 were most of the CPU of the editor's picture tests (the tests of the
-# product's editor took about half the time with the editor at -O1), and
-# its seven files at -O1 cost a few seconds of compile where the whole
-# editor would cost some 85 s more.
+# its folder) that run per pixel, per block or per line of text keep the
+# build's own optimisation (the test preset: -O1): in the sanitizer build
+# they are a unit of their own, the object library <target>_optimised,
+# whose objects the library's archive holds. The software renderer's
+# fills, filters and compositing at -O0 were most of the CPU of the
+# editor's picture tests (the tests of the product's editor took about
+# half the time with the editor at -O1), and its seven files at -O1 cost a
+# few seconds of compile where the whole editor would cost some 85 s more.
+# The frame's render, parameter and patch-text files and the platform's FFT
+# and PNG coder are the same case: with them at -O1 the frame, the platform
+# and the layers at -O0 took about 90 s less to compile, and a full test run
+# about 8 s more.
 function(zt_library target)
   cmake_parse_arguments(A "TEST_OPTIONS" "" "EXCLUDE;DEPENDS;OPTIMISED" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
