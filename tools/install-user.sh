@@ -78,8 +78,10 @@ bin=$HOME/.local/bin
 manifest=$data/Vorn/Pulsemire/.install-user-manifest
 
 # hash[path]: the SHA-256 of each of the paths that is a file (not a link),
-# from one sha256sum run that reads each file once (a run again names every
-# installed file both as a target and in the manifest).
+# from one run that reads each file once (a run again names every installed
+# file both as a target and in the manifest). Python's hashlib (OpenSSL's
+# SHA-256) takes about 60 % of sha256sum's time; a file it cannot read gets
+# no hash, as a changed file would, and is named.
 declare -A hash=()
 hash_files() {
   local entry
@@ -91,7 +93,17 @@ hash_files() {
       queued[$path]=1
       printf '%s\0' "$path"
     fi
-  done | xargs -0 -r sha256sum -z --)
+  done | python3 -c '
+import hashlib, os, sys
+for path in sys.stdin.buffer.read().split(b"\0")[:-1]:
+    try:
+        with open(path, "rb") as file:
+            digest = hashlib.file_digest(file, "sha256").hexdigest()
+    except OSError as error:
+        print(f"install-user: cannot read {os.fsdecode(path)}: {error.strerror}", file=sys.stderr)
+        continue
+    sys.stdout.buffer.write(digest.encode() + b"  " + path + b"\0")
+')
 }
 say() { echo "install-user: $*"; }
 # A path below HOME as ~/..., for messages (the tilde is text here).
@@ -200,7 +212,12 @@ written=0
 install_file() {
   local source=$1 target=$2 area=$3 new=${hash[$1]}
   make_dirs "${target%/*}"
-  if [ -n "${hash[$target]:-}" ] && [ "${hash[$target]}" = "$new" ]; then
+  # A plug-in file or program already the same stays: compared byte for
+  # byte (the data files' targets are hashed anyway, for the manifest's
+  # test of what the user changed; these need no hash of their own).
+  if { [ "$area" = plugin ] && [ -f "$target" ] && [ ! -L "$target" ] &&
+    cmp -s -- "$source" "$target"; } ||
+    { [ -n "${hash[$target]:-}" ] && [ "${hash[$target]}" = "$new" ]; }; then
     wrote[$target]=$new
     return
   fi
@@ -232,7 +249,20 @@ collect "$stage/lib/vst3" "$vst3" plugin
 collect "$stage/lib/vst" "$vst" plugin
 collect "$stage/bin" "$bin" plugin
 collect "$stage/share" "$data" data
-hash_files "${sources[@]}" "${targets[@]}" "${!installed[@]}"
+# The sources, and the data files among the targets and the earlier run's
+# files (those below the plug-in folders and the programs are compared
+# byte for byte, or replaced or removed whatever they hold).
+data_paths=()
+for i in "${!targets[@]}"; do
+  [ "${areas[$i]}" = data ] && data_paths+=("${targets[$i]}")
+done
+for path in "${!installed[@]}"; do
+  case $path in
+    "$vst3"/* | "$vst"/* | "$bin"/*) ;;
+    *) data_paths+=("$path") ;;
+  esac
+done
+hash_files "${sources[@]}" "${data_paths[@]}"
 for i in "${!sources[@]}"; do
   install_file "${sources[$i]}" "${targets[$i]}" "${areas[$i]}"
 done
