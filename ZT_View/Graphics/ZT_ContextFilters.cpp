@@ -75,9 +75,11 @@ void storeBytes(uint8_t* out, Float4 sum) {
 template <typename Coefficient>
 void passOver(const Pixels& px, SweepDirection direction, Coefficient k) {
     sweep(px.base, px.width, px.height, 4, static_cast<std::ptrdiff_t>(px.stride) * 4, direction,
-          [&k](int i, int n, float& acc, uint8_t& byte) {
-              acc += (static_cast<float>(byte) - acc) * k(i, n);
-              byte = truncToByte(acc);
+          [&k](int i, int n) {
+              return [c = k(i, n)](float& acc, uint8_t& byte) {
+                  acc += (static_cast<float>(byte) - acc) * c;
+                  byte = truncToByte(acc);
+              };
           });
 }
 

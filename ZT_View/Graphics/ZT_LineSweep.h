@@ -28,11 +28,13 @@ inline uint8_t truncToByte(float v) {
     return static_cast<uint8_t>(static_cast<int>(v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f));
 }
 
-// Calls step(i, count, accumulator, byte) for the i-th byte of every line
-// (i counts from the line's start in the pass's direction; count is the
-// line's length), each accumulator starting at 0. The grid has `width` x
-// `height` cells of `cellBytes` bytes (each byte a line of its own), rows
-// `rowBytes` apart.
+// For the i-th byte of every line (i counts from the line's start in the
+// pass's direction; count is the line's length) calls step(i, count) once,
+// and what it returns as op(accumulator, byte) for that byte of each line,
+// each accumulator starting at 0: whatever depends on i alone (a gradient's
+// coefficient, with its division) is worked out once per position, not per
+// byte. The grid has `width` x `height` cells of `cellBytes` bytes (each
+// byte a line of its own), rows `rowBytes` apart.
 template <typename Step>
 void sweep(uint8_t* base, int width, int height, int cellBytes, std::ptrdiff_t rowBytes,
            SweepDirection direction, Step step) {
@@ -45,7 +47,8 @@ void sweep(uint8_t* base, int width, int height, int cellBytes, std::ptrdiff_t r
         float* a = acc.data();
         for (int i = 0; i < count; ++i) {
             uint8_t* p = first + i * along;
-            for (int l = 0; l < lines; ++l) step(i, count, a[l], p[l * lineStride]);
+            const auto op = step(i, count);
+            for (int l = 0; l < lines; ++l) op(a[l], p[l * lineStride]);
         }
     };
     const bool forward = direction == kRowsForward || direction == kColumnsDown;

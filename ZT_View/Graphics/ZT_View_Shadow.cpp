@@ -101,10 +101,12 @@ void ZT_View_Shadow::smearAlpha(ZT_Context* context, float, float, float turn) {
     const float soft = softness;
     auto smearPass = [&](SweepDirection d, float k) {
         const float falling = soft * k;
-        sweep(m_workBuffer, w, h, 1, w, d, [k, falling](int, int, float& acc, uint8_t& byte) {
-            const float x = byte;
-            acc = byte == 0 ? 0.0f : acc + (x - acc) * (acc <= x ? k : falling);
-            byte = truncToByte(acc);
+        sweep(m_workBuffer, w, h, 1, w, d, [k, falling](int, int) {
+            return [k, falling](float& acc, uint8_t& byte) {
+                const float x = byte;
+                acc = byte == 0 ? 0.0f : acc + (x - acc) * (acc <= x ? k : falling);
+                byte = truncToByte(acc);
+            };
         });
     };
     if (horizontal > 0.0f) smearPass(kRowsForward, 1.0f - depth * std::min(1.0f, horizontal));
@@ -117,9 +119,11 @@ void ZT_View_Shadow::blurShadow(float coefficient, float scale) {
     if (m_workBuffer == nullptr) return;
     for (SweepDirection d : {kRowsForward, kRowsBackward, kColumnsDown, kColumnsUp})
         sweep(m_workBuffer, m_bufferWidth, m_bufferHeight, 1, m_bufferWidth, d,
-              [coefficient, scale](int, int, float& acc, uint8_t& byte) {
-                  acc += (static_cast<float>(byte) - acc) * coefficient;
-                  byte = truncToByte(acc * scale);
+              [coefficient, scale](int, int) {
+                  return [coefficient, scale](float& acc, uint8_t& byte) {
+                      acc += (static_cast<float>(byte) - acc) * coefficient;
+                      byte = truncToByte(acc * scale);
+                  };
               });
 }
 
