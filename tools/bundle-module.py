@@ -75,28 +75,32 @@ def read_link_map(path, build_root):
     loaded, from the link map of GNU ld or of lld (whose map names no
     shared objects, and names archives as the link's command line did,
     relative to the build folder where the link ran)."""
-    archives, shared = set(), []
+    names, shared = set(), []
     gnu_member = re.compile(r"^(/\S+\.a)\(.*\)$")
     # lld: "<VMA> <LMA> <size> <align> <archive>(<member>):(<section>)"
     lld_member = re.compile(r"^\s*(?:[0-9a-f]+\s+){4}(\S+\.a)\([^()]*\):\(")
     with open(path, errors="replace") as f:
         lld = re.match(r"^\s+VMA\s+LMA\s+Size\s+Align\s+Out\s+In\s+Symbol", f.readline())
         f.seek(0)
+        # A map has a line per section and symbol (some 70,000 for the
+        # product's module) and names the same few archives on most of
+        # them: only lines that name a member are matched, and each archive
+        # is resolved once, at the end.
         for line in f:
             if lld:
-                found = lld_member.match(line)
+                found = ".a(" in line and lld_member.match(line)
                 if found:
-                    archives.add(os.path.realpath(os.path.join(build_root, found.group(1))))
+                    names.add(os.path.join(build_root, found.group(1)))
                 continue
             if line.startswith("LOAD "):
                 name = line[5:].strip()
                 if re.search(r"\.so(\.\d+)*$", name):
                     shared.append(name)
                 continue
-            found = gnu_member.match(line.rstrip("\n"))
+            found = ".a(" in line and gnu_member.match(line.rstrip("\n"))
             if found:
-                archives.add(os.path.realpath(found.group(1)))
-    return archives, shared
+                names.add(found.group(1))
+    return {os.path.realpath(name) for name in names}, shared
 
 
 def system_libraries():
