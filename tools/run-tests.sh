@@ -31,8 +31,9 @@ if [ -x /usr/bin/time ]; then
   timed=(/usr/bin/time -o "$STEPS_TIME_FILE" -f "%U s user and %S s system CPU")
 fi
 steps_run --tell set-up "${timed[@]}" bash tools/setup-debian.sh --test
-# Formatting first: a file that drifts from .clang-format fails at once.
-steps_run format "${timed[@]}" bash tools/check-format.sh
+# Formatting first: a file that drifts from .clang-format fails at once
+# (the files a change touches; the whole tree was formatted once).
+steps_run format "${timed[@]}" bash tools/check-format.sh --changed
 steps_run configure "${timed[@]}" cmake --preset test
 steps_build build "${timed[@]}" cmake --build --preset test
 # The tests' temporary folders (preset libraries, SQLite databases, homes)
