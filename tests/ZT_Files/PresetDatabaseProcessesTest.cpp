@@ -326,14 +326,31 @@ TEST(PresetDatabaseProcesses, TwoSetUpsAtOnceMigrateOnce) {
     EXPECT_EQ(lib.log().find("could not create tables"), std::string::npos);
 }
 
+// The helper of the journal test: its first connection (the check of the
+// file, which the set-up lock covers) says so and waits for the test's go,
+// so that the lock is held for as long as the test looks.
+const ProcessesTestPipe* g_journalTestReports = nullptr;
+const ProcessesTestPipe* g_journalTestGo = nullptr;
+
+int journalTestPauseAtFirstOpen(sqlite3*, const char**, const sqlite3_api_routines*) {
+    static bool paused = false;
+    if (!paused) {
+        paused = true;
+        g_journalTestReports->send('o');
+        g_journalTestGo->receive();
+    }
+    return SQLITE_OK;
+}
+
 // An old file's journal (a rollback journal) goes to write-ahead mode while
 // the opening process holds the set-up lock: the switch needs the file to
 // itself, and of two processes switching at once SQLite refused one
 // without waiting ("database is locked"), which could then not use the
 // file. So when the lock comes free after a process opened the file, the
-// file has its write-ahead log. The helper holds the lock briefly: an
-// attempt in which this process did not see it held is made again on a
-// fresh copy.
+// file has its write-ahead log. The helper stops at its first connection
+// until this process has seen the lock held; catching a holder that is not
+// stopped depended on the machine's speed (a fast one let five attempts
+// pass unseen).
 TEST(PresetDatabaseProcesses, AnOldFilesJournalIsSwitchedUnderTheSetUpLock) {
     PresetLibrary lib;
     if (!lib.shell(".read '" +
@@ -349,41 +366,30 @@ TEST(PresetDatabaseProcesses, AnOldFilesJournalIsSwitchedUnderTheSetUpLock) {
         return int(header[18]);
     };
     ASSERT_EQ(journalVersion(lib.databaseFile), 1);
-    bool seen = false;
-    for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
-        const fs::path file =
-            lib.databaseFile.parent_path() / ("copy" + std::to_string(attempt) + ".presetsdb");
-        ZT_Test::copyFile(lib.databaseFile, file);
-        const int fd =
-            ::open((file.string() + ".setup.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ProcessesTestPipe reports;
-        const pid_t helper = processesTestFork([&] {
-            ZT_Presets::Database db(file.string());
-            reports.send('k');
-            return 0;
-        });
-        ASSERT_GT(helper, 0);
-        // Until the helper holds the lock; then, waiting in the kernel, until
-        // it lets go of it. The pause only paces the looks; a helper that
-        // ends without opening (its exit code says why) ends the wait at the
-        // deadline.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                seen = ::flock(fd, LOCK_EX) == 0;
-                break;
-            }
-            ::flock(fd, LOCK_UN);
-            if (reports.receive(0.0) == 'k') break;  // opened between two looks
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        if (seen) EXPECT_EQ(journalVersion(file), 2) << "the lock came free before the switch";
-        ::close(fd);
-        EXPECT_EQ(processesTestWait(helper), 0);
-        EXPECT_EQ(journalVersion(file), 2);
-    }
-    EXPECT_TRUE(seen) << "five attempts never saw the helper hold the set-up lock";
+    const int fd = ::open((lib.databaseFile.string() + ".setup.lock").c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ProcessesTestPipe reports, go;
+    const pid_t helper = processesTestFork([&] {
+        g_journalTestReports = &reports;
+        g_journalTestGo = &go;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&journalTestPauseAtFirstOpen));
+        ZT_Presets::Database db(lib.databaseFile.string());
+        return 0;
+    });
+    ASSERT_GT(helper, 0);
+    ASSERT_EQ(reports.receive(), 'o') << "the helper never opened the file";
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!held) ::flock(fd, LOCK_UN);
+    EXPECT_TRUE(held) << "the helper opened the file without the set-up lock";
+    EXPECT_EQ(journalVersion(lib.databaseFile), 1);
+    go.send('g');
+    // Waiting in the kernel until the helper lets go of the lock.
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(journalVersion(lib.databaseFile), 2) << "the lock came free before the switch";
+    ::close(fd);
+    EXPECT_EQ(processesTestWait(helper), 0);
+    EXPECT_EQ(journalVersion(lib.databaseFile), 2);
 }
 
 // An install's files are registered on a connection of the job's own that
