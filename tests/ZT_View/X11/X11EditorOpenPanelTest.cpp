@@ -28,10 +28,13 @@ namespace {
 constexpr const char* kPanelTitleOPT = "^Select vorn Soundset$";
 
 // The chooser's window id once it is mapped ("" when it did not come up).
+// zenity starts GTK from cold: on a machine running the whole suite beside
+// other builds (load 36 on 8 cores) its window took over 15 s to map, so the
+// search waits up to a minute; it returns as soon as the window is there.
 std::string openPanelWindowOPT() {
     std::string id;
     ZT_Test::runTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", kPanelTitleOPT},
-                     &id, 15.0);
+                     &id, 60.0);
     return id.substr(0, id.find('\n'));
 }
 
