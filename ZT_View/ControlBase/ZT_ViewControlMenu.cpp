@@ -435,6 +435,10 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
     }
 }
 
+void ZT_ViewControl::forgetPendingRename() {
+    if (g_renameWaiting == this) g_renameWaiting = nullptr;
+}
+
 void ZT_ViewControl::renameWithTextInput() {
     if (m_viewMan == nullptr) return;
     ZT_STD::printv("ZT_EditMenuCmd_RenameControl, ok");
