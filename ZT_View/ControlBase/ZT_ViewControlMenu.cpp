@@ -460,7 +460,8 @@ void ZT_ViewControl::setColourWithUndo(ZT_Colour* colour, int32_t i) {
         [this, i, vm](const std::string& name) {
             setColour(name.empty() ? nullptr : vm->getColour(name.c_str()), i);
             redraw();
-        }));
+        },
+        {this}));
     setColour(colour, i);
     vm->closeUndoGroup();
 }
@@ -529,7 +530,8 @@ bool ZT_ViewControl::receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t a
                         [this](const std::string& name) {
                             setName(name.c_str());
                             redraw();
-                        }));
+                        },
+                        {this}));
                     setName(wanted);
                     vm->closeUndoGroup();
                 } else {
