@@ -90,6 +90,12 @@ void ZT_PreferencesView::destroyAll() {
     for (int32_t i = 0; i < kTableSize; ++i) table[i].reset();
 }
 
+void ZT_PreferencesView::forgetListenerEverywhere(ZT_View_IPreferenceListener* listener) {
+    std::unique_ptr<ZT_PreferencesView>* table = storeTable();
+    for (int32_t i = 0; i < kTableSize; ++i)
+        if (table[i] != nullptr) table[i]->forgetListener(listener);
+}
+
 int32_t ZT_PreferencesView::getLiveCount() {
     return s_liveCount;
 }

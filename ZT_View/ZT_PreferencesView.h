@@ -71,6 +71,9 @@ public:
     static ZT_PreferencesView* obtain(const char* productName, void (*clearAuthor)());
     // Destroys every store of the table (the last view manager).
     static void destroyAll();
+    // Forgets `listener` in every store of the table: a listener that goes
+    // away, whatever state its editor is in (closing, or none).
+    static void forgetListenerEverywhere(ZT_View_IPreferenceListener* listener);
     static int32_t getLiveCount();
 
     ~ZT_PreferencesView() override;

@@ -2,12 +2,14 @@
 
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Memory.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -33,6 +35,31 @@ bool differs(const ZT_Rect& a, const ZT_Rect& b) {
 
 ZT_UndoObject::ZT_UndoObject(ZT_ViewMan* viewMan, const char* label) : ZT_GuiObject(viewMan) {
     setName(label);
+}
+
+void ZT_UndoObject::watchControl(ZT_ViewControl* control) {
+    if (control == nullptr) return;
+    const ZT_Object* object = control;
+    for (const Watched& w : m_watched)
+        if (w.object == object) return;
+    m_watched.push_back({object, control});
+    // This object alone joins: ZT_Tree's setHost would take the group's
+    // other members with it.
+    if (getHost() == nullptr && m_viewMan != nullptr) ZT_Object::setHost(m_viewMan->getViewHost());
+}
+
+void ZT_UndoObject::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {
+    if (id == ZT_ViewMessage_HostGone) {
+        ZT_GuiObject::receiveMessage(sender, id, argument, data);
+        return;
+    }
+    if (id != ZT_ViewMessage_ControlRemoved || sender == nullptr) return;
+    const auto found = std::find_if(m_watched.begin(), m_watched.end(),
+                                    [sender](const Watched& w) { return w.object == sender; });
+    if (found == m_watched.end()) return;
+    ZT_ViewControl* control = found->control;
+    m_watched.erase(found);
+    if (controlRemoved(control)) m_lost = true;
 }
 
 ZT_UndoObject* ZT_UndoObject::nextGroup() const {
@@ -62,6 +89,7 @@ ZT_ViewControl_ParameterUndo::ZT_ViewControl_ParameterUndo(ZT_ViewMan* viewMan, 
                                                            ZT_parameter* parameter,
                                                            ZT_ViewControl* control)
     : ZT_UndoObject(viewMan, label), m_parameter(parameter), m_control(control) {
+    watchControl(control);
     ZT_View_Interface* door = doorOf(viewMan);
     if (parameter == nullptr || door == nullptr) return;
     const int32_t kind = parameter->type & 0xFF;
@@ -80,6 +108,11 @@ ZT_ViewControl_ParameterUndo::ZT_ViewControl_ParameterUndo(ZT_ViewMan* viewMan, 
                 std::memset(m_oldBlock, 0, static_cast<size_t>(m_blockSize));
         }
     }
+}
+
+bool ZT_ViewControl_ParameterUndo::controlRemoved(ZT_ViewControl*) {
+    m_control = nullptr;
+    return false;
 }
 
 ZT_ViewControl_ParameterUndo::~ZT_ViewControl_ParameterUndo() {
@@ -176,6 +209,7 @@ void ZT_ViewControl_StateUndo::redo() {
 ZT_ViewControl_BoundsUndo::ZT_ViewControl_BoundsUndo(ZT_ViewMan* viewMan, const char* label,
                                                      ZT_ViewControl* control, bool resize)
     : ZT_UndoObject(viewMan, label), m_control(control), m_resize(resize) {
+    watchControl(control);
     if (control != nullptr) m_old = control->getBounds();
 }
 
@@ -211,20 +245,35 @@ ZT_ViewControl_DeleteUndo::ZT_ViewControl_DeleteUndo(ZT_ViewMan* viewMan, const 
     if (control == nullptr) return;
     m_parent = control->getParentControl();
     m_previous = static_cast<ZT_ViewControl*>(control->getPrevSibling());
+    for (ZT_ViewControl* c : {m_control, m_parent, m_previous}) watchControl(c);
 }
 
 ZT_ViewControl_DeleteUndo::~ZT_ViewControl_DeleteUndo() {
     // While the deletion is in effect the control (unlinked, alone) is ours.
-    if (isDone() && m_control != nullptr && m_control->getParent() == nullptr &&
-        m_control->getNextSibling() == nullptr && m_control->getPrevSibling() == nullptr)
-        delete m_control;
-    m_control = nullptr;
+    // Its message 38 is not ours to hear.
+    stopWatching();
+    ZT_ViewControl* owned = m_owned ? m_control : nullptr;
+    m_control = m_parent = m_previous = nullptr;
+    if (owned != nullptr && owned->getParent() == nullptr && owned->getNextSibling() == nullptr &&
+        owned->getPrevSibling() == nullptr)
+        delete owned;
+}
+
+bool ZT_ViewControl_DeleteUndo::controlRemoved(ZT_ViewControl* control) {
+    if (control == m_control) {
+        m_control = nullptr;
+        m_owned = false;
+    }
+    if (control == m_parent) m_parent = nullptr;
+    if (control == m_previous) m_previous = nullptr;
+    return true;
 }
 
 void ZT_ViewControl_DeleteUndo::remove() {
     if (m_control == nullptr) return;
     m_control->unlink();
     m_control->setDisposed(true, false);
+    m_owned = true;
     if (m_parent != nullptr) m_parent->redraw();
 }
 
@@ -243,13 +292,15 @@ void ZT_ViewControl_DeleteUndo::undo() {
         m_control->insertAfter(m_previous);
     else if (m_parent != nullptr)
         m_control->insertAsFirstChild(m_parent);
+    m_owned = false;
     m_control->setDisposed(false, false);
     m_control->redraw();
 }
 
 ZT_TextStateUndo::ZT_TextStateUndo(ZT_ViewMan* viewMan, const char* label, Capture capture,
-                                   Restore restore)
+                                   Restore restore, std::initializer_list<ZT_ViewControl*> watched)
     : ZT_UndoObject(viewMan, label), m_capture(std::move(capture)), m_restore(std::move(restore)) {
+    for (ZT_ViewControl* c : watched) watchControl(c);
     if (m_capture) m_old = m_capture();
 }
 
@@ -270,6 +321,7 @@ ZT_ViewControl_ReparentUndo::ZT_ViewControl_ReparentUndo(ZT_ViewMan* viewMan, co
                                                          ZT_ViewControl* control)
     : ZT_UndoObject(viewMan, label), m_control(control) {
     m_old = capture();
+    for (ZT_ViewControl* c : {m_control, m_old.parent, m_old.previous}) watchControl(c);
 }
 
 ZT_ViewControl_ReparentUndo::Place ZT_ViewControl_ReparentUndo::capture() const {
@@ -284,6 +336,7 @@ ZT_ViewControl_ReparentUndo::Place ZT_ViewControl_ReparentUndo::capture() const 
 
 bool ZT_ViewControl_ReparentUndo::end() {
     m_new = capture();
+    for (ZT_ViewControl* c : {m_new.parent, m_new.previous}) watchControl(c);
     return m_new.parent != m_old.parent || m_new.previous != m_old.previous ||
            m_new.layerMask != m_old.layerMask;
 }

@@ -15,6 +15,16 @@
 // gesture ends. end() then tells whether anything changed; a group none
 // of whose members changed is dropped.
 //
+// Controls die while the history still names them: an owner rebuilds its
+// children (a preset panel's rows), another step's deletion leaves the
+// history and frees its control with its subtree. An object that keeps a
+// pointer to a control, or into one (its name, a property's value), watches
+// it: it joins the editor's object host and hears the control's message 38.
+// A step whose change lives in the control is lost then, and the history's
+// walks skip its end, undo and redo; a step whose change lives elsewhere (a
+// parameter, a stack's layers) only forgets the control it would reveal or
+// redraw.
+//
 // The object's name (at most 31 characters) is the step's label: "Change
 // Parameter", "Wheel Parameter", "preset", "move", "resize", "delete
 // control", ...
@@ -27,6 +37,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -49,6 +60,14 @@ public:
     // True while the change is in effect: after construction and redo.
     bool isDone() const { return m_done; }
     void setDone(bool done) { m_done = done; }
+    // False once a control the change lives in was freed: the history's
+    // walks no longer call end, undo or redo.
+    bool isIntact() const { return !m_lost; }
+
+    // Message 38 from a watched control (controlRemoved); every other
+    // message but the host's farewell is ignored: an undo step answers no
+    // editor request.
+    void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;
 
     // The history's chain surgery: the group after this one (the chain's
     // next sibling), and cutting the chain behind this group (the part
@@ -59,8 +78,25 @@ public:
     // This group leaves the chain in front of it (becomes a first group).
     void detachFromPrevious();
 
+protected:
+    // The object keeps a pointer to `control` or into it (null is ignored):
+    // it joins the editor's object host to hear the control's message 38.
+    void watchControl(ZT_ViewControl* control);
+    // Forgets every watched control (an object that frees one itself).
+    void stopWatching() { m_watched.clear(); }
+    // A watched control is being freed; it is no longer watched. Answers
+    // whether the step is lost with it (the default). A step whose change
+    // lives outside the control drops its pointer and answers false.
+    virtual bool controlRemoved(ZT_ViewControl*) { return true; }
+
 private:
+    struct Watched {
+        const ZT_Object* object;  // as message 38 names its sender
+        ZT_ViewControl* control;
+    };
+    std::vector<Watched> m_watched;
     bool m_done = true;
+    bool m_lost = false;
 };
 
 // One parameter value. Kinds 0, 1, 2 and 5 keep a float, complex
@@ -78,6 +114,10 @@ public:
     void redo() override;
 
     ZT_parameter* getParameter() const { return m_parameter; }
+
+protected:
+    // The value is the engine's: the step keeps working, without revealing.
+    bool controlRemoved(ZT_ViewControl* control) override;
 
 private:
     enum class Form { None, Float, Block };
@@ -149,24 +189,31 @@ public:
     void undo() override;
     void redo() override;
 
+protected:
+    bool controlRemoved(ZT_ViewControl* control) override;
+
 private:
     void remove();
 
     ZT_ViewControl* m_control = nullptr;
     ZT_ViewControl* m_parent = nullptr;
     ZT_ViewControl* m_previous = nullptr;
+    // The control is unlinked and ours (end and redo until undo).
+    bool m_owned = false;
 };
 
 // A GUI-editor change of anything that can be written down as text (a
 // name, a colour's channels, a pane's flags, a shape's settings): the text
 // is taken when the object is made and again when its group closes; the
 // change counts when the two differ, and undo and redo hand the old or the
-// new text back to `restore`.
+// new text back to `restore`. `capture` and `restore` may reach into the
+// `watched` controls only: the step is lost when one of them is freed.
 class ZT_TextStateUndo : public ZT_UndoObject {
 public:
     using Capture = std::function<std::string()>;
     using Restore = std::function<void(const std::string&)>;
-    ZT_TextStateUndo(ZT_ViewMan* viewMan, const char* label, Capture capture, Restore restore);
+    ZT_TextStateUndo(ZT_ViewMan* viewMan, const char* label, Capture capture, Restore restore,
+                     std::initializer_list<ZT_ViewControl*> watched = {});
     bool end() override;
     void undo() override;
     void redo() override;

@@ -254,7 +254,7 @@ bool ZT_View_Pane::menuCommand(const vec2& point, int32_t value, int32_t index, 
     auto settingsChange = [this, vm](auto&& change) {
         vm->addUndoObject(new ZT_TextStateUndo(
             vm, "pane settings", [this] { return editorSettingsText(); },
-            [this](const std::string& t) { applyEditorSettingsText(t); }));
+            [this](const std::string& t) { applyEditorSettingsText(t); }, {this}));
         change();
         vm->closeUndoGroup();
     };
@@ -263,7 +263,7 @@ bool ZT_View_Pane::menuCommand(const vec2& point, int32_t value, int32_t index, 
         if (first == nullptr) return;
         vm->addUndoObject(new ZT_TextStateUndo(
             vm, label, [first] { return paneChildrenText(first); },
-            [first](const std::string& t) { restorePaneChildren(first, t); }));
+            [first](const std::string& t) { restorePaneChildren(first, t); }, {this, first}));
         change(first);
         vm->closeUndoGroup();
     };
@@ -373,7 +373,7 @@ void ZT_View_Pane::layerRenameEnded(bool cancelled) {
     std::memcpy(name, m_layerRenameOld, sizeof m_layerRenameOld);
     m_viewMan->addUndoObject(new ZT_TextStateUndo(
         m_viewMan, "rename layer", [this, layer] { return std::string(m_layerNames[layer]); },
-        [this, layer](const std::string& t) { setLayerName(layer, t.c_str()); }));
+        [this, layer](const std::string& t) { setLayerName(layer, t.c_str()); }, {this}));
     setLayerName(layer, wanted);
     m_viewMan->closeUndoGroup();
     redraw();

@@ -61,6 +61,14 @@ ZT_ViewControl::ZT_ViewControl(ZT_ViewMan* viewMan, const ZT_Rect* bounds) : ZT_
 }
 
 ZT_ViewControl::~ZT_ViewControl() {
+    // 0. Out of the process-wide lists first, whatever state the editor is
+    // in: they outlive it (the product's preference store serves every
+    // editor of the product), and a control freed while its editor closes
+    // (a deletion leaving the undo history) is still in them.
+    ZT_PreferencesView::forgetListenerEverywhere(this);
+    ZT_ViewMan::forgetScriptHints(this);
+    forgetPendingRename();
+
     // 1. A host gesture this control opened ends; every port is unbound.
     endParameterGestures(false);
     for (int32_t i = 0; i < m_numPorts; ++i)
@@ -102,11 +110,6 @@ ZT_ViewControl::~ZT_ViewControl() {
                 }
         }
         m_viewMan->forgetControl(this);
-        // The product's preference store outlives this editor's controls:
-        // none of its entries may keep pointing at us.
-        if (!m_viewMan->isDeleting())
-            if (ZT_PreferencesView* store = m_viewMan->getPreferencesStore())
-                store->forgetListener(this);
     }
 
     // 4. The arrays; colours and graphics belong to the view manager.

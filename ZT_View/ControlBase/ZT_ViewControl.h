@@ -570,6 +570,9 @@ protected:
     void drawEditOverlay(ZT_Context* context);
     bool portInRange(int32_t n, const char* operation) const;
     ZT_ViewControl* linkChain(ZT_ViewControl* tail, ZT_ViewControl** head, bool timerChain);
+    // A rename of this control waiting for its text (process-wide) ends
+    // with it.
+    void forgetPendingRename();
 
     int32_t m_instanceNumber = 0;
     ZT_Rect m_bounds = {0, 0, 0, 0};

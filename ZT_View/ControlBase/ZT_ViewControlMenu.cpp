@@ -435,6 +435,10 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
     }
 }
 
+void ZT_ViewControl::forgetPendingRename() {
+    if (g_renameWaiting == this) g_renameWaiting = nullptr;
+}
+
 void ZT_ViewControl::renameWithTextInput() {
     if (m_viewMan == nullptr) return;
     ZT_STD::printv("ZT_EditMenuCmd_RenameControl, ok");
@@ -456,7 +460,8 @@ void ZT_ViewControl::setColourWithUndo(ZT_Colour* colour, int32_t i) {
         [this, i, vm](const std::string& name) {
             setColour(name.empty() ? nullptr : vm->getColour(name.c_str()), i);
             redraw();
-        }));
+        },
+        {this}));
     setColour(colour, i);
     vm->closeUndoGroup();
 }
@@ -525,7 +530,8 @@ bool ZT_ViewControl::receiveMenuMessage(ZT_Object* sender, int32_t id, int32_t a
                         [this](const std::string& name) {
                             setName(name.c_str());
                             redraw();
-                        }));
+                        },
+                        {this}));
                     setName(wanted);
                     vm->closeUndoGroup();
                 } else {

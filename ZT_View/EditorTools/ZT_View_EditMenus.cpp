@@ -436,7 +436,8 @@ void ZT_View_EditMenus::openUndoStep() {
             [target, applied](const std::string& t) {
                 *target = std::atoi(t.c_str());
                 applied();
-            }));
+            },
+            {owner}));
     } else if (m_mode == kModeProperty && m_property.value != nullptr) {
         ZT_PropertyDescriptor property = m_property;
         m_viewMan->addUndoObject(new ZT_TextStateUndo(
@@ -444,7 +445,8 @@ void ZT_View_EditMenus::openUndoStep() {
             [property, applied](const std::string& t) mutable {
                 property.parseValue(t.c_str());
                 applied();
-            }));
+            },
+            {owner}));
     } else if (m_mode == kModeText && m_textTarget != nullptr) {
         char* text = m_textTarget;
         const auto capacity = static_cast<size_t>(m_textCapacity);
@@ -454,7 +456,8 @@ void ZT_View_EditMenus::openUndoStep() {
             [text, capacity, applied](const std::string& t) {
                 std::snprintf(text, capacity, "%s", t.c_str());
                 applied();
-            }));
+            },
+            {owner}));
     }
 }
 

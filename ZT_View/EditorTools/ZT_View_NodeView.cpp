@@ -22,12 +22,14 @@ namespace {
 const char kNodeViewColours[5][32] = {"BackGround", "Border", "Text", "Cell back", "Cell selected"};
 
 // The layers below a displayed layer: their places, hidden marks and
-// names, restorable as one undo step.
+// names, restorable as one undo step. The layers belong to their stack
+// graphic, which outlives the history; the view that redraws them may not.
 class ZT_NodeTreeUndo : public ZT_UndoObject {
 public:
     ZT_NodeTreeUndo(ZT_ViewMan* vm, const char* label, ZT_View_StackElement* root,
                     ZT_ViewControl* view)
         : ZT_UndoObject(vm, label), m_root(root), m_view(view) {
+        watchControl(view);
         capture(m_old);
     }
     bool end() override {
@@ -36,6 +38,12 @@ public:
     }
     void undo() override { restore(m_old); }
     void redo() override { restore(m_new); }
+
+protected:
+    bool controlRemoved(ZT_ViewControl*) override {
+        m_view = nullptr;
+        return false;
+    }
 
 private:
     struct Entry {

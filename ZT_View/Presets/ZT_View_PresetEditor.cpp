@@ -27,9 +27,10 @@ private:
 ZT_View_PresetEditor::ZT_View_PresetEditor(ZT_ViewMan& viewMan) : m_viewMan(viewMan) {}
 
 ZT_View_PresetEditor::~ZT_View_PresetEditor() {
-    ZT_PreferencesView* store = m_viewMan.getPreferencesStore();
+    // Gone with the view manager, after its instance record: the store is
+    // not looked up through it (the look-up would make a new one).
     for (auto& [listener, relay] : m_relays)
-        if (store != nullptr) store->forgetListener(relay.get());
+        ZT_PreferencesView::forgetListenerEverywhere(relay.get());
 }
 
 ZT_PresetHost* ZT_View_PresetEditor::presetHost() {

@@ -845,6 +845,10 @@ public:
     // receiver, hover, top layer, selection head, menu and text-input
     // client, chains).
     void forgetControl(ZT_ViewControl* control);
+    // Called by a control's destructor in any state: the script parser's
+    // hints (process-wide, the last control and container a line named)
+    // drop the control.
+    static void forgetScriptHints(const ZT_ViewControl* control);
     ZT_View_Interface* getViewInterface() const { return m_viewInterface; }
     // The thread the editor belongs to: the one that made it.
     const ZT_OwnerThread& ownerThread() const { return m_ownerThread; }

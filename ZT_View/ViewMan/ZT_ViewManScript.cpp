@@ -62,6 +62,11 @@ ZT_ViewControl* containerAtOrAbove(ZT_ViewControl* c) {
 
 }  // namespace
 
+void ZT_ViewMan::forgetScriptHints(const ZT_ViewControl* control) {
+    if (s_currentScriptControl == control) s_currentScriptControl = nullptr;
+    if (s_currentScriptContainer == control) s_currentScriptContainer = nullptr;
+}
+
 // The hints are reset by every parse and every file load.
 void ZT_ViewMan::resetScriptHints() {
     s_currentScriptControl = m_rootControl;

@@ -4,7 +4,8 @@
 // applied groups (done) are an unbroken run at its start, the undone ones
 // the redo tail: a new group that is kept cuts the tail off, and the
 // oldest groups go when an eleventh is kept. Undo and redo walk a group
-// head first, its members in the order they were added.
+// head first, its members in the order they were added; a member that lost
+// a control it changes (freed since) is passed over.
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -32,7 +33,7 @@ bool endWalk(ZT_UndoObject* object, bool top) {
     bool changed = false;
     for (ZT_UndoObject* o = object; o != nullptr;
          o = top ? nullptr : static_cast<ZT_UndoObject*>(o->getNextSibling())) {
-        changed = o->end() || changed;
+        if (o->isIntact()) changed = o->end() || changed;
         if (auto* child = static_cast<ZT_UndoObject*>(o->getFirstChild()))
             changed = endWalk(child, false) || changed;
         if (top) break;
@@ -43,9 +44,9 @@ bool endWalk(ZT_UndoObject* object, bool top) {
 void stepWalk(ZT_UndoObject* object, bool top, bool undo) {
     for (ZT_UndoObject* o = object; o != nullptr;
          o = top ? nullptr : static_cast<ZT_UndoObject*>(o->getNextSibling())) {
-        if (undo)
+        if (o->isIntact() && undo)
             o->undo();
-        else
+        else if (o->isIntact())
             o->redo();
         if (auto* child = static_cast<ZT_UndoObject*>(o->getFirstChild()))
             stepWalk(child, false, undo);
