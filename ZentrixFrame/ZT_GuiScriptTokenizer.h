@@ -148,6 +148,13 @@ inline constexpr std::string_view kGuiScriptKeywords[] = {
     "CONTROL",     "PROPERTY", "PARAMETER",   "LISTENER", "V_PROPERTY",  "DEFAULT", "COLOUR",
     "COL_ELEMENT", "GRAPHIC",  "GR_PROPERTY", "INCLUDE",  "ALTERNATIVE", "THEME"};
 
+// The largest script file the editor reads (16 MiB): the product's main
+// script is about 300 KB; a file fifty times that is no script of ours, and
+// reading it whole would only cost the host memory. A program that takes a
+// script refuses a larger one before the editor would show its "No GUI
+// resources" pane instead.
+inline constexpr uint64_t kMaxGuiScriptBytes = uint64_t(16) << 20;
+
 // Whether some line of `text` is a statement (begins with one of the
 // keywords): a file with none is no GUI script, and shows nothing.
 bool hasGuiScriptStatement(std::string_view text);

@@ -42,8 +42,8 @@ class Description;
 
 // Rewrites the block of the text preset at `path` from `meta`, naming the
 // tags through `tags`. False (logged as "Error: failed to rewrite preset
-// data: %s") when the file cannot be read or the new one not written; the
-// file is then unchanged.
+// data: %s") when the file cannot be read or the new one not written (a
+// file without write permission is refused); the file is then unchanged.
 bool writePresetMetaData(const std::string& path, const ZT_Presets::MetaData& meta,
                          const ZT_Tags::Description& tags);
 

@@ -54,9 +54,6 @@ constexpr int32_t kMaxLoadDepth = 16;
 // way down. The product's scripts read two (the default file and the main
 // script); skins that split themselves into a file per pane stay far below.
 constexpr int32_t kMaxScriptsPerLoad = 64;
-// The product's main script is about 300 KB; a file fifty times that is no
-// script of ours, and reading it whole would only cost the host memory.
-constexpr uint64_t kMaxScriptBytes = uint64_t(16) << 20;
 
 // A FILE that collects what is written into memory (open_memstream).
 class MemoryFile {
@@ -168,11 +165,11 @@ void ZT_ViewMan::loadSetup(const std::string& path, int32_t editable, const char
     bool read = false;
     try {
         ZT_FileView::OpenFile script(file);
-        read = !file.empty() && script.ok() && script.size() <= kMaxScriptBytes &&
-               script.readAll(text, kMaxScriptBytes);
-        if (!file.empty() && script.ok() && script.size() > kMaxScriptBytes)
+        read = !file.empty() && script.ok() && script.size() <= kMaxGuiScriptBytes &&
+               script.readAll(text, kMaxGuiScriptBytes);
+        if (!file.empty() && script.ok() && script.size() > kMaxGuiScriptBytes)
             ZT_STD::printv("ERROR: script '%s' holds more than %d bytes", file.c_str(),
-                           static_cast<int32_t>(kMaxScriptBytes));
+                           static_cast<int32_t>(kMaxGuiScriptBytes));
     } catch (const std::bad_alloc&) {
         showInstallationErrorPane("Installation Issue: GUI Script empty", 0);
         return;

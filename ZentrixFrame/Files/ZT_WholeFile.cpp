@@ -40,6 +40,16 @@ fs::path writeTarget(const fs::path& path) {
     return target;
 }
 
+// Whether this process may change the existing file `st` describes, decided
+// as the system's own writers decide before they write a file in place: the
+// kernel's answer for a user (ACLs and read-only mounts included); for the
+// superuser, whom the kernel lets write anything, the mode bits, so that a
+// file without any write bit, made read-only on purpose, stays as it is.
+bool replaceTargetWritable(const std::string& target, const struct stat& st) {
+    if (::geteuid() == 0) return (st.st_mode & 0222) != 0;
+    return ::euidaccess(target.c_str(), W_OK) == 0;
+}
+
 bool isDigits(const std::string& text) {
     if (text.empty()) return false;
     for (char c : text)
@@ -97,6 +107,9 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view bytes, st
     // The file keeps its permission bits; a new one gets 0644.
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // The rename would replace a file its owner made read-only all the same
+    // (it asks the folder only): such a file is refused as a write into it is.
+    if (existed && !replaceTargetWritable(target, old)) return fail(error, "open", EACCES);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return fail(error, "open", errno);
     // Held until the file is in place: a job that clears left-over

@@ -30,9 +30,10 @@ namespace ZT_STD {
 bool readWholeFile(const boost::filesystem::path& path, std::string& out);
 
 // True when `path` now holds exactly `bytes`. False with the system's
-// reason in `error` (when given) when the temporary file could not be
-// written or renamed; the old file is then untouched and no temporary file
-// is left behind.
+// reason in `error` (when given) when the file may not be written (a
+// read-only file is refused, to the superuser too), or the temporary file
+// could not be written or renamed; the old file is then untouched and no
+// temporary file is left behind.
 bool replaceFile(const boost::filesystem::path& path, std::string_view bytes,
                  std::string* error = nullptr);
 

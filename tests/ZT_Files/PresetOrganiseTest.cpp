@@ -490,12 +490,13 @@ TEST(PresetOrganise, TagsAndAuthorsReachTheFilesFirst) {
 }
 
 // A tag set on a preset whose file cannot be written (a folder the program
-// may not write to; a folder in the file's place, which stops the superuser
-// too) is one edit that fails whole: the row keeps its tags (the other of
-// the "Character" pair too), the file its text, the change counter its
-// value; false, and in mode 2 the message. Mode 0 is the database alone.
+// may not write to; a folder in the file's place, or a file without write
+// permission in a writable folder, both of which stop the superuser too) is
+// one edit that fails whole: the row keeps its tags (the other of the
+// "Character" pair too), the file its text, the change counter its value;
+// false, and in mode 2 the message. Mode 0 is the database alone.
 TEST(PresetOrganise, ATagThatCannotReachItsFileChangesNeitherRowNorFile) {
-    enum Way { kReadOnlyFolder, kFolderInItsPlace };
+    enum Way { kReadOnlyFolder, kFolderInItsPlace, kReadOnlyFile };
     struct Row {
         Way way;
         int32_t mode;
@@ -508,11 +509,12 @@ TEST(PresetOrganise, ATagThatCannotReachItsFileChangesNeitherRowNorFile) {
         {kFolderInItsPlace, ModulePresetList::kTagAndFiles, false, nullptr},
         {kFolderInItsPlace, ModulePresetList::kTagDatabase, true, nullptr},
         {kReadOnlyFolder, ModulePresetList::kTagEverywhere, false, kNotWritten},
+        {kReadOnlyFile, ModulePresetList::kTagEverywhere, false, kNotWritten},
+        {kReadOnlyFile, ModulePresetList::kTagAndFiles, false, nullptr},
     };
+    const char* const wayNames[] = {"read-only folder", "folder in its place", "read-only file"};
     for (const Row& row : rows) {
-        SCOPED_TRACE(
-            std::string(row.way == kReadOnlyFolder ? "read-only folder" : "folder in its place") +
-            ", mode " + std::to_string(row.mode));
+        SCOPED_TRACE(std::string(wayNames[row.way]) + ", mode " + std::to_string(row.mode));
         // The superuser writes into any folder; the other way covers it.
         if (row.way == kReadOnlyFolder && ::geteuid() == 0) continue;
         OrganiseLibrary o({{"A/Warm.vpt", "Character:\n'Bright'\n"}});
@@ -525,6 +527,8 @@ TEST(PresetOrganise, ATagThatCannotReachItsFileChangesNeitherRowNorFile) {
         if (row.way == kFolderInItsPlace) {
             fs::remove(o.path("A/Warm.vpt"));
             fs::create_directory(o.path("A/Warm.vpt"));
+        } else if (row.way == kReadOnlyFile) {
+            fs::permissions(o.path("A/Warm.vpt"), fs::owner_read | fs::others_read);
         } else {
             fs::permissions(folder, fs::owner_read | fs::owner_exe);
         }
@@ -540,10 +544,61 @@ TEST(PresetOrganise, ATagThatCannotReachItsFileChangesNeitherRowNorFile) {
         if (!row.done) EXPECT_EQ(counter(), before);
         ASSERT_EQ(o.editor.messageBoxes.size(), boxes + (row.box ? 1 : 0));
         if (row.box) EXPECT_EQ(o.editor.messageBoxes.back(), row.box);
-        if (row.way == kReadOnlyFolder) {
-            fs::permissions(folder, fs::owner_all);
-            EXPECT_EQ(o.fileText("A/Warm.vpt"), text);
+        if (row.way == kReadOnlyFolder) fs::permissions(folder, fs::owner_all);
+        if (row.way != kFolderInItsPlace) EXPECT_EQ(o.fileText("A/Warm.vpt"), text);
+        if (row.way == kReadOnlyFile)
+            EXPECT_EQ(fs::status(o.path("A/Warm.vpt")).permissions(),
+                      fs::owner_read | fs::others_read);
+    }
+}
+
+// An author or a bank given to a preset whose file has no write permission
+// (in a writable folder; the superuser is stopped too) reaches neither the
+// file nor the row, however it is given: to the files below a folder, to
+// one file, or by renaming the value's folder.
+TEST(PresetOrganise, AnAuthorOrBankForAReadOnlyFileChangesNeitherRowNorFile) {
+    enum Edit { kBankToFolder, kAuthorToFile, kAuthorFolderRenamed, kBankFolderRenamed };
+    const struct {
+        Edit edit;
+        const char* what;
+    } rows[] = {
+        {kBankToFolder, "bank given to a folder's presets"},
+        {kAuthorToFile, "author given to the file"},
+        {kAuthorFolderRenamed, "author's folder renamed"},
+        {kBankFolderRenamed, "bank's folder renamed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        OrganiseLibrary o({{"A/Warm.vpt", "Bank:\n'Old Bank'\n\nAuthor:\n'Old Author'\n"}});
+        ASSERT_TRUE(o.database);
+        const int64_t warm = o.id("A/Warm.vpt");
+        const std::string text = o.fileText("A/Warm.vpt");
+        fs::permissions(o.path("A/Warm.vpt"), fs::owner_read | fs::others_read);
+        switch (row.edit) {
+            case kBankToFolder:
+                o.list->renameMetaData(kPresetMetaBank, {o.path("A")}, "New", true);
+                break;
+            case kAuthorToFile:
+                o.list->renameMetaData(kPresetMetaAuthor, {o.path("A/Warm.vpt")}, "New", true);
+                break;
+            case kAuthorFolderRenamed:
+            case kBankFolderRenamed: {
+                const bool author = row.edit == kAuthorFolderRenamed;
+                PresetMetaDataParentFolder* parent =
+                    author ? static_cast<PresetMetaDataParentFolder*>(
+                                 o.attach(std::make_unique<PresetAuthorParentFolder>()))
+                           : o.attach(std::make_unique<PresetBankParentFolder>());
+                parent->handleDisplayRootChanged();
+                PresetFolder* folder = parent->find(author ? "Old Author" : "Old Bank", false);
+                ASSERT_TRUE(folder);
+                folder->rename(nullptr, "New");
+                break;
+            }
         }
+        const std::unique_ptr<ZT_Presets::MetaData> meta = o.database->getMetaData(warm);
+        EXPECT_EQ(meta->bank, "Old Bank");
+        EXPECT_EQ(meta->author, "Old Author");
+        EXPECT_TRUE(o.fileText("A/Warm.vpt") == text) << "the file was rewritten";
     }
 }
 

@@ -6,6 +6,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <cerrno>
+#include <cstring>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +31,7 @@ TEST(WholeFile, AReplacedFileKeepsItsPermissionBits) {
     } cases[] = {
         {0600, "private to its owner"},
         {0664, "group-writable"},
-        {0444, "read-only (a rename replaces it all the same)"},
+        {0755, "executable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -44,6 +46,21 @@ TEST(WholeFile, AReplacedFileKeepsItsPermissionBits) {
     // A new file gets 0644.
     ASSERT_TRUE(ZT_STD::replaceFile(dir.path() / "New.vpt", "n"));
     EXPECT_EQ(wholeFileMode(dir.path() / "New.vpt"), 0644u);
+}
+
+// A file without write permission (a factory preset its owner protected) is
+// refused although its folder would take the rename, for the superuser too:
+// its bytes and bits stay and nothing is left beside it.
+TEST(WholeFile, AReadOnlyFileIsNotReplaced) {
+    ZT_Test::TempDir dir;
+    const fs::path p = dir.write("Factory.vpt", "old");
+    ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(ZT_STD::replaceFile(p, "new", &error));
+    EXPECT_NE(error.find(std::strerror(EACCES)), std::string::npos) << error;
+    EXPECT_EQ(ZT_Test::readFile(p), "old");
+    EXPECT_EQ(wholeFileMode(p), 0444u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 // A preset that is a link (to a shared library of presets, say) stays a

@@ -255,6 +255,13 @@ TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
     ZT_Test::TempDir dir;
     const std::string out = (dir.path() / "x.png").string();
     const std::string missing = (dir.path() / "missing.txt").string();
+    // A script with statements, over the 16 MiB the editor reads: the
+    // editor would show its "No GUI resources" pane and pass for a picture.
+    std::string large = ZT_Test::readFile(ZT_Test::sourceDir() / kShotFixture);
+    const std::string padding = "// " + std::string(1021, '-') + "\n";
+    while (large.size() <= (size_t(16) << 20)) large += padding;
+    const std::string tooLarge = ZT_Test::writeFile(dir.path() / "large.txt", large).string();
+    large.clear();
     struct Row {
         std::vector<std::string> args;
         int code;
@@ -270,6 +277,7 @@ TEST(EditorShot, ABadCommandLineExitsWithTwoAndAMissingFileWithOne) {
         {{"-o"}, 2, "-o needs a value"},
         {{"-o", out, "--point"}, 2, "--point needs a value"},
         {{"--script", missing, "-o", out}, 1, "no such GUI script"},
+        {{"--script", tooLarge, "-o", out}, 1, "is larger than a GUI script can be (16 MiB)"},
         {{"--patch", missing, "-o", out}, 1, missing.c_str()},
         {{"--data", missing, "-o", out}, 1, "no such data folder"},
     };

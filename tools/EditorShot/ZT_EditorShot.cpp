@@ -42,9 +42,6 @@ namespace {
 constexpr double kMinScale = 0.25, kMaxScale = 4.0;
 // How long the images may take to load before the shot is given up.
 constexpr double kImageLoadSeconds = 60.0;
-// The product's main script is about 0.5 MiB; a script 100 times that is
-// no script anyone wrote.
-constexpr uint64_t kMaxScriptBytes = uint64_t(64) << 20;
 
 bool isFolder(const std::string& path) {
     boost::system::error_code ec;
@@ -60,7 +57,7 @@ bool isFile(const std::string& path) {
 // single statement (random bytes, a picture, a patch) would paint an empty,
 // black editor and pass for a picture of it.
 std::string guiScriptProblem(const std::string& path) {
-    std::string problem = ZT_STD::inputFileProblem(path, "GUI script", kMaxScriptBytes);
+    std::string problem = ZT_STD::inputFileProblem(path, "GUI script", kMaxGuiScriptBytes);
     if (!problem.empty()) return problem;
     std::string text;
     if (!ZT_STD::readWholeFile(path, text)) return "cannot read " + path;

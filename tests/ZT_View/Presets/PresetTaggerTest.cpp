@@ -167,43 +167,57 @@ TEST(PresetTagger, TheEleventhCategoryTagIsRefusedWithOneMessageAndNothingWritte
     EXPECT_EQ(held, 10u);
 }
 
-// The click: "Dark" on a preset that holds "Bright" (a pair of the
-// "Character" group), its file not writable (a folder in its place, which
-// stops the superuser too). Nothing changes but one message box: the
-// database keeps "Bright" and gains no "Dark", its change counter stays,
-// the grid and the engine's text show what they showed.
+// "Dark" clicked on a preset that holds "Bright" (a pair of the
+// "Character" group), its file not writable: a folder in its place, or a
+// file without write permission in a writable folder (both stop the
+// superuser too). Nothing changes but one message box: the database keeps
+// "Bright" and gains no "Dark", its change counter stays, the file, the
+// grid and the engine's text show what they showed.
 TEST(PresetTagger, AClickOnAPresetWhoseFileCannotBeWrittenChangesNothing) {
-    TaggerRig r("MetaCha", {0, 0, 100, 50});
-    const int64_t id = *r.views.list->currentPresetID;
-    const int64_t dark = r.tagId("Character", "Dark"), bright = r.tagId("Character", "Bright");
-    ASSERT_TRUE(r.views.database->hasTag(id, bright));
-    r.setText("Bright, Hard");
-    ASSERT_EQ(r.tagger->cellTagID(0), dark);
-    const std::vector<int64_t> grid = r.tagger->getPresetTagIDs();
     namespace fs = boost::filesystem;
-    fs::remove(r.path);
-    fs::create_directory(r.path);
-    const auto counter = [&] {
-        return r.views.database->connection().queryInt64("SELECT dbcc FROM main.globals;");
-    };
-    const int64_t before = counter();
-    const size_t boxesBefore = r.views.vm->countQueuedModalBoxes();
+    for (const bool readOnlyFile : {false, true}) {
+        SCOPED_TRACE(readOnlyFile ? "read-only file" : "folder in its place");
+        TaggerRig r("MetaCha", {0, 0, 100, 50});
+        const int64_t id = *r.views.list->currentPresetID;
+        const int64_t dark = r.tagId("Character", "Dark"), bright = r.tagId("Character", "Bright");
+        ASSERT_TRUE(r.views.database->hasTag(id, bright));
+        r.setText("Bright, Hard");
+        ASSERT_EQ(r.tagger->cellTagID(0), dark);
+        const std::vector<int64_t> grid = r.tagger->getPresetTagIDs();
+        const std::string text = ZT_Test::readFile(r.path);
+        if (readOnlyFile) {
+            fs::permissions(r.path, fs::owner_read | fs::group_read | fs::others_read);
+        } else {
+            fs::remove(r.path);
+            fs::create_directory(r.path);
+        }
+        const auto counter = [&] {
+            return r.views.database->connection().queryInt64("SELECT dbcc FROM main.globals;");
+        };
+        const int64_t before = counter();
+        const size_t boxesBefore = r.views.vm->countQueuedModalBoxes();
 
-    r.tagger->mouseDown(r.centre(r.tagger->cellRect(0)), 0);
-    EXPECT_TRUE(r.views.database->hasTag(id, bright));
-    EXPECT_FALSE(r.views.database->hasTag(id, dark));
-    EXPECT_EQ(counter(), before);
-    EXPECT_EQ(r.views.vm->countQueuedModalBoxes(), boxesBefore + 1);
-    EXPECT_EQ(r.tagger->getPresetTagIDs(), grid);
-    EXPECT_EQ(r.engineText(), "Bright, Hard");
+        r.tagger->mouseDown(r.centre(r.tagger->cellRect(0)), 0);
+        EXPECT_TRUE(r.views.database->hasTag(id, bright));
+        EXPECT_FALSE(r.views.database->hasTag(id, dark));
+        EXPECT_EQ(counter(), before);
+        EXPECT_EQ(r.views.vm->countQueuedModalBoxes(), boxesBefore + 1);
+        EXPECT_EQ(r.tagger->getPresetTagIDs(), grid);
+        EXPECT_EQ(r.engineText(), "Bright, Hard");
 
-    // With the file back the same click swaps the pair in both.
-    fs::remove(r.path);
-    ZT_Test::copyFile(r.views.lib.factoryBank() / "Bass" / "Acid Line.vpt", r.path);
-    r.tagger->mouseDown(r.centre(r.tagger->cellRect(0)), 0);
-    EXPECT_TRUE(r.views.database->hasTag(id, dark));
-    EXPECT_FALSE(r.views.database->hasTag(id, bright));
-    EXPECT_NE(ZT_Test::readFile(r.path).find("Character:\n'Dark, Hard'"), std::string::npos);
+        // With the file writable again the same click swaps the pair in both.
+        if (readOnlyFile) {
+            EXPECT_EQ(ZT_Test::readFile(r.path), text);
+            fs::permissions(r.path, fs::owner_read | fs::owner_write);
+        } else {
+            fs::remove(r.path);
+            ZT_Test::copyFile(r.views.lib.factoryBank() / "Bass" / "Acid Line.vpt", r.path);
+        }
+        r.tagger->mouseDown(r.centre(r.tagger->cellRect(0)), 0);
+        EXPECT_TRUE(r.views.database->hasTag(id, dark));
+        EXPECT_FALSE(r.views.database->hasTag(id, bright));
+        EXPECT_NE(ZT_Test::readFile(r.path).find("Character:\n'Dark, Hard'"), std::string::npos);
+    }
 }
 
 }  // namespace
