@@ -256,7 +256,8 @@ public:
     // Appends the chunk of every marked complex parameter (in id order) at
     // out[0 .. capacity), clearing the marks; answers the bytes written. A
     // parameter whose module gives no data ("dataPtr == NULL") gets a chunk
-    // of length 0, so that the chunks behind it keep their numbers.
+    // of length 0, so that the chunks behind it keep their numbers. The
+    // core's "Slice" (the render position, not state) is written as zeros.
     virtual int32_t collectBinaryChunks(uint8_t* out, size_t capacity);
     // Bytes the chunks of the last createSetting pass take (16 + size each).
     int32_t getChunkByteTotal() const { return m_chunkByteTotal; }

@@ -279,6 +279,13 @@ int32_t ZT_ParaMan::collectBinaryChunks(uint8_t* out, size_t capacity) {
         if (r.flags & (ZT_ParamFlag_Hidden | ZT_ParamFlag_ReadOnly)) continue;
         const int32_t size = std::max(int32_t(r.maxValue), 0);
         const void* data = m_audioMan->getParameterValueComplex(id);
+        // "Slice" shows the render position (the unit counter), which every
+        // block moves on. It keeps its chunk, so that the chunks behind it
+        // keep their numbers, but not the moving value: a state saves as
+        // the same bytes however long the instance has played.
+        static const uint8_t kNoRenderPosition[4] = {};
+        if (id == coreId(kSlice) && data && size <= int32_t(sizeof kNoRenderPosition))
+            data = kNoRenderPosition;
         // Chunks are found by counting: a parameter without data still takes
         // its place, as an empty chunk that readers pass over.
         const int32_t length = data ? size : 0;

@@ -207,6 +207,33 @@ TEST(PulsemireVst2, ChunkRestoresIntoASecondInstance) {
     EXPECT_EQ(second->getChunk(false), bank);
 }
 
+// A chunk is the state and nothing else: saved again after more blocks have
+// played, after its own load, or from another instance that has played a
+// different number of blocks, it is the same bytes. (The render position
+// once rode along in the data section, so every save differed there.)
+TEST(PulsemireVst2, TheSameStateGivesTheSameChunk) {
+    auto first = resumeVst2ModuleAt512(), second = resumeVst2ModuleAt512();
+    ASSERT_TRUE(first && second);
+    std::vector<float> left;
+    renderVst2ModuleBlock(*first, {{0, 0x90, 60, 100}}, left);
+    for (const bool preset : {true, false}) {
+        SCOPED_TRACE(preset ? "program chunk" : "bank chunk");
+        const std::vector<std::uint8_t> saved = first->getChunk(preset);
+        ASSERT_FALSE(saved.empty());
+        ASSERT_NE(std::string(saved.begin(), saved.end()).find("// DON'T TOUCH THIS"),
+                  std::string::npos);
+        EXPECT_EQ(first->getChunk(preset), saved) << "saved twice";
+        for (int block = 0; block < 3; ++block) renderVst2ModuleBlock(*first, {}, left);
+        EXPECT_EQ(first->getChunk(preset), saved) << "after more blocks";
+        EXPECT_EQ(first->setChunk(saved.data(), saved.size(), preset), 1);
+        renderVst2ModuleBlock(*first, {}, left);
+        EXPECT_EQ(first->getChunk(preset), saved) << "after its own load";
+        EXPECT_EQ(second->setChunk(saved.data(), saved.size(), preset), 1);
+        for (int block = 0; block < 5; ++block) renderVst2ModuleBlock(*second, {}, left);
+        EXPECT_EQ(second->getChunk(preset), saved) << "from a second instance";
+    }
+}
+
 // Patch texts with numbers at the ends of their ranges, as a host's chunk
 // (a program chunk: the text alone; a bank chunk: behind its "#pgm=" line):
 // a modulation-source number near INT_MAX without a source table once
