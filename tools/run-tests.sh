@@ -32,9 +32,10 @@ if [ -x /usr/bin/time ]; then
   timed=(/usr/bin/time -o "$STEPS_TIME_FILE" -f "%U s user and %S s system CPU")
 fi
 steps_run --tell set-up "${timed[@]}" bash tools/setup-debian.sh --test
-# Formatting first: a file that drifts from .clang-format fails at once
-# (the files a change touches; the whole tree was formatted once).
-steps_run format "${timed[@]}" bash tools/check-format.sh --changed
+# Formatting first: a file that drifts from .clang-format fails at once.
+# Every file (about 14 s of a two-core runner): CI tests a fresh clone of
+# the branch it lands on, where nothing differs from the remote's branch.
+steps_run format "${timed[@]}" bash tools/check-format.sh
 steps_run configure "${timed[@]}" cmake --preset test
 steps_build build "${timed[@]}" cmake --build --preset test
 # The tests' temporary folders (preset libraries, SQLite databases, homes)
