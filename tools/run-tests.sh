@@ -3,7 +3,7 @@
 # every test under AddressSanitizer and UndefinedBehaviorSanitizer. Prints
 # the wall time of each step and, where GNU time is installed, its CPU time
 # (what a runner of two cores pays: the build's wall time there is about
-# its CPU time over two). What the set-up, the configure and the build
+# its CPU time over two), and at the end the time it all took. What the set-up, the configure and the build
 # print goes to build/run-tests.log (the build shows its progress); a step
 # that fails shows its errors (or its last lines) and the log's path. The
 # tests' output is shown as CTest writes it, failing tests named at its
@@ -72,4 +72,5 @@ if [ -n "$(find "$outer_home" -mindepth 1 -print -quit)" ]; then
   find "$outer_home" -mindepth 1 | sed "s|^$outer_home/|  ~/|" | head -n 20 >&2
   status=${status:-1}
 fi
+steps_end
 exit "${status:-0}"
