@@ -167,11 +167,11 @@ TEST(PresetTagger, TheEleventhCategoryTagIsRefusedWithOneMessageAndNothingWritte
     EXPECT_EQ(held, 10u);
 }
 
-// The click: "Dark" on a preset that holds "Bright" (a pair of the
-// "Character" group), its file not writable (a folder in its place, which
-// stops the superuser too). Nothing changes but one message box: the
-// database keeps "Bright" and gains no "Dark", its change counter stays,
-// the grid and the engine's text show what they showed.
+// "Dark" clicked on a preset that holds "Bright" (a pair of the "Character"
+// group), its file not writable (a folder in its place, which stops the
+// superuser too). Nothing changes but one message box: the database keeps
+// "Bright" and gains no "Dark", its change counter stays, the grid and the
+// engine's text show what they showed.
 TEST(PresetTagger, AClickOnAPresetWhoseFileCannotBeWrittenChangesNothing) {
     TaggerRig r("MetaCha", {0, 0, 100, 50});
     const int64_t id = *r.views.list->currentPresetID;
