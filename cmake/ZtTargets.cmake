@@ -308,6 +308,30 @@ function(zt_test_suite folder)
   zt_discover_suites(${name} ENVIRONMENT "ZT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${A_TEST_PROPERTIES})
 endfunction()
 
+# zt_add_test(NAME <name> COMMAND <command> [<argument>...])
+#
+# add_test with a home of the test's own: the command runs through
+# tests/support/test-home.sh, which empties <build>/test-homes/<name> and
+# points HOME and the XDG data, config and cache folders there, so that
+# nothing a test starts (the products' preference files and preset
+# database, Ardour's and Qtractor's scanners, GTK) reads or writes the home
+# of whoever runs CTest. Every test is registered so (the suites of the
+# test programs in zt-add-suites.cmake); tools/run-tests.sh runs CTest
+# with HOME at an empty folder of its own and fails when anything appears
+# there. A <command> that is a target is its file.
+set(ZT_TEST_HOME_SCRIPT ${PROJECT_SOURCE_DIR}/tests/support/test-home.sh)
+set(ZT_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
+function(zt_add_test)
+  cmake_parse_arguments(A "" "NAME" "COMMAND" ${ARGN})
+  list(POP_FRONT A_COMMAND program)
+  if(TARGET ${program})
+    set(program $<TARGET_FILE:${program}>)
+  endif()
+  string(REPLACE "/" "_" folder "${A_NAME}")
+  add_test(NAME ${A_NAME} COMMAND sh ${ZT_TEST_HOME_SCRIPT} ${ZT_TEST_HOMES}/${folder} ${program}
+                                  ${A_COMMAND})
+endfunction()
+
 # zt_discover_suites(<test program> <property> <value>...)
 #
 # Registers the program's GoogleTest suites as CTest tests, with the
@@ -344,6 +368,8 @@ function(zt_discover_suites target)
     "    set(ZT_SUITES_CASE_TIMEOUT ${ZT_TEST_CASE_TIMEOUT})\n"
     "    set(ZT_SUITES_GROUP_CASES ${ZT_TEST_GROUP_CASES})\n"
     "    set(ZT_SUITES_COST_FILE \"${ZT_SUITE_COST_FILE}\")\n"
+    "    set(ZT_SUITES_HOME_SCRIPT \"${ZT_TEST_HOME_SCRIPT}\")\n"
+    "    set(ZT_SUITES_HOMES \"${ZT_TEST_HOMES}\")\n"
     "    set(ZT_SUITES_PROPERTIES${properties})\n"
     "    include(\"${script}\")\n"
     "  endif()\n"
@@ -372,8 +398,8 @@ function(zt_xvfb_suite folder)
     return()
   endif()
   set(script ${PROJECT_SOURCE_DIR}/tests/support/xvfb-fixture.sh)
-  add_test(NAME ${name}.XvfbStart COMMAND sh ${script} start ${file})
-  add_test(NAME ${name}.XvfbStop COMMAND sh ${script} stop ${file})
+  zt_add_test(NAME ${name}.XvfbStart COMMAND sh ${script} start ${file})
+  zt_add_test(NAME ${name}.XvfbStop COMMAND sh ${script} stop ${file})
   set_tests_properties(${name}.XvfbStart PROPERTIES FIXTURES_SETUP ${name}_xvfb)
   set_tests_properties(${name}.XvfbStop PROPERTIES FIXTURES_CLEANUP ${name}_xvfb)
 endfunction()

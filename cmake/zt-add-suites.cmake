@@ -23,7 +23,9 @@
 # Input variables: ZT_SUITES_PROGRAM, ZT_SUITES_WORKING_DIR, ZT_SUITES_FILE
 # (the list to write), ZT_SUITES_DISCOVERY_TIMEOUT, ZT_SUITES_CASE_TIMEOUT
 # (the seconds each case may take; a test's time-out is that times its
-# cases), ZT_SUITES_GROUP_CASES, ZT_SUITES_COST_FILE and ZT_SUITES_PROPERTIES
+# cases), ZT_SUITES_GROUP_CASES, ZT_SUITES_COST_FILE, ZT_SUITES_HOME_SCRIPT
+# and ZT_SUITES_HOMES (each test runs through the script with a home of its
+# own below that folder, as zt_add_test's do) and ZT_SUITES_PROPERTIES
 # (further CTest properties of every test).
 
 function(zt_suites_quote out value)
@@ -70,6 +72,7 @@ function(zt_add_suites)
 
   zt_suites_quote(program "${ZT_SUITES_PROGRAM}")
   zt_suites_quote(workdir "${ZT_SUITES_WORKING_DIR}")
+  zt_suites_quote(home_script "${ZT_SUITES_HOME_SCRIPT}")
   get_filename_component(program_name "${ZT_SUITES_PROGRAM}" NAME)
   set(properties)
   foreach(item IN LISTS ZT_SUITES_PROPERTIES)
@@ -108,9 +111,11 @@ function(zt_add_suites)
     zt_suites_quote(name "${test_name}")
     zt_suites_quote(filter "--gtest_filter=${filter}")
     zt_suites_quote(labels "${labels}")
+    string(REPLACE "/" "_" home "${test_name}")
+    zt_suites_quote(home "${ZT_SUITES_HOMES}/${home}")
     math(EXPR timeout "${ZT_SUITES_CASE_TIMEOUT} * ${cases}")
     string(APPEND script
-      "add_test(${name} ${program} ${filter})\n"
+      "add_test(${name} sh ${home_script} ${home} ${program} ${filter})\n"
       "set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${workdir}"
       " SKIP_RETURN_CODE 77 TIMEOUT ${timeout} COST ${test_cost} LABELS ${labels}${properties})\n")
     # GoogleTest leaves a disabled suite or case out of a run; a test with

@@ -9,13 +9,14 @@
 #   bash tools/check-format.sh --fix       formats every file in place
 #   bash tools/check-format.sh --changed   only the files a change touches
 #
-# --changed (CI's first step, tools/run-tests.sh) checks the C and C++
-# files that differ from where the checkout's history meets the remote's
-# default branch (origin/HEAD, else origin/main): the tree was formatted
-# whole once, and every change lands through CI, so that keeps it so for
-# about a second where the whole tree takes 14 s of a two-core runner's
-# quarter hour. Without that branch or a meeting point (a shallow clone, an
-# archive) it checks every file.
+# CI (tools/run-tests.sh) checks every file: it tests a fresh clone of the
+# branch a change lands on, whose history holds the change, so nothing
+# differs there from the remote's branch. --changed is for an edit loop: it
+# checks the C and C++ files that differ from where the checkout's history
+# meets the remote's default branch (origin/HEAD, else origin/main), about
+# a second where the whole tree takes 14 s of a two-core runner. Without
+# that branch or a meeting point (a shallow clone, an archive) it checks
+# every file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 format=clang-format-14

@@ -19,7 +19,12 @@
   user     tools/install-user.sh in a temporary HOME: the files (against the
            check 'install's installation, in --installed), a second run,
            the user's own files kept, an update of an installation in the
-           layout before, --uninstall and what it leaves
+           layout before, --uninstall and what it leaves; run as root, the
+           installs with XDG_DATA_HOME by the user nobody, over this build
+           that root made (the update by the script's default, its
+           build/release a link to this build); the build's
+           install_manifest.txt (what the removal of a system-wide
+           installation reads) left as it was
   qtractor tools/install-user.sh in a temporary HOME: ~/.vst holds no
            library but the plug-in outside hidden folders; Qtractor, run on
            an X server of the check's own, searches it and the moved VST 2.4
@@ -49,6 +54,7 @@ import ctypes
 import filecmp
 import gzip
 import os
+import pwd
 import re
 import select
 import shutil
@@ -469,12 +475,21 @@ def check_user(args):
     stage = installed_root(args)
     shutil.rmtree(args.work, ignore_errors=True)
     script = os.path.join(args.source, "tools", "install-user.sh")
+    # The check 'install's cmake --install wrote it; no user install may.
+    build_manifest = os.path.join(args.build, "install_manifest.txt")
 
-    def install_user(home, *extra, data=None):
+    def manifest_state():
+        if not os.path.exists(build_manifest):
+            return None
+        with open(build_manifest, "rb") as f:
+            return f.read(), os.stat(build_manifest).st_mtime_ns
+    manifest_before = manifest_state()
+
+    def install_user(home, *extra, data=None, user=(), script=script):
         env = {"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         if data:
             env["XDG_DATA_HOME"] = data
-        return run(["bash", script] + list(extra), env=env)
+        return run(list(user) + ["bash", script] + list(extra), env=env)
 
     # Where each staged file goes for the user.
     def expected_files(data_rel):
@@ -562,25 +577,44 @@ def check_user(args):
     other = os.path.join(args.work, "other")
     os.makedirs(other)
     xdg = os.path.join(other, "xdg-data")
-    code, out = install_user(other, "--build", args.build, data=xdg)
-    check(code == 0 and set(files_below(other)) == expected_files("xdg-data"),
-          "an install with XDG_DATA_HOME: %s\n%s" % (sorted(files_below(other)), out))
-    # An update of an installation in the layout before, whose VST 2.4
-    # libraries lay in the visible ~/.vst/Pulsemire.libs/, where hosts took
-    # them for plug-ins (one of them changed since): none is left there,
-    # nor the folder, and the files are those of a new installation.
-    before = os.path.join(other, ".vst", "Pulsemire.libs")
-    to_layout_before(other, xdg)
-    with open(os.path.join(before, copies(before)[0]), "ab") as f:
-        f.write(b"\0")
-    code, out = install_user(other, "--build", args.build, data=xdg)
-    check(code == 0 and not os.path.lexists(before) and
-          set(files_below(other)) == expected_files("xdg-data"),
-          "an update from the layout before leaves %s:\n%s" % (
-              sorted(set(files_below(other)) ^ expected_files("xdg-data")), out))
-    code, out = install_user(other, "--uninstall", data=xdg)
-    check(code == 0 and not files_below(other), "uninstall with XDG_DATA_HOME leaves %s"
-          % sorted(files_below(other)))
+    # Run as root (CI), these installs are an ordinary user's over a build
+    # that user cannot write; the update by the script's default, a copy of
+    # the script whose build/release is a link to this build.
+    user = ()
+    update = (script, ["--build", args.build])
+    if os.geteuid() == 0:
+        nobody = pwd.getpwnam("nobody")
+        os.chown(other, nobody.pw_uid, nobody.pw_gid)
+        user = ("setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                "--clear-groups")
+        tree_root = os.path.join(args.work, "source")
+        os.makedirs(os.path.join(tree_root, "build"))
+        os.symlink(os.path.abspath(args.build), os.path.join(tree_root, "build", "release"))
+        os.makedirs(os.path.join(tree_root, "tools"))
+        shutil.copy(script, os.path.join(tree_root, "tools"))
+        update = (os.path.join(tree_root, "tools", "install-user.sh"), [])
+    code, out = install_user(other, "--build", args.build, data=xdg, user=user)
+    if check(code == 0 and set(files_below(other)) == expected_files("xdg-data"),
+             "an install with XDG_DATA_HOME: %s\n%s" % (sorted(files_below(other)), out)):
+        # Over it, an update of an installation in the layout before, whose
+        # VST 2.4 libraries lay in the visible ~/.vst/Pulsemire.libs/, where
+        # hosts took them for plug-ins (one of them changed since): none is
+        # left there, nor the folder, and the files are those of a new
+        # installation.
+        before = os.path.join(other, ".vst", "Pulsemire.libs")
+        to_layout_before(other, xdg)
+        with open(os.path.join(before, copies(before)[0]), "ab") as f:
+            f.write(b"\0")
+        code, out = install_user(other, *update[1], data=xdg, user=user, script=update[0])
+        check(code == 0 and not os.path.lexists(before) and
+              set(files_below(other)) == expected_files("xdg-data"),
+              "an update from the layout before leaves %s:\n%s" % (
+                  sorted(set(files_below(other)) ^ expected_files("xdg-data")), out))
+        check(not user or "installing what build/release holds (built by root" in out,
+              "the update over root's build/release does not say so:\n" + out)
+        code, out = install_user(other, "--uninstall", data=xdg, user=user)
+        check(code == 0 and not files_below(other), "uninstall with XDG_DATA_HOME leaves %s"
+              % sorted(files_below(other)))
     linked = os.path.join(args.work, "linked")
     os.makedirs(os.path.join(linked, ".vst3"))
     target = os.path.join(args.work, "somebuild")
@@ -593,6 +627,9 @@ def check_user(args):
     code, out = install_user(linked, "--bogus")
     check(code == 2 and "unknown option --bogus" in out,
           "an unknown option: exit %d\n%s" % (code, out))
+    check(manifest_state() == manifest_before,
+          "a user install changed %s, the list the removal of a system-wide installation "
+          "reads" % build_manifest)
 
 
 def to_layout_before(home, data):

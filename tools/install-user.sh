@@ -5,6 +5,10 @@
 #   bash tools/install-user.sh --build DIR   install what the finished build DIR holds
 #   bash tools/install-user.sh --uninstall   remove what an earlier run installed
 #
+# A build/release of another account (root's, from tools/run-main.sh) is
+# installed as it is: this user cannot build there. Nothing is written into
+# the build folder.
+#
 # Where things go, from what `cmake --install` puts below a prefix:
 #   lib/vst3/Pulsemire.vst3        -> ~/.vst3/Pulsemire.vst3 (with the editor's
 #                                     data in Contents/Resources)
@@ -168,15 +172,40 @@ fi
 # What to install: the build's installation into a private staging prefix.
 command -v cmake >/dev/null || die "cmake is missing: run 'sudo bash tools/setup-debian.sh' first"
 if [ -z "$build" ]; then
-  say "building the release in build/release"
-  (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release) ||
-    die "the release build failed"
   build=$root/build/release
+  if [ -e "$build" ] && [ ! -w "$build" ]; then
+    # Another account's build (root's, from tools/run-main.sh): this user
+    # cannot build there, so what it holds is installed.
+    say "installing what build/release holds (built by $(stat -L -c %U -- "$build"), not yours to rebuild)"
+  else
+    say "building the release in build/release"
+    (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release) ||
+      die "the release build failed"
+  fi
 fi
 [ -f "$build/cmake_install.cmake" ] || die "$build is not a configured build folder"
-stage=$(mktemp -d "${TMPDIR:-/tmp}/pulsemire-install.XXXXXX")
-trap 'rm -rf -- "$stage"' EXIT
-cmake --install "$build" --prefix "$stage" >/dev/null || die "cmake --install $build failed"
+work=$(mktemp -d "${TMPDIR:-/tmp}/pulsemire-install.XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+stage=$work/stage
+# cmake --install writes the list of what it installed into the build
+# folder (install_manifest.txt): a folder this user may not write (root's
+# build), and the list the removal of a system-wide installation reads
+# (README.md), which a run here would replace with the staging folder's
+# paths. So the build's install script runs from a copy that writes that
+# list into the private folder instead: nothing is written into the build.
+manifest_write='^([[:space:]]*)file\(WRITE ".*/\$\{CMAKE_INSTALL_MANIFEST\}"$'
+redirected=0
+while IFS= read -r line; do
+  if [[ $line =~ $manifest_write ]]; then
+    line="${BASH_REMATCH[1]}file(WRITE \"$work/\${CMAKE_INSTALL_MANIFEST}\""
+    redirected=$((redirected + 1))
+  fi
+  printf '%s\n' "$line"
+done <"$build/cmake_install.cmake" >"$work/install.cmake"
+[ "$redirected" = 1 ] ||
+  die "$build/cmake_install.cmake writes its list of installed files in a way this script does not know: nothing installed"
+cmake -DCMAKE_INSTALL_PREFIX="$stage" -P "$work/install.cmake" >/dev/null ||
+  die "the installation of $build failed"
 programs=(pulsemire-render pulsemire-presets pulsemire-editor-shot)
 for need in lib/vst3/Pulsemire.vst3 lib/vst/Pulsemire.so lib/vst/.Pulsemire.libs \
   lib/vst/Pulsemire.resources share "${programs[@]/#/bin/}"; do

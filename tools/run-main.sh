@@ -8,14 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/run-steps.sh
-start=$SECONDS
 steps_begin run-main build/run-main.log
 echo "run-main: the set-up's and the build's output go to $steps_log"
 steps_run --tell set-up bash tools/setup-debian.sh
 steps_run configure cmake --preset release
 steps_build build cmake --build --preset release
 bash tools/main-job.sh build/release
-echo "run-main: done in $(steps_took $((SECONDS - start)))"
+steps_end
 echo "  the demo phrase:    build/release/demo/demo.wav"
 echo "  the editor picture: build/release/demo/editor.png"
 echo "next: install the plug-ins and programs for yourself (no root needed):"

@@ -12,12 +12,14 @@
 #   steps_run [--tell] STEP CMD   runs CMD; --tell: its last line is shown
 #   steps_build STEP CMD          runs a ninja build (cmake --build)
 #   steps_took SECONDS            "12 s", "4 min 2 s"
+#   steps_end                     "<script>: done in <the time since steps_begin>"
 #
 # A failing step ends the script with the step's status. STEPS_TIME_FILE,
 # when set, is a file whose text (GNU time's report, written with -o) is
 # shown after the step's line and then emptied.
 
 steps_begin() {
+  steps_start=$SECONDS
   steps_name=$1
   steps_log=$2
   mkdir -p "$(dirname "$steps_log")"
@@ -31,6 +33,10 @@ steps_took() {
   else
     echo "$((s / 60)) min $((s % 60)) s"
   fi
+}
+
+steps_end() {
+  echo "$steps_name: done in $(steps_took $((SECONDS - steps_start)))"
 }
 
 # Appends a step's header to the log; prints the number of the header's

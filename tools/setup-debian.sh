@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages the project needs and that are
 # not installed yet. Safe to run again; does nothing when all are present.
-# Prints how long it took.
+# Waits while another apt or dpkg holds apt's locks. Prints how long it took.
 #
 #   sudo bash tools/setup-debian.sh          what building and running need
 #   sudo bash tools/setup-debian.sh --test   that, and what the tests and the
@@ -120,6 +120,35 @@ echo "setup: installing ${missing[*]}"
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# apt-get, waiting for the locks another apt or dpkg holds while it runs (a
+# second set-up, unattended-upgrades, a desktop's updater) rather than
+# failing at once. apt's own DPkg::Lock::Timeout waits only for dpkg's
+# lock: apt 2.6's "update" still fails at once on the package lists' lock.
+# So a run that failed on a lock (and did nothing) is tried again every 2 s,
+# for up to 20 minutes, after a line that says what it waits for; any
+# other failure shows apt's errors and ends the set-up.
+lock_wait=1200
+apt_get() {
+  local errors waited=0 held
+  errors=$(mktemp)
+  while ! $SUDO apt-get "$@" 2>"$errors"; do
+    if ! grep -q '^E: Could not get lock' "$errors" || [ "$waited" -ge "$lock_wait" ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
+    fi
+    if [ "$waited" = 0 ]; then
+      # "E: Could not get lock <file>. It is held by process <pid> (<name>)"
+      held=$(sed -n -e 's/^E: Could not get lock \([^ ]*\)\. It is held by \(.*\)$/\1, held by \2/p' \
+        -e 't' -e 's/^E: Could not get lock \([^ ]*[^ .]\).*/\1/p' "$errors" | head -n 1)
+      echo "setup: waiting for apt's lock: $held (up to $((lock_wait / 60)) minutes)"
+    fi
+    sleep 2
+    waited=$((waited + 2))
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+}
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"
 echo "setup: installed ${#missing[@]} packages in $(took)"

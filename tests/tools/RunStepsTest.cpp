@@ -32,15 +32,15 @@ RunStepsRun runStepsScript(const fs::path& dir, const std::string& body) {
     return {r.status, r.output, ZT_Test::readFile(dir / "run.log")};
 }
 
-// The lines of `text`, each step's time as "N" (a second may turn on a
-// loaded machine).
+// The lines of `text`, each step's time and the total as "N" (a second may
+// turn on a loaded machine).
 std::vector<std::string> runStepsLines(const std::string& text) {
-    static const std::regex seconds(" took [0-9]+ s");
+    static const std::regex seconds("( took| done in) [0-9]+ s");
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
-        lines.push_back(std::regex_replace(text.substr(start, end - start), seconds, " took N s"));
+        lines.push_back(std::regex_replace(text.substr(start, end - start), seconds, "$1 N s"));
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -73,18 +73,20 @@ fake_ninja() {
 }  // namespace
 
 // Piped (as in CI): a line at each quarter and the step's line; the 520
-// lines of ninja's output in the log.
+// lines of ninja's output in the log; at the end the time it all took.
 TEST(RunSteps, ABuildShowsItsProgressInAFewLinesAndLogsItsMessages) {
     ZT_Test::TempDir dir;
-    const RunStepsRun r = runStepsScript(
-        dir.path(), std::string(kRunStepsBuild) + "steps_build build fake_ninja\necho after\n");
+    const RunStepsRun r =
+        runStepsScript(dir.path(), std::string(kRunStepsBuild) +
+                                       "steps_build build fake_ninja\necho after\nsteps_end\n");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<std::string> lines = runStepsLines(r.out);
-    ASSERT_EQ(lines.size(), 7u) << r.out;
+    ASSERT_EQ(lines.size(), 8u) << r.out;
     EXPECT_EQ(lines[0], "run-main: build: 1 of 400");
     EXPECT_EQ(lines[4], "run-main: build: 400 of 400");
     EXPECT_EQ(lines[5], "run-main: build took N s (400 steps)");
     EXPECT_EQ(lines[6], "after");
+    EXPECT_EQ(lines[7], "run-main: done in N s");
     EXPECT_EQ(r.out.find("warning"), std::string::npos);
     EXPECT_EQ(runStepsCount(r.log, ": warning: "), 40u);
     EXPECT_EQ(runStepsCount(r.log, "Building CXX object"), 400u);

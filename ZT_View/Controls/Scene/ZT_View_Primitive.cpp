@@ -567,12 +567,18 @@ void ZT_View_Primitive::renderSphere(ZT_Context* context, ZT_Vec3 centre, double
     const double scale = context->getScaleFactor() > 0 ? context->getScaleFactor() : 1.0;
     const double ox = std::trunc(context->getOrigin().x), oy = std::trunc(context->getOrigin().y);
     const int w = context->getPixelWidth(), h = context->getPixelHeight();
-    const double x0 = (centre.x - sphereRadius) * scale + ox;
-    const double x1 = (centre.x + sphereRadius) * scale + ox;
-    const double y0 = (centre.y - sphereRadius) * scale + oy;
-    const double y1 = (centre.y + sphereRadius) * scale + oy;
+    double x0 = (centre.x - sphereRadius) * scale + ox;
+    double x1 = (centre.x + sphereRadius) * scale + ox;
+    double y0 = (centre.y - sphereRadius) * scale + oy;
+    double y1 = (centre.y + sphereRadius) * scale + oy;
     // Far outside the buffer (or beyond int) there is nothing to draw.
     if (x1 < 0 || y1 < 0 || x0 > w || y0 > h) return;
+    // A sphere larger than the buffer reaches beyond int: its bounds are
+    // the buffer's before they become pixel indices.
+    x0 = std::max(x0, 0.0);
+    x1 = std::min(x1, double(w));
+    y0 = std::max(y0, 0.0);
+    y1 = std::min(y1, double(h));
     const int i0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
     const int i1 = std::min(w - 1, static_cast<int>(std::ceil(x1)) + 1);
     const int j0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);

@@ -819,3 +819,20 @@ TEST(LitScene, TheSphereRendererDrawsNothingWithoutGround) {
     p->renderSphere(&window, {10, 10, 5}, 5);
     EXPECT_NE(log.text().find("but not offscreen..."), std::string::npos);
 }
+
+// A sphere whose bounds lie far beyond int's range covers the whole buffer
+// with its ambient colour.
+TEST(LitScene, TheSphereRendererCoversTheBufferWithAHugeSphere) {
+    Scene s;
+    ZT_View_Primitive* p = s.addPrimitive(
+        {{0, 0, 20, 20}, 0, 2, 0.5f, 0, 10, 0.5f, 0.5f, 0xFFFFFFFF, 0xFFFFFFFF, 0xC86432FF});
+    p->ambient = 0.5f;
+    SceneContext c(20, 10);
+    c.addPaintClient2(p);
+    p->renderSphere(&c, {10, 5, 5}, 1e10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(std::vector<uint8_t>(c.at(x, y), c.at(x, y) + 4),
+                      (std::vector<uint8_t>{100, 50, 25, 255}))
+                << x << " " << y;
+}
