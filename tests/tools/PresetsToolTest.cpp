@@ -84,6 +84,23 @@ TEST(PresetDatabaseTool, ScansListsAndExitsWithItsCodes) {
         EXPECT_NE(run.output.find(bass + "/" + name + ".vpt\n"), std::string::npos) << name;
     }
     EXPECT_EQ(run.output.find("/Keys/"), std::string::npos);
+    // A folder with slashes or "." steps at its end is the same folder (a
+    // name ending in '/' once listed the whole library); one that is not
+    // there is refused in one line, with or without the slash.
+    const std::string listed = run.output;
+    for (const char* same :
+         {"/Local/Factory/Bass/", "/Local/Factory/Bass//", "/Local/Factory/Bass/."}) {
+        run = presetsToolRun(home, {"list", same});
+        EXPECT_EQ(run.status, 0) << same << run.output;
+        EXPECT_EQ(run.output, listed) << same;
+    }
+    for (const char* missing : {"/Local/Factory/Nope", "/Local/Factory/Nope/", "/Nope/"}) {
+        run = presetsToolRun(home, {"list", missing});
+        EXPECT_EQ(run.status, 1) << missing << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_NE(run.output.find("no folder"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(missing), std::string::npos) << run.output;
+    }
 
     // Searches as the browser makes them: a word, a '#' tag, a category;
     // hostile texts print nothing but staged presets (or are refused when

@@ -194,6 +194,19 @@ Failure readSearchText(const std::string& text, const ZT_Tags::Description& tags
     return {};
 }
 
+// A folder of the command line as the database names its folders: "/" and
+// the steps below it, without "." steps or slashes at the end; ".." steps
+// taken back where the text allows it.
+std::string databaseFolderNamed(const std::string& folder) {
+    std::string named;
+    for (const fs::path& step : fs::path(folder).lexically_normal()) {
+        const std::string text = step.string();
+        if (text.empty() || text == "/" || text == ".") continue;
+        named += "/" + text;
+    }
+    return named.empty() ? "/" : named;
+}
+
 // A preset record's file.
 std::string filePath(const ZT_Presets::PresetRecord& r) {
     return r.fileSystemFolder + "/" + r.name + r.extension;
@@ -214,17 +227,18 @@ Failure scan(std::ostream& out) {
 Failure list(const std::string& folder, std::ostream& out) {
     ProductDatabase product(false);
     if (const Failure f = product.failure(); f.code != 0) return f;
-    // The folder must be one of the database's: a root's folder on disk,
+    // The folder as the database names it ("/User/Factory/Bass/" is
+    // /User/Factory/Bass: the query reads a name ending in '/' as the whole
+    // library). It must be one of the database's: a root's folder on disk,
     // or one below it.
-    const fs::path asked = fs::path(folder).lexically_normal();
-    bool known = asked == "/";
+    const std::string named = databaseFolderNamed(folder);
+    bool known = named == "/";
     std::string roots;
     for (const ZT_Presets::PresetRoot& root : product.database->roots()) {
         roots += (roots.empty() ? "" : ", ") + root.name;
-        const fs::path relative = asked.lexically_relative(root.name);
+        if (named != root.name && named.rfind(root.name + "/", 0) != 0) continue;
         boost::system::error_code ec;
-        if (!relative.empty() && *relative.begin() != ".." &&
-            fs::is_directory(fs::path(root.fileSystemPath) / relative, ec))
+        if (fs::is_directory(root.fileSystemPath + named.substr(root.name.size()), ec))
             known = true;
     }
     if (!known)
@@ -232,7 +246,7 @@ Failure list(const std::string& folder, std::ostream& out) {
                        (roots.empty() ? std::string("nothing: no preset folder exists") : roots) +
                        ")"};
     const auto records = product.database->queryPresets(
-        ZT_Presets::sqlPresets("", true, folder),
+        ZT_Presets::sqlPresets("", true, named),
         [](const std::string& a, const std::string& b) { return a.compare(b); });
     std::vector<std::string> paths;
     for (const auto& r : records) paths.push_back(filePath(*r));
