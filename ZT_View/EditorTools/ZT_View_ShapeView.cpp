@@ -9,6 +9,7 @@
 #include "ZT_View/Shapes/ZT_Shape.h"
 #include "ZT_View/Shapes/ZT_ShapeCirc.h"
 #include "ZT_View/Shapes/ZT_ShapeHexaRect.h"
+#include "ZT_View/ZT_OffscreenArea.h"
 #include "ZT_View/Shapes/ZT_ShapeRotateTri.h"
 #include "ZT_View/Shapes/ZT_ShapeStar.h"
 #include "ZT_View/Shapes/ZT_ShapeTickRing.h"
@@ -379,12 +380,12 @@ void ZT_View_ShapeView::draw(ZT_Context* context) {
         drawInto(context);
         return;
     }
-    m_offscreen->setScaleFactor(1.0f);
-    m_offscreen->setOrigin(-m_bounds.x, -m_bounds.y);
+    // At the window's scale, drawn into with the view's coordinates.
+    m_offscreen =
+        ZT_OffscreenArea::fit(m_viewMan, m_offscreen, m_bounds, context->getScaleFactor());
     m_offscreen->clear();
     drawInto(m_offscreen);
-    ZT_Rect destination = m_bounds;
-    m_offscreen->drawInto(context, &destination, 0);
+    ZT_OffscreenArea::drawInto(m_offscreen, m_bounds, context, 0);
 }
 
 void ZT_View_ShapeView::drawInto(ZT_Context* context) {

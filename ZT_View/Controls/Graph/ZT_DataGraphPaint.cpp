@@ -11,6 +11,7 @@
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/Graphics/ZT_PathGeometry.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
+#include "ZT_View/ZT_OffscreenArea.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <algorithm>
@@ -89,8 +90,7 @@ void ZT_View_DataGraph::draw(ZT_Context* context) {
             drawBands(context);
         }
     } else if (m_surface != nullptr) {
-        ZT_Rect r = b;
-        m_surface->drawInto(context, &r, context->getBlendMode());
+        ZT_OffscreenArea::drawInto(m_surface, b, context, context->getBlendMode());
     }
     if (isInEditMode() && m_hexagonClip > 0.0f) {
         std::vector<vec2> outline;
@@ -133,9 +133,11 @@ void ZT_View_DataGraph::renderOffscreen(bool compute) {
         auto* pixels = reinterpret_cast<uint32_t*>(bytes);
         const int32_t w = m_surface->getPixelWidth(), h = m_surface->getPixelHeight();
         const int32_t stride = m_surface->getPixelStride();
+        // The points are in the control's units, the pixels at the GUI scale.
+        const float scale = m_surface->getScaleFactor();
         const Curve& c = m_curves[0];
         for (int32_t i = 0; i < c.count; ++i) {
-            const vec2 p = m_points[c.first + i];
+            const vec2 p = {m_points[c.first + i].x * scale, m_points[c.first + i].y * scale};
             if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < float(w) && p.y < float(h))) continue;
             pixels[static_cast<int64_t>(static_cast<int32_t>(p.y)) * stride +
                    static_cast<int32_t>(p.x)] = 0xff64ff64u;

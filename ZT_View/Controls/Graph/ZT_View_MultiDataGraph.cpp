@@ -15,6 +15,7 @@
 #include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ZT_MenuItem.h"
+#include "ZT_View/ZT_OffscreenArea.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
@@ -452,11 +453,13 @@ void ZT_View_MultiDataGraph::drawBackground(ZT_Context* c) {
             ZT_Rect r = {0, 0, graphic->getWidth(), graphic->getHeight()};
             graphic->paintSimple(m_backgroundGraphic, &r, 1.0f);
             if (radius > 0.0f) m_backgroundGraphic->gaussianBlur(radius);
-            m_backgroundGraphic->drawInto(m_background, &area, 1);
+            // Stretched over the whole background, in its pixels.
+            ZT_Rect pixels = {0, 0, static_cast<float>(m_background->getPixelWidth()),
+                              static_cast<float>(m_background->getPixelHeight())};
+            m_backgroundGraphic->drawInto(m_background, &pixels, 1);
         }
     }
-    ZT_Rect bounds = m_bounds;
-    m_background->drawInto(c, &bounds, 0);
+    ZT_OffscreenArea::drawInto(m_background, m_bounds, c, 0);
 }
 
 void ZT_View_MultiDataGraph::draw(ZT_Context* c) {
@@ -485,10 +488,7 @@ void ZT_View_MultiDataGraph::draw(ZT_Context* c) {
         target->strokeRect(&r, 1.0f);
     }
     drawExtras(c);
-    if (m_surface != nullptr) {
-        ZT_Rect bounds = m_bounds;
-        m_surface->drawInto(c, &bounds, 0);
-    }
+    if (m_surface != nullptr) ZT_OffscreenArea::drawInto(m_surface, m_bounds, c, 0);
 }
 
 void ZT_View_MultiDataGraph::boundsChanged() {

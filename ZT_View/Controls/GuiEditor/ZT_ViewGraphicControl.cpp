@@ -18,6 +18,7 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/ZT_MenuItem.h"
+#include "ZT_View/ZT_OffscreenArea.h"
 #include "ZentrixFrame/ZT_Log.h"
 
 #include <algorithm>
@@ -253,11 +254,13 @@ void ZT_ViewGraphicControl::drawElementProperties(ZT_Context* context) {
 void ZT_ViewGraphicControl::draw(ZT_Context* context) {
     if (context == nullptr || m_viewMan == nullptr) return;
     const auto start = std::chrono::steady_clock::now();
-    const int32_t width = static_cast<int32_t>(m_bounds.w),
-                  height = static_cast<int32_t>(m_bounds.h);
-    if (!m_offscreen) m_offscreen.reset(m_viewMan->createGraphicsContext(width, height));
+    // The picture at the window's scale, its origin at the control's corner.
+    ZT_Rect area = {0, 0, m_bounds.w, m_bounds.h};
+    if (ZT_Context* fitted =
+            ZT_OffscreenArea::fit(m_viewMan, m_offscreen.get(), area, context->getScaleFactor());
+        fitted != m_offscreen.get())
+        m_offscreen.reset(fitted);
     if (m_offscreen) {
-        ZT_Rect area = {0, 0, m_bounds.w, m_bounds.h};
         m_offscreen->setBlendMode(1);
         m_offscreen->clear();
         if (ZT_Colour* background = m_colours[0]) {
@@ -268,8 +271,7 @@ void ZT_ViewGraphicControl::draw(ZT_Context* context) {
             picture->paintSimple(m_offscreen.get(), &area, 1.0f);
         if (m_stack != nullptr)
             m_stack->renderStack(m_offscreen.get(), &m_bounds, m_frameValue * 0.01f);
-        ZT_Rect target = m_bounds;
-        m_offscreen->drawInto(context, &target, context->getBlendMode());
+        ZT_OffscreenArea::drawInto(m_offscreen.get(), m_bounds, context, context->getBlendMode());
     }
     drawControlProperties(context);
     drawElementProperties(context);

@@ -71,12 +71,13 @@ struct ControlsEditor {
         press(p, modifiers);
         release(p, modifiers);
     }
-    // A cleared context as large as the control's bounds' far corner with
-    // the control alone drawn into it.
-    std::unique_ptr<ZT_Context> drawAlone(ZT_ViewControl& control) {
+    // A cleared context as large as the control's bounds' far corner (at
+    // `scale`, the context's scale) with the control alone drawn into it.
+    std::unique_ptr<ZT_Context> drawAlone(ZT_ViewControl& control, float scale = 1.0f) {
         const ZT_Rect b = control.getBounds();
         std::unique_ptr<ZT_Context> c(
-            vm->createGraphicsContext(int32_t(b.x + b.w), int32_t(b.y + b.h)));
+            vm->createGraphicsContext(int32_t((b.x + b.w) * scale), int32_t((b.y + b.h) * scale)));
+        c->setScaleFactor(scale);
         c->clear();
         control.draw(c.get());
         return c;

@@ -415,3 +415,109 @@ TEST(ProductScope, TheScopeShowsTheTraceTheEngineCaptured) {
     }
     EXPECT_GT(highest - lowest, 4) << "the capture holds the note, not silence";
 }
+
+namespace {
+
+// The editor painted whole into its window and read back at scale 1: at a
+// larger whole scale each block of scale x scale pixels is averaged into
+// one. Red, green, blue and alpha bytes, rows of the root's width.
+struct ProductPicture {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* at(int32_t x, int32_t y) const {
+        return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + size_t(x)) * 4];
+    }
+};
+
+ProductPicture productPictureAtScale1(ProductPatchEditor& e) {
+    const ZT_Rect root = e.vm->getRootControl()->getBounds();
+    e.vm->paint(&root);
+    ZT_Context* window = e.vm->getGraphicsContext();
+    const int32_t n = static_cast<int32_t>(e.vm->getGuiScale());
+    const uint8_t* pixels = window->getPixels();
+    const size_t stride = static_cast<size_t>(window->getPixelStride());
+    ProductPicture p;
+    p.width = std::min(static_cast<int32_t>(root.w), window->getPixelWidth() / n);
+    p.height = std::min(static_cast<int32_t>(root.h), window->getPixelHeight() / n);
+    p.rgba.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4);
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x)
+            for (int32_t k = 0; k < 4; ++k) {
+                int32_t sum = 0;
+                for (int32_t dy = 0; dy < n; ++dy)
+                    for (int32_t dx = 0; dx < n; ++dx)
+                        sum += pixels[((static_cast<size_t>(y * n + dy)) * stride +
+                                       static_cast<size_t>(x * n + dx)) *
+                                          4 +
+                                      static_cast<size_t>(k)];
+                p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(p.width) + size_t(x)) * 4 +
+                       size_t(k)] = static_cast<uint8_t>(sum / (n * n));
+            }
+    return p;
+}
+
+// The share of the pixels of `r` (points) in which a channel of the two
+// pictures differs by more than antialiasing and hinting move it.
+double productPicturesDiffer(const ProductPicture& a, const ProductPicture& b, const ZT_Rect& r) {
+    const int32_t x0 = std::max(0, static_cast<int32_t>(r.x));
+    const int32_t y0 = std::max(0, static_cast<int32_t>(r.y));
+    const int32_t x1 = std::min({a.width, b.width, static_cast<int32_t>(r.x + r.w)});
+    const int32_t y1 = std::min({a.height, b.height, static_cast<int32_t>(r.y + r.h)});
+    int32_t differing = 0, all = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            ++all;
+            for (int32_t k = 0; k < 4; ++k)
+                if (std::abs(int(a.at(x, y)[k]) - int(b.at(x, y)[k])) > 48) {
+                    ++differing;
+                    break;
+                }
+        }
+    return all > 0 ? static_cast<double>(differing) / all : 1.0;
+}
+
+// Ticks until the images are in and the scope has drawn what it holds.
+bool productEditorSettles(ProductPatchEditor& e, ZT_View_DataGraph& scope) {
+    const int32_t rendersBefore = scope.renders();
+    int32_t ticks = 0;
+    return ZT_Test::waitUntil(
+        [&] {
+            e.vm->timerUpdate();
+            return ++ticks > 5 && !e.vm->isImageLoaderRunning() && scope.renders() > rendersBefore;
+        },
+        60.0);
+}
+
+}  // namespace
+
+// The scope at scale 2, its picture halved, is the picture at scale 1: the
+// trace lies in the scope's rectangle and not at its scale-1 place (the
+// rectangle's coordinates halved, over the filter pane). The graph mode
+// "fast" draws each render anew, so both show the same capture alone.
+TEST(ProductScope, TheTraceStaysInTheScopeAtEveryScale) {
+    ProductPatchEditor e;
+    auto* scope = e.find<ZT_View_DataGraph>("Scope Trace");
+    ASSERT_NE(scope, nullptr);
+    struct FastGraphs {
+        const int32_t mode = ZT_View_DataGraph::graphMode();
+        FastGraphs() { ZT_View_DataGraph::setGraphMode(ZT_View_DataGraph::kFast); }
+        ~FastGraphs() { ZT_View_DataGraph::setGraphMode(mode); }
+    } fast;
+    e.driver.note(0, 57, 110);
+    ZT_parameter* plot = e.door->findParameter("Scope1", "Plot");
+    ASSERT_NE(plot, nullptr);
+    e.door->getParameterValue(plot->ParamID);
+    for (int32_t blocks = 0; blocks < 20000 && e.value("Scope1", "upd") < 0.5f; ++blocks)
+        e.driver.render(64);
+    ASSERT_GE(e.value("Scope1", "upd"), 0.5f);
+    ASSERT_TRUE(productEditorSettles(e, *scope));
+    const ProductPicture one = productPictureAtScale1(e);
+    e.vm->setGuiScale(2.0f);
+    ASSERT_TRUE(productEditorSettles(e, *scope));
+    const ProductPicture two = productPictureAtScale1(e);
+
+    const ZT_Rect b = scope->getBounds();
+    const ZT_Rect scale1Place = {b.x / 2, b.y / 2, b.w / 2, b.h / 2};
+    EXPECT_LT(productPicturesDiffer(one, two, b), 0.02);
+    EXPECT_LT(productPicturesDiffer(one, two, scale1Place), 0.02);
+}

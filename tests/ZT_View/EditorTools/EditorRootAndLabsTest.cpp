@@ -419,6 +419,25 @@ TEST(ShapeLab, LaysOutPreviewsAndAStripAndDragsAParameterCell) {
     EXPECT_EQ(m.x, 158.0f + 34.0f);
 }
 
+// The lab's picture at scale 2 covers its bounds at that scale (doubled),
+// not the place its bounds give at scale 1.
+TEST(ShapeLab, ThePictureLiesInTheLabAtScaleTwo) {
+    ToolsEditor e;
+    auto* lab =
+        dynamic_cast<ZT_View_ShapeView*>(e.add("ShapeEditView", {50, 20, 300, 100}, "Lab", false));
+    ASSERT_NE(lab, nullptr);
+    lab->setColour(e.vm->getColour("red"), 0);
+    std::unique_ptr<ZT_Context> c(e.vm->createGraphicsContext(2 * 350, 2 * 120));
+    c->setScaleFactor(2.0f);
+    c->clear();
+    lab->draw(c.get());
+    const auto red = [&](int32_t x, int32_t y) {
+        return c->getPixels()[4 * (static_cast<size_t>(y) * c->getPixelStride() + x)];
+    };
+    EXPECT_EQ(red(2 * 52, 2 * 22), 0xFF) << "a corner of the lab at scale 2";
+    EXPECT_EQ(red(60, 30), 0) << "inside its scale-1 place, outside its scale-2 one";
+}
+
 TEST(ShapeLab, ANewLolliRectOffersFourColourMenusAndFeedsTheColourViews) {
     std::vector<ZT_ViewControl*> views;
     ToolsEditor e;

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -209,6 +210,26 @@ TEST(MultiDataGraph, StylesColoursAndTheSerial) {
     r.load(idle);
     r.graph->renderOffscreen();
     EXPECT_TRUE(r.surfaceEmpty());
+}
+
+// At scale 2 the curves land where the control is at that scale (its
+// bounds doubled), not where its bounds lie at scale 1.
+TEST(MultiDataGraph, TheCurvesLieInTheControlAtEveryScale) {
+    MultiGraphRig r({100, 60, 104, 100});
+    ZT_ViewMan* vm = r.e.vm;
+    r.graph->setColour(vm->getColour("red"), 3);
+    r.bind();
+    vm->setPreference("MultiDataGraph", "Graph Mode", "fast", 1, 1, 1);
+    const float axes[6] = {0, 1, 0, 1, 0, 0};
+    r.load(
+        MultiGraphBlock(512, {{{0.2f, 0.2f, 0.8f, 0.2f, 0.8f, 0.8f, 0.2f, 0.8f}, 3, 2}}, axes, 5));
+    vm->setGuiScale(2.0f);
+    const std::unique_ptr<ZT_Context> c = r.e.drawAlone(*r.graph, 2.0f);
+    const auto red = [&](int32_t x, int32_t y) {
+        return c->getPixels()[4 * (static_cast<size_t>(y) * c->getPixelStride() + x)];
+    };
+    EXPECT_EQ(red(2 * 152, 2 * 110), 0xFF) << "the square's middle at scale 2";
+    EXPECT_EQ(red(152, 110), 0) << "nothing where the bounds lie at scale 1";
 }
 
 TEST(MultiDataGraph, TimerScheduleMenuAndBlurRule) {

@@ -8,6 +8,7 @@
 
 #include "ZT_View/Controls/GuiEditor/ZT_ViewGraphicControl.h"
 #include "ZT_View/EditorTools/ZT_View_NodeView.h"
+#include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Stack/ZT_View_StackGraphic.h"
 #include "ZT_View/Stack/ZT_View_StackImage.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,19 @@ TEST(GraphicControl, TheMenuMakesStacksFoldersAndFilterLayers) {
     const size_t before = s.layers().size();
     s.menu(second->getName());
     EXPECT_EQ(s.layers().size(), before) << "nor through a stack that shows it";
+}
+
+// Its picture at scale 2 covers its bounds at that scale (doubled), not
+// the place its bounds give at scale 1.
+TEST(GraphicControl, ThePictureLiesInTheControlAtScaleTwo) {
+    StackEditor s;
+    s.control->setColour(s.e.vm->getColour("red"), 0);
+    const std::unique_ptr<ZT_Context> c = s.e.drawAlone(*s.control, 2.0f);
+    const auto red = [&](int32_t x, int32_t y) {
+        return c->getPixels()[4 * (static_cast<size_t>(y) * c->getPixelStride() + x)];
+    };
+    EXPECT_EQ(red(2 * 345, 2 * 160), 0xFF) << "the middle of the control at scale 2";
+    EXPECT_EQ(red(300, 160), 0) << "inside its scale-1 place, left of its scale-2 one";
 }
 
 TEST(GraphicControl, DragsOnTheBarsAndTheSelectionMoveAndResizeTheSelectedLayers) {
