@@ -22,7 +22,7 @@ namespace ZT_Platform {
 namespace {
 // Enough for every answer we read (a bus's list of names is a few KiB).
 constexpr size_t kMaxCapture = 1 << 20;
-std::mutex g_mutex;
+std::mutex g_childrenMutex;
 std::vector<pid_t> g_children;
 RunLoop::TimerId g_reaper = 0;
 
@@ -40,7 +40,7 @@ int reapLocked() {
 }
 
 void reaperTick() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_childrenMutex);
     if (reapLocked() == 0 && g_reaper != 0) {
         // Removing our own timer from its callback does not wait.
         RunLoop::main().removeTimer(g_reaper);
@@ -173,7 +173,7 @@ std::string findProgram(const std::string& program) {
 }
 
 int reapSpawnedChildren() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_childrenMutex);
     return reapLocked();
 }
 
@@ -183,7 +183,7 @@ bool spawnDetached(const std::vector<std::string>& argv) {
     const pid_t pid = setup.start();
     if (pid < 0) return false;
 
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_childrenMutex);
     g_children.push_back(pid);
     reapLocked();
     if (!g_children.empty() && g_reaper == 0)

@@ -143,7 +143,7 @@ std::string candidateName(const fs::path& name, int n) {
     return stem + tail;
 }
 
-void writeAll(int fd, const std::string& text, const fs::path& file) {
+void writeAllOrThrow(int fd, const std::string& text, const fs::path& file) {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -194,7 +194,7 @@ void trash(const fs::path& given) {
             throw failure("cannot create " + infoFile.string(), errno);
         }
         try {
-            writeAll(fd, content, infoFile);
+            writeAllOrThrow(fd, content, infoFile);
             if (::close(fd) != 0) throw failure("cannot write " + infoFile.string(), errno);
         } catch (...) {
             ::unlink(infoFile.c_str());

@@ -300,7 +300,7 @@ int formatDouble(char* out, double value, int decimals) {
 // ---------------------------------------------------------------------------
 // Scanning
 
-static bool isBlank(char c) {
+static bool isScanBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
@@ -331,8 +331,8 @@ int sscanArgs(const char* text, const char* format, ZT_FormatArgs& record, size_
     if (!text || !format) return 0;
     const char* t = text;
     const char* f = format;
-    while (isBlank(*f)) ++f;
-    while (isBlank(*t)) ++t;
+    while (isScanBlank(*f)) ++f;
+    while (isScanBlank(*t)) ++t;
     int count = 0;
     while (*t && *f) {
         if (*f != '%') {  // ordinary format characters skip one text character, unseen
@@ -362,7 +362,7 @@ int sscanArgs(const char* text, const char* format, ZT_FormatArgs& record, size_
             continue;
         }
 
-        while (isBlank(*t)) ++t;
+        while (isScanBlank(*t)) ++t;
         void* target = record.nextPtr();
         if (!target) {
             f = after;

@@ -346,7 +346,7 @@ std::u32string caseFoldedCodePoints(std::string_view utf8) {
 
 // Bytes 0x80 to 0xFF. Mac OS Roman as Apple maps it today (0xDB the euro
 // sign, 0xF0 the Apple logo in the private use area).
-static constexpr uint16_t kMacRoman[128] = {
+static constexpr uint16_t kMacRomanHighHalf[128] = {
     0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3,
     0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
     0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3,
@@ -379,7 +379,9 @@ static constexpr uint16_t kWindows1252[128] = {
 void toUTF8(std::string& out, const char* bytes, size_t length, int encoding) {
     out.clear();
     if (!bytes) return;
-    const uint16_t* table = encoding == 1 ? kMacRoman : encoding == 2 ? kWindows1252 : nullptr;
+    const uint16_t* table = encoding == 1   ? kMacRomanHighHalf
+                            : encoding == 2 ? kWindows1252
+                                            : nullptr;
     if (!table) {
         out.assign(bytes, length);
         return;

@@ -16,6 +16,13 @@ that batch as one unit itself. Likewise a library whose twin the build
 makes anyway (for the modules outside hosts load) as one unit of the same
 files: the twin's compile is its check (--twin).
 
+A clash the compiler accepts escapes that: two helpers of one name whose
+parameters differ are overloads in one unit, and a call gets whichever
+fits its arguments best (a "blank" of 1 to 32 where the file meant space or
+tab). --names finds those by reading the files: it fails when two files of
+one target define a file-local function, constant or variable (static at
+namespace scope, or in an anonymous namespace) of the same name.
+
 The check runs as a step of the build (cmake/ZtTargets.cmake,
 zt_one_unit_checks), one target at a time, where the build schedules its
 cost with its other jobs and redoes it only when a file of the target
@@ -39,6 +46,14 @@ Usage:
   check-one-unit.py <build folder> --verify        every batched target has
                                                    its stamp (the build ran
                                                    the check)
+  check-one-unit.py <folder> --names               the file-local names of
+                                                   each target of
+                                                   <folder>/targets.json (a
+                                                   build's, or a fixture's
+                                                   with paths relative to
+                                                   it) are its files' own
+                                                   (exit 1 and the names
+                                                   defined twice)
 """
 import collections
 import json
@@ -234,10 +249,195 @@ def verify(build):
     sys.exit(1 if missing else 0)
 
 
+# --names: file-local names read from the sources.
+
+TOKEN = re.compile(r"""
+    (?P<raw>R"(?P<delimiter>[^()\\ ]{0,16})\((?:.|\n)*?\)(?P=delimiter)")
+  | (?P<string>(?:u8|u|U|L)?"(?:\\.|[^"\\\n])*")
+  | (?P<char>(?:u8|u|U|L)?'(?:\\.|[^'\\\n])*')
+  | (?P<comment>//[^\n]*|/\*(?:.|\n)*?\*/)
+  | (?P<directive>^[ \t]*\#(?:[^\n]*\\\n)*[^\n]*)
+  | (?P<number>\.?\d(?:[\w.']|[eEpP][+-])*)
+  | (?P<word>[A-Za-z_]\w*)
+  | (?P<punctuation>::|->|[^\s\w])
+""", re.X | re.M)
+SPECIFIERS = {"static", "inline", "constexpr", "consteval", "constinit", "const", "volatile",
+              "extern", "thread_local", "mutable", "typename", "unsigned", "signed"}
+NOT_NAMES = SPECIFIERS | {"operator", "return", "sizeof", "decltype", "alignof", "noexcept",
+                          "throw", "new", "delete", "this", "true", "false", "nullptr",
+                          "override", "final", "requires"}
+TYPE_KEYS = ("class", "struct", "union", "enum")
+
+
+def source_tokens(text):
+    """(token, offset) of a source without its comments, literals' contents
+    and preprocessor lines; of an #if group only the first branch (its
+    braces balance as the file's author wrote them)."""
+    taken = []  # per open #if: whether its lines are read
+    for match in TOKEN.finditer(text):
+        kind = match.lastgroup
+        if kind == "comment":
+            continue
+        if kind == "directive":
+            word = re.match(r"\s*#\s*(\w*)", match.group()).group(1)
+            if word in ("if", "ifdef", "ifndef"):
+                taken.append(True)
+            elif word.startswith("el") and taken:
+                taken[-1] = False
+            elif word == "endif" and taken:
+                taken.pop()
+            continue
+        if all(taken):
+            literal = kind in ("raw", "delimiter", "string", "char")
+            yield ('""' if literal else match.group()), match.start()
+
+
+def without_heads(statement):
+    """A declaration without its template heads and [[attributes]]."""
+    i = 0
+    while i < len(statement):
+        if statement[i] == "template" and statement[i + 1:i + 2] == ["<"]:
+            depth, i = 0, i + 1
+            while i < len(statement):
+                depth += {"<": 1, ">": -1}.get(statement[i], 0)
+                i += 1
+                if depth == 0:
+                    break
+        elif statement[i:i + 2] == ["[", "["]:
+            while i < len(statement) and statement[i - 1:i + 1] != ["]", "]"]:
+                i += 1
+            i += 1
+        else:
+            return statement[i:]
+    return []
+
+
+def declared_name(statement):
+    """The name a namespace-scope declaration gives a function or an object,
+    or None: a type, an alias, a member defined outside its class, an
+    operator, a macro's invocation (TEST(...): no type before the name)."""
+    statement = without_heads(statement)
+    if not statement or statement[0] in ("using", "typedef", "static_assert", "namespace",
+                                         "friend"):
+        return None
+    if "{}" in statement and any(word in TYPE_KEYS for word in statement[:3]):
+        return None
+    depth, end = 0, len(statement)
+    for i, token in enumerate(statement):
+        if depth == 0 and token in ("(", "[", "{}", "=", ","):
+            end = i
+            break
+        depth += {"<": 1, ">": -1}.get(token, 0)
+    head = statement[:end]
+    words = [i for i, token in enumerate(head) if re.match(r"[A-Za-z_]\w*$", token)]
+    if not words or "operator" in head:
+        return None
+    at = words[-1]
+    if head[at] in NOT_NAMES or (at > 0 and head[at - 1] in ("::", "~")):
+        return None
+    if not [token for token in head[:at] if token not in SPECIFIERS]:
+        return None
+    return head[at]
+
+
+def file_local_names(path):
+    """{name: line} of the functions, constants and variables a source file
+    defines for itself at namespace scope: static ones and those in an
+    anonymous namespace. The insides of classes and functions are not
+    read (their names are not the unit's)."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    names, scopes, statement = {}, [], []
+    tokens = source_tokens(text)
+    start = 0  # the offset of the statement's first token
+
+    def skip_braces():
+        depth = 1
+        for token, _ in tokens:
+            depth += {"{": 1, "}": -1}.get(token, 0)
+            if depth == 0:
+                return
+
+    def note(statement):
+        local = "anonymous" in scopes or "static" in without_heads(statement)[:4]
+        name = declared_name(statement) if local else None
+        if name:
+            names.setdefault(name, text.count("\n", 0, start) + 1)
+
+    for token, offset in tokens:
+        if not statement:
+            start = offset
+        if token == ";":
+            note(statement)
+            statement = []
+        elif token == "{":
+            words = without_heads(statement)
+            opened = words.index("(") if "(" in words else None
+            if words.count("(") > words.count(")"):
+                skip_braces()  # a default argument's braces
+                statement.append("{}")
+            elif words[:1] == ["namespace"] or words[:2] == ["inline", "namespace"]:
+                named = len([w for w in words if w not in ("inline", "namespace")]) > 0
+                scopes.append("named" if named else "anonymous")
+                statement = []
+            elif words[:2] == ["extern", '""']:
+                scopes.append("linkage")
+                statement = []
+            elif opened is not None and not any(w in TYPE_KEYS + ("=",)
+                                                for w in words[:opened]):
+                skip_braces()  # a function's body
+                note(words)
+                statement = []
+            else:
+                skip_braces()  # a class's body, an initializer, a lambda's body
+                statement.append("{}")
+        elif token == "}":
+            if scopes:
+                scopes.pop()
+            statement = []
+        else:
+            statement.append(token)
+    return names
+
+
+def check_names(folder):
+    """Fails when two files of one target of <folder>/targets.json define a
+    file-local name alike."""
+    with open(os.path.join(folder, "targets.json")) as f:
+        targets = json.load(f)
+    sources = [os.path.join(folder, s) for entry in targets.values() for s in entry["sources"]]
+    root = os.path.commonpath(sources) if sources else folder
+    files = failed = 0
+    for target, entry in sorted(targets.items()):
+        places = collections.defaultdict(list)
+        for source in sorted(set(entry["sources"])):
+            if re.search(r"\.(c|cc|cpp|cxx)$", source):
+                path = os.path.join(folder, source)
+                files += 1
+                for name, line in file_local_names(path).items():
+                    places[name].append("%s:%d" % (os.path.relpath(path, root), line))
+        twice = {name: where for name, where in places.items() if len(where) > 1}
+        if twice:
+            failed += 1
+            print("%s: file-local names defined in more than one of its files:" % target)
+            for name, where in sorted(twice.items()):
+                print("  %s: %s" % (name, ", ".join(where)))
+    if failed:
+        print("\nFAILED: in a unity batch two helpers of one name are overloads (or a"
+              " clash), and a call may get the other file's. Give each a name that says"
+              " what it does; one that several files need goes to a header.")
+    else:
+        print("%d files of %d targets: every file-local name is its file's own" %
+              (files, len(targets)))
+    sys.exit(1 if failed else 0)
+
+
 def main():
     args = sys.argv[1:]
     if len(args) == 2 and args[1] == "--verify":
         verify(args[0])
+    if len(args) == 2 and args[1] == "--names":
+        check_names(args[0])
     if len(args) in (5, 6) and args[1] == "--target" and args[3] == "--stamp":
         if len(args) == 6 and args[5] != "--twin":
             sys.exit(__doc__)

@@ -48,7 +48,7 @@ std::optional<FileCrc> crc32OfFile(const fs::path& path, bool followLinks) {
 namespace {
 // True when something (a file, a folder, a link even if it dangles) is at
 // `path`. A status that cannot be read is reported through `error`.
-bool occupied(const fs::path& path, boost::system::error_code& error) {
+bool occupiedOrFailed(const fs::path& path, boost::system::error_code& error) {
     const fs::file_status st = fs::symlink_status(path, error);
     if (error == boost::system::errc::no_such_file_or_directory ||
         st.type() == fs::file_not_found) {
@@ -59,7 +59,7 @@ bool occupied(const fs::path& path, boost::system::error_code& error) {
 }
 
 // Writes all of `size` bytes; 0 or the errno.
-int writeAll(int fd, const std::uint8_t* data, std::uint64_t size) {
+int writeAllOrErrno(int fd, const std::uint8_t* data, std::uint64_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
@@ -81,7 +81,7 @@ const Entry* Reader::findEntry(const fs::path& entryPath) const {
 
 bool Reader::extractEntry(const fs::path& entryPath, const fs::path& destination) {
     boost::system::error_code ec;
-    if (occupied(destination, ec)) {
+    if (occupiedOrFailed(destination, ec)) {
         m_lastError = fmt::format("Destination file '{}' already exists.", destination.string());
         return false;
     }
@@ -111,7 +111,7 @@ bool Reader::extractEntry(const fs::path& entryPath, const fs::path& destination
         return false;
     }
     const ZT_FileView::Buffer::Impl* buffer = bytes->get();
-    int error = buffer ? writeAll(fd, buffer->data(), buffer->size()) : 0;
+    int error = buffer ? writeAllOrErrno(fd, buffer->data(), buffer->size()) : 0;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         // A short file must not pass for the installed one.

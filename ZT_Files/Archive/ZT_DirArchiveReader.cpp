@@ -14,7 +14,7 @@ namespace ZT_FileArchive::DIR {
 using detail::logf;
 
 namespace {
-fs::path withoutTrailingSlash(fs::path path) {
+fs::path pathWithoutTrailingSlash(fs::path path) {
     std::string text = path.string();
     if (text.size() > 1 && text.back() == '/') text.pop_back();
     return fs::path(text);
@@ -23,11 +23,11 @@ fs::path withoutTrailingSlash(fs::path path) {
 
 bool Reader::load(const fs::path& packagePath, RootPathType rootType, const EntryFilter& filter) {
     m_path = packagePath;
-    const fs::path package = withoutTrailingSlash(packagePath);
+    const fs::path package = pathWithoutTrailingSlash(packagePath);
     if (rootType == 0) {
         m_rootPath = package;
     } else {
-        m_rootPath = withoutTrailingSlash(package.parent_path());
+        m_rootPath = pathWithoutTrailingSlash(package.parent_path());
         Entry self;
         self.path = package.lexically_relative(m_rootPath).string();
         m_entries.push_back(self);
@@ -45,7 +45,7 @@ bool Reader::load(const fs::path& packagePath, RootPathType rootType, const Entr
             const fs::path full = it->path();
             if (filter && filter(full)) continue;
             const std::string relative =
-                withoutTrailingSlash(full.lexically_relative(m_rootPath)).string();
+                pathWithoutTrailingSlash(full.lexically_relative(m_rootPath)).string();
             if (m_onlyRegularFiles) {
                 const fs::file_type own = fs::symlink_status(full, ec).type();
                 if (ec) continue;  // gone meanwhile

@@ -25,7 +25,7 @@ namespace {
 
 enum Answer : int { Stop = 0, Skip = 1, Delete = 2, ReplaceWithBackup = 3, Ask = 4 };
 
-bool somethingAt(const fs::path& path) {
+bool existsThroughLinks(const fs::path& path) {
     boost::system::error_code ec;
     return fs::exists(fs::status(path, ec));
 }
@@ -139,7 +139,7 @@ private:
             InstallItem item{entry.path, row->destination, relative->string(), isFolder, false,
                              false};
             if (isFolder) {
-                if (somethingAt(destination)) {
+                if (existsThroughLinks(destination)) {
                     note("nothing to do for {} - directory already exists.", destination.string());
                     continue;
                 }
@@ -148,7 +148,7 @@ private:
                 continue;
             }
             const char* ending = ".";
-            if (!somethingAt(destination)) {
+            if (!existsThroughLinks(destination)) {
                 ++plan.writeCount;
             } else {
                 item.exists = true;
@@ -223,7 +223,7 @@ private:
         if (reader.findUserData(std::string(ZT_SoundsetKey::installNksContent))) return true;
         for (const std::string& subProduct : subProducts) {
             const FolderMapRow* row = findFolderMapRow(map, "NKS Presets", subProduct);
-            if (row && somethingAt(row->destination)) return true;
+            if (row && existsThroughLinks(row->destination)) return true;
         }
         return false;
     }
@@ -397,7 +397,7 @@ private:
                                                     const std::string& title) {
         const std::string name = backupFolderName(title);
         fs::path folder = root / name;
-        if (somethingAt(folder) || fs::is_symlink(folder))
+        if (existsThroughLinks(folder) || fs::is_symlink(folder))
             ZT_STD::nextNumberedName(folder, root, name, std::numeric_limits<size_t>::max(), "");
         boost::system::error_code ec;
         fs::create_directories(folder, ec);

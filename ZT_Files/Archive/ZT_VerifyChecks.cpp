@@ -77,7 +77,7 @@ void checkSubProducts(const nlohmann::json& config, VerifyRecord& record) {
 // or a guess like "soundset") the package's soundset keys are not read at
 // all, and the walk would report them missing although the file has them.
 // False in that case.
-bool checkType(const nlohmann::json& config, VerifyRecord& record) {
+bool checkSoundsetType(const nlohmann::json& config, VerifyRecord& record) {
     const std::string key(Key::type);
     const nlohmann::json* value = valueOf(config, key);
     if (!value || !value->is_string()) {
@@ -197,7 +197,7 @@ bool checkConfigText(const std::uint8_t* first, const std::uint8_t* last, Verify
     bool soundsetKeysRead = true;
     try {
         const nlohmann::json config = parseConfigText(first, last);
-        soundsetKeysRead = checkType(config, record);
+        soundsetKeysRead = checkSoundsetType(config, record);
         checkConfigKey(config, std::string(Key::manufacturer), record, true);
         checkMainProduct(config, product, record);
         checkSubProducts(config, record);

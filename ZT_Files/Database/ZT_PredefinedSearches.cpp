@@ -20,7 +20,7 @@ namespace ZT_Presets {
 
 namespace {
 
-void logLine(const std::string& text) {
+void logImportLine(const std::string& text) {
     ZT_STD::printv("%s", text.c_str());
 }
 
@@ -46,12 +46,13 @@ void importPredefinedSearches(const ZT_Sqlite::Database& tagsConnection,
         if (!ZT_STD::readWholeFile(file, text)) throw std::runtime_error("cannot be read");
         document = nlohmann::json::parse(text);
     } catch (const std::exception& e) {
-        logLine(fmt::format("ERROR: predefined searches file '{}' - {}", file.string(), e.what()));
+        logImportLine(
+            fmt::format("ERROR: predefined searches file '{}' - {}", file.string(), e.what()));
         return;
     }
     const auto list = document.is_object() ? document.find("predefinedSearches") : document.end();
     if (list == document.end() || !list->is_array()) {
-        logLine(
+        logImportLine(
             fmt::format("ERROR: predefined searches file '{}' has no list \"predefinedSearches\"",
                         file.string()));
         return;
@@ -71,7 +72,7 @@ void importPredefinedSearches(const ZT_Sqlite::Database& tagsConnection,
         const std::string* name = member("name");
         const std::string* search = member("search");
         if (!id || !name || !search) {
-            logLine(
+            logImportLine(
                 fmt::format("ERROR: predefined search {} in '{}' lacks a text id, name or search",
                             counter, file.string()));
             continue;

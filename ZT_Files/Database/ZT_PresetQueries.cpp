@@ -23,7 +23,7 @@ namespace ZT_Presets {
 
 namespace {
 
-std::string quoteDoubled(std::string_view text) {
+std::string doubleSingleQuotes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -117,12 +117,12 @@ std::string globPattern(std::string_view text) {
 }
 
 std::string globEscape(std::string_view text) {
-    return quoteDoubled(globPattern(text));
+    return doubleSingleQuotes(globPattern(text));
 }
 
 std::string sqlSubtreeClause(std::string_view column, std::string_view folder) {
     return fmt::format("({} GLOB '{}/*' OR {} = '{}')", column, globEscape(folder), column,
-                       quoteDoubled(folder));
+                       doubleSingleQuotes(folder));
 }
 
 std::string sqlFolderClause(std::string_view folder, std::string_view column) {

@@ -19,7 +19,7 @@ namespace ZT_Presets {
 namespace {
 
 // Storage rules: empty texts and id lists are NULL; userInput is always text.
-void bindOptionalText(ZT_Sqlite::Statement& statement, int32_t parameter, const std::string& text) {
+void bindEmptyAsNull(ZT_Sqlite::Statement& statement, int32_t parameter, const std::string& text) {
     if (text.empty()) {
         statement.bindNull(parameter);
     } else {
@@ -30,12 +30,12 @@ void bindOptionalText(ZT_Sqlite::Statement& statement, int32_t parameter, const 
 void bindItem(ZT_Sqlite::Statement& statement, const SearchItem& item) {
     statement.bindInt64(1, item.ID);
     statement.bindInt64(2, item.created);
-    bindOptionalText(statement, 3, item.name);
-    bindOptionalText(statement, 4, item.searchString);
-    bindOptionalText(statement, 5, item.searchPath);
-    bindOptionalText(statement, 6, appendIdList(item.tagsIncluded, ","));
-    bindOptionalText(statement, 7, appendIdList(item.tagsExcluded, ","));
-    bindOptionalText(statement, 8, appendIdList(item.allInGroup, ","));
+    bindEmptyAsNull(statement, 3, item.name);
+    bindEmptyAsNull(statement, 4, item.searchString);
+    bindEmptyAsNull(statement, 5, item.searchPath);
+    bindEmptyAsNull(statement, 6, appendIdList(item.tagsIncluded, ","));
+    bindEmptyAsNull(statement, 7, appendIdList(item.tagsExcluded, ","));
+    bindEmptyAsNull(statement, 8, appendIdList(item.allInGroup, ","));
     statement.bindText(9, item.userInput);
 }
 

@@ -47,7 +47,7 @@ void eraseFirst(std::vector<int64_t>& list, int64_t id) {
     if (it != list.end()) list.erase(it);
 }
 
-bool contains(const std::vector<int64_t>& list, int64_t id) {
+bool containsID(const std::vector<int64_t>& list, int64_t id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
@@ -105,7 +105,7 @@ bool parseSearchKeywords(const std::vector<std::string>& parts, SearchItem& item
 }
 
 void includeTagInSearch(SearchItem& item, int64_t tagID, const ZT_Tags::Description& description) {
-    if (contains(item.tagsIncluded, tagID) || contains(item.tagsExcluded, tagID)) return;
+    if (containsID(item.tagsIncluded, tagID) || containsID(item.tagsExcluded, tagID)) return;
     const ZT_Tags::TagGroup* group = nullptr;
     for (const bool wantSub : {true, false}) {
         for (const auto& g : description.groups) {
@@ -121,7 +121,7 @@ void includeTagInSearch(SearchItem& item, int64_t tagID, const ZT_Tags::Descript
         if (group->mode == 1) {
             // Opposites come in pairs (2k, 2k + 1): the partner goes.
             const int64_t partner = tagID % 2 != 0 ? tagID - 1 : tagID + 1;
-            if (contains(item.tagsIncluded, partner)) {
+            if (containsID(item.tagsIncluded, partner)) {
                 eraseFirst(item.tagsIncluded, partner);
             } else {
                 eraseFirst(item.tagsExcluded, partner);
@@ -745,7 +745,7 @@ std::string sqlTagClause(const SearchItem& item, const ZT_Tags::Description& des
             favouriteList.push_back(id);
         } else if (id < featuresFirst) {
             anyList.push_back(id);
-        } else if (!contains(allList, id)) {
+        } else if (!containsID(allList, id)) {
             allList.push_back(id);
         }
     }
@@ -759,7 +759,7 @@ std::string sqlTagClause(const SearchItem& item, const ZT_Tags::Description& des
     // The folder the browser is rooted at restricts the search to its tag:
     // once among the all-of tags, so that the HAVING count stays the number
     // of distinct tags asked for.
-    if (rootTag && !contains(allList, *rootTag)) allList.push_back(*rootTag);
+    if (rootTag && !containsID(allList, *rootTag)) allList.push_back(*rootTag);
 
     std::string sql;
     const auto add = [&](const std::string& clause) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-void checkType(const MsgPackProperty& property, int type, const char* format) {
+void requirePropertyType(const MsgPackProperty& property, int type, const char* format) {
     if (property.definition->getType() != type) {
         throw ValueTypeException(formatMessage(format, property.definition->getName().c_str()));
     }
@@ -21,26 +21,26 @@ void checkType(const MsgPackProperty& property, int type, const char* format) {
 }  // namespace
 
 void MsgPackProperty::setIntValue(int32_t value) {
-    checkType(*this, MsgPackKeyValuePairDefinition::Int,
-              "Error: setIntValue \"%s\" is not a int property ");
+    requirePropertyType(*this, MsgPackKeyValuePairDefinition::Int,
+                        "Error: setIntValue \"%s\" is not a int property ");
     intValue = value;
 }
 
 void MsgPackProperty::setBoolValue(bool value) {
-    checkType(*this, MsgPackKeyValuePairDefinition::Bool,
-              "Error: setBoolValue \"%s\" is not a bool property ");
+    requirePropertyType(*this, MsgPackKeyValuePairDefinition::Bool,
+                        "Error: setBoolValue \"%s\" is not a bool property ");
     boolValue = value;
 }
 
 void MsgPackProperty::setFloatValue(float value) {
-    checkType(*this, MsgPackKeyValuePairDefinition::Float,
-              "Error: setFloatValue \"%s\" is not a float property ");
+    requirePropertyType(*this, MsgPackKeyValuePairDefinition::Float,
+                        "Error: setFloatValue \"%s\" is not a float property ");
     floatValue = value;
 }
 
 void MsgPackProperty::setStringValue(const std::string& value) {
-    checkType(*this, MsgPackKeyValuePairDefinition::String,
-              "Error: setStringValue \"%s\" is not a string property ");
+    requirePropertyType(*this, MsgPackKeyValuePairDefinition::String,
+                        "Error: setStringValue \"%s\" is not a string property ");
     stringValue = value;
 }
 

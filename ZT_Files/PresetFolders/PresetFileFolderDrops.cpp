@@ -52,7 +52,7 @@ std::string trimmed(std::string path) {
     return path;
 }
 
-Database* readyDatabase(ModulePresetList& list) {
+Database* databaseIfReady(ModulePresetList& list) {
     return list.database && list.database->state() == ZT_Presets::kReady ? list.database.get()
                                                                          : nullptr;
 }
@@ -194,7 +194,7 @@ void listsChanged(ModulePresetList& list) {
 }
 
 void foldersChanged(ModulePresetList& list) {
-    if (Database* db = readyDatabase(list)) db->updateFolderCache();
+    if (Database* db = databaseIfReady(list)) db->updateFolderCache();
     list.rebuildFolderTree();
     list.toAllLists(
         [](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetFoldersChanged(db, true); });
@@ -300,7 +300,7 @@ bool swapIn(ModulePresetList& list, ReplacementStage& stage, const std::string& 
 bool moveItems(const DropTarget& target, std::vector<TransferItem>& items,
                const std::vector<bool>& replacing) {
     ModulePresetList& list = target.list;
-    Database* db = readyDatabase(list);
+    Database* db = databaseIfReady(list);
     const auto toDb = [&](const std::string& p) {
         return ZT_Presets::toDatabasePath(db->roots(), p);
     };
@@ -382,7 +382,7 @@ struct FileCopy {
 bool copyItems(const DropTarget& target, std::vector<TransferItem>& items,
                const std::vector<bool>& replacing, bool& folderCopied) {
     ModulePresetList& list = target.list;
-    Database* db = readyDatabase(list);
+    Database* db = databaseIfReady(list);
     std::vector<std::unique_ptr<ReplacementStage>> stages(items.size());
     std::vector<bool> failed(items.size(), false);
     std::vector<FileCopy> files;
@@ -579,7 +579,7 @@ bool performFileFolderDrop(const DropTarget& target, ZT_DragDrop::SessionCore& s
     const int32_t operation = session.mInfo.mOperation;
     if (!paths.empty()) {
         if (operation == kUnpack) {
-            if (Database* db = readyDatabase(list)) {
+            if (Database* db = databaseIfReady(list)) {
                 result = true;
                 for (const std::string& path : paths)
                     forEachFileBelow(

@@ -44,12 +44,12 @@ void unzipLog(const std::string& text) {
     ZT_STD::printv("%s", text.c_str());
 }
 
-void refuse(const std::string& text) {
+void refuseUnpack(const std::string& text) {
     unzipLog(fmt::format("ERROR: unpack refused - {}", text));
     showAlertOK("Import Error", text);
 }
 
-bool occupied(const fs::path& p) {
+bool occupiedOrUnreadable(const fs::path& p) {
     boost::system::error_code ec;
     return fs::exists(fs::symlink_status(p, ec)) ||
            (ec && ec != boost::system::errc::no_such_file_or_directory);
@@ -61,7 +61,8 @@ std::optional<std::string> freeName(const fs::path& targetDir, const fs::path& s
                                     const std::string& name,
                                     const std::function<std::string(int)>& generator) {
     const auto free = [&](const std::string& candidate) {
-        return !occupied(targetDir / candidate) && !occupied(staging / candidate);
+        return !occupiedOrUnreadable(targetDir / candidate) &&
+               !occupiedOrUnreadable(staging / candidate);
     };
     if (free(name)) return name;
     for (int n = 2; n <= 9999; ++n) {
@@ -120,7 +121,7 @@ std::optional<UnzipSelection> selectUnzipEntries(Reader& reader, const UnzipChec
         if (!data) {
             // A member that cannot be read (damaged, or its bytes differ from
             // what the archive declares) leaves the whole archive unread.
-            refuse(fmt::format("'{}' inside of the ZIP archive can't be read.", entry.path));
+            refuseUnpack(fmt::format("'{}' inside of the ZIP archive can't be read.", entry.path));
             return std::nullopt;
         }
         const std::string_view bytes =
@@ -280,8 +281,8 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
     // The package as a whole: where its entries lead, its size, the room.
     if (const std::string refusal = checkPackage(*reader, targetDir, limits, freeSpace);
         !refusal.empty()) {
-        refuse(fmt::format("The ZIP archive '{}' can't be unpacked: {}",
-                           fs::path(archivePath).filename().string(), refusal));
+        refuseUnpack(fmt::format("The ZIP archive '{}' can't be unpacked: {}",
+                                 fs::path(archivePath).filename().string(), refusal));
         return;
     }
     const std::optional<UnzipSelection> selection = selectUnzipEntries(*reader, check);
@@ -290,8 +291,8 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
     // Written into a hidden folder beside what the folder holds.
     const ZT_WorkFolder work(targetDir, ".unpacking");
     if (work.path().empty()) {
-        refuse(fmt::format("Could not write into '{}': {}", targetDir.string(),
-                           std::strerror(work.errorNumber())));
+        refuseUnpack(fmt::format("Could not write into '{}': {}", targetDir.string(),
+                                 std::strerror(work.errorNumber())));
         return;
     }
     std::vector<std::string> topLevel;  // names in the staging folder, in order written

@@ -22,7 +22,7 @@ namespace fs = boost::filesystem;
 namespace {
 
 // The text of a "PCore" text parameter; empty when the engine has none.
-std::string coreText(ZT_PresetHost* host, const char* parameter) {
+std::string coreTextOrEmpty(ZT_PresetHost* host, const char* parameter) {
     if (!host) return {};
     ZT_parameter* record = host->findParameter("PCore", parameter);
     if (!record) return {};
@@ -148,7 +148,7 @@ void ModulePresetList::selectPreset(const std::string& name, const std::string& 
 void ModulePresetList::setDisplayRootFolderFromAudioMan() {
     if (ownChangeDepth > 0) return;
     ZT_PresetHost* h = host();
-    const std::string selected = coreText(h, "PFold");
+    const std::string selected = coreTextOrEmpty(h, "PFold");
     PresetFolder* root = rootFolder.get();
 
     PresetFolder* displayRoot = nullptr;
@@ -160,7 +160,7 @@ void ModulePresetList::setDisplayRootFolderFromAudioMan() {
         }
     } else {
         const bool hasParameter = h && h->findParameter("PCore", "DFold");
-        const std::string text = coreText(h, "DFold");
+        const std::string text = coreTextOrEmpty(h, "DFold");
         displayRoot = hasParameter && !text.empty() ? folderAtPath(text, false) : nullptr;
         if (!displayRoot) displayRoot = root;
     }
@@ -206,7 +206,7 @@ bool ModulePresetList::selectFactoryFolderUnlessChosen() {
     if (!onARoot || !displayedPresets.empty()) return false;
 
     // The folder of the preset loaded before, as "PFold" names it.
-    const std::string chosen = coreText(host(), "PFold");
+    const std::string chosen = coreTextOrEmpty(host(), "PFold");
     PresetFolder* kept = nullptr;
     if (!chosen.empty()) {
         kept = root->findDBPathInPresets(chosen, false);

@@ -35,7 +35,7 @@ constexpr int32_t kFormatJukebox = 45;
 
 // A "PCore" text parameter's current text, or none when the engine has no
 // such parameter.
-std::optional<std::string> coreText(ZT_PresetHost& host, const char* name) {
+std::optional<std::string> findCoreText(ZT_PresetHost& host, const char* name) {
     ZT_parameter* p = host.findParameter("PCore", name);
     if (!p) return std::nullopt;
     const auto* text = static_cast<const char*>(host.getParameterValue(p->ParamID));
@@ -65,7 +65,7 @@ private:
     ZT_parameter* m_p;
 };
 
-bool somethingAt(const std::string& path) {
+bool savePathTaken(const std::string& path) {
     boost::system::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
 }
@@ -131,7 +131,7 @@ bool ModulePresetList::savePatch(const std::string& name, bool overwrite, bool k
         return false;
     }
     const std::string& path = target.path;
-    const bool existed = somethingAt(path);
+    const bool existed = savePathTaken(path);
     bool probe = true;
     std::optional<int64_t> existingID;
     if (existed) {
@@ -163,8 +163,8 @@ bool ModulePresetList::savePatch(const std::string& name, bool overwrite, bool k
     SavingFlag saving(*h);
 
     if (target.format == kFormatNKS) {
-        const std::optional<std::string> savedFolder = coreText(*h, "PFold");
-        const std::optional<std::string> savedDisplayFolder = coreText(*h, "DFold");
+        const std::optional<std::string> savedFolder = findCoreText(*h, "PFold");
+        const std::optional<std::string> savedDisplayFolder = findCoreText(*h, "DFold");
         if (savedFolder) setCoreText(*h, "PFold", "");
         if (savedDisplayFolder) setCoreText(*h, "DFold", "");
         const std::vector<uint8_t> state = h->getStateInfo(moduleName.c_str());
@@ -194,7 +194,7 @@ bool ModulePresetList::savePatch(const std::string& name, bool overwrite, bool k
                                             "MetaCat", "MetaF", "MetaCha"};
         std::vector<std::pair<const char*, std::string>> saved;
         for (const char* m : kMeta) {
-            if (std::optional<std::string> text = coreText(*h, m)) saved.emplace_back(m, *text);
+            if (std::optional<std::string> text = findCoreText(*h, m)) saved.emplace_back(m, *text);
         }
         if (saved.size() == std::size(kMeta)) {
             for (const auto& [m, text] : saved) setCoreText(*h, m, "");

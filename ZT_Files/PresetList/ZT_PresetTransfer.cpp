@@ -32,12 +32,12 @@ namespace PresetFileFolder_detail {
 
 namespace {
 
-std::string withoutTrailingSlash(std::string path) {
+std::string folderWithoutTrailingSlash(std::string path) {
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }
 
-Database* readyDatabase(const ModulePresetList* list) {
+Database* readyDatabaseOf(const ModulePresetList* list) {
     if (!list || !list->database || list->database->state() != ZT_Presets::kReady) return nullptr;
     return list->database.get();
 }
@@ -111,8 +111,8 @@ bool TransferItem::knownToDatabase() const {
 namespace {
 TransferItem makeItem(const std::string& source, const std::string& target, int32_t action) {
     TransferItem item;
-    item.sourcePath = withoutTrailingSlash(source);
-    item.targetPath = withoutTrailingSlash(target);
+    item.sourcePath = folderWithoutTrailingSlash(source);
+    item.targetPath = folderWithoutTrailingSlash(target);
     item.finalPath = item.targetPath;
     item.action = action;
     return item;
@@ -137,9 +137,9 @@ TransferItem makeFileItem(const std::string& source, const std::string& target, 
 
 void collectTransfer(TransferSet& set, const std::vector<std::string>& paths,
                      const std::string& targetFolder) {
-    Database* database = readyDatabase(set.list);
+    Database* database = readyDatabaseOf(set.list);
     for (const std::string& dropped : paths) {
-        fs::path source(withoutTrailingSlash(dropped));
+        fs::path source(folderWithoutTrailingSlash(dropped));
         boost::system::error_code ec;
         const bool isDirectory = fs::is_directory(source, ec);
         if (isDirectory && source.filename() == ".") source = source.parent_path();

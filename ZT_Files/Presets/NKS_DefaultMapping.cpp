@@ -6,7 +6,7 @@
 
 namespace {
 
-bool contains(const std::vector<std::string>& list, const std::string& text) {
+bool containsText(const std::vector<std::string>& list, const std::string& text) {
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
@@ -18,7 +18,7 @@ bool findTagInGroup(std::string& name, const ZT_Tags::TagGroup* group) {
         if (tag.name == name) return true;
     }
     for (const ZT_Tags::Tag& tag : group->tags) {
-        if (contains(tag.altNames, name)) {
+        if (containsText(tag.altNames, name)) {
             name = tag.name;
             return true;
         }
@@ -61,7 +61,7 @@ NKS_Mapping::StringPairList NKS_DefaultMapping::getTypes(const StringPair& categ
     if (!findCategoryTag(pair.first, pair.second, d)) return {};
     StringPairList result = listOf(categoryTypes, pair);
     std::string mono = "Mono";
-    const bool isMono = findTagInGroup(mono, featureGroup) && contains(features, mono);
+    const bool isMono = findTagInGroup(mono, featureGroup) && containsText(features, mono);
     const StringPairList more = listOf(isMono ? monoCategoryTypes : polyCategoryTypes, pair);
     result.insert(result.end(), more.begin(), more.end());
     return result;

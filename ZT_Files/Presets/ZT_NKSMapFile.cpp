@@ -23,7 +23,7 @@ using Arguments = std::vector<std::string>;
 
 // An argument without its enclosing quotes (what they are is not checked;
 // the caller made sure there are at least two characters).
-std::string unquoted(const std::string& field) {
+std::string withoutEnclosingQuotes(const std::string& field) {
     return field.substr(1, field.size() - 2);
 }
 
@@ -64,9 +64,10 @@ int32_t createTypeMap(int32_t line, int32_t maptype, const Arguments& a, Inserts
     try {
         ZT_Sqlite::Statement& insert = inserts.get(
             "INSERT INTO NKSTypes(maptype,category,subcategory,type,subtype) VALUES(?,?,?,?,?);");
-        const std::string category = unquoted(a[0]), subCategory = unquoted(a[1]),
-                          type = unquoted(a[2]);
-        const std::string subType = a.size() > 3 ? unquoted(a[3]) : std::string();
+        const std::string category = withoutEnclosingQuotes(a[0]),
+                          subCategory = withoutEnclosingQuotes(a[1]),
+                          type = withoutEnclosingQuotes(a[2]);
+        const std::string subType = a.size() > 3 ? withoutEnclosingQuotes(a[3]) : std::string();
         if (!lookupNKSName(type, subType, kind, version)) {
             ZT_STD::printv(
                 "ERROR(%d): '%s':'%s' is not a correct NKS type! (mapped from '%s':'%s')", line,
@@ -106,7 +107,7 @@ int32_t createModeMap(const ModeTable& table, int32_t line, const Arguments& a, 
                       int32_t kind, int32_t version) {
     try {
         ZT_Sqlite::Statement& insert = inserts.get(table.insert);
-        const std::string name = unquoted(a[0]), mode = unquoted(a[1]);
+        const std::string name = withoutEnclosingQuotes(a[0]), mode = withoutEnclosingQuotes(a[1]);
         if (!lookupNKSModeName(mode, kind, version)) {
             ZT_STD::printv("ERROR(line %d): '%s' is not a correct NKS mode! (mapped from %s:'%s')",
                            line, mode.c_str(), table.source, name.c_str());
@@ -126,8 +127,9 @@ int32_t createCategoryModeMap(int32_t line, const Arguments& a, Inserts& inserts
     try {
         ZT_Sqlite::Statement& insert =
             inserts.get("INSERT INTO NKSCategoryModes(category,subcategory,mode) VALUES(?,?,?);");
-        const std::string category = unquoted(a[0]), subCategory = unquoted(a[1]),
-                          mode = unquoted(a[2]);
+        const std::string category = withoutEnclosingQuotes(a[0]),
+                          subCategory = withoutEnclosingQuotes(a[1]),
+                          mode = withoutEnclosingQuotes(a[2]);
         if (!lookupNKSModeName(mode, kind, version)) {
             ZT_STD::printv(
                 "ERROR(line %d): '%s' is not a correct NKS mode! (mapped from '%s':'%s')", line,
@@ -149,7 +151,8 @@ int32_t addPreDefinedType(int32_t line, const Arguments& a, Inserts& inserts, in
     try {
         ZT_Sqlite::Statement& insert =
             inserts.get("INSERT INTO NKSPreDefinedTypes(type,subtype) VALUES(?,?);");
-        const std::string type = unquoted(a[0]), subType = unquoted(a[1]);
+        const std::string type = withoutEnclosingQuotes(a[0]),
+                          subType = withoutEnclosingQuotes(a[1]);
         if (!lookupNKSName(type, subType, kind, version)) {
             ZT_STD::printv("ERROR(line %d):  '%s':'%s' is not a correct predefined NKS type!", line,
                            type.c_str(), subType.c_str());
@@ -169,7 +172,7 @@ int32_t addPreDefinedMode(int32_t line, const Arguments& a, Inserts& inserts, in
     try {
         ZT_Sqlite::Statement& insert =
             inserts.get("INSERT INTO NKSPreDefinedModes(mode) VALUES(?);");
-        const std::string mode = unquoted(a[0]);
+        const std::string mode = withoutEnclosingQuotes(a[0]);
         if (!lookupNKSModeName(mode, kind, version)) {
             ZT_STD::printv("ERROR(line %d): '%s' is not a correct predefinded NKS mode!", line,
                            a[0].c_str());

@@ -18,7 +18,7 @@ namespace ZT_PresetContainers {
 
 namespace {
 
-Payload refuse(std::string why) {
+Payload refusedPayload(std::string why) {
     Payload p;
     p.error = why;
     return p;
@@ -80,9 +80,10 @@ bool binaryState(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out, s
 }  // namespace
 
 Payload fxpChunk(const uint8_t* bytes, size_t size) {
-    if (!bytes || size < kFxpHeaderSize) return refuse("file shorter than its program header");
+    if (!bytes || size < kFxpHeaderSize)
+        return refusedPayload("file shorter than its program header");
     if (!magicAt(bytes, size, 0, "CcnK") || !magicAt(bytes, size, 8, "FPCh")) {
-        return refuse("not an opaque-chunk VST 2 program");
+        return refusedPayload("not an opaque-chunk VST 2 program");
     }
     Payload p;
     p.data = bytes + kFxpHeaderSize;
@@ -92,12 +93,12 @@ Payload fxpChunk(const uint8_t* bytes, size_t size) {
 
 Payload vstPresetState(const uint8_t* bytes, size_t size) {
     if (!bytes || size < kVstPresetHeader || !magicAt(bytes, size, 0, "VST3")) {
-        return refuse("not a VST 3 preset file");
+        return refusedPayload("not a VST 3 preset file");
     }
     const uint64_t list = little(bytes + 40, 8);
     if (list == 0 || list >= size || size - list < 8 ||
         !magicAt(bytes, size, size_t(list), "List")) {
-        return refuse("chunk list missing or outside the file");
+        return refusedPayload("chunk list missing or outside the file");
     }
     int64_t entries = int64_t(int32_t(little(bytes + list + 4, 4)));
     if (entries > kMaxListEntries) entries = kMaxListEntries;
@@ -107,17 +108,18 @@ Payload vstPresetState(const uint8_t* bytes, size_t size) {
         if (std::memcmp(bytes + at, "Comp", 4) != 0) continue;
         const uint64_t offset = little(bytes + at + 4, 8);
         const uint64_t length = little(bytes + at + 12, 8);
-        if (offset > size || length > size - offset) return refuse("state chunk outside the file");
+        if (offset > size || length > size - offset)
+            return refusedPayload("state chunk outside the file");
         const size_t skip = magicAt(bytes, size_t(offset + length), size_t(offset), "VstW")
                                 ? kWrapperHeader
                                 : kStateCount;
-        if (length < skip) return refuse("state chunk shorter than its header");
+        if (length < skip) return refusedPayload("state chunk shorter than its header");
         Payload p;
         p.data = bytes + offset + skip;
         p.size = size_t(length - skip);
         return p;
     }
-    Payload none = refuse("no component state in the chunk list");
+    Payload none = refusedPayload("no component state in the chunk list");
     none.absent = true;
     return none;
 }
@@ -161,14 +163,15 @@ bool auPresetState(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out,
 }
 
 Payload tfxState(const uint8_t* bytes, size_t size, int32_t pluginID) {
-    if (!bytes || size < kTfxHeaderSize) return refuse("file shorter than its settings header");
+    if (!bytes || size < kTfxHeaderSize)
+        return refusedPayload("file shorter than its settings header");
     const auto littleWord = [&](size_t at) { return uint32_t(little(bytes + at, 4)); };
     if (bigEndian32(bytes) != size) {
-        return refuse(
+        return refusedPayload(
             fmt::format("filesize mismatch. file: {} header: {}.", size, bigEndian32(bytes)));
     }
     if (bigEndian32(bytes + 4) != 1) {
-        return refuse(
+        return refusedPayload(
             fmt::format("version mismatch. expected: {} header: {}.", 1, bigEndian32(bytes + 4)));
     }
     const struct {
@@ -181,8 +184,8 @@ Payload tfxState(const uint8_t* bytes, size_t size, int32_t pluginID) {
                  {20, uint32_t(ZT_fourCC("Vorn")), "chunk ID"}};
     for (const auto& c : codes) {
         if (bigEndian32(bytes + c.at) != c.expected) {
-            return refuse(fmt::format("{} mismatch. expected: {} header: {}.", c.what, c.expected,
-                                      littleWord(c.at)));
+            return refusedPayload(fmt::format("{} mismatch. expected: {} header: {}.", c.what,
+                                              c.expected, littleWord(c.at)));
         }
     }
     Payload p;

@@ -14,7 +14,7 @@ namespace ZT_View_Modulation {
 namespace {
 
 // The matrices are built by the view interface with itself as provider.
-ZT_View_Interface* doorOf(const ModMatrix& m) {
+ZT_View_Interface* matrixDoor(const ModMatrix& m) {
     return dynamic_cast<ZT_View_Interface*>(m.provider);
 }
 
@@ -39,7 +39,7 @@ Assignment assignmentFor(ZT_View_Interface* door, const ModMatrix& m, int32_t so
 }  // namespace
 
 ZT_parameter* ModMatrix::getSlotParameter(const char* stem, int32_t slot) const {
-    ZT_View_Interface* door = doorOf(*this);
+    ZT_View_Interface* door = matrixDoor(*this);
     if (door == nullptr || stem == nullptr || slot < 0) return nullptr;
     char name[40];
     std::snprintf(name, sizeof name, "%s%d", stem, slot + 1);
@@ -47,7 +47,7 @@ ZT_parameter* ModMatrix::getSlotParameter(const char* stem, int32_t slot) const 
 }
 
 void ModMatrix::clearSlot(int32_t slot) const {
-    ZT_View_Interface* door = doorOf(*this);
+    ZT_View_Interface* door = matrixDoor(*this);
     if (door == nullptr) return;
     ZT_ViewMan* viewMan = door->getViewMan();
     static const char* const kStems[] = {"Dest", "Depth", "Qntze", "Curve", "Rect", "SH", "Slew"};
@@ -65,7 +65,7 @@ void ModMatrix::clearSlot(int32_t slot) const {
 std::vector<Assignment> Interface::getAssignmentsOfSource(int32_t source) const {
     std::vector<Assignment> found;
     for (const ModMatrix& m : matrices) {
-        ZT_View_Interface* door = doorOf(m);
+        ZT_View_Interface* door = matrixDoor(m);
         if (door == nullptr || m.numDestinations < 1) continue;
         if (valueOf(door, door->findParameter(m.moduleName.c_str(), "Source")) != source) continue;
         for (int32_t i = 0; i < m.numDestinations; ++i) {
@@ -82,7 +82,7 @@ std::vector<Assignment> Interface::getAssignmentsOfTarget(int32_t target) const 
     std::vector<Assignment> found;
     if (target <= 0) return found;
     for (const ModMatrix& m : matrices) {
-        ZT_View_Interface* door = doorOf(m);
+        ZT_View_Interface* door = matrixDoor(m);
         if (door == nullptr) continue;
         for (int32_t i = 0; i < m.numDestinations; ++i) {
             if (valueOf(door, m.getSlotParameter("Dest", i)) != target) continue;

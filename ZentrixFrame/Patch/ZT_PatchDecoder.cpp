@@ -12,10 +12,10 @@ using namespace ZT_PatchCodec;
 namespace {
 
 // Codes 1 to 32 are skipped anywhere in a body (line breaks, blanks).
-bool isBlank(unsigned char c) {
+bool isSkippedInBody(unsigned char c) {
     return c >= 1 && c <= 32;
 }
-bool isDigit(unsigned char c) {
+bool isAsciiDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -118,7 +118,7 @@ ZT_PatchDecoder::Status ZT_PatchDecoder::decodeSection(Text& text, size_t marker
     if (p < length && t[p] == '-') negative = true, ++p;
     uint64_t total = 0;
     bool anyDigit = false;
-    for (; p < length && isDigit(t[p]); ++p) {
+    for (; p < length && isAsciiDigit(t[p]); ++p) {
         anyDigit = true;
         total = std::min<uint64_t>(total * 10 + (t[p] - '0'), uint64_t{1} << 40);
     }
@@ -147,7 +147,7 @@ ZT_PatchDecoder::Status ZT_PatchDecoder::decodeSection(Text& text, size_t marker
         digits[count++] = static_cast<char>('0' + v % 10);
     size_t q = equals + 1;
     for (int i = count - 1; i >= 0; --i) {
-        while (q < length && isBlank(t[q])) ++q;
+        while (q < length && isSkippedInBody(t[q])) ++q;
         if (q >= length || t[q] != static_cast<unsigned char>(digits[i])) {
             ZT_STD::printv("Checksum mismatch: %d\n", clampToInt(sum));
             return Status::ChecksumMismatch;
@@ -176,7 +176,7 @@ ZT_PatchDecoder::Status ZT_PatchDecoder::decodeBody(const Text& text, size_t sta
             return Status::BadHeader;
         }
         const unsigned char c = t[p++];
-        if (isBlank(c)) continue;
+        if (isSkippedInBody(c)) continue;
         if (c > '`') {
             if (letters == 15) return Status::BadHeader;  // a group reaching 16 letters
             group[letters++] = c - 'a';
@@ -213,7 +213,7 @@ ZT_PatchDecoder::Status ZT_PatchDecoder::decodeBody(const Text& text, size_t sta
         return Status::Overrun;
     };
     for (;;) {
-        while (p < equals && isBlank(t[p])) ++p;
+        while (p < equals && isSkippedInBody(t[p])) ++p;
         if (p >= equals) break;
         if (produced == byteTotal) return overrun(p);
         const unsigned char c = t[p];
@@ -224,7 +224,7 @@ ZT_PatchDecoder::Status ZT_PatchDecoder::decodeBody(const Text& text, size_t sta
             element = &bytes[c - 'A'], size = 1, ++p;
         } else if (c >= 'a' && c <= 'p') {
             ++p;
-            while (p < equals && isBlank(t[p])) ++p;
+            while (p < equals && isSkippedInBody(t[p])) ++p;
             if (p >= equals) {
                 ZT_STD::printv("literal byte cut off at %d in binary chunk section", clampToInt(p));
                 return Status::BadElement;
@@ -245,8 +245,8 @@ ZT_PatchDecoder::Status ZT_PatchDecoder::decodeBody(const Text& text, size_t sta
         uint64_t repeats = 0;
         for (;;) {
             size_t d = p;
-            while (d < equals && isBlank(t[d])) ++d;
-            if (d >= equals || !isDigit(t[d])) break;
+            while (d < equals && isSkippedInBody(t[d])) ++d;
+            if (d >= equals || !isAsciiDigit(t[d])) break;
             repeats = std::min<uint64_t>(repeats * 10 + (t[d] - '0'), byteTotal + 1);
             p = d + 1;
         }

@@ -41,7 +41,7 @@ constexpr size_t kColonWindow = 9;
 // stay below these byte counts once converted to UTF-8.
 constexpr size_t kShortMeta = 128;
 constexpr size_t kLongMeta = 512;
-constexpr int kMacRoman = 1;
+constexpr int kEncodingMacRoman = 1;
 
 constexpr uint32_t kNotRead = ZT_ParamFlag_ReadOnly;
 // Bit value 2 of the selector options: not taken from module states.
@@ -210,7 +210,7 @@ void ZT_PatchReader::readMeta() {
         if (limit == 0) continue;
         // Older texts: converted (legacy blocks from Mac OS Roman) and cut
         // character by character until the UTF-8 form fits.
-        const int encoding = m_meta.marker == ZT_PatchMeta::Marker::Legacy ? kMacRoman : 0;
+        const int encoding = m_meta.marker == ZT_PatchMeta::Marker::Legacy ? kEncodingMacRoman : 0;
         std::string converted;
         for (size_t source = n;; --source) {
             ZT_STD::toUTF8(converted, buffer, source, encoding);

@@ -87,7 +87,7 @@ constexpr int32_t kStatementDone = 1;
 
 constexpr int32_t kMaxStepText = 64;
 
-bool isDigit(char c) {
+bool isDecimalDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool isLetter(char c) {
@@ -97,9 +97,9 @@ bool isNameStart(char c) {
     return isLetter(c) || c == '_' || c == '$';
 }
 bool isNameChar(char c) {
-    return isNameStart(c) || isDigit(c);
+    return isNameStart(c) || isDecimalDigit(c);
 }
-bool isBlank(char c) {
+bool isSpaceOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
@@ -234,7 +234,7 @@ private:
 void Compiler::skipBlanks() {
     for (;;) {
         const char c = peek();
-        if (isBlank(c)) {
+        if (isSpaceOrTab(c)) {
             ++m.pos;
         } else if (c == '\n' || c == '\r') {
             newline();
@@ -314,7 +314,7 @@ int32_t Compiler::compile(int32_t mode, Result* results, int32_t count) {
             dropPending(base);
             return m.pos;
         }
-        if (isBlank(c)) {
+        if (isSpaceOrTab(c)) {
             ++m.pos;
             continue;
         }
@@ -332,7 +332,7 @@ int32_t Compiler::compile(int32_t mode, Result* results, int32_t count) {
             if (r == kStatementDone && bodyDone()) return m.pos;
             continue;
         }
-        if (isDigit(c) || (c == '.' && isDigit(peek(1)))) {
+        if (isDecimalDigit(c) || (c == '.' && isDecimalDigit(peek(1)))) {
             const int32_t r = number(base);
             if (r < 0) return r;
             continue;
@@ -521,7 +521,7 @@ int32_t Compiler::pushOperand(int32_t base, const ZT_PreCode& e, int32_t errorAf
 int32_t Compiler::number(int32_t base) {
     const int32_t start = m.pos;
     bool dot = false;
-    while (isDigit(peek()) || peek() == '.') {
+    while (isDecimalDigit(peek()) || peek() == '.') {
         if (peek() == '.') {
             if (dot) return kErrSecondDot;
             dot = true;
@@ -732,14 +732,14 @@ int32_t Compiler::name(int32_t mode, int32_t base, int32_t& declType) {
     // A call: "(" directly or after one blank.
     int32_t gap = -1;
     if (peek() == '(') gap = 0;
-    if (isBlank(peek()) && peek(1) == '(') gap = 1;
+    if (isSpaceOrTab(peek()) && peek(1) == '(') gap = 1;
     if (gap >= 0) {
         const ZT_ScriptBuiltin* f = m.keywords->findFunction(text);
         if (!f) return kErrUnknownFunction;
         m.pos += gap + 1;
         return call(*f, base);
     }
-    if (peek() && !isBlank(peek()) && peek(1) == '(' && m.keywords->findFunction(text)) {
+    if (peek() && !isSpaceOrTab(peek()) && peek(1) == '(' && m.keywords->findFunction(text)) {
         return kErrCallGap;
     }
     ZT_STD::printv("unknown name '%s' dropped in Line %d\n", text, m.line);
@@ -770,7 +770,7 @@ int32_t Compiler::path(const char* first, int32_t base) {
         ++m.pos;
         const char c = peek();
         if (c == '.') return kErrPathDots;
-        if (isDigit(c)) return kErrNumberInPath;
+        if (isDecimalDigit(c)) return kErrNumberInPath;
         if (c == '(') return kErrParenInPath;
         if (!isNameStart(c)) return kErrPathEnd;
         char segment[64];
@@ -786,13 +786,13 @@ int32_t Compiler::path(const char* first, int32_t base) {
         ZT_copyTextField(p.segments[current], sizeof p.segments[current], segment);
     }
     if (p.count < 2) return kErrPathEnd;
-    if (peek() == '(' || (isBlank(peek()) && peek(1) == '(')) {
+    if (peek() == '(' || (isSpaceOrTab(peek()) && peek(1) == '(')) {
         ZT_AudioObjectMethod* method = m.keywords->resolveMethod(p);
         if (!method) return kErrUnresolved;
         for (int32_t k = 0; k < ZT_ScriptPath::kMaxSegments; ++k) {
             method->indexMap[k] = p.registers[k];
         }
-        m.pos += isBlank(peek()) ? 2 : 1;
+        m.pos += isSpaceOrTab(peek()) ? 2 : 1;
         char signature[ZT_AudioObjectMethod::kMaxArguments + 2] = {method->resultLetter};
         std::memcpy(signature + 1, method->argumentLetters, ZT_AudioObjectMethod::kMaxArguments);
         return callWith(signature, method->signatureLength, false, kOpCallObjectF, kOpCallObjectI,
@@ -815,15 +815,15 @@ int32_t Compiler::declaration(const char* keyword, int32_t mode, int32_t base, i
     char type[64];
     std::strcpy(type, keyword);
     if (!std::strcmp(type, "const")) {
-        if (!isBlank(peek())) return kErrTypeWithoutBlank;
-        while (isBlank(peek())) ++m.pos;
+        if (!isSpaceOrTab(peek())) return kErrTypeWithoutBlank;
+        while (isSpaceOrTab(peek())) ++m.pos;
         if (!isNameStart(peek())) return kErrNoType;
         readName(type);
         if (std::strcmp(type, "float") && std::strcmp(type, "int") && std::strcmp(type, "string")) {
             return kErrNoType;
         }
     }
-    if (!isBlank(peek())) return kErrTypeWithoutBlank;
+    if (!isSpaceOrTab(peek())) return kErrTypeWithoutBlank;
     declType = !std::strcmp(type, "float") ? kScriptFloat
                : !std::strcmp(type, "int") ? kScriptInt
                                            : kScriptString;
@@ -838,7 +838,7 @@ int32_t Compiler::declarator(int32_t type, bool first, int32_t mode, int32_t bas
     const int32_t n = readName(text);
     if (n > 63) return ZT_MachineCompiler::kErrorNameTooLong;
     if (peek() == '.') return kErrPathAfterType;
-    if (first && (peek() == '(' || (isBlank(peek()) && peek(1) == '('))) {
+    if (first && (peek() == '(' || (isSpaceOrTab(peek()) && peek(1) == '('))) {
         declType = -1;
         return defineFunction(type, text);
     }
@@ -848,7 +848,7 @@ int32_t Compiler::declarator(int32_t type, bool first, int32_t mode, int32_t bas
     if (peek() == '[') {
         ++m.pos;
         int32_t digits = 0;
-        while (isDigit(peek())) {
+        while (isDecimalDigit(peek())) {
             if (++digits > 8) return kErrSizeNotClosed;
             elements = elements * 10 + (peek() - '0');
             ++m.pos;
@@ -906,7 +906,7 @@ int32_t Compiler::initialiser(ZT_ScriptVariable* v) {
 
 int32_t Compiler::defineFunction(int32_t type, const char* functionName) {
     if (m.inFunction) return kErrNestedDefinition;
-    if (isBlank(peek())) ++m.pos;
+    if (isSpaceOrTab(peek())) ++m.pos;
     ++m.pos;  // "("
     const int32_t over = m.emit(kOpBranch, 0, 0, 1);
     if (over < 0) return ZT_MachineCompiler::kErrorCodeFull;
@@ -950,13 +950,13 @@ int32_t Compiler::parameters(ZT_Symbol& s) {
         char keyword[64];
         readName(keyword);
         if (!std::strcmp(keyword, "const")) {
-            if (!isBlank(peek())) return kErrTypeWithoutBlank;
-            while (isBlank(peek())) ++m.pos;
+            if (!isSpaceOrTab(peek())) return kErrTypeWithoutBlank;
+            while (isSpaceOrTab(peek())) ++m.pos;
             readName(keyword);
         }
         const bool isFloat = !std::strcmp(keyword, "float");
         if (!isFloat && std::strcmp(keyword, "int")) return kErrParameterList;
-        if (!isBlank(peek())) return kErrTypeWithoutBlank;
+        if (!isSpaceOrTab(peek())) return kErrTypeWithoutBlank;
         skipBlanks();
         if (!isNameStart(peek())) return kErrParameterList;
         char text[64];
@@ -1036,7 +1036,7 @@ int32_t Compiler::callWith(const char* signature, int32_t signatureLength, bool 
 int32_t Compiler::ifStatement() {
     if (peek() == '(') {
         ++m.pos;
-    } else if (isBlank(peek()) && peek(1) == '(') {
+    } else if (isSpaceOrTab(peek()) && peek(1) == '(') {
         m.pos += 2;
     } else {
         return kErrNoParenthesis;
@@ -1077,7 +1077,7 @@ int32_t Compiler::ifStatement() {
 int32_t Compiler::forStatement() {
     if (peek() == '(') {
         ++m.pos;
-    } else if (isBlank(peek()) && peek(1) == '(') {
+    } else if (isSpaceOrTab(peek()) && peek(1) == '(') {
         m.pos += 2;
     } else {
         return kErrNoParenthesis;

@@ -37,7 +37,7 @@ UInt32 bits(float v) {
     return std::bit_cast<UInt32>(v);
 }
 
-std::string text(CFDataRef data) {
+std::string cfDataText(CFDataRef data) {
     return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
                        size_t(CFDataGetLength(data)));
 }
@@ -176,7 +176,8 @@ TEST(AUClassInfo, ForeignOrBrokenClassInfoIsRefused) {
         if (c.validRecordFirst) {
             auto broken =
                 ZT_CF::cast<CFDataRef>(CFDictionaryGetValue(spoiled.get(), CFSTR("data")));
-            std::string joined = text(parameterData({0, 0, 1, 0, bits(0.9f)}).get()) + text(broken);
+            std::string joined =
+                cfDataText(parameterData({0, 0, 1, 0, bits(0.9f)}).get()) + cfDataText(broken);
             Ref<CFDataRef> data(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(joined.data()),
                                              CFIndex(joined.size())));
             CFDictionarySetValue(spoiled.get(), CFSTR("data"), data.get());

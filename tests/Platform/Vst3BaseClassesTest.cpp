@@ -20,7 +20,7 @@ using namespace ZT_Vst3;
 
 namespace {
 
-std::string text(const Parameter& p, ParamValue v) {
+std::string valueString(const Parameter& p, ParamValue v) {
     TChar s[128];
     p.toString(v, s);
     return toUtf8(s, 128);
@@ -59,14 +59,14 @@ TEST(Vst3Parameter, ConversionsAndText) {
     EXPECT_DOUBLE_EQ(stepped.toPlain(1.0), 4.0);
     EXPECT_DOUBLE_EQ(stepped.toPlain(0.19), 0.0);
     EXPECT_DOUBLE_EQ(stepped.toNormalized(3.0), 0.75);
-    EXPECT_EQ(text(stepped, 0.75), "3");
+    EXPECT_EQ(valueString(stepped, 0.75), "3");
 
     RangeParameter cont("Freq", 2, "Hz", 20.0, 220.0, 20.0);
     cont.setPrecision(1);
     EXPECT_DOUBLE_EQ(cont.toPlain(0.5), 120.0);
     EXPECT_DOUBLE_EQ(cont.toNormalized(500.0), 1.0);  // clamped
     EXPECT_DOUBLE_EQ(cont.toNormalized(-5.0), 0.0);
-    EXPECT_EQ(text(cont, 0.25), "70.0");
+    EXPECT_EQ(valueString(cont, 0.25), "70.0");
     ParamValue v = -1;
     EXPECT_TRUE(cont.fromString(u"170 Hz", v));
     EXPECT_DOUBLE_EQ(v, 0.75);
@@ -80,8 +80,8 @@ TEST(Vst3Parameter, ConversionsAndText) {
     StringListParameter wave("Wave", 4, {"Sine", "Saw", "Square"}, 1);
     EXPECT_EQ(wave.info().stepCount, 2);
     EXPECT_EQ(wave.info().flags, kCanAutomate | kIsList);
-    EXPECT_EQ(text(wave, 0.5), "Saw");
-    EXPECT_EQ(text(wave, 1.0), "Square");
+    EXPECT_EQ(valueString(wave, 0.5), "Saw");
+    EXPECT_EQ(valueString(wave, 1.0), "Square");
     EXPECT_TRUE(wave.fromString(u"Square", v));
     EXPECT_DOUBLE_EQ(v, 1.0);
     EXPECT_TRUE(wave.fromString(u"0", v));

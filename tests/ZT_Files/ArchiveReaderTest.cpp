@@ -23,7 +23,7 @@ std::uint32_t crcOf(const std::string& s) {
 }
 
 // Entries as sorted lines "path size crc" (files with "crc", folders without).
-std::string describe(Reader& reader) {
+std::string entryLines(Reader& reader) {
     std::vector<std::string> lines;
     for (const Entry& e : reader.getEntries()) {
         const bool folder = e.size == 0 && !e.hasCrc;
@@ -102,7 +102,7 @@ TEST(ArchiveReaders, FolderAndZipFormsReadIdentically) {
     DIR::Reader folder;
     ASSERT_TRUE(folder.load(dir.path() / "Factory"));
     auto zip = loadZip(dir.path() / "Factory.vorn-soundset");
-    EXPECT_EQ(describe(folder), describe(*zip));
+    EXPECT_EQ(entryLines(folder), entryLines(*zip));
 
     for (const ZT_Test::SoundsetMember& m : members) {
         const Entry* fe = folder.findEntry(m.name);
@@ -135,9 +135,9 @@ TEST(ZipReader, ListsMembersAsStoredWithSeparatorsMended) {
         {"name": "odd/", "data": "content"},
         {"name": "empty.txt", "data": ""}])"));
     auto reader = loadZip(zip);
-    EXPECT_EQ(describe(*reader), "Presets 0\nPresets/Bass/A.vpt 1 " + std::to_string(crcOf("a")) +
-                                     "\nempty.txt 0\nodd/ 7 " + std::to_string(crcOf("content")) +
-                                     "\n");
+    EXPECT_EQ(entryLines(*reader), "Presets 0\nPresets/Bass/A.vpt 1 " + std::to_string(crcOf("a")) +
+                                       "\nempty.txt 0\nodd/ 7 " + std::to_string(crcOf("content")) +
+                                       "\n");
     EXPECT_EQ(bytesOf(reader->loadEntry("Presets/Bass/A.vpt")), "a");
     const std::optional<Buffer> folder = reader->loadEntry("Presets");
     ASSERT_TRUE(folder && *folder);
@@ -161,7 +161,7 @@ TEST(ZipReader, AFirstMemberWithAnEmptyNameIsListed) {
     ASSERT_TRUE(
         ZT_Test::makeZip(zip, R"([{"name": "", "data": "x"}, {"name": "a", "data": "b"}])"));
     auto reader = loadZip(zip);
-    EXPECT_EQ(describe(*reader),
+    EXPECT_EQ(entryLines(*reader),
               " 1 " + std::to_string(crcOf("x")) + "\na 1 " + std::to_string(crcOf("b")) + "\n");
     EXPECT_EQ(bytesOf(reader->loadEntry("a")), "b");
 }
@@ -296,7 +296,7 @@ TEST(FolderReader, ListsFilesFoldersAndLinksUnderTheirOwnNames) {
     // The link keeps its own name (a resolved path would lead outside), a
     // linked folder is listed but not walked, a broken link is left out,
     // an empty file is a file of size 0 with its CRC.
-    EXPECT_EQ(describe(reader),
+    EXPECT_EQ(entryLines(reader),
               "Linked 0\nPresets 0\nPresets/A.vpt 1 " + std::to_string(crcOf("a")) +
                   "\nPresets/Empty.vpt 0\n" + "Presets/Link.vpt 1 " + std::to_string(crcOf("s")) +
                   "\nconfig.json 56 " +

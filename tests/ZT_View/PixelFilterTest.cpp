@@ -37,7 +37,7 @@ Pixel filtered(Pixel p, const std::function<void(TestContext&)>& filter) {
 }
 
 // A picture with hard edges, soft alpha and every hue: premultiplied.
-void picture(ZT_Context& c) {
+void paintTestPicture(ZT_Context& c) {
     for (int y = 0; y < c.getHeight(); ++y)
         for (int x = 0; x < c.getWidth(); ++x) {
             const float dx = x - c.getWidth() * 0.4f, dy = y - c.getHeight() * 0.5f;
@@ -148,7 +148,7 @@ TEST(PixelFilter, OpacityMaskAndAlphaCopies) {
     EXPECT_EQ(opacity(NAN), (Pixel{0, 0, 0, 0}));
 
     TestContext image(4, 3), mask(2, 2);
-    picture(image);
+    paintTestPicture(image);
     const std::vector<uint8_t> before = image.bytes();
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) setPixel(mask, x, y, {0, 0, 0, 255});
@@ -167,7 +167,7 @@ TEST(PixelFilter, OpacityMaskAndAlphaCopies) {
                      0, (255 * (128 * 127 + 255) + 255) >> 16}));
 
     TestContext grey(3, 1);
-    picture(grey);
+    paintTestPicture(grey);
     grey.copyAlphaAsGrey(&mask);  // only the two columns the mask has
     EXPECT_EQ(getPixel(grey, 0, 0), (Pixel{128, 128, 128, 128}));
     EXPECT_EQ(getPixel(grey, 1, 0), (Pixel{255, 255, 255, 255}));
@@ -202,7 +202,7 @@ TEST(PixelFilter, SmearDirectionsAndNeutralBlur) {
         EXPECT_EQ(dot.alpha(4, 6) > 0, c.vertical) << c.direction;
     }
     TestContext image(12, 8);
-    picture(image);
+    paintTestPicture(image);
     const std::vector<uint8_t> before = image.bytes();
     image.blurRecursive(0, 0, 0, 0);
     EXPECT_EQ(image.bytes(), before);
@@ -250,7 +250,7 @@ TEST(PixelFilter, SmearsMatchADirectConvolution) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestContext image(20, 14);
-        picture(image);
+        paintTestPicture(image);
         Plane reference(image);
         c.reference(reference);
         c.filter(image);
@@ -262,7 +262,7 @@ TEST(PixelFilter, SmearsMatchADirectConvolution) {
     // The comparison can fail: the same smear against a reference of a
     // slightly different amount.
     TestContext image(20, 14);
-    picture(image);
+    paintTestPicture(image);
     Plane wrong(image);
     wrong.pass(true, true, constant(0.5));
     image.blurRecursive(0.6f, 0, 0, 0);
@@ -273,7 +273,7 @@ TEST(PixelFilter, GaussianMatchesADirectConvolution) {
     for (float radius : {0.3f, 1.0f, 2.5f, 6.0f}) {
         SCOPED_TRACE(radius);
         TestContext image(23, 17);
-        picture(image);
+        paintTestPicture(image);
         const Plane reference = gaussianReference(image, radius);
         image.gaussianBlur(radius);
         // One truncation between the passes and one at the end.
@@ -282,8 +282,8 @@ TEST(PixelFilter, GaussianMatchesADirectConvolution) {
     }
     // Radius 0.3 is radius 1: three taps.
     TestContext a(23, 17), b(23, 17);
-    picture(a);
-    picture(b);
+    paintTestPicture(a);
+    paintTestPicture(b);
     a.gaussianBlur(0.3f);
     b.gaussianBlur(1.0f);
     EXPECT_EQ(a.bytes(), b.bytes());
@@ -299,7 +299,7 @@ TEST(PixelFilter, GaussianMatchesADirectConvolution) {
     flat.gaussianBlur(1e9f);
     // The comparison can fail: radius 3 against the reference of radius 2.
     TestContext image(23, 17);
-    picture(image);
+    paintTestPicture(image);
     const Plane wrong = gaussianReference(image, 2.0);
     image.gaussianBlur(3.0f);
     EXPECT_GT(maxDifference(image, wrong), 2);
@@ -307,13 +307,13 @@ TEST(PixelFilter, GaussianMatchesADirectConvolution) {
 
 TEST(PixelFilter, ToneFiltersKeepStraightColoursAtNeutral) {
     TestContext image(20, 14);
-    picture(image);
+    paintTestPicture(image);
     const std::vector<uint8_t> before = image.bytes();
     for (auto filter :
          {std::function<void(TestContext&)>([](TestContext& c) { c.contrastBrightness(0, 0); }),
           std::function<void(TestContext&)>([](TestContext& c) { c.applyGamma(1); })}) {
         TestContext copy(20, 14);
-        picture(copy);
+        paintTestPicture(copy);
         filter(copy);
         const std::vector<uint8_t> after = copy.bytes();
         for (size_t i = 0; i < before.size(); ++i) {
@@ -350,7 +350,7 @@ TEST(PixelFilter, RecursiveFilterKeepsBytesBetweenZeroAndAlpha) {
 TEST(PixelFilter, NoiseIsRepeatableBySeedAndStaysPremultiplied) {
     auto noisy = [](const std::function<void(TestContext&)>& f) {
         TestContext c(16, 8);
-        picture(c);
+        paintTestPicture(c);
         f(c);
         return c.bytes();
     };
@@ -394,7 +394,7 @@ TEST(PixelFilter, ColouriseAndHsv) {
 
 TEST(PixelFilter, NothingHappensWithoutPixels) {
     TestContext none, some(4, 4);
-    picture(some);
+    paintTestPicture(some);
     none.applyOpacity(0.5f);
     none.applyMask(&some, false, 1);
     some.applyMask(&none, false, 1);
@@ -413,7 +413,7 @@ TEST(PixelFilter, NothingHappensWithoutPixels) {
     none.colourise(10, 1);
     none.adjustHSV(10, 1, 1);
     TestContext fresh(4, 4);
-    picture(fresh);
+    paintTestPicture(fresh);
     EXPECT_EQ(some.bytes(), fresh.bytes());
 }
 
@@ -442,7 +442,7 @@ TEST(PixelFilter, GoldenOfEveryFilter) {
     int i = 0;
     for (const auto& filter : filters) {
         TestContext tile(tileW, tileH);
-        picture(tile);
+        paintTestPicture(tile);
         filter(tile);
         EXPECT_TRUE(ZT_Test::isPremultiplied(tile)) << i;
         for (int y = 0; y < tileH; ++y)

@@ -19,7 +19,7 @@ using ZT_Test::TestContext;
 namespace {
 
 // A small picture with a transparent corner: straight RGBA.
-std::vector<uint8_t> picture(int w, int h) {
+std::vector<uint8_t> straightRgbaPicture(int w, int h) {
     std::vector<uint8_t> p;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -129,7 +129,7 @@ TEST(PngFileGraphic, QuarterTurnMovesEveryPixelCounterClockwise) {
     // result is exact: source (x, y) lands at (y, w - 1 - x).
     ZT_Test::TempDir dir;
     const int w = 6, h = 4;
-    auto g = graphicFor(dir, "q.png", ZT_Test::encodePngRgba8(w, h, picture(w, h)));
+    auto g = graphicFor(dir, "q.png", ZT_Test::encodePngRgba8(w, h, straightRgbaPicture(w, h)));
     TestContext context(10, 10);
     ZT_Rect r = {2, 3, 6, 4};  // centre (5, 5): the turned box is x 3..7, y 2..8
     g->paint(&context, &r, nullptr, nullptr, 0, 90.0f, 1.0f);
@@ -147,7 +147,8 @@ TEST(PngFileGraphic, QuarterTurnMovesEveryPixelCounterClockwise) {
 
 TEST(PngFileGraphic, PaintsStraightScaledTurnedAndFaded) {
     ZT_Test::TempDir dir;
-    auto g = graphicFor(dir, "tile.png", ZT_Test::encodePngRgba8(12, 8, picture(12, 8)));
+    auto g =
+        graphicFor(dir, "tile.png", ZT_Test::encodePngRgba8(12, 8, straightRgbaPicture(12, 8)));
     TestContext context(64, 40);
     context.setScaleFactor(2.0f);
     context.setOrigin(1, 0);
@@ -172,7 +173,7 @@ TEST(PngFileGraphic, KnobStripOfFilesPaintsTwoTurnedFrames) {
     ZT_MultiFrameGraphic knob(nullptr, 0);
     knob.setName("knob_rot90");
     for (const char* f : {"k0.png", "k1.png"}) {
-        std::vector<uint8_t> p = picture(8, 8);
+        std::vector<uint8_t> p = straightRgbaPicture(8, 8);
         if (f[1] == '1')
             for (size_t i = 0; i < p.size(); i += 4) p[i] = 255 - p[i];
         ZT_Graphic* frame = ZT_PngFileGraphic::createFromPath(

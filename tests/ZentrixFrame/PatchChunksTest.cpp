@@ -29,7 +29,7 @@ Bytes chunks(const std::vector<Bytes>& datas) {
     return out;
 }
 
-Bytes dataOf(const Chunk& c) {
+Bytes chunkBytes(const Chunk& c) {
     return Bytes(c.data, c.data + c.length);
 }
 
@@ -65,11 +65,11 @@ TEST(PatchChunks, LayoutAndLookup) {
 
     Chunk c;
     ASSERT_TRUE(findChunk(source.data(), source.size(), 0, true, c));
-    EXPECT_EQ(dataOf(c), (Bytes{1, 2, 3}));
+    EXPECT_EQ(chunkBytes(c), (Bytes{1, 2, 3}));
     ASSERT_TRUE(findChunk(source.data(), source.size(), 1, true, c));
     EXPECT_EQ(c.length, 0);
     ASSERT_TRUE(findChunk(source.data(), source.size(), 2, true, c));
-    EXPECT_EQ(dataOf(c), (Bytes{9, 8, 7, 6, 5}));
+    EXPECT_EQ(chunkBytes(c), (Bytes{9, 8, 7, 6, 5}));
     EXPECT_FALSE(findChunk(source.data(), source.size(), 3, true, c));
     EXPECT_FALSE(findChunk(nullptr, 0, 0, true, c));
 }
@@ -119,14 +119,14 @@ TEST(PatchChunks, ByteReversedChunksAreConvertedByTheirOwnLookup) {
     // Looking up chunk 1 first walks past chunk 0 without touching it.
     Chunk c;
     ASSERT_TRUE(findChunk(source.data(), source.size(), 1, true, c));
-    EXPECT_EQ(dataOf(c), words);
+    EXPECT_EQ(chunkBytes(c), words);
     ASSERT_TRUE(findChunk(source.data(), source.size(), 0, false, c));
-    EXPECT_EQ(dataOf(c), bytes);
+    EXPECT_EQ(chunkBytes(c), bytes);
     // Converted once: later lookups see plain chunks.
     const Bytes plain = chunks({bytes, words});
     EXPECT_EQ(source, plain);
     ASSERT_TRUE(findChunk(source.data(), source.size(), 1, true, c));
-    EXPECT_EQ(dataOf(c), words);
+    EXPECT_EQ(chunkBytes(c), words);
 }
 
 TEST(PatchChunks, UncompressedSourceBehindTheText) {

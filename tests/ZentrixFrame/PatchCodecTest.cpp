@@ -43,7 +43,7 @@ std::string bodyOf(const std::string& section) {
 }
 
 // The data elements: between the header's '!' and the '='.
-std::string dataOf(const std::string& section) {
+std::string dataElementsOf(const std::string& section) {
     const std::string body = bodyOf(section);
     const size_t bang = body.find('!');
     return body.substr(bang + 1, body.find('=') - bang - 1);
@@ -111,19 +111,19 @@ TEST(PatchCodec, PublishedExamples) {
     // (0, 0) entries.
     Bytes d = bytesOf("abcdabcdabcd");
     d.resize(20, 0);
-    EXPECT_EQ(dataOf(encode(d)), "q2r1");
+    EXPECT_EQ(dataElementsOf(encode(d)), "q2r1");
     EXPECT_EQ(bodyOf(encode(d)).substr(1, 9), "gbgcgdge:");
 
     // A byte total that is not a multiple of four writes no long letters,
     // though the header lists the longs.
     d.push_back('x');
-    const std::string odd = dataOf(encode(d));
+    const std::string odd = dataElementsOf(encode(d));
     EXPECT_EQ(odd.find_first_of("qrstuvwxyz"), std::string::npos) << odd;
     EXPECT_EQ(bodyOf(encode(d)).substr(1, 9), "gbgcgdge:");
 
     // Repeat counts: one byte is a letter alone, four are the letter and 3.
-    EXPECT_EQ(dataOf(encode(bytesOf("a"))), "A");
-    EXPECT_EQ(dataOf(encode(bytesOf("aaaab"))), "A3B");
+    EXPECT_EQ(dataElementsOf(encode(bytesOf("a"))), "A");
+    EXPECT_EQ(dataElementsOf(encode(bytesOf("aaaab"))), "A3B");
 }
 
 TEST(PatchCodec, LinearLongSearchMatchesThePairwiseSearch) {

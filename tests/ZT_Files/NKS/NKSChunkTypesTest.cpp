@@ -45,7 +45,7 @@ std::string slotMap(const std::string& name) {
     return m + s("name") + s(name);
 }
 
-std::string prop(const ParameterAssignmetChunk& slot, MsgPackKeyValuePairDefinition& key) {
+std::string slotValue(const ParameterAssignmetChunk& slot, MsgPackKeyValuePairDefinition& key) {
     const MsgPackProperty* p = slot.findProperty(&key);
     if (p == nullptr) return "-";
     if (key.getType() == MsgPackKeyValuePairDefinition::Int) return std::to_string(p->intValue);
@@ -54,9 +54,10 @@ std::string prop(const ParameterAssignmetChunk& slot, MsgPackKeyValuePairDefinit
 }
 
 // "id name section autoname vflag" of a slot, "-" for an unset key.
-std::string describe(const ParameterAssignmetChunk& slot) {
-    return prop(slot, PA::id) + " " + prop(slot, PA::name) + " " + prop(slot, PA::section) + " " +
-           prop(slot, PA::autoname) + " " + prop(slot, PA::vflag);
+std::string slotLine(const ParameterAssignmetChunk& slot) {
+    return slotValue(slot, PA::id) + " " + slotValue(slot, PA::name) + " " +
+           slotValue(slot, PA::section) + " " + slotValue(slot, PA::autoname) + " " +
+           slotValue(slot, PA::vflag);
 }
 
 template <typename E>
@@ -172,9 +173,9 @@ TEST(ControllerAssignmentChunk, BuildsSlotsFromTheLayout) {
         "10 A Osc F F",       "11 B - F F",         "- unset - F F",      "300 C Filter F F",
         "- unassigned - - -", "- unassigned - - -", "- unassigned - - -", "- unassigned - - -"};
     ASSERT_EQ(chunk.pages[0].size(), 8u);
-    for (size_t j = 0; j < 8; ++j) EXPECT_EQ(describe(chunk.pages[0][j]), expected[j]) << j;
+    for (size_t j = 0; j < 8; ++j) EXPECT_EQ(slotLine(chunk.pages[0][j]), expected[j]) << j;
     for (const ParameterAssignmetChunk& slot : chunk.pages[1]) {
-        EXPECT_EQ(describe(slot), "- unassigned - - -");
+        EXPECT_EQ(slotLine(slot), "- unassigned - - -");
     }
     std::string out;
     EXPECT_NO_THROW(chunk.pack(out));
@@ -207,7 +208,7 @@ TEST(ControllerAssignmentChunk, NinthPlaceOnAPageIsOutOfBounds) {
                 testing::HasSubstr("Too many param on page 0, param 8"));
     EXPECT_EQ(message, "Error: index 8 out of bounds, only 8 params exist");
     ASSERT_EQ(chunk.pages.size(), 1u);  // what was built stays
-    EXPECT_EQ(describe(chunk.pages[0][7]), "7 P7 - F F");
+    EXPECT_EQ(slotLine(chunk.pages[0][7]), "7 P7 - F F");
 }
 
 TEST(ControllerAssignmentChunk, ReadingPagesAndTheirRules) {
@@ -218,7 +219,7 @@ TEST(ControllerAssignmentChunk, ReadingPagesAndTheirRules) {
     unpack(chunk, controllerWith({ten}));
     ASSERT_EQ(chunk.pages.size(), 1u);
     ASSERT_EQ(chunk.pages[0].size(), 8u);
-    EXPECT_EQ(describe(chunk.pages[0][7]), "- S7 - - -");
+    EXPECT_EQ(slotLine(chunk.pages[0][7]), "- S7 - - -");
 
     // No pages, by an empty "ni8" or none at all.
     for (const std::string& data : {controllerWith({}), NKSTest::bytes({0x80}),
@@ -236,7 +237,7 @@ TEST(ControllerAssignmentChunk, ReadingPagesAndTheirRules) {
     // A slot map without "name" is read as "unassigned".
     ControllerAssignmentChunk unnamed;
     unpack(unnamed, controllerWith({{NKSTest::bytes({0x80})}}));
-    EXPECT_EQ(describe(unnamed.pages[0][0]), "- unassigned - - -");
+    EXPECT_EQ(slotLine(unnamed.pages[0][0]), "- unassigned - - -");
 }
 
 TEST(ControllerAssignmentChunk, ShortPagesAreWrittenPaddedToEight) {

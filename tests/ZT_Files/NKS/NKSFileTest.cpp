@@ -18,7 +18,7 @@ namespace SI = NKS_Key::SoundInfo;
 
 namespace {
 
-std::string prop(const MsgPackProperty& p) {
+std::string propertyText(const MsgPackProperty& p) {
     switch (p.definition->getType()) {
         case MsgPackKeyValuePairDefinition::Int:
             return std::to_string(p.intValue);
@@ -34,12 +34,12 @@ std::string prop(const MsgPackProperty& p) {
 void describeChunk(std::ostream& out, const MsgPackChunk& chunk) {
     for (SmartEnum* key : chunk.getKeySet()->keys()) {
         const MsgPackProperty* p = chunk.findProperty(MsgPackKeyValuePairDefinition::key(key));
-        if (p) out << " " << key->getName() << "=" << prop(*p);
+        if (p) out << " " << key->getName() << "=" << propertyText(*p);
     }
 }
 
 // Every field of the model, in a fixed order: equal texts, equal models.
-std::string describe(const NKS_Data& data) {
+std::string modelText(const NKS_Data& data) {
     std::ostringstream out;
     out << "NISI";
     describeChunk(out, data.soundInfo);
@@ -123,8 +123,8 @@ TEST_F(NKSFile, RoundTripsEveryField) {
 
     NKS_Data read;
     NKS_File::readFile(path, read);
-    EXPECT_EQ(describe(read), describe(written));
-    EXPECT_TRUE(ZT_Test::matchesGolden("ZT_Files/NKS/golden/GlassPad.model.txt", describe(read)));
+    EXPECT_EQ(modelText(read), modelText(written));
+    EXPECT_TRUE(ZT_Test::matchesGolden("ZT_Files/NKS/golden/GlassPad.model.txt", modelText(read)));
 
     // Writing again over the file replaces it completely.
     NKS_Data smaller;
@@ -138,7 +138,7 @@ TEST_F(NKSFile, RoundTripsEveryField) {
     file.writeChunks(path);
     NKS_Data again;
     NKS_File::readFile(path, again);
-    EXPECT_EQ(describe(again), describe(smaller));
+    EXPECT_EQ(modelText(again), modelText(smaller));
 }
 
 TEST_F(NKSFile, WrittenChunksArePaddedToEvenLengths) {
@@ -185,7 +185,7 @@ TEST_F(NKSFile, ChunksAreFoundByIdWhereverTheyAre) {
         write("reordered.nksf",
               riffFile("NIKS", {valid[3], {"JUNK", "xyz"}, valid[1], valid[0], valid[2]})),
         reordered);
-    EXPECT_EQ(describe(reordered), describe(reference));
+    EXPECT_EQ(modelText(reordered), modelText(reference));
 
     // Of two "NISI" chunks the later one counts.
     std::string otherName;
