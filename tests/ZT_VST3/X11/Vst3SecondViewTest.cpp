@@ -166,6 +166,15 @@ void secondViewTearDown() {
     if (g_secondViewDisplay != nullptr) XCloseDisplay(g_secondViewDisplay);
 }
 
+// A host that releases the instance first (terminate: the editor closes
+// with its engine) and its window with the view after it, then the module.
+void secondViewTearDownInstanceFirst() {
+    delete g_secondViewInstance;
+    delete g_secondViewWindow;
+    delete g_secondViewModule;
+    if (g_secondViewDisplay != nullptr) XCloseDisplay(g_secondViewDisplay);
+}
+
 }  // namespace
 
 // A host that meets a refusal and exits at once (status 255, as from
@@ -199,4 +208,15 @@ TEST(Vst3SecondView, AHostThatExitsWithTheProductsEditorAndItsCablesOpenEndsClea
         testing::ExitedWithCode(0),
         testing::AllOf(testing::HasSubstr("start new WireCacheUpdater thread"),
                        ZT_Test::lateTeardownLogged("ZT_VST3_Processor::~ZT_VST3_Processor")));
+}
+
+// The same exit, the view released after the instance: the editor's door
+// outlives the engine, and what its teardown touches outlives the door.
+TEST(Vst3SecondView, AHostThatReleasesTheViewAfterTheInstanceAtExitEndsCleanly) {
+    ZT_REQUIRE_XVFB();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ZT_Test::exitWithInstanceAlive(0, &secondViewOpenProductEditorThenRefused,
+                                               &secondViewTearDownInstanceFirst),
+                testing::ExitedWithCode(0),
+                ZT_Test::lateTeardownLogged("ZT_Base_View_Interface::~ZT_Base_View_Interface()"));
 }
