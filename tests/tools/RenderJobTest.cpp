@@ -222,6 +222,49 @@ TEST(RenderJob, TheVst3PathRendersTheModule) {
     EXPECT_LT(difference, 1e-4f);
 }
 
+// A file with the messages a VST3 plug-in gets through its parameters (the
+// mod wheel, the sustain pedal, pitch bends, channel pressure), a tempo
+// other than the host's 120 and a change of it (the default patch's delay
+// follows the tempo), rendered through the module as a host plays it:
+// sample for sample what the engine built directly plays.
+TEST(RenderJob, TheVst3PathPlaysControllersBendsAndTempoAsTheEngineDoes) {
+    ZT_Test::TempDir dir;
+    ZT_Test::MidiTrack track;
+    // 96 ticks a quarter: 300 frames a tick at 100 beats per minute, so that
+    // no block of 512 frames holds two values of one controller.
+    track.tempo(0, 600000)
+        .at(10, {0x90, 57, 100})
+        .at(20, {0xB0, 1, 90})
+        .at(10, {0xE0, 0, 0x60})
+        .at(20, {0xD0, 70})
+        .at(10, {0xE0, 0x10, 0x20})
+        .tempo(26, 428571)  // 140 beats per minute
+        .at(14, {0xB0, 64, 127})
+        .at(20, {0xE0, 0, 0x40})
+        .at(20, {0x80, 57, 0})
+        .at(30, {0xB0, 64, 0})
+        .end();
+    const std::string midi =
+        dir.write("moves.mid", ZT_Test::midiText(ZT_Test::midiFile(0, 96, {track}))).string();
+    Options options;
+    Job job;
+    int64_t end = 0;
+    std::string error;
+    ASSERT_TRUE(readMidiFile(midi, 48000.0, job.events, end, job.tempo, error)) << error;
+    job.frames = end + 96000;
+    ZT_Test::CollectedAudio direct, module;
+    Rendered report;
+    ASSERT_TRUE(renderDirect(options, job, direct.sink(), report, error)) << error;
+    options.vst3 = ZT_PULSEMIRE_BUNDLE;
+    ASSERT_TRUE(renderVst3(options, job, module.sink(), report, error)) << error;
+    ASSERT_EQ(module.left.size(), direct.left.size());
+    EXPECT_GT(peakOf(direct.left), 0.05f);
+    size_t first = direct.left.size();
+    for (size_t i = 0; i < direct.left.size() && first == direct.left.size(); ++i)
+        if (direct.left[i] != module.left[i] || direct.right[i] != module.right[i]) first = i;
+    EXPECT_EQ(first, direct.left.size()) << "the renders part at frame " << first;
+}
+
 // 3,000 short notes in 0.16 s, 6,000 events in one block of 8,192 frames,
 // more than the engine queues for a block: the program says how many it
 // lost in one line on standard error (and says nothing when a smaller block

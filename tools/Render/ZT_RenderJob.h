@@ -76,18 +76,21 @@ bool parseNumber(const std::string& text, double& value);
 // understood.
 bool parseArguments(const std::vector<std::string>& args, Options& options, std::string& error);
 
-// One MIDI message at a frame.
+// One MIDI message at a frame, or a tempo change (length 0).
 struct Event {
     int64_t frame = 0;
     uint8_t bytes[3] = {};
     int32_t length = 0;
+    double tempo = 0.0;  // above 0: the tempo from this event's block on (beats per minute)
 };
 
 // The channel messages of a standard MIDI file in time order, at `rate`
-// frames per second (tempo changes applied); `end` is the frame of the last
-// event and `tempo` the file's tempo at its start (120 without one), which
-// the engine's tempo-synced parts then follow. Meta and system messages are
-// left out. A broken file gives false and a line "<path>: <what is wrong>".
+// frames per second (tempo changes applied), and its tempo changes after
+// the start among them; `end` is the frame of the last message and `tempo`
+// the file's tempo at its start (120 without one). The render hands the
+// engine the tempo of each block, as a host does, so that its tempo-synced
+// parts follow the file. Other meta and system messages are left out. A
+// broken file gives false and a line "<path>: <what is wrong>".
 bool readMidiFile(const std::string& path, double rate, std::vector<Event>& events, int64_t& end,
                   double& tempo, std::string& error);
 
