@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "tests/support/CollectedAudio.h"
@@ -218,6 +220,99 @@ TEST(RenderJob, TheVst3PathRendersTheModule) {
         difference = std::max({difference, std::fabs(direct.left[i] - rendered.left[i]),
                                std::fabs(direct.right[i] - rendered.right[i])});
     EXPECT_LT(difference, 1e-4f);
+}
+
+// A file with the messages a VST3 plug-in gets through its parameters (the
+// mod wheel, the sustain pedal, pitch bends, channel pressure), a tempo
+// other than the host's 120 and a change of it (the default patch's delay
+// follows the tempo), rendered through the module as a host plays it:
+// sample for sample what the engine built directly plays.
+TEST(RenderJob, TheVst3PathPlaysControllersBendsAndTempoAsTheEngineDoes) {
+    ZT_Test::TempDir dir;
+    ZT_Test::MidiTrack track;
+    // 96 ticks a quarter: 300 frames a tick at 100 beats per minute, so that
+    // no block of 512 frames holds two values of one controller.
+    track.tempo(0, 600000)
+        .at(10, {0x90, 57, 100})
+        .at(20, {0xB0, 1, 90})
+        .at(10, {0xE0, 0, 0x60})
+        .at(20, {0xD0, 70})
+        .at(10, {0xE0, 0x10, 0x20})
+        .tempo(26, 428571)  // 140 beats per minute
+        .at(14, {0xB0, 64, 127})
+        .at(20, {0xE0, 0, 0x40})
+        .at(20, {0x80, 57, 0})
+        .at(30, {0xB0, 64, 0})
+        .end();
+    const std::string midi =
+        dir.write("moves.mid", ZT_Test::midiText(ZT_Test::midiFile(0, 96, {track}))).string();
+    Options options;
+    Job job;
+    int64_t end = 0;
+    std::string error;
+    ASSERT_TRUE(readMidiFile(midi, 48000.0, job.events, end, job.tempo, error)) << error;
+    job.frames = end + 96000;
+    ZT_Test::CollectedAudio direct, module;
+    Rendered report;
+    ASSERT_TRUE(renderDirect(options, job, direct.sink(), report, error)) << error;
+    options.vst3 = ZT_PULSEMIRE_BUNDLE;
+    ASSERT_TRUE(renderVst3(options, job, module.sink(), report, error)) << error;
+    ASSERT_EQ(module.left.size(), direct.left.size());
+    EXPECT_GT(peakOf(direct.left), 0.05f);
+    size_t first = direct.left.size();
+    for (size_t i = 0; i < direct.left.size() && first == direct.left.size(); ++i)
+        if (direct.left[i] != module.left[i] || direct.right[i] != module.right[i]) first = i;
+    EXPECT_EQ(first, direct.left.size()) << "the renders part at frame " << first;
+}
+
+// 3,000 short notes in 0.16 s, 6,000 events in one block of 8,192 frames,
+// more than the engine queues for a block: the program says how many it
+// lost in one line on standard error (and says nothing when a smaller block
+// loses none), and the note offs still end their notes.
+TEST(RenderJob, LostEventsAreCountedInOneLine) {
+    ZT_Test::TempDir dir;
+    ZT_Test::MidiTrack track;
+    // 960 ticks per 0.5 s quarter: ten notes a tick, each ended at the next.
+    for (int tick = 0; tick <= 300; ++tick) {
+        const uint8_t previous = tick % 2 ? 40 : 60, next = tick % 2 ? 60 : 40;
+        for (uint8_t n = 0; n < 10; ++n) {
+            if (tick > 0) track.at(n == 0 ? 1 : 0, {0x80, uint8_t(previous + n), 0});
+            if (tick < 300) track.at(0, {0x90, uint8_t(next + n), 100});
+        }
+    }
+    track.end();
+    const std::string midi =
+        dir.write("dense.mid", ZT_Test::midiText(ZT_Test::midiFile(0, 960, {track}))).string();
+    const std::string wav = (dir.path() / "dense.wav").string();
+
+    std::ostringstream out, err;
+    ASSERT_EQ(run({"--midi", midi, "--block", "8192", "--seconds", "6", "-o", wav}, out, err), 0)
+        << err.str();
+    const std::string line = err.str();
+    const std::string tail =
+        " MIDI events lost: more than 3072 in one block of 8192 frames (a smaller --block "
+        "spreads them)\n";
+    ASSERT_EQ(line.rfind("pulsemire-render: ", 0), 0u) << line;
+    ASSERT_GT(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+    const long lost = std::atol(line.c_str() + std::strlen("pulsemire-render: "));
+    EXPECT_GE(lost, 6000 - 3072) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+
+    SF_INFO info{};
+    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> frames(size_t(2 * info.frames));
+    EXPECT_EQ(sf_readf_float(f, frames.data(), info.frames), info.frames);
+    sf_close(f);
+    EXPECT_GT(peakOf(frames), 0.05f);
+    const std::vector<float> last(frames.end() - 2 * 8192, frames.end());
+    EXPECT_LT(peakOf(last), 1e-3f) << "a note was left sounding";
+
+    std::ostringstream out512, err512;
+    EXPECT_EQ(run({"--midi", midi, "--block", "512", "--seconds", "1", "-o", wav}, out512, err512),
+              0);
+    EXPECT_EQ(err512.str(), "");
 }
 
 // The program: a missing file is one line and exit code 1, a bad command

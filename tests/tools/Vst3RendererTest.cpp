@@ -62,6 +62,29 @@ TEST(Vst3Renderer, EventsLandOnTheirFramesAcrossBlocks) {
     EXPECT_EQ(out[0].size(), 4300u);
 }
 
+// More points of one parameter in a block than a queue takes (a dense
+// controller sweep in a long block): thinned, not refused, the first and
+// the last point kept at their frames.
+TEST(Vst3Renderer, ManyPointsOfAParameterInOneBlockAreThinned) {
+    std::string error;
+    auto r = Vst3Renderer::open(options(ZT_VST3_TEST_BUNDLE, 4096), error);
+    ASSERT_TRUE(r) << error;
+    std::vector<Vst3Event> events = {note(Vst3Event::kNoteOn, 0)};
+    for (int i = 0; i < 200; ++i) {
+        Vst3Event gain;
+        gain.kind = Vst3Event::kParameter;
+        gain.frame = 20 * i;
+        gain.id = 0;
+        gain.value = i == 199 ? 0.0 : (i % 2 ? 0.5 : 1.0);
+        events.push_back(gain);
+    }
+    std::vector<std::vector<float>> out;
+    ASSERT_TRUE(r->render(events, 4096, out, error)) << error;
+    EXPECT_NE(out[0][100], 0.0f);
+    EXPECT_NE(out[0][3979], 0.0f);
+    for (size_t i = 3980; i < 4096; ++i) ASSERT_EQ(out[0][i], 0.0f) << i;
+}
+
 TEST(Vst3Renderer, PlaysTheProductModuleAndKeepsItsState) {
     ZT_Test::LogCapture log;
     std::string error;

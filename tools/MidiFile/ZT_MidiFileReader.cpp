@@ -315,7 +315,8 @@ bool readFile(const std::string& path, File& file, std::string& error) {
     return true;
 }
 
-std::vector<TimedMessage> channelMessages(const File& file, double& startTempo) {
+std::vector<TimedMessage> channelMessages(const File& file, double& startTempo,
+                                          std::vector<TempoChange>* tempoChanges) {
     // Merged by tick; a stable order keeps tracks, then file order, at
     // equal ticks.
     std::vector<uint32_t> order(file.events.size());
@@ -349,6 +350,7 @@ std::vector<TimedMessage> channelMessages(const File& file, double& startTempo) 
             if (tempo > 0) {
                 microsecondsPerQuarter = tempo;
                 if (e.tick == 0) startTempo = 60e6 / tempo;
+                if (tempoChanges) tempoChanges->push_back({seconds, 60e6 / tempo});
             }
             continue;
         }

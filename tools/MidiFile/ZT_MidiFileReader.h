@@ -77,11 +77,19 @@ struct TimedMessage {
     int32_t length = 0;  // 2 or 3
 };
 
+// A set-tempo meta event at its time.
+struct TempoChange {
+    double seconds = 0.0;
+    double beatsPerMinute = 120.0;
+};
+
 // The channel messages of all tracks merged in time order (at equal ticks
 // by track, then file order), their times in seconds: in musical time by
 // the tempo map (set-tempo meta events of any track, 120 beats per minute
 // until the first), in SMPTE time at ticks per second. `startTempo` is the
-// tempo in force at tick 0 (beats per minute).
-std::vector<TimedMessage> channelMessages(const File& file, double& startTempo);
+// tempo in force at tick 0 (beats per minute); `tempoChanges`, when given,
+// receives the tempo map's events in time order (none in SMPTE time).
+std::vector<TimedMessage> channelMessages(const File& file, double& startTempo,
+                                          std::vector<TempoChange>* tempoChanges = nullptr);
 
 }  // namespace ZT_MidiFile

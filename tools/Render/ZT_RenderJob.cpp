@@ -24,6 +24,7 @@
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_MidiEventBuffer.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
 #include "tools/MidiFile/ZT_MidiFileReader.h"
@@ -198,10 +199,24 @@ bool readMidiFile(const std::string& path, double rate, std::vector<Event>& even
     if (!error.empty()) return false;
     ZT_MidiFile::File file;
     if (!ZT_MidiFile::readFile(path, file, error)) return false;
+    std::vector<ZT_MidiFile::TempoChange> tempi;
     const std::vector<ZT_MidiFile::TimedMessage> messages =
-        ZT_MidiFile::channelMessages(file, tempo);
-    events.reserve(messages.size());
+        ZT_MidiFile::channelMessages(file, tempo, &tempi);
+    events.reserve(messages.size() + tempi.size());
+    // The changes at the start are `tempo`; later ones go before the
+    // messages of their time.
+    auto tempoChange = tempi.begin();
+    auto tempoChangesUntil = [&](double seconds) {
+        for (; tempoChange != tempi.end() && tempoChange->seconds <= seconds; ++tempoChange) {
+            if (tempoChange->seconds <= 0.0) continue;
+            Event t;
+            t.frame = int64_t(std::llround(tempoChange->seconds * rate));
+            t.tempo = tempoChange->beatsPerMinute;
+            events.push_back(t);
+        }
+    };
     for (const ZT_MidiFile::TimedMessage& m : messages) {
+        tempoChangesUntil(m.seconds);
         Event e;
         e.frame = int64_t(std::llround(m.seconds * rate));
         std::memcpy(e.bytes, m.bytes, sizeof e.bytes);
@@ -209,6 +224,7 @@ bool readMidiFile(const std::string& path, double rate, std::vector<Event>& even
         events.push_back(e);
         end = std::max(end, e.frame);
     }
+    tempoChangesUntil(INFINITY);
     return true;
 }
 
@@ -363,13 +379,16 @@ bool renderDirect(const Options& options, const Job& job, const AudioSink& sink,
     const int32_t block = options.block;
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
     out = Rendered{};
-    const double quartersPerFrame = job.tempo / 60.0 / rate;
+    double tempo = job.tempo, position = 0.0;
     size_t next = 0;
     for (int64_t at = 0; at < job.frames; at += block) {
         const int32_t n = int32_t(std::min<int64_t>(block, job.frames - at));
         while (next < job.events.size() && job.events[next].frame < at + n) {
             const Event& e = job.events[next++];
-            engine.handleMidiMessage(e.bytes, int32_t(std::max<int64_t>(0, e.frame - at)));
+            if (e.tempo > 0.0)
+                tempo = e.tempo;
+            else
+                engine.handleMidiMessage(e.bytes, int32_t(std::max<int64_t>(0, e.frame - at)));
         }
         for (int32_t c = 0; c < ZT_MAX_CHANNELS; ++c) {
             r->outputs[c] = r->inputs[c] = r->sideChains[c] = nullptr;
@@ -377,16 +396,19 @@ bool renderDirect(const Options& options, const Job& job, const AudioSink& sink,
         r->outputs[0] = left.data();
         r->outputs[1] = right.data();
         r->frameCount = n;
-        r->tempo = job.tempo;
+        r->tempo = tempo;
         r->quartersPerBar = 4.0f;
-        const double position = double(at) * quartersPerFrame;
         setCurrentQuarter(r, true, position, 4.0 * std::floor(position / 4.0));
         const double start = cpuSeconds();
         engine.render();
         out.cpuSeconds += cpuSeconds() - start;
+        // The song position moves on by the block at its tempo, as a host
+        // moves it (the VST3 path's host the same way, to the bit).
+        position += double(n) / rate * tempo / 60.0;
         if (!deliver(sink, left.data(), right.data(), n, out, error)) return false;
         if (job.progress) job.progress(at + n);
     }
+    out.lostEvents = engine.getEventBuffer().lostCount();
     if (job.wantState) {
         int32_t length = 0;
         const char* text = engine.getStateInfo(&length, 1, nullptr);
@@ -394,6 +416,64 @@ bool renderDirect(const Options& options, const Job& job, const AudioSink& sink,
     }
     return true;
 }
+
+namespace {
+
+// What a VST3 host passes for a MIDI message: notes and poly pressure as
+// events; controllers, channel pressure and pitch bend as the parameters
+// the plug-in maps them to (IMidiMapping); a program change as its program
+// parameter; a tempo change in the process context. Values are chosen so
+// that the plug-in's conversion gives back the message's own numbers (a
+// bend of b as b / 16384, which the mapping turns into (b - 8192) / 8192).
+// False for what the plug-in has no way in for.
+bool midiToVst3(ZT_RenderHost::Vst3Renderer& renderer, const Event& e,
+                ZT_RenderHost::Vst3Event& v) {
+    using V = ZT_RenderHost::Vst3Event;
+    v.frame = e.frame;
+    if (e.tempo > 0.0) {
+        v.kind = V::kTempo;
+        v.value = e.tempo;
+        return true;
+    }
+    const int16_t channel = int16_t(e.bytes[0] & 0x0F);
+    const uint8_t d1 = e.bytes[1] & 0x7F, d2 = e.bytes[2] & 0x7F;
+    v.channel = channel;
+    v.pitch = d1;
+    switch (e.bytes[0] & 0xF0) {
+        case 0x80:
+        case 0x90:
+            v.kind = (e.bytes[0] & 0xF0) == 0x90 && d2 > 0 ? V::kNoteOn : V::kNoteOff;
+            v.velocity = float(d2) / 127.0f;
+            return true;
+        case 0xA0:
+            v.kind = V::kPolyPressure;
+            v.velocity = float(d2) / 127.0f;
+            return true;
+        case 0xB0:
+            v.kind = V::kParameter;
+            v.value = d2 / 127.0;
+            return renderer.midiParameter(channel, d1, v.id);
+        case 0xC0: {
+            v.kind = V::kParameter;
+            int32_t steps = 0;
+            if (!renderer.programParameter(v.id, steps)) return false;
+            v.value = double(d1) / double(steps);
+            return true;
+        }
+        case 0xD0:
+            v.kind = V::kParameter;
+            v.value = double(float(d1) / 127.0f);
+            return renderer.midiParameter(channel, ZT_Vst3::kAfterTouch, v.id);
+        case 0xE0:
+            v.kind = V::kParameter;
+            v.value = double(d2 << 7 | d1) / 16384.0;
+            return renderer.midiParameter(channel, ZT_Vst3::kPitchBend, v.id);
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, Rendered& out,
                 std::string& error) {
@@ -416,20 +496,12 @@ bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, R
         std::memcpy(state.data() + 4, job.patch.data(), job.patch.size());
         if (!renderer->loadState(state, error)) return false;
     }
-    // Notes only: the VST3 event list has no raw controller messages.
     std::vector<ZT_RenderHost::Vst3Event> events;
     for (const Event& e : job.events) {
-        const uint8_t kind = e.bytes[0] & 0xF0;
-        if (kind != 0x80 && kind != 0x90) continue;
         ZT_RenderHost::Vst3Event v;
-        v.kind = kind == 0x90 && e.bytes[2] > 0 ? ZT_RenderHost::Vst3Event::kNoteOn
-                                                : ZT_RenderHost::Vst3Event::kNoteOff;
-        v.frame = e.frame;
-        v.pitch = e.bytes[1];
-        v.velocity = float(e.bytes[2]) / 127.0f;
-        v.channel = int16_t(e.bytes[0] & 0x0F);
-        events.push_back(v);
+        if (midiToVst3(*renderer, e, v)) events.push_back(v);
     }
+    renderer->instance().setTempo(job.tempo);
     out = Rendered{};
     const double start = cpuSeconds();
     const bool rendered = renderer->render(
@@ -489,8 +561,10 @@ bool checkStateOutput(const std::string& path, std::string& error) {
     return true;
 }
 
-// The work of one run; the exit code, with the failure in `error`.
-int runJob(const Options& options, std::ostream& out, std::string& error, int errFd) {
+// The work of one run; the exit code, with the failure in `error` and a
+// warning on `err`.
+int runJob(const Options& options, std::ostream& out, std::ostream& err, std::string& error,
+           int errFd) {
     Job job;
     int64_t end = 0;
     if (!options.midi.empty()) {
@@ -560,6 +634,11 @@ int runJob(const Options& options, std::ostream& out, std::string& error, int er
     report.precision(3);
     report << " (" << rendered.cpuSeconds << " s of CPU for " << audio << " s of audio)\n";
     out << report.str();
+    if (rendered.lostEvents > 0) {
+        err << "pulsemire-render: " << rendered.lostEvents << " MIDI events lost: more than "
+            << ZT_MidiEventBuffer::kHalfEvents << " in one block of " << options.block
+            << " frames (a smaller --block spreads them)\n";
+    }
     return 0;
 }
 
@@ -577,7 +656,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 0;
     }
     ZT_STD::setStandardErrorLog(options.verbose);
-    const int code = runJob(options, out, error, errFd);
+    const int code = runJob(options, out, err, error, errFd);
     if (code != 0 && code <= 2) err << "pulsemire-render: " << error << "\n";
     return code;
 }

@@ -76,18 +76,21 @@ bool parseNumber(const std::string& text, double& value);
 // understood.
 bool parseArguments(const std::vector<std::string>& args, Options& options, std::string& error);
 
-// One MIDI message at a frame.
+// One MIDI message at a frame, or a tempo change (length 0).
 struct Event {
     int64_t frame = 0;
     uint8_t bytes[3] = {};
     int32_t length = 0;
+    double tempo = 0.0;  // above 0: the tempo from this event's block on (beats per minute)
 };
 
 // The channel messages of a standard MIDI file in time order, at `rate`
-// frames per second (tempo changes applied); `end` is the frame of the last
-// event and `tempo` the file's tempo at its start (120 without one), which
-// the engine's tempo-synced parts then follow. Meta and system messages are
-// left out. A broken file gives false and a line "<path>: <what is wrong>".
+// frames per second (tempo changes applied), and its tempo changes after
+// the start among them; `end` is the frame of the last message and `tempo`
+// the file's tempo at its start (120 without one). The render hands the
+// engine the tempo of each block, as a host does, so that its tempo-synced
+// parts follow the file. Other meta and system messages are left out. A
+// broken file gives false and a line "<path>: <what is wrong>".
 bool readMidiFile(const std::string& path, double rate, std::vector<Event>& events, int64_t& end,
                   double& tempo, std::string& error);
 
@@ -113,6 +116,9 @@ struct Rendered {
     float peak = 0.0f;        // of both channels
     double cpuSeconds = 0.0;  // of the render calls alone
     std::string state;        // the patch text after the render (when asked for)
+    // MIDI events the engine lost: more than its event buffer holds for one
+    // block (the direct engine only; a VST3 module keeps its own count).
+    int64_t lostEvents = 0;
 };
 
 // What one render plays.
@@ -134,7 +140,8 @@ bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, R
                 std::string& error);
 
 // The whole program: the report (or the usage) on `out`, the one-line
-// failure on `err`; answers the exit code. `errFd` is the descriptor behind
+// failure on `err` (and there too one line with the number of MIDI events
+// the engine lost, when it lost any); answers the exit code. `errFd` is the descriptor behind
 // `err`, for the progress line (-1: none). Sets whether the process's log
 // goes to standard error (--verbose). A run that a signal stopped answers
 // 128 plus the signal's number and writes nothing on `err`.

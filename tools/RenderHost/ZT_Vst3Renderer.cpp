@@ -60,6 +60,25 @@ std::unique_ptr<Vst3Renderer> Vst3Renderer::open(const Vst3Options& options, std
     return r;
 }
 
+bool Vst3Renderer::midiParameter(int16_t channel, int16_t number, ParamID& id) {
+    auto mapping = Ptr<IMidiMapping>::query(m_instance->controller());
+    return mapping && mapping->getMidiControllerAssignment(0, channel, number, id) == kResultOk;
+}
+
+bool Vst3Renderer::programParameter(ParamID& id, int32_t& steps) {
+    IEditController* controller = m_instance->controller();
+    const int32 count = controller ? controller->getParameterCount() : 0;
+    for (int32 i = 0; i < count; ++i) {
+        ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) != kResultOk) continue;
+        if ((info.flags & kIsProgramChange) == 0 || info.stepCount <= 0) continue;
+        id = info.id;
+        steps = info.stepCount;
+        return true;
+    }
+    return false;
+}
+
 int32_t Vst3Renderer::outputChannels() const {
     const auto outs = m_instance->buses(kAudio, kOutput);
     return outs.empty() ? 0 : outs[0].channelCount;
@@ -89,12 +108,17 @@ bool Vst3Renderer::render(std::vector<Vst3Event> events, int64_t frames, const B
     const int32_t outs = std::max(outputChannels(), 0);
     std::vector<const float*> block(static_cast<size_t>(outs));
     HostInstance& in = *m_instance;
+    std::vector<const Vst3Event*> changes;  // the block's parameter changes
     size_t next = 0;
     for (int64_t at = 0; at < frames; at += m_options.blockSize) {
         const int32_t n = int32_t(std::min<int64_t>(m_options.blockSize, frames - at));
+        auto offsetOf = [at](const Vst3Event& e) {
+            return int32_t(std::max<int64_t>(e.frame - at, 0));
+        };
+        changes.clear();
         for (; next < events.size() && events[next].frame < at + n; ++next) {
             const Vst3Event& e = events[next];
-            const int32_t offset = int32_t(std::max<int64_t>(e.frame - at, 0));
+            const int32_t offset = offsetOf(e);
             bool queued = true;
             switch (e.kind) {
                 case Vst3Event::kNoteOn:
@@ -103,13 +127,40 @@ bool Vst3Renderer::render(std::vector<Vst3Event> events, int64_t frames, const B
                 case Vst3Event::kNoteOff:
                     queued = in.inputEvents().addNoteOff(offset, e.pitch, e.velocity, e.channel);
                     break;
+                case Vst3Event::kPolyPressure:
+                    queued =
+                        in.inputEvents().addPolyPressure(offset, e.pitch, e.velocity, e.channel);
+                    break;
                 case Vst3Event::kParameter:
-                    queued = in.inputChanges().addChange(e.id, offset, e.value);
+                    changes.push_back(&e);
+                    break;
+                case Vst3Event::kTempo:
+                    in.setTempo(e.value);
                     break;
             }
             if (!queued) {
                 error = "too many events in one block at frame " + std::to_string(e.frame);
                 return false;
+            }
+        }
+        // Each parameter's points, thinned to what its queue takes.
+        for (size_t i = 0; i < changes.size(); ++i) {
+            if (changes[i] == nullptr) continue;
+            const ParamID id = changes[i]->id;
+            std::vector<const Vst3Event*> points;
+            for (size_t j = i; j < changes.size(); ++j) {
+                if (changes[j] == nullptr || changes[j]->id != id) continue;
+                points.push_back(changes[j]);
+                changes[j] = nullptr;
+            }
+            const size_t count = points.size(), room = HostInstance::kPointsPerQueue;
+            const size_t kept = std::min(count, room);
+            for (size_t k = 0; k < kept; ++k) {
+                const Vst3Event& e = *points[kept < count ? k * (count - 1) / (kept - 1) : k];
+                if (!in.inputChanges().addChange(id, offsetOf(e), e.value)) {
+                    error = "too many parameters in one block at frame " + std::to_string(e.frame);
+                    return false;
+                }
             }
         }
         const tresult r = in.process(n);

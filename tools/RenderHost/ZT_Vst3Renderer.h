@@ -8,7 +8,12 @@
 // Events carry frames counted from the start of the render call that plays
 // them; the renderer cuts the span into blocks and hands each event to the
 // block that contains its frame, at its offset in that block. Parameter
-// values are normalised (0 .. 1), with the plug-in's own ids.
+// values are normalised (0 .. 1), with the plug-in's own ids; MIDI
+// controllers reach a plug-in as the parameters its MIDI mapping names
+// (midiParameter). A block takes at most HostInstance::kPointsPerQueue
+// points of one parameter: more are thinned evenly, the first and the last
+// kept. A
+// tempo change is the process context's tempo from its block on.
 //
 // Thread contract: one thread (the render host renders offline).
 #pragma once
@@ -25,14 +30,14 @@
 namespace ZT_RenderHost {
 
 struct Vst3Event {
-    enum Kind { kNoteOn, kNoteOff, kParameter };
+    enum Kind { kNoteOn, kNoteOff, kPolyPressure, kParameter, kTempo };
     Kind kind = kNoteOn;
     int64_t frame = 0;
-    int16_t pitch = 60;  // notes
-    float velocity = 1.0f;
+    int16_t pitch = 60;     // notes and poly pressure
+    float velocity = 1.0f;  // the pressure of kPolyPressure
     int16_t channel = 0;
     ZT_Vst3::ParamID id = 0;  // parameters
-    double value = 0.0;
+    double value = 0.0;       // parameters; the tempo of kTempo (beats per minute)
 };
 
 struct Vst3Options {
@@ -74,6 +79,14 @@ public:
 
     int32_t outputChannels() const;
     ZT_Vst3::HostInstance& instance() { return *m_instance; }
+
+    // The parameter the plug-in's MIDI mapping (IMidiMapping, event bus 0)
+    // gives controller `number` (0 .. 127, or ZT_Vst3::kAfterTouch,
+    // kPitchBend) on `channel`; false when it maps none.
+    bool midiParameter(int16_t channel, int16_t number, ZT_Vst3::ParamID& id);
+    // The plug-in's program-change parameter and its step count; false when
+    // it has none with steps.
+    bool programParameter(ZT_Vst3::ParamID& id, int32_t& steps);
 
 private:
     Vst3Renderer() = default;

@@ -10,9 +10,8 @@ namespace ZT_Vst3 {
 namespace {
 
 // Enough queues for every parameter a plug-in declares, within reason; each
-// holds up to 64 points per block.
+// holds up to kPointsPerQueue points per block.
 constexpr int32 kMaxQueues = 4096;
-constexpr int32 kPointsPerQueue = 64;
 constexpr int32 kMaxEvents = 2048;
 
 }  // namespace

@@ -71,7 +71,9 @@ public:
     tresult start();
     void stop();
 
-    // Inputs of the next block.
+    // Inputs of the next block. A parameter's queue takes kPointsPerQueue
+    // points in a block.
+    static constexpr int32 kPointsPerQueue = 64;
     EventList& inputEvents() { return *m_inputEvents; }
     ParameterChanges& inputChanges() { return *m_inputChanges; }
     float* input(int32 bus, int32 ch) { return channel(m_inBuffers, bus, ch); }
