@@ -11,6 +11,7 @@
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/Presets/ZT_ModuleNames.h"
 #include "ZT_Files/ZT_FileUtilities.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
@@ -126,18 +127,13 @@ void ZT_View_PresetSaver::receiveMessage(ZT_Object* sender, int32_t id, int32_t 
 }
 
 bool ZT_View_PresetSaver::createMenu(const vec2& point, bool standalone) {
-    if (m_viewMan == nullptr) return false;
-    if (standalone) {
-        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-        m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
-    }
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t sub = m_viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     if (ZT_ViewControl* root = m_viewMan->getRootControl())
         root->sendMessage(0x800, 50, sub, m_clientPane);
-    if (standalone) m_viewMan->showPopupMenu(0, 0);
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 // --- Ports ---
