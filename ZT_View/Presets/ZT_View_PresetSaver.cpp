@@ -473,7 +473,7 @@ void ZT_View_PresetSaver::paste() {
 const ZT_Clipboard::Item* ZT_View_PresetSaver::droppedItem(ZT_DragDrop::SessionCore& session) {
     ModulePresetList* presets = list();
     if (presets == nullptr) return nullptr;
-    const ZT_Clipboard::Type type = ZT_PresetViews::contentTypeOf(*presets);
+    const ZT_Clipboard::Type type = presets->presetType();
     if (type == ZT_Clipboard::kUnknown) return nullptr;  // never a throw into the drag layer
     const ZT_Clipboard::Item* item = nullptr;
     for (const ZT_Clipboard::Item& candidate : session.mClipboard.items)
