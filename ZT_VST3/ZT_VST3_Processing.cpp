@@ -83,7 +83,7 @@ void ZT_VST3_Processor::processParameterChanges(IParameterChanges* changes) {
 }
 
 void ZT_VST3_Processor::applyParameterChange(ParamID id, ParamValue v, int32 offset) {
-    // A second line in front of the engine's NaN guard (ZT_ParaMan::setParam):
+    // A check that comes before the engine's NaN guard (ZT_ParaMan::setParam):
     // the MIDI controller ids below turn the value into a whole number, which
     // a NaN would make undefined.
     if (std::isnan(v)) {

@@ -1,5 +1,6 @@
 #include "ZT_View/ZT_RootView.h"
 
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/EditorTools/ZT_View_EditMenus.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -169,12 +170,8 @@ bool ZT_RootView::mouseDown(const vec2&, uint32_t) {
 }
 
 bool ZT_RootView::createMenu(const vec2& point, bool standalone) {
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone, "root")) return false;
     ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return false;
-    if (standalone) {
-        vm->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-        vm->addMenuItem(0, 0, "root", nullptr, 0, nullptr);
-    }
     ZT_ViewControl::createMenu(point, false);
     constexpr uint32_t kCheckable = ZT_MenuItem::kCheckable;
     constexpr uint32_t kChecked = ZT_MenuItem::kCheckable | ZT_MenuItem::kChecked;
@@ -219,8 +216,7 @@ bool ZT_RootView::createMenu(const vec2& point, bool standalone) {
     separator();
     for (const RootKeyEntry& e : kEditEntries)
         vm->addMenuItem(0, rootItemId(kMenuKey), e.title, nullptr, 0, const_cast<char*>(e.key));
-    if (standalone) vm->showPopupMenu(0, 0);
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_RootView::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {

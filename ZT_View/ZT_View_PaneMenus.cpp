@@ -14,6 +14,7 @@
 #include "ZT_View/ZT_View_Pane.h"
 
 #include "Platform/ZT_EditorKeys.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Blend.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -131,12 +132,8 @@ bool ZT_View_Pane::generalMenuCommand(int32_t command, int32_t argument, ZT_Menu
 // --- The GUI editor's context menu ---
 
 bool ZT_View_Pane::createMenu(const vec2& point, bool standalone) {
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return false;
-    if (standalone) {
-        vm->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-        vm->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
-    }
     ZT_ViewControl::createMenu(point, false);
     auto separator = [vm] {
         vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
@@ -173,8 +170,7 @@ bool ZT_View_Pane::createMenu(const vec2& point, bool standalone) {
     item(0, kPaneResize, "resize", 0);
     item(0, kPaneUncache, "un-cache", 0);
     item(0, kPaneInject, "inject file", 0);
-    if (standalone) vm->showPopupMenu(0, 0);
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 std::string ZT_View_Pane::editorSettingsText() const {

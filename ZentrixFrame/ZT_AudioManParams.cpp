@@ -91,7 +91,7 @@ void ZT_AudioMan::setParameterValue(int32_t index, bool published, float value) 
     const int32_t id = published ? m_paraMan->getPublishedMap()[index] : index;
     const ZT_parameter* r = m_paraMan->getRecord(id);
     if (!r) return;
-    // A second line in front of the NaN guard (ZT_ParaMan::setParam): a
+    // A check that comes before the NaN guard (ZT_ParaMan::setParam): a
     // value that is not a number must not count as the last touched
     // parameter, and the manager may be another ZT_ParameterInterface.
     if (!std::isfinite(value)) {

@@ -27,8 +27,8 @@
 // every change passes (hosts, MIDI, scripts, snapshots, state texts, the
 // editor): a NaN compares false with both bounds, so clamping would let it
 // through into a module's state. The checks in front of it (the VST 2.4
-// layer, ZT_AudioMan::setParameterValue, the VST3 processor) are second
-// lines that guard paths of their own.
+// layer, ZT_AudioMan::setParameterValue, the VST3 processor) come before
+// it on paths of their own.
 #include <algorithm>
 #include <cmath>
 

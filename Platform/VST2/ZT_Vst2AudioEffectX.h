@@ -17,7 +17,7 @@
 // - Arguments no effect can use are refused here, for every effect on the
 //   layer: null pointers where a record is required, non-finite parameter
 //   values and sample rates, negative sizes (an engine behind the effect
-//   may keep its own NaN guard; this is the first line). Everything else
+//   may keep its own NaN guard; this check comes before it). Everything else
 //   reaches the virtual unchanged (parameter indices are not bounded: an
 //   effect may publish index spaces beyond numParams).
 //

@@ -251,8 +251,7 @@ void PresetFavouriteFolder::addToDragItem(ZT_Clipboard::Item& item, const std::s
 ZT_DragDrop::Info PresetFavouriteFolder::getDropActions(ZT_DragDrop::SessionCore& session) {
     ZT_DragDrop::Info info;
     ModulePresetList* list = getPresetList();
-    const ZT_Clipboard::Type presetType =
-        list ? PresetFolderDrops::expectedPresetType(*list) : ZT_Clipboard::kPatch;
+    const ZT_Clipboard::Type presetType = list ? list->presetType() : ZT_Clipboard::kPatch;
     const auto offerMark = [&](int32_t affected) {
         info.mAffectedItems += affected;
         PresetFolderDrops::offerOperation16(session, info);
@@ -302,8 +301,7 @@ bool PresetFavouriteFolder::performDrop(ZT_DragDrop::SessionCore& session) {
     ModulePresetList* list = getPresetList();
     if (!list) return false;
     std::vector<std::string> paths;
-    if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(
-            session, PresetFolderDrops::expectedPresetType(*list))) {
+    if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(session, list->presetType())) {
         if (!item->promised) paths = item->getPaths();
     } else if (ZT_Clipboard::Item* folder =
                    PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory)) {

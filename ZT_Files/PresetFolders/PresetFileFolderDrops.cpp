@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
+#include <stdexcept>
 
 #include "Platform/ZT_EditorKeys.h"
 #include "Platform/ZT_RenameNoReplace.h"
@@ -66,13 +67,13 @@ struct DropTarget {
     std::string product, module;
 };
 
+// A list of a kind that takes no presets takes no drop: the folder's
+// drop operations log the refusal.
 DropTarget dropTargetOf(PresetFileFolder& folder, ModulePresetList& list) {
-    return {list,
-            folder.fsPath,
-            folder.getActionName(),
-            PresetFolderDrops::expectedPresetType(list),
-            list.subProductName,
-            list.folderModuleShortName};
+    const ZT_Clipboard::Type presetType = list.presetType();
+    if (presetType == ZT_Clipboard::kUnknown) throw std::runtime_error("unsupported type");
+    return {list,       folder.fsPath,       folder.getActionName(),
+            presetType, list.subProductName, list.folderModuleShortName};
 }
 
 // ---------------------------------------------------------------- feedback

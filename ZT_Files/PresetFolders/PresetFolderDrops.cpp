@@ -1,26 +1,12 @@
 #include "ZT_Files/PresetFolders/PresetFolderDrops.h"
 
-#include <stdexcept>
-
 #include "ZT_Files/PresetFolders/PresetFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 
 namespace PresetFolderDrops {
 
-ZT_Clipboard::Type expectedPresetType(const ModulePresetList& list) {
-    switch (list.listKind) {
-        case ModulePresetList::kMainPatches:
-            return ZT_Clipboard::kPatch;
-        case ModulePresetList::kModulePresets:
-            return ZT_Clipboard::kModulePreset;
-        case ModulePresetList::kTunings:
-            return ZT_Clipboard::kTuning;
-        default:
-            throw std::runtime_error("unsupported type");
-    }
-}
-
 ZT_Clipboard::Item* firstFileItem(ZT_DragDrop::SessionCore& session, ZT_Clipboard::Type type) {
+    if (type == ZT_Clipboard::kUnknown) return nullptr;
     for (ZT_Clipboard::Item& item : session.mClipboard.items) {
         if (item.kind == ZT_Clipboard::kFileItem && item.contentType == type) return &item;
     }

@@ -1,6 +1,6 @@
 // What the drops on the folders that stand for meta data (tags, authors,
-// banks, favourite marks) share: the preset type a list's drags carry, the
-// first file item of a type, the drag source that is the preset manager
+// banks, favourite marks) share: the first file item of a type, the drag
+// source that is the preset manager
 // view, and the presets of the folder it drags.
 //
 // Thread contract: main (GUI) thread.
@@ -27,11 +27,8 @@ protected:
 
 namespace PresetFolderDrops {
 
-// The item type of the list's presets: 3 for the main list, 5 for module
-// presets, 6 for tunings; std::runtime_error "unsupported type" otherwise.
-ZT_Clipboard::Type expectedPresetType(const ModulePresetList& list);
-
-// The first file item of `type`, or null.
+// The first file item of `type`, or null (always for kUnknown, the preset
+// type of a list kind that takes no presets: ModulePresetList::presetType).
 ZT_Clipboard::Item* firstFileItem(ZT_DragDrop::SessionCore& session, ZT_Clipboard::Type type);
 
 // 16 when the source offers it, else 0; written into `info` and into the

@@ -99,8 +99,7 @@ ZT_DragDrop::Info PresetMetaDataFolder::getDropActions(ZT_DragDrop::SessionCore&
     ZT_DragDrop::Info info;
     ModulePresetList* list = getPresetList();
     if (!list) return info;
-    if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(
-            session, PresetFolderDrops::expectedPresetType(*list))) {
+    if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(session, list->presetType())) {
         if (item->promised) return info;
         const int32_t droppable = countDroppablePaths(*list, item->getPaths(), isTextPresetPath);
         if (droppable == 0) return info;
@@ -160,8 +159,7 @@ bool PresetMetaDataFolder::performDrop(ZT_DragDrop::SessionCore& session) {
     if (!list) return false;
     std::vector<std::string> paths;
     bool merge = false;
-    if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(
-            session, PresetFolderDrops::expectedPresetType(*list))) {
+    if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(session, list->presetType())) {
         if (!item->promised) paths = item->getPaths();
     } else if (ZT_Clipboard::Item* folderItem =
                    PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory)) {
@@ -330,7 +328,7 @@ ZT_DragDrop::Info PresetMetaDataParentFolder::getDropActions(ZT_DragDrop::Sessio
     ZT_DragDrop::Info info;
     ModulePresetList* list = getPresetList();
     if (!list) return info;
-    const ZT_Clipboard::Type presetType = PresetFolderDrops::expectedPresetType(*list);
+    const ZT_Clipboard::Type presetType = list->presetType();
     const char* folderMessage =
         kind == 7 ? "Create New Bank with Folder Content" : "Assign New Author to Folder Content";
     const char* presetsMessage =
@@ -363,9 +361,7 @@ bool PresetMetaDataParentFolder::performDrop(ZT_DragDrop::SessionCore& session) 
     ModulePresetList* list = getPresetList();
     if (!list) return false;
     ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory);
-    if (!item)
-        item =
-            PresetFolderDrops::firstFileItem(session, PresetFolderDrops::expectedPresetType(*list));
+    if (!item) item = PresetFolderDrops::firstFileItem(session, list->presetType());
     if (!item) return false;
     if (item->promised) {
         droppedPaths = PresetFolderDrops::collectDraggedFolderPresetPaths(session, list);

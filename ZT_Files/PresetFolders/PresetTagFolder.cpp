@@ -31,8 +31,7 @@ void tellTagsChanged(ModulePresetList& list) {
 // (or one that is only promised) is dragged.
 const std::vector<std::string>* draggedPresetPaths(ZT_DragDrop::SessionCore& session,
                                                    ModulePresetList& list) {
-    ZT_Clipboard::Item* item =
-        PresetFolderDrops::firstFileItem(session, PresetFolderDrops::expectedPresetType(list));
+    ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(session, list.presetType());
     if (!item || item->promised) return nullptr;
     return &item->getPaths();
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ZT_Files/Presets/ZT_ModuleNames.h"
+#include "ZT_Files/ZT_Clipboard.h"
 #include "ZT_Files/PresetFolders/PresetFileFolder.h"
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
 #include "ZT_Files/PresetList/ZT_PresetEditor.h"
@@ -40,6 +41,19 @@ ModulePresetList::Preferences::Preferences(ZT_PresetEditor* viewManager,
 
 ModulePresetList::Preferences::~Preferences() {
     while (!m_mirrors.empty()) m_mirrors.pop_back();
+}
+
+ZT_Clipboard::Type ModulePresetList::presetTypeOfKind(int32_t listKind) {
+    switch (listKind) {
+        case kMainPatches:
+            return ZT_Clipboard::kPatch;
+        case kModulePresets:
+            return ZT_Clipboard::kModulePreset;
+        case kTunings:
+            return ZT_Clipboard::kTuning;
+        default:
+            return ZT_Clipboard::kUnknown;
+    }
 }
 
 ModulePresetList::ModulePresetList(ZT_PresetEditor* viewManager, const std::string& moduleName,

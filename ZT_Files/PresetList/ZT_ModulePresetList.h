@@ -55,7 +55,8 @@ class ZT_PresetEditor;
 class ZT_PresetHost;
 namespace ZT_Clipboard {
 class Item;
-}
+enum Type : int32_t;
+}  // namespace ZT_Clipboard
 
 // The messages a list broadcasts to the views (id; argument; data).
 enum PresetListMessage : int32_t {
@@ -89,6 +90,12 @@ public:
         kNoPresetFiles = 3,
         kTunings = 4,
     };
+    // The clipboard type of a list kind's presets, what its drags carry and
+    // its drops take: kind 0 patches (kPatch), 2 module presets
+    // (kModulePreset), 4 tunings (kTuning); kUnknown for any other kind,
+    // whose lists drag out no presets and take no drop of them.
+    static ZT_Clipboard::Type presetTypeOfKind(int32_t listKind);
+    ZT_Clipboard::Type presetType() const { return presetTypeOfKind(listKind); }
 
     // The preset as it was loaded, for revert.
     struct LoadedPresetState {

@@ -1,5 +1,6 @@
 #include "ZT_View/ControlBase/ZT_FontControl.h"
 
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/ZT_Font.h"
 #include "ZT_View/ZT_MenuCommands.h"
 #include "ZT_View/ZT_MenuItem.h"
@@ -97,11 +98,7 @@ void ZT_FontControl::cloneSettingsTo(ZT_ViewControl* copy) {
 }
 
 bool ZT_FontControl::createMenu(const vec2& point, bool standalone) {
-    if (m_viewMan == nullptr) return false;
-    if (standalone) {
-        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-        m_viewMan->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
-    }
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     constexpr uint32_t kItemFlags = ZT_MenuItem::kCheckable | ZT_MenuItem::kToSelection;
     const int32_t fontMenu = m_viewMan->addSubMenu(0, "Font", nullptr, false);
@@ -117,8 +114,7 @@ bool ZT_FontControl::createMenu(const vec2& point, bool standalone) {
             sizeMenu, ZT_EditCommand::SetFont | (1 << 16), s.title, nullptr,
             kItemFlags | (s.size == m_fontSize ? uint32_t{ZT_MenuItem::kChecked} : 0u),
             const_cast<float*>(&s.size));
-    if (standalone) return m_viewMan->showPopupMenu(0, 0) != 0;
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_FontControl::menuCommand(const vec2& point, int32_t value, int32_t index,

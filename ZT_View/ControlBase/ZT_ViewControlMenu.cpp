@@ -7,6 +7,7 @@
 // argument in the high 16 bits) of its id.
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ControlBase/ZT_ControlTypeInfo.h"
@@ -53,16 +54,9 @@ struct ColourMenuRecord {
 // --- Building ---
 
 bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return false;
-    if (standalone) {
-        vm->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-        vm->addMenuItem(0, 0, m_name, nullptr, kCopied, nullptr);
-    }
-    if (!vm->isEditModeOn()) {
-        if (standalone) vm->showPopupMenu(0, 0);
-        return true;
-    }
+    if (!vm->isEditModeOn()) return ZT_EditMenuFrame::end(*this, standalone);
     ZT_View_Interface* door = vm->getViewInterface();
     const int32_t modules = door != nullptr ? door->getNumModules() : 0;
     auto moduleName = [&](int32_t i) -> const char* {
@@ -196,8 +190,7 @@ bool ZT_ViewControl::createMenu(const vec2& point, bool standalone) {
     vm->addMenuItem(0, ZT_EditCommand::Rename, "Rename Control", nullptr, 0, nullptr);
     if (getFirstChildControl() != nullptr)
         vm->addMenuItem(0, ZT_EditCommand::SelectChildren, "Select Children", nullptr, 0, nullptr);
-    if (standalone) vm->showPopupMenu(0, 0);
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 void ZT_ViewControl::listColoursInMenu(int32_t slotMenu, int32_t slot) {

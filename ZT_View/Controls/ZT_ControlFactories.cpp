@@ -69,10 +69,11 @@
 #include "ZT_View/Presets/ZT_View_PresetManager.h"
 #include "ZT_View/Presets/ZT_View_PresetSaver.h"
 #include "ZT_View/Presets/ZT_View_PresetSelector.h"
+#include "ZentrixFrame/ZT_Log.h"
 
 namespace ZT_ControlFactories {
 
-void provideControlFactories() {
+std::vector<std::string> provideControlFactories() {
     struct Row {
         const char* type;
         ZT_ControlFactory factory;
@@ -187,9 +188,15 @@ void provideControlFactories() {
         {ZT_View_PresetBrowser::kTypeName, &ZT_View_PresetBrowser::create,
          sizeof(ZT_View_PresetBrowser)},
     };
-    for (const Row& row : kRows)
-        ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
-                                                  static_cast<int32_t>(row.size));
+    std::vector<std::string> unplaced;
+    for (const Row& row : kRows) {
+        if (ZT_View_ControlsRegistrar::provideFactory(row.type, row.factory,
+                                                      static_cast<int32_t>(row.size)))
+            continue;
+        ZT_STD::printv("ERROR: no built-in control type '%s' for its factory", row.type);
+        unplaced.emplace_back(row.type);
+    }
+    return unplaced;
 }
 
 }  // namespace ZT_ControlFactories

@@ -8,8 +8,13 @@
 // Thread contract: main (GUI) thread.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace ZT_ControlFactories {
 
-void provideControlFactories();
+// The type names of the factories that no built-in row has (each logged):
+// empty while the registry's rows and the factories agree.
+std::vector<std::string> provideControlFactories();
 
 }  // namespace ZT_ControlFactories

@@ -17,22 +17,6 @@ int32_t itemCommand(const ZT_MenuItem* item) {
     return item != nullptr ? (item->id & 0xFFFF) : 0;
 }
 
-bool beginEditMenu(ZT_ViewControl& control, const vec2& point, bool standalone) {
-    ZT_ViewMan* vm = control.getViewMan();
-    if (vm == nullptr) return false;
-    if (standalone) {
-        vm->beginMenu(&control, &point, ZT_MenuValue::GuiEdit);
-        vm->addMenuItem(0, 0, control.getName(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
-    }
-    return true;
-}
-
-bool endEditMenu(ZT_ViewControl& control, bool standalone) {
-    ZT_ViewMan* vm = control.getViewMan();
-    if (standalone && vm != nullptr) return vm->showPopupMenu(0, 0) != 0;
-    return true;
-}
-
 void addAlignItems(ZT_ViewMan* viewMan, int32_t alignment) {
     if (viewMan == nullptr) return;
     const char* titles[3] = {"align left", "align center", "align right"};

@@ -1,14 +1,13 @@
-// Menu pieces the controls share: their own GUI-edit menu
-// (ZT_MenuValue::GuiEdit, titled with the control's name, shown at once
-// when standalone), the text controls' alignment entries, and the entry a
-// knob or a switch adds to a control link's submenu (message 190). Entry
+// Menu pieces the controls share within their GUI-edit menu (its frame:
+// ZT_View/ControlBase/ZT_EditMenuFrame.h): the text controls' alignment
+// entries, the entry a knob or a switch adds to a control link's submenu
+// (message 190) and the "Value To String" submenu. Entry
 // ids carry the command in the low 16 bits and a signed argument in the
 // high 16 bits; the commands are named in ZT_MenuCommands.h.
 //
 // Thread contract: main (GUI) thread.
 #pragma once
 
-#include "ZT_View/Graphics/ZT_Geometry.h"
 #include "ZT_View/ZT_MenuCommands.h"
 
 #include <cstdint>
@@ -26,13 +25,6 @@ inline int32_t itemId(int32_t command, int32_t argument) {
 }
 int32_t itemArgument(const ZT_MenuItem* item);
 int32_t itemCommand(const ZT_MenuItem* item);
-
-// With `standalone`, begins the control's GUI-edit menu with its name as
-// the first entry; false without a view manager.
-bool beginEditMenu(ZT_ViewControl& control, const vec2& point, bool standalone);
-// With `standalone` shows the menu (true when an entry was handled);
-// otherwise true.
-bool endEditMenu(ZT_ViewControl& control, bool standalone);
 
 // "align left", "align center" and "align right" (command Action,
 // arguments 3 to 5), the one of `alignment` checked.

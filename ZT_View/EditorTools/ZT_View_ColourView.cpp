@@ -1,6 +1,7 @@
 #include "ZT_View/EditorTools/ZT_View_ColourView.h"
 
 #include "Platform/ZT_EditorKeys.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/EditorTools/ZT_View_EditMenus.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -389,18 +390,13 @@ void ZT_View_ColourView::colourRenameEnded(bool cancelled) {
 }
 
 bool ZT_View_ColourView::createMenu(const vec2& point, bool standalone) {
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return false;
-    if (standalone) {
-        vm->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-        vm->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
-    }
     ZT_ViewControl::createMenu(point, false);
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     vm->addMenuItem(0, ZT_MenuItem::makeId(ZT_MenuCommand::Action, 1), "MainEditor", nullptr,
                     ZT_MenuItem::kCheckable | (m_mainEditor ? ZT_MenuItem::kChecked : 0u), nullptr);
-    if (standalone) vm->showPopupMenu(0, 0);
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 void ZT_View_ColourView::mouseWheel(float delta, uint32_t) {

@@ -1,5 +1,6 @@
 #include "ZT_View/EditorTools/ZT_View_EditMenus.h"
 
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -775,18 +776,13 @@ bool ZT_View_EditMenus::menuCommand(const vec2& point, int32_t value, int32_t in
 }
 
 bool ZT_View_EditMenus::createMenu(const vec2& point, bool standalone) {
-    if (m_viewMan == nullptr) return false;
-    if (standalone) {
-        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-        m_viewMan->addMenuItem(0, 0, getName(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
-    }
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(0, ZT_MenuItem::makeId(ZT_MenuCommand::Action, 1), "iterate", nullptr,
                            ZT_MenuItem::kCheckable | (m_iterate ? ZT_MenuItem::kChecked : 0u),
                            nullptr);
-    if (standalone) m_viewMan->showPopupMenu(0, 0);
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 // --- Script ---

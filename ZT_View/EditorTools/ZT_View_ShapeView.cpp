@@ -1,5 +1,6 @@
 #include "ZT_View/EditorTools/ZT_View_ShapeView.h"
 
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -361,14 +362,9 @@ bool ZT_View_ShapeView::menuCommand(const vec2& point, int32_t value, int32_t in
 }
 
 bool ZT_View_ShapeView::createMenu(const vec2& point, bool standalone) {
-    ZT_ViewMan* vm = m_viewMan;
-    if (vm == nullptr) return false;
-    if (!standalone) return ZT_ViewControl::createMenu(point, false);
-    vm->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-    vm->addMenuItem(0, 0, m_name, nullptr, ZT_MenuItem::kOwnedText, nullptr);
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
-    vm->showPopupMenu(0, 0);
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 void ZT_View_ShapeView::draw(ZT_Context* context) {

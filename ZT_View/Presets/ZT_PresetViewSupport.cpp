@@ -64,19 +64,6 @@ void broadcastSelectionChanged(ZT_ViewMan* viewMan, ModulePresetList* list) {
     if (root != nullptr) root->sendMessage(0, kMessageSelectionChanged, 0, list);
 }
 
-ZT_Clipboard::Type contentTypeOf(const ModulePresetList& list) {
-    switch (list.listKind) {
-        case ModulePresetList::kMainPatches:
-            return ZT_Clipboard::kPatch;
-        case ModulePresetList::kModulePresets:
-            return ZT_Clipboard::kModulePreset;
-        case ModulePresetList::kTunings:
-            return ZT_Clipboard::kTuning;
-        default:
-            return ZT_Clipboard::kUnknown;
-    }
-}
-
 const ZT_Clipboard::Item* findPresetItem(const ZT_Clipboard::Clipboard& clipboard,
                                          ZT_Clipboard::Type type) {
     if (type == ZT_Clipboard::kUnknown) return nullptr;

@@ -40,9 +40,6 @@ bool databaseReady(const ModulePresetList& list);
 bool databaseIdle(const ModulePresetList& list);
 // Message 126 (the list's selection changed) to every view.
 void broadcastSelectionChanged(ZT_ViewMan* viewMan, ModulePresetList* list);
-// The clipboard content type of the list's presets: kind 0 patches (3),
-// 2 module presets (5), 4 tuning files (6); none (kUnknown) for others.
-ZT_Clipboard::Type contentTypeOf(const ModulePresetList& list);
 // The first item of files of `type` (for patches, host-format presets
 // when no patch item exists); null when there is none.
 const ZT_Clipboard::Item* findPresetItem(const ZT_Clipboard::Clipboard& clipboard,

@@ -23,6 +23,7 @@
 #include "ZT_Files/PresetFolders/PresetFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/ZT_FileUtilities.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -531,12 +532,9 @@ bool ZT_View_PresetManager::menuCommand(const vec2& point, int32_t value, int32_
 }
 
 bool ZT_View_PresetManager::createMenu(const vec2& point, bool standalone) {
-    if (m_viewMan == nullptr) return false;
-    if (standalone) m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-    m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
-    if (standalone) m_viewMan->showPopupMenu(0, 0);
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 // --- Text inputs ---

@@ -11,6 +11,7 @@
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/Presets/ZT_ModuleNames.h"
 #include "ZT_Files/ZT_FileUtilities.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
@@ -126,18 +127,13 @@ void ZT_View_PresetSaver::receiveMessage(ZT_Object* sender, int32_t id, int32_t 
 }
 
 bool ZT_View_PresetSaver::createMenu(const vec2& point, bool standalone) {
-    if (m_viewMan == nullptr) return false;
-    if (standalone) {
-        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-        m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
-    }
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t sub = m_viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     if (ZT_ViewControl* root = m_viewMan->getRootControl())
         root->sendMessage(0x800, 50, sub, m_clientPane);
-    if (standalone) m_viewMan->showPopupMenu(0, 0);
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 // --- Ports ---
@@ -477,7 +473,7 @@ void ZT_View_PresetSaver::paste() {
 const ZT_Clipboard::Item* ZT_View_PresetSaver::droppedItem(ZT_DragDrop::SessionCore& session) {
     ModulePresetList* presets = list();
     if (presets == nullptr) return nullptr;
-    const ZT_Clipboard::Type type = ZT_PresetViews::contentTypeOf(*presets);
+    const ZT_Clipboard::Type type = presets->presetType();
     if (type == ZT_Clipboard::kUnknown) return nullptr;  // never a throw into the drag layer
     const ZT_Clipboard::Item* item = nullptr;
     for (const ZT_Clipboard::Item& candidate : session.mClipboard.items)

@@ -21,6 +21,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_Files/PresetFolders/PresetListItem.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -749,11 +750,7 @@ void ZT_View_PresetSelector::connectParameterPort(int32_t n, ZT_parameter* param
 // --- Framework menu ---
 
 bool ZT_View_PresetSelector::createMenu(const vec2& point, bool standalone) {
-    if (m_viewMan == nullptr) return false;
-    if (standalone) {
-        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-        m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
-    }
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     static const char* const kColumnTitles[] = {"1 Column", "2 Cols", "3 Cols", "4 Cols"};
     for (int32_t c = 1; c <= 4; ++c)
@@ -761,8 +758,7 @@ bool ZT_View_PresetSelector::createMenu(const vec2& point, bool standalone) {
             0, (c << 16) | ZT_MenuCommand::Action, kColumnTitles[c - 1], nullptr,
             ZT_MenuItem::kCheckable | (m_columns == c ? ZT_MenuItem::kChecked : 0u), nullptr);
     ZT_ViewControl::createMenu(point, false);
-    if (standalone) m_viewMan->showPopupMenu(0, 0);
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_PresetSelector::menuCommand(const vec2& point, int32_t value, int32_t index,

@@ -232,7 +232,7 @@ void ZT_View_PresetSelector::fillClipboard(ZT_Clipboard::Clipboard& clipboard) {
         clipboard.addItem(item);
         return;
     }
-    const ZT_Clipboard::Type type = ZT_PresetViews::contentTypeOf(*m_list);
+    const ZT_Clipboard::Type type = m_list->presetType();
     if (type == ZT_Clipboard::kUnknown) return;  // a list of no preset files drags nothing
     ZT_Clipboard::Item item = ZT_Clipboard::Item::withPaths(type, m_draggedPaths);
     item.setUserData("DropSource", int32_t{2});
@@ -294,7 +294,7 @@ ZT_DragDrop::Info ZT_View_PresetSelector::getDropInfo(ZT_DragDrop::Session& sess
         return refused;
     ZT_Clipboard::Initiator* from = session.mClipboard.initiator;
     if (from != nullptr && from->getModuleShortName() != getModuleShortName()) return refused;
-    const ZT_Clipboard::Type type = ZT_PresetViews::contentTypeOf(*m_list);
+    const ZT_Clipboard::Type type = m_list->presetType();
     if (ZT_PresetViews::findPresetItem(session.mClipboard, type) == nullptr) return refused;
     if (!ZT_PresetViews::databaseReady(*m_list)) return refused;
     auto* folder = dynamic_cast<PresetFileFolder*>(selectorSelectedFolder(*m_list));
@@ -309,7 +309,7 @@ bool ZT_View_PresetSelector::drop(ZT_DragDrop::Session& session) {
     if (folder == nullptr) return false;
     const bool result = folder->performDrop(session);
     const ZT_Clipboard::Item* item =
-        ZT_PresetViews::findPresetItem(session.mClipboard, ZT_PresetViews::contentTypeOf(*m_list));
+        ZT_PresetViews::findPresetItem(session.mClipboard, m_list->presetType());
     // A promised item names no files: nothing to scroll to.
     if (item == nullptr || item->content != ZT_Clipboard::Item::Content::kPaths ||
         item->paths.empty()) {

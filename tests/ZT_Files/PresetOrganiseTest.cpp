@@ -74,11 +74,11 @@ private:
 // A library of the test's own presets below "Local" (relative path, meta
 // block), scanned, and a main list attached to it.
 struct OrganiseLibrary {
-    explicit OrganiseLibrary(const std::vector<std::pair<std::string, std::string>>& presets) {
+    explicit OrganiseLibrary(const std::vector<std::pair<std::string, std::string>>& presets,
+                             int32_t listKind = ModulePresetList::kMainPatches) {
         for (const auto& [relative, meta] : presets) lib.writePreset(lib.local, relative, meta);
         database = std::shared_ptr<ZT_Presets::Database>(lib.openReady());
-        list = std::make_unique<ModulePresetList>(&editor, "Presets", "main",
-                                                  ModulePresetList::kMainPatches, 64);
+        list = std::make_unique<ModulePresetList>(&editor, "Presets", "main", listKind, 64);
         ZT_Test::makeDatabaseTree(*list, lib.local.string(), lib.user.string());
         ZT_Test::attachDatabase(*list, editor, database);
         answerer = std::make_shared<OrganiseAnswerer>();
@@ -367,6 +367,49 @@ TEST(PresetOrganise, DropFeedbackOfTagAuthorAndFavouriteFolders) {
     EXPECT_EQ(o.database->getMetaData(o.id("A/Plain.vpt"))->author, "Newbie");
     EXPECT_NE(o.fileText("A/Plain.vpt").find("Author:\n'Newbie'"), std::string::npos);
     ASSERT_TRUE(authors->find("Newbie", false));
+}
+
+// The preset type of each list kind, what the folders' drops and the
+// editor's drags go by; a kind that takes no presets has none.
+TEST(PresetOrganise, ListKindsGiveTheirPresetType) {
+    const std::pair<int32_t, ZT_Clipboard::Type> cases[] = {
+        {ModulePresetList::kMainPatches, ZT_Clipboard::kPatch},
+        {ModulePresetList::kPatches, ZT_Clipboard::kUnknown},
+        {ModulePresetList::kModulePresets, ZT_Clipboard::kModulePreset},
+        {ModulePresetList::kNoPresetFiles, ZT_Clipboard::kUnknown},
+        {ModulePresetList::kTunings, ZT_Clipboard::kTuning},
+        {5, ZT_Clipboard::kUnknown},
+        {-1, ZT_Clipboard::kUnknown},
+    };
+    for (const auto& [kind, type] : cases)
+        EXPECT_EQ(ModulePresetList::presetTypeOfKind(kind), type) << kind;
+}
+
+// A list of a kind that takes no presets: its meta-data folders refuse a
+// drop of presets (or of items of no type) and say so, never throw.
+TEST(PresetOrganise, AListWithoutPresetsRefusesPresetsOnItsMetaDataFolders) {
+    OrganiseLibrary o({{"A/Warm.vpt", kWarm}}, ModulePresetList::kNoPresetFiles);
+    ASSERT_TRUE(o.database);
+    PresetFolder* targets[] = {
+        o.attach(std::make_unique<PresetTagFolder>(
+            ZT_Tags::Tag{o.tag("Features", "Mono"), "Mono", {}}, false)),
+        o.attach(std::make_unique<PresetAuthorParentFolder>()),
+        o.attach(std::make_unique<PresetFavouriteFolder>(3)),
+    };
+    for (const ZT_Clipboard::Type type : {ZT_Clipboard::kPatch, ZT_Clipboard::kUnknown}) {
+        for (PresetFolder* target : targets) {
+            SCOPED_TRACE(target->getName() + " type " + std::to_string(type));
+            ZT_DragDrop::SessionCore session =
+                organiseSession(ZT_Clipboard::Item::withPaths(type, {o.path("A/Warm.vpt")}), 16);
+            ZT_DragDrop::Info info;
+            EXPECT_NO_THROW(info = target->getDropActions(session));
+            EXPECT_EQ(info.mMessage, "Not Allowed");
+            EXPECT_EQ(info.mAffectedItems, 0);
+            bool dropped = true;
+            EXPECT_NO_THROW(dropped = target->performDrop(session));
+            EXPECT_FALSE(dropped);
+        }
+    }
 }
 
 TEST(PresetOrganise, FavouritesFilesTravelAndForeignFilesChangeNothing) {

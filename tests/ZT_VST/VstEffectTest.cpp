@@ -123,7 +123,7 @@ TEST_F(VstEffect, ParametersInBothIndexSpaces) {
 
 // Automation that is not a number, or infinite, stops in the binary
 // interface's layer before the effect, in both index spaces: the value set
-// before stays. (The engine's own NaN guard is the second line.)
+// before stays. (The engine's own NaN guard comes after this check.)
 TEST_F(VstEffect, NonFiniteAutomationLeavesTheValue) {
     for (const int32 index : {published("Level"), 10000 + internal("Level")}) {
         host->setParameter(index, 0.5f);

@@ -2,6 +2,7 @@
 
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Controls/ZT_EngineMenu.h"
 #include "ZT_View/Controls/Buttons/ZT_View_ControlDelegates.h"
@@ -573,7 +574,7 @@ void ZT_View_Button::collectButtonActions(int32_t subMenu) {
 
 bool ZT_View_Button::createMenu(const vec2& point, bool standalone) {
     using ZT_ControlMenus::itemId;
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     ZT_ViewMan* vm = m_viewMan;
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
@@ -604,7 +605,7 @@ bool ZT_View_Button::createMenu(const vec2& point, bool standalone) {
         vm->addMenuItem(formatters, itemId(ZT_MenuCommand::Object, 1), f->getName(), nullptr,
                         ZT_MenuItem::kCheckable | (current ? ZT_MenuItem::kChecked : 0u), f);
     }
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_Button::menuCommand(const vec2& point, int32_t value, int32_t index,

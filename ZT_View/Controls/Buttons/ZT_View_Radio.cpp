@@ -1,7 +1,7 @@
 #include "ZT_View/Controls/Buttons/ZT_View_Radio.h"
 
 #include "Platform/ZT_EditorKeys.h"
-#include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -122,9 +122,9 @@ bool ZT_View_Radio::mouseDown(const vec2& point, uint32_t modifiers) {
 }
 
 bool ZT_View_Radio::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_Radio::menuCommand(const vec2& point, int32_t value, int32_t index,

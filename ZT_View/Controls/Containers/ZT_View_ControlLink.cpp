@@ -4,6 +4,7 @@
 #include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/Knobs/ZT_View_Knob.h"
 #include "ZT_View/Controls/Modulation/ZT_View_ModClient.h"
 #include "ZT_View/Controls/Sliders/ZT_View_Slider.h"
@@ -202,7 +203,7 @@ void ZT_View_ControlLink::getLearnableParameters(std::vector<ZT_parameter*>& par
 }
 
 bool ZT_View_ControlLink::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const char* titles[] = {"Linked Control 1", "Linked Control 2"};
@@ -211,7 +212,7 @@ bool ZT_View_ControlLink::createMenu(const vec2& point, bool standalone) {
         sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_CollectLinkTargets, m_subMenus[i],
                     i == 0 ? m_link1 : m_link2);
     }
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_ControlLink::menuCommand(const vec2& point, int32_t value, int32_t index,

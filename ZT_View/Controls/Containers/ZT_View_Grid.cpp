@@ -2,6 +2,7 @@
 
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/Containers/ZT_View_Rack.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -374,7 +375,7 @@ bool ZT_View_Grid::menuCommand(const vec2& point, int32_t value, int32_t index, 
 }
 
 bool ZT_View_Grid::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_FontControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_attachMenus[0] = m_viewMan->addSubMenu(0, "Attach Rack", nullptr, false);
@@ -385,7 +386,7 @@ bool ZT_View_Grid::createMenu(const vec2& point, bool standalone) {
     sendMessage(ZT_ViewMask_Controls, kGridFillTypeMenu, m_attachMenus[0], &request);
     m_attachMenus[1] = m_viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendMessage(ZT_ViewMask_Controls, kGridFillPaneMenu, m_attachMenus[1], nullptr);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 int32_t ZT_View_Grid::sourceRow(int32_t column, int32_t fromRow) const {

@@ -3,6 +3,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -234,7 +235,7 @@ void ZT_View_LayerSelector::mouseWheel(float delta, uint32_t) {
 }
 
 bool ZT_View_LayerSelector::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     constexpr int32_t kAction = ZT_MenuCommand::Action;
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
@@ -252,7 +253,7 @@ bool ZT_View_LayerSelector::createMenu(const vec2& point, bool standalone) {
         m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(kAction, t.argument), t.text, nullptr,
                                ZT_MenuItem::kCheckable | (t.on ? ZT_MenuItem::kChecked : 0u),
                                nullptr);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_LayerSelector::menuCommand(const vec2& point, int32_t value, int32_t index,

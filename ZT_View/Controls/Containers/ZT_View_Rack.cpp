@@ -2,6 +2,7 @@
 
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -259,7 +260,7 @@ void ZT_View_Rack::timer() {
 }
 
 bool ZT_View_Rack::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     constexpr int32_t kAction = ZT_MenuCommand::Action;
     if (m_viewMan->getFirstSelected() != nullptr) {
@@ -280,7 +281,7 @@ bool ZT_View_Rack::createMenu(const vec2& point, bool standalone) {
     m_viewMan->addMenuItem(
         0, ZT_ControlMenus::itemId(kAction, kRackMenuHideOnInit), "hideOnInit", nullptr,
         ZT_MenuItem::kCheckable | (m_hideOnInit ? ZT_MenuItem::kChecked : 0u), nullptr);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_Rack::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {

@@ -12,6 +12,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/Curves/ZT_CurveEditorLooks.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -440,9 +441,9 @@ bool ZT_SplineWaveEditor::menuCommand(const vec2& point, int32_t value, int32_t 
 }
 
 bool ZT_SplineWaveEditor::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 // --- Painting ---

@@ -8,6 +8,7 @@
 
 #include "ZT_View/Controls/Curves/ZT_CurveRandom.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ZT_MenuItem.h"
@@ -75,9 +76,9 @@ void ZT_View_GenericStep::showMenu(const vec2& point) {
 }
 
 bool ZT_View_GenericStep::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_GenericStep::menuCommand(const vec2& point, int32_t value, int32_t index,

@@ -6,6 +6,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/Curves/ZT_View_Multipoint.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -329,7 +330,7 @@ bool ZT_View_MultiOrder::menuCommand(const vec2& point, int32_t value, int32_t i
 }
 
 bool ZT_View_MultiOrder::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t sub = m_viewMan->addSubMenu(0, "Attach MultiPoint", nullptr, true);
@@ -337,7 +338,7 @@ bool ZT_View_MultiOrder::createMenu(const vec2& point, bool standalone) {
     std::snprintf(ask.type, sizeof ask.type, "%s", ZT_View_Multipoint::kTypeName);
     ask.current = m_editor;
     sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_CollectTypeTargets, sub, &ask);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 void ZT_View_MultiOrder::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,

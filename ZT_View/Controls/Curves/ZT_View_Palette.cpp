@@ -6,6 +6,7 @@
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/Curves/ZT_CurveEditorLooks.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -150,7 +151,7 @@ bool ZT_View_Palette::mouseDown(const vec2& point, uint32_t modifiers) {
 // --- Menus ---
 
 bool ZT_View_Palette::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     const int32_t sub = m_viewMan->addSubMenu(0, "Palette Clients", nullptr, true);
     int32_t visited = 0, found = 0;
@@ -162,7 +163,7 @@ bool ZT_View_Palette::createMenu(const vec2& point, bool standalone) {
         ++found;
     });
     ZT_STD::printv("Palette_MenuMaker visitied %d controls, found %d Palettes", visited, found);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_Palette::menuCommand(const vec2& point, int32_t value, int32_t index,

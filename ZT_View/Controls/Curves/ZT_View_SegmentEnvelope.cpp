@@ -14,6 +14,7 @@
 #include "Platform/ZT_ProcessLifetime.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ZT_MenuItem.h"
@@ -482,7 +483,7 @@ bool ZT_View_SegmentEnvelope::showShapeMenu(const vec2& point) {
 }
 
 bool ZT_View_SegmentEnvelope::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     if (m_main == nullptr) {
         const int32_t sub = m_viewMan->addSubMenu(0, "Magnified View", nullptr, true);
@@ -504,7 +505,7 @@ bool ZT_View_SegmentEnvelope::createMenu(const vec2& point, bool standalone) {
         walk(walk, m_viewMan->getRootControl());
         ZT_STD::printv("Palette_MenuMaker visitied %d controls, found %d Palettes", visited, found);
     }
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_SegmentEnvelope::menuCommand(const vec2& point, int32_t value, int32_t index,

@@ -6,6 +6,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -516,7 +517,7 @@ int32_t ZT_View_Display::addValueMenuItems() {
 }
 
 bool ZT_View_Display::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_FontControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t panes = m_viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
@@ -529,7 +530,7 @@ bool ZT_View_Display::createMenu(const vec2& point, bool standalone) {
                            nullptr, checked(m_iterate), nullptr);
     m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 2),
                            "invisible Default", nullptr, checked(m_invisibleDefault), nullptr);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_Display::menuCommand(const vec2& point, int32_t value, int32_t index,

@@ -3,6 +3,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_Files/Archive/ZT_ArchiveProgress.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -444,7 +445,7 @@ bool ZT_View_InfoDisplay::menuCommand(const vec2& point, int32_t value, int32_t 
 }
 
 bool ZT_View_InfoDisplay::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_FontControl::createMenu(point, false);
     ZT_ViewMan* vm = m_viewMan;
     const auto entry = [&](int32_t argument, const char* title, bool checked) {
@@ -456,7 +457,7 @@ bool ZT_View_InfoDisplay::createMenu(const vec2& point, bool standalone) {
     entry(2, "edit info", (m_recordMask & 2) != 0);
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     entry(kEntryChannelInfo, "channel info", m_channelInfo);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 // --- Drops ---

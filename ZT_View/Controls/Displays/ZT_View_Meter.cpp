@@ -2,6 +2,7 @@
 
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -178,7 +179,7 @@ void ZT_View_Meter::timer() {
 // --- Menus ---
 
 bool ZT_View_Meter::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const char* titles[] = {"vertical", "ModuleUpdate", "Dimming", "RunningLight"};
@@ -187,7 +188,7 @@ bool ZT_View_Meter::createMenu(const vec2& point, bool standalone) {
         m_viewMan->addMenuItem(
             0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, i + 1), titles[i], nullptr,
             ZT_MenuItem::kCheckable | (on[i] ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_Meter::menuCommand(const vec2& point, int32_t value, int32_t index,

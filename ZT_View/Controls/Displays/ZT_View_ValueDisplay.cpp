@@ -1,7 +1,7 @@
 #include "ZT_View/Controls/Displays/ZT_View_ValueDisplay.h"
 
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
-#include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -117,9 +117,9 @@ void ZT_View_ValueDisplay::draw(ZT_Context* context) {
 }
 
 bool ZT_View_ValueDisplay::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_FontControl::createMenu(point, false);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 int ZT_View_ValueDisplay::getPropertyList(ZT_PropertyDescriptor* list) {

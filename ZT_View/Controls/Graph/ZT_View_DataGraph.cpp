@@ -7,6 +7,7 @@
 #include "ZT_View/Controls/Graph/ZT_GraphSurfaces.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
@@ -197,9 +198,9 @@ bool ZT_View_DataGraph::menuCommand(const vec2& point, int32_t value, int32_t in
 }
 
 bool ZT_View_DataGraph::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_FontControl::createMenu(point, false);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 void ZT_View_DataGraph::readGraphModePreference() {

@@ -9,6 +9,7 @@
 #include "ZT_View/Controls/Graph/ZT_GraphTrails.h"
 #include "ZT_View/Controls/Graph/ZT_View_DataGraph.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -290,9 +291,9 @@ bool ZT_View_MultiDataGraph::menuCommand(const vec2& point, int32_t value, int32
 }
 
 bool ZT_View_MultiDataGraph::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_FontControl::createMenu(point, false);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 void ZT_View_MultiDataGraph::getPreferenceDescriptors(

@@ -5,6 +5,7 @@
 
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/EditorTools/ZT_View_NodeView.h"
 #include "ZT_View/Graphics/ZT_Blend.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
@@ -436,7 +437,7 @@ void ZT_ViewGraphicControl::mouseWheel(float delta, uint32_t modifiers) {
 // --- Menus ---
 
 bool ZT_ViewGraphicControl::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t views = m_viewMan->addSubMenu(0, "Attach NodeView", nullptr, false);
@@ -444,7 +445,7 @@ bool ZT_ViewGraphicControl::createMenu(const vec2& point, bool standalone) {
     std::snprintf(targets.type, sizeof targets.type, "%s", ZT_View_NodeView::kTypeName);
     targets.current = m_nodeView;
     sendMessage(ZT_ViewMask_Controls, ZT_ViewMessage_CollectTypeTargets, views, &targets);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 void ZT_ViewGraphicControl::showStack(ZT_View_StackGraphic* stack) {

@@ -5,6 +5,7 @@
 
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/ControlBase/ZT_ParameterMenu.h"
@@ -289,7 +290,7 @@ void ZT_View_KeyboardV2::showScaleMenu(const vec2& point) {
 }
 
 bool ZT_View_KeyboardV2::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 1), "vertical",
@@ -299,7 +300,7 @@ bool ZT_View_KeyboardV2::createMenu(const vec2& point, bool standalone) {
         nullptr,
         ZT_MenuItem::kCheckable | (m_controlMode == 1 ? uint32_t{ZT_MenuItem::kChecked} : 0u),
         nullptr);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_KeyboardV2::menuCommand(const vec2& point, int32_t value, int32_t index,

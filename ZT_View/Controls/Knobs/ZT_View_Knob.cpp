@@ -14,6 +14,7 @@
 
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Controls/Knobs/ZT_KnobFamily.h"
 #include "ZT_View/Controls/Text/ZT_View_Label.h"
@@ -524,7 +525,7 @@ void ZT_View_Knob::receiveMessage(ZT_Object* sender, int32_t id, int32_t argumen
 }
 
 bool ZT_View_Knob::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_View_ModClient::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(
@@ -538,7 +539,7 @@ bool ZT_View_Knob::createMenu(const vec2& point, bool standalone) {
                                nullptr);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     ZT_ControlMenus::addValueToStringMenu(*this, m_ports[0], 0);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_Knob::menuCommand(const vec2& point, int32_t value, int32_t index, ZT_MenuItem* item) {

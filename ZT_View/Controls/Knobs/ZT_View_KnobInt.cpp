@@ -2,6 +2,7 @@
 
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Controls/Knobs/ZT_KnobFamily.h"
 #include "ZT_View/Controls/Text/ZT_View_Label.h"
@@ -265,9 +266,9 @@ bool ZT_View_KnobInt::menuCommand(const vec2& point, int32_t value, int32_t inde
 }
 
 bool ZT_View_KnobInt::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 void ZT_View_KnobInt::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) {

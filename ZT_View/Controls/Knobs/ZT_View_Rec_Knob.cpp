@@ -2,6 +2,7 @@
 
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Controls/Knobs/ZT_KnobFamily.h"
 #include "ZT_View/Controls/Text/ZT_View_Label.h"
@@ -200,7 +201,7 @@ void ZT_View_Rec_Knob::writeRecordedValue() {
 // --- Menus ---
 
 bool ZT_View_Rec_Knob::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t offsets = m_viewMan->addSubMenu(0, "Rec Param Offset", nullptr, false);
@@ -213,7 +214,7 @@ bool ZT_View_Rec_Knob::createMenu(const vec2& point, bool standalone) {
                                    (k == m_parameterOffset ? uint32_t{ZT_MenuItem::kChecked} : 0u),
                                const_cast<int32_t*>(&k));
     }
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_Rec_Knob::menuCommand(const vec2& point, int32_t value, int32_t index,

@@ -3,6 +3,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/Knobs/ZT_KnobFamily.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -340,7 +341,7 @@ void ZT_View_SnapshotDial::interpolate(bool counterClockwise) {
 // --- Menus ---
 
 bool ZT_View_SnapshotDial::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     ZT_View_Interface* door = m_viewMan->getViewInterface();
@@ -386,7 +387,7 @@ bool ZT_View_SnapshotDial::createMenu(const vec2& point, bool standalone) {
             }
         }
     }
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_SnapshotDial::menuCommand(const vec2& point, int32_t value, int32_t index,

@@ -3,6 +3,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/Modulation/ZT_View_ModClient.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -395,7 +396,7 @@ void ZT_View_ModAssigner::displayContextMenu(const vec2& point, uint32_t) {
 }
 
 bool ZT_View_ModAssigner::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_FontControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(
@@ -414,7 +415,7 @@ bool ZT_View_ModAssigner::createMenu(const vec2& point, bool standalone) {
             ZT_MenuItem::kCheckable | (current ? ZT_MenuItem::kChecked : 0u),
             const_cast<char*>(entry));
     }
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_ModAssigner::menuCommand(const vec2& point, int32_t value, int32_t index,

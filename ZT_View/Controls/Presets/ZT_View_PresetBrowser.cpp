@@ -18,6 +18,7 @@
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/PresetList/ZT_PreferencesSyncedValue.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/Presets/ZT_View_PresetInspector.h"
 #include "ZT_View/Controls/Buttons/ZT_StateButton.h"
@@ -731,15 +732,10 @@ bool ZT_View_PresetBrowser::mouseDown(const vec2& point, uint32_t modifiers) {
 }
 
 bool ZT_View_PresetBrowser::createMenu(const vec2& point, bool standalone) {
-    if (m_viewMan == nullptr) return false;
-    if (standalone) {
-        m_viewMan->beginMenu(this, &point, ZT_MenuValue::GuiEdit);
-        m_viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
-    }
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    if (standalone) m_viewMan->showPopupMenu(0, 0);
-    return true;
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_PresetBrowser::childrenOutOfStep() const {

@@ -3,6 +3,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -144,13 +145,13 @@ void ZT_View_FaderBox::timer() {
 // --- Menus ---
 
 bool ZT_View_FaderBox::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     m_viewMan->addMenuItem(
         0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, 1), "vertical", nullptr,
         ZT_MenuItem::kCheckable | (m_vertical ? uint32_t{ZT_MenuItem::kChecked} : 0u), nullptr);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_FaderBox::menuCommand(const vec2& point, int32_t value, int32_t index,

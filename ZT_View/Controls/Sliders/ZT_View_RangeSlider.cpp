@@ -3,6 +3,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
 #include "ZT_View/ZT_MenuItem.h"
@@ -379,7 +380,7 @@ void ZT_View_RangeSlider::autoSlideStep() {
 // --- Menus ---
 
 bool ZT_View_RangeSlider::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     const int32_t clients = m_viewMan->addSubMenu(0, "Range Slider Clients", nullptr, false);
     int32_t visited = 0, found = 0;
@@ -402,7 +403,7 @@ bool ZT_View_RangeSlider::createMenu(const vec2& point, bool standalone) {
             c);
     }
     ZT_STD::printv("RangeSlider_MenuMaker visitied %d controls, found %d sliders", visited, found);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_RangeSlider::menuCommand(const vec2& point, int32_t value, int32_t index,

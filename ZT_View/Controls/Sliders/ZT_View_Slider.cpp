@@ -5,6 +5,7 @@
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlDrawing.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Graphics/ZT_Context.h"
@@ -512,7 +513,7 @@ void ZT_View_Slider::receiveMessage(ZT_Object* sender, int32_t id, int32_t argum
 }
 
 bool ZT_View_Slider::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_View_ModClient::createMenu(point, false);
     const auto checked = [](bool on) {
         return ZT_MenuItem::kCheckable | (on ? uint32_t{ZT_MenuItem::kChecked} : 0u);
@@ -527,7 +528,7 @@ bool ZT_View_Slider::createMenu(const vec2& point, bool standalone) {
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t panes = m_viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendMessage(ZT_ViewMask_Controls, 47, panes, &m_layers);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_Slider::menuCommand(const vec2& point, int32_t value, int32_t index,

@@ -4,6 +4,7 @@
 #include "ZT_View/Controls/Tables/ZT_View_AbstractTableControl.h"
 
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -604,7 +605,7 @@ void ZT_View_AbstractTableControl::mouseWheel(float delta, uint32_t modifiers) {
 
 bool ZT_View_AbstractTableControl::createMenu(const vec2& point, bool standalone) {
     assertEditorThread();
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_FontControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t panes = m_viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
@@ -613,7 +614,7 @@ bool ZT_View_AbstractTableControl::createMenu(const vec2& point, bool standalone
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     addMasterTableMenuItems(m_viewMan->addSubMenu(0, "Master Table", nullptr, false));
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 void ZT_View_AbstractTableControl::receiveMessage(ZT_Object* sender, int32_t id, int32_t argument,

@@ -1,6 +1,7 @@
 #include "ZT_View/Controls/Tables/ZT_View_ModulationTable.h"
 
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/Text/ZT_View_Header.h"
 #include "ZT_View/Controls/Text/ZT_View_Label.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
@@ -623,7 +624,7 @@ void ZT_View_ModulationTable::outputProperties(FILE* file) {
 
 bool ZT_View_ModulationTable::createMenu(const vec2& point, bool standalone) {
     assertEditorThread();
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_View_AbstractTableControl::createMenu(point, false);
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     const int32_t sources = m_viewMan->addSubMenu(0, "Mod Source", nullptr, false);
@@ -638,7 +639,7 @@ bool ZT_View_ModulationTable::createMenu(const vec2& point, bool standalone) {
                                m_sourceNames[j].data());
     }
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_ModulationTable::menuCommand(const vec2& point, int32_t value, int32_t index,

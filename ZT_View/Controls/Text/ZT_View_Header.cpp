@@ -2,6 +2,7 @@
 
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Controls/Text/ZT_TextEditing.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
@@ -220,10 +221,10 @@ bool ZT_View_Header::keyDown(int32_t character, uint32_t modifiers) {
 }
 
 bool ZT_View_Header::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_FontControl::createMenu(point, false);
     ZT_ControlMenus::addAlignItems(m_viewMan, m_fontAlignment);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_Header::menuCommand(const vec2& point, int32_t value, int32_t index,

@@ -1,6 +1,7 @@
 #include "ZT_View/Controls/Text/ZT_View_Label.h"
 
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlScriptKeys.h"
 #include "ZT_View/Controls/ZT_EngineMenu.h"
 #include "ZT_View/Controls/Text/ZT_TextEditing.h"
@@ -311,7 +312,7 @@ ZT_ViewControl* ZT_View_Label::hitSelf(const vec2& point, bool logFlag, ZT_ViewC
 // --- Menus ---
 
 bool ZT_View_Label::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_FontControl::createMenu(point, false);
     auto item = [this](const char* title, int32_t argument, bool checked) {
         m_viewMan->addMenuItem(
@@ -323,7 +324,7 @@ bool ZT_View_Label::createMenu(const vec2& point, bool standalone) {
     m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
     ZT_ControlMenus::addAlignItems(m_viewMan, m_fontAlignment);
     item("hasShadow", 6, m_hasShadow);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_Label::menuCommand(const vec2& point, int32_t value, int32_t index,

@@ -6,6 +6,7 @@
 #include "ZT_Files/ZT_FileUtilities.h"
 #include "ZT_View/Controls/Wavetables/WaveTableTree.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Controls/ZT_ControlPolling.h"
 #include "ZT_View/Controls/Text/ZT_TextEditing.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
@@ -251,9 +252,9 @@ bool ZT_View_WavetableSelector::mouseDown(const vec2& point, uint32_t modifiers)
 
 bool ZT_View_WavetableSelector::createMenu(const vec2& point, bool standalone) {
     // The base's entries only: the font commands are not offered.
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_WavetableSelector::menuCommand(const vec2& point, int32_t value, int32_t index,

@@ -7,6 +7,7 @@
 #include "ZT_View/Controls/Wires/ZT_View_WireOut.h"
 #include "ZT_View/Controls/Wires/ZT_WireState.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
@@ -424,14 +425,14 @@ bool ZT_View_WireIn::menuCommand(const vec2& point, int32_t value, int32_t index
 }
 
 bool ZT_View_WireIn::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     if (m_viewMan != nullptr && m_currentValue != 0 && m_sourceSocket != nullptr) {
         m_viewMan->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
         m_viewMan->addMenuItem(0, ZT_ControlMenus::itemId(ZT_MenuCommand::Action, kArgumentClones),
                                "Create WireSource clones", nullptr, 0, nullptr);
     }
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 void ZT_View_WireIn::createSourceClones() {

@@ -5,6 +5,7 @@
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
 #include "ZT_View/Controls/Wires/ZT_WireState.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -157,7 +158,7 @@ void ZT_View_WireOut::mouseUp(const vec2& point, uint32_t modifiers) {
 }
 
 bool ZT_View_WireOut::createMenu(const vec2& point, bool standalone) {
-    if (!ZT_ControlMenus::beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     ZT_View_WireIn* wire = ZT_WireState::get().lastSourceMenuWire;
     if (m_viewMan != nullptr && wire != nullptr && wire->getPort(0) != nullptr &&
@@ -177,7 +178,7 @@ bool ZT_View_WireOut::createMenu(const vec2& point, bool standalone) {
                                    text.c_str(), nullptr, ZT_MenuItem::kOwnedText, nullptr);
         }
     }
-    return ZT_ControlMenus::endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_WireOut::menuCommand(const vec2& point, int32_t value, int32_t index,

@@ -4,6 +4,7 @@
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/ControlBase/ZT_View_ControlsRegistrar.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
+#include "ZT_View/ControlBase/ZT_EditMenuFrame.h"
 #include "ZT_View/Graphics/ZT_Colour.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Graphic.h"
@@ -298,7 +299,7 @@ void ZT_View_MetaXY::receiveMessage(ZT_Object* sender, int32_t id, int32_t argum
 
 bool ZT_View_MetaXY::createMenu(const vec2& point, bool standalone) {
     using namespace ZT_ControlMenus;
-    if (!beginEditMenu(*this, point, standalone)) return false;
+    if (!ZT_EditMenuFrame::begin(*this, point, standalone)) return false;
     ZT_ViewControl::createMenu(point, false);
     ZT_ViewMan* vm = m_viewMan;
     vm->addMenuItem(0, 0, "-", nullptr, ZT_MenuItem::kSeparator, nullptr);
@@ -329,7 +330,7 @@ bool ZT_View_MetaXY::createMenu(const vec2& point, bool standalone) {
                             formatter);
         }
     }
-    return endEditMenu(*this, standalone);
+    return ZT_EditMenuFrame::end(*this, standalone);
 }
 
 bool ZT_View_MetaXY::menuCommand(const vec2& point, int32_t value, int32_t index,
