@@ -12,6 +12,7 @@
 // only calls while no scan of this object runs.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -49,11 +50,11 @@ inline constexpr int64_t kSchemaVersion = 10;
 inline constexpr int32_t kApplicationID = 0x506D4462;
 // Tag ids below this are favourite marks (0 junk, n favourite n).
 inline constexpr int64_t kFirstOrdinaryTagID = 10000;
-// How often at most the editor's tick looks whether another process's scan
-// began or ended: a user sees the state change within a third of a second,
-// and an idle editor asks the database three times a second instead of at
-// every frame (30 times, each a prepared statement and file locks).
-inline constexpr double kScanStateLookSeconds = 0.3;
+// How often the editor's tick looks whether another process's scan began
+// or ended: every 8th tick, a quarter of a second at the frame rate of 30,
+// so a user sees the state change at once. A look is a stat of the
+// database's two files; only when they changed is the database asked.
+inline constexpr uint32_t kScanStateLookTicks = 8;
 
 // Writes a finished text to the debug log unchanged.
 void logText(const std::string& text);
@@ -289,10 +290,10 @@ public:
     // ---- events (ZT_PresetEvents.cpp)
     bool timerTick();
     // The scan state as the tick follows it: read through statements kept
-    // prepared, at most once per kScanStateLookSeconds, and only when the
-    // database changed since the last look (PRAGMA data_version moves when
-    // another connection, in this process or another, committed); none
-    // when nothing needs reading.
+    // prepared, at most every kScanStateLookTicks ticks, and only when the
+    // database changed since the last look (its files' stamps moved, and
+    // then PRAGMA data_version, which moves when another connection, in
+    // this process or another, committed); none when nothing needs reading.
     std::optional<int32_t> followScanState();
     bool pollExternalChanges();
     void fileCreated(const std::string& path, ZT_FilesystemObserver::ItemKind kind) override;
@@ -424,9 +425,13 @@ public:
     std::unique_ptr<ZT_Sqlite::Statement> dataVersionStatement;
     std::unique_ptr<ZT_Sqlite::Statement> scanStateStatement;
     std::optional<int64_t> lookedAtVersion;  // none: read at the next look
-    std::chrono::steady_clock::time_point lastScanStateLook{};
-    // Looks at the database so far (tests count them).
-    uint64_t scanStateLooks = 0;
+    uint32_t ticksSinceScanStateLook = 0;
+    // The database file's and its write-ahead log's stamps at the last look
+    // (device, inode, size, change time), and whether they had moved then.
+    std::array<int64_t, 10> lookedAtFiles{};
+    bool filesMovedAtLastLook = true;
+    // Times the tick asked the database (tests count them).
+    uint64_t scanStateQueries = 0;
 
     std::mutex mutex;
 

@@ -8,6 +8,7 @@
 // rebuild that a batch asks for while this object's scan runs is left to
 // that scan, which writes the cache itself.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <boost/filesystem/path.hpp>
 #include <fmt/format.h>
@@ -25,6 +26,25 @@ namespace ZT_Presets {
 namespace {
 
 using ZT_FilesystemObserver::ItemKind;
+
+// The stamps of the database file and of its write-ahead log (device,
+// inode, size, modification time in seconds and nanoseconds); zeros for a
+// file that is missing.
+std::array<int64_t, 10> databaseFileStamps(const std::string& path) {
+    std::array<int64_t, 10> stamps{};
+    const std::string files[2] = {path, path + "-wal"};
+    for (size_t k = 0; k < 2; ++k) {
+        struct stat st = {};
+        if (::stat(files[k].c_str(), &st) != 0) continue;
+        int64_t* s = &stamps[5 * k];
+        s[0] = static_cast<int64_t>(st.st_dev);
+        s[1] = static_cast<int64_t>(st.st_ino);
+        s[2] = static_cast<int64_t>(st.st_size);
+        s[3] = static_cast<int64_t>(st.st_mtim.tv_sec);
+        s[4] = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    }
+    return stamps;
+}
 
 // The database folder of a file-system folder (one trailing "/" removed).
 std::string databaseFolderOf(const std::vector<PresetRoot>& roots, std::string folder) {
@@ -208,12 +228,20 @@ void Database::Impl::deliverPendingNotifications() {
 }
 
 std::optional<int32_t> Database::Impl::followScanState() {
-    const auto now = std::chrono::steady_clock::now();
-    if (lookedAtVersion &&
-        now - lastScanStateLook < std::chrono::duration<double>(kScanStateLookSeconds))
-        return std::nullopt;
-    lastScanStateLook = now;
-    ++scanStateLooks;
+    if (lookedAtVersion && ++ticksSinceScanStateLook < kScanStateLookTicks) return std::nullopt;
+    ticksSinceScanStateLook = 0;
+    // Nobody committed since the version was read while the files' stamps
+    // stay as they were at this look and the one before: a commit writes
+    // the log (a checkpoint the file). A write just after a look, within
+    // the stamps' granularity, may leave them as that look saw them, so
+    // the look after any move asks once more.
+    const std::array<int64_t, 10> files = databaseFileStamps(databasePath);
+    const bool moved = files != lookedAtFiles;
+    lookedAtFiles = files;
+    const bool ask = !lookedAtVersion || moved || filesMovedAtLastLook;
+    filesMovedAtLastLook = moved;
+    if (!ask) return std::nullopt;
+    ++scanStateQueries;
     try {
         if (!dataVersionStatement)
             dataVersionStatement =

@@ -645,7 +645,8 @@ void ZT_View_PresetManager::receiveMessage(ZT_Object* sender, int32_t id, int32_
 }
 
 void ZT_View_PresetManager::timer() {
-    const auto now = std::chrono::steady_clock::now();
+    // The clock only while a drag scrolls the tree.
+    const auto now = m_autoScroll != 0 ? std::chrono::steady_clock::now() : m_lastScrollStep;
     if (m_autoScroll != 0 && now - m_lastScrollStep > std::chrono::milliseconds(100)) {
         m_lastScrollStep = now;
         const int32_t count = getRowCount(), perPage = getRowsPerPage();

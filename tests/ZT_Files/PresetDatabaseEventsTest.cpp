@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
@@ -236,6 +237,49 @@ TEST(PresetDatabaseEvents, ADatabaseThatDoesNotOwnTheFileFollowsTheOwner) {
     follower->impl().endEvents(false);
     // (the owner's rescan read the name from the file again)
     EXPECT_GT(eventsTestId(*owner, "/Local/Arpeggio", "Octave Jumper"), 0);
+}
+
+// The ticks of a database that follows another's file run no statement
+// while nothing is written (an open editor ticks 30 times a second), and
+// the owner's scan shows within two looks of its start: the look finds the
+// file moved and only then reads the scan state.
+TEST(PresetDatabaseEvents, AFollowerAsksNothingWhileIdleAndSeesAScanWithinTwoLooks) {
+    PresetLibrary lib;
+    lib.copyFactoryBank(lib.local, 1);
+    auto owner = lib.openReady();
+    ASSERT_TRUE(owner);
+    auto follower = lib.open();
+    lib.setUp(*follower);
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*follower));
+    constexpr uint32_t kLook = ZT_Presets::kScanStateLookTicks;
+    for (uint32_t i = 0; i < 3 * kLook; ++i) follower->timerTick();  // the looks after set-up
+    int statements = 0;
+    sqlite3_trace_v2(
+        follower->connection().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* count, void*, void*) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &statements);
+    for (uint32_t i = 0; i < 20 * kLook; ++i) follower->timerTick();
+    EXPECT_EQ(statements, 0);
+
+    std::promise<void> parsed, release;
+    std::shared_future<void> released = release.get_future().share();
+    owner->impl().scanPhaseHook = [&, once = true](const char* phase) mutable {
+        if (std::string(phase) != "parsed" || !std::exchange(once, false)) return;
+        parsed.set_value();
+        released.wait();
+    };
+    owner->rescan(false, false, false);
+    parsed.get_future().wait();
+    for (uint32_t i = 0; i < 2 * kLook; ++i) follower->timerTick();
+    EXPECT_EQ(follower->lastToldState(), ZT_Presets::kForeignScan);
+    EXPECT_GT(statements, 0);
+    release.set_value();
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*owner));
+    ASSERT_TRUE(PresetLibrary::tickUntilReady(*follower));
+    sqlite3_trace_v2(follower->connection().handle(), 0, nullptr, nullptr);
 }
 
 TEST(PresetDatabaseEvents, AnInconclusiveBatchRebuildsTheFolderCacheOnly) {

@@ -654,9 +654,10 @@ void ZT_View_PresetBrowser::receiveMessage(ZT_Object* sender, int32_t id, int32_
 // --- Progress ---
 
 float ZT_View_PresetBrowser::getProgress(ZT_ViewControl*) {
+    // One look-up of the list: the timer asks at every tick.
     ModulePresetList* l = list();
     if (l == nullptr) return 0.0f;
-    if (!queryable()) return 1.0f;
+    if (!l->database || !l->databaseQueryable()) return 1.0f;
     return l->database->scanProgress();
 }
 

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "Instrument/Pulsemire_AudioMan.h"
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_View/Controls/Graph/ZT_View_DataGraph.h"
 #include "ZT_View/Controls/Keyboard/ZT_View_Keyboard.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
@@ -22,11 +25,14 @@
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
+#include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestViewMan.h"
+
+#include <sqlite3.h>
 
 #include <boost/filesystem.hpp>
 #include <cmath>
@@ -520,4 +526,35 @@ TEST(ProductScope, TheTraceStaysInTheScopeAtEveryScale) {
     const ZT_Rect scale1Place = {b.x / 2, b.y / 2, b.w / 2, b.h / 2};
     EXPECT_LT(productPicturesDiffer(one, two, b), 0.02);
     EXPECT_LT(productPicturesDiffer(one, two, scale1Place), 0.02);
+}
+
+// An open editor that shows nothing new asks its preset database nothing:
+// once the presets are in, its frame ticks run no statement on the
+// database's connection.
+TEST(ProductIdle, IdleTicksRunNoDatabaseStatement) {
+    ProductPatchEditor e;
+    ModulePresetList* list = e.door->findModulePresetList("Presets");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->database);
+    int32_t ticks = 0;
+    ASSERT_TRUE(ZT_Test::waitUntil(
+        [&] {
+            e.vm->timerUpdate();
+            return ++ticks > 30 && ZT_PresetLists::settled(list) &&
+                   list->database->lastToldState() == ZT_Presets::kReady;
+        },
+        60.0));
+    for (int32_t i = 0; i < 60; ++i) e.vm->timerUpdate();  // the database's looks after set-up
+    int statements = 0;
+    sqlite3* connection = list->database->connection().handle();
+    sqlite3_trace_v2(
+        connection, SQLITE_TRACE_STMT,
+        [](unsigned, void* count, void*, void*) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &statements);
+    for (int32_t i = 0; i < 300; ++i) e.vm->timerUpdate();  // ten seconds of frames
+    sqlite3_trace_v2(connection, 0, nullptr, nullptr);
+    EXPECT_EQ(statements, 0);
 }
