@@ -1,5 +1,7 @@
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 
+#include "ZentrixFrame/ZT_Strings.h"
+
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <iterator>
@@ -97,15 +99,16 @@ int removeTemporariesOfEndedWriters(const fs::path& folder, const std::string* o
 
 std::string inputFileProblem(const boost::filesystem::path& path, std::string_view what,
                              uint64_t maxBytes) {
-    const std::string shown = path.string();
+    const std::string file = path.string();
+    const std::string shown = quotedFileName(file);
     struct stat st {};
-    if (::stat(shown.c_str(), &st) != 0) {
+    if (::stat(file.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return shown + ": no such " + std::string(what);
         return "cannot read " + shown + ": " + std::strerror(errno);
     }
     if (S_ISDIR(st.st_mode)) return shown + " is a folder, not a " + std::string(what);
     if (!S_ISREG(st.st_mode)) return shown + " is not a regular file";
-    if (::access(shown.c_str(), R_OK) != 0)
+    if (::access(file.c_str(), R_OK) != 0)
         return "cannot read " + shown + ": " + std::strerror(errno);
     if (maxBytes > 0 && uint64_t(st.st_size) > maxBytes) {
         return shown + " is larger than a " + std::string(what) + " can be (" +

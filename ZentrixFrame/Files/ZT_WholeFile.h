@@ -43,8 +43,9 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view bytes,
 // <what>", "<path> is a folder, not a <what>", "<path> is not a regular
 // file" (a FIFO or a device could keep a reader waiting, or never end),
 // "cannot read <path>: <reason>", or, with `maxBytes` above 0, "<path> is
-// larger than a <what> can be (<n> MiB)". Checked before the file is read,
-// so that each program names a folder a folder.
+// larger than a <what> can be (<n> MiB)"; <path> quoted as quotedFileName
+// shows it. Checked before the file is read, so that each program names a
+// folder a folder.
 std::string inputFileProblem(const boost::filesystem::path& path, std::string_view what,
                              uint64_t maxBytes = 0);
 
