@@ -114,6 +114,58 @@ std::string escape(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// `text` onto `out` with its control characters written out (quotedFileName
+// has the forms); with `quoteEscapes`, a single quote or a backslash gets a
+// backslash as well.
+void appendShownText(std::string& out, std::string_view text, bool quoteEscapes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (quoteEscapes && (c == '\'' || c == '\\')) {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            // U+0080 to U+009F: CSI (U+009B) starts an escape sequence too.
+            out += "\\u00";
+            out += kHex[next >> 4];
+            out += kHex[next & 15];
+            ++i;
+        } else {
+            out += char(c);
+        }
+    }
+}
+
+}  // namespace
+
+std::string quotedFileName(std::string_view name) {
+    std::string out = "'";
+    out.reserve(name.size() + 2);
+    appendShownText(out, name, true);
+    out += '\'';
+    return out;
+}
+
+std::string oneLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendShownText(out, text, false);
+    return out;
+}
+
 std::string unescape(const char* text, size_t length) {
     std::string out;
     if (!text) return out;

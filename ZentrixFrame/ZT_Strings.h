@@ -43,6 +43,20 @@ int readLine(ZT_TextCursor& cursor, char* out, int capacity);
 // backslash and t, n, r, the quote or the backslash.
 std::string escape(std::string_view text);
 
+// A file name as a message for people shows it: between single quotes, the
+// characters that would break the message's line or reach the terminal as
+// an escape sequence written out: line feed, carriage return and tab as \n,
+// \r and \t, the other control characters (ESC, DEL, ...) as \xHH, the
+// UTF-8 control characters U+0080 to U+009F as \u00HH; a quote or backslash
+// of the name gets a backslash. So every error line that names a file stays
+// one line, whatever the name holds.
+std::string quotedFileName(std::string_view name);
+// A message with its control characters written out as quotedFileName
+// writes them (quotes and backslashes stay as they are): the last guard of
+// a program's one-line error, for a name that reached it from below
+// unquoted (a system library's message, say).
+std::string oneLine(std::string_view text);
+
 // Undoes escape for the framework's text fields, whose line end is the
 // carriage return: \n and \r both give a carriage return, and the escaped
 // pairs \r\n and \n\r give one; \t a tab, \" and \' the quote, \/ a slash

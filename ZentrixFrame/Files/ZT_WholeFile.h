@@ -10,8 +10,9 @@
 // place in one rename. Readers see either the old content or the new,
 // never a mix. The replaced file keeps its permission bits, and a link is
 // written through: the file it leads to gets the new bytes, the link stays.
-// A process killed while it writes leaves its temporary file; the next save
-// into that folder removes it (removeStaleTemporaryFiles).
+// A process killed while it writes leaves its temporary file; the next
+// replace of that file removes it, and so does a sweep of the folder
+// (removeStaleTemporaryFiles, which a preset save runs).
 //
 // Thread contract: any thread but the audio thread (file I/O). Two threads
 // replacing the same file at once each write their own temporary file; the
@@ -42,8 +43,9 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view bytes,
 // <what>", "<path> is a folder, not a <what>", "<path> is not a regular
 // file" (a FIFO or a device could keep a reader waiting, or never end),
 // "cannot read <path>: <reason>", or, with `maxBytes` above 0, "<path> is
-// larger than a <what> can be (<n> MiB)". Checked before the file is read,
-// so that each program names a folder a folder.
+// larger than a <what> can be (<n> MiB)"; <path> quoted as quotedFileName
+// shows it. Checked before the file is read, so that each program names a
+// folder a folder.
 std::string inputFileProblem(const boost::filesystem::path& path, std::string_view what,
                              uint64_t maxBytes = 0);
 

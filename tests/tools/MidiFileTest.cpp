@@ -273,7 +273,7 @@ TEST(MidiFile, BrokenFilesAreRefusedInOneLineThatNamesTheFault) {
             EXPECT_EQ(r.code, 0) << c.why << ": " << r.err;
         } else {
             EXPECT_EQ(r.code, 1) << c.why;
-            EXPECT_EQ(r.err, "pulsemire-render: " + path + ": " + c.expected + "\n") << c.why;
+            EXPECT_EQ(r.err, "pulsemire-render: '" + path + "': " + c.expected + "\n") << c.why;
             EXPECT_FALSE(fs::exists(wav)) << c.why;
         }
         fs::remove(wav);
@@ -294,7 +294,7 @@ TEST(MidiFile, EveryCutOfAValidFileIsRefused) {
         }
         const MidiTestRun r = midiTestRender(path, wav);
         EXPECT_EQ(r.code, 1) << n << " bytes";
-        EXPECT_EQ(r.err.rfind("pulsemire-render: " + path + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("pulsemire-render: '" + path + "': ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
@@ -350,6 +350,6 @@ TEST(MidiFile, TheProgramRefusesABrokenFileWithExitCodeOne) {
     const ProgramRun r = runProgramWithOutput(
         {ZT_RENDER_PROGRAM, "--midi", path, "-o", (dir.path() / "x.wav").string()}, {}, log, 60);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "pulsemire-render: " + path +
-                            ": truncated track 1: its header claims 44 bytes, 8 remain\n");
+    EXPECT_EQ(r.output, "pulsemire-render: '" + path +
+                            "': truncated track 1: its header claims 44 bytes, 8 remain\n");
 }

@@ -70,12 +70,12 @@ TEST(SoundsetJobsPackTool, PacksVerifiedSourcesBesideThemselvesOrSaysWhyNot) {
     // An existing package is kept; a source that is not there fails.
     run = runPresetsToolPack(home, {good.string(), (home.home() / "missing").string()});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("pulsemire-presets: " + good.string() + ": " + package.string() +
-                              " exists already\n"),
+    EXPECT_NE(run.output.find("pulsemire-presets: '" + good.string() + "': '" + package.string() +
+                              "' exists already\n"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("pulsemire-presets: " + (home.home() / "missing").string() +
-                              ": not packed, it fails its verify"),
+    EXPECT_NE(run.output.find("pulsemire-presets: '" + (home.home() / "missing").string() +
+                              "': not packed, it fails its verify"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(ZT_Test::readFile(package), packed);
@@ -107,7 +107,7 @@ TEST(SoundsetJobsPackTool, PacksAFolderIntoANamedPackageAndKeepsAnExistingOne) {
     ZT_Test::writeFile(pads / "Presets/S/Cold.vpt", "cold");
     run = runPresetsToolPack(home, {"--force", pads.string(), named.string()});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find(named.string() + ": exists already"), std::string::npos)
+    EXPECT_NE(run.output.find("'" + named.string() + "': exists already"), std::string::npos)
         << run.output;
     EXPECT_EQ(ZT_Test::readFile(named), packed);
 }
@@ -137,7 +137,7 @@ TEST(SoundsetJobsPackTool, NamesWhatThePackageLeavesOutOnStandardError) {
             form.args, {}, home.home() / "pack-output.txt", 60, &errors);
         ASSERT_EQ(run.status, 0) << run.output << run.errors;
         EXPECT_EQ(run.output, form.package.string() + "\n");
-        EXPECT_EQ(run.errors.rfind("pulsemire-presets: " + set.string() + ": left out ", 0), 0u)
+        EXPECT_EQ(run.errors.rfind("pulsemire-presets: '" + set.string() + "': left out ", 0), 0u)
             << run.errors;
         EXPECT_NE(run.errors.find("'Tunefiles/Host.tun' (a link)"), std::string::npos)
             << run.errors;

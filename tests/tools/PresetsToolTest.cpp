@@ -238,8 +238,8 @@ TEST(PresetDatabaseTool, ScanOfADatabaseThatCannotBeWrittenFails) {
         run = presetsToolRun(home, command);
     }
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("pulsemire-presets: " + database.string() +
-                              ": the database cannot be written; nothing was scanned"),
+    EXPECT_NE(run.output.find("pulsemire-presets: '" + database.string() +
+                              "': the database cannot be written; nothing was scanned"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("scanned by another process"), std::string::npos) << run.output;
@@ -269,8 +269,8 @@ TEST(PresetDatabaseTool, AScanWhoseEndCannotBeRecordedFailsAtOnce) {
     std::ostringstream out, err;
     EXPECT_EQ(ZT_PresetsTool::run({"scan"}, out, err), 1) << out.str();
     EXPECT_TRUE(disk.armed());
-    EXPECT_EQ(err.str(), "pulsemire-presets: " + database.string() +
-                             ": the scan's end could not be written into the database (database "
+    EXPECT_EQ(err.str(), "pulsemire-presets: '" + database.string() +
+                             "': the scan's end could not be written into the database (database "
                              "or disk is full); the next start scans again\n");
     EXPECT_EQ(out.str(), "");
 

@@ -117,10 +117,10 @@ TEST(RenderJob, MidiFilesBecomeFramedMessages) {
     // Not MIDI, missing.
     const std::string text = dir.write("text.mid", "RIFF, not a MIDI file").string();
     EXPECT_FALSE(readMidiFile(text, 48000.0, events, end, tempo, error));
-    EXPECT_EQ(error, text + ": not a standard MIDI file (no MThd header)");
+    EXPECT_EQ(error, "'" + text + "': not a standard MIDI file (no MThd header)");
     EXPECT_FALSE(
         readMidiFile((dir.path() / "none.mid").string(), 48000.0, events, end, tempo, error));
-    EXPECT_EQ(error, (dir.path() / "none.mid").string() + ": no such MIDI file");
+    EXPECT_EQ(error, "'" + (dir.path() / "none.mid").string() + "': no such MIDI file");
 }
 
 TEST(RenderJob, PatchFilesAreCheckedBeforeTheEngineSeesThem) {
@@ -324,7 +324,7 @@ TEST(RenderJob, TheProgramReportsFailuresInOneLine) {
     ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
         {ZT_RENDER_PROGRAM, "--midi", missing, "-o", (dir.path() / "x.wav").string()}, {}, log, 60);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("pulsemire-render: " + missing + ": no such MIDI file\n"),
+    EXPECT_NE(r.output.find("pulsemire-render: '" + missing + "': no such MIDI file\n"),
               std::string::npos)
         << r.output;
     EXPECT_FALSE(boost::filesystem::exists(dir.path() / "x.wav"));
@@ -360,7 +360,7 @@ TEST(RenderJob, TheOutputIsCheckedBeforeTheRender) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
         << "no hour was rendered first";
     const std::string line = err.str();
-    EXPECT_EQ(line.rfind("pulsemire-render: cannot write " + nowhere + ": ", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("pulsemire-render: cannot write '" + nowhere + "': ", 0), 0u) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
 
     // A patch that does not exist fails after the output was opened: the
@@ -373,15 +373,15 @@ TEST(RenderJob, TheOutputIsCheckedBeforeTheRender) {
     EXPECT_FALSE(boost::filesystem::exists(kept + ".partial"));
 }
 
-// Ctrl-C (SIGINT) or SIGTERM while an hour renders: the program ends by
-// that signal as soon as it has cleaned up, its temporary file is gone, and
-// an output that was there before stays as it was.
+// Ctrl-C (SIGINT), SIGTERM or SIGHUP (a closed terminal) while an hour
+// renders: the program ends by that signal as soon as it has cleaned up, its temporary file is
+// gone, and an output that was there before stays as it was.
 TEST(RenderJob, ASignalStopsTheRenderAndRemovesItsPartialFile) {
     struct Case {
         int signal;
         bool existing;  // an output there before
     };
-    const Case cases[] = {{SIGINT, false}, {SIGINT, true}, {SIGTERM, true}};
+    const Case cases[] = {{SIGINT, false}, {SIGINT, true}, {SIGTERM, true}, {SIGHUP, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.existing ? ", existing output" : ""));
         ZT_Test::TempDir dir;
@@ -429,7 +429,7 @@ TEST(RenderJob, AStateThatDoesNotFitLeavesTheOldOne) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previous);
     EXPECT_EQ(code, 1) << out.str();
-    EXPECT_EQ(err.str().rfind("pulsemire-render: cannot write " + state + ": ", 0), 0u)
+    EXPECT_EQ(err.str().rfind("pulsemire-render: cannot write '" + state + "': ", 0), 0u)
         << err.str();
     EXPECT_EQ(ZT_Test::readFile(state), "the old state");
     int files = 0;

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <string>
 #include <vector>
@@ -68,11 +69,11 @@ TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
         {ZT_RENDER_PROGRAM,
          {"--patch", junk, "--demo", "-o", out + ".wav"},
          1,
-         junk + " is not a patch text"},
+         "'" + junk + "' is not a patch text"},
         {ZT_RENDER_PROGRAM,
          {"--patch", song, "--demo", "-o", out + ".wav"},
          1,
-         song + " is not a patch text"},
+         "'" + song + "' is not a patch text"},
         {ZT_RENDER_PROGRAM, {"--bogus", "-o", out + ".wav"}, 2, "unknown option --bogus"},
         {ZT_RENDER_PROGRAM,
          {"--quiet", "--verbose", "-o", out + ".wav"},
@@ -88,7 +89,7 @@ TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
         {ZT_PRESETS_PROGRAM, {"search", "pad", "soft"}, 2, "search takes one search text"},
         {ZT_PRESETS_PROGRAM, {"--force", "scan"}, 2, "--force is an option of pack only"},
         // A folder that does not exist listed nothing and passed.
-        {ZT_PRESETS_PROGRAM, {"list", "/Nope"}, 1, "no folder /Nope in the preset database"},
+        {ZT_PRESETS_PROGRAM, {"list", "/Nope"}, 1, "no folder '/Nope' in the preset database"},
         // Searches that listed every preset; a category that found none is
         // below (the next test).
         {ZT_PRESETS_PROGRAM, {"search", "#Acid"}, 2, "unknown tag '#Acid'"},
@@ -100,15 +101,15 @@ TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
         {ZT_PRESETS_PROGRAM,
          {"export-nks", song, out + ".nksf"},
          1,
-         song + " is not a Pulsemire preset"},
+         "'" + song + "' is not a Pulsemire preset"},
         {ZT_PRESETS_PROGRAM,
          {"export-nks", junk, out + ".nksf"},
          1,
-         junk + " is not a Pulsemire preset"},
+         "'" + junk + "' is not a Pulsemire preset"},
         {ZT_PRESETS_PROGRAM,
          {"export-nks", foreign, out + ".nksf"},
          1,
-         foreign + " is a preset of 'Other', not of Pulsemire"},
+         "'" + foreign + "' is a preset of 'Other', not of Pulsemire"},
         {ZT_PRESETS_PROGRAM, {"export-nks", kAcidLine, missing + "/x.nksf"}, 1, "does not exist"},
         {ZT_PRESETS_PROGRAM, {"unpack", missing + ".vorn-soundset", out}, 1, "no such package"},
         {ZT_EDITOR_SHOT_PROGRAM, {"-o", missing + "/x.png"}, 1, "does not exist"},
@@ -213,6 +214,66 @@ TEST_F(ToolsCommandLine, SuccessIsQuietAndOutputsFollowTheUmask) {
         {ZT_RENDER_PROGRAM, "--verbose", "--demo", "--seconds", "1", "-o", out + "3.wav"});
     EXPECT_EQ(verbose.status, 0);
     EXPECT_NE(verbose.err.find("loadPreferences()"), std::string::npos) << verbose.err;
+}
+
+// A file name in an error line is quoted, and what it holds that would end
+// the line or reach the terminal as an escape sequence is written out, so
+// the error stays one line of plain text.
+TEST_F(ToolsCommandLine, AFileNameInAnErrorIsQuotedAndStaysOnOneLine) {
+    struct Name {
+        const char* what;
+        std::string name;
+        std::string shown;  // between the quotes
+    };
+    const Name names[] = {
+        {"plain", "Lead.vpt", "Lead.vpt"},
+        {"newline", "Lead\nBass.vpt", "Lead\\nBass.vpt"},
+        {"ESC", "Lead\x1b[31mBass.vpt", "Lead\\x1b[31mBass.vpt"},
+        {"tab", "Lead\tBass.vpt", "Lead\\tBass.vpt"},
+        {"CSI in UTF-8",
+         "Lead\xc2\x9b"
+         "31mBass.vpt",
+         "Lead\\u009b31mBass.vpt"},
+    };
+    // What cannot print in a line on a terminal.
+    const auto controlCharacter = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+    for (const Name& n : names) {
+        const std::string file = (dir.path() / n.name).string();
+        const std::string shown = dir.path().string() + "/" + n.shown;
+        const struct {
+            const char* program;
+            std::vector<std::string> args;
+            std::string says;
+        } runs[] = {
+            {ZT_RENDER_PROGRAM,
+             {"--patch", file, "--demo", "-o", out + ".wav"},
+             "'" + shown + "': no such patch file"},
+            {ZT_EDITOR_SHOT_PROGRAM,
+             {"--script", file, "-o", out + ".png"},
+             "'" + shown + "': no such GUI script"},
+            {ZT_PRESETS_PROGRAM,
+             {"list", "/" + n.name},
+             "no folder '/" + n.shown + "' in the preset database"},
+            // The module loader below names the file raw: the line is
+            // still one.
+            {ZT_RENDER_PROGRAM, {"--vst3", file, "--demo", "-o", out + ".wav"}, shown},
+        };
+        for (const auto& run : runs) {
+            std::vector<std::string> argv{run.program};
+            argv.insert(argv.end(), run.args.begin(), run.args.end());
+            const ToolsCommandLineRun r = toolsCommandLineRun(dir.path(), argv);
+            const std::string what = std::string(n.what) + ": " +
+                                     fs::path(run.program).filename().string() + " " +
+                                     run.args.front();
+            EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
+            EXPECT_NE(r.err.find(run.says), std::string::npos) << what << "\n" << r.err;
+            ASSERT_FALSE(r.err.empty()) << what;
+            EXPECT_EQ(r.err.back(), '\n') << what;
+            EXPECT_EQ(std::count_if(r.err.begin(), r.err.end() - 1, controlCharacter), 0)
+                << what << "\n"
+                << r.err;
+        }
+    }
 }
 
 }  // namespace

@@ -119,9 +119,9 @@ TEST(ToolsInputFiles, EachFileArgumentRefusesWhatIsNoSuchFile) {
             std::string path;
             std::string says;
         } wrong[] = {
-            {"folder", folder.string(), folder.string() + " is a folder, not a " + row.what},
+            {"folder", folder.string(), "'" + folder.string() + "' is a folder, not a " + row.what},
             {"missing", (dir.path() / "missing.vorn-soundset").string(),
-             (dir.path() / "missing.vorn-soundset").string() + ": no such " + row.what},
+             "'" + (dir.path() / "missing.vorn-soundset").string() + "': no such " + row.what},
             {"random bytes",
              ZT_Test::writeFile(dir.path() / "random.vorn-soundset", inputFilesRandomBytes(1 << 20))
                  .string(),

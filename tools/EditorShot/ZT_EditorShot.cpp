@@ -20,6 +20,7 @@
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
+#include "ZentrixFrame/ZT_Strings.h"
 #include "tools/Render/ZT_RenderJob.h"
 
 #include <boost/filesystem.hpp>
@@ -60,9 +61,10 @@ std::string guiScriptProblem(const std::string& path) {
     std::string problem = ZT_STD::inputFileProblem(path, "GUI script", kMaxGuiScriptBytes);
     if (!problem.empty()) return problem;
     std::string text;
-    if (!ZT_STD::readWholeFile(path, text)) return "cannot read " + path;
+    const std::string shown = ZT_STD::quotedFileName(path);
+    if (!ZT_STD::readWholeFile(path, text)) return "cannot read " + shown;
     if (!hasGuiScriptStatement(text)) {
-        return path +
+        return shown +
                " is no GUI script: no line of it is a statement (CONTROL, COLOUR, "
                "INCLUDE, ...)";
     }
@@ -259,19 +261,20 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
     }
     if (!options.data.empty() && !isFolder(options.data)) {
         boost::system::error_code ec;
-        error = fs::exists(options.data, ec) ? options.data + " is a file, not a data folder"
-                                             : options.data + ": no such data folder";
+        const std::string shown = ZT_STD::quotedFileName(options.data);
+        error = fs::exists(options.data, ec) ? shown + " is a file, not a data folder"
+                                             : shown + ": no such data folder";
         return 1;
     }
     if (!options.output.empty()) {
         const fs::path target = fs::absolute(options.output);
         if (!isFolder(target.parent_path().string())) {
-            error = options.output + ": the folder " + target.parent_path().string() +
-                    " does not exist";
+            error = ZT_STD::quotedFileName(options.output) + ": the folder " +
+                    ZT_STD::quotedFileName(target.parent_path().string()) + " does not exist";
             return 1;
         }
         if (isFolder(target.string())) {
-            error = options.output + " is a folder";
+            error = ZT_STD::quotedFileName(options.output) + " is a folder";
             return 1;
         }
     }
@@ -323,7 +326,7 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
               ".txt"))
                 .string();
         if (!isFile(main)) {
-            error = main + ": no such GUI script";
+            error = ZT_STD::quotedFileName(main) + ": no such GUI script";
             return 1;
         }
     }
@@ -435,7 +438,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     Options options;
     std::string error;
     if (!parseArguments(args, options, error)) {
-        err << "pulsemire-editor-shot: " << error << "\n";
+        err << "pulsemire-editor-shot: " << ZT_STD::oneLine(error) << "\n";
         return 2;
     }
     if (options.help) {
@@ -444,7 +447,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     ZT_STD::setStandardErrorLog(options.verbose);
     const int code = shoot(options, out, error);
-    if (code != 0) err << "pulsemire-editor-shot: " << error << "\n";
+    if (code != 0) err << "pulsemire-editor-shot: " << ZT_STD::oneLine(error) << "\n";
     return code;
 }
 

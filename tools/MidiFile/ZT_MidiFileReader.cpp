@@ -6,6 +6,8 @@
 #include <fstream>
 #include <numeric>
 
+#include "ZentrixFrame/ZT_Strings.h"
+
 namespace ZT_MidiFile {
 
 namespace {
@@ -291,25 +293,26 @@ bool read(std::vector<uint8_t> bytes, File& file, std::string& error) {
 }
 
 bool readFile(const std::string& path, File& file, std::string& error) {
+    const std::string shown = ZT_STD::quotedFileName(path);
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        error = "cannot read " + path;
+        error = "cannot read " + shown;
         return false;
     }
     const std::streamoff size = in.tellg();
     if (size < 0 || uint64_t(size) > kMaxFileBytes) {
-        error = size < 0 ? "cannot read " + path
-                         : path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+        error = size < 0 ? "cannot read " + shown
+                         : shown + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
         return false;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     in.seekg(0);
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        error = "cannot read " + path;
+        error = "cannot read " + shown;
         return false;
     }
     if (!read(std::move(bytes), file, error)) {
-        error = path + ": " + error;
+        error = shown + ": " + error;
         return false;
     }
     return true;

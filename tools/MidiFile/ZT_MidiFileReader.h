@@ -67,7 +67,8 @@ struct File {
 // one-line reason when the bytes are not a file this reader accepts.
 bool read(std::vector<uint8_t> bytes, File& file, std::string& error);
 // The same from a path; "cannot read <path>" when it cannot be opened.
-// Reasons begin with the path: "<path>: truncated track 2: ...".
+// Reasons begin with the path: "<path>: truncated track 2: ..."; the path
+// quoted as ZT_STD::quotedFileName shows it.
 bool readFile(const std::string& path, File& file, std::string& error);
 
 // A channel message at its time.

@@ -11,6 +11,7 @@
 #include "ZT_Files/Database/ZT_SearchText.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_Strings.h"
 
 namespace fs = boost::filesystem;
 
@@ -49,7 +50,8 @@ const Command* findCommand(const std::string& name) {
 }
 
 int commandLineError(std::ostream& err, const std::string& what) {
-    err << "pulsemire-presets: " << what << " (pulsemire-presets --help shows the commands)\n";
+    err << "pulsemire-presets: " << ZT_STD::oneLine(what)
+        << " (pulsemire-presets --help shows the commands)\n";
     return 2;
 }
 
@@ -198,8 +200,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (rest[0].empty() || rest[0].front() != '/')
             return commandLineError(err,
                                     "list takes a database folder beginning with /, such as "
-                                    "/User/Factory/Bass, not '" +
-                                        rest[0] + "'");
+                                    "/User/Factory/Bass, not " +
+                                        ZT_STD::quotedFileName(rest[0]));
         failure = list(rest[0], out);
     } else if (name == "search") {
         failure = search(rest[0], out);
@@ -218,7 +220,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     out.flush();
     if (failure.code != 0 && !failure.message.empty())
-        err << "pulsemire-presets: " << failure.message << "\n";
+        err << "pulsemire-presets: " << ZT_STD::oneLine(failure.message) << "\n";
     return failure.code;
 }
 

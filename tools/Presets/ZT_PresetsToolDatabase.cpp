@@ -30,6 +30,7 @@
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_Strings.h"
 #include "tools/Presets/ZT_PresetsTool.h"
 
 namespace fs = boost::filesystem;
@@ -118,7 +119,7 @@ struct ProductDatabase {
     // A failure of the set-up, or none.
     Failure failure() const {
         if (!database) return {1, error};
-        if (!error.empty()) return {1, database->path() + ": " + error};
+        if (!error.empty()) return {1, ZT_STD::quotedFileName(database->path()) + ": " + error};
         return {};
     }
 };
@@ -161,7 +162,7 @@ Failure readSearchText(const std::string& text, const ZT_Tags::Description& tags
         return {2, "the search text is too complex: " + ZT_Presets::describeSearchTextLimit(limit)};
     if (!unread.empty())
         return {2, "unknown tag '#" + unread.front() + "' (the tags are those of " +
-                       tagSet.string() + ")"};
+                       ZT_STD::quotedFileName(tagSet.string()) + ")"};
     return {};
 }
 
@@ -213,7 +214,8 @@ Failure list(const std::string& folder, std::ostream& out) {
             known = true;
     }
     if (!known)
-        return {1, "no folder " + folder + " in the preset database (its folders begin with " +
+        return {1, "no folder " + ZT_STD::quotedFileName(folder) +
+                       " in the preset database (its folders begin with " +
                        (roots.empty() ? std::string("nothing: no preset folder exists") : roots) +
                        ")"};
     const auto records = product.database->queryPresets(
@@ -257,18 +259,21 @@ Failure exportNKS(const std::string& presetPath, const std::string& outPath, std
         !problem.empty())
         return {1, problem};
     std::string text;
-    if (!ZT_STD::readWholeFile(presetPath, text)) return {1, "cannot read " + presetPath};
+    const std::string preset = ZT_STD::quotedFileName(presetPath);
+    const std::string output = ZT_STD::quotedFileName(outPath);
+    if (!ZT_STD::readWholeFile(presetPath, text)) return {1, "cannot read " + preset};
     const ZT_Parser::ScanFileResult kind =
         ZT_Parser::scanFileType(presetPath, text, kSub, "main", false, false);
     if (kind.code == ZT_Parser::kOtherProduct)
-        return {1, presetPath + " is a preset of '" + kind.detail + "', not of " + kSub};
+        return {1, preset + " is a preset of '" + kind.detail + "', not of " + kSub};
     if (kind.code != ZT_Parser::kAccepted)
-        return {1, presetPath + " is not a " + std::string(kSub) + " preset (a .vpt patch text)"};
+        return {1, preset + " is not a " + std::string(kSub) + " preset (a .vpt patch text)"};
     const fs::path target = fs::absolute(outPath);
     boost::system::error_code ec;
     if (!fs::is_directory(target.parent_path(), ec))
-        return {1, outPath + ": the folder " + target.parent_path().string() + " does not exist"};
-    if (fs::is_directory(target, ec)) return {1, outPath + " is a folder"};
+        return {1, output + ": the folder " +
+                       ZT_STD::quotedFileName(target.parent_path().string()) + " does not exist"};
+    if (fs::is_directory(target, ec)) return {1, output + " is a folder"};
 
     ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
     const std::unique_ptr<ZT_AudioMan> engine =
@@ -313,7 +318,7 @@ Failure exportNKS(const std::string& presetPath, const std::string& outPath, std
     std::string error;
     const bool written = writeNKSPreset(outPath, input, &error);
     engine->stopTimer();
-    if (!written) return {1, outPath + ": " + error};
+    if (!written) return {1, output + ": " + error};
     out << outPath << "\n";
     return {};
 }

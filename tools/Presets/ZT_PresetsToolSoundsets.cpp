@@ -19,6 +19,7 @@
 #include "ZT_Files/Archive/ZT_UnpackArchive.h"
 #include "ZT_Files/ZT_FileUtilities.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZentrixFrame/ZT_Strings.h"
 #include "tools/Presets/ZT_PresetsTool.h"
 
 namespace fs = boost::filesystem;
@@ -84,7 +85,8 @@ bool packed(const std::string& said) {
 void tellLeftOut(const PackToolProgress& progress, size_t i, const std::string& source,
                  std::ostream& err) {
     if (i < progress.leftOut.size() && !progress.leftOut[i].empty())
-        err << "pulsemire-presets: " << source << ": " << progress.leftOut[i] << "\n";
+        err << "pulsemire-presets: " << ZT_STD::quotedFileName(source) << ": "
+            << progress.leftOut[i] << "\n";
 }
 
 // The verify job over `paths`: one record each.
@@ -103,7 +105,9 @@ std::string reportText(const ZT_FileArchive::VerifyRecord& record) {
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* stream = ::open_memstream(&buffer, &size);
-    if (!stream) return "verify for path " + record.path + ": " + std::strerror(errno) + "\n";
+    if (!stream)
+        return "verify for path " + ZT_STD::quotedFileName(record.path) + ": " +
+               std::strerror(errno) + "\n";
     ZT_FileArchive::writeVerifyReport(record, stream);
     std::fclose(stream);
     std::string text(buffer, size);
@@ -127,7 +131,8 @@ std::vector<fs::path> verifiedSources(const std::vector<std::string>& sources, b
             continue;
         }
         refused = true;
-        err << "pulsemire-presets: " << sources[i] << ": not packed, it fails its verify";
+        err << "pulsemire-presets: " << ZT_STD::quotedFileName(sources[i])
+            << ": not packed, it fails its verify";
         if (record) {
             err << " (" << record->problems.size() << " problem"
                 << (record->problems.size() == 1 ? "" : "s") << "; --force packs it anyway):\n";
@@ -198,9 +203,10 @@ Failure pack(const std::vector<std::string>& sources, bool force, std::ostream& 
         boost::system::error_code ec;
         const std::string why = said.empty() ? "not packed"
                                 : said.ends_with(" aborted") && fs::exists(package, ec)
-                                    ? package.string() + " exists already"
+                                    ? ZT_STD::quotedFileName(package.string()) + " exists already"
                                     : said;
-        err << "pulsemire-presets: " << paths[i].string() << ": " << why << "\n";
+        err << "pulsemire-presets: " << ZT_STD::quotedFileName(paths[i].string()) << ": " << why
+            << "\n";
         failure = {1, ""};
     }
     return failure;
@@ -213,15 +219,17 @@ Failure packInto(const std::string& folder, const std::string& package, bool for
                  std::ostream& out, std::ostream& err) {
     const fs::path target = fs::absolute(package);
     boost::system::error_code ec;
-    if (fs::exists(fs::symlink_status(target, ec))) return {1, package + ": exists already"};
+    const std::string shown = ZT_STD::quotedFileName(package);
+    if (fs::exists(fs::symlink_status(target, ec))) return {1, shown + ": exists already"};
     if (!fs::is_directory(target.parent_path(), ec))
-        return {1, package + ": the folder " + target.parent_path().string() + " does not exist"};
+        return {1, shown + ": the folder " + ZT_STD::quotedFileName(target.parent_path().string()) +
+                       " does not exist"};
     Failure failure;
     if (verifiedSources({folder}, force, err, failure).empty()) return failure;
     const ZT_WorkFolder work(target.parent_path(), ".pulsemire-pack");
     if (work.path().empty())
-        return {1, package + ": cannot write in " + work.parent().string() + ": " +
-                       std::strerror(work.errorNumber())};
+        return {1, shown + ": cannot write in " + ZT_STD::quotedFileName(work.parent().string()) +
+                       ": " + std::strerror(work.errorNumber())};
     const auto progress = std::make_shared<PackToolProgress>();
     const auto context = std::make_shared<ZT_FileArchive::PackThreadContext>();
     context->answer = 1;
@@ -237,9 +245,9 @@ Failure packInto(const std::string& folder, const std::string& package, bool for
     while (name.size() > 1 && name.back() == '/') name.pop_back();
     const fs::path made = work.path() / (fs::path(name).filename().string() + kSoundsetExtension);
     if (!packed(said) || !fs::exists(made, ec))
-        return {1, folder + ": " + (said.empty() ? "not packed" : said)};
+        return {1, ZT_STD::quotedFileName(folder) + ": " + (said.empty() ? "not packed" : said)};
     if (const int error = ZT_Platform::renameNoReplace(made.c_str(), target.c_str()))
-        return {1, package + ": " + std::strerror(error)};
+        return {1, shown + ": " + std::strerror(error)};
     out << target.string() << "\n";
     return {};
 }
@@ -250,11 +258,12 @@ Failure unpack(const std::string& package, const std::string& folder, std::ostre
     const ZT_FileArchive::Type type = ZT_FileArchive::getArchiveType(package);
     std::unique_ptr<ZT_FileArchive::Reader> reader =
         type == ZT_FileArchive::FolderPackage ? nullptr : ZT_FileArchive::createReader(type);
+    const std::string shown = ZT_STD::quotedFileName(package);
     if (!reader)
-        return {1, package + ": not a soundset package (.vorn-soundset, .vorn-locale, .zip)"};
-    if (!reader->load(package)) return {1, package + ": the package could not be read"};
+        return {1, shown + ": not a soundset package (.vorn-soundset, .vorn-locale, .zip)"};
+    if (!reader->load(package)) return {1, shown + ": the package could not be read"};
     const std::string error = ZT_FileArchive::unpackArchive(*reader, folder);
-    if (!error.empty()) return {1, package + ": " + error};
+    if (!error.empty()) return {1, shown + ": " + error};
     out << folder << "\n";
     return {};
 }

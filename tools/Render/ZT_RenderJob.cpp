@@ -27,6 +27,7 @@
 #include "ZentrixFrame/ZT_MidiEventBuffer.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
+#include "ZentrixFrame/ZT_Strings.h"
 #include "tools/MidiFile/ZT_MidiFileReader.h"
 #include "tools/Render/ZT_WavOutput.h"
 #include "tools/RenderHost/ZT_Vst3Renderer.h"
@@ -282,20 +283,21 @@ std::vector<Event> demoPhrase(double rate, int64_t& end) {
 bool readPatchFile(const std::string& path, std::string& text, std::string& error) {
     error = ZT_STD::inputFileProblem(path, "patch file", kMaxPatchTextBytes);
     if (!error.empty()) return false;
+    const std::string shown = ZT_STD::quotedFileName(path);
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        error = "cannot read " + path;
+        error = "cannot read " + shown;
         return false;
     }
     const std::streamoff size = in.tellg();
     if (size <= 0 || size_t(size) > kMaxPatchTextBytes) {
-        error = path + (size <= 0 ? " is empty" : " is larger than a patch file can be (16 MiB)");
+        error = shown + (size <= 0 ? " is empty" : " is larger than a patch file can be (16 MiB)");
         return false;
     }
     text.assign(size_t(size), '\0');
     in.seekg(0);
     if (!in.read(text.data(), size)) {
-        error = "cannot read " + path;
+        error = "cannot read " + shown;
         return false;
     }
     // Patch texts begin with their header ("#ZT=", written by every
@@ -303,13 +305,13 @@ bool readPatchFile(const std::string& path, std::string& text, std::string& erro
     // older ones) or, in host states, with the program line.
     if (text.rfind("#ZT=", 0) != 0 && text.rfind("#pgm=", 0) != 0 &&
         text.rfind("/*@Meta", 0) != 0 && text.rfind("/*@meta", 0) != 0) {
-        error = path + " is not a patch text (it does not begin with #ZT= or a meta block)";
+        error = shown + " is not a patch text (it does not begin with #ZT= or a meta block)";
         return false;
     }
     // The reader is lenient: a text without sections sets nothing, and the
     // render would play the default patch as if it had been read.
     if (text.find("#ZT=") == std::string::npos || patchSections(text).empty()) {
-        error = path + " is not a patch text (it has no module sections, the lines #cm=...)";
+        error = shown + " is not a patch text (it has no module sections, the lines #cm=...)";
         return false;
     }
     return true;
@@ -485,7 +487,7 @@ bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, R
         ZT_RenderHost::Vst3Renderer::open(o, error);
     if (!renderer) return false;
     if (renderer->outputChannels() < 1) {
-        error = options.vst3 + " has no output channel";
+        error = ZT_STD::quotedFileName(options.vst3) + " has no output channel";
         return false;
     }
     if (!job.patch.empty()) {
@@ -534,8 +536,8 @@ void catchInterrupts() {
     // Once: a second Ctrl-C ends a render that does not come to its next
     // block (a module that hangs while it loads).
     action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGHUP: the terminal the render runs in was closed.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 int interruptSignal() {
@@ -548,14 +550,15 @@ namespace {
 // the WAV output is checked before the render.
 bool checkStateOutput(const std::string& path, std::string& error) {
     struct stat st {};
+    const std::string shown = ZT_STD::quotedFileName(path);
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = "cannot write " + path + ": it is a folder";
+        error = "cannot write " + shown + ": it is a folder";
         return false;
     }
     const std::string folder = boost::filesystem::path(path).parent_path().string();
     if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "cannot write " + path + ": the folder " + (folder.empty() ? "." : folder) +
-                " does not exist";
+        error = "cannot write " + shown + ": the folder " +
+                ZT_STD::quotedFileName(folder.empty() ? "." : folder) + " does not exist";
         return false;
     }
     return true;
@@ -575,7 +578,7 @@ int runJob(const Options& options, std::ostream& out, std::ostream& err, std::st
                           ": plays for %.1f s, longer than the 3600 s a render may last "
                           "(--seconds renders its start)",
                           double(end) / options.rate);
-            error = options.midi + text;
+            error = ZT_STD::quotedFileName(options.midi) + text;
             return 1;
         }
     } else {
@@ -612,7 +615,7 @@ int runJob(const Options& options, std::ostream& out, std::ostream& err, std::st
     if (job.wantState) {
         std::string why;
         if (!ZT_STD::replaceFile(options.saveState, rendered.state, &why)) {
-            error = "cannot write " + options.saveState + ": " + why;
+            error = "cannot write " + ZT_STD::quotedFileName(options.saveState) + ": " + why;
             return 1;
         }
     }
@@ -648,7 +651,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     Options options;
     std::string error;
     if (!parseArguments(args, options, error)) {
-        err << "pulsemire-render: " << error << "\n";
+        err << "pulsemire-render: " << ZT_STD::oneLine(error) << "\n";
         return 2;
     }
     if (options.help) {
@@ -657,7 +660,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     ZT_STD::setStandardErrorLog(options.verbose);
     const int code = runJob(options, out, err, error, errFd);
-    if (code != 0 && code <= 2) err << "pulsemire-render: " << error << "\n";
+    if (code != 0 && code <= 2) err << "pulsemire-render: " << ZT_STD::oneLine(error) << "\n";
     return code;
 }
 

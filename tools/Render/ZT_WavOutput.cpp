@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ZentrixFrame/ZT_Strings.h"
+
 namespace ZT_Render {
 
 // ---------------------------------------------------------------- WAV output
@@ -25,15 +27,16 @@ WavOutput::~WavOutput() {
 bool WavOutput::open(const std::string& path, double rate, int64_t frames, std::string& error) {
     discard();
     m_path = path;
+    m_quotedPath = ZT_STD::quotedFileName(path);
     m_written = 0;
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
-        error = "cannot write " + path + ": it is a folder";
+        error = "cannot write " + m_quotedPath + ": it is a folder";
         return false;
     }
     if (exists && ::access(path.c_str(), W_OK) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = "cannot write " + m_quotedPath + ": " + std::strerror(errno);
         return false;
     }
     m_writtenPath = exists && !S_ISREG(st.st_mode) ? path : path + ".partial";
@@ -44,7 +47,7 @@ bool WavOutput::open(const std::string& path, double rate, int64_t frames, std::
     info.format = (m_rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
     m_file = sf_open(m_writtenPath.c_str(), SFM_WRITE, &info);
     if (!m_file) {
-        error = "cannot write " + path + ": " + sf_strerror(nullptr);
+        error = "cannot write " + m_quotedPath + ": " + sf_strerror(nullptr);
         m_writtenPath.clear();
         return false;
     }
@@ -59,7 +62,7 @@ bool WavOutput::write(const float* left, const float* right, int32_t frames, std
         m_interleaved[2 * size_t(i) + 1] = right[i];
     }
     if (sf_writef_float(m_file, m_interleaved.data(), frames) != frames) {
-        error = "cannot write " + m_path + ": " + sf_strerror(m_file);
+        error = "cannot write " + m_quotedPath + ": " + sf_strerror(m_file);
         return false;
     }
     m_written += frames;
@@ -68,18 +71,18 @@ bool WavOutput::write(const float* left, const float* right, int32_t frames, std
 
 bool WavOutput::finish(std::string& error) {
     if (!m_file) {
-        error = "cannot write " + m_path + ": it was not opened";
+        error = "cannot write " + m_quotedPath + ": it was not opened";
         return false;
     }
     const int closed = sf_close(m_file);
     m_file = nullptr;
     if (closed != 0) {
-        error = "cannot write " + m_path + " completely: " + sf_error_number(closed);
+        error = "cannot write " + m_quotedPath + " completely: " + sf_error_number(closed);
         discard();
         return false;
     }
     if (m_writtenPath != m_path && std::rename(m_writtenPath.c_str(), m_path.c_str()) != 0) {
-        error = "cannot write " + m_path + ": " + std::strerror(errno);
+        error = "cannot write " + m_quotedPath + ": " + std::strerror(errno);
         discard();
         return false;
     }

@@ -46,6 +46,7 @@ public:
 
 private:
     std::string m_path;
+    std::string m_quotedPath;   // the path as the messages show it
     std::string m_writtenPath;  // the temporary name, or the path itself
     SNDFILE* m_file = nullptr;
     bool m_rf64 = false;
