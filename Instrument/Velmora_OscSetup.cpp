@@ -244,6 +244,186 @@ void setUpSequencer(const Velmora_OscParams& p, Velmora_OscVoice& v, CallState& 
     }
 }
 
+// 6, 7. Selectors of sources this product does not compute become 0;
+// the usage counts (the third and fourth filters' modulation selectors
+// name rows, not sources, and do not count).
+void countSourceUsage(Velmora_OscParams& p, Velmora_OscVoice& v) {
+    std::memset(v.usage, 0, sizeof v.usage);
+    int32_t* const selectors = p.pmSource;
+    for (int32_t i = 0; i < kSelectorCount; ++i) {
+        uint32_t s = uint32_t(selectors[i]);
+        if (s >= uint32_t(kVelmoraSources) || !kAvailableSource[s]) selectors[i] = int32_t(s = 0);
+        v.usage[s] = uint8_t(v.usage[s] + kCountsForUsage[size_t(i)]);
+    }
+}
+
+// 9. Noise for the call's host-rate samples: the shared generator's
+// state and the pink filter in locals for the loop (through the record
+// every value took a load and a store of each, the compiler unable to
+// tell the noise rows from the filter's fields).
+void fillCallNoise(Velmora_OscVoice& v, int32_t count) {
+    uint32_t white = Velmora_Noise::g_whiteState.load(std::memory_order_relaxed);
+    Velmora_Noise::Pink pink = v.pink;
+    for (int32_t i = 0; i < ZT_UNIT_FRAMES * count; ++i) {
+        const float w = Velmora_Noise::whiteStep(white);
+        v.noise[i][0] = pink.next(w);
+        v.noise[i][1] = w;
+    }
+    v.pink = pink;
+    Velmora_Noise::g_whiteState.store(white, std::memory_order_relaxed);
+}
+
+// The rows stepped at control rate, and the gliding rows' values at
+// each slice's end.
+void copyControlRows(const Velmora_OscParams& p, CallState& c, const ZT_RenderInfo* ri,
+                     int32_t first, int32_t count) {
+    const int32_t steppedRows[8] = {p.vibratoRow,     p.vibratoRow + 1, p.vibratoRow + 2,
+                                    p.vibratoRow + 4, p.vibratoRow + 5, p.vibratoRow + 6,
+                                    p.map1Row,        p.map2Row};
+    for (int32_t i = 0; i < 8; ++i) {
+        std::memcpy(c.stepped[i], row(ri, steppedRows[i]) + 4 * first,
+                    sizeof(float) * 4 * size_t(count));
+    }
+    const int32_t glidingRows[15] = {
+        p.envelopeRow,   p.envelopeRow + 1, p.envelopeRow + 2, p.envelopeRow + 3, p.modWheelRow,
+        p.pitchWheelRow, p.keyRow,          p.velocityRow + 1, p.breathRow,       p.gateRow,
+        p.expressionRow, p.ramp1Row,        p.ramp2Row,        p.keyRow + 1,      0};
+    const float* gliding[15];
+    for (int32_t i = 0; i < 15; ++i) gliding[i] = row(ri, glidingRows[i]);
+    for (int32_t slice = 0; slice < count; ++slice) {
+        const int32_t at = 4 * (first + slice) + 3;
+        for (int32_t i = 0; i < 15; ++i) c.rowTarget[slice][i] = gliding[i][at];
+    }
+}
+
+// The values the call's ramps reach at its last sample.
+struct RampTargets {
+    float volume[4], pdValue[4], pmDepth[4], pdDepth[4], vmDepth[4], fract[4], fractDepth[4],
+        fmDepth[4];
+    float g1[4], g2[4];
+    float cutoff[4], resonance[4], inputGain[4], mod1[4], mod2[4];
+};
+
+// 11. Oscillators.
+void setUpOscillators(Velmora_OscParams& p, const Velmora_OscVoice& v, Velmora_OscCall& call,
+                      const ZT_RenderInfo* ri, int32_t first, RampTargets& t) {
+    const float rate = ri->sampleRate;
+    const float F = float(call.F);
+    const float* keyA = row(ri, p.keyRow);
+    const float* keyB = row(ri, p.keyRow + 1);
+    const float vibrato = row(ri, p.vibratoRow)[4 * first];
+    static constexpr float kFmRange[3] = {1.0f / 600.0f, 1.0f / 120.0f, 1.0f / 12.0f};
+    static constexpr float kPmScale[8] = {0.03f, 0.3f, 3.0f, 0, 0, 0, 0, 0};
+    static constexpr float kPmLinear[8] = {0, 0, 0, 100.0f, 1000.0f, 0, 0, 0};
+    static constexpr float kPmRelative[8] = {0, 0, 0, 0, 0, 0.5f, 5.0f, 10.0f};
+    static constexpr float kFractal[4][3] = {{0, 0, 1}, {0, 1, 1}, {1, 2, -1}, {0, 1, 2}};
+    for (int32_t k = 0; k < 4; ++k) {
+        call.table[k] = waveTable(p, v, k);
+        const float key = (k & 1) ? keyB[4 * first] : keyA[4 * first];
+        const float P = 64.0f * key + 64.0f + 2.0f * (p.vibratoDepth * 0.005f) * vibrato;
+        if (k == 0) Velmora_FilterCalibration::recordPitch(P);
+        const float f = oscillatorFrequency(p, k, P, ri->tempo);
+        call.baseIncrement[k] = std::min(std::max(f, 0.0f), rate * 0.5f) / rate;
+        if (!(call.baseIncrement[k] >= 0.0f)) call.baseIncrement[k] = 0.0f;  // NaN
+        if (p.fmRes[k] > 2 || p.fmRes[k] < 0) p.fmRes[k] = 0;
+        if (p.pmRes[k] > 7 || p.pmRes[k] < 0) p.pmRes[k] = 0;
+        const int32_t pm = p.pmRes[k];
+        call.pmScale[k] = kPmScale[pm];
+        call.pmLinear[k] = kPmLinear[pm] * 4.0f / (F * rate);
+        call.pmRelative[k] = kPmRelative[pm];
+        const int32_t type = std::clamp(p.fractType[k], 0, 3);
+        call.fractC[k] = kFractal[type][0];
+        call.fractA[k] = kFractal[type][1];
+        call.fractM[k] = kFractal[type][2];
+        t.fract[k] = type != 0 ? p.fractValue[k] : 0.0f;
+        const int32_t w1 = std::clamp(p.pdWave1[k], 0, 7);
+        const int32_t w2 = p.pdWave2[k] <= 0 ? w1 : std::min(p.pdWave2[k] - 1, 7);
+        for (int32_t i = 0; i < 12; ++i) {
+            call.pd[k][i] = kPhaseDistortion[w1][i];
+            call.pdDelta[k][i] = kPhaseDistortion[w2][i] - kPhaseDistortion[w1][i];
+        }
+        t.volume[k] = std::clamp(p.volume[k], 0.0f, 100.0f) * 0.01f;
+        t.pdValue[k] = p.pdValue[k] * 0.01f;
+        t.pmDepth[k] = p.pmDepth[k] * 0.01f;
+        t.pdDepth[k] = p.pdDepth[k] * 0.01f;
+        t.vmDepth[k] = p.vmDepth[k] * 0.01f;
+        t.fractDepth[k] = p.fractDepth[k];
+        t.fmDepth[k] = p.fmDepth[k] * kFmRange[p.fmRes[k]];
+        call.phaseOffset[k] = p.phase[k] * 0.01f;
+    }
+}
+
+// 12. Mixers.
+void setUpMixers(const Velmora_OscParams& p, Velmora_OscCall& call, RampTargets& t) {
+    for (int32_t k = 0; k < 4; ++k) {
+        call.ringSource[k] = p.inRM[k];
+        call.ringSecond[k] = p.inRM[k] != 0 ? p.inRM[k] : Velmora_Osc::kCurrent;
+        t.g1[k] = p.gain12[k] * 0.01f;
+        t.g2[k] = p.gain34[k] * 0.01f;
+        if (p.inRM[k] != 0) {
+            t.g1[k] = 1.0f - t.g1[k];
+            t.g2[k] = 1.0f - t.g2[k];
+        }
+    }
+}
+
+// 13. Lags: 99 % of a step in t x 10 ms, t = 2^time - 1.
+void setUpLags(const Velmora_OscParams& p, Velmora_OscCall& call, float rate) {
+    const float F = float(call.F);
+    for (int32_t lane = 0; lane < 4; ++lane) {
+        const int32_t lag = lane / 2;
+        for (int32_t i = 0; i < 2; ++i) {
+            const float t = ZT_FastMath::fastExp2(p.lagTimes[2 * lag + i]) - 1.0f;
+            call.lagCoefficient[lane][i] =
+                t > 0.0f ? float(std::exp(-4.605170185988091 / (double(t) * 0.01 * rate * F)))
+                         : 0.0f;
+        }
+    }
+}
+
+// 14. Filters.
+void setUpFilters(const Velmora_OscParams& p, Velmora_OscCall& call, const ZT_RenderInfo* ri,
+                  int32_t first, bool calibrated, RampTargets& t) {
+    const float* keyA = row(ri, p.keyRow);
+    const float* keyB = row(ri, p.keyRow + 1);
+    for (int32_t f = 0; f < 4; ++f) {
+        const float key = (f & 1) ? keyB[4 * first] : keyA[4 * first];
+        float c0 = (key + 1.0f) * p.keyFollow[f] * 0.64f + p.cutoff[f];
+        if (!calibrated) c0 = Velmora_FilterCalibration::tuneCutoff(c0);
+        if (f == 0) Velmora_FilterCalibration::recordCutoff(c0);
+        if (f >= 2) {
+            c0 += p.filterModDepth1[f] * row(ri, p.filterMod1[f])[4 * first] +
+                  p.filterModDepth2[f] * row(ri, p.filterMod2[f])[4 * first];
+        }
+        t.cutoff[f] = c0;
+        t.resonance[f] = p.resonance[f] * 0.02f;
+        call.resModDepth[f] = f < 2 ? p.resModDepth[f] * 0.02f : 0.0f;
+        t.mod1[f] = f < 2 ? p.filterModDepth1[f] : 0.0f;
+        t.mod2[f] = f < 2 ? p.filterModDepth2[f] : 0.0f;
+        t.inputGain[f] = ZT_FastMath::fastExp2(0.082812495f * p.filterInputGain[f]);
+    }
+}
+
+// 15. The ramps reach their targets at the call's last sample (a reset
+// starts them there).
+void startRamps(Velmora_OscVoice& v, const RampTargets& t, bool reset, float perSample) {
+    setRamp(v.volume, t.volume, reset, perSample);
+    setRamp(v.pdValue, t.pdValue, reset, perSample);
+    setRamp(v.pmDepth, t.pmDepth, reset, perSample);
+    setRamp(v.pdDepth, t.pdDepth, reset, perSample);
+    setRamp(v.vmDepth, t.vmDepth, reset, perSample);
+    setRamp(v.fractAmount, t.fract, reset, perSample);
+    setRamp(v.fractDepth, t.fractDepth, reset, perSample);
+    setRamp(v.fmDepth, t.fmDepth, reset, perSample);
+    setRamp(v.gain1, t.g1, reset, perSample);
+    setRamp(v.gain2, t.g2, reset, perSample);
+    setRamp(v.cutoff, t.cutoff, reset, perSample);
+    setRamp(v.resonance, t.resonance, reset, perSample);
+    setRamp(v.inputGain, t.inputGain, reset, perSample);
+    setRamp(v.filterMod1, t.mod1, reset, perSample);
+    setRamp(v.filterMod2, t.mod2, reset, perSample);
+}
+
 }  // namespace
 
 const float* cosineTable() {
@@ -279,16 +459,7 @@ void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, C
     call.left = ri->busChannel(record->outputChannel) + ZT_UNIT_FRAMES * first;
     call.right = ri->busChannel(record->outputChannel + 1) + ZT_UNIT_FRAMES * first;
 
-    // 6, 7. Selectors of sources this product does not compute become 0;
-    // the usage counts (the third and fourth filters' modulation selectors
-    // name rows, not sources, and do not count).
-    std::memset(v.usage, 0, sizeof v.usage);
-    int32_t* const selectors = p.pmSource;
-    for (int32_t i = 0; i < kSelectorCount; ++i) {
-        uint32_t s = uint32_t(selectors[i]);
-        if (s >= uint32_t(kVelmoraSources) || !kAvailableSource[s]) selectors[i] = int32_t(s = 0);
-        v.usage[s] = uint8_t(v.usage[s] + kCountsForUsage[size_t(i)]);
-    }
+    countSourceUsage(p, v);
 
     // 8. The call's per-voice inputs.
     const int32_t last = 4 * (first + count) - 1;
@@ -297,153 +468,19 @@ void setUpCall(Velmora_Osc& engine, Velmora_OscParams& p, Velmora_OscVoice& v, C
     v.sources[Velmora_Osc::kStackIndex] = row(ri, p.stackRow)[last];
     c.velocity = row(ri, p.velocityRow)[4 * first + 3];
 
-    // 9. Noise for the call's host-rate samples: the shared generator's
-    // state and the pink filter in locals for the loop (through the record
-    // every value took a load and a store of each, the compiler unable to
-    // tell the noise rows from the filter's fields).
-    {
-        uint32_t white = Velmora_Noise::g_whiteState.load(std::memory_order_relaxed);
-        Velmora_Noise::Pink pink = v.pink;
-        for (int32_t i = 0; i < ZT_UNIT_FRAMES * count; ++i) {
-            const float w = Velmora_Noise::whiteStep(white);
-            v.noise[i][0] = pink.next(w);
-            v.noise[i][1] = w;
-        }
-        v.pink = pink;
-        Velmora_Noise::g_whiteState.store(white, std::memory_order_relaxed);
-    }
+    fillCallNoise(v, count);
 
     // 10.
     setUpSequencer(p, v, c, ri);
 
-    // The rows stepped at control rate, and the gliding rows' values at
-    // each slice's end.
-    const int32_t steppedRows[8] = {p.vibratoRow,     p.vibratoRow + 1, p.vibratoRow + 2,
-                                    p.vibratoRow + 4, p.vibratoRow + 5, p.vibratoRow + 6,
-                                    p.map1Row,        p.map2Row};
-    for (int32_t i = 0; i < 8; ++i) {
-        std::memcpy(c.stepped[i], row(ri, steppedRows[i]) + 4 * first,
-                    sizeof(float) * 4 * size_t(count));
-    }
-    const int32_t glidingRows[15] = {
-        p.envelopeRow,   p.envelopeRow + 1, p.envelopeRow + 2, p.envelopeRow + 3, p.modWheelRow,
-        p.pitchWheelRow, p.keyRow,          p.velocityRow + 1, p.breathRow,       p.gateRow,
-        p.expressionRow, p.ramp1Row,        p.ramp2Row,        p.keyRow + 1,      0};
-    const float* gliding[15];
-    for (int32_t i = 0; i < 15; ++i) gliding[i] = row(ri, glidingRows[i]);
-    for (int32_t slice = 0; slice < count; ++slice) {
-        const int32_t at = 4 * (first + slice) + 3;
-        for (int32_t i = 0; i < 15; ++i) c.rowTarget[slice][i] = gliding[i][at];
-    }
-
-    // 11. Oscillators.
-    const float* keyA = row(ri, p.keyRow);
-    const float* keyB = row(ri, p.keyRow + 1);
-    const float vibrato = row(ri, p.vibratoRow)[4 * first];
+    copyControlRows(p, c, ri, first, count);
+    RampTargets targets;
+    setUpOscillators(p, v, call, ri, first, targets);
+    setUpMixers(p, call, targets);
+    setUpLags(p, call, rate);
+    setUpFilters(p, call, ri, first, calibrated, targets);
     const float perSample = 1.0f / (16.0f * float(count)) / F;
-    float volume[4], pdValue[4], pmDepth[4], pdDepth[4], vmDepth[4], fract[4], fractDepth[4],
-        fmDepth[4];
-    static constexpr float kFmRange[3] = {1.0f / 600.0f, 1.0f / 120.0f, 1.0f / 12.0f};
-    static constexpr float kPmScale[8] = {0.03f, 0.3f, 3.0f, 0, 0, 0, 0, 0};
-    static constexpr float kPmLinear[8] = {0, 0, 0, 100.0f, 1000.0f, 0, 0, 0};
-    static constexpr float kPmRelative[8] = {0, 0, 0, 0, 0, 0.5f, 5.0f, 10.0f};
-    static constexpr float kFractal[4][3] = {{0, 0, 1}, {0, 1, 1}, {1, 2, -1}, {0, 1, 2}};
-    for (int32_t k = 0; k < 4; ++k) {
-        call.table[k] = waveTable(p, v, k);
-        const float key = (k & 1) ? keyB[4 * first] : keyA[4 * first];
-        const float P = 64.0f * key + 64.0f + 2.0f * (p.vibratoDepth * 0.005f) * vibrato;
-        if (k == 0) Velmora_FilterCalibration::recordPitch(P);
-        const float f = oscillatorFrequency(p, k, P, ri->tempo);
-        call.baseIncrement[k] = std::min(std::max(f, 0.0f), rate * 0.5f) / rate;
-        if (!(call.baseIncrement[k] >= 0.0f)) call.baseIncrement[k] = 0.0f;  // NaN
-        if (p.fmRes[k] > 2 || p.fmRes[k] < 0) p.fmRes[k] = 0;
-        if (p.pmRes[k] > 7 || p.pmRes[k] < 0) p.pmRes[k] = 0;
-        const int32_t pm = p.pmRes[k];
-        call.pmScale[k] = kPmScale[pm];
-        call.pmLinear[k] = kPmLinear[pm] * 4.0f / (F * rate);
-        call.pmRelative[k] = kPmRelative[pm];
-        const int32_t type = std::clamp(p.fractType[k], 0, 3);
-        call.fractC[k] = kFractal[type][0];
-        call.fractA[k] = kFractal[type][1];
-        call.fractM[k] = kFractal[type][2];
-        fract[k] = type != 0 ? p.fractValue[k] : 0.0f;
-        const int32_t w1 = std::clamp(p.pdWave1[k], 0, 7);
-        const int32_t w2 = p.pdWave2[k] <= 0 ? w1 : std::min(p.pdWave2[k] - 1, 7);
-        for (int32_t i = 0; i < 12; ++i) {
-            call.pd[k][i] = kPhaseDistortion[w1][i];
-            call.pdDelta[k][i] = kPhaseDistortion[w2][i] - kPhaseDistortion[w1][i];
-        }
-        volume[k] = std::clamp(p.volume[k], 0.0f, 100.0f) * 0.01f;
-        pdValue[k] = p.pdValue[k] * 0.01f;
-        pmDepth[k] = p.pmDepth[k] * 0.01f;
-        pdDepth[k] = p.pdDepth[k] * 0.01f;
-        vmDepth[k] = p.vmDepth[k] * 0.01f;
-        fractDepth[k] = p.fractDepth[k];
-        fmDepth[k] = p.fmDepth[k] * kFmRange[p.fmRes[k]];
-        call.phaseOffset[k] = p.phase[k] * 0.01f;
-    }
-
-    // 12. Mixers.
-    float g1[4], g2[4];
-    for (int32_t k = 0; k < 4; ++k) {
-        call.ringSource[k] = p.inRM[k];
-        call.ringSecond[k] = p.inRM[k] != 0 ? p.inRM[k] : Velmora_Osc::kCurrent;
-        g1[k] = p.gain12[k] * 0.01f;
-        g2[k] = p.gain34[k] * 0.01f;
-        if (p.inRM[k] != 0) {
-            g1[k] = 1.0f - g1[k];
-            g2[k] = 1.0f - g2[k];
-        }
-    }
-
-    // 13. Lags: 99 % of a step in t x 10 ms, t = 2^time - 1.
-    for (int32_t lane = 0; lane < 4; ++lane) {
-        const int32_t lag = lane / 2;
-        for (int32_t i = 0; i < 2; ++i) {
-            const float t = ZT_FastMath::fastExp2(p.lagTimes[2 * lag + i]) - 1.0f;
-            call.lagCoefficient[lane][i] =
-                t > 0.0f ? float(std::exp(-4.605170185988091 / (double(t) * 0.01 * rate * F)))
-                         : 0.0f;
-        }
-    }
-
-    // 14. Filters.
-    float cutoff[4], resonance[4], inputGain[4], mod1[4], mod2[4];
-    for (int32_t f = 0; f < 4; ++f) {
-        const float key = (f & 1) ? keyB[4 * first] : keyA[4 * first];
-        float c0 = (key + 1.0f) * p.keyFollow[f] * 0.64f + p.cutoff[f];
-        if (!calibrated) c0 = Velmora_FilterCalibration::tuneCutoff(c0);
-        if (f == 0) Velmora_FilterCalibration::recordCutoff(c0);
-        if (f >= 2) {
-            c0 += p.filterModDepth1[f] * row(ri, p.filterMod1[f])[4 * first] +
-                  p.filterModDepth2[f] * row(ri, p.filterMod2[f])[4 * first];
-        }
-        cutoff[f] = c0;
-        resonance[f] = p.resonance[f] * 0.02f;
-        call.resModDepth[f] = f < 2 ? p.resModDepth[f] * 0.02f : 0.0f;
-        mod1[f] = f < 2 ? p.filterModDepth1[f] : 0.0f;
-        mod2[f] = f < 2 ? p.filterModDepth2[f] : 0.0f;
-        inputGain[f] = ZT_FastMath::fastExp2(0.082812495f * p.filterInputGain[f]);
-    }
-
-    // 15. The ramps reach their targets at the call's last sample (a reset
-    // starts them there).
-    const bool reset = call.fromReset;
-    setRamp(v.volume, volume, reset, perSample);
-    setRamp(v.pdValue, pdValue, reset, perSample);
-    setRamp(v.pmDepth, pmDepth, reset, perSample);
-    setRamp(v.pdDepth, pdDepth, reset, perSample);
-    setRamp(v.vmDepth, vmDepth, reset, perSample);
-    setRamp(v.fractAmount, fract, reset, perSample);
-    setRamp(v.fractDepth, fractDepth, reset, perSample);
-    setRamp(v.fmDepth, fmDepth, reset, perSample);
-    setRamp(v.gain1, g1, reset, perSample);
-    setRamp(v.gain2, g2, reset, perSample);
-    setRamp(v.cutoff, cutoff, reset, perSample);
-    setRamp(v.resonance, resonance, reset, perSample);
-    setRamp(v.inputGain, inputGain, reset, perSample);
-    setRamp(v.filterMod1, mod1, reset, perSample);
-    setRamp(v.filterMod2, mod2, reset, perSample);
+    startRamps(v, targets, call.fromReset, perSample);
 }
 
 // ---------------------------------------------------------------- per slice

@@ -201,7 +201,41 @@ void ZT_AudioMan::engage() {
     ZT_AssertNotInRender();
     // 1.
     m_engageState = kEngaging;
+    engageProductKind();
+    ZT_ParaMan* paraMan = engageParameterManager();
 
+    // 7. The product's modules.
+    createModules();
+
+    engageRenderArena();
+    engageModuleTables();
+
+    // 17, 18. Shared audio preferences and their files.
+    attachAudioPreferences();
+
+    // 19. The parameter tables.
+    paraMan->createParameterTables(m_renderInfo);
+
+    // 20, 21.
+    m_mainLoop->prepareAll();
+    onModulesPrepared();
+
+    // 22, 23.
+    loadPreferences();
+    paraMan->resetPatchName();
+
+    // 24.
+    std::memset(m_renderInfo->outputs, 0, sizeof m_renderInfo->outputs);
+    std::memset(m_renderInfo->inputs, 0, sizeof m_renderInfo->inputs);
+    std::memset(m_renderInfo->sideChains, 0, sizeof m_renderInfo->sideChains);
+
+    engageTimer();
+
+    // 28.
+    checkParameterNames(m_mainLoop);
+}
+
+void ZT_AudioMan::engageProductKind() {
     // 2. The plug-in definition of the product name decides synth and sources.
     const ZT_PluginDefinition* definitions = ZT_PluginDefinitions::table();
     for (int i = 0; i < ZT_PluginDefinitions::kTableSize && definitions[i].pluginCode != 0; ++i) {
@@ -212,7 +246,9 @@ void ZT_AudioMan::engage() {
             break;
         }
     }
+}
 
+ZT_ParaMan* ZT_AudioMan::engageParameterManager() {
     // 3, 4. The parameter manager, first child of the main loop circuit.
     auto* paraMan = new ZT_ParaMan(this, m_xyAxes, m_metaTargets, m_matrixSlots);
     paraMan->setPluginFormat(m_pluginAPI);
@@ -240,10 +276,10 @@ void ZT_AudioMan::engage() {
         standAlone->setStandAloneHost(m_standAloneHost);
         paraMan->add(standAlone);
     }
+    return paraMan;
+}
 
-    // 7. The product's modules.
-    createModules();
-
+void ZT_AudioMan::engageRenderArena() {
     // 8. Numbering.
     int32_t blockRecords = 1, sources = 1, circuits = 0;
     sendMessage(0, ZT_Message_AssignBlockRecords, blockRecords, &blockRecords);
@@ -281,7 +317,9 @@ void ZT_AudioMan::engage() {
     uint8_t* dataCursor = m_dataRegion;
     m_mainLoop->assignMemory(dataCursor, stateCursor, m_renderInfo);
     m_mainLoop->finishSetupAll();
+}
 
+void ZT_AudioMan::engageModuleTables() {
     // 12. Module indices and the module table.
     int32_t moduleCounter = 0;
     sendMessage(0, ZT_Message_AssignModuleIndex, moduleCounter, &moduleCounter);
@@ -315,26 +353,9 @@ void ZT_AudioMan::engage() {
     m_renderInfo->lastQuarter = 0.0;
     m_renderInfo->barStart = 0.0;
     sendMessage(ZT_TYPE_AudioObject, ZT_Message_CollectCircuits, 0, m_renderInfo->circuitModules);
+}
 
-    // 17, 18. Shared audio preferences and their files.
-    attachAudioPreferences();
-
-    // 19. The parameter tables.
-    paraMan->createParameterTables(m_renderInfo);
-
-    // 20, 21.
-    m_mainLoop->prepareAll();
-    onModulesPrepared();
-
-    // 22, 23.
-    loadPreferences();
-    paraMan->resetPatchName();
-
-    // 24.
-    std::memset(m_renderInfo->outputs, 0, sizeof m_renderInfo->outputs);
-    std::memset(m_renderInfo->inputs, 0, sizeof m_renderInfo->inputs);
-    std::memset(m_renderInfo->sideChains, 0, sizeof m_renderInfo->sideChains);
-
+void ZT_AudioMan::engageTimer() {
     // 25. The stop watch, outside the module tree.
     m_stopWatch = std::make_unique<ZT_StopWatch>(this);
     m_stopWatch->addTypeBits(0x10);
@@ -345,9 +366,6 @@ void ZT_AudioMan::engage() {
     m_timerId = m_runLoop->addTimer(0.0, kTimerInterval, [this] { onTimer(); });
     m_lastTickTime = ZT_Platform::hostTimeNow();
     m_engageState = kEngaged;
-
-    // 28.
-    checkParameterNames(m_mainLoop);
 }
 
 void ZT_AudioMan::stopTimer() {

@@ -717,4 +717,17 @@ protected:
     std::atomic<int32_t> m_latencyEmergencyFrames{0};
     std::atomic<uint64_t> m_editorChanges{0};  // getEditorChangeCount
     void noteEditorChange() { m_editorChanges.fetch_add(1, std::memory_order_release); }
+
+private:
+    // The phases of engage(), in order.
+    void engageProductKind();
+    // The parameter manager under the main loop, with the message object
+    // and, for a stand-alone host, its parameters.
+    ZT_ParaMan* engageParameterManager();
+    // Numbering, the arena, the render record's areas, state and data.
+    void engageRenderArena();
+    // Module table, event chains, module records, transport defaults.
+    void engageModuleTables();
+    // The stop watch and the housekeeping timer; the engine is engaged.
+    void engageTimer();
 };

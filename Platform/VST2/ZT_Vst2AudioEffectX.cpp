@@ -176,6 +176,73 @@ intptr AudioEffectX::dispatcher(int32 opcode, int32 index, intptr value, void* p
             return 1;
 
         case effSetProgram:
+        case effGetProgram:
+        case effSetProgramName:
+        case effGetProgramName:
+        case effGetProgramNameIndexed:
+        case effBeginSetProgram:
+        case effEndSetProgram:
+            return dispatchProgram(opcode, index, value, ptr);
+
+        case effGetParamLabel:
+        case effGetParamDisplay:
+        case effGetParamName:
+        case effCanBeAutomated:
+        case effString2Parameter:
+        case effGetParameterProperties:
+            return dispatchParameter(opcode, index, ptr);
+
+        case effSetSampleRate:
+        case effSetBlockSize:
+        case effMainsChanged:
+        case effStartProcess:
+        case effStopProcess:
+        case effSetBypass:
+        case effSetProcessPrecision:
+        case effSetTotalSampleToProcess:
+        case effGetChunk:
+        case effSetChunk:
+        case effProcessEvents:
+            return dispatchProcessing(opcode, index, value, ptr, opt);
+
+        case effGetInputProperties:
+        case effGetOutputProperties:
+        case effSetSpeakerArrangement:
+        case effGetSpeakerArrangement:
+            return dispatchBusses(opcode, index, value, ptr);
+
+        case effGetEffectName:
+        case effGetVendorString:
+        case effGetProductString:
+        case effGetVendorVersion:
+        case effCanDo:
+        case effGetPlugCategory:
+        case effShellGetNextPlugin:
+        case effGetTailSize:
+        case effGetVstVersion:
+        case effGetNumMidiInputChannels:
+        case effGetNumMidiOutputChannels:
+        case effVendorSpecific:
+        case effIdentify:
+            return dispatchInfo(opcode, index, value, ptr, opt);
+
+        case effEditGetRect:
+        case effEditOpen:
+        case effEditClose:
+        case effEditIdle:
+        case effEditKeyDown:
+        case effEditKeyUp:
+        case effSetEditKnobMode:
+            return dispatchEditor(opcode, index, value, ptr, opt);
+
+        default:
+            return 0;
+    }
+}
+
+intptr AudioEffectX::dispatchProgram(int32 opcode, int32 index, intptr value, void* ptr) {
+    switch (opcode) {
+        case effSetProgram:
             if (value >= 0 && value < m_aeffect.numPrograms) setProgram(int32(value));
             return 0;
         case effGetProgram:
@@ -197,7 +264,13 @@ intptr AudioEffectX::dispatcher(int32 opcode, int32 index, intptr value, void* p
             return beginSetProgram() ? 1 : 0;
         case effEndSetProgram:
             return endSetProgram() ? 1 : 0;
+        default:
+            return 0;
+    }
+}
 
+intptr AudioEffectX::dispatchParameter(int32 opcode, int32 index, void* ptr) {
+    switch (opcode) {
         case effGetParamLabel:
             return textOut(ptr, kParameterTextCapacity, [&](char* t) {
                 getParameterLabel(index, t);
@@ -221,7 +294,14 @@ intptr AudioEffectX::dispatcher(int32 opcode, int32 index, intptr value, void* p
         case effGetParameterProperties:
             return recordOut<VstParameterProperties>(
                 ptr, [&](VstParameterProperties* p) { return getParameterProperties(index, p); });
+        default:
+            return 0;
+    }
+}
 
+intptr AudioEffectX::dispatchProcessing(int32 opcode, int32 index, intptr value, void* ptr,
+                                        float opt) {
+    switch (opcode) {
         case effSetSampleRate:
             if (std::isfinite(opt) && opt > 0.0f) setSampleRate(opt);
             return 0;
@@ -263,7 +343,13 @@ intptr AudioEffectX::dispatcher(int32 opcode, int32 index, intptr value, void* p
         case effProcessEvents:
             if (ptr == nullptr) return 0;
             return processEvents(static_cast<const VstEvents*>(ptr));
+        default:
+            return 0;
+    }
+}
 
+intptr AudioEffectX::dispatchBusses(int32 opcode, int32 index, intptr value, void* ptr) {
+    switch (opcode) {
         case effGetInputProperties:
             return recordOut<VstPinProperties>(
                 ptr, [&](VstPinProperties* p) { return getInputProperties(index, p); });
@@ -281,7 +367,13 @@ intptr AudioEffectX::dispatcher(int32 opcode, int32 index, intptr value, void* p
             if (input == nullptr || output == nullptr) return 0;
             return getSpeakerArrangement(input, output) ? 1 : 0;
         }
+        default:
+            return 0;
+    }
+}
 
+intptr AudioEffectX::dispatchInfo(int32 opcode, int32 index, intptr value, void* ptr, float opt) {
+    switch (opcode) {
         case effGetEffectName:
             return textOut(ptr, kVstMaxEffectNameLen,
                            [&](char* t) { return getEffectName(t) ? 1 : 0; });
@@ -314,16 +406,6 @@ intptr AudioEffectX::dispatcher(int32 opcode, int32 index, intptr value, void* p
         case effIdentify:
             // Old hosts check this to tell a VST effect.
             return fourCC('N', 'v', 'E', 'f');
-
-        case effEditGetRect:
-        case effEditOpen:
-        case effEditClose:
-        case effEditIdle:
-        case effEditKeyDown:
-        case effEditKeyUp:
-        case effSetEditKnobMode:
-            return dispatchEditor(opcode, index, value, ptr, opt);
-
         default:
             return 0;
     }

@@ -232,6 +232,12 @@ private:
 
     void setFlag(int32 flag, bool state);
     intptr callHost(int32 opcode, int32 index, intptr value, void* ptr, float opt);
+    // The dispatcher's opcodes by group; 0 for an opcode outside the group.
+    intptr dispatchProgram(int32 opcode, int32 index, intptr value, void* ptr);
+    intptr dispatchParameter(int32 opcode, int32 index, void* ptr);
+    intptr dispatchProcessing(int32 opcode, int32 index, intptr value, void* ptr, float opt);
+    intptr dispatchBusses(int32 opcode, int32 index, intptr value, void* ptr);
+    intptr dispatchInfo(int32 opcode, int32 index, intptr value, void* ptr, float opt);
     intptr dispatchEditor(int32 opcode, int32 index, intptr value, void* ptr, float opt);
 
     AEffect m_aeffect{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,33 @@ public:
     int32_t compile(int32_t mode, Result* results, int32_t count);
 
 private:
+    // ---- one compile() call ----
+    // What one compile() call compiles and the state its character
+    // handlers share.
+    struct Frame {
+        int32_t mode;
+        Result* results;
+        int32_t count;
+        int32_t base;
+        int32_t entryScope;
+        int32_t entryLevel;
+        int32_t declType = -1;  // type of the declaration being compiled
+        int32_t values = 0;     // initialiser values so far
+        bool statementLevel = false;
+        bool atStart = false;
+    };
+    // A statement body ends when the scope stack is back at its depth on
+    // entry (after a simple statement, or the "}" of its block).
+    bool bodyDone(const Frame& f) const {
+        return f.mode == ZT_MachineCompiler::kScope && m.scopeLevel() == f.entryLevel;
+    }
+    // The character handlers of compile(): nothing to go on, else what
+    // compile() returns (an error, or the position after the part).
+    std::optional<int32_t> punctuation(char c, Frame& f);
+    std::optional<int32_t> closeBrace(Frame& f);
+    std::optional<int32_t> closeParenthesis(Frame& f);
+    std::optional<int32_t> comma(Frame& f);
+
     // ---- characters ----
     char peek(int32_t ahead = 0) const {
         const int64_t p = int64_t(m.pos) + ahead;
@@ -287,31 +315,22 @@ int32_t Compiler::compile(int32_t mode, Result* results, int32_t count) {
         ~Nesting() { --m.nesting; }
     } nesting(m);
     if (m.preCount > ZT_PScript::kPreCodeSize - 1) return kErrPending;
-    const int32_t base = m.preCount;
-    const int32_t entryScope = m.scopeDepth;
-    const int32_t entryLevel = m.scopeLevel();
-    int32_t declType = -1;  // type of the declaration being compiled
-    int32_t values = 0;     // initialiser values so far
+    Frame f{mode, results, count, m.preCount, m.scopeDepth, m.scopeLevel()};
     if (mode == ZT_MachineCompiler::kScope) m.f_ix = m.i_ix = 0;
-    // A statement body ends when the scope stack is back at its depth on
-    // entry (after a simple statement, or the "}" of its block).
-    auto bodyDone = [&] {
-        return mode == ZT_MachineCompiler::kScope && m.scopeLevel() == entryLevel;
-    };
 
     for (;;) {
         if (m.i_ix >= ZT_PScript::kRegisters) return kErrIntRegisters;
         if (m.f_ix >= ZT_PScript::kRegisters) return kErrFloatRegisters;
         if (m.preCount > ZT_PScript::kPreCodeSize - 1) return kErrPending;
         if (m.codeFull) return ZT_MachineCompiler::kErrorCodeFull;
-        const bool statementLevel =
+        f.statementLevel =
             mode == ZT_MachineCompiler::kTopLevel || mode == ZT_MachineCompiler::kScope;
-        const bool atStart = m.preCount == base && declType < 0;
+        f.atStart = m.preCount == f.base && f.declType < 0;
         const char c = peek();
 
         if (c == 0) {
             if (mode != ZT_MachineCompiler::kTopLevel) return kErrEndInside;
-            dropPending(base);
+            dropPending(f.base);
             return m.pos;
         }
         if (isSpaceOrTab(c)) {
@@ -327,152 +346,170 @@ int32_t Compiler::compile(int32_t mode, Result* results, int32_t count) {
             continue;
         }
         if (isNameStart(c)) {
-            const int32_t r = name(mode, base, declType);
+            const int32_t r = name(mode, f.base, f.declType);
             if (r < 0) return r;
-            if (r == kStatementDone && bodyDone()) return m.pos;
+            if (r == kStatementDone && bodyDone(f)) return m.pos;
             continue;
         }
         if (isDecimalDigit(c) || (c == '.' && isDecimalDigit(peek(1)))) {
-            const int32_t r = number(base);
+            const int32_t r = number(f.base);
             if (r < 0) return r;
             continue;
         }
-        int32_t r = kGoOn;
-        switch (c) {
-            case '?':
-                if (peek(1) == '>') {
-                    if (mode != ZT_MachineCompiler::kTopLevel) return kErrEndInside;
-                    m.pos += 2;
-                    dropPending(base);
-                    return m.pos;
-                }
-                ZT_STD::printv("Conditional Operator not yet implemented. Line %d\n", m.line);
-                ++m.pos;
-                break;
-            case '"':
-                ZT_STD::printv("oh, a constant integer array");
-                ++m.pos;
-                break;
-            case '\'':
-                ZT_STD::printv("oh, an integer constant");
-                ++m.pos;
-                break;
-            case '.':
-                return kErrDot;
-            case ';':
-                if (!statementLevel) return kErrSemicolon;
-                ++m.pos;
-                r = endStatement(base, results, count);
-                if (r < 0) return r;
-                declType = -1;
-                if (bodyDone()) return m.pos;
-                break;
-            case '{':
-                if (!statementLevel || !atStart || count > 0) return kErrBraceInExpression;
-                ++m.pos;
-                m.openScope();
-                break;
-            case '}':
-                if (mode == ZT_MachineCompiler::kInitialiser) {
-                    ++m.pos;
-                    ZT_PreCode* l = last(base);
-                    if (l) {
-                        if (expectsOperand(l)) return kErrCommaInInitialiser;
-                        if (l->op == 0) l->op = kOpArgument;
-                        ++values;
-                    }
-                    if (values > count) return kErrTooManyValues;
-                    m.argumentCount = values;
-                    r = writeCode(base, results, values);
-                    return r < 0 ? r : m.pos;
-                }
-                if (!statementLevel || !atStart) return kErrCloseBraceInExpression;
-                if (m.scopeDepth <= 0 ||
-                    (mode == ZT_MachineCompiler::kScope && m.scopeDepth <= entryScope)) {
-                    return ZT_MachineCompiler::kErrorStrayBrace;
-                }
-                ++m.pos;
-                ZT_STD::printv("closing scope... line %d\n", m.line);
-                m.closeScope();
-                if (bodyDone()) return m.pos;
-                break;
-            case '(':
-                r = parenthesis(base);
-                break;
-            case ')':
-                if (mode == ZT_MachineCompiler::kParenthesis) {
-                    ++m.pos;
-                    return finishPart(base, results, count, kOpResult);
-                }
-                if (mode == ZT_MachineCompiler::kArguments) {
-                    ++m.pos;
-                    ZT_PreCode* l = last(base);
-                    if (l) {
-                        if (expectsOperand(l)) return kErrNoValue;
-                        if (l->op == 0) l->op = kOpArgument;
-                    }
-                    int32_t n = 0;
-                    for (int32_t i = base; i < m.preCount; ++i) {
-                        const ZT_PreCode& e = m.preCode[i];
-                        if (e.kind != kPrePrefix && !isPostfix(e.op) && e.op == kOpArgument) ++n;
-                    }
-                    m.argumentCount = n;
-                    if (n != count) return kErrArgumentCount;
-                    r = writeCode(base, results, count);
-                    return r < 0 ? r : m.pos;
-                }
-                return kErrCloseParen;
-            case ']':
-                if (mode == ZT_MachineCompiler::kIndex) {
-                    ++m.pos;
-                    return finishPart(base, results, count, kOpResult);
-                }
-                return kErrCloseBracket;
-            case '[':
-                return kErrBracket;
-            case ',':
-                if (mode == ZT_MachineCompiler::kArguments ||
-                    mode == ZT_MachineCompiler::kInitialiser) {
-                    ZT_PreCode* l = last(base);
-                    if (expectsOperand(l)) {
-                        return mode == ZT_MachineCompiler::kInitialiser ? kErrCommaInInitialiser
-                                                                        : kErrNoValue;
-                    }
-                    l->op = kOpArgument;
-                    ++m.pos;
-                    if (mode == ZT_MachineCompiler::kInitialiser && ++values > count) {
-                        return kErrTooManyValues;
-                    }
-                    r = appendEmpty();
-                    break;
-                }
-                if (statementLevel && declType >= 0) {
-                    ++m.pos;
-                    ZT_PreCode* l = last(base);
-                    if (l) {
-                        if (expectsOperand(l)) return kErrNoValue;
-                        if (l->op == 0) l->op = kOpResult;
-                        r = writeCode(base, nullptr, 0);
-                        if (r < 0) return r;
-                    }
-                    r = declarator(declType, false, mode, base, declType);
-                    break;
-                }
-                return mode == ZT_MachineCompiler::kParenthesis ? kErrCommaInParenthesis
-                                                                : kErrComma;
-            default:
-                if (std::strchr("*/+-<>=!", c)) {
-                    r = operatorCharacter(base);
-                    break;
-                }
-                if (uint8_t(c) < 32)
-                    ZT_STD::printv("Ouch, read character %d on line %d\n", int32_t(c), m.line);
-                ZT_STD::printv("ERROR: Unknown instruction in Line %d: '%c'\n", m.line, int32_t(c));
-                ++m.pos;
-                break;
-        }
-        if (r < 0) return r;
+        if (const std::optional<int32_t> done = punctuation(c, f)) return *done;
     }
+}
+
+std::optional<int32_t> Compiler::punctuation(char c, Frame& f) {
+    const int32_t mode = f.mode;
+    int32_t r = kGoOn;
+    switch (c) {
+        case '?':
+            if (peek(1) == '>') {
+                if (mode != ZT_MachineCompiler::kTopLevel) return kErrEndInside;
+                m.pos += 2;
+                dropPending(f.base);
+                return m.pos;
+            }
+            ZT_STD::printv("Conditional Operator not yet implemented. Line %d\n", m.line);
+            ++m.pos;
+            break;
+        case '"':
+            ZT_STD::printv("oh, a constant integer array");
+            ++m.pos;
+            break;
+        case '\'':
+            ZT_STD::printv("oh, an integer constant");
+            ++m.pos;
+            break;
+        case '.':
+            return kErrDot;
+        case ';':
+            if (!f.statementLevel) return kErrSemicolon;
+            ++m.pos;
+            r = endStatement(f.base, f.results, f.count);
+            if (r < 0) return r;
+            f.declType = -1;
+            if (bodyDone(f)) return m.pos;
+            break;
+        case '{':
+            if (!f.statementLevel || !f.atStart || f.count > 0) return kErrBraceInExpression;
+            ++m.pos;
+            m.openScope();
+            break;
+        case '}':
+            return closeBrace(f);
+        case '(':
+            r = parenthesis(f.base);
+            break;
+        case ')':
+            return closeParenthesis(f);
+        case ']':
+            if (mode == ZT_MachineCompiler::kIndex) {
+                ++m.pos;
+                return finishPart(f.base, f.results, f.count, kOpResult);
+            }
+            return kErrCloseBracket;
+        case '[':
+            return kErrBracket;
+        case ',':
+            return comma(f);
+        default:
+            if (std::strchr("*/+-<>=!", c)) {
+                r = operatorCharacter(f.base);
+                break;
+            }
+            if (uint8_t(c) < 32)
+                ZT_STD::printv("Ouch, read character %d on line %d\n", int32_t(c), m.line);
+            ZT_STD::printv("ERROR: Unknown instruction in Line %d: '%c'\n", m.line, int32_t(c));
+            ++m.pos;
+            break;
+    }
+    if (r < 0) return r;
+    return std::nullopt;
+}
+
+std::optional<int32_t> Compiler::closeBrace(Frame& f) {
+    const int32_t mode = f.mode;
+    if (mode == ZT_MachineCompiler::kInitialiser) {
+        ++m.pos;
+        ZT_PreCode* l = last(f.base);
+        if (l) {
+            if (expectsOperand(l)) return kErrCommaInInitialiser;
+            if (l->op == 0) l->op = kOpArgument;
+            ++f.values;
+        }
+        if (f.values > f.count) return kErrTooManyValues;
+        m.argumentCount = f.values;
+        const int32_t r = writeCode(f.base, f.results, f.values);
+        return r < 0 ? r : m.pos;
+    }
+    if (!f.statementLevel || !f.atStart) return kErrCloseBraceInExpression;
+    if (m.scopeDepth <= 0 || (mode == ZT_MachineCompiler::kScope && m.scopeDepth <= f.entryScope)) {
+        return ZT_MachineCompiler::kErrorStrayBrace;
+    }
+    ++m.pos;
+    ZT_STD::printv("closing scope... line %d\n", m.line);
+    m.closeScope();
+    if (bodyDone(f)) return m.pos;
+    return std::nullopt;
+}
+
+std::optional<int32_t> Compiler::closeParenthesis(Frame& f) {
+    const int32_t mode = f.mode;
+    if (mode == ZT_MachineCompiler::kParenthesis) {
+        ++m.pos;
+        return finishPart(f.base, f.results, f.count, kOpResult);
+    }
+    if (mode == ZT_MachineCompiler::kArguments) {
+        ++m.pos;
+        ZT_PreCode* l = last(f.base);
+        if (l) {
+            if (expectsOperand(l)) return kErrNoValue;
+            if (l->op == 0) l->op = kOpArgument;
+        }
+        int32_t n = 0;
+        for (int32_t i = f.base; i < m.preCount; ++i) {
+            const ZT_PreCode& e = m.preCode[i];
+            if (e.kind != kPrePrefix && !isPostfix(e.op) && e.op == kOpArgument) ++n;
+        }
+        m.argumentCount = n;
+        if (n != f.count) return kErrArgumentCount;
+        const int32_t r = writeCode(f.base, f.results, f.count);
+        return r < 0 ? r : m.pos;
+    }
+    return kErrCloseParen;
+}
+
+std::optional<int32_t> Compiler::comma(Frame& f) {
+    const int32_t mode = f.mode;
+    int32_t r = kGoOn;
+    if (mode == ZT_MachineCompiler::kArguments || mode == ZT_MachineCompiler::kInitialiser) {
+        ZT_PreCode* l = last(f.base);
+        if (expectsOperand(l)) {
+            return mode == ZT_MachineCompiler::kInitialiser ? kErrCommaInInitialiser : kErrNoValue;
+        }
+        l->op = kOpArgument;
+        ++m.pos;
+        if (mode == ZT_MachineCompiler::kInitialiser && ++f.values > f.count) {
+            return kErrTooManyValues;
+        }
+        r = appendEmpty();
+    } else if (f.statementLevel && f.declType >= 0) {
+        ++m.pos;
+        ZT_PreCode* l = last(f.base);
+        if (l) {
+            if (expectsOperand(l)) return kErrNoValue;
+            if (l->op == 0) l->op = kOpResult;
+            r = writeCode(f.base, nullptr, 0);
+            if (r < 0) return r;
+        }
+        r = declarator(f.declType, false, mode, f.base, f.declType);
+    } else {
+        return mode == ZT_MachineCompiler::kParenthesis ? kErrCommaInParenthesis : kErrComma;
+    }
+    if (r < 0) return r;
+    return std::nullopt;
 }
 
 void Compiler::dropPending(int32_t base) {

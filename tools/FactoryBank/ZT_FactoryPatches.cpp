@@ -40,11 +40,12 @@ namespace {
     "Osc1 FMSrc=31 FMRes=2 FMDpt=50 Vol=0 VMSc=33 VMDpt=100; LFO1 Sync=2 Rate=0 Trig=1; " \
     "ENV2 Trig=2 Atk=1 Sus=0 Rel=10; Seq1 Time=0 Div=1 gate=2 Mul4=1;"
 
-}  // namespace
+// The bank's groups, one function each; patches() joins them in the
+// order of the files.
 
-const std::vector<Patch>& patches() {
-    static const std::vector<Patch> kPatches = {
-        // ---- basses
+// The basses.
+std::vector<Patch> factoryBasses() {
+    return {
         {"Bass", "Deep Sub",
          "A nearly pure sine an octave below the keys, legato, with a soft start. Sits under "
          "everything; best below middle C.",
@@ -96,7 +97,12 @@ const std::vector<Patch>& patches() {
          "ENV2 Atk=1 Dec=34 Sus=15 Rel=20; ENV1 Atk=1 Dec=60 Sus=70 Rel=14; "
          "Delay1 SVol=0 CVol=0; VCA1 Vol=50",
          36, 1.0, 0.6},
-        // ---- leads
+    };
+}
+
+// The leads.
+std::vector<Patch> factoryLeads() {
+    return {
         {"Lead", "Solo Saw Lead",
          "Two slightly detuned saws for solos, legato with a short glide. The mod wheel brings in "
          "vibrato.",
@@ -148,7 +154,12 @@ const std::vector<Patch>& patches() {
          "PhsIV OutSrc1=12; Filt1 FMSrc=8 Cutoff=100 Res=10 KeyFol=40; "
          "ENV1 Atk=3 Rel=22; Delay1 SVol=20 CVol=8; VCA1 Vol=38",
          72, 1.5, 0.6},
-        // ---- pads
+    };
+}
+
+// The pads.
+std::vector<Patch> factoryPads() {
+    return {
         {"Pad", "Warm Strings",
          "Two detuned saws through a mellow filter, slow to rise and to fade, with a touch of "
          "vibrato: an ensemble of synthetic strings.",
@@ -208,7 +219,12 @@ const std::vector<Patch>& patches() {
          "ENV2 Atk=62 Dec=70 Sus=70 Rel=50; ENV1 Atk=20 Dec=60 Sus=95 Rel=45; "
          "Delay1 SVol=25 CVol=10 FeedB=40; VCA1 Vol=32",
          60, 3.0, 1.5},
-        // ---- keys
+    };
+}
+
+// The keys.
+std::vector<Patch> factoryKeys() {
+    return {
         {"Keys", "Electric Tines",
          "A sine struck by a bright overtone that dies away fast, like a tine; velocity sets how "
          "hard it strikes.",
@@ -261,7 +277,12 @@ const std::vector<Patch>& patches() {
          "ENV2 Atk=1 Dec=40 Sus=20 Rel=25 Vel=40; ENV1 Atk=1 Dec=52 Sus=40 Rel=28 Vel=50; "
          "Delay1 SVol=16 CVol=8; VCA1 Vol=50",
          60, 1.5, 0.8},
-        // ---- plucks
+    };
+}
+
+// The plucks.
+std::vector<Patch> factoryPlucks() {
+    return {
         {"Pluck", "Short Pluck",
          "Detuned saws snapped shut by the filter, with a tempo echo: for fast melodic lines.",
          "Pluck:Short Pluck", "Poly, Tempo-synced", "Bright, Hard",
@@ -284,7 +305,12 @@ const std::vector<Patch>& patches() {
          "ENV2 Atk=1 Dec=24 Sus=0 Rel=15; ENV1 Atk=1 Dec=32 Sus=0 Rel=28; "
          "Delay1 SVol=20 CVol=10 FeedB=35; VCA1 Vol=45",
          67, 0.8, 0.8},
-        // ---- brass
+    };
+}
+
+// The brass.
+std::vector<Patch> factoryBrass() {
+    return {
         {"Brass", "Synth Brass",
          "Detuned saws whose filter swells open with each chord and settles: punchy synthetic "
          "brass.",
@@ -302,7 +328,12 @@ const std::vector<Patch>& patches() {
          "LFO1 Sync=-2 Rate=2.4 DMS1=1 DMD1=100; ENV2 Atk=25 Dec=50 Sus=60 Rel=25; "
          "ENV1 Atk=20 Dec=50 Sus=90 Rel=25; Delay1 SVol=18 CVol=8; VCA1 Vol=42",
          60, 1.5, 0.8},
-        // ---- sequences: the snapshot sequencer plays them from a held key
+    };
+}
+
+// The sequences: the snapshot sequencer plays them from a held key.
+std::vector<Patch> factorySequences() {
+    return {
         {"Sequence", "Step Bassline",
          "Hold one key: a sixteen-step bass line in the song's tempo, transposed with the key.",
          "Sequence:Melodic Sequence, Bass:Synth Bass", "Mono, Sequenced, Tempo-synced",
@@ -321,8 +352,7 @@ const std::vector<Patch>& patches() {
          "Lag1 Input=31 Attack=1 Release=1.5; "
          "Filt1 FMSrc=16 Cutoff=62 Res=28 KeyFol=20 FMSrc1=24 FMDpt1=48; "
          "Seq1 Time=0 Div=1 gate=2 Mul4=1" ZT_STEPS(
-             1, 100, 20, 60, 0, 80, 10, 40, 0, 100,
-             30, 70, 0, 90, 0, 50,
+             1, 100, 20, 60, 0, 80, 10, 40, 0, 100, 30, 70, 0, 90, 0, 50,
              20) "; ENV1 Atk=2 Rel=20; Delay1 SVol=22 CVol=10 FeedB=35; VCA1 Vol=34",
          60, 2.0, 0.8},
         {"Sequence", "Morphing Steps",
@@ -355,7 +385,12 @@ const std::vector<Patch>& patches() {
              1, 100, 0, 100, 100, 0, 100, 0, 100, 100, 0, 100, 0, 100, 100, 0,
              60) "; ENV1 Atk=20 Sus=100 Rel=35; Delay1 SVol=24 CVol=10 FeedB=40; VCA1 Vol=40",
          60, 2.0, 1.0},
-        // ---- arpeggios: a sequencer pattern over one held key
+    };
+}
+
+// The arpeggios: a sequencer pattern over one held key.
+std::vector<Patch> factoryArpeggios() {
+    return {
         {"Arpeggio", "Major Arp Up",
          "Hold one key: a major arpeggio climbs two octaves and back in sixteenths, in the "
          "song's tempo.",
@@ -383,13 +418,17 @@ const std::vector<Patch>& patches() {
          "VCC Mode=1 Trsp=0; " ZT_STEP_VOICE
          " Osc2 PDVal=100 Fine=10; Multi1 In1A=8 In1B=9; Osc2 FMSrc=31 FMRes=2 FMDpt=50 Vol=0 "
          "VMSc=33 VMDpt=100; Seq1" ZT_STEPS(
-             1, 0, 24, 0, 24, 0, 24, 0, 24,
-             0, 24, 0, 24, 0, 24, 14,
+             1, 0, 24, 0, 24, 0, 24, 0, 24, 0, 24, 0, 24, 0, 24, 14,
              24) "; PhsIV OutSrc1=12; Filt1 FMSrc=16 Cutoff=68 Res=24 KeyFol=40 FMSrc1=33 "
                  "FMDpt1=34; "
                  "ENV2 Dec=22; ENV1 Atk=1 Rel=12; Delay1 SVol=0 CVol=0; VCA1 Vol=50",
          48, 2.0, 0.6},
-        // ---- percussion
+    };
+}
+
+// The percussion.
+std::vector<Patch> factoryPercussion() {
+    return {
         {"Percussion", "Synth Kick",
          "A sine that falls four octaves in a few milliseconds, then booms: a kick drum on every "
          "key, pitched by the key.",
@@ -431,7 +470,12 @@ const std::vector<Patch>& patches() {
          "ENV2 Atk=0 Dec=10 Sus=0 Rel=8; ENV1 Atk=0 Dec=18 Sus=0 Rel=14; "
          "Delay1 SVol=18 CVol=8 FeedB=30; VCA1 Vol=45",
          72, 0.4, 0.6},
-        // ---- effects
+    };
+}
+
+// The effects.
+std::vector<Patch> factoryEffects() {
+    return {
         {"Effects", "Riser",
          "Noise and a saw rise together in pitch and brightness over a few seconds while the key "
          "is held.",
@@ -461,7 +505,12 @@ const std::vector<Patch>& patches() {
          "PhsIV SHSrc1=3 SHTrg1=56; LFO1 Sync=2 Rate=0 Trig=1; ENV1 Atk=1 Rel=14; "
          "Delay1 SVol=28 CVol=10 FeedB=42; VCA1 Vol=35",
          72, 2.0, 0.8},
-        // ---- drones
+    };
+}
+
+// The drones.
+std::vector<Patch> factoryDrones() {
+    return {
         {"Drone", "Dark Drone",
          "Two low saws beating slowly against each other under a resonant filter that drifts by "
          "itself.",
@@ -487,6 +536,22 @@ const std::vector<Patch>& patches() {
          "Delay1 SVol=30 CVol=14 FeedB=50; VCA1 Vol=40",
          60, 3.0, 2.0},
     };
+}
+
+}  // namespace
+
+const std::vector<Patch>& patches() {
+    static const std::vector<Patch> kPatches = [] {
+        std::vector<Patch> all;
+        for (std::vector<Patch> (*group)() :
+             {&factoryBasses, &factoryLeads, &factoryPads, &factoryKeys, &factoryPlucks,
+              &factoryBrass, &factorySequences, &factoryArpeggios, &factoryPercussion,
+              &factoryEffects, &factoryDrones}) {
+            const std::vector<Patch> members = group();
+            all.insert(all.end(), members.begin(), members.end());
+        }
+        return all;
+    }();
     return kPatches;
 }
 

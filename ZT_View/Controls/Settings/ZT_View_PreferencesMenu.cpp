@@ -228,23 +228,38 @@ void ZT_View_PreferencesMenu::setInfoText(const char* text) {
 
 // ---------------------------------------------------------------- drawing
 
+ZT_View_PreferencesMenu::DrawColours ZT_View_PreferencesMenu::drawColours() {
+    DrawColours colours;
+    colours.border = getColour(kPrefBorder);
+    if (colours.border == nullptr && m_viewMan != nullptr)
+        colours.border = m_viewMan->getColour("black");
+    colours.text = getColour(kPrefText);
+    if (colours.text == nullptr && m_viewMan != nullptr) colours.text = m_viewMan->getColour("red");
+    colours.headerText = getColour(kPrefHeaderText);
+    if (colours.headerText == nullptr && m_viewMan != nullptr)
+        colours.headerText = m_viewMan->getColour("black");
+    colours.header = getColour(kPrefHeader);
+    if (colours.header == nullptr && m_viewMan != nullptr)
+        colours.header = m_viewMan->getColour("white");
+    colours.name = getColour(kPrefPropertyName);
+    if (colours.name == nullptr && m_viewMan != nullptr)
+        colours.name = m_viewMan->getColour("white");
+    return colours;
+}
+
 void ZT_View_PreferencesMenu::draw(ZT_Context* context) {
     assertEditorThread();
-    // The note under the list, set once at the end of the draw (setting it
-    // twice per draw would repaint the label at every frame).
-    const char* info = "";
-    ZT_Colour* border = getColour(kPrefBorder);
-    if (border == nullptr && m_viewMan != nullptr) border = m_viewMan->getColour("black");
-    ZT_Colour* text = getColour(kPrefText);
-    if (text == nullptr && m_viewMan != nullptr) text = m_viewMan->getColour("red");
-    ZT_Colour* headerText = getColour(kPrefHeaderText);
-    if (headerText == nullptr && m_viewMan != nullptr) headerText = m_viewMan->getColour("black");
-    ZT_Colour* header = getColour(kPrefHeader);
-    if (header == nullptr && m_viewMan != nullptr) header = m_viewMan->getColour("white");
-    ZT_Colour* nameColour = getColour(kPrefPropertyName);
-    if (nameColour == nullptr && m_viewMan != nullptr) nameColour = m_viewMan->getColour("white");
+    const DrawColours colours = drawColours();
     layoutUpdate();
     clampScroll();
+    // The note under the list, set once at the end of the draw (setting it
+    // twice per draw would repaint the label at every frame).
+    setInfoText(drawList(context, colours));
+    drawScrollBar(context, colours.border);
+}
+
+const char* ZT_View_PreferencesMenu::drawList(ZT_Context* context, const DrawColours& colours) {
+    const char* info = "";
     const float x = m_bounds.x, y = m_bounds.y, h = m_bounds.h;
     context->saveState();
     context->setFont(m_font);
@@ -262,98 +277,117 @@ void ZT_View_PreferencesMenu::draw(ZT_Context* context) {
     }
     ZT_Rect clip = {x + padding, y + 7, headerWidth, h - 10};
     context->setClipRect(&clip);
-    const float rowUnit = m_fontSize * rowHeightFactor;
     for (const auto& g : m_displayGroups) {
         if (g->records.empty()) continue;
         yr = std::trunc(yr);
-        context->saveState();
-        context->setFontSize(headerFontSize);
-        ZT_Rect r = {x + padding + 0.5f, y + yr + 0.5f, headerWidth - 1, headerHeight - 1};
-        ZT_Rect fill = {r.x + 0.5f, r.y + 0.5f, r.w - 1, r.h - 1};
-        context->setColour(header);
-        context->fillRect(&fill);
-        context->setColour(border);
-        context->strokeRect(&r, 1.0f);
-        ZT_Rect t = {x + padding, y + yr + headerTextVOffset, headerWidth, headerHeight};
-        if (headerTextAlignment == 0) t.x += headerFontSize / 2;
-        context->setColour(headerText);
-        context->drawTextNative(g->name.c_str(), &t, headerTextAlignment, 1);
-        if (HLUnderscoreLength > 0) {
-            vec2 a = {t.x, r.y + r.h + HLUnderscoreOffsetY};
-            vec2 b = {t.x + HLUnderscoreLength, a.y};
-            context->drawLine(&a, &b, HLUnderscoreWidth);
-        }
-        context->restoreState();
-        if (showExpandButtons) {
-            const float s = expandButtonSizeFactor * headerHeight;
-            const float m = (headerHeight - s) / 2;
-            g->expandButton = {x + padding + headerWidth - headerHeight + m, y + yr + m, s, s};
-            ZT_Rect frame = {g->expandButton.x + 0.5f, g->expandButton.y + 0.5f, s - 1, s - 1};
-            context->setColour(headerText);
-            context->strokeRect(&frame, 1.0f);
-            if (ZT_Graphic* expand = getGraphic(2))
-                expand->paintSimple(context, &g->expandButton, g->expanded ? 1.0f : 0.0f);
-        }
+        drawGroupHeader(context, *g, yr, colours);
         context->setFontSize(m_fontSize);
         yr = std::trunc(yr + headerHeight + gapYRow);
         if (g->expanded) {
             for (ZT_PreferenceEntry* record : g->records) {
-                std::string name = shownName(record);
-                if (std::strcmp(record->name, "BaseLatencyBuffer16") == 0 &&
-                    infoLabel() != nullptr) {
-                    info =
-                        ("* We recommend leaving the 'Base Latency' setting at '16 samples' unless "
-                         "your host supports regular buffer sizes. Setting 'Base Latency' to 'off' "
-                         "may cause audio distortion.\n");
-                    name = "* " + name;
-                }
-                if (isInEditMode() && m_viewMan != nullptr) {
-                    ZT_Rect outline = {x + padding + propertyNameOffsetX + 0.5f, y + yr + 0.5f,
-                                       propertyNameWidth - 1, rowUnit - 1};
-                    context->setColour(m_viewMan->getColour("red"));
-                    context->strokeRect(&outline, 0.5f);
-                }
-                ZT_Rect n = {x + padding + propertyNameOffsetX, y + yr + m_fontVOffset,
-                             propertyNameWidth, m_fontSize * 1.1f};
-                if (nameTextAlignment == 0) {
-                    n.x += m_fontSize / 2;
-                    n.w -= m_fontSize / 2;
-                }
-                context->setColour(nameColour);
-                context->drawTextNative(name.c_str(), &n, nameTextAlignment, 1);
-                if (record->guiType != -1) {
-                    bool allowed = false;
-                    for (const auto& option : record->options)
-                        if (std::strcmp(option.data(), record->value) == 0) allowed = true;
-                    const std::string shown =
-                        allowed ? valueText(record, record->value) : "-select-";
-                    const float vx = padding + propertyNameOffsetX + propertyNameWidth + gapXColumn;
-                    ZT_Rect box = {x + vx + 0.5f, y + yr + 0.5f, valueWidth - 1, rowUnit - 1};
-                    if (ZT_Colour* bg = getColour(kPrefBackground)) {
-                        ZT_Rect inner = {box.x + 0.5f, box.y + 0.5f, box.w - 1, box.h - 1};
-                        context->setColour(bg);
-                        context->fillRect(&inner);
-                    }
-                    context->setColour(border);
-                    context->strokeRect(&box, 1.0f);
-                    ZT_Rect vt = {x + vx, y + yr + m_fontVOffset, valueWidth, m_fontSize * 1.1f};
-                    if (valueTextAlignment == 0) {
-                        vt.x += m_fontSize / 2;
-                        vt.w -= m_fontSize / 2;
-                    }
-                    context->setColour(text);
-                    context->drawTextNative(shown.c_str(), &vt, valueTextAlignment, 1);
-                    m_rowHits.push_back({{vx - 1, yr - 1, valueWidth + 2, rowUnit + 2}, record});
-                }
+                if (const char* note = drawRow(context, record, yr, colours)) info = note;
                 yr = std::trunc(yr + rowHeight);
             }
         }
         yr = std::trunc(std::trunc(yr) + gapYRow * 0.5f);
     }
     context->restoreState();
-    setInfoText(info);
+    return info;
+}
 
-    // The scroll bar.
+void ZT_View_PreferencesMenu::drawGroupHeader(ZT_Context* context, PreferencesMenuGroup& g,
+                                              float yr, const DrawColours& colours) {
+    const float x = m_bounds.x, y = m_bounds.y;
+    context->saveState();
+    context->setFontSize(headerFontSize);
+    ZT_Rect r = {x + padding + 0.5f, y + yr + 0.5f, headerWidth - 1, headerHeight - 1};
+    ZT_Rect fill = {r.x + 0.5f, r.y + 0.5f, r.w - 1, r.h - 1};
+    context->setColour(colours.header);
+    context->fillRect(&fill);
+    context->setColour(colours.border);
+    context->strokeRect(&r, 1.0f);
+    ZT_Rect t = {x + padding, y + yr + headerTextVOffset, headerWidth, headerHeight};
+    if (headerTextAlignment == 0) t.x += headerFontSize / 2;
+    context->setColour(colours.headerText);
+    context->drawTextNative(g.name.c_str(), &t, headerTextAlignment, 1);
+    if (HLUnderscoreLength > 0) {
+        vec2 a = {t.x, r.y + r.h + HLUnderscoreOffsetY};
+        vec2 b = {t.x + HLUnderscoreLength, a.y};
+        context->drawLine(&a, &b, HLUnderscoreWidth);
+    }
+    context->restoreState();
+    if (showExpandButtons) {
+        const float s = expandButtonSizeFactor * headerHeight;
+        const float m = (headerHeight - s) / 2;
+        g.expandButton = {x + padding + headerWidth - headerHeight + m, y + yr + m, s, s};
+        ZT_Rect frame = {g.expandButton.x + 0.5f, g.expandButton.y + 0.5f, s - 1, s - 1};
+        context->setColour(colours.headerText);
+        context->strokeRect(&frame, 1.0f);
+        if (ZT_Graphic* expand = getGraphic(2))
+            expand->paintSimple(context, &g.expandButton, g.expanded ? 1.0f : 0.0f);
+    }
+}
+
+const char* ZT_View_PreferencesMenu::drawRow(ZT_Context* context, ZT_PreferenceEntry* record,
+                                             float yr, const DrawColours& colours) {
+    const float x = m_bounds.x, y = m_bounds.y;
+    const float rowUnit = m_fontSize * rowHeightFactor;
+    const char* note = nullptr;
+    std::string name = shownName(record);
+    if (std::strcmp(record->name, "BaseLatencyBuffer16") == 0 && infoLabel() != nullptr) {
+        note =
+            ("* We recommend leaving the 'Base Latency' setting at '16 samples' unless "
+             "your host supports regular buffer sizes. Setting 'Base Latency' to 'off' "
+             "may cause audio distortion.\n");
+        name = "* " + name;
+    }
+    if (isInEditMode() && m_viewMan != nullptr) {
+        ZT_Rect outline = {x + padding + propertyNameOffsetX + 0.5f, y + yr + 0.5f,
+                           propertyNameWidth - 1, rowUnit - 1};
+        context->setColour(m_viewMan->getColour("red"));
+        context->strokeRect(&outline, 0.5f);
+    }
+    ZT_Rect n = {x + padding + propertyNameOffsetX, y + yr + m_fontVOffset, propertyNameWidth,
+                 m_fontSize * 1.1f};
+    if (nameTextAlignment == 0) {
+        n.x += m_fontSize / 2;
+        n.w -= m_fontSize / 2;
+    }
+    context->setColour(colours.name);
+    context->drawTextNative(name.c_str(), &n, nameTextAlignment, 1);
+    if (record->guiType != -1) drawValueBox(context, record, yr, colours);
+    return note;
+}
+
+void ZT_View_PreferencesMenu::drawValueBox(ZT_Context* context, ZT_PreferenceEntry* record,
+                                           float yr, const DrawColours& colours) {
+    const float x = m_bounds.x, y = m_bounds.y;
+    const float rowUnit = m_fontSize * rowHeightFactor;
+    bool allowed = false;
+    for (const auto& option : record->options)
+        if (std::strcmp(option.data(), record->value) == 0) allowed = true;
+    const std::string shown = allowed ? valueText(record, record->value) : "-select-";
+    const float vx = padding + propertyNameOffsetX + propertyNameWidth + gapXColumn;
+    ZT_Rect box = {x + vx + 0.5f, y + yr + 0.5f, valueWidth - 1, rowUnit - 1};
+    if (ZT_Colour* bg = getColour(kPrefBackground)) {
+        ZT_Rect inner = {box.x + 0.5f, box.y + 0.5f, box.w - 1, box.h - 1};
+        context->setColour(bg);
+        context->fillRect(&inner);
+    }
+    context->setColour(colours.border);
+    context->strokeRect(&box, 1.0f);
+    ZT_Rect vt = {x + vx, y + yr + m_fontVOffset, valueWidth, m_fontSize * 1.1f};
+    if (valueTextAlignment == 0) {
+        vt.x += m_fontSize / 2;
+        vt.w -= m_fontSize / 2;
+    }
+    context->setColour(colours.text);
+    context->drawTextNative(shown.c_str(), &vt, valueTextAlignment, 1);
+    m_rowHits.push_back({{vx - 1, yr - 1, valueWidth + 2, rowUnit + 2}, record});
+}
+
+void ZT_View_PreferencesMenu::drawScrollBar(ZT_Context* context, ZT_Colour* border) {
+    const float x = m_bounds.x, y = m_bounds.y, h = m_bounds.h;
     const float sx = 2 * padding + headerWidth + scrollbarOffsetX, sw = scrollbarWidth;
     ZT_Rect up = {x + sx + 0.5f, y + 0.5f, sw - 1, sw - 1};
     context->setColour(border);

@@ -143,6 +143,28 @@ private:
     bool setListProperty(const char* name, const char* value);
     void applyValue(ZT_PreferenceEntry* record, const char* value);
 
+    // Drawing, in the order draw() runs it. The colours of one draw, each
+    // with its view-manager fallback.
+    struct DrawColours {
+        ZT_Colour* border = nullptr;
+        ZT_Colour* text = nullptr;
+        ZT_Colour* headerText = nullptr;
+        ZT_Colour* header = nullptr;
+        ZT_Colour* name = nullptr;
+    };
+    DrawColours drawColours();
+    // The pane, the group headers and rows; returns the note for the info
+    // label ("" for none).
+    const char* drawList(ZT_Context* context, const DrawColours& colours);
+    void drawGroupHeader(ZT_Context* context, PreferencesMenuGroup& group, float yr,
+                         const DrawColours& colours);
+    // One row at list offset `yr`; returns the note the row asks for, or null.
+    const char* drawRow(ZT_Context* context, ZT_PreferenceEntry* record, float yr,
+                        const DrawColours& colours);
+    void drawValueBox(ZT_Context* context, ZT_PreferenceEntry* record, float yr,
+                      const DrawColours& colours);
+    void drawScrollBar(ZT_Context* context, ZT_Colour* border);
+
     std::vector<std::unique_ptr<PreferencesMenuGroup>> m_scriptGroups;
     std::vector<std::unique_ptr<PreferencesMenuGroup>> m_displayGroups;
     std::vector<DisplayName> m_preferenceDisplayNames;  // preference -> text
