@@ -57,6 +57,42 @@ bool isDigits(const std::string& text) {
     return true;
 }
 
+// Removes the temporary files in `folder` that replaceFile's writers left
+// when they ended before their rename: of every file, or, with `onlyFor`,
+// of the file of that name only. The number removed.
+int removeTemporariesOfEndedWriters(const fs::path& folder, const std::string* onlyFor) {
+    int removed = 0;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        // ".<name>.<pid>.<serial>.tmp", read from its end: <name> may hold
+        // dots and digits of its own.
+        const std::string name = it->path().filename().string();
+        if (name.size() < 8 || name[0] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string rest = name.substr(0, name.size() - 4);
+        const size_t serialDot = rest.rfind('.');
+        if (serialDot == std::string::npos || serialDot == 0) continue;
+        const size_t pidDot = rest.rfind('.', serialDot - 1);
+        if (pidDot == std::string::npos || pidDot == 0) continue;
+        const std::string pid = rest.substr(pidDot + 1, serialDot - pidDot - 1);
+        if (!isDigits(pid) || !isDigits(rest.substr(serialDot + 1)) || pid.size() > 9) continue;
+        if (onlyFor && rest.compare(1, pidDot - 1, *onlyFor) != 0) continue;
+        // The writer still runs (this process, or another one that may be
+        // writing now): not a leftover.
+        if (::kill(pid_t(std::stol(pid)), 0) == 0 || errno != ESRCH) continue;
+        const std::string path = it->path().string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        // A writer on another machine (a shared folder) still holds its lock.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
 }  // namespace
 
 std::string inputFileProblem(const boost::filesystem::path& path, std::string_view what,
@@ -99,10 +135,10 @@ std::string temporaryNameFor(const std::string& fileName, long pid, unsigned ser
 bool replaceFile(const boost::filesystem::path& path, std::string_view bytes, std::string* error) {
     const fs::path resolved = writeTarget(path);
     const std::string target = resolved.string();
+    const std::string fileName = resolved.filename().string();
     static std::atomic<unsigned> serial{0};
     const std::string temporary =
-        (resolved.parent_path() /
-         temporaryNameFor(resolved.filename().string(), long(::getpid()), serial.fetch_add(1)))
+        (resolved.parent_path() / temporaryNameFor(fileName, long(::getpid()), serial.fetch_add(1)))
             .string();
     // The file keeps its permission bits; a new one gets 0644.
     struct stat old {};
@@ -110,6 +146,11 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view bytes, st
     // The rename would replace a file its owner made read-only all the same
     // (it asks the folder only): such a file is refused as a write into it is.
     if (existed && !replaceTargetWritable(target, old)) return fail(error, "open", EACCES);
+    // What earlier writers of this file left when they were killed before
+    // their rename: a file no folder sweep covers (a render's saved state, a
+    // preferences file) would otherwise gather them for good.
+    removeTemporariesOfEndedWriters(
+        resolved.has_parent_path() ? resolved.parent_path() : fs::path("."), &fileName);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return fail(error, "open", errno);
     // Held until the file is in place: a job that clears left-over
@@ -140,34 +181,7 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view bytes, st
 }
 
 int removeStaleTemporaryFiles(const boost::filesystem::path& folder) {
-    int removed = 0;
-    boost::system::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        // ".<name>.<pid>.<serial>.tmp"
-        const std::string name = it->path().filename().string();
-        if (name.size() < 8 || name[0] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0)
-            continue;
-        const std::string rest = name.substr(0, name.size() - 4);
-        const size_t serialDot = rest.rfind('.');
-        if (serialDot == std::string::npos || serialDot == 0) continue;
-        const size_t pidDot = rest.rfind('.', serialDot - 1);
-        if (pidDot == std::string::npos || pidDot == 0) continue;
-        const std::string pid = rest.substr(pidDot + 1, serialDot - pidDot - 1);
-        if (!isDigits(pid) || !isDigits(rest.substr(serialDot + 1)) || pid.size() > 9) continue;
-        // The writer still runs (this process, or another one that may be
-        // writing now): not a leftover.
-        if (::kill(pid_t(std::stol(pid)), 0) == 0 || errno != ESRCH) continue;
-        const std::string path = it->path().string();
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) continue;
-        struct stat st {};
-        // A writer on another machine (a shared folder) still holds its lock.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::unlink(path.c_str()) == 0)
-            ++removed;
-        ::close(fd);
-    }
-    return removed;
+    return removeTemporariesOfEndedWriters(folder, nullptr);
 }
 
 }  // namespace ZT_STD

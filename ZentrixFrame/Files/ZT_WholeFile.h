@@ -10,8 +10,9 @@
 // place in one rename. Readers see either the old content or the new,
 // never a mix. The replaced file keeps its permission bits, and a link is
 // written through: the file it leads to gets the new bytes, the link stays.
-// A process killed while it writes leaves its temporary file; the next save
-// into that folder removes it (removeStaleTemporaryFiles).
+// A process killed while it writes leaves its temporary file; the next
+// replace of that file removes it, and so does a sweep of the folder
+// (removeStaleTemporaryFiles, which a preset save runs).
 //
 // Thread contract: any thread but the audio thread (file I/O). Two threads
 // replacing the same file at once each write their own temporary file; the

@@ -94,6 +94,37 @@ TEST(WholeFile, ALinkIsWrittenThroughToItsFile) {
                                                "Pad.vpt"}));
 }
 
+// A replace removes what earlier writers of the same file left when they
+// were killed before their rename (a render's state saved again and again,
+// which no folder sweep covers): those of ended writers only, and only of
+// that file, named exactly as the writer names them.
+TEST(WholeFile, AReplaceRemovesTheTemporaryFilesOfItsFilesEndedWriters) {
+    ZT_Test::TempDir dir;
+    const long ended = ZT_Test::endedProcessId();
+    const fs::path state = dir.write("state.vpt", "old");
+    const fs::path stale = dir.write(ZT_STD::temporaryNameFor("state.vpt", ended, 0), "cut");
+    const fs::path kept[] = {
+        dir.write(ZT_STD::temporaryNameFor("state.vpt", long(::getpid()), 7), "a live writer's"),
+        dir.write(ZT_STD::temporaryNameFor("other.vpt", ended, 0), "another file's"),
+        dir.write(ZT_STD::temporaryNameFor("state.vpt.1", ended, 0), "a longer name's"),
+        dir.write("." + std::string("state.vpt.") + std::to_string(ended) + ".tmp", "no serial"),
+    };
+    ASSERT_TRUE(ZT_STD::replaceFile(state, "new"));
+    EXPECT_EQ(ZT_Test::readFile(state), "new");
+    EXPECT_FALSE(fs::exists(stale));
+    for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+
+    // A name without a folder is replaced in the working folder, and its
+    // leftovers go there too.
+    const fs::path stale2 = dir.write(ZT_STD::temporaryNameFor("state.vpt", ended, 1), "cut");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    EXPECT_TRUE(ZT_STD::replaceFile("state.vpt", "newer"));
+    fs::current_path(before);
+    EXPECT_EQ(ZT_Test::readFile(state), "newer");
+    EXPECT_FALSE(fs::exists(stale2));
+}
+
 // Only a temporary file of a writer that has ended and holds no lock goes;
 // the temporary file of a running writer, a file that merely looks alike and
 // the user's own files stay.

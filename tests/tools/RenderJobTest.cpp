@@ -278,15 +278,15 @@ TEST(RenderJob, TheOutputIsCheckedBeforeTheRender) {
     EXPECT_FALSE(boost::filesystem::exists(kept + ".partial"));
 }
 
-// Ctrl-C (SIGINT) or SIGTERM while an hour renders: the program ends by
-// that signal as soon as it has cleaned up, its temporary file is gone, and
-// an output that was there before stays as it was.
+// Ctrl-C (SIGINT), SIGTERM or SIGHUP (a closed terminal) while an hour
+// renders: the program ends by that signal as soon as it has cleaned up, its temporary file is
+// gone, and an output that was there before stays as it was.
 TEST(RenderJob, ASignalStopsTheRenderAndRemovesItsPartialFile) {
     struct Case {
         int signal;
         bool existing;  // an output there before
     };
-    const Case cases[] = {{SIGINT, false}, {SIGINT, true}, {SIGTERM, true}};
+    const Case cases[] = {{SIGINT, false}, {SIGINT, true}, {SIGTERM, true}, {SIGHUP, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.existing ? ", existing output" : ""));
         ZT_Test::TempDir dir;

@@ -462,8 +462,8 @@ void catchInterrupts() {
     // Once: a second Ctrl-C ends a render that does not come to its next
     // block (a module that hangs while it loads).
     action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGHUP: the terminal the render runs in was closed.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 int interruptSignal() {

@@ -34,12 +34,14 @@
 // does not load, a WAV file that cannot be written) are one line of text
 // and a non-zero exit: 2 for the command line, 1 for the rest.
 //
-// Ctrl-C (SIGINT) and SIGTERM stop the render at its next block: the
-// temporary file goes, an existing output stays as it was, and the program
-// ends by that signal (a shell shows 130 or 143). Once the output is in
-// place the run completes. A second signal ends the program at once. The
-// state of --save-state replaces its file whole (ZT_WholeFile.h): a full
-// disk leaves the old state as it was.
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP (its terminal closed) stop the
+// render at its next block: the temporary file goes, an existing output
+// stays as it was, and the program ends by that signal (a shell shows 130
+// or 143). Once the output is in place the run completes. A second signal
+// ends the program at once. The state of --save-state replaces its file
+// whole (ZT_WholeFile.h): a full disk leaves the old state as it was, and
+// the temporary file of a run killed while it wrote the state goes with
+// the next run's.
 //
 // Thread contract: one thread; the engine renders offline on it.
 #pragma once
@@ -140,7 +142,7 @@ bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, R
 // 128 plus the signal's number and writes nothing on `err`.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, int errFd = -1);
 
-// Makes SIGINT and SIGTERM stop a render rather than the process (the
+// Makes SIGINT, SIGTERM and SIGHUP stop a render rather than the process (the
 // program's main calls it before run); the handler runs once, so a second
 // signal ends the process as usual.
 void catchInterrupts();
