@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "ZentrixFrame/ZT_EventChains.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -47,9 +48,67 @@ bool sameNote(const ZT_MidiEvent& a, const ZT_MidiEvent& b) {
     return b.type == ZT_MidiEvent_Note && b.id == a.id && b.field1 == a.field1;
 }
 
+// A note off, all notes off or sustain off (as the voice circuit reads
+// them: velocity not above 0, pedal below 64).
+bool endsSound(const ZT_MidiEventData& e) {
+    switch (e.type) {
+        case ZT_MidiEvent_Note:
+            return !(e.field2 > 0.0f);
+        case ZT_MidiEvent_AllNotesOff:
+            return true;
+        case ZT_MidiEvent_Sustain:
+            return !(e.field2 >= 64.0f);
+        default:
+            return false;
+    }
+}
+
+// The value slot an event sets, whose later events of the same slot
+// replace it; -1 for every other event.
+int32_t valueSlot(const ZT_MidiEventData& e) {
+    int32_t kind = 0;
+    bool numbered = true;
+    switch (e.type) {
+        case ZT_MidiEvent_PitchBend:
+            kind = 0, numbered = false;
+            break;
+        case ZT_MidiEvent_Controller:
+            kind = 1;
+            break;
+        case ZT_MidiEvent_ModWheel:
+            kind = 2, numbered = false;
+            break;
+        case ZT_MidiEvent_Pressure:
+            kind = 3;
+            break;
+        case ZT_MidiEvent_ControlA:
+            kind = 4;
+            break;
+        case ZT_MidiEvent_ControlB:
+            kind = 5;
+            break;
+        default:
+            return -1;
+    }
+    if (e.id < 0 || e.id > 15) return -1;
+    int32_t number = 0;
+    if (numbered) {
+        if (e.type == ZT_MidiEvent_Pressure && e.field1 == -1.0f) {
+            number = 128;  // channel pressure
+        } else if (e.field1 >= 0.0f && e.field1 <= 127.0f && e.field1 == std::floor(e.field1)) {
+            number = int32_t(e.field1);
+        } else {
+            return -1;
+        }
+    }
+    return (kind * 16 + e.id) * 129 + number;
+}
+
 }  // namespace
 
-ZT_MidiEventBuffer::ZT_MidiEventBuffer() = default;
+ZT_MidiEventBuffer::ZT_MidiEventBuffer() {
+    std::fill(std::begin(m_lastOfSlot), std::end(m_lastOfSlot), int16_t(-1));
+}
 
 void ZT_MidiEventBuffer::acquire() {
     uint64_t expected = 0;
@@ -74,12 +133,61 @@ bool ZT_MidiEventBuffer::store(const ZT_MidiEventData& event, int64_t& distance)
     return true;
 }
 
+int32_t ZT_MidiEventBuffer::findRoomFor(const ZT_MidiEventData& event) {
+    const ZT_MidiEvent* half = m_halves[1 - m_readHalf];
+    // 1. A value that a later one replaces: per slot the event delivered
+    // last (the latest stamp; of equal stamps the later arrival), then the
+    // first event that is not its slot's last.
+    for (int32_t i = 0; i < kHalfEvents; ++i) {
+        const int32_t slot = valueSlot(half[i].data());
+        if (slot < 0) continue;
+        const int16_t last = m_lastOfSlot[slot];
+        if (last < 0 || half[i].timestamp >= half[last].timestamp) m_lastOfSlot[slot] = int16_t(i);
+    }
+    int32_t room = -1;
+    for (int32_t i = 0; i < kHalfEvents && room < 0; ++i) {
+        const int32_t slot = valueSlot(half[i].data());
+        if (slot >= 0 && m_lastOfSlot[slot] != i) room = i;
+    }
+    for (int32_t i = 0; i < kHalfEvents; ++i) {
+        const int32_t slot = valueSlot(half[i].data());
+        if (slot >= 0) m_lastOfSlot[slot] = -1;
+    }
+    if (room >= 0) return room;
+    // 2, 3. The latest note on of the note a note off ends, else the latest
+    // note on of any note.
+    const bool noteOff = event.type == ZT_MidiEvent_Note;
+    for (int32_t i = kHalfEvents - 1; i >= 0; --i) {
+        const ZT_MidiEvent& e = half[i];
+        if (!isNoteOn(e)) continue;
+        if (!noteOff || (e.id == event.id && e.field1 == event.field1)) return i;
+        if (room < 0) room = i;
+    }
+    return room;
+}
+
 bool ZT_MidiEventBuffer::queue(const ZT_MidiEventData& event) {
     int64_t distance = 0;
+    ZT_MidiEventData lost = event;
     acquire();
-    const bool stored = store(event, distance);
+    bool stored = store(event, distance);
+    bool gaveWay = false;
+    if (!stored && endsSound(event)) {
+        const int32_t room = findRoomFor(event);
+        if (room >= 0) {
+            // Out of the half's arrival order, and the event at its end.
+            ZT_MidiEvent* half = m_halves[1 - m_readHalf];
+            lost = half[room].data();
+            for (int32_t i = room; i + 1 < kHalfEvents; ++i) half[i].setData(half[i + 1].data());
+            half[kHalfEvents - 1].setData(event);
+            stored = gaveWay = true;
+        }
+    }
     release();
-    if (!stored) logDropped(distance, event);
+    if (!stored || gaveWay) {
+        m_lost.fetch_add(1, std::memory_order_relaxed);
+        logDropped(distance, lost);
+    }
     return stored;
 }
 

@@ -19,6 +19,16 @@
 //   - The sort is a stable merge sort into the work space (hosts deliver
 //     events in order almost always, so an ordered half is detected in one
 //     pass and left alone).
+//   - A full half still takes an event that ends a sound (a note off, all
+//     notes off, sustain off): a dropped note off would leave its note
+//     sounding for good. It makes room by giving up one queued event whose
+//     loss leaves no note sounding: first a value that a later event of the
+//     same kind, channel and number replaces anyway (a pitch bend, a
+//     controller's value, pressure), then the latest note on of the same
+//     note, then the latest note on of any note (that note then never
+//     starts). The search is three linear passes over the half with a
+//     fixed table, under the spin flag, and runs only while a half is
+//     full.
 //
 // Thread contract: queue on any thread, any state. swap, sort,
 // removeDuplicateNotes, deliver and carryOver on the audio thread inside
@@ -46,7 +56,9 @@ public:
 
     // Appends one event to the write half. A full half logs "BAD! difference
     // between write and after-write pointer %d" (the distance to the end,
-    // zero or negative) and the event, drops it and answers false.
+    // zero or negative) and the event, drops it and answers false; for an
+    // event that ends a sound it gives up a queued event instead (see
+    // above), logs that one the same way and answers true.
     bool queue(const ZT_MidiEventData& event);
 
     // The events queued since the last swap become the read events; the
@@ -75,6 +87,9 @@ public:
     const ZT_MidiEvent& readEvent(int32_t i) const { return m_halves[m_readHalf][i]; }
     // Events waiting in the write half (at most kHalfEvents).
     int32_t pendingCount() const;
+    // Events lost for a full half since construction: refused, or given up
+    // for an event that ends a sound. Any thread.
+    int64_t lostCount() const { return m_lost.load(std::memory_order_relaxed); }
 
 private:
     void acquire();
@@ -82,6 +97,14 @@ private:
     // Claims a slot and stores the event while the flag is held; false when
     // the half is full, with the distance to its end.
     bool store(const ZT_MidiEventData& event, int64_t& distance);
+    // The slot of the full write half whose event gives way to `event`, or
+    // -1 when none may. Called with the flag held.
+    int32_t findRoomFor(const ZT_MidiEventData& event);
+
+    // Kinds of value a later event replaces (bend, controller, wheel,
+    // pressure, Control A, Control B) x 16 channels x 129 numbers (the
+    // controller or key, 128 for channel pressure).
+    static constexpr int32_t kValueSlots = 6 * 16 * 129;
 
     ZT_MidiEvent m_halves[2][kHalfEvents];
     int32_t m_readHalf = 0;  // the write half is the other one
@@ -90,6 +113,10 @@ private:
     // half overflows (every further claim is refused).
     std::atomic<int64_t> m_writeIndex{0};
     std::atomic<uint64_t> m_spinFlag{0};  // 0 free, 1 taken
+    std::atomic<int64_t> m_lost{0};
+    // findRoomFor's table: per value slot, the half's event delivered last
+    // (-1 between searches).
+    int16_t m_lastOfSlot[kValueSlots];
 
     // Sort work space: the fields of the read events and the merge target.
     ZT_MidiEventData m_sortA[kHalfEvents];

@@ -172,6 +172,39 @@ TEST(PulsemireVst2, EventsStampedFarAheadDoNotFillTheEngine) {
     EXPECT_GT(renderVst2ModuleBlock(*effect, {}, left), 0.01f);
 }
 
+// One block of 8,192 frames with 3,100 pitch bends and then the note offs of
+// eight held notes: more events than the engine queues for a block. The
+// note offs still get in (bends that later bends replace give way), so the
+// notes end and the instrument falls silent.
+TEST(PulsemireVst2, NoteOffsBehindAFullBlockOfBendsEndTheirNotes) {
+    auto effect = openModule(kModule);
+    ASSERT_TRUE(effect);
+    constexpr int32 kFrames = 8192;
+    effect->setBlockSize(kFrames);
+    effect->resume();
+    std::vector<float> left(kFrames), right(kFrames);
+    float* outputs[2] = {left.data(), right.data()};
+    auto peak = [&] {
+        float p = 0.0f;
+        for (float x : left) p = std::max(p, std::fabs(x));
+        return p;
+    };
+    std::vector<HostMidiEvent> events;
+    for (std::uint8_t k = 0; k < 8; ++k) events.push_back({0, 0x90, std::uint8_t(60 + k), 100});
+    effect->processBlock(events, nullptr, outputs, kFrames);
+    EXPECT_GT(peak(), 0.01f) << "the notes sound";
+    events.clear();
+    for (int i = 0; i < 3100; ++i)
+        events.push_back({i * 2, 0xE0, std::uint8_t(i & 0x7F), std::uint8_t(0x30 + i % 32)});
+    for (std::uint8_t k = 0; k < 8; ++k)
+        events.push_back({8000 + k, 0x80, std::uint8_t(60 + k), 0});
+    effect->processBlock(events, nullptr, outputs, kFrames);
+    // Five seconds on, past the default patch's release (the tail is near
+    // -110 dB there; a hanging note plays at -5 dB).
+    for (int block = 0; block < 30; ++block) effect->processBlock({}, nullptr, outputs, kFrames);
+    EXPECT_LT(peak(), 1e-4f) << "a note was left sounding";
+}
+
 // The module with the libraries it carries (the hidden .Pulsemire.libs
 // beside it), copied to another folder: it opens there and sounds, with
 // nothing that points back into the build.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -102,6 +103,95 @@ TEST(MidiEventBuffer, AFullHalfDropsFurtherEventsWithALogLine) {
     EXPECT_EQ(b->readCount(), ZT_MidiEventBuffer::kHalfEvents);
     // The swap gives producers a fresh half.
     EXPECT_TRUE(b->queue(note(0, 60, 1)));
+}
+
+// A full half still takes an event that ends a sound: it gives up the one
+// queued event whose loss leaves no note sounding (a value that a later one
+// replaces, else the note off's own note on, else the latest note on), or
+// drops the newcomer as before when there is none. Either way one event is
+// lost, logged and counted.
+TEST(MidiEventBuffer, AFullHalfMakesRoomForWhatEndsASound) {
+    auto event = [](int32_t type, int32_t channel, float field1, float field2, uint32_t at) {
+        return ZT_MidiEventData{type, channel, field1, field2, at};
+    };
+    auto bend = [&](int32_t channel, uint32_t at) {
+        return event(ZT_MidiEvent_PitchBend, channel, 0, 0.5f, at);
+    };
+    auto controller = [&](float number, uint32_t at) {
+        return event(ZT_MidiEvent_Controller, 0, number, 0.5f, at);
+    };
+    auto pedal = [&](float value, uint32_t at) {
+        return event(ZT_MidiEvent_Sustain, 0, 64, value, at);
+    };
+    const ZT_MidiEventData off60 = note(50, 60, 0), allOff = event(6, 0, 123, 0, 50);
+    struct Case {
+        const char* why;
+        std::vector<ZT_MidiEventData> queued;  // behind note offs that fill the rest
+        ZT_MidiEventData incoming;
+        int32_t givesWay;  // the queued event that makes room; -1: the incoming one is dropped
+    };
+    const Case cases[] = {
+        {"a bend that a later bend replaces", {bend(1, 5), bend(1, 6)}, off60, 0},
+        {"the bend delivered later wins, not the later arrival",
+         {bend(1, 9), bend(1, 6)},
+         off60,
+         1},
+        {"bends of two channels replace nothing", {bend(1, 5), bend(2, 6)}, off60, -1},
+        {"a controller's value, by its number",
+         {controller(7, 1), controller(10, 2), controller(7, 3)},
+         off60,
+         0},
+        {"poly and channel pressure are two values",
+         {event(ZT_MidiEvent_Pressure, 0, 60, 0.5f, 1),
+          event(ZT_MidiEvent_Pressure, 0, -1, 0.5f, 2)},
+         off60,
+         -1},
+        {"the pedal is never given up", {pedal(127, 1), pedal(0, 2)}, off60, -1},
+        {"a replaced value before the note's own note on",
+         {note(1, 60, 100), bend(0, 2), bend(0, 3)},
+         off60,
+         1},
+        {"the note off's own note on", {note(1, 60, 100), note(2, 62, 100)}, off60, 0},
+        {"else the latest note on",
+         {note(1, 60, 100), note(3, 64, 100, 1), note(2, 62, 100)},
+         note(50, 65, 0),
+         2},
+        {"sustain off makes room as a note off does", {bend(0, 1), bend(0, 2)}, pedal(0, 50), 0},
+        {"all notes off gives up a note on", {note(1, 60, 100)}, allOff, 0},
+        {"sustain on takes no room", {bend(0, 1), bend(0, 2)}, pedal(127, 50), -1},
+        {"a note on takes no room", {bend(0, 1), bend(0, 2)}, note(50, 60, 100), -1},
+        {"a bend takes no room", {bend(0, 1), bend(0, 2)}, bend(0, 50), -1},
+    };
+    auto same = [](const ZT_MidiEventData& a, const ZT_MidiEventData& b) {
+        return a.type == b.type && a.id == b.id && a.field1 == b.field1 && a.field2 == b.field2 &&
+               a.timestamp == b.timestamp;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ZT_Test::LogCapture log;
+        auto b = makeBuffer();
+        const int32_t filler = ZT_MidiEventBuffer::kHalfEvents - int32_t(c.queued.size());
+        for (int32_t i = 0; i < filler; ++i) ASSERT_TRUE(b->queue(note(0, 0, 0, 15)));
+        for (const auto& e : c.queued) ASSERT_TRUE(b->queue(e));
+        EXPECT_EQ(b->queue(c.incoming), c.givesWay >= 0);
+        EXPECT_EQ(b->lostCount(), 1);
+        std::vector<ZT_MidiEventData> expected = c.queued;
+        const ZT_MidiEventData lost = c.givesWay >= 0 ? c.queued[size_t(c.givesWay)] : c.incoming;
+        if (c.givesWay >= 0) {
+            expected.erase(expected.begin() + c.givesWay);
+            expected.push_back(c.incoming);
+        }
+        char line[160];
+        std::snprintf(line, sizeof line, "ZT_MidiEvent( type %d, id %d, field1 %.2f, field2 %.2f",
+                      lost.type, lost.id, double(lost.field1), double(lost.field2));
+        EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
+        b->swap();
+        ASSERT_EQ(b->readCount(), ZT_MidiEventBuffer::kHalfEvents);
+        // The filler stays, the rest in arrival order, the newcomer last.
+        EXPECT_TRUE(same(b->readEvent(filler - 1).data(), note(0, 0, 0, 15)));
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(same(b->readEvent(filler + int32_t(i)).data(), expected[i])) << i;
+    }
 }
 
 TEST(MidiEventBuffer, DuplicateNotePairsAreCancelled) {

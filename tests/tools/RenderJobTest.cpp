@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "tests/support/CollectedAudio.h"
@@ -218,6 +220,56 @@ TEST(RenderJob, TheVst3PathRendersTheModule) {
         difference = std::max({difference, std::fabs(direct.left[i] - rendered.left[i]),
                                std::fabs(direct.right[i] - rendered.right[i])});
     EXPECT_LT(difference, 1e-4f);
+}
+
+// 3,000 short notes in 0.16 s, 6,000 events in one block of 8,192 frames,
+// more than the engine queues for a block: the program says how many it
+// lost in one line on standard error (and says nothing when a smaller block
+// loses none), and the note offs still end their notes.
+TEST(RenderJob, LostEventsAreCountedInOneLine) {
+    ZT_Test::TempDir dir;
+    ZT_Test::MidiTrack track;
+    // 960 ticks per 0.5 s quarter: ten notes a tick, each ended at the next.
+    for (int tick = 0; tick <= 300; ++tick) {
+        const uint8_t previous = tick % 2 ? 40 : 60, next = tick % 2 ? 60 : 40;
+        for (uint8_t n = 0; n < 10; ++n) {
+            if (tick > 0) track.at(n == 0 ? 1 : 0, {0x80, uint8_t(previous + n), 0});
+            if (tick < 300) track.at(0, {0x90, uint8_t(next + n), 100});
+        }
+    }
+    track.end();
+    const std::string midi =
+        dir.write("dense.mid", ZT_Test::midiText(ZT_Test::midiFile(0, 960, {track}))).string();
+    const std::string wav = (dir.path() / "dense.wav").string();
+
+    std::ostringstream out, err;
+    ASSERT_EQ(run({"--midi", midi, "--block", "8192", "--seconds", "6", "-o", wav}, out, err), 0)
+        << err.str();
+    const std::string line = err.str();
+    const std::string tail =
+        " MIDI events lost: more than 3072 in one block of 8192 frames (a smaller --block "
+        "spreads them)\n";
+    ASSERT_EQ(line.rfind("pulsemire-render: ", 0), 0u) << line;
+    ASSERT_GT(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+    const long lost = std::atol(line.c_str() + std::strlen("pulsemire-render: "));
+    EXPECT_GE(lost, 6000 - 3072) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+
+    SF_INFO info{};
+    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> frames(size_t(2 * info.frames));
+    EXPECT_EQ(sf_readf_float(f, frames.data(), info.frames), info.frames);
+    sf_close(f);
+    EXPECT_GT(peakOf(frames), 0.05f);
+    const std::vector<float> last(frames.end() - 2 * 8192, frames.end());
+    EXPECT_LT(peakOf(last), 1e-3f) << "a note was left sounding";
+
+    std::ostringstream out512, err512;
+    EXPECT_EQ(run({"--midi", midi, "--block", "512", "--seconds", "1", "-o", wav}, out512, err512),
+              0);
+    EXPECT_EQ(err512.str(), "");
 }
 
 // The program: a missing file is one line and exit code 1, a bad command

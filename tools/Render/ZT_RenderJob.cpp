@@ -24,6 +24,7 @@
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_MidiEventBuffer.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
 #include "tools/MidiFile/ZT_MidiFileReader.h"
@@ -387,6 +388,7 @@ bool renderDirect(const Options& options, const Job& job, const AudioSink& sink,
         if (!deliver(sink, left.data(), right.data(), n, out, error)) return false;
         if (job.progress) job.progress(at + n);
     }
+    out.lostEvents = engine.getEventBuffer().lostCount();
     if (job.wantState) {
         int32_t length = 0;
         const char* text = engine.getStateInfo(&length, 1, nullptr);
@@ -489,8 +491,10 @@ bool checkStateOutput(const std::string& path, std::string& error) {
     return true;
 }
 
-// The work of one run; the exit code, with the failure in `error`.
-int runJob(const Options& options, std::ostream& out, std::string& error, int errFd) {
+// The work of one run; the exit code, with the failure in `error` and a
+// warning on `err`.
+int runJob(const Options& options, std::ostream& out, std::ostream& err, std::string& error,
+           int errFd) {
     Job job;
     int64_t end = 0;
     if (!options.midi.empty()) {
@@ -560,6 +564,11 @@ int runJob(const Options& options, std::ostream& out, std::string& error, int er
     report.precision(3);
     report << " (" << rendered.cpuSeconds << " s of CPU for " << audio << " s of audio)\n";
     out << report.str();
+    if (rendered.lostEvents > 0) {
+        err << "pulsemire-render: " << rendered.lostEvents << " MIDI events lost: more than "
+            << ZT_MidiEventBuffer::kHalfEvents << " in one block of " << options.block
+            << " frames (a smaller --block spreads them)\n";
+    }
     return 0;
 }
 
@@ -577,7 +586,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 0;
     }
     ZT_STD::setStandardErrorLog(options.verbose);
-    const int code = runJob(options, out, error, errFd);
+    const int code = runJob(options, out, err, error, errFd);
     if (code != 0 && code <= 2) err << "pulsemire-render: " << error << "\n";
     return code;
 }

@@ -115,6 +115,9 @@ struct Rendered {
     float peak = 0.0f;        // of both channels
     double cpuSeconds = 0.0;  // of the render calls alone
     std::string state;        // the patch text after the render (when asked for)
+    // MIDI events the engine lost: more than its event buffer holds for one
+    // block (the direct engine only; a VST3 module keeps its own count).
+    int64_t lostEvents = 0;
 };
 
 // What one render plays.
@@ -136,7 +139,8 @@ bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, R
                 std::string& error);
 
 // The whole program: the report (or the usage) on `out`, the one-line
-// failure on `err`; answers the exit code. `errFd` is the descriptor behind
+// failure on `err` (and there too one line with the number of MIDI events
+// the engine lost, when it lost any); answers the exit code. `errFd` is the descriptor behind
 // `err`, for the progress line (-1: none). Sets whether the process's log
 // goes to standard error (--verbose). A run that a signal stopped answers
 // 128 plus the signal's number and writes nothing on `err`.
