@@ -47,8 +47,9 @@
 // construction to the end of its destruction (a ProcessUser member), so an
 // instance that a host still holds keeps everything its teardown needs.
 // Anything else that can outlive its engine and still reach these objects
-// (an editor view a host releases after terminate) holds a ProcessUser of
-// its own.
+// holds a ProcessUser of its own: every editor's door (ZT_View_Interface,
+// which a host may release after terminate), and with it the editor's
+// controls and view manager, which go before their door.
 //
 // A new process-wide object: pick the rule above, make it a ProcessObject
 // when it is not trivially destructible, and register a stop when it runs

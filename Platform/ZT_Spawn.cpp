@@ -1,5 +1,6 @@
 #include "Platform/ZT_Spawn.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "Platform/ZT_RunLoop.h"
 
 #include <algorithm>
@@ -23,20 +24,28 @@ namespace {
 // Enough for every answer we read (a bus's list of names is a few KiB).
 constexpr size_t kMaxCapture = 1 << 20;
 std::mutex g_childrenMutex;
-std::vector<pid_t> g_children;
 RunLoop::TimerId g_reaper = 0;
 
+// The detached children not yet reaped. A process-wide object
+// (ZT_ProcessLifetime.h): the reaper is a timer of the main run loop,
+// which outlives static destruction while an instance is alive.
+std::vector<pid_t>& detachedChildren() {
+    static ProcessObject<std::vector<pid_t>> children;
+    return *children;
+}
+
 int reapLocked() {
-    for (auto it = g_children.begin(); it != g_children.end();) {
+    std::vector<pid_t>& children = detachedChildren();
+    for (auto it = children.begin(); it != children.end();) {
         int status = 0;
         const pid_t r = ::waitpid(*it, &status, WNOHANG);
         // r < 0: not our child any more (someone else reaped it).
         if (r == *it || r < 0)
-            it = g_children.erase(it);
+            it = children.erase(it);
         else
             ++it;
     }
-    return static_cast<int>(g_children.size());
+    return static_cast<int>(children.size());
 }
 
 void reaperTick() {
@@ -184,9 +193,9 @@ bool spawnDetached(const std::vector<std::string>& argv) {
     if (pid < 0) return false;
 
     std::lock_guard<std::mutex> lock(g_childrenMutex);
-    g_children.push_back(pid);
+    detachedChildren().push_back(pid);
     reapLocked();
-    if (!g_children.empty() && g_reaper == 0)
+    if (!detachedChildren().empty() && g_reaper == 0)
         g_reaper = RunLoop::main().addTimer(1.0, 1.0, reaperTick);
     return true;
 }

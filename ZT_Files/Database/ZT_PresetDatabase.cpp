@@ -27,16 +27,18 @@ namespace ZT_Presets {
 
 namespace {
 
-// The texts of the lazy statements, built once at load time.
-const std::string kInsertPresetSQL =
+// The texts of the lazy statements: constants, nothing of them is destroyed
+// at exit.
+constexpr const char* kInsertPresetSQL =
     "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, bank) "
     "VALUES(?, ?, ?, ?, ?,  ?, ?, ?,?);";
-const std::string kPresetSQL =
+constexpr const char* kPresetSQL =
     "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN tagMap "
     "m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID=?;";
-const std::string kMetaDataSQL =
+constexpr const char* kMetaDataSQL =
     "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
-const std::string kPresetTagsSQL = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
+constexpr const char* kPresetTagsSQL =
+    "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
 
 std::atomic<int64_t> g_scanClockOrigin{0};
 

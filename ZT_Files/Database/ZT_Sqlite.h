@@ -188,8 +188,9 @@ private:
 };
 
 // A statement kept for reuse by its owner (the preset database keeps the few
-// that run once per preset). Prepared on first use, reset on the next; its
-// SQL text is a string that outlives the object.
+// that run once per preset). Prepared on first use, reset on the next; it
+// keeps its own copy of its SQL text (a first use may come on a scan thread
+// while the process exits, after the static destructors).
 //
 // One execution: get(); bind each parameter at the running index (which
 // advances); setIndex(0); step (or nextRow); read each column at the running
@@ -218,7 +219,7 @@ private:
     std::unique_ptr<Statement> m_statement;
     const Database& m_database;
     int32_t m_index = 1;
-    const std::string& m_sql;
+    const std::string m_sql;
 };
 
 // A scoped transaction: "BEGIN TRANSACTION" at construction, kept only by

@@ -51,17 +51,10 @@ constexpr const char* kInsertGlobals =
     "INSERT INTO tagGlobals(version, product, creation, displaysGroups, NKSKind, NKSVersion) "
     "VALUES(1, ?, ?,1,1,0);";
 
-const std::string& insertTagGroupText() {
-    static const std::string text =
-        "INSERT INTO tagGroups(tagGroupID, name, mode, parentID, alt) VALUES(?,?,?,?,?);";
-    return text;
-}
-
-const std::string& insertTagText() {
-    static const std::string text =
-        "INSERT INTO tags(tagID, name, tagGroupID, alt) VALUES(?,?,?,?);";
-    return text;
-}
+constexpr const char* kInsertTagGroup =
+    "INSERT INTO tagGroups(tagGroupID, name, mode, parentID, alt) VALUES(?,?,?,?,?);";
+constexpr const char* kInsertTag =
+    "INSERT INTO tags(tagID, name, tagGroupID, alt) VALUES(?,?,?,?);";
 
 void bindOptionalText(ZT_Sqlite::Statement& statement, int32_t parameter,
                       std::optional<std::string_view> text) {
@@ -124,7 +117,7 @@ public:
     void insertTagGroup(int64_t tagGroupID, std::string_view name, int32_t mode,
                         std::optional<int64_t> parentID,
                         std::optional<std::string_view> alternative) {
-        ZT_Sqlite::Statement& insert = use(m_insertTagGroup, insertTagGroupText());
+        ZT_Sqlite::Statement& insert = use(m_insertTagGroup, kInsertTagGroup);
         insert.bindInt64(1, tagGroupID);
         insert.bindText(2, name);
         insert.bindInt64(3, mode);
@@ -140,7 +133,7 @@ public:
     void insertTag(int64_t tagID, std::string_view name, int64_t tagGroupID,
                    std::optional<std::string_view> alternative) {
         try {
-            ZT_Sqlite::Statement& insert = use(m_insertTag, insertTagText());
+            ZT_Sqlite::Statement& insert = use(m_insertTag, kInsertTag);
             insert.bindInt64(1, tagID);
             insert.bindText(2, name);
             insert.bindInt64(3, tagGroupID);

@@ -1,5 +1,6 @@
 #include "ZT_View/Controls/ZT_EngineMenu.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_parameter.h"
@@ -17,10 +18,12 @@ struct LiveEngineMenus {
     std::unordered_set<std::uintptr_t> addresses;
 };
 
-// Never destroyed: a record of static storage may outlive any registry
-// destroyed at exit.
+// A process-wide object (ZT_ProcessLifetime.h): an engine's records that
+// go after the module's static destructors (a host exiting with the
+// instance open) still leave it. A record of static storage makes it
+// while the record itself is made, and so goes before it.
 LiveEngineMenus& liveEngineMenus() {
-    static auto* live = new LiveEngineMenus;
+    static ZT_Platform::ProcessObject<LiveEngineMenus> live;
     return *live;
 }
 

@@ -30,6 +30,7 @@
 // thread (processQueuedChanges).
 #pragma once
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZT_View/Interface/ZT_ParameterChangeQueue.h"
 #include "ZT_View/Interface/ZT_View_Modulation.h"
 #include "ZentrixFrame/ZT_IParameterProvider.h"
@@ -298,6 +299,11 @@ protected:
     void callConnectedControls(int32_t index, void* value);
     ZT_ViewControl_PortInstance** placesOf(int32_t index);
 
+    // The door is a user of the process-wide objects (ZT_ProcessLifetime.h)
+    // for its whole life, first made and last gone: an editor on it, torn
+    // down by a host after the module's static destructors or after its
+    // engine, still finds them.
+    ZT_Platform::ProcessUser m_processUser;
     ZT_ViewMan* m_viewMan = nullptr;
     std::unique_ptr<ZT_ViewControl_PortInstance*[]> m_connections;
     int32_t m_numConnectionParameters = 0;

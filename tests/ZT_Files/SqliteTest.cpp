@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -207,6 +208,20 @@ TEST(Sqlite, LazyStatementsAreReusedWithTheirRunningIndex) {
     select.get().setIndex(0);
     EXPECT_FALSE(select.nextRow());
     EXPECT_TRUE(select.isPrepared());
+}
+
+// A kept statement first used after the string it was made from has gone
+// (a text destroyed with the static destructors while a scan thread still
+// runs): it prepares from its own copy.
+TEST(Sqlite, ALazyStatementOutlivesTheTextItWasMadeFrom) {
+    ZT_Sqlite::Database db(":memory:");
+    auto text = std::make_unique<std::string>("SELECT 'a lazy statement''s own copy of its text';");
+    ZT_Sqlite::LazyStatement statement(db, *text);
+    text.reset();
+    ZT_Sqlite::LazyStatement& s = statement.get();
+    s.setIndex(0);
+    ASSERT_TRUE(s.nextRow());
+    EXPECT_EQ(s.getString(), "a lazy statement's own copy of its text");
 }
 
 // Another connection's lock: a write waits for it (the busy timeout) and

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 
+#include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "tests/support/TestSupport.h"
 
 namespace ZT_Test {
@@ -51,6 +52,20 @@ inline void runAtExit() {
     std::atexit(&lateExitDetail::runAtExit);
     load();
     std::exit(status);
+}
+
+// In the child, before the product's instance is made: the user's
+// preferences (in the isolated HOME) ask for the cables in the weight
+// "natural", so that the wire paint thread renders them. False when the
+// folder cannot be made.
+inline bool preferNaturalCables() {
+    const auto folder =
+        SFindDirectory(ZT_FolderType::MakerData, ZT_FolderDomain::User, "Vorn", "Pulsemire",
+                       "Pulsemire", ZT_FolderCreateMode::CreateIfMissing);
+    if (!folder) return false;
+    writeFile(*folder / "com.Vorn.Pulsemire.Preferences.txt",
+              "V_PROPERTY name='Preference' id='0' value='Wire In:WireWeight:natural'\n");
+    return true;
 }
 
 // The child's standard error (where the log goes in the isolated HOME)

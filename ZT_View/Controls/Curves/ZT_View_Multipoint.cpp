@@ -9,6 +9,7 @@
 #include "ZT_View/Controls/Curves/ZT_View_Multipoint.h"
 
 #include "Platform/ZT_EditorKeys.h"
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZT_View/ControlBase/ZT_ParameterMenu.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/Curves/ZT_MultipointWaves.h"
@@ -53,10 +54,12 @@ int32_t multipointInt(float v) {
     return static_cast<int32_t>(std::clamp(v, -1.0e6f, 1.0e6f));
 }
 
+// A process-wide object (ZT_ProcessLifetime.h): an editor that a host
+// closes after the module's static destructors still leaves it.
 std::vector<const void*>& multipointLiveEditors() {
     ZT_AssertNotInRender();
-    static std::vector<const void*> live;
-    return live;
+    static ZT_Platform::ProcessObject<std::vector<const void*>> live;
+    return *live;
 }
 
 // The buffers getWaveSummary and renderWave hand out, shared by all

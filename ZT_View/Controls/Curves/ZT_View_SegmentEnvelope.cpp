@@ -11,6 +11,7 @@
 #include "ZT_View/Controls/Curves/ZT_View_SegmentEnvelope.h"
 
 #include "Platform/ZT_EditorKeys.h"
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/ZT_ControlMenus.h"
 #include "ZT_View/Interface/ZT_View_Interface.h"
@@ -57,8 +58,10 @@ bool segmentEnvelopeInRect(const vec2& p, const ZT_Rect& r) {
 
 std::vector<ZT_View_SegmentEnvelope*>& ZT_View_SegmentEnvelope::liveControls() {
     ZT_AssertNotInRender();
-    static std::vector<ZT_View_SegmentEnvelope*> controls;
-    return controls;
+    // A process-wide object (ZT_ProcessLifetime.h): an editor that a host
+    // closes after the module's static destructors still leaves it.
+    static ZT_Platform::ProcessObject<std::vector<ZT_View_SegmentEnvelope*>> controls;
+    return *controls;
 }
 
 ZT_ViewControl* ZT_View_SegmentEnvelope::create(ZT_ViewMan* viewMan, const ZT_Rect* bounds) {

@@ -4,6 +4,7 @@
 // in the top layer.
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZT_View/ControlBase/ZT_PropertyDescriptor.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireOut.h"
 #include "ZT_View/Controls/Wires/ZT_WireState.h"
@@ -76,8 +77,11 @@ constexpr float kWirePointerReach = 3.0f;
 // --- Process-wide state ---
 
 ZT_WireState& ZT_WireState::get() {
-    static ZT_WireState state;
-    return state;
+    // A process-wide object (ZT_ProcessLifetime.h): the sockets of an editor
+    // that a host closes after the module's static destructors (a host
+    // exiting with the editor open) still leave its lists.
+    static ZT_Platform::ProcessObject<ZT_WireState> state;
+    return *state;
 }
 
 int32_t ZT_WireState::nextSeedColour() {

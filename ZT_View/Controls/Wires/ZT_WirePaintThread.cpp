@@ -2,6 +2,7 @@
 // rules it keeps are in the header.
 #include "ZT_View/Controls/Wires/ZT_WirePaintThread.h"
 
+#include "Platform/ZT_ProcessLifetime.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZentrixFrame/ZT_Log.h"
 
@@ -32,9 +33,22 @@ bool ZT_WireLook::sameAs(const ZT_WireLook& other) const {
 }
 
 ZT_WirePaintThread& ZT_WirePaintThread::shared() {
-    // Destroyed (and so joined) when the module unloads.
-    static ZT_WirePaintThread instance;
-    return instance;
+    // A process-wide object (ZT_ProcessLifetime.h): the sockets of an editor
+    // that a host closes after the module's static destructors (a host
+    // exiting with the editor open) still take their jobs out of it. Its
+    // worker is a thread of our own: joined at module exit and not started
+    // again after it.
+    static ZT_Platform::ProcessObject<ZT_WirePaintThread> instance;
+    static const bool marked = [] {
+        instance->m_shared = true;
+        return true;
+    }();
+    (void)marked;
+    return *instance;
+}
+
+void ZT_WirePaintThread::stopAtModuleExit(void* paintThread) {
+    static_cast<ZT_WirePaintThread*>(paintThread)->stop();
 }
 
 ZT_WirePaintThread::~ZT_WirePaintThread() {
@@ -79,7 +93,7 @@ void ZT_WirePaintThread::paintJob(const ZT_WirePaintJob& job) {
 
 bool ZT_WirePaintThread::queue(const ZT_WirePaintJob& job) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_thread.joinable()) {
+    if (!m_thread.joinable() && mayStartWorker()) {
         ZT_STD::printv("start new WireCacheUpdater thread");
         try {
             m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
@@ -91,6 +105,16 @@ bool ZT_WirePaintThread::queue(const ZT_WirePaintJob& job) {
     m_jobs.push_back(job);
     m_wake.notify_one();
     return m_thread.joinable();
+}
+
+bool ZT_WirePaintThread::mayStartWorker() {
+    if (!m_shared) return true;
+    // Registered once (the table outlives module exits); refused once the
+    // module has exited, and then no worker starts: the cables stay
+    // unshaded until the process ends.
+    if (!m_stopRegistered)
+        m_stopRegistered = ZT_Platform::ProcessLifetime::atModuleExit(&stopAtModuleExit, this);
+    return m_stopRegistered && !ZT_Platform::ProcessLifetime::moduleExited();
 }
 
 void ZT_WirePaintThread::forget(const void* owner) {

@@ -13,8 +13,10 @@
 //   destructor before the image dies: its queued jobs are removed under the
 //   job mutex and the call waits while the worker is on one of its jobs.
 // - An editor that goes away calls stopEditor(): its jobs are purged and
-//   the worker is joined. The worker is joined before the module unloads
-//   (the shared instance's destructor).
+//   the worker is joined. The shared instance's worker is joined at module
+//   exit (ZT_ProcessLifetime.h) and not started again after it; the
+//   instance itself stays until its last user is gone, so that editors
+//   closed after the module's static destructors still reach it.
 // - The job mutex is held only for list operations, never while painting;
 //   the worker waits on a condition variable (idle costs nothing) and stops
 //   between jobs, never in the middle of one.
@@ -118,6 +120,9 @@ public:
 
 private:
     void run(std::stop_token stop);
+    // Under m_mutex: whether a worker may start now.
+    bool mayStartWorker();
+    static void stopAtModuleExit(void* paintThread);
 
     std::mutex m_mutex;
     std::condition_variable_any m_wake;  // a job arrived, or stop
@@ -125,4 +130,8 @@ private:
     std::list<ZT_WirePaintJob> m_jobs;
     const void* m_current = nullptr;  // owner of the job being painted
     std::jthread m_thread;
+    // The process's instance (shared()), whose worker stops at module exit;
+    // both under m_mutex once it is made.
+    bool m_shared = false;
+    bool m_stopRegistered = false;
 };

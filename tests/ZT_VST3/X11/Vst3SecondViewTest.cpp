@@ -22,6 +22,7 @@
 #include "tests/support/SanitizerBuild.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XTestSupport.h"
+#include "tools/EditorShot/ZT_EditorShot.h"
 
 #include <X11/Xlib.h>
 #if ZT_TEST_ASAN
@@ -90,6 +91,7 @@ TEST(Vst3SecondView, TwoViewsAskedBeforeEitherIsAttachedGiveOneEditorThenUnloadC
 namespace {
 
 std::shared_ptr<HostModule>* g_secondViewModule = nullptr;
+bool g_secondViewProductEditor = false;
 HostInstance* g_secondViewInstance = nullptr;
 HostEditor* g_secondViewWindow = nullptr;
 Display* g_secondViewDisplay = nullptr;  // the host's second window's
@@ -116,6 +118,16 @@ void secondViewOpenThenRefused() {
     if (g_secondViewWindow == nullptr || !g_secondViewWindow->attach(error)) std::_Exit(93);
     g_secondViewWindow->run(20.0, [] { return g_secondViewWindow->childViewable(); });
     if (!g_secondViewWindow->childViewable()) std::_Exit(94);
+    // The product's editor: served until its cables have been painted
+    // (as many frame ticks as the screenshot tool waits for).
+    if (g_secondViewProductEditor) {
+        const HostPlugFrame& frame = g_secondViewWindow->frame();
+        const auto settled = [&] {
+            return frame.timerCallbacks() >= uint64_t(ZT_EditorShot::kSettleTicks);
+        };
+        g_secondViewWindow->run(60.0, settled);
+        if (!settled()) std::_Exit(97);
+    }
     // A second window of the host, and the view attached there too.
     g_secondViewDisplay = XOpenDisplay(nullptr);
     Display* display = g_secondViewDisplay;
@@ -129,6 +141,19 @@ void secondViewOpenThenRefused() {
         std::_Exit(96);
 }
 
+// The same host with the product's own editor: the data folder the build
+// stages, and the cables in the weight "natural", so that the wire paint
+// thread renders the default patch's cable while the host exits.
+void secondViewOpenProductEditorThenRefused() {
+    const char* local = std::getenv("ZT_LOCAL_DOMAIN_ROOT");
+    if (local == nullptr) std::_Exit(98);
+    ZT_Test::copyProductData(ZT_STAGED_PRODUCT_DATA,
+                             boost::filesystem::path(local) / "Vorn" / "Pulsemire");
+    if (!ZT_Test::preferNaturalCables()) std::_Exit(99);
+    g_secondViewProductEditor = true;
+    secondViewOpenThenRefused();
+}
+
 // The host's own teardown at exit: the window, the instance, the module.
 void secondViewTearDown() {
     if (g_secondViewWindow != nullptr) {
@@ -137,6 +162,15 @@ void secondViewTearDown() {
         delete g_secondViewWindow;
     }
     delete g_secondViewInstance;
+    delete g_secondViewModule;
+    if (g_secondViewDisplay != nullptr) XCloseDisplay(g_secondViewDisplay);
+}
+
+// A host that releases the instance first (terminate: the editor closes
+// with its engine) and its window with the view after it, then the module.
+void secondViewTearDownInstanceFirst() {
+    delete g_secondViewInstance;
+    delete g_secondViewWindow;
     delete g_secondViewModule;
     if (g_secondViewDisplay != nullptr) XCloseDisplay(g_secondViewDisplay);
 }
@@ -157,4 +191,32 @@ TEST(Vst3SecondView, AHostThatExitsAfterARefusalEndsWithItsOwnStatus) {
         ZT_Test::exitWithInstanceAlive(255, &secondViewOpenThenRefused, &secondViewTearDown),
         testing::ExitedWithCode(255),
         ZT_Test::lateTeardownLogged("ZT_VST3_Processor::~ZT_VST3_Processor"));
+}
+
+// The host of the old failure with the product's own editor open, its
+// cables drawn by the wire paint thread, exiting with status 0: the
+// teardown of the editor's controls (the cable sockets among them) and of
+// the engine comes after the module's static destructors and finds every
+// process-wide object it uses intact. The cable sockets' shared state used
+// to be destroyed by then (heap use after free in the socket's destructor).
+TEST(Vst3SecondView, AHostThatExitsWithTheProductsEditorAndItsCablesOpenEndsCleanly) {
+    ZT_REQUIRE_XVFB();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        ZT_Test::exitWithInstanceAlive(0, &secondViewOpenProductEditorThenRefused,
+                                       &secondViewTearDown),
+        testing::ExitedWithCode(0),
+        testing::AllOf(testing::HasSubstr("start new WireCacheUpdater thread"),
+                       ZT_Test::lateTeardownLogged("ZT_VST3_Processor::~ZT_VST3_Processor")));
+}
+
+// The same exit, the view released after the instance: the editor's door
+// outlives the engine, and what its teardown touches outlives the door.
+TEST(Vst3SecondView, AHostThatReleasesTheViewAfterTheInstanceAtExitEndsCleanly) {
+    ZT_REQUIRE_XVFB();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ZT_Test::exitWithInstanceAlive(0, &secondViewOpenProductEditorThenRefused,
+                                               &secondViewTearDownInstanceFirst),
+                testing::ExitedWithCode(0),
+                ZT_Test::lateTeardownLogged("ZT_Base_View_Interface::~ZT_Base_View_Interface()"));
 }
