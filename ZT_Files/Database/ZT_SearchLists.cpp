@@ -161,7 +161,8 @@ SearchTextParts splitSearchText(const std::string& text) {
 
 void SearchItem::setSearch(const std::string& text, const std::vector<int64_t>& tagIds,
                            const std::vector<int64_t>& groupIds,
-                           const ZT_Tags::Description& description) {
+                           const ZT_Tags::Description& description,
+                           std::vector<std::string>* unread) {
     userInput = text;
     tagsExcluded.clear();
     searchPath.clear();
@@ -171,18 +172,20 @@ void SearchItem::setSearch(const std::string& text, const std::vector<int64_t>& 
     if (text.empty()) return;
     SearchTextParts parts = splitSearchText(text);
     searchString = std::move(parts.freeText);
-    const std::vector<std::string>& tagSegments = parts.tagSegments;
-    for (const std::string& tagSegment : tagSegments) {
-        const std::vector<std::string> parts = splitTrimmed(tagSegment, "[=]");
-        if (parts.empty() || parts.size() > 3) continue;
-        std::string keyword = parts.front();
-        for (char& ch : keyword) {
-            if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    for (const std::string& tagSegment : parts.tagSegments) {
+        const std::vector<std::string> split = splitTrimmed(tagSegment, "[=]");
+        bool read = false;
+        if (!split.empty() && split.size() <= 3) {
+            std::string keyword = split.front();
+            for (char& ch : keyword) {
+                if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+            }
+            const auto& handlers = searchKeywordHandlers();
+            auto handler = handlers.find(keyword);
+            if (handler == handlers.end()) handler = handlers.find("tag");
+            read = handler->second(split, *this, description);
         }
-        const auto& handlers = searchKeywordHandlers();
-        auto handler = handlers.find(keyword);
-        if (handler == handlers.end()) handler = handlers.find("tag");
-        handler->second(parts, *this, description);
+        if (!read && unread != nullptr) unread->push_back(tagSegment);
     }
 }
 

@@ -43,9 +43,13 @@ struct SearchItem {
     bool hasSameSearch(const SearchItem& other) const;
     // Fills the search fields from a search text: its free text, and each
     // of its tags handed to its keyword handler (splitSearchText below,
-    // ZT_SearchText.h).
+    // ZT_SearchText.h). The one reading of a search text: the browser's
+    // field and the presets tool both read it here. `unread`, when given,
+    // receives the tag segments that named no tag or group (the tool
+    // refuses them; the browser searches without them).
     void setSearch(const std::string& text, const std::vector<int64_t>& tagIds,
-                   const std::vector<int64_t>& groupIds, const ZT_Tags::Description& description);
+                   const std::vector<int64_t>& groupIds, const ZT_Tags::Description& description,
+                   std::vector<std::string>* unread = nullptr);
 };
 
 class SearchList {

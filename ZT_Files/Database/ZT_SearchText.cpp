@@ -71,9 +71,31 @@ bool parseSearchKeywords(const std::vector<std::string>& parts, SearchItem& item
     if (parts.empty() || parts.size() == 3) return false;
     const std::string& value = parts.back();
     const std::vector<std::string> sub = ZT_STD::splitRegex(value, "[:]");
+    const auto wholeGroup = [&item](const ZT_Tags::TagGroup& group) {
+        item.allInGroup.push_back(group.tagGroupID);
+        eraseRange(item.tagsIncluded, group.minTagID, group.maxTagID);
+        eraseRange(item.tagsExcluded, group.minTagID, group.maxTagID);
+        return true;
+    };
+    const auto categoryWord = [](const std::string& word) {
+        return sameName(word, "Category") || sameName(word, "Cat");
+    };
+    // A group's name alone ("#Bass") stands for the whole group, as
+    // "#Bass:any" does: a category's presets carry its sub-categories'
+    // tags, not the tag of the category's own name. So does a category
+    // named after "Category" or "Cat" ("#Category:Bass"), as in the
+    // three-part form, where no group bears that word as its name. The tag
+    // of a category's own name is "#Bass:Bass".
+    if (sub.size() == 1) {
+        if (const ZT_Tags::TagGroup* group = groupNamed(description, sub[0]))
+            return wholeGroup(*group);
+    } else if (sub.size() == 2 && categoryWord(sub[0]) && !groupNamed(description, sub[0])) {
+        const ZT_Tags::TagGroup* group = groupNamed(description, sub[1]);
+        return group != nullptr && group->parentID && wholeGroup(*group);
+    }
     std::vector<int64_t> ids;
     if (sub.size() == 3) {
-        if (sameName(sub[0], "Category") || sameName(sub[0], "Cat")) {
+        if (categoryWord(sub[0])) {
             if (const ZT_Tags::TagGroup* group = groupNamed(description, sub[1])) {
                 if (const auto id = tagNamed(*group, sub[2])) ids.push_back(*id);
             }
@@ -95,11 +117,8 @@ bool parseSearchKeywords(const std::vector<std::string>& parts, SearchItem& item
     const std::vector<std::string> reference = splitTrimmed(value, "[:]");
     if (reference.size() == 2 && (sameName(reference[1], "any") || sameName(reference[1], "all") ||
                                   (!reference[1].empty() && reference[1].front() == '*'))) {
-        if (const ZT_Tags::TagGroup* group = groupNamed(description, reference[0])) {
-            item.allInGroup.push_back(group->tagGroupID);
-            eraseRange(item.tagsIncluded, group->minTagID, group->maxTagID);
-            eraseRange(item.tagsExcluded, group->minTagID, group->maxTagID);
-        }
+        if (const ZT_Tags::TagGroup* group = groupNamed(description, reference[0]))
+            return wholeGroup(*group);
     }
     return false;
 }
@@ -815,8 +834,14 @@ std::string parseSearchTokens(const SearchItem& item, const ZT_Tags::Description
             }
         }
         for (const int64_t id : item.tagsIncluded) {
-            append(" ", searchTagReference(ZT_Tags::Description::getTagName(
-                            description.groups, id, ZT_Tags::Description::kQualified)));
+            // A sub-group's own tag as "Bass:Bass": "#Bass" alone is the
+            // whole group.
+            std::string name = ZT_Tags::Description::getTagName(description.groups, id,
+                                                                ZT_Tags::Description::kQualified);
+            if (const ZT_Tags::TagGroup* group = groupNamed(description, name);
+                group != nullptr && group->parentID && group->minTagID == id)
+                name += ":" + group->name;
+            append(" ", searchTagReference(name));
         }
     }
     return text;

@@ -73,10 +73,12 @@ using SearchKeywordHandler =
 // Keyword in lower case -> handler; "tag" (parseSearchKeywords) is the one.
 const std::map<std::string, SearchKeywordHandler>& searchKeywordHandlers();
 
-// The "tag" handler: "#Bass" (the tag of that name in every group),
+// The "tag" handler: "#Soft" (the tag of that name in every group),
 // "#Lead:Saw", "#Cat:Lead:Saw" (one tag of a group) and "#Lead:*",
-// "#Lead:any", "#Lead:all" (any tag of the group Lead). True when a tag was
-// included.
+// "#Lead:any", "#Lead:all", "#Lead" and "#Category:Lead" (any tag of the
+// group Lead: a group's name alone is the whole group; "#Lead:Lead" is the
+// tag of a category's own name). True when the segment named a tag or a
+// group of the description; false leaves the item as it was.
 bool parseSearchKeywords(const std::vector<std::string>& parts, SearchItem& item,
                          const ZT_Tags::Description& description);
 

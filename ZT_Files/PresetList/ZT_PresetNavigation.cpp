@@ -72,65 +72,96 @@ PresetListItem* ModulePresetList::findLastPreset(bool fileFoldersOnly) {
 int32_t ModulePresetList::stepToPreset(bool forward) {
     if (database && !databaseQueryable()) return -1;
     std::lock_guard<std::recursive_mutex> lock(listMutex);
-    auto fallBack = [&] {
-        if (PresetListItem* row = forward ? findFirstPreset() : findLastPreset(true))
-            loadPreset(*row);
-        return -1;
-    };
     if (currentPresetFolder.empty()) {
         // The initial sound (no preset loaded yet): the first (last) preset
         // of the list the browser shows, else of the library.
-        if (displayedPresets.empty()) return fallBack();
-        loadPreset(forward ? displayedPresets.front() : displayedPresets.back());
+        if (!displayedPresets.empty()) {
+            loadPreset(forward ? displayedPresets.front() : displayedPresets.back());
+        } else if (PresetListItem* row = forward ? findFirstPreset() : findLastPreset(true)) {
+            loadPreset(*row);
+        }
         return -1;
     }
-    if (!folderAtPath(currentPresetFolder, false)) return fallBack();
-    const bool shown =
-        currentPresetID &&
-        std::any_of(displayedPresets.begin(), displayedPresets.end(), [&](const PresetListItem& r) {
-            return r.record && r.record->presetID == *currentPresetID;
-        });
-    if (!shown) setSelectedFolder(folderAtPath(currentPresetFolder, false), true);
-    SelectedPreset current = findSelectedPreset();
-    if (!current.row) return fallBack();
-    PresetFolder* browser = browserFolder();
-    if (browser && browser != current.row->folder) {
-        setSelectedFolder(browser, true);
-        current = findSelectedPreset();
-        if (!current.row) return fallBack();
-    }
-    const int32_t next = current.index + (forward ? 1 : -1);
-    if (next >= 0 && next < int32_t(displayedPresets.size())) {
-        loadPreset(displayedPresets[size_t(next)]);
-        return next;
-    }
-    // Past the end of the folder: the next (previous) folder in tree order
-    // that shows presets, collapsed ones included. Leaving a search's results
-    // forward, the views hear of it first.
-    if (forward && dynamic_cast<PresetSearchItemFolder*>(browser)) {
-        broadcast(kMessageNavigatedToFolder, 0, moduleShortName.c_str());
-        broadcast(kMessageSelectedFolderChanged, 0, moduleShortName.c_str());
-    }
-    for (PresetFolder* f =
-             browser ? (forward ? browser->getNextFolder(true) : browser->getPreviousFolder(true))
-                     : nullptr;
-         f; f = forward ? f->getNextFolder(true) : f->getPreviousFolder(true)) {
-        setSelectedFolder(f, true);
-        if (displayedPresets.empty()) continue;
-        const size_t at = forward ? 0 : displayedPresets.size() - 1;
-        loadPreset(displayedPresets[at]);
-        return int32_t(at);
-    }
-    // Past the end of the library: forward starts again at the first
-    // preset of the first preset root, backward ends at the last of the
-    // whole tree.
-    if (forward) {
-        if (PresetFileFolder* first = firstRootFileFolder()) setSelectedFolder(first, true);
-        if (PresetListItem* row = findFirstPreset()) loadPreset(*row);
-    } else if (PresetListItem* row = findLastPreset(false)) {
-        loadPreset(*row);
-    }
-    return -1;
+    // A preset shows in several folders of the tree (its own, its bank's,
+    // a search's): a row of the preset being left, met on the way, is
+    // stepped over, so that each step loads another sound where there is
+    // one. (A preset saved in the user root, the first folder, also ends
+    // the tree as the one preset of "[no Bank]": the wrap around met it
+    // twice in a row.)
+    const std::optional<int64_t> leaving = currentPresetID;
+    const auto another = [&](const PresetListItem* row) {
+        return !leaving || !row->record || row->record->presetID != *leaving;
+    };
+    size_t folders = 0;
+    PresetFolder::forEachFolder(rootFolder.get(), [&folders](PresetFolder*) { ++folders; });
+    // Each step over such a row moves on by a row, a folder or the wrap
+    // around: past this many, every row is the preset being left.
+    const size_t bound = folders + 3;
+
+    // Where the step starts: a displayed row of the selected folder.
+    struct Place {
+        PresetListItem* row = nullptr;
+        int32_t result = -1;
+    };
+    const auto fallBack = [&] {
+        return Place{forward ? findFirstPreset() : findLastPreset(true), -1};
+    };
+    const auto startingPlace = [&]() -> std::optional<Place> {
+        if (!folderAtPath(currentPresetFolder, false)) return std::nullopt;
+        const bool shown =
+            currentPresetID && std::any_of(displayedPresets.begin(), displayedPresets.end(),
+                                           [&](const PresetListItem& r) {
+                                               return r.record &&
+                                                      r.record->presetID == *currentPresetID;
+                                           });
+        if (!shown) setSelectedFolder(folderAtPath(currentPresetFolder, false), true);
+        SelectedPreset current = findSelectedPreset();
+        if (!current.row) return std::nullopt;
+        PresetFolder* browser = browserFolder();
+        if (browser && browser != current.row->folder) {
+            setSelectedFolder(browser, true);
+            current = findSelectedPreset();
+            if (!current.row) return std::nullopt;
+        }
+        return Place{current.row, current.index};
+    };
+    // The next (previous) row from a displayed row: in its folder, else in
+    // the next (previous) folder in tree order that shows presets,
+    // collapsed ones included, else past the end of the library: forward
+    // the first preset of the first preset root, backward the last of the
+    // whole tree. Selects the folders it passes.
+    const auto stepFrom = [&](const PresetListItem* row) -> Place {
+        const int32_t next = int32_t(row - displayedPresets.data()) + (forward ? 1 : -1);
+        if (next >= 0 && next < int32_t(displayedPresets.size()))
+            return {&displayedPresets[size_t(next)], next};
+        // Leaving a search's results forward, the views hear of it first.
+        PresetFolder* browser = browserFolder();
+        if (forward && dynamic_cast<PresetSearchItemFolder*>(browser)) {
+            broadcast(kMessageNavigatedToFolder, 0, moduleShortName.c_str());
+            broadcast(kMessageSelectedFolderChanged, 0, moduleShortName.c_str());
+        }
+        for (PresetFolder* f = browser ? (forward ? browser->getNextFolder(true)
+                                                  : browser->getPreviousFolder(true))
+                                       : nullptr;
+             f; f = forward ? f->getNextFolder(true) : f->getPreviousFolder(true)) {
+            setSelectedFolder(f, true);
+            if (displayedPresets.empty()) continue;
+            const size_t at = forward ? 0 : displayedPresets.size() - 1;
+            return {&displayedPresets[at], int32_t(at)};
+        }
+        if (forward) {
+            if (PresetFileFolder* first = firstRootFileFolder()) setSelectedFolder(first, true);
+            return {findFirstPreset(), -1};
+        }
+        return {findLastPreset(false), -1};
+    };
+
+    const std::optional<Place> start = startingPlace();
+    Place place = start ? stepFrom(start->row) : fallBack();
+    for (size_t step = 1; place.row && !another(place.row) && step < bound; ++step)
+        place = stepFrom(place.row);
+    if (place.row) loadPreset(*place.row);
+    return place.row ? place.result : -1;
 }
 
 int32_t ModulePresetList::selectNextPreset() {

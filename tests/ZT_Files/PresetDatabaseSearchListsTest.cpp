@@ -85,6 +85,13 @@ TEST(PresetDatabaseSearchLists, SearchTextsSplitIntoFreeTextAndTagSegments) {
         {"#Lead:\"Poly Lead\" #Lead:any", "", {}, {lead->tagGroupID}},
         // Opposites come in pairs: the second replaces the first.
         {"#Character:Dark #Character:Bright", "", {bright}, {}},
+        // A category's name alone, or after "Category:" or "Cat:", is the
+        // whole category; its own tag is "#Lead:Lead".
+        {"#Lead", "", {}, {lead->tagGroupID}},
+        {"warm #Category:Lead", "warm", {}, {lead->tagGroupID}},
+        {"#cat:lead", "", {}, {lead->tagGroupID}},
+        {"#Lead:Lead", "", {lead->minTagID}, {}},
+        {"#Category:Dark", "", {}, {}},  // no category
         {"#Nothing:Such", "", {}, {}},
         {"", "", {}, {}},
     };
@@ -106,6 +113,20 @@ TEST(PresetDatabaseSearchLists, SearchTextsSplitIntoFreeTextAndTagSegments) {
     SearchItem read;
     read.setSearch(text, {}, {}, tags);
     EXPECT_TRUE(read.hasSameSearch(shown)) << read.searchString;
+
+    // A category's own tag is written so that it reads back as the tag.
+    SearchItem own;
+    own.setSearch("warm", {lead->minTagID}, {}, tags);
+    EXPECT_EQ(ZT_Presets::describeSearch(own, tags, true), "warm #Lead:Lead");
+    SearchItem ownRead;
+    ownRead.setSearch(ZT_Presets::describeSearch(own, tags, true), {}, {}, tags);
+    EXPECT_TRUE(ownRead.hasSameSearch(own));
+    // The segments that name nothing, for the callers that refuse them.
+    std::vector<std::string> unread;
+    SearchItem partly;
+    partly.setSearch("pad #Dark #Nothing:Such #Category:Dark #\"No Such\"", {}, {}, tags, &unread);
+    EXPECT_EQ(partly.tagsIncluded, std::vector<int64_t>{dark});
+    EXPECT_EQ(unread, (std::vector<std::string>{"Nothing:Such", "Category:Dark", "No Such"}));
 
     SearchItem given;
     given.setSearch("", {dark, dark, bright, dark}, {7, 7}, tags);

@@ -6,6 +6,7 @@
 #include <boost/filesystem.hpp>
 
 #include "ZT_Files/PresetFolders/PresetFileFolder.h"
+#include "ZT_Files/PresetFolders/PresetMetaDataFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_Files/PresetListFixture.h"
@@ -206,4 +207,47 @@ TEST(PresetNavigation, ChangesByAnotherConnectionReloadTheTree) {
     list.checkExternalChanges();
     EXPECT_TRUE(f.editor.sent(kMessageSearchListsChanged));
     EXPECT_TRUE(f.database->findPresetID((f.lib.user / "Theirs" / "Tune.vpt").string()));
+}
+
+// A sound saved in the user root shows twice in the tree: in "User", the
+// first folder, and as the one preset of "[no Bank]", the last. Each press
+// loads another sound, across that preset and the wrap around it, both
+// ways.
+TEST(PresetNavigation, EachStepLoadsAnotherSoundAcrossAPresetShownTwice) {
+    PresetListFixture f(PresetListFixture::UserInstall{2});  // Arpeggio (3), Bass (6)
+    ASSERT_TRUE(f.database);
+    ModulePresetList& list = *f.list;
+    auto banks = std::make_unique<PresetBankParentFolder>();
+    banks->setParent(list.rootFolder.get(), true);
+    auto* bank =
+        static_cast<PresetBankParentFolder*>(list.rootFolder->appendChild(std::move(banks)));
+    ASSERT_TRUE(list.savePreset("My First", false, false, f.folder("/User")));
+    bank->rebuildChildren();
+    PresetFolder* noBank = bank->find("[no Bank]", false);
+    ASSERT_NE(noBank, nullptr);
+    const std::vector<PresetListItem> unbanked = noBank->getPresets();
+    ASSERT_EQ(unbanked.size(), 1u);
+    ASSERT_EQ(unbanked.front().record->name, "My First");
+    const std::string first = "/User/My First";
+    ASSERT_EQ(currentPN(list), first);
+
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "next" : "previous");
+        std::string before = currentPN(list);
+        int passes = 0;
+        // Twice round the tree: My First, 9 factory presets in their
+        // folders, the same 9 in "Bank/Factory", My First in "[no Bank]".
+        for (int press = 0; press < 40; ++press) {
+            const size_t loads = f.host.states.size();
+            if (forward)
+                list.selectNextPreset();
+            else
+                list.selectPreviousPreset();
+            EXPECT_EQ(f.host.states.size(), loads + 1) << press;
+            EXPECT_NE(currentPN(list), before) << "press " << press << " stayed on " << before;
+            before = currentPN(list);
+            passes += before == first;
+        }
+        EXPECT_GE(passes, 2);
+    }
 }

@@ -1,6 +1,5 @@
 // pulsemire-presets over the product's preset database: scan, list,
 // search, and the NKS export of one preset.
-#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -126,17 +125,6 @@ struct ProductDatabase {
 
 // ---------------------------------------------------------------- search text
 
-bool sameName(const std::string& a, const std::string& b) {
-    return ::strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-const ZT_Tags::TagGroup* groupNamedInTagSet(const ZT_Tags::Description& tags,
-                                            const std::string& name) {
-    for (const auto& group : tags.groups)
-        if (sameName(group->name, name)) return group.get();
-    return nullptr;
-}
-
 // Where the parentheses of free text go wrong (outside double quotes), or
 // empty.
 std::string parenthesisProblem(const std::string& text) {
@@ -153,44 +141,27 @@ std::string parenthesisProblem(const std::string& text) {
     return {};
 }
 
-// The search text the library's rules read as the user meant it, or the
-// reason it cannot be: quotes and parentheses must pair up, and every '#'
-// segment must name a tag or a group of the tag set. A category on its own
-// ("#Bass") stands for its whole group ("#Bass:any"): the presets carry
-// the sub-categories' tags, not the category's own.
+// The search a text asks for, read as the preset browser's field reads it
+// (SearchItem::setSearch), or the reason it is refused: quotes and
+// parentheses must pair up, and every '#' segment must name a tag or a
+// group of the tag set (the field searches without such a segment).
 Failure readSearchText(const std::string& text, const ZT_Tags::Description& tags,
-                       const fs::path& tagSet, std::string& rewritten) {
-    const ZT_Presets::SearchTextParts parts = ZT_Presets::splitSearchText(text);
-    if (const std::string problem = parenthesisProblem(parts.freeText); !problem.empty())
+                       const fs::path& tagSet, ZT_Presets::SearchItem& item) {
+    std::vector<std::string> unread;
+    item.setSearch(text, {}, {}, tags, &unread);
+    const std::string& freeText = item.searchString;
+    if (const std::string problem = parenthesisProblem(freeText); !problem.empty())
         return {2, "the search text '" + text + "' cannot be read: " + problem};
-    const std::vector<std::string> tokens = ZT_Presets::tokenizeSearchText(parts.freeText);
-    if (!parts.freeText.empty() && tokens.empty())
-        return {2, "the search text '" + parts.freeText +
+    const std::vector<std::string> tokens = ZT_Presets::tokenizeSearchText(freeText);
+    if (!freeText.empty() && tokens.empty())
+        return {2, "the search text '" + freeText +
                        "' cannot be read: a field key (such as name:) needs a word after it"};
     if (const ZT_Presets::SearchTextLimit limit = ZT_Presets::searchTextLimit(tokens);
         limit != ZT_Presets::SearchTextLimit::kNone)
         return {2, "the search text is too complex: " + ZT_Presets::describeSearchTextLimit(limit)};
-    rewritten = parts.freeText;
-    for (const std::string& segment : parts.tagSegments) {
-        const std::vector<std::string> keyAndValue = ZT_Presets::splitTrimmed(segment, "[=]");
-        const std::string value = keyAndValue.empty() ? std::string() : keyAndValue.back();
-        std::string accepted;
-        if (keyAndValue.size() <= 2 && !value.empty()) {
-            const ZT_Tags::TagGroup* group = groupNamedInTagSet(tags, value);
-            ZT_Presets::SearchItem scratch;
-            if (group) {
-                accepted = value + ":any";
-            } else if (ZT_Presets::parseSearchKeywords(keyAndValue, scratch, tags) ||
-                       !scratch.allInGroup.empty()) {
-                accepted = segment;
-            }
-        }
-        if (accepted.empty())
-            return {2, "unknown tag '#" + segment + "' (the tags are those of " + tagSet.string() +
-                           ")"};
-        if (!rewritten.empty()) rewritten += ' ';
-        rewritten += ZT_Presets::searchTagReference(accepted);
-    }
+    if (!unread.empty())
+        return {2, "unknown tag '#" + unread.front() + "' (the tags are those of " +
+                       tagSet.string() + ")"};
     return {};
 }
 
@@ -259,12 +230,10 @@ Failure search(const std::string& text, std::ostream& out) {
     ProductDatabase product(false);
     if (const Failure f = product.failure(); f.code != 0) return f;
     ZT_Presets::Database& db = *product.database;
-    std::string readable;
-    if (const Failure f = readSearchText(text, db.tagDescription(), product.tagSet, readable);
+    ZT_Presets::SearchItem item;
+    if (const Failure f = readSearchText(text, db.tagDescription(), product.tagSet, item);
         f.code != 0)
         return f;
-    ZT_Presets::SearchItem item;
-    item.setSearch(readable, {}, {}, db.tagDescription());
     ZT_Presets::SearchScope scope;
     scope.form = db.searchTextIndexed() ? ZT_Presets::SearchTextForm::kSearchText
                                         : ZT_Presets::SearchTextForm::kLike;

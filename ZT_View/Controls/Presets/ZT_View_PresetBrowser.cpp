@@ -481,7 +481,11 @@ void ZT_View_PresetBrowser::textInputChanged(ZT_View_TextInput* input, const std
     const bool done = typed && !cancelled && m_currentSearch && !m_searchFromFolder &&
                       m_currentSearch->userInput == text;
     if (!done && !applySearchText(text, cancelled)) return;
-    refreshSearchText();
+    // Return leaves the text the search was read from in the field: the
+    // search is what it says. Written anew from the search, it would lose
+    // a tag the search could not read, and a second Return would then
+    // search for that loss.
+    if (cancelled || !m_currentSearch || m_currentSearch->userInput != text) refreshSearchText();
     if (m_tagFilter != nullptr && m_currentSearch)
         m_tagFilter->setSelectedTags(m_currentSearch->tagsIncluded, m_currentSearch->allInGroup);
     if (!cancelled) tellIfTooComplex();

@@ -7,6 +7,8 @@
 // and children freed in the editor, or moved out of it, forgotten.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <boost/filesystem.hpp>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -38,8 +40,9 @@
 namespace {
 
 struct BrowserRig {
-    explicit BrowserRig(ZT_Rect bounds = {0, 200, 600, 110}, int32_t columns = 4)
-        : views(options()) {
+    explicit BrowserRig(ZT_Rect bounds = {0, 200, 600, 110}, int32_t columns = 4,
+                        int categories = 3)
+        : views(options(categories)) {
         ZT_Test::addSearchFolders(*views.list, *views.database);
         ZT_ViewMan* vm = views.vm;
         browser = static_cast<ZT_View_PresetBrowser*>(ZT_View_PresetBrowser::create(vm, &bounds));
@@ -71,9 +74,9 @@ struct BrowserRig {
         add(browser, ZT_StateButton::Control::create(vm, &r), "_DatabaseUpdateIndicator");
         browser->receiveMessage(nullptr, ZT_ViewMessage_ViewInitialized, 0, nullptr);
     }
-    static ZT_PresetViewsTest::PresetViewsOptions options() {
+    static ZT_PresetViewsTest::PresetViewsOptions options(int categories) {
         ZT_PresetViewsTest::PresetViewsOptions o;
-        o.categories = 3;
+        o.categories = categories;
         return o;
     }
     // The search history's rows as the sqlite3 shell reads them:
@@ -572,4 +575,79 @@ TEST(PresetBrowser, NamedChildrenFreedOrMovedOutAreForgotten) {
     vec2 p = {r.x + r.w / 2, r.y + r.h / 2};
     if (vm.handleMouseDown(&p, 0)) vm.handleMouseUp(&p, 0);
     s.views.tick();
+}
+
+namespace {
+
+// The names of the presets `pulsemire-presets search TEXT` prints, over a
+// local domain holding the factory bank that the rig's list shows (the
+// tool's folders are the rig's home's); status 2 (refused) gives none.
+std::vector<std::string> presetsToolFinds(const ZT_PresetViewsTest::PresetViewsRig& views,
+                                          const std::string& text) {
+    namespace fs = boost::filesystem;
+    const fs::path local = views.lib.home() / "local-domain";
+    const fs::path scripts = local / "Vorn" / "Pulsemire" / "Scripts";
+    if (!fs::exists(scripts)) {
+        fs::create_directories(scripts);
+        ZT_Test::copyFile(views.lib.tagDefinition(), scripts / "Pulsemire_Presets.tags");
+        ZT_Test::copyFile(views.lib.nksMap(), scripts / "Pulsemire.nksmap");
+        ZT_Test::copyTree(views.lib.local, local / "Audio/Presets/Vorn/Pulsemire/Factory");
+    }
+    const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput(
+        {ZT_PRESETS_PROGRAM, "search", text}, {}, views.lib.home() / "tool-output.txt", 120);
+    EXPECT_TRUE(run.status == 0 || run.status == 2) << text << "\n" << run.output;
+    std::vector<std::string> names;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '/') names.push_back(fs::path(line).stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// One reading of a search text: typed into the browser's field and given to
+// the presets tool, each text finds the same presets, a category's name
+// alone included (its presets carry its sub-categories' tags); Return
+// keeps the search and the text, and a second Return finds the same again.
+TEST(PresetBrowser, TheFieldAndThePresetsToolFindTheSamePresets) {
+    BrowserRig r({0, 200, 600, 110}, 4, 1000);  // the whole factory bank
+    ZT_View_PresetBrowser& b = *r.browser;
+    const BrowserFieldTyping field{b.getSearchField()};
+    r.views.show("/Local");
+    struct Case {
+        const char* text;
+        size_t found;
+    } const cases[] = {
+        {"#Bass", 8},              // a category alone: every sub-category
+        {"#Bass:any", 8},          // the same, said in full
+        {"#Category:Bass", 8},     // named as a category
+        {"#Pad", 7},               //
+        {"#Pad:\"Warm Pad\"", 3},  // one sub-category
+        {"#Soft", 14},             // a character tag
+        {"#Character:Soft", 14},   // the same with its group
+        {"acid", 1},               // words
+        {"pad #Soft", 4},          // words and a tag
+    };
+    for (const bool searchMode : {false, true}) {
+        if (searchMode) r.message(124);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (searchMode ? " (search mode)" : ""));
+            std::string typed;
+            for (const char ch : std::string(c.text)) field.type(typed += ch);
+            field.pressReturn(c.text);
+            ASSERT_TRUE(b.getCurrentSearch());
+            std::vector<std::string> shown = r.views.displayedNames();
+            std::sort(shown.begin(), shown.end());
+            EXPECT_EQ(shown.size(), c.found);
+            if (!searchMode) EXPECT_EQ(shown, presetsToolFinds(r.views, c.text));
+            EXPECT_EQ(b.getSearchField()->getText(), c.text);
+            // Return again, without typing: the same search.
+            field.pressReturn(b.getSearchField()->getText());
+            std::vector<std::string> again = r.views.displayedNames();
+            std::sort(again.begin(), again.end());
+            EXPECT_EQ(again, shown);
+            r.message(kMessageNavigatedToFolder);
+        }
+    }
 }
