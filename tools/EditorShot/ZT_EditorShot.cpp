@@ -20,6 +20,7 @@
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
+#include "tools/Render/ZT_ArgumentParser.h"
 #include "tools/Render/ZT_RenderJob.h"
 
 #include <boost/filesystem.hpp>
@@ -173,69 +174,46 @@ const char* usage() {
 }
 
 bool parseArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
-    for (const std::string& a : args)
-        if (a == "-h" || a == "--help") {
-            o.help = true;
-            return true;
-        }
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        if (a == "--patch") {
-            if (!value(o.patch)) return false;
-        } else if (a == "--script") {
-            if (!value(o.script)) return false;
-        } else if (a == "--data") {
-            if (!value(o.data)) return false;
-        } else if (a == "--scale") {
-            std::string v;
-            if (!value(v)) return false;
-            double x = 0.0;
-            if (!ZT_Render::parseNumber(v, x) || x < kMinScale || x > kMaxScale) {
-                error = "--scale takes a GUI scale from 0.25 to 4, not " + v;
-                return false;
-            }
-            o.scale = x;
-        } else if (a == "--open") {
-            std::string name;
-            if (!value(name)) return false;
-            o.open.push_back(name);
-        } else if (a == "--point") {
-            if (!value(o.point)) return false;
-        } else if (a == "--preference") {
-            std::string v;
-            if (!value(v)) return false;
-            const size_t colon = v.find(':'),
-                         equals = v.find('=', colon == std::string::npos ? 0 : colon);
-            if (colon == std::string::npos || colon == 0 || equals == std::string::npos ||
-                equals == colon + 1) {
-                error = "--preference takes GROUP:NAME=VALUE, not " + v;
-                return false;
-            }
-            o.preferences.push_back({v.substr(0, colon), v.substr(colon + 1, equals - colon - 1),
-                                     v.substr(equals + 1)});
-        } else if (a == "-o" || a == "--output") {
-            if (!value(o.output)) return false;
-        } else if (a == "--show") {
-            o.show = true;
-        } else if (a == "--gui-editor") {
-            o.guiEditor = true;
-        } else if (a == "--quiet") {
-            o.quiet = true;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else {
-            error = (a.size() > 1 && a[0] == '-' ? "unknown option " : "unexpected argument ") + a;
-            return false;
-        }
-    }
+    ZT_Render::ArgumentParser parser;
+    parser.value({"--patch"}, o.patch)
+        .value({"--script"}, o.script)
+        .value({"--data"}, o.data)
+        .value({"--scale"},
+               [&o](const std::string& v, std::string& error) {
+                   if (!ZT_Render::parseNumber(v, o.scale) || o.scale < kMinScale ||
+                       o.scale > kMaxScale) {
+                       error = "--scale takes a GUI scale from 0.25 to 4, not " + v;
+                       return false;
+                   }
+                   return true;
+               })
+        .value({"--open"},
+               [&o](const std::string& name, std::string&) {
+                   o.open.push_back(name);
+                   return true;
+               })
+        .value({"--point"}, o.point)
+        .value({"--preference"},
+               [&o](const std::string& v, std::string& error) {
+                   const size_t colon = v.find(':'),
+                                equals = v.find('=', colon == std::string::npos ? 0 : colon);
+                   if (colon == std::string::npos || colon == 0 || equals == std::string::npos ||
+                       equals == colon + 1) {
+                       error = "--preference takes GROUP:NAME=VALUE, not " + v;
+                       return false;
+                   }
+                   o.preferences.push_back({v.substr(0, colon),
+                                            v.substr(colon + 1, equals - colon - 1),
+                                            v.substr(equals + 1)});
+                   return true;
+               })
+        .value({"-o", "--output"}, o.output)
+        .flag({"--show"}, o.show)
+        .flag({"--gui-editor"}, o.guiEditor)
+        .flag({"--quiet"}, o.quiet)
+        .flag({"--verbose"}, o.verbose);
+    if (!parser.parse(args, o.help, error)) return false;
+    if (o.help) return true;
     if (o.quiet && o.verbose) {
         error = "--quiet and --verbose exclude each other";
         return false;
