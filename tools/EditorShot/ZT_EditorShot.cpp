@@ -21,6 +21,7 @@
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
 #include "ZentrixFrame/ZT_Strings.h"
+#include "tools/Render/ZT_ArgumentParser.h"
 #include "tools/Render/ZT_RenderJob.h"
 
 #include <boost/filesystem.hpp>
@@ -175,69 +176,46 @@ const char* usage() {
 }
 
 bool parseArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
-    for (const std::string& a : args)
-        if (a == "-h" || a == "--help") {
-            o.help = true;
-            return true;
-        }
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        if (a == "--patch") {
-            if (!value(o.patch)) return false;
-        } else if (a == "--script") {
-            if (!value(o.script)) return false;
-        } else if (a == "--data") {
-            if (!value(o.data)) return false;
-        } else if (a == "--scale") {
-            std::string v;
-            if (!value(v)) return false;
-            double x = 0.0;
-            if (!ZT_Render::parseNumber(v, x) || x < kMinScale || x > kMaxScale) {
-                error = "--scale takes a GUI scale from 0.25 to 4, not " + v;
-                return false;
-            }
-            o.scale = x;
-        } else if (a == "--open") {
-            std::string name;
-            if (!value(name)) return false;
-            o.open.push_back(name);
-        } else if (a == "--point") {
-            if (!value(o.point)) return false;
-        } else if (a == "--preference") {
-            std::string v;
-            if (!value(v)) return false;
-            const size_t colon = v.find(':'),
-                         equals = v.find('=', colon == std::string::npos ? 0 : colon);
-            if (colon == std::string::npos || colon == 0 || equals == std::string::npos ||
-                equals == colon + 1) {
-                error = "--preference takes GROUP:NAME=VALUE, not " + v;
-                return false;
-            }
-            o.preferences.push_back({v.substr(0, colon), v.substr(colon + 1, equals - colon - 1),
-                                     v.substr(equals + 1)});
-        } else if (a == "-o" || a == "--output") {
-            if (!value(o.output)) return false;
-        } else if (a == "--show") {
-            o.show = true;
-        } else if (a == "--gui-editor") {
-            o.guiEditor = true;
-        } else if (a == "--quiet") {
-            o.quiet = true;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else {
-            error = (a.size() > 1 && a[0] == '-' ? "unknown option " : "unexpected argument ") + a;
-            return false;
-        }
-    }
+    ZT_Render::ArgumentParser parser;
+    parser.value({"--patch"}, o.patch)
+        .value({"--script"}, o.script)
+        .value({"--data"}, o.data)
+        .value({"--scale"},
+               [&o](const std::string& v, std::string& error) {
+                   if (!ZT_Render::parseNumber(v, o.scale) || o.scale < kMinScale ||
+                       o.scale > kMaxScale) {
+                       error = "--scale takes a GUI scale from 0.25 to 4, not " + v;
+                       return false;
+                   }
+                   return true;
+               })
+        .value({"--open"},
+               [&o](const std::string& name, std::string&) {
+                   o.open.push_back(name);
+                   return true;
+               })
+        .value({"--point"}, o.point)
+        .value({"--preference"},
+               [&o](const std::string& v, std::string& error) {
+                   const size_t colon = v.find(':'),
+                                equals = v.find('=', colon == std::string::npos ? 0 : colon);
+                   if (colon == std::string::npos || colon == 0 || equals == std::string::npos ||
+                       equals == colon + 1) {
+                       error = "--preference takes GROUP:NAME=VALUE, not " + v;
+                       return false;
+                   }
+                   o.preferences.push_back({v.substr(0, colon),
+                                            v.substr(colon + 1, equals - colon - 1),
+                                            v.substr(equals + 1)});
+                   return true;
+               })
+        .value({"-o", "--output"}, o.output)
+        .flag({"--show"}, o.show)
+        .flag({"--gui-editor"}, o.guiEditor)
+        .flag({"--quiet"}, o.quiet)
+        .flag({"--verbose"}, o.verbose);
+    if (!parser.parse(args, o.help, error)) return false;
+    if (o.help) return true;
     if (o.quiet && o.verbose) {
         error = "--quiet and --verbose exclude each other";
         return false;
@@ -251,55 +229,55 @@ bool parseArguments(const std::vector<std::string>& args, Options& o, std::strin
 
 namespace {
 
-int shoot(const Options& options, std::ostream& out, std::string& error) {
-    // Every file is checked before anything is built.
-    std::string patch;
-    if (!options.patch.empty() && !ZT_Render::readPatchFile(options.patch, patch, error)) return 1;
+// Every file the options name, checked before anything is built; the
+// patch's text goes to `patch`.
+bool checkShotFiles(const Options& options, std::string& patch, std::string& error) {
+    if (!options.patch.empty() && !ZT_Render::readPatchFile(options.patch, patch, error))
+        return false;
     if (!options.script.empty()) {
         error = guiScriptProblem(options.script);
-        if (!error.empty()) return 1;
+        if (!error.empty()) return false;
     }
     if (!options.data.empty() && !isFolder(options.data)) {
         boost::system::error_code ec;
         const std::string shown = ZT_STD::quotedFileName(options.data);
         error = fs::exists(options.data, ec) ? shown + " is a file, not a data folder"
                                              : shown + ": no such data folder";
-        return 1;
+        return false;
     }
     if (!options.output.empty()) {
         const fs::path target = fs::absolute(options.output);
         if (!isFolder(target.parent_path().string())) {
             error = ZT_STD::quotedFileName(options.output) + ": the folder " +
                     ZT_STD::quotedFileName(target.parent_path().string()) + " does not exist";
-            return 1;
+            return false;
         }
         if (isFolder(target.string())) {
             error = ZT_STD::quotedFileName(options.output) + " is a folder";
-            return 1;
+            return false;
         }
     }
-    // The window comes before the engine: without a display nothing else
-    // is worth doing. The view outlives its view manager, which paints into
-    // it.
-    ZT_Pulsemire_X11View view;
-    bool closed = false;
-    view.onCloseRequested = [&closed] { closed = true; };
-    if (options.show && !view.openTopLevel("Pulsemire", {0, 0, 100, 100})) {
-        error = "--show: no X display to open a window on (is DISPLAY set?)";
-        return 1;
-    }
+    return true;
+}
 
-    ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
-    const std::unique_ptr<ZT_AudioMan> engine =
-        Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
+// The engine as the render host builds it, playing `patch` (empty: the
+// built-in default patch).
+std::unique_ptr<ZT_AudioMan> makeShotEngine(ZT_Platform::RunLoop& loop, const std::string& patch) {
+    std::unique_ptr<ZT_AudioMan> engine = Pulsemire_createEngine(Pulsemire_AudioMan::kProductID);
     engine->setRunLoop(&loop);
     engine->setPresetReader(&ZT_PresetFileReader::instance());
     engine->engage();
     if (!patch.empty()) engine->setStateInfo(patch.data(), static_cast<int32_t>(patch.size()), 0);
-    const ZT_ProcessDescription* description = engine->getProcessDescription();
+    return engine;
+}
 
-    std::unique_ptr<TemporaryFolder> temporary;
-    std::string data = options.data;
+// The data folder the editor reads: --data, a folder of its own for a
+// --script given alone (kept in `temporary`), else the installed product's.
+// Without --script, the folder's main script must be there.
+bool findShotData(const Options& options, const ZT_ProcessDescription& description,
+                  std::unique_ptr<TemporaryFolder>& temporary, std::string& data,
+                  std::string& error) {
+    data = options.data;
     if (data.empty() && !options.script.empty()) {
         temporary = std::make_unique<TemporaryFolder>();
         data = temporary->path.string();
@@ -310,126 +288,173 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
         // installed.
         const ZT_OptionalPath installed =
             SFindDirectoryForProduct(ZT_FolderType::ProductData, ZT_FolderDomain::Local,
-                                     description, ZT_FolderCreateMode::MustExist);
+                                     &description, ZT_FolderCreateMode::MustExist);
         if (!installed || !isFolder(installed->string())) {
             error =
                 "the product's data folder is not installed (pulsemire-presets --help names "
                 "the places looked at); give --data or --script";
-            return 1;
+            return false;
         }
         data = installed->string();
     }
     if (options.script.empty()) {
         const std::string main =
             (fs::path(data) / "Scripts" /
-             (std::string(description->sub, strnlen(description->sub, sizeof description->sub)) +
+             (std::string(description.sub, strnlen(description.sub, sizeof description.sub)) +
               ".txt"))
                 .string();
         if (!isFile(main)) {
             error = ZT_STD::quotedFileName(main) + ": no such GUI script";
-            return 1;
+            return false;
         }
     }
+    return true;
+}
 
-    ZT_View_EngineInterface door(engine.get());
-    double paintMs = 0.0;
-    {
-        // The editor's controls, as a front end provides them.
-        ZT_ControlFactories::provideControlFactories();
-        ZT_X11_ViewMan viewMan(&door, nullptr, nullptr, &view);
-        view.setViewMan(&viewMan, false);
-        ZT_ProcessDescription shown = *description;
-        if (options.guiEditor) shown.editorEnabled = 1;
-        viewMan.setProcessDescription(&shown);
-        if (!options.script.empty())
-            viewMan.setPath(ZT_ViewMan::kPathMainScript, fs::absolute(options.script).string());
-        // No preset list loads here: the images may load at once.
-        viewMan.setImagesMayLoad(true);
-        viewMan.setImageLoadDelayMs(0);
-        ZT_Rect rect = {0, 0, 0, 0};
-        viewMan.setUpGUI(data, &rect);
-        viewMan.setGuiScale(static_cast<float>(options.scale));
-        // Told to the controls that listen to them, as a choice in the
-        // preferences menu is, but not written to the product's file.
-        for (const Preference& p : options.preferences)
-            viewMan.setPreference(p.group.c_str(), p.name.c_str(), p.value.c_str(), 0, 1, 0);
-        for (const std::string& name : options.open)
-            if (!openControl(viewMan, name)) {
-                error = "no control or page named " + name;
-                view.setViewMan(nullptr, false);
-                return 1;
-            }
-        if (!options.point.empty()) {
-            // A pointer move as the window sends it: in view pixels.
-            auto* c = dynamic_cast<ZT_ViewControl*>(
-                ZT_ViewMan::findViewNode(viewMan.getRootControl(), options.point.c_str()));
-            if (c == nullptr) {
-                error = "no control named " + options.point;
-                view.setViewMan(nullptr, false);
-                return 1;
-            }
-            const ZT_Rect& b = c->getBounds();
-            const float scale = viewMan.getGuiScale();
-            vec2 at = {(b.x + 0.5f * b.w) * scale, (b.y + 0.5f * b.h) * scale};
-            viewMan.handleMouseMove(&at, 0);
+// The editor's script read from `data`, its images loaded at once, at the
+// GUI scale of the options.
+void setUpShotEditor(ZT_X11_ViewMan& viewMan, const Options& options,
+                     const ZT_ProcessDescription* shown, const std::string& data) {
+    viewMan.setProcessDescription(shown);
+    if (!options.script.empty())
+        viewMan.setPath(ZT_ViewMan::kPathMainScript, fs::absolute(options.script).string());
+    // No preset list loads here: the images may load at once.
+    viewMan.setImagesMayLoad(true);
+    viewMan.setImageLoadDelayMs(0);
+    ZT_Rect rect = {0, 0, 0, 0};
+    viewMan.setUpGUI(data, &rect);
+    viewMan.setGuiScale(static_cast<float>(options.scale));
+}
+
+// The preferences, the controls to open and the pointer of the options,
+// put to the editor; false when a name is none of its controls.
+bool applyShotState(ZT_X11_ViewMan& viewMan, const Options& options, std::string& error) {
+    // Told to the controls that listen to them, as a choice in the
+    // preferences menu is, but not written to the product's file.
+    for (const Preference& p : options.preferences)
+        viewMan.setPreference(p.group.c_str(), p.name.c_str(), p.value.c_str(), 0, 1, 0);
+    for (const std::string& name : options.open)
+        if (!openControl(viewMan, name)) {
+            error = "no control or page named " + name;
+            return false;
         }
-        const auto start = std::chrono::steady_clock::now();
-        for (int tick = 0;; ++tick) {
-            viewMan.timerUpdate();
-            // The preset views show the scanned presets and their counts.
-            // Cables of the weight "natural" are shaded by their own
-            // thread: the picture waits for their images.
-            if (tick >= kSettleTicks && !viewMan.isImageLoaderRunning() &&
-                ZT_PresetLists::settled(door.findModulePresetList("Presets")) &&
-                !wireImagesPending(viewMan.getRootControl()))
-                break;
-            const double waited =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (waited > kImageLoadSeconds) {
-                error = "the images or the presets did not load within 60 s";
-                view.setViewMan(nullptr, false);
-                return 1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        const auto before = std::chrono::steady_clock::now();
-        view.paintWholeFrame();
-        paintMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
-                .count();
-        ZT_Cairo_Context* window = viewMan.getViewContext();
-        const ZT_ViewControl* root = viewMan.getRootControl();
-        if (window == nullptr || window->getBackingStore() == nullptr || root == nullptr) {
-            error = "the editor painted nothing";
-            view.setViewMan(nullptr, false);
-            return 1;
-        }
-        const int w = window->getPixelWidth(), h = window->getPixelHeight();
-        if (!options.output.empty()) {
-            const std::vector<uint8_t> rgba = window->backingStoreAsRgba();
-            if (!ZT_Platform::writePngFile(options.output, w, h, rgba.data(), error)) {
-                view.setViewMan(nullptr, false);
-                return 1;
-            }
-        }
-        std::ostringstream report;
-        report.setf(std::ios::fixed);
-        report.precision(2);
-        report << (options.output.empty() ? std::string("window") : options.output) << ": editor "
-               << root->getBounds().w << " x " << root->getBounds().h << " points, " << w << " x "
-               << h << " pixels at scale " << options.scale << ", painted in " << paintMs
-               << " ms\n";
-        out << report.str();
-        out.flush();
-        if (options.show) {
-            // Until the window is closed: its events and the frame timer.
-            ZT_Platform::Window* shown = view.getWindow();
-            if (shown != nullptr) shown->raise();
-            while (!closed) viewMan.runFor(0.25, [&closed] { return closed; });
-        }
-        view.setViewMan(nullptr, false);
+    if (options.point.empty()) return true;
+    // A pointer move as the window sends it: in view pixels.
+    auto* c = dynamic_cast<ZT_ViewControl*>(
+        ZT_ViewMan::findViewNode(viewMan.getRootControl(), options.point.c_str()));
+    if (c == nullptr) {
+        error = "no control named " + options.point;
+        return false;
     }
-    return 0;
+    const ZT_Rect& b = c->getBounds();
+    const float scale = viewMan.getGuiScale();
+    vec2 at = {(b.x + 0.5f * b.w) * scale, (b.y + 0.5f * b.h) * scale};
+    viewMan.handleMouseMove(&at, 0);
+    return true;
+}
+
+// Ticks the editor until its images, its preset views and its cables'
+// images are in; false when they take longer than kImageLoadSeconds.
+bool settleShotEditor(ZT_X11_ViewMan& viewMan, ZT_View_EngineInterface& door, std::string& error) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int tick = 0;; ++tick) {
+        viewMan.timerUpdate();
+        // The preset views show the scanned presets and their counts.
+        // Cables of the weight "natural" are shaded by their own
+        // thread: the picture waits for their images.
+        if (tick >= kSettleTicks && !viewMan.isImageLoaderRunning() &&
+            ZT_PresetLists::settled(door.findModulePresetList("Presets")) &&
+            !wireImagesPending(viewMan.getRootControl()))
+            return true;
+        const double waited =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (waited > kImageLoadSeconds) {
+            error = "the images or the presets did not load within 60 s";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Paints the whole editor, writes it to the options' PNG file (if any)
+// and reports its size and paint time on `out`.
+bool writeShotPicture(ZT_Pulsemire_X11View& view, ZT_X11_ViewMan& viewMan, const Options& options,
+                      std::ostream& out, std::string& error) {
+    const auto before = std::chrono::steady_clock::now();
+    view.paintWholeFrame();
+    const double paintMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
+            .count();
+    ZT_Cairo_Context* window = viewMan.getViewContext();
+    const ZT_ViewControl* root = viewMan.getRootControl();
+    if (window == nullptr || window->getBackingStore() == nullptr || root == nullptr) {
+        error = "the editor painted nothing";
+        return false;
+    }
+    const int w = window->getPixelWidth(), h = window->getPixelHeight();
+    if (!options.output.empty()) {
+        const std::vector<uint8_t> rgba = window->backingStoreAsRgba();
+        if (!ZT_Platform::writePngFile(options.output, w, h, rgba.data(), error)) return false;
+    }
+    std::ostringstream report;
+    report.setf(std::ios::fixed);
+    report.precision(2);
+    report << (options.output.empty() ? std::string("window") : options.output) << ": editor "
+           << root->getBounds().w << " x " << root->getBounds().h << " points, " << w << " x " << h
+           << " pixels at scale " << options.scale << ", painted in " << paintMs << " ms\n";
+    out << report.str();
+    out.flush();
+    return true;
+}
+
+// The editor over the engine behind `door`, in `view`: set up, turned as
+// the options ask, settled, painted and written, then (with --show) shown
+// until its window is closed.
+bool paintShotEditor(const Options& options, ZT_Pulsemire_X11View& view,
+                     ZT_View_EngineInterface& door, const ZT_ProcessDescription& description,
+                     const std::string& data, const bool& closed, std::ostream& out,
+                     std::string& error) {
+    // The editor's controls, as a front end provides them.
+    ZT_ControlFactories::provideControlFactories();
+    ZT_X11_ViewMan viewMan(&door, nullptr, nullptr, &view);
+    view.setViewMan(&viewMan, false);
+    ZT_ProcessDescription shown = description;
+    if (options.guiEditor) shown.editorEnabled = 1;
+    setUpShotEditor(viewMan, options, &shown, data);
+    const bool painted = applyShotState(viewMan, options, error) &&
+                         settleShotEditor(viewMan, door, error) &&
+                         writeShotPicture(view, viewMan, options, out, error);
+    if (painted && options.show) {
+        // Until the window is closed: its events and the frame timer.
+        ZT_Platform::Window* window = view.getWindow();
+        if (window != nullptr) window->raise();
+        while (!closed) viewMan.runFor(0.25, [&closed] { return closed; });
+    }
+    view.setViewMan(nullptr, false);
+    return painted;
+}
+
+int shoot(const Options& options, std::ostream& out, std::string& error) {
+    std::string patch;
+    if (!checkShotFiles(options, patch, error)) return 1;
+    // The window comes before the engine: without a display nothing else
+    // is worth doing. The view outlives its view manager, which paints into
+    // it.
+    ZT_Pulsemire_X11View view;
+    bool closed = false;
+    view.onCloseRequested = [&closed] { closed = true; };
+    if (options.show && !view.openTopLevel("Pulsemire", {0, 0, 100, 100})) {
+        error = "--show: no X display to open a window on (is DISPLAY set?)";
+        return 1;
+    }
+    ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
+    const std::unique_ptr<ZT_AudioMan> engine = makeShotEngine(loop, patch);
+    const ZT_ProcessDescription* description = engine->getProcessDescription();
+    std::unique_ptr<TemporaryFolder> temporary;
+    std::string data;
+    if (!findShotData(options, *description, temporary, data, error)) return 1;
+    ZT_View_EngineInterface door(engine.get());
+    return paintShotEditor(options, view, door, *description, data, closed, out, error) ? 0 : 1;
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
 #include "ZentrixFrame/ZT_Strings.h"
 #include "tools/MidiFile/ZT_MidiFileReader.h"
+#include "tools/Render/ZT_ArgumentParser.h"
 #include "tools/Render/ZT_WavOutput.h"
 #include "tools/RenderHost/ZT_Vst3Renderer.h"
 
@@ -114,66 +115,43 @@ bool parseNumber(const std::string& text, double& value) {
 
 bool parseArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
     bool demo = false;
-    for (const std::string& a : args) {
-        if (a == "-h" || a == "--help") {
-            o.help = true;
-            return true;
-        }
-    }
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        double x = 0.0;
-        if (a == "--patch") {
-            if (!value(o.patch)) return false;
-        } else if (a == "--midi") {
-            if (!value(o.midi)) return false;
-        } else if (a == "--demo") {
-            demo = true;
-        } else if (a == "--rate") {
-            if (!value(v)) return false;
-            if (!parseNumber(v, x) || x < 8000.0 || x > 384000.0) {
-                error = "--rate takes a sample rate from 8000 to 384000 Hz, not " + v;
-                return false;
-            }
-            o.rate = x;
-        } else if (a == "--block") {
-            if (!value(v)) return false;
-            if (!parseNumber(v, x) || x < 1.0 || x > 8192.0 || x != std::floor(x)) {
-                error = "--block takes a whole number of frames from 1 to 8192, not " + v;
-                return false;
-            }
-            o.block = int32_t(x);
-        } else if (a == "--seconds") {
-            if (!value(v)) return false;
-            if (!parseNumber(v, x) || x <= 0.0 || x > kMaxSeconds) {
-                error = "--seconds takes a length above 0 and at most 3600, not " + v;
-                return false;
-            }
-            o.seconds = x;
-        } else if (a == "--save-state") {
-            if (!value(o.saveState)) return false;
-        } else if (a == "--vst3") {
-            if (!value(o.vst3)) return false;
-        } else if (a == "--quiet") {
-            o.quiet = true;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else if (a == "-o" || a == "--output") {
-            if (!value(o.output)) return false;
-        } else {
-            error = (a.size() > 1 && a[0] == '-' ? "unknown option " : "unexpected argument ") + a;
-            return false;
-        }
-    }
+    ArgumentParser parser;
+    parser.value({"--patch"}, o.patch)
+        .value({"--midi"}, o.midi)
+        .flag({"--demo"}, demo)
+        .value({"--rate"},
+               [&o](const std::string& v, std::string& error) {
+                   if (!parseNumber(v, o.rate) || o.rate < 8000.0 || o.rate > 384000.0) {
+                       error = "--rate takes a sample rate from 8000 to 384000 Hz, not " + v;
+                       return false;
+                   }
+                   return true;
+               })
+        .value({"--block"},
+               [&o](const std::string& v, std::string& error) {
+                   double x = 0.0;
+                   if (!parseNumber(v, x) || x < 1.0 || x > 8192.0 || x != std::floor(x)) {
+                       error = "--block takes a whole number of frames from 1 to 8192, not " + v;
+                       return false;
+                   }
+                   o.block = int32_t(x);
+                   return true;
+               })
+        .value({"--seconds"},
+               [&o](const std::string& v, std::string& error) {
+                   if (!parseNumber(v, o.seconds) || o.seconds <= 0.0 || o.seconds > kMaxSeconds) {
+                       error = "--seconds takes a length above 0 and at most 3600, not " + v;
+                       return false;
+                   }
+                   return true;
+               })
+        .value({"--save-state"}, o.saveState)
+        .value({"--vst3"}, o.vst3)
+        .flag({"--quiet"}, o.quiet)
+        .flag({"--verbose"}, o.verbose)
+        .value({"-o", "--output"}, o.output);
+    if (!parser.parse(args, o.help, error)) return false;
+    if (o.help) return true;
     if (o.quiet && o.verbose) {
         error = "--quiet and --verbose exclude each other";
         return false;
