@@ -133,6 +133,17 @@ Type getArchiveType(const fs::path& path) {
     return NotAPackage;
 }
 
+std::string packageSourceProblem(const fs::path& path) {
+    boost::system::error_code ec;
+    if (!fs::exists(fs::status(path, ec))) return "does not exist";
+    if (getArchiveType(path) == NotAPackage) {
+        return "is neither a folder nor a package (" +
+               std::string(ZT_SoundsetKey::soundsetExtension) + ", " +
+               std::string(ZT_SoundsetKey::localeExtension) + " or .zip)";
+    }
+    return {};
+}
+
 std::unique_ptr<Reader> createReader(Type type) {
     switch (type) {
         case FolderPackage:

@@ -110,6 +110,13 @@ protected:
 // for a path that does not exist.
 Type getArchiveType(const boost::filesystem::path& path);
 
+// Why `path` cannot be a source to verify or pack, said after its name
+// ("'<path>' does not exist."), or empty when it can be: "does not exist",
+// or "is neither a folder nor a package (.vorn-soundset, .vorn-locale or
+// .zip)" for a file of another name. Whether a package reads is the
+// reader's to tell.
+std::string packageSourceProblem(const boost::filesystem::path& path);
+
 // An empty reader for a package kind: DIR::Reader for 1, ZIP::Reader for 2
 // to 4, null for anything else.
 std::unique_ptr<Reader> createReader(Type type);

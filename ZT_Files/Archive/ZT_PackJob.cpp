@@ -107,14 +107,15 @@ public:
         const std::string name = archive.stem().string();
         m_progress.addMessage(fmt::format("preparing packing '{}'", name));
 
-        const std::unique_ptr<Reader> reader = createReader(kind);
+        const std::string why = packageSourceProblem(source);
+        const std::unique_ptr<Reader> reader = why.empty() ? createReader(kind) : nullptr;
         if (!reader) {
-            logf("ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.",
-                 source.string());
-            return tell(name, fmt::format("'{}' is no folder or package", source.string()));
+            logf("ERROR: pack failed, '{}' {}.", source.string(), why);
+            return tell(name, fmt::format("'{}' {}", source.string(), why));
         }
         if (!detail::somethingAtPath(folder)) {
-            logf("ERROR: pack failed, destination dir '{}' doesn't exists.", folder.string());
+            logf("ERROR: pack failed, the destination folder '{}' does not exist.",
+                 folder.string());
             return tell(name, fmt::format("the folder '{}' does not exist", folder.string()));
         }
         logf("packing '{}' into '{}'", source.string(), archive.string());

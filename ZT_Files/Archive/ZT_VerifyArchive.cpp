@@ -58,13 +58,10 @@ public:
         : m_context(context), m_progress(progress), m_record(record) {}
 
     void run(const fs::path& path) {
-        std::unique_ptr<Reader> reader;
-        const Type type = getArchiveType(path);
-        if (type == ZipPackage || type == SoundsetPackage || type == LocalePackage ||
-            type == FolderPackage)
-            reader = createReader(type);
-        if (!reader)
-            return problem("'{}' has not archive format or doesn't exists.", path.string());
+        if (const std::string why = packageSourceProblem(path); !why.empty())
+            return problem("'{}' {}.", path.string(), why);
+        const std::unique_ptr<Reader> reader = createReader(getArchiveType(path));
+        if (!reader) return problem("'{}' failed to load.", path.string());
         if (!reader->load(path, 0, {})) return problem("'{}' failed to load.", path.string());
         m_progress.addMessage("preparing verify");
         m_progress.addMessage("verifying config file");

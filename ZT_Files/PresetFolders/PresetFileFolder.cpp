@@ -63,11 +63,11 @@ int32_t PresetFileFolder::getDragOperations(int32_t) {
 
 void PresetFileFolder::addToDragItem(ZT_Clipboard::Item&, const std::string& archivePath) {
     using namespace ZT_FileArchive;
-    const std::unique_ptr<Reader> reader = createReader(getArchiveType(fsPath));
+    const std::string why = packageSourceProblem(fsPath);
+    const std::unique_ptr<Reader> reader =
+        why.empty() ? createReader(getArchiveType(fsPath)) : nullptr;
     if (!reader) {
-        logLine(fmt::format(
-            "ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.",
-            fsPath));
+        logLine(fmt::format("ERROR: pack failed, '{}' {}.", fsPath, why));
         return;
     }
     logLine(fmt::format("packing '{}' into '{}'", fsPath, archivePath));

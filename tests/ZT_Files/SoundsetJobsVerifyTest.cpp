@@ -227,12 +227,12 @@ TEST(SoundsetJobsVerify, EveryPathGetsItsRecordAndNoPathPasses) {
     EXPECT_FALSE(run.passed);
     ASSERT_EQ(run.context->records.size(), 3u);
     EXPECT_TRUE(run.context->records[0].problems.empty());
-    for (int i : {1, 2}) {
-        const VerifyRecord& r = run.context->records[size_t(i)];
-        EXPECT_EQ(r.problems, std::vector<std::string>{"'" + r.path +
-                                                       "' has not archive format or doesn't "
-                                                       "exists."});
-    }
+    EXPECT_EQ(run.context->records[1].problems,
+              std::vector<std::string>{"'" + missing.string() + "' does not exist."});
+    EXPECT_EQ(run.context->records[2].problems,
+              std::vector<std::string>{"'" + text.string() +
+                                       "' is neither a folder nor a package (.vorn-soundset, "
+                                       ".vorn-locale or .zip)."});
     EXPECT_EQ(run.progress->getTotal(), 3);
     EXPECT_EQ(run.progress->getCurrent(), 3);
 

@@ -254,28 +254,40 @@ TEST(SoundsetJobsPack, UnusableDestinationOrTypeWritesNothing) {
     ZT_Test::writeFile(home / "Pads/a.vpt", "a");
     ZT_Test::writeFile(home / "file", "not a folder");
     const std::string before = ZT_Test::treeOf(home, {"Desktop"});
+    const std::string gone = (home / "Gone").string(), file = (home / "file").string();
     const struct {
         const char* why;
         Type type;
+        fs::path source;
         std::optional<fs::path> destination;
-        const char* logged;
+        std::string logged;  // and, for a source, told as the package's outcome
     } cases[] = {
-        {"a destination below a file", SoundsetPackage, home / "file/below",
+        {"a destination below a file", SoundsetPackage, home / "Pads", home / "file/below",
          "Error: exception for desintation dir"},
-        {"a destination that is a file", SoundsetPackage, home / "file", nullptr},
-        {"no writer for a folder", FolderPackage, std::nullopt,
+        {"a destination that is a file", SoundsetPackage, home / "Pads", home / "file", ""},
+        {"no writer for a folder", FolderPackage, home / "Pads", std::nullopt,
          "ERROR: pack failed, there is no writer for archive type 1."},
+        {"a source that is not there", SoundsetPackage, gone, std::nullopt,
+         "'" + gone + "' does not exist"},
+        {"a source that is no package", SoundsetPackage, file, std::nullopt,
+         "'" + file + "' is neither a folder nor a package (.vorn-soundset, .vorn-locale or .zip)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         PackJobRun run;
         ASSERT_TRUE(ZT_Test::runPolledJob(run.context, [&] {
-            pack(c.type, {home / "Pads"}, c.destination, 1, run.progress, run.context);
+            pack(c.type, {c.source}, c.destination, 1, run.progress, run.context);
         }));
         EXPECT_TRUE(run.progress->isFinished());
         EXPECT_EQ(ZT_Test::treeOf(home, {"Desktop"}), before);
-        if (c.logged) {
+        if (!c.logged.empty()) {
             EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        }
+        if (c.source != home / "Pads") {
+            EXPECT_NE(log.text().find("ERROR: pack failed, " + c.logged + "."), std::string::npos)
+                << log.text();
+            EXPECT_TRUE(run.progress->said("packing '" + c.source.filename().string() +
+                                           "' failed: " + c.logged));
         }
     }
 }

@@ -67,17 +67,29 @@ TEST(SoundsetJobsPackTool, PacksVerifiedSourcesBesideThemselvesOrSaysWhyNot) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(fs::exists(home.home() / "Pads.vorn-soundset"));
 
-    // An existing package is kept; a source that is not there fails.
-    run = runPresetsToolPack(home, {good.string(), (home.home() / "missing").string()});
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("pulsemire-presets: '" + good.string() + "': '" + package.string() +
-                              "' exists already\n"),
-              std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find("pulsemire-presets: '" + (home.home() / "missing").string() +
-                              "': not packed, it fails its verify"),
-              std::string::npos)
-        << run.output;
+    // An existing package is kept; a source that is not there, or is no
+    // folder or package, fails in one line that says so, with --force too,
+    // which could not help it (and is not offered).
+    const std::string missing = (home.home() / "missing").string();
+    const std::string notes = ZT_Test::writeFile(home.home() / "notes.txt", "x").string();
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "--force" : "without --force");
+        std::vector<std::string> args = {good.string(), missing, notes};
+        if (force) args.insert(args.begin(), "--force");
+        run = runPresetsToolPack(home, args);
+        EXPECT_EQ(run.status, 1) << run.output;
+        for (const std::string& says :
+             {"pulsemire-presets: '" + good.string() + "': '" + package.string() +
+                  "' exists already\n",
+              "pulsemire-presets: '" + missing + "': not packed, it does not exist\n",
+              "pulsemire-presets: '" + notes +
+                  "': not packed, it is neither a folder nor a package (.vorn-soundset, "
+                  ".vorn-locale or .zip)\n"})
+            EXPECT_NE(run.output.find(says), std::string::npos) << says << "\n" << run.output;
+        EXPECT_EQ(run.output.find("--force"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(home.home() / "missing.vorn-soundset"));
+        EXPECT_FALSE(fs::exists(home.home() / "notes.vorn-soundset"));
+    }
     EXPECT_EQ(ZT_Test::readFile(package), packed);
 }
 

@@ -53,6 +53,16 @@ TEST(SoundsetJobsVerifyTool, ReportsEveryPathAndExitsWithItsCode) {
                               "config: missing key 'type'.\n"),
               std::string::npos)
         << run.output;
+    EXPECT_NE(run.output.find("A soundset folder holds config.json"), std::string::npos);
+
+    // A path that is not there is said to be missing; the layout of a
+    // soundset would not help it.
+    const fs::path missing = home.home() / "Missing";
+    run = verifyToolRun(home, {missing.string()});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("'" + missing.string() + "' does not exist.\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("A soundset folder holds"), std::string::npos) << run.output;
 
     run = verifyToolRun(home, {});
     EXPECT_EQ(run.status, 2) << run.output;

@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -371,6 +372,64 @@ TEST(RenderJob, TheOutputIsCheckedBeforeTheRender) {
         run({"--demo", "--patch", (dir.path() / "none.vpt").string(), "-o", kept}, out2, err2), 1);
     EXPECT_EQ(ZT_Test::readFile(kept), "old contents");
     EXPECT_FALSE(boost::filesystem::exists(kept + ".partial"));
+}
+
+// An output that cannot be written says which file and why, in words (the
+// system's "System error : No such file or directory." is no help): when
+// it is opened, and when the disk fills while it is written (a file size
+// limit stands in for the full disk). No temporary file is left.
+TEST(RenderJob, AnOutputThatCannotBeWrittenSaysWhyInWords) {
+    ZT_Test::TempDir dir;
+    const std::string base = dir.path().string();
+    dir.write("file.txt", "a file");
+    boost::filesystem::create_directories(dir.path() / "locked");
+    dir.write("locked.wav", "old");
+    struct Row {
+        const char* why;
+        std::string output;
+        std::string reason;
+        bool userOnly;  // the superuser writes anyway
+    };
+    const Row rows[] = {
+        {"a folder that does not exist", base + "/missing/folder/out.wav",
+         "the folder '" + base + "/missing/folder' does not exist", false},
+        {"a file in the path", base + "/file.txt/out.wav",
+         "a part of its path is a file, not a folder", false},
+        {"a folder without write permission", base + "/locked/out.wav",
+         "you may not write into the folder '" + base + "/locked'", true},
+        {"a file without write permission", base + "/locked.wav", "you may not change this file",
+         true},
+    };
+    ::chmod((dir.path() / "locked").c_str(), 0555);
+    ::chmod((dir.path() / "locked.wav").c_str(), 0444);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        if (row.userOnly && ::geteuid() == 0) continue;
+        std::ostringstream out, err;
+        EXPECT_EQ(run({"--demo", "--seconds", "0.1", "-o", row.output}, out, err), 1);
+        EXPECT_EQ(err.str(),
+                  "pulsemire-render: cannot write '" + row.output + "': " + row.reason + "\n");
+    }
+    ::chmod((dir.path() / "locked").c_str(), 0755);
+
+    // The disk fills: half a second of audio (about 400 KB) does not fit in
+    // 64 KiB.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 << 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string full = base + "/full.wav";
+    std::ostringstream out, err;
+    const int code = run({"--demo", "--seconds", "0.5", "--quiet", "-o", full}, out, err);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(err.str(), "pulsemire-render: cannot write '" + full +
+                             "': the file would grow larger than the system allows\n");
+    EXPECT_FALSE(boost::filesystem::exists(full));
+    EXPECT_FALSE(boost::filesystem::exists(full + ".partial"));
 }
 
 // Ctrl-C (SIGINT), SIGTERM or SIGHUP (a closed terminal) while an hour

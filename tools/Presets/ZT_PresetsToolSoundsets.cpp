@@ -15,6 +15,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "Platform/ZT_RenameNoReplace.h"
+#include "ZT_Files/Archive/ZT_ArchiveReader.h"
 #include "ZT_Files/Archive/ZT_SoundsetJobs.h"
 #include "ZT_Files/Archive/ZT_UnpackArchive.h"
 #include "ZT_Files/ZT_FileUtilities.h"
@@ -116,7 +117,9 @@ std::string reportText(const ZT_FileArchive::VerifyRecord& record) {
 }
 
 // Refuses the sources that fail their verify (all of them pass with
-// --force): their problems and, once, the layout on `err`. Answers the
+// --force): their problems and, once, the layout on `err`. A path that is
+// no source at all (missing, or neither a folder nor a package) is refused
+// in one line, --force or not: nothing could be packed from it. Answers the
 // sources to pack.
 std::vector<fs::path> verifiedSources(const std::vector<std::string>& sources, bool force,
                                       std::ostream& err, Failure& failure) {
@@ -126,6 +129,12 @@ std::vector<fs::path> verifiedSources(const std::vector<std::string>& sources, b
     bool refused = false;
     for (size_t i = 0; i < paths.size(); ++i) {
         const ZT_FileArchive::VerifyRecord* record = i < records.size() ? &records[i] : nullptr;
+        if (const std::string why = ZT_FileArchive::packageSourceProblem(paths[i]); !why.empty()) {
+            err << "pulsemire-presets: " << ZT_STD::quotedFileName(sources[i])
+                << ": not packed, it " << why << "\n";
+            failure = {1, ""};
+            continue;
+        }
         if (force || (record && record->problems.empty())) {
             accepted.push_back(paths[i]);
             continue;
@@ -165,15 +174,18 @@ Failure verify(const std::vector<std::string>& paths, std::ostream& out, std::os
     const std::vector<ZT_FileArchive::VerifyRecord> records =
         verifyRecords(std::vector<fs::path>(paths.begin(), paths.end()));
     size_t failed = 0;
+    bool layoutHelps = false;  // a folder or package failed, not a name
     for (const ZT_FileArchive::VerifyRecord& record : records) {
         out << reportText(record) << "\n";
-        failed += record.problems.empty() ? 0 : 1;
+        if (record.problems.empty()) continue;
+        ++failed;
+        layoutHelps = layoutHelps || ZT_FileArchive::packageSourceProblem(record.path).empty();
     }
     out.flush();
     if (failed == 0) return {};
     err << "pulsemire-presets: " << failed << " of " << records.size()
         << (records.size() == 1 ? " source fails" : " sources fail") << " the verify\n"
-        << kLayoutHint;
+        << (layoutHelps ? kLayoutHint : "");
     return {1, ""};
 }
 

@@ -1,9 +1,12 @@
 #include "tools/Render/ZT_WavOutput.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <boost/filesystem/path.hpp>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -15,6 +18,58 @@
 namespace ZT_Render {
 
 // ---------------------------------------------------------------- WAV output
+
+namespace {
+
+// Why `path` could not be written, in the words of someone who makes music
+// rather than of the system: from the error number of the call that failed
+// (libsndfile's own text would be "System error : No such file or
+// directory.").
+std::string wavWriteReason(int code, const std::string& path, bool exists) {
+    const std::string folder = boost::filesystem::path(path).parent_path().string();
+    const std::string shownFolder = ZT_STD::quotedFileName(folder.empty() ? "." : folder);
+    switch (code) {
+        case ENOENT:
+            return "the folder " + shownFolder + " does not exist";
+        case ENOTDIR:
+            return "a part of its path is a file, not a folder";
+        case EACCES:
+        case EPERM:
+            return exists ? "you may not change this file"
+                          : "you may not write into the folder " + shownFolder;
+        case EROFS:
+            return "the disk it would go to is read-only";
+        case ENOSPC:
+            return "the disk is full";
+        case EDQUOT:
+            return "your disk quota is used up";
+        case EFBIG:
+            return "the file would grow larger than the system allows";
+        case EISDIR:
+            return "it is a folder";
+        case ENAMETOOLONG:
+            return "its name is too long";
+        case ELOOP:
+            return "its path leads through too many links";
+        case EIO:
+            return "the disk reported an error";
+        default: {
+            std::string text = std::strerror(code);
+            if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+            return text;
+        }
+    }
+}
+
+// Why a libsndfile call on `file` (null: the open) failed, `code` being
+// errno right after it: in plain words when the system refused, else
+// libsndfile's own text.
+std::string wavCallFailure(SNDFILE* file, int code, const std::string& path, bool exists) {
+    if (sf_error(file) != SF_ERR_SYSTEM) return sf_strerror(file);
+    return wavWriteReason(code, path, exists);
+}
+
+}  // namespace
 
 bool WavOutput::needsRf64(int64_t frames) {
     return frames > 0 && uint64_t(frames) * 2 * sizeof(float) > kMaxWavDataBytes;
@@ -36,19 +91,28 @@ bool WavOutput::open(const std::string& path, double rate, int64_t frames, std::
         return false;
     }
     if (exists && ::access(path.c_str(), W_OK) != 0) {
-        error = "cannot write " + m_quotedPath + ": " + std::strerror(errno);
+        error = "cannot write " + m_quotedPath + ": " + wavWriteReason(errno, path, true);
         return false;
     }
     m_writtenPath = exists && !S_ISREG(st.st_mode) ? path : path + ".partial";
     m_rf64 = needsRf64(frames);
+    // Opened here, not by libsndfile, so that a failure has its error
+    // number; the file gets 0666 less the umask, as other programs' files.
+    m_fd = ::open(m_writtenPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        error = "cannot write " + m_quotedPath + ": " + wavWriteReason(errno, path, exists);
+        m_writtenPath.clear();
+        return false;
+    }
     SF_INFO info{};
     info.samplerate = int(std::lround(rate));
     info.channels = 2;
     info.format = (m_rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
-    m_file = sf_open(m_writtenPath.c_str(), SFM_WRITE, &info);
+    m_file = sf_open_fd(m_fd, SFM_WRITE, &info, SF_FALSE);
     if (!m_file) {
-        error = "cannot write " + m_quotedPath + ": " + sf_strerror(nullptr);
-        m_writtenPath.clear();
+        const int code = errno;
+        error = "cannot write " + m_quotedPath + ": " + wavCallFailure(nullptr, code, path, exists);
+        discard();
         return false;
     }
     return true;
@@ -62,7 +126,8 @@ bool WavOutput::write(const float* left, const float* right, int32_t frames, std
         m_interleaved[2 * size_t(i) + 1] = right[i];
     }
     if (sf_writef_float(m_file, m_interleaved.data(), frames) != frames) {
-        error = "cannot write " + m_quotedPath + ": " + sf_strerror(m_file);
+        const int code = errno;
+        error = "cannot write " + m_quotedPath + ": " + wavCallFailure(m_file, code, m_path, true);
         return false;
     }
     m_written += frames;
@@ -75,14 +140,24 @@ bool WavOutput::finish(std::string& error) {
         return false;
     }
     const int closed = sf_close(m_file);
+    const int closeCode = errno;
     m_file = nullptr;
+    std::string why;
     if (closed != 0) {
-        error = "cannot write " + m_quotedPath + " completely: " + sf_error_number(closed);
+        why = closed == SF_ERR_SYSTEM ? wavWriteReason(closeCode, m_path, true)
+                                      : sf_error_number(closed);
+    } else {
+        // The descriptor is gone whatever close answers.
+        if (::close(m_fd) != 0) why = wavWriteReason(errno, m_path, true);
+        m_fd = -1;
+    }
+    if (!why.empty()) {
+        error = "cannot write " + m_quotedPath + " completely: " + why;
         discard();
         return false;
     }
     if (m_writtenPath != m_path && std::rename(m_writtenPath.c_str(), m_path.c_str()) != 0) {
-        error = "cannot write " + m_quotedPath + ": " + std::strerror(errno);
+        error = "cannot write " + m_quotedPath + ": " + wavWriteReason(errno, m_path, true);
         discard();
         return false;
     }
@@ -94,6 +169,10 @@ void WavOutput::discard() {
     if (m_file) {
         sf_close(m_file);
         m_file = nullptr;
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
     if (!m_writtenPath.empty() && m_writtenPath != m_path) std::remove(m_writtenPath.c_str());
     m_writtenPath.clear();

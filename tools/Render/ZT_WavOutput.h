@@ -48,6 +48,7 @@ private:
     std::string m_path;
     std::string m_quotedPath;   // the path as the messages show it
     std::string m_writtenPath;  // the temporary name, or the path itself
+    int m_fd = -1;              // the written file, closed after libsndfile's
     SNDFILE* m_file = nullptr;
     bool m_rf64 = false;
     int64_t m_written = 0;
