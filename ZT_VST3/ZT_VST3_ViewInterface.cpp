@@ -33,6 +33,14 @@ constexpr uint64 kMinimumTimerMilliseconds = 5;
 // engine's housekeeping at rest (ZT_AudioMan::kRestInterval) wait at most
 // this long. A hidden editor woke its host 30 times a second.
 constexpr uint64 kHiddenTimerMilliseconds = 250;
+// An editor that painted nothing and heard no event for a second of ticks
+// rests: its timer comes 10 times a second until the next paint or event,
+// which brings back the frame interval. Each timer call wakes the host's
+// loop, whose round costs the host as much as the idle tick costs us: in
+// Ardour 7 under Xvfb, +0.70 % of a core on its GUI thread with the editor
+// open at 30 calls a second (machine load 25 to 34).
+constexpr uint32_t kQuietTicksBeforeResting = 30;
+constexpr uint64 kRestingTimerMilliseconds = 100;
 
 }  // namespace
 
@@ -299,6 +307,8 @@ void ZT_VST3_ViewInterface::registerWithRunLoop() {
     if (fd >= 0)
         m_handlerRegistered = m_runLoop->registerEventHandler(&m_eventFace, fd) == kResultOk;
     m_timerForHidden = m_nativeView != nullptr && m_nativeView->isHidden();
+    m_timerResting = false;
+    m_quietTicks = 0;
     m_timerRegistered = m_runLoop->registerTimer(&m_timerFace, timerMilliseconds()) == kResultOk;
     if (!m_timerRegistered) ZT_STD::printv("ERROR: the host's run loop refused the editor's timer");
 }
@@ -306,15 +316,19 @@ void ZT_VST3_ViewInterface::registerWithRunLoop() {
 uint64 ZT_VST3_ViewInterface::timerMilliseconds() {
     if (m_timerForHidden) return kHiddenTimerMilliseconds;
     const double frame = m_viewManager != nullptr ? m_viewManager->frameInterval() : 1.0 / 30.0;
-    return std::max<uint64>(kMinimumTimerMilliseconds, static_cast<uint64>(frame * 1000.0));
+    const uint64 interval =
+        std::max<uint64>(kMinimumTimerMilliseconds, static_cast<uint64>(frame * 1000.0));
+    return m_timerResting ? std::max(interval, kRestingTimerMilliseconds) : interval;
 }
 
-void ZT_VST3_ViewInterface::followWindowVisibility() {
+void ZT_VST3_ViewInterface::followTimerPace() {
     if (!m_runLoop || !m_timerRegistered || m_nativeView == nullptr) return;
     const bool hidden = m_nativeView->isHidden();
-    if (hidden == m_timerForHidden) return;
+    const bool resting = !hidden && m_quietTicks >= kQuietTicksBeforeResting;
+    if (hidden == m_timerForHidden && resting == m_timerResting) return;
     m_runLoop->unregisterTimer(&m_timerFace);
     m_timerForHidden = hidden;
+    m_timerResting = resting;
     m_timerRegistered = m_runLoop->registerTimer(&m_timerFace, timerMilliseconds()) == kResultOk;
     if (!m_timerRegistered) ZT_STD::printv("ERROR: the host's run loop refused the editor's timer");
 }
@@ -341,11 +355,19 @@ void ZT_VST3_ViewInterface::onTimer() {
                 m_viewManager->processEvents();
             m_viewManager->runDueTimers();
         }
+        // Quiet: nothing painted since the last call and nothing waits.
+        if (m_nativeView != nullptr) {
+            const uint64_t painted = m_nativeView->getPaintedRegionCount();
+            const bool quiet =
+                painted == m_paintedAtLastTimer && m_nativeView->getUpdateRects().empty();
+            m_paintedAtLastTimer = painted;
+            m_quietTicks = quiet ? m_quietTicks + 1 : 0;
+        }
         // The file-system event streams and the preset layer's timers.
         ZT_Platform::RunLoop::main().runDue();
         m_processor->editorTick();
         if (m_viewManager != nullptr) m_viewManager->flushAndProcessQueued();
-        followWindowVisibility();
+        followTimerPace();
     });
 }
 
@@ -355,7 +377,8 @@ void ZT_VST3_ViewInterface::onFDIsSet(int) {
         if (m_viewManager == nullptr) return;
         m_viewManager->processEvents();
         m_viewManager->flushAndProcessQueued();
-        followWindowVisibility();
+        m_quietTicks = 0;  // input, or the window shown: the frame interval again
+        followTimerPace();
     });
 }
 

@@ -145,11 +145,12 @@ private:
     void registerWithRunLoop();
     void unregisterFromRunLoop();
     // The timer's interval for the window as it is now: the frame interval
-    // while it can be seen, kHiddenTimerMilliseconds while not.
+    // while it can be seen (kRestingTimerMilliseconds at least while it
+    // rests), kHiddenTimerMilliseconds while not.
     ZT_Vst3::uint64 timerMilliseconds();
     // After each tick and event: the timer registered again when the
-    // window was shown or hidden since.
-    void followWindowVisibility();
+    // window was shown or hidden, or began or ended resting, since.
+    void followTimerPace();
     void requestHostSize(int32_t width, int32_t height);
 
     ZT_VST3_Processor* m_processor;
@@ -157,6 +158,9 @@ private:
     ZT_Vst3::Ptr<ZT_Vst3::IRunLoop> m_runLoop;
     bool m_timerRegistered = false, m_handlerRegistered = false;
     bool m_timerForHidden = false;            // registered at the hidden interval
+    bool m_timerResting = false;              // registered at the resting interval
+    uint32_t m_quietTicks = 0;                // timer calls in a row that painted nothing
+    uint64_t m_paintedAtLastTimer = 0;        // the view's painted regions then
     float m_viewRect[4] = {0, 0, 1200, 600};  // x, y, width, height
     bool m_sizeKnown = false;                 // m_viewRect holds the editor's own size
     std::atomic<bool> m_attached{false};

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -955,14 +954,6 @@ struct Vst3SqlTrace {
         std::lock_guard<std::mutex> lock(mutex);
         return statements;
     }
-    // The statements prepared on the connection now.
-    std::set<void*> prepared() const {
-        std::set<void*> out;
-        for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s != nullptr;
-             s = sqlite3_next_stmt(db, s))
-            out.insert(s);
-        return out;
-    }
     sqlite3* db;
     std::mutex mutex;
     std::vector<void*> statements;
@@ -1154,12 +1145,12 @@ TEST(Vst3EditorWindow, AClickOnTheSkinSwitchChoosesASizeAndTheHostResizesItsWind
 // The product's own editor open in a host that maps nothing, left alone
 // once it has settled (shown, images loaded, its preset database ready,
 // nothing dirty). One second of the host's loop, whose timer runs the
-// frame ticks: the preset database is asked at most four times (what
-// SQLite's trace reports on its connection), through statements prepared
-// before (none prepared meanwhile); no preference is looked up and nothing
-// is painted. Hidden by the host, the editor does no work at all, not even
-// for what is dirty, and its timer comes 4 times a second; shown again, it
-// paints that.
+// frame ticks: the preset database is asked nothing (SQLite's trace
+// reports no statement on its connection), no preference is looked up
+// and nothing is painted; after a quiet second the timer rests, coming 10
+// times a second instead of 30. Hidden by the host, the editor does no
+// work at all, not even for what is dirty, and its timer comes 4 times a
+// second; shown again, it paints that.
 TEST(Vst3EditorIdle, AnIdleEditorAsksLittleReadsNoPreferenceAndPaintsNothing) {
     ZT_REQUIRE_XVFB();
     Vst3EditorRig rig(false, nullptr);
@@ -1191,18 +1182,20 @@ TEST(Vst3EditorIdle, AnIdleEditorAsksLittleReadsNoPreferenceAndPaintsNothing) {
     ASSERT_TRUE(settled());
 
     Vst3SqlTrace trace(database.connection().handle());
-    const std::set<void*> preparedBefore = trace.prepared();
     const uint64_t lookups = vm->getPreferencesStore()->getLookupCount();
     const uint64_t painted = view->getPaintedRegionCount();
+    const uint64_t shownCalls = editor->frame().timerCallbacks();
     editor->run(1.0);
-    const std::vector<void*> asked = trace.taken();
-    EXPECT_GE(asked.size(), 1u) << "the frame ticks ran";
-    EXPECT_LE(asked.size(), 4u) << "statements run in one idle second";
-    for (size_t i = 0; i < asked.size(); ++i)
-        EXPECT_EQ(preparedBefore.count(asked[i]), 1u)
-            << "prepared during the ticks: " << trace.texts[i];
+    EXPECT_GE(editor->frame().timerCallbacks() - shownCalls, 1u) << "the frame ticks ran";
+    EXPECT_EQ(trace.taken().size(), 0u)
+        << "statements run in one idle second, the first: "
+        << (trace.texts.empty() ? std::string() : trace.texts.front());
     EXPECT_EQ(vm->getPreferencesStore()->getLookupCount(), lookups) << "preferences read";
     EXPECT_EQ(view->getPaintedRegionCount(), painted) << "regions painted";
+    const uint64_t restingCalls = editor->frame().timerCallbacks();
+    editor->run(1.0);
+    EXPECT_LE(editor->frame().timerCallbacks() - restingCalls, 12u)
+        << "timer calls in a second at rest";
 
     editor->hideWindow();
     editor->run(20.0, [&] { return view->isHidden(); });
