@@ -65,8 +65,8 @@ void HousekeepingRelay::handBack() {
     relayOnThread();
 }
 
-void HousekeepingRelay::runDue() {
-    if (m_takenOver) m_loop.runDue();
+void HousekeepingRelay::runDue(std::chrono::steady_clock::time_point now) {
+    if (m_takenOver) m_loop.runDue(now);
 }
 
 }  // namespace ZT_Platform

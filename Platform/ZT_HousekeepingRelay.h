@@ -46,8 +46,9 @@ public:
     // Back to the thread after takeOver.
     void handBack();
     bool isTakenOver() const { return m_takenOver; }
-    // While taken over: the loop's due timers, on the calling thread.
-    void runDue();
+    // While taken over: the loop's due timers at `now` (a reading of the
+    // steady clock), on the calling thread.
+    void runDue(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 private:
     void stopRelay();

@@ -179,11 +179,17 @@ bool RunLoop::fireOneDue(std::unique_lock<std::mutex>& lock, Ticks limit) {
 }
 
 int RunLoop::runDue() {
+    return runDue(std::chrono::steady_clock::now());
+}
+
+int RunLoop::runDue(std::chrono::steady_clock::time_point now) {
     claimOwnership();
     std::unique_lock<std::mutex> lock(m_mutex);
     // Only what is due at the start fires, so a repeating timer whose
     // callback takes longer than its interval cannot keep this call busy.
-    const Ticks limit = nowLocked();
+    const Ticks limit = m_mode == ClockMode::Manual
+                            ? m_manualNow
+                            : std::chrono::duration_cast<Ticks>(now - m_epoch);
     int fired = 0;
     while (fireOneDue(lock, limit)) ++fired;
     return fired;

@@ -96,6 +96,10 @@ public:
 
     // Fires every timer that is due now; returns how many callbacks ran.
     int runDue();
+    // The same at `now`, a reading of the steady clock the caller took (a
+    // manual loop keeps its own time): whoever serves several loops in one
+    // call reads the clock once.
+    int runDue(std::chrono::steady_clock::time_point now);
     // Runs the loop for `seconds`, sleeping between timers, or until stop().
     // A manual loop advances its clock by `seconds` instead.
     void runFor(double seconds);

@@ -178,8 +178,8 @@ void ZT_VST3_Processor::editorClosed() {
     if (m_housekeeping) m_housekeeping->handBack();
 }
 
-void ZT_VST3_Processor::editorTick() {
-    if (m_housekeeping) m_housekeeping->runDue();
+void ZT_VST3_Processor::editorTick(std::chrono::steady_clock::time_point now) {
+    if (m_housekeeping) m_housekeeping->runDue(now);
     deliverRestarts();
 }
 

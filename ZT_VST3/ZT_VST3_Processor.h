@@ -41,6 +41,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -185,7 +186,8 @@ public:
     // host context offers a run loop the housekeeping stays there.
     void editorOpened();
     void editorClosed();
-    void editorTick();
+    // At `now`, the editor timer's one reading of the steady clock.
+    void editorTick(std::chrono::steady_clock::time_point now);
 
     // The host process's name as the operating system reports it (fetched
     // once per process); the engine's host name.

@@ -14,6 +14,7 @@
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -345,6 +346,8 @@ void ZT_VST3_ViewInterface::unregisterFromRunLoop() {
 void ZT_VST3_ViewInterface::onTimer() {
     if (m_processor == nullptr) return;
     m_processor->editorCall("onTimer", [&] {
+        // One reading of the clock serves the frame timer and both loops.
+        const auto now = std::chrono::steady_clock::now();
         // The connection is read by the event handler when the host sees
         // it readable: the timer reads nothing (an idle tick made six empty
         // reads), unless the host took no handler.
@@ -353,7 +356,7 @@ void ZT_VST3_ViewInterface::onTimer() {
                 m_viewManager->processQueuedEvents();
             else
                 m_viewManager->processEvents();
-            m_viewManager->runDueTimers();
+            m_viewManager->runDueTimers(now);
         }
         // Quiet: nothing painted since the last call and nothing waits.
         if (m_nativeView != nullptr) {
@@ -364,8 +367,8 @@ void ZT_VST3_ViewInterface::onTimer() {
             m_quietTicks = quiet ? m_quietTicks + 1 : 0;
         }
         // The file-system event streams and the preset layer's timers.
-        ZT_Platform::RunLoop::main().runDue();
-        m_processor->editorTick();
+        ZT_Platform::RunLoop::main().runDue(now);
+        m_processor->editorTick(now);
         if (m_viewManager != nullptr) m_viewManager->flushAndProcessQueued();
         followTimerPace();
     });

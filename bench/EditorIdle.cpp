@@ -9,14 +9,24 @@
 // tick should cost under 1 % of a full repaint.
 //
 // Then the whole process as a host runs it, under an Xvfb of its own: its
-// CPU share (user and system time over wall time) and its wake-ups a
-// second (voluntary context switches of all its threads) while the
-// product's editor sits for 20 s in the window of a host that maps nothing
-// (as Ardour) and serves its run loop: shown, hidden by the host (how
-// Ardour closes a plug-in window), and with no editor at all. The targets:
-// an open idle editor at most 0.3 % of one core (its frame timer ticks at
-// the frame rate, 30 a second), hidden and without an editor at most
-// 0.1 % and a few wake-ups a second.
+// CPU share (user and system time of all its threads over wall time, as
+// getrusage counts them: the utime and stime of /proc/<pid>/stat), that of
+// its main thread (the host's loop, which runs the editor), and its
+// wake-ups a second (voluntary context switches of all its threads) while
+// the product's editor sits for 20 s in the window of a host that maps
+// nothing (as Ardour) and serves its run loop: shown, hidden by the host
+// (how Ardour closes a plug-in window), and with no editor at all. The
+// host renders no audio here, so the engine's change count stands still.
+// The targets: an open idle editor at most 0.3 % of one core (its timer
+// comes 30 times a second, 10 once it rests), hidden and without an
+// editor at most 0.1 % and a few wake-ups a second. On the shared 8-core
+// build machine (load 16 to 21, four runs): shown 0.32 to 0.87 % with 10
+// wake-ups a second, no editor 0.09 to 0.21 % (before the resting timer
+// and the database's stamps, shown was 1.3 to 1.8 % at load 35 to 42,
+// with 29 wake-ups a second). What a host pays on top is measured from
+// outside it: Ardour 7 under Xvfb, the utime and stime of its GUI thread
+// (/proc/<pid>/task/<tid>/stat) over 45 to 60 s with the editor open
+// against the mixer alone (doc/hosts.md, "An idle editor").
 #include <benchmark/benchmark.h>
 
 #include "Instrument/Pulsemire_AudioMan.h"
@@ -139,15 +149,22 @@ BENCHMARK(BM_EngineIdleHousekeeping100)->Unit(benchmark::kMicrosecond);
 // switch.
 struct EditorIdleUsage {
     double cpuSeconds = 0;
+    double mainThreadSeconds = 0;  // the calling thread's
     double wakeUps = 0;
 };
 
+double editorIdleSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 EditorIdleUsage editorIdleUsage() {
-    rusage usage = {};
+    rusage usage = {}, thread = {};
     getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_THREAD, &thread);
     EditorIdleUsage u;
-    u.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    u.cpuSeconds = editorIdleSeconds(usage);
+    u.mainThreadSeconds = editorIdleSeconds(thread);
     u.wakeUps = static_cast<double>(usage.ru_nvcsw);
     return u;
 }
@@ -205,6 +222,8 @@ void BM_IdleEditorCpuShare(benchmark::State& state) {
         const EditorIdleUsage after = editorIdleUsage();
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100.0 * (after.cpuSeconds - before.cpuSeconds) / wall;
+        state.counters["main_thread_cpu_percent"] =
+            100.0 * (after.mainThreadSeconds - before.mainThreadSeconds) / wall;
         // The bench's own sleep in the case without an editor is one.
         state.counters["wakeups_per_s"] = (after.wakeUps - before.wakeUps) / wall;
     }

@@ -169,12 +169,15 @@ double ZT_X11_ViewMan::frameInterval() {
 }
 
 void ZT_X11_ViewMan::runDueTimers() {
+    runDueTimers(std::chrono::steady_clock::now());
+}
+
+void ZT_X11_ViewMan::runDueTimers(std::chrono::steady_clock::time_point now) {
     ZT_AssertOwnerThread(m_ownerThread);
     if (!m_timerRunning || m_popupMenu != nullptr || m_timerHeld > 0) return;
     // Hidden or iconified: no work at all. The tick that is due stays due,
     // so the first one after the window shows again comes at once.
     if (m_view != nullptr && m_view->isHidden()) return;
-    const auto now = std::chrono::steady_clock::now();
     if (now < m_nextTick) return;
     const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(frameInterval()));

@@ -92,8 +92,10 @@ public:
     // call), then handles what came in meanwhile.
     void flushAndProcessQueued();
     // Fires the frame timer when it is due (one tick however late); nothing
-    // while a menu is open or the window is not viewable.
+    // while a menu is open or the window is not viewable. The second form
+    // takes the caller's reading of the steady clock.
     void runDueTimers();
+    void runDueTimers(std::chrono::steady_clock::time_point now);
     // The frame timer's interval at the frame rate as last read.
     double frameInterval();
     // Tools and tests: poll on the connection and serve events and timers
