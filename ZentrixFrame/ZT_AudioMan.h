@@ -56,6 +56,7 @@
 
 class AudioPrefEnum;
 class ZT_AudioObject;
+class MidiAssignMap;
 class ZT_PreferencesAudio;
 struct ZT_MidiAssignPage;
 class ZT_CircuitObject;
@@ -719,6 +720,15 @@ protected:
     void noteEditorChange() { m_editorChanges.fetch_add(1, std::memory_order_release); }
 
 private:
+    // The phases of handleMidiController(), in order. The first is true when
+    // the controller ends with its event; the rest run with the shared map.
+    bool dispatchMidiControllerEvents(int32_t channel, int32_t controller, int32_t value,
+                                      int32_t timestamp);
+    void learnMidiController(MidiAssignMap* map, int32_t channel, int32_t controller, double now);
+    void pairMidiController14Bit(MidiAssignMap& map, int32_t channel, int32_t controller,
+                                 double now);
+    void applyMidiAssignments(MidiAssignMap& map, int32_t channel, int32_t controller,
+                              int32_t value);
     // The phases of engage(), in order.
     void engageProductKind();
     // The parameter manager under the main loop, with the message object

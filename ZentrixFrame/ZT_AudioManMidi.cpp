@@ -59,8 +59,10 @@ float selectorValue(const ZT_parameter& r, float result, const char* product) {
 
 }  // namespace
 
-void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int32_t value,
-                                       int32_t timestamp) {
+// 1-3. Control A and B, the fixed controllers and the controller event;
+// true when the controller ends there (sustain, all notes off, bank select).
+bool ZT_AudioMan::dispatchMidiControllerEvents(int32_t channel, int32_t controller, int32_t value,
+                                               int32_t timestamp) {
     const float normalized = float(value) / 127.0f;
 
     // 1. The assignable controllers; processing goes on after them.
@@ -77,14 +79,14 @@ void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int3
     switch (controller) {
         case 64:
             addMidiEvent(ZT_MidiEvent_Sustain, channel, timestamp, 64.0f, float(value));
-            return;
+            return true;
         case 123:
             addMidiEvent(ZT_MidiEvent_AllNotesOff, channel, timestamp, 123.0f, float(value));
-            return;
+            return true;
         case 0:
             m_currentMidiBank.store(value, std::memory_order_relaxed);
             ZT_STD::printv("MidiBankSelect %d", value);
-            return;
+            return true;
         case 1:
             addMidiEvent(ZT_MidiEvent_ModWheel, channel, timestamp, 1.0f, normalized);
             break;
@@ -92,66 +94,65 @@ void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int3
             break;
     }
     addMidiEvent(ZT_MidiEvent_Controller, channel, timestamp, float(controller), normalized);
+    return false;
+}
 
-    ZT_PreferencesAudio* preferences = getAudioPreferences();
-    MidiAssignMap* map = preferences ? preferences->getAssignMap(false) : nullptr;
-    const double now =
-        m_renderInfo && m_renderInfo->sampleRateD > 0.0
-            ? double(m_renderInfo->unitCounter) * ZT_UNIT_FRAMES / m_renderInfo->sampleRateD
-            : 0.0;
-
-    // 4. Learning.
-    if (m_learnCount > 0) {
-        // The map is made on the main thread (engage); without one nothing
-        // can be learned and the requests are dropped.
-        std::unique_lock<std::mutex> lock;
-        if (map) lock = std::unique_lock<std::mutex>(map->mutex(), std::try_to_lock);
-        if (!map || lock.owns_lock()) {
-            const ZT_parameter* learnMode = findParameter("PCore", "MidiL");
-            const ZT_parameter* learnType = findParameter("PCore", "MidiT");
-            for (int32_t k = 0; k < m_learnCount && k < kMaxLearnTargets; ++k) {
-                const int32_t parameter = m_learnTargets[k];
-                if (parameter < 0) continue;
-                m_learnTargets[k] = -1;
-                ZT_STD::printv("Midi Learning %d", parameter);
-                // Whatever the outcome, the preferences are saved.
-                if (map) m_preferencesSavePending.store(true, std::memory_order_release);
-                if (!map || !learnMode) continue;
-                const int32_t mode = int32_t(getParameterValue(learnMode->ParamID, false));
-                ZT_STD::printv("mode %d", mode);
-                if (mode == 0 || !learnType) continue;
-                const int32_t type = int32_t(getParameterValue(learnType->ParamID, false));
-                const int32_t page = map->getNumberOfPages() > 0 && m_page >= 0 ? m_page : 0;
-                ZT_STD::printv("ch %d, cc %d, page %d, mode %d, type %d, parameter %d", channel,
-                               controller, page, mode, type, parameter);
-                ZT_MidiAssignment a{};
-                a.channel = uint8_t(channel + 1);
-                a.controller = uint8_t(controller);
-                a.parameter = parameter;
-                a.mode = uint8_t(mode);
-                a.page = uint8_t(page);
-                a.type = uint8_t(type);
-                a.pageOnly = page > 0 ? 1 : 0;
-                bool used = false;
-                for (int32_t i = 0; i < map->getNumberOfMIDIassigns() && !used; ++i) {
-                    used = sameAssignment(map->at(i), a);
-                }
-                if (used) {
-                    ZT_STD::printv("MIDI assign not added because controller is already used");
-                } else if (map->append(a)) {
-                    m_lastMidiLearn = {a.channel,  a.controller, a.mode,      a.page, a.type,
-                                       a.textFlag, a.pageOnly,   a.parameter, now};
-                    ZT_STD::printv("updated timestamp for last MIDI learn");
-                }
+// 4. Learning.
+void ZT_AudioMan::learnMidiController(MidiAssignMap* map, int32_t channel, int32_t controller,
+                                      double now) {
+    if (m_learnCount <= 0) return;
+    // The map is made on the main thread (engage); without one nothing
+    // can be learned and the requests are dropped.
+    std::unique_lock<std::mutex> lock;
+    if (map) lock = std::unique_lock<std::mutex>(map->mutex(), std::try_to_lock);
+    if (!map || lock.owns_lock()) {
+        const ZT_parameter* learnMode = findParameter("PCore", "MidiL");
+        const ZT_parameter* learnType = findParameter("PCore", "MidiT");
+        for (int32_t k = 0; k < m_learnCount && k < kMaxLearnTargets; ++k) {
+            const int32_t parameter = m_learnTargets[k];
+            if (parameter < 0) continue;
+            m_learnTargets[k] = -1;
+            ZT_STD::printv("Midi Learning %d", parameter);
+            // Whatever the outcome, the preferences are saved.
+            if (map) m_preferencesSavePending.store(true, std::memory_order_release);
+            if (!map || !learnMode) continue;
+            const int32_t mode = int32_t(getParameterValue(learnMode->ParamID, false));
+            ZT_STD::printv("mode %d", mode);
+            if (mode == 0 || !learnType) continue;
+            const int32_t type = int32_t(getParameterValue(learnType->ParamID, false));
+            const int32_t page = map->getNumberOfPages() > 0 && m_page >= 0 ? m_page : 0;
+            ZT_STD::printv("ch %d, cc %d, page %d, mode %d, type %d, parameter %d", channel,
+                           controller, page, mode, type, parameter);
+            ZT_MidiAssignment a{};
+            a.channel = uint8_t(channel + 1);
+            a.controller = uint8_t(controller);
+            a.parameter = parameter;
+            a.mode = uint8_t(mode);
+            a.page = uint8_t(page);
+            a.type = uint8_t(type);
+            a.pageOnly = page > 0 ? 1 : 0;
+            bool used = false;
+            for (int32_t i = 0; i < map->getNumberOfMIDIassigns() && !used; ++i) {
+                used = sameAssignment(map->at(i), a);
             }
-            m_learnCount = 0;
+            if (used) {
+                ZT_STD::printv("MIDI assign not added because controller is already used");
+            } else if (map->append(a)) {
+                m_lastMidiLearn = {a.channel,  a.controller, a.mode,      a.page, a.type,
+                                   a.textFlag, a.pageOnly,   a.parameter, now};
+                ZT_STD::printv("updated timestamp for last MIDI learn");
+            }
         }
+        m_learnCount = 0;
     }
+}
 
-    // 5. 14-bit pairing: the partner 32 above or below the last learned
-    // controller, on its channel, within the window.
+// 5. 14-bit pairing: the partner 32 above or below the last learned
+// controller, on its channel, within the window.
+void ZT_AudioMan::pairMidiController14Bit(MidiAssignMap& map, int32_t channel, int32_t controller,
+                                          double now) {
     LastMidiLearn& last = m_lastMidiLearn;
-    if (map && last.time >= 0.0 &&
+    if (last.time >= 0.0 &&
         (controller == last.controller + 32 || controller == last.controller - 32) &&
         channel + 1 == last.channel) {
         ZT_STD::printv("checking for 14 bit midi cc!");
@@ -159,11 +160,11 @@ void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int3
             ZT_STD::printv("stop waiting for 14 bit cc. time passed since last learn %fs",
                            now - last.time);
             last.time = -1.0;
-        } else if (std::unique_lock<std::mutex> lock(map->mutex(), std::try_to_lock);
+        } else if (std::unique_lock<std::mutex> lock(map.mutex(), std::try_to_lock);
                    lock.owns_lock()) {
             ZT_STD::printv("14 bit midi cc detected!");
-            for (int32_t i = 0; i < map->getNumberOfMIDIassigns(); ++i) {
-                ZT_MidiAssignment& a = map->at(i);
+            for (int32_t i = 0; i < map.getNumberOfMIDIassigns(); ++i) {
+                ZT_MidiAssignment& a = map.at(i);
                 if (a.channel == last.channel && a.controller == last.controller &&
                     a.mode == last.mode && a.parameter == last.parameter && a.page == last.page &&
                     a.type == last.type && a.textFlag == last.textFlag &&
@@ -175,12 +176,14 @@ void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int3
             m_preferencesSavePending.store(true, std::memory_order_release);
         }
     }
+}
 
-    // 6. Every assignment this controller moves, in table order.
-    if (!map) return;
-    const int32_t count = map->getNumberOfMIDIassigns();
+// 6. Every assignment this controller moves, in table order.
+void ZT_AudioMan::applyMidiAssignments(MidiAssignMap& map, int32_t channel, int32_t controller,
+                                       int32_t value) {
+    const int32_t count = map.getNumberOfMIDIassigns();
     for (int32_t i = 0; i < count; ++i) {
-        ZT_MidiAssignment& a = map->at(i);
+        ZT_MidiAssignment& a = map.at(i);
         const bool lowPart = a.type == MidiAssignMap::kContinuous14bit && controller >= 32 &&
                              controller < 64 && a.controller == controller - 32;
         if (a.controller != controller && !lowPart) continue;
@@ -224,4 +227,21 @@ void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int3
             ZT_STD::printv("No Host-Callback!");
         }
     }
+}
+
+void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int32_t value,
+                                       int32_t timestamp) {
+    if (dispatchMidiControllerEvents(channel, controller, value, timestamp)) return;
+
+    ZT_PreferencesAudio* preferences = getAudioPreferences();
+    MidiAssignMap* map = preferences ? preferences->getAssignMap(false) : nullptr;
+    const double now =
+        m_renderInfo && m_renderInfo->sampleRateD > 0.0
+            ? double(m_renderInfo->unitCounter) * ZT_UNIT_FRAMES / m_renderInfo->sampleRateD
+            : 0.0;
+
+    learnMidiController(map, channel, controller, now);
+    if (!map) return;
+    pairMidiController14Bit(*map, channel, controller, now);
+    applyMidiAssignments(*map, channel, controller, value);
 }

@@ -49,6 +49,7 @@ class ZT_Colour;
 class ZT_Context;
 class ZT_Graphic;
 class ZT_ViewControl;
+class ZT_View_Interface;
 struct ZT_MenuItem;
 struct ZT_parameter;
 
@@ -609,6 +610,18 @@ protected:
     ZT_parameter* m_menuParameters[20] = {};
     int32_t m_menuModule = 0;
     bool m_active = true;
+
+private:
+    // The GUI editor's menu commands (value GuiEdit) and the context
+    // menu's (value 0) of menuCommand, and the longer commands of each.
+    bool editMenuCommand(const vec2& point, int32_t command, int32_t argument, ZT_MenuItem* item);
+    bool contextMenuCommand(int32_t command, int32_t argument, ZT_MenuItem* item);
+    bool createControlFromMenu(const vec2& point, ZT_MenuItem* item);
+    // Argument 0 brings this control to the front, any other sends it to the back.
+    void moveInStacking(int32_t argument);
+    // Locks (or unlocks) the parameters of this control's ports that can be
+    // locked.
+    void lockPortParameters(bool lock, ZT_View_Interface* door);
 };
 
 template <typename F>

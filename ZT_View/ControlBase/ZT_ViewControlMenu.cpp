@@ -257,112 +257,133 @@ void ZT_ViewControl::addAssignMenu(int32_t parentMenu) {
 
 // --- Choosing ---
 
-bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index,
-                                 ZT_MenuItem* item) {
-    if (index == 0 || item == nullptr) return true;
+bool ZT_ViewControl::createControlFromMenu(const vec2& point, ZT_MenuItem* item) {
     ZT_ViewMan* vm = m_viewMan;
-    const int32_t command = item->id & 0xFFFF;
-    const int32_t argument = item->id >> 16;  // arithmetic: negative arguments too
-    if (value == ZT_MenuValue::GuiEdit) {
-        switch (command) {
-            case ZT_EditCommand::CreateControl: {
-                const auto* row = static_cast<const ZT_ControlTypeInfo*>(item->data);
-                if (row == nullptr || row->factory == nullptr || vm == nullptr) return false;
-                const ZT_Rect bounds = {point.x - m_bounds.x, point.y - m_bounds.y,
-                                        row->defaultWidth, row->defaultHeight};
-                ZT_ViewControl* child = row->factory(vm, &bounds);
-                if (child == nullptr) return false;
-                addControl(child, kAllLayers, true);
-                child->setEditMode(true);
-                child->setVisible(true, kAllLayers, false);
-                redraw();
-                if ((row->captionFlags & 0x3F00u) != 0)
-                    child->createLabel(row->captionFlags & 0x3F00u);
-                return true;
-            }
-            case ZT_EditCommand::Rename:
-                if (vm == nullptr) return false;
-                renameWithTextInput();
-                return true;
-            case ZT_EditCommand::DefaultControls:
-                if (vm != nullptr) vm->createDefaultControlsForModule(this, argument);
-                return true;
-            case ZT_EditCommand::SetGraphic:
-                setGraphic(static_cast<ZT_Graphic*>(item->data), argument);
-                return true;
-            case ZT_EditCommand::ConnectPort:
-                connectParameterPort(argument, static_cast<ZT_parameter*>(item->data));
-                return true;
-            case ZT_EditCommand::SelectModule:
-                setMenuModule(argument);
-                return true;
-            case ZT_EditCommand::SelectChildren:
-                if (vm != nullptr)
-                    for (ZT_ViewControl* c = getFirstChildControl(); c != nullptr;
-                         c = c->getNextControl())
-                        if (c->isVisible(false)) vm->selectControl(c, true);
-                return true;
-            case ZT_EditCommand::ToggleLock:
-                m_editFlags ^= kEditLocked;
-                return true;
-            case ZT_EditCommand::Stacking: {
-                ZT_ViewControl* parent = getParentControl();
-                if (parent == nullptr) return true;
-                if (argument == 0 && m_nextSibling == nullptr) return true;  // already in front
-                if (argument != 0 && m_prevSibling == nullptr) return true;  // already at the back
-                // Unlinked, then linked at the end or the start of the chain.
-                unlink();
-                if (argument == 0) {
-                    ZT_ViewControl* last = parent->getFirstChildControl();
-                    while (last->getNextControl() != nullptr) last = last->getNextControl();
-                    insertAfter(last);
-                } else {
-                    insertAsFirstChild(parent);
-                }
-                redraw();
-                return true;
-            }
-            case ZT_EditCommand::SetLayer:
-                setLayer(argument);
-                return true;
-            case ZT_EditCommand::NewLayer:
-                addLayer();
-                return true;
-            case ZT_EditCommand::LayerMask: {
-                if (argument == 32) {
-                    setLayerMask(kAllLayers);
-                } else if (argument >= 0 && argument < 32) {
-                    const uint32_t bit = 1u << argument;
-                    if (m_layerMask != bit) setLayerMask(m_layerMask ^ bit);
-                }
-                redraw();
-                return true;
-            }
-            case ZT_EditCommand::SetColour:
-                setColourWithUndo(static_cast<ZT_Colour*>(item->data), argument);
-                showInInspector();
-                return true;
-            case ZT_EditCommand::SetListener:
-                setListener(argument, static_cast<ZT_ViewControl_PortInstance*>(item->data));
-                return true;
-            case ZT_EditCommand::SizeToFit: {
-                auto* graphic = static_cast<ZT_Graphic*>(item->data);
-                if (graphic == nullptr || vm == nullptr) return false;
-                vm->addUndoObject(new ZT_ViewControl_BoundsUndo(vm, "size to fit", this, true));
-                changeBounds(true, 0, 0, graphic->getWidth() - m_bounds.w,
-                             graphic->getHeight() - m_bounds.h);
-                vm->closeUndoGroup();
-                return false;
-            }
-            case ZT_EditCommand::Reassign:
-                if (ZT_ViewControl* first = getFirstChildControl())
-                    first->reassignPorts(argument, true);
-                return true;
-            default:
-                return false;  // the controls' own (Action, Object, SetFont) and unknown commands
-        }
+    const auto* row = static_cast<const ZT_ControlTypeInfo*>(item->data);
+    if (row == nullptr || row->factory == nullptr || vm == nullptr) return false;
+    const ZT_Rect bounds = {point.x - m_bounds.x, point.y - m_bounds.y, row->defaultWidth,
+                            row->defaultHeight};
+    ZT_ViewControl* child = row->factory(vm, &bounds);
+    if (child == nullptr) return false;
+    addControl(child, kAllLayers, true);
+    child->setEditMode(true);
+    child->setVisible(true, kAllLayers, false);
+    redraw();
+    if ((row->captionFlags & 0x3F00u) != 0) child->createLabel(row->captionFlags & 0x3F00u);
+    return true;
+}
+
+void ZT_ViewControl::moveInStacking(int32_t argument) {
+    ZT_ViewControl* parent = getParentControl();
+    if (parent == nullptr) return;
+    if (argument == 0 && m_nextSibling == nullptr) return;  // already in front
+    if (argument != 0 && m_prevSibling == nullptr) return;  // already at the back
+    // Unlinked, then linked at the end or the start of the chain.
+    unlink();
+    if (argument == 0) {
+        ZT_ViewControl* last = parent->getFirstChildControl();
+        while (last->getNextControl() != nullptr) last = last->getNextControl();
+        insertAfter(last);
+    } else {
+        insertAsFirstChild(parent);
     }
-    if (value != 0) return false;
+    redraw();
+}
+
+bool ZT_ViewControl::editMenuCommand(const vec2& point, int32_t command, int32_t argument,
+                                     ZT_MenuItem* item) {
+    ZT_ViewMan* vm = m_viewMan;
+    switch (command) {
+        case ZT_EditCommand::CreateControl:
+            return createControlFromMenu(point, item);
+        case ZT_EditCommand::Rename:
+            if (vm == nullptr) return false;
+            renameWithTextInput();
+            return true;
+        case ZT_EditCommand::DefaultControls:
+            if (vm != nullptr) vm->createDefaultControlsForModule(this, argument);
+            return true;
+        case ZT_EditCommand::SetGraphic:
+            setGraphic(static_cast<ZT_Graphic*>(item->data), argument);
+            return true;
+        case ZT_EditCommand::ConnectPort:
+            connectParameterPort(argument, static_cast<ZT_parameter*>(item->data));
+            return true;
+        case ZT_EditCommand::SelectModule:
+            setMenuModule(argument);
+            return true;
+        case ZT_EditCommand::SelectChildren:
+            if (vm != nullptr)
+                for (ZT_ViewControl* c = getFirstChildControl(); c != nullptr;
+                     c = c->getNextControl())
+                    if (c->isVisible(false)) vm->selectControl(c, true);
+            return true;
+        case ZT_EditCommand::ToggleLock:
+            m_editFlags ^= kEditLocked;
+            return true;
+        case ZT_EditCommand::Stacking:
+            moveInStacking(argument);
+            return true;
+        case ZT_EditCommand::SetLayer:
+            setLayer(argument);
+            return true;
+        case ZT_EditCommand::NewLayer:
+            addLayer();
+            return true;
+        case ZT_EditCommand::LayerMask: {
+            if (argument == 32) {
+                setLayerMask(kAllLayers);
+            } else if (argument >= 0 && argument < 32) {
+                const uint32_t bit = 1u << argument;
+                if (m_layerMask != bit) setLayerMask(m_layerMask ^ bit);
+            }
+            redraw();
+            return true;
+        }
+        case ZT_EditCommand::SetColour:
+            setColourWithUndo(static_cast<ZT_Colour*>(item->data), argument);
+            showInInspector();
+            return true;
+        case ZT_EditCommand::SetListener:
+            setListener(argument, static_cast<ZT_ViewControl_PortInstance*>(item->data));
+            return true;
+        case ZT_EditCommand::SizeToFit: {
+            auto* graphic = static_cast<ZT_Graphic*>(item->data);
+            if (graphic == nullptr || vm == nullptr) return false;
+            vm->addUndoObject(new ZT_ViewControl_BoundsUndo(vm, "size to fit", this, true));
+            changeBounds(true, 0, 0, graphic->getWidth() - m_bounds.w,
+                         graphic->getHeight() - m_bounds.h);
+            vm->closeUndoGroup();
+            return false;
+        }
+        case ZT_EditCommand::Reassign:
+            if (ZT_ViewControl* first = getFirstChildControl())
+                first->reassignPorts(argument, true);
+            return true;
+        default:
+            return false;  // the controls' own (Action, Object, SetFont) and unknown commands
+    }
+}
+
+void ZT_ViewControl::lockPortParameters(bool lock, ZT_View_Interface* door) {
+    for (int32_t i = 0; i < m_numPorts; ++i) {
+        ZT_parameter* p = m_ports[i].parameter;
+        if (p == nullptr) {
+            ZT_STD::printv("Port %d empty", i);
+            continue;
+        }
+        if ((p->type & 0xFF) == k_meter || (p->flags & (0x8000u | 0x400u | 0x100u)) != 0) {
+            ZT_STD::printv("CAN NOT LOCK %s", p->longName);
+            continue;
+        }
+        ZT_STD::printv("LOCKING %s", p->longName);
+        if (door != nullptr) door->lockParameter(p, lock);
+    }
+    redraw();
+}
+
+bool ZT_ViewControl::contextMenuCommand(int32_t command, int32_t argument, ZT_MenuItem* item) {
+    ZT_ViewMan* vm = m_viewMan;
     ZT_View_Interface* door = vm != nullptr ? vm->getViewInterface() : nullptr;
     switch (command) {
         case ZT_ContextCommand::AssignMeta: {
@@ -398,24 +419,9 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
                 vm->unlearnMidiTarget(p->ParamID);
             return true;
         }
-        case ZT_ContextCommand::LockParameters: {
-            const bool lock = (item->flags & ZT_MenuItem::kChecked) == 0;
-            for (int32_t i = 0; i < m_numPorts; ++i) {
-                ZT_parameter* p = m_ports[i].parameter;
-                if (p == nullptr) {
-                    ZT_STD::printv("Port %d empty", i);
-                    continue;
-                }
-                if ((p->type & 0xFF) == k_meter || (p->flags & (0x8000u | 0x400u | 0x100u)) != 0) {
-                    ZT_STD::printv("CAN NOT LOCK %s", p->longName);
-                    continue;
-                }
-                ZT_STD::printv("LOCKING %s", p->longName);
-                if (door != nullptr) door->lockParameter(p, lock);
-            }
-            redraw();
+        case ZT_ContextCommand::LockParameters:
+            lockPortParameters((item->flags & ZT_MenuItem::kChecked) == 0, door);
             return true;
-        }
         case ZT_ContextCommand::WheelRaster: {
             if (argument != 1 || vm == nullptr) return false;
             const char* raster = vm->getPreference("All", "MouseWheel Raster");
@@ -426,6 +432,16 @@ bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index
         default:
             return false;
     }
+}
+
+bool ZT_ViewControl::menuCommand(const vec2& point, int32_t value, int32_t index,
+                                 ZT_MenuItem* item) {
+    if (index == 0 || item == nullptr) return true;
+    const int32_t command = item->id & 0xFFFF;
+    const int32_t argument = item->id >> 16;  // arithmetic: negative arguments too
+    if (value == ZT_MenuValue::GuiEdit) return editMenuCommand(point, command, argument, item);
+    if (value != 0) return false;
+    return contextMenuCommand(command, argument, item);
 }
 
 void ZT_ViewControl::forgetPendingRename() {
