@@ -258,6 +258,9 @@ protected:
     void renderVoice(int32_t v, int32_t firstUnit, int32_t unitCount, bool released, bool current,
                      ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info);
     void smoothControllers(voiceData& vd, int32_t firstEntry, int32_t entries, ZT_RenderInfo* info);
+    void followDuoKeys(voiceData& vd, int32_t v, int32_t channel);
+    void holdModuleSources(voiceData& vd, int32_t firstEntry, int32_t entries, ZT_RenderInfo* info);
+    float endGateFade(voiceData& vd, int32_t unitCount, float level, ZT_RenderInfo* info);
     // Where a voice's render is among its children.
     struct VoiceRun {
         int32_t voice;

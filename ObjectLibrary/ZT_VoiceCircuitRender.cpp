@@ -378,6 +378,64 @@ void ZT_VoiceCircuit::smoothControllers(voiceData& vd, int32_t first, int32_t n,
     }
 }
 
+void ZT_VoiceCircuit::followDuoKeys(voiceData& vd, int32_t v, int32_t ch) {
+    const ZT_VoiceCircuitParams* p = params();
+    ZT_VoiceCircuitData* d = data();
+    int32_t lowest, highest;
+    findHeldKeyRange(ch, &lowest, &highest);
+    if (lowest < ZT_KEYS) {
+        const float f = 1.0f - p->portaRange * 0.01f;
+        if (lowest != vd.duoKeyA) {
+            vd.duoKeyA = lowest;
+            vd.pitchA = tunedPitch(float(lowest), v, vd.pending.channel);
+            vd.glideStartA = d->lastPitchA[ch] + (vd.pitchA - d->lastPitchA[ch]) * f;
+            vd.glidePhaseA = 0.0f;
+        }
+        if (highest != vd.duoKeyB) {
+            vd.duoKeyB = highest;
+            vd.pitchB = tunedPitch(float(highest), v, vd.pending.channel);
+            vd.glideStartB = d->lastPitchB[ch] + (vd.pitchB - d->lastPitchB[ch]) * f;
+            vd.glidePhaseB = 0.0f;
+        }
+    }
+}
+
+void ZT_VoiceCircuit::holdModuleSources(voiceData& vd, int32_t first, int32_t n,
+                                        ZT_RenderInfo* info) {
+    ZT_VoiceCircuitData* d = data();
+    const int32_t own = m_firstBlockRecord;
+    for (int32_t k = own + kOwnSources; k < info->blockRecordCount; ++k) {
+        if (k > ZT_MAX_MOD_SOURCES || k >= ZT_VOICE_SOURCE_SLOTS) {
+            if (!d->sourceBeyondLogged) {
+                ZT_STD::printv("Oi, no activity status for ModBuffer %d\n", k);
+                d->sourceBeyondLogged = 1;
+            }
+            continue;
+        }
+        if (!sourceInUse(info, k)) continue;
+        fill(info->lane(k), first, n, vd.modValues[k]);
+        info->currentValues[k] = vd.modValues[k];
+    }
+}
+
+// Answers the gate level to carry over.
+float ZT_VoiceCircuit::endGateFade(voiceData& vd, int32_t c, float level, ZT_RenderInfo* info) {
+    const int32_t own = m_firstBlockRecord;
+    info->setSourceActive(own + kGateSource, true);
+    if (vd.fadeCountdown < kNoFade) {
+        if (vd.fadeCountdown <= c) {
+            vd.gateFadeStep = 0.0f;
+            vd.fadeCountdown = 0;
+            level = 0.0f;
+            info->setSourceActive(own + kGateSource, false);
+            if (vd.playing == voiceData::fadingOut) vd.playing = voiceData::silent;
+        } else {
+            vd.fadeCountdown -= c;
+        }
+    }
+    return level;
+}
+
 void ZT_VoiceCircuit::renderVoice(int32_t v, int32_t s, int32_t c, bool released, bool current,
                                   ZT_RoutingRecord* ownRecord, ZT_RenderInfo* info) {
     ZT_VoiceCircuitData* d = data();
@@ -388,25 +446,7 @@ void ZT_VoiceCircuit::renderVoice(int32_t v, int32_t s, int32_t c, bool released
     const int32_t own = m_firstBlockRecord;
 
     // 1. Duo: pitch A follows the lowest held key, pitch B the highest.
-    if (d->internalMode == kDuo && !released) {
-        int32_t lowest, highest;
-        findHeldKeyRange(ch, &lowest, &highest);
-        if (lowest < ZT_KEYS) {
-            const float f = 1.0f - p->portaRange * 0.01f;
-            if (lowest != vd.duoKeyA) {
-                vd.duoKeyA = lowest;
-                vd.pitchA = tunedPitch(float(lowest), v, vd.pending.channel);
-                vd.glideStartA = d->lastPitchA[ch] + (vd.pitchA - d->lastPitchA[ch]) * f;
-                vd.glidePhaseA = 0.0f;
-            }
-            if (highest != vd.duoKeyB) {
-                vd.duoKeyB = highest;
-                vd.pitchB = tunedPitch(float(highest), v, vd.pending.channel);
-                vd.glideStartB = d->lastPitchB[ch] + (vd.pitchB - d->lastPitchB[ch]) * f;
-                vd.glidePhaseB = 0.0f;
-            }
-        }
-    }
+    if (d->internalMode == kDuo && !released) followDuoKeys(vd, v, ch);
 
     // 2. The channel's wheels and controllers, smoothed for this voice.
     smoothControllers(vd, first, n, info);
@@ -430,18 +470,7 @@ void ZT_VoiceCircuit::renderVoice(int32_t v, int32_t s, int32_t c, bool released
 
     // 5. Sources of other modules hold this voice's values until their
     // producers run for it.
-    for (int32_t k = own + kOwnSources; k < info->blockRecordCount; ++k) {
-        if (k > ZT_MAX_MOD_SOURCES || k >= ZT_VOICE_SOURCE_SLOTS) {
-            if (!d->sourceBeyondLogged) {
-                ZT_STD::printv("Oi, no activity status for ModBuffer %d\n", k);
-                d->sourceBeyondLogged = 1;
-            }
-            continue;
-        }
-        if (!sourceInUse(info, k)) continue;
-        fill(info->lane(k), first, n, vd.modValues[k]);
-        info->currentValues[k] = vd.modValues[k];
-    }
+    holdModuleSources(vd, first, n, info);
 
     // 6. Child circuits hear of the voice before its modules run.
     const bool afterCall = m_hasChildCircuits && beforeVoiceRender(ownRecord, last, info);
@@ -530,18 +559,7 @@ void ZT_VoiceCircuit::renderVoice(int32_t v, int32_t s, int32_t c, bool released
     // 11. Pressure and gate level carry over; the fade's end silences the
     // gate and ends a quick stop.
     vd.pressure = pressureValue;
-    info->setSourceActive(own + kGateSource, true);
-    if (vd.fadeCountdown < kNoFade) {
-        if (vd.fadeCountdown <= c) {
-            vd.gateFadeStep = 0.0f;
-            vd.fadeCountdown = 0;
-            level = 0.0f;
-            info->setSourceActive(own + kGateSource, false);
-            if (vd.playing == voiceData::fadingOut) vd.playing = voiceData::silent;
-        } else {
-            vd.fadeCountdown -= c;
-        }
-    }
+    level = endGateFade(vd, c, level, info);
     vd.gateLevel = level;
 
     // 12. The children (the voice may wait for a partner at the engine:
