@@ -56,7 +56,7 @@ bool isPackageName(const std::string& path) {
 
 std::string argumentCountProblem(const Command& command, const std::vector<std::string>& given) {
     const std::string name = command.name;
-    if (given.size() > command.most && command.most == 0)
+    if (command.most == 0 && !given.empty())
         return name + " takes no arguments, not '" + given[0] + "'";
     if (given.size() < command.least) return name + " needs " + command.arguments;
     if (given.size() > command.most) return name + " takes " + command.arguments;
