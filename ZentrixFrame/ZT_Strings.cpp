@@ -159,6 +159,13 @@ std::string quotedFileName(std::string_view name) {
     return out;
 }
 
+std::string shownFileName(std::string_view name) {
+    std::string quoted = quotedFileName(name);
+    if (quoted.size() == name.size() + 2 && quoted.compare(1, name.size(), name) == 0)
+        return std::string(name);
+    return quoted;
+}
+
 std::string oneLine(std::string_view text) {
     std::string out;
     out.reserve(text.size());

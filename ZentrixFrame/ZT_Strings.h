@@ -51,6 +51,13 @@ std::string escape(std::string_view text);
 // of the name gets a backslash. So every error line that names a file stays
 // one line, whatever the name holds.
 std::string quotedFileName(std::string_view name);
+// A file name on a line of results (a list of paths, a report, the file a
+// program wrote): the name as it is when quotedFileName would only put it
+// between quotes, else quotedFileName's form. A script reading the lines
+// gets plain names unchanged; a name that would break its line or steer
+// the terminal reads as an error line shows it, and since a plain name
+// holds no quote, no plain name can pass for a quoted one.
+std::string shownFileName(std::string_view name);
 // A message with its control characters written out as quotedFileName
 // writes them (quotes and backslashes stay as they are): the last guard of
 // a program's one-line error, for a name that reached it from below

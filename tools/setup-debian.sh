@@ -126,12 +126,15 @@ export DEBIAN_FRONTEND=noninteractive
 # lock: apt 2.6's "update" still fails at once on the package lists' lock.
 # So a run that failed on a lock (and did nothing) is tried again every 2 s,
 # for up to 20 minutes, after a line that says what it waits for; any
-# other failure shows apt's errors and ends the set-up.
+# other failure shows apt's errors and ends the set-up. apt speaks the
+# system's language (German: "E: Sperre ... konnte nicht erlangt werden"),
+# so it runs in the C locale, whose messages are the ones read here;
+# sudo's env_check keeps LC_ALL and LANGUAGE.
 lock_wait=1200
 apt_get() {
   local errors waited=0 held
   errors=$(mktemp)
-  while ! $SUDO apt-get "$@" 2>"$errors"; do
+  while ! LC_ALL=C LANGUAGE=C $SUDO apt-get "$@" 2>"$errors"; do
     if ! grep -q '^E: Could not get lock' "$errors" || [ "$waited" -ge "$lock_wait" ]; then
       cat "$errors" >&2
       rm -f "$errors"

@@ -230,6 +230,13 @@ TypeScanResult determinteTypeFromFile(const std::string& path, const std::string
     return TypeScanResult();
 }
 
+ScanFileResult scanPatchProduct(std::string_view text, const std::string& expectedProduct) {
+    std::string module, product;
+    scanHeader(text, module, product);
+    if (checkProductCompatibility(expectedProduct, product)) return {kAccepted, ""};
+    return {kOtherProduct, product};
+}
+
 ScanFileResult scanFileType(const std::string& path, std::string_view bytes,
                             const std::string& expectedProduct, const std::string& expectedModule,
                             bool nksAllowed, bool hostFormatsAllowed) {
@@ -244,10 +251,7 @@ ScanFileResult scanFileType(const std::string& path, std::string_view bytes,
         scanHeader(bytes, fileModule, fileProduct);
         const int32_t fileKind = ZT_Clipboard::presetKindFromModuleType(fileModule);
         if (fileKind != expectedKind) return {kOtherModule, fileModule};
-        if (fileKind == ZT_Clipboard::kPatch) {
-            if (checkProductCompatibility(expectedProduct, fileProduct)) return {kAccepted, ""};
-            return {kOtherProduct, fileProduct};
-        }
+        if (fileKind == ZT_Clipboard::kPatch) return scanPatchProduct(bytes, expectedProduct);
         // The maker's table of further accepted (product, module)
         // combinations names other products only.
         if (fileProduct == expectedProduct && fileModule == module) return {kAccepted, ""};
@@ -257,12 +261,7 @@ ScanFileResult scanFileType(const std::string& path, std::string_view bytes,
         const bool host = hostFormatsAllowed &&
                           (extension == ".fxp" || extension == ".vstpreset" || extension == ".tfx");
         const bool nks = nksAllowed && (extension == ".nksf" || extension == ".nksfx");
-        if (host || nks) {
-            std::string fileModule, fileProduct;
-            scanHeader(patchTextOf(extension, bytes), fileModule, fileProduct);
-            if (checkProductCompatibility(expectedProduct, fileProduct)) return {kAccepted, ""};
-            return {kOtherProduct, fileProduct};
-        }
+        if (host || nks) return scanPatchProduct(patchTextOf(extension, bytes), expectedProduct);
         if (hostFormatsAllowed && extension == ".aupreset") {
             const TypeScanResult au = readAUPresetSubtype(
                 reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), expectedProduct);

@@ -52,6 +52,12 @@ std::string_view findLineValue(std::string_view text, std::string_view key);
 // patch text.
 void scanHeader(std::string_view text, std::string& module, std::string& product);
 
+// Whether patch text is of a product whose patches load into
+// `expectedProduct` (checkProductCompatibility of the product scanHeader
+// reads): code 0, or code 1 with the product it names (empty when it names
+// none). scanFileType decides every patch so, in a file or a container.
+ScanFileResult scanPatchProduct(std::string_view text, const std::string& expectedProduct);
+
 // The kind of the file at `path` for the running product `expectedProduct`.
 TypeScanResult determinteTypeFromFile(const std::string& path, const std::string& expectedProduct);
 

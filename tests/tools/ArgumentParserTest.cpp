@@ -1,6 +1,7 @@
 // The tools' command line reader: switches, options with a value (the next
-// argument, whatever it looks like), handlers that refuse a value, help
-// anywhere, and the one-line reasons for what is not understood.
+// argument, whatever it looks like, but not an empty one), handlers that
+// refuse a value, help anywhere, and the one-line reasons for what is not
+// understood.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,9 @@ TEST(ArgumentParser, ReadsOptionsAndNamesWhatItDoesNotUnderstand) {
         // The next argument is the value even when it looks like an option.
         {{"--name", "-s"}, "", "-s", false, false, 0},
         {{"--name"}, "--name needs a value", "", false, false, 0},
+        // An empty value is no name: it once stood for the option not given.
+        {{"--name", ""}, "--name needs a value, not an empty text", "", false, false, 0},
+        {{"-s", "-n", ""}, "-n needs a value, not an empty text", "", true, false, 0},
         {{"-s", "--count"}, "--count needs a value", "", true, false, 0},
         {{"--bogus", "-s"}, "unknown option --bogus", "", false, false, 0},
         {{"--name=x"}, "unknown option --name=x", "", false, false, 0},

@@ -1,5 +1,6 @@
 // pulsemire-presets over a local domain of our own: a scan of two factory
-// folders, a folder's list, searches, and the exit codes of a broken tag set,
+// folders, a folder's list, searches, names that would steer the terminal,
+// the commands' counts of arguments, and the exit codes of a broken tag set,
 // of a database that cannot be written and of a scan whose end the full disk
 // keeps out of the database (1). The command line's mistakes are in
 // ToolsCommandLineTest.cpp.
@@ -25,6 +26,7 @@
 #include "tests/support/FullDiskVfs.h"
 #include "tests/support/NicaPages.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextChecks.h"
 #include "tests/ZT_Files/ArchiveTestSupport.h"
 #include "tools/Presets/ZT_PresetsTool.h"
 
@@ -159,7 +161,7 @@ TEST(PresetDatabaseTool, SearchesTagsAnywhereAndRefusesTextsOverTheBounds) {
         std::vector<std::string> found;  // file names in the Bass folder
         std::string message;             // on standard error, for a refusal
     } const cases[] = {
-        {"#Bass warm", 0, {}, ""},  // the README's example
+        {"#Bass round", 0, {"FM Bass", "Round Saw Bass"}, ""},  // the README's example
         {"#Bass saw", 0, {"Growl Bass", "Pluck Bass", "Round Saw Bass"}, ""},
         {"saw #Bass", 0, {"Growl Bass", "Pluck Bass", "Round Saw Bass"}, ""},
         {"two #Bass saws", 0, {"Growl Bass", "Pluck Bass"}, ""},
@@ -167,6 +169,12 @@ TEST(PresetDatabaseTool, SearchesTagsAnywhereAndRefusesTextsOverTheBounds) {
         {"#\"Acid Bass\" square", 0, {"Acid Line"}, ""},
         {"square #\"Acid Bass\"", 0, {"Acid Line"}, ""},
         {"#Bass:Acid Bass", 2, {}, "unknown tag '#Bass:Acid'"},
+        // A '#' that starts no tag; the character itself is a field's
+        // value or a phrase.
+        {"#", 2, {}, "the search text '#' cannot be read: a '#' alone names no tag"},
+        {"#Bass #", 2, {}, "a '#' alone names no tag"},
+        {"name:#", 0, {}, ""},
+        {"#Bass \"#\"", 0, {}, ""},
         {"#Bass " + nested(32, "saw"), 0, {"Growl Bass", "Pluck Bass", "Round Saw Bass"}, ""},
         {"#Bass " + nested(33, "saw"),
          2,
@@ -192,6 +200,86 @@ TEST(PresetDatabaseTool, SearchesTagsAnywhereAndRefusesTextsOverTheBounds) {
         if (!c.message.empty())
             EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
+}
+
+// Preset files whose names hold ESC (a terminal title, a cleared screen)
+// or a line feed are listed and found one line each, written out as an
+// error line shows a name (ToolsCommandLineTest.cpp), with no control
+// character reaching the terminal; a plain name stays as it is.
+TEST(PresetDatabaseTool, NamesWithControlCharactersAreOneLineEach) {
+    ZT_Test::ScopedHome home;
+    const fs::path local = presetsToolStage(home);
+    const fs::path odd = local / "Audio/Presets/Vorn/Pulsemire/Factory/Odd";
+    const fs::path acid = odd.parent_path() / "Bass/Acid Line.vpt";
+    fs::create_directories(odd);
+    const struct {
+        std::string file;
+        bool quoted;
+        std::string shown;  // after the folder
+    } names[] = {
+        {"Acid Line.vpt", false, "Acid Line.vpt"},
+        {"Acid\x1b]0;owned\aLine.vpt", true, "Acid\\x1b]0;owned\\x07Line.vpt"},
+        {"Acid\x1b[2JLine.vpt", true, "Acid\\x1b[2JLine.vpt"},
+        {"Acid\nLine.vpt", true, "Acid\\nLine.vpt"},
+    };
+    std::vector<std::string> listed;
+    for (const auto& n : names) {
+        ZT_Test::copyFile(acid, odd / n.file);
+        const std::string line = odd.string() + "/" + n.shown;
+        listed.push_back(n.quoted ? "'" + line + "'" : line);
+    }
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(presetsToolRun(home, {"scan"}).status, 0);
+
+    const auto lines = [](const std::string& output) {
+        std::vector<std::string> all;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    PresetsToolRun run = presetsToolRun(home, {"list", "/Local/Factory/Odd"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ZT_Test::terminalControlBytes(run.output), 0u) << run.output;
+    EXPECT_EQ(lines(run.output), listed) << run.output;
+
+    run = presetsToolRun(home, {"search", "acid"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ZT_Test::terminalControlBytes(run.output), 0u) << run.output;
+    std::vector<std::string> found = listed;
+    found.push_back((local / "Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt").string());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(lines(run.output), found) << run.output;
+}
+
+// A command's least and most arguments: none, optional ones, a fixed
+// number and any number from one; each wrong count named as the command
+// line shows it (exit 2).
+TEST(PresetDatabaseTool, CommandsTakeTheirCountsOfArguments) {
+    using ZT_PresetsTool::Command;
+    const Command none{"scan", 0, 0, ""};
+    const Command optional{"show", 0, 1, "at most one folder"};
+    const Command two{"unpack", 2, 2, "a package and a folder"};
+    const Command many{"verify", 1, ZT_PresetsTool::kAnyNumber, "one or more sources"};
+    const struct {
+        const Command& command;
+        std::vector<std::string> given;
+        std::string problem;  // empty: taken
+    } cases[] = {
+        {none, {}, ""},
+        {none, {"more"}, "scan takes no arguments, not 'more'"},
+        {optional, {}, ""},
+        {optional, {"/User"}, ""},
+        {optional, {"/User", "/Local"}, "show takes at most one folder"},
+        {two, {"a"}, "unpack needs a package and a folder"},
+        {two, {"a", "b"}, ""},
+        {two, {"a", "b", "c"}, "unpack takes a package and a folder"},
+        {many, {}, "verify needs one or more sources"},
+        {many, std::vector<std::string>(40, "s"), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZT_PresetsTool::argumentCountProblem(c.command, c.given), c.problem)
+            << c.command.name << " with " << c.given.size();
 }
 
 // scan on a database file this process may not write: nothing can be

@@ -1,7 +1,8 @@
 // pulsemire-presets verify: every path's report on standard output, exit 0
 // when no path has a problem, 1 when one has, 2 without a path; the values
 // of "config.json" that make a soundset the product's, each named when it
-// is wrong; and the soundset that doc/tools.md builds, built as it says.
+// is wrong; names that would steer the terminal written out; and the
+// soundset that doc/tools.md builds, built as it says.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -12,6 +13,7 @@
 
 #include "tests/ZT_Files/SoundsetFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextChecks.h"
 
 namespace fs = boost::filesystem;
 
@@ -70,6 +72,17 @@ TEST(SoundsetJobsVerifyTool, ReportsEveryPathAndExitsWithItsCode) {
 
 namespace {
 
+// The configuration of a soundset that passes.
+nlohmann::json verifyToolConfig() {
+    return {{"type", "vorn-soundset"},
+            {"manufacturer", "Vorn"},
+            {"main_product", "Pulsemire"},
+            {"sub_product", "Pulsemire"},
+            {"min_product_version", "1.0"},
+            {"title", "Mine"},
+            {"revision", 1}};
+}
+
 // A soundset folder with one factory preset and the configuration `config`.
 fs::path verifyToolSoundset(const fs::path& root, const nlohmann::json& config) {
     const fs::path preset =
@@ -88,13 +101,7 @@ fs::path verifyToolSoundset(const fs::path& root, const nlohmann::json& config) 
 // sub-product or a main product that is not Pulsemire.
 TEST(SoundsetJobsVerifyTool, NamesTheValuesThatAreWrong) {
     ZT_Test::ScopedHome home;
-    const nlohmann::json good = {{"type", "vorn-soundset"},
-                                 {"manufacturer", "Vorn"},
-                                 {"main_product", "Pulsemire"},
-                                 {"sub_product", "Pulsemire"},
-                                 {"min_product_version", "1.0"},
-                                 {"title", "Mine"},
-                                 {"revision", 1}};
+    const nlohmann::json good = verifyToolConfig();
     struct Case {
         const char* key;
         nlohmann::json value;
@@ -132,6 +139,42 @@ TEST(SoundsetJobsVerifyTool, NamesTheValuesThatAreWrong) {
         // Not the symptom the key once stood for.
         EXPECT_EQ(run.output.find("soundset has no key"), std::string::npos) << what;
     }
+}
+
+// A soundset and members whose names hold ESC (a terminal title, a
+// cleared screen) or a line feed: verify's report and pack's refusal name
+// each in one line, written out as the error lines write a name, and no
+// control character reaches the terminal.
+TEST(SoundsetJobsVerifyTool, NamesWithControlCharactersAreWrittenOut) {
+    ZT_Test::ScopedHome home;
+    const fs::path set =
+        verifyToolSoundset(home.home() / "My\x1b]0;owned\aSounds", verifyToolConfig());
+    const std::string preset = ZT_Test::readFile(set / "Presets/Pulsemire/Pads/Glass Pad.vpt");
+    ZT_Test::writeSoundsetFolder(set,
+                                 {{"Presets/Pulsemire/Pads/Glass\x1b]0;owned\aPad.vpt", preset},
+                                  {"Presets/Pulsemire/Pads/Glass\nPad.vpt", preset},
+                                  {"Read\x1b[2Jme.rtf", "read me"}});
+    const std::string shownSet = "'" + home.home().string() + "/My\\x1b]0;owned\\x07Sounds'";
+
+    ZT_Test::ProgramRun run = verifyToolRun(home, {set.string()});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(ZT_Test::terminalControlBytes(run.output), 0u) << run.output;
+    for (const std::string& line :
+         {"verify for path " + shownSet + " reported 1 problem(s):",
+          std::string("preset 'Presets/Pulsemire/Pads/Glass\\x1b]0;owned\\x07Pad.vpt' (verified)"),
+          std::string("preset 'Presets/Pulsemire/Pads/Glass\\nPad.vpt' (verified)")})
+        EXPECT_NE(("\n" + run.output).find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                                   << run.output;
+    EXPECT_NE(run.output.find("\n'Read\\x1b[2Jme.rtf' "), std::string::npos) << run.output;
+
+    // pack names the source as an error line does, and lists the problem.
+    run = ZT_Test::runProgramWithOutput({ZT_PRESETS_PROGRAM, "pack", set.string()}, {},
+                                        home.home() / "pack-output.txt", 60);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(ZT_Test::terminalControlBytes(run.output), 0u) << run.output;
+    EXPECT_NE(run.output.find("pulsemire-presets: " + shownSet + ": not packed"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\n  'Read\\x1b[2Jme.rtf' "), std::string::npos) << run.output;
 }
 
 // doc/tools.md's soundset, built by its own commands (a shell runs them)

@@ -131,8 +131,14 @@ TEST(RenderJob, PatchFilesAreCheckedBeforeTheEngineSeesThem) {
     EXPECT_NE(error.find("is empty"), std::string::npos);
     EXPECT_FALSE(readPatchFile(dir.write("a.vpt", "\x89PNG\r\n").string(), text, error));
     EXPECT_NE(error.find("is not a patch text"), std::string::npos);
-    EXPECT_TRUE(readPatchFile(dir.write("b.vpt", "#ZT=Velmora\n#cm=main\n").string(), text, error));
-    EXPECT_EQ(text, "#ZT=Velmora\n#cm=main\n");
+    EXPECT_TRUE(
+        readPatchFile(dir.write("b.vpt", "#ZT=Pulsemire\n#cm=main\n").string(), text, error));
+    EXPECT_EQ(text, "#ZT=Pulsemire\n#cm=main\n");
+    // Another product's, even the sibling whose name the built-in default
+    // patch carries: the preset browser and the NKS export refuse it too.
+    const std::string sibling = dir.write("v.vpt", "#ZT=Velmora\n#cm=main\n").string();
+    EXPECT_FALSE(readPatchFile(sibling, text, error));
+    EXPECT_EQ(error, "'" + sibling + "' is a patch of 'Velmora', not of Pulsemire");
     // A preset with its meta block in front, as presets are saved.
     const std::string preset = "/*@Meta\n\nBank:\n'Factory'\n\n*/\n#ZT=Pulsemire\n#cm=PCore\n";
     EXPECT_TRUE(readPatchFile(dir.write("c.vpt", preset).string(), text, error)) << error;

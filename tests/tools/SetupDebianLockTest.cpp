@@ -1,10 +1,12 @@
 // tools/setup-debian.sh while another apt holds apt's locks, over stand-ins
 // for apt-get, dpkg-query and sudo: it waits (one line says so) and tries
-// again, rather than failing; any other failure of apt ends it at once.
+// again, rather than failing, whatever the system's language; any other
+// failure of apt ends it at once.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -19,9 +21,13 @@ struct SetupLockRun {
 
 // Runs the set-up with every package missing; the stand-in apt-get's
 // "update" writes `updateError` to standard error and fails its first
-// `updateFailures` times.
+// `updateFailures` times. As apt does, it speaks the language of its
+// locale: `localError` unless its messages' locale (LC_ALL, else
+// LC_MESSAGES, else LANG) is C or POSIX. `env` adds to the set-up's.
 SetupLockRun runSetupWithLockedApt(const fs::path& dir, int updateFailures,
-                                   const std::string& updateError) {
+                                   const std::string& updateError,
+                                   const std::string& localError = "",
+                                   const std::vector<std::string>& env = {}) {
     const fs::path bin = dir / "bin";
     ZT_Test::writeFile(bin / "dpkg-query", "#!/bin/sh\nexit 1\n");
     ZT_Test::writeFile(bin / "sudo", "#!/bin/sh\nexec \"$@\"\n");
@@ -37,17 +43,25 @@ SetupLockRun runSetupWithLockedApt(const fs::path& dir, int updateFailures,
                            "  if [ \"$n\" -le " +
                            std::to_string(updateFailures) +
                            " ]; then\n"
-                           "    echo '" +
+                           "    case ${LC_ALL:-${LC_MESSAGES:-${LANG:-C}}} in\n"
+                           "      C | C.* | POSIX) echo '" +
                            updateError +
-                           "' >&2; exit 100\n"
+                           "' >&2 ;;\n"
+                           "      *) echo '" +
+                           (localError.empty() ? updateError : localError) +
+                           "' >&2 ;;\n"
+                           "    esac\n"
+                           "    exit 100\n"
                            "  fi ;;\n"
                            "esac\n");
     for (const char* name : {"dpkg-query", "sudo", "apt-get"})
         fs::permissions(bin / name, fs::perms::owner_all);
+    std::vector<std::string> environment = env;
+    environment.push_back("PATH=" + bin.string() + ":/usr/bin:/bin");
     SetupLockRun r;
     r.run = ZT_Test::runProgramWithOutput(
-        {"/bin/bash", (ZT_Test::sourceDir() / "tools/setup-debian.sh").string()},
-        {"PATH=" + bin.string() + ":/usr/bin:/bin"}, dir / "out.txt", 60, nullptr);
+        {"/bin/bash", (ZT_Test::sourceDir() / "tools/setup-debian.sh").string()}, environment,
+        dir / "out.txt", 60, nullptr);
     r.calls = ZT_Test::readFile(dir / "calls");
     return r;
 }
@@ -68,6 +82,25 @@ TEST(SetupDebian, WaitsForALockHeldByAnotherApt) {
     EXPECT_EQ(
         r.calls.rfind("update -qq\nupdate -qq\ninstall -y -qq --no-install-recommends g++ ", 0), 0u)
         << r.calls;
+}
+
+// On a German system apt says "Sperre ... konnte nicht erlangt werden":
+// the set-up reads apt in the C locale, so it waits there too (it once
+// failed at once).
+TEST(SetupDebian, WaitsForTheLockInAnyLanguage) {
+    ZT_Test::TempDir dir;
+    const SetupLockRun r = runSetupWithLockedApt(
+        dir.path(), 1,
+        "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)",
+        "E: Sperre /var/lib/apt/lists/lock konnte nicht erlangt werden. Sie wird von Prozess "
+        "4242 (apt-get) gehalten.",
+        {"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8", "LANGUAGE=de"});
+    EXPECT_EQ(r.run.status, 0) << r.run.output;
+    EXPECT_NE(r.run.output.find("setup: waiting for apt's lock: /var/lib/apt/lists/lock, held by "
+                                "process 4242 (apt-get) (up to 20 minutes)\n"),
+              std::string::npos)
+        << r.run.output;
+    EXPECT_EQ(r.calls.rfind("update -qq\nupdate -qq\ninstall ", 0), 0u) << r.calls;
 }
 
 TEST(SetupDebian, AnotherAptFailureEndsItAtOnce) {

@@ -74,6 +74,39 @@ TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
          {"--patch", song, "--demo", "-o", out + ".wav"},
          1,
          "'" + song + "' is not a patch text"},
+        // Another product's patch played what its sections share with
+        // the instrument's over the defaults, as if it were one.
+        {ZT_RENDER_PROGRAM,
+         {"--patch", foreign, "--demo", "-o", out + ".wav"},
+         1,
+         "'" + foreign + "' is a patch of 'Other', not of Pulsemire"},
+        {ZT_EDITOR_SHOT_PROGRAM,
+         {"--patch", foreign, "-o", out + ".png"},
+         1,
+         "'" + foreign + "' is a patch of 'Other', not of Pulsemire"},
+        // An empty name stood for the option not given: the default patch,
+        // the demo, the installed script were used instead.
+        {ZT_RENDER_PROGRAM,
+         {"--patch", "", "--demo", "-o", out + ".wav"},
+         2,
+         "--patch needs a value, not an empty text"},
+        {ZT_RENDER_PROGRAM, {"--midi", "", "-o", out + ".wav"}, 2, "--midi needs a value"},
+        {ZT_EDITOR_SHOT_PROGRAM, {"--script", "", "-o", out + ".png"}, 2, "--script needs a value"},
+        // A preference the editor does not have, or a value it does not
+        // offer, painted the default look.
+        {ZT_EDITOR_SHOT_PROGRAM,
+         {"--preference", "Wire In:WireWieght=thick", "-o", out + ".png"},
+         1,
+         "--preference 'Wire In:WireWieght=thick': Wire In has no preference WireWieght (it "
+         "has "},
+        {ZT_EDITOR_SHOT_PROGRAM,
+         {"--preference", "Wire In:WireWeight=thik", "-o", out + ".png"},
+         1,
+         "--preference 'Wire In:WireWeight=thik': WireWeight takes "},
+        {ZT_EDITOR_SHOT_PROGRAM,
+         {"--preference", "Wires:WireWeight=thick", "-o", out + ".png"},
+         1,
+         "the editor has no preferences of the group Wires (its groups: "},
         {ZT_RENDER_PROGRAM, {"--bogus", "-o", out + ".wav"}, 2, "unknown option --bogus"},
         {ZT_RENDER_PROGRAM,
          {"--quiet", "--verbose", "-o", out + ".wav"},
@@ -97,6 +130,9 @@ TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
         {ZT_PRESETS_PROGRAM, {"search", "(("}, 2, "a '(' is not closed"},
         {ZT_PRESETS_PROGRAM, {"search", "pad )"}, 2, "a ')' closes no '('"},
         {ZT_PRESETS_PROGRAM, {"search", "name:"}, 2, "needs a word after it"},
+        // A '#' without a tag found nothing and passed ('#:' was refused).
+        {ZT_PRESETS_PROGRAM, {"search", "#"}, 2, "'#' cannot be read: a '#' alone names no tag"},
+        {ZT_PRESETS_PROGRAM, {"search", "pad #"}, 2, "a '#' alone names no tag"},
         // A MIDI file was exported as a preset.
         {ZT_PRESETS_PROGRAM,
          {"export-nks", song, out + ".nksf"},

@@ -8,6 +8,7 @@
 #include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
+#include "ZT_View/ZT_PreferencesView.h"
 #include "ZT_View/Graphics/ZT_Context.h"
 #include "ZT_View/Graphics/ZT_Cairo_Context.h"
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
@@ -25,6 +26,8 @@
 #include "tools/Render/ZT_RenderJob.h"
 
 #include <boost/filesystem.hpp>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -326,13 +329,59 @@ void setUpShotEditor(ZT_X11_ViewMan& viewMan, const Options& options,
     viewMan.setGuiScale(static_cast<float>(options.scale));
 }
 
+// Names for a hint, joined: the first dozen and how many there are in all
+// (a controller preference offers 120 values).
+std::string shotNameList(const std::vector<std::string>& names) {
+    constexpr size_t kShown = 12;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < kShown; ++i) text += (i > 0 ? ", " : "") + names[i];
+    if (names.size() > kShown) text += ", ... (" + std::to_string(names.size()) + " in all)";
+    return text;
+}
+
+// Why a --preference is none of the editor's preferences, or a value its
+// preference does not offer; empty when the editor has it. The editor's
+// preferences are what it declared and read once its script is set up;
+// one set by a misspelt name would make a new entry that nothing reads,
+// and the picture would show the default look as if it were the one asked.
+std::string shotPreferenceProblem(ZT_ViewMan& viewMan, const Preference& p) {
+    ZT_PreferencesView* store = viewMan.getPreferencesStore();
+    if (store == nullptr) return "--preference: the editor has no preferences";
+    const std::string shown = "--preference '" + p.group + ":" + p.name + "=" + p.value + "'";
+    const ZT_PreferenceEntry* entry = store->find(p.group.c_str(), p.name.c_str(), 0);
+    if (entry == nullptr) {
+        std::vector<std::string> groups, names;
+        for (const auto* list : {&store->getPersistentEntries(), &store->getTransientEntries()})
+            for (const auto& e : *list) {
+                if (std::find(groups.begin(), groups.end(), e->group) == groups.end())
+                    groups.emplace_back(e->group);
+                if (p.group == e->group) names.emplace_back(e->name);
+            }
+        if (names.empty())
+            return shown + ": the editor has no preferences of the group " + p.group +
+                   " (its groups: " + shotNameList(groups) + ")";
+        return shown + ": " + p.group + " has no preference " + p.name + " (it has " +
+               shotNameList(names) + ")";
+    }
+    std::vector<std::string> values;
+    for (const std::array<char, 32>& option : entry->options) {
+        if (p.value == option.data()) return {};
+        values.emplace_back(option.data());
+    }
+    if (values.empty()) return {};
+    return shown + ": " + p.name + " takes " + shotNameList(values) + ", not " + p.value;
+}
+
 // The preferences, the controls to open and the pointer of the options,
-// put to the editor; false when a name is none of its controls.
+// put to the editor; false when a preference or a name is none of its own.
 bool applyShotState(ZT_X11_ViewMan& viewMan, const Options& options, std::string& error) {
     // Told to the controls that listen to them, as a choice in the
     // preferences menu is, but not written to the product's file.
-    for (const Preference& p : options.preferences)
+    for (const Preference& p : options.preferences) {
+        error = shotPreferenceProblem(viewMan, p);
+        if (!error.empty()) return false;
         viewMan.setPreference(p.group.c_str(), p.name.c_str(), p.value.c_str(), 0, 1, 0);
+    }
     for (const std::string& name : options.open)
         if (!openControl(viewMan, name)) {
             error = "no control or page named " + name;
@@ -399,9 +448,11 @@ bool writeShotPicture(ZT_Pulsemire_X11View& view, ZT_X11_ViewMan& viewMan, const
     std::ostringstream report;
     report.setf(std::ios::fixed);
     report.precision(2);
-    report << (options.output.empty() ? std::string("window") : options.output) << ": editor "
-           << root->getBounds().w << " x " << root->getBounds().h << " points, " << w << " x " << h
-           << " pixels at scale " << options.scale << ", painted in " << paintMs << " ms\n";
+    report << (options.output.empty() ? std::string("window")
+                                      : ZT_STD::shownFileName(options.output))
+           << ": editor " << root->getBounds().w << " x " << root->getBounds().h << " points, " << w
+           << " x " << h << " pixels at scale " << options.scale << ", painted in " << paintMs
+           << " ms\n";
     out << report.str();
     out.flush();
     return true;

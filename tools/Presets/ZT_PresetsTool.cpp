@@ -25,20 +25,13 @@ std::string foundOr(const ZT_OptionalPath& path, const char* otherwise) {
     return path ? path->string() : otherwise;
 }
 
-// One command: its name, how many arguments it takes and what they are.
-struct Command {
-    const char* name;
-    size_t least;
-    size_t most;  // 0: any number
-    const char* arguments;
-};
 constexpr Command kCommands[] = {
     {"scan", 0, 0, ""},
     {"list", 1, 1, "a database folder, such as /User/Factory/Bass"},
     {"search", 1, 1, "one search text (put it in quotes: 'pad #Soft')"},
     {"export-nks", 2, 2, "a preset and the NKS file to write: PRESET.vpt OUT.nksf"},
-    {"verify", 1, 0, "one or more soundset folders or packages"},
-    {"pack", 1, 0, "soundset folders, or a folder and the package to make"},
+    {"verify", 1, kAnyNumber, "one or more soundset folders or packages"},
+    {"pack", 1, kAnyNumber, "soundset folders, or a folder and the package to make"},
     {"unpack", 2, 2, "a package and the new folder to unpack it into"},
     {"help", 0, 0, ""},
 };
@@ -60,6 +53,15 @@ bool isPackageName(const std::string& path) {
 }
 
 }  // namespace
+
+std::string argumentCountProblem(const Command& command, const std::vector<std::string>& given) {
+    const std::string name = command.name;
+    if (command.most == 0 && !given.empty())
+        return name + " takes no arguments, not '" + given[0] + "'";
+    if (given.size() < command.least) return name + " needs " + command.arguments;
+    if (given.size() > command.most) return name + " takes " + command.arguments;
+    return {};
+}
 
 std::string usage() {
     using Mode = ZT_FolderCreateMode;
@@ -112,8 +114,9 @@ std::string usage() {
             "  A tag may stand anywhere in the text ('#Bass warm', 'warm #Bass') and ends\n"
             "  at a blank: a name with blanks is written in double quotes, #\"Acid Bass\"\n"
             "  or #Bass:\"Acid Bass\". The tags are those of the tag set,\n"
-            "  Scripts/Pulsemire_Presets.tags in the installed data. An unknown tag,\n"
-            "  quotes or parentheses left open, and a text nested deeper than "
+            "  Scripts/Pulsemire_Presets.tags in the installed data. An unknown tag, a\n"
+            "  '#' with no tag after it (\"#\" finds the character), quotes or\n"
+            "  parentheses left open, and a text nested deeper than "
          << ZT_Presets::kMaxSearchDepth
          << "\n"
             "  parentheses or with more than "
@@ -184,13 +187,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const Command* command = findCommand(name);
     if (!command) return commandLineError(err, "unknown command '" + name + "'");
     const std::vector<std::string> rest(words.begin() + 1, words.end());
-    if (rest.size() < command->least || (command->most != 0 && rest.size() > command->most) ||
-        (command->least == 0 && !rest.empty())) {
-        if (command->least == 0)
-            return commandLineError(err, name + " takes no arguments, not '" + rest[0] + "'");
-        return commandLineError(err, name + (rest.size() < command->least ? " needs " : " takes ") +
-                                         command->arguments);
-    }
+    if (const std::string problem = argumentCountProblem(*command, rest); !problem.empty())
+        return commandLineError(err, problem);
     if (force && name != "pack") return commandLineError(err, "--force is an option of pack only");
 
     Failure failure;

@@ -42,6 +42,8 @@
 // thread of their own (they name their thread), joined before the answer.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -54,6 +56,22 @@ namespace ZT_PresetsTool {
 inline constexpr const char* kMaker = "Vorn";
 inline constexpr const char* kProduct = "Pulsemire";
 inline constexpr const char* kSub = "Pulsemire";
+
+// One command: its name, how many arguments it takes and what they are
+// (the text of a wrong command line). A command that takes no arguments
+// has most 0; one with optional arguments least 0 and most above it.
+inline constexpr size_t kAnyNumber = SIZE_MAX;
+struct Command {
+    const char* name;
+    size_t least;
+    size_t most;  // kAnyNumber: no bound
+    const char* arguments;
+};
+
+// Why `given` is not what `command` takes ("<name> needs <arguments>",
+// "<name> takes <arguments>", "<name> takes no arguments, not '<first>'"),
+// or empty when it is.
+std::string argumentCountProblem(const Command& command, const std::vector<std::string>& given);
 
 // The --help text (with this user's folders).
 std::string usage();

@@ -157,6 +157,17 @@ Failure readSearchText(const std::string& text, const ZT_Tags::Description& tags
     if (!freeText.empty() && tokens.empty())
         return {2, "the search text '" + freeText +
                        "' cannot be read: a field key (such as name:) needs a word after it"};
+    // A '#' with a blank or the end after it is no tag: the field reads it
+    // as a word, which finds the presets whose texts hold the character,
+    // never what a tag search means. A field key's value may be one.
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const bool keyValue =
+            i > 0 && (tokens[i - 1].ends_with(':') || tokens[i - 1].ends_with('='));
+        if (tokens[i] == "#" && !keyValue)
+            return {2, "the search text '" + text +
+                           "' cannot be read: a '#' alone names no tag (#Soft does; \"#\" in "
+                           "double quotes searches for the character)"};
+    }
     if (const ZT_Presets::SearchTextLimit limit = ZT_Presets::searchTextLimit(tokens);
         limit != ZT_Presets::SearchTextLimit::kNone)
         return {2, "the search text is too complex: " + ZT_Presets::describeSearchTextLimit(limit)};
@@ -190,7 +201,8 @@ Failure scan(std::ostream& out) {
     ProductDatabase product(true);
     if (const Failure f = product.failure(); f.code != 0) return f;
     ZT_Presets::Database& db = *product.database;
-    out << db.path() << ": " << db.count("SELECT COUNT(*) FROM main.presets;") << " presets in "
+    out << ZT_STD::shownFileName(db.path()) << ": "
+        << db.count("SELECT COUNT(*) FROM main.presets;") << " presets in "
         << db.count("SELECT COUNT(DISTINCT path) FROM main.presets;") << " folders"
         << (db.isOwner() ? "" : " (scanned by another process)") << "\n";
     return {};
@@ -224,7 +236,7 @@ Failure list(const std::string& folder, std::ostream& out) {
     std::vector<std::string> paths;
     for (const auto& r : records) paths.push_back(filePath(*r));
     std::sort(paths.begin(), paths.end());
-    for (const std::string& p : paths) out << p << "\n";
+    for (const std::string& p : paths) out << ZT_STD::shownFileName(p) << "\n";
     return {};
 }
 
@@ -244,7 +256,7 @@ Failure search(const std::string& text, std::ostream& out) {
         const auto records = ZT_Presets::runSearchList(
             db.connection(), ZT_Presets::buildSearchQuery(item, db.tagDescription(), scope),
             db.roots());
-        for (const auto& r : records) out << filePath(*r) << "\n";
+        for (const auto& r : records) out << ZT_STD::shownFileName(filePath(*r)) << "\n";
     } catch (const std::exception& e) {
         return {1, std::string("the search failed: ") + e.what()};
     }
@@ -319,7 +331,7 @@ Failure exportNKS(const std::string& presetPath, const std::string& outPath, std
     const bool written = writeNKSPreset(outPath, input, &error);
     engine->stopTimer();
     if (!written) return {1, output + ": " + error};
-    out << outPath << "\n";
+    out << ZT_STD::shownFileName(outPath) << "\n";
     return {};
 }
 

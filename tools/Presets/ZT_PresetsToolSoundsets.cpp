@@ -87,7 +87,7 @@ void tellLeftOut(const PackToolProgress& progress, size_t i, const std::string& 
                  std::ostream& err) {
     if (i < progress.leftOut.size() && !progress.leftOut[i].empty())
         err << "pulsemire-presets: " << ZT_STD::quotedFileName(source) << ": "
-            << progress.leftOut[i] << "\n";
+            << ZT_STD::oneLine(progress.leftOut[i]) << "\n";
 }
 
 // The verify job over `paths`: one record each.
@@ -102,14 +102,22 @@ std::vector<ZT_FileArchive::VerifyRecord> verifyRecords(const std::vector<fs::pa
     return context->records;
 }
 
+// The report as the terminal gets it: the path named as a result line
+// names a file, and each problem and finding one line, its control
+// characters written out (the job puts the names of the members it
+// found into them as they are, between quotes).
 std::string reportText(const ZT_FileArchive::VerifyRecord& record) {
+    ZT_FileArchive::VerifyRecord shown{ZT_STD::shownFileName(record.path), {}, {}};
+    for (const std::string& problem : record.problems)
+        shown.problems.push_back(ZT_STD::oneLine(problem));
+    for (const std::string& text : record.manifest) shown.manifest.push_back(ZT_STD::oneLine(text));
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* stream = ::open_memstream(&buffer, &size);
     if (!stream)
         return "verify for path " + ZT_STD::quotedFileName(record.path) + ": " +
                std::strerror(errno) + "\n";
-    ZT_FileArchive::writeVerifyReport(record, stream);
+    ZT_FileArchive::writeVerifyReport(shown, stream);
     std::fclose(stream);
     std::string text(buffer, size);
     std::free(buffer);
@@ -145,7 +153,7 @@ std::vector<fs::path> verifiedSources(const std::vector<std::string>& sources, b
         if (record) {
             err << " (" << record->problems.size() << " problem"
                 << (record->problems.size() == 1 ? "" : "s") << "; --force packs it anyway):\n";
-            for (const std::string& p : record->problems) err << "  " << p << "\n";
+            for (const std::string& p : record->problems) err << "  " << ZT_STD::oneLine(p) << "\n";
         } else {
             err << "\n";
         }
@@ -209,7 +217,7 @@ Failure pack(const std::vector<std::string>& sources, bool force, std::ostream& 
         const fs::path package = packageBeside(paths[i]);
         tellLeftOut(*progress, i, paths[i].string(), err);
         if (packed(said)) {
-            out << package.string() << "\n";
+            out << ZT_STD::shownFileName(package.string()) << "\n";
             continue;
         }
         boost::system::error_code ec;
@@ -217,8 +225,8 @@ Failure pack(const std::vector<std::string>& sources, bool force, std::ostream& 
                                 : said.ends_with(" aborted") && fs::exists(package, ec)
                                     ? ZT_STD::quotedFileName(package.string()) + " exists already"
                                     : said;
-        err << "pulsemire-presets: " << ZT_STD::quotedFileName(paths[i].string()) << ": " << why
-            << "\n";
+        err << "pulsemire-presets: " << ZT_STD::quotedFileName(paths[i].string()) << ": "
+            << ZT_STD::oneLine(why) << "\n";
         failure = {1, ""};
     }
     return failure;
@@ -260,7 +268,7 @@ Failure packInto(const std::string& folder, const std::string& package, bool for
         return {1, ZT_STD::quotedFileName(folder) + ": " + (said.empty() ? "not packed" : said)};
     if (const int error = ZT_Platform::renameNoReplace(made.c_str(), target.c_str()))
         return {1, shown + ": " + std::strerror(error)};
-    out << target.string() << "\n";
+    out << ZT_STD::shownFileName(target.string()) << "\n";
     return {};
 }
 
@@ -276,7 +284,7 @@ Failure unpack(const std::string& package, const std::string& folder, std::ostre
     if (!reader->load(package)) return {1, shown + ": the package could not be read"};
     const std::string error = ZT_FileArchive::unpackArchive(*reader, folder);
     if (!error.empty()) return {1, shown + ": " + error};
-    out << folder << "\n";
+    out << ZT_STD::shownFileName(folder) << "\n";
     return {};
 }
 

@@ -5,21 +5,19 @@
 namespace ZT_Render {
 
 ArgumentParser& ArgumentParser::flag(std::initializer_list<const char*> names, bool& target) {
-    m_options.push_back({{names.begin(), names.end()}, &target, nullptr});
+    m_options.push_back({{names.begin(), names.end()}, &target, nullptr, nullptr});
     return *this;
 }
 
 ArgumentParser& ArgumentParser::value(std::initializer_list<const char*> names,
                                       std::string& target) {
-    return value(names, [&target](const std::string& v, std::string&) {
-        target = v;
-        return true;
-    });
+    m_options.push_back({{names.begin(), names.end()}, nullptr, &target, nullptr});
+    return *this;
 }
 
 ArgumentParser& ArgumentParser::value(std::initializer_list<const char*> names,
                                       ValueHandler handle) {
-    m_options.push_back({{names.begin(), names.end()}, nullptr, std::move(handle)});
+    m_options.push_back({{names.begin(), names.end()}, nullptr, nullptr, std::move(handle)});
     return *this;
 }
 
@@ -51,7 +49,19 @@ bool ArgumentParser::parse(const std::vector<std::string>& args, bool& help,
             error = a + " needs a value";
             return false;
         }
-        if (!option->handle(args[++i], error)) return false;
+        const std::string& value = args[++i];
+        if (option->text == nullptr) {
+            if (!option->handle(value, error)) return false;
+            continue;
+        }
+        // A value kept as written names a file or a control, and empty is
+        // what "not given" is: taken, an empty --patch played the default
+        // patch and an empty --midi the demo instead of what was named.
+        if (value.empty()) {
+            error = a + " needs a value, not an empty text";
+            return false;
+        }
+        *option->text = value;
     }
     return true;
 }

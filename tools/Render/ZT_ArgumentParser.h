@@ -3,8 +3,8 @@
 // ("--name=value" is not read). -h or --help anywhere asks for the help
 // text and nothing else is read, so a broken line still gets its help.
 // The first argument not understood ends the reading with a one-line
-// reason: "X needs a value", "unknown option X" (it begins with '-') or
-// "unexpected argument X".
+// reason: "X needs a value", "unknown option X" (it begins with '-'),
+// "unexpected argument X", or the reason its value was refused.
 //
 // Thread contract: any thread; one parser per thread.
 #pragma once
@@ -24,7 +24,8 @@ public:
 
     // A switch: `target` becomes true when one of `names` is given.
     ArgumentParser& flag(std::initializer_list<const char*> names, bool& target);
-    // An option whose value is kept as it is written.
+    // An option whose value is kept as it is written; an empty value is
+    // refused ("X needs a value, not an empty text").
     ArgumentParser& value(std::initializer_list<const char*> names, std::string& target);
     // An option whose value `handle` checks and keeps.
     ArgumentParser& value(std::initializer_list<const char*> names, ValueHandler handle);
@@ -36,8 +37,9 @@ public:
 private:
     struct Option {
         std::vector<std::string> names;
-        bool* flag = nullptr;  // a switch; otherwise the option takes a value
-        ValueHandler handle;
+        bool* flag = nullptr;         // a switch; otherwise the option takes a value,
+        std::string* text = nullptr;  // kept as written,
+        ValueHandler handle;          // or checked and kept by its handler
     };
     const Option* find(const std::string& name) const;
 

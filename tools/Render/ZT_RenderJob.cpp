@@ -19,12 +19,14 @@
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
+#include "ZT_Files/Presets/ZT_FileTypes.h"
 #include "ZT_Files/Presets/ZT_PresetFileNames.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_MidiEventBuffer.h"
+#include "ZentrixFrame/ZT_PluginDefinition.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_SetCurrentQuarter.h"
 #include "ZentrixFrame/ZT_Strings.h"
@@ -290,6 +292,16 @@ bool readPatchFile(const std::string& path, std::string& text, std::string& erro
     // render would play the default patch as if it had been read.
     if (text.find("#ZT=") == std::string::npos || patchSections(text).empty()) {
         error = shown + " is not a patch text (it has no module sections, the lines #cm=...)";
+        return false;
+    }
+    // Another product's patch would set what its sections share with this
+    // one's and play the defaults for the rest: refused, as the preset
+    // browser and the NKS export refuse it.
+    const std::string product =
+        ZT_PluginDefinitions::findByCode(ZT_PluginDefinitions::kProductCode)->name;
+    if (const ZT_Parser::ScanFileResult of = ZT_Parser::scanPatchProduct(text, product);
+        of.code != ZT_Parser::kAccepted) {
+        error = shown + " is a patch of '" + of.detail + "', not of " + product;
         return false;
     }
     return true;
@@ -603,8 +615,9 @@ int runJob(const Options& options, std::ostream& out, std::ostream& err, std::st
     std::ostringstream report;
     report.setf(std::ios::fixed);
     report.precision(3);
-    report << options.output << ": " << audio << " s, " << rendered.frames << " frames at "
-           << int64_t(options.rate) << " Hz" << (wav.isRf64() ? " (RF64)" : "") << ", peak ";
+    report << ZT_STD::shownFileName(options.output) << ": " << audio << " s, " << rendered.frames
+           << " frames at " << int64_t(options.rate) << " Hz" << (wav.isRf64() ? " (RF64)" : "")
+           << ", peak ";
     report.precision(2);
     report << (peak > 0.0f ? 20.0 * std::log10(double(peak)) : -INFINITY) << " dBFS (";
     report.precision(4);

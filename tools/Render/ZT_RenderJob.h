@@ -101,7 +101,7 @@ bool readMidiFile(const std::string& path, double rate, std::vector<Event>& even
 std::vector<Event> demoPhrase(double rate, int64_t& end);
 
 // A patch text from a ".vpt" file (at most 16 MiB; a text that does not begin
-// like a patch or has no module section is refused).
+// like a patch, has no module section or is another product's is refused).
 bool readPatchFile(const std::string& path, std::string& text, std::string& error);
 
 // The module names of a patch text's sections ("#cm=<name>" lines), in
