@@ -128,13 +128,13 @@ export DEBIAN_FRONTEND=noninteractive
 # for up to 20 minutes, after a line that says what it waits for; any
 # other failure shows apt's errors and ends the set-up. apt speaks the
 # system's language (German: "E: Sperre ... konnte nicht erlangt werden"),
-# so it runs in the C locale, whose messages are the ones read here;
-# sudo's env_check keeps LC_ALL and LANGUAGE.
+# so it runs in the C locale, whose messages are the ones read here (set
+# by env after sudo, which may reset the caller's environment).
 lock_wait=1200
 apt_get() {
   local errors waited=0 held
   errors=$(mktemp)
-  while ! LC_ALL=C LANGUAGE=C $SUDO apt-get "$@" 2>"$errors"; do
+  while ! $SUDO env LC_ALL=C LANGUAGE=C apt-get "$@" 2>"$errors"; do
     if ! grep -q '^E: Could not get lock' "$errors" || [ "$waited" -ge "$lock_wait" ]; then
       cat "$errors" >&2
       rm -f "$errors"
