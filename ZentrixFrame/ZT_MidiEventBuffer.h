@@ -30,7 +30,12 @@
 //         start of its block, so that the engine ends at the last value a
 //         host or a player sent; a relative encoder's events are steps,
 //         never replaced;
-//       * anything else is dropped, logged, as the half always did.
+//       * the pedal is a value of two states: a pedal event that repeats
+//         its channel's last changes nothing; a pedal down takes the place
+//         of an event whose loss changes nothing, or of the oldest value
+//         (held over);
+//       * anything else (a note on) is dropped, logged, as the half always
+//         did.
 //     The half is indexed once, when it first overflows (one pass over its
 //     3,072 events); every later event costs a bounded number of steps, so
 //     the spin flag is held for small, bounded work.
@@ -167,6 +172,11 @@ private:
     bool oldestRoom(int32_t& at, Room& room);
     // Puts `event` in slot `at` (whose event `room` gave up).
     void place(int32_t at, const ZT_MidiEventData& event, bool relativeStep, Room& room);
+    // Whether the channel's last queued pedal event goes the same way and
+    // comes no later: then `event` changes nothing.
+    bool samePedal(const ZT_MidiEventData& event);
+    // The pedal event in slot `at`, when it is its channel's last.
+    void notePedal(int32_t at, const ZT_MidiEventData& event);
     // The note off in slot `at` of `key`, the last of its key to arrive.
     void addNoteOff(int32_t at, int32_t key);
     void holdOver(int32_t slot, float value);
@@ -222,6 +232,8 @@ private:
     int32_t m_spareCount = 0, m_spareNext = 0;
     bool m_sparePrepared = false;
     int32_t m_oldest = 0;  // the next slot the last rule looks at
+    // Per channel the pedal event delivered last, or -1.
+    int16_t m_pedals[16];
 
     // Sort work space.
     SortEntry m_sortA[kHalfEvents];

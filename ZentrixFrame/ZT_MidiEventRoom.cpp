@@ -22,11 +22,15 @@
 //       4. the latest queued note on (that note never starts);
 //       5. the oldest queued event that ends no sound: a value is held over
 //          (nothing is lost), anything else (a pedal down, an encoder step)
-//          is lost;
+//          is lost, logged;
 //     and only a half of nothing but needed sound-ending events refuses it.
+//   - The pedal is a value of two states: a pedal event that goes the way
+//     its channel's last queued one goes, and comes no later, changes
+//     nothing and goes. A pedal down (the host's value of its sustain
+//     parameter, which the engine must end at too) takes rule 1, 2 or 5
+//     room; a pedal up ends a sound.
 //   - A relative encoder's step takes rule 1 or 2 room, else it is dropped;
-//     so is every other event (a note on, a pedal down), as the half always
-//     did.
+//     so is every other event (a note on), as the half always did.
 //
 // What sounds: the buffer counts the presses of every channel and key as it
 // delivers them (note ons less note offs; all notes off clears its
@@ -79,10 +83,12 @@ void ZT_MidiEventBuffer::indexFullHalf() {
     m_spareCount = m_spareNext = 0;
     m_sparePrepared = false;
     m_oldest = 0;
+    std::fill(std::begin(m_pedals), std::end(m_pedals), int16_t(-1));
     for (int32_t i = 0; i < kHalfEvents; ++i) {
         m_order[w][i] = uint32_t(i);
         if (m_steps[i]) continue;
         const ZT_MidiEventData e = half[i].data();
+        notePedal(i, e);
         const int32_t slot = kinds::valueSlot(e);
         if (slot >= 0) {
             SlotEntry& s = slotEntry(slot);
@@ -117,16 +123,42 @@ void ZT_MidiEventBuffer::indexFullHalf() {
 ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::makeRoom(const ZT_MidiEventData& event,
                                                       bool relativeStep) {
     if (!m_indexed) indexFullHalf();
+    if (event.type == ZT_MidiEvent_Sustain && samePedal(event)) {
+        Room merged;
+        merged.lost = 1;
+        return merged;
+    }
     if (kinds::endsSound(event)) return placeSoundEnd(event);
     const int32_t slot = relativeStep ? -1 : kinds::valueSlot(event);
     if (slot >= 0) return placeValue(event, slot);
     Room room;
     int32_t at = -1;
-    if (relativeStep && (freeRoom(at, room) || spareNoteOff(at, room))) {
-        place(at, event, true, room);
+    const bool pedalDown = event.type == ZT_MidiEvent_Sustain && !relativeStep;
+    if ((relativeStep || pedalDown) &&
+        (freeRoom(at, room) || spareNoteOff(at, room) || (pedalDown && oldestRoom(at, room)))) {
+        place(at, event, relativeStep, room);
         return room;
     }
     return Room::refused(event);
+}
+
+bool ZT_MidiEventBuffer::samePedal(const ZT_MidiEventData& event) {
+    if (event.id < 0 || event.id >= kinds::kChannels) return false;
+    const int32_t at = m_pedals[event.id];
+    if (at < 0) return false;
+    const ZT_MidiEventData last = m_halves[1 - m_readHalf][at].data();
+    // Still the channel's pedal (a rule may have taken its place since).
+    if (last.type != ZT_MidiEvent_Sustain || last.id != event.id) return false;
+    return event.timestamp >= last.timestamp && kinds::endsSound(last) == kinds::endsSound(event);
+}
+
+void ZT_MidiEventBuffer::notePedal(int32_t at, const ZT_MidiEventData& event) {
+    if (event.type != ZT_MidiEvent_Sustain || event.id < 0 || event.id >= kinds::kChannels) return;
+    int16_t& last = m_pedals[event.id];
+    const ZT_MidiEvent* half = m_halves[1 - m_readHalf];
+    if (last < 0 || half[last].type != ZT_MidiEvent_Sustain || half[last].id != event.id ||
+        event.timestamp >= half[last].timestamp)
+        last = int16_t(at);
 }
 
 ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::placeValue(const ZT_MidiEventData& event,
@@ -292,6 +324,7 @@ void ZT_MidiEventBuffer::place(int32_t at, const ZT_MidiEventData& event, bool r
     m_halves[1 - m_readHalf][at].setData(event);
     m_order[1 - m_readHalf][at] = m_nextOrder++;
     m_steps[at] = relativeStep;
+    notePedal(at, event);
     const int32_t key = kinds::keyOf(event);
     if (key >= 0 && !kinds::isNoteOn(event)) addNoteOff(at, key);
 }
