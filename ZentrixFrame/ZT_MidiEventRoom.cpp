@@ -42,9 +42,9 @@
 // a reset still counts as held.
 //
 // Cost: the half is indexed once, when it first overflows: one pass over
-// its 3,072 events fills the tables below (value slots and keys stamped
-// with the index's build, so nothing is cleared between builds) and the
-// lists of candidates. After that every rule is a constant step or the
+// its 3,072 events fills the tables (ZT_MidiEventBuffer.h; value slots
+// and keys stamped with the index's build, so nothing is cleared between
+// builds) and the lists of candidates. After that every rule is a constant step or the
 // pop of a list that only shrinks, or a cursor that only moves forward:
 // the work of one block is bounded by the pass, the 2,048 keys and the
 // events themselves. See bench/MidiEventRoomBench.cpp for the figures.

@@ -119,7 +119,8 @@ TEST(Vst3EventFloods, AutomationOfEveryControllerEndsAtTheLastValues) {
                                                  first(k));
     for (int32_t k = 0; k < params; ++k)
         h.host->inputChanges().addChange(ZT_VST3_Processor::kVST3ParamMidiBase + k, 0, last(k));
-    for (int16 i = 0; i < 1000; ++i) h.host->inputEvents().addPolyPressure(0, i % 125, 0.5f, i / 125);
+    for (int16 i = 0; i < 1000; ++i)
+        h.host->inputEvents().addPolyPressure(0, i % 125, 0.5f, i / 125);
     ASSERT_EQ(h.host->process(512), kResultOk);
 
     ZT_AudioMan& engine = *h.processor->audioMan();
