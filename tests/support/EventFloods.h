@@ -63,8 +63,8 @@ inline std::vector<EventFlood> eventFloods() {
                 if (cc != 64) out.push_back({route, kFloodFrame, {uint8_t(0xB0 | ch), cc, value}});
     };
     // Note offs of keys that do not sound: channels 2..16 play nothing, and
-    // none of the held keys 48..69 (the voice circuit's count of a key's
-    // presses over all channels takes a note off of any channel).
+    // none of the held keys 48..69 (the engine ends a held note on a note
+    // off of its key from another channel too).
     auto silentOffs = [](std::vector<M>& out, int32_t n) {
         for (int32_t i = 0; i < n; ++i) {
             const int32_t key = i % 88 < 40 ? i % 88 : i % 88 + 40;
