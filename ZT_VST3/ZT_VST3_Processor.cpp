@@ -34,6 +34,7 @@
 #include <string>
 #include <utility>
 
+#include "Platform/VST3/ZT_Vst3Message.h"
 #include "Platform/VST3/ZT_Vst3String.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_VST3/ZT_VST3_Guard.h"
@@ -482,6 +483,18 @@ tresult ZT_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
     return ZT_VST3_guard("setComponentHandler", kInternalError, [&] {
         const MainThreadEntry entry(*this);
         return EditController::setComponentHandler(handler);
+    });
+}
+
+tresult ZT_VST3_Processor::notify(IMessage* message) {
+    return ZT_VST3_guard("notify", kInternalError, [&]() -> tresult {
+        const MainThreadEntry entry(*this);
+        const FIDString id = message != nullptr ? message->getMessageID() : nullptr;
+        IAttributeList* attributes = message != nullptr ? message->getAttributes() : nullptr;
+        if (id == nullptr || attributes == nullptr || std::strcmp(id, kLostMidiEventsMessage) != 0)
+            return ComponentBase::notify(message);
+        const int64_t lost = m_audioMan ? m_audioMan->getEventBuffer().lostCount() : 0;
+        return attributes->setInt(kLostMidiEventsCount, lost);
     });
 }
 

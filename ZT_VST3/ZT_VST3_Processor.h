@@ -127,6 +127,12 @@ public:
     // rather than a share of the first one's.
     ZT_Vst3::IPlugView* createView(ZT_Vst3::FIDString name) override;
 
+    // ---- IConnectionPoint ----
+    // Answers kLostMidiEventsMessage (ZT_Vst3Message.h) in place: the
+    // engine's count of lost MIDI events into the message's attributes.
+    // Any other message is not handled (kResultFalse).
+    tresult notify(ZT_Vst3::IMessage* message) override;
+
     // ---- IMidiMapping ----
     tresult getMidiControllerAssignment(int32 busIndex, int16_t channel,
                                         ZT_Vst3::CtrlNumber midiControllerNumber,

@@ -720,10 +720,15 @@ protected:
     void noteEditorChange() { m_editorChanges.fetch_add(1, std::memory_order_release); }
 
 private:
+    // addMidiEvent's work; `relativeStep` marks a relative encoder's event.
+    void queueMidiEvent(int32_t type, int32_t id, int32_t timestamp, float field1, float field2,
+                        bool relativeStep);
     // The phases of handleMidiController(), in order. The first is true when
     // the controller ends with its event; the rest run with the shared map.
+    // `relative`: an assignment reads the controller as a relative encoder,
+    // so its events are steps (ZT_MidiEventBuffer::queue).
     bool dispatchMidiControllerEvents(int32_t channel, int32_t controller, int32_t value,
-                                      int32_t timestamp);
+                                      int32_t timestamp, bool relative);
     void learnMidiController(MidiAssignMap* map, int32_t channel, int32_t controller, double now);
     void pairMidiController14Bit(MidiAssignMap& map, int32_t channel, int32_t controller,
                                  double now);

@@ -31,6 +31,11 @@ bool isQueuedType(int32_t type) {
 
 void ZT_AudioMan::addMidiEvent(int32_t type, int32_t id, int32_t timestamp, float field1,
                                float field2) {
+    queueMidiEvent(type, id, timestamp, field1, field2, false);
+}
+
+void ZT_AudioMan::queueMidiEvent(int32_t type, int32_t id, int32_t timestamp, float field1,
+                                 float field2, bool relativeStep) {
     // This host stamps events with times that do not belong to the block.
     if (std::strcmp(getHostName(), "AULab") == 0) timestamp = 0;
     if (type == ZT_MidiEvent_Parameter) {
@@ -45,7 +50,7 @@ void ZT_AudioMan::addMidiEvent(int32_t type, int32_t id, int32_t timestamp, floa
     if (m_nextMidi) {
         // An event stamped before the block (a negative offset) is due now;
         // as an unsigned stamp it would wait for some 4 billion frames.
-        m_events.queue({type, id, field1, field2, uint32_t(std::max(timestamp, 0))});
+        m_events.queue({type, id, field1, field2, uint32_t(std::max(timestamp, 0))}, relativeStep);
     }
     std::atomic_ref<float>(m_meters.midiActivity).store(1.0f, std::memory_order_relaxed);
 }

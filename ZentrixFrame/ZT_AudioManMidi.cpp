@@ -57,43 +57,63 @@ float selectorValue(const ZT_parameter& r, float result, const char* product) {
     return result;
 }
 
+// Whether an assignment reads this controller as a relative encoder
+// ("Encoder127", "Encoder64"): its messages are steps, each of which
+// counts, not values that a later one replaces. Sustain, all notes off and
+// bank select never reach the assignments.
+bool movesAsEncoder(const MidiAssignMap& map, int32_t channel, int32_t controller) {
+    if (controller == 0 || controller == 64 || controller == 123) return false;
+    const int32_t count = map.getNumberOfMIDIassigns();
+    for (int32_t i = 0; i < count; ++i) {
+        const ZT_MidiAssignment& a = map.at(i);
+        if (a.controller != controller || (a.channel != 0 && a.channel != channel + 1)) continue;
+        if (a.mode != MidiAssignMap::kModeNone &&
+            (a.type == MidiAssignMap::kEncoder127 || a.type == MidiAssignMap::kEncoder64))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // 1-3. Control A and B, the fixed controllers and the controller event;
 // true when the controller ends there (sustain, all notes off, bank select).
 bool ZT_AudioMan::dispatchMidiControllerEvents(int32_t channel, int32_t controller, int32_t value,
-                                               int32_t timestamp) {
+                                               int32_t timestamp, bool relative) {
     const float normalized = float(value) / 127.0f;
+    auto queue = [&](int32_t type, float field1, float field2) {
+        queueMidiEvent(type, channel, timestamp, field1, field2, relative);
+    };
 
     // 1. The assignable controllers; processing goes on after them.
     const int32_t controlA = m_paraMan ? m_paraMan->getCoreStorage().controllerA : 2;
     const int32_t controlB = m_paraMan ? m_paraMan->getCoreStorage().controllerB : 11;
     if (controlA != 0 && controlA == controller) {
-        addMidiEvent(ZT_MidiEvent_ControlA, channel, timestamp, float(controller), normalized);
+        queue(ZT_MidiEvent_ControlA, float(controller), normalized);
     }
     if (controlB != 0 && controlB == controller) {
-        addMidiEvent(ZT_MidiEvent_ControlB, channel, timestamp, float(controller), normalized);
+        queue(ZT_MidiEvent_ControlB, float(controller), normalized);
     }
 
     // 2, 3. The fixed controllers, then the controller event.
     switch (controller) {
         case 64:
-            addMidiEvent(ZT_MidiEvent_Sustain, channel, timestamp, 64.0f, float(value));
+            queue(ZT_MidiEvent_Sustain, 64.0f, float(value));
             return true;
         case 123:
-            addMidiEvent(ZT_MidiEvent_AllNotesOff, channel, timestamp, 123.0f, float(value));
+            queue(ZT_MidiEvent_AllNotesOff, 123.0f, float(value));
             return true;
         case 0:
             m_currentMidiBank.store(value, std::memory_order_relaxed);
             ZT_STD::printv("MidiBankSelect %d", value);
             return true;
         case 1:
-            addMidiEvent(ZT_MidiEvent_ModWheel, channel, timestamp, 1.0f, normalized);
+            queue(ZT_MidiEvent_ModWheel, 1.0f, normalized);
             break;
         default:
             break;
     }
-    addMidiEvent(ZT_MidiEvent_Controller, channel, timestamp, float(controller), normalized);
+    queue(ZT_MidiEvent_Controller, float(controller), normalized);
     return false;
 }
 
@@ -231,10 +251,11 @@ void ZT_AudioMan::applyMidiAssignments(MidiAssignMap& map, int32_t channel, int3
 
 void ZT_AudioMan::handleMidiController(int32_t channel, int32_t controller, int32_t value,
                                        int32_t timestamp) {
-    if (dispatchMidiControllerEvents(channel, controller, value, timestamp)) return;
-
     ZT_PreferencesAudio* preferences = getAudioPreferences();
     MidiAssignMap* map = preferences ? preferences->getAssignMap(false) : nullptr;
+    const bool relative = map && movesAsEncoder(*map, channel, controller);
+    if (dispatchMidiControllerEvents(channel, controller, value, timestamp, relative)) return;
+
     const double now =
         m_renderInfo && m_renderInfo->sampleRateD > 0.0
             ? double(m_renderInfo->unitCounter) * ZT_UNIT_FRAMES / m_renderInfo->sampleRateD

@@ -7,7 +7,7 @@
 // later into the next block, so a note-off stamped 1,000,000,000 frames
 // ahead in a 512-frame block would come due after about 5.8 hours at 48
 // kHz (the note hangs), and 3,100 such events fill the engine's 3,072-slot
-// event half, after which every new event is dropped (the instrument goes
+// event half, after which every new note is dropped (the instrument goes
 // deaf). The front ends therefore place such an event on the block's last
 // frame, and a negative offset on frame 0, before the engine sees it; the
 // engine's own carrying of events inside a block stays as it is.

@@ -1,15 +1,18 @@
 #include "ZentrixFrame/ZT_MidiEventBuffer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 
 #include "ZentrixFrame/ZT_EventChains.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_MidiEventKinds.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
+
+using ZT_MidiEventKinds::isNoteOn;
+using ZT_MidiEventKinds::keyOf;
 
 namespace {
 
@@ -27,88 +30,32 @@ void logDropped(int64_t distance, const ZT_MidiEventData& e) {
                    e.id, double(e.field1), double(e.field2), int32_t(e.timestamp));
 }
 
+// Sort order: the stamp, then the arrival.
+template <class Entry>
+bool deliveredBefore(const Entry& a, const Entry& b) {
+    return a.d.timestamp < b.d.timestamp || (a.d.timestamp == b.d.timestamp && a.order < b.order);
+}
+
 // One pass of a bottom-up merge sort: runs of `width` in `src` merged in
-// pairs into `dst`. Equal stamps take the left run first (stable).
-void mergePass(const ZT_MidiEventData* src, ZT_MidiEventData* dst, int32_t n, int32_t width) {
+// pairs into `dst`. Orders are distinct, so the result is the one order.
+template <class Entry>
+void mergePass(const Entry* src, Entry* dst, int32_t n, int32_t width) {
     for (int32_t lo = 0; lo < n; lo += 2 * width) {
         const int32_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
         int32_t i = lo, j = mid, k = lo;
-        while (i < mid && j < hi)
-            dst[k++] = src[j].timestamp < src[i].timestamp ? src[j++] : src[i++];
+        while (i < mid && j < hi) dst[k++] = deliveredBefore(src[j], src[i]) ? src[j++] : src[i++];
         while (i < mid) dst[k++] = src[i++];
         while (j < hi) dst[k++] = src[j++];
     }
-}
-
-bool isNoteOn(const ZT_MidiEvent& e) {
-    return e.type == ZT_MidiEvent_Note && e.field2 > 0.0f;
 }
 
 bool sameNote(const ZT_MidiEvent& a, const ZT_MidiEvent& b) {
     return b.type == ZT_MidiEvent_Note && b.id == a.id && b.field1 == a.field1;
 }
 
-// A note off, all notes off or sustain off (as the voice circuit reads
-// them: velocity not above 0, pedal below 64).
-bool endsSound(const ZT_MidiEventData& e) {
-    switch (e.type) {
-        case ZT_MidiEvent_Note:
-            return !(e.field2 > 0.0f);
-        case ZT_MidiEvent_AllNotesOff:
-            return true;
-        case ZT_MidiEvent_Sustain:
-            return !(e.field2 >= 64.0f);
-        default:
-            return false;
-    }
-}
-
-// The value slot an event sets, whose later events of the same slot
-// replace it; -1 for every other event.
-int32_t valueSlot(const ZT_MidiEventData& e) {
-    int32_t kind = 0;
-    bool numbered = true;
-    switch (e.type) {
-        case ZT_MidiEvent_PitchBend:
-            kind = 0, numbered = false;
-            break;
-        case ZT_MidiEvent_Controller:
-            kind = 1;
-            break;
-        case ZT_MidiEvent_ModWheel:
-            kind = 2, numbered = false;
-            break;
-        case ZT_MidiEvent_Pressure:
-            kind = 3;
-            break;
-        case ZT_MidiEvent_ControlA:
-            kind = 4;
-            break;
-        case ZT_MidiEvent_ControlB:
-            kind = 5;
-            break;
-        default:
-            return -1;
-    }
-    if (e.id < 0 || e.id > 15) return -1;
-    int32_t number = 0;
-    if (numbered) {
-        if (e.type == ZT_MidiEvent_Pressure && e.field1 == -1.0f) {
-            number = 128;  // channel pressure
-        } else if (e.field1 >= 0.0f && e.field1 <= 127.0f && e.field1 == std::floor(e.field1)) {
-            number = int32_t(e.field1);
-        } else {
-            return -1;
-        }
-    }
-    return (kind * 16 + e.id) * 129 + number;
-}
-
 }  // namespace
 
-ZT_MidiEventBuffer::ZT_MidiEventBuffer() {
-    std::fill(std::begin(m_lastOfSlot), std::end(m_lastOfSlot), int16_t(-1));
-}
+ZT_MidiEventBuffer::ZT_MidiEventBuffer() = default;
 
 void ZT_MidiEventBuffer::acquire() {
     uint64_t expected = 0;
@@ -123,72 +70,31 @@ void ZT_MidiEventBuffer::release() {
     m_spinFlag.store(0, std::memory_order_release);
 }
 
-bool ZT_MidiEventBuffer::store(const ZT_MidiEventData& event, int64_t& distance) {
+bool ZT_MidiEventBuffer::store(const ZT_MidiEventData& event, bool relativeStep,
+                               int64_t& distance) {
     const int64_t slot = m_writeIndex.fetch_add(1, std::memory_order_relaxed);
     if (slot >= kHalfEvents) {
         distance = kHalfEvents - slot;
         return false;
     }
     m_halves[1 - m_readHalf][slot].setData(event);
+    m_steps[slot] = relativeStep;
     return true;
 }
 
-int32_t ZT_MidiEventBuffer::findRoomFor(const ZT_MidiEventData& event) {
-    const ZT_MidiEvent* half = m_halves[1 - m_readHalf];
-    // 1. A value that a later one replaces: per slot the event delivered
-    // last (the latest stamp; of equal stamps the later arrival), then the
-    // first event that is not its slot's last.
-    for (int32_t i = 0; i < kHalfEvents; ++i) {
-        const int32_t slot = valueSlot(half[i].data());
-        if (slot < 0) continue;
-        const int16_t last = m_lastOfSlot[slot];
-        if (last < 0 || half[i].timestamp >= half[last].timestamp) m_lastOfSlot[slot] = int16_t(i);
-    }
-    int32_t room = -1;
-    for (int32_t i = 0; i < kHalfEvents && room < 0; ++i) {
-        const int32_t slot = valueSlot(half[i].data());
-        if (slot >= 0 && m_lastOfSlot[slot] != i) room = i;
-    }
-    for (int32_t i = 0; i < kHalfEvents; ++i) {
-        const int32_t slot = valueSlot(half[i].data());
-        if (slot >= 0) m_lastOfSlot[slot] = -1;
-    }
-    if (room >= 0) return room;
-    // 2, 3. The latest note on of the note a note off ends, else the latest
-    // note on of any note.
-    const bool noteOff = event.type == ZT_MidiEvent_Note;
-    for (int32_t i = kHalfEvents - 1; i >= 0; --i) {
-        const ZT_MidiEvent& e = half[i];
-        if (!isNoteOn(e)) continue;
-        if (!noteOff || (e.id == event.id && e.field1 == event.field1)) return i;
-        if (room < 0) room = i;
-    }
-    return room;
-}
-
-bool ZT_MidiEventBuffer::queue(const ZT_MidiEventData& event) {
+bool ZT_MidiEventBuffer::queue(const ZT_MidiEventData& event, bool relativeStep) {
     int64_t distance = 0;
-    ZT_MidiEventData lost = event;
+    Room room;
     acquire();
-    bool stored = store(event, distance);
-    bool gaveWay = false;
-    if (!stored && endsSound(event)) {
-        const int32_t room = findRoomFor(event);
-        if (room >= 0) {
-            // Out of the half's arrival order, and the event at its end.
-            ZT_MidiEvent* half = m_halves[1 - m_readHalf];
-            lost = half[room].data();
-            for (int32_t i = room; i + 1 < kHalfEvents; ++i) half[i].setData(half[i + 1].data());
-            half[kHalfEvents - 1].setData(event);
-            stored = gaveWay = true;
-        }
+    if (store(event, relativeStep, distance)) {
+        room.delivered = true;
+    } else {
+        room = makeRoom(event, relativeStep);
     }
     release();
-    if (!stored || gaveWay) {
-        m_lost.fetch_add(1, std::memory_order_relaxed);
-        logDropped(distance, lost);
-    }
-    return stored;
+    if (room.lost > 0) m_lost.fetch_add(room.lost, std::memory_order_relaxed);
+    if (room.logged) logDropped(distance, room.gone);
+    return room.delivered;
 }
 
 int32_t ZT_MidiEventBuffer::pendingCount() const {
@@ -196,29 +102,42 @@ int32_t ZT_MidiEventBuffer::pendingCount() const {
 }
 
 void ZT_MidiEventBuffer::swap() {
+    // The read half's held-over values were the last block's; the half
+    // becomes the write half below and starts without any.
+    m_held[m_readHalf].count = 0;
     acquire();
     m_readHalf = 1 - m_readHalf;
     m_readCount =
         int32_t(std::min<int64_t>(m_writeIndex.load(std::memory_order_relaxed), kHalfEvents));
     m_writeIndex.store(0, std::memory_order_relaxed);
+    m_overflowed[1 - m_readHalf] = false;
+    m_indexed = false;
+    m_inBlock = true;
     release();
+    m_heldDelivered = false;
 }
 
 void ZT_MidiEventBuffer::sort() {
     ZT_MidiEvent* events = m_halves[m_readHalf];
     const int32_t n = m_readCount;
+    // A half that overflowed holds displaced events out of arrival order.
+    const uint32_t* order = m_overflowed[m_readHalf] ? m_order[m_readHalf] : nullptr;
+    auto orderOf = [order](int32_t i) { return order ? order[i] : uint32_t(i); };
     int32_t i = 1;
-    while (i < n && events[i - 1].timestamp <= events[i].timestamp) ++i;
+    while (i < n &&
+           (events[i - 1].timestamp < events[i].timestamp ||
+            (events[i - 1].timestamp == events[i].timestamp && orderOf(i - 1) < orderOf(i))))
+        ++i;
     if (i >= n) return;
 
-    for (int32_t k = 0; k < n; ++k) m_sortA[k] = events[k].data();
-    ZT_MidiEventData* src = m_sortA;
-    ZT_MidiEventData* dst = m_sortB;
+    for (int32_t k = 0; k < n; ++k) m_sortA[k] = {events[k].data(), orderOf(k)};
+    SortEntry* src = m_sortA;
+    SortEntry* dst = m_sortB;
     for (int32_t width = 1; width < n; width *= 2) {
         mergePass(src, dst, n, width);
         std::swap(src, dst);
     }
-    for (int32_t k = 0; k < n; ++k) events[k].setData(src[k]);
+    for (int32_t k = 0; k < n; ++k) events[k].setData(src[k].d);
 }
 
 void ZT_MidiEventBuffer::removeDuplicateNotes() {
@@ -228,7 +147,7 @@ void ZT_MidiEventBuffer::removeDuplicateNotes() {
     for (int32_t i = 0; i < n; ++i) {
         const ZT_MidiEvent& on = events[i];
         if (on.type != ZT_MidiEvent_Note) continue;
-        if (!isNoteOn(on)) {
+        if (!isNoteOn(on.data())) {
             ++totalOffs;  // zero, negative or not a number
             continue;
         }
@@ -261,19 +180,56 @@ void ZT_MidiEventBuffer::removeDuplicateNotes() {
     if (totalOns > 16) ZT_STD::printv("totalNoteOns %d - totalNoteOffs %d", totalOns, totalOffs);
 }
 
-void ZT_MidiEventBuffer::deliver(uint32_t start, uint32_t length, ZT_MidiEventChain* link) const {
+void ZT_MidiEventBuffer::deliver(uint32_t start, uint32_t length, ZT_MidiEventChain* link) {
     if (!link) return;
+    if (start == 0 && !m_heldDelivered) {
+        // Values held over from a full half: the last of each slot, at the
+        // start of the block (no event of their slot lies in it).
+        const HeldValues& held = m_held[m_readHalf];
+        for (int32_t i = 0; i < held.count; ++i) {
+            const int32_t slot = held.slots[i];
+            const ZT_MidiEventData e = ZT_MidiEventKinds::slotEvent(slot, held.value[slot]);
+            link->handleAndForward(e.type, e.id, e.field1, e.field2, 0);
+        }
+        m_heldDelivered = true;
+    }
     const ZT_MidiEvent* events = m_halves[m_readHalf];
     const ZT_MidiEvent* end = events + m_readCount;
     const ZT_MidiEvent* e = std::partition_point(
         events, end, [start](const ZT_MidiEvent& x) { return x.timestamp < start; });
     const uint64_t limit = uint64_t(start) + length;
     for (; e != end && e->timestamp < limit; ++e) {
+        // The keys held as the engine sees them: what a full half may take
+        // for a note off that ends nothing.
+        const int32_t key = keyOf(e->data());
+        if (key >= 0 && e->field2 > 0.0f) {
+            if (m_presses[key] < INT16_MAX) ++m_presses[key];
+        } else if (key >= 0) {
+            if (m_presses[key] > 0) --m_presses[key];
+        } else if (e->type == ZT_MidiEvent_AllNotesOff && e->id >= 0 &&
+                   e->id < ZT_MidiEventKinds::kChannels) {
+            std::fill_n(m_presses + e->id * ZT_MidiEventKinds::kKeysPerChannel,
+                        ZT_MidiEventKinds::kKeysPerChannel, int16_t(0));
+        }
         link->handleAndForward(e->type, e->id, e->field1, e->field2, int32_t(e->timestamp - start));
     }
 }
 
 void ZT_MidiEventBuffer::carryOver(uint32_t consumed) {
+    // The presses are final for this block: producers may read them.
+    acquire();
+    m_inBlock = false;
+    release();
+    if (!m_heldDelivered) {
+        // No window delivered the held-over values (a block served from the
+        // latency buffer alone): they go into the next block.
+        const HeldValues& held = m_held[m_readHalf];
+        for (int32_t i = 0; i < held.count; ++i) {
+            const int32_t slot = held.slots[i];
+            queue(ZT_MidiEventKinds::slotEvent(slot, held.value[slot]));
+        }
+        m_heldDelivered = true;
+    }
     const ZT_MidiEvent* events = m_halves[m_readHalf];
     for (int32_t i = 0; i < m_readCount; ++i) {
         if (events[i].timestamp < consumed) continue;

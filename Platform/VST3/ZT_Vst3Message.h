@@ -15,6 +15,13 @@
 
 namespace ZT_Vst3 {
 
+// A message our plug-ins answer in place, for a host of ours that asks (the
+// render host): IConnectionPoint::notify with this identifier sets the
+// message's int attribute kLostMidiEventsCount to the number of MIDI events
+// the instance's engine lost for a full event buffer since it was made.
+inline constexpr const char* kLostMidiEventsMessage = "LostMidiEvents";
+inline constexpr const char* kLostMidiEventsCount = "count";
+
 class AttributeList : public Object {
 public:
     using AttrID = IAttributeList::AttrID;

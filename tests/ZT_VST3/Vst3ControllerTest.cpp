@@ -13,6 +13,7 @@
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_MidiEvent.h"
+#include "ZentrixFrame/ZT_MainLoopCircuit.h"
 #include "tests/ZT_VST3/support/Vst3Rig.h"
 
 using namespace ZT_Vst3;
@@ -251,22 +252,28 @@ TEST(Vst3Controller, MidiMappingUnitsAndPrograms) {
 }
 
 // A host that moves controller parameters while it does not process (a
-// validator's automation test) fills the engine's event buffer; each
-// further event is dropped with two log lines. That once filled the log's
-// process-wide cap with tens of thousands of lines; now the repeats are
-// counted.
+// validator's automation test) fills the engine's event buffer. Each value
+// then replaces the queued one of its parameter: nothing is dropped or
+// logged (two lines for each dropped event once filled the log's
+// process-wide cap), and the next block ends at the values set last.
 TEST(Vst3Controller, AutomationWhileNotProcessingDoesNotFloodTheLog) {
     Rig rig;
-    ASSERT_TRUE(rig.ok());
+    ASSERT_TRUE(rig.start(64));
     IEditController* ec = rig.host().controller();
-    for (int i = 0; i < 20000; ++i)
-        ASSERT_EQ(ec->setParamNormalized(200000 + 16 * 129, (i % 100) / 100.0), kResultOk);
+    const ParamID bend = 200000 + 16 * 129, pressure = 200000 + 16 * 128 + 3;
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_EQ(ec->setParamNormalized(bend, (i % 100) / 100.0), kResultOk);
+        ASSERT_EQ(ec->setParamNormalized(pressure, (i % 50) / 100.0), kResultOk);
+    }
     ZT_STD::printv("after the automation");
     ZT_STD::flushLogRepeats();
     const std::string log = rig.log.text();
     EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 400);
-    EXPECT_NE(log.find("more like this: BAD! difference between write and after-write pointer"),
-              std::string::npos)
-        << log.substr(0, 4000);
+    EXPECT_EQ(log.find("BAD!"), std::string::npos) << log.substr(0, 4000);
     EXPECT_NE(log.find("after the automation"), std::string::npos);
+
+    ASSERT_EQ(rig.host().process(64), kResultOk);
+    const ZT_MainLoopControllers* c = rig.engine().getMainLoop()->getControllers();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->target[1], float(0.99) * 2.0f - 1.0f) << "the pitch wheel's last value";
 }

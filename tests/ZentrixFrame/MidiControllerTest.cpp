@@ -7,8 +7,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "ZentrixFrame/Preferences/MidiAssignMap.h"
 #include "ZentrixFrame/Preferences/ZT_MidiAssignMath.h"
 #include "ZentrixFrame/ZT_MidiEvent.h"
+#include "ZentrixFrame/ZT_MidiEventBuffer.h"
 #include "ZentrixFrame/ZT_NamedValueList.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZentrixFrame/support/ProductEngine.h"
@@ -211,6 +213,51 @@ TEST(MidiControllers, PagedAssignments) {
     p.controller(0, 31, 0);
     EXPECT_EQ(p.audioMan().getPage(), 3) << "a page-switching assignment selects its page";
     EXPECT_EQ(p.patch.value("OSC1", "Step"), 0.0f);
+}
+
+// A controller that an assignment reads as a relative encoder sends steps,
+// each of which counts: in a full half every one is kept, while the values
+// of an absolute controller (volume, filling the half) each replace the
+// last and end at the last. Read as an absolute controller, the same
+// messages are values: the last is held over for the block.
+TEST(MidiControllers, AFullHalfKeepsEveryStepOfARelativeEncoder) {
+    // Each its own product: the map is shared by a product's engines.
+    const struct {
+        const char* product;
+        int32_t type;
+        int32_t stepsQueued, heldOver;
+    } cases[] = {{"CtlEncoder", MidiAssignMap::kEncoder64, 12, 0},
+                 {"CtlAbsolute", MidiAssignMap::kContinuous7bit, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.product);
+        ScopedHome home;
+        ProductEngine p(named(c.product));
+        const int32_t step = p.patch.id("OSC1", "Step");  // integer 0..100: a unit a tick
+        {
+            std::lock_guard<std::mutex> lock(p.map().mutex());
+            p.map().append(assignment(0, 20, step, 1, c.type));
+        }
+        p.patch.set("OSC1", "Step", 10.0f);
+        for (int32_t i = 0; i < ZT_MidiEventBuffer::kHalfEvents; ++i) p.controller(0, 7, i % 128);
+        for (int32_t i = 0; i < 12; ++i) p.controller(0, 20, 65);
+        p.controller(0, 7, 99);
+        if (c.type == MidiAssignMap::kEncoder64) EXPECT_EQ(p.patch.value("OSC1", "Step"), 22.0f);
+
+        auto& buffer = const_cast<ZT_MidiEventBuffer&>(p.audioMan().getEventBuffer());
+        buffer.swap();
+        buffer.sort();
+        int32_t steps = 0;
+        float volume = -1.0f;
+        for (int32_t i = 0; i < buffer.readCount(); ++i) {
+            const ZT_MidiEvent& e = buffer.readEvent(i);
+            if (e.type != ZT_MidiEvent_Controller) continue;
+            if (e.field1 == 20.0f) ++steps;
+            if (e.field1 == 7.0f) volume = e.field2;
+        }
+        EXPECT_EQ(steps, c.stepsQueued);
+        EXPECT_EQ(buffer.heldOverCount(), c.heldOver);
+        EXPECT_EQ(volume, 99.0f / 127.0f) << "the volume's last value is delivered last";
+    }
 }
 
 // The product's modulation menu: a heading, then the sources it offers.

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -105,93 +106,322 @@ TEST(MidiEventBuffer, AFullHalfDropsFurtherEventsWithALogLine) {
     EXPECT_TRUE(b->queue(note(0, 60, 1)));
 }
 
-// A full half still takes an event that ends a sound: it gives up the one
-// queued event whose loss leaves no note sounding (a value that a later one
-// replaces, else the note off's own note on, else the latest note on), or
-// drops the newcomer as before when there is none. Either way one event is
-// lost, logged and counted.
-TEST(MidiEventBuffer, AFullHalfMakesRoomForWhatEndsASound) {
+// A buffer whose engine holds keys: note ons delivered in earlier blocks,
+// as render counts them. Its filler is note offs that each end a press of
+// channel 15's key 0, so that no rule may take their place.
+struct HeldKeysBuffer {
+    HeldKeysBuffer() {
+        for (int32_t i = 0; i < ZT_MidiEventBuffer::kHalfEvents; ++i) b->queue(note(0, 0, 100, 15));
+        block();
+        for (float key : {60.0f, 61.0f, 65.0f}) b->queue(note(0, key, 100));
+        block();
+    }
+    // One block: every queued event delivered.
+    void block() {
+        b->swap();
+        b->sort();
+        b->deliver(0, 1u << 20, &chain);
+        b->carryOver(1u << 20);
+    }
+    void fill(int32_t n) {
+        for (int32_t i = 0; i < n; ++i) ASSERT_TRUE(b->queue(note(0, 0, 0, 15)));
+    }
+    std::unique_ptr<ZT_MidiEventBuffer> b = makeBuffer();
+    EventRecorder chain;
+};
+
+// Value number `i` of 3,072 of distinct slots (none replaces another):
+// poly pressure of every channel and key, then controllers.
+ZT_MidiEventData distinctValue(int32_t i) {
+    if (i < 2048) return {ZT_MidiEvent_Pressure, i / 128, float(i % 128), 0.5f, 0};
+    return {ZT_MidiEvent_Controller, (i - 2048) / 64, float((i - 2048) % 64), 0.5f, 0};
+}
+
+bool sameEvent(const ZT_MidiEventData& a, const ZT_MidiEventData& b) {
+    return a.type == b.type && a.id == b.id && a.field1 == b.field1 && a.field2 == b.field2 &&
+           a.timestamp == b.timestamp;
+}
+
+// The BAD line of `e` as the log writes it (without its stamp).
+std::string badEventLine(const ZT_MidiEventData& e) {
+    char line[160];
+    std::snprintf(line, sizeof line, "ZT_MidiEvent( type %d, id %d, field1 %.2f, field2 %.2f",
+                  e.type, e.id, double(e.field1), double(e.field2));
+    return line;
+}
+
+// An event that ends a sound always gets into a full half. Keys 60, 61 and
+// 65 of channel 0 are held once, key 70 is not. Each case queues its
+// events behind needed note offs that fill the rest of the half, then the
+// incoming event; it says which queued event gives way (lost, or held over
+// when it is a value the engine still gets at the block's start), or that
+// the incoming one merges with what is queued (it ends nothing more) or is
+// refused, and whether the loss is logged as BAD.
+TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
     auto event = [](int32_t type, int32_t channel, float field1, float field2, uint32_t at) {
         return ZT_MidiEventData{type, channel, field1, field2, at};
     };
     auto bend = [&](int32_t channel, uint32_t at) {
         return event(ZT_MidiEvent_PitchBend, channel, 0, 0.5f, at);
     };
-    auto controller = [&](float number, uint32_t at) {
-        return event(ZT_MidiEvent_Controller, 0, number, 0.5f, at);
-    };
     auto pedal = [&](float value, uint32_t at) {
         return event(ZT_MidiEvent_Sustain, 0, 64, value, at);
     };
     const ZT_MidiEventData off60 = note(50, 60, 0), allOff = event(6, 0, 123, 0, 50);
+    const ZT_MidiEventData step20 = event(ZT_MidiEvent_Controller, 0, 20, 65.0f / 127, 1);
+    enum Outcome { kGivesWay, kHeldOver, kMerged, kRefused };
     struct Case {
         const char* why;
-        std::vector<ZT_MidiEventData> queued;  // behind note offs that fill the rest
+        std::vector<ZT_MidiEventData> queued;  // behind the filler
         ZT_MidiEventData incoming;
-        int32_t givesWay;  // the queued event that makes room; -1: the incoming one is dropped
+        Outcome outcome;
+        int32_t index;  // the queued event of kGivesWay and kHeldOver
+        bool logged;
+        bool steps = false;  // the queued events are a relative encoder's
     };
     const Case cases[] = {
-        {"a bend that a later bend replaces", {bend(1, 5), bend(1, 6)}, off60, 0},
-        {"the bend delivered later wins, not the later arrival",
+        {"a value that a later one of its slot replaces",
+         {bend(1, 5), bend(1, 6)},
+         off60,
+         kGivesWay,
+         0,
+         false},
+        {"the value delivered later wins, not the later arrival",
          {bend(1, 9), bend(1, 6)},
          off60,
-         1},
-        {"bends of two channels replace nothing", {bend(1, 5), bend(2, 6)}, off60, -1},
-        {"a controller's value, by its number",
-         {controller(7, 1), controller(10, 2), controller(7, 3)},
+         kGivesWay,
+         1,
+         false},
+        {"a value that nothing replaces is held over",
+         {bend(1, 5), bend(2, 6)},
          off60,
-         0},
-        {"poly and channel pressure are two values",
-         {event(ZT_MidiEvent_Pressure, 0, 60, 0.5f, 1),
-          event(ZT_MidiEvent_Pressure, 0, -1, 0.5f, 2)},
+         kHeldOver,
+         0,
+         false},
+        {"a relative encoder's steps are all kept: the oldest is lost",
+         {step20, step20},
          off60,
-         -1},
-        {"the pedal is never given up", {pedal(127, 1), pedal(0, 2)}, off60, -1},
-        {"a replaced value before the note's own note on",
-         {note(1, 60, 100), bend(0, 2), bend(0, 3)},
+         kGivesWay,
+         0,
+         true,
+         true},
+        {"a note the engine cannot play",
+         {note(1, 200, 0), bend(0, 2)},
          off60,
-         1},
-        {"the note off's own note on", {note(1, 60, 100), note(2, 62, 100)}, off60, 0},
+         kGivesWay,
+         0,
+         false},
+        {"the last note off of a key with more note offs than presses",
+         {note(1, 61, 0), note(2, 61, 0)},
+         off60,
+         kGivesWay,
+         1,
+         false},
+        {"the note off's own note on",
+         {note(1, 60, 100), note(2, 62, 100)},
+         off60,
+         kGivesWay,
+         0,
+         true},
         {"else the latest note on",
          {note(1, 60, 100), note(3, 64, 100, 1), note(2, 62, 100)},
          note(50, 65, 0),
-         2},
-        {"sustain off makes room as a note off does", {bend(0, 1), bend(0, 2)}, pedal(0, 50), 0},
-        {"all notes off gives up a note on", {note(1, 60, 100)}, allOff, 0},
-        {"sustain on takes no room", {bend(0, 1), bend(0, 2)}, pedal(127, 50), -1},
-        {"a note on takes no room", {bend(0, 1), bend(0, 2)}, note(50, 60, 100), -1},
-        {"a bend takes no room", {bend(0, 1), bend(0, 2)}, bend(0, 50), -1},
-    };
-    auto same = [](const ZT_MidiEventData& a, const ZT_MidiEventData& b) {
-        return a.type == b.type && a.id == b.id && a.field1 == b.field1 && a.field2 == b.field2 &&
-               a.timestamp == b.timestamp;
+         kGivesWay,
+         2,
+         true},
+        {"sustain off takes room as a note off does",
+         {bend(0, 1), bend(0, 2)},
+         pedal(0, 50),
+         kGivesWay,
+         0,
+         false},
+        {"all notes off gives up a note on", {note(1, 60, 100)}, allOff, kGivesWay, 0, true},
+        {"a pedal down is lost when nothing else can go",
+         {pedal(127, 1)},
+         off60,
+         kGivesWay,
+         0,
+         true},
+        {"a note off of a key that does not sound ends nothing",
+         {},
+         note(50, 70, 0),
+         kMerged,
+         0,
+         false},
+        {"a second note off of a key held once merges with the first",
+         {note(20, 60, 0)},
+         off60,
+         kMerged,
+         0,
+         false},
+        {"an earlier one takes the place of the later",
+         {note(60, 60, 0)},
+         off60,
+         kGivesWay,
+         0,
+         false},
+        {"a half of needed note offs refuses one more", {}, off60, kRefused, 0, true},
+        {"a note on takes no room", {bend(0, 1), bend(0, 2)}, note(50, 60, 100), kRefused, 0, true},
+        {"a pedal down takes the place of a replaced value",
+         {bend(0, 1), bend(0, 2)},
+         pedal(127, 50),
+         kGivesWay,
+         0,
+         false},
+        {"a pedal down that repeats the channel's last changes nothing",
+         {pedal(127, 1), bend(0, 2), bend(0, 3)},
+         pedal(100, 50),
+         kMerged,
+         0,
+         false},
+        {"so does a pedal up",
+         {pedal(0, 1), bend(0, 2), bend(0, 3)},
+         pedal(10, 50),
+         kMerged,
+         0,
+         false},
+        {"a pedal down after an up gets in",
+         {pedal(127, 1), pedal(0, 2), bend(0, 3), bend(0, 4)},
+         pedal(127, 50),
+         kGivesWay,
+         2,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
+        HeldKeysBuffer held;
+        ZT_MidiEventBuffer& b = *held.b;
+        const int64_t lostBefore = b.lostCount();
         ZT_Test::LogCapture log;
-        auto b = makeBuffer();
         const int32_t filler = ZT_MidiEventBuffer::kHalfEvents - int32_t(c.queued.size());
-        for (int32_t i = 0; i < filler; ++i) ASSERT_TRUE(b->queue(note(0, 0, 0, 15)));
-        for (const auto& e : c.queued) ASSERT_TRUE(b->queue(e));
-        EXPECT_EQ(b->queue(c.incoming), c.givesWay >= 0);
-        EXPECT_EQ(b->lostCount(), 1);
+        held.fill(filler);
+        for (const auto& e : c.queued) ASSERT_TRUE(b.queue(e, c.steps));
+        const bool incomingStays = c.outcome == kGivesWay || c.outcome == kHeldOver;
+        EXPECT_EQ(b.queue(c.incoming), incomingStays);
+        EXPECT_EQ(b.lostCount() - lostBefore, c.outcome == kHeldOver ? 0 : 1);
+
         std::vector<ZT_MidiEventData> expected = c.queued;
-        const ZT_MidiEventData lost = c.givesWay >= 0 ? c.queued[size_t(c.givesWay)] : c.incoming;
-        if (c.givesWay >= 0) {
-            expected.erase(expected.begin() + c.givesWay);
+        ZT_MidiEventData lost = c.incoming;
+        if (incomingStays) {
+            lost = c.queued[size_t(c.index)];
+            expected.erase(expected.begin() + c.index);
             expected.push_back(c.incoming);
         }
-        char line[160];
-        std::snprintf(line, sizeof line, "ZT_MidiEvent( type %d, id %d, field1 %.2f, field2 %.2f",
-                      lost.type, lost.id, double(lost.field1), double(lost.field2));
-        EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
-        b->swap();
-        ASSERT_EQ(b->readCount(), ZT_MidiEventBuffer::kHalfEvents);
-        // The filler stays, the rest in arrival order, the newcomer last.
-        EXPECT_TRUE(same(b->readEvent(filler - 1).data(), note(0, 0, 0, 15)));
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& x, const auto& y) { return x.timestamp < y.timestamp; });
+        const bool logged = log.text().find(badEventLine(lost)) != std::string::npos;
+        EXPECT_EQ(logged, c.logged) << log.text();
+        b.swap();
+        b.sort();
+        ASSERT_EQ(b.readCount(), filler + int32_t(expected.size()));
+        EXPECT_EQ(b.heldOverCount(), c.outcome == kHeldOver ? 1 : 0);
+        for (int32_t i = 0; i < filler; ++i)
+            ASSERT_TRUE(sameEvent(b.readEvent(i).data(), note(0, 0, 0, 15))) << i;
         for (size_t i = 0; i < expected.size(); ++i)
-            EXPECT_TRUE(same(b->readEvent(filler + int32_t(i)).data(), expected[i])) << i;
+            EXPECT_TRUE(sameEvent(b.readEvent(filler + int32_t(i)).data(), expected[i])) << i;
     }
+}
+
+// While a block is delivered the presses it counts are not yet the
+// engine's: a note off queued then (from another thread) must not be taken
+// for one that ends nothing, though the note on that it ends has not been
+// delivered yet.
+TEST(MidiEventBuffer, ANoteOffQueuedWhileABlockIsDeliveredIsKept) {
+    auto b = makeBuffer();
+    EventRecorder chain;
+    ASSERT_TRUE(b->queue(note(0, 60, 100)));
+    b->swap();  // the note on is about to be delivered
+    for (int32_t i = 0; i < ZT_MidiEventBuffer::kHalfEvents; ++i)
+        ASSERT_TRUE(b->queue(distinctValue(i)));
+    EXPECT_TRUE(b->queue(note(10, 60, 0)));
+    b->sort();
+    b->deliver(0, 64, &chain);
+    b->carryOver(64);
+    b->swap();
+    b->sort();
+    ASSERT_EQ(b->readCount(), ZT_MidiEventBuffer::kHalfEvents);
+    EXPECT_TRUE(sameEvent(b->readEvent(b->readCount() - 1).data(), note(10, 60, 0)));
+    EXPECT_EQ(b->heldOverCount(), 1) << "the pressure it displaced still reaches the engine";
+    EXPECT_EQ(b->lostCount(), 0);
+}
+
+// Values in a full half: each slot's last value reaches the engine, in the
+// order of the block, whatever the count of slots; a relative encoder's
+// steps are each delivered. None of it is logged as BAD.
+TEST(MidiEventBuffer, AFullHalfEndsEverySlotAtItsLastValue) {
+    ZT_Test::LogCapture log;
+    auto b = makeBuffer();
+    EventRecorder chain;
+    auto pressure = [](int32_t slot, float value, uint32_t at) {
+        return ZT_MidiEventData{ZT_MidiEvent_Pressure, slot / 128, float(slot % 128), value, at};
+    };
+    // 2,048 distinct slots, the first 1,024 of them twice, at rising stamps.
+    std::map<int32_t, float> last;  // slot -> the value the engine must end at
+    for (int32_t i = 0; i < ZT_MidiEventBuffer::kHalfEvents; ++i) {
+        const int32_t slot = i % 2048;
+        ASSERT_TRUE(b->queue(pressure(slot, float(i) / 4096, uint32_t(i))));
+        last[slot] = float(i) / 4096;
+    }
+    int64_t replaced = 0;
+    // A later value of a queued slot replaces the queued one.
+    for (int32_t slot : {5, 1500}) {
+        EXPECT_TRUE(b->queue(pressure(slot, 0.75f, 4000)));
+        last[slot] = 0.75f;
+        ++replaced;
+    }
+    // One stamped before the queued value of its slot changes nothing.
+    EXPECT_FALSE(b->queue(pressure(6, 0.25f, 3)));
+    ++replaced;
+    // The wheel and bends of every channel: slots with nothing queued are
+    // held over; the second value of each replaces the first.
+    for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t channel = 0; channel < 16; ++channel) {
+            const float v = 0.1f * float(round + 1);
+            EXPECT_TRUE(b->queue({ZT_MidiEvent_ModWheel, channel, 1, v, 100}));
+            EXPECT_TRUE(b->queue({ZT_MidiEvent_PitchBend, channel, 0, -v, 100}));
+            if (round == 1) replaced += 2;
+        }
+    }
+    EXPECT_EQ(b->lostCount(), replaced);
+    // A relative encoder's steps take the places of replaced values.
+    const ZT_MidiEventData step{ZT_MidiEvent_Controller, 3, 20, 1.0f / 127, 5000};
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(b->queue(step, true));
+    EXPECT_EQ(b->lostCount(), replaced + 10);
+
+    b->swap();
+    b->sort();
+    EXPECT_EQ(b->heldOverCount(), 32);
+    b->removeDuplicateNotes();
+    for (uint32_t start = 0; start < 8192; start += 64) b->deliver(start, 64, &chain);
+    b->carryOver(8192);
+    std::map<int32_t, float> ended;
+    int32_t steps = 0, wheels = 0;
+    for (const Delivered& d : chain.events) {
+        if (d.type == ZT_MidiEvent_Pressure) ended[d.id * 128 + int32_t(d.field1)] = d.field2;
+        if (d.type == ZT_MidiEvent_Controller) steps += d.field1 == 20.0f && d.id == 3;
+        if (d.type == ZT_MidiEvent_ModWheel) {
+            ++wheels;
+            EXPECT_EQ(d.field2, 0.2f) << "the wheel's last value";
+            EXPECT_EQ(d.offset, 0) << "held over to the block's start";
+        }
+        if (d.type == ZT_MidiEvent_PitchBend) EXPECT_EQ(d.field2, -0.2f);
+    }
+    EXPECT_EQ(ended, last);
+    EXPECT_EQ(steps, 10);
+    EXPECT_EQ(wheels, 16);
+    EXPECT_EQ(log.text().find("BAD!"), std::string::npos) << log.text();
+
+    // Held-over values of a block that renders no window go into the next.
+    for (int32_t i = 0; i < ZT_MidiEventBuffer::kHalfEvents; ++i)
+        ASSERT_TRUE(b->queue(distinctValue(i)));
+    EXPECT_TRUE(b->queue({ZT_MidiEvent_PitchBend, 2, 0, 0.5f, 0}));
+    b->swap();
+    EXPECT_EQ(b->heldOverCount(), 1);
+    b->carryOver(0);
+    b->swap();
+    EXPECT_EQ(b->readCount(), ZT_MidiEventBuffer::kHalfEvents);
+    EXPECT_EQ(b->heldOverCount(), 1)
+        << "the bend went first into the next half, the last carried value is held over";
 }
 
 TEST(MidiEventBuffer, DuplicateNotePairsAreCancelled) {
@@ -292,7 +522,9 @@ TEST(MidiEventBuffer, ProducersOnOtherThreadsLoseNothing) {
     for (int t = 0; t < kThreads; ++t) {
         producers.emplace_back([&, t] {
             for (int i = 0; i < kPerThread; ++i) {
-                while (!b->queue({1, t, float(i), 0.0f, 0})) std::this_thread::yield();
+                // Note ons: a full half refuses them, and they are tried again.
+                while (!b->queue({ZT_MidiEvent_Note, t, float(i), 100.0f, 0}))
+                    std::this_thread::yield();
             }
             done.fetch_add(1);
         });

@@ -322,6 +322,50 @@ TEST(RenderJob, LostEventsAreCountedInOneLine) {
     EXPECT_EQ(err512.str(), "");
 }
 
+// The same report through the VST3 module, as the module's engine counts
+// it: 1,800 controllers and 1,000 short notes in one block of 8,192 frames
+// (what a host's event list takes), 3,800 events for a buffer of 3,072.
+// Controllers reach a VST3 module before notes, so the file gives them
+// first and both ways lose the same note ons (and their note offs, which
+// then end nothing): the same count.
+TEST(RenderJob, TheVst3PathReportsLostEventsAsTheEngineDoes) {
+    ZT_Test::TempDir dir;
+    ZT_Test::MidiTrack track;
+    // Controllers 3..127 of channels 2..16 but Control B, sustain and all
+    // notes off (one event each), 120 a channel; all at tick 1.
+    std::vector<uint8_t> numbers;
+    for (uint8_t cc = 3; numbers.size() < 120; ++cc)
+        if (cc != 11 && cc != 64 && cc != 123) numbers.push_back(cc);
+    for (int32_t i = 0; i < 1800; ++i)
+        track.at(i == 0 ? 1 : 0, {uint8_t(0xB0 | (1 + i / 120)), numbers[size_t(i % 120)], 90});
+    for (int32_t i = 0; i < 1000; ++i) {
+        const uint8_t channel = uint8_t(i / 128), key = uint8_t(i % 128);
+        track.at(0, {uint8_t(0x90 | channel), key, 100}).at(0, {uint8_t(0x80 | channel), key, 0});
+    }
+    track.end(960);
+    const std::string midi =
+        dir.write("flood.mid", ZT_Test::midiText(ZT_Test::midiFile(0, 960, {track}))).string();
+    const std::string wav = (dir.path() / "flood.wav").string();
+    std::string lines[2];
+    for (int way = 0; way < 2; ++way) {
+        std::vector<std::string> args = {"--midi", midi, "--block", "8192", "-o", wav};
+        if (way == 1) args.insert(args.end(), {"--vst3", ZT_PULSEMIRE_BUNDLE});
+        std::ostringstream out, err;
+        ASSERT_EQ(run(args, out, err), 0) << err.str();
+        lines[way] = err.str();
+    }
+    const std::string tail =
+        " MIDI events lost: more than 3072 in one block of 8192 frames (a smaller --block "
+        "spreads them)\n";
+    ASSERT_EQ(lines[0].rfind("pulsemire-render: ", 0), 0u) << lines[0];
+    ASSERT_GT(lines[0].size(), tail.size());
+    EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail) << lines[0];
+    // The engine's own first events (the patch's wheel, bend and keyboard
+    // values) come on top.
+    EXPECT_GE(std::atol(lines[0].c_str() + std::strlen("pulsemire-render: ")), 728) << lines[0];
+    EXPECT_EQ(lines[1], lines[0]) << "through the VST3 module";
+}
+
 // The program: a missing file is one line and exit code 1, a bad command
 // line exit code 2.
 TEST(RenderJob, TheProgramReportsFailuresInOneLine) {

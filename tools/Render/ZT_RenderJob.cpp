@@ -507,6 +507,9 @@ bool renderVst3(const Options& options, const Job& job, const AudioSink& sink, R
         error);
     out.cpuSeconds = cpuSeconds() - start;
     if (!rendered) return false;
+    // Our own module says what its engine lost; another keeps it to itself.
+    int64_t lost = 0;
+    if (renderer->lostMidiEvents(lost)) out.lostEvents = lost;
     if (job.wantState) {
         std::vector<uint8_t> state;
         if (!renderer->saveState(state, error)) return false;

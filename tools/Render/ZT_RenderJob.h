@@ -119,7 +119,7 @@ struct Rendered {
     double cpuSeconds = 0.0;  // of the render calls alone
     std::string state;        // the patch text after the render (when asked for)
     // MIDI events the engine lost: more than its event buffer holds for one
-    // block (the direct engine only; a VST3 module keeps its own count).
+    // block (through a VST3 module, as our own modules report it).
     int64_t lostEvents = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/VST3/ZT_Vst3Message.h"
 #include "Platform/VST3/ZT_Vst3String.h"
 
 using namespace ZT_Vst3;
@@ -77,6 +78,19 @@ bool Vst3Renderer::programParameter(ParamID& id, int32_t& steps) {
         return true;
     }
     return false;
+}
+
+bool Vst3Renderer::lostMidiEvents(int64_t& count) {
+    auto connection = Ptr<IConnectionPoint>::query(m_instance->component());
+    if (!connection) return false;
+    auto message = Ptr<IMessage>::adopt((new Message)->face());
+    message->setMessageID(kLostMidiEventsMessage);
+    int64 lost = 0;
+    if (connection->notify(message.get()) != kResultOk ||
+        message->getAttributes()->getInt(kLostMidiEventsCount, lost) != kResultOk)
+        return false;
+    count = lost;
+    return true;
 }
 
 int32_t Vst3Renderer::outputChannels() const {

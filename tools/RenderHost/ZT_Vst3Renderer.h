@@ -77,6 +77,11 @@ public:
     bool loadState(const std::vector<uint8_t>& state, std::string& error,
                    std::string_view stateType = {});
 
+    // The MIDI events the module's engine lost since it was made, as our
+    // own modules report them (kLostMidiEventsMessage); false for a module
+    // that does not answer.
+    bool lostMidiEvents(int64_t& count);
+
     int32_t outputChannels() const;
     ZT_Vst3::HostInstance& instance() { return *m_instance; }
 
