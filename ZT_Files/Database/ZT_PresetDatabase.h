@@ -369,6 +369,9 @@ public:
     bool hasTag(int64_t presetID, int64_t tagID);
     bool addTag(int64_t presetID, int64_t tagID);
     void removeTag(int64_t presetID, int64_t tagID);
+    // Removes the preset's tags lowestTagID..highestTagID, ids that no
+    // group of the tag description holds included.
+    void removeTags(int64_t presetID, int64_t lowestTagID, int64_t highestTagID);
     void clearTags(const std::optional<std::vector<int32_t>>& tagIDs = std::nullopt);
 
     // ---- favourites files (ZT_PresetFavourites.cpp)
