@@ -27,7 +27,7 @@ void Database::Impl::setFavouriteOn(const ZT_Sqlite::Database& on, int64_t prese
         return;
     }
     try {
-        ZT_Sqlite::Transaction transaction(on, ZT_Sqlite::Transaction::Begin::Immediate);
+        CountedTransaction transaction(*this, on);
         std::optional<int64_t> current;
         {
             ZT_Sqlite::Statement find(

@@ -17,7 +17,7 @@
 #include <deque>
 #include <fmt/format.h>
 
-#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZT_Files/PresetList/ZT_PresetHost.h"
@@ -130,8 +130,7 @@ ModulePresetList::MetaEditOutcome ModulePresetList::editPresetRows(
     try {
         const std::unique_ptr<ZT_Presets::PresetRecord> record = database->getPreset(presetID);
         if (!record) return MetaEditOutcome::kNotEdited;
-        ZT_Sqlite::Transaction edit(database->connection(),
-                                    ZT_Sqlite::Transaction::Begin::Immediate);
+        ZT_Presets::Database::CountedTransaction edit(*database);
         if (!changeRows()) {
             edit.rollback();
             return MetaEditOutcome::kTagLimit;

@@ -598,6 +598,42 @@ TEST(PresetOrganise, ATagThatCannotReachItsFileChangesNeitherRowNorFile) {
     }
 }
 
+// A tag edit refused for its file takes its change counter steps back in
+// this process's copy of the counter too, not only in the database: the next
+// look for other processes' changes finds none when nothing else changed
+// (no needless reload), and finds one when another process stepped the
+// counter exactly as often as the refused edit had (a copy left ahead would
+// take those steps for its own and never show that change). How often the
+// edit steps it is measured on a writable twin.
+TEST(PresetOrganise, ATagEditRefusedForItsFileLeavesTheChangeCounterInStep) {
+    for (const bool otherProcess : {false, true}) {
+        SCOPED_TRACE(otherProcess ? "another process wrote" : "nothing else changed");
+        OrganiseLibrary o(
+            {{"A/Open.vpt", "Character:\n'Bright'\n"}, {"A/Locked.vpt", "Character:\n'Bright'\n"}});
+        ASSERT_TRUE(o.database);
+        const int64_t dark = o.tag("Character", "Dark");
+        const auto counter = [&] {
+            return o.database->connection().queryInt64("SELECT dbcc FROM main.globals;");
+        };
+        o.database->pollExternalChanges();  // every change so far taken in
+        const int64_t before = counter();
+        ASSERT_TRUE(o.list->setTag(o.id("A/Open.vpt"), dark, ModulePresetList::kTagAndFiles));
+        const int64_t steps = counter() - before;
+        ASSERT_GT(steps, 0);
+        EXPECT_FALSE(o.database->pollExternalChanges()) << "its own edit taken for another's";
+
+        ASSERT_EQ(::chmod(o.path("A/Locked.vpt").c_str(), 0444), 0);
+        EXPECT_FALSE(o.list->setTag(o.id("A/Locked.vpt"), dark, ModulePresetList::kTagAndFiles));
+        EXPECT_EQ(counter(), before + steps);
+        if (otherProcess) {
+            ZT_Sqlite::Database other(o.database->path());
+            other.exec("UPDATE main.globals SET dbcc = dbcc + " + std::to_string(steps) + ";");
+        }
+        EXPECT_EQ(o.database->pollExternalChanges(), otherProcess);
+        EXPECT_FALSE(o.database->pollExternalChanges());
+    }
+}
+
 // An author or a bank given to a preset whose file has no write permission
 // (in a writable folder; the superuser is stopped too) reaches neither the
 // file nor the row, however it is given: to the files below a folder, to
@@ -661,9 +697,10 @@ std::string organiseRowOf(ZT_Presets::Database& database, int64_t id) {
 // preset whose file has no write permission (0444, which stops the
 // superuser too) in a writable folder: alone, and beside a writable preset
 // in the same edit. The read-only preset keeps its row (tags, author, bank)
-// and its file's bytes and mode, and the database's
-// change counter does not move for it; the writable one takes the edit in
-// row and file; one message names the file that refused. Afterwards, with
+// and its file's bytes and mode, and the database's change counter does
+// not move for it, nor this process's copy of it (the next look for other
+// processes' changes finds none); the writable one takes the edit in row
+// and file; one message names the file that refused. Afterwards, with
 // the file writable again, a tag set on it keeps everything else it had
 // (an emptied row would have written its tags, author and bank away), and
 // a rescan finds the row the file says.
@@ -811,12 +848,14 @@ TEST(PresetOrganise, BulkEditsLeaveAPresetWhoseFileCannotBeWrittenAsItWas) {
             const auto counter = [&] {
                 return o.database->connection().queryInt64("SELECT dbcc FROM main.globals;");
             };
+            o.database->pollExternalChanges();  // every change so far taken in
             const int64_t before = counter();
             const size_t boxes = o.editor.messageBoxes.size();
             Paths paths{o.path("A/Locked.vpt")};
             if (beside) paths.push_back(o.path("A/Open.vpt"));
 
             c.edit(o, f, paths);
+            EXPECT_FALSE(o.database->pollExternalChanges()) << "a needless reload";
             EXPECT_EQ(organiseRowOf(*o.database, locked), row);
             EXPECT_TRUE(o.fileText("A/Locked.vpt") == text) << "the read-only file was rewritten";
             EXPECT_EQ(fs::status(o.path("A/Locked.vpt")).permissions(), fs::perms(0444));
