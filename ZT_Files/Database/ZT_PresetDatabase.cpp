@@ -230,6 +230,15 @@ void Database::Impl::incrementChangeCounterOn(const ZT_Sqlite::Database& on) {
         try {
             on.exec("UPDATE main.globals SET dbcc = dbcc + 1;");
             ++ownChangeCount;
+            // A step inside a transaction goes again if that is not
+            // stored; one after SQLite ended the transaction on its own
+            // was stored at once.
+            if (sqlite3_get_autocommit(on.handle()) == 0) {
+                std::lock_guard<std::mutex> guard(countingMutex);
+                for (CountedTransaction* open : countedTransactions) {
+                    if (open->m_on.handle() == on.handle()) ++open->m_steps;
+                }
+            }
             return;
         } catch (const std::exception&) {
             if (std::chrono::steady_clock::now() - start >
@@ -239,6 +248,47 @@ void Database::Impl::incrementChangeCounterOn(const ZT_Sqlite::Database& on) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+}
+
+Database::CountedTransaction::CountedTransaction(Database& database)
+    : CountedTransaction(*database.m_impl, database.m_impl->connection) {}
+
+Database::CountedTransaction::CountedTransaction(Impl& impl, const ZT_Sqlite::Database& on)
+    : m_impl(impl), m_on(on), m_transaction(on, ZT_Sqlite::Transaction::Begin::Immediate) {
+    std::lock_guard<std::mutex> guard(m_impl.countingMutex);
+    m_impl.countedTransactions.push_back(this);
+}
+
+Database::CountedTransaction::~CountedTransaction() noexcept {
+    // Not stored: rolled back by SQLite already, or by m_transaction's end
+    // right after this.
+    close(false);
+}
+
+void Database::CountedTransaction::commit() {
+    m_transaction.commit();
+    close(true);
+}
+
+void Database::CountedTransaction::rollback() {
+    m_transaction.rollback();
+    close(false);
+}
+
+void Database::CountedTransaction::requireOpen() const {
+    m_transaction.requireOpen();
+}
+
+void Database::CountedTransaction::close(bool stored) noexcept {
+    if (!m_counting) return;
+    m_counting = false;
+    int64_t steps = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_impl.countingMutex);
+        std::erase(m_impl.countedTransactions, this);
+        steps = m_steps;
+    }
+    if (!stored) m_impl.ownChangeCount -= steps;
 }
 
 void Database::Impl::writeLater(std::string key,

@@ -48,6 +48,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/Presets/ZT_PresetRecords.h"
 
 class ZT_TimerClient;
@@ -62,10 +63,6 @@ enum ZT_PresetMetaDataType : int32_t {
     kPresetMetaName = 4,
     kPresetMetaBank = 7,
 };
-
-namespace ZT_Sqlite {
-class Database;
-}
 
 namespace ZT_Tags {
 class Description;
@@ -232,6 +229,44 @@ public:
     void addPresetRoot(const std::string& name, const std::string& fileSystemPath);
     // One recorded change (dbcc + 1); retried for a while, never throws.
     void incrementChangeCounter();
+    // A write transaction (BEGIN IMMEDIATE) that keeps this process's copy
+    // of the change counter in step with the stored counter: the steps
+    // made on its connection while it is open leave the copy again when it
+    // ends without a commit (rollback, its scope's end after a failure, or
+    // SQLite ending it on its own), as the rollback takes them out of the
+    // stored counter. A copy left ahead would make the next
+    // pollExternalChanges reload for nothing, or miss another process's
+    // change of exactly as many steps. Every transaction that may step the
+    // counter is one of these. Only the steps of its own connection count:
+    // the scan's and the background writer's steps, stored meanwhile on
+    // connections of their own, stay. Used on the thread that opened it;
+    // the calls are those of ZT_Sqlite::Transaction.
+    class CountedTransaction {
+    public:
+        // On the database's own connection.
+        explicit CountedTransaction(Database& database);
+        // On another connection to the same file (a worker thread's).
+        CountedTransaction(Impl& impl, const ZT_Sqlite::Database& on);
+        ~CountedTransaction() noexcept;
+        CountedTransaction(const CountedTransaction&) = delete;
+        CountedTransaction& operator=(const CountedTransaction&) = delete;
+
+        void commit();
+        void rollback();
+        void requireOpen() const;
+
+    private:
+        friend class Database::Impl;
+        // Stops counting; unless the transaction was stored, its steps
+        // leave the copy.
+        void close(bool stored) noexcept;
+
+        Impl& m_impl;
+        const ZT_Sqlite::Database& m_on;
+        ZT_Sqlite::Transaction m_transaction;
+        int64_t m_steps = 0;  // steps made inside it (under the counting mutex)
+        bool m_counting = true;
+    };
     // Registration: appends the delegate and tells it the last delivered
     // state at once. The delegate must be removed before it dies.
     void addDelegate(DatabaseUpdatesDelegate* delegate);
@@ -369,6 +404,9 @@ public:
     bool hasTag(int64_t presetID, int64_t tagID);
     bool addTag(int64_t presetID, int64_t tagID);
     void removeTag(int64_t presetID, int64_t tagID);
+    // Removes the preset's tags lowestTagID..highestTagID, ids that no
+    // group of the tag description holds included.
+    void removeTags(int64_t presetID, int64_t lowestTagID, int64_t highestTagID);
     void clearTags(const std::optional<std::vector<int32_t>>& tagIDs = std::nullopt);
 
     // ---- favourites files (ZT_PresetFavourites.cpp)

@@ -363,8 +363,13 @@ public:
     ZT_Sqlite::LazyStatement presetTagsStatement;
 
     // Raised by the main thread's edits and by the scan thread's final
-    // increment; atomic, so neither loses the other's.
+    // increment; atomic, so neither loses the other's. A counted
+    // transaction that is not stored takes its own steps back.
     std::atomic<int64_t> ownChangeCount{0};
+    // The open counted transactions, each counting the steps made on its
+    // connection (incrementChangeCounterOn); any thread.
+    std::mutex countingMutex;
+    std::vector<Database::CountedTransaction*> countedTransactions;
     int64_t schemaVersion = 0;
     // The search-text table and its triggers exist (createSearchObjects).
     bool searchTextIndexed = false;

@@ -24,8 +24,6 @@ namespace ZT_Presets {
 
 namespace {
 
-using Begin = ZT_Sqlite::Transaction::Begin;
-
 const char* columnOf(int32_t type) {
     switch (type) {
         case kPresetMetaAuthor:
@@ -65,7 +63,7 @@ bool Database::renameFolder(const std::string& oldFolder, const std::string& new
     const ZT_Sqlite::Database& db = m_impl->connection;
     // A begin that fails is logged and thrown to the caller, as by every
     // edit; a failure after it rolls back when the transaction goes.
-    ZT_Sqlite::Transaction transaction(db, Begin::Immediate);
+    CountedTransaction transaction(*this);
     try {
         std::vector<std::string> folders;
         {
@@ -96,7 +94,7 @@ bool Database::renameFolder(const std::string& oldFolder, const std::string& new
 
 bool Database::renamePreset(int64_t presetID, const std::string& name) {
     ZT_AssertNotInRender();
-    ZT_Sqlite::Transaction transaction(m_impl->connection, Begin::Immediate);
+    CountedTransaction transaction(*this);
     try {
         ZT_Sqlite::Statement update(m_impl->connection,
                                     "UPDATE main.presets SET name=? WHERE presetID=?;");
@@ -127,7 +125,7 @@ void Database::Impl::deletePresetRows(const ZT_Sqlite::Database& on, int64_t pre
 
 bool Database::deletePreset(int64_t presetID, bool keepMarks) {
     ZT_AssertNotInRender();
-    ZT_Sqlite::Transaction transaction(m_impl->connection, Begin::Immediate);
+    CountedTransaction transaction(*this);
     try {
         m_impl->deletePresetRows(m_impl->connection, presetID, keepMarks);
         transaction.commit();
@@ -139,7 +137,7 @@ bool Database::deletePreset(int64_t presetID, bool keepMarks) {
 }
 
 void Database::Impl::reindexPresetFile(const std::string& path, int64_t presetID) {
-    ZT_Sqlite::Transaction transaction(connection, Begin::Immediate);
+    CountedTransaction transaction(*this, connection);
     try {
         deletePresetRows(connection, presetID, true);
         insertPresetFileUnderRoot(connection, path, presetID, true);
@@ -161,7 +159,7 @@ bool Database::deleteFolder(const std::string& databaseFolder) {
     };
     bool stored = true;
     {
-        ZT_Sqlite::Transaction transaction(m_impl->connection, Begin::Immediate);
+        CountedTransaction transaction(*this);
         try {
             for (const std::string& sql : statements) {
                 ZT_Sqlite::Statement(m_impl->connection, sql).execute();

@@ -40,7 +40,7 @@ void Database::reindexInstalledFiles(const std::vector<std::string>& replaced,
     const std::unique_ptr<ZT_Sqlite::Database> own =
         impl.inMemory ? nullptr : impl.openWorkerConnection();
     const ZT_Sqlite::Database& on = own ? *own : impl.connection;
-    ZT_Sqlite::Transaction transaction(on, ZT_Sqlite::Transaction::Begin::Immediate);
+    CountedTransaction transaction(impl, on);
     // One file is a step of its own: its share is the whole (a share of
     // i / (n - 1) would divide by zero).
     const int64_t steps = static_cast<int64_t>(replaced.size() + added.size()) - 1;

@@ -27,7 +27,7 @@ void Database::Impl::setFavouriteOn(const ZT_Sqlite::Database& on, int64_t prese
         return;
     }
     try {
-        ZT_Sqlite::Transaction transaction(on, ZT_Sqlite::Transaction::Begin::Immediate);
+        CountedTransaction transaction(*this, on);
         std::optional<int64_t> current;
         {
             ZT_Sqlite::Statement find(
@@ -146,12 +146,18 @@ bool Database::addTag(int64_t presetID, int64_t tagID) {
 }
 
 void Database::removeTag(int64_t presetID, int64_t tagID) {
+    removeTags(presetID, tagID, tagID);
+}
+
+void Database::removeTags(int64_t presetID, int64_t lowestTagID, int64_t highestTagID) {
     ZT_AssertNotInRender();
     try {
-        ZT_Sqlite::Statement remove(m_impl->connection,
-                                    "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
+        ZT_Sqlite::Statement remove(
+            m_impl->connection,
+            "DELETE FROM main.tagMap WHERE presetID=? AND tagID>=? AND tagID<=?;");
         remove.bindInt64(1, presetID);
-        remove.bindInt64(2, tagID);
+        remove.bindInt64(2, lowestTagID);
+        remove.bindInt64(3, highestTagID);
         remove.execute();
         incrementChangeCounter();
     } catch (const std::runtime_error& e) {

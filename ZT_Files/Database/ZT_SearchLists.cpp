@@ -209,8 +209,7 @@ std::shared_ptr<SearchItem> SearchList::addSearch(const std::string& text,
     // and in the table: another process that shares the database may have
     // added rows since this list read them, and taking one of their ids
     // would lose this search.
-    ZT_Sqlite::Transaction transaction(database->connection(),
-                                       ZT_Sqlite::Transaction::Begin::Immediate);
+    Database::CountedTransaction transaction(*database);
     item->ID = freeId();
     const bool inserted = insertItem(item);
     transaction.commit();

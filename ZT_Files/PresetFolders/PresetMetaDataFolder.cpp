@@ -10,7 +10,6 @@
 #include "ZT_Files/PresetList/ZT_PresetHost.h"
 #include "ZT_Files/PresetList/ZT_PresetTransfer.h"
 #include "ZT_Files/Presets/ZT_PresetFileNames.h"
-#include "ZT_Files/Presets/ZT_PresetMetaWriter.h"
 #include "ZT_Files/ZT_Alerts.h"
 #include "ZentrixFrame/ZT_Log.h"
 
@@ -185,6 +184,7 @@ void PresetMetaDataFolder::rename(ZT_PresetEditor*, const std::string& newName) 
     Database& database = *list->database;
     const std::string oldName = getName();
     const std::string oldPath = getPath();
+    MetaEditReport report;
     try {
         if (database.countWithBindings(
                 ZT_Presets::sqlPresets(condition, list->showJunk(), displayRootOf(*list)),
@@ -195,32 +195,29 @@ void PresetMetaDataFolder::rename(ZT_PresetEditor*, const std::string& newName) 
                      "What to do?", {"Cancel", "Merge"}, 0);
             if (clicked != "Merge") return;
         }
-        // Every preset of the old value, in the whole database: a text
-        // preset's row follows its file only once the file took the value.
+        // Every preset of the old value, in the whole database, each one
+        // edit of row and file: a text preset whose file cannot take the
+        // value keeps the old one in both.
         auto records = database.queryPresetsWithBindings(
             ZT_Presets::sqlPresets(condition, true, std::nullopt), {oldName});
-        for (const auto& record : records) {
-            if (record->extension == ".vpt") {
-                std::unique_ptr<ZT_Presets::MetaData> meta = database.getMetaData(record->presetID);
-                (kind == 7 ? meta->bank : meta->author) = newName;
-                if (!writePresetMetaData(getPresetRecordPath(*record), *meta,
-                                         database.tagDescription())) {
-                    continue;
-                }
-            }
-            database.setPresetField(record->presetID, kind, newName);
-        }
+        for (const auto& record : records)
+            report.add(list->editMetaField(record->presetID, kind, newName),
+                       getPresetRecordPath(*record));
     } catch (const std::exception& e) {
         ZT_STD::printv("ERROR: Database::Impl::updateBankName() query '%s' sqlite error:%s\n",
                        condition.c_str(), e.what());
     }
-    // The list's folder paths that named this folder follow it.
-    const std::string newPath = (parent ? parent->getPath() : std::string()) + "/" + newName;
-    for (std::string* stored : {&list->selectedFolderPath, &list->displayRootPath}) {
-        if (*stored == oldPath) *stored = newPath;
+    // The list's folder paths that named this folder follow it, unless no
+    // preset took the new name (then the folder is still the old one).
+    if (report.anyEdited() || !report.anyFailed()) {
+        const std::string newPath = (parent ? parent->getPath() : std::string()) + "/" + newName;
+        for (std::string* stored : {&list->selectedFolderPath, &list->displayRootPath}) {
+            if (*stored == oldPath) *stored = newPath;
+        }
     }
     list->sendBankToAudioMan();
     tellMetaDataChanged(*list, kind);
+    report.show(list->viewManager);
 }
 
 void PresetMetaDataFolder::performFolderAction(const std::string& action,
@@ -230,22 +227,21 @@ void PresetMetaDataFolder::performFolderAction(const std::string& action,
     if (!list || !list->database) return;
     Database& database = *list->database;
     const std::vector<std::string> paths = getPresetPaths();
+    MetaEditReport report;
     for (const std::string& path : paths) {
         if (!isTextPresetFile(path)) continue;
         try {
-            const std::optional<int64_t> id = database.findPresetID(path);
-            if (!id) continue;
-            // The file first: a preset whose file keeps the value keeps it.
-            std::unique_ptr<ZT_Presets::MetaData> meta = database.getMetaData(*id);
-            (kind == 7 ? meta->bank : meta->author).clear();
-            if (writePresetMetaData(path, *meta, database.tagDescription()))
-                database.setPresetField(*id, kind, "");
+            // Row and file together: a preset whose file keeps the value
+            // keeps it in its row too.
+            if (const std::optional<int64_t> id = database.findPresetID(path))
+                report.add(list->editMetaField(*id, kind, ""), path);
         } catch (const std::exception& e) {
             ZT_STD::printv("sqlite error:%s\n", e.what());
         }
     }
     list->sendBankToAudioMan();
     tellMetaDataChanged(*list, kind);
+    report.show(list->viewManager);
 }
 
 // ---------------------------------------------------------------- the parents

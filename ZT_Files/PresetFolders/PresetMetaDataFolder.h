@@ -8,10 +8,12 @@
 // presets or a folder on a parent keeps their paths for the name the folder
 // tree view asks for next (performFolderAction "New Author...").
 //
-// Only ".vpt" text presets take a value: their meta block is written first
-// and a row changes only with a file that took it, so the database never
-// runs ahead of the files (the next scan reads the files). Presets of other
-// formats are listed under the value the database holds for them.
+// Only ".vpt" text presets take a value: each preset's row and meta block
+// change as one edit (ModulePresetList::editMetaField), stored only once the
+// file took it, so the database never runs ahead of the files (the next
+// scan reads the files). A preset whose file cannot be written keeps its
+// value; one message after the whole edit names such files. Presets of
+// other formats are listed under the value the database holds for them.
 //
 // The display root reaches SQL as a GLOB pattern with every metacharacter
 // and quote escaped, ending in "/" (the folder itself or below it, never a

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
@@ -10,7 +12,6 @@
 #include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZT_Files/PresetList/ZT_PresetTransfer.h"
 #include "ZT_Files/Presets/ZT_PresetFileNames.h"
-#include "ZT_Files/Presets/ZT_PresetMetaWriter.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZentrixFrame/ZT_Log.h"
 
@@ -89,30 +90,20 @@ std::string PresetTagFolder::getRemoveFromPresetsText(const std::vector<PresetLi
 void PresetTagFolder::removeFromPresets(const std::vector<PresetListItem*>& presets) {
     ModulePresetList* list = getPresetList();
     if (!list || !list->database) return;
-    Database& database = *list->database;
     bool current = false;
-    std::vector<PresetListItem*> texts;
+    MetaEditReport report;
     for (PresetListItem* item : presets) {
         if (!item || !item->record || item->record->extension != ".vpt") continue;
-        texts.push_back(item);
-        try {
-            database.removeTag(item->record->presetID, tagID);
-        } catch (const std::exception& e) {
-            ZT_STD::printv("sqlite error:%s\n", e.what());
-        }
+        // Row and file together: a preset whose file cannot be written
+        // keeps the tag in both.
+        report.add(list->applyTagSteps(item->record->presetID, {{false, tagID}}, true),
+                   item->getFullPath());
         if (list->currentPresetID && *list->currentPresetID == item->record->presetID)
             current = true;
     }
-    for (PresetListItem* item : texts) {
-        try {
-            writePresetMetaData(item->getFullPath(), *database.getMetaData(item->record->presetID),
-                                database.tagDescription());
-        } catch (const std::exception& e) {
-            ZT_STD::printv("sqlite error:%s\n", e.what());
-        }
-    }
     if (current) list->sendTagsToAudioMan(tagID);
     tellTagsChanged(*list);
+    report.show(list->viewManager);
 }
 
 ZT_DragDrop::Info PresetTagFolder::getDropActions(ZT_DragDrop::SessionCore& session) {
@@ -164,9 +155,12 @@ bool PresetTagFolder::performDrop(ZT_DragDrop::SessionCore& session) {
     if (!dragged) return false;
     const std::vector<std::string> paths = *dragged;
     Database& database = *list->database;
+    // "Change Tag To": the preset's other tags of this tag's group (of
+    // every sibling sub-group, for a sub-group's tag) go in the same edit
+    // as the tag comes, so that a file that cannot take the change keeps
+    // them in its row too.
+    std::optional<std::pair<int64_t, int64_t>> replaced;
     if (session.mInfo.mOperation == kChange) {
-        // "Change Tag To": the preset's other tags of this tag's group (of
-        // every sibling sub-group, for a sub-group's tag) go first.
         const ZT_Tags::Description& description = database.tagDescription();
         const ZT_Tags::TagGroup* group = nullptr;
         for (const bool sub : {true, false}) {
@@ -177,39 +171,42 @@ bool PresetTagFolder::performDrop(ZT_DragDrop::SessionCore& session) {
             }
         }
         if (group) {
-            int64_t low = group->minTagID, high = group->maxTagID;
+            replaced = {group->minTagID, group->maxTagID};
             if (group->parentID) {
                 for (const auto& g : description.groups) {
                     if (g->tagGroupID != *group->parentID) continue;
                     const auto siblings =
                         ZT_Tags::Description::getChildGroups(description.groups, *g);
-                    if (!siblings.empty()) {
-                        low = siblings.front()->minTagID;
-                        high = siblings.back()->maxTagID;
-                    }
+                    if (!siblings.empty())
+                        replaced = {siblings.front()->minTagID, siblings.back()->maxTagID};
                 }
             }
-            list->removeTagsInRange(paths, low, high, ModulePresetList::kTagDatabase);
         }
     }
-    int32_t counted = 0, failed = 0;
+    int32_t counted = 0;
     bool current = false;
+    MetaEditReport report;
     for (const std::string& path : paths) {
         if (!isTextPresetFile(path)) continue;
         const std::optional<int64_t> id = database.findPresetID(path);
         if (!id) continue;
         ++counted;
-        if (!list->setTag(*id, tagID, ModulePresetList::kTagAndFiles)) ++failed;
+        if (replaced) {
+            report.add(list->editPresetRows(*id, true,
+                                            [&] {
+                                                database.removeTags(*id, replaced->first,
+                                                                    replaced->second);
+                                                return database.addTag(*id, tagID);
+                                            }),
+                       path);
+        } else {
+            report.add(list->tagPreset(*id, tagID, true), path);
+        }
         if (list->currentPresetID && *list->currentPresetID == *id) current = true;
     }
     if (current) list->sendTagsToAudioMan(tagID);
     tellTagsChanged(*list);
-    if (failed > 0 && list->viewManager) {
-        list->viewManager->showMessageBox(
-            "Tag could not be set.",
-            failed == 1 ? "Preset exceeded maximum number of category tags."
-                        : "Some presets exceeded maximum number of category tags.");
-    }
+    report.show(list->viewManager);
     return counted > 0;
 }
 

@@ -2,12 +2,17 @@
 // lie, each with its count in its name:
 // - PresetTagFolder: the presets carrying one tag. Presets dropped on it get
 //   the tag ("Add Tag", or with Option "Change Tag To": the other tags of
-//   its group go first); a menu entry takes the tag off selected presets.
+//   its group go in the same edit); a menu entry takes the tag off selected
+//   presets.
 // - PresetUntaggedFolder ("[no Tags]"): the presets without a tag of an id
 //   above 19999 (favourite marks and the tags of group 1 do not count).
 //   Dropping presets on it removes all their tags.
 // - PresetDoubleNameFolder ("Duplicate Names"): presets whose name occurs
 //   more than once.
+//
+// Each preset of a drop or a removal is one edit of its row and its file
+// (ModulePresetList::editPresetRows): a preset whose file cannot be written
+// keeps both, and one message after the whole edit says which files.
 //
 // All three look below the list's display root and answer only while the
 // database is ready or scanning. The count and the list of each use one

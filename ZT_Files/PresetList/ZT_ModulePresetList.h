@@ -230,6 +230,25 @@ public:
     // files' meta blocks; and the engine's meta parameters, every list told
     // and (setTag) the refusal shown.
     enum TagEditMode : int32_t { kTagDatabase = 0, kTagAndFiles = 1, kTagEverywhere = 2 };
+    // What became of one preset in a meta-data edit.
+    enum class MetaEditOutcome : int32_t {
+        kEdited,              // its rows (and file, when asked) took the edit
+        kNotEdited,           // no ready database, or a preset it does not know
+        kTagLimit,            // the database refused a tag (an eleventh category tag)
+        kFileNotWritten,      // the file could not be written: rows and file as they were
+        kDatabaseNotWritten,  // the rows could not be stored: rows and file as they were
+    };
+    // One preset's meta-data edit as one unit of rows and file: `changeRows`
+    // changes the preset's rows inside one transaction (answering false
+    // when the database refused a tag); then, with `toFile` and a ".vpt"
+    // preset, the file's meta block is written from those rows, and the
+    // rows are stored only once the file took them. So a file that cannot
+    // be written (no write permission, a full disk) keeps its row, and no
+    // later tag edit writes the file from a row that ran ahead of it.
+    // Nothing is shown or told: an edit of several presets gathers the
+    // outcomes in one MetaEditReport.
+    MetaEditOutcome editPresetRows(int64_t presetID, bool toFile,
+                                   const std::function<bool()>& changeRows);
     // True when the tag is on the preset afterwards; false without a ready
     // database, for a preset that is not a ".vpt" file, when the database
     // refuses an eleventh category tag, and when the file cannot be written
@@ -237,6 +256,9 @@ public:
     // "Character", the sub-group rules) and the tag it puts on are one
     // edit (editTags): all of it or nothing.
     bool setTag(int64_t presetID, int64_t tagID, int32_t mode);
+    // setTag's edit of rows and (with `toFile`) file, without its message
+    // and notifications.
+    MetaEditOutcome tagPreset(int64_t presetID, int64_t tagID, bool toFile);
     // One step of a tag edit: a tag put on or taken off.
     struct TagStep {
         bool add;
@@ -247,21 +269,32 @@ public:
     // When the database refuses an add (an eleventh category tag), cannot
     // be written, or the file cannot be written, the database is rolled
     // back whole and the file stays as it was: false, and in mode 2 the
-    // message "Tag could not be set." with the reason. In mode 2 a done
-    // edit reaches the engine's meta parameters and every list. False
-    // without a ready database or for a preset it does not know.
+    // message "Tag could not be set." with the reason (MetaEditReport). In
+    // mode 2 a done edit reaches the engine's meta parameters and every
+    // list. False without a ready database or for a preset it does not
+    // know.
     bool editTags(int64_t presetID, const std::vector<TagStep>& steps, int32_t mode);
+    // editTags' edit of rows and (with `toFile`) file, without its message
+    // and notifications.
+    MetaEditOutcome applyTagSteps(int64_t presetID, const std::vector<TagStep>& steps, bool toFile);
     // Removes the tags low..high from every text preset among `paths` that
-    // the database knows (folders are not walked); the number processed.
+    // the database knows (folders are not walked), each preset one edit of
+    // row and (modes 1 and 2) file; a preset whose file cannot be written
+    // keeps its tags, and in mode 2 one message names every such file. The
+    // number of presets attempted (0 without a ready database).
     int32_t removeTagsInRange(const std::vector<std::string>& paths, int64_t lowestTagID,
                               int64_t highestTagID, int32_t mode);
     // Gives every text preset below `paths` (folders walked breadth-first)
     // the author (type 1) or bank (type 7) `value`; without `skipCheck` the
     // user is asked first when presets below the display root have the value
-    // already. Each file's meta block is written first and its row only
-    // after that write succeeded. False when nothing was attempted.
+    // already. Each preset is one edit of row and file (editMetaField); one
+    // message names the files that could not be written, whose presets keep
+    // their value. False when nothing was attempted.
     bool renameMetaData(int32_t type, const std::vector<std::string>& paths,
                         const std::string& value, bool skipCheck);
+    // The author (type 1) or bank (type 7) of one preset as one edit of its
+    // row and, for a ".vpt" preset, its file.
+    MetaEditOutcome editMetaField(int64_t presetID, int32_t type, const std::string& value);
     void rewriteMetaData(const std::vector<std::string>& paths);
     // Rewrites the ".vpt" file's meta block from the database; false when
     // the preset is unknown, of another format, or the write failed.
@@ -550,6 +583,29 @@ public:
 
 private:
     int32_t& m_counter;
+};
+
+// What one meta-data edit (a tag, an author or a bank, given to one preset
+// or to many) could not do, gathered preset by preset and told as one
+// message box "Tag could not be set.", whatever the number of presets: a
+// line for the tag limit ("Preset exceeded maximum number of category
+// tags.", "Some presets exceeded ..."), one naming the files that could
+// not be written (the first five by name, then how many more), one for a
+// database that could not be written.
+class MetaEditReport {
+public:
+    // `path` names the preset's file in the message.
+    void add(ModulePresetList::MetaEditOutcome outcome, const std::string& path);
+    bool anyEdited() const { return m_edited > 0; }
+    bool anyFailed() const { return m_tagLimit > 0 || !m_unwritten.empty() || m_database > 0; }
+    // The message's text, a line per reason; empty when nothing failed.
+    std::string text() const;
+    // The message box, when something failed.
+    void show(ZT_PresetEditor* viewManager) const;
+
+private:
+    int32_t m_edited = 0, m_tagLimit = 0, m_database = 0;
+    std::vector<std::string> m_unwritten;
 };
 
 // A preset record's file: its file-system folder joined with its name, the

@@ -4,15 +4,20 @@
 // bank and tag names mirrored into the core parameters "MetaB", "MetaCat",
 // "MetaF" and "MetaCha".
 //
-// An author or a bank reaches a preset's file before its row: the file's
-// block is written from the row's meta data with the new value, and only a
-// file that took it gets the new value in the database. A database ahead of
-// its files would lose the value at the next scan, which reads the files.
+// Every edit of one preset's tags, author or bank is one unit of row and
+// file (editPresetRows): the row changes in a transaction, the file's block
+// is written from it, and the transaction is stored only once the file took
+// it. A row ahead of its file would lose the value at the next scan, which
+// reads the files, and would carry its loss into the file at the next edit,
+// which writes the whole block from the row. An edit of many presets gives
+// each its own unit (the writable ones take it, the others keep row and
+// file) and tells what failed in one message (MetaEditReport).
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <deque>
 #include <fmt/format.h>
 
-#include "ZT_Files/Database/ZT_Sqlite.h"
+#include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZT_Files/PresetList/ZT_PresetHost.h"
@@ -21,6 +26,7 @@
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZT_Files/ZT_Alerts.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_Strings.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace fs = boost::filesystem;
@@ -111,13 +117,51 @@ void ModulePresetList::rewriteMetaData(const std::vector<std::string>& paths) {
     }
 }
 
-bool ModulePresetList::setTag(int64_t presetID, int64_t tagID, int32_t mode) {
+ModulePresetList::MetaEditOutcome ModulePresetList::editPresetRows(
+    int64_t presetID, bool toFile, const std::function<bool()>& changeRows) {
     ZT_AssertNotInRender();
-    if (!isReady(*this)) return false;
+    if (!isReady(*this)) return MetaEditOutcome::kNotEdited;
+    // The database is the master copy and the file its mirror: the rows
+    // change in one transaction that is stored only once the file took
+    // them. A file that cannot be written leaves both as they were, so that
+    // neither a later scan of the file nor a later edit written from the
+    // row loses half of an edit.
+    bool fileWritten = false;
+    try {
+        const std::unique_ptr<ZT_Presets::PresetRecord> record = database->getPreset(presetID);
+        if (!record) return MetaEditOutcome::kNotEdited;
+        ZT_Presets::Database::CountedTransaction edit(*database);
+        if (!changeRows()) {
+            edit.rollback();
+            return MetaEditOutcome::kTagLimit;
+        }
+        edit.requireOpen();
+        if (toFile && record->extension == ".vpt") {
+            if (!writeMetaDataToFile(presetID)) {
+                edit.rollback();
+                return MetaEditOutcome::kFileNotWritten;
+            }
+            fileWritten = true;
+        }
+        edit.commit();
+    } catch (const std::exception& e) {
+        // Rolled back when the transaction's scope ended: a file written
+        // from it is given the database's rows again.
+        ZT_STD::printv("sqlite error:%s\n", e.what());
+        if (fileWritten) writeMetaDataToFile(presetID);
+        return MetaEditOutcome::kDatabaseNotWritten;
+    }
+    return MetaEditOutcome::kEdited;
+}
+
+ModulePresetList::MetaEditOutcome ModulePresetList::tagPreset(int64_t presetID, int64_t tagID,
+                                                              bool toFile) {
+    ZT_AssertNotInRender();
+    if (!isReady(*this)) return MetaEditOutcome::kNotEdited;
     std::vector<TagStep> steps;
     try {
         const std::unique_ptr<ZT_Presets::PresetRecord> record = database->getPreset(presetID);
-        if (!record || record->extension != ".vpt") return false;
+        if (!record || record->extension != ".vpt") return MetaEditOutcome::kNotEdited;
         const ZT_Tags::Description& description = database->tagDescription();
         if (const ZT_Tags::TagGroup* group = owningGroup(description, tagID)) {
             const std::unique_ptr<ZT_Presets::MetaData> meta = database->getMetaData(presetID);
@@ -142,99 +186,108 @@ bool ModulePresetList::setTag(int64_t presetID, int64_t tagID, int32_t mode) {
         }
     } catch (const std::exception& e) {
         ZT_STD::printv("sqlite error:%s\n", e.what());
-        return false;
+        return MetaEditOutcome::kNotEdited;
     }
     steps.push_back({true, tagID});
-    return editTags(presetID, steps, mode);
+    return applyTagSteps(presetID, steps, toFile);
 }
 
-bool ModulePresetList::editTags(int64_t presetID, const std::vector<TagStep>& steps, int32_t mode) {
-    ZT_AssertNotInRender();
-    if (!isReady(*this)) return false;
-    const auto refuse = [&](const char* why) {
-        if (mode == kTagEverywhere && viewManager)
-            viewManager->showMessageBox("Tag could not be set.", why);
-        return false;
-    };
-    // The database is the master copy and the file its mirror: the steps
-    // run in one transaction that is stored only once the file took them.
-    // A file that cannot be written (a read-only folder, a full disk)
-    // leaves both as they were, so that no later scan of the file undoes
-    // half of a click.
-    bool fileWritten = false;
-    try {
-        const std::unique_ptr<ZT_Presets::PresetRecord> record = database->getPreset(presetID);
-        if (!record) return false;
-        const bool toFile = mode != kTagDatabase && record->extension == ".vpt";
-        ZT_Sqlite::Transaction edit(database->connection(),
-                                    ZT_Sqlite::Transaction::Begin::Immediate);
+ModulePresetList::MetaEditOutcome ModulePresetList::applyTagSteps(int64_t presetID,
+                                                                  const std::vector<TagStep>& steps,
+                                                                  bool toFile) {
+    return editPresetRows(presetID, toFile, [&] {
         for (const TagStep& step : steps) {
             if (!step.add) {
                 database->removeTag(presetID, step.tagID);
             } else if (!database->addTag(presetID, step.tagID)) {
-                edit.rollback();
-                return refuse("Preset exceeded maximum number of category tags.");
+                return false;
             }
         }
-        edit.requireOpen();
-        if (toFile) {
-            if (!writeMetaDataToFile(presetID)) {
-                edit.rollback();
-                return refuse("The preset file could not be written.");
-            }
-            fileWritten = true;
+        return true;
+    });
+}
+
+namespace {
+
+// The end of one preset's tag edit: in mode 2 a refusal is shown, a done
+// edit reaches the engine's meta parameters and every list.
+bool finishTagEdit(ModulePresetList& list, int64_t presetID,
+                   ModulePresetList::MetaEditOutcome outcome, const std::vector<int64_t>& tagIDs,
+                   int32_t mode) {
+    if (mode != ModulePresetList::kTagEverywhere) {
+        return outcome == ModulePresetList::MetaEditOutcome::kEdited;
+    }
+    if (outcome != ModulePresetList::MetaEditOutcome::kEdited) {
+        std::string path;
+        try {
+            if (const auto record = list.database->getPreset(presetID))
+                path = getPresetRecordPath(*record);
+        } catch (const std::exception& e) {
+            ZT_STD::printv("sqlite error:%s\n", e.what());
         }
-        edit.commit();
-    } catch (const std::exception& e) {
-        // Rolled back when the transaction's scope ended: a file written
-        // from it is given the database's tags again.
-        ZT_STD::printv("sqlite error:%s\n", e.what());
-        if (fileWritten) writeMetaDataToFile(presetID);
-        return refuse("The preset database could not be written.");
+        MetaEditReport report;
+        report.add(outcome, path);
+        report.show(list.viewManager);
+        return false;
     }
-    if (mode == kTagEverywhere) {
-        for (const TagStep& step : steps) sendTagsToAudioMan(step.tagID);
-        toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetTagChanged(db); });
-    }
+    for (const int64_t tagID : tagIDs) list.sendTagsToAudioMan(tagID);
+    list.toAllLists(
+        [](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetTagChanged(db); });
     return true;
+}
+
+}  // namespace
+
+bool ModulePresetList::setTag(int64_t presetID, int64_t tagID, int32_t mode) {
+    return finishTagEdit(*this, presetID, tagPreset(presetID, tagID, mode != kTagDatabase), {tagID},
+                         mode);
+}
+
+bool ModulePresetList::editTags(int64_t presetID, const std::vector<TagStep>& steps, int32_t mode) {
+    std::vector<int64_t> tagIDs;
+    for (const TagStep& step : steps) tagIDs.push_back(step.tagID);
+    return finishTagEdit(*this, presetID, applyTagSteps(presetID, steps, mode != kTagDatabase),
+                         tagIDs, mode);
 }
 
 int32_t ModulePresetList::removeTagsInRange(const std::vector<std::string>& paths,
                                             int64_t lowestTagID, int64_t highestTagID,
                                             int32_t mode) {
     ZT_AssertNotInRender();
-    if (!database) return 0;
+    if (!isReady(*this)) return 0;
     int32_t processed = 0;
     bool current = false;
+    MetaEditReport report;
     for (const std::string& path : paths) {
         if (!isTextPresetFile(path)) continue;
         const std::optional<int64_t> id = database->findPresetID(path);
         if (!id) continue;
-        try {
-            ZT_Sqlite::Statement remove(
-                database->connection(),
-                "DELETE FROM main.tagMap WHERE presetID=? AND tagID>=? AND tagID<=?;");
-            remove.bindInt64(1, *id);
-            remove.bindInt64(2, lowestTagID);
-            remove.bindInt64(3, highestTagID);
-            remove.execute();
-        } catch (const std::exception& e) {
-            ZT_STD::printv("sqlite error:%s\n", e.what());
-        }
-        database->incrementChangeCounter();
+        const MetaEditOutcome outcome = editPresetRows(*id, mode != kTagDatabase, [&] {
+            database->removeTags(*id, lowestTagID, highestTagID);
+            return true;
+        });
+        report.add(outcome, path);
+        if (outcome == MetaEditOutcome::kNotEdited) continue;
         ++processed;
         if (currentPresetID && *currentPresetID == *id) current = true;
     }
-    if (mode == kTagDatabase) return processed;
-    rewriteMetaData(paths);
-    if (mode == kTagAndFiles) return processed;
+    if (mode != kTagEverywhere) return processed;
     if (current) {
         sendCategoriesToAudioMan();
         sendFeaturesToAudioMan();
         sendCharacterToAudioMan();
     }
     toAllLists([](DatabaseUpdatesDelegate* d, Database* db) { d->handlePresetTagChanged(db); });
+    report.show(viewManager);
     return processed;
+}
+
+ModulePresetList::MetaEditOutcome ModulePresetList::editMetaField(int64_t presetID, int32_t type,
+                                                                  const std::string& value) {
+    return editPresetRows(presetID, true, [&] {
+        database->setPresetField(presetID, type, value);
+        return true;
+    });
 }
 
 bool ModulePresetList::renameMetaData(int32_t type, const std::vector<std::string>& paths,
@@ -252,6 +305,7 @@ bool ModulePresetList::renameMetaData(int32_t type, const std::vector<std::strin
     } else {
         return false;
     }
+    MetaEditReport report;
     try {
         if (!skipCheck &&
             database->countWithBindings(
@@ -263,16 +317,8 @@ bool ModulePresetList::renameMetaData(int32_t type, const std::vector<std::strin
         }
         for (const std::string& file : filesBelow(paths)) {
             if (!isTextPresetFile(file)) continue;
-            const std::optional<int64_t> id = database->findPresetID(file);
-            if (!id) continue;
-            const std::unique_ptr<ZT_Presets::PresetRecord> record = database->getPreset(*id);
-            if (!record) continue;
-            std::unique_ptr<ZT_Presets::MetaData> meta = database->getMetaData(*id);
-            (type == kPresetMetaBank ? meta->bank : meta->author) = value;
-            if (writePresetMetaData(getPresetRecordPath(*record), *meta,
-                                    database->tagDescription())) {
-                database->setPresetField(*id, type, value);
-            }
+            if (const std::optional<int64_t> id = database->findPresetID(file))
+                report.add(editMetaField(*id, type, value), file);
         }
     } catch (const std::exception& e) {
         ZT_STD::printv("sqlite error:%s\n", e.what());
@@ -281,7 +327,65 @@ bool ModulePresetList::renameMetaData(int32_t type, const std::vector<std::strin
     toAllLists([type](DatabaseUpdatesDelegate* d, Database* db) {
         d->handlePresetMetaDataChanged(db, ZT_PresetMetaDataType(type));
     });
+    report.show(viewManager);
     return true;
+}
+
+// ---------------------------------------------------------------- what an edit could not do
+
+namespace {
+
+// A message box names this many files; a folder of read-only factory
+// presets would otherwise fill the box with hundreds of names.
+constexpr size_t kMetaEditNamedFiles = 5;
+
+}  // namespace
+
+void MetaEditReport::add(ModulePresetList::MetaEditOutcome outcome, const std::string& path) {
+    switch (outcome) {
+        case ModulePresetList::MetaEditOutcome::kEdited:
+            ++m_edited;
+            break;
+        case ModulePresetList::MetaEditOutcome::kNotEdited:
+            break;
+        case ModulePresetList::MetaEditOutcome::kTagLimit:
+            ++m_tagLimit;
+            break;
+        case ModulePresetList::MetaEditOutcome::kFileNotWritten:
+            m_unwritten.push_back(path);
+            break;
+        case ModulePresetList::MetaEditOutcome::kDatabaseNotWritten:
+            ++m_database;
+            break;
+    }
+}
+
+std::string MetaEditReport::text() const {
+    std::string text;
+    const auto line = [&text](const std::string& reason) {
+        text += (text.empty() ? "" : "\n") + reason;
+    };
+    if (m_tagLimit == 1) line("Preset exceeded maximum number of category tags.");
+    if (m_tagLimit > 1) line("Some presets exceeded maximum number of category tags.");
+    if (!m_unwritten.empty()) {
+        std::string names;
+        const size_t named = std::min(m_unwritten.size(), kMetaEditNamedFiles);
+        for (size_t i = 0; i < named; ++i) {
+            names += (i > 0 ? ", " : "") +
+                     ZT_STD::quotedFileName(fs::path(m_unwritten[i]).filename().string());
+        }
+        if (m_unwritten.size() > named)
+            names += fmt::format(" and {} more", m_unwritten.size() - named);
+        line((m_unwritten.size() == 1 ? "The preset file " : "The preset files ") + names +
+             " could not be written.");
+    }
+    if (m_database > 0) line("The preset database could not be written.");
+    return text;
+}
+
+void MetaEditReport::show(ZT_PresetEditor* viewManager) const {
+    if (!viewManager || !anyFailed()) return;
+    viewManager->showMessageBox("Tag could not be set.", text());
 }
 
 // ---------------------------------------------------------------- the engine's mirrors

@@ -1,18 +1,24 @@
 // Edits of existing rows (folders renamed and deleted with everything below
 // them and nothing beside them, presets renamed, moved, deleted with or
 // without their marks, meta-data fields), each all or nothing, and the tag
-// and mark operations, each counted once in the change counter.
+// and mark operations, each counted once in the change counter; a counted
+// write that the disk refuses at its commit leaves this process's copy of
+// the counter as it was.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
+#include "ZT_Files/Database/ZT_SearchLists.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "tests/support/FullDiskVfs.h"
 #include "tests/support/PresetLibrary.h"
 
 namespace {
@@ -177,6 +183,64 @@ TEST(PresetDatabaseEdits, AnEditThatFailsHalfWayStoresNothing) {
         t.db->connection().exec("DROP TRIGGER refuse;");
         EXPECT_TRUE(c.edit(*t.db));
         EXPECT_NE(state(), before);
+    }
+}
+
+// Every write that steps the change counter inside its transaction, with
+// the disk full at its commit: the transaction rolls the stored steps back,
+// and this process's copy of the counter follows. Left ahead, the next look
+// for other processes' changes would take the difference for one (a
+// needless reload), and another process's change of as many steps would go
+// unseen.
+TEST(PresetDatabaseEdits, AWriteRefusedAtItsCommitLeavesTheChangeCounterCopyInStep) {
+    const struct {
+        const char* what;
+        std::function<void(EditsTestDatabase&)> write;
+    } cases[] = {
+        {"a folder renamed",
+         [](EditsTestDatabase& t) {
+             EXPECT_FALSE(t.db->renameFolder("/User/Bass", "/User/Low", true));
+         }},
+        {"a preset renamed",
+         [](EditsTestDatabase& t) { EXPECT_FALSE(t.db->renamePreset(1, "Uno")); }},
+        {"a preset deleted",
+         [](EditsTestDatabase& t) { EXPECT_FALSE(t.db->deletePreset(1, false)); }},
+        {"a folder deleted",
+         [](EditsTestDatabase& t) { EXPECT_FALSE(t.db->deleteFolder("/User/Bass")); }},
+        {"a favourite mark", [](EditsTestDatabase& t) { t.db->setFavourite(1, 2); }},
+        {"a file read again",
+         [](EditsTestDatabase& t) {
+             t.db->impl().reindexPresetFile((t.lib.user / "Bass/A.vpt").string(), 1);
+         }},
+        {"a saved search",
+         [](EditsTestDatabase& t) {
+             const std::string name = "mine";
+             try {
+                 t.db->savedSearches()->addSearch("pad", {}, {}, &name);
+                 ADD_FAILURE() << "stored";
+             } catch (const std::exception&) {
+             }
+         }},
+        // On a connection of its own.
+        {"an install's files",
+         [](EditsTestDatabase& t) {
+             EXPECT_ANY_THROW(
+                 t.db->reindexInstalledFiles({}, {(t.lib.user / "New.vpt").string()}, nullptr));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZT_Test::FullDiskVfs disk;  // before any connection is opened
+        EditsTestDatabase t;
+        t.add(1, "/User/Bass", "A", {10001});
+        t.db->pollExternalChanges();  // every change so far taken in
+        const int64_t changes = t.changes();
+        disk.armAt("END TRANSACTION");
+        c.write(t);
+        EXPECT_TRUE(disk.armed()) << "no commit reached";
+        disk.disarm();
+        EXPECT_EQ(t.changes(), changes);
+        EXPECT_FALSE(t.db->pollExternalChanges()) << "its own refused write taken for another's";
     }
 }
 

@@ -2,19 +2,21 @@
 // duplicate-name, author, bank and favourite folders (counts and lists
 // against sets worked out by hand, drop feedback from a table, drops with a
 // scripted alert answerer), favourites files read by python3's json,
-// tag and meta editing through the files' meta blocks (a tag that cannot
-// reach its file changing nothing), and the file
-// operations (numbered duplicates, a case-only rename, the trash) on a
-// temporary tree.
+// tag and meta editing through the files' meta blocks (a tag, author or
+// bank that cannot reach its file changing nothing, alone or in a bulk
+// edit), and the file operations (numbered duplicates, a case-only rename,
+// the trash) on a temporary tree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -546,7 +548,8 @@ TEST(PresetOrganise, ATagThatCannotReachItsFileChangesNeitherRowNorFile) {
         bool done;
         const char* box;  // the message, or none
     };
-    const char* const kNotWritten = "Tag could not be set.|The preset file could not be written.";
+    const char* const kNotWritten =
+        "Tag could not be set.|The preset file 'Warm.vpt' could not be written.";
     const Row rows[] = {
         {kFolderInItsPlace, ModulePresetList::kTagEverywhere, false, kNotWritten},
         {kFolderInItsPlace, ModulePresetList::kTagAndFiles, false, nullptr},
@@ -592,6 +595,42 @@ TEST(PresetOrganise, ATagThatCannotReachItsFileChangesNeitherRowNorFile) {
         if (row.way == kReadOnlyFile)
             EXPECT_EQ(fs::status(o.path("A/Warm.vpt")).permissions(),
                       fs::owner_read | fs::others_read);
+    }
+}
+
+// A tag edit refused for its file takes its change counter steps back in
+// this process's copy of the counter too, not only in the database: the next
+// look for other processes' changes finds none when nothing else changed
+// (no needless reload), and finds one when another process stepped the
+// counter exactly as often as the refused edit had (a copy left ahead would
+// take those steps for its own and never show that change). How often the
+// edit steps it is measured on a writable twin.
+TEST(PresetOrganise, ATagEditRefusedForItsFileLeavesTheChangeCounterInStep) {
+    for (const bool otherProcess : {false, true}) {
+        SCOPED_TRACE(otherProcess ? "another process wrote" : "nothing else changed");
+        OrganiseLibrary o(
+            {{"A/Open.vpt", "Character:\n'Bright'\n"}, {"A/Locked.vpt", "Character:\n'Bright'\n"}});
+        ASSERT_TRUE(o.database);
+        const int64_t dark = o.tag("Character", "Dark");
+        const auto counter = [&] {
+            return o.database->connection().queryInt64("SELECT dbcc FROM main.globals;");
+        };
+        o.database->pollExternalChanges();  // every change so far taken in
+        const int64_t before = counter();
+        ASSERT_TRUE(o.list->setTag(o.id("A/Open.vpt"), dark, ModulePresetList::kTagAndFiles));
+        const int64_t steps = counter() - before;
+        ASSERT_GT(steps, 0);
+        EXPECT_FALSE(o.database->pollExternalChanges()) << "its own edit taken for another's";
+
+        ASSERT_EQ(::chmod(o.path("A/Locked.vpt").c_str(), 0444), 0);
+        EXPECT_FALSE(o.list->setTag(o.id("A/Locked.vpt"), dark, ModulePresetList::kTagAndFiles));
+        EXPECT_EQ(counter(), before + steps);
+        if (otherProcess) {
+            ZT_Sqlite::Database other(o.database->path());
+            other.exec("UPDATE main.globals SET dbcc = dbcc + " + std::to_string(steps) + ";");
+        }
+        EXPECT_EQ(o.database->pollExternalChanges(), otherProcess);
+        EXPECT_FALSE(o.database->pollExternalChanges());
     }
 }
 
@@ -643,6 +682,286 @@ TEST(PresetOrganise, AnAuthorOrBankForAReadOnlyFileChangesNeitherRowNorFile) {
         EXPECT_EQ(meta->author, "Old Author");
         EXPECT_TRUE(o.fileText("A/Warm.vpt") == text) << "the file was rewritten";
     }
+}
+
+// What a preset's row says of its meta data: author, bank and every tag.
+std::string organiseRowOf(ZT_Presets::Database& database, int64_t id) {
+    const std::unique_ptr<ZT_Presets::MetaData> meta = database.getMetaData(id);
+    std::string row = meta->author + "|" + meta->bank + "|";
+    for (const auto& [group, tags] : meta->tagsByGroup)
+        for (const int64_t tag : tags) row += std::to_string(tag) + ",";
+    return row;
+}
+
+// Every bulk edit of tags, authors and banks that the folders offer, over a
+// preset whose file has no write permission (0444, which stops the
+// superuser too) in a writable folder: alone, and beside a writable preset
+// in the same edit. The read-only preset keeps its row (tags, author, bank)
+// and its file's bytes and mode, and the database's change counter does
+// not move for it, nor this process's copy of it (the next look for other
+// processes' changes finds none); the writable one takes the edit in row
+// and file; one message names the file that refused. Afterwards, with
+// the file writable again, a tag set on it keeps everything else it had
+// (an emptied row would have written its tags, author and bank away), and
+// a rescan finds the row the file says.
+TEST(PresetOrganise, BulkEditsLeaveAPresetWhoseFileCannotBeWrittenAsItWas) {
+    const char* const kFull =
+        "Bank:\n'Old Bank'\n\nAuthor:\n'Old Author'\n\nCategories:\n'Pad:Warm Pad'\n\n"
+        "Features:\n'Mono'\n\nCharacter:\n'Bright'\n";
+    const char* const kRefused =
+        "Tag could not be set.|The preset file 'Locked.vpt' could not be written.";
+    struct Folders {
+        PresetFolder *mono, *poly, *untagged;
+        PresetMetaDataParentFolder *authors, *banks;
+    };
+    using Paths = std::vector<std::string>;
+    const auto drop = [](PresetFolder* folder, const Paths& paths, int32_t operation) {
+        ZT_DragDrop::SessionCore session =
+            organiseSession(ZT_Clipboard::Item::withPaths(ZT_Clipboard::kPatch, paths), 48);
+        session.mInfo.mOperation = operation;
+        EXPECT_TRUE(folder->performDrop(session));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(OrganiseLibrary&, Folders&, const Paths&)> edit;
+        // The writable preset took it, in row and file.
+        std::function<void(OrganiseLibrary&, int64_t)> took;
+    };
+    const Case cases[] = {
+        {"\"Remove Tag\" of a tag folder",
+         [](OrganiseLibrary&, Folders& f, const Paths& paths) {
+             std::vector<PresetListItem> rows = f.mono->getPresets();
+             std::vector<PresetListItem*> chosen;
+             for (PresetListItem& row : rows)
+                 if (std::count(paths.begin(), paths.end(), row.getFullPath()))
+                     chosen.push_back(&row);
+             ASSERT_EQ(chosen.size(), paths.size());
+             f.mono->removeFromPresets(chosen);
+         },
+         [](OrganiseLibrary& o, int64_t open) {
+             EXPECT_FALSE(o.database->hasTag(open, o.tag("Features", "Mono")));
+             EXPECT_EQ(o.fileText("A/Open.vpt").find("Features:"), std::string::npos);
+         }},
+        {"a drop on \"[no Tags]\"",
+         [&](OrganiseLibrary&, Folders& f, const Paths& paths) { drop(f.untagged, paths, 16); },
+         [](OrganiseLibrary& o, int64_t open) {
+             EXPECT_TRUE(o.database->getMetaData(open)->tagsByGroup.empty());
+             EXPECT_EQ(o.fileText("A/Open.vpt").find("Character:"), std::string::npos);
+         }},
+        {"\"Change Tag To\"",
+         [&](OrganiseLibrary&, Folders& f, const Paths& paths) { drop(f.poly, paths, 16); },
+         [](OrganiseLibrary& o, int64_t open) {
+             EXPECT_FALSE(o.database->hasTag(open, o.tag("Features", "Mono")));
+             EXPECT_TRUE(o.database->hasTag(open, o.tag("Features", "Poly")));
+             EXPECT_NE(o.fileText("A/Open.vpt").find("Features:\n'Poly'"), std::string::npos);
+         }},
+        {"\"Add Tag\"",
+         [&](OrganiseLibrary&, Folders& f, const Paths& paths) { drop(f.poly, paths, 32); },
+         [](OrganiseLibrary& o, int64_t open) {
+             EXPECT_TRUE(o.database->hasTag(open, o.tag("Features", "Poly")));
+             EXPECT_NE(o.fileText("A/Open.vpt").find("Features:\n'Mono, Poly'"), std::string::npos);
+         }},
+        {"presets dropped on an author",
+         [&](OrganiseLibrary&, Folders& f, const Paths& paths) {
+             drop(f.authors->find("Other", false), paths, 16);
+         },
+         [](OrganiseLibrary& o, int64_t open) {
+             EXPECT_EQ(o.database->getMetaData(open)->author, "Other");
+             EXPECT_NE(o.fileText("A/Open.vpt").find("Author:\n'Other'"), std::string::npos);
+         }},
+        {"presets dropped on \"[no Bank]\"",
+         [&](OrganiseLibrary&, Folders& f, const Paths& paths) {
+             drop(f.banks->find("[no Bank]", false), paths, 16);
+         },
+         [](OrganiseLibrary& o, int64_t open) {
+             EXPECT_EQ(o.database->getMetaData(open)->bank, "");
+             EXPECT_EQ(o.fileText("A/Open.vpt").find("Bank:"), std::string::npos);
+         }},
+        {"\"New Author...\" for dropped presets",
+         [&](OrganiseLibrary&, Folders& f, const Paths& paths) {
+             drop(f.authors, paths, 16);
+             f.authors->performFolderAction("New Author...", {"Newbie"});
+         },
+         [](OrganiseLibrary& o, int64_t open) {
+             EXPECT_EQ(o.database->getMetaData(open)->author, "Newbie");
+             EXPECT_NE(o.fileText("A/Open.vpt").find("Author:\n'Newbie'"), std::string::npos);
+         }},
+        {"an author's folder renamed",
+         [](OrganiseLibrary&, Folders& f, const Paths&) {
+             f.authors->find("Old Author", false)->rename(nullptr, "Renamed");
+         },
+         [](OrganiseLibrary& o, int64_t open) {
+             EXPECT_EQ(o.database->getMetaData(open)->author, "Renamed");
+             EXPECT_NE(o.fileText("A/Open.vpt").find("Author:\n'Renamed'"), std::string::npos);
+             EXPECT_EQ(o.list->selectedFolderPath, "/Author/Renamed");
+         }},
+        {"a bank's folder renamed",
+         [](OrganiseLibrary&, Folders& f, const Paths&) {
+             f.banks->find("Old Bank", false)->rename(nullptr, "Renamed");
+         },
+         [](OrganiseLibrary& o, int64_t open) {
+             EXPECT_EQ(o.database->getMetaData(open)->bank, "Renamed");
+             EXPECT_NE(o.fileText("A/Open.vpt").find("Bank:\n'Renamed'"), std::string::npos);
+         }},
+        {"\"Remove Author from Presets\"",
+         [](OrganiseLibrary&, Folders& f, const Paths&) {
+             f.authors->find("Old Author", false)
+                 ->performFolderAction("Remove Author from Presets", {});
+         },
+         [](OrganiseLibrary& o, int64_t open) {
+             EXPECT_EQ(o.database->getMetaData(open)->author, "");
+             EXPECT_EQ(o.fileText("A/Open.vpt").find("Author:"), std::string::npos);
+         }},
+        {"\"Remove Presets from Bank\"",
+         [](OrganiseLibrary&, Folders& f, const Paths&) {
+             f.banks->find("Old Bank", false)->performFolderAction("Remove Presets from Bank", {});
+         },
+         [](OrganiseLibrary& o, int64_t open) {
+             EXPECT_EQ(o.database->getMetaData(open)->bank, "");
+             EXPECT_EQ(o.fileText("A/Open.vpt").find("Bank:"), std::string::npos);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool beside : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (beside ? ", beside a writable preset" : ", alone"));
+            // Alone, the writable preset carries nothing an edit could take.
+            OrganiseLibrary o({{"A/Locked.vpt", kFull},
+                               {"A/Open.vpt", beside ? kFull : ""},
+                               {"B/Other.vpt", "Author:\n'Other'\n\nBank:\n'Other Bank'\n"}});
+            ASSERT_TRUE(o.database);
+            Folders f{};
+            f.mono = o.attach(std::make_unique<PresetTagFolder>(
+                ZT_Tags::Tag{o.tag("Features", "Mono"), "Mono", {}}, false));
+            f.poly = o.attach(std::make_unique<PresetTagFolder>(
+                ZT_Tags::Tag{o.tag("Features", "Poly"), "Poly", {}}, false));
+            f.untagged = o.attach(std::make_unique<PresetUntaggedFolder>());
+            f.authors = o.attach(std::make_unique<PresetAuthorParentFolder>());
+            f.banks = o.attach(std::make_unique<PresetBankParentFolder>());
+            f.authors->handleDisplayRootChanged();
+            f.banks->handleDisplayRootChanged();
+            o.list->selectedFolderPath = "/Author/Old Author";
+
+            const int64_t locked = o.id("A/Locked.vpt");
+            const std::string row = organiseRowOf(*o.database, locked);
+            const std::string text = o.fileText("A/Locked.vpt");
+            ASSERT_EQ(::chmod(o.path("A/Locked.vpt").c_str(), 0444), 0);
+            const auto counter = [&] {
+                return o.database->connection().queryInt64("SELECT dbcc FROM main.globals;");
+            };
+            o.database->pollExternalChanges();  // every change so far taken in
+            const int64_t before = counter();
+            const size_t boxes = o.editor.messageBoxes.size();
+            Paths paths{o.path("A/Locked.vpt")};
+            if (beside) paths.push_back(o.path("A/Open.vpt"));
+
+            c.edit(o, f, paths);
+            EXPECT_FALSE(o.database->pollExternalChanges()) << "a needless reload";
+            EXPECT_EQ(organiseRowOf(*o.database, locked), row);
+            EXPECT_TRUE(o.fileText("A/Locked.vpt") == text) << "the read-only file was rewritten";
+            EXPECT_EQ(fs::status(o.path("A/Locked.vpt")).permissions(), fs::perms(0444));
+            EXPECT_EQ(o.editor.messageBoxes.size(), boxes + 1);
+            if (o.editor.messageBoxes.size() > boxes)
+                EXPECT_EQ(o.editor.messageBoxes.back(), kRefused);
+            if (beside) {
+                c.took(o, o.id("A/Open.vpt"));
+            } else {
+                EXPECT_EQ(counter(), before);
+                EXPECT_EQ(o.list->selectedFolderPath, "/Author/Old Author");
+            }
+
+            // Writable again: a tag set on it adds the tag and keeps the
+            // rest (the block is written from the row).
+            ASSERT_EQ(::chmod(o.path("A/Locked.vpt").c_str(), 0644), 0);
+            ASSERT_TRUE(o.list->setTag(locked, o.tag("Features", "Legato"),
+                                       ModulePresetList::kTagAndFiles));
+            const std::string after = o.fileText("A/Locked.vpt");
+            for (const char* kept : {"Bank:\n'Old Bank'", "Author:\n'Old Author'", "Pad:Warm Pad",
+                                     "Features:\n'Mono, Legato'", "Character:\n'Bright'"})
+                EXPECT_NE(after.find(kept), std::string::npos) << kept << " in\n" << after;
+            // A rescan reads the files: row and file agree.
+            const std::string tagged = organiseRowOf(*o.database, locked);
+            o.database->rescan(false, false, false);
+            ASSERT_TRUE(ZT_Test::PresetLibrary::tickUntilReady(*o.database));
+            EXPECT_EQ(organiseRowOf(*o.database, o.id("A/Locked.vpt")), tagged);
+        }
+    }
+}
+
+// One message per edit, whatever the number of presets: the tag limit only
+// where the database refused a tag, the files that could not be written by
+// name (five, then how many more), each name on the message's one line.
+TEST(PresetOrganise, ABulkEditsMessageNamesWhatItCouldNotDo) {
+    using Outcome = ModulePresetList::MetaEditOutcome;
+    std::vector<std::pair<Outcome, std::string>> seven;
+    for (int i = 1; i <= 7; ++i)
+        seven.push_back({Outcome::kFileNotWritten, "/x/P" + std::to_string(i) + ".vpt"});
+    const struct {
+        const char* what;
+        std::vector<std::pair<Outcome, std::string>> outcomes;
+        const char* text;
+    } rows[] = {
+        {"all done", {{Outcome::kEdited, "/x/A.vpt"}, {Outcome::kNotEdited, "/x/B.fxp"}}, ""},
+        {"one over the limit",
+         {{Outcome::kTagLimit, "/x/A.vpt"}, {Outcome::kEdited, "/x/B.vpt"}},
+         "Preset exceeded maximum number of category tags."},
+        {"two over the limit",
+         {{Outcome::kTagLimit, "/x/A.vpt"}, {Outcome::kTagLimit, "/x/B.vpt"}},
+         "Some presets exceeded maximum number of category tags."},
+        {"one file",
+         {{Outcome::kFileNotWritten, "/x/A.vpt"}},
+         "The preset file 'A.vpt' could not be written."},
+        {"seven files", seven,
+         "The preset files 'P1.vpt', 'P2.vpt', 'P3.vpt', 'P4.vpt', 'P5.vpt' and 2 more could not "
+         "be written."},
+        {"a line feed in a name",
+         {{Outcome::kFileNotWritten, "/x/A\nB.vpt"}},
+         "The preset file 'A\\nB.vpt' could not be written."},
+        {"every reason",
+         {{Outcome::kDatabaseNotWritten, "/x/C.vpt"},
+          {Outcome::kFileNotWritten, "/x/B.vpt"},
+          {Outcome::kTagLimit, "/x/A.vpt"}},
+         "Preset exceeded maximum number of category tags.\nThe preset file 'B.vpt' could not be "
+         "written.\nThe preset database could not be written."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        MetaEditReport report;
+        for (const auto& [outcome, path] : row.outcomes) report.add(outcome, path);
+        EXPECT_EQ(report.text(), row.text);
+        EXPECT_EQ(report.anyFailed(), *row.text != '\0');
+    }
+
+    // A drop of a category tag: the preset holding ten category tags is
+    // refused for the limit, the read-only one for its file.
+    OrganiseLibrary o({{"A/Locked.vpt", "Categories:\n'Pad:Warm Pad'\n"}, {"A/Full.vpt", ""}});
+    ASSERT_TRUE(o.database);
+    const ZT_Tags::Description& d = o.database->tagDescription();
+    std::vector<int64_t> categories;
+    for (const ZT_Tags::TagGroup* g :
+         ZT_Tags::Description::getChildGroups(d.groups, *d.findGroup("Categories")))
+        for (size_t i = 1; i < g->tags.size(); ++i) categories.push_back(g->tags[i].tagID);
+    for (size_t i = 0; i < 10; ++i)
+        ASSERT_TRUE(
+            o.list->setTag(o.id("A/Full.vpt"), categories[i], ModulePresetList::kTagAndFiles));
+    ASSERT_EQ(::chmod(o.path("A/Locked.vpt").c_str(), 0444), 0);
+    auto* bell = o.attach(
+        std::make_unique<PresetTagFolder>(ZT_Tags::Tag{o.tag("Keys", "Bell"), "Bell", {}}, false));
+    for (const auto& [paths, text] :
+         {std::pair<std::vector<std::string>, std::string>{
+              {o.path("A/Full.vpt")}, "Preset exceeded maximum number of category tags."},
+          {{o.path("A/Locked.vpt"), o.path("A/Full.vpt")},
+           "Preset exceeded maximum number of category tags.\nThe preset file 'Locked.vpt' could "
+           "not be written."}}) {
+        ZT_DragDrop::SessionCore session =
+            organiseSession(ZT_Clipboard::Item::withPaths(ZT_Clipboard::kPatch, paths), 48);
+        session.mInfo.mOperation = 32;
+        const size_t boxes = o.editor.messageBoxes.size();
+        EXPECT_TRUE(bell->performDrop(session));
+        ASSERT_EQ(o.editor.messageBoxes.size(), boxes + 1);
+        EXPECT_EQ(o.editor.messageBoxes.back(), "Tag could not be set.|" + text);
+    }
+    EXPECT_FALSE(o.database->hasTag(o.id("A/Locked.vpt"), o.tag("Keys", "Bell")));
+    EXPECT_FALSE(o.database->hasTag(o.id("A/Full.vpt"), o.tag("Keys", "Bell")));
 }
 
 TEST(PresetOrganise, FileOperationsOnATemporaryTree) {
