@@ -38,7 +38,7 @@ public:
 
     // Everything the writer sent, once it has closed the FIFO; none when no
     // writer came and went within `seconds` (a guard, not a pause).
-    std::optional<std::string> received(double seconds = 120.0);
+    std::optional<std::string> received(double seconds = 30.0);
 
 private:
     void readUntilClosed();

@@ -432,7 +432,7 @@ TEST_F(ToolsCommandLine, ALinkAtTheOldTemporaryNameIsNotFollowed) {
         const ToolsCommandLineRun r =
             toolsCommandLineRun(dir.path(), w.argv(output.string(), out + ".wav"));
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(ZT_Test::readFile(victim), "not yours");
+        EXPECT_TRUE(ZT_Test::readFile(victim) == "not yours") << "the link was followed";
         EXPECT_TRUE(fs::is_symlink(folder.path() / "out.partial"));
         EXPECT_EQ(ZT_Test::readFile(output).rfind(w.magic, 0), 0u);
         EXPECT_EQ(ZT_Test::namesIn(folder.path()),
