@@ -189,12 +189,19 @@ bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile n
     // their rename: a file no folder sweep covers (a render's saved state, a
     // preferences file) would otherwise gather them for good.
     removeTemporariesOfEndedWriters(folder, &fileName);
+    // The name is this process's own, but a process of the same id may
+    // have left one behind (ids start again with every container): a name
+    // that is taken is passed over, never opened.
     static std::atomic<unsigned> serial{0};
-    const std::string temporary =
-        (resolved.parent_path() / temporaryNameFor(fileName, long(::getpid()), serial.fetch_add(1)))
-            .string();
-    m_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  mode_t(newFileMode));
+    std::string temporary;
+    for (int tries = 0; m_fd < 0 && tries < 100; ++tries) {
+        temporary = (resolved.parent_path() /
+                     temporaryNameFor(fileName, long(::getpid()), serial.fetch_add(1)))
+                        .string();
+        m_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode_t(newFileMode));
+        if (m_fd < 0 && errno != EEXIST) break;
+    }
     if (m_fd < 0) return fail("open", errno);
     m_written = temporary;
     // Held until the file is in place: a job that clears left-over

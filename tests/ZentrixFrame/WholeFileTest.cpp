@@ -231,3 +231,27 @@ TEST(WholeFile, ATemporaryFileGoneBeforeItsRenameIsNamed) {
               "its temporary file '" + temporary + "' was removed before it could take its place");
     EXPECT_EQ(ZT_Test::readFile(p), "old");
 }
+
+// A process of this one's id may have left temporary files behind (ids
+// start again in every container, and the sweep keeps the files of a
+// running id): a taken name is passed over, and what it holds stays.
+TEST(WholeFile, ATakenTemporaryNameIsPassedOver) {
+    ZT_Test::TempDir dir;
+    const fs::path p = dir.write("Lead.vpt", "old");
+    unsigned next = 0;  // the serial the next temporary file would take
+    {
+        ZT_STD::WholeFileWriter probe;
+        ASSERT_TRUE(probe.open(p, ZT_STD::NonRegularFile::Refuse));
+        std::string name = fs::path(probe.writtenPath()).filename().string();
+        name.resize(name.size() - 4);  // ".Lead.vpt.<pid>.<serial>"
+        next = unsigned(std::stoul(name.substr(name.rfind('.') + 1))) + 1;
+    }
+    std::vector<fs::path> taken;
+    for (unsigned serial = next; serial < next + 20; ++serial)
+        taken.push_back(
+            dir.write(ZT_STD::temporaryNameFor("Lead.vpt", long(::getpid()), serial), "earlier"));
+    std::string error;
+    ASSERT_TRUE(ZT_STD::replaceFile(p, "new", &error)) << error;
+    EXPECT_EQ(ZT_Test::readFile(p), "new");
+    for (const fs::path& t : taken) EXPECT_EQ(ZT_Test::readFile(t), "earlier") << t;
+}
