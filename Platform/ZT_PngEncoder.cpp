@@ -2,8 +2,6 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -49,26 +47,6 @@ bool encodePng(int width, int height, const uint8_t* premultipliedRgba, std::vec
     }
     png.resize(size);
     png_image_free(&image);
-    return true;
-}
-
-bool writePngFile(const std::string& path, int width, int height, const uint8_t* premultipliedRgba,
-                  std::string& error) {
-    std::vector<uint8_t> png;
-    if (!encodePng(width, height, premultipliedRgba, png, error)) return false;
-    const std::string temporary = path + ".partial";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
     return true;
 }
 

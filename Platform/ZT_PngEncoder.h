@@ -1,5 +1,5 @@
 // PNG encoding of the renderer's pixels, through libpng: the screenshot
-// tool's output.
+// tool's output (which ZT_WholeFile.h writes).
 //
 // Input: 8-bit RGBA, red, green, blue, alpha, premultiplied by alpha, rows
 // top to bottom without padding (the drawing context's layout). Output: an
@@ -21,10 +21,5 @@ namespace ZT_Platform {
 // The PNG file's bytes; false (and a reason) when libpng refuses.
 bool encodePng(int width, int height, const uint8_t* premultipliedRgba, std::vector<uint8_t>& png,
                std::string& error);
-
-// Writes the PNG to `path` under a temporary name beside it that is
-// renamed when complete; false (and a reason) when it cannot be written.
-bool writePngFile(const std::string& path, int width, int height, const uint8_t* premultipliedRgba,
-                  std::string& error);
 
 }  // namespace ZT_Platform

@@ -1,11 +1,11 @@
 #include "ZT_Files/Archive/ZT_FolderMap.h"
 
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_HeaderTables.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace fs = boost::filesystem;
@@ -191,21 +191,7 @@ void writeReceipt(const std::string& makerName, const std::string& productName,
         receiptText(makerName, productName, alternativeName, reader, started, finished);
     const std::optional<fs::path> path = receiptPath(makerName, productName, getTitle(reader));
     if (!path) return;
-    fs::path part = *path;
-    part += ".part";
-    {
-        std::ofstream out(part.string(), std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            boost::system::error_code ec;
-            fs::remove(part, ec);
-            return;
-        }
-    }
-    boost::system::error_code ec;
-    fs::rename(part, *path, ec);
-    if (ec) fs::remove(part, ec);
+    ZT_STD::replaceFile(*path, text);
 }
 
 }  // namespace ZT_FileArchive

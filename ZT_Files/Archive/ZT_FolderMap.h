@@ -99,8 +99,10 @@ std::string receiptText(const std::string& makerName, const std::string& product
                         const std::string& alternativeName, const Reader& reader,
                         std::int64_t started, std::int64_t finished);
 
-// Writes the receipt (receiptText); a file that cannot be written is passed
-// over without a message. Throws as receiptText does.
+// Writes the receipt (receiptText) whole (ZT_WholeFile.h); a file that
+// cannot be written is passed over without a message, but for a receipt
+// that is no regular file, refused with one log line. Throws as
+// receiptText does.
 void writeReceipt(const std::string& makerName, const std::string& productName,
                   const std::string& alternativeName, const Reader& reader, std::int64_t started,
                   std::int64_t finished);

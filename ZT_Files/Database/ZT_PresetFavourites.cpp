@@ -86,8 +86,8 @@ bool Database::writeFavouritesFile(const std::string& path, const std::string& m
             document["tag-category-fav"][favouriteMarkName(m)] = std::move(entries);
         }
         const std::string text = document.dump(4, ' ', false) + "\n";
-        std::string error;
-        if (!ZT_STD::replaceFile(path, text, &error)) {
+        // A refusal (a path that is no regular file) logs its own line.
+        if (!ZT_STD::replaceFile(path, text)) {
             logText(fmt::format("ERROR: Could not open/create file at '{}'", path));
             return false;
         }

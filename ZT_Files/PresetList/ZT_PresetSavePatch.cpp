@@ -18,6 +18,7 @@
 #include "ZT_Files/ZT_Alerts.h"
 #include "ZT_Files/ZT_FileUtilities.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_ControllerLayout.h"
 #include "ZentrixFrame/ZT_FileNames.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -177,7 +178,7 @@ bool ModulePresetList::savePatch(const std::string& name, bool overwrite, bool k
         input.tags = database ? &database->tagDescription() : nullptr;
         h->getControllerLayout(input.layout);
         input.parameters = h;
-        const bool written = writeNKSPreset(path, input);
+        const bool written = writeNKSPreset(path, input, ZT_STD::NonRegularFile::Refuse);
         if (savedDisplayFolder) setCoreText(*h, "DFold", *savedDisplayFolder);
         if (savedFolder) setCoreText(*h, "PFold", *savedFolder);
         return written;

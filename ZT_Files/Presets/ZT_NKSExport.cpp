@@ -1,12 +1,12 @@
 #include "ZT_Files/Presets/ZT_NKSExport.h"
 
-#include "Platform/ZT_DataPlaces.h"
-
 #include <boost/filesystem/operations.hpp>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cerrno>
 #include <optional>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ZT_Files/NKS/MsgPackKeyDefinitions.h"
@@ -15,6 +15,7 @@
 #include "ZT_Files/NKS/NKS_PresetConverter.h"
 #include "ZT_Files/NKS/ZT_Exception.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_IParameterProvider.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
@@ -43,18 +44,47 @@ std::vector<ZT_ControllerLayoutPage> defaultControllerLayout(ZT_IParameterProvid
     return {std::move(page)};
 }
 
-bool writeNKSPreset(const std::string& path, const ZT_NKSExport& input, std::string* error) {
+namespace {
+
+// The NKS file's bytes. The RIFF writer saves only to a file it opens by
+// name and then sizes and seeks, which a FIFO or a device named as the
+// output cannot take: it writes into an anonymous file in memory (reached
+// by its /proc name), and the bytes go to the output whole from there.
+std::string nksFileBytes(NKS_Data& data) {
+    const int fd = ::memfd_create("nks-export", MFD_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(std::string("no memory file for the NKS file: ") +
+                                 std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    NKS_File::writeFile("/proc/self/fd/" + std::to_string(fd), data);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw std::runtime_error(std::strerror(errno));
+    std::string bytes(size_t(st.st_size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("the NKS file could not be read back");
+        done += size_t(n);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+bool writeNKSPreset(const std::string& path, const ZT_NKSExport& input,
+                    ZT_STD::NonRegularFile nonRegular, std::string* error) {
     const std::string sub =
         input.description
             ? std::string(input.description->sub,
                           strnlen(input.description->sub, sizeof input.description->sub))
             : std::string();
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
     auto fail = [&](const std::string& why) {
         ZT_STD::printv("Error while trying to write nks file! %s\n", why.c_str());
         if (error) *error = why;
-        boost::system::error_code ec;
-        fs::remove(temporary, ec);
         return false;
     };
     try {
@@ -84,21 +114,13 @@ bool writeNKSPreset(const std::string& path, const ZT_NKSExport& input, std::str
         const std::string state = "#pgm=" + input.name + "\n" + input.patchText;
         data.setPluginState(state.data(), state.size());
         ZT_STD::printv("saving nks preset %s", path.c_str());
-        NKS_File::writeFile(temporary, data);
         // Flushed before the rename, so a crash never leaves a cut file
-        // under the preset's name. The file gets the mode a new file gets
-        // from the user's umask (the RIFF writer makes its own, 0640), or
-        // the mode of the file it replaces.
-        struct stat old {};
-        const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777)
-                                                            : (0666 & ~ZT_Platform::currentUmask());
-        const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-            if (fd >= 0) ::close(fd);
-            return fail("could not flush " + temporary);
-        }
-        ::close(fd);
-        fs::rename(temporary, path);
+        // under the preset's name; a new file gets the mode the user's umask
+        // gives, a replaced one keeps its own.
+        std::string why;
+        if (!ZT_STD::writeWholeFile(path, nksFileBytes(data), nonRegular, ZT_STD::kOutputFileMode,
+                                    &why))
+            return fail(why);
         return true;
     } catch (const std::exception& e) {
         return fail(e.what());

@@ -10,7 +10,9 @@
 //
 // The file is written beside its target under a temporary name, flushed
 // and renamed over the target, so a failed export leaves an existing file
-// as it was.
+// as it was (ZT_WholeFile.h); a target that is no regular file is refused
+// or, for an output the user named, written in place when it is a device
+// or a FIFO, as `nonRegular` says.
 //
 // Thread contract: main thread (the list model, the command-line tool);
 // never the audio thread.
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_ControllerLayout.h"
 
 class ZT_IParameterProvider;
@@ -46,4 +49,4 @@ std::vector<ZT_ControllerLayoutPage> defaultControllerLayout(ZT_IParameterProvid
 // Writes the file; false with the reason (logged as the NKS export's
 // "Error while trying to write nks file! ..." lines) on failure.
 bool writeNKSPreset(const std::string& path, const ZT_NKSExport& input,
-                    std::string* error = nullptr);
+                    ZT_STD::NonRegularFile nonRegular, std::string* error = nullptr);

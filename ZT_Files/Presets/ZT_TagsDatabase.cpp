@@ -3,13 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 #include <ctime>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include "ZT_Files/Database/ZT_PredefinedSearches.h"
 #include "ZT_Files/Database/ZT_Sqlite.h"
@@ -323,24 +321,27 @@ std::optional<int32_t> DatabaseCreationDelegate::getFavouritesCount() const {
 namespace {
 
 // Builds a tags database in a new file beside `database` with `fill` and
-// renames it over `database`.
+// renames it over `database`: the new file is made as every whole file is
+// (ZT_WholeFile.h), under a name of its own beside the file a link leads
+// to, and a database that is no regular file is refused.
 template <class Fill>
 void buildByRename(const fs::path& database, const Fill& fill) {
-    static std::atomic<unsigned> serial{0};
-    const fs::path temporary = database.string() + "." + std::to_string(::getpid()) + "." +
-                               std::to_string(++serial) + ".tmp";
-    boost::system::error_code ec;
+    ZT_STD::WholeFileWriter file;
+    if (!file.open(database, ZT_STD::NonRegularFile::Refuse))
+        throw std::runtime_error(file.failure());
+    const std::string temporary = file.writtenPath();
     try {
         {
-            ZT_Sqlite::Database connection(temporary.string());
+            ZT_Sqlite::Database connection(temporary);
             ZT_Sqlite::Transaction transaction(connection);
             fill(connection);
             transaction.commit();
         }
-        fs::rename(temporary, database);
+        if (!file.commit()) throw std::runtime_error(file.failure());
     } catch (...) {
-        fs::remove(temporary, ec);
-        fs::remove(temporary.string() + "-journal", ec);
+        file.discard();
+        boost::system::error_code ec;
+        fs::remove(temporary + "-journal", ec);
         throw;
     }
 }

@@ -1,5 +1,6 @@
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 
+#include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Strings.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -21,11 +22,6 @@ namespace fs = boost::filesystem;
 namespace ZT_STD {
 
 namespace {
-
-bool fail(std::string* error, const char* what, int code) {
-    if (error) *error = std::string(what) + ": " + std::strerror(code);
-    return false;
-}
 
 // Where the bytes for `path` go: `path` itself, or, when it is a link, the
 // file the link leads to (the last link of a chain; the file need not exist
@@ -135,52 +131,165 @@ std::string temporaryNameFor(const std::string& fileName, long pid, unsigned ser
     return "." + fileName + "." + std::to_string(pid) + "." + std::to_string(serial) + ".tmp";
 }
 
-bool replaceFile(const boost::filesystem::path& path, std::string_view bytes, std::string* error) {
+WholeFileWriter::~WholeFileWriter() {
+    discard();
+}
+
+bool WholeFileWriter::fail(const char* call, int code) {
+    m_error = code;
+    m_call = call;
+    return false;
+}
+
+std::string WholeFileWriter::failure() const {
+    if (!m_problem.empty()) return m_problem;
+    return std::string(m_call) + ": " + std::strerror(m_error);
+}
+
+bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile nonRegular,
+                           unsigned newFileMode) {
+    discard();
+    m_error = 0;
+    m_call = "";
+    m_problem.clear();
     const fs::path resolved = writeTarget(path);
-    const std::string target = resolved.string();
-    const std::string fileName = resolved.filename().string();
-    static std::atomic<unsigned> serial{0};
-    const std::string temporary =
-        (resolved.parent_path() / temporaryNameFor(fileName, long(::getpid()), serial.fetch_add(1)))
-            .string();
-    // The file keeps its permission bits; a new one gets 0644.
+    m_target = resolved.string();
     struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    m_existed = ::lstat(m_target.c_str(), &old) == 0;
+    if (m_existed && S_ISLNK(old.st_mode)) return fail("open", ELOOP);
+    if (m_existed && !S_ISREG(old.st_mode)) {
+        const bool device = S_ISCHR(old.st_mode) || S_ISBLK(old.st_mode);
+        if (nonRegular == NonRegularFile::WriteInPlace && (device || S_ISFIFO(old.st_mode))) {
+            // No O_TRUNC: a device has no length to cut, and a FIFO's open
+            // waits here until its reader comes.
+            m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (m_fd < 0) return fail("open", errno);
+            m_inPlace = true;
+            m_written = m_target;
+            return true;
+        }
+        const char* kind = S_ISDIR(old.st_mode)    ? "a folder"
+                           : S_ISCHR(old.st_mode)  ? "a character device"
+                           : S_ISBLK(old.st_mode)  ? "a block device"
+                           : S_ISFIFO(old.st_mode) ? "a FIFO"
+                           : S_ISSOCK(old.st_mode) ? "a socket"
+                                                   : "no file";
+        const std::string shown = quotedFileName(path.string());
+        m_problem = resolved == path ? shown + " is " + kind + ", not a regular file"
+                                     : shown + " leads to " + quotedFileName(m_target) + ", " +
+                                           kind + ", not a regular file";
+        return fail("open", S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    }
     // The rename would replace a file its owner made read-only all the same
     // (it asks the folder only): such a file is refused as a write into it is.
-    if (existed && !replaceTargetWritable(target, old)) return fail(error, "open", EACCES);
+    if (m_existed && !replaceTargetWritable(m_target, old)) return fail("open", EACCES);
+    const std::string fileName = resolved.filename().string();
+    const fs::path folder = resolved.has_parent_path() ? resolved.parent_path() : fs::path(".");
     // What earlier writers of this file left when they were killed before
     // their rename: a file no folder sweep covers (a render's saved state, a
     // preferences file) would otherwise gather them for good.
-    removeTemporariesOfEndedWriters(
-        resolved.has_parent_path() ? resolved.parent_path() : fs::path("."), &fileName);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(error, "open", errno);
+    removeTemporariesOfEndedWriters(folder, &fileName);
+    // The name is this process's own, but a process of the same id may
+    // have left one behind (ids start again with every container): a name
+    // that is taken is passed over, never opened.
+    static std::atomic<unsigned> serial{0};
+    std::string temporary;
+    for (int tries = 0; m_fd < 0 && tries < 100; ++tries) {
+        temporary = (resolved.parent_path() /
+                     temporaryNameFor(fileName, long(::getpid()), serial.fetch_add(1)))
+                        .string();
+        m_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode_t(newFileMode));
+        if (m_fd < 0 && errno != EEXIST) break;
+    }
+    if (m_fd < 0) return fail("open", errno);
+    m_written = temporary;
     // Held until the file is in place: a job that clears left-over
     // temporary files (removeStaleTemporaryFiles) leaves this one alone.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    int code = 0;
-    if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) code = errno;
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
+    if (m_existed && ::fchmod(m_fd, old.st_mode & 07777) != 0) {
+        const int code = errno;
+        discard();
+        return fail("open", code);
+    }
+    return true;
+}
+
+bool WholeFileWriter::write(std::string_view bytes) {
+    if (m_fd < 0) return fail("write", EBADF);
     size_t done = 0;
-    while (code == 0 && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            code = errno;
-            break;
+            return fail("write", errno);
         }
         done += size_t(n);
     }
-    // Without the flush a crash soon after the rename could leave the new
-    // name pointing at blocks that never reached the disk.
-    if (code == 0 && ::fsync(fd) != 0) code = errno;
-    if (code == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) code = errno;
-    if (::close(fd) != 0 && code == 0) code = errno;
-    if (code != 0) {
-        ::unlink(temporary.c_str());
-        return fail(error, "write", code);
-    }
     return true;
+}
+
+bool WholeFileWriter::commit() {
+    if (m_fd < 0) return fail("write", EBADF);
+    int code = 0;
+    const char* call = "write";
+    if (!m_inPlace) {
+        // Without the flush a crash soon after the rename could leave the
+        // new name pointing at blocks that never reached the disk.
+        if (::fsync(m_fd) != 0) code = errno;
+        if (code == 0 && std::rename(m_written.c_str(), m_target.c_str()) != 0) {
+            code = errno;
+            call = "rename";
+            // ENOENT with the folder still there: something removed the
+            // temporary file (a sweep of another program, a user) after it
+            // was made.
+            struct stat st {};
+            const fs::path folder = fs::path(m_target).parent_path();
+            if (code == ENOENT && ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 &&
+                ::lstat(m_written.c_str(), &st) != 0) {
+                m_problem = "its temporary file " + quotedFileName(m_written) +
+                            " was removed before it could take its place";
+            }
+        }
+    }
+    if (::close(m_fd) != 0 && code == 0) code = errno;
+    m_fd = -1;
+    if (code != 0) {
+        if (!m_inPlace) ::unlink(m_written.c_str());
+        m_written.clear();
+        m_inPlace = false;
+        return fail(call, code);
+    }
+    m_written.clear();
+    m_inPlace = false;
+    return true;
+}
+
+void WholeFileWriter::discard() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_inPlace && !m_written.empty()) ::unlink(m_written.c_str());
+    m_written.clear();
+    m_inPlace = false;
+}
+
+bool writeWholeFile(const boost::filesystem::path& path, std::string_view bytes,
+                    NonRegularFile nonRegular, unsigned newFileMode, std::string* error) {
+    WholeFileWriter writer;
+    if (writer.open(path, nonRegular, newFileMode) && writer.write(bytes) && writer.commit())
+        return true;
+    if (error) {
+        *error = writer.failure();
+    } else if (!writer.problem().empty()) {
+        printv("%s", ("Not written: " + writer.problem()).c_str());
+    }
+    return false;
+}
+
+bool replaceFile(const boost::filesystem::path& path, std::string_view bytes, std::string* error) {
+    return writeWholeFile(path, bytes, NonRegularFile::Refuse, 0644, error);
 }
 
 int removeStaleTemporaryFiles(const boost::filesystem::path& folder) {

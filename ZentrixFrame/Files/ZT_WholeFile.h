@@ -5,14 +5,23 @@
 //
 // Replacing never leaves a file cut by a crash or a full disk: the bytes
 // go to a hidden temporary file beside it (".<name>.<pid>.<serial>.tmp",
-// so no two writers share one, and no folder listing shows it), are
-// flushed to the disk, and the temporary file then takes the old one's
-// place in one rename. Readers see either the old content or the new,
-// never a mix. The replaced file keeps its permission bits, and a link is
-// written through: the file it leads to gets the new bytes, the link stays.
-// A process killed while it writes leaves its temporary file; the next
-// replace of that file removes it, and so does a sweep of the folder
-// (removeStaleTemporaryFiles, which a preset save runs).
+// made exclusively and never through a link, so no two writers share one,
+// and no folder listing shows it), are flushed to the disk, and the
+// temporary file then takes the old one's place in one rename. Readers see
+// either the old content or the new, never a mix. The replaced file keeps
+// its permission bits, and a link is written through: the file it leads to
+// gets the new bytes, the link stays. A process killed while it writes
+// leaves its temporary file; the next replace of that file removes it, and
+// so does a sweep of the folder (removeStaleTemporaryFiles, which a preset
+// save runs).
+//
+// Only a regular file is ever replaced. A path that is, or whose links
+// lead to, anything else (a device, a FIFO, a socket, a folder) is what
+// its owner put there on purpose: a rename over it would turn /dev/null
+// into a regular file. What happens instead is the writer's choice
+// (NonRegularFile): a file the program keeps for itself is refused, an
+// output the user named is written in place when it is a device or a
+// FIFO (a pipe to a player, /dev/null).
 //
 // Thread contract: any thread but the audio thread (file I/O). Two threads
 // replacing the same file at once each write their own temporary file; the
@@ -30,11 +39,97 @@ namespace ZT_STD {
 // regular file, or cannot be read. An empty file reads as true and empty.
 bool readWholeFile(const boost::filesystem::path& path, std::string& out);
 
-// True when `path` now holds exactly `bytes`. False with the system's
-// reason in `error` (when given) when the file may not be written (a
-// read-only file is refused, to the superuser too), or the temporary file
-// could not be written or renamed; the old file is then untouched and no
-// temporary file is left behind.
+// What a whole-file write does when its path, or the end of its links,
+// exists and is no regular file.
+enum class NonRegularFile {
+    // A file the program keeps (preferences, saved states, journals,
+    // caches, a bank's files): refused, nothing is written or replaced.
+    Refuse,
+    // An output named on a command line: a character or block device or a
+    // FIFO is opened and written in place, as it is (no temporary file, no
+    // rename); a folder or a socket is refused.
+    WriteInPlace,
+};
+
+// The mode other programs give their new files, which the umask then
+// narrows (0644 under umask 022): the tools' outputs.
+constexpr unsigned kOutputFileMode = 0666;
+
+// One file's new content on its way in: opened, written through
+// descriptor() (or by name, writtenPath(), for a library that opens files
+// itself), then put in place by commit(). Destroyed before commit(), it
+// removes its temporary file.
+//
+// Thread contract: one thread at a time.
+class WholeFileWriter {
+public:
+    WholeFileWriter() = default;
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    // Opens `path` for its new content: a new temporary file beside the file
+    // its links lead to (given the file's permission bits, or `newFileMode`
+    // less the umask for a new file), or, under WriteInPlace, the device or
+    // FIFO that is there (a FIFO's open waits for its reader). False when it
+    // cannot be: a regular file without write permission (refused to the
+    // superuser too: its owner made it read-only), a folder that does not
+    // exist, a path refused as no regular file (failure() names it).
+    bool open(const boost::filesystem::path& path, NonRegularFile nonRegular,
+              unsigned newFileMode = 0644);
+    // The descriptor to write to; -1 when not open.
+    int descriptor() const { return m_fd; }
+    // Where the bytes go: the temporary file, or the path itself in place.
+    const std::string& writtenPath() const { return m_written; }
+    bool inPlace() const { return m_inPlace; }
+    // Whether the path existed when it was opened.
+    bool existed() const { return m_existed; }
+    // Writes all of `bytes` at the descriptor's position.
+    bool write(std::string_view bytes);
+    // Puts the content in place: the temporary file is flushed to the disk
+    // and renamed over the file; a device or FIFO is closed.
+    bool commit();
+    // Closes without putting anything in place; the temporary file goes.
+    void discard();
+
+    // Why the last open, write or commit failed: the system's error number
+    // (0 when none failed) and the call that failed ("open", "write",
+    // "rename").
+    int errorNumber() const { return m_error; }
+    const char* failedCall() const { return m_call; }
+    // A failure the error number alone would misname, in words, or empty:
+    // a path refused as no regular file ("'<path>' is a FIFO, not a regular
+    // file"; through a link "'<path>' leads to '<end>', a FIFO, ..."), or a
+    // temporary file that something else removed before its rename (ENOENT
+    // would say the folder is missing).
+    const std::string& problem() const { return m_problem; }
+    // problem(), or "<call>: <the system's reason>".
+    std::string failure() const;
+
+private:
+    bool fail(const char* call, int code);
+    int m_fd = -1;
+    bool m_inPlace = false;
+    bool m_existed = false;
+    std::string m_target;   // the file that takes the content (links resolved)
+    std::string m_written;  // the temporary file, or m_target in place
+    int m_error = 0;
+    const char* m_call = "";
+    std::string m_problem;
+};
+
+// True when `path` now holds exactly `bytes` (WholeFileWriter's rules).
+// False with the reason in `error` (when given) when it may not be written,
+// or the temporary file could not be written or renamed; the old file is
+// then untouched and no temporary file is left behind. A path refused as
+// no regular file, or a temporary file lost before its rename, is always
+// told: to `error`, or, when the caller takes no reason, in one log line.
+bool writeWholeFile(const boost::filesystem::path& path, std::string_view bytes,
+                    NonRegularFile nonRegular, unsigned newFileMode = 0644,
+                    std::string* error = nullptr);
+
+// A file the program keeps: writeWholeFile(path, bytes, Refuse, 0644,
+// error). A read-only file is refused (see WholeFileWriter::open).
 bool replaceFile(const boost::filesystem::path& path, std::string_view bytes,
                  std::string* error = nullptr);
 

@@ -7,6 +7,7 @@
 #include "ZT_Files/Archive/ZT_PackJob.h"
 #include "tests/ZT_Files/PackJobRig.h"
 #include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/TestSupport.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -50,11 +51,7 @@ std::string packUnzipTestFailure(const fs::path& archive) {
 
 // The folder's items beside each other: everything but hidden work folders.
 std::vector<std::string> packFolderListing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return ZT_Test::namesIn(folder);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // published-parameter file, and what engage reads in a fresh home.
 #include <boost/filesystem.hpp>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
@@ -13,6 +15,7 @@
 #include "ZentrixFrame/ZT_Strings.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZentrixFrame/support/ProductEngine.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -127,6 +130,54 @@ TEST(PreferenceFile, ABrokenFileIsLoggedAndKept) {
     }
     EXPECT_EQ(readFile(file), junk) << "the engine never rewrites the preference file";
     EXPECT_TRUE(contains(log.text(), "Detected strange number of strings"));
+}
+
+// A preference file its owner linked to a FIFO or a device is no file to
+// replace (the rename would have turned a device into a regular file of
+// text): the save is refused with one log line that names the file and
+// what its link leads to, and the link and the node stay as they were.
+TEST(PreferenceFile, AFileLinkedToAFifoOrADeviceIsRefusedWithOneLogLine) {
+    const struct {
+        bool device;
+        const char* kind;
+    } rows[] = {{false, "a FIFO"}, {true, "a character device"}};
+    std::string skipped;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        LogCapture log;
+        TempDir nodes;
+        const fs::path node = nodes.path() / "node";
+        std::optional<FifoReader> reader;
+        if (!row.device) {
+            reader.emplace(node);
+        } else if (skipped = makeNullDevice(node); !skipped.empty()) {
+            continue;
+        }
+        ZT_ProcessDescription d{};
+        ZT_STD::copyName(d.manufacturer, "Vorn");
+        ZT_STD::copyName(d.main, "PrefLinked");
+        ZT_STD::copyName(d.sub, "PrefLinked");
+        const fs::path data = folder(ZT_FolderType::MakerData, ZT_FolderDomain::User, "PrefLinked");
+        const fs::path file = data / "com.Vorn.PrefLinked.Preferences.txt";
+        fs::create_symlink(node, file);
+        ZT_PreferenceRecord record{"View", "Scale", "2", 1, nullptr};
+        EXPECT_FALSE(ZT_Preferences::storeUIPreferences(ZT_Preferences::fileName(&d, false).c_str(),
+                                                        &record, &d, "Ann"));
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_TRUE(row.device ? isNullDevice(node) : isFifo(node));
+        std::vector<std::string> naming;
+        std::istringstream lines(log.text());
+        for (std::string line; std::getline(lines, line);)
+            if (contains(line, file.string())) naming.push_back(line);
+        ASSERT_EQ(naming.size(), 1u) << log.text();
+        EXPECT_TRUE(contains(naming[0], std::string(row.kind) + ", not a regular file"))
+            << naming[0];
+        EXPECT_TRUE(contains(log.text(), "Can't store UI Preferences"));
+        std::vector<fs::path> left;
+        for (const fs::directory_entry& e : fs::directory_iterator(data)) left.push_back(e.path());
+        EXPECT_EQ(left, std::vector<fs::path>{file}) << "no temporary file stays";
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "the device row: " << skipped;
 }
 
 TEST(AudioPreferences, OfferedSetsAndControllerNames) {

@@ -1,13 +1,16 @@
 // Replacing a file whole: the permission bits it had, links written
-// through to their file, and the temporary files a killed writer leaves.
+// through to their file, the temporary files a killed writer leaves, and
+// what is no regular file: refused, or written in place as an output.
 #include <gtest/gtest.h>
 
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,4 +153,105 @@ TEST(WholeFile, StaleTemporaryFilesOfEndedWritersAreRemoved) {
     ::close(holder);
     EXPECT_EQ(ZT_STD::removeStaleTemporaryFiles(dir.path()), 1);
     EXPECT_FALSE(fs::exists(locked));
+}
+
+// A FIFO or a device, named itself or through a link, is never renamed
+// over (as root the rename turned /dev/full into a PNG file): a file the
+// program keeps is refused with a reason that names the path and what it
+// is; an output is written in place, the FIFO's reader getting the bytes
+// whole. Nothing is left beside either.
+TEST(WholeFile, AFifoOrADeviceIsRefusedOrWrittenInPlaceNeverReplaced) {
+    const struct {
+        bool device;
+        bool linked;
+        ZT_STD::NonRegularFile nonRegular;
+    } rows[] = {
+        {false, false, ZT_STD::NonRegularFile::Refuse},
+        {false, true, ZT_STD::NonRegularFile::Refuse},
+        {false, false, ZT_STD::NonRegularFile::WriteInPlace},
+        {false, true, ZT_STD::NonRegularFile::WriteInPlace},
+        {true, false, ZT_STD::NonRegularFile::Refuse},
+        {true, true, ZT_STD::NonRegularFile::Refuse},
+        {true, false, ZT_STD::NonRegularFile::WriteInPlace},
+        {true, true, ZT_STD::NonRegularFile::WriteInPlace},
+    };
+    std::string skipped;
+    for (const auto& row : rows) {
+        const bool refuse = row.nonRegular == ZT_STD::NonRegularFile::Refuse;
+        const std::string kind = row.device ? "a character device" : "a FIFO";
+        SCOPED_TRACE(kind + (row.linked ? " through a link" : "") +
+                     (refuse ? ", refused" : ", in place"));
+        ZT_Test::TempDir dir;
+        const fs::path node = dir.path() / "node";
+        std::optional<ZT_Test::FifoReader> reader;
+        if (!row.device) {
+            reader.emplace(node);
+        } else if (skipped = ZT_Test::makeNullDevice(node); !skipped.empty()) {
+            continue;
+        }
+        const fs::path named = row.linked ? dir.path() / "named" : node;
+        if (row.linked) fs::create_symlink("node", named);
+        // On a file system mounted nodev the device does not open (EACCES):
+        // then the write fails, and still replaces nothing.
+        const bool opens = !row.device || ZT_Test::deviceOpensForWriting(node);
+        std::string error;
+        const bool written = ZT_STD::writeWholeFile(named, "whole", row.nonRegular, 0644, &error);
+        EXPECT_EQ(written, !refuse && opens) << error;
+        if (refuse) {
+            const std::string shown = "'" + named.string() + "'";
+            EXPECT_EQ(error, row.linked ? shown + " leads to '" + node.string() + "', " + kind +
+                                              ", not a regular file"
+                                        : shown + " is " + kind + ", not a regular file");
+        } else if (!opens) {
+            EXPECT_EQ(error, std::string("open: ") + std::strerror(EACCES));
+        }
+        if (reader && !refuse) EXPECT_EQ(reader->received(), std::optional<std::string>("whole"));
+        EXPECT_TRUE(row.device ? ZT_Test::isNullDevice(node) : ZT_Test::isFifo(node));
+        EXPECT_EQ(fs::is_symlink(named), row.linked);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+                  row.linked ? 2 : 1);
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "the device rows: " << skipped;
+}
+
+// Something else removed the temporary file before the rename (a sweep of
+// another program, a user): the failure says so rather than that the
+// folder is missing, which ENOENT alone would read as, and the file stays.
+TEST(WholeFile, ATemporaryFileGoneBeforeItsRenameIsNamed) {
+    ZT_Test::TempDir dir;
+    const fs::path p = dir.write("state.vpt", "old");
+    ZT_STD::WholeFileWriter writer;
+    ASSERT_TRUE(writer.open(p, ZT_STD::NonRegularFile::Refuse));
+    ASSERT_TRUE(writer.write("new"));
+    const std::string temporary = writer.writtenPath();
+    ASSERT_EQ(::unlink(temporary.c_str()), 0);
+    EXPECT_FALSE(writer.commit());
+    EXPECT_EQ(writer.errorNumber(), ENOENT);
+    EXPECT_EQ(writer.failure(),
+              "its temporary file '" + temporary + "' was removed before it could take its place");
+    EXPECT_EQ(ZT_Test::readFile(p), "old");
+}
+
+// A process of this one's id may have left temporary files behind (ids
+// start again in every container, and the sweep keeps the files of a
+// running id): a taken name is passed over, and what it holds stays.
+TEST(WholeFile, ATakenTemporaryNameIsPassedOver) {
+    ZT_Test::TempDir dir;
+    const fs::path p = dir.write("Lead.vpt", "old");
+    unsigned next = 0;  // the serial the next temporary file would take
+    {
+        ZT_STD::WholeFileWriter probe;
+        ASSERT_TRUE(probe.open(p, ZT_STD::NonRegularFile::Refuse));
+        std::string name = fs::path(probe.writtenPath()).filename().string();
+        name.resize(name.size() - 4);  // ".Lead.vpt.<pid>.<serial>"
+        next = unsigned(std::stoul(name.substr(name.rfind('.') + 1))) + 1;
+    }
+    std::vector<fs::path> taken;
+    for (unsigned serial = next; serial < next + 20; ++serial)
+        taken.push_back(
+            dir.write(ZT_STD::temporaryNameFor("Lead.vpt", long(::getpid()), serial), "earlier"));
+    std::string error;
+    ASSERT_TRUE(ZT_STD::replaceFile(p, "new", &error)) << error;
+    EXPECT_EQ(ZT_Test::readFile(p), "new");
+    for (const fs::path& t : taken) EXPECT_EQ(ZT_Test::readFile(t), "earlier") << t;
 }

@@ -49,6 +49,8 @@ private:
 };
 
 std::string readFile(const boost::filesystem::path& p);
+// The names of what `folder` holds (hidden ones too), sorted.
+std::vector<std::string> namesIn(const boost::filesystem::path& folder);
 // Copies a product data folder's "Scripts", "Images" and "Fonts" (the
 // build's staged one, `from`) into the data folder `to`.
 void copyProductData(const boost::filesystem::path& from, const boost::filesystem::path& to);

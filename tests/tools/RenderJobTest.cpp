@@ -54,6 +54,19 @@ std::string writeMidi(const ZT_Test::TempDir& dir) {
     return dir.write("one.mid", ZT_Test::midiText(ZT_Test::midiFile(0, 96, {track}))).string();
 }
 
+// The hidden temporary files a writer keeps beside its output while it
+// writes (".<name>.<pid>.<serial>.tmp", ZT_WholeFile.h) in `folder`.
+std::vector<std::string> renderTemporariesIn(const boost::filesystem::path& folder) {
+    std::vector<std::string> names = ZT_Test::namesIn(folder);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& name) {
+                                   return name.size() < 5 || name[0] != '.' ||
+                                          name.compare(name.size() - 4, 4, ".tmp") != 0;
+                               }),
+                names.end());
+    return names;
+}
+
 }  // namespace
 
 TEST(RenderJob, CommandLines) {
@@ -421,7 +434,7 @@ TEST(RenderJob, TheOutputIsCheckedBeforeTheRender) {
     EXPECT_EQ(
         run({"--demo", "--patch", (dir.path() / "none.vpt").string(), "-o", kept}, out2, err2), 1);
     EXPECT_EQ(ZT_Test::readFile(kept), "old contents");
-    EXPECT_FALSE(boost::filesystem::exists(kept + ".partial"));
+    EXPECT_EQ(renderTemporariesIn(dir.path()), std::vector<std::string>{});
 }
 
 // An output that cannot be written says which file and why, in words (the
@@ -479,7 +492,7 @@ TEST(RenderJob, AnOutputThatCannotBeWrittenSaysWhyInWords) {
     EXPECT_EQ(err.str(), "pulsemire-render: cannot write '" + full +
                              "': the file would grow larger than the system allows\n");
     EXPECT_FALSE(boost::filesystem::exists(full));
-    EXPECT_FALSE(boost::filesystem::exists(full + ".partial"));
+    EXPECT_EQ(renderTemporariesIn(dir.path()), std::vector<std::string>{});
 }
 
 // Ctrl-C (SIGINT), SIGTERM or SIGHUP (a closed terminal) while an hour
@@ -495,20 +508,20 @@ TEST(RenderJob, ASignalStopsTheRenderAndRemovesItsPartialFile) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.existing ? ", existing output" : ""));
         ZT_Test::TempDir dir;
         const std::string output = (dir.path() / "hour.wav").string();
-        const std::string partial = output + ".partial";
         if (c.existing) dir.write("hour.wav", "old contents");
         const pid_t pid = ZT_Test::startProgram(
             {ZT_RENDER_PROGRAM, "--demo", "--seconds", "3600", "--quiet", "-o", output});
         ASSERT_GT(pid, 0);
         // The temporary file is made after the handlers are in place; the
         // render then runs for minutes.
-        EXPECT_TRUE(ZT_Test::waitUntil([&] { return boost::filesystem::exists(partial); }, 120));
+        EXPECT_TRUE(
+            ZT_Test::waitUntil([&] { return !renderTemporariesIn(dir.path()).empty(); }, 120));
         ASSERT_EQ(::kill(pid, c.signal), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, c.signal);
-        EXPECT_FALSE(boost::filesystem::exists(partial));
+        EXPECT_EQ(renderTemporariesIn(dir.path()), std::vector<std::string>{});
         if (c.existing) {
             EXPECT_EQ(ZT_Test::readFile(output), "old contents");
         } else {
@@ -585,6 +598,55 @@ TEST(RenderJob, TheFileIsWrittenAsTheRenderGoesAndRf64PastFourGiB) {
     sf_close(f);
     EXPECT_EQ(frames[1998], 0.25f);
     EXPECT_EQ(frames[1999], -0.5f);
+}
+
+// Two renders to one name at once: each writes a temporary file of its own
+// and the later one to finish puts its whole file in place (they used to
+// share "OUT.partial": the first reported success over a file mixed from
+// both, the second that the folder "." did not exist).
+TEST(RenderJob, TwoRendersToOneNameLeaveOneWholeFile) {
+    ZT_Test::TempDir dir;
+    const std::string path = (dir.path() / "same.wav").string();
+    WavOutput first, second;
+    std::string error;
+    ASSERT_TRUE(first.open(path, 48000.0, 300, error)) << error;
+    ASSERT_TRUE(second.open(path, 48000.0, 200, error)) << error;
+    const std::vector<float> a(100, 0.25f), b(100, -0.5f);
+    for (int block = 0; block < 3; ++block) {
+        ASSERT_TRUE(first.write(a.data(), a.data(), 100, error)) << error;
+        if (block < 2) ASSERT_TRUE(second.write(b.data(), b.data(), 100, error)) << error;
+    }
+    ASSERT_TRUE(first.finish(error)) << error;
+    ASSERT_TRUE(second.finish(error)) << error;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> frames(size_t(info.frames) * 2);
+    EXPECT_EQ(sf_readf_float(f, frames.data(), info.frames), info.frames);
+    sf_close(f);
+    EXPECT_EQ(info.frames, 200) << "the second render's file, whole";
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), -0.5f), 400);
+    EXPECT_EQ(renderTemporariesIn(dir.path()), std::vector<std::string>{});
+}
+
+// A temporary file that something else removed while the render ran: the
+// render says so, not that the folder does not exist.
+TEST(RenderJob, ATemporaryFileRemovedDuringTheRenderIsNamed) {
+    ZT_Test::TempDir dir;
+    const std::string path = (dir.path() / "lost.wav").string();
+    WavOutput wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(path, 48000.0, 100, error)) << error;
+    const std::vector<std::string> temporaries = renderTemporariesIn(dir.path());
+    ASSERT_EQ(temporaries.size(), 1u);
+    const std::string temporary = (dir.path() / temporaries[0]).string();
+    ASSERT_EQ(::unlink(temporary.c_str()), 0);
+    const std::vector<float> x(100, 0.25f);
+    ASSERT_TRUE(wav.write(x.data(), x.data(), 100, error)) << error;
+    EXPECT_FALSE(wav.finish(error));
+    EXPECT_EQ(error, "cannot write '" + path + "': its temporary file '" + temporary +
+                         "' was removed before it could take its place");
+    EXPECT_FALSE(boost::filesystem::exists(path));
 }
 
 // On a terminal a render that takes longer than a second shows how far it

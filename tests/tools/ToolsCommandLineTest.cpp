@@ -2,17 +2,22 @@
 // line on standard error with its exit status (2 for the command line, 1
 // for a file or folder), the help on standard output with status 0, and
 // nothing on standard error when a run succeeds (the log only with
-// --verbose); the files they write get the modes the umask gives.
+// --verbose); the files they write get the modes the umask gives; an
+// output that is a FIFO or a device is written in place, never replaced.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/MidiFileBytes.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = boost::filesystem;
@@ -38,6 +43,30 @@ ToolsCommandLineRun toolsCommandLineRun(const fs::path& dir, std::vector<std::st
 const std::string kAcidLine =
     std::string(ZT_STAGED_SHARE) + "/Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt";
 
+// The name an output node is given on the command line: its own, or that
+// of a link "named" beside it, made here.
+fs::path toolsOutputName(const fs::path& node, bool linked) {
+    if (!linked) return node;
+    const fs::path link = node.parent_path() / "named";
+    fs::create_symlink(node.filename(), link);
+    return link;
+}
+
+// Whether the node's folder holds the node and its link, as they were, and
+// nothing else: no temporary file beside them.
+::testing::AssertionResult toolsOutputNodeStays(const fs::path& node, bool linked) {
+    const std::vector<std::string> expected =
+        linked ? std::vector<std::string>{"named", node.filename().string()}
+               : std::vector<std::string>{node.filename().string()};
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    if (ZT_Test::namesIn(node.parent_path()) != sorted)
+        return ::testing::AssertionFailure() << "other files beside " << node;
+    if (linked && !fs::is_symlink(node.parent_path() / "named"))
+        return ::testing::AssertionFailure() << "the link was replaced";
+    return ::testing::AssertionSuccess();
+}
+
 class ToolsCommandLine : public ::testing::Test {
 protected:
     ZT_Test::ScopedHome home;
@@ -54,6 +83,41 @@ protected:
         ZT_Test::writeFile(dir.path() / "foreign.vpt", "#ZT=Other\n#cm=main\n").string();
     const std::string missing = (dir.path() / "missing").string();
     const std::string out = (dir.path() / "out").string();
+
+    // A program that writes one whole file, run with OUT as that file.
+    struct WholeFileOutput {
+        const char* what;
+        std::vector<std::string> (*argv)(const std::string& output, const std::string& wav);
+        std::string magic;  // how the file begins
+        std::string fifo;   // empty: a FIFO gets the file; else the one line refusing it
+    };
+    // Every output the three programs write whole (`wav`: the render's
+    // audio beside a --save-state).
+    static std::vector<WholeFileOutput> wholeFileOutputs() {
+        return {
+            {"pulsemire-render -o",
+             [](const std::string& o, const std::string&) -> std::vector<std::string> {
+                 return {ZT_RENDER_PROGRAM, "--quiet", "--demo", "--seconds", "0.2", "-o", o};
+             },
+             "RIFF", "it is a FIFO, and a WAV file's sizes are written after its audio"},
+            {"pulsemire-render --save-state",
+             [](const std::string& o, const std::string& wav) -> std::vector<std::string> {
+                 return {ZT_RENDER_PROGRAM, "--quiet", "--demo", "--seconds", "0.01",
+                         "--save-state",    o,         "-o",     wav};
+             },
+             "#ZT=Pulsemire", ""},
+            {"pulsemire-editor-shot -o",
+             [](const std::string& o, const std::string&) -> std::vector<std::string> {
+                 return {ZT_EDITOR_SHOT_PROGRAM, "--quiet", "-o", o};
+             },
+             "\x89PNG\r\n\x1a\n", ""},
+            {"pulsemire-presets export-nks",
+             [](const std::string& o, const std::string&) -> std::vector<std::string> {
+                 return {ZT_PRESETS_PROGRAM, "--quiet", "export-nks", kAcidLine, o};
+             },
+             "RIFF", ""},
+        };
+    }
 };
 
 TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
@@ -309,6 +373,106 @@ TEST_F(ToolsCommandLine, AFileNameInAnErrorIsQuotedAndStaysOnOneLine) {
                 << what << "\n"
                 << r.err;
         }
+    }
+}
+
+// A FIFO named as an output (a pipe to a player or a viewer), itself or
+// through a link, gets the whole file, as a regular file would have it (a
+// WAV file, whose sizes come last, is refused); it stays a FIFO and
+// nothing is left beside it. The rename used to turn it into a regular
+// file, with exit status 0.
+TEST_F(ToolsCommandLine, AnOutputFifoGetsTheWholeFileInPlace) {
+    for (const WholeFileOutput& w : wholeFileOutputs()) {
+        SCOPED_TRACE(w.what);
+        ZT_Test::TempDir outputs;
+        const fs::path regular = outputs.path() / "regular";
+        const ToolsCommandLineRun reference =
+            toolsCommandLineRun(dir.path(), w.argv(regular.string(), out + ".wav"));
+        ASSERT_EQ(reference.status, 0) << reference.err;
+        const std::string whole = ZT_Test::readFile(regular);
+        ASSERT_EQ(whole.rfind(w.magic, 0), 0u);
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(linked ? "through a link" : "named itself");
+            ZT_Test::TempDir folder;
+            const fs::path fifo = folder.path() / "fifo";
+            ZT_Test::FifoReader reader(fifo);
+            const fs::path named = toolsOutputName(fifo, linked);
+            const ToolsCommandLineRun r =
+                toolsCommandLineRun(dir.path(), w.argv(named.string(), out + ".wav"));
+            if (w.fifo.empty()) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+                const std::optional<std::string> got = reader.received();
+                ASSERT_TRUE(got) << "the FIFO was never written and closed";
+                EXPECT_EQ(got->size(), whole.size());
+                EXPECT_TRUE(*got == whole) << "not the file a regular output gets";
+            } else {
+                // Refused before the render, without waiting for a reader.
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err, std::string(fs::path(w.argv("", "")[0]).filename().string()) +
+                                     ": cannot write '" + named.string() + "': " + w.fifo + "\n");
+            }
+            EXPECT_TRUE(ZT_Test::isFifo(fifo));
+            EXPECT_TRUE(toolsOutputNodeStays(fifo, linked));
+        }
+    }
+}
+
+// A device node named as an output (made here with /dev/null's numbers,
+// so that what reaches it vanishes), itself or through a link: written in
+// place and still a device afterwards. As root, -o /dev/full used to
+// replace the machine's /dev/full with a PNG file.
+TEST_F(ToolsCommandLine, AnOutputDeviceIsWrittenInPlaceAndStaysADevice) {
+    for (const WholeFileOutput& w : wholeFileOutputs()) {
+        SCOPED_TRACE(w.what);
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(linked ? "through a link" : "named itself");
+            ZT_Test::TempDir folder;
+            const fs::path node = folder.path() / "node";
+            if (const std::string why = ZT_Test::makeNullDevice(node); !why.empty())
+                GTEST_SKIP() << why;
+            const fs::path named = toolsOutputName(node, linked);
+            const ToolsCommandLineRun r =
+                toolsCommandLineRun(dir.path(), w.argv(named.string(), out + ".wav"));
+            if (ZT_Test::deviceOpensForWriting(node)) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+            } else {
+                // A file system mounted nodev: the node cannot be opened,
+                // which the program says in its one line.
+                EXPECT_EQ(r.status, 1) << r.err;
+                EXPECT_TRUE(r.err.find("may not change") != std::string::npos ||
+                            r.err.find(std::strerror(EACCES)) != std::string::npos)
+                    << r.err;
+            }
+            EXPECT_TRUE(ZT_Test::isNullDevice(node));
+            EXPECT_TRUE(toolsOutputNodeStays(node, linked));
+        }
+    }
+}
+
+// The render and the screenshot used to write "OUT.partial", created and
+// truncated through whatever link was there: a link of that name led the
+// output into another file (which the render overwrote, exit status 0).
+// Their temporary files are now made exclusively under names of their own:
+// the link and its file stay as they were.
+TEST_F(ToolsCommandLine, ALinkAtTheOldTemporaryNameIsNotFollowed) {
+    for (const WholeFileOutput& w : wholeFileOutputs()) {
+        if (std::string(w.what).find(" -o") == std::string::npos) continue;
+        SCOPED_TRACE(w.what);
+        ZT_Test::TempDir folder;
+        const fs::path output = folder.path() / "out";
+        const fs::path victim = folder.path() / "victim.txt";
+        ZT_Test::writeFile(victim, "not yours");
+        fs::create_symlink("victim.txt", folder.path() / "out.partial");
+        const ToolsCommandLineRun r =
+            toolsCommandLineRun(dir.path(), w.argv(output.string(), out + ".wav"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(ZT_Test::readFile(victim) == "not yours") << "the link was followed";
+        EXPECT_TRUE(fs::is_symlink(folder.path() / "out.partial"));
+        EXPECT_EQ(ZT_Test::readFile(output).rfind(w.magic, 0), 0u);
+        EXPECT_EQ(ZT_Test::namesIn(folder.path()),
+                  (std::vector<std::string>{"out", "out.partial", "victim.txt"}));
     }
 }
 

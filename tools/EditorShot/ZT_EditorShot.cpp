@@ -443,7 +443,16 @@ bool writeShotPicture(ZT_Pulsemire_X11View& view, ZT_X11_ViewMan& viewMan, const
     const int w = window->getPixelWidth(), h = window->getPixelHeight();
     if (!options.output.empty()) {
         const std::vector<uint8_t> rgba = window->backingStoreAsRgba();
-        if (!ZT_Platform::writePngFile(options.output, w, h, rgba.data(), error)) return false;
+        std::vector<uint8_t> png;
+        if (!ZT_Platform::encodePng(w, h, rgba.data(), png, error)) return false;
+        std::string why;
+        if (!ZT_STD::writeWholeFile(
+                options.output,
+                std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                ZT_STD::NonRegularFile::WriteInPlace, ZT_STD::kOutputFileMode, &why)) {
+            error = "cannot write " + ZT_STD::quotedFileName(options.output) + ": " + why;
+            return false;
+        }
     }
     std::ostringstream report;
     report.setf(std::ios::fixed);

@@ -328,7 +328,8 @@ Failure exportNKS(const std::string& presetPath, const std::string& outPath, std
     engine->getControllerLayout(5, 8, input.layout);
     input.parameters = engine.get();
     std::string error;
-    const bool written = writeNKSPreset(outPath, input, &error);
+    const bool written =
+        writeNKSPreset(outPath, input, ZT_STD::NonRegularFile::WriteInPlace, &error);
     engine->stopTimer();
     if (!written) return {1, output + ": " + error};
     out << ZT_STD::shownFileName(outPath) << "\n";

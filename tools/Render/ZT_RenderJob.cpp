@@ -607,7 +607,9 @@ int runJob(const Options& options, std::ostream& out, std::ostream& err, std::st
     if (!wav.finish(error)) return 1;
     if (job.wantState) {
         std::string why;
-        if (!ZT_STD::replaceFile(options.saveState, rendered.state, &why)) {
+        if (!ZT_STD::writeWholeFile(options.saveState, rendered.state,
+                                    ZT_STD::NonRegularFile::WriteInPlace, ZT_STD::kOutputFileMode,
+                                    &why)) {
             error = "cannot write " + ZT_STD::quotedFileName(options.saveState) + ": " + why;
             return 1;
         }

@@ -1,6 +1,5 @@
 #include "tools/Render/ZT_WavOutput.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,32 +89,39 @@ bool WavOutput::open(const std::string& path, double rate, int64_t frames, std::
         error = "cannot write " + m_quotedPath + ": it is a folder";
         return false;
     }
-    if (exists && ::access(path.c_str(), W_OK) != 0) {
-        error = "cannot write " + m_quotedPath + ": " + wavWriteReason(errno, path, true);
+    // libsndfile refuses to write a WAV file into a pipe (it cannot seek
+    // back to the sizes); said before the open, which would wait for a
+    // reader first.
+    if (exists && S_ISFIFO(st.st_mode)) {
+        error = "cannot write " + m_quotedPath +
+                ": it is a FIFO, and a WAV file's sizes are written after its audio";
         return false;
     }
-    m_writtenPath = exists && !S_ISREG(st.st_mode) ? path : path + ".partial";
     m_rf64 = needsRf64(frames);
     // Opened here, not by libsndfile, so that a failure has its error
-    // number; the file gets 0666 less the umask, as other programs' files.
-    m_fd = ::open(m_writtenPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        error = "cannot write " + m_quotedPath + ": " + wavWriteReason(errno, path, exists);
-        m_writtenPath.clear();
+    // number; a new file gets 0666 less the umask, as other programs' files.
+    if (!m_output.open(path, ZT_STD::NonRegularFile::WriteInPlace, ZT_STD::kOutputFileMode)) {
+        error = "cannot write " + m_quotedPath + ": " + outputFailure();
         return false;
     }
     SF_INFO info{};
     info.samplerate = int(std::lround(rate));
     info.channels = 2;
     info.format = (m_rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
-    m_file = sf_open_fd(m_fd, SFM_WRITE, &info, SF_FALSE);
+    m_file = sf_open_fd(m_output.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!m_file) {
         const int code = errno;
-        error = "cannot write " + m_quotedPath + ": " + wavCallFailure(nullptr, code, path, exists);
+        error = "cannot write " + m_quotedPath + ": " +
+                wavCallFailure(nullptr, code, path, m_output.existed());
         discard();
         return false;
     }
     return true;
+}
+
+std::string WavOutput::outputFailure() const {
+    if (!m_output.problem().empty()) return m_output.problem();
+    return wavWriteReason(m_output.errorNumber(), m_path, m_output.existed());
 }
 
 bool WavOutput::write(const float* left, const float* right, int32_t frames, std::string& error) {
@@ -142,26 +148,19 @@ bool WavOutput::finish(std::string& error) {
     const int closed = sf_close(m_file);
     const int closeCode = errno;
     m_file = nullptr;
-    std::string why;
     if (closed != 0) {
-        why = closed == SF_ERR_SYSTEM ? wavWriteReason(closeCode, m_path, true)
-                                      : sf_error_number(closed);
-    } else {
-        // The descriptor is gone whatever close answers.
-        if (::close(m_fd) != 0) why = wavWriteReason(errno, m_path, true);
-        m_fd = -1;
-    }
-    if (!why.empty()) {
-        error = "cannot write " + m_quotedPath + " completely: " + why;
+        error = "cannot write " + m_quotedPath + " completely: " +
+                (closed == SF_ERR_SYSTEM ? wavWriteReason(closeCode, m_path, true)
+                                         : sf_error_number(closed));
         discard();
         return false;
     }
-    if (m_writtenPath != m_path && std::rename(m_writtenPath.c_str(), m_path.c_str()) != 0) {
-        error = "cannot write " + m_quotedPath + ": " + wavWriteReason(errno, m_path, true);
-        discard();
+    if (!m_output.commit()) {
+        error = "cannot write " + m_quotedPath +
+                (std::string_view(m_output.failedCall()) == "rename" ? ": " : " completely: ") +
+                outputFailure();
         return false;
     }
-    m_writtenPath.clear();
     return true;
 }
 
@@ -170,12 +169,7 @@ void WavOutput::discard() {
         sf_close(m_file);
         m_file = nullptr;
     }
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_writtenPath.empty() && m_writtenPath != m_path) std::remove(m_writtenPath.c_str());
-    m_writtenPath.clear();
+    m_output.discard();
 }
 
 // ---------------------------------------------------------------- progress line

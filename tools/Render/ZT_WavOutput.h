@@ -2,12 +2,14 @@
 // its data would pass WAV's 4 GiB), opened before the render and written
 // block by block through libsndfile.
 //
-// A regular file is written under a temporary name beside it
-// ("<output>.partial") and renamed over the output when finish() succeeds;
+// A regular file is written under a temporary name of its own beside it
+// and renamed over the output when finish() succeeds (ZT_WholeFile.h);
 // discard() (or destruction before finish) removes the temporary file, so a
 // failed render leaves nothing behind and never half-replaces an existing
-// output. An output that exists and is no regular file (/dev/null, say) is
-// written in place.
+// output, and two renders to one name each put one whole file there. An
+// output that exists and is a device (/dev/null, say), itself or at the
+// end of its links, is written in place; a FIFO is refused (a WAV file's
+// sizes are written last, which a pipe cannot take back).
 //
 // Thread contract: one thread.
 #pragma once
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
 
 typedef struct sf_private_tag SNDFILE;
 
@@ -45,10 +49,11 @@ public:
     int64_t framesWritten() const { return m_written; }
 
 private:
+    // Why m_output failed, in the words of the other messages.
+    std::string outputFailure() const;
     std::string m_path;
-    std::string m_quotedPath;   // the path as the messages show it
-    std::string m_writtenPath;  // the temporary name, or the path itself
-    int m_fd = -1;              // the written file, closed after libsndfile's
+    std::string m_quotedPath;          // the path as the messages show it
+    ZT_STD::WholeFileWriter m_output;  // the written file, closed after libsndfile's
     SNDFILE* m_file = nullptr;
     bool m_rf64 = false;
     int64_t m_written = 0;
