@@ -20,6 +20,10 @@
 //
 // Texts are UTF-8 from scripts, presets and users: invalid bytes are shown
 // as "?" rather than refused, so the valid part of a text still shows.
+//
+// cairo and pixman stay loaded once this module has loaded them
+// (keepDrawingLibrariesLoaded): what they keep in their static data would
+// otherwise be lost when a host that uses neither unloads the module.
 #include "Platform/ZT_PlatformFactory.h"
 
 #include "Platform/ZT_PlatformWindow.h"
@@ -28,6 +32,7 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -607,6 +612,29 @@ private:
     std::map<std::string, std::weak_ptr<FontFace>> m_fonts;
     std::string m_fallbackPath;
 };
+
+// --- The drawing libraries stay loaded ---
+
+// cairo keeps the contexts it destroyed for its next ones, and pixman,
+// which it loads, the records of its code paths from its load on: both in
+// their own static data, with nothing that gives them back. A host that
+// uses neither library unloads them with this module, and what they kept
+// is lost (LeakSanitizer: the editor's last context, 1,440 bytes, and
+// pixman's 12,384 bytes, at every unload of the module, editor or not).
+// Kept for the process's life from the module's load, they keep their
+// memory reachable, and a module loaded again reuses it.
+bool keepDrawingLibrariesLoaded() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&cairo_create), &info) == 0 || info.dli_fname == nullptr)
+        return false;
+    // Already loaded with this module: only marked, never loaded again.
+    void* cairo = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    if (cairo == nullptr) return false;
+    dlclose(cairo);
+    return true;
+}
+
+const bool g_drawingLibrariesKept = keepDrawingLibrariesLoaded();
 
 }  // namespace
 

@@ -7,10 +7,14 @@
 // manager the client is registered with.
 #pragma once
 
+#include <chrono>
+
 class ZT_TimerClient {
 public:
-    // One tick; false takes the client off the list after this tick.
-    virtual bool tick() = 0;
+    // One tick at `now`, the tick's reading of the steady clock (what a
+    // client does every so often counts time with it: ZT_TickPeriod.h);
+    // false takes the client off the list after this tick.
+    virtual bool tick(std::chrono::steady_clock::time_point now) = 0;
 
 protected:
     ~ZT_TimerClient() = default;

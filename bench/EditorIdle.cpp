@@ -36,6 +36,7 @@
 #include "ZT_View/X11/ZT_Pulsemire_X11View.h"
 #include "ZT_View/X11/ZT_X11_ViewMan.h"
 #include "tests/support/EngineDriver.h"
+#include "tests/support/FrameTicks.h"
 #include "tests/support/ProductVst3Host.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XTestSupport.h"
@@ -87,7 +88,7 @@ struct EditorIdleRig {
         for (int ticks = 0; std::chrono::steady_clock::now() < end; ++ticks) {
             {
                 const ZT_Platform::HousekeepingLock lock;
-                vm->timerUpdate();
+                tick();
             }
             if (ticks > 10 && !vm->isImageLoaderRunning() && native->getUpdateRects().empty())
                 break;
@@ -97,6 +98,12 @@ struct EditorIdleRig {
     ~EditorIdleRig() {
         if (view) view->removed();
     }
+    // One frame tick, a frame after the last on the rig's own clock, so
+    // that what the editor does every so often or for a while
+    // (ZT_TickPeriod.h) comes after as many ticks as at the frame rate,
+    // however fast they run here.
+    void tick() { vm->timerUpdate(frameTime += ZT_Test::kFrameTick); }
+    std::chrono::steady_clock::time_point frameTime = std::chrono::steady_clock::now();
     std::unique_ptr<HostInstance> host;
     Ptr<IPlugView> view;
     ZT_VST3_ViewInterface* door = nullptr;
@@ -113,7 +120,7 @@ void BM_EditorIdleFrameTick(benchmark::State& state) {
     const uint64_t painted = rig.native->getPaintedRegionCount();
     // As the host's timer calls it: the main-thread lock held.
     const ZT_Platform::HousekeepingLock lock;
-    for (auto _ : state) rig.vm->timerUpdate();
+    for (auto _ : state) rig.tick();
     if (rig.native->getPaintedRegionCount() != painted) state.SkipWithError("an idle tick painted");
 }
 BENCHMARK(BM_EditorIdleFrameTick)->Unit(benchmark::kMicrosecond);

@@ -406,8 +406,8 @@ ZT_TimerClient* Database::timerClient() {
     return m_impl.get();
 }
 
-bool Database::timerTick() {
-    return m_impl->timerTick();
+bool Database::timerTick(std::chrono::steady_clock::time_point now) {
+    return m_impl->timerTick(now);
 }
 
 int32_t Database::state() const {

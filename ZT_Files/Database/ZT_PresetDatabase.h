@@ -40,6 +40,7 @@
 // ("Vorn preset scan"). Never the audio thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -275,9 +276,11 @@ public:
     std::vector<DatabaseUpdatesDelegate*> delegates() const;
     // The object a view manager's frame timer drives (its tick is timerTick).
     ZT_TimerClient* timerClient();
-    // One timer tick: follows the scan state, joins a finished scan, settles
-    // blocked file-system events, delivers state changes. Always true.
-    bool timerTick();
+    // One timer tick at `now` (the tick's reading of the steady clock; the
+    // present reading without one): follows the scan state, joins a
+    // finished scan, settles blocked file-system events, delivers state
+    // changes. Always true.
+    bool timerTick(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
     int32_t state() const;
     // Writes of this process handed to the background and not yet reported

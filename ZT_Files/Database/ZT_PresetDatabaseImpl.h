@@ -36,6 +36,7 @@
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZT_Files/ZT_FileLock.h"
 #include "ZT_Files/ZT_FilesystemObserver.h"
+#include "ZentrixFrame/ZT_TickPeriod.h"
 #include "ZentrixFrame/ZT_TimerClient.h"
 
 namespace ZT_Presets {
@@ -51,10 +52,12 @@ inline constexpr int32_t kApplicationID = 0x506D4462;
 // Tag ids below this are favourite marks (0 junk, n favourite n).
 inline constexpr int64_t kFirstOrdinaryTagID = 10000;
 // How often the editor's tick looks whether another process's scan began
-// or ended: every 8th tick, a quarter of a second at the frame rate of 30,
-// so a user sees the state change at once. A look is a stat of the
-// database's two files; only when they changed is the database asked.
-inline constexpr uint32_t kScanStateLookTicks = 8;
+// or ended: every 0.27 s of ticks (8 ticks at the frame rate of 30, kept
+// in time: ZT_TickPeriod.h, whatever the pace of the ticks and however
+// many editors tick the database), so a user sees the state change at
+// once. A look is a stat of the database's two files; only when they
+// changed is the database asked.
+inline constexpr std::chrono::milliseconds kScanStateLookPeriod{266};
 
 // Writes a finished text to the debug log unchanged.
 void logText(const std::string& text);
@@ -150,7 +153,7 @@ public:
     Impl(Database* facade, const std::string& databasePath);
     ~Impl();
 
-    bool tick() override { return timerTick(); }
+    bool tick(std::chrono::steady_clock::time_point now) override { return timerTick(now); }
 
     // ---- facade (ZT_PresetDatabase.cpp)
     void incrementChangeCounterOn(const ZT_Sqlite::Database& on);
@@ -288,13 +291,14 @@ public:
     void reloadFolderTrees();
 
     // ---- events (ZT_PresetEvents.cpp)
-    bool timerTick();
-    // The scan state as the tick follows it: read through statements kept
-    // prepared, at most every kScanStateLookTicks ticks, and only when the
-    // database changed since the last look (its files' stamps moved, and
-    // then PRAGMA data_version, which moves when another connection, in
-    // this process or another, committed); none when nothing needs reading.
-    std::optional<int32_t> followScanState();
+    bool timerTick(std::chrono::steady_clock::time_point now);
+    // The scan state as the tick at `now` follows it: read through
+    // statements kept prepared, at most every kScanStateLookPeriod, and
+    // only when the database changed since the last look (its files'
+    // stamps moved, and then PRAGMA data_version, which moves when another
+    // connection, in this process or another, committed); none when
+    // nothing needs reading.
+    std::optional<int32_t> followScanState(std::chrono::steady_clock::time_point now);
     bool pollExternalChanges();
     void fileCreated(const std::string& path, ZT_FilesystemObserver::ItemKind kind) override;
     void fileRemoved(const std::string& path, ZT_FilesystemObserver::ItemKind kind) override;
@@ -430,7 +434,7 @@ public:
     std::unique_ptr<ZT_Sqlite::Statement> dataVersionStatement;
     std::unique_ptr<ZT_Sqlite::Statement> scanStateStatement;
     std::optional<int64_t> lookedAtVersion;  // none: read at the next look
-    uint32_t ticksSinceScanStateLook = 0;
+    ZT_TickPeriod scanStateLooks{kScanStateLookPeriod};
     // The database file's and its write-ahead log's stamps at the last look
     // (device, inode, size, change time), and whether they had moved then.
     std::array<int64_t, 10> lookedAtFiles{};

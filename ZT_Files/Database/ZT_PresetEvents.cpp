@@ -227,9 +227,12 @@ void Database::Impl::deliverPendingNotifications() {
     }
 }
 
-std::optional<int32_t> Database::Impl::followScanState() {
-    if (lookedAtVersion && ++ticksSinceScanStateLook < kScanStateLookTicks) return std::nullopt;
-    ticksSinceScanStateLook = 0;
+std::optional<int32_t> Database::Impl::followScanState(std::chrono::steady_clock::time_point now) {
+    // Without a version read, a look at every tick until one is; the next
+    // look a period after it.
+    const bool due = scanStateLooks.due(now);
+    if (lookedAtVersion && !due) return std::nullopt;
+    if (!lookedAtVersion) scanStateLooks.restart(now);
     // Nobody committed since the version was read while the files' stamps
     // stay as they were at this look and the one before: a commit writes
     // the log (a checkpoint the file). A write just after a look, within
@@ -274,7 +277,7 @@ std::optional<int32_t> Database::Impl::followScanState() {
     }
 }
 
-bool Database::Impl::timerTick() {
+bool Database::Impl::timerTick(std::chrono::steady_clock::time_point now) {
     ZT_AssertNotInRender();
     deliverPendingNotifications();
     if (!scanRunning && !installRunning && state != kNotSetUp && state != kSettingUp) {
@@ -283,7 +286,7 @@ bool Database::Impl::timerTick() {
             // say so yet: the "running" there is ours, never another
             // process's scan. Written again until it holds; then looked at.
             if (recordScanEnd(connection, owed)) lookedAtVersion.reset();
-        } else if (const std::optional<int32_t> scanState = followScanState()) {
+        } else if (const std::optional<int32_t> scanState = followScanState(now)) {
             if (*scanState == kFirstScanPending || *scanState == kScanRunning) {
                 state = kForeignScan;
             } else if (*scanState == kScanComplete) {

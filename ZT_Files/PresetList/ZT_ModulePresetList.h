@@ -165,7 +165,7 @@ public:
     void endEvents(bool inconclusive) override;
 
     // ---- the frame timer
-    bool tick() override { return timerTick(); }
+    bool tick(std::chrono::steady_clock::time_point) override { return timerTick(); }
     // Applies the host's hand-over; always true (the list stays registered).
     bool timerTick();
     void applyPendingPresetSelection();

@@ -792,6 +792,10 @@ void ZT_ViewControl::setTimerFollowsEngine(bool on) {
     if (m_viewMan != nullptr && isTimerEnabled()) m_viewMan->timerChainChanged();
 }
 
+std::chrono::steady_clock::time_point ZT_ViewControl::tickTime() const {
+    return m_viewMan != nullptr ? m_viewMan->tickTime() : std::chrono::steady_clock::now();
+}
+
 void ZT_ViewControl::setActive(bool active) {
     m_active = active;
     redraw();

@@ -39,6 +39,7 @@
 #include "ZT_View/ZT_View_IPreferenceListener.h"
 #include "ZT_View/ControlBase/ZT_ViewControlPorts.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -271,6 +272,10 @@ public:
     // after a change still sees it (ZT_ViewMan::runTimerChain).
     bool timerFollowsEngine() const { return m_timerFollowsEngine; }
     void setTimerFollowsEngine(bool on);
+    // The time of the frame tick that runs (ZT_ViewMan::tickTime), or of
+    // the last one: what a control does every so often, or for a while,
+    // counts it (ZT_TickPeriod.h), never its ticks, whose pace changes.
+    std::chrono::steady_clock::time_point tickTime() const;
 
     // --- Menus (ZT_ViewControlMenu.cpp) ---
     // The control's context menu: with `standalone` a menu of its own (the

@@ -79,7 +79,7 @@ public:
     bool drop(ZT_DragDrop::Session& session) override;
 
     // ZT_TimerClient; always true.
-    bool tick() override { return timerTick(); }
+    bool tick(std::chrono::steady_clock::time_point) override { return timerTick(); }
     virtual bool timerTick();
 
     // Starts the install job on `paths` (the job logs with verbosity 1 in

@@ -60,6 +60,7 @@
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -295,8 +296,16 @@ public:
     virtual void receiveCom(const char* subject, const char* body);
 
     // --- Frame timer ---
-    // One tick (the steps are listed in ZT_ViewManTimer.cpp).
-    virtual void timerUpdate();
+    // One tick at `now`, the platform timer call's reading of the steady
+    // clock (the steps are listed in ZT_ViewManTimer.cpp).
+    virtual void timerUpdate(std::chrono::steady_clock::time_point now);
+    // One tick at the clock's present reading (tools, tests, a table's
+    // press that wants the tick's work at once).
+    void timerUpdate() { timerUpdate(std::chrono::steady_clock::now()); }
+    // The time of the tick that runs, or of the last one (the view
+    // manager's construction before the first): what the controls' timers
+    // and the timer clients do every so often counts it (ZT_TickPeriod.h).
+    std::chrono::steady_clock::time_point tickTime() const { return m_tickTime; }
     virtual void setWheelTarget(ZT_ViewControl* control);
     virtual void requestParameterRefresh() { m_parameterRefreshRequested = true; }
     virtual bool isParameterRefreshRequested() { return m_parameterRefreshRequested; }
@@ -1075,6 +1084,7 @@ protected:
     std::vector<ZT_TimerClient*> m_timerClients;
     std::vector<ZT_TimerClient*> m_timerClientRemovals;
     bool m_inTimerClients = false;
+    std::chrono::steady_clock::time_point m_tickTime = std::chrono::steady_clock::now();
     ZT_MoverOverInfo m_hover;
     bool m_imagesMayLoad = false;
     uint64_t m_mouseDownCount = 0;

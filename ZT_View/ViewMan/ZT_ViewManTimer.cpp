@@ -3,10 +3,14 @@
 //
 // Everything that changes the editor over time happens in timerUpdate,
 // which the platform calls on the main thread (first 0.3 s after the
-// editor opened, then at the frame rate). One tick, in order:
+// editor opened, then at the frame rate, or slower while a host's timer
+// rests) with the time of the call. What the controls and the timer
+// clients do every so often, or for a while, counts that time
+// (ZT_TickPeriod.h), never ticks: its length in seconds is the same at
+// every pace of the timer. One tick, in order:
 //    1-4  nothing while deleting, while absolutelyNoDrawing (logged), inside
 //         a running tick, or while the view interface is disconnected
-//         (logged)
+//         (logged); then the tick's time is kept (tickTime)
 //    5    the values and preset notices queued off the main thread, then
 //         a requested parameter refresh
 //    6    one pending preset step
@@ -50,7 +54,7 @@
 #include <cstring>
 #include <string>
 
-void ZT_ViewMan::timerUpdate() {
+void ZT_ViewMan::timerUpdate(std::chrono::steady_clock::time_point now) {
     ZT_AssertOwnerThread(m_ownerThread);
     if (m_deleting) return;
     if (m_absolutelyNoDrawing) {
@@ -62,6 +66,7 @@ void ZT_ViewMan::timerUpdate() {
         ZT_STD::printv("Timer call when Interface is disconnected");
         return;
     }
+    m_tickTime = now;
 
     // Values and preset notices that arrived off the main thread.
     if (m_viewInterface != nullptr) m_viewInterface->processQueuedChanges();
@@ -152,7 +157,7 @@ void ZT_ViewMan::timerUpdate() {
         if (std::find(m_timerClientRemovals.begin(), m_timerClientRemovals.end(), client) !=
             m_timerClientRemovals.end())
             continue;
-        if (!client->tick()) m_timerClientRemovals.push_back(client);
+        if (!client->tick(now)) m_timerClientRemovals.push_back(client);
     }
     m_inTimerClients = false;
     for (ZT_TimerClient* client : m_timerClientRemovals) removeTimerClient(client);

@@ -185,7 +185,7 @@ void ZT_X11_ViewMan::runDueTimers(std::chrono::steady_clock::time_point now) {
     m_nextTick += interval;
     if (m_nextTick <= now) m_nextTick = now + interval;
     if (s_liveCount > 0)
-        timerUpdate();
+        timerUpdate(now);
     else
         ZT_STD::printv("BAD TIMER AFTER ALL VIEWS CLOSED");
 }
@@ -415,8 +415,8 @@ void ZT_X11_ViewMan::setEditorActive(bool active) {
 
 // --- Frame timer and input ---
 
-void ZT_X11_ViewMan::timerUpdate() {
-    ZT_ViewMan::timerUpdate();
+void ZT_X11_ViewMan::timerUpdate(std::chrono::steady_clock::time_point now) {
+    ZT_ViewMan::timerUpdate(now);
     if (m_view != nullptr) m_view->doTimerBasedUpdate();
 }
 

@@ -147,7 +147,8 @@ public:
     void setEditorActive(bool active);
 
     // --- Frame timer and input ---
-    void timerUpdate() override;
+    using ZT_ViewMan::timerUpdate;
+    void timerUpdate(std::chrono::steady_clock::time_point now) override;
     bool handleMouseDown(vec2* point, uint32_t modifiers) override;
     void handleMouseMove(vec2* point, uint32_t modifiers) override;
     void handlePresetNameChanged() override;

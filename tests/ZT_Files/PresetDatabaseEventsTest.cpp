@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <future>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
+#include "tests/support/FrameTicks.h"
 #include "tests/support/PresetLibrary.h"
 #include "tests/support/TestSupport.h"
 
@@ -240,9 +242,10 @@ TEST(PresetDatabaseEvents, ADatabaseThatDoesNotOwnTheFileFollowsTheOwner) {
 }
 
 // The ticks of a database that follows another's file run no statement
-// while nothing is written (an open editor ticks 30 times a second), and
-// the owner's scan shows within two looks of its start: the look finds the
-// file moved and only then reads the scan state.
+// while nothing is written (an open editor ticks 30 times a second, 10 at
+// rest), and the owner's scan shows within two looks of its start: the look
+// finds the file moved and only then reads the scan state. The looks come
+// 0.27 s apart at either pace (counted in ticks, 0.8 s at rest).
 TEST(PresetDatabaseEvents, AFollowerAsksNothingWhileIdleAndSeesAScanWithinTwoLooks) {
     PresetLibrary lib;
     lib.copyFactoryBank(lib.local, 1);
@@ -251,35 +254,56 @@ TEST(PresetDatabaseEvents, AFollowerAsksNothingWhileIdleAndSeesAScanWithinTwoLoo
     auto follower = lib.open();
     lib.setUp(*follower);
     ASSERT_TRUE(PresetLibrary::tickUntilReady(*follower));
-    constexpr uint32_t kLook = ZT_Presets::kScanStateLookTicks;
-    for (uint32_t i = 0; i < 3 * kLook; ++i) follower->timerTick();  // the looks after set-up
-    int statements = 0;
-    sqlite3_trace_v2(
-        follower->connection().handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* count, void*, void*) {
-            ++*static_cast<int*>(count);
-            return 0;
-        },
-        &statements);
-    for (uint32_t i = 0; i < 20 * kLook; ++i) follower->timerTick();
-    EXPECT_EQ(statements, 0);
+    constexpr std::chrono::milliseconds kLook = ZT_Presets::kScanStateLookPeriod;
+    for (const std::chrono::nanoseconds pace : {ZT_Test::kFrameTick, ZT_Test::kRestingTick}) {
+        SCOPED_TRACE(testing::Message() << "a tick every " << pace.count() << " ns");
+        // Ticks at the pace for `span`, on a clock of the test's own.
+        auto now = std::chrono::steady_clock::now();
+        const auto tickFor = [&](std::chrono::nanoseconds span) {
+            for (const auto end = now + span; now < end;) follower->timerTick(now += pace);
+        };
+        tickFor(3 * kLook);  // the looks after set-up
+        int statements = 0;
+        sqlite3_trace_v2(
+            follower->connection().handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* count, void*, void*) {
+                ++*static_cast<int*>(count);
+                return 0;
+            },
+            &statements);
+        tickFor(20 * kLook);
+        EXPECT_EQ(statements, 0);
 
-    std::promise<void> parsed, release;
-    std::shared_future<void> released = release.get_future().share();
-    owner->impl().scanPhaseHook = [&, once = true](const char* phase) mutable {
-        if (std::string(phase) != "parsed" || !std::exchange(once, false)) return;
-        parsed.set_value();
-        released.wait();
-    };
-    owner->rescan(false, false, false);
-    parsed.get_future().wait();
-    for (uint32_t i = 0; i < 2 * kLook; ++i) follower->timerTick();
-    EXPECT_EQ(follower->lastToldState(), ZT_Presets::kForeignScan);
-    EXPECT_GT(statements, 0);
-    release.set_value();
-    ASSERT_TRUE(PresetLibrary::tickUntilReady(*owner));
-    ASSERT_TRUE(PresetLibrary::tickUntilReady(*follower));
-    sqlite3_trace_v2(follower->connection().handle(), 0, nullptr, nullptr);
+        std::promise<void> parsed, release;
+        std::shared_future<void> released = release.get_future().share();
+        owner->impl().scanPhaseHook = [&, once = true](const char* phase) mutable {
+            if (std::string(phase) != "parsed" || !std::exchange(once, false)) return;
+            parsed.set_value();
+            released.wait();
+        };
+        owner->rescan(false, false, false);
+        parsed.get_future().wait();
+        tickFor(2 * kLook + pace);
+        EXPECT_EQ(follower->lastToldState(), ZT_Presets::kForeignScan);
+        EXPECT_GT(statements, 0);
+        release.set_value();
+        ASSERT_TRUE(PresetLibrary::tickUntilReady(*owner));
+        ASSERT_TRUE(PresetLibrary::tickUntilReady(*follower));
+        sqlite3_trace_v2(follower->connection().handle(), 0, nullptr, nullptr);
+        owner->impl().scanPhaseHook = nullptr;
+
+        // With the file's stamp moved before every tick, every look asks the
+        // database: 8 s of ticks make 30 looks.
+        now = std::chrono::steady_clock::now();
+        const boost::filesystem::path file = follower->impl().databasePath;
+        std::time_t stamp = boost::filesystem::last_write_time(file);
+        const uint64_t asked = follower->impl().scanStateQueries;
+        for (const auto end = now + std::chrono::seconds(8); now < end;) {
+            boost::filesystem::last_write_time(file, ++stamp);
+            follower->timerTick(now += pace);
+        }
+        EXPECT_NEAR(double(follower->impl().scanStateQueries - asked), 30.0, 1.0) << "looks in 8 s";
+    }
 }
 
 TEST(PresetDatabaseEvents, AnInconclusiveBatchRebuildsTheFolderCacheOnly) {

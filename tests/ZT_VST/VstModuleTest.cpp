@@ -300,6 +300,19 @@ TEST(PulsemireVst2, ChunksWithNumbersAtTheirRangesEndsAreTakenAndPlayOn) {
     }
 }
 
+// The editor's rectangle asked for, which builds the editor, the editor
+// never opened, the effect closed and the module unloaded, in a process
+// that loads no drawing library of its own
+// (tests/support/ModuleUnloadHost.cpp): LeakSanitizer finds nothing lost
+// (cairo's kept context and pixman's records went with the module before).
+TEST(PulsemireVst2, AnEditorNeverOpenedLosesNothingWhenTheModuleIsUnloaded) {
+    const ZT_Test::TempDir dir;
+    const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput(
+        {ZT_MODULE_UNLOAD_HOST, "vst2", kModule}, {}, dir.path() / "host.log", 300);
+    if (run.status == 77) GTEST_SKIP() << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
 TEST(PulsemireVst2, ArdourScannerIndexesItAsAStereoInstrument) {
 #ifndef ZT_PULSEMIRE_VST2_UNSANITIZED
     GTEST_SKIP() << "this build makes no copy of the module without sanitizers";

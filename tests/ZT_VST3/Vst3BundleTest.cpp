@@ -247,6 +247,21 @@ TEST(Vst3Bundle, EventsStampedFarAheadDoNotFillTheEngine) {
     EXPECT_GT(vst3LastBlockPeak(*in), 0.01f);
 }
 
+// A host that asks for a second view (refused) and sizes the first, which
+// builds its editor, then removes and releases it without ever attaching it,
+// and unloads the module, in a process that loads no drawing library of its
+// own (tests/support/ModuleUnloadHost.cpp): LeakSanitizer finds nothing
+// lost. cairo kept the editor's last context (1,440 bytes) and pixman its
+// own records (12,384 bytes) in their static data, and both libraries went
+// out of the process with the module.
+TEST(Vst3Bundle, AnEditorNeverAttachedLosesNothingWhenTheModuleIsUnloaded) {
+    const ZT_Test::TempDir dir;
+    const ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput(
+        {ZT_MODULE_UNLOAD_HOST, "vst3", kBundle}, {}, dir.path() / "host.log", 300);
+    if (run.status == 77) GTEST_SKIP() << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
 // Debian's Ardour scanner gets the uninstrumented copy of the module
 // (ZT_PULSEMIRE_PLAIN_BUNDLE): a sanitizer-built one cannot load into it.
 TEST(Vst3Bundle, ArdourIndexesOneInstrumentNamedPulsemire) {

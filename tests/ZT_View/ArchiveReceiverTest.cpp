@@ -320,11 +320,11 @@ TEST(ArchiveReceiver, TicksAndDragsInsideAModalAlertReenterNothing) {
     int nested = 0;
     e.alerts->insideAlert = [&] {
         ++nested;
-        receiver->tick();
+        receiver->timerTick();
         e.vm->timerUpdate();
         ZT_DragDrop::Session other = e.drag({folder.string()});
         e.vm->createArchiveReceiver(other);
-        receiver->tick();
+        receiver->timerTick();
     };
     ASSERT_TRUE(e.jobsDone());
     EXPECT_EQ(nested, 1);
@@ -402,7 +402,7 @@ TEST(ArchiveReceiver, ShiftDropsUnpackPackagesAndPackVerifiedFolders) {
     ASSERT_TRUE(e.vm->performDrop(unpacking));
     ZT_ArchiveReceiver* receiver = e.vm->archiveReceiver();
     e.alerts->answer = "Replace";
-    e.alerts->insideAlert = [&] { receiver->tick(); };
+    e.alerts->insideAlert = [&] { receiver->timerTick(); };
     ASSERT_TRUE(e.jobsDone());
     EXPECT_EQ(e.alerts->asked, std::vector<std::string>{"'" + (e.home() / "Night").string() +
                                                         "' already exist in the location."});

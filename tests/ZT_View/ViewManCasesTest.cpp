@@ -190,8 +190,10 @@ void casesNestedSuspend() {
 struct CasesClient : ZT_TimerClient {
     std::function<bool()> onTick;
     int ticks = 0;
-    bool tick() override {
+    std::chrono::steady_clock::time_point told{};
+    bool tick(std::chrono::steady_clock::time_point now) override {
         ++ticks;
+        told = now;
         return onTick ? onTick() : true;
     }
 };
@@ -206,11 +208,13 @@ void casesTimerClients() {
     };
     for (CasesClient* c : {&leaving, &selfRemoving, &other, &twice, &twice}) e.vm.addTimerClient(c);
     e.vm.timerUpdate();
-    e.vm.timerUpdate();
+    const auto second = e.vm.tickTime() + std::chrono::milliseconds(100);
+    e.vm.timerUpdate(second);
     EXPECT_EQ(leaving.ticks, 1);       // false: called no more
     EXPECT_EQ(selfRemoving.ticks, 1);  // erased after the loop
     EXPECT_EQ(other.ticks, 2);         // still called in the tick of the removals
     EXPECT_EQ(twice.ticks, 2);         // added twice, one entry
+    EXPECT_TRUE(other.told == second && e.vm.tickTime() == second) << "the tick's time, handed on";
 }
 
 void casesCircularTimer() {
@@ -553,7 +557,8 @@ const ViewManCase kViewManCases[] = {
     {"TopLayerFull", "128 entries: the 129th is refused with a log line; removing at 127 works",
      casesTopLayerFull},
     {"TopLayerNestedSuspend", "nested suspension repaints only at 0 <-> 1", casesNestedSuspend},
-    {"TimerClients", "removal inside the loop waits for its end; no duplicates", casesTimerClients},
+    {"TimerClients", "removal inside the loop waits for its end; no duplicates; the tick's time",
+     casesTimerClients},
     {"CircularTimer", "a chain loop logs once per tick and ends the run", casesCircularTimer},
     {"TimerFollowsEngine", "nothing new from engine or view: only clocked controls tick",
      casesTimerFollowsEngine},

@@ -230,10 +230,11 @@ ZT_Graphic* RecordingEditor::getGraphic(const char* name) {
 }
 
 void RecordingEditor::tick() {
+    tickTime += kFrameTick;
     const std::vector<ZT_TimerClient*> clients = timerClients;
     for (ZT_TimerClient* c : clients) {
         if (std::find(timerClients.begin(), timerClients.end(), c) != timerClients.end() &&
-            !c->tick())
+            !c->tick(tickTime))
             removeTimerClient(c);
     }
 }

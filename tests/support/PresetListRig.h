@@ -8,6 +8,7 @@
 // "User".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZT_Files/PresetList/ZT_PresetHost.h"
+#include "tests/support/FrameTicks.h"
 
 class ZT_AudioMan;
 class PresetDBFolder;
@@ -140,8 +142,10 @@ public:
         return found->second;
     }
 
-    // One frame tick: every timer client once.
+    // One frame tick, a frame (kFrameTick) after the last: every timer
+    // client once.
     void tick();
+    std::chrono::steady_clock::time_point tickTime = std::chrono::steady_clock::now();
     // The ids of the messages sent so far (and forgets them with clear).
     std::vector<int32_t> messageIds() const;
     bool sent(int32_t id) const;

@@ -10,8 +10,10 @@
 
 #include "ZT_View/ViewMan/ZT_Headless_ViewMan.h"
 #include "tests/support/FakeViewInterface.h"
+#include "tests/support/FrameTicks.h"
 #include "tests/support/TestSupport.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +49,16 @@ public:
     // the pointer (0 none).
     std::vector<std::vector<uint32_t>> shownFlags;
     std::vector<int32_t> shownUnderMouse;
+
+    // One tick a frame after the last (ZT_Test::kFrameTick, or `step`):
+    // what the controls and timer clients count in time moves as in an
+    // editor at that pace, however fast the test runs.
+    void tickAfter(std::chrono::nanoseconds step = ZT_Test::kFrameTick) {
+        timerUpdate(m_tickTime + step);
+    }
+    // The tick time the controls' timers read, set here by tests that call
+    // a control's timer without a tick.
+    std::chrono::steady_clock::time_point& heldTickTime() { return m_tickTime; }
 
     // The references input dispatch keeps (set here by tests).
     ZT_ViewControl*& hoverControl() { return m_hover.control; }

@@ -403,11 +403,17 @@ bool applyShotState(ZT_X11_ViewMan& viewMan, const Options& options, std::string
 }
 
 // Ticks the editor until its images, its preset views and its cables'
-// images are in; false when they take longer than kImageLoadSeconds.
+// images are in; false when they take longer than kImageLoadSeconds. The
+// ticks come a frame apart on the editor's clock, however fast they run
+// here: what the editor shows for a while (the readout's start-up record)
+// lasts as long in ticks as in a host.
 bool settleShotEditor(ZT_X11_ViewMan& viewMan, ZT_View_EngineInterface& door, std::string& error) {
     const auto start = std::chrono::steady_clock::now();
+    auto frameTime = start;
     for (int tick = 0;; ++tick) {
-        viewMan.timerUpdate();
+        frameTime += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(viewMan.frameInterval()));
+        viewMan.timerUpdate(frameTime);
         // The preset views show the scanned presets and their counts.
         // Cables of the weight "natural" are shaded by their own
         // thread: the picture waits for their images.

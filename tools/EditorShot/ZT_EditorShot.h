@@ -55,9 +55,10 @@
 
 namespace ZT_EditorShot {
 
-// Frame ticks before the picture: a readout shows its start-up record for
-// its first 10 ticks before it settles on the sound's name, which is what
-// an editor open in a host shows.
+// Frame ticks before the picture, a frame apart on the editor's clock: a
+// readout shows its start-up record for its first 10 ticks (a third of a
+// second) before it settles on the sound's name, which is what an editor
+// open in a host shows.
 constexpr int kSettleTicks = 12;
 
 struct Preference {

@@ -188,10 +188,11 @@ void ZT_View_InfoDisplay::receiveMessage(ZT_Object* sender, int32_t id, int32_t 
         case ZT_ViewMessage_DisplayInfo:
             // The view manager hands the change to every member of the
             // display chain itself.
-            if ((argument == 1 || m_holdTime == 0) && argument >= 0 && argument < 32 &&
+            if ((argument == 1 || !m_recordHeld) && argument >= 0 && argument < 32 &&
                 (m_recordMask & (1u << argument)) != 0) {
                 m_record = argument;
-                m_activeTime = 100;
+                m_recordShown = true;
+                m_recordShownSpan.restart(tickTime());
                 redraw();
             }
             return;
@@ -217,14 +218,16 @@ void ZT_View_InfoDisplay::receiveMessage(ZT_Object* sender, int32_t id, int32_t 
             const std::string idle = text != nullptr ? text : "";
             if (idle != m_infoText) m_fitPending = true;
             m_infoText = idle;
-            m_activeTime = 0;
+            m_recordShown = false;
             redraw();
             updateModeValue();
-            m_holdTime = 10;
+            m_recordHeld = true;
+            m_recordHeldSpan.restart(tickTime());
             return;
         }
         case ZT_ViewMessage_PresetListChanged:
-            m_holdTime = 10;
+            m_recordHeld = true;
+            m_recordHeldSpan.restart(tickTime());
             break;
         default:
             break;
@@ -233,13 +236,16 @@ void ZT_View_InfoDisplay::receiveMessage(ZT_Object* sender, int32_t id, int32_t 
 }
 
 void ZT_View_InfoDisplay::timer() {
-    if (m_holdTime > 0) --m_holdTime;
-    if (m_activeTime != 0 && --m_activeTime == 0) redraw();
-    if (m_modePoll-- <= 0 && getParamInfo(kPortMode) != nullptr) {
+    const Clock::time_point tick = tickTime();
+    if (m_recordHeld && m_recordHeldSpan.due(tick)) m_recordHeld = false;
+    if (m_recordShown && m_recordShownSpan.due(tick)) {
+        m_recordShown = false;
+        redraw();
+    }
+    if (getParamInfo(kPortMode) != nullptr && m_modePoll.due(tick)) {
         const int32_t before = m_mode;
         updateModeValue();
         if (m_mode != before) redraw();
-        m_modePoll = 50;
     }
     if (m_job == nullptr) return;
     const char* message = m_job->getMessage();
@@ -271,8 +277,8 @@ void ZT_View_InfoDisplay::timer() {
 // --- Input ---
 
 bool ZT_View_InfoDisplay::mouseEnter(const vec2&, const vec2&) {
-    if (m_activeTime != 0) {
-        m_activeTime = 0;
+    if (m_recordShown) {
+        m_recordShown = false;
         redraw();
     }
     return true;
@@ -438,7 +444,7 @@ bool ZT_View_InfoDisplay::menuCommand(const vec2& point, int32_t value, int32_t 
     if (value == 0 && command == ZT_ContextCommand::Value && getParamInfo(kPortMode) != nullptr) {
         float v = getParamInfo(kPortMode)->minValue + static_cast<float>(argument);
         changeParameterValue(kPortMode, &v);
-        if (m_modePoll > 10) m_modePoll = 10;
+        m_modePoll.dueWithin(kModePollSoon);
         return true;
     }
     return ZT_FontControl::menuCommand(point, value, index, item);
@@ -563,7 +569,7 @@ std::vector<std::string> ZT_View_InfoDisplay::shownTexts() {
         return {top, fmt::format("{:3.0f}%", m_progress), ""};
     }
     if (!m_dragMessage.empty()) return {"", "", m_dragMessage};
-    if (m_activeTime <= 0) {
+    if (!m_recordShown) {
         if (m_infoText.empty() || m_infoText == "initialize" || m_infoText == "-- INIT --")
             return {m_pluginName, "", ""};
         return {"", "", m_infoText};
@@ -615,7 +621,7 @@ void ZT_View_InfoDisplay::draw(ZT_Context* context) {
         context->drawTextNative(lines[1].c_str(), &bottom, 1, 0);
     } else if (!m_dragMessage.empty()) {
         context->drawTextNative(m_dragMessage.c_str(), &bounds, 1, 1);
-    } else if (m_activeTime <= 0) {
+    } else if (!m_recordShown) {
         const std::string watermark = modeWatermark();
         if (!watermark.empty()) {
             context->setColourRGBA(red, green, blue, alpha * 0.1f);

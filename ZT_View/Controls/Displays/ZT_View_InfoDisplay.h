@@ -3,7 +3,7 @@
 // the product's name for the init state, with a faint "mode" word of a
 // compatibility-mode parameter; while the user touches a control it shows
 // that control's module, parameter and value (the view manager's info
-// records, for 100 ticks); during a drag the drop's message; while a
+// records, for 3.3 s); during a drag the drop's message; while a
 // soundset job runs its status text and a progress bar, and for 6 seconds
 // (steady clock) after it ended. A click opens a menu of the current
 // folder's presets and "init" (with Control: MIDI-learn settings, output
@@ -26,6 +26,7 @@
 #include "ZT_View/Controls/ZT_ValueNameTable.h"
 #include "ZT_View/View_ButtonAction.h"
 #include "ZT_View/ControlBase/ZT_FontControl.h"
+#include "ZentrixFrame/ZT_TickPeriod.h"
 
 #include <chrono>
 #include <memory>
@@ -48,6 +49,15 @@ public:
     static constexpr int32_t kSelectionChanged = 126;
     // How long a finished soundset job stays on the line.
     static constexpr std::chrono::seconds kJobLinger{6};
+    // Spans of the frame timer's ticks at 30 frames a second, kept in time
+    // (ZT_TickPeriod.h): an info record shows for 100 ticks (10 when the
+    // editor opens); after a new preset name record 0 is held back for 10;
+    // the mode is read again every 51 ticks, and 11 ticks after one was
+    // chosen from the menu.
+    static constexpr std::chrono::milliseconds kRecordShown{3333};
+    static constexpr std::chrono::milliseconds kRecordHeld{333};
+    static constexpr std::chrono::milliseconds kModePoll{1699};
+    static constexpr std::chrono::milliseconds kModePollSoon{366};
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     ZT_View_InfoDisplay(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
@@ -93,8 +103,8 @@ public:
     void setProperty(const char* name, int32_t index, const char* value) override;
 
     // State the tests and the owners read.
-    int32_t getActiveTime() const { return m_activeTime; }
-    int32_t getHoldTime() const { return m_holdTime; }
+    bool showsRecord() const { return m_recordShown; }
+    bool holdsRecordBack() const { return m_recordHeld; }
     int32_t getRecord() const { return m_record; }
     uint32_t getRecordMask() const { return m_recordMask; }
     const std::string& getInfoText() const { return m_infoText; }
@@ -135,14 +145,16 @@ private:
 
     char m_pluginName[32] = {};
     std::string m_infoText;
-    int32_t m_activeTime = 10;
-    int32_t m_holdTime = 10;
+    bool m_recordShown = true;
+    ZT_TickPeriod m_recordShownSpan{kRecordShown, kRecordHeld};
+    bool m_recordHeld = true;
+    ZT_TickPeriod m_recordHeldSpan{kRecordHeld};
     uint32_t m_recordMask = 0xffff;
     int32_t m_record = 1;
     bool m_channelInfo = false;
     int32_t m_modeMaximum = 0;
     int32_t m_mode = 0;
-    int32_t m_modePoll = 0;
+    ZT_TickPeriod m_modePoll{kModePoll, Clock::duration::zero()};
     std::vector<std::string> m_modeNames;  // "%s mode", the last "%s mode (native)"
     float m_modeMinimum = 0.0f;
     ZT_ValueNameTable m_learnModeNames;

@@ -103,11 +103,10 @@ void ZT_View_Meter::setParameterValue(int32_t n, void* value) {
 
 // --- Polling ---
 
-bool ZT_View_Meter::pollRecord(int32_t n) {
+bool ZT_View_Meter::pollRecord(int32_t n, bool read) {
     ZT_parameter* p = m_ports[n].parameter;
     ZT_View_Interface* door = m_viewMan != nullptr ? m_viewMan->getViewInterface() : nullptr;
-    if (p == nullptr || door == nullptr || !isVisible(false)) return true;
-    if (m_pollCountdown-- > 0) return true;
+    if (p == nullptr || door == nullptr || !isVisible(false) || !read) return true;
     const auto* record = static_cast<const uint8_t*>(door->getParameterValue(p->ParamID));
     const bool tooSmall = record != nullptr && p->maxValue < 12.0f;
     if (record == nullptr || tooSmall) {
@@ -120,15 +119,16 @@ bool ZT_View_Meter::pollRecord(int32_t n) {
         std::memcpy(&divisor, record + 8, sizeof divisor);
         if (divisor != m_divisor) {
             m_divisor = divisor;
-            m_pollCountdown = 0;
+            m_recordsUnchanged = false;
             redraw();
         }
     }
     if (std::memcmp(record, m_record, sizeof m_record) == 0) {
-        m_pollCountdown = 4;
+        if (!m_recordsUnchanged) m_recordBackOff.restart(tickTime());
+        m_recordsUnchanged = true;
     } else {
         std::memcpy(m_record, record, sizeof m_record);
-        m_pollCountdown = 0;
+        m_recordsUnchanged = false;
         redraw();
     }
     return true;
@@ -148,8 +148,10 @@ void ZT_View_Meter::refreshModule() {
 }
 
 void ZT_View_Meter::timer() {
-    if (!pollRecord(1)) return;
-    pollRecord(2);
+    // Both records are read in the same tick, or neither.
+    const bool read = !m_recordsUnchanged || m_recordBackOff.due(tickTime());
+    if (!pollRecord(1, read)) return;
+    pollRecord(2, read);
     float v = 0.0f;
     if (!ZT_ControlPolling::currentValue(*this, m_ports[0].parameter, v)) return;
     if (m_runningLight) {

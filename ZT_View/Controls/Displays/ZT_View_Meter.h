@@ -9,8 +9,9 @@
 //
 // Polling: the meter reads its ports on the editor's timer through the
 // view interface, never from the audio thread, and holds no lock. The
-// records of ports 1 and 2 are read again only every fifth tick while
-// they stay unchanged; a redraw is asked for only when what is shown
+// records of ports 1 and 2 are read again only every 0.17 s while they
+// stay unchanged (every fifth tick at 30 frames a second, kept in time:
+// ZT_TickPeriod.h); a redraw is asked for only when what is shown
 // changes (a lamp goes on or off, the graphic's frame changes, the value
 // moves by more than 0.01).
 //
@@ -25,12 +26,16 @@
 #pragma once
 
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
+#include "ZentrixFrame/ZT_TickPeriod.h"
 
+#include <chrono>
 #include <cstdint>
 
 class ZT_View_Meter : public ZT_ViewControl {
 public:
     static constexpr const char* kTypeName = "Meter";
+    // How often unchanged records are read again.
+    static constexpr std::chrono::milliseconds kRecordBackOff{166};
 
     static ZT_ViewControl* create(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
     ZT_View_Meter(ZT_ViewMan* viewMan, const ZT_Rect* bounds);
@@ -60,16 +65,17 @@ private:
     bool inWindow(float v) const {
         return v >= m_runningStep && v < m_runningStep + m_runningRange;
     }
-    // Reads the record of port `n` (1 or 2) unless the back-off skips it;
+    // Reads the record of port `n` (1 or 2) when this tick reads records;
     // false when port 1 has no record (the tick ends).
-    bool pollRecord(int32_t n);
+    bool pollRecord(int32_t n, bool read);
     void refreshModule();
 
     float m_minimum = 0.0f, m_maximum = 1.0f, m_default = 0.0f;
     float m_value = 0.0f;
     uint8_t m_record[8] = {};
     int32_t m_divisor = 0;
-    int32_t m_pollCountdown = 0;
+    bool m_recordsUnchanged = false;  // the last read found them as before
+    ZT_TickPeriod m_recordBackOff{kRecordBackOff};
     bool m_vertical = false;
     bool m_moduleUpdate = false;
     bool m_dimming = false;

@@ -467,6 +467,9 @@ void ZT_View_PresetBrowser::tagFilterChanged(const std::vector<int64_t>& tags,
             l->refreshSelectedFolder(true);
         }
     }
+    // The field says what the browser searches: a tag read from its text
+    // and then taken out in the filter must leave the text too.
+    refreshSearchText();
 }
 
 void ZT_View_PresetBrowser::textInputChanged(ZT_View_TextInput* input, const std::string& text,

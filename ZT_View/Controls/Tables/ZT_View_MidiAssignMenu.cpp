@@ -280,6 +280,8 @@ ZT_View_MidiAssignMenu::ZT_View_MidiAssignMenu(ZT_ViewMan* viewMan, const ZT_Rec
     nameAfterType(kTypeName);
     ZT_STD::printv("ZT_View_MidiAssignMenu::ZT_View_MidiAssignMenu number of graphics: %d",
                    getNumGraphics());
+    // The first poll a period after the table was made.
+    poll.restart(tickTime());
     pendingAssign.channel = 1;
     pendingAssign.controller = 1;
     pendingAssign.parameter = 0;
@@ -472,12 +474,9 @@ void ZT_View_MidiAssignMenu::receiveCom(const char* subject, const char* body) {
 void ZT_View_MidiAssignMenu::timer() {
     assertEditorThread();
     if (pendingChangeNumber >= 0 && !isGestureOpen()) takeChangeNumber(pendingChangeNumber);
-    if (++tickCounter >= kPollTicks) {
-        tickCounter = 0;
-        if (isVisible(false)) {
-            const int32_t number = MidiAssignMap::getChangeNumber();
-            if (number != lastChangeNumber) takeChangeNumber(number);
-        }
+    if (poll.due(tickTime()) && isVisible(false)) {
+        const int32_t number = MidiAssignMap::getChangeNumber();
+        if (number != lastChangeNumber) takeChangeNumber(number);
     }
     if (deleteAllPaneShown &&
         (getDeleteAllPane() == nullptr || !getDeleteAllPane()->isVisible(false))) {

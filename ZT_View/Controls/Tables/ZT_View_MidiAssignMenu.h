@@ -12,8 +12,9 @@
 // "SINGLE_MIDI_ASSIGN_DELETED" ("<row>"). The engine changes its map,
 // writes the file, raises the process-wide change number and answers
 // "MIDI_ASSIGN_MAP_CHANGED" with it; the table then reloads the file into
-// the editor's map. A visible table also polls the change number every 25
-// editor ticks, so changes by other instances show without a message.
+// the editor's map. A visible table also polls the change number every
+// 0.83 s (25 ticks at 30 frames a second, kept in time: ZT_TickPeriod.h),
+// so changes by other instances show without a message.
 //
 // A reload that arrives while a press, a drag or one of the table's menus
 // is open waits until it ends: an edit always hits the row the user saw.
@@ -31,7 +32,9 @@
 #include "ZT_View/Controls/Tables/ZT_View_AbstractTableControl.h"
 #include "ZT_View/ZT_View_OverlayState.h"
 #include "ZentrixFrame/Preferences/MidiAssignMap.h"
+#include "ZentrixFrame/ZT_TickPeriod.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,7 +44,7 @@ struct ZT_parameter;
 class ZT_View_MidiAssignMenu : public ZT_View_AbstractTableControl {
 public:
     static constexpr const char* kTypeName = "MidiAssignMenu";
-    static constexpr int32_t kPollTicks = 25;
+    static constexpr std::chrono::milliseconds kPollPeriod{833};
     // The arguments of the menu's ZT_MenuCommand::Action entries (its
     // parameters are ZT_ContextCommand::Parameter entries).
     enum ChoiceArgument : int32_t {
@@ -113,7 +116,7 @@ private:
     void takeChangeNumber(int32_t number);
 
     bool assignChangedByDrag = false;
-    int32_t tickCounter = 0;
+    ZT_TickPeriod poll{kPollPeriod};
     int32_t lastChangeNumber = -1;
     int32_t pendingChangeNumber = -1;  // a notice that waits for the gesture's end
     int32_t lastMode = 3;

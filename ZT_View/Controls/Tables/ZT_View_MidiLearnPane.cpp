@@ -48,9 +48,11 @@ bool learnPaneSameHoles(const std::vector<ZT_Rect>& a, const std::vector<ZT_Rect
                       });
 }
 
-int32_t learnPaneRandomPhase() {
+// The first poll after 1 to 25 twenty-fifths of the period.
+std::chrono::milliseconds learnPaneFirstPoll() {
     static std::minstd_rand generator{std::random_device{}()};
-    return static_cast<int32_t>(generator() % 50u);
+    const auto share = static_cast<int32_t>(1 + generator() % 25u);
+    return ZT_View_MidiLearnPane::kPollPeriod * share / 25;
 }
 
 }  // namespace
@@ -67,7 +69,7 @@ ZT_View_MidiLearnPane::ZT_View_MidiLearnPane(ZT_ViewMan* viewMan, const ZT_Rect*
     // The pane declared the slots ("LayerMem", its four colours, one
     // graphic); the overlay adds the timer.
     setTimerEnabled(true);
-    m_tickCounter = learnPaneRandomPhase();
+    m_poll = ZT_TickPeriod(kPollPeriod, learnPaneFirstPoll());
     m_topLayerLevel = kLearnPaneTopLevel;
 }
 
@@ -266,10 +268,8 @@ void ZT_View_MidiLearnPane::timer() {
         rebuildLearnable();
         redrawChangedMarks();
     }
-    if (++m_tickCounter % kPollTicks == 0) {
-        m_tickCounter = 0;
-        if (m_visible) takeChangeNumber(MidiAssignMap::getChangeNumber(), false);
-    }
+    if (m_poll.due(tickTime()) && m_visible)
+        takeChangeNumber(MidiAssignMap::getChangeNumber(), false);
 }
 
 bool ZT_View_MidiLearnPane::menuCommand(const vec2& point, int32_t value, int32_t index,

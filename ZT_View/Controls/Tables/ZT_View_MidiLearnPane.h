@@ -12,8 +12,9 @@
 //
 // The overlay learns of changed assignments from the engine's notice
 // "MIDI_ASSIGN_MAP_CHANGED" (InterCom, by instance name: skins name it
-// "MidiLearnPane") and by polling the process-wide change number every 25
-// ticks while visible, each overlay from a random phase so that several
+// "MidiLearnPane") and by polling the process-wide change number every
+// 0.83 s while visible (25 ticks at 30 frames a second, kept in time:
+// ZT_TickPeriod.h), each overlay from a random phase so that several
 // editors do not poll on the same tick.
 //
 // Painting: the tinted image is built once (with softened holes of
@@ -31,7 +32,9 @@
 
 #include "ZT_View/ZT_View_OverlayState.h"
 #include "ZT_View/ZT_View_Pane.h"
+#include "ZentrixFrame/ZT_TickPeriod.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -51,7 +54,7 @@ class ZT_View_MidiLearnPane : public ZT_View_Pane, public ZT_View_IMidiLearnPane
 public:
     static constexpr const char* kTypeName = "MidiLearnPane";
     static constexpr int32_t kMaxLearnParameters = 8;
-    static constexpr int32_t kPollTicks = 25;
+    static constexpr std::chrono::milliseconds kPollPeriod{833};
     // Message of the MIDI-assign change notice.
     static constexpr int32_t kMidiAssignChanged = 191;
 
@@ -82,7 +85,6 @@ public:
 
     // For tests and benchmarks.
     const std::vector<ZT_ViewControl*>& getLearnableControls() const { return m_learnable; }
-    int32_t getTickCounter() const { return m_tickCounter; }
     int32_t getLastChangeNumber() const { return m_lastChangeNumber; }
     float getClickThroughAlpha() const { return m_clickThroughAlpha; }
     int32_t countImageBuilds() const { return m_imageBuilds; }
@@ -107,7 +109,7 @@ private:
     void redrawChangedMarks();
 
     int32_t m_lastChangeNumber = -1;
-    int32_t m_tickCounter = 0;
+    ZT_TickPeriod m_poll{kPollPeriod};
     std::vector<ZT_ViewControl*> m_learnable;
     int32_t m_redrawCountdown = 0;
     ZT_View_OverlayState m_overlayState;

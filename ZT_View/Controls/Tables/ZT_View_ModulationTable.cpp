@@ -207,7 +207,8 @@ ZT_View_ModulationTable::ZT_View_ModulationTable(ZT_ViewMan* viewMan, const ZT_R
             m_sourceNames[static_cast<size_t>(i)][31] = 0;
         }
     }
-    m_refreshCounter = 0;
+    // The first refresh a period after the table was made.
+    m_refresh.restart(tickTime());
     ++g_modulationTables;
     createButtonActions();
     layoutColumns();
@@ -436,11 +437,12 @@ void ZT_View_ModulationTable::updateRows() {
 
 void ZT_View_ModulationTable::timer() {
     assertEditorThread();
-    if (!isVisible(true)) return;
-    if (m_refreshCounter++ >= kRefreshTicks - 1) {
-        updateRows();
-        m_refreshCounter = 0;
+    // Hidden ticks do not count.
+    if (!isVisible(true)) {
+        m_refresh.pause();
+        return;
     }
+    if (m_refresh.due(tickTime())) updateRows();
 }
 
 // ---------------------------------------------------------------- edits

@@ -21,7 +21,8 @@
 // (a hand-edited state) shows an empty name.
 //
 // The rows follow the engine: a visible table compares them with the
-// parameters on every 16th editor tick, and after each of its own edits.
+// parameters every 0.53 s of editor ticks (kRefreshPeriod), and after each
+// of its own edits.
 // Every edit goes through the view interface as one undo step "Change
 // Parameter".
 //
@@ -52,8 +53,10 @@
 #pragma once
 
 #include "ZT_View/Controls/Tables/ZT_View_AbstractTableControl.h"
+#include "ZentrixFrame/ZT_TickPeriod.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -70,8 +73,10 @@ public:
     // (give the watched source to the entry's selector).
     static constexpr int32_t kArgumentWatch = 1;
     static constexpr int32_t kArgumentAssign = 2;
-    // A visible table compares its rows with the engine on every 16th tick.
-    static constexpr int32_t kRefreshTicks = 16;
+    // A visible table compares its rows with the engine every 0.53 s of
+    // ticks it was visible for (16 ticks at 30 frames a second, kept in
+    // time: ZT_TickPeriod.h).
+    static constexpr std::chrono::milliseconds kRefreshPeriod{533};
     static constexpr const char* kKeySourceName = "sourceName";
     static constexpr const char* kKeyInputName = "inputName";
     static constexpr const char* kKeyInputDepth = "inputDepth";
@@ -175,7 +180,7 @@ private:
     std::vector<std::array<char, 32>> m_sourceNames;
     std::vector<Entry> m_candidates;
     std::vector<Entry> m_rows;
-    int32_t m_refreshCounter = 0;
+    ZT_TickPeriod m_refresh{kRefreshPeriod};
     std::vector<Words> m_sourceWords, m_inputWords, m_inputDepths;
     std::string m_titleControl, m_titleFormat;
 };

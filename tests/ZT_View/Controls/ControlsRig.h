@@ -66,7 +66,8 @@ struct ControlsEditor {
         vm->handleMouseWheel(&p, step, modifiers);
     }
     void doubleClick(vec2 p, uint32_t modifiers = 0) { vm->handleDoubleClick(&p, modifiers); }
-    void tick() { vm->timerUpdate(); }
+    // One tick a frame after the last (TestViewMan::tickAfter).
+    void tick() { vm->tickAfter(); }
     void click(vec2 p, uint32_t modifiers = 0) {
         press(p, modifiers);
         release(p, modifiers);

@@ -2,7 +2,8 @@
 // bank, its named children made as a script would name them: the children
 // found, the column weights and the 16-point height snap, and the search
 // life cycle as the database's search history table shows it (read with
-// the sqlite3 shell); and the same container read from a GUI-script
+// the sqlite3 shell), and the field's text after a change of the tag
+// filter; and the same container read from a GUI-script
 // fixture with all its children: its menus, restore label and pictures,
 // and children freed in the editor, or moved out of it, forgotten.
 #include <gtest/gtest.h>
@@ -102,6 +103,24 @@ struct BrowserRig {
         browser->receiveMessage(nullptr, id, argument,
                                 const_cast<char*>(views.list->moduleName.c_str()));
     }
+    // A saved search of that text and tags, selected in the tree (116); none
+    // when it was not stored or has no folder.
+    std::shared_ptr<ZT_Presets::SearchItem> selectSavedSearch(const std::string& text,
+                                                              const std::vector<int64_t>& tags) {
+        std::shared_ptr<ZT_Presets::SearchItem> saved =
+            views.database->savedSearches()->addSearch(text, tags, {});
+        if (!saved) return nullptr;
+        views.list->handleSearchListChanged(views.database.get());
+        PresetFolder* folder =
+            PresetFolder::visit(views.list->rootFolder.get(), [&](PresetFolder* f) {
+                auto* s = dynamic_cast<PresetSearchItemFolder*>(f);
+                return s != nullptr && s->searchItem == saved;
+            });
+        if (folder == nullptr) return nullptr;
+        views.list->setSelectedFolder(folder, true);
+        message(kMessageSelectedFolderChanged);
+        return saved;
+    }
 
     ZT_PresetViewsTest::PresetViewsRig views;
     ZT_View_PresetBrowser* browser = nullptr;
@@ -169,18 +188,8 @@ TEST(PresetBrowser, TheSearchLifeCycleAsTheSearchHistoryShowsIt) {
     // A saved search selected in the tree is adopted; a tag change then
     // starts a new search and leaves the saved one alone.
     const int64_t bright = r.views.database->tagDescription().findGroup("Character")->tags[1].tagID;
-    std::shared_ptr<ZT_Presets::SearchItem> saved =
-        r.views.database->savedSearches()->addSearch("bass", {bright}, {});
+    std::shared_ptr<ZT_Presets::SearchItem> saved = r.selectSavedSearch("bass", {bright});
     ASSERT_TRUE(saved);
-    r.views.list->handleSearchListChanged(r.views.database.get());
-    PresetFolder* folder =
-        PresetFolder::visit(r.views.list->rootFolder.get(), [&](PresetFolder* f) {
-            auto* s = dynamic_cast<PresetSearchItemFolder*>(f);
-            return s != nullptr && s->searchItem == saved;
-        });
-    ASSERT_NE(folder, nullptr);
-    r.views.list->setSelectedFolder(folder, true);
-    r.message(kMessageSelectedFolderChanged);
     EXPECT_EQ(b.getCurrentSearch(), saved);
     EXPECT_EQ(b.getTagFilter()->getSelectedTags(), std::vector<int64_t>{bright});
     const size_t withSaved = r.history().size();
@@ -650,4 +659,80 @@ TEST(PresetBrowser, TheFieldAndThePresetsToolFindTheSamePresets) {
             r.message(kMessageNavigatedToFolder);
         }
     }
+}
+
+namespace {
+
+// The tag filter's button of that text in a row, as a click finds it.
+ZT_StateButton::Control* browserFilterButton(ZT_ViewControl* row, const std::string& text) {
+    for (ZT_ViewControl* c = row != nullptr ? row->getFirstChildControl() : nullptr; c != nullptr;
+         c = c->getNextControl())
+        if (auto* b = dynamic_cast<ZT_StateButton::Control*>(c); b != nullptr && b->text == text)
+            return b;
+    return nullptr;
+}
+
+}  // namespace
+
+// A change of the tag filter leaves the field saying what the browser
+// searches: Return on the field's text, without typing, finds what shows.
+// "#Bass" and Return in search mode puts the category into the filter;
+// taken out of the filter again, it must leave the field too (the field
+// read "#Bass" while all 48 presets showed). The other ways into a change:
+// no search yet (the first tag starts one), and a saved search taken from
+// its folder (a tag starts a new search from its text).
+TEST(PresetBrowser, AfterATagFilterChangeTheFieldSaysWhatTheBrowserSearches) {
+    BrowserRig r({0, 200, 600, 110}, 4, 1000);  // the whole factory bank
+    ZT_View_PresetBrowser& b = *r.browser;
+    ZT_View_TagFilter& filter = *b.getTagFilter();
+    const BrowserFieldTyping field{b.getSearchField()};
+    r.views.show("/Local");
+    r.message(124);  // search mode
+    // The script's end reaches every control: the filter builds its buttons.
+    filter.receiveMessage(nullptr, ZT_ViewMessage_ViewInitialized, 0, nullptr);
+    filter.layout();
+    const auto click = [&](ZT_ViewControl* row, const char* text) {
+        ZT_StateButton::Control* button = browserFilterButton(row, text);
+        ASSERT_NE(button, nullptr) << text;
+        filter.handleItemClicked(button, {0, 0}, 0);
+        filter.layout();
+    };
+    // Return on the field's text, without typing: the presets shown stay.
+    const auto fieldSaysWhatShows = [&](const std::string& step) -> size_t {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(b.getCurrentSearch());
+        const std::string text = b.getSearchField()->getText();
+        const std::vector<std::string> shown = r.views.displayedNames();
+        field.pressReturn(text);
+        EXPECT_EQ(r.views.displayedNames(), shown) << "the field reads \"" << text << "\"";
+        return shown.size();
+    };
+
+    // The browser's own search: the category typed, then opened and closed
+    // in the filter, which leaves it empty.
+    std::string typed;
+    for (const char ch : std::string("#Bass")) field.type(typed += ch);
+    field.pressReturn("#Bass");
+    ASSERT_EQ(r.views.displayedNames().size(), 8u);
+    click(filter.getSubGroupRow(), "Bass");
+    click(filter.getSubGroupRow(), "Bass");
+    ASSERT_TRUE(filter.getSelectedSubGroups().empty());
+    EXPECT_EQ(fieldSaysWhatShows("#Bass, then the filter emptied"), 48u) << "the whole bank";
+
+    // No search yet: the first tag starts one.
+    r.message(kMessageNavigatedToFolder);
+    ASSERT_FALSE(b.getCurrentSearch());
+    click(filter.getSectionRow("Character"), "Soft");
+    EXPECT_EQ(fieldSaysWhatShows("a tag without a search"), 14u);
+
+    // A saved search adopted from its folder: a tag starts a new one from
+    // its text.
+    r.message(kMessageNavigatedToFolder);
+    std::shared_ptr<ZT_Presets::SearchItem> saved = r.selectSavedSearch("#Pad warm", {});
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(b.getCurrentSearch(), saved);
+    click(filter.getSectionRow("Character"), "Soft");
+    EXPECT_NE(b.getCurrentSearch(), saved);
+    EXPECT_EQ(b.getSearchField()->getText(), "warm");
+    fieldSaysWhatShows("a tag after a saved search");
 }

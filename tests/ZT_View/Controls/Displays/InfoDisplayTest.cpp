@@ -15,7 +15,10 @@
 #include "ZT_View/Presets/ZT_View_PresetListModel.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/support/FrameTicks.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,9 +155,9 @@ TEST(InfoDisplay, AParameterReadoutWaitsTenTicksAfterANewPresetNameTheEditorsDoe
     InfoTestEditor t;
     t.idleText("Deep");
     t.e.vm->displayInfoChanged(0, true);
-    EXPECT_EQ(t.display->getActiveTime(), 0) << "record 0 within the hold";
+    EXPECT_FALSE(t.display->showsRecord()) << "record 0 within the hold";
     t.e.vm->displayInfoChanged(1, true);
-    EXPECT_EQ(t.display->getActiveTime(), 100) << "record 1 at once";
+    EXPECT_TRUE(t.display->showsRecord()) << "record 1 at once";
     EXPECT_EQ(t.display->getRecord(), 1);
     t.idleText("Deep");
     for (int32_t i = 0; i < 10; ++i) t.e.tick();
@@ -165,7 +168,57 @@ TEST(InfoDisplay, AParameterReadoutWaitsTenTicksAfterANewPresetNameTheEditorsDoe
     for (int32_t i = 0; i < 10; ++i) t.e.tick();
     t.display->setProperty("infodisplaytype", 0, "FFFE");
     t.e.vm->displayInfoChanged(0, true);
-    EXPECT_EQ(t.display->getActiveTime(), 0);
+    EXPECT_FALSE(t.display->showsRecord());
+}
+
+// The readout's spans and the mode's poll keep their seconds whether the
+// frame timer comes 30 times a second or rests at 10 (they were counted in
+// ticks: at rest the readout stayed 10 s instead of 3.3 s): the readout
+// shows 3.3 s, a new preset name holds record 0 back 0.33 s, and the mode
+// is read every 1.7 s.
+TEST(InfoDisplay, TheReadoutAndTheModePollKeepTheirSecondsAtEveryPaceOfTheTimer) {
+    using std::chrono::duration;
+    for (const std::chrono::nanoseconds pace : {ZT_Test::kFrameTick, ZT_Test::kRestingTick}) {
+        SCOPED_TRACE(testing::Message() << "a tick every " << pace.count() << " ns");
+        InfoTestEditor t;
+        TestViewMan& vm = *t.e.vm;
+        const double step = duration<double>(pace).count();
+        // Seconds of ticks at the pace until `done` holds (at most 30 s).
+        const auto secondsUntil = [&](const std::function<bool()>& done) {
+            const auto start = vm.tickTime();
+            while (!done() && vm.tickTime() - start < std::chrono::seconds(30)) vm.tickAfter(pace);
+            return duration<double>(vm.tickTime() - start).count();
+        };
+        vm.tickAfter(pace);
+
+        vm.displayInfoChanged(1, true);
+        const double shown = secondsUntil([&] { return !t.display->showsRecord(); });
+        EXPECT_GE(shown, 3.33);
+        EXPECT_LT(shown, 3.34 + step) << "the readout's span";
+
+        t.idleText("Deep");
+        const double held = secondsUntil([&] {
+            vm.displayInfoChanged(0, true);
+            return t.display->showsRecord();
+        });
+        EXPECT_GE(held, 0.33);
+        EXPECT_LT(held, 0.34 + step) << "record 0 held back";
+
+        // Each poll finds the other mode, and the next one is asked for.
+        t.display->connectParameterPort(0, t.e.parameter(t.mode));
+        vm.tickAfter(pace);  // the first poll comes at once
+        int polls = 0;
+        const auto start = vm.tickTime();
+        while (vm.tickTime() - start < std::chrono::seconds(17)) {
+            const int32_t before = t.display->getMode();
+            float other = before == 1 ? 2.0f : 1.0f;
+            t.e.door().setValue(t.mode, other);
+            const auto until = [&] { return t.display->getMode() != before; };
+            secondsUntil(until);
+            if (until()) ++polls;
+        }
+        EXPECT_NEAR(polls, 10, 1) << "reads of the mode in 17 s";
+    }
 }
 
 TEST(InfoDisplay, TheModeWatermarkIsTheFirstWordOfTheModeBelowTheMaximum) {

@@ -9,7 +9,9 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
+#include "tests/support/FrameTicks.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -54,10 +56,12 @@ struct MeterEditor {
             meter->connectParameterPort(0, e.parameter(level));
         });
     }
-    // The value, one timer call; true when it asked for a redraw.
-    bool tickWith(float v) {
+    // The value, one timer call a tick (a frame, or `pace`) after the last;
+    // true when it asked for a redraw.
+    bool tickWith(float v, std::chrono::nanoseconds pace = ZT_Test::kFrameTick) {
         e.vm->paint();
         e.door().setValue(level, v);
+        e.vm->heldTickTime() += pace;
         meter->timer();
         return e.vm->countDirtyRects() > 0;
     }
@@ -116,15 +120,26 @@ TEST(Meter, AnElevenFrameStripRedrawsWhenItsFrameChanges) {
     EXPECT_TRUE(m.tickWith(0.18f));
 }
 
-TEST(Meter, RecordsAreReadEveryFifthTickWhileUnchanged) {
-    MeterEditor m;
-    m.meter->connectParameterPort(1, m.e.parameter(m.marks));
-    m.record(m.marks, {127, 255, 255, 255, 255, 255, 255, 255}, 254);
-    EXPECT_TRUE(m.tickWith(0)) << "the first read";
-    EXPECT_FALSE(m.tickWith(0)) << "unchanged: four ticks skip the read";
-    m.record(m.marks, {10, 255, 255, 255, 255, 255, 255, 255}, 254);
-    for (int i = 0; i < 4; ++i) EXPECT_FALSE(m.tickWith(0)) << "skipped tick " << i;
-    EXPECT_TRUE(m.tickWith(0)) << "the fifth tick reads the change";
+// Unchanged records are read again 0.17 s later: the fifth tick at 30 a
+// second, the second at the resting timer's 10 (counted in ticks, the
+// fifth: 0.5 s).
+TEST(Meter, RecordsAreReadEverySixthOfASecondWhileUnchanged) {
+    struct Row {
+        std::chrono::nanoseconds pace;
+        int skipped;  // ticks after the unchanged read that skip the read
+    };
+    for (const Row& row : {Row{ZT_Test::kFrameTick, 4}, Row{ZT_Test::kRestingTick, 1}}) {
+        SCOPED_TRACE(testing::Message() << "a tick every " << row.pace.count() << " ns");
+        MeterEditor m;
+        m.meter->connectParameterPort(1, m.e.parameter(m.marks));
+        m.record(m.marks, {127, 255, 255, 255, 255, 255, 255, 255}, 254);
+        EXPECT_TRUE(m.tickWith(0, row.pace)) << "the first read";
+        EXPECT_FALSE(m.tickWith(0, row.pace)) << "unchanged: the next ticks skip the read";
+        m.record(m.marks, {10, 255, 255, 255, 255, 255, 255, 255}, 254);
+        for (int i = 0; i < row.skipped; ++i)
+            EXPECT_FALSE(m.tickWith(0, row.pace)) << "skipped tick " << i;
+        EXPECT_TRUE(m.tickWith(0, row.pace)) << "the tick that reads the change";
+    }
 }
 
 TEST(Meter, MarkersAndSurroundLevelsLandWhereTheRecordSays) {

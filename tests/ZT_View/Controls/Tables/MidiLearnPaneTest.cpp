@@ -25,9 +25,12 @@
 #include "ZentrixFrame/ZT_MidiEvent.h"
 #include "ZentrixFrame/ZT_RenderInfo.h"
 #include "ZentrixFrame/ZT_parameter.h"
+#include "tests/support/FrameTicks.h"
 #include "tests/support/TestViewMan.h"
 
 #include <algorithm>
+#include <boost/filesystem/path.hpp>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -309,6 +312,35 @@ TEST(MidiLearnPane, TheOverlayPanesStayHiddenWhileLearning) {
     e.show(false);
     EXPECT_TRUE(browser->isVisible(false)) << "restored";
     EXPECT_FALSE(tags->isVisible(false)) << "a pane hidden before stays hidden";
+}
+
+// The overlay and the MIDI table poll the change number every 0.83 s
+// whether the frame timer comes 30 times a second or rests at 10 (counted
+// in ticks, the resting timer made it 2.5 s): with a new number written
+// before every tick, each poll takes one.
+TEST(MidiLearnPane, TheOverlayAndTheTablePollAsOftenAtEveryPaceOfTheTimer) {
+    for (const std::chrono::nanoseconds pace : {ZT_Test::kFrameTick, ZT_Test::kRestingTick}) {
+        SCOPED_TRACE(testing::Message() << "a tick every " << pace.count() << " ns");
+        LearnEditor e;
+        e.show(true);
+        auto* table = dynamic_cast<ZT_View_MidiAssignMenu*>(e.find("MidiAssignMenu"));
+        ASSERT_NE(table, nullptr);
+        MidiAssignMap& map = *e.engine->getAudioPreferences()->getAssignMap(true);
+        const boost::filesystem::path other = e.data.path() / "other.midiassign.txt";
+        int overlayPolls = 0, tablePolls = 0;
+        const auto start = e.vm->tickTime();
+        while (e.vm->tickTime() - start < std::chrono::seconds(10)) {
+            ASSERT_TRUE(MidiAssignMap::writeFile(other, map, *e.door));  // another editor's write
+            const int32_t overlayBefore = e.overlay->getLastChangeNumber();
+            const int32_t tableBefore = table->getLastChangeNumber();
+            e.vm->tickAfter(pace);
+            overlayPolls += e.overlay->getLastChangeNumber() != overlayBefore;
+            tablePolls += table->getLastChangeNumber() != tableBefore;
+        }
+        // 10 s / 0.83 s = 12 (the overlay's random first poll may add one).
+        EXPECT_NEAR(overlayPolls, 12, 1);
+        EXPECT_NEAR(tablePolls, 12, 1);
+    }
 }
 
 TEST(MidiLearnPane, ALearnedControllerMovesTheParameterAndReachesTheTable) {

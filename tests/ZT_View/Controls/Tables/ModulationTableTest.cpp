@@ -16,7 +16,9 @@
 #include "ZentrixFrame/ZT_parameter.h"
 #include "tests/ZT_View/Controls/ControlsRig.h"
 #include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/FrameTicks.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,9 +78,14 @@ struct ModTableEditor {
         for (const auto& r : table->getRows()) out.push_back(table->inputText(r));
         return out;
     }
-    // 16 visible ticks: one refresh.
+    // The table's timer in a tick a frame (or `pace`) after the last.
+    void timerTick(std::chrono::nanoseconds pace = ZT_Test::kFrameTick) {
+        e.vm->heldTickTime() += pace;
+        table->timer();
+    }
+    // 16 visible ticks a frame apart: one refresh.
     void refresh() {
-        for (int32_t i = 0; i < ZT_View_ModulationTable::kRefreshTicks; ++i) table->timer();
+        for (int32_t i = 0; i < 16; ++i) timerTick();
     }
     vec2 cell(int32_t column, int32_t place) {
         AbstractTableColumn* c = table->getColumns()[static_cast<size_t>(column)];
@@ -122,14 +129,15 @@ TEST(ModulationTable, TheWatchedSourceListsItsInputsAndTheListFollowsTheEngine) 
     EXPECT_EQ(m.rowTexts(),
               (std::vector<std::string>{"Oscillator:Osc Src1", "Amplifier:Amp ASrc"}));
 
-    // The engine moves inputs: the rows follow at the 16th visible tick.
+    // The engine moves inputs: the rows follow at the 16th visible tick of
+    // the frame rate, 0.53 s.
     m.table->setProperty("watchedModSource", 1, "LFO 1");
     ZT_Test::LogCapture log;
     m.set(m.src1, 1);
     m.set(m.asrc, 1);
-    for (int32_t i = 0; i < ZT_View_ModulationTable::kRefreshTicks - 1; ++i) m.table->timer();
+    for (int32_t i = 0; i < 15; ++i) m.timerTick();
     EXPECT_TRUE(m.table->getRows().empty()) << "15 ticks: not yet";
-    m.table->timer();
+    m.timerTick();
     EXPECT_EQ(m.rowTexts(),
               (std::vector<std::string>{"Oscillator:Osc Src1", "Amplifier:Amp ASrc"}));
     m.set(m.src1, 2);
@@ -151,6 +159,29 @@ TEST(ModulationTable, TheWatchedSourceListsItsInputsAndTheListFollowsTheEngine) 
     EXPECT_EQ(m.table->getWatchedSource(), 1);
     EXPECT_NE(log.text().find("ERROR: mod source 'Pitch' not found.. that's suboptimal.."),
               std::string::npos);
+}
+
+// The rows follow the engine every 0.53 s whether the frame timer comes
+// 30 times a second or rests at 10 (counted in ticks, the resting timer
+// made it 1.6 s).
+TEST(ModulationTable, TheRowsFollowTheEngineEveryHalfSecondAtEveryPaceOfTheTimer) {
+    for (const std::chrono::nanoseconds pace : {ZT_Test::kFrameTick, ZT_Test::kRestingTick}) {
+        SCOPED_TRACE(testing::Message() << "a tick every " << pace.count() << " ns");
+        ModTableEditor m;
+        m.table->setProperty("watchedModSource", 1, "LFO 1");
+        std::chrono::steady_clock::time_point& now = m.e.vm->heldTickTime();
+        const auto start = now;
+        int refreshes = 0;
+        while (now - start < std::chrono::seconds(16)) {
+            // Each refresh finds Src1 moved to or from the watched source.
+            const bool listed = !m.table->getRows().empty();
+            m.set(m.src1, listed ? 2.0f : 1.0f);
+            while (m.table->getRows().empty() == !listed && now - start < std::chrono::seconds(17))
+                m.timerTick(pace);
+            if (m.table->getRows().empty() == listed) ++refreshes;
+        }
+        EXPECT_NEAR(refreshes, 30, 1) << "refreshes in 16 s";
+    }
 }
 
 TEST(ModulationTable, TheScriptLineAndTheModSourceMenuChooseTheSource) {

@@ -110,7 +110,7 @@ struct ProductEditorX11 {
         // holds its start-up record for its first ticks).
         xdotool({"search", "--sync", "--onlyvisible", "--name", "^Pulsemire product test$"}, [&] {
             auto* info = dynamic_cast<ZT_View_InfoDisplay*>(control("Readout"));
-            return info == nullptr || (info->getHoldTime() == 0 && info->getActiveTime() == 0);
+            return info == nullptr || (!info->holdsRecordBack() && !info->showsRecord());
         });
     }
     void close() {
