@@ -18,14 +18,16 @@
            load the copies from their folder (exit 77, skipped, without Ardour)
   user     tools/install-user.sh in a temporary HOME: the files (against the
            check 'install's installation, in --installed), a second run,
-           the user's own files kept, an update of an installation in the
+           the user's own files kept (one the user cannot read too), an
+           update of an installation in the
            layout before, --uninstall and what it leaves; run as root, the
            installs with XDG_DATA_HOME by the user nobody, over this build
            that root made (the update by the script's default, its
            build/release a link to this build); the build's
            install_manifest.txt (what the removal of a system-wide
            installation reads) left as it was; a FIFO, a folder and (as
-           root) a device in targets' places kept and named, links at the
+           root) a device in targets' places, and a FIFO and a folder where
+           an earlier run's files were, kept and named, links at the
            temporary files' former names not written through, and a FIFO
            or a link at the manifest stopping the run
   qtractor tools/install-user.sh in a temporary HOME: ~/.vst holds no
@@ -597,7 +599,20 @@ def check_user(args):
         os.makedirs(os.path.join(tree_root, "tools"))
         shutil.copy(script, os.path.join(tree_root, "tools"))
         update = (os.path.join(tree_root, "tools", "install-user.sh"), [])
+    # A file of the user's that the user cannot read, where a data file
+    # goes: it has no hash to compare, and stays.
+    unreadable = os.path.join(xdg, "Vorn", "Tunefiles", "Pythagorean on C.tun")
+    write(unreadable, "mine\n")
+    os.chmod(unreadable, 0)
+    if user:
+        for folder, _, names in os.walk(other):
+            for path in [folder] + [os.path.join(folder, name) for name in names]:
+                os.chown(path, nobody.pw_uid, nobody.pw_gid)
     code, out = install_user(other, "--build", args.build, data=xdg, user=user)
+    os.chmod(unreadable, 0o600)
+    check(open(unreadable).read() == "mine\n" and
+          "kept your ~/xdg-data/Vorn/Tunefiles/Pythagorean on C.tun (not replaced)" in out,
+          "a file of the user's that cannot be read was replaced, or not named:\n" + out)
     if check(code == 0 and set(files_below(other)) == expected_files("xdg-data"),
              "an install with XDG_DATA_HOME: %s\n%s" % (sorted(files_below(other)), out)):
         # Over it, an update of an installation in the layout before, whose
@@ -616,6 +631,7 @@ def check_user(args):
                   sorted(set(files_below(other)) ^ expected_files("xdg-data")), out))
         check(not user or "installing what build/release holds (built by root" in out,
               "the update over root's build/release does not say so:\n" + out)
+        os.remove(unreadable)
         code, out = install_user(other, "--uninstall", data=xdg, user=user)
         check(code == 0 and not files_below(other), "uninstall with XDG_DATA_HOME leaves %s"
               % sorted(files_below(other)))
@@ -685,6 +701,10 @@ def check_user_no_regular_file(args, expected_files):
     # Links at the names of the temporary files the script used before: the
     # target's name and its process id, the manifest's name and ".new".
     links = [".local/bin/pulsemire-presets.install-user.%d", manifest_rel + ".new"]
+    # In the place of files the earlier run installed and this one does not:
+    # an update removes those files, never what stands there now.
+    leftovers = [(".vst/Pulsemire.libs/libgone.so.1", "a FIFO", os.mkfifo),
+                 (".local/bin/pulsemire-gone", "a folder", os.mkdir)]
     home = os.path.join(args.work, "faults")
     planted = set()
 
@@ -696,6 +716,11 @@ def check_user_no_regular_file(args, expected_files):
             make(path)
             if rel.startswith(".local/bin/"):
                 earlier += "f\t%s\t%s\n" % ("0" * 64, path)
+        for rel, _, make in leftovers:
+            path = os.path.join(home, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            make(path)
+            earlier += "f\t%s\t%s\n" % ("0" * 64, path)
         write(os.path.join(home, manifest_rel), earlier)
         for rel in links:
             rel = rel.replace("%d", str(pid))
@@ -712,6 +737,10 @@ def check_user_no_regular_file(args, expected_files):
         check(now == kind and "kept your ~/%s (%s, not replaced)" % (rel, kind) in out,
               "%s at ~/%s: now %s, or not named" % (kind, rel, now))
         check(os.path.join(home, rel) not in manifest, "the manifest names the ~/%s it kept" % rel)
+    for rel, kind, _ in leftovers:
+        now = kind_of(os.path.join(home, rel))
+        check(now == kind and "kept your ~/%s (%s, not removed)" % (rel, kind) in out,
+              "%s at ~/%s, which an earlier run installed: now %s, or not named" % (kind, rel, now))
     for rel in planted:
         now = kind_of(os.path.join(home, rel))
         check(now == "a link (to %s)" % victim, "the link at ~/%s is now %s" % (rel, now))
@@ -719,7 +748,8 @@ def check_user_no_regular_file(args, expected_files):
     # Nothing but the targets written: no temporary file left, no target lost.
     folders = {rel for rel, kind, _ in in_place if kind == "a folder"}
     found = set(files_below(home))
-    wanted = (expected_files(".local/share") - folders) | planted
+    wanted = (expected_files(".local/share") - folders) | planted | {
+        rel for rel, kind, _ in leftovers if kind != "a folder"}
     check(found == wanted, "the run over planted faults leaves:\n  missing: %s\n  extra: %s"
           % (sorted(wanted - found), sorted(found - wanted)))
 

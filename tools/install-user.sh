@@ -304,8 +304,11 @@ install_file() {
     wrote[$target]=$new
     return
   fi
+  # A data file there is the user's unless the earlier run installed it and
+  # it is unchanged (one that cannot be read has no hash: kept, as changed).
   if [ "$area" = data ] && { [ -L "$target" ] || [ -e "$target" ]; } &&
-    { [ -L "$target" ] || [ "${installed[$target]:-}" != "${hash[$target]:-}" ]; }; then
+    { [ -L "$target" ] || [ -z "${hash[$target]:-}" ] ||
+      [ "${installed[$target]:-}" != "${hash[$target]}" ]; }; then
     say "kept your $(show "$target") (not replaced)"
     kept=$((kept + 1))
     return
@@ -383,6 +386,12 @@ empty_dirs "$stage/share" "$data"
 # no longer uses go when empty.
 for path in "${!installed[@]}"; do
   [ -n "${wrote[$path]:-}${kept_here[$path]:-}" ] && continue
+  # What stands there now and is no file (a FIFO, a folder) was put there
+  # by someone else after that run: it stays.
+  if [ -e "$path" ] && [ ! -L "$path" ] && [ ! -f "$path" ]; then
+    say "kept your $(show "$path") ($(kind "$path"), not removed)"
+    continue
+  fi
   case $path in
     "$vst3"/* | "$vst"/* | "$bin"/*) rm -f -- "$path" ;;
     *) if [ "${hash[$path]:-}" = "${installed[$path]}" ]; then rm -f -- "$path"; fi ;;
