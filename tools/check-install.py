@@ -18,13 +18,18 @@
            load the copies from their folder (exit 77, skipped, without Ardour)
   user     tools/install-user.sh in a temporary HOME: the files (against the
            check 'install's installation, in --installed), a second run,
-           the user's own files kept, an update of an installation in the
+           the user's own files kept (one the user cannot read too), an
+           update of an installation in the
            layout before, --uninstall and what it leaves; run as root, the
            installs with XDG_DATA_HOME by the user nobody, over this build
            that root made (the update by the script's default, its
            build/release a link to this build); the build's
            install_manifest.txt (what the removal of a system-wide
-           installation reads) left as it was
+           installation reads) left as it was; a FIFO, a folder and (as
+           root) a device in targets' places, and a FIFO and a folder where
+           an earlier run's files were, kept and named, links at the
+           temporary files' former names not written through, and a FIFO
+           or a link at the manifest stopping the run
   qtractor tools/install-user.sh in a temporary HOME: ~/.vst holds no
            library but the plug-in outside hidden folders; Qtractor, run on
            an X server of the check's own, searches it and the moved VST 2.4
@@ -60,6 +65,7 @@ import select
 import shutil
 import signal
 import sqlite3
+import stat
 import struct
 import subprocess
 import sys
@@ -593,7 +599,20 @@ def check_user(args):
         os.makedirs(os.path.join(tree_root, "tools"))
         shutil.copy(script, os.path.join(tree_root, "tools"))
         update = (os.path.join(tree_root, "tools", "install-user.sh"), [])
+    # A file of the user's that the user cannot read, where a data file
+    # goes: it has no hash to compare, and stays.
+    unreadable = os.path.join(xdg, "Vorn", "Tunefiles", "Pythagorean on C.tun")
+    write(unreadable, "mine\n")
+    os.chmod(unreadable, 0)
+    if user:
+        for folder, _, names in os.walk(other):
+            for path in [folder] + [os.path.join(folder, name) for name in names]:
+                os.chown(path, nobody.pw_uid, nobody.pw_gid)
     code, out = install_user(other, "--build", args.build, data=xdg, user=user)
+    os.chmod(unreadable, 0o600)
+    check(open(unreadable).read() == "mine\n" and
+          "kept your ~/xdg-data/Vorn/Tunefiles/Pythagorean on C.tun (not replaced)" in out,
+          "a file of the user's that cannot be read was replaced, or not named:\n" + out)
     if check(code == 0 and set(files_below(other)) == expected_files("xdg-data"),
              "an install with XDG_DATA_HOME: %s\n%s" % (sorted(files_below(other)), out)):
         # Over it, an update of an installation in the layout before, whose
@@ -612,6 +631,7 @@ def check_user(args):
                   sorted(set(files_below(other)) ^ expected_files("xdg-data")), out))
         check(not user or "installing what build/release holds (built by root" in out,
               "the update over root's build/release does not say so:\n" + out)
+        os.remove(unreadable)
         code, out = install_user(other, "--uninstall", data=xdg, user=user)
         check(code == 0 and not files_below(other), "uninstall with XDG_DATA_HOME leaves %s"
               % sorted(files_below(other)))
@@ -627,9 +647,126 @@ def check_user(args):
     code, out = install_user(linked, "--bogus")
     check(code == 2 and "unknown option --bogus" in out,
           "an unknown option: exit %d\n%s" % (code, out))
+    check_user_no_regular_file(args, expected_files)
     check(manifest_state() == manifest_before,
           "a user install changed %s, the list the removal of a system-wide installation "
           "reads" % build_manifest)
+
+
+def kind_of(path):
+    """What stands at path, in the words install-user.sh names it with."""
+    if not os.path.lexists(path):
+        return "nothing"
+    mode = os.lstat(path).st_mode
+    if stat.S_ISLNK(mode):
+        return "a link (to %s)" % os.readlink(path)
+    for test, kind in ((stat.S_ISDIR, "a folder"), (stat.S_ISFIFO, "a FIFO"),
+                       (stat.S_ISCHR, "a character device"), (stat.S_ISREG, "a regular file")):
+        if test(mode):
+            return kind
+    return "something else"
+
+
+def check_user_no_regular_file(args, expected_files):
+    """What is no regular file where tools/install-user.sh writes a file is
+    kept and named, and no link at a temporary file's name is written
+    through. Each run is held until its faults are planted: the names of
+    the temporary files the script once used held its process id."""
+    def held_run(home, plant):
+        script = os.path.join(args.source, "tools", "install-user.sh")
+        process = subprocess.Popen(
+            ["bash", "-c", 'read -r _ && exec "$@"', "held", "bash", script, "--build", args.build],
+            env={"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+            errors="replace", start_new_session=True)
+        plant(process.pid)
+        try:
+            return process.communicate("\n", timeout=300)[0], process.returncode
+        except subprocess.TimeoutExpired:  # a guard: the script waits on nothing
+            os.killpg(process.pid, signal.SIGKILL)
+            return process.communicate()[0], None
+
+    victim = os.path.join(args.work, "not-yours")
+    write(victim, "not yours\n")
+    manifest_rel = ".local/share/Vorn/Pulsemire/.install-user-manifest"
+    # In a target's place (a device as root only: mknod). The programs' are
+    # also in an earlier run's manifest, as an update finds them: files it
+    # installed and no longer does are removed.
+    in_place = [(".local/bin/pulsemire-render", "a FIFO", os.mkfifo),
+                (".vst/Pulsemire.so", "a folder", os.mkdir),
+                (".local/share/Vorn/Tunefiles/Pythagorean on C.tun", "a FIFO", os.mkfifo)]
+    if os.geteuid() == 0:
+        in_place.append((".local/bin/pulsemire-editor-shot", "a character device",
+                         lambda path: os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, 3))))
+    # Links at the names of the temporary files the script used before: the
+    # target's name and its process id, the manifest's name and ".new".
+    links = [".local/bin/pulsemire-presets.install-user.%d", manifest_rel + ".new"]
+    # In the place of files the earlier run installed and this one does not:
+    # an update removes those files, never what stands there now.
+    leftovers = [(".vst/Pulsemire.libs/libgone.so.1", "a FIFO", os.mkfifo),
+                 (".local/bin/pulsemire-gone", "a folder", os.mkdir)]
+    home = os.path.join(args.work, "faults")
+    planted = set()
+
+    def plant(pid):
+        earlier = ""
+        for rel, _, make in in_place:
+            path = os.path.join(home, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            make(path)
+            if rel.startswith(".local/bin/"):
+                earlier += "f\t%s\t%s\n" % ("0" * 64, path)
+        for rel, _, make in leftovers:
+            path = os.path.join(home, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            make(path)
+            earlier += "f\t%s\t%s\n" % ("0" * 64, path)
+        write(os.path.join(home, manifest_rel), earlier)
+        for rel in links:
+            rel = rel.replace("%d", str(pid))
+            os.symlink(victim, os.path.join(home, rel))
+            planted.add(rel)
+    out, code = held_run(home, plant)
+    programs = sum(not rel.startswith(".local/share/") for rel, _, _ in in_place)
+    check(code == 1 and "%d plug-in or program files not installed" % programs in out,
+          "no regular file in a plug-in file's or program's place: exit %s\n%s" % (code, out))
+    with open(os.path.join(home, manifest_rel)) as f:
+        manifest = f.read()
+    for rel, kind, _ in in_place:
+        now = kind_of(os.path.join(home, rel))
+        check(now == kind and "kept your ~/%s (%s, not replaced)" % (rel, kind) in out,
+              "%s at ~/%s: now %s, or not named" % (kind, rel, now))
+        check(os.path.join(home, rel) not in manifest, "the manifest names the ~/%s it kept" % rel)
+    for rel, kind, _ in leftovers:
+        now = kind_of(os.path.join(home, rel))
+        check(now == kind and "kept your ~/%s (%s, not removed)" % (rel, kind) in out,
+              "%s at ~/%s, which an earlier run installed: now %s, or not named" % (kind, rel, now))
+    for rel in planted:
+        now = kind_of(os.path.join(home, rel))
+        check(now == "a link (to %s)" % victim, "the link at ~/%s is now %s" % (rel, now))
+    check(open(victim).read() == "not yours\n", "a link at a temporary file's name was written through")
+    # Nothing but the targets written: no temporary file left, no target lost.
+    folders = {rel for rel, kind, _ in in_place if kind == "a folder"}
+    found = set(files_below(home))
+    wanted = (expected_files(".local/share") - folders) | planted | {
+        rel for rel, kind, _ in leftovers if kind != "a folder"}
+    check(found == wanted, "the run over planted faults leaves:\n  missing: %s\n  extra: %s"
+          % (sorted(wanted - found), sorted(found - wanted)))
+
+    # The manifest is read first: anything but a regular file there stops
+    # the run before it changes anything.
+    for name, kind, make in (("fifo", "a FIFO", os.mkfifo),
+                             ("link", "a link (to %s)" % victim, lambda path: os.symlink(victim, path))):
+        home = os.path.join(args.work, "manifest-" + name)
+        manifest = os.path.join(home, manifest_rel)
+        os.makedirs(os.path.dirname(manifest))
+        out, code = held_run(home, lambda pid: make(manifest))
+        left = files_below(home)
+        check(code == 1 and "~/%s is %s, not the list of an earlier run" % (manifest_rel, kind) in out
+              and kind_of(manifest) == kind and left == {manifest_rel},
+              "%s at the manifest: exit %s, now %s, the home holds %s\n%s"
+              % (kind, code, kind_of(manifest), sorted(left), out))
+    check(open(victim).read() == "not yours\n", "the manifest was written through a link")
 
 
 def to_layout_before(home, data):

@@ -32,6 +32,12 @@
 # own file of that name, an installed file the user edited, a link) is kept,
 # and the run says so. Running the script again changes nothing. The plug-in
 # files and the programs are the product's and are replaced on every run.
+# Only a regular file is ever replaced: a device, a FIFO, a socket or a
+# folder in a file's place is kept and named (a plug-in file or program
+# kept so makes the run fail: that part is not installed), and a manifest
+# path that holds anything but a regular file stops the run before it
+# changes anything. Each file goes in through a temporary file made
+# exclusively beside it, which takes its place in one rename.
 # --uninstall names what it leaves: the user's own presets, preferences and
 # preset database, which the product made in the same folders.
 set -euo pipefail
@@ -81,6 +87,29 @@ vst=$HOME/.vst
 bin=$HOME/.local/bin
 manifest=$data/Vorn/Pulsemire/.install-user-manifest
 
+say() { echo "install-user: $*"; }
+# A path below HOME as ~/..., for messages (the tilde is text here).
+# shellcheck disable=SC2088
+show() { case $1 in "$HOME"/*) echo "~/${1#"$HOME"/}" ;; *) echo "$1" ;; esac; }
+# What a path that is no regular file is, for messages.
+kind() {
+  if [ -L "$1" ]; then echo "a link (to $(readlink -- "$1"))"
+  elif [ -d "$1" ]; then echo "a folder"
+  elif [ -p "$1" ]; then echo "a FIFO"
+  elif [ -S "$1" ]; then echo "a socket"
+  elif [ -c "$1" ]; then echo "a character device"
+  elif [ -b "$1" ]; then echo "a block device"
+  else echo "no regular file"
+  fi
+}
+
+# The manifest is this script's own file, never a link: whatever else
+# stands there was put there by someone else, and would be read as the
+# list of files to replace and remove, then renamed over.
+if [ -L "$manifest" ] || { [ -e "$manifest" ] && [ ! -f "$manifest" ]; }; then
+  die "$(show "$manifest") is $(kind "$manifest"), not the list of an earlier run: remove it, then run again"
+fi
+
 # hash[path]: the SHA-256 of each of the paths that is a file (not a link),
 # from one run that reads each file once (a run again names every installed
 # file both as a target and in the manifest). Python's hashlib (OpenSSL's
@@ -109,11 +138,6 @@ for path in sys.stdin.buffer.read().split(b"\0")[:-1]:
     sys.stdout.buffer.write(digest.encode() + b"  " + path + b"\0")
 ')
 }
-say() { echo "install-user: $*"; }
-# A path below HOME as ~/..., for messages (the tilde is text here).
-# shellcheck disable=SC2088
-show() { case $1 in "$HOME"/*) echo "~/${1#"$HOME"/}" ;; *) echo "$1" ;; esac; }
-
 # The earlier run's manifest: installed[path]=sha, and its folders.
 declare -A installed=()
 old_dirs=()
@@ -185,7 +209,25 @@ if [ -z "$build" ]; then
 fi
 [ -f "$build/cmake_install.cmake" ] || die "$build is not a configured build folder"
 work=$(mktemp -d "${TMPDIR:-/tmp}/pulsemire-install.XXXXXX")
-trap 'rm -rf -- "$work"' EXIT
+# temporary: the file on its way into a target's place, if any.
+temporary=
+cleanup() {
+  rm -rf -- "$work"
+  if [ -n "$temporary" ]; then rm -f -- "$temporary"; fi
+}
+trap cleanup EXIT
+# Makes `temporary` a new empty file beside <target> (mktemp creates it
+# exclusively, so no link or file of that name is written through), hidden
+# from hosts that search the plug-in folders.
+new_temporary() {
+  local name=${1##*/}
+  temporary=$(mktemp -- "${1%/*}/.${name#.}.install-user.XXXXXX")
+}
+# Puts the temporary file in <target>'s place (-T: never into a folder there).
+put_in_place() {
+  mv -fT -- "$temporary" "$1"
+  temporary=
+}
 stage=$work/stage
 # cmake --install writes the list of what it installed into the build
 # folder (install_manifest.txt): a folder this user may not write (root's
@@ -216,7 +258,7 @@ done
 # would have this run write through it: leave it to its owner.
 for path in "$vst3/Pulsemire.vst3" "$vst/Pulsemire.so" "$vst/.Pulsemire.libs" \
   "$vst/Pulsemire.resources" "${programs[@]/#/$bin/}"; do
-  [ -L "$path" ] && die "$(show "$path") is a link (to $(readlink -- "$path")); remove it, then run again"
+  [ -L "$path" ] && die "$(show "$path") is $(kind "$path"); remove it, then run again"
 done
 
 created=()
@@ -235,12 +277,24 @@ make_dirs() {
 }
 
 declare -A wrote=()
+# kept_here[path]: the targets kept because they are no regular file.
+declare -A kept_here=()
 kept=0
 written=0
+not_installed=0
 # install_file <source> <target> <plugin|data>
 install_file() {
   local source=$1 target=$2 area=$3 new=${hash[$1]}
   make_dirs "${target%/*}"
+  # A device, a FIFO, a socket or a folder there is its owner's: a rename
+  # would turn it into a file (or a folder would take the file inside).
+  if [ -e "$target" ] && [ ! -L "$target" ] && [ ! -f "$target" ]; then
+    say "kept your $(show "$target") ($(kind "$target"), not replaced)"
+    kept_here[$target]=1
+    kept=$((kept + 1))
+    if [ "$area" = plugin ]; then not_installed=$((not_installed + 1)); fi
+    return
+  fi
   # A plug-in file or program already the same stays: compared byte for
   # byte (the data files' targets are hashed anyway, for the manifest's
   # test of what the user changed; these need no hash of their own).
@@ -250,14 +304,18 @@ install_file() {
     wrote[$target]=$new
     return
   fi
+  # A data file there is the user's unless the earlier run installed it and
+  # it is unchanged (one that cannot be read has no hash: kept, as changed).
   if [ "$area" = data ] && { [ -L "$target" ] || [ -e "$target" ]; } &&
-    { [ -L "$target" ] || [ "${installed[$target]:-}" != "${hash[$target]:-}" ]; }; then
+    { [ -L "$target" ] || [ -z "${hash[$target]:-}" ] ||
+      [ "${installed[$target]:-}" != "${hash[$target]}" ]; }; then
     say "kept your $(show "$target") (not replaced)"
     kept=$((kept + 1))
     return
   fi
-  cp --preserve=mode,timestamps -- "$source" "$target.install-user.$$"
-  mv -f -- "$target.install-user.$$" "$target"
+  new_temporary "$target"
+  cp --preserve=mode,timestamps -- "$source" "$temporary"
+  put_in_place "$target"
   wrote[$target]=$new
   written=$((written + 1))
 }
@@ -327,7 +385,13 @@ empty_dirs "$stage/share" "$data"
 # files go when unchanged. Then the earlier run's folders that this one
 # no longer uses go when empty.
 for path in "${!installed[@]}"; do
-  [ -n "${wrote[$path]:-}" ] && continue
+  [ -n "${wrote[$path]:-}${kept_here[$path]:-}" ] && continue
+  # What stands there now and is no file (a FIFO, a folder) was put there
+  # by someone else after that run: it stays.
+  if [ -e "$path" ] && [ ! -L "$path" ] && [ ! -f "$path" ]; then
+    say "kept your $(show "$path") ($(kind "$path"), not removed)"
+    continue
+  fi
   case $path in
     "$vst3"/* | "$vst"/* | "$bin"/*) rm -f -- "$path" ;;
     *) if [ "${hash[$path]:-}" = "${installed[$path]}" ]; then rm -f -- "$path"; fi ;;
@@ -340,17 +404,22 @@ done
 remove_empty_dirs "${unused[@]}"
 
 make_dirs "${manifest%/*}"
+new_temporary "$manifest"
 {
   for path in "${!wrote[@]}"; do printf 'f\t%s\t%s\n' "${wrote[$path]}" "$path"; done
   for dir in "${old_dirs[@]}" "${created[@]}"; do
     [ -d "$dir" ] && printf 'd\t-\t%s\n' "$dir"
   done
-} | sort -u >"$manifest.new"
-if cmp -s -- "$manifest.new" "$manifest"; then
-  rm -f -- "$manifest.new"
+} | sort -u >"$temporary"
+if cmp -s -- "$temporary" "$manifest"; then
+  rm -f -- "$temporary"
+  temporary=
 else
-  mv -f -- "$manifest.new" "$manifest"
+  put_in_place "$manifest"
 fi
+
+[ "$not_installed" = 0 ] ||
+  die "$not_installed plug-in or program files not installed (named above): remove what stands in their place, then run again"
 
 say "installed $(show "$vst3/Pulsemire.vst3"), $(show "$vst/Pulsemire.so") with $(show "$vst/.Pulsemire.libs") and $(show "$vst/Pulsemire.resources"), the programs ${programs[*]} in $(show "$bin"), and the data in $(show "$data") ($written files written, ${#wrote[@]} in all, $kept of yours kept)"
 # Debian's ~/.profile puts ~/.local/bin on PATH at login when it exists.
