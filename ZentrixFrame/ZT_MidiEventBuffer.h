@@ -50,6 +50,7 @@
 #include <cstdint>
 
 #include "ZentrixFrame/ZT_MidiEvent.h"
+#include "ZentrixFrame/ZT_MidiEventKinds.h"
 
 class ZT_MidiEventChain;
 
@@ -62,9 +63,9 @@ public:
     // Values a later event of the same slot replaces: kinds (bend,
     // controller, wheel, pressure, Control A, Control B) x 16 channels x
     // 129 numbers (the controller or key, 128 for channel pressure).
-    static constexpr int32_t kValueSlots = 6 * 16 * 129;
+    static constexpr int32_t kValueSlots = ZT_MidiEventKinds::kValueSlots;
     // Keys the engine plays: 16 channels x 128 keys.
-    static constexpr int32_t kKeys = 16 * 128;
+    static constexpr int32_t kKeys = ZT_MidiEventKinds::kKeys;
 
     ZT_MidiEventBuffer();
     ZT_MidiEventBuffer(const ZT_MidiEventBuffer&) = delete;
@@ -233,7 +234,7 @@ private:
     bool m_sparePrepared = false;
     int32_t m_oldest = 0;  // the next slot the last rule looks at
     // Per channel the pedal event delivered last, or -1.
-    int16_t m_pedals[16];
+    int16_t m_pedals[ZT_MidiEventKinds::kChannels];
 
     // Sort work space.
     SortEntry m_sortA[kHalfEvents];

@@ -23,6 +23,10 @@ constexpr int32_t kValueTypes[] = {ZT_MidiEvent_PitchBend, ZT_MidiEvent_Controll
                                    ZT_MidiEvent_ModWheel,  ZT_MidiEvent_Pressure,
                                    ZT_MidiEvent_ControlA,  ZT_MidiEvent_ControlB};
 
+// The value slots (valueSlot) and the keys (keyOf) there are.
+constexpr int32_t kValueSlots = int32_t(std::size(kValueTypes)) * kChannels * kSlotNumbers;
+constexpr int32_t kKeys = kChannels * kKeysPerChannel;
+
 inline bool isNoteOn(const ZT_MidiEventData& e) {
     return e.type == ZT_MidiEvent_Note && e.field2 > 0.0f;
 }
