@@ -218,15 +218,24 @@ void ZT_VoiceCircuit::removeHeldNote(int32_t channel, int32_t k) {
             }
         }
     }
-    if (d->heldPerKey[k] > 0) --d->heldPerKey[k];
+    // A release ends only a press of its own channel: one that finds its
+    // channel holding nothing leaves the count over all channels alone
+    // too. Lowering it anyway let a note off on channel 2 clear the key
+    // mask of a key channel 1 held, and the stuck-voice check then ended
+    // channel 1's note (its tail fell from -15 to -62 dBFS).
+    if (before > 0 && d->heldPerKey[k] > 0) --d->heldPerKey[k];
 }
 
 void ZT_VoiceCircuit::dropHeldNote(int32_t entry) {
     ZT_VoiceCircuitData* d = data();
     ZT_NoteRingEntry& e = d->ring[entry];
     const int32_t k = std::clamp(roundKey(e.key), 0, ZT_KEYS - 1);
-    if (d->held[e.channel][k] > 0) --d->held[e.channel][k];
-    if (d->heldPerKey[k] > 0) --d->heldPerKey[k];
+    // As in removeHeldNote: the count over all channels falls only with a
+    // press of the entry's own channel.
+    if (d->held[e.channel][k] > 0) {
+        --d->held[e.channel][k];
+        if (d->heldPerKey[k] > 0) --d->heldPerKey[k];
+    }
     e.velocity = 0.0f;
 }
 

@@ -241,6 +241,43 @@ TEST(PulsemireAudioMan, PlaysANoteThroughTheVoiceCircuit) {
     EXPECT_EQ(vcc->getEffectiveVoiceCount(), 6);
 }
 
+// The default patch plays key 60 on channel 0; 0.5 s later comes a note
+// off for key 60 on channel 1, on channel 0, or none. Only channel 0's own
+// release ends the note: 2.5 s later the note held alone and the one
+// "released" on channel 1 sound alike, and the released one has fallen
+// far below them (measured over the next 0.1 s: -15 dBFS held, -62 dBFS
+// released, and so the one released on channel 1 before the mend).
+TEST(PulsemireAudioMan, ANoteOffOnAnotherChannelLeavesTheNoteSounding) {
+    struct Tail {
+        double decibels;
+        int32_t gate;
+    };
+    auto play = [](int32_t releaseChannel) {
+        Product p(Pulsemire_AudioMan::kProductID);
+        p.engage();
+        auto* vcc = dynamic_cast<ZT_VoiceCircuit*>(p.audioMan.findModule("VCC"));
+        p.render(512, 4);
+        p.note(0, 60, 100);
+        p.render(512, 47);  // 0.5 s
+        if (releaseChannel >= 0) p.note(releaseChannel, 60, 0);
+        p.render(512, 235);  // 2.5 s: the delay's echoes of a release have faded
+        float level = 0.0f;
+        for (int32_t i = 0; i < 10; ++i) {
+            p.render(512);
+            level = std::max({level, ZT_Test::peak(p.left), ZT_Test::peak(p.right)});
+        }
+        return Tail{ZT_Test::decibels(std::max(level, 1e-9f)), vcc->voice(0)->gate};
+    };
+    const Tail held = play(-1);
+    const Tail foreign = play(1);
+    const Tail own = play(0);
+    EXPECT_EQ(held.gate, 1);
+    EXPECT_EQ(foreign.gate, 1);
+    EXPECT_EQ(own.gate, 0);
+    EXPECT_NEAR(foreign.decibels, held.decibels, 0.5);
+    EXPECT_LT(own.decibels, held.decibels - 30.0);
+}
+
 // Voicing and the stack offsets are hidden in this product, so a patch text
 // neither carries nor sets them: a patch asking for a stack of three plays
 // one voice. Set on the circuit, the stack sounds whole: all three voices

@@ -130,10 +130,15 @@ public:
         createMainLoop(vcc);
         probe = new VoiceProbe(this, vcc);
         vcc->add(probe);
+        if (modeNames) vcc->setModeNames(modeNames, modeNameCount);
     }
 
     ZT_VoiceCircuit* vcc = nullptr;
     VoiceProbe* probe = nullptr;
+    // Set before engage: a product's own mode names, which reach the
+    // arpeggiator, unison and poly2 modes.
+    const ZT_ValueName* modeNames = nullptr;
+    int32_t modeNameCount = 0;
 
 private:
     ZT_MTSMaster& m_master;

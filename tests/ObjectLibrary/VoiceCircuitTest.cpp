@@ -442,6 +442,71 @@ TEST(VoiceInput, AllNotesOffClearsOnlyItsOwnChannel) {
     EXPECT_EQ(rig.vcc()->voice(0)->gate, 0);
 }
 
+// A release ends only a note of its own channel, in every mode. Channel 0
+// holds key 60; a note off for key 60 on channel 1 (also while channel 0's
+// pedal holds the note back), or an all-notes-off on channel 1 that plays
+// key 60 itself, leaves channel 0's note sounding and the key in the key
+// mask; channel 0's own release, or its pedal rising, then ends it. Such a
+// foreign release once lowered the key's count over all channels, and the
+// stuck-voice check ended channel 0's note.
+TEST(VoiceInput, AReleaseEndsOnlyANoteOfItsOwnChannelInEveryMode) {
+    static const ZT_ValueName kNames[] = {"Poly", "mono",   "legato", "arpeggiator",
+                                          "duo",  "unison", "poly2"};
+    struct Mode {
+        const char* name;
+        bool named;  // set through a product's own mode names
+        int32_t mode;
+    };
+    const Mode modes[] = {{"poly", false, 0}, {"mono", false, 1},       {"legato", false, 2},
+                          {"duo", false, 3},  {"arpeggiator", true, 3}, {"unison", true, 5},
+                          {"poly2", true, 6}};
+    enum Foreign { kNoteOff, kNoteOffUnderPedal, kAllNotesOff };
+    static const char* const kForeign[] = {"note off", "note off under the pedal", "all-notes-off"};
+    for (const Mode& m : modes) {
+        for (Foreign f : {kNoteOff, kNoteOffUnderPedal, kAllNotesOff}) {
+            SCOPED_TRACE(std::string(m.name) + ", " + kForeign[f]);
+            VoiceRig rig;
+            if (m.named) {
+                rig.audioMan.modeNames = kNames;
+                rig.audioMan.modeNameCount = 7;
+            }
+            rig.engage();
+            rig.set(VC::kMode, float(m.mode));
+            rig.render(16);
+            const bool pedal = f == kNoteOffUnderPedal;
+            if (pedal) rig.event(8, 0, 64.0f, 127.0f);
+            rig.note(0, 60, 100);
+            if (f == kAllNotesOff) rig.note(1, 60, 100);
+            rig.render(16, 2);
+            const voiceData* own = nullptr;
+            for (int32_t v = 0; v < ZT_VOICES; ++v) {
+                const voiceData* vd = rig.vcc()->voice(v);
+                if (vd->channel == 0 && vd->gate) own = vd;
+            }
+            ASSERT_NE(own, nullptr);
+            if (pedal) rig.note(0, 60, 0);  // held back by the pedal
+            if (f == kAllNotesOff) {
+                rig.event(6, 1, 123.0f, 0.0f);
+            } else {
+                rig.note(1, 60, 0);
+            }
+            rig.render(16, 8);
+            EXPECT_EQ(own->gate, 1);
+            EXPECT_EQ(own->state, voiceData::running);
+            EXPECT_EQ(rig.vcc()->params()->keyPressed[60 / 8], 1 << (60 % 8));
+
+            if (pedal) {
+                rig.event(8, 0, 64.0f, 0.0f);
+            } else {
+                rig.note(0, 60, 0);
+            }
+            rig.render(16, 8);
+            EXPECT_EQ(own->gate, 0);
+            EXPECT_EQ(rig.vcc()->params()->keyPressed[60 / 8], 0);
+        }
+    }
+}
+
 TEST(VoiceInput, EventsOutsideTheRangesAreLoggedAndDropped) {
     LogCapture log;
     VoiceRig rig;
