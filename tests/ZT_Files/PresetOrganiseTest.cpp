@@ -4,8 +4,8 @@
 // scripted alert answerer), favourites files read by python3's json,
 // tag and meta editing through the files' meta blocks (a tag, author or
 // bank that cannot reach its file changing nothing, alone or in a bulk
-// edit), and the file operations (numbered duplicates, a case-only rename,
-// the trash) on a temporary tree.
+// edit), no drop offered while a scan runs, and the file operations
+// (numbered duplicates, a case-only rename, the trash) on a temporary tree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -885,6 +885,62 @@ TEST(PresetOrganise, BulkEditsLeaveAPresetWhoseFileCannotBeWrittenAsItWas) {
             EXPECT_EQ(organiseRowOf(*o.database, o.id("A/Locked.vpt")), tagged);
         }
     }
+}
+
+// While a scan runs (an install's, here, which holds the database in state
+// 2 until it ends) no folder whose drop edits the database offers one: each
+// would end doing nothing without a word ("[no Tags]" offered "Remove All
+// Tags" and then removed nothing). Once the database is ready again, the
+// drop on "[no Tags]" is offered and takes the tags from row and file.
+TEST(PresetOrganise, NoDropThatEditsTheDatabaseIsOfferedWhileAScanRuns) {
+    OrganiseLibrary o({{"A/Warm.vpt", kWarm}, {"A/Plain.vpt", ""}});
+    ASSERT_TRUE(o.database);
+    o.attach(std::make_unique<PresetTagFolder>(ZT_Tags::Tag{o.tag("Features", "Mono"), "Mono", {}},
+                                               false));
+    PresetFolder* untagged = o.attach(std::make_unique<PresetUntaggedFolder>());
+    auto* authors = o.attach(std::make_unique<PresetAuthorParentFolder>());
+    auto* favourites = o.attach(std::make_unique<PresetFavouriteParentFolder>());
+    o.attach(std::make_unique<PresetFavouriteFolder>(3), favourites);
+    authors->handleDisplayRootChanged();
+    const auto folder = [&](const std::string& name) -> PresetFolder* {
+        return PresetFolder::visit(o.list->rootFolder.get(),
+                                   [&](PresetFolder* f) { return f->getName() == name; });
+    };
+    const auto session = [&] {
+        return organiseSession(
+            ZT_Clipboard::Item::withPaths(ZT_Clipboard::kPatch,
+                                          {o.path("A/Warm.vpt"), o.path("A/Plain.vpt")}),
+            48);
+    };
+    const std::string text = o.fileText("A/Warm.vpt");
+    const std::string row = organiseRowOf(*o.database, o.id("A/Warm.vpt"));
+
+    o.database->beginInstall();
+    ASSERT_EQ(o.database->state(), ZT_Presets::kScanning);
+    for (const char* name :
+         {"[no Tags]", "Mono", "O'Brien", "[no Author]", "Author", "Favourite 3"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(folder(name));
+        ZT_DragDrop::SessionCore s = session();
+        const ZT_DragDrop::Info info = folder(name)->getDropActions(s);
+        EXPECT_EQ(info.mMessage, "Not Allowed");
+        EXPECT_EQ(info.mOperation, 0);
+        EXPECT_EQ(s.mInfo.mOperation, 0);
+    }
+    ZT_DragDrop::SessionCore during = session();
+    EXPECT_FALSE(untagged->performDrop(during));
+    EXPECT_EQ(organiseRowOf(*o.database, o.id("A/Warm.vpt")), row);
+    EXPECT_TRUE(o.fileText("A/Warm.vpt") == text);
+
+    o.database->endInstall();
+    ZT_DragDrop::SessionCore after = session();
+    const ZT_DragDrop::Info info = untagged->getDropActions(after);
+    EXPECT_EQ(info.mMessage, "Remove All Tags");
+    EXPECT_EQ(info.mOperation, 16);
+    EXPECT_EQ(info.mAffectedItems, 1);
+    EXPECT_TRUE(untagged->performDrop(after));
+    EXPECT_TRUE(o.database->getMetaData(o.id("A/Warm.vpt"))->tagsByGroup.empty());
+    EXPECT_EQ(o.fileText("A/Warm.vpt").find("Categories:"), std::string::npos);
 }
 
 // One message per edit, whatever the number of presets: the tag limit only
