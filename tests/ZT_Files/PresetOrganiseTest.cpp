@@ -4,8 +4,9 @@
 // scripted alert answerer), favourites files read by python3's json,
 // tag and meta editing through the files' meta blocks (a tag, author or
 // bank that cannot reach its file changing nothing, alone or in a bulk
-// edit), no drop offered while a scan runs, and the file operations
-// (numbered duplicates, a case-only rename, the trash) on a temporary tree.
+// edit; a file written back when the database refuses the commit), no
+// drop offered while a scan runs, and the file operations (numbered
+// duplicates, a case-only rename, the trash) on a temporary tree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -595,6 +597,71 @@ TEST(PresetOrganise, ATagThatCannotReachItsFileChangesNeitherRowNorFile) {
         if (row.way == kReadOnlyFile)
             EXPECT_EQ(fs::status(o.path("A/Warm.vpt")).permissions(),
                       fs::owner_read | fs::others_read);
+    }
+}
+
+// Refuses the next commit of a write transaction on `connection` (SQLite
+// makes it a rollback, as it does a commit a full disk stops) after running
+// `meanwhile`: what happens to a file between its edit and that commit.
+class OrganiseCommitRefusal {
+public:
+    OrganiseCommitRefusal(const ZT_Sqlite::Database& connection, std::function<void()> meanwhile)
+        : m_handle(connection.handle()), m_meanwhile(std::move(meanwhile)) {
+        sqlite3_commit_hook(m_handle, &refuse, this);
+    }
+    ~OrganiseCommitRefusal() { sqlite3_commit_hook(m_handle, nullptr, nullptr); }
+    OrganiseCommitRefusal(const OrganiseCommitRefusal&) = delete;
+    OrganiseCommitRefusal& operator=(const OrganiseCommitRefusal&) = delete;
+    bool refused() const { return m_refused; }
+
+private:
+    static int refuse(void* self) {
+        auto* r = static_cast<OrganiseCommitRefusal*>(self);
+        if (r->m_refused) return 0;
+        r->m_refused = true;
+        r->m_meanwhile();
+        return 1;
+    }
+    sqlite3* m_handle;
+    std::function<void()> m_meanwhile;
+    bool m_refused = false;
+};
+
+// A tag edit whose file took it and whose rows the database then refused to
+// store: the file is written back from the rows the database kept, and the
+// box names the database. A file that cannot be written back (its write
+// permission gone in between, which stops the superuser too) keeps the
+// edit its rows do not have: the box names it too.
+TEST(PresetOrganise, AFileThatTookAnEditTheDatabaseRefusedIsWrittenBackOrNamed) {
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "the file locked meanwhile" : "the file writable");
+        OrganiseLibrary o({{"A/Warm.vpt", "Character:\n'Bright'\n"}});
+        ASSERT_TRUE(o.database);
+        const int64_t warm = o.id("A/Warm.vpt");
+        const int64_t dark = o.tag("Character", "Dark"), bright = o.tag("Character", "Bright");
+        const std::string text = o.fileText("A/Warm.vpt");
+        const std::string path = o.path("A/Warm.vpt");
+        const size_t boxes = o.editor.messageBoxes.size();
+        {
+            OrganiseCommitRefusal refusal(o.database->connection(), [&] {
+                if (locked) ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+            });
+            EXPECT_FALSE(o.list->setTag(warm, dark, ModulePresetList::kTagEverywhere));
+            EXPECT_TRUE(refusal.refused()) << "no commit reached";
+        }
+        EXPECT_TRUE(o.database->hasTag(warm, bright));
+        EXPECT_FALSE(o.database->hasTag(warm, dark));
+        ASSERT_EQ(o.editor.messageBoxes.size(), boxes + 1);
+        if (locked) {
+            EXPECT_EQ(o.editor.messageBoxes.back(),
+                      "Tag could not be set.|The preset database could not be written.\nThe "
+                      "preset file 'Warm.vpt' could not be restored and keeps the change.");
+            EXPECT_NE(o.fileText("A/Warm.vpt").find("Character:\n'Dark'"), std::string::npos);
+        } else {
+            EXPECT_EQ(o.editor.messageBoxes.back(),
+                      "Tag could not be set.|The preset database could not be written.");
+            EXPECT_TRUE(o.fileText("A/Warm.vpt") == text) << "not written back";
+        }
     }
 }
 
