@@ -100,6 +100,10 @@ enum ScanMode : int32_t { kNewDatabase = 0, kRebuiltDatabase = 1, kExistingDatab
 // How this process's last scan ended.
 enum class ScanOutcome { kNone, kCompleted, kAborted, kFailed };
 
+// What the browser's boxes say of a write the database refused (a tag,
+// author or bank edit, a saved search).
+inline constexpr const char* kDatabaseNotWritten = "The preset database could not be written.";
+
 // The objects that hear of changes (the preset list models). Every
 // operation receives the database first. Main thread only.
 class DatabaseUpdatesDelegate {

@@ -209,11 +209,64 @@ std::shared_ptr<SearchItem> SearchList::addSearch(const std::string& text,
     // and in the table: another process that shares the database may have
     // added rows since this list read them, and taking one of their ids
     // would lose this search.
-    Database::CountedTransaction transaction(*database);
-    item->ID = freeId();
-    const bool inserted = insertItem(item);
-    transaction.commit();
+    const bool inserted = storeTogether(nullptr, [&] {
+        item->ID = freeId();
+        return insertItem(item);
+    });
     return inserted ? item : nullptr;
+}
+
+bool SearchList::takeItemFrom(SearchList& from, const std::shared_ptr<SearchItem>& item) {
+    const int64_t oldID = item->ID;
+    try {
+        return storeTogether(
+            &from,
+            [&] {
+                from.removeItem(oldID);
+                // A row that could not be deleted (logged) keeps the item
+                // there: it is not put in here as well.
+                if (std::find(from.items.begin(), from.items.end(), item) != from.items.end())
+                    return false;
+                item->ID = freeId();
+                return insertItem(item);
+            },
+            [&] { item->ID = oldID; });
+    } catch (const std::exception& e) {
+        ZT_STD::printv("sqlite error:%s\n", e.what());
+        return false;
+    }
+}
+
+bool SearchList::storeTogether(SearchList* other, const std::function<bool()>& write,
+                               const std::function<void()>& undo) {
+    const std::vector<std::shared_ptr<SearchItem>> mine = items;
+    const std::vector<std::shared_ptr<SearchItem>> theirs =
+        other ? other->items : std::vector<std::shared_ptr<SearchItem>>();
+    const auto restore = [&] {
+        if (undo) undo();
+        // The delegates rebuild their search folders from the lists (a
+        // folder is named by its item's id: the ids are back first).
+        for (const auto& [list, before] : {std::pair{this, &mine}, std::pair{other, &theirs}}) {
+            if (!list || list->items == *before) continue;
+            list->items = *before;
+            list->notifyListChanged();
+        }
+    };
+    try {
+        Database::CountedTransaction transaction(*database);
+        if (write()) {
+            transaction.commit();
+            return true;
+        }
+        transaction.rollback();
+    } catch (...) {
+        // Rolled back when the transaction's scope ended (SQLite rolls a
+        // refused commit back itself).
+        restore();
+        throw;
+    }
+    restore();
+    return false;
 }
 
 int64_t SearchList::freeId() const {

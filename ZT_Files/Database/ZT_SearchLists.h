@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,7 +62,10 @@ public:
 
     // A new item (created now; the next id free in memory and in the table,
     // taken in the insert's own write transaction) stored with insertItem;
-    // none when the insert did not complete. Prepare and bind failures throw.
+    // none when the insert did not complete. Prepare and bind failures
+    // throw, and so does a transaction that cannot be stored (a full disk,
+    // a read-only file): then the list in memory is as it was before, the
+    // new item not in it.
     virtual std::shared_ptr<SearchItem> addSearch(const std::string& text,
                                                   const std::vector<int64_t>& tagIds,
                                                   const std::vector<int64_t>& groupIds,
@@ -92,6 +96,11 @@ public:
     virtual void removeEmptySearches(int64_t keepID) = 0;
 
     void removeItem(int64_t ID);
+    // Moves `item` out of `from` (its row and its place) into this list
+    // under an id free here, in one write transaction. False when that
+    // cannot be stored (logged): both lists and tables as they were, the
+    // item under its old id.
+    bool takeItemFrom(SearchList& from, const std::shared_ptr<SearchItem>& item);
     void createTable();
     void load();
     // nextFreeId over the items and the rows of the table.
@@ -101,6 +110,16 @@ public:
 
 protected:
     void notifyListChanged();
+    // `write` (inserts and removals of this list and of `other`) as one
+    // write transaction, stored when it answers true. When it answers
+    // false, or the transaction cannot be stored, SQLite keeps the tables
+    // as they were, and the lists in memory go back to them too (an item
+    // put in taken out again, one trimmed away put back), so that no
+    // folder shows a search the next start would not find; `undo` first
+    // puts back what `write` changed in the items themselves. The error is
+    // rethrown.
+    bool storeTogether(SearchList* other, const std::function<bool()>& write,
+                       const std::function<void()>& undo = {});
 
     std::vector<std::shared_ptr<SearchItem>> items;
     Database* const database;
@@ -137,6 +156,11 @@ public:
     void trimToMaxCount() override {}
     void removeEmptySearches(int64_t) override {}
 };
+
+// The box's title when a search could not be saved (the folder tree's
+// "Save Search", the inspector's "Create Search from Tags"); its text is
+// kDatabaseNotWritten.
+inline constexpr const char* kSavingSearchFailed = "Saving search failed";
 
 // The smallest id (from 0) no item uses; the largest + 1 when all below it
 // are taken. Never sizes anything from a stored id.

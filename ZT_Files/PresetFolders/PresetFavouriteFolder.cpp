@@ -251,7 +251,8 @@ void PresetFavouriteFolder::addToDragItem(ZT_Clipboard::Item& item, const std::s
 ZT_DragDrop::Info PresetFavouriteFolder::getDropActions(ZT_DragDrop::SessionCore& session) {
     ZT_DragDrop::Info info;
     ModulePresetList* list = getPresetList();
-    const ZT_Clipboard::Type presetType = list ? list->presetType() : ZT_Clipboard::kPatch;
+    if (!list || !PresetFolderDrops::databaseTakesEdits(*list)) return info;
+    const ZT_Clipboard::Type presetType = list->presetType();
     const auto offerMark = [&](int32_t affected) {
         info.mAffectedItems += affected;
         PresetFolderDrops::offerOperation16(session, info);
@@ -259,14 +260,13 @@ ZT_DragDrop::Info PresetFavouriteFolder::getDropActions(ZT_DragDrop::SessionCore
         info.mMessageArg = favouriteMarkName(mark);
     };
     if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(session, presetType)) {
-        if (item->promised || !list) return info;
+        if (item->promised) return info;
         const int32_t n = countDroppablePaths(*list, item->getPaths(), isVisiblePreset);
         if (n > 0) offerMark(n);
         return info;
     }
     if (ZT_Clipboard::Item* item =
             PresetFolderDrops::firstFileItem(session, ZT_Clipboard::kDirectory)) {
-        if (!list) return info;
         if (item->promised) {
             PresetFolder* dragged = PresetFolderDrops::draggedFolderOf(session, list);
             if (!dragged) return info;
@@ -345,6 +345,8 @@ void PresetFavouriteParentFolder::addToDragItem(ZT_Clipboard::Item& item,
 
 ZT_DragDrop::Info PresetFavouriteParentFolder::getDropActions(ZT_DragDrop::SessionCore& session) {
     ZT_DragDrop::Info info;
+    ModulePresetList* list = getPresetList();
+    if (!list || !PresetFolderDrops::databaseTakesEdits(*list)) return info;
     if (ZT_Clipboard::Item* item = favouritesItem(session))
         getFavouritesFileDropInfo(session, *item, info, std::nullopt);
     return info;

@@ -13,6 +13,10 @@ ZT_Clipboard::Item* firstFileItem(ZT_DragDrop::SessionCore& session, ZT_Clipboar
     return nullptr;
 }
 
+bool databaseTakesEdits(const ModulePresetList& list) {
+    return list.database && list.database->state() == ZT_Presets::kReady;
+}
+
 int32_t offerOperation16(ZT_DragDrop::SessionCore& session, ZT_DragDrop::Info& info) {
     const int32_t operation = (session.mClipboard.operations & ZT_Clipboard::kOperationOwn1)
                                   ? ZT_Clipboard::kOperationOwn1

@@ -31,6 +31,13 @@ namespace PresetFolderDrops {
 // type of a list kind that takes no presets: ModulePresetList::presetType).
 ZT_Clipboard::Item* firstFileItem(ZT_DragDrop::SessionCore& session, ZT_Clipboard::Type type);
 
+// A drop on these folders changes the database's rows (and the presets'
+// meta blocks), which only a ready database (state 6) takes: while this
+// process or another scans, the drop is not offered ("Not Allowed"), as the
+// editor's drop targets and the folder menu's items are not; offered, it
+// would end doing nothing without a word.
+bool databaseTakesEdits(const ModulePresetList& list);
+
 // 16 when the source offers it, else 0; written into `info` and into the
 // session's feedback.
 int32_t offerOperation16(ZT_DragDrop::SessionCore& session, ZT_DragDrop::Info& info);

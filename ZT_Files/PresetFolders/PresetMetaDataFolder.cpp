@@ -97,7 +97,7 @@ std::vector<PresetListItem> PresetMetaDataFolder::getPresets() {
 ZT_DragDrop::Info PresetMetaDataFolder::getDropActions(ZT_DragDrop::SessionCore& session) {
     ZT_DragDrop::Info info;
     ModulePresetList* list = getPresetList();
-    if (!list) return info;
+    if (!list || !PresetFolderDrops::databaseTakesEdits(*list)) return info;
     if (ZT_Clipboard::Item* item = PresetFolderDrops::firstFileItem(session, list->presetType())) {
         if (item->promised) return info;
         const int32_t droppable = countDroppablePaths(*list, item->getPaths(), isTextPresetPath);
@@ -105,7 +105,6 @@ ZT_DragDrop::Info PresetMetaDataFolder::getDropActions(ZT_DragDrop::SessionCore&
         int32_t affected = droppable;
         if (isNoValueFolder()) {
             // Only presets that have a value lose it.
-            if (!queryableListOf(*this)) return info;
             affected = 0;
             const std::string sql = std::string("select ") + columnName(kind) +
                                     " FROM main.presets WHERE presetID = ?;";
@@ -323,7 +322,7 @@ void PresetMetaDataParentFolder::rebuildChildren() {
 ZT_DragDrop::Info PresetMetaDataParentFolder::getDropActions(ZT_DragDrop::SessionCore& session) {
     ZT_DragDrop::Info info;
     ModulePresetList* list = getPresetList();
-    if (!list) return info;
+    if (!list || !PresetFolderDrops::databaseTakesEdits(*list)) return info;
     const ZT_Clipboard::Type presetType = list->presetType();
     const char* folderMessage =
         kind == 7 ? "Create New Bank with Folder Content" : "Assign New Author to Folder Content";

@@ -200,9 +200,15 @@ void PresetSearchItemFolder::performFolderAction(const std::string& action,
         const std::shared_ptr<ZT_Presets::SavedSearches> saved = database->savedSearches();
         if (!saved) return;
         PresetFolder* root = getAncestorAtDepth(0);
-        folder->searchList->removeItem(item->ID);
-        item->ID = saved->freeId();
-        saved->insertItem(item);  // writes the row and tells every list
+        // Out of the recent searches and into the saved ones in one
+        // transaction, which tells every list; one that cannot be stored
+        // leaves the search where it was.
+        if (!saved->takeItemFrom(*folder->searchList, item)) {
+            if (list->viewManager)
+                list->viewManager->showMessageBox(ZT_Presets::kSavingSearchFailed,
+                                                  ZT_Presets::kDatabaseNotWritten);
+            return;
+        }
         tellSearchListsChanged(*list);
         PresetFolder* found = PresetFolder::visit(root, [&](PresetFolder* f) {
             const auto* search = dynamic_cast<PresetSearchItemFolder*>(f);

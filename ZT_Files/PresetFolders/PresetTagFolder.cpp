@@ -109,17 +109,15 @@ void PresetTagFolder::removeFromPresets(const std::vector<PresetListItem*>& pres
 ZT_DragDrop::Info PresetTagFolder::getDropActions(ZT_DragDrop::SessionCore& session) {
     ZT_DragDrop::Info info;
     ModulePresetList* list = getPresetList();
-    if (!list) return info;
+    if (!list || !PresetFolderDrops::databaseTakesEdits(*list)) return info;
     const std::vector<std::string>* paths = draggedPresetPaths(session, *list);
     if (!paths) return info;
     const int32_t droppable = countDroppablePaths(*list, *paths, isTagFolderTextPreset);
     if (droppable == 0) return info;
     int32_t tagged = 0;
-    if (list->database && list->database->state() == ZT_Presets::kReady) {
-        for (const std::string& path : *paths) {
-            const std::optional<int64_t> id = list->database->findPresetID(path);
-            if (id && list->database->hasTag(*id, tagID)) ++tagged;
-        }
+    for (const std::string& path : *paths) {
+        const std::optional<int64_t> id = list->database->findPresetID(path);
+        if (id && list->database->hasTag(*id, tagID)) ++tagged;
     }
     if (tagged == droppable) {
         info.mMessage =
@@ -239,11 +237,10 @@ std::vector<PresetListItem> PresetUntaggedFolder::getPresets() {
 ZT_DragDrop::Info PresetUntaggedFolder::getDropActions(ZT_DragDrop::SessionCore& session) {
     ZT_DragDrop::Info info;
     ModulePresetList* list = getPresetList();
-    if (!list) return info;
+    if (!list || !PresetFolderDrops::databaseTakesEdits(*list)) return info;
     const std::vector<std::string>* paths = draggedPresetPaths(session, *list);
     if (!paths) return info;
     if (countDroppablePaths(*list, *paths, isTagFolderTextPreset) == 0) return info;
-    if (!list->database || !list->databaseQueryable()) return info;
     int32_t tagged = 0;
     for (const std::string& path : *paths) {
         const std::optional<int64_t> id = list->database->findPresetID(path);

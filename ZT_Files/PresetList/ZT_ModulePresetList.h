@@ -237,6 +237,10 @@ public:
         kTagLimit,            // the database refused a tag (an eleventh category tag)
         kFileNotWritten,      // the file could not be written: rows and file as they were
         kDatabaseNotWritten,  // the rows could not be stored: rows and file as they were
+        // The rows could not be stored after the file took them, and the
+        // file could not be written back from the stored rows: it holds
+        // the edit, its rows do not (the next scan takes the file's).
+        kFileNotRestored,
     };
     // One preset's meta-data edit as one unit of rows and file: `changeRows`
     // changes the preset's rows inside one transaction (answering false
@@ -591,7 +595,9 @@ private:
 // line for the tag limit ("Preset exceeded maximum number of category
 // tags.", "Some presets exceeded ..."), one naming the files that could
 // not be written (the first five by name, then how many more), one for a
-// database that could not be written.
+// database that could not be written, and after it one naming the files
+// that took the edit the database then refused and could not be given
+// back their stored rows.
 class MetaEditReport {
 public:
     // `path` names the preset's file in the message.
@@ -605,7 +611,7 @@ public:
 
 private:
     int32_t m_edited = 0, m_tagLimit = 0, m_database = 0;
-    std::vector<std::string> m_unwritten;
+    std::vector<std::string> m_unwritten, m_unrestored;
 };
 
 // A preset record's file: its file-system folder joined with its name, the

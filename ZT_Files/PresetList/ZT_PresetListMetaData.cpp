@@ -146,9 +146,11 @@ ModulePresetList::MetaEditOutcome ModulePresetList::editPresetRows(
         edit.commit();
     } catch (const std::exception& e) {
         // Rolled back when the transaction's scope ended: a file written
-        // from it is given the database's rows again.
+        // from it is given the database's rows again. When that write
+        // fails too, the file keeps an edit its rows do not have, and the
+        // message names it.
         ZT_STD::printv("sqlite error:%s\n", e.what());
-        if (fileWritten) writeMetaDataToFile(presetID);
+        if (fileWritten && !writeMetaDataToFile(presetID)) return MetaEditOutcome::kFileNotRestored;
         return MetaEditOutcome::kDatabaseNotWritten;
     }
     return MetaEditOutcome::kEdited;
@@ -357,8 +359,28 @@ void MetaEditReport::add(ModulePresetList::MetaEditOutcome outcome, const std::s
         case ModulePresetList::MetaEditOutcome::kDatabaseNotWritten:
             ++m_database;
             break;
+        case ModulePresetList::MetaEditOutcome::kFileNotRestored:
+            ++m_database;
+            m_unrestored.push_back(path);
+            break;
     }
 }
+
+namespace {
+
+// "'A.vpt', 'B.vpt'": the first files by name, then how many more.
+std::string metaEditFileNames(const std::vector<std::string>& paths) {
+    std::string names;
+    const size_t named = std::min(paths.size(), kMetaEditNamedFiles);
+    for (size_t i = 0; i < named; ++i) {
+        names +=
+            (i > 0 ? ", " : "") + ZT_STD::quotedFileName(fs::path(paths[i]).filename().string());
+    }
+    if (paths.size() > named) names += fmt::format(" and {} more", paths.size() - named);
+    return (paths.size() == 1 ? "The preset file " : "The preset files ") + names;
+}
+
+}  // namespace
 
 std::string MetaEditReport::text() const {
     std::string text;
@@ -367,19 +389,11 @@ std::string MetaEditReport::text() const {
     };
     if (m_tagLimit == 1) line("Preset exceeded maximum number of category tags.");
     if (m_tagLimit > 1) line("Some presets exceeded maximum number of category tags.");
-    if (!m_unwritten.empty()) {
-        std::string names;
-        const size_t named = std::min(m_unwritten.size(), kMetaEditNamedFiles);
-        for (size_t i = 0; i < named; ++i) {
-            names += (i > 0 ? ", " : "") +
-                     ZT_STD::quotedFileName(fs::path(m_unwritten[i]).filename().string());
-        }
-        if (m_unwritten.size() > named)
-            names += fmt::format(" and {} more", m_unwritten.size() - named);
-        line((m_unwritten.size() == 1 ? "The preset file " : "The preset files ") + names +
-             " could not be written.");
-    }
-    if (m_database > 0) line("The preset database could not be written.");
+    if (!m_unwritten.empty()) line(metaEditFileNames(m_unwritten) + " could not be written.");
+    if (m_database > 0) line(ZT_Presets::kDatabaseNotWritten);
+    if (!m_unrestored.empty())
+        line(metaEditFileNames(m_unrestored) + " could not be restored and " +
+             (m_unrestored.size() == 1 ? "keeps" : "keep") + " the change.");
     return text;
 }
 

@@ -4,8 +4,9 @@
 // scripted alert answerer), favourites files read by python3's json,
 // tag and meta editing through the files' meta blocks (a tag, author or
 // bank that cannot reach its file changing nothing, alone or in a bulk
-// edit), and the file operations (numbered duplicates, a case-only rename,
-// the trash) on a temporary tree.
+// edit; a file written back when the database refuses the commit), no
+// drop offered while a scan runs, and the file operations (numbered
+// duplicates, a case-only rename, the trash) on a temporary tree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -598,6 +600,71 @@ TEST(PresetOrganise, ATagThatCannotReachItsFileChangesNeitherRowNorFile) {
     }
 }
 
+// Refuses the next commit of a write transaction on `connection` (SQLite
+// makes it a rollback, as it does a commit a full disk stops) after running
+// `meanwhile`: what happens to a file between its edit and that commit.
+class OrganiseCommitRefusal {
+public:
+    OrganiseCommitRefusal(const ZT_Sqlite::Database& connection, std::function<void()> meanwhile)
+        : m_handle(connection.handle()), m_meanwhile(std::move(meanwhile)) {
+        sqlite3_commit_hook(m_handle, &refuse, this);
+    }
+    ~OrganiseCommitRefusal() { sqlite3_commit_hook(m_handle, nullptr, nullptr); }
+    OrganiseCommitRefusal(const OrganiseCommitRefusal&) = delete;
+    OrganiseCommitRefusal& operator=(const OrganiseCommitRefusal&) = delete;
+    bool refused() const { return m_refused; }
+
+private:
+    static int refuse(void* self) {
+        auto* r = static_cast<OrganiseCommitRefusal*>(self);
+        if (r->m_refused) return 0;
+        r->m_refused = true;
+        r->m_meanwhile();
+        return 1;
+    }
+    sqlite3* m_handle;
+    std::function<void()> m_meanwhile;
+    bool m_refused = false;
+};
+
+// A tag edit whose file took it and whose rows the database then refused to
+// store: the file is written back from the rows the database kept, and the
+// box names the database. A file that cannot be written back (its write
+// permission gone in between, which stops the superuser too) keeps the
+// edit its rows do not have: the box names it too.
+TEST(PresetOrganise, AFileThatTookAnEditTheDatabaseRefusedIsWrittenBackOrNamed) {
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "the file locked meanwhile" : "the file writable");
+        OrganiseLibrary o({{"A/Warm.vpt", "Character:\n'Bright'\n"}});
+        ASSERT_TRUE(o.database);
+        const int64_t warm = o.id("A/Warm.vpt");
+        const int64_t dark = o.tag("Character", "Dark"), bright = o.tag("Character", "Bright");
+        const std::string text = o.fileText("A/Warm.vpt");
+        const std::string path = o.path("A/Warm.vpt");
+        const size_t boxes = o.editor.messageBoxes.size();
+        {
+            OrganiseCommitRefusal refusal(o.database->connection(), [&] {
+                if (locked) ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+            });
+            EXPECT_FALSE(o.list->setTag(warm, dark, ModulePresetList::kTagEverywhere));
+            EXPECT_TRUE(refusal.refused()) << "no commit reached";
+        }
+        EXPECT_TRUE(o.database->hasTag(warm, bright));
+        EXPECT_FALSE(o.database->hasTag(warm, dark));
+        ASSERT_EQ(o.editor.messageBoxes.size(), boxes + 1);
+        if (locked) {
+            EXPECT_EQ(o.editor.messageBoxes.back(),
+                      "Tag could not be set.|The preset database could not be written.\nThe "
+                      "preset file 'Warm.vpt' could not be restored and keeps the change.");
+            EXPECT_NE(o.fileText("A/Warm.vpt").find("Character:\n'Dark'"), std::string::npos);
+        } else {
+            EXPECT_EQ(o.editor.messageBoxes.back(),
+                      "Tag could not be set.|The preset database could not be written.");
+            EXPECT_TRUE(o.fileText("A/Warm.vpt") == text) << "not written back";
+        }
+    }
+}
+
 // A tag edit refused for its file takes its change counter steps back in
 // this process's copy of the counter too, not only in the database: the next
 // look for other processes' changes finds none when nothing else changed
@@ -885,6 +952,62 @@ TEST(PresetOrganise, BulkEditsLeaveAPresetWhoseFileCannotBeWrittenAsItWas) {
             EXPECT_EQ(organiseRowOf(*o.database, o.id("A/Locked.vpt")), tagged);
         }
     }
+}
+
+// While a scan runs (an install's, here, which holds the database in state
+// 2 until it ends) no folder whose drop edits the database offers one: each
+// would end doing nothing without a word ("[no Tags]" offered "Remove All
+// Tags" and then removed nothing). Once the database is ready again, the
+// drop on "[no Tags]" is offered and takes the tags from row and file.
+TEST(PresetOrganise, NoDropThatEditsTheDatabaseIsOfferedWhileAScanRuns) {
+    OrganiseLibrary o({{"A/Warm.vpt", kWarm}, {"A/Plain.vpt", ""}});
+    ASSERT_TRUE(o.database);
+    o.attach(std::make_unique<PresetTagFolder>(ZT_Tags::Tag{o.tag("Features", "Mono"), "Mono", {}},
+                                               false));
+    PresetFolder* untagged = o.attach(std::make_unique<PresetUntaggedFolder>());
+    auto* authors = o.attach(std::make_unique<PresetAuthorParentFolder>());
+    auto* favourites = o.attach(std::make_unique<PresetFavouriteParentFolder>());
+    o.attach(std::make_unique<PresetFavouriteFolder>(3), favourites);
+    authors->handleDisplayRootChanged();
+    const auto folder = [&](const std::string& name) -> PresetFolder* {
+        return PresetFolder::visit(o.list->rootFolder.get(),
+                                   [&](PresetFolder* f) { return f->getName() == name; });
+    };
+    const auto session = [&] {
+        return organiseSession(
+            ZT_Clipboard::Item::withPaths(ZT_Clipboard::kPatch,
+                                          {o.path("A/Warm.vpt"), o.path("A/Plain.vpt")}),
+            48);
+    };
+    const std::string text = o.fileText("A/Warm.vpt");
+    const std::string row = organiseRowOf(*o.database, o.id("A/Warm.vpt"));
+
+    o.database->beginInstall();
+    ASSERT_EQ(o.database->state(), ZT_Presets::kScanning);
+    for (const char* name :
+         {"[no Tags]", "Mono", "O'Brien", "[no Author]", "Author", "Favourite 3"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(folder(name));
+        ZT_DragDrop::SessionCore s = session();
+        const ZT_DragDrop::Info info = folder(name)->getDropActions(s);
+        EXPECT_EQ(info.mMessage, "Not Allowed");
+        EXPECT_EQ(info.mOperation, 0);
+        EXPECT_EQ(s.mInfo.mOperation, 0);
+    }
+    ZT_DragDrop::SessionCore during = session();
+    EXPECT_FALSE(untagged->performDrop(during));
+    EXPECT_EQ(organiseRowOf(*o.database, o.id("A/Warm.vpt")), row);
+    EXPECT_TRUE(o.fileText("A/Warm.vpt") == text);
+
+    o.database->endInstall();
+    ZT_DragDrop::SessionCore after = session();
+    const ZT_DragDrop::Info info = untagged->getDropActions(after);
+    EXPECT_EQ(info.mMessage, "Remove All Tags");
+    EXPECT_EQ(info.mOperation, 16);
+    EXPECT_EQ(info.mAffectedItems, 1);
+    EXPECT_TRUE(untagged->performDrop(after));
+    EXPECT_TRUE(o.database->getMetaData(o.id("A/Warm.vpt"))->tagsByGroup.empty());
+    EXPECT_EQ(o.fileText("A/Warm.vpt").find("Categories:"), std::string::npos);
 }
 
 // One message per edit, whatever the number of presets: the tag limit only

@@ -1,7 +1,8 @@
 // The search folders on the list model over the factory bank: a saved and
 // a recent search list what the search's SQL finds (count and list alike),
 // a rename is stored through a bound UPDATE and refused for a bad name,
-// "Save Search" moves a recent search; over a database at or above the
+// "Save Search" moves a recent search (and, when it cannot be stored,
+// leaves it where it was); over a database at or above the
 // worker's threshold the same answers come from the search worker on the
 // main loop, and a newer search replaces an older one.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "ZT_Files/Database/ZT_Sqlite.h"
 #include "ZT_Files/PresetFolders/PresetSearchFolder.h"
 #include "tests/ZT_Files/PresetListFixture.h"
+#include "tests/support/FullDiskVfs.h"
 
 namespace {
 
@@ -93,6 +95,53 @@ TEST(PresetSearchFolder, SearchesListCountRenameAndMove) {
     EXPECT_EQ(selected->searchItem->searchString, "");
     EXPECT_EQ(selected->getParent(), folders.saved);
     EXPECT_EQ(searchFolderNames(f.list->displayedPresets), folders.expected(*selected));
+}
+
+// "Save Search" with the disk full from the saved search's insert on: it
+// is not stored, so it is not listed either (the next start would not find
+// it), the recent search stays where it was (row, item, folder), and a box
+// says why. With room again the same action saves it.
+TEST(PresetSearchFolder, ASaveSearchThatCannotBeStoredLeavesTheSearchWhereItWas) {
+    ZT_Test::FullDiskVfs disk;  // before any connection is opened
+    ZT_Test::PresetListFixture f;
+    ASSERT_TRUE(f.database);
+    const std::shared_ptr<ZT_Presets::SearchItem> item =
+        f.database->searchHistory()->addSearch("#Mono", {}, {});
+    ASSERT_TRUE(item);
+    const int64_t id = item->ID;
+    SearchFolders folders(f);
+    const auto rows = [&](const std::string& table) {
+        return f.database->connection().queryInt64("SELECT COUNT(*) FROM " + table + ";");
+    };
+    const int64_t savedRows = rows("main.savedSearches");
+    const int64_t historyRows = rows("main.searchHistory");
+    const size_t saved = folders.saved->children.size();
+    ASSERT_EQ(f.database->savedSearches()->getItems().size(), size_t(savedRows));
+    ASSERT_EQ(folders.history->children.size(), 1u);
+    const size_t boxes = f.editor.messageBoxes.size();
+
+    disk.armAt("INSERT INTO main.savedSearches");
+    folders.history->children[0]->performFolderAction("Save Search", {});
+    EXPECT_TRUE(disk.armed()) << "no insert reached";
+    disk.disarm();
+    EXPECT_EQ(rows("main.savedSearches"), savedRows);
+    EXPECT_EQ(f.database->savedSearches()->getItems().size(), size_t(savedRows));
+    EXPECT_EQ(folders.saved->children.size(), saved);
+    EXPECT_EQ(rows("main.searchHistory"), historyRows);
+    ASSERT_EQ(f.database->searchHistory()->getItems().size(), 1u);
+    EXPECT_EQ(f.database->searchHistory()->getItems().front(), item);
+    EXPECT_EQ(item->ID, id);
+    ASSERT_EQ(folders.history->children.size(), 1u);
+    ASSERT_EQ(f.editor.messageBoxes.size(), boxes + 1);
+    EXPECT_EQ(f.editor.messageBoxes.back(),
+              "Saving search failed|The preset database could not be written.");
+
+    folders.history->children[0]->performFolderAction("Save Search", {});
+    EXPECT_TRUE(folders.history->children.empty());
+    EXPECT_EQ(rows("main.searchHistory"), historyRows - 1);
+    EXPECT_EQ(rows("main.savedSearches"), savedRows + 1);
+    EXPECT_EQ(folders.saved->children.size(), saved + 1);
+    EXPECT_EQ(f.editor.messageBoxes.size(), boxes + 1);
 }
 
 TEST(PresetSearchFolder, TheWorkerAnswersOnTheMainLoopAndTheNewestSearchWins) {

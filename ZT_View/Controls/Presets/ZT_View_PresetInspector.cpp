@@ -18,6 +18,7 @@
 #include "ZT_Files/PresetFolders/PresetRootFolder.h"
 #include "ZT_Files/PresetFolders/PresetSearchFolder.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
+#include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZT_Files/PresetList/ZT_PreferencesSyncedValue.h"
 #include "ZT_Files/Presets/ZT_PresetRecords.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
@@ -32,6 +33,7 @@
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
 #include "ZT_View/ZT_Menu.h"
 #include "ZT_View/ZT_MenuItem.h"
+#include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
 #include <algorithm>
@@ -631,9 +633,15 @@ void ZT_View_PresetInspector::handleCreateSearchFromTags() {
             std::shared_ptr<ZT_Presets::SearchItem> item;
             try {
                 item = saved->addSearch("", ids, {});
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                ZT_STD::printv("sqlite error:%s\n", e.what());
                 item.reset();
             }
+            // Not stored: the list does not hold it either, and the user
+            // hears why no search appeared.
+            if (!item && l->viewManager)
+                l->viewManager->showMessageBox(ZT_Presets::kSavingSearchFailed,
+                                               ZT_Presets::kDatabaseNotWritten);
             if (item && l->rootFolder) {
                 PresetFolder* folder =
                     PresetFolder::visit(l->rootFolder.get(), [&item](PresetFolder* f) {

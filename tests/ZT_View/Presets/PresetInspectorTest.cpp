@@ -3,7 +3,8 @@
 // a description of several lines drawn inside its own rows, the multiple
 // selection and loaded-preset cases, and tag edits from the tag menu
 // reaching the database, the file's meta block (read back by python3) and
-// the engine through the ports.
+// the engine through the ports; a search from tags saved, or, when it
+// cannot be stored, neither listed nor left unsaid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "Platform/ZT_EditorKeys.h"
 #include "ZT_Files/Database/ZT_PresetDatabase.h"
+#include "ZT_Files/Database/ZT_SearchLists.h"
 #include "ZT_Files/Presets/ZT_PresetRecords.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZT_View/Controls/Presets/ZT_View_PresetInspector.h"
@@ -26,6 +28,7 @@
 #include "ZentrixFrame/ZT_parameter.h"
 #include "ZT_Files/PresetFolders/PresetListItem.h"
 #include "tests/ZT_View/Presets/PresetViewsRig.h"
+#include "tests/support/FullDiskVfs.h"
 #include "tests/support/PresetListRig.h"
 
 namespace {
@@ -293,6 +296,40 @@ TEST(PresetInspector, ASearchFromTagsUnderADisplayRootFindsThePreset) {
     EXPECT_NE(std::find(names.begin(), names.end(), "Acid Line"), names.end());
     for (const PresetListItem& row : list.displayedPresets)
         EXPECT_EQ(row.record->databaseFolder.rfind("/Local/Bass", 0), 0u) << row.record->name;
+}
+
+// "Create Search from Tags" with the disk full from the saved search's
+// insert on: the search is not stored, so it is not listed either (the
+// next start would not find it), nothing is selected, and a box says why.
+TEST(PresetInspector, ASearchFromTagsThatCannotBeStoredIsNotListedAndTheUserIsTold) {
+    ZT_Test::FullDiskVfs disk;  // before any connection is opened
+    InspectorRig r;
+    ModulePresetList& list = *r.views.list;
+    ZT_Test::addSearchFolders(list, *r.views.database);
+    const std::shared_ptr<ZT_Presets::SavedSearches> saved = r.views.database->savedSearches();
+    const auto stored = [&] {
+        return r.views.database->connection().queryInt64(
+            "SELECT COUNT(*) FROM main.savedSearches;");
+    };
+    const int64_t before = stored();
+    ASSERT_EQ(saved->getItems().size(), size_t(before));
+    const std::string selected = list.selectedFolderPath;
+    const size_t boxes = r.views.vm->countQueuedModalBoxes();
+
+    disk.armAt("INSERT INTO main.savedSearches");
+    r.views.vm->answerMenuWith("Create Search from Tags");
+    r.inspector->performMenu(r.inspector->getTagHeader("Features"), {0, 0}, ZT_Modifier::Control);
+    EXPECT_TRUE(disk.armed()) << "no insert reached";
+    disk.disarm();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(saved->getItems().size(), size_t(before));
+    const PresetFolder* savedFolder = list.folderAtPath("/Saved Searches", false);
+    ASSERT_TRUE(savedFolder);
+    EXPECT_EQ(savedFolder->children.size(), size_t(before));
+    EXPECT_EQ(list.selectedFolderPath, selected);
+    // The box's text is the folder tree's "Save Search" one
+    // (PresetSearchFolder.ASaveSearchThatCannotBeStoredLeavesTheSearchWhereItWas).
+    EXPECT_EQ(r.views.vm->countQueuedModalBoxes(), boxes + 1);
 }
 
 TEST(PresetInspector, VisitControlsWalksTheRootItsSubtreeAndTheSiblingsAfterIt) {
