@@ -25,7 +25,7 @@ namespace ZT_STD {
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b) {
+bool sameWholeFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -116,8 +116,8 @@ int removeTemporariesOfEndedWriters(int folder, const std::string* onlyFor) {
         // lock; and what goes is the file looked at, not one put at its
         // name since.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st) &&
-            ::unlinkat(folder, name.c_str(), 0) == 0)
+            ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameWholeFile(now, st) && ::unlinkat(folder, name.c_str(), 0) == 0)
             ++removed;
         ::close(fd);
     }
@@ -308,7 +308,7 @@ int WholeFileWriter::openInPlace() {
     fd = ::openat(place.folder(), place.name().c_str(),
                   O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     struct stat opened {};
-    if (fd < 0 || (::fstat(fd, &opened) == 0 && sameFile(opened, m_looked))) return fd;
+    if (fd < 0 || (::fstat(fd, &opened) == 0 && sameWholeFile(opened, m_looked))) return fd;
     ::close(fd);
     m_problem =
         quotedFileName(place.shownEnd()) + " changed before it could be opened: not written";
@@ -356,7 +356,7 @@ bool WholeFileWriter::commit() {
 // was, a regular file that another writer of the same name put there
 // meanwhile (of two writers of a new file the later rename wins).
 bool WholeFileWriter::replaceable(const struct stat& now) const {
-    return S_ISREG(now.st_mode) && (!m_existed || sameFile(now, m_looked));
+    return S_ISREG(now.st_mode) && (!m_existed || sameWholeFile(now, m_looked));
 }
 
 // Renames the temporary file over the end's name in the folder the walk
@@ -390,7 +390,7 @@ int WholeFileWriter::renameOver() {
             return temporaryLost(errno);
         }
         struct stat out {};
-        if (::fstatat(folder, from, &out, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(out, now) &&
+        if (::fstatat(folder, from, &out, AT_SYMLINK_NOFOLLOW) == 0 && sameWholeFile(out, now) &&
             replaceable(out)) {
             ::unlinkat(folder, from, 0);
             return 0;
@@ -447,7 +447,7 @@ void WholeFileWriter::discard() {
     struct stat st {};
     if (!m_inPlace && !m_temporary.empty() && m_place &&
         ::fstatat(m_place->folder(), m_temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        sameFile(st, m_made))
+        sameWholeFile(st, m_made))
         ::unlinkat(m_place->folder(), m_temporary.c_str(), 0);
     m_temporary.clear();
     m_written.clear();
