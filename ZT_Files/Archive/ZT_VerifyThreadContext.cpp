@@ -6,6 +6,10 @@
 #include "Platform/ZT_Spawn.h"
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
 #include "ZT_Files/PresetList/ZT_PresetManager.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace ZT_FileArchive {
 
@@ -48,14 +52,26 @@ VerifyThreadContext::VerifyThreadContext() : moduleShortNames(::moduleShortNames
 void VerifyThreadContext::finalize() {
     for (const VerifyRecord& record : records) {
         const std::string logPath = verifyLogPath(record);
-        std::FILE* log = std::fopen(logPath.c_str(), "w+b");
-        if (!log) {
-            detail::logf("verify log '{}' cannot be written: the report follows", logPath);
+        // Written whole, as every file the program keeps (ZT_WholeFile.h):
+        // it stands beside the verified source, which may be in a folder
+        // like /tmp, where an open by name would follow another user's
+        // link into any file, or wait on a FIFO for good.
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* report = ::open_memstream(&text, &size);
+        if (report) {
+            writeVerifyReport(record, report);
+            std::fclose(report);
+        }
+        const std::string bytes = text ? std::string(text, size) : std::string();
+        std::free(text);
+        std::string why = "no memory for the report";
+        if (!report || !ZT_STD::replaceFile(logPath, bytes, &why)) {
+            detail::logf("verify log '{}' cannot be written ({}): the report follows", logPath,
+                         why);
             writeVerifyReport(record, stderr);
             continue;
         }
-        writeVerifyReport(record, log);
-        std::fclose(log);
         if (!record.problems.empty() || standalone == 1) {
             // An absolute path: the opener never takes it for an option.
             ZT_Platform::spawnDetached({"xdg-open", boost::filesystem::absolute(logPath).string()});

@@ -172,9 +172,11 @@ bool waitForLock(ZT_FileLock& lock, int seconds, const std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!lock.lock()) {
         // No lock file, and none could be made: there is nothing to wait
-        // for (a folder that is missing, or that this process may not write).
+        // for (a folder that is missing, or that this process may not
+        // write, or something at the lock's name that is no regular file,
+        // which lock() has named).
         boost::system::error_code ec;
-        if (!fs::exists(lock.path(), ec)) return false;
+        if (lock.refused() || !fs::exists(lock.path(), ec)) return false;
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error(what + " is locked by another process");
         }

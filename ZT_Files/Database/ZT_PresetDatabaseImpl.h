@@ -74,7 +74,8 @@ struct ScanTimings;
 
 // Waits for a lock file (polled every 10 ms) for up to `seconds`; throws a
 // std::runtime_error naming `what` when another process holds it longer.
-// False at once when the lock file neither exists nor can be made.
+// False at once when the lock file neither exists nor can be made, or when
+// something that is no regular file stands at its name.
 bool waitForLock(ZT_FileLock& lock, int seconds, const std::string& what);
 
 // Whether `prefix` is `path` itself or a folder above it: equal, or followed

@@ -1,5 +1,6 @@
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 
+#include "ZentrixFrame/Files/ZT_WritePlace.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Strings.h"
 
@@ -7,45 +8,36 @@
 #include <fstream>
 #include <iterator>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fs = boost::filesystem;
-
 namespace ZT_STD {
 
 namespace {
 
-// Where the bytes for `path` go: `path` itself, or, when it is a link, the
-// file the link leads to (the last link of a chain; the file need not exist
-// yet). Links are resolved one by one, at most 40 (the system's own bound).
-fs::path writeTarget(const fs::path& path) {
-    fs::path target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        boost::system::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec) return target;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target;
+bool sameWholeFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether this process may change the existing file `st` describes, decided
-// as the system's own writers decide before they write a file in place: the
-// kernel's answer for a user (ACLs and read-only mounts included); for the
-// superuser, whom the kernel lets write anything, the mode bits, so that a
-// file without any write bit, made read-only on purpose, stays as it is.
-bool replaceTargetWritable(const std::string& target, const struct stat& st) {
+// Whether this process may change the existing file `name` in `folder`
+// (status `st`), decided as the system's own writers decide before they
+// write a file in place: the kernel's answer for a user (ACLs and
+// read-only mounts included); for the superuser, whom the kernel lets
+// write anything, the mode bits, so that a file without any write bit,
+// made read-only on purpose, stays as it is.
+bool replaceTargetWritable(int folder, const std::string& name, const struct stat& st) {
     if (::geteuid() == 0) return (st.st_mode & 0222) != 0;
-    return ::euidaccess(target.c_str(), W_OK) == 0;
+    return ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 bool isDigits(const std::string& text) {
@@ -55,16 +47,53 @@ bool isDigits(const std::string& text) {
     return true;
 }
 
-// Removes the temporary files in `folder` that replaceFile's writers left
-// when they ended before their rename: of every file, or, with `onlyFor`,
-// of the file of that name only. The number removed.
-int removeTemporariesOfEndedWriters(const fs::path& folder, const std::string* onlyFor) {
+// The longest name `folder` takes (NAME_MAX where the file system does not
+// say).
+size_t wholeFileNameMax(int folder) {
+    const long max = ::fpathconf(folder, _PC_NAME_MAX);
+    return max > 0 ? size_t(max) : size_t(NAME_MAX);
+}
+
+// The part of a temporary file's name that stands for the file's name:
+// the name itself when the longest temporary name, with a pid and a serial
+// of ten digits each, fits in `nameMax`; else as much of the name as fits
+// (cut between characters, not inside one), "~" and eight hex digits of a
+// hash of the whole name, so that two long names that begin alike keep
+// their temporary files apart.
+std::string temporaryStem(const std::string& fileName, size_t nameMax) {
+    // "." <stem> "." <pid> "." <serial> ".tmp"
+    constexpr size_t around = 1 + 1 + 10 + 1 + 10 + 4;
+    constexpr size_t hashed = 1 + 8;
+    if (fileName.size() + around <= nameMax) return fileName;
+    size_t keep = nameMax > around + hashed ? nameMax - around - hashed : 0;
+    keep = std::min(keep, fileName.size());
+    while (keep > 0 && (static_cast<unsigned char>(fileName[keep]) & 0xC0) == 0x80) --keep;
+    // FNV-1a: the same value in every process and build, which the sweep
+    // of ended writers' files relies on.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : fileName) hash = (hash ^ c) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", unsigned(hash));
+    return fileName.substr(0, keep) + "~" + hex;
+}
+
+// Removes the temporary files in `folder` (a descriptor) that replaceFile's
+// writers left when they ended before their rename: of every file, or,
+// with `onlyFor`, of the file of that name only. The number removed.
+int removeTemporariesOfEndedWriters(int folder, const std::string* onlyFor) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return 0;
+    DIR* entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        ::close(listed);
+        return 0;
+    }
+    const std::string stem = onlyFor ? temporaryStem(*onlyFor, wholeFileNameMax(folder)) : "";
     int removed = 0;
-    boost::system::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        // ".<name>.<pid>.<serial>.tmp", read from its end: <name> may hold
+    while (const dirent* entry = ::readdir(entries)) {
+        // ".<stem>.<pid>.<serial>.tmp", read from its end: <stem> may hold
         // dots and digits of its own.
-        const std::string name = it->path().filename().string();
+        const std::string name = entry->d_name;
         if (name.size() < 8 || name[0] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0)
             continue;
         const std::string rest = name.substr(0, name.size() - 4);
@@ -74,24 +103,31 @@ int removeTemporariesOfEndedWriters(const fs::path& folder, const std::string* o
         if (pidDot == std::string::npos || pidDot == 0) continue;
         const std::string pid = rest.substr(pidDot + 1, serialDot - pidDot - 1);
         if (!isDigits(pid) || !isDigits(rest.substr(serialDot + 1)) || pid.size() > 9) continue;
-        if (onlyFor && rest.compare(1, pidDot - 1, *onlyFor) != 0) continue;
+        if (onlyFor && rest.compare(1, pidDot - 1, stem) != 0) continue;
         // The writer still runs (this process, or another one that may be
         // writing now): not a leftover.
         if (::kill(pid_t(std::stol(pid)), 0) == 0 || errno != ESRCH) continue;
-        const std::string path = it->path().string();
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const int fd =
+            ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat st {};
-        // A writer on another machine (a shared folder) still holds its lock.
+        struct stat now {};
+        // A writer on another machine (a shared folder) still holds its
+        // lock; and what goes is the file looked at, not one put at its
+        // name since.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::unlink(path.c_str()) == 0)
+            ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameWholeFile(now, st) && ::unlinkat(folder, name.c_str(), 0) == 0)
             ++removed;
         ::close(fd);
     }
+    ::closedir(entries);
     return removed;
 }
 
 }  // namespace
+
+void (*detail::beforeRenameForTesting)() = nullptr;
 
 std::string inputFileProblem(const boost::filesystem::path& path, std::string_view what,
                              uint64_t maxBytes) {
@@ -127,9 +163,34 @@ bool readWholeFile(const boost::filesystem::path& path, std::string& out) {
     return true;
 }
 
-std::string temporaryNameFor(const std::string& fileName, long pid, unsigned serial) {
-    return "." + fileName + "." + std::to_string(pid) + "." + std::to_string(serial) + ".tmp";
+std::string temporaryNameFor(const std::string& fileName, long pid, unsigned serial,
+                             size_t nameMax) {
+    return "." + temporaryStem(fileName, nameMax) + "." + std::to_string(pid) + "." +
+           std::to_string(serial) + ".tmp";
 }
+
+const char* fileKindName(unsigned mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG:
+            return "a regular file";
+        case S_IFDIR:
+            return "a folder";
+        case S_IFCHR:
+            return "a character device";
+        case S_IFBLK:
+            return "a block device";
+        case S_IFIFO:
+            return "a FIFO";
+        case S_IFSOCK:
+            return "a socket";
+        case S_IFLNK:
+            return "a link";
+        default:
+            return "no file";
+    }
+}
+
+WholeFileWriter::WholeFileWriter() = default;
 
 WholeFileWriter::~WholeFileWriter() {
     discard();
@@ -152,67 +213,107 @@ bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile n
     m_error = 0;
     m_call = "";
     m_problem.clear();
-    const fs::path resolved = writeTarget(path);
-    m_target = resolved.string();
-    struct stat old {};
-    m_existed = ::lstat(m_target.c_str(), &old) == 0;
-    if (m_existed && S_ISLNK(old.st_mode)) return fail("open", ELOOP);
-    if (m_existed && !S_ISREG(old.st_mode)) {
-        const bool device = S_ISCHR(old.st_mode) || S_ISBLK(old.st_mode);
-        if (nonRegular == NonRegularFile::WriteInPlace && (device || S_ISFIFO(old.st_mode))) {
+    m_existed = false;
+    m_place = std::make_unique<WritePlace>(path.string());
+    const WritePlace& place = *m_place;
+    if (!place.found()) {
+        m_problem = place.problem();
+        return fail("open", place.errorNumber());
+    }
+    // What the messages call the file: the path, and where its link leads.
+    const std::string shown = quotedFileName(path.string());
+    const std::string leads =
+        place.followedLastLink() ? shown + " leads to " + quotedFileName(place.shownEnd()) : "";
+    m_existed = place.exists();
+    m_looked = place.status();
+    if (m_existed && !S_ISREG(m_looked.st_mode)) {
+        const bool device = S_ISCHR(m_looked.st_mode) || S_ISBLK(m_looked.st_mode);
+        if (nonRegular == NonRegularFile::WriteInPlace && (device || S_ISFIFO(m_looked.st_mode))) {
             // No O_TRUNC: a device has no length to cut, and a FIFO's open
             // waits here until its reader comes.
-            m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            m_fd = openInPlace();
             if (m_fd < 0) return fail("open", errno);
             m_inPlace = true;
-            m_written = m_target;
+            m_written = place.shownEnd();
+            m_place.reset();
             return true;
         }
-        const char* kind = S_ISDIR(old.st_mode)    ? "a folder"
-                           : S_ISCHR(old.st_mode)  ? "a character device"
-                           : S_ISBLK(old.st_mode)  ? "a block device"
-                           : S_ISFIFO(old.st_mode) ? "a FIFO"
-                           : S_ISSOCK(old.st_mode) ? "a socket"
-                                                   : "no file";
-        const std::string shown = quotedFileName(path.string());
-        m_problem = resolved == path ? shown + " is " + kind + ", not a regular file"
-                                     : shown + " leads to " + quotedFileName(m_target) + ", " +
-                                           kind + ", not a regular file";
-        return fail("open", S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+        const char* kind = fileKindName(m_looked.st_mode);
+        m_problem = leads.empty() ? shown + " is " + kind + ", not a regular file"
+                                  : leads + ", " + kind + ", not a regular file";
+        return fail("open", S_ISDIR(m_looked.st_mode) ? EISDIR : EINVAL);
+    }
+    const int folder = place.folder();
+    if (folder < 0) {
+        // A regular file reached through /proc whose name the kernel no
+        // longer knows: there is no name to put the new content under.
+        m_problem = (leads.empty() ? shown : leads) + ", a file without a name to replace";
+        return fail("open", ENOENT);
     }
     // The rename would replace a file its owner made read-only all the same
     // (it asks the folder only): such a file is refused as a write into it is.
-    if (m_existed && !replaceTargetWritable(m_target, old)) return fail("open", EACCES);
-    const std::string fileName = resolved.filename().string();
-    const fs::path folder = resolved.has_parent_path() ? resolved.parent_path() : fs::path(".");
+    if (m_existed && !replaceTargetWritable(folder, place.name(), m_looked)) {
+        m_problem =
+            leads.empty() ? "you may not change this file" : leads + ", which you may not change";
+        return fail("open", EACCES);
+    }
     // What earlier writers of this file left when they were killed before
     // their rename: a file no folder sweep covers (a render's saved state, a
     // preferences file) would otherwise gather them for good.
-    removeTemporariesOfEndedWriters(folder, &fileName);
+    removeTemporariesOfEndedWriters(folder, &place.name());
     // The name is this process's own, but a process of the same id may
     // have left one behind (ids start again with every container): a name
     // that is taken is passed over, never opened.
     static std::atomic<unsigned> serial{0};
-    std::string temporary;
+    const size_t nameMax = wholeFileNameMax(folder);
     for (int tries = 0; m_fd < 0 && tries < 100; ++tries) {
-        temporary = (resolved.parent_path() /
-                     temporaryNameFor(fileName, long(::getpid()), serial.fetch_add(1)))
-                        .string();
-        m_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      mode_t(newFileMode));
+        m_temporary =
+            temporaryNameFor(place.name(), long(::getpid()), serial.fetch_add(1), nameMax);
+        m_fd = ::openat(folder, m_temporary.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(newFileMode));
         if (m_fd < 0 && errno != EEXIST) break;
     }
-    if (m_fd < 0) return fail("open", errno);
-    m_written = temporary;
+    if (m_fd < 0) {
+        const int code = errno;
+        if (code == EACCES || code == EPERM) {
+            m_problem = "you may not write into the folder " +
+                        quotedFileName(place.shownFolder().empty() ? "." : place.shownFolder());
+        }
+        m_temporary.clear();
+        m_place.reset();
+        return fail("open", code);
+    }
+    m_written = place.shownIn(m_temporary);
     // Held until the file is in place: a job that clears left-over
     // temporary files (removeStaleTemporaryFiles) leaves this one alone.
     ::flock(m_fd, LOCK_EX | LOCK_NB);
-    if (m_existed && ::fchmod(m_fd, old.st_mode & 07777) != 0) {
+    if (::fstat(m_fd, &m_made) != 0 ||
+        (m_existed && ::fchmod(m_fd, m_looked.st_mode & 07777) != 0)) {
         const int code = errno;
         discard();
         return fail("open", code);
     }
     return true;
+}
+
+// The device or FIFO the walk looked at, opened for writing: through its
+// own descriptor in /proc, so that a link or another node put at its name
+// since is not what opens. Without /proc, by its name in its folder, never
+// through a link, and only when it is the node looked at.
+int WholeFileWriter::openInPlace() {
+    const WritePlace& place = *m_place;
+    const std::string self = "/proc/self/fd/" + std::to_string(place.end());
+    int fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0 || errno != ENOENT || place.folder() < 0) return fd;
+    fd = ::openat(place.folder(), place.name().c_str(),
+                  O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    struct stat opened {};
+    if (fd < 0 || (::fstat(fd, &opened) == 0 && sameWholeFile(opened, m_looked))) return fd;
+    ::close(fd);
+    m_problem =
+        quotedFileName(place.shownEnd()) + " changed before it could be opened: not written";
+    errno = EBUSY;
+    return -1;
 }
 
 bool WholeFileWriter::write(std::string_view bytes) {
@@ -237,32 +338,103 @@ bool WholeFileWriter::commit() {
         // Without the flush a crash soon after the rename could leave the
         // new name pointing at blocks that never reached the disk.
         if (::fsync(m_fd) != 0) code = errno;
-        if (code == 0 && std::rename(m_written.c_str(), m_target.c_str()) != 0) {
-            code = errno;
-            call = "rename";
-            // ENOENT with the folder still there: something removed the
-            // temporary file (a sweep of another program, a user) after it
-            // was made.
-            struct stat st {};
-            const fs::path folder = fs::path(m_target).parent_path();
-            if (code == ENOENT && ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 &&
-                ::lstat(m_written.c_str(), &st) != 0) {
-                m_problem = "its temporary file " + quotedFileName(m_written) +
-                            " was removed before it could take its place";
-            }
-        }
+        if (code == 0 && (code = renameOver()) != 0) call = "rename";
     }
     if (::close(m_fd) != 0 && code == 0) code = errno;
     m_fd = -1;
     if (code != 0) {
-        if (!m_inPlace) ::unlink(m_written.c_str());
-        m_written.clear();
-        m_inPlace = false;
+        discard();
         return fail(call, code);
     }
-    m_written.clear();
-    m_inPlace = false;
+    m_temporary.clear();
+    discard();
     return true;
+}
+
+// Whether `now`, at the end's name when the content is put in place, may be
+// replaced: the file open() looked at, still a regular file; where nothing
+// was, a regular file that another writer of the same name put there
+// meanwhile (of two writers of a new file the later rename wins).
+bool WholeFileWriter::replaceable(const struct stat& now) const {
+    return S_ISREG(now.st_mode) && (!m_existed || sameWholeFile(now, m_looked));
+}
+
+// Renames the temporary file over the end's name in the folder the walk
+// held, replacing only what may be replaced (replaceable): a look first,
+// then an exchange of the two names, after which what came out must be
+// what was looked at; anything else goes back and stays. Where nothing is,
+// a rename that replaces nothing. The error number, or 0.
+int WholeFileWriter::renameOver() {
+    const int folder = m_place->folder();
+    const char* from = m_temporary.c_str();
+    const char* to = m_place->name().c_str();
+    // Each pass follows a change by another writer; more than a few in a
+    // row is no writer.
+    for (int look = 0; look < 8; ++look) {
+        struct stat now {};
+        const bool there = ::fstatat(folder, to, &now, AT_SYMLINK_NOFOLLOW) == 0;
+        const int lookError = errno;
+        if (detail::beforeRenameForTesting) detail::beforeRenameForTesting();
+        if (!there) {
+            if (lookError != ENOENT) return lookError;
+            if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
+            if (errno == EEXIST) continue;
+            if (errno == EINVAL) return plainRename();
+            return temporaryLost(errno);
+        }
+        if (!replaceable(now)) return refuseChanged(now);
+        if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) {
+            struct stat st {};
+            if (errno == ENOENT && ::fstatat(folder, from, &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+            if (errno == EINVAL) return plainRename();
+            return temporaryLost(errno);
+        }
+        struct stat out {};
+        if (::fstatat(folder, from, &out, AT_SYMLINK_NOFOLLOW) == 0 && sameWholeFile(out, now) &&
+            replaceable(out)) {
+            ::unlinkat(folder, from, 0);
+            return 0;
+        }
+        // Something took the name between the look and the exchange: it
+        // goes back, and the temporary file with it.
+        ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
+        return refuseChanged(out);
+    }
+    m_problem =
+        quotedFileName(m_place->shownEnd()) + " kept changing while it was written: not replaced";
+    return EBUSY;
+}
+
+// A file system that takes no rename flags (some network and FUSE file
+// systems): a plain rename, after the look that found the name replaceable.
+int WholeFileWriter::plainRename() {
+    const int folder = m_place->folder();
+    if (::renameat(folder, m_temporary.c_str(), folder, m_place->name().c_str()) == 0) return 0;
+    return temporaryLost(errno);
+}
+
+int WholeFileWriter::refuseChanged(const struct stat& now) {
+    const std::string what = S_ISREG(now.st_mode) ? "another file" : fileKindName(now.st_mode);
+    m_problem = quotedFileName(m_place->shownEnd()) + " changed while it was written (it is now " +
+                what + "): not replaced";
+    return EBUSY;
+}
+
+// `code` from a rename; when the temporary file is no longer at its name
+// in the folder (which the walk held, so it was not the folder that
+// moved), says what became of it: ENOENT alone reads as a missing folder.
+int WholeFileWriter::temporaryLost(int code) {
+    struct stat st {};
+    if (code != ENOENT ||
+        ::fstatat(m_place->folder(), m_temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return code;
+    struct stat own {};
+    const bool removed = ::fstat(m_fd, &own) == 0 && own.st_nlink == 0;
+    m_problem = "its temporary file " + quotedFileName(m_written) +
+                (removed ? " was removed before it could take its place"
+                         : " was moved away before it could take its place, and is left where "
+                           "it went");
+    return code;
 }
 
 void WholeFileWriter::discard() {
@@ -270,9 +442,17 @@ void WholeFileWriter::discard() {
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!m_inPlace && !m_written.empty()) ::unlink(m_written.c_str());
+    // The temporary file goes, by its name in the folder it was made in,
+    // and only while that name still holds it.
+    struct stat st {};
+    if (!m_inPlace && !m_temporary.empty() && m_place &&
+        ::fstatat(m_place->folder(), m_temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameWholeFile(st, m_made))
+        ::unlinkat(m_place->folder(), m_temporary.c_str(), 0);
+    m_temporary.clear();
     m_written.clear();
     m_inPlace = false;
+    m_place.reset();
 }
 
 bool writeWholeFile(const boost::filesystem::path& path, std::string_view bytes,
@@ -282,8 +462,12 @@ bool writeWholeFile(const boost::filesystem::path& path, std::string_view bytes,
         return true;
     if (error) {
         *error = writer.failure();
-    } else if (!writer.problem().empty()) {
-        printv("%s", ("Not written: " + writer.problem()).c_str());
+    } else if (const std::string& problem = writer.problem(); !problem.empty()) {
+        // A reason that does not name the file ("you may not change this
+        // file") gets its name in front.
+        const std::string line =
+            problem[0] == '\'' ? problem : quotedFileName(path.string()) + ": " + problem;
+        printv("%s", ("Not written: " + line).c_str());
     }
     return false;
 }
@@ -293,7 +477,11 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view bytes, st
 }
 
 int removeStaleTemporaryFiles(const boost::filesystem::path& folder) {
-    return removeTemporariesOfEndedWriters(folder, nullptr);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const int removed = removeTemporariesOfEndedWriters(fd, nullptr);
+    ::close(fd);
+    return removed;
 }
 
 }  // namespace ZT_STD

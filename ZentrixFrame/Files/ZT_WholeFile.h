@@ -6,14 +6,24 @@
 // Replacing never leaves a file cut by a crash or a full disk: the bytes
 // go to a hidden temporary file beside it (".<name>.<pid>.<serial>.tmp",
 // made exclusively and never through a link, so no two writers share one,
-// and no folder listing shows it), are flushed to the disk, and the
-// temporary file then takes the old one's place in one rename. Readers see
-// either the old content or the new, never a mix. The replaced file keeps
-// its permission bits, and a link is written through: the file it leads to
-// gets the new bytes, the link stays. A process killed while it writes
-// leaves its temporary file; the next replace of that file removes it, and
-// so does a sweep of the folder (removeStaleTemporaryFiles, which a preset
-// save runs).
+// and no folder listing shows it; a name too long for that keeps its
+// beginning and a hash of the whole, so the temporary name fits the file
+// system's limit), are flushed to the disk, and the temporary file then
+// takes the old one's place in one rename. Readers see either the old
+// content or the new, never a mix. The replaced file keeps its permission
+// bits, and a link is written through: the file it leads to gets the new
+// bytes, the link stays. A process killed while it writes leaves its
+// temporary file; the next replace of that file removes it, and so does a
+// sweep of the folder (removeStaleTemporaryFiles, which a preset save runs).
+//
+// Links are followed as the kernel follows them, and no further
+// (ZT_WritePlace.h): another user's link in a sticky folder that everybody
+// may write into (/tmp) is refused, whatever the machine's own setting;
+// /proc/self/fd/N, /dev/stdout and /dev/fd/N lead to what the descriptor
+// holds, a pipe too. The folder the path leads to is held open from the
+// look to the rename: a link on the way, or the folder's name, that
+// changes meanwhile changes nothing, and the temporary file is made,
+// renamed and removed in that folder.
 //
 // Only a regular file is ever replaced. A path that is, or whose links
 // lead to, anything else (a device, a FIFO, a socket, a folder) is what
@@ -21,19 +31,31 @@
 // into a regular file. What happens instead is the writer's choice
 // (NonRegularFile): a file the program keeps for itself is refused, an
 // output the user named is written in place when it is a device or a
-// FIFO (a pipe to a player, /dev/null).
+// FIFO (a pipe to a player, /dev/null). The rename replaces only the
+// regular file that was looked at when the writer opened (its device and
+// inode), or, where nothing was, nothing or another writer's new file:
+// anything else found there at the end is refused and stays (an exchange
+// of the two names, checked, and undone when what came out is not what
+// was looked at).
 //
 // Thread contract: any thread but the audio thread (file I/O). Two threads
-// replacing the same file at once each write their own temporary file; the
-// later rename wins. Callers that care serialise their writers.
+// replacing the same file at once each write their own temporary file; of
+// two that made a new file the later rename wins, of two that replace an
+// existing one the first, and the other is refused (the file it looked at
+// is gone). Callers that care serialise their writers.
 #pragma once
 
 #include <boost/filesystem/path.hpp>
+#include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace ZT_STD {
+
+class WritePlace;
 
 // The whole file at `path`; false (and `out` empty) when it is missing, no
 // regular file, or cannot be read. An empty file reads as true and empty.
@@ -63,7 +85,7 @@ constexpr unsigned kOutputFileMode = 0666;
 // Thread contract: one thread at a time.
 class WholeFileWriter {
 public:
-    WholeFileWriter() = default;
+    WholeFileWriter();
     ~WholeFileWriter();
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
@@ -74,7 +96,8 @@ public:
     // FIFO that is there (a FIFO's open waits for its reader). False when it
     // cannot be: a regular file without write permission (refused to the
     // superuser too: its owner made it read-only), a folder that does not
-    // exist, a path refused as no regular file (failure() names it).
+    // exist or may not be written, a link that is not followed, a path
+    // refused as no regular file (failure() names each).
     bool open(const boost::filesystem::path& path, NonRegularFile nonRegular,
               unsigned newFileMode = 0644);
     // The descriptor to write to; -1 when not open.
@@ -87,7 +110,9 @@ public:
     // Writes all of `bytes` at the descriptor's position.
     bool write(std::string_view bytes);
     // Puts the content in place: the temporary file is flushed to the disk
-    // and renamed over the file; a device or FIFO is closed.
+    // and renamed over the file; a device or FIFO is closed. Refused (and
+    // the temporary file removed) when something else than what open()
+    // looked at is at the name now.
     bool commit();
     // Closes without putting anything in place; the temporary file goes.
     void discard();
@@ -99,20 +124,33 @@ public:
     const char* failedCall() const { return m_call; }
     // A failure the error number alone would misname, in words, or empty:
     // a path refused as no regular file ("'<path>' is a FIFO, not a regular
-    // file"; through a link "'<path>' leads to '<end>', a FIFO, ..."), or a
-    // temporary file that something else removed before its rename (ENOENT
-    // would say the folder is missing).
+    // file"; through a link "'<path>' leads to '<end>', a FIFO, ..."),
+    // another user's link in a sticky folder, a place on the way or past a
+    // link that is missing or may not be looked into, which of the file
+    // ("you may not change this file") and its folder ("you may not write
+    // into the folder '<folder>'") refused, a file that changed before its
+    // rename, or a temporary file that something else removed or moved
+    // before its rename (ENOENT would say the folder is missing).
     const std::string& problem() const { return m_problem; }
     // problem(), or "<call>: <the system's reason>".
     std::string failure() const;
 
 private:
     bool fail(const char* call, int code);
+    int openInPlace();
+    bool replaceable(const struct stat& now) const;
+    int renameOver();
+    int plainRename();
+    int refuseChanged(const struct stat& now);
+    int temporaryLost(int code);
     int m_fd = -1;
     bool m_inPlace = false;
     bool m_existed = false;
-    std::string m_target;   // the file that takes the content (links resolved)
-    std::string m_written;  // the temporary file, or m_target in place
+    std::unique_ptr<WritePlace> m_place;  // the end's folder, held until the rename
+    std::string m_temporary;              // the temporary file's name in that folder
+    struct stat m_looked {};              // what was at the end when opened
+    struct stat m_made {};                // the temporary file
+    std::string m_written;                // the temporary file, or the end in place
     int m_error = 0;
     const char* m_call = "";
     std::string m_problem;
@@ -144,8 +182,21 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view bytes,
 std::string inputFileProblem(const boost::filesystem::path& path, std::string_view what,
                              uint64_t maxBytes = 0);
 
-// The name of replaceFile's temporary file for the file named `fileName`.
-std::string temporaryNameFor(const std::string& fileName, long pid, unsigned serial);
+// The name of replaceFile's temporary file for the file named `fileName`,
+// in a folder whose names may be `nameMax` bytes long.
+std::string temporaryNameFor(const std::string& fileName, long pid, unsigned serial,
+                             size_t nameMax = NAME_MAX);
+
+// What a file of the mode `mode` is, for messages: "a folder", "a FIFO",
+// "a character device", "a link", ...
+const char* fileKindName(unsigned mode);
+
+namespace detail {
+// A test's hook, null otherwise: called by WholeFileWriter::commit() after
+// its last look at the file's name and before the rename, so that a test
+// can put something else there in that moment.
+extern void (*beforeRenameForTesting)();
+}  // namespace detail
 
 // Removes the temporary files that replaceFile left in `folder` when its
 // process ended before the rename: those whose process no longer runs and

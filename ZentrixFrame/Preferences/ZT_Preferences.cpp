@@ -54,8 +54,19 @@ ZT_Preferences::ScopedFileLock::ScopedFileLock(const ZT_ProcessDescription* desc
     // Other processes hold it only for one read and one rename: a few
     // milliseconds. Polled, so that a hung holder cannot freeze us.
     for (int attempt = 0; attempt < 400; ++attempt) {
-        m_descriptor = ZT_Platform::tryLockFile(path.c_str()).descriptor;
+        const ZT_Platform::LockFileResult r = ZT_Platform::tryLockFile(path.c_str());
+        m_descriptor = r.descriptor;
         if (m_descriptor >= 0) return;
+        // No regular file at the lock's name: nobody can hold it, so there
+        // is nothing to wait for.
+        if (r.refusedType != 0) {
+            ZT_STD::printv(
+                "%s", fmt::format("WARNING: preference lock not taken, going on "
+                                  "without it: {} is {}, not a regular file",
+                                  ZT_STD::quotedFileName(path), ZT_STD::fileKindName(r.refusedType))
+                          .c_str());
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ZT_STD::printv("WARNING: preference lock %s not taken, going on without it", path.c_str());

@@ -60,6 +60,8 @@ public:
     // processes sharing the file take around reading and rewriting it. Past
     // the two seconds (a process that hangs holding it) the holder goes on
     // without it, logged: a preference is worth less than a frozen editor.
+    // Something that is no regular file at the lock's name (a folder, a
+    // FIFO) is logged and passed over at once, and keeps its bits.
     class ScopedFileLock {
     public:
         explicit ScopedFileLock(const ZT_ProcessDescription* description);

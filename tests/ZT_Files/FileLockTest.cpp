@@ -2,9 +2,12 @@
 
 #include "Platform/ZT_LockFile.h"
 #include "ZT_Files/ZT_FileLock.h"
+#include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -131,4 +134,58 @@ TEST(FileLock, AgreesWithTheFlockTool) {
     // flock's child may still hold a copy of the descriptor for a moment
     // (between its fork and closing it); it dies from the same signal.
     EXPECT_TRUE(ZT_Test::waitUntil([&] { return ours.lock(); }));
+}
+
+// Only a regular file is a lock file. A folder at its name was opened
+// read-only and given the bits 0644 (losing its search bits), a FIFO
+// became readable by others, a device was opened and locked. Each is
+// refused without being opened, with one log line however often the lock
+// is tried, and keeps its bits.
+TEST(FileLock, NoRegularFileAtItsNameIsRefusedAndKeepsItsBits) {
+    enum class Node { Folder, Fifo, Device, Link };
+    const struct {
+        Node node;
+        const char* kind;
+        unsigned mode;
+    } rows[] = {
+        {Node::Folder, "a folder", 0755},
+        {Node::Fifo, "a FIFO", 0600},
+        {Node::Device, "a character device", 0600},
+        {Node::Link, "a link", 0},
+    };
+    std::string skipped;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        ZT_Test::LogCapture log;
+        ZT_Test::TempDir dir;
+        const fs::path path = dir.path() / "db.lock";
+        switch (row.node) {
+            case Node::Folder:
+                fs::create_directory(path);
+                break;
+            case Node::Fifo:
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                break;
+            case Node::Device:
+                skipped = ZT_Test::makeNullDevice(path);
+                break;
+            case Node::Link:
+                fs::create_symlink(dir.write("file", ""), path);
+                break;
+        }
+        if (!fs::exists(fs::symlink_status(path))) continue;
+        if (row.mode != 0) ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
+        ZT_FileLock lock(path.string());
+        EXPECT_FALSE(lock.lock());
+        EXPECT_TRUE(lock.refused());
+        EXPECT_FALSE(lock.lock());
+        if (row.mode != 0) EXPECT_EQ(modeOf(path), row.mode);
+        const std::string line =
+            "Not locked: '" + path.string() + "' is " + row.kind + ", not a regular file";
+        std::istringstream lines(log.text());
+        int told = 0;
+        for (std::string l; std::getline(lines, l);) told += l == line;
+        EXPECT_EQ(told, 1) << log.text();
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "the device row: " << skipped;
 }

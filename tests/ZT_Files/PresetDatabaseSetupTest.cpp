@@ -427,3 +427,46 @@ TEST(PresetDatabaseSetup, TagsDatabaseRebuildsByRenameAndPredefinedSearchesInsta
 }
 
 }  // namespace
+
+// A folder or a FIFO at one of the database's lock files' names (the
+// owner's "<database>.lock", the set-up's "<database>.setup.lock"): a
+// folder was opened read-only and taken as the lock, losing its search
+// bits to the lock's 0644, a FIFO became readable by others, and a folder
+// at the set-up's name made the set-up wait 20 s and fail as "locked by
+// another process". Each is refused with a log line and keeps its bits:
+// the database is set up, and without its owner's lock follows.
+TEST(PresetDatabaseSetup, NoRegularFileAtALocksNameIsRefusedAndKeepsItsBits) {
+    for (const std::string suffix : {".lock", ".setup.lock"}) {
+        for (const bool folder : {true, false}) {
+            SCOPED_TRACE(suffix + (folder ? ": a folder" : ": a FIFO"));
+            PresetLibrary lib;
+            const fs::path node = lib.databaseFile.string() + suffix;
+            if (folder) {
+                fs::create_directory(node);
+                ::chmod(node.c_str(), 0755);
+            } else {
+                ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+            }
+            const unsigned mode = folder ? 0755 : 0600;
+            auto db = lib.open();
+            EXPECT_NO_THROW(lib.setUp(*db));
+            const bool ownersLock = suffix == ".lock";
+            EXPECT_EQ(db->isOwner(), !ownersLock);
+            if (ownersLock) EXPECT_FALSE(db->tryToOwn());
+            struct stat st {};
+            ASSERT_EQ(::lstat(node.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            EXPECT_EQ(folder ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode), true);
+            const std::string line = "Not locked: '" + node.string() + "' is " +
+                                     (folder ? "a folder" : "a FIFO") + ", not a regular file";
+            const std::vector<std::string> lines = setupTestSortedLines(lib.log());
+            const auto told = std::count(lines.begin(), lines.end(), line);
+            // The owner's lock is tried again and again; it is said once.
+            if (ownersLock) {
+                EXPECT_EQ(told, 1) << lib.log();
+            } else {
+                EXPECT_GE(told, 1) << lib.log();
+            }
+        }
+    }
+}

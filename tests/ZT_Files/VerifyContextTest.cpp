@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <boost/filesystem.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ZT_Files/Archive/ZT_VerifyThreadContext.h"
 #include "tests/ZT_Files/VerifyReportText.h"
@@ -130,4 +132,42 @@ TEST(VerifyContext, ALogThatCannotBeWrittenGoesToStandardError) {
     EXPECT_NE(err.find(ZT_Test::verifyReportText(context.records[0])), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
     EXPECT_TRUE(opener.calls().empty()) << "nothing to open";
+}
+
+// The log stands beside the verified source, which may be in a folder like
+// /tmp: it was opened by name, into a FIFO there or through another user's
+// link (as root that cut the file the link led to). It is written as every
+// file the program keeps: such a name is refused, the report goes to
+// standard error, nothing is opened, and what stood there stays.
+TEST(VerifyContext, ALogNameHoldingNoFileOfItsOwnIsRefused) {
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "another user's link in a sticky folder" : "a FIFO");
+        if (link && ::geteuid() != 0) {
+            GTEST_SKIP() << "links of another user are made as root (CI runs as root)";
+        }
+        ZT_Test::TempDir dir;
+        const fs::path victim = dir.write("root/victim", "keep");
+        const fs::path shared = dir.path() / "tmp";
+        fs::create_directory(shared);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const fs::path log = shared / "Set.vorn-soundset-log.txt";
+        if (link) {
+            fs::create_symlink(victim, log);
+            ASSERT_EQ(::lchown(log.c_str(), 65534, 65534), 0);
+        } else {
+            ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+        }
+        StandInOpener opener;
+        VerifyThreadContext context;
+        context.records.push_back({(shared / "Set").string(), {"a problem"}, {}});
+        testing::internal::CaptureStderr();
+        context.finalize();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(ZT_Test::verifyReportText(context.records[0])), std::string::npos)
+            << err;
+        EXPECT_TRUE(opener.calls().empty());
+        EXPECT_EQ(fs::is_symlink(log), link);
+        EXPECT_EQ(ZT_Test::readFile(victim), "keep");
+        EXPECT_EQ(ZT_Test::namesIn(shared), std::vector<std::string>{log.filename().string()});
+    }
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
@@ -178,6 +179,45 @@ TEST(PreferenceFile, AFileLinkedToAFifoOrADeviceIsRefusedWithOneLogLine) {
         EXPECT_EQ(left, std::vector<fs::path>{file}) << "no temporary file stays";
     }
     if (!skipped.empty()) GTEST_SKIP() << "the device row: " << skipped;
+}
+
+// A folder or a FIFO at the preference lock's name: a folder was opened
+// read-only, taken as the lock and given the lock's bits 0644 (losing its
+// search bits), a FIFO became readable by others. Each is refused at once
+// with one log line and keeps its bits; the holder goes on without the lock.
+TEST(PreferenceFile, NoRegularFileAtTheLocksNameIsRefusedAndKeepsItsBits) {
+    for (const bool isFolder : {true, false}) {
+        SCOPED_TRACE(isFolder ? "a folder" : "a FIFO");
+        LogCapture log;
+        ZT_ProcessDescription d{};
+        ZT_STD::copyName(d.manufacturer, "Vorn");
+        ZT_STD::copyName(d.main, "PrefLock");
+        ZT_STD::copyName(d.sub, "PrefLock");
+        const fs::path data = folder(ZT_FolderType::MakerData, ZT_FolderDomain::User, "PrefLock");
+        const fs::path lockFile = data / (ZT_Preferences::fileName(&d, false) + ".lock");
+        if (isFolder) {
+            fs::create_directory(lockFile);
+            ::chmod(lockFile.c_str(), 0755);
+        } else {
+            ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
+        }
+        {
+            ZT_Preferences::ScopedFileLock lock(&d);
+            EXPECT_FALSE(lock.holdsLockFile());
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(lockFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, isFolder ? 0755u : 0600u);
+        EXPECT_TRUE(isFolder ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+        std::vector<std::string> naming;
+        std::istringstream lines(log.text());
+        for (std::string line; std::getline(lines, line);)
+            if (contains(line, lockFile.string())) naming.push_back(line);
+        EXPECT_EQ(naming, std::vector<std::string>{
+                              "WARNING: preference lock not taken, going on without it: '" +
+                              lockFile.string() + "' is " + (isFolder ? "a folder" : "a FIFO") +
+                              ", not a regular file"});
+    }
 }
 
 TEST(AudioPreferences, OfferedSetsAndControllerNames) {

@@ -8,12 +8,17 @@
 #include "tests/support/TestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = boost::filesystem;
 
@@ -60,7 +65,7 @@ TEST(WholeFile, AReadOnlyFileIsNotReplaced) {
     ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
     std::string error;
     EXPECT_FALSE(ZT_STD::replaceFile(p, "new", &error));
-    EXPECT_NE(error.find(std::strerror(EACCES)), std::string::npos) << error;
+    EXPECT_EQ(error, "you may not change this file") << "the file refused, not its folder";
     EXPECT_EQ(ZT_Test::readFile(p), "old");
     EXPECT_EQ(wholeFileMode(p), 0444u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -254,4 +259,393 @@ TEST(WholeFile, ATakenTemporaryNameIsPassedOver) {
     ASSERT_TRUE(ZT_STD::replaceFile(p, "new", &error)) << error;
     EXPECT_EQ(ZT_Test::readFile(p), "new");
     for (const fs::path& t : taken) EXPECT_EQ(ZT_Test::readFile(t), "earlier") << t;
+}
+
+namespace {
+
+constexpr uid_t kWholeFileNobody = 65534;
+
+// What `attempt` answers when a user without the superuser's rights makes
+// it: run as the user nobody in a child process when this one is root.
+std::string asAUser(const std::function<std::string()>& attempt) {
+    if (::geteuid() != 0) return attempt();
+    int ends[2];
+    if (::pipe(ends) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        if (::setgid(kWholeFileNobody) != 0 || ::setuid(kWholeFileNobody) != 0) std::_Exit(3);
+        const std::string answer = attempt();
+        const bool sent = ::write(ends[1], answer.data(), answer.size()) == ssize_t(answer.size());
+        std::_Exit(sent ? 0 : 4);
+    }
+    ::close(ends[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return answer;
+}
+
+// What a pipe's read end holds once its write ends are closed.
+std::string wholeFilePipeText(int readEnd) {
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    return text;
+}
+
+}  // namespace
+
+// Another user's link in a sticky folder that everybody may write into
+// (/tmp) would lead a program run as root into any file: the kernel follows
+// such a link only for its owner or the folder's (its protected-link rule),
+// and the writers keep that rule whatever the machine sets. Resolved by its
+// text, a link of nobody's at /tmp/shot.png turned a root-owned file into
+// the PNG.
+TEST(WholeFile, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of another user are made as root (CI runs as root)";
+    const struct {
+        const char* why;
+        unsigned folderMode;
+        uid_t folderOwner, linkOwner;
+        bool onTheWay;  // the link is a folder of the path, not its file
+        bool followed;
+    } rows[] = {
+        {"another user's link in a folder like /tmp", 01777, 0, kWholeFileNobody, false, false},
+        {"another user's folder link on the way", 01777, 0, kWholeFileNobody, true, false},
+        {"the caller's own link", 01777, 0, 0, false, true},
+        {"the folder owner's link", 01777, kWholeFileNobody, kWholeFileNobody, false, true},
+        {"a folder that is not sticky", 0777, 0, kWholeFileNobody, false, true},
+        {"a sticky folder not everybody may write into", 01775, 0, kWholeFileNobody, false, true},
+    };
+    for (const auto& row : rows) {
+        for (const auto policy :
+             {ZT_STD::NonRegularFile::Refuse, ZT_STD::NonRegularFile::WriteInPlace}) {
+            SCOPED_TRACE(std::string(row.why) +
+                         (policy == ZT_STD::NonRegularFile::Refuse ? ", kept file" : ", output"));
+            ZT_Test::TempDir dir;
+            const fs::path target = dir.write("elsewhere/shot.png", "keep");
+            const fs::path shared = dir.path() / "tmp";
+            fs::create_directory(shared);
+            ASSERT_EQ(::chown(shared.c_str(), row.folderOwner, row.folderOwner), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), row.folderMode), 0);
+            const fs::path link = shared / (row.onTheWay ? "folder" : "shot.png");
+            fs::create_symlink(row.onTheWay ? target.parent_path() : target, link);
+            ASSERT_EQ(::lchown(link.c_str(), row.linkOwner, row.linkOwner), 0);
+            std::string error;
+            const bool written = ZT_STD::writeWholeFile(row.onTheWay ? link / "shot.png" : link,
+                                                        "new", policy, 0644, &error);
+            EXPECT_EQ(written, row.followed) << error;
+            EXPECT_EQ(ZT_Test::readFile(target), row.followed ? "new" : "keep");
+            if (!row.followed) {
+                EXPECT_EQ(error, "'" + link.string() + "' is another user's link in '" +
+                                     shared.string() +
+                                     "', a sticky folder everybody may write into: not followed");
+            }
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(ZT_Test::namesIn(shared), std::vector<std::string>{link.filename().string()});
+            EXPECT_EQ(ZT_Test::namesIn(target.parent_path()), std::vector<std::string>{"shot.png"});
+        }
+    }
+}
+
+// /proc/self/fd/N (and so /dev/stdout and /dev/fd/N) is resolved by the
+// kernel itself: its text, "pipe:[4711]" for a pipe, names nothing a path
+// can reach, and such an output failed with "open: No such file or
+// directory". A pipe behind it is written in place as an output (a file
+// the program keeps refuses it); a regular file behind it is replaced
+// beside itself, and one that lost its name is refused, not made anew
+// under the text "<name> (deleted)".
+TEST(WholeFile, ALinkTheKernelResolvesLeadsToWhatItsDescriptorHolds) {
+    for (const std::string folder : {"/proc/self/fd/", "/dev/fd/"}) {
+        for (const auto policy :
+             {ZT_STD::NonRegularFile::Refuse, ZT_STD::NonRegularFile::WriteInPlace}) {
+            const bool refuse = policy == ZT_STD::NonRegularFile::Refuse;
+            SCOPED_TRACE(folder + (refuse ? ", kept file" : ", output"));
+            int ends[2];
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            const std::string named = folder + std::to_string(ends[1]);
+            std::string error;
+            const bool written = ZT_STD::writeWholeFile(named, "whole", policy, 0644, &error);
+            ::close(ends[1]);
+            EXPECT_EQ(wholeFilePipeText(ends[0]), refuse ? "" : "whole");
+            ::close(ends[0]);
+            EXPECT_EQ(written, !refuse) << error;
+            if (refuse) {
+                EXPECT_EQ(error.rfind("'" + named + "' leads to 'pipe:[", 0), 0u) << error;
+                EXPECT_NE(error.find("]', a FIFO, not a regular file"), std::string::npos) << error;
+            }
+        }
+    }
+    ZT_Test::TempDir dir;
+    const fs::path file = dir.write("shot.png", "old");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string named = "/proc/self/fd/" + std::to_string(fd);
+    std::string error;
+    EXPECT_TRUE(
+        ZT_STD::writeWholeFile(named, "new", ZT_STD::NonRegularFile::WriteInPlace, 0644, &error))
+        << error;
+    EXPECT_EQ(ZT_Test::readFile(file), "new");
+    // The descriptor still holds the file that was replaced, which has no
+    // name now.
+    EXPECT_FALSE(
+        ZT_STD::writeWholeFile(named, "newer", ZT_STD::NonRegularFile::WriteInPlace, 0644, &error));
+    EXPECT_EQ(error.rfind("'" + named + "' leads to a file that no longer has the name '" +
+                              dir.path().string() + "/",
+                          0),
+              0u)
+        << error;
+    EXPECT_EQ(error.substr(error.size() - 11), " (deleted)'") << error;
+    ::close(fd);
+    EXPECT_EQ(ZT_Test::readFile(file), "new");
+    EXPECT_EQ(ZT_Test::namesIn(dir.path()), std::vector<std::string>{"shot.png"});
+}
+
+namespace {
+void (*g_wholeFilePut)() = nullptr;
+void wholeFilePutOnce() {
+    if (g_wholeFilePut) std::exchange(g_wholeFilePut, nullptr)();
+}
+fs::path g_wholeFileTaken;
+}  // namespace
+
+// Between the writer's look at its file and the rename, something else may
+// take the name: a FIFO or a device (which the rename made a regular file),
+// a folder, a link, another file. Only the file that was looked at is
+// replaced: what took its place stays, the refusal names it, and the
+// temporary file goes; also when it comes in the moment between the
+// rename's own look and the rename (a test's hook puts it there). Where
+// nothing was, another writer's new file is replaced: of two writers of a
+// new file the later one wins.
+TEST(WholeFile, OnlyTheFileThatWasLookedAtIsReplaced) {
+    enum class Put { Fifo, Device, Folder, Link, File };
+    const struct {
+        bool existed;  // a file was there when the writer opened
+        Put put;
+        bool atTheRename;  // put in the moment before the rename
+        const char* kind;  // empty: replaced
+    } rows[] = {
+        {true, Put::Fifo, false, "a FIFO"},
+        {false, Put::Fifo, false, "a FIFO"},
+        {true, Put::Fifo, true, "a FIFO"},
+        {false, Put::Fifo, true, "a FIFO"},
+        {true, Put::Device, false, "a character device"},
+        {true, Put::Folder, false, "a folder"},
+        {false, Put::Link, false, "a link"},
+        {true, Put::File, false, "another file"},
+        {true, Put::File, true, "another file"},
+        {false, Put::File, false, ""},
+    };
+    std::string skipped;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.kind[0] ? row.kind : "a new file") +
+                     (row.existed ? " over the file" : " where none was") +
+                     (row.atTheRename ? ", at the rename" : ""));
+        ZT_Test::TempDir dir;
+        const fs::path victim = dir.write("other/victim", "victim");
+        g_wholeFileTaken = dir.path() / "state.vpt";
+        if (row.existed) ZT_Test::writeFile(g_wholeFileTaken, "old");
+        static Put s_put;
+        static std::string s_skipped;
+        s_put = row.put;
+        s_skipped.clear();
+        // Takes the name as another program would.
+        void (*take)() = [] {
+            boost::system::error_code ec;
+            fs::remove(g_wholeFileTaken, ec);
+            switch (s_put) {
+                case Put::Fifo:
+                    ::mkfifo(g_wholeFileTaken.c_str(), 0600);
+                    break;
+                case Put::Device:
+                    s_skipped = ZT_Test::makeNullDevice(g_wholeFileTaken);
+                    break;
+                case Put::Folder:
+                    fs::create_directory(g_wholeFileTaken);
+                    break;
+                case Put::Link:
+                    fs::create_symlink("other/victim", g_wholeFileTaken);
+                    break;
+                case Put::File:
+                    ZT_Test::writeFile(g_wholeFileTaken, "theirs");
+                    break;
+            }
+        };
+        ZT_STD::WholeFileWriter writer;
+        ASSERT_TRUE(writer.open(g_wholeFileTaken, ZT_STD::NonRegularFile::Refuse));
+        ASSERT_TRUE(writer.write("new"));
+        if (row.atTheRename) {
+            g_wholeFilePut = take;
+            ZT_STD::detail::beforeRenameForTesting = wholeFilePutOnce;
+        } else {
+            take();
+        }
+        const bool committed = writer.commit();
+        ZT_STD::detail::beforeRenameForTesting = nullptr;
+        if (!s_skipped.empty()) {
+            skipped = s_skipped;
+            continue;
+        }
+        const bool replaced = row.kind[0] == '\0';
+        EXPECT_EQ(committed, replaced) << writer.failure();
+        if (!replaced) {
+            EXPECT_EQ(writer.failure(), "'" + g_wholeFileTaken.string() +
+                                            "' changed while it was written (it is now " +
+                                            row.kind + "): not replaced");
+            EXPECT_STREQ(writer.failedCall(), "rename");
+        }
+        switch (row.put) {
+            case Put::Fifo:
+                EXPECT_TRUE(ZT_Test::isFifo(g_wholeFileTaken));
+                break;
+            case Put::Device:
+                EXPECT_TRUE(ZT_Test::isNullDevice(g_wholeFileTaken));
+                break;
+            case Put::Folder:
+                EXPECT_TRUE(fs::is_directory(g_wholeFileTaken));
+                break;
+            case Put::Link:
+                EXPECT_TRUE(fs::is_symlink(g_wholeFileTaken));
+                break;
+            case Put::File:
+                EXPECT_EQ(ZT_Test::readFile(g_wholeFileTaken), replaced ? "new" : "theirs");
+                break;
+        }
+        EXPECT_EQ(ZT_Test::readFile(victim), "victim");
+        EXPECT_EQ(ZT_Test::namesIn(dir.path()), (std::vector<std::string>{"other", "state.vpt"}));
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "the device row: " << skipped;
+}
+
+// A temporary name adds some twenty bytes to the file's: an output of 244
+// to 255 bytes could not be written by any writer. A long name's temporary
+// file keeps the name's beginning (cut between characters) and a hash of
+// the whole name, so that two long names alike at the start keep theirs
+// apart; the sweep of ended writers' files finds such names, and of its own
+// file only.
+TEST(WholeFile, ANameOfUpTo255BytesIsWritten) {
+    ZT_Test::TempDir dir;
+    const long ended = ZT_Test::endedProcessId();
+    std::string accents;  // e-acute, two bytes each: 254 bytes
+    while (accents.size() + 2 <= 255) accents += "\xc3\xa9";
+    const std::string names[] = {std::string(244, 'a'), std::string(255, 'b'),
+                                 std::string(240, 'b') + std::string(15, 'c'), accents};
+    std::vector<fs::path> stale;
+    for (const std::string& name : names) {
+        const std::string temporary = ZT_STD::temporaryNameFor(name, ended, 0);
+        EXPECT_LE(temporary.size(), 255u);
+        stale.push_back(dir.write(temporary, "cut"));
+        ASSERT_TRUE(fs::exists(stale.back()));
+    }
+    const std::string accentsTemporary = ZT_STD::temporaryNameFor(accents, 1, 1);
+    EXPECT_EQ(std::count(accentsTemporary.begin(), accentsTemporary.end(), '\xc3'),
+              std::count(accentsTemporary.begin(), accentsTemporary.end(), '\xa9'))
+        << "a character cut in two";
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(std::to_string(names[i].size()) + " bytes");
+        const fs::path p = dir.path() / names[i];
+        std::string error;
+        ASSERT_TRUE(ZT_STD::replaceFile(p, "kept", &error)) << error;
+        ASSERT_TRUE(ZT_STD::writeWholeFile(p, names[i], ZT_STD::NonRegularFile::WriteInPlace,
+                                           ZT_STD::kOutputFileMode, &error))
+            << error;
+        EXPECT_EQ(ZT_Test::readFile(p), names[i]);
+        for (size_t j = 0; j < std::size(names); ++j)
+            EXPECT_EQ(fs::exists(stale[j]), j > i) << "the ended writer's file of name " << j;
+    }
+    ZT_Test::writeFile(dir.path() / ZT_STD::temporaryNameFor(names[1], ended, 1), "cut");
+    EXPECT_EQ(ZT_STD::removeStaleTemporaryFiles(dir.path()), 1);
+    std::vector<std::string> expected(std::begin(names), std::end(names));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ZT_Test::namesIn(dir.path()), expected);
+}
+
+// The folder is held from the look to the rename: a folder link on the way
+// pointed elsewhere meanwhile, or the folder renamed, changes nothing, and
+// the file goes where it was looked at (a render's 147 MB temporary file
+// stayed behind, with a message that it "was removed"). A temporary file
+// that something else moved away is named so.
+TEST(WholeFile, TheFolderLookedAtTakesTheFileWhateverItsNameBecomes) {
+    ZT_Test::TempDir dir;
+    fs::create_directories(dir.path() / "a");
+    fs::create_directories(dir.path() / "b");
+    fs::create_symlink("a", dir.path() / "current");
+    ZT_STD::WholeFileWriter writer;
+    ASSERT_TRUE(writer.open(dir.path() / "current/out.wav", ZT_STD::NonRegularFile::Refuse));
+    ASSERT_TRUE(writer.write("new"));
+    fs::remove(dir.path() / "current");
+    fs::create_symlink("b", dir.path() / "current");
+    ASSERT_TRUE(writer.commit()) << writer.failure();
+    EXPECT_EQ(ZT_Test::readFile(dir.path() / "a/out.wav"), "new");
+    EXPECT_EQ(ZT_Test::namesIn(dir.path() / "a"), std::vector<std::string>{"out.wav"});
+    EXPECT_EQ(ZT_Test::namesIn(dir.path() / "b"), std::vector<std::string>{});
+
+    ASSERT_TRUE(writer.open(dir.path() / "a/next.wav", ZT_STD::NonRegularFile::Refuse));
+    ASSERT_TRUE(writer.write("next"));
+    fs::rename(dir.path() / "a", dir.path() / "moved");
+    ASSERT_TRUE(writer.commit()) << writer.failure();
+    EXPECT_EQ(ZT_Test::readFile(dir.path() / "moved/next.wav"), "next");
+    EXPECT_EQ(ZT_Test::namesIn(dir.path() / "moved"),
+              (std::vector<std::string>{"next.wav", "out.wav"}));
+
+    ASSERT_TRUE(writer.open(dir.path() / "moved/third.wav", ZT_STD::NonRegularFile::Refuse));
+    const std::string temporary = writer.writtenPath();
+    fs::rename(temporary, dir.path() / "taken.tmp");
+    EXPECT_FALSE(writer.commit());
+    EXPECT_EQ(writer.failure(), "its temporary file '" + temporary +
+                                    "' was moved away before it could take its place, and is "
+                                    "left where it went");
+    EXPECT_TRUE(fs::exists(dir.path() / "taken.tmp"));
+    EXPECT_FALSE(fs::exists(dir.path() / "moved/third.wav"));
+}
+
+// A failure names the place that refused, not the one the path alone
+// suggests: the folder of a link's end that is missing ("the folder '.'
+// does not exist" before), a file on the way of a link's end, and which of
+// a file and its folder refused a user (the system's "Permission denied"
+// said neither).
+TEST(WholeFile, AFailureNamesThePlaceThatRefused) {
+    ZT_Test::TempDir dir;
+    const std::string d = dir.path().string();
+    dir.write("file.txt", "a file");
+    fs::create_symlink("missing/x.vpt", dir.path() / "dangling");
+    fs::create_symlink("file.txt/x.vpt", dir.path() / "through");
+    const fs::path writable = dir.write("ro/w.vpt", "old");
+    fs::create_directories(dir.path() / "closed");
+    ASSERT_EQ(::chmod(writable.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((dir.path() / "ro").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod((dir.path() / "closed").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const struct {
+        std::string output, says;
+        bool asAUser;  // the superuser is refused by no folder
+    } rows[] = {
+        {d + "/dangling",
+         "'" + d + "/dangling' leads to '" + d + "/missing/x.vpt', whose folder '" + d +
+             "/missing' does not exist",
+         false},
+        {d + "/through",
+         "'" + d + "/through' leads to '" + d +
+             "/file.txt/x.vpt', and a part of that path is a file, not a folder",
+         false},
+        {writable.string(), "you may not write into the folder '" + d + "/ro'", true},
+        {d + "/closed/x.vpt", "you may not look into the folder '" + d + "/closed'", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.output);
+        const auto attempt = [&] {
+            std::string error;
+            ZT_STD::writeWholeFile(row.output, "new", ZT_STD::NonRegularFile::WriteInPlace, 0644,
+                                   &error);
+            return error;
+        };
+        EXPECT_EQ(row.asAUser ? asAUser(attempt) : attempt(), row.says);
+    }
+    EXPECT_EQ(ZT_Test::readFile(writable), "old");
+    ::chmod((dir.path() / "ro").c_str(), 0755);
 }

@@ -25,6 +25,7 @@
 
 #include "tests/support/CollectedAudio.h"
 #include "tests/support/MidiFileBytes.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tools/Render/ZT_RenderJob.h"
 #include "tools/Render/ZT_WavOutput.h"
@@ -687,4 +688,50 @@ TEST(RenderJob, AProgressLineOnATerminalOnly) {
     ProgressLine late(STDERR_FILENO, 48000, 48000.0, 3600.0);
     late.update(12000);
     EXPECT_FALSE(late.wasShown());
+}
+
+// A render's output is looked at when the render begins and put in place
+// when it ends, minutes later. A FIFO put at its name meanwhile was
+// replaced by the WAV file: it stays now, the render says why in one
+// line, and no temporary file is left. A folder link on the way pointed
+// elsewhere meanwhile left the whole temporary file behind (147 MB after
+// 400 s) with a message that it "was removed": the folder looked at keeps
+// the file.
+TEST(RenderJob, WhatTakesTheOutputsPlaceDuringTheRenderStays) {
+    ZT_Test::TempDir dir;
+    const std::vector<float> x(100, 0.25f);
+    std::string error;
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "over a file" : "a new file");
+        const std::string path = (dir.path() / "fifo.wav").string();
+        if (existed) ZT_Test::writeFile(path, "old");
+        WavOutput wav;
+        ASSERT_TRUE(wav.open(path, 48000.0, 100, error)) << error;
+        ASSERT_TRUE(wav.write(x.data(), x.data(), 100, error)) << error;
+        boost::filesystem::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        EXPECT_FALSE(wav.finish(error));
+        EXPECT_EQ(error, "cannot write '" + path + "': '" + path +
+                             "' changed while it was written (it is now a FIFO): not replaced");
+        EXPECT_TRUE(ZT_Test::isFifo(path));
+        EXPECT_EQ(ZT_Test::namesIn(dir.path()), std::vector<std::string>{"fifo.wav"});
+        boost::filesystem::remove(path);
+    }
+
+    boost::filesystem::create_directories(dir.path() / "first");
+    boost::filesystem::create_directories(dir.path() / "second");
+    boost::filesystem::create_symlink("first", dir.path() / "current");
+    WavOutput wav;
+    ASSERT_TRUE(wav.open((dir.path() / "current/out.wav").string(), 48000.0, 100, error)) << error;
+    ASSERT_TRUE(wav.write(x.data(), x.data(), 100, error)) << error;
+    boost::filesystem::remove(dir.path() / "current");
+    boost::filesystem::create_symlink("second", dir.path() / "current");
+    ASSERT_TRUE(wav.finish(error)) << error;
+    EXPECT_EQ(ZT_Test::namesIn(dir.path() / "first"), std::vector<std::string>{"out.wav"});
+    EXPECT_EQ(ZT_Test::namesIn(dir.path() / "second"), std::vector<std::string>{});
+    SF_INFO info{};
+    SNDFILE* f = sf_open((dir.path() / "first/out.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.frames, 100);
+    sf_close(f);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
@@ -473,6 +474,94 @@ TEST_F(ToolsCommandLine, ALinkAtTheOldTemporaryNameIsNotFollowed) {
         EXPECT_EQ(ZT_Test::readFile(output).rfind(w.magic, 0), 0u);
         EXPECT_EQ(ZT_Test::namesIn(folder.path()),
                   (std::vector<std::string>{"out", "out.partial", "victim.txt"}));
+    }
+}
+
+// Another user's link at an output's name in a sticky folder that everybody
+// may write into (/tmp): as root, -o /tmp/shot.png or --save-state
+// /tmp/s.vpt replaced the file it leads to (a root-owned 0644 file became
+// the PNG). The kernel's protected-link rule, kept whatever the machine
+// sets, refuses it: one line, and the link and its file stay.
+TEST_F(ToolsCommandLine, AnotherUsersLinkInAStickyFolderIsNoOutput) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of another user are made as root (CI runs as root)";
+    for (const WholeFileOutput& w : wholeFileOutputs()) {
+        SCOPED_TRACE(w.what);
+        ZT_Test::TempDir folder;
+        const fs::path victim = ZT_Test::writeFile(folder.path() / "root/victim", "keep");
+        const fs::path shared = folder.path() / "tmp";
+        fs::create_directory(shared);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const fs::path link = shared / "out";
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        const ToolsCommandLineRun r =
+            toolsCommandLineRun(dir.path(), w.argv(link.string(), out + ".wav"));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err.rfind(fs::path(w.argv("", "")[0]).filename().string() + ": ", 0), 0u)
+            << r.err;
+        EXPECT_NE(
+            r.err.find("'" + link.string() + "' is another user's link in '" + shared.string() +
+                       "', a sticky folder everybody may write into: not followed\n"),
+            std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ(ZT_Test::readFile(victim), "keep");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(ZT_Test::namesIn(shared), std::vector<std::string>{"out"});
+    }
+}
+
+// An output named through a link the kernel resolves itself, into a pipe
+// (prog -o /dev/stdout | viewer): the link's text is "pipe:[4711]", which
+// names nothing, and the write failed with "open: No such file or
+// directory". It gets what a regular file would (a WAV file, whose sizes
+// come last, cannot go into a pipe; the FIFO test covers that refusal),
+// followed by the program's report, if any.
+TEST_F(ToolsCommandLine, AnOutputThroughStandardOutputIntoAPipeGetsTheWholeFile) {
+    for (const WholeFileOutput& w : wholeFileOutputs()) {
+        if (!w.fifo.empty()) continue;
+        SCOPED_TRACE(w.what);
+        ZT_Test::TempDir outputs;
+        const fs::path regular = outputs.path() / "regular";
+        const ToolsCommandLineRun reference =
+            toolsCommandLineRun(dir.path(), w.argv(regular.string(), out + ".wav"));
+        ASSERT_EQ(reference.status, 0) << reference.err;
+        const std::string whole = ZT_Test::readFile(regular);
+        for (const char* name : {"/proc/self/fd/1", "/dev/stdout"}) {
+            SCOPED_TRACE(name);
+            // The program's standard output is a pipe into cat, which keeps
+            // what comes into the run's output file.
+            std::vector<std::string> argv{"/bin/bash", "-c", "set -o pipefail; \"$@\" | cat",
+                                          "bash"};
+            for (const std::string& a : w.argv(name, out + ".wav")) argv.push_back(a);
+            const ToolsCommandLineRun r = toolsCommandLineRun(dir.path(), argv);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            // The program's report comes after the file, on the same
+            // standard output.
+            ASSERT_GE(r.out.size(), whole.size());
+            EXPECT_TRUE(r.out.compare(0, whole.size(), whole) == 0)
+                << "not the file a regular output gets";
+        }
+    }
+}
+
+// An output whose name is 244 to 255 bytes long: the temporary file's name
+// passed the file system's 255 bytes, so no program could write it.
+TEST_F(ToolsCommandLine, AnOutputNameOf255BytesIsWritten) {
+    for (const WholeFileOutput& w : wholeFileOutputs()) {
+        SCOPED_TRACE(w.what);
+        for (const size_t length : {244u, 255u}) {
+            SCOPED_TRACE(std::to_string(length) + " bytes");
+            ZT_Test::TempDir folder;
+            const std::string name(length, 'o');
+            const ToolsCommandLineRun r = toolsCommandLineRun(
+                dir.path(), w.argv((folder.path() / name).string(), out + ".wav"));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(ZT_Test::readFile(folder.path() / name).rfind(w.magic, 0), 0u);
+            EXPECT_EQ(ZT_Test::namesIn(folder.path()), std::vector<std::string>{name});
+        }
     }
 }
 

@@ -1,0 +1,286 @@
+#include "ZentrixFrame/Files/ZT_WritePlace.h"
+
+#include "ZentrixFrame/ZT_Strings.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/fsuid.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ZT_STD {
+
+namespace {
+
+// The kernel's bound on the links one lookup follows.
+constexpr int kWritePlaceMaxLinks = 40;
+
+std::string writePlaceJoin(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The folder part of a shown path: empty for a bare name.
+std::string writePlaceParent(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A folder as messages show it, "." for the working folder.
+std::string writePlaceQuoted(const std::string& folder) {
+    return quotedFileName(folder.empty() ? "." : folder);
+}
+
+// The names of a path or a link's text. One that ends in '/' names a
+// folder, as the kernel reads it: it gets a last "." (so does "/" alone).
+std::vector<std::string> writePlaceSplit(const std::string& text) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = text.find('/', start);
+        const size_t end = slash == std::string::npos ? text.size() : slash;
+        if (end > start) names.push_back(text.substr(start, end - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    if (names.empty() || text.back() == '/') names.push_back(".");
+    return names;
+}
+
+// The text of the link `link` refers to (an O_PATH | O_NOFOLLOW descriptor).
+bool writePlaceLinkText(int link, std::string& text) {
+    char buffer[4096];
+    const ssize_t n = ::readlinkat(link, "", buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (size_t(n) == sizeof buffer) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    text.assign(buffer, size_t(n));
+    return true;
+}
+
+}  // namespace
+
+WritePlace::WritePlace(const std::string& path) : m_path(path) {
+    if (path.empty()) {
+        m_error = ENOENT;
+        return;
+    }
+    const bool absolute = path[0] == '/';
+    m_folder = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0) {
+        m_error = errno;
+        return;
+    }
+    m_shownFolder = m_realFolder = absolute ? "/" : "";
+    for (std::string& name : writePlaceSplit(path)) m_names.push_back({std::move(name), true});
+    if (!walk() || !m_checkKernelEnd) return;
+    if (m_end < 0 || m_status.st_dev != m_kernelDevice || m_status.st_ino != m_kernelInode) {
+        m_error = ENOENT;
+        m_problem = quotedFileName(m_path) + " leads to a file that no longer has the name " +
+                    quotedFileName(m_shownEnd);
+    }
+}
+
+WritePlace::~WritePlace() {
+    if (m_end >= 0) ::close(m_end);
+    if (m_folder >= 0) ::close(m_folder);
+}
+
+bool WritePlace::walk() {
+    int links = 0;
+    while (!m_names.empty()) {
+        const Name name = std::move(m_names.front());
+        m_names.pop_front();
+        if (!step(name, m_names.empty(), links)) break;
+    }
+    return m_error == 0;
+}
+
+// One name: false when the walk ends there (at the end, or failed).
+bool WritePlace::step(const Name& name, bool last, int& links) {
+    if (name.text == "." || name.text == "..") {
+        if (name.text == "..") {
+            const int up = ::openat(m_folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (up < 0) return failAt(errno, name);
+            enterFolder(up, name);
+        }
+        if (!last) return true;
+        // The end is the folder itself, which has no folder of its own here.
+        struct stat st {};
+        if (::fstat(m_folder, &st) != 0) return failAt(errno, name);
+        const int folder = m_folder;
+        m_folder = -1;
+        reachEnd(folder, st, name);
+        return false;
+    }
+    const int fd = ::openat(m_folder, name.text.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT || !last) return failAt(errno, name);
+        // Nothing there: a new file.
+        m_name = name.text;
+        m_shownEnd = writePlaceJoin(m_shownFolder, name.text);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return failAt(code, name);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        const bool goOn = followLink(fd, st, name, last, links);
+        ::close(fd);
+        return goOn;
+    }
+    if (last) {
+        reachEnd(fd, st, name);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return failAt(ENOTDIR, name);
+    }
+    return enterFolder(fd, name);
+}
+
+bool WritePlace::followLink(int link, const struct stat& linkStatus, const Name& name, bool last,
+                            int& links) {
+    struct stat folder {};
+    if (::fstat(m_folder, &folder) != 0) return failAt(errno, name);
+    // setfsuid with an id that is none changes nothing and answers the
+    // file-system user, which the kernel compares (the effective user but
+    // for a program that set it apart).
+    const uid_t follower = uid_t(::setfsuid(uid_t(-1)));
+    constexpr mode_t shared = S_ISVTX | S_IWOTH;
+    if ((folder.st_mode & shared) == shared && linkStatus.st_uid != follower &&
+        linkStatus.st_uid != folder.st_uid) {
+        m_error = EACCES;
+        m_problem = quotedFileName(writePlaceJoin(m_realFolder, name.text)) +
+                    " is another user's link in " + writePlaceQuoted(m_realFolder) +
+                    ", a sticky folder everybody may write into: not followed";
+        return false;
+    }
+    if (++links > kWritePlaceMaxLinks) {
+        m_error = ELOOP;
+        m_problem = quotedFileName(m_path) + " leads through more than " +
+                    std::to_string(kWritePlaceMaxLinks) + " links";
+        return false;
+    }
+    struct statfs where {};
+    if (::fstatfs(m_folder, &where) == 0 && where.f_type == PROC_SUPER_MAGIC)
+        return followKernelLink(link, name, last);
+    std::string text;
+    if (!writePlaceLinkText(link, text)) return failAt(errno, name);
+    return expandLink(text, name, last);
+}
+
+// A link in /proc, followed by the kernel: what it reaches has no name a
+// path could reach (a pipe), or has one only while it is not removed.
+bool WritePlace::followKernelLink(int link, const Name& name, bool last) {
+    const int reached = ::openat(m_folder, name.text.c_str(), O_PATH | O_CLOEXEC);
+    if (reached < 0) return failAt(errno, name);
+    struct stat st {};
+    if (::fstat(reached, &st) != 0) {
+        const int code = errno;
+        ::close(reached);
+        return failAt(code, name);
+    }
+    if (S_ISDIR(st.st_mode) && !last) return enterFolder(reached, name);
+    std::string text;
+    if (!writePlaceLinkText(link, text)) text.clear();
+    if (last && S_ISREG(st.st_mode) && !text.empty() && text[0] == '/') {
+        // A regular file is replaced beside itself, so it is walked by the
+        // name the kernel gives it, and must turn out to be this file.
+        ::close(reached);
+        m_checkKernelEnd = true;
+        m_kernelDevice = st.st_dev;
+        m_kernelInode = st.st_ino;
+        return expandLink(text, name, last);
+    }
+    if (!last) {
+        ::close(reached);
+        return failAt(ENOTDIR, name);
+    }
+    // A pipe, a device, a FIFO, a socket, a folder, or a file without a
+    // name: the end is what the kernel reached, with no folder to write in.
+    ::close(m_folder);
+    m_folder = -1;
+    m_followedLastLink = true;
+    reachEnd(reached, st, name);
+    if (!text.empty()) m_shownEnd = text;
+    return false;
+}
+
+bool WritePlace::expandLink(const std::string& text, const Name& name, bool last) {
+    if (text.empty()) return failAt(ENOENT, name);
+    // The last name's link shows where it leads; a folder link on the way
+    // is shown by its own name.
+    const bool shown = name.shown && last;
+    if (shown) {
+        m_followedLastLink = true;
+    } else if (name.shown) {
+        m_shownFolder = writePlaceJoin(m_shownFolder, name.text);
+    }
+    if (text[0] == '/') {
+        const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) return failAt(errno, name);
+        ::close(m_folder);
+        m_folder = root;
+        m_realFolder = "/";
+        if (shown) m_shownFolder = "/";
+    }
+    const std::vector<std::string> names = writePlaceSplit(text);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) m_names.push_front({*it, shown});
+    return true;
+}
+
+bool WritePlace::enterFolder(int fd, const Name& name) {
+    ::close(m_folder);
+    m_folder = fd;
+    m_realFolder = writePlaceJoin(m_realFolder, name.text);
+    if (name.shown) m_shownFolder = writePlaceJoin(m_shownFolder, name.text);
+    return true;
+}
+
+std::string WritePlace::shownIn(const std::string& name) const {
+    return writePlaceJoin(m_shownFolder, name);
+}
+
+void WritePlace::reachEnd(int fd, const struct stat& status, const Name& name) {
+    m_end = fd;
+    m_status = status;
+    m_name = name.text;
+    m_shownEnd = writePlaceJoin(m_shownFolder, name.text);
+}
+
+// Why the walk stopped at `name`, in words where the error number read
+// against the path as given would name another place.
+bool WritePlace::failAt(int code, const Name& name) {
+    m_error = code;
+    if (code == EACCES) {
+        // Looking a name up needs only the right to search its folder.
+        m_problem = "you may not look into the folder " + writePlaceQuoted(m_realFolder);
+    } else if ((code == ENOENT || code == ENOTDIR) && m_followedLastLink) {
+        const std::string end = shownRest(name);
+        m_problem = quotedFileName(m_path) + " leads to " + quotedFileName(end) +
+                    (code == ENOENT ? ", whose folder " + writePlaceQuoted(writePlaceParent(end)) +
+                                          " does not exist"
+                                    : ", and a part of that path is a file, not a folder");
+    }
+    return false;
+}
+
+// The end as messages show it, from `name` (where the walk stopped) on.
+std::string WritePlace::shownRest(const Name& name) const {
+    std::string path = name.shown ? writePlaceJoin(m_shownFolder, name.text) : m_shownFolder;
+    for (const Name& rest : m_names)
+        if (rest.shown) path = writePlaceJoin(path, rest.text);
+    return path;
+}
+
+}  // namespace ZT_STD

@@ -1,0 +1,111 @@
+// Where a whole file's bytes go (ZT_WholeFile.h): a path walked as the
+// kernel walks it when it opens a file, with two of its rules kept
+// whatever this machine sets.
+//
+// The path is walked one name at a time, each looked at without being
+// followed (openat with O_PATH | O_NOFOLLOW) from the folder before it,
+// which is held open. Reading a link's text and resolving that text as a
+// path of its own skipped what the kernel checks when it follows a link:
+// - A link in a sticky folder that everybody may write into (/tmp) is
+//   followed only when it belongs to the caller (its file-system user) or
+//   to the folder's owner: the kernel's protected-link rule, which a
+//   machine may switch off (fs.protected_symlinks = 0). Another user's
+//   link there would lead a program run as root into any file.
+// - A link in /proc is resolved by the kernel itself: /proc/self/fd/1 (and
+//   so /dev/stdout) leads to the open file, whose text, "pipe:[4711]" for
+//   a pipe, names nothing a path can reach. What it reaches is used as it
+//   is; a regular file behind it is then walked by its name, and must be
+//   the file the kernel reached.
+// At most 40 links are followed, the kernel's own bound.
+//
+// What the walk gives: the end's folder, held open, and the end's name in
+// it, so that a writer makes, renames and removes its files in the folder
+// it looked at, even when a link on the way or the folder's own name
+// changes meanwhile; and what is at the end, if anything: a descriptor
+// that refers to it without opening it (O_PATH) and its status.
+//
+// Thread contract: one thread at a time per object.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <sys/stat.h>
+
+namespace ZT_STD {
+
+class WritePlace {
+public:
+    explicit WritePlace(const std::string& path);
+    ~WritePlace();
+    WritePlace(const WritePlace&) = delete;
+    WritePlace& operator=(const WritePlace&) = delete;
+
+    // Whether the walk reached the end (with something there or not); else
+    // the error number of what stopped it and, where that number read
+    // against the path alone would misname the place (a link on the way,
+    // a folder that refused), the reason in words, naming the place.
+    bool found() const { return m_error == 0; }
+    int errorNumber() const { return m_error; }
+    const std::string& problem() const { return m_problem; }
+
+    // The end's folder (an O_PATH descriptor); -1 when the end has none: a
+    // pipe, device or FIFO reached through /proc, or a folder.
+    int folder() const { return m_folder; }
+    // The end's name in its folder.
+    const std::string& name() const { return m_name; }
+    // Something is at the end: a descriptor of it (O_PATH; never a link)
+    // and its status.
+    bool exists() const { return m_end >= 0; }
+    int end() const { return m_end; }
+    const struct stat& status() const { return m_status; }
+
+    // The end as messages show it: the path as given, or, when its last
+    // name is a link, where the link leads (its text, read as the kernel
+    // reads it from the link's folder); folder links on the way are shown
+    // by their names. shownFolder() is the end's folder so shown, empty
+    // for the working folder.
+    const std::string& shownEnd() const { return m_shownEnd; }
+    const std::string& shownFolder() const { return m_shownFolder; }
+    // `name` in the end's folder, as messages show it.
+    std::string shownIn(const std::string& name) const;
+    bool followedLastLink() const { return m_followedLastLink; }
+
+private:
+    // One name of the path, or of a link's text, still to walk.
+    struct Name {
+        std::string text;
+        // Part of the end as messages show it: the path's own names and
+        // those of its last link's text, not those of a folder link's.
+        bool shown;
+    };
+    bool walk();
+    bool step(const Name& name, bool last, int& links);
+    bool followLink(int link, const struct stat& linkStatus, const Name& name, bool last,
+                    int& links);
+    bool followKernelLink(int link, const Name& name, bool last);
+    bool expandLink(const std::string& text, const Name& name, bool last);
+    bool enterFolder(int fd, const Name& name);
+    void reachEnd(int fd, const struct stat& status, const Name& name);
+    bool failAt(int code, const Name& name);
+    std::string shownRest(const Name& name) const;
+
+    std::string m_path;
+    int m_folder = -1;
+    int m_end = -1;
+    struct stat m_status {};
+    std::string m_name;
+    std::string m_shownFolder;  // the current folder as messages show it
+    std::string m_realFolder;   // the current folder as the walk reached it (link texts in)
+    std::string m_shownEnd;
+    bool m_followedLastLink = false;
+    // A regular file reached through /proc and then walked by its name:
+    // the walk must end at the same file.
+    bool m_checkKernelEnd = false;
+    dev_t m_kernelDevice = 0;
+    ino_t m_kernelInode = 0;
+    std::deque<Name> m_names;  // still to walk
+    int m_error = 0;
+    std::string m_problem;
+};
+
+}  // namespace ZT_STD
