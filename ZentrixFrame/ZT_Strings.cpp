@@ -116,14 +116,21 @@ std::string escape(std::string_view text) {
 
 namespace {
 
+constexpr char kShownHex[] = "0123456789abcdef";
+
+// One byte as "\xHH".
+void appendHexByte(std::string& out, unsigned char c) {
+    out += "\\x";
+    out += kShownHex[c >> 4];
+    out += kShownHex[c & 15];
+}
+
 // `text` onto `out` with its control characters written out (quotedFileName
 // has the forms); with `quoteEscapes`, a single quote or a backslash gets a
 // backslash as well.
 void appendShownText(std::string& out, std::string_view text, bool quoteEscapes) {
-    static constexpr char kHex[] = "0123456789abcdef";
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
         if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
@@ -134,17 +141,32 @@ void appendShownText(std::string& out, std::string_view text, bool quoteEscapes)
             out += '\\';
             out += char(c);
         } else if (c < 0x20 || c == 0x7f) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
-            // U+0080 to U+009F: CSI (U+009B) starts an escape sequence too.
-            out += "\\u00";
-            out += kHex[next >> 4];
-            out += kHex[next & 15];
-            ++i;
-        } else {
+            appendHexByte(out, c);
+        } else if (c < 0x80) {
             out += char(c);
+        } else {
+            // A byte of no valid UTF-8 sequence (a lone continuation byte,
+            // an overlong form, a surrogate, a Latin-1 name's byte) is no
+            // text a terminal can be trusted with: a lone 0x9B is CSI to a
+            // terminal that reads 8-bit controls. Written out as a control
+            // byte is; the next byte is judged on its own.
+            utf8proc_int32_t code = -1;
+            const utf8proc_ssize_t length =
+                utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                                 utf8proc_ssize_t(text.size() - i), &code);
+            if (length <= 0) {
+                appendHexByte(out, c);
+                continue;
+            }
+            if (code <= 0x9f) {
+                // U+0080 to U+009F: CSI (U+009B) starts an escape sequence too.
+                out += "\\u00";
+                out += kShownHex[code >> 4];
+                out += kShownHex[code & 15];
+            } else {
+                out.append(text.data() + i, size_t(length));
+            }
+            i += size_t(length) - 1;
         }
     }
 }

@@ -47,9 +47,12 @@ std::string escape(std::string_view text);
 // characters that would break the message's line or reach the terminal as
 // an escape sequence written out: line feed, carriage return and tab as \n,
 // \r and \t, the other control characters (ESC, DEL, ...) as \xHH, the
-// UTF-8 control characters U+0080 to U+009F as \u00HH; a quote or backslash
-// of the name gets a backslash. So every error line that names a file stays
-// one line, whatever the name holds.
+// UTF-8 control characters U+0080 to U+009F as \u00HH, and each byte that
+// is no part of valid UTF-8 (a lone 0x9B, a Latin-1 byte, an overlong form)
+// as \xHH too; a quote or backslash of the name gets a backslash. Valid
+// UTF-8 text (accented letters, other scripts) stays as it is. So every
+// error line that names a file stays one line of text, whatever the name
+// holds.
 std::string quotedFileName(std::string_view name);
 // A file name on a line of results (a list of paths, a report, the file a
 // program wrote): the name as it is when quotedFileName would only put it

@@ -11,7 +11,8 @@
 // CONTENT defaults to the Content/ folder of the source tree this program was
 // built from. Exits with 0 on success, 1 when something could not be done or
 // (--check) the checked-in content is out of date, listing why on standard
-// error, and 2 for a command line it does not understand.
+// error, and 2 for a command line it does not understand or a --stage
+// whose destination is (or holds) the content it copies.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
     if (command == "--stage") {
         if (args.size() < 2 || args.size() > 3) return usage();
         const boost::filesystem::path content = args.size() == 3 ? args[2] : ZT_CONTENT_DIR;
+        if (const std::string same = bank::stageOverlapProblem(content, args[1]); !same.empty()) {
+            std::fprintf(stderr, "pulsemire-factory-bank: %s\n", same.c_str());
+            return 2;
+        }
         bank::stageContent(content, args[1], problems);
         return report(problems);
     }

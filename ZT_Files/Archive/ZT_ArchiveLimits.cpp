@@ -43,6 +43,11 @@ std::optional<fs::path> confinedTarget(const fs::path& folder, const std::string
     return target;
 }
 
+std::string packedNameProblem(const std::string& entryPath) {
+    if (fs::path(entryPath).filename().string().find('\\') == std::string::npos) return {};
+    return "has a backslash in its name, which a package gives back as a folder separator";
+}
+
 std::string checkPackage(const Reader& reader, const fs::path& targetFolder,
                          const PackageLimits& limits, const FreeSpaceQuery& freeSpace) {
     auto& entries = const_cast<Reader&>(reader).getEntries();

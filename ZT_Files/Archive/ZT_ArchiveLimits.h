@@ -51,6 +51,15 @@ std::optional<std::uint64_t> freeSpaceOf(const boost::filesystem::path& folder);
 std::optional<boost::filesystem::path> confinedTarget(const boost::filesystem::path& folder,
                                                       const std::string& entryPath);
 
+// Why the member `entryPath` (a path below a folder being packed) would not
+// come back under its own name from a package, or empty: its last element
+// holds a backslash. A ZIP member's name keeps it as it is, and every reader
+// of packages, ours too, takes a backslash for the folder separator that
+// Windows' packers write: "Glass\Pad.vpt" would unpack as the folder Glass
+// holding Pad.vpt. A folder's entry is judged as its own, so one name is
+// named once, not again with each member below it.
+std::string packedNameProblem(const std::string& entryPath);
+
 // Empty when the loaded package may be written below `targetFolder`;
 // otherwise the reason, naming the entry or the figures. Every entry is
 // judged, also those an install leaves out by name: a package that holds

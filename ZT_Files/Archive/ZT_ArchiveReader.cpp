@@ -3,13 +3,16 @@
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
 #include "ZT_Files/Archive/ZT_DirArchiveReader.h"
 #include "ZT_Files/Archive/ZT_ZipArchiveReader.h"
+#include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/ZT_HeaderTables.h"
+#include "ZentrixFrame/ZT_Strings.h"
 
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -134,8 +137,20 @@ Type getArchiveType(const fs::path& path) {
 }
 
 std::string packageSourceProblem(const fs::path& path) {
-    boost::system::error_code ec;
-    if (!fs::exists(fs::status(path, ec))) return "does not exist";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int code = errno;
+        // A link to nothing is there, and a path the system refuses to look
+        // along may well be: neither "does not exist".
+        boost::system::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(path, ec)))
+            return "is a link to " + ZT_STD::quotedFileName(fs::read_symlink(path, ec).string()) +
+                   ", which does not exist";
+        if (code == ENOENT) return "does not exist";
+        const std::string why =
+            ZT_STD::folderProblem(path.has_parent_path() ? path.parent_path() : fs::path("."));
+        return "cannot be read: " + (why.empty() ? std::string(std::strerror(code)) : why);
+    }
     if (getArchiveType(path) == NotAPackage) {
         return "is neither a folder nor a package (" +
                std::string(ZT_SoundsetKey::soundsetExtension) + ", " +

@@ -112,6 +112,8 @@ Type getArchiveType(const boost::filesystem::path& path);
 
 // Why `path` cannot be a source to verify or pack, said after its name
 // ("'<path>' does not exist."), or empty when it can be: "does not exist",
+// "is a link to '<end>', which does not exist", "cannot be read: you may
+// not look into the folder '<folder>'" (the part of its path that refuses),
 // or "is neither a folder nor a package (.vorn-soundset, .vorn-locale or
 // .zip)" for a file of another name. Whether a package reads is the
 // reader's to tell.

@@ -8,6 +8,11 @@
 // then. libzip writes every commit into a new temporary file of its own
 // (mkstemp, so created exclusively) and renames that over the work name.
 //
+// A source with a member whose name holds a backslash is refused: the
+// package would give it back as another name (a folder and a file below
+// it), which no reader of packages can tell from a Windows packer's
+// separator.
+//
 // Entries with an element beginning with "." (".DS_Store", ".git/...") are
 // left out, already when the source is listed. Of a folder only regular
 // files and folders are packed: a link (which could name any file of the
@@ -138,6 +143,10 @@ public:
         // the disk.
         if (const std::string refusal = checkPackage(*reader, folder); !refusal.empty())
             return failed(name, refusal);
+        // A name the package would give back as another one (a backslash).
+        for (const Entry& entry : reader->getEntries())
+            if (const std::string why = packedNameProblem(entry.path); !why.empty())
+                return failed(name, fmt::format("'{}' {}", entry.path, why));
 
         const bool replacing = detail::somethingAtPath(archive);
         if (replacing) {

@@ -12,6 +12,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include "ZT_Files/Archive/ZT_ArchiveLimits.h"
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
 #include "ZT_Files/Archive/ZT_SoundsetJobs.h"
 #include "ZT_Files/Archive/ZT_VerifyArchive.h"
@@ -129,6 +130,12 @@ private:
             // One entry is the whole walk: 100 %, not 0 / 0.
             m_progress.setProgress(n > 1 ? float(i) * 100.0f / float(n - 1) : 100.0f);
             const Entry& entry = entries[i];
+            // Folders and empty files too: each would come back under
+            // another name, which is all there is to say of it.
+            if (const std::string why = packedNameProblem(entry.path); !why.empty()) {
+                problem("'{}' {}.", entry.path, why);
+                continue;
+            }
             if (entry.size == 0 || entry.path == Key::configFile) continue;
             const fs::path entryPath(entry.path);
             if (m_folderVerified && entryPath.filename() == ".DS_Store") continue;

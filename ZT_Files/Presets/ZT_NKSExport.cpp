@@ -75,18 +75,12 @@ std::string nksFileBytes(NKS_Data& data) {
 
 }  // namespace
 
-bool writeNKSPreset(const std::string& path, const ZT_NKSExport& input,
-                    ZT_STD::NonRegularFile nonRegular, std::string* error) {
+bool nksPresetBytes(const ZT_NKSExport& input, std::string& bytes, std::string* error) {
     const std::string sub =
         input.description
             ? std::string(input.description->sub,
                           strnlen(input.description->sub, sizeof input.description->sub))
             : std::string();
-    auto fail = [&](const std::string& why) {
-        ZT_STD::printv("Error while trying to write nks file! %s\n", why.c_str());
-        if (error) *error = why;
-        return false;
-    };
     try {
         NKS_Data data;
         if (const ZT_PluginDefinition* d = ZT_PluginDefinitions::findByName(sub.c_str())) {
@@ -113,16 +107,26 @@ bool writeNKSPreset(const std::string& path, const ZT_NKSExport& input,
         data.controllerAssignments.buildFromLayout(layout);
         const std::string state = "#pgm=" + input.name + "\n" + input.patchText;
         data.setPluginState(state.data(), state.size());
-        ZT_STD::printv("saving nks preset %s", path.c_str());
-        // Flushed before the rename, so a crash never leaves a cut file
-        // under the preset's name; a new file gets the mode the user's umask
-        // gives, a replaced one keeps its own.
-        std::string why;
-        if (!ZT_STD::writeWholeFile(path, nksFileBytes(data), nonRegular, ZT_STD::kOutputFileMode,
-                                    &why))
-            return fail(why);
+        bytes = nksFileBytes(data);
         return true;
     } catch (const std::exception& e) {
-        return fail(e.what());
+        ZT_STD::printv("Error while trying to write nks file! %s\n", e.what());
+        if (error) *error = e.what();
+        return false;
     }
+}
+
+bool writeNKSPreset(const std::string& path, const ZT_NKSExport& input,
+                    ZT_STD::NonRegularFile nonRegular, std::string* error) {
+    std::string bytes;
+    if (!nksPresetBytes(input, bytes, error)) return false;
+    ZT_STD::printv("saving nks preset %s", path.c_str());
+    // Flushed before the rename, so a crash never leaves a cut file under
+    // the preset's name; a new file gets the mode the user's umask gives, a
+    // replaced one keeps its own.
+    std::string why;
+    if (ZT_STD::writeWholeFile(path, bytes, nonRegular, ZT_STD::kOutputFileMode, &why)) return true;
+    ZT_STD::printv("Error while trying to write nks file! %s\n", why.c_str());
+    if (error) *error = why;
+    return false;
 }

@@ -46,6 +46,11 @@ std::string nksExtension(const ZT_ProcessDescription& description);
 // parameters).
 std::vector<ZT_ControllerLayoutPage> defaultControllerLayout(ZT_IParameterProvider& parameters);
 
+// The file's bytes, for a caller that writes them itself (a command line's
+// output, opened before the work starts); false with the reason (logged as
+// writeNKSPreset logs it) on failure.
+bool nksPresetBytes(const ZT_NKSExport& input, std::string& bytes, std::string* error = nullptr);
+
 // Writes the file; false with the reason (logged as the NKS export's
 // "Error while trying to write nks file! ..." lines) on failure.
 bool writeNKSPreset(const std::string& path, const ZT_NKSExport& input,

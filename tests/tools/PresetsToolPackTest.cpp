@@ -165,3 +165,54 @@ TEST(SoundsetJobsPackTool, NamesWhatThePackageLeavesOutOnStandardError) {
         EXPECT_EQ(listing.find("Pipe.tun"), std::string::npos) << listing;
     }
 }
+
+// A member whose name holds a backslash passed verify and pack, and came
+// back from the package as another name: "Pads/Glass\Pad.vpt" unpacked as
+// the folder Glass holding Pad.vpt (a ZIP reader takes a backslash for a
+// Windows packer's separator). Verify names each such file or folder once,
+// and pack refuses the source, --force or not, in either form; no package
+// is made.
+TEST(SoundsetJobsPackTool, ANameWithABackslashIsRefusedByVerifyAndPack) {
+    ZT_Test::ScopedHome home;
+    const fs::path set = home.home() / "Glass";
+    const std::string preset = ZT_Test::readFile(
+        std::string(ZT_STAGED_SHARE) + "/Audio/Presets/Vorn/Pulsemire/Factory/Bass/Acid Line.vpt");
+    ZT_Test::writeSoundsetFolder(set, {{"config.json", packToolConfig("Glass")},
+                                       {"Presets/Pulsemire/Pads/Glass\\Pad.vpt", preset},
+                                       {"Presets/Pulsemire/Glass\\Bank/Warm.vpt", preset}});
+    const std::string says =
+        " has a backslash in its name, which a package gives back as a "
+        "folder separator";
+    ZT_Test::ProgramRun run = ZT_Test::runProgramWithOutput(
+        {ZT_PRESETS_PROGRAM, "verify", set.string()}, {}, home.home() / "verify-output.txt", 60);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("reported 2 problem(s):\n\n"), std::string::npos) << run.output;
+    for (const char* member :
+         {"Presets/Pulsemire/Pads/Glass\\Pad.vpt", "Presets/Pulsemire/Glass\\Bank"})
+        EXPECT_NE(run.output.find("'" + std::string(member) + "'" + says + ".\n"),
+                  std::string::npos)
+            << member << "\n"
+            << run.output;
+
+    run = runPresetsToolPack(home, {set.string()});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(": not packed, it fails its verify (2 problems"), std::string::npos)
+        << run.output;
+    const fs::path named = home.home() / "Named.vorn-soundset";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--force", set.string()},
+          std::vector<std::string>{"--force", set.string(), named.string()}}) {
+        SCOPED_TRACE(args.back());
+        run = runPresetsToolPack(home, args);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.output.rfind("pulsemire-presets: '" + set.string() +
+                                       "': packing 'Glass' failed: 'Presets/Pulsemire/",
+                                   0),
+                  0u)
+            << run.output;
+        EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+    }
+    EXPECT_FALSE(fs::exists(home.home() / "Glass.vorn-soundset"));
+    EXPECT_FALSE(fs::exists(named));
+}

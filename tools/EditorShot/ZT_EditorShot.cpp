@@ -16,6 +16,7 @@
 #include "ZT_View/ControlBase/ZT_ViewControl.h"
 #include "ZT_View/Interface/ZT_View_EngineInterface.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
@@ -248,19 +249,22 @@ bool checkShotFiles(const Options& options, std::string& patch, std::string& err
                                              : shown + ": no such data folder";
         return false;
     }
-    if (!options.output.empty()) {
-        const fs::path target = fs::absolute(options.output);
-        if (!isFolder(target.parent_path().string())) {
-            error = ZT_STD::quotedFileName(options.output) + ": the folder " +
-                    ZT_STD::quotedFileName(target.parent_path().string()) + " does not exist";
-            return false;
-        }
-        if (isFolder(target.string())) {
-            error = ZT_STD::quotedFileName(options.output) + " is a folder";
-            return false;
-        }
+    if (!options.output.empty() && isFolder(options.output)) {
+        error = ZT_STD::quotedFileName(options.output) + " is a folder";
+        return false;
     }
     return true;
+}
+
+// The picture's file, opened before the engine is built (a folder that
+// cannot be written costs no paint); false with the reason.
+bool openShotOutput(const std::string& output, ZT_STD::WholeFileWriter& picture,
+                    std::string& error) {
+    if (picture.open(output, ZT_STD::NonRegularFile::WriteInPlace, ZT_STD::kOutputFileMode))
+        return true;
+    error = "cannot write " + ZT_STD::quotedFileName(output) + ": " +
+            ZT_STD::outputFailure(picture, output);
+    return false;
 }
 
 // The engine as the render host builds it, playing `patch` (empty: the
@@ -279,7 +283,7 @@ std::unique_ptr<ZT_AudioMan> makeShotEngine(ZT_Platform::RunLoop& loop, const st
 // Without --script, the folder's main script must be there.
 bool findShotData(const Options& options, const ZT_ProcessDescription& description,
                   std::unique_ptr<TemporaryFolder>& temporary, std::string& data,
-                  std::string& error) {
+                  std::string& mainScript, std::string& error) {
     data = options.data;
     if (data.empty() && !options.script.empty()) {
         temporary = std::make_unique<TemporaryFolder>();
@@ -310,6 +314,7 @@ bool findShotData(const Options& options, const ZT_ProcessDescription& descripti
             error = ZT_STD::quotedFileName(main) + ": no such GUI script";
             return false;
         }
+        mainScript = main;
     }
     return true;
 }
@@ -431,10 +436,11 @@ bool settleShotEditor(ZT_X11_ViewMan& viewMan, ZT_View_EngineInterface& door, st
     }
 }
 
-// Paints the whole editor, writes it to the options' PNG file (if any)
-// and reports its size and paint time on `out`.
+// Paints the whole editor, writes it to the options' PNG file through
+// `picture` (null without one) and reports its size and paint time on
+// `out`.
 bool writeShotPicture(ZT_Pulsemire_X11View& view, ZT_X11_ViewMan& viewMan, const Options& options,
-                      std::ostream& out, std::string& error) {
+                      ZT_STD::WholeFileWriter* picture, std::ostream& out, std::string& error) {
     const auto before = std::chrono::steady_clock::now();
     view.paintWholeFrame();
     const double paintMs =
@@ -447,16 +453,15 @@ bool writeShotPicture(ZT_Pulsemire_X11View& view, ZT_X11_ViewMan& viewMan, const
         return false;
     }
     const int w = window->getPixelWidth(), h = window->getPixelHeight();
-    if (!options.output.empty()) {
+    if (picture != nullptr) {
         const std::vector<uint8_t> rgba = window->backingStoreAsRgba();
         std::vector<uint8_t> png;
         if (!ZT_Platform::encodePng(w, h, rgba.data(), png, error)) return false;
-        std::string why;
-        if (!ZT_STD::writeWholeFile(
-                options.output,
-                std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
-                ZT_STD::NonRegularFile::WriteInPlace, ZT_STD::kOutputFileMode, &why)) {
-            error = "cannot write " + ZT_STD::quotedFileName(options.output) + ": " + why;
+        if (!picture->write(
+                std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) ||
+            !picture->commit()) {
+            error = "cannot write " + ZT_STD::quotedFileName(options.output) + ": " +
+                    ZT_STD::outputFailure(*picture, options.output);
             return false;
         }
     }
@@ -478,8 +483,8 @@ bool writeShotPicture(ZT_Pulsemire_X11View& view, ZT_X11_ViewMan& viewMan, const
 // until its window is closed.
 bool paintShotEditor(const Options& options, ZT_Pulsemire_X11View& view,
                      ZT_View_EngineInterface& door, const ZT_ProcessDescription& description,
-                     const std::string& data, const bool& closed, std::ostream& out,
-                     std::string& error) {
+                     const std::string& data, ZT_STD::WholeFileWriter* picture, const bool& closed,
+                     std::ostream& out, std::string& error) {
     // The editor's controls, as a front end provides them.
     ZT_ControlFactories::provideControlFactories();
     ZT_X11_ViewMan viewMan(&door, nullptr, nullptr, &view);
@@ -489,7 +494,7 @@ bool paintShotEditor(const Options& options, ZT_Pulsemire_X11View& view,
     setUpShotEditor(viewMan, options, &shown, data);
     const bool painted = applyShotState(viewMan, options, error) &&
                          settleShotEditor(viewMan, door, error) &&
-                         writeShotPicture(view, viewMan, options, out, error);
+                         writeShotPicture(view, viewMan, options, picture, out, error);
     if (painted && options.show) {
         // Until the window is closed: its events and the frame timer.
         ZT_Platform::Window* window = view.getWindow();
@@ -503,6 +508,8 @@ bool paintShotEditor(const Options& options, ZT_Pulsemire_X11View& view,
 int shoot(const Options& options, std::ostream& out, std::string& error) {
     std::string patch;
     if (!checkShotFiles(options, patch, error)) return 1;
+    ZT_STD::WholeFileWriter picture;
+    if (!options.output.empty() && !openShotOutput(options.output, picture, error)) return 1;
     // The window comes before the engine: without a display nothing else
     // is worth doing. The view outlives its view manager, which paints into
     // it.
@@ -517,10 +524,20 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
     const std::unique_ptr<ZT_AudioMan> engine = makeShotEngine(loop, patch);
     const ZT_ProcessDescription* description = engine->getProcessDescription();
     std::unique_ptr<TemporaryFolder> temporary;
-    std::string data;
-    if (!findShotData(options, *description, temporary, data, error)) return 1;
+    std::string data, mainScript;
+    if (!findShotData(options, *description, temporary, data, mainScript, error)) return 1;
+    // The data folder's main script is an input too; the picture's
+    // temporary file goes with `picture`, and nothing else was written.
+    if (!options.output.empty() && !mainScript.empty()) {
+        error = ZT_STD::sameFileProblem({{"the main GUI script", mainScript}},
+                                        {{"-o", options.output}});
+        if (!error.empty()) return 2;
+    }
     ZT_View_EngineInterface door(engine.get());
-    return paintShotEditor(options, view, door, *description, data, closed, out, error) ? 0 : 1;
+    return paintShotEditor(options, view, door, *description, data,
+                           options.output.empty() ? nullptr : &picture, closed, out, error)
+               ? 0
+               : 1;
 }
 
 }  // namespace
@@ -535,6 +552,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (options.help) {
         out << usage();
         return 0;
+    }
+    std::vector<ZT_STD::NamedFile> inputs;
+    if (!options.patch.empty()) inputs.push_back({"--patch", options.patch});
+    if (!options.script.empty()) inputs.push_back({"--script", options.script});
+    if (!options.output.empty()) {
+        if (error = ZT_STD::sameFileProblem(inputs, {{"-o", options.output}}); !error.empty()) {
+            err << "pulsemire-editor-shot: " << ZT_STD::oneLine(error) << "\n";
+            return 2;
+        }
     }
     ZT_STD::setStandardErrorLog(options.verbose);
     const int code = shoot(options, out, error);

@@ -38,11 +38,13 @@
 // closed (its close button, or the window going), served by a poll loop.
 //
 // Failures are one line and an exit code: 2 for the command line (no -o
-// without --show), 1 for a missing or broken file (a folder given for one,
-// a --patch that is no patch text, a --script with no script statement),
-// an --open name no control has, an output folder that
-// does not exist or no display for --show (all checked before the engine is
-// built), or a picture that cannot be written. The log goes only to its log
+// without --show; an -o that is the same file as --patch, --script or the
+// data folder's main script, which it would replace), 1 for a missing or
+// broken file (a folder given for one, a --patch that is no patch text, a
+// --script with no script statement), an --open name no control has, an
+// output that cannot be written (opened before the engine is built, as the
+// render opens its own) or no display for --show, or a picture that cannot
+// be written. The log goes only to its log
 // file (ZT_Log.h) unless --verbose shows it on standard error; --quiet is
 // the same (the tool shows no progress).
 //

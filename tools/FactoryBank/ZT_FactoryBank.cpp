@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -17,7 +18,9 @@
 #include "ZT_Files/Presets/ZT_PresetMetaWriter.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZT_Files/Presets/ZT_TagsDatabase.h"
+#include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZentrixFrame/ZT_Strings.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
@@ -223,6 +226,35 @@ std::vector<std::string> compareContent(const fs::path& checkedIn,
     }
     for (const std::string& stale : present) differing.push_back(stale);
     return differing;
+}
+
+std::string stageOverlapProblem(const fs::path& source, const fs::path& destination) {
+    std::vector<ZT_STD::NamedFile> inputs{{"the content", source.string()}},
+        outputs{{"the destination", destination.string()}};
+    for (const char* folder : {kFactoryFolder, kTunefilesFolder, kScriptsFolder}) {
+        inputs.push_back({"the content's", (source / folder).string()});
+        outputs.push_back({"the destination's", (destination / folder).string()});
+    }
+    // Each folder of the destination against the same folder of the source;
+    // the destination's folders differ from each other by their names.
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (std::string same = ZT_STD::sameFileProblem({inputs[i]}, {outputs[i]}); !same.empty())
+            return same;
+    // The source below a folder the stage removes.
+    for (const char* folder : {kFactoryFolder, kTunefilesFolder}) {
+        const std::optional<ZT_STD::FileIdentity> removed =
+            ZT_STD::inputIdentity(destination / folder);
+        boost::system::error_code ec;
+        for (fs::path above = fs::canonical(source, ec); removed && !ec && !above.empty();
+             above = above.parent_path()) {
+            if (ZT_STD::inputIdentity(above) == removed)
+                return "the content " + ZT_STD::quotedFileName(source.string()) + " lies in " +
+                       ZT_STD::quotedFileName((destination / folder).string()) +
+                       ", which the stage replaces";
+            if (above == above.root_path()) break;
+        }
+    }
+    return {};
 }
 
 bool stageContent(const fs::path& source, const fs::path& destination,

@@ -82,6 +82,14 @@ std::vector<std::string> compareContent(const boost::filesystem::path& checkedIn
 bool stageContent(const boost::filesystem::path& source, const boost::filesystem::path& destination,
                   std::vector<std::string>& problems);
 
+// Why staging `source` into `destination` would lose content it copies, or
+// empty: the stage replaces the bank's and the tunings' folders of the
+// destination whole, so a destination that is the source (itself, through
+// a link, or in one of the content's folders) or holds the source below one
+// of those folders would remove what it was to copy. One line.
+std::string stageOverlapProblem(const boost::filesystem::path& source,
+                                const boost::filesystem::path& destination);
+
 // The local-domain folders of the content.
 extern const char* const kFactoryFolder;    // "Audio/Presets/Vorn/Pulsemire/Factory"
 extern const char* const kTunefilesFolder;  // "Vorn/Tunefiles"

@@ -21,8 +21,9 @@ namespace {
 
 constexpr std::string_view kPackageExtension = ".vorn-soundset";
 
+// A folder of the help text, as a result line shows a name.
 std::string foundOr(const ZT_OptionalPath& path, const char* otherwise) {
-    return path ? path->string() : otherwise;
+    return path ? ZT_STD::shownFileName(path->string()) : otherwise;
 }
 
 constexpr Command kCommands[] = {
@@ -124,12 +125,15 @@ std::string usage() {
          << " terms are refused (exit status 2).\n"
             "\n"
             "Exit status: 0 done; 1 a file or folder is missing or broken, or a source\n"
-            "fails its verify; 2 the command line (or the search text) was not understood.\n"
+            "fails its verify; 2 the command line (or the search text) was not understood,\n"
+            "or it names an output that is the same file as an input or another output.\n"
             "\n"
             "Files:\n"
             "  the database  "
-         << foundOr(database, "(no data folder: HOME is not set)")
-         << "/Pulsemire_Presets.presetsdb\n"
+         << foundOr(database ? ZT_OptionalPath(*database / "Pulsemire_Presets.presetsdb")
+                             : ZT_OptionalPath(),
+                    "(no data folder: HOME is not set)")
+         << "\n"
             "  /User         your presets: "
          << foundOr(user, "(HOME is not set)")
          << "\n"
@@ -143,12 +147,12 @@ std::string usage() {
             "The installed data is looked for in these places, in this order:\n";
     if (ZT_Platform::localDomainRootIsSet()) {
         text << "  $ZT_LOCAL_DOMAIN_ROOT = "
-             << ZT_Platform::localDomainPlaces().front().root.string()
+             << ZT_STD::shownFileName(ZT_Platform::localDomainPlaces().front().root.string())
              << " (the only place while it is set)\n";
     } else {
         text << "  $ZT_LOCAL_DOMAIN_ROOT (not set)\n";
         for (const ZT_Platform::DataPlace& place : ZT_Platform::localDomainPlaces())
-            text << "  " << place.root.string() << "\n";
+            text << "  " << ZT_STD::shownFileName(place.root.string()) << "\n";
     }
     text << "ZT_LOCAL_DOMAIN_ROOT=DIR makes DIR the one place of the installed data (a\n"
             "build's staged copy, for instance: build/release/share). ZT_LOG_STDERR=1 shows\n"

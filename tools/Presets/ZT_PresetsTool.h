@@ -36,7 +36,11 @@
 // program's log there. Exit status: 0 done; 1 a file or folder is missing
 // or broken (the database, the tag set, a preset, a package, a source that
 // fails its verify); 2 the command line is not understood, a search text
-// included (an unknown tag, unbalanced quotes or parentheses).
+// included (an unknown tag, unbalanced quotes or parentheses), or names an
+// output that is the same file as an input or as another output (export-nks
+// over its own preset, a package packed beside itself, two sources packed
+// into one package, unpack into its own package), refused before anything
+// is written (ZT_OutputFiles.h).
 //
 // Thread contract: the process's main thread; the soundset jobs run on a
 // thread of their own (they name their thread), joined before the answer.

@@ -27,6 +27,7 @@
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -267,6 +268,10 @@ Failure search(const std::string& text, std::ostream& out) {
 // into an NKS file.
 Failure exportNKS(const std::string& presetPath, const std::string& outPath, std::ostream& out) {
     // Everything the command line names is checked before the engine runs.
+    if (std::string same =
+            ZT_STD::sameFileProblem({{"the preset", presetPath}}, {{"the NKS file", outPath}});
+        !same.empty())
+        return {2, same};
     if (std::string problem = ZT_STD::inputFileProblem(presetPath, "preset", kMaxPatchTextBytes);
         !problem.empty())
         return {1, problem};
@@ -280,12 +285,13 @@ Failure exportNKS(const std::string& presetPath, const std::string& outPath, std
         return {1, preset + " is a preset of '" + kind.detail + "', not of " + kSub};
     if (kind.code != ZT_Parser::kAccepted)
         return {1, preset + " is not a " + std::string(kSub) + " preset (a .vpt patch text)"};
-    const fs::path target = fs::absolute(outPath);
     boost::system::error_code ec;
-    if (!fs::is_directory(target.parent_path(), ec))
-        return {1, output + ": the folder " +
-                       ZT_STD::quotedFileName(target.parent_path().string()) + " does not exist"};
-    if (fs::is_directory(target, ec)) return {1, output + " is a folder"};
+    if (fs::is_directory(outPath, ec)) return {1, output + " is a folder"};
+    // Opened before the engine runs, as the render opens its outputs: the
+    // reason a file cannot be made there is the writer's own.
+    ZT_STD::WholeFileWriter file;
+    if (!file.open(outPath, ZT_STD::NonRegularFile::WriteInPlace, ZT_STD::kOutputFileMode))
+        return {1, "cannot write " + output + ": " + ZT_STD::outputFailure(file, outPath)};
 
     ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
     const std::unique_ptr<ZT_AudioMan> engine =
@@ -327,11 +333,12 @@ Failure exportNKS(const std::string& presetPath, const std::string& outPath, std
     input.tags = tags ? &*tags : nullptr;
     engine->getControllerLayout(5, 8, input.layout);
     input.parameters = engine.get();
-    std::string error;
-    const bool written =
-        writeNKSPreset(outPath, input, ZT_STD::NonRegularFile::WriteInPlace, &error);
+    std::string error, bytes;
+    const bool made = nksPresetBytes(input, bytes, &error);
     engine->stopTimer();
-    if (!written) return {1, output + ": " + error};
+    if (!made) return {1, output + ": " + error};
+    if (!file.write(bytes) || !file.commit())
+        return {1, "cannot write " + output + ": " + ZT_STD::outputFailure(file, outPath)};
     out << ZT_STD::shownFileName(outPath) << "\n";
     return {};
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "ZT_Files/Archive/ZT_SoundsetJobs.h"
 #include "ZT_Files/Archive/ZT_UnpackArchive.h"
 #include "ZT_Files/ZT_FileUtilities.h"
+#include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_Strings.h"
 #include "tools/Presets/ZT_PresetsTool.h"
@@ -176,6 +178,30 @@ fs::path packageBeside(const fs::path& source) {
     return fs::absolute(trimmed).parent_path() / (stem + kSoundsetExtension);
 }
 
+// A source whose package would replace a source (a package packed beside
+// itself), or two sources packed into one package: one line, or empty.
+// Sources that are not there are named by the pack's own checks.
+std::string packSameFileProblem(const std::vector<std::string>& sources) {
+    std::vector<ZT_STD::NamedFile> inputs;
+    for (const std::string& source : sources) inputs.push_back({"the source", source});
+    std::vector<std::optional<ZT_STD::FileIdentity>> made;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        made.emplace_back();
+        if (!ZT_STD::inputIdentity(sources[i])) continue;
+        const std::string package = packageBeside(sources[i]).string();
+        if (std::string same = ZT_STD::sameFileProblem(inputs, {{"the package", package}});
+            !same.empty())
+            return same;
+        made.back() = ZT_STD::outputIdentity(package);
+        for (size_t j = 0; j < i; ++j)
+            if (made[j] && made[j] == made[i])
+                return ZT_STD::quotedFileName(sources[j]) + " and " +
+                       ZT_STD::quotedFileName(sources[i]) + " would both be packed into " +
+                       ZT_STD::quotedFileName(package);
+    }
+    return {};
+}
+
 }  // namespace
 
 Failure verify(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
@@ -201,6 +227,7 @@ Failure verify(const std::vector<std::string>& paths, std::ostream& out, std::os
 // package is kept (answer 1) and that source fails.
 Failure pack(const std::vector<std::string>& sources, bool force, std::ostream& out,
              std::ostream& err) {
+    if (std::string same = packSameFileProblem(sources); !same.empty()) return {2, same};
     Failure failure;
     const std::vector<fs::path> paths = verifiedSources(sources, force, err, failure);
     if (paths.empty()) return failure;
@@ -240,16 +267,18 @@ Failure packInto(const std::string& folder, const std::string& package, bool for
     const fs::path target = fs::absolute(package);
     boost::system::error_code ec;
     const std::string shown = ZT_STD::quotedFileName(package);
+    if (std::string same =
+            ZT_STD::sameFileProblem({{"the folder", folder}}, {{"the package", package}});
+        !same.empty())
+        return {2, same};
     if (fs::exists(fs::symlink_status(target, ec))) return {1, shown + ": exists already"};
-    if (!fs::is_directory(target.parent_path(), ec))
-        return {1, shown + ": the folder " + ZT_STD::quotedFileName(target.parent_path().string()) +
-                       " does not exist"};
+    if (std::string why = ZT_STD::folderProblem(target.parent_path()); !why.empty())
+        return {1, shown + ": " + why};
     Failure failure;
     if (verifiedSources({folder}, force, err, failure).empty()) return failure;
     const ZT_WorkFolder work(target.parent_path(), ".pulsemire-pack");
     if (work.path().empty())
-        return {1, shown + ": cannot write in " + ZT_STD::quotedFileName(work.parent().string()) +
-                       ": " + std::strerror(work.errorNumber())};
+        return {1, shown + ": " + ZT_STD::outputWriteReason(work.errorNumber(), target)};
     const auto progress = std::make_shared<PackToolProgress>();
     const auto context = std::make_shared<ZT_FileArchive::PackThreadContext>();
     context->answer = 1;
@@ -267,12 +296,16 @@ Failure packInto(const std::string& folder, const std::string& package, bool for
     if (!packed(said) || !fs::exists(made, ec))
         return {1, ZT_STD::quotedFileName(folder) + ": " + (said.empty() ? "not packed" : said)};
     if (const int error = ZT_Platform::renameNoReplace(made.c_str(), target.c_str()))
-        return {1, shown + ": " + std::strerror(error)};
+        return {1, shown + ": " + ZT_STD::outputWriteReason(error, target)};
     out << ZT_STD::shownFileName(target.string()) << "\n";
     return {};
 }
 
 Failure unpack(const std::string& package, const std::string& folder, std::ostream& out) {
+    if (std::string same =
+            ZT_STD::sameFileProblem({{"the package", package}}, {{"the folder", folder}});
+        !same.empty())
+        return {2, same};
     if (std::string problem = ZT_STD::inputFileProblem(package, "package"); !problem.empty())
         return {1, problem};
     const ZT_FileArchive::Type type = ZT_FileArchive::getArchiveType(package);

@@ -12,16 +12,13 @@
 #include <memory>
 #include <sstream>
 
-#include <sys/stat.h>
-
-#include <boost/filesystem/path.hpp>
-
 #include "Instrument/Pulsemire_AudioMan.h"
 #include "Instrument/Pulsemire_EngineFactory.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Presets/ZT_FileTypes.h"
 #include "ZT_Files/Presets/ZT_PresetFileNames.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
+#include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -105,7 +102,8 @@ const char* usage() {
            "  -h, --help         this text\n"
            "\n"
            "Exit status: 0 done, 1 a file could not be read, rendered or written,\n"
-           "2 the command line was not understood.\n";
+           "2 the command line was not understood, or an output is the same file as an\n"
+           "input or as the other output.\n";
 }
 
 bool parseNumber(const std::string& text, double& value) {
@@ -539,22 +537,18 @@ int interruptSignal() {
 
 namespace {
 
-// The file --save-state names must be a file in a folder that exists, as
-// the WAV output is checked before the render.
-bool checkStateOutput(const std::string& path, std::string& error) {
-    struct stat st {};
-    const std::string shown = ZT_STD::quotedFileName(path);
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = "cannot write " + shown + ": it is a folder";
-        return false;
-    }
-    const std::string folder = boost::filesystem::path(path).parent_path().string();
-    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "cannot write " + shown + ": the folder " +
-                ZT_STD::quotedFileName(folder.empty() ? "." : folder) + " does not exist";
-        return false;
-    }
-    return true;
+// The files the command line names: an output that is the same file as an
+// input (the patch, the MIDI file, the module's library) or as the other
+// output would lose it. One line, or empty.
+std::string renderSameFileProblem(const Options& options) {
+    std::vector<ZT_STD::NamedFile> inputs;
+    if (!options.patch.empty()) inputs.push_back({"--patch", options.patch});
+    if (!options.midi.empty()) inputs.push_back({"--midi", options.midi});
+    if (!options.vst3.empty())
+        inputs.push_back({"--vst3", ZT_RenderHost::vst3LibraryOf(options.vst3)});
+    std::vector<ZT_STD::NamedFile> outputs{{"-o", options.output}};
+    if (!options.saveState.empty()) outputs.push_back({"--save-state", options.saveState});
+    return ZT_STD::sameFileProblem(inputs, outputs);
 }
 
 // The work of one run; the exit code, with the failure in `error` and a
@@ -583,8 +577,14 @@ int runJob(const Options& options, std::ostream& out, std::ostream& err, std::st
     job.frames = int64_t(std::llround(seconds * options.rate));
     job.wantState = !options.saveState.empty();
 
-    // The outputs are checked first: an unwritable folder costs no render.
-    if (job.wantState && !checkStateOutput(options.saveState, error)) return 1;
+    // The outputs are opened first: an unwritable folder costs no render.
+    ZT_STD::WholeFileWriter state;
+    if (job.wantState && !state.open(options.saveState, ZT_STD::NonRegularFile::WriteInPlace,
+                                     ZT_STD::kOutputFileMode)) {
+        error = "cannot write " + ZT_STD::quotedFileName(options.saveState) + ": " +
+                ZT_STD::outputFailure(state, options.saveState);
+        return 1;
+    }
     WavOutput wav;
     if (!wav.open(options.output, options.rate, job.frames, error)) return 1;
     ProgressLine progress(options.quiet ? -1 : errFd, job.frames, options.rate);
@@ -605,14 +605,10 @@ int runJob(const Options& options, std::ostream& out, std::ostream& err, std::st
     }
     if (!ok) return 1;
     if (!wav.finish(error)) return 1;
-    if (job.wantState) {
-        std::string why;
-        if (!ZT_STD::writeWholeFile(options.saveState, rendered.state,
-                                    ZT_STD::NonRegularFile::WriteInPlace, ZT_STD::kOutputFileMode,
-                                    &why)) {
-            error = "cannot write " + ZT_STD::quotedFileName(options.saveState) + ": " + why;
-            return 1;
-        }
+    if (job.wantState && !(state.write(rendered.state) && state.commit())) {
+        error = "cannot write " + ZT_STD::quotedFileName(options.saveState) + ": " +
+                ZT_STD::outputFailure(state, options.saveState);
+        return 1;
     }
 
     const float peak = rendered.peak;
@@ -653,6 +649,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (options.help) {
         out << usage();
         return 0;
+    }
+    if (const std::string same = renderSameFileProblem(options); !same.empty()) {
+        err << "pulsemire-render: " << ZT_STD::oneLine(same) << "\n";
+        return 2;
     }
     ZT_STD::setStandardErrorLog(options.verbose);
     const int code = runJob(options, out, err, error, errFd);

@@ -15,8 +15,11 @@
 // MIDI files are read by our own bounded reader (tools/MidiFile): a broken
 // file is refused with one line that says what is wrong.
 //
-// The output is opened before the render starts (a folder that cannot be
-// written costs no render) and the audio goes into it block by block
+// The outputs, the WAV file and the --save-state file, are opened before
+// the render starts (a folder that cannot be written costs no render), and
+// one that is the same file as an input (--patch, --midi, the --vst3
+// module's library) or as the other output is refused before anything is
+// written (ZT_OutputFiles.h). The audio goes into its file block by block
 // (libsndfile), never held whole in memory; renders whose data pass WAV's
 // 4 GiB are written as RF64. The file is written under a temporary name
 // beside the output and renamed when complete, so a failed render leaves
@@ -32,7 +35,8 @@
 //
 // Failures (a bad command line, a missing or broken file, a module that
 // does not load, a WAV file that cannot be written) are one line of text
-// and a non-zero exit: 2 for the command line, 1 for the rest.
+// and a non-zero exit: 2 for the command line (an output that is the same
+// file as an input or as the other output included), 1 for the rest.
 //
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP (its terminal closed) stop the
 // render at its next block: the temporary file goes, an existing output

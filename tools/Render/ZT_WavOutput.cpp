@@ -4,14 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/filesystem/path.hpp>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
+#include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/ZT_Strings.h"
 
 namespace ZT_Render {
@@ -20,52 +18,13 @@ namespace ZT_Render {
 
 namespace {
 
-// Why `path` could not be written, in the words of someone who makes music
-// rather than of the system: from the error number of the call that failed
-// (libsndfile's own text would be "System error : No such file or
-// directory.").
-std::string wavWriteReason(int code, const std::string& path, bool exists) {
-    const std::string folder = boost::filesystem::path(path).parent_path().string();
-    const std::string shownFolder = ZT_STD::quotedFileName(folder.empty() ? "." : folder);
-    switch (code) {
-        case ENOENT:
-            return "the folder " + shownFolder + " does not exist";
-        case ENOTDIR:
-            return "a part of its path is a file, not a folder";
-        case EACCES:
-        case EPERM:
-            return exists ? "you may not change this file"
-                          : "you may not write into the folder " + shownFolder;
-        case EROFS:
-            return "the disk it would go to is read-only";
-        case ENOSPC:
-            return "the disk is full";
-        case EDQUOT:
-            return "your disk quota is used up";
-        case EFBIG:
-            return "the file would grow larger than the system allows";
-        case EISDIR:
-            return "it is a folder";
-        case ENAMETOOLONG:
-            return "its name is too long";
-        case ELOOP:
-            return "its path leads through too many links";
-        case EIO:
-            return "the disk reported an error";
-        default: {
-            std::string text = std::strerror(code);
-            if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-            return text;
-        }
-    }
-}
-
 // Why a libsndfile call on `file` (null: the open) failed, `code` being
-// errno right after it: in plain words when the system refused, else
+// errno right after it: in plain words when the system refused (libsndfile's
+// own text would be "System error : No such file or directory."), else
 // libsndfile's own text.
-std::string wavCallFailure(SNDFILE* file, int code, const std::string& path, bool exists) {
+std::string wavCallFailure(SNDFILE* file, int code, const std::string& path) {
     if (sf_error(file) != SF_ERR_SYSTEM) return sf_strerror(file);
-    return wavWriteReason(code, path, exists);
+    return ZT_STD::outputWriteReason(code, path);
 }
 
 }  // namespace
@@ -111,8 +70,7 @@ bool WavOutput::open(const std::string& path, double rate, int64_t frames, std::
     m_file = sf_open_fd(m_output.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!m_file) {
         const int code = errno;
-        error = "cannot write " + m_quotedPath + ": " +
-                wavCallFailure(nullptr, code, path, m_output.existed());
+        error = "cannot write " + m_quotedPath + ": " + wavCallFailure(nullptr, code, path);
         discard();
         return false;
     }
@@ -120,8 +78,7 @@ bool WavOutput::open(const std::string& path, double rate, int64_t frames, std::
 }
 
 std::string WavOutput::outputFailure() const {
-    if (!m_output.problem().empty()) return m_output.problem();
-    return wavWriteReason(m_output.errorNumber(), m_path, m_output.existed());
+    return ZT_STD::outputFailure(m_output, m_path);
 }
 
 bool WavOutput::write(const float* left, const float* right, int32_t frames, std::string& error) {
@@ -133,7 +90,7 @@ bool WavOutput::write(const float* left, const float* right, int32_t frames, std
     }
     if (sf_writef_float(m_file, m_interleaved.data(), frames) != frames) {
         const int code = errno;
-        error = "cannot write " + m_quotedPath + ": " + wavCallFailure(m_file, code, m_path, true);
+        error = "cannot write " + m_quotedPath + ": " + wavCallFailure(m_file, code, m_path);
         return false;
     }
     m_written += frames;
@@ -150,7 +107,7 @@ bool WavOutput::finish(std::string& error) {
     m_file = nullptr;
     if (closed != 0) {
         error = "cannot write " + m_quotedPath + " completely: " +
-                (closed == SF_ERR_SYSTEM ? wavWriteReason(closeCode, m_path, true)
+                (closed == SF_ERR_SYSTEM ? ZT_STD::outputWriteReason(closeCode, m_path)
                                          : sf_error_number(closed));
         discard();
         return false;

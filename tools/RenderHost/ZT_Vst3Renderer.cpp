@@ -1,5 +1,7 @@
 #include "tools/RenderHost/ZT_Vst3Renderer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "Platform/VST3/ZT_Vst3Message.h"
@@ -13,6 +15,13 @@ std::string defaultVst3Bundle(const std::string& programPath) {
     const size_t slash = programPath.find_last_of('/');
     const std::string bin = slash == std::string::npos ? "." : programPath.substr(0, slash);
     return bin + "/../plugins/Pulsemire.vst3";
+}
+
+std::string vst3LibraryOf(const std::string& bundle) {
+    // As HostModule::load tells the two apart.
+    struct stat st {};
+    const bool folder = ::stat(bundle.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return folder ? HostModule::libraryPath(bundle) : bundle;
 }
 
 std::unique_ptr<Vst3Renderer> Vst3Renderer::open(const Vst3Options& options, std::string& error) {

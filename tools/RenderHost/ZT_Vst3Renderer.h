@@ -52,6 +52,10 @@ struct Vst3Options {
 // from the program's path as <build>/bin/<program> -> <build>/plugins.
 std::string defaultVst3Bundle(const std::string& programPath);
 
+// The library the renderer loads for `bundle`: the one a ".vst3" folder
+// holds for this machine, or `bundle` itself when it names the library.
+std::string vst3LibraryOf(const std::string& bundle);
+
 class Vst3Renderer {
 public:
     // Null and a message when the module cannot be loaded, has no such
