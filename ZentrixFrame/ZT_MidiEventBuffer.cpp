@@ -78,7 +78,7 @@ bool ZT_MidiEventBuffer::store(const ZT_MidiEventData& event, bool relativeStep,
         return false;
     }
     m_halves[1 - m_readHalf][slot].setData(event);
-    m_steps[slot] = relativeStep;
+    m_steps[1 - m_readHalf][slot] = relativeStep;
     return true;
 }
 
@@ -130,14 +130,18 @@ void ZT_MidiEventBuffer::sort() {
         ++i;
     if (i >= n) return;
 
-    for (int32_t k = 0; k < n; ++k) m_sortA[k] = {events[k].data(), orderOf(k)};
+    bool* steps = m_steps[m_readHalf];
+    for (int32_t k = 0; k < n; ++k) m_sortA[k] = {events[k].data(), orderOf(k), steps[k]};
     SortEntry* src = m_sortA;
     SortEntry* dst = m_sortB;
     for (int32_t width = 1; width < n; width *= 2) {
         mergePass(src, dst, n, width);
         std::swap(src, dst);
     }
-    for (int32_t k = 0; k < n; ++k) events[k].setData(src[k].d);
+    for (int32_t k = 0; k < n; ++k) {
+        events[k].setData(src[k].d);
+        steps[k] = src[k].step;
+    }
 }
 
 void ZT_MidiEventBuffer::removeDuplicateNotes() {
@@ -235,6 +239,6 @@ void ZT_MidiEventBuffer::carryOver(uint32_t consumed) {
         if (events[i].timestamp < consumed) continue;
         ZT_MidiEventData d = events[i].data();
         d.timestamp -= consumed;
-        queue(d);
+        queue(d, m_steps[m_readHalf][i]);
     }
 }

@@ -148,10 +148,12 @@ private:
         uint16_t slots[kValueSlots];
         int32_t count = 0;
     };
-    // Sort work space entries: the fields and the arrival order.
+    // Sort work space entries: the fields, the arrival order and the step
+    // mark.
     struct SortEntry {
         ZT_MidiEventData d;
         uint32_t order;
+        bool step;
     };
 
     void acquire();
@@ -199,8 +201,9 @@ private:
     // Set from the swap until carryOver ends the block (under the flag):
     // the key presses below are being delivered and say nothing.
     bool m_inBlock = false;
-    // The write half's relative encoder steps, by slot.
-    bool m_steps[kHalfEvents] = {};
+    // The relative encoder steps of each half, by slot: the read half's
+    // are carried as steps.
+    bool m_steps[2][kHalfEvents] = {};
     // Presses per channel and key as delivered (note ons less note offs,
     // all notes off clearing a channel): written by deliver inside a block,
     // read by producers with the flag held outside one.

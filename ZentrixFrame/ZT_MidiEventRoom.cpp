@@ -86,7 +86,7 @@ void ZT_MidiEventBuffer::indexFullHalf() {
     std::fill(std::begin(m_pedals), std::end(m_pedals), int16_t(-1));
     for (int32_t i = 0; i < kHalfEvents; ++i) {
         m_order[w][i] = uint32_t(i);
-        if (m_steps[i]) continue;
+        if (m_steps[w][i]) continue;
         const ZT_MidiEventData e = half[i].data();
         notePedal(i, e);
         const int32_t slot = kinds::valueSlot(e);
@@ -221,13 +221,14 @@ ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::placeSoundEnd(const ZT_MidiEventDat
 }
 
 bool ZT_MidiEventBuffer::freeRoom(int32_t& at, Room& room) {
-    const ZT_MidiEvent* half = m_halves[1 - m_readHalf];
+    const int32_t w = 1 - m_readHalf;
+    const ZT_MidiEvent* half = m_halves[w];
     while (m_freeNext < m_freeCount) {
         const int32_t i = m_free[m_freeNext++];
         // Still what it was: a value that its slot's later one replaces, or
         // a note the engine cannot play (what took its place is neither).
         const ZT_MidiEventData e = half[i].data();
-        const int32_t slot = m_steps[i] ? -1 : kinds::valueSlot(e);
+        const int32_t slot = m_steps[w][i] ? -1 : kinds::valueSlot(e);
         const bool replaced = slot >= 0 && slotEntry(slot).latest != i;
         if (replaced || (e.type == ZT_MidiEvent_Note && kinds::keyOf(e) < 0)) {
             at = i;
@@ -288,13 +289,14 @@ bool ZT_MidiEventBuffer::noteOnRoom(int32_t key, int32_t& at, Room& room) {
 }
 
 bool ZT_MidiEventBuffer::oldestRoom(int32_t& at, Room& room) {
-    const ZT_MidiEvent* half = m_halves[1 - m_readHalf];
+    const int32_t w = 1 - m_readHalf;
+    const ZT_MidiEvent* half = m_halves[w];
     while (m_oldest < kHalfEvents) {
         const int32_t i = m_oldest++;
         const ZT_MidiEventData e = half[i].data();
         if (kinds::endsSound(e)) continue;
         at = i;
-        const int32_t slot = m_steps[i] ? -1 : kinds::valueSlot(e);
+        const int32_t slot = m_steps[w][i] ? -1 : kinds::valueSlot(e);
         if (slot >= 0) {
             SlotEntry& s = slotEntry(slot);
             if (s.latest == i) {
@@ -323,7 +325,7 @@ void ZT_MidiEventBuffer::place(int32_t at, const ZT_MidiEventData& event, bool r
     room.delivered = true;
     m_halves[1 - m_readHalf][at].setData(event);
     m_order[1 - m_readHalf][at] = m_nextOrder++;
-    m_steps[at] = relativeStep;
+    m_steps[1 - m_readHalf][at] = relativeStep;
     notePedal(at, event);
     const int32_t key = kinds::keyOf(event);
     if (key >= 0 && !kinds::isNoteOn(event)) addNoteOff(at, key);

@@ -424,6 +424,37 @@ TEST(MidiEventBuffer, AFullHalfEndsEverySlotAtItsLastValue) {
         << "the bend went first into the next half, the last carried value is held over";
 }
 
+// A relative encoder's steps stamped past the block's frames are carried
+// into the next block as steps: each one reaches the engine, also when
+// producers filled the next half meanwhile (with values of 1,536 slots,
+// each twice, whose replaced halves make room).
+TEST(MidiEventBuffer, CarriedRelativeStepsStaySteps) {
+    ZT_Test::LogCapture log;
+    auto b = makeBuffer();
+    EventRecorder chain;
+    const ZT_MidiEventData step{ZT_MidiEvent_Controller, 3, 20, 1.0f / 127, 100};
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(b->queue(step, true));
+    b->swap();
+    b->sort();
+    for (int32_t i = 0; i < ZT_MidiEventBuffer::kHalfEvents; ++i)
+        ASSERT_TRUE(b->queue({ZT_MidiEvent_Pressure, i % 1536 / 128, float(i % 128), 0.5f, 0}));
+    b->deliver(0, 64, &chain);
+    b->carryOver(64);
+    EXPECT_TRUE(chain.events.empty());
+    b->swap();
+    b->sort();
+    b->deliver(0, 64, &chain);
+    b->carryOver(64);
+    int32_t steps = 0;
+    for (const Delivered& d : chain.events) {
+        if (d.type != ZT_MidiEvent_Controller) continue;
+        EXPECT_EQ(d.offset, 36);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 6);
+    EXPECT_EQ(log.text().find("BAD!"), std::string::npos) << log.text();
+}
+
 TEST(MidiEventBuffer, DuplicateNotePairsAreCancelled) {
     struct Case {
         const char* why;
