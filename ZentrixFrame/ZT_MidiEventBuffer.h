@@ -91,7 +91,8 @@ public:
     // The duplicate rule: a note on followed within 128 frames by at least
     // one more note on and two note offs of the same channel and key loses
     // the smaller count of later ons and offs (they become type 18, ons
-    // before offs in order), logged as "Removing %d duplicate NoteOn/Offs".
+    // before offs in order), logged as "Removing %d duplicate NoteOn/Offs",
+    // unless that would change whether the key sounds at the end.
     // More than 16 note ons in the block log "totalNoteOns %d -
     // totalNoteOffs %d".
     void removeDuplicateNotes();

@@ -483,6 +483,14 @@ TEST(MidiEventBuffer, DuplicateNotePairsAreCancelled) {
          {note(0, 60, 100), note(10, 60, 0), note(200, 60, 90), note(210, 60, 0)},
          {0, 0, 0, 0},
          nullptr},
+        {"a note sent twice: the second on and the first off go",
+         {note(0, 60, 100), note(10, 60, 90), note(20, 60, 0), note(30, 60, 0)},
+         {0, 18, 18, 0},
+         "Removing 1 duplicate NoteOn/Offs\n"},
+        {"on, off, off, on ends sounding: removing the later on would end it silent",
+         {note(0, 60, 100), note(10, 60, 0), note(20, 60, 0), note(30, 60, 90)},
+         {0, 0, 0, 0},
+         nullptr},
     };
     for (const Case& c : cases) {
         ZT_Test::LogCapture log;
