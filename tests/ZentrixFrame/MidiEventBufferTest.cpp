@@ -361,6 +361,21 @@ TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
          kHeldOver,
          1,
          false},
+        // The two guards that keep a note off while its key's note on is
+        // queued: key 70 does not sound before the block, so without them the
+        // note off would end nothing, and the note on would sound for good.
+        {"a note off of a key whose note on is queued does not merge",
+         {note(1, 70, 100)},
+         note(50, 70, 0),
+         kGivesWay,
+         0,
+         true},
+        {"nor is it spare while its key's note on is queued",
+         {note(1, 70, 0), note(2, 70, 100), note(3, 70, 0)},
+         off60,
+         kGivesWay,
+         1,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
