@@ -1,6 +1,7 @@
 #include "ZentrixFrame/ZT_MidiEventBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "ZentrixFrame/ZT_EventChains.h"
@@ -53,6 +54,66 @@ bool sameNote(const ZT_MidiEvent& a, const ZT_MidiEvent& b) {
     return b.type == ZT_MidiEvent_Note && b.id == a.id && b.field1 == a.field1;
 }
 
+// Which later copies of a note the duplicate rule removes, while ons and
+// offs remain to be removed: ons first, then offs of velocity exactly 0.
+bool removesOn(const ZT_MidiEvent& e, int32_t onsLeft) {
+    return e.field2 > 0.0f && onsLeft > 0;
+}
+bool removesOff(const ZT_MidiEvent& e, int32_t offsLeft) {
+    return e.field2 == 0.0f && offsLeft > 0;
+}
+
+// What a run of one key's note events does to the voice circuit's count of
+// the key's presses c: a note on adds one, a note off takes one away but
+// never below 0 (a velocity that is no number drops the event). Together
+// c -> max(c + net, floor); the key sounds after the run when that is
+// above 0.
+struct PressRun {
+    int32_t net = 0;
+    int32_t floor = 0;
+    bool released = false;  // no floor before the first note off
+    void add(bool press) {
+        net += press ? 1 : -1;
+        if (press) {
+            if (released) ++floor;
+        } else {
+            floor = released ? std::max(floor - 1, 0) : 0;
+            released = true;
+        }
+    }
+    // The key sounds after the run when it held more presses than this
+    // before it.
+    int32_t threshold() const { return floor > 0 ? 0 : std::max(0, -net); }
+};
+
+// Whether removing `pairs` later ons and offs of the note on at `first`
+// leaves the key as it would end without the removal, sounding or not,
+// whatever the presses before (at least the one at `first`). Before, "on,
+// off, off, on" lost its last note on, and the key fell silent whenever
+// one block held all four.
+bool keepsFinalState(const ZT_MidiEvent* events, int32_t first, int32_t n, int32_t pairs) {
+    const ZT_MidiEvent& on = events[first];
+    PressRun all, kept;
+    int32_t onsLeft = pairs, offsLeft = pairs;
+    for (int32_t j = first + 1; j < n; ++j) {
+        const ZT_MidiEvent& e = events[j];
+        if (!sameNote(on, e)) continue;
+        bool removed = true;
+        if (removesOn(e, onsLeft)) {
+            --onsLeft;
+        } else if (removesOff(e, offsLeft)) {
+            --offsLeft;
+        } else {
+            removed = false;
+        }
+        if (!std::isfinite(e.field2)) continue;
+        all.add(e.field2 > 0.0f);
+        if (!removed) kept.add(e.field2 > 0.0f);
+    }
+    // Each run sounds for the counts above its threshold.
+    return all.threshold() == kept.threshold();
+}
+
 }  // namespace
 
 ZT_MidiEventBuffer::ZT_MidiEventBuffer() = default;
@@ -78,7 +139,7 @@ bool ZT_MidiEventBuffer::store(const ZT_MidiEventData& event, bool relativeStep,
         return false;
     }
     m_halves[1 - m_readHalf][slot].setData(event);
-    m_steps[slot] = relativeStep;
+    m_steps[1 - m_readHalf][slot] = relativeStep;
     return true;
 }
 
@@ -130,14 +191,18 @@ void ZT_MidiEventBuffer::sort() {
         ++i;
     if (i >= n) return;
 
-    for (int32_t k = 0; k < n; ++k) m_sortA[k] = {events[k].data(), orderOf(k)};
+    bool* steps = m_steps[m_readHalf];
+    for (int32_t k = 0; k < n; ++k) m_sortA[k] = {events[k].data(), orderOf(k), steps[k]};
     SortEntry* src = m_sortA;
     SortEntry* dst = m_sortB;
     for (int32_t width = 1; width < n; width *= 2) {
         mergePass(src, dst, n, width);
         std::swap(src, dst);
     }
-    for (int32_t k = 0; k < n; ++k) events[k].setData(src[k].d);
+    for (int32_t k = 0; k < n; ++k) {
+        events[k].setData(src[k].d);
+        steps[k] = src[k].step;
+    }
 }
 
 void ZT_MidiEventBuffer::removeDuplicateNotes() {
@@ -160,17 +225,18 @@ void ZT_MidiEventBuffer::removeDuplicateNotes() {
             if (e.timestamp > windowEnd) break;  // compared, then the window ends
         }
         if (laterOns < 1 || laterOffs < 2) continue;
-        int32_t onsLeft = std::min(laterOns, laterOffs);
-        int32_t offsLeft = onsLeft;
-        ZT_STD::printv("Removing %d duplicate NoteOn/Offs", onsLeft);
+        const int32_t pairs = std::min(laterOns, laterOffs);
+        if (!keepsFinalState(events, i, n, pairs)) continue;
+        int32_t onsLeft = pairs, offsLeft = pairs;
+        ZT_STD::printv("Removing %d duplicate NoteOn/Offs", pairs);
         for (int32_t j = i + 1; j < n; ++j) {
             ZT_MidiEvent& e = events[j];
             if (!sameNote(on, e)) continue;
-            if (e.field2 > 0.0f && onsLeft > 0) {
+            if (removesOn(e, onsLeft)) {
                 e.type = ZT_MidiEvent_Removed;
                 --onsLeft;
                 --totalOns;
-            } else if (e.field2 == 0.0f && offsLeft > 0) {
+            } else if (removesOff(e, offsLeft)) {
                 e.type = ZT_MidiEvent_Removed;
                 --offsLeft;
                 --totalOffs;
@@ -235,6 +301,6 @@ void ZT_MidiEventBuffer::carryOver(uint32_t consumed) {
         if (events[i].timestamp < consumed) continue;
         ZT_MidiEventData d = events[i].data();
         d.timestamp -= consumed;
-        queue(d);
+        queue(d, m_steps[m_readHalf][i]);
     }
 }

@@ -30,12 +30,18 @@
 //         start of its block, so that the engine ends at the last value a
 //         host or a player sent; a relative encoder's events are steps,
 //         never replaced;
-//       * the pedal is a value of two states: a pedal event that repeats
-//         its channel's last changes nothing; a pedal down takes the place
-//         of an event whose loss changes nothing, or of the oldest value
-//         (held over);
+//       * a channel's pedal events and all notes off (which lifts its
+//         pedal too) reduce to the state they leave while no note of the
+//         channel comes between them: a pedal event that repeats the
+//         channel's last changes nothing, and so does an all notes off with
+//         no note on since the channel's last one, but for lifting the
+//         pedal; a pedal down that a lift follows with nothing between
+//         changes nothing: the lift takes its place, or both go when the
+//         pedal was up before. A pedal down these rules leave takes the
+//         place of an event whose loss changes nothing, or of the oldest
+//         value (held over);
 //       * anything else (a note on) is dropped, logged, as the half always
-//         did.
+//         did. Values are held over before a note on is given up.
 //     The half is indexed once, when it first overflows (one pass over its
 //     3,072 events); every later event costs a bounded number of steps, so
 //     the spin flag is held for small, bounded work.
@@ -91,7 +97,8 @@ public:
     // The duplicate rule: a note on followed within 128 frames by at least
     // one more note on and two note offs of the same channel and key loses
     // the smaller count of later ons and offs (they become type 18, ons
-    // before offs in order), logged as "Removing %d duplicate NoteOn/Offs".
+    // before offs in order), logged as "Removing %d duplicate NoteOn/Offs",
+    // unless that would change whether the key sounds at the end.
     // More than 16 note ons in the block log "totalNoteOns %d -
     // totalNoteOffs %d".
     void removeDuplicateNotes();
@@ -148,10 +155,37 @@ private:
         uint16_t slots[kValueSlots];
         int32_t count = 0;
     };
-    // Sort work space entries: the fields and the arrival order.
+    // Sort work space entries: the fields, the arrival order and the step
+    // mark.
     struct SortEntry {
         ZT_MidiEventData d;
         uint32_t order;
+        bool step;
+    };
+    // An event's place in the order of delivery: its stamp, then its
+    // arrival.
+    struct Place {
+        uint32_t timestamp = 0;
+        uint32_t order = 0;
+        bool before(const Place& o) const {
+            return timestamp < o.timestamp || (timestamp == o.timestamp && order < o.order);
+        }
+    };
+    // One pedal event (sustain, or all notes off, which lifts the pedal) of
+    // a channel: its slot, -1 when another rule took it since.
+    struct PedalMark {
+        int16_t slot = -1;
+        bool seen = false;  // `at` holds a place
+        Place at;
+    };
+    // Per channel, valid for the index of one build of the write half: its
+    // last two pedal events in the order of delivery (no other pedal event
+    // of the channel between them), its last all notes off, and the last
+    // places of its notes and note ons.
+    struct ChannelEntry {
+        PedalMark last, previous, allOff;
+        bool anyNote = false, anyNoteOn = false;
+        Place note, noteOn;
     };
 
     void acquire();
@@ -169,15 +203,24 @@ private:
     Room placeSoundEnd(const ZT_MidiEventData& event);
     bool freeRoom(int32_t& at, Room& room);
     bool spareNoteOff(int32_t& at, Room& room);
+    bool valueRoom(int32_t& at, Room& room);
     bool noteOnRoom(int32_t key, int32_t& at, Room& room);
     bool oldestRoom(int32_t& at, Room& room);
     // Puts `event` in slot `at` (whose event `room` gave up).
     void place(int32_t at, const ZT_MidiEventData& event, bool relativeStep, Room& room);
-    // Whether the channel's last queued pedal event goes the same way and
-    // comes no later: then `event` changes nothing.
-    bool samePedal(const ZT_MidiEventData& event);
-    // The pedal event in slot `at`, when it is its channel's last.
-    void notePedal(int32_t at, const ZT_MidiEventData& event);
+    // Writes `event` into slot `at` as the latest arrival; its place.
+    Place put(int32_t at, const ZT_MidiEventData& event, bool relativeStep);
+    // The pedal rules for a pedal event or all notes off of channel
+    // event.id: true when they took it (merged, or in the place of a pedal
+    // event it makes of no effect).
+    bool reducePedal(const ZT_MidiEventData& event, Room& room);
+    // Puts `event` in the place of the pedal event `mark` marks, which it
+    // makes of no effect, and marks it.
+    void takePedalPlace(PedalMark& mark, const ZT_MidiEventData& event, Room& room);
+    // Whether `mark` still holds the event it marked.
+    bool live(const PedalMark& mark) const;
+    // Notes the event in slot `at` (at `place`) in its channel's entry.
+    void noteChannelEvent(int32_t at, const ZT_MidiEventData& event, const Place& place);
     // The note off in slot `at` of `key`, the last of its key to arrive.
     void addNoteOff(int32_t at, int32_t key);
     void holdOver(int32_t slot, float value);
@@ -199,8 +242,9 @@ private:
     // Set from the swap until carryOver ends the block (under the flag):
     // the key presses below are being delivered and say nothing.
     bool m_inBlock = false;
-    // The write half's relative encoder steps, by slot.
-    bool m_steps[kHalfEvents] = {};
+    // The relative encoder steps of each half, by slot: the read half's
+    // are carried as steps.
+    bool m_steps[2][kHalfEvents] = {};
     // Presses per channel and key as delivered (note ons less note offs,
     // all notes off clearing a channel): written by deliver inside a block,
     // read by producers with the flag held outside one.
@@ -217,9 +261,12 @@ private:
     SlotEntry m_slots[kValueSlots];
     KeyEntry m_keys[kKeys];
     // Events whose loss changes nothing (replaced values, notes the engine
-    // cannot play), in half order; read from m_freeNext.
+    // cannot play, removed events), in half order; read from m_freeNext.
     int16_t m_free[kHalfEvents];
     int32_t m_freeCount = 0, m_freeNext = 0;
+    // Slots the pedal rules emptied (their events removed), taken first.
+    int16_t m_vacant[kHalfEvents];
+    int32_t m_vacantCount = 0;
     // Note ons in arrival order; taken from the end.
     int16_t m_noteOns[kHalfEvents];
     int32_t m_noteOnCount = 0;
@@ -232,9 +279,9 @@ private:
     int16_t m_spareKeys[kKeys];
     int32_t m_spareCount = 0, m_spareNext = 0;
     bool m_sparePrepared = false;
-    int32_t m_oldest = 0;  // the next slot the last rule looks at
-    // Per channel the pedal event delivered last, or -1.
-    int16_t m_pedals[ZT_MidiEventKinds::kChannels];
+    // The next slots the value rule and the last rule look at.
+    int32_t m_oldestValue = 0, m_oldest = 0;
+    ChannelEntry m_channels[ZT_MidiEventKinds::kChannels];
 
     // Sort work space.
     SortEntry m_sortA[kHalfEvents];

@@ -46,6 +46,13 @@ inline bool endsSound(const ZT_MidiEventData& e) {
     }
 }
 
+// A pedal event or all notes off (which lifts the pedal too) that the
+// voice circuit acts on: a channel 0..15 and fields that are numbers.
+inline bool isPedalEvent(const ZT_MidiEventData& e) {
+    return (e.type == ZT_MidiEvent_Sustain || e.type == ZT_MidiEvent_AllNotesOff) && e.id >= 0 &&
+           e.id < kChannels && std::isfinite(e.field1) && std::isfinite(e.field2);
+}
+
 // The value slot an event sets, whose later events of the same slot
 // replace it; -1 for every other event.
 inline int32_t valueSlot(const ZT_MidiEventData& e) {

@@ -8,6 +8,28 @@
 //     half is held over and delivered at the start of its block. The engine
 //     thus ends every block at the last value of every slot, as when no
 //     event was lost.
+//   - A channel's pedal events and all notes off (which ends its notes and
+//     lifts its pedal, as the voice circuit does) reduce to the state they
+//     leave; the rules look at the channel's last two of them in the order
+//     of delivery, and at its notes:
+//       * a pedal event that goes the way the last went (all notes off
+//         counts as up) changes nothing and goes;
+//       * all notes off when the channel's last all notes off has no note
+//         on after it ends no note (every key was released then): it only
+//         lifts the pedal, so it goes when the pedal is up;
+//       * a pedal down with no note of its channel after it changes nothing
+//         before a lift (a pedal up, or all notes off): the lift takes its
+//         place, and a lift that only lifts goes with it when the pedal was
+//         up before the down;
+//       * a pedal down, a lift and a pedal down, with no note after the
+//         first: the second down takes the first one's place.
+//     The VST3 front end queues an event for every controller parameter a
+//     host sets, from its main thread or in a block without frames, and
+//     neither renders: a host that sets every channel's pedal and
+//     all-notes-off parameters over and over between two blocks now queues
+//     a few such events per channel. Before, they filled the half, and a
+//     pedal event or all notes off that then found no room was lost (a
+//     host's automation test logged 70 to 153 of them a run).
 //   - An event that ends a sound (a note off, all notes off, sustain off)
 //     always gets in. A note off the engine would drop (a key or velocity
 //     it cannot play) ends nothing and goes; so does one whose key has as
@@ -15,22 +37,21 @@
 //     with the queued ones, taking the place of the last to arrive when it
 //     comes earlier. Otherwise it takes the place of, in this order:
 //       1. an event whose loss changes nothing: a value that a later one of
-//          its slot replaces, a note the engine cannot play;
+//          its slot replaces, a note the engine cannot play, an event the
+//          pedal rules or the duplicate rule removed;
 //       2. a note off of a key with more note offs queued than presses (the
 //          last of that key's to arrive; the earlier ones end it);
-//       3. the note's own queued note on (the note never starts);
-//       4. the latest queued note on (that note never starts);
-//       5. the oldest queued event that ends no sound: a value is held over
-//          (nothing is lost), anything else (a pedal down, an encoder step)
-//          is lost, logged;
+//       3. the oldest value, which is held over (nothing is lost);
+//       4. the note's own queued note on (the note never starts);
+//       5. the latest queued note on (that note never starts);
+//       6. the oldest queued event that ends no sound (a pedal down, an
+//          encoder step), which is lost, logged;
 //     and only a half of nothing but needed sound-ending events refuses it.
-//   - The pedal is a value of two states: a pedal event that goes the way
-//     its channel's last queued one goes, and comes no later, changes
-//     nothing and goes. A pedal down (the host's value of its sustain
-//     parameter, which the engine must end at too) takes rule 1, 2 or 5
-//     room; a pedal up ends a sound.
-//   - A relative encoder's step takes rule 1 or 2 room, else it is dropped;
-//     so is every other event (a note on), as the half always did.
+//   - A pedal down the pedal rules do not take (the host's value of its
+//     sustain parameter, which the engine must end at too) takes rule 1, 2,
+//     3 or 6 room; a pedal up ends a sound.
+//   - A relative encoder's step takes rule 1, 2 or 3 room, else it is
+//     dropped; so is every other event (a note on), as the half always did.
 //
 // What sounds: the buffer counts the presses of every channel and key as it
 // delivers them (note ons less note offs; all notes off clears its
@@ -44,10 +65,10 @@
 // Cost: the half is indexed once, when it first overflows: one pass over
 // its 3,072 events fills the tables (ZT_MidiEventBuffer.h; value slots
 // and keys stamped with the index's build, so nothing is cleared between
-// builds) and the lists of candidates. After that every rule is a constant step or the
-// pop of a list that only shrinks, or a cursor that only moves forward:
-// the work of one block is bounded by the pass, the 2,048 keys and the
-// events themselves. See bench/MidiEventRoomBench.cpp for the figures.
+// builds) and the lists of candidates. After that every rule is a constant
+// step or the pop of a list that only shrinks, or a cursor that only moves
+// forward: the work of one block is bounded by the pass, the 2,048 keys and
+// the events themselves. See bench/MidiEventRoomBench.cpp for the figures.
 //
 // Thread contract: called with the buffer's spin flag held.
 #include <algorithm>
@@ -79,16 +100,16 @@ void ZT_MidiEventBuffer::indexFullHalf() {
     }
     const int32_t w = 1 - m_readHalf;
     const ZT_MidiEvent* half = m_halves[w];
-    m_freeCount = m_freeNext = m_noteOnCount = m_offKeyCount = 0;
+    m_freeCount = m_freeNext = m_noteOnCount = m_offKeyCount = m_vacantCount = 0;
     m_spareCount = m_spareNext = 0;
     m_sparePrepared = false;
-    m_oldest = 0;
-    std::fill(std::begin(m_pedals), std::end(m_pedals), int16_t(-1));
+    m_oldestValue = m_oldest = 0;
+    std::fill(std::begin(m_channels), std::end(m_channels), ChannelEntry{});
     for (int32_t i = 0; i < kHalfEvents; ++i) {
         m_order[w][i] = uint32_t(i);
-        if (m_steps[i]) continue;
+        if (m_steps[w][i]) continue;
         const ZT_MidiEventData e = half[i].data();
-        notePedal(i, e);
+        noteChannelEvent(i, e, {e.timestamp, uint32_t(i)});
         const int32_t slot = kinds::valueSlot(e);
         if (slot >= 0) {
             SlotEntry& s = slotEntry(slot);
@@ -100,6 +121,10 @@ void ZT_MidiEventBuffer::indexFullHalf() {
             } else {
                 m_free[m_freeCount++] = int16_t(i);
             }
+            continue;
+        }
+        if (e.type == ZT_MidiEvent_Removed) {
+            m_free[m_freeCount++] = int16_t(i);
             continue;
         }
         if (e.type != ZT_MidiEvent_Note) continue;
@@ -123,42 +148,113 @@ void ZT_MidiEventBuffer::indexFullHalf() {
 ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::makeRoom(const ZT_MidiEventData& event,
                                                       bool relativeStep) {
     if (!m_indexed) indexFullHalf();
-    if (event.type == ZT_MidiEvent_Sustain && samePedal(event)) {
-        Room merged;
-        merged.lost = 1;
-        return merged;
-    }
+    Room room;
+    if (kinds::isPedalEvent(event) && !relativeStep && reducePedal(event, room)) return room;
     if (kinds::endsSound(event)) return placeSoundEnd(event);
     const int32_t slot = relativeStep ? -1 : kinds::valueSlot(event);
     if (slot >= 0) return placeValue(event, slot);
-    Room room;
     int32_t at = -1;
     const bool pedalDown = event.type == ZT_MidiEvent_Sustain && !relativeStep;
     if ((relativeStep || pedalDown) &&
-        (freeRoom(at, room) || spareNoteOff(at, room) || (pedalDown && oldestRoom(at, room)))) {
+        (freeRoom(at, room) || spareNoteOff(at, room) || valueRoom(at, room) ||
+         (pedalDown && oldestRoom(at, room)))) {
         place(at, event, relativeStep, room);
         return room;
     }
     return Room::refused(event);
 }
 
-bool ZT_MidiEventBuffer::samePedal(const ZT_MidiEventData& event) {
-    if (event.id < 0 || event.id >= kinds::kChannels) return false;
-    const int32_t at = m_pedals[event.id];
-    if (at < 0) return false;
-    const ZT_MidiEventData last = m_halves[1 - m_readHalf][at].data();
-    // Still the channel's pedal (a rule may have taken its place since).
-    if (last.type != ZT_MidiEvent_Sustain || last.id != event.id) return false;
-    return event.timestamp >= last.timestamp && kinds::endsSound(last) == kinds::endsSound(event);
+bool ZT_MidiEventBuffer::live(const PedalMark& mark) const {
+    return mark.slot >= 0 && m_order[1 - m_readHalf][mark.slot] == mark.at.order;
 }
 
-void ZT_MidiEventBuffer::notePedal(int32_t at, const ZT_MidiEventData& event) {
-    if (event.type != ZT_MidiEvent_Sustain || event.id < 0 || event.id >= kinds::kChannels) return;
-    int16_t& last = m_pedals[event.id];
-    const ZT_MidiEvent* half = m_halves[1 - m_readHalf];
-    if (last < 0 || half[last].type != ZT_MidiEvent_Sustain || half[last].id != event.id ||
-        event.timestamp >= half[last].timestamp)
-        last = int16_t(at);
+void ZT_MidiEventBuffer::noteChannelEvent(int32_t at, const ZT_MidiEventData& event,
+                                          const Place& place) {
+    if (event.id < 0 || event.id >= kinds::kChannels) return;
+    ChannelEntry& c = m_channels[event.id];
+    if (event.type == ZT_MidiEvent_Note) {
+        if (kinds::keyOf(event) < 0) return;  // the engine drops it
+        if (!c.anyNote || c.note.before(place)) c.note = place;
+        c.anyNote = true;
+        if (kinds::isNoteOn(event)) {
+            if (!c.anyNoteOn || c.noteOn.before(place)) c.noteOn = place;
+            c.anyNoteOn = true;
+        }
+        return;
+    }
+    if (!kinds::isPedalEvent(event)) return;
+    const PedalMark mark{int16_t(at), true, place};
+    if (!c.last.seen || c.last.at.before(place)) {
+        c.previous = c.last;
+        c.last = mark;
+    } else if (!c.previous.seen || c.previous.at.before(place)) {
+        // Between the last two: they no longer follow each other.
+        c.previous = {-1, true, place};
+    }
+    if (event.type == ZT_MidiEvent_AllNotesOff && (!c.allOff.seen || c.allOff.at.before(place)))
+        c.allOff = mark;
+}
+
+bool ZT_MidiEventBuffer::reducePedal(const ZT_MidiEventData& event, Room& room) {
+    ChannelEntry& c = m_channels[event.id];
+    // Only an event delivered after the channel's last pedal event.
+    if (!live(c.last) || event.timestamp < c.last.at.timestamp) return false;
+    ZT_MidiEvent* half = m_halves[1 - m_readHalf];
+    const bool up = kinds::endsSound(event);
+    const bool lastUp = kinds::endsSound(half[c.last.slot].data());
+    const bool allOff = event.type == ZT_MidiEvent_AllNotesOff;
+    auto noNoteAfter = [&c](const Place& p) { return !c.anyNote || c.note.before(p); };
+    // All notes off while the channel's last has no note on after it: no
+    // note sounds and none is pressed (its note offs end nothing); it only
+    // lifts the pedal.
+    const bool onlyLifts =
+        allOff && live(c.allOff) && (!c.anyNoteOn || c.noteOn.before(c.allOff.at));
+    if (up == lastUp && (!allOff || onlyLifts)) {
+        room.lost = 1;  // changes nothing
+        return true;
+    }
+    const Place last = c.last.at;
+    if (up && !lastUp && (onlyLifts || (!allOff && noNoteAfter(last)))) {
+        // A pedal down that nothing needs before this lift.
+        if (live(c.previous) && kinds::endsSound(half[c.previous.slot].data())) {
+            // The pedal was up before it: the down and this lift go.
+            half[c.last.slot].type = ZT_MidiEvent_Removed;
+            m_order[1 - m_readHalf][c.last.slot] = m_nextOrder++;  // no mark holds it
+            m_vacant[m_vacantCount++] = c.last.slot;
+            c.last = c.previous;
+            c.previous = {};
+            room.lost = 2;
+            return true;
+        }
+        takePedalPlace(c.last, event, room);
+        if (allOff) c.allOff = c.last;
+        return true;
+    }
+    if (up && !lastUp && allOff && noNoteAfter(last)) {
+        // All notes off is needed, the down before it is not.
+        takePedalPlace(c.last, event, room);
+        c.allOff = c.last;
+        return true;
+    }
+    if (!up && lastUp && live(c.previous) && noNoteAfter(c.previous.at)) {
+        const ZT_MidiEventData before = half[c.previous.slot].data();
+        if (before.type == ZT_MidiEvent_Sustain && !kinds::endsSound(before)) {
+            // Down, up, down: the first down changes nothing.
+            const PedalMark lift = c.last;
+            takePedalPlace(c.previous, event, room);
+            c.last = c.previous;
+            c.previous = lift;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ZT_MidiEventBuffer::takePedalPlace(PedalMark& mark, const ZT_MidiEventData& event,
+                                        Room& room) {
+    mark.at = put(mark.slot, event, false);
+    room.delivered = true;
+    room.lost = 1;  // the pedal event it replaces, which changed nothing
 }
 
 ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::placeValue(const ZT_MidiEventData& event,
@@ -212,8 +308,8 @@ ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::placeSoundEnd(const ZT_MidiEventDat
         }
     }
     int32_t at = -1;
-    if (freeRoom(at, room) || spareNoteOff(at, room) || noteOnRoom(key, at, room) ||
-        oldestRoom(at, room)) {
+    if (freeRoom(at, room) || spareNoteOff(at, room) || valueRoom(at, room) ||
+        noteOnRoom(key, at, room) || oldestRoom(at, room)) {
         place(at, event, false, room);
         return room;
     }
@@ -221,15 +317,23 @@ ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::placeSoundEnd(const ZT_MidiEventDat
 }
 
 bool ZT_MidiEventBuffer::freeRoom(int32_t& at, Room& room) {
-    const ZT_MidiEvent* half = m_halves[1 - m_readHalf];
+    const int32_t w = 1 - m_readHalf;
+    const ZT_MidiEvent* half = m_halves[w];
+    if (m_vacantCount > 0) {
+        // Left by the pedal rules, whose loss was counted then.
+        at = m_vacant[--m_vacantCount];
+        return true;
+    }
     while (m_freeNext < m_freeCount) {
         const int32_t i = m_free[m_freeNext++];
-        // Still what it was: a value that its slot's later one replaces, or
-        // a note the engine cannot play (what took its place is neither).
+        // Still what it was: a value that its slot's later one replaces, a
+        // note the engine cannot play, or a removed event (what took its
+        // place is none of them).
         const ZT_MidiEventData e = half[i].data();
-        const int32_t slot = m_steps[i] ? -1 : kinds::valueSlot(e);
+        const int32_t slot = m_steps[w][i] ? -1 : kinds::valueSlot(e);
         const bool replaced = slot >= 0 && slotEntry(slot).latest != i;
-        if (replaced || (e.type == ZT_MidiEvent_Note && kinds::keyOf(e) < 0)) {
+        if (replaced || e.type == ZT_MidiEvent_Removed ||
+            (e.type == ZT_MidiEvent_Note && kinds::keyOf(e) < 0)) {
             at = i;
             room.lost = 1;
             return true;
@@ -264,6 +368,30 @@ bool ZT_MidiEventBuffer::spareNoteOff(int32_t& at, Room& room) {
     return false;
 }
 
+bool ZT_MidiEventBuffer::valueRoom(int32_t& at, Room& room) {
+    const int32_t w = 1 - m_readHalf;
+    const ZT_MidiEvent* half = m_halves[w];
+    while (m_oldestValue < kHalfEvents) {
+        const int32_t i = m_oldestValue++;
+        const ZT_MidiEventData e = half[i].data();
+        const int32_t slot = m_steps[w][i] ? -1 : kinds::valueSlot(e);
+        if (slot < 0) continue;
+        at = i;
+        SlotEntry& s = slotEntry(slot);
+        if (s.latest == i) {
+            // Rule 1 took every replaced value before: this is the slot's
+            // only one, and it still reaches the engine.
+            holdOver(slot, e.field2);
+            s.latest = -1;
+            s.held = true;
+        } else {
+            room.lost = 1;
+        }
+        return true;
+    }
+    return false;
+}
+
 bool ZT_MidiEventBuffer::noteOnRoom(int32_t key, int32_t& at, Room& room) {
     const ZT_MidiEvent* half = m_halves[1 - m_readHalf];
     // A note on stays where it is until a rule takes its place (nothing
@@ -288,28 +416,16 @@ bool ZT_MidiEventBuffer::noteOnRoom(int32_t key, int32_t& at, Room& room) {
 }
 
 bool ZT_MidiEventBuffer::oldestRoom(int32_t& at, Room& room) {
+    // The values went before (valueRoom): what is left here is lost.
     const ZT_MidiEvent* half = m_halves[1 - m_readHalf];
     while (m_oldest < kHalfEvents) {
         const int32_t i = m_oldest++;
         const ZT_MidiEventData e = half[i].data();
         if (kinds::endsSound(e)) continue;
         at = i;
-        const int32_t slot = m_steps[i] ? -1 : kinds::valueSlot(e);
-        if (slot >= 0) {
-            SlotEntry& s = slotEntry(slot);
-            if (s.latest == i) {
-                // Rule 1 took every replaced value before: this is the
-                // slot's only one, and it still reaches the engine.
-                holdOver(slot, e.field2);
-                s.latest = -1;
-                s.held = true;
-                return true;
-            }
-            room.lost = 1;
-            return true;
-        }
         room.lost = 1;
-        if (e.type != ZT_MidiEvent_Note || kinds::keyOf(e) >= 0) {
+        if (e.type != ZT_MidiEvent_Removed &&
+            (e.type != ZT_MidiEvent_Note || kinds::keyOf(e) >= 0)) {
             room.logged = true;
             room.gone = e;
         }
@@ -318,13 +434,21 @@ bool ZT_MidiEventBuffer::oldestRoom(int32_t& at, Room& room) {
     return false;
 }
 
+ZT_MidiEventBuffer::Place ZT_MidiEventBuffer::put(int32_t at, const ZT_MidiEventData& event,
+                                                  bool relativeStep) {
+    const int32_t w = 1 - m_readHalf;
+    m_halves[w][at].setData(event);
+    const Place place{event.timestamp, m_nextOrder++};
+    m_order[w][at] = place.order;
+    m_steps[w][at] = relativeStep;
+    return place;
+}
+
 void ZT_MidiEventBuffer::place(int32_t at, const ZT_MidiEventData& event, bool relativeStep,
                                Room& room) {
     room.delivered = true;
-    m_halves[1 - m_readHalf][at].setData(event);
-    m_order[1 - m_readHalf][at] = m_nextOrder++;
-    m_steps[at] = relativeStep;
-    notePedal(at, event);
+    const Place place = put(at, event, relativeStep);
+    noteChannelEvent(at, event, place);
     const int32_t key = kinds::keyOf(event);
     if (key >= 0 && !kinds::isNoteOn(event)) addNoteOff(at, key);
 }

@@ -332,6 +332,63 @@ TEST(PulsemireAudioMan, APatchCannotSetTheHiddenStackButASetStackSoundsWhole) {
     EXPECT_GT(stacked.fifth, 100.0 * single.fifth) << "20 dB or more";
 }
 
+// Key 60 of channel 1 played as `velocities` (0 a note off), one event
+// every 10 frames from frame 1024, in blocks of `block` frames at 48 kHz:
+// the peak of both channels over the last 4,096 of 32,768 frames (0.6 s
+// after the last event).
+float restrikeTail(const std::vector<float>& velocities, int32_t block) {
+    Product p(Pulsemire_AudioMan::kProductID);
+    p.engage();
+    constexpr int32_t kFrames = 32768, kFirst = 1024, kTail = kFrames - 4096;
+    float tail = 0.0f;
+    for (int32_t at = 0; at < kFrames; at += block) {
+        for (size_t i = 0; i < velocities.size(); ++i) {
+            const int32_t frame = kFirst + 10 * int32_t(i);
+            if (frame >= at && frame < at + block) p.note(0, 60, velocities[i], frame - at);
+        }
+        p.render(block);
+        for (int32_t i = std::max(0, kTail - at); i < block; ++i)
+            tail = std::max({tail, std::fabs(p.left[size_t(i)]), std::fabs(p.right[size_t(i)])});
+    }
+    return tail;
+}
+
+// The duplicate-note rule of a block cancels a note sent twice, never the
+// key's last state: a key whose last event is a note on sounds, one whose
+// last is a note off is released, whether each event comes in a block of
+// its own (1 frame) or all in one (64, 8,192). Before, "on, off, off, on"
+// sounded at blocks of 1 frame and fell silent at 64 and 8,192: the rule
+// removed its last note on.
+TEST(PulsemireAudioMan, ANoteSentTwiceEndsAsItsLastEventSaysAtEveryBlockSize) {
+    struct Case {
+        const char* pattern;
+        std::vector<float> velocities;
+        bool sounds;
+    };
+    const Case cases[] = {
+        {"on", {100}, true},
+        {"on, off", {100, 0}, false},
+        {"on, off, on, off", {100, 0, 90, 0}, false},
+        {"on, off, off, on", {100, 0, 0, 90}, true},
+        {"on, on, off, off", {100, 90, 0, 0}, false},
+        {"on, off, on, off, on", {100, 0, 90, 0, 80}, true},
+        {"on, off, off, on, off", {100, 0, 0, 90, 0}, false},
+    };
+    for (const Case& c : cases) {
+        for (int32_t block : {1, 64, 8192}) {
+            SCOPED_TRACE(std::string(c.pattern) + ", blocks of " + std::to_string(block));
+            const float tail = restrikeTail(c.velocities, block);
+            // A held note of the default patch: -14 dBFS; released: below
+            // -70 dBFS by then (measured).
+            if (c.sounds) {
+                EXPECT_GT(tail, 0.05f);
+            } else {
+                EXPECT_LT(tail, 0.001f);
+            }
+        }
+    }
+}
+
 TEST(PulsemireModulationMenu, LabelsTheSourcesTheirIdsCarry) {
     const ZT_NamedValueList* menu = findNamedValueList("ModulationMenu", "Pulsemire");
     ASSERT_EQ(menu, &Pulsemire::modulationMenu());

@@ -3,18 +3,24 @@
 // them (values its main thread set before the block, then the block's
 // parameters, then its events), and a host's automation test that sets
 // every MIDI controller parameter from its main thread and again in the
-// block. Every held note ends; the engine ends at the values set last; no
-// parameter change is lost or logged as lost.
+// block, or many times over without a block between. Every held note ends;
+// the engine ends at the values set last; no parameter change is lost or
+// logged as lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "ObjectLibrary/ZT_VoiceCircuit.h"
+#include "ObjectLibrary/ZT_VoiceData.h"
 #include "Platform/VST3/Host/ZT_Vst3HostInstance.h"
 #include "ZT_VST3/ZT_VST3_Processor.h"
+#include "ZT_VST3/ZT_VST3_Values.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_MainLoopCircuit.h"
 #include "tests/ZentrixFrame/LogCapture.h"
@@ -135,4 +141,108 @@ TEST(Vst3EventFloods, AutomationOfEveryControllerEndsAtTheLastValues) {
     EXPECT_EQ(c.target[1], float(last(16 * 129 + 15)) * 2.0f - 1.0f) << "the pitch wheel";
     EXPECT_EQ(c.target[2], value(2)) << "Control A";
     EXPECT_EQ(c.target[3], value(11)) << "Control B";
+}
+
+namespace {
+
+// What the voice circuit holds after every controller parameter change
+// reached it in order, per channel: the wheel, bend, Control A and B
+// (controllers 2 and 11), the channel pressure, and the pedal, which all
+// notes off (controller 123) lifts as well.
+struct AutomatedChannels {
+    void set(int32_t k, double v) {
+        const int32_t number = k / 16, channel = k % 16;
+        const float n = float(ZT_VST3_Values::midiValue(v)) / 127.0f;
+        const float clamped = float(v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v));
+        switch (number) {
+            case 1:
+                controllers[channel][0] = n;
+                break;
+            case 129:
+                controllers[channel][1] = clamped * 2.0f - 1.0f;
+                break;
+            case 2:
+                controllers[channel][2] = n;
+                break;
+            case 11:
+                controllers[channel][3] = n;
+                break;
+            case 128:
+                pressure[channel] = clamped;
+                break;
+            case 64:
+                pedal[channel] = ZT_VST3_Values::midiValue(v) >= 64;
+                break;
+            case 123:
+                pedal[channel] = false;
+                break;
+            default:
+                break;
+        }
+    }
+    float controllers[16][4] = {};
+    float pressure[16] = {};
+    bool pedal[16] = {};
+};
+
+}  // namespace
+
+// A host's automation test with its editor open: every MIDI controller
+// parameter (sustain and all notes off among them) set to random values
+// from the main thread, in a random order, round after round, and now and
+// then handed to the processor in a block without frames (a parameter
+// flush), all without a block that renders. Each round queues some 2,100
+// events for a buffer of 3,072, 32 of them pedal and all-notes-off events
+// of the 16 channels; before, these filled the half, and a pedal or all
+// notes off that found no room was lost with a BAD line (70 to 153 a run
+// of the host's test). Then one block renders: no event is logged as lost,
+// and every channel's pedal, wheels and pressure are where the host's
+// changes, in their order, leave them.
+TEST(Vst3EventFloods, RepeatedAutomationWithoutRenderingEndsWhereTheHostLeftIt) {
+    FloodHost h(512);
+    ASSERT_TRUE(h.host && h.processor);
+    ZT_AudioMan& engine = *h.processor->audioMan();
+    auto* vcc = dynamic_cast<ZT_VoiceCircuit*>(engine.findModule("VCC"));
+    ASSERT_NE(vcc, nullptr);
+    const int32_t params = ZT_VST3_Processor::kControllerParams;
+    std::vector<int32_t> order(size_t(params), 0);
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 random(96);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    AutomatedChannels expected;
+    constexpr int32_t kRounds = 150;
+    for (int32_t round = 0; round < kRounds; ++round) {
+        std::shuffle(order.begin(), order.end(), random);
+        for (int32_t k : order) {
+            const double v = uniform(random);
+            h.host->controller()->setParamNormalized(ZT_VST3_Processor::kVST3ParamMidiBase + k, v);
+            expected.set(k, v);
+        }
+        if (round % 4 != 3) continue;
+        std::shuffle(order.begin(), order.end(), random);
+        for (int32_t k : order) {
+            const double v = uniform(random);
+            h.host->inputChanges().addChange(ZT_VST3_Processor::kVST3ParamMidiBase + k, 0, v);
+            expected.set(k, v);
+        }
+        ASSERT_EQ(h.host->process(0), kResultOk);
+    }
+    ASSERT_EQ(h.host->process(512), kResultOk);
+
+    EXPECT_GT(engine.getEventBuffer().lostCount(), 0) << "the rounds overflowed the buffer";
+    EXPECT_EQ(h.log.text().find("BAD!"), std::string::npos) << h.log.text();
+    const ZT_VoiceCircuitData& d = *vcc->data();
+    int32_t down = 0;
+    for (int32_t ch = 0; ch < 16; ++ch) {
+        SCOPED_TRACE("channel " + std::to_string(ch + 1));
+        EXPECT_EQ(d.sustainOn[ch] != 0, expected.pedal[ch]);
+        down += expected.pedal[ch] ? 1 : 0;
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(d.controllers[ch][c], expected.controllers[ch][c]);
+        EXPECT_EQ(d.channelPressure[ch][0], expected.pressure[ch]);
+        EXPECT_EQ(d.channelPressure[ch][127], expected.pressure[ch]);
+    }
+    // The host's last changes leave pedals of both states to check.
+    EXPECT_GT(down, 0);
+    EXPECT_LT(down, 16);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -155,8 +156,9 @@ std::string badEventLine(const ZT_MidiEventData& e) {
 // events behind needed note offs that fill the rest of the half, then the
 // incoming event; it says which queued event gives way (lost, or held over
 // when it is a value the engine still gets at the block's start), or that
-// the incoming one merges with what is queued (it ends nothing more) or is
-// refused, and whether the loss is logged as BAD.
+// the incoming one merges with what is queued (it ends nothing more), also
+// removing a queued pedal event it makes of no effect, or is refused, and
+// whether the loss is logged as BAD.
 TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
     auto event = [](int32_t type, int32_t channel, float field1, float field2, uint32_t at) {
         return ZT_MidiEventData{type, channel, field1, field2, at};
@@ -167,15 +169,16 @@ TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
     auto pedal = [&](float value, uint32_t at) {
         return event(ZT_MidiEvent_Sustain, 0, 64, value, at);
     };
-    const ZT_MidiEventData off60 = note(50, 60, 0), allOff = event(6, 0, 123, 0, 50);
+    auto allNotesOff = [&](uint32_t at) { return event(ZT_MidiEvent_AllNotesOff, 0, 123, 0, at); };
+    const ZT_MidiEventData off60 = note(50, 60, 0), allOff = allNotesOff(50);
     const ZT_MidiEventData step20 = event(ZT_MidiEvent_Controller, 0, 20, 65.0f / 127, 1);
-    enum Outcome { kGivesWay, kHeldOver, kMerged, kRefused };
+    enum Outcome { kGivesWay, kHeldOver, kMerged, kRemoves, kRefused };
     struct Case {
         const char* why;
         std::vector<ZT_MidiEventData> queued;  // behind the filler
         ZT_MidiEventData incoming;
         Outcome outcome;
-        int32_t index;  // the queued event of kGivesWay and kHeldOver
+        int32_t index;  // the queued event of kGivesWay, kHeldOver and kRemoves
         bool logged;
         bool steps = false;  // the queued events are a relative encoder's
     };
@@ -280,12 +283,99 @@ TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
          kMerged,
          0,
          false},
-        {"a pedal down after an up gets in",
+        {"a pedal down after an up takes the place of the down before it (nothing between)",
          {pedal(127, 1), pedal(0, 2), bend(0, 3), bend(0, 4)},
          pedal(127, 50),
          kGivesWay,
+         0,
+         false},
+        {"with a note between them, the earlier down stays",
+         {pedal(127, 1), note(2, 60, 0), pedal(0, 3), bend(0, 4), bend(0, 5)},
+         pedal(127, 50),
+         kGivesWay,
+         3,
+         false},
+        {"a pedal up takes the place of a down with nothing after it",
+         {pedal(127, 1), bend(0, 2), bend(0, 3)},
+         pedal(0, 50),
+         kGivesWay,
+         0,
+         false},
+        {"a pedal event the engine drops (its value infinite) is no lift: the down stays",
+         {pedal(127, 1), bend(0, 2), bend(0, 3)},
+         pedal(-std::numeric_limits<float>::infinity(), 50),
+         kGivesWay,
+         1,
+         false},
+        {"all notes off lifts the pedal: a later pedal down is no repeat of the one before",
+         {pedal(127, 1), allNotesOff(2), bend(0, 3), bend(0, 4)},
+         pedal(127, 50),
+         kGivesWay,
+         0,
+         false},
+        {"a second all notes off with no note on since the first merges",
+         {allNotesOff(1), bend(0, 2), bend(0, 3)},
+         allOff,
+         kMerged,
+         0,
+         false},
+        {"nor does a pedal down since the first: both go",
+         {allNotesOff(1), pedal(127, 2), bend(0, 3), bend(0, 4)},
+         allOff,
+         kRemoves,
+         1,
+         false},
+        {"after two downs (queued before the half filled) it takes the last one's place",
+         {allNotesOff(1), pedal(127, 2), pedal(127, 3), bend(0, 4), bend(0, 5)},
+         allOff,
+         kGivesWay,
          2,
          false},
+        {"a needed all notes off takes the place of a pedal down with nothing after it",
+         {note(1, 70, 100), pedal(127, 2), bend(0, 3), bend(0, 4)},
+         allOff,
+         kGivesWay,
+         1,
+         false},
+        {"up, down, up with nothing between: the down and the second up go",
+         {pedal(0, 1), pedal(127, 2), bend(0, 3), bend(0, 4)},
+         pedal(0, 50),
+         kRemoves,
+         1,
+         false},
+        {"but after a note on it is needed",
+         {allNotesOff(1), note(2, 70, 100), bend(0, 3), bend(0, 4)},
+         allOff,
+         kGivesWay,
+         2,
+         false},
+        {"a value is held over before a note on is given up",
+         {note(1, 62, 100), bend(0, 2)},
+         off60,
+         kHeldOver,
+         1,
+         false},
+        {"and before a pedal down is lost",
+         {pedal(127, 1), bend(0, 2)},
+         off60,
+         kHeldOver,
+         1,
+         false},
+        // The two guards that keep a note off while its key's note on is
+        // queued: key 70 does not sound before the block, so without them the
+        // note off would end nothing, and the note on would sound for good.
+        {"a note off of a key whose note on is queued does not merge",
+         {note(1, 70, 100)},
+         note(50, 70, 0),
+         kGivesWay,
+         0,
+         true},
+        {"nor is it spare while its key's note on is queued",
+         {note(1, 70, 0), note(2, 70, 100), note(3, 70, 0)},
+         off60,
+         kGivesWay,
+         1,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -298,7 +388,8 @@ TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
         for (const auto& e : c.queued) ASSERT_TRUE(b.queue(e, c.steps));
         const bool incomingStays = c.outcome == kGivesWay || c.outcome == kHeldOver;
         EXPECT_EQ(b.queue(c.incoming), incomingStays);
-        EXPECT_EQ(b.lostCount() - lostBefore, c.outcome == kHeldOver ? 0 : 1);
+        const int64_t lostCount = c.outcome == kHeldOver ? 0 : (c.outcome == kRemoves ? 2 : 1);
+        EXPECT_EQ(b.lostCount() - lostBefore, lostCount);
 
         std::vector<ZT_MidiEventData> expected = c.queued;
         ZT_MidiEventData lost = c.incoming;
@@ -307,6 +398,7 @@ TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
             expected.erase(expected.begin() + c.index);
             expected.push_back(c.incoming);
         }
+        if (c.outcome == kRemoves) expected[size_t(c.index)].type = ZT_MidiEvent_Removed;
         std::stable_sort(expected.begin(), expected.end(),
                          [](const auto& x, const auto& y) { return x.timestamp < y.timestamp; });
         const bool logged = log.text().find(badEventLine(lost)) != std::string::npos;
@@ -424,6 +516,37 @@ TEST(MidiEventBuffer, AFullHalfEndsEverySlotAtItsLastValue) {
         << "the bend went first into the next half, the last carried value is held over";
 }
 
+// A relative encoder's steps stamped past the block's frames are carried
+// into the next block as steps: each one reaches the engine, also when
+// producers filled the next half meanwhile (with values of 1,536 slots,
+// each twice, whose replaced halves make room).
+TEST(MidiEventBuffer, CarriedRelativeStepsStaySteps) {
+    ZT_Test::LogCapture log;
+    auto b = makeBuffer();
+    EventRecorder chain;
+    const ZT_MidiEventData step{ZT_MidiEvent_Controller, 3, 20, 1.0f / 127, 100};
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(b->queue(step, true));
+    b->swap();
+    b->sort();
+    for (int32_t i = 0; i < ZT_MidiEventBuffer::kHalfEvents; ++i)
+        ASSERT_TRUE(b->queue({ZT_MidiEvent_Pressure, i % 1536 / 128, float(i % 128), 0.5f, 0}));
+    b->deliver(0, 64, &chain);
+    b->carryOver(64);
+    EXPECT_TRUE(chain.events.empty());
+    b->swap();
+    b->sort();
+    b->deliver(0, 64, &chain);
+    b->carryOver(64);
+    int32_t steps = 0;
+    for (const Delivered& d : chain.events) {
+        if (d.type != ZT_MidiEvent_Controller) continue;
+        EXPECT_EQ(d.offset, 36);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 6);
+    EXPECT_EQ(log.text().find("BAD!"), std::string::npos) << log.text();
+}
+
 TEST(MidiEventBuffer, DuplicateNotePairsAreCancelled) {
     struct Case {
         const char* why;
@@ -450,6 +573,14 @@ TEST(MidiEventBuffer, DuplicateNotePairsAreCancelled) {
          "Removing 1 duplicate NoteOn/Offs\n"},
         {"outside the window nothing counts",
          {note(0, 60, 100), note(10, 60, 0), note(200, 60, 90), note(210, 60, 0)},
+         {0, 0, 0, 0},
+         nullptr},
+        {"a note sent twice: the second on and the first off go",
+         {note(0, 60, 100), note(10, 60, 90), note(20, 60, 0), note(30, 60, 0)},
+         {0, 18, 18, 0},
+         "Removing 1 duplicate NoteOn/Offs\n"},
+        {"on, off, off, on ends sounding: removing the later on would end it silent",
+         {note(0, 60, 100), note(10, 60, 0), note(20, 60, 0), note(30, 60, 90)},
          {0, 0, 0, 0},
          nullptr},
     };
