@@ -143,7 +143,8 @@ protected:
     void applyHeaderStates();
     virtual void headersToggled() { applyHeaderStates(); }
     // The stack laid out from its rows up; each header's content moved
-    // right below its title line.
+    // right below its title line, and every row's buttons where the row
+    // was placed.
     void layoutPanel();
     void markStackDirty();
 

@@ -5,12 +5,14 @@
 // the sqlite3 shell), and the field's text after a change of the tag
 // filter; and the same container read from a GUI-script
 // fixture with all its children: its menus, restore label and pictures,
-// and children freed in the editor, or moved out of it, forgotten.
+// the tag filter's rows after each change of them, and children freed in
+// the editor, or moved out of it, forgotten.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "ZT_View/Controls/Presets/ZT_View_PresetInspector.h"
 #include "ZT_View/Controls/Buttons/ZT_StateButton.h"
 #include "ZT_View/Controls/Buttons/ZT_View_Button.h"
+#include "ZT_View/Controls/Text/ZT_View_Header.h"
 #include "ZT_View/Controls/Text/ZT_View_Label.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/ViewMan/ZT_ViewMessages.h"
@@ -735,4 +738,211 @@ TEST(PresetBrowser, AfterATagFilterChangeTheFieldSaysWhatTheBrowserSearches) {
     EXPECT_NE(b.getCurrentSearch(), saved);
     EXPECT_EQ(b.getSearchField()->getText(), "warm");
     fieldSaysWhatShows("a tag after a saved search");
+}
+
+namespace {
+
+// What the tag filter shows, read from its controls: every visible
+// control's band down the panel (a header's title line, each row or
+// separator of a section), and every visible button's rectangle.
+struct TagFilterPicture {
+    struct Band {
+        std::string what;
+        float top, bottom;
+    };
+    struct Button {
+        std::string row, text;
+        ZT_Rect bounds;
+    };
+    std::vector<Band> bands;
+    std::vector<Button> buttons;
+    std::vector<std::string> headers;
+};
+
+TagFilterPicture tagFilterPicture(const ZT_View_TagFilter& filter) {
+    TagFilterPicture p;
+    ZT_Layout::Stack* stack = filter.getMainStack();
+    for (ZT_ViewControl* c = stack != nullptr ? stack->getFirstChildControl() : nullptr;
+         c != nullptr; c = c->getNextControl()) {
+        auto* header = dynamic_cast<ZT_View_Header*>(c);
+        if (header == nullptr || !header->isVisible(true)) continue;
+        const ZT_Rect h = header->getBounds();
+        p.headers.push_back(header->getTitle());
+        p.bands.push_back({header->getTitle() + " title", h.y, h.y + header->headerHeight});
+        ZT_ViewControl* content = header->getFirstChildControl();
+        if (content == nullptr || !content->isVisible(true)) continue;
+        for (ZT_ViewControl* row = content->getFirstChildControl(); row != nullptr;
+             row = row->getNextControl()) {
+            if (!row->isVisible(true)) continue;
+            // An empty row takes no room; a row of buttons that takes none
+            // leaves its buttons outside it.
+            const ZT_Rect r = row->getBounds();
+            if (r.h > 0.0f) p.bands.push_back({row->getName(), r.y, r.y + r.h});
+            for (ZT_ViewControl* b = row->getFirstChildControl(); b != nullptr;
+                 b = b->getNextControl())
+                if (b->isVisible(true))
+                    p.buttons.push_back({row->getName(),
+                                         static_cast<ZT_StateButton::Control*>(b)->text,
+                                         b->getBounds()});
+        }
+    }
+    return p;
+}
+
+// Every band of the filter in a place of its own, each button inside its
+// own row, no button over another, and the first header still shown at
+// the top of the panel.
+::testing::AssertionResult tagFilterRowsApart(const ZT_View_TagFilter& filter) {
+    const TagFilterPicture p = tagFilterPicture(filter);
+    if (p.headers.empty() || p.headers.front() != "CATEGORIES")
+        return ::testing::AssertionFailure() << "the CATEGORIES header is not the first shown";
+    if (p.bands.front().top < filter.getContentRect().y)
+        return ::testing::AssertionFailure() << "the CATEGORIES header lies above the panel";
+    for (size_t i = 0; i < p.bands.size(); ++i)
+        for (size_t k = i + 1; k < p.bands.size(); ++k)
+            if (p.bands[i].top < p.bands[k].bottom && p.bands[k].top < p.bands[i].bottom)
+                return ::testing::AssertionFailure()
+                       << p.bands[i].what << " (" << p.bands[i].top << " to " << p.bands[i].bottom
+                       << ") overlaps " << p.bands[k].what << " (" << p.bands[k].top << " to "
+                       << p.bands[k].bottom << ")";
+    for (const TagFilterPicture::Button& button : p.buttons) {
+        const ZT_Rect& b = button.bounds;
+        const bool inItsRow = std::any_of(p.bands.begin(), p.bands.end(), [&](const auto& band) {
+            return band.what == button.row && b.y >= band.top && b.y + b.h <= band.bottom;
+        });
+        if (!inItsRow)
+            return ::testing::AssertionFailure() << "'" << button.text << "' at y " << b.y
+                                                 << " lies outside its row " << button.row;
+    }
+    for (size_t i = 0; i < p.buttons.size(); ++i)
+        for (size_t k = i + 1; k < p.buttons.size(); ++k) {
+            const ZT_Rect& a = p.buttons[i].bounds;
+            const ZT_Rect& b = p.buttons[k].bounds;
+            if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                return ::testing::AssertionFailure()
+                       << "'" << p.buttons[i].text << "' overlaps '" << p.buttons[k].text << "'";
+        }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// The tag filter's rows after each change of them: clicking the picked
+// "Bass" in search mode drew its tags over the category rows and covered
+// the CATEGORIES header until the mode changed (a row its section's stack
+// moved kept its buttons where it was). After every step, clicked with the
+// mouse as a user would and painted as the editor's frame paints, every
+// row lies in its own band, and the filter looks as it does after a
+// change of mode has laid it out again (the first time search mode showed
+// it, the filter also kept the script's width, not its column's). Changes
+// made in directory mode (a saved search with a category tag selected in
+// the tree) show as well once search mode shows the filter.
+TEST(PresetBrowser, TheTagFiltersRowsStayApartAfterEveryChange) {
+    ScriptedBrowser s;
+    ASSERT_NE(s.browser, nullptr);
+    ZT_View_PresetBrowser& b = *s.browser;
+    ZT_Test::TestViewMan& vm = *s.views.vm;
+    ZT_View_TagFilter& filter = *b.getTagFilter();
+    const BrowserFieldTyping field{b.getSearchField()};
+    // A frame as the editor's view paints it: the layout pass, then the
+    // rectangles asked for.
+    const auto frame = [&] {
+        for (ZT_LayoutClient* c : std::vector<ZT_LayoutClient*>(vm.getLayoutClients())) c->layout();
+        s.views.tick();
+    };
+    const auto clickAt = [&](const ZT_ViewControl* c) {
+        ASSERT_NE(c, nullptr);
+        const ZT_Rect r = c->getBounds();
+        vec2 p = {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+        vm.handleMouseDown(&p, 0);
+        vm.handleMouseUp(&p, 0);
+        frame();
+    };
+    const auto clickTag = [&](ZT_ViewControl* row, const char* text) {
+        clickAt(browserFilterButton(row, text));
+    };
+    // The filter's pixels now, and once a change of mode has laid the
+    // panel out again.
+    const auto filterPixels = [&] {
+        ZT_ControlsTest::editorPicture(vm);
+        ZT_Context& c = *vm.getGraphicsContext();
+        const ZT_Rect r = filter.getBounds();
+        std::vector<uint8_t> pixels;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h); ++y) {
+            const uint8_t* row = c.getPixels() + static_cast<size_t>(y) * c.getPixelStride() * 4;
+            pixels.insert(pixels.end(), row + static_cast<size_t>(r.x) * 4,
+                          row + static_cast<size_t>(r.x + r.w) * 4);
+        }
+        return pixels;
+    };
+    const auto picturesAgree = [&]() -> ::testing::AssertionResult {
+        const std::vector<uint8_t> now = filterPixels();
+        clickAt(s.child<ZT_ViewControl>("_DirectoryButton"));
+        clickAt(s.child<ZT_ViewControl>("_SearchButton"));
+        if (filterPixels() == now) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the filter looks different after a change of mode";
+    };
+    const auto rows = [&] { return filter.getSubGroupRow(); };
+    const auto openRow = [&] { return filter.getOpenSubGroupRow(); };
+    const auto selectedRow = [&] { return filter.getSelectedCategoriesRow(); };
+    frame();
+    clickAt(s.child<ZT_ViewControl>("_SearchButton"));
+    ASSERT_TRUE(filter.isVisible(false));
+    ASSERT_NE(rows(), nullptr);
+    EXPECT_TRUE(tagFilterRowsApart(filter));
+
+    const auto subBass = [&] {
+        for (const ZT_Tags::Tag& t : s.views.database->tagDescription().findGroup("Bass")->tags)
+            if (t.name == "Sub Bass") return t.tagID;
+        return int64_t{-1};
+    }();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"Bass picked", [&] { clickTag(rows(), "Bass"); }},
+        {"one of its tags picked", [&] { clickTag(openRow(), "Sub Bass"); }},
+        {"Pad picked as well", [&] { clickTag(rows(), "Pad"); }},
+        {"the picked Bass clicked", [&] { clickTag(rows(), "Bass"); }},
+        {"the picked Bass clicked again", [&] { clickTag(rows(), "Bass"); }},
+        {"the tag taken out with its remove button",
+         [&] {
+             ZT_ViewControl* tag = browserFilterButton(selectedRow(), "Bass:Sub Bass");
+             clickAt(tag != nullptr ? tag->getNextControl() : nullptr);
+         }},
+        {"a category typed into the field",
+         [&] {
+             field.pressReturn("#Pad");
+             frame();
+         }},
+        {"a saved search with a category tag selected in directory mode",
+         [&] {
+             clickAt(s.child<ZT_ViewControl>("_DirectoryButton"));
+             std::shared_ptr<ZT_Presets::SearchItem> saved =
+                 s.views.database->savedSearches()->addSearch("low", {subBass}, {});
+             ASSERT_TRUE(saved);
+             s.views.list->handleSearchListChanged(s.views.database.get());
+             PresetFolder* folder =
+                 PresetFolder::visit(s.views.list->rootFolder.get(), [&](PresetFolder* f) {
+                     auto* item = dynamic_cast<PresetSearchItemFolder*>(f);
+                     return item != nullptr && item->searchItem == saved;
+                 });
+             ASSERT_NE(folder, nullptr);
+             s.views.list->setSelectedFolder(folder, true);
+             s.message(kMessageSelectedFolderChanged);
+             frame();
+             ASSERT_EQ(filter.getSelectedTags(), std::vector<int64_t>{subBass});
+             clickAt(s.child<ZT_ViewControl>("_SearchButton"));
+         }},
+        {"the picked Bass clicked after it", [&] { clickTag(rows(), "Bass"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        ASSERT_TRUE(filter.isVisible(false));
+        EXPECT_TRUE(tagFilterRowsApart(filter));
+        EXPECT_TRUE(picturesAgree());
+        EXPECT_TRUE(tagFilterRowsApart(filter));
+    }
 }
