@@ -69,9 +69,12 @@ void browserSetButton(ZT_View_Button* button, bool on) {
     button->updateInfoLine();
 }
 
-// The item's text or, when the text names the list, whether it does.
-bool browserNamesList(const void* data, const ModulePresetList& list) {
-    return data != nullptr && list.moduleName == static_cast<const char*>(data);
+// Whether a list message's text names the list. The list names itself in
+// its search-list and folder messages by its module's short name ("main"
+// for "Presets"; the search-list message by the normalised form), not by
+// the list's name: compared with the list's name they were never taken.
+bool browserNamesList(const void* data, const std::string& name) {
+    return data != nullptr && name == static_cast<const char*>(data);
 }
 
 }  // namespace
@@ -603,7 +606,8 @@ void ZT_View_PresetBrowser::receiveMessage(ZT_Object* sender, int32_t id, int32_
             if (l != nullptr) l->revertToLoadedPreset();
             break;
         case kMessageSearchListsChanged:
-            if (m_currentSearch && l != nullptr && browserNamesList(data, *l) && queryable()) {
+            if (m_currentSearch && l != nullptr &&
+                browserNamesList(data, l->folderModuleShortName) && queryable()) {
                 std::shared_ptr<ZT_Presets::SearchHistory> history = l->database->searchHistory();
                 bool held = false;
                 if (history)
@@ -617,7 +621,7 @@ void ZT_View_PresetBrowser::receiveMessage(ZT_Object* sender, int32_t id, int32_
             break;
         case kMessageSelectedFolderChanged:
             endCurrentSearch();
-            if (l != nullptr && browserNamesList(data, *l)) adoptSelectedSearch();
+            if (l != nullptr && browserNamesList(data, l->moduleShortName)) adoptSelectedSearch();
             break;
         case kMessageTagInspectorToggled:
             refreshTagInspectorButton();

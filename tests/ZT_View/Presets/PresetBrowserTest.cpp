@@ -120,8 +120,7 @@ struct BrowserRig {
                 return s != nullptr && s->searchItem == saved;
             });
         if (folder == nullptr) return nullptr;
-        views.list->setSelectedFolder(folder, true);
-        message(kMessageSelectedFolderChanged);
+        views.list->setSelectedFolder(folder, true);  // the list tells the browser (116)
         return saved;
     }
 
@@ -221,7 +220,7 @@ TEST(PresetBrowser, TheSearchLifeCycleAsTheSearchHistoryShowsIt) {
     b.textInputChanged(field, "lead", false);
     ASSERT_TRUE(b.getCurrentSearch());
     r.views.database->searchHistory()->removeItem(b.getCurrentSearch()->ID);
-    r.message(kMessageSearchListsChanged);
+    r.views.list->handleSearchListChanged(r.views.database.get());  // the list tells (114)
     EXPECT_FALSE(b.getCurrentSearch());
 }
 
@@ -930,7 +929,6 @@ TEST(PresetBrowser, TheTagFiltersRowsStayApartAfterEveryChange) {
                  });
              ASSERT_NE(folder, nullptr);
              s.views.list->setSelectedFolder(folder, true);
-             s.message(kMessageSelectedFolderChanged);
              frame();
              ASSERT_EQ(filter.getSelectedTags(), std::vector<int64_t>{subBass});
              clickAt(s.child<ZT_ViewControl>("_SearchButton"));
