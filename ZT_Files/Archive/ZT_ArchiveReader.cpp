@@ -3,7 +3,7 @@
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
 #include "ZT_Files/Archive/ZT_DirArchiveReader.h"
 #include "ZT_Files/Archive/ZT_ZipArchiveReader.h"
-#include "ZentrixFrame/Files/ZT_OutputFiles.h"
+#include "ZentrixFrame/Files/ZT_WritePlace.h"
 #include "ZentrixFrame/ZT_HeaderTables.h"
 #include "ZentrixFrame/ZT_Strings.h"
 
@@ -147,9 +147,10 @@ std::string packageSourceProblem(const fs::path& path) {
             return "is a link to " + ZT_STD::quotedFileName(fs::read_symlink(path, ec).string()) +
                    ", which does not exist";
         if (code == ENOENT) return "does not exist";
-        const std::string why =
-            ZT_STD::folderProblem(path.has_parent_path() ? path.parent_path() : fs::path("."));
-        return "cannot be read: " + (why.empty() ? std::string(std::strerror(code)) : why);
+        // Where the walk stopped, as the writers name it.
+        const ZT_STD::WritePlace place(path.string());
+        return "cannot be read: " +
+               (place.found() ? std::string(std::strerror(code)) : place.problem());
     }
     if (getArchiveType(path) == NotAPackage) {
         return "is neither a folder nor a package (" +

@@ -20,6 +20,7 @@
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_PluginDefinition.h"
 #include "ZentrixFrame/ZT_ProcessDescription.h"
+#include "ZentrixFrame/ZT_Strings.h"
 #include "ZentrixFrame/ZT_parameter.h"
 
 namespace fs = boost::filesystem;
@@ -126,7 +127,8 @@ bool writeNKSPreset(const std::string& path, const ZT_NKSExport& input,
     // replaced one keeps its own.
     std::string why;
     if (ZT_STD::writeWholeFile(path, bytes, nonRegular, ZT_STD::kOutputFileMode, &why)) return true;
-    ZT_STD::printv("Error while trying to write nks file! %s\n", why.c_str());
+    ZT_STD::printv("Error while trying to write nks file! %s: %s\n",
+                   ZT_STD::quotedFileName(path).c_str(), why.c_str());
     if (error) *error = why;
     return false;
 }

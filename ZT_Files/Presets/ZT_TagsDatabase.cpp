@@ -16,6 +16,7 @@
 #include "ZT_Files/Presets/ZT_TagDescription.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_Strings.h"
 
 namespace fs = boost::filesystem;
 
@@ -327,8 +328,11 @@ namespace {
 template <class Fill>
 void buildByRename(const fs::path& database, const Fill& fill) {
     ZT_STD::WholeFileWriter file;
-    if (!file.open(database, ZT_STD::NonRegularFile::Refuse))
-        throw std::runtime_error(file.failure());
+    const auto failed = [&] {
+        return std::runtime_error("cannot write " + ZT_STD::quotedFileName(database.string()) +
+                                  ": " + file.failure());
+    };
+    if (!file.open(database, ZT_STD::NonRegularFile::Refuse)) throw failed();
     const std::string temporary = file.writtenPath();
     try {
         {
@@ -337,7 +341,7 @@ void buildByRename(const fs::path& database, const Fill& fill) {
             fill(connection);
             transaction.commit();
         }
-        if (!file.commit()) throw std::runtime_error(file.failure());
+        if (!file.commit()) throw failed();
     } catch (...) {
         file.discard();
         boost::system::error_code ec;

@@ -34,6 +34,7 @@
 #include "ZentrixFrame/ZT_Format.h"
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_Strings.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 #include <algorithm>
@@ -315,7 +316,7 @@ void ZT_ViewMan::saveSetup() {
     std::string error;
     if (!ZT_STD::replaceFile(m_setupScriptPath, out.take(), &error)) {
         ZT_STD::printv("Contact us - I'll have our support team assigned to you");
-        ZT_STD::printv("%s", error.c_str());
+        ZT_STD::printv("%s", (ZT_STD::quotedFileName(m_setupScriptPath) + ": " + error).c_str());
         return;
     }
     flushUndoHistory();

@@ -135,13 +135,31 @@ std::string inputFileProblem(const boost::filesystem::path& path, std::string_vi
     const std::string shown = quotedFileName(file);
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return shown + ": no such " + std::string(what);
-        return "cannot read " + shown + ": " + std::strerror(errno);
+        const int code = errno;
+        // Where the kernel's walk stopped, and why, from the same walk the
+        // writers take: "Permission denied" said neither which folder
+        // refused nor whether a link led nowhere.
+        const WritePlace place(file);
+        const bool missing = place.found() ? !place.exists() : place.errorNumber() == ENOENT;
+        if (missing && !place.followedLastLink()) return shown + ": no such " + std::string(what);
+        if (place.found() && !place.exists()) {
+            return "cannot read " + shown + ": it leads to " + quotedFileName(place.shownEnd()) +
+                   ", which does not exist";
+        }
+        return "cannot read " + shown + ": " +
+               (place.found() ? std::string(std::strerror(code)) : place.problem());
     }
     if (S_ISDIR(st.st_mode)) return shown + " is a folder, not a " + std::string(what);
     if (!S_ISREG(st.st_mode)) return shown + " is not a regular file";
-    if (::access(file.c_str(), R_OK) != 0)
-        return "cannot read " + shown + ": " + std::strerror(errno);
+    if (::access(file.c_str(), R_OK) != 0) {
+        const int code = errno;
+        if (code != EACCES) return "cannot read " + shown + ": " + std::strerror(code);
+        const WritePlace place(file);
+        return "cannot read " + shown + ": " +
+               (place.followedLastLink()
+                    ? "it leads to " + quotedFileName(place.shownEnd()) + ", which you may not read"
+                    : "you may not read this file");
+    }
     if (maxBytes > 0 && uint64_t(st.st_size) > maxBytes) {
         return shown + " is larger than a " + std::string(what) + " can be (" +
                std::to_string(maxBytes >> 20) + " MiB)";
@@ -203,8 +221,17 @@ bool WholeFileWriter::fail(const char* call, int code) {
 }
 
 std::string WholeFileWriter::failure() const {
-    if (!m_problem.empty()) return m_problem;
-    return std::string(m_call) + ": " + std::strerror(m_error);
+    if (!m_problem.empty() || m_error == 0) return m_problem;
+    return reasonFor(m_error);
+}
+
+std::string WholeFileWriter::reasonFor(int code) const {
+    return writeErrorReason(code, m_shownFolder);
+}
+
+// The end as a reason names it: "it", or "it leads to '<end>', which".
+std::string WholeFileWriter::endWhich() const {
+    return m_leads.empty() ? "it" : m_leads + ", which";
 }
 
 bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile nonRegular,
@@ -213,6 +240,8 @@ bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile n
     m_error = 0;
     m_call = "";
     m_problem.clear();
+    m_leads.clear();
+    m_shownFolder.clear();
     m_existed = false;
     m_place = std::make_unique<WritePlace>(path.string());
     const WritePlace& place = *m_place;
@@ -220,10 +249,10 @@ bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile n
         m_problem = place.problem();
         return fail("open", place.errorNumber());
     }
-    // What the messages call the file: the path, and where its link leads.
-    const std::string shown = quotedFileName(path.string());
-    const std::string leads =
-        place.followedLastLink() ? shown + " leads to " + quotedFileName(place.shownEnd()) : "";
+    // What the reasons call the file, which never repeat the path as given:
+    // where its link leads, and the folder it is replaced in.
+    m_leads = place.followedLastLink() ? "it leads to " + quotedFileName(place.shownEnd()) : "";
+    m_shownFolder = place.shownFolder();
     m_existed = place.exists();
     m_looked = place.status();
     if (m_existed && !S_ISREG(m_looked.st_mode)) {
@@ -232,30 +261,45 @@ bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile n
             // No O_TRUNC: a device has no length to cut, and a FIFO's open
             // waits here until its reader comes.
             m_fd = openInPlace();
-            if (m_fd < 0) return fail("open", errno);
+            if (m_fd < 0) {
+                const int code = errno;
+                // The node refused, not a folder.
+                if (m_problem.empty() && (code == EACCES || code == EPERM))
+                    m_problem = m_leads.empty() ? "you may not change this file"
+                                                : m_leads + ", which you may not change";
+                return fail("open", code);
+            }
             m_inPlace = true;
             m_written = place.shownEnd();
             m_place.reset();
             return true;
         }
-        const char* kind = fileKindName(m_looked.st_mode);
-        m_problem = leads.empty() ? shown + " is " + kind + ", not a regular file"
-                                  : leads + ", " + kind + ", not a regular file";
+        const std::string kind = fileKindName(m_looked.st_mode);
+        m_problem =
+            (m_leads.empty() ? "it is " + kind : m_leads + ", " + kind) + ", not a regular file";
         return fail("open", S_ISDIR(m_looked.st_mode) ? EISDIR : EINVAL);
     }
     const int folder = place.folder();
     if (folder < 0) {
         // A regular file reached through /proc whose name the kernel no
         // longer knows: there is no name to put the new content under.
-        m_problem = (leads.empty() ? shown : leads) + ", a file without a name to replace";
+        m_problem = (m_leads.empty() ? std::string("it is") : m_leads + ",") +
+                    " a file without a name to replace";
         return fail("open", ENOENT);
     }
     // The rename would replace a file its owner made read-only all the same
     // (it asks the folder only): such a file is refused as a write into it is.
     if (m_existed && !replaceTargetWritable(folder, place.name(), m_looked)) {
-        m_problem =
-            leads.empty() ? "you may not change this file" : leads + ", which you may not change";
+        m_problem = m_leads.empty() ? "you may not change this file"
+                                    : m_leads + ", which you may not change";
         return fail("open", EACCES);
+    }
+    // A sticky folder (/tmp) would refuse the rename only at the end, after
+    // all the work.
+    if (m_existed && place.stickyFolderKeepsEnd()) {
+        m_problem = "the folder " + quotedFileName(m_shownFolder.empty() ? "." : m_shownFolder) +
+                    " lets only the file's owner replace it";
+        return fail("open", EPERM);
     }
     // What earlier writers of this file left when they were killed before
     // their rename: a file no folder sweep covers (a render's saved state, a
@@ -275,10 +319,8 @@ bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile n
     }
     if (m_fd < 0) {
         const int code = errno;
-        if (code == EACCES || code == EPERM) {
-            m_problem = "you may not write into the folder " +
-                        quotedFileName(place.shownFolder().empty() ? "." : place.shownFolder());
-        }
+        // Told also to a caller that takes no reason, as a refusal is.
+        if (code == EACCES || code == EPERM) m_problem = reasonFor(code);
         m_temporary.clear();
         m_place.reset();
         return fail("open", code);
@@ -310,8 +352,7 @@ int WholeFileWriter::openInPlace() {
     struct stat opened {};
     if (fd < 0 || (::fstat(fd, &opened) == 0 && sameWholeFile(opened, m_looked))) return fd;
     ::close(fd);
-    m_problem =
-        quotedFileName(place.shownEnd()) + " changed before it could be opened: not written";
+    m_problem = endWhich() + " changed before it could be opened: not written";
     errno = EBUSY;
     return -1;
 }
@@ -400,8 +441,7 @@ int WholeFileWriter::renameOver() {
         ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
         return refuseChanged(out);
     }
-    m_problem =
-        quotedFileName(m_place->shownEnd()) + " kept changing while it was written: not replaced";
+    m_problem = endWhich() + " kept changing while it was written: not replaced";
     return EBUSY;
 }
 
@@ -415,8 +455,7 @@ int WholeFileWriter::plainRename() {
 
 int WholeFileWriter::refuseChanged(const struct stat& now) {
     const std::string what = S_ISREG(now.st_mode) ? "another file" : fileKindName(now.st_mode);
-    m_problem = quotedFileName(m_place->shownEnd()) + " changed while it was written (it is now " +
-                what + "): not replaced";
+    m_problem = endWhich() + " changed while it was written (it is now " + what + "): not replaced";
     return EBUSY;
 }
 
@@ -463,11 +502,7 @@ bool writeWholeFile(const boost::filesystem::path& path, std::string_view bytes,
     if (error) {
         *error = writer.failure();
     } else if (const std::string& problem = writer.problem(); !problem.empty()) {
-        // A reason that does not name the file ("you may not change this
-        // file") gets its name in front.
-        const std::string line =
-            problem[0] == '\'' ? problem : quotedFileName(path.string()) + ": " + problem;
-        printv("%s", ("Not written: " + line).c_str());
+        printv("%s", ("Not written: " + quotedFileName(path.string()) + ": " + problem).c_str());
     }
     return false;
 }

@@ -122,21 +122,30 @@ public:
     // "rename").
     int errorNumber() const { return m_error; }
     const char* failedCall() const { return m_call; }
-    // A failure the error number alone would misname, in words, or empty:
-    // a path refused as no regular file ("'<path>' is a FIFO, not a regular
-    // file"; through a link "'<path>' leads to '<end>', a FIFO, ..."),
-    // another user's link in a sticky folder, a place on the way or past a
-    // link that is missing or may not be looked into, which of the file
-    // ("you may not change this file") and its folder ("you may not write
-    // into the folder '<folder>'") refused, a file that changed before its
-    // rename, or a temporary file that something else removed or moved
-    // before its rename (ENOENT would say the folder is missing).
+    // A failure the error number alone would misname, in words, or empty.
+    // Like every reason of the writer it names the place that refused and
+    // never repeats the path it was given, so that it reads after "cannot
+    // write '<path>': ": a path refused as no regular file ("it is a FIFO,
+    // not a regular file"; through a link "it leads to '<end>', a FIFO,
+    // ..."), another user's link in a sticky folder, a place on the way or
+    // past a link that is missing or may not be looked into
+    // (WritePlace::problem()), which of the file ("you may not change this
+    // file") and its folder ("you may not write into the folder
+    // '<folder>'", "the folder '<folder>' lets only the file's owner replace
+    // it") refused, a file that changed before its rename, or a temporary
+    // file that something else removed or moved before its rename (ENOENT
+    // would say the folder is missing).
     const std::string& problem() const { return m_problem; }
-    // problem(), or "<call>: <the system's reason>".
+    // problem(), or reasonFor(errorNumber()); empty when nothing failed.
     std::string failure() const;
+    // Why a call on this writer's file failed with the error number `code`,
+    // in failure()'s words (writeErrorReason in its folder): for a library
+    // that writes through descriptor() itself.
+    std::string reasonFor(int code) const;
 
 private:
     bool fail(const char* call, int code);
+    std::string endWhich() const;
     int openInPlace();
     bool replaceable(const struct stat& now) const;
     int renameOver();
@@ -151,17 +160,21 @@ private:
     struct stat m_looked {};              // what was at the end when opened
     struct stat m_made {};                // the temporary file
     std::string m_written;                // the temporary file, or the end in place
+    std::string m_leads;                  // "it leads to '<end>'" through a link, else empty
+    std::string m_shownFolder;            // the end's folder, as messages show it
     int m_error = 0;
     const char* m_call = "";
     std::string m_problem;
 };
 
 // True when `path` now holds exactly `bytes` (WholeFileWriter's rules).
-// False with the reason in `error` (when given) when it may not be written,
-// or the temporary file could not be written or renamed; the old file is
-// then untouched and no temporary file is left behind. A path refused as
-// no regular file, or a temporary file lost before its rename, is always
-// told: to `error`, or, when the caller takes no reason, in one log line.
+// False with the reason in `error` (when given; WholeFileWriter::failure(),
+// which does not name `path`) when it may not be written, or the temporary
+// file could not be written or renamed; the old file is then untouched and
+// no temporary file is left behind. A path refused as no regular file, or a
+// temporary file lost before its rename, is always told: to `error`, or,
+// when the caller takes no reason, in one log line ("Not written: '<path>':
+// <reason>").
 bool writeWholeFile(const boost::filesystem::path& path, std::string_view bytes,
                     NonRegularFile nonRegular, unsigned newFileMode = 0644,
                     std::string* error = nullptr);
@@ -175,7 +188,10 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view bytes,
 // "GUI script"), cannot be one, or empty when it can: "<path>: no such
 // <what>", "<path> is a folder, not a <what>", "<path> is not a regular
 // file" (a FIFO or a device could keep a reader waiting, or never end),
-// "cannot read <path>: <reason>", or, with `maxBytes` above 0, "<path> is
+// "cannot read <path>: <reason>" with the reason in the writer's words,
+// naming the place that refused (ZT_WritePlace.h: "it leads to '<end>',
+// which does not exist", "you may not look into the folder '<folder>'",
+// "you may not read this file"), or, with `maxBytes` above 0, "<path> is
 // larger than a <what> can be (<n> MiB)"; <path> quoted as quotedFileName
 // shows it. Checked before the file is read, so that each program names a
 // folder a folder.

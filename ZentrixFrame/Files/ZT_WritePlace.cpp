@@ -2,7 +2,9 @@
 
 #include "ZentrixFrame/ZT_Strings.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/fsuid.h>
@@ -50,6 +52,13 @@ std::vector<std::string> writePlaceSplit(const std::string& text) {
     return names;
 }
 
+// The file-system user, which the kernel compares with a link's owner and a
+// file's (the effective user but for a program that set it apart):
+// setfsuid with an id that is none changes nothing and answers it.
+uid_t writePlaceFollower() {
+    return uid_t(::setfsuid(uid_t(-1)));
+}
+
 // The text of the link `link` refers to (an O_PATH | O_NOFOLLOW descriptor).
 bool writePlaceLinkText(int link, std::string& text) {
     char buffer[4096];
@@ -68,12 +77,14 @@ bool writePlaceLinkText(int link, std::string& text) {
 WritePlace::WritePlace(const std::string& path) : m_path(path) {
     if (path.empty()) {
         m_error = ENOENT;
+        m_problem = "it has no name";
         return;
     }
     const bool absolute = path[0] == '/';
     m_folder = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0) {
         m_error = errno;
+        m_problem = writeErrorReason(m_error, absolute ? "/" : "");
         return;
     }
     m_shownFolder = m_realFolder = absolute ? "/" : "";
@@ -81,8 +92,7 @@ WritePlace::WritePlace(const std::string& path) : m_path(path) {
     if (!walk() || !m_checkKernelEnd) return;
     if (m_end < 0 || m_status.st_dev != m_kernelDevice || m_status.st_ino != m_kernelInode) {
         m_error = ENOENT;
-        m_problem = quotedFileName(m_path) + " leads to a file that no longer has the name " +
-                    quotedFileName(m_shownEnd);
+        m_problem = "it leads to a file that no longer has the name " + quotedFileName(m_shownEnd);
     }
 }
 
@@ -152,23 +162,24 @@ bool WritePlace::followLink(int link, const struct stat& linkStatus, const Name&
                             int& links) {
     struct stat folder {};
     if (::fstat(m_folder, &folder) != 0) return failAt(errno, name);
-    // setfsuid with an id that is none changes nothing and answers the
-    // file-system user, which the kernel compares (the effective user but
-    // for a program that set it apart).
-    const uid_t follower = uid_t(::setfsuid(uid_t(-1)));
+    const uid_t follower = writePlaceFollower();
     constexpr mode_t shared = S_ISVTX | S_IWOTH;
     if ((folder.st_mode & shared) == shared && linkStatus.st_uid != follower &&
         linkStatus.st_uid != folder.st_uid) {
         m_error = EACCES;
-        m_problem = quotedFileName(writePlaceJoin(m_realFolder, name.text)) +
-                    " is another user's link in " + writePlaceQuoted(m_realFolder) +
+        // The path's own last name, or a link on its way or at the end of
+        // another one.
+        const bool itself = name.shown && last && !m_followedLastLink;
+        m_problem = (itself ? std::string("it is")
+                            : "its path goes through " +
+                                  quotedFileName(writePlaceJoin(m_realFolder, name.text)) + ",") +
+                    " another user's link in " + writePlaceQuoted(m_realFolder) +
                     ", a sticky folder everybody may write into: not followed";
         return false;
     }
     if (++links > kWritePlaceMaxLinks) {
         m_error = ELOOP;
-        m_problem = quotedFileName(m_path) + " leads through more than " +
-                    std::to_string(kWritePlaceMaxLinks) + " links";
+        m_problem = "it leads through more than " + std::to_string(kWritePlaceMaxLinks) + " links";
         return false;
     }
     struct statfs where {};
@@ -251,6 +262,14 @@ std::string WritePlace::shownIn(const std::string& name) const {
     return writePlaceJoin(m_shownFolder, name);
 }
 
+bool WritePlace::stickyFolderKeepsEnd() const {
+    struct stat folder {};
+    if (m_end < 0 || m_folder < 0 || ::fstat(m_folder, &folder) != 0) return false;
+    const uid_t caller = writePlaceFollower();
+    return (folder.st_mode & S_ISVTX) != 0 && caller != 0 && m_status.st_uid != caller &&
+           folder.st_uid != caller;
+}
+
 void WritePlace::reachEnd(int fd, const struct stat& status, const Name& name) {
     m_end = fd;
     m_status = status;
@@ -258,19 +277,29 @@ void WritePlace::reachEnd(int fd, const struct stat& status, const Name& name) {
     m_shownEnd = writePlaceJoin(m_shownFolder, name.text);
 }
 
-// Why the walk stopped at `name`, in words where the error number read
-// against the path as given would name another place.
+// Why the walk stopped at `name`, in words naming the place: the error
+// number read against the path as given would name another one.
 bool WritePlace::failAt(int code, const Name& name) {
     m_error = code;
+    const std::string end = shownRest(name);
+    const std::string folder = writePlaceParent(end);
+    const std::string leads = "it leads to " + quotedFileName(end);
     if (code == EACCES) {
         // Looking a name up needs only the right to search its folder.
         m_problem = "you may not look into the folder " + writePlaceQuoted(m_realFolder);
-    } else if ((code == ENOENT || code == ENOTDIR) && m_followedLastLink) {
-        const std::string end = shownRest(name);
-        m_problem = quotedFileName(m_path) + " leads to " + quotedFileName(end) +
-                    (code == ENOENT ? ", whose folder " + writePlaceQuoted(writePlaceParent(end)) +
-                                          " does not exist"
-                                    : ", and a part of that path is a file, not a folder");
+    } else if (code == ENOENT) {
+        m_problem = m_followedLastLink
+                        ? leads + ", whose folder " + writePlaceQuoted(folder) + " does not exist"
+                        : writeErrorReason(code, folder);
+    } else if (code == ENOTDIR) {
+        // A name of a folder link's text is no part of the path as shown.
+        const std::string file = name.shown
+                                     ? quotedFileName(writePlaceJoin(m_shownFolder, name.text)) +
+                                           " is a file, not a folder"
+                                     : writeErrorReason(code, folder);
+        m_problem = m_followedLastLink ? leads + ", and " + file : file;
+    } else {
+        m_problem = writeErrorReason(code, folder);
     }
     return false;
 }
@@ -281,6 +310,39 @@ std::string WritePlace::shownRest(const Name& name) const {
     for (const Name& rest : m_names)
         if (rest.shown) path = writePlaceJoin(path, rest.text);
     return path;
+}
+
+std::string writeErrorReason(int code, const std::string& folder) {
+    switch (code) {
+        case ENOENT:
+            return "the folder " + writePlaceQuoted(folder) + " does not exist";
+        case ENOTDIR:
+            return "a part of its path is a file, not a folder";
+        case EACCES:
+        case EPERM:
+            return "you may not write into the folder " + writePlaceQuoted(folder);
+        case EROFS:
+            return "the disk it would go to is read-only";
+        case ENOSPC:
+            return "the disk is full";
+        case EDQUOT:
+            return "your disk quota is used up";
+        case EFBIG:
+            return "the file would grow larger than the system allows";
+        case EISDIR:
+            return "it is a folder";
+        case ENAMETOOLONG:
+            return "its name is too long";
+        case ELOOP:
+            return "its path leads through too many links";
+        case EIO:
+            return "the disk reported an error";
+        default: {
+            std::string text = std::strerror(code);
+            if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+            return text;
+        }
+    }
 }
 
 }  // namespace ZT_STD

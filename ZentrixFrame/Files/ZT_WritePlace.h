@@ -41,9 +41,13 @@ public:
     WritePlace& operator=(const WritePlace&) = delete;
 
     // Whether the walk reached the end (with something there or not); else
-    // the error number of what stopped it and, where that number read
-    // against the path alone would misname the place (a link on the way,
-    // a folder that refused), the reason in words, naming the place.
+    // the error number of what stopped it and the reason in words, naming
+    // the place that refused rather than the path as given, which it never
+    // repeats (it reads after "cannot write '<path>': "): "the folder
+    // '<folder>' does not exist", "'<part>' is a file, not a folder", "you
+    // may not look into the folder '<folder>'", past a link "it leads to
+    // '<end>', whose folder '<folder>' does not exist", another user's link
+    // in a sticky folder, too many links.
     bool found() const { return m_error == 0; }
     int errorNumber() const { return m_error; }
     const std::string& problem() const { return m_problem; }
@@ -69,6 +73,10 @@ public:
     // `name` in the end's folder, as messages show it.
     std::string shownIn(const std::string& name) const;
     bool followedLastLink() const { return m_followedLastLink; }
+    // Whether the end is a file that only its owner, the folder's owner or
+    // the superuser may replace or remove, and the caller is none of them:
+    // its folder is sticky (/tmp), as the kernel decides on a rename.
+    bool stickyFolderKeepsEnd() const;
 
 private:
     // One name of the path, or of a link's text, still to walk.
@@ -107,5 +115,14 @@ private:
     int m_error = 0;
     std::string m_problem;
 };
+
+// Why a file could not be made, written or renamed in the folder `folder`
+// (as messages show it; empty for the working folder) with the system's
+// error number `code`, in the words of someone who makes music rather than
+// of the system: "the folder '<folder>' does not exist", "you may not
+// write into the folder '<folder>'", "the disk is full", "the disk it would
+// go to is read-only", ...; the system's own text, in lower case, for the
+// rarer ones. The one source of these reasons for every writer.
+std::string writeErrorReason(int code, const std::string& folder);
 
 }  // namespace ZT_STD

@@ -338,7 +338,7 @@ bool MidiAssignMap::writeFile(const fs::path& path, MidiAssignMap& map,
     std::string error;
     if (!ZT_STD::replaceFile(path, text, &error)) {
         ZT_STD::printv("Can't open midiAssignFile for writing");
-        ZT_STD::printv("%s", error.c_str());
+        ZT_STD::printv("%s", (ZT_STD::quotedFileName(path.string()) + ": " + error).c_str());
         return false;
     }
     g_writeCounter.fetch_add(1, std::memory_order_acq_rel);

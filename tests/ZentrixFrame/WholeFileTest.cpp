@@ -203,12 +203,13 @@ TEST(WholeFile, AFifoOrADeviceIsRefusedOrWrittenInPlaceNeverReplaced) {
         const bool written = ZT_STD::writeWholeFile(named, "whole", row.nonRegular, 0644, &error);
         EXPECT_EQ(written, !refuse && opens) << error;
         if (refuse) {
-            const std::string shown = "'" + named.string() + "'";
-            EXPECT_EQ(error, row.linked ? shown + " leads to '" + node.string() + "', " + kind +
+            EXPECT_EQ(error, row.linked ? "it leads to '" + node.string() + "', " + kind +
                                               ", not a regular file"
-                                        : shown + " is " + kind + ", not a regular file");
+                                        : "it is " + kind + ", not a regular file");
         } else if (!opens) {
-            EXPECT_EQ(error, std::string("open: ") + std::strerror(EACCES));
+            EXPECT_EQ(error, row.linked
+                                 ? "it leads to '" + node.string() + "', which you may not change"
+                                 : "you may not change this file");
         }
         if (reader && !refuse) EXPECT_EQ(reader->received(), std::optional<std::string>("whole"));
         EXPECT_TRUE(row.device ? ZT_Test::isNullDevice(node) : ZT_Test::isFifo(node));
@@ -342,8 +343,9 @@ TEST(WholeFile, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
             EXPECT_EQ(written, row.followed) << error;
             EXPECT_EQ(ZT_Test::readFile(target), row.followed ? "new" : "keep");
             if (!row.followed) {
-                EXPECT_EQ(error, "'" + link.string() + "' is another user's link in '" +
-                                     shared.string() +
+                EXPECT_EQ(error, (row.onTheWay ? "its path goes through '" + link.string() + "',"
+                                               : std::string("it is")) +
+                                     " another user's link in '" + shared.string() +
                                      "', a sticky folder everybody may write into: not followed");
             }
             EXPECT_TRUE(fs::is_symlink(link));
@@ -376,7 +378,7 @@ TEST(WholeFile, ALinkTheKernelResolvesLeadsToWhatItsDescriptorHolds) {
             ::close(ends[0]);
             EXPECT_EQ(written, !refuse) << error;
             if (refuse) {
-                EXPECT_EQ(error.rfind("'" + named + "' leads to 'pipe:[", 0), 0u) << error;
+                EXPECT_EQ(error.rfind("it leads to 'pipe:[", 0), 0u) << error;
                 EXPECT_NE(error.find("]', a FIFO, not a regular file"), std::string::npos) << error;
             }
         }
@@ -395,10 +397,10 @@ TEST(WholeFile, ALinkTheKernelResolvesLeadsToWhatItsDescriptorHolds) {
     // name now.
     EXPECT_FALSE(
         ZT_STD::writeWholeFile(named, "newer", ZT_STD::NonRegularFile::WriteInPlace, 0644, &error));
-    EXPECT_EQ(error.rfind("'" + named + "' leads to a file that no longer has the name '" +
-                              dir.path().string() + "/",
-                          0),
-              0u)
+    EXPECT_EQ(
+        error.rfind("it leads to a file that no longer has the name '" + dir.path().string() + "/",
+                    0),
+        0u)
         << error;
     EXPECT_EQ(error.substr(error.size() - 11), " (deleted)'") << error;
     ::close(fd);
@@ -494,8 +496,7 @@ TEST(WholeFile, OnlyTheFileThatWasLookedAtIsReplaced) {
         const bool replaced = row.kind[0] == '\0';
         EXPECT_EQ(committed, replaced) << writer.failure();
         if (!replaced) {
-            EXPECT_EQ(writer.failure(), "'" + g_wholeFileTaken.string() +
-                                            "' changed while it was written (it is now " +
+            EXPECT_EQ(writer.failure(), std::string("it changed while it was written (it is now ") +
                                             row.kind + "): not replaced");
             EXPECT_STREQ(writer.failedCall(), "rename");
         }
@@ -605,10 +606,12 @@ TEST(WholeFile, TheFolderLookedAtTakesTheFileWhateverItsNameBecomes) {
 }
 
 // A failure names the place that refused, not the one the path alone
-// suggests: the folder of a link's end that is missing ("the folder '.'
-// does not exist" before), a file on the way of a link's end, and which of
-// a file and its folder refused a user (the system's "Permission denied"
-// said neither).
+// suggests, and never repeats the path (a caller puts it in front): the
+// folder of a link's end that is missing ("the folder '.' does not exist"
+// before), a file on the way, which of a file and its folder refused a
+// user (the system's "Permission denied" said neither), and a sticky
+// folder that keeps another user's file (refused at the open, not by the
+// rename after all the work, as "rename: Operation not permitted").
 TEST(WholeFile, AFailureNamesThePlaceThatRefused) {
     ZT_Test::TempDir dir;
     const std::string d = dir.path().string();
@@ -617,27 +620,34 @@ TEST(WholeFile, AFailureNamesThePlaceThatRefused) {
     fs::create_symlink("file.txt/x.vpt", dir.path() / "through");
     const fs::path writable = dir.write("ro/w.vpt", "old");
     fs::create_directories(dir.path() / "closed");
+    const fs::path theirs = dir.write("sticky/theirs.vpt", "theirs");
     ASSERT_EQ(::chmod(writable.c_str(), 0666), 0);
     ASSERT_EQ(::chmod((dir.path() / "ro").c_str(), 0555), 0);
     ASSERT_EQ(::chmod((dir.path() / "closed").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((dir.path() / "sticky").c_str(), 01777), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const struct {
         std::string output, says;
         bool asAUser;  // the superuser is refused by no folder
     } rows[] = {
+        {d + "/missing/x.vpt", "the folder '" + d + "/missing' does not exist", false},
+        {d + "/file.txt/x.vpt", "'" + d + "/file.txt' is a file, not a folder", false},
         {d + "/dangling",
-         "'" + d + "/dangling' leads to '" + d + "/missing/x.vpt', whose folder '" + d +
-             "/missing' does not exist",
+         "it leads to '" + d + "/missing/x.vpt', whose folder '" + d + "/missing' does not exist",
          false},
         {d + "/through",
-         "'" + d + "/through' leads to '" + d +
-             "/file.txt/x.vpt', and a part of that path is a file, not a folder",
+         "it leads to '" + d + "/file.txt/x.vpt', and '" + d + "/file.txt' is a file, not a folder",
          false},
         {writable.string(), "you may not write into the folder '" + d + "/ro'", true},
         {d + "/closed/x.vpt", "you may not look into the folder '" + d + "/closed'", true},
+        // Another user's file only as root, who made it.
+        {theirs.string(), "the folder '" + d + "/sticky' lets only the file's owner replace it",
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.output);
+        if (row.output == theirs.string() && ::geteuid() != 0) continue;
         const auto attempt = [&] {
             std::string error;
             ZT_STD::writeWholeFile(row.output, "new", ZT_STD::NonRegularFile::WriteInPlace, 0644,
@@ -647,5 +657,6 @@ TEST(WholeFile, AFailureNamesThePlaceThatRefused) {
         EXPECT_EQ(row.asAUser ? asAUser(attempt) : attempt(), row.says);
     }
     EXPECT_EQ(ZT_Test::readFile(writable), "old");
+    EXPECT_EQ(ZT_Test::readFile(theirs), "theirs");
     ::chmod((dir.path() / "ro").c_str(), 0755);
 }

@@ -166,6 +166,14 @@ ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
     return run;
 }
 
+std::vector<std::string> asAUser(std::vector<std::string> argv) {
+    if (::geteuid() != 0) return argv;
+    const char* const setpriv = "/usr/bin/setpriv";
+    if (!fs::exists(setpriv)) return {};
+    argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return argv;
+}
+
 std::string Vst3Scan::skipMessage() const {
     return "Ardour's VST3 scanner is not installed (" + scanner +
            "); install the Debian package ardour to run this test";

@@ -90,6 +90,11 @@ ProgramRun runProgramWithOutput(const std::vector<std::string>& argv,
                                 const std::vector<std::string>& extraEnv,
                                 const boost::filesystem::path& outFile, int seconds,
                                 const boost::filesystem::path* errFile = nullptr);
+// `argv` as a user runs it: through util-linux's setpriv as the user nobody
+// when this process is the superuser, whom no folder or file refuses (the
+// files it names must then be open to others), else as it is; empty when
+// setpriv is missing.
+std::vector<std::string> asAUser(std::vector<std::string> argv);
 
 // An outside oracle for VST3 modules: Debian's Ardour VST3 scanner (package
 // ardour; ZT_ARDOUR_VST3_SCANNER names another copy) run on a bundle in an

@@ -458,7 +458,7 @@ TEST(RenderJob, AnOutputThatCannotBeWrittenSaysWhyInWords) {
         {"a folder that does not exist", base + "/missing/folder/out.wav",
          "the folder '" + base + "/missing/folder' does not exist", false},
         {"a file in the path", base + "/file.txt/out.wav",
-         "a part of its path is a file, not a folder", false},
+         "'" + base + "/file.txt' is a file, not a folder", false},
         {"a folder without write permission", base + "/locked/out.wav",
          "you may not write into the folder '" + base + "/locked'", true},
         {"a file without write permission", base + "/locked.wav", "you may not change this file",
@@ -711,8 +711,8 @@ TEST(RenderJob, WhatTakesTheOutputsPlaceDuringTheRenderStays) {
         boost::filesystem::remove(path);
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         EXPECT_FALSE(wav.finish(error));
-        EXPECT_EQ(error, "cannot write '" + path + "': '" + path +
-                             "' changed while it was written (it is now a FIFO): not replaced");
+        EXPECT_EQ(error, "cannot write '" + path +
+                             "': it changed while it was written (it is now a FIFO): not replaced");
         EXPECT_TRUE(ZT_Test::isFifo(path));
         EXPECT_EQ(ZT_Test::namesIn(dir.path()), std::vector<std::string>{"fifo.wav"});
         boost::filesystem::remove(path);

@@ -500,10 +500,10 @@ TEST_F(ToolsCommandLine, AnotherUsersLinkInAStickyFolderIsNoOutput) {
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(r.err.rfind(fs::path(w.argv("", "")[0]).filename().string() + ": ", 0), 0u)
             << r.err;
-        EXPECT_NE(
-            r.err.find("'" + link.string() + "' is another user's link in '" + shared.string() +
-                       "', a sticky folder everybody may write into: not followed\n"),
-            std::string::npos)
+        EXPECT_NE(r.err.find("cannot write '" + link.string() +
+                             "': it is another user's link in '" + shared.string() +
+                             "', a sticky folder everybody may write into: not followed\n"),
+                  std::string::npos)
             << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
         EXPECT_EQ(ZT_Test::readFile(victim), "keep");
@@ -516,33 +516,44 @@ TEST_F(ToolsCommandLine, AnotherUsersLinkInAStickyFolderIsNoOutput) {
 // (prog -o /dev/stdout | viewer): the link's text is "pipe:[4711]", which
 // names nothing, and the write failed with "open: No such file or
 // directory". It gets what a regular file would (a WAV file, whose sizes
-// come last, cannot go into a pipe; the FIFO test covers that refusal),
-// followed by the program's report, if any.
+// come last, cannot go into a pipe; the FIFO test covers that refusal), and
+// the pipe nothing else: the program's report, which followed the file on
+// the same standard output, goes to standard error (nowhere with --quiet,
+// which keeps standard error for failures).
 TEST_F(ToolsCommandLine, AnOutputThroughStandardOutputIntoAPipeGetsTheWholeFile) {
+    const auto lines = [](const std::string& text) {
+        return std::count(text.begin(), text.end(), '\n');
+    };
     for (const WholeFileOutput& w : wholeFileOutputs()) {
         if (!w.fifo.empty()) continue;
         SCOPED_TRACE(w.what);
-        ZT_Test::TempDir outputs;
-        const fs::path regular = outputs.path() / "regular";
-        const ToolsCommandLineRun reference =
-            toolsCommandLineRun(dir.path(), w.argv(regular.string(), out + ".wav"));
-        ASSERT_EQ(reference.status, 0) << reference.err;
-        const std::string whole = ZT_Test::readFile(regular);
-        for (const char* name : {"/proc/self/fd/1", "/dev/stdout"}) {
-            SCOPED_TRACE(name);
-            // The program's standard output is a pipe into cat, which keeps
-            // what comes into the run's output file.
-            std::vector<std::string> argv{"/bin/bash", "-c", "set -o pipefail; \"$@\" | cat",
-                                          "bash"};
-            for (const std::string& a : w.argv(name, out + ".wav")) argv.push_back(a);
-            const ToolsCommandLineRun r = toolsCommandLineRun(dir.path(), argv);
-            EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(r.err, "");
-            // The program's report comes after the file, on the same
-            // standard output.
-            ASSERT_GE(r.out.size(), whole.size());
-            EXPECT_TRUE(r.out.compare(0, whole.size(), whole) == 0)
-                << "not the file a regular output gets";
+        for (const bool quiet : {true, false}) {
+            SCOPED_TRACE(quiet ? "--quiet" : "without --quiet");
+            const auto argvFor = [&](const std::string& output) {
+                std::vector<std::string> argv = w.argv(output, out + ".wav");
+                if (!quiet) argv.erase(std::find(argv.begin(), argv.end(), "--quiet"));
+                return argv;
+            };
+            ZT_Test::TempDir outputs;
+            const fs::path regular = outputs.path() / "regular";
+            const ToolsCommandLineRun reference =
+                toolsCommandLineRun(dir.path(), argvFor(regular.string()));
+            ASSERT_EQ(reference.status, 0) << reference.err;
+            ASSERT_GT(lines(reference.out), 0) << "no report";
+            const std::string whole = ZT_Test::readFile(regular);
+            for (const char* name : {"/proc/self/fd/1", "/dev/stdout", "/dev/fd/1"}) {
+                SCOPED_TRACE(name);
+                // The program's standard output is a pipe into cat, which
+                // keeps what comes into the run's output file.
+                std::vector<std::string> argv{"/bin/bash", "-c", "set -o pipefail; \"$@\" | cat",
+                                              "bash"};
+                for (const std::string& a : argvFor(name)) argv.push_back(a);
+                const ToolsCommandLineRun r = toolsCommandLineRun(dir.path(), argv);
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.out.size(), whole.size());
+                EXPECT_TRUE(r.out == whole) << "not the file a regular output gets, alone";
+                EXPECT_EQ(lines(r.err), quiet ? 0 : lines(reference.out)) << r.err;
+            }
         }
     }
 }

@@ -5,6 +5,8 @@
 // written; the right one works.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <boost/filesystem.hpp>
 #include <random>
 #include <string>
@@ -148,4 +150,48 @@ TEST(ToolsInputFiles, EachFileArgumentRefusesWhatIsNoSuchFile) {
         EXPECT_TRUE(fs::exists(row.output)) << program << " " << row.args.front();
         fs::remove_all(row.output);
     }
+}
+
+// A file to read that cannot be reached is named with the real reason, in
+// the words the writers use: a link that leads nowhere, or into a folder
+// that does not exist, was "no such patch file"; a folder that may not be
+// looked into and a file that may not be read were both "cannot read
+// '<path>': Permission denied". Run as a user (nobody, when the test runs
+// as the superuser, whom nothing refuses).
+TEST(ToolsInputFiles, AFileThatCannotBeReadNamesTheRealReason) {
+    ZT_Test::ScopedHome home;
+    ZT_Test::TempDir logs;
+    ZT_Test::TempDir files;
+    const std::string d = files.path().string();
+    fs::create_symlink("nowhere.vpt", files.path() / "dangling.vpt");
+    fs::create_symlink("missing/x.vpt", files.path() / "astray.vpt");
+    const fs::path closed = ZT_Test::writeFile(files.path() / "closed/x.vpt", "#ZT=Pulsemire\n");
+    const fs::path secret = ZT_Test::writeFile(files.path() / "secret.vpt", "#ZT=Pulsemire\n");
+    fs::create_directories(files.path() / "wav");
+    ::chmod(files.path().c_str(), 0755);
+    ::chmod((files.path() / "wav").c_str(), 0777);
+    ::chmod(secret.c_str(), 0);
+    ::chmod(closed.parent_path().c_str(), 0);
+    const struct {
+        std::string patch, says;
+    } rows[] = {
+        {d + "/dangling.vpt", "cannot read '" + d + "/dangling.vpt': it leads to '" + d +
+                                  "/nowhere.vpt', which does not exist"},
+        {d + "/astray.vpt", "cannot read '" + d + "/astray.vpt': it leads to '" + d +
+                                "/missing/x.vpt', whose folder '" + d + "/missing' does not exist"},
+        {closed.string(), "cannot read '" + closed.string() +
+                              "': you may not look into the folder '" + d + "/closed'"},
+        {secret.string(), "cannot read '" + secret.string() + "': you may not read this file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.patch);
+        const std::vector<std::string> argv = ZT_Test::asAUser(
+            {ZT_RENDER_PROGRAM, "--patch", row.patch, "--seconds", "0.1", "-o", d + "/wav/x.wav"});
+        if (argv.empty()) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+        const InputFilesRun r = inputFilesRun(logs.path(), argv);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "pulsemire-render: " + row.says + "\n");
+    }
+    ::chmod(closed.parent_path().c_str(), 0755);
+    EXPECT_EQ(ZT_Test::namesIn(files.path() / "wav"), std::vector<std::string>{});
 }

@@ -106,12 +106,8 @@ protected:
     // superuser, whom no folder refuses (the files' folder is then opened
     // to others); empty when that cannot be done.
     std::vector<std::string> byAUser(std::vector<std::string> argv) const {
-        if (::geteuid() != 0) return argv;
-        const char* const setpriv = "/usr/bin/setpriv";
-        if (!fs::exists(setpriv)) return {};
-        ::chmod(files.path().c_str(), 0755);
-        argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
-        return argv;
+        if (::geteuid() == 0) ::chmod(files.path().c_str(), 0755);
+        return ZT_Test::asAUser(std::move(argv));
     }
 };
 
@@ -230,13 +226,13 @@ TEST_F(ToolsOutputFiles, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
     }
 }
 
-// An output that cannot be written names what refused, in the words of the
-// other failures: the folder a link leads into (not the link's own
-// folder: "the folder '.' does not exist"), a file in the path (not "the
-// folder does not exist"), a read-only file or a folder that may not be
-// written into (not "open: Permission denied"), a sticky folder that lets
-// only a file's owner replace it (not "you may not change this file" of a
-// file anyone may write). The same for each program's output.
+// An output that cannot be written names what refused, in the writer's
+// words, with the path once: the folder a link leads into (not the link's
+// own folder: "the folder '.' does not exist"), a file in the path (not
+// "the folder does not exist"), a read-only file or a folder that may not
+// be written into (not "open: Permission denied"), a sticky folder that
+// lets only a file's owner replace it (not "you may not change this file"
+// of a file anyone may write). The same for each program's output.
 TEST_F(ToolsOutputFiles, AnOutputThatCannotBeWrittenNamesTheRealReason) {
     ZT_Test::writeFile(p + "file.txt", "a file");
     fs::create_symlink("missing/out", p + "dangling");
@@ -261,9 +257,9 @@ TEST_F(ToolsOutputFiles, AnOutputThatCannotBeWrittenNamesTheRealReason) {
     };
     const Output outputs[] = {
         {"dangling",
-         "it links to '" + p + "missing/out', and the folder '" + p + "missing' does not exist",
+         "it leads to '" + p + "missing/out', whose folder '" + p + "missing' does not exist",
          Who::Anyone},
-        {"file.txt/out", "a part of its path is a file, not a folder", Who::Anyone},
+        {"file.txt/out", "'" + p + "file.txt' is a file, not a folder", Who::Anyone},
         {"readonly", "you may not change this file", Who::Anyone},
         {"locked/out", "you may not write into the folder '" + p + "locked'", Who::AUser},
         {"sticky/theirs", "the folder '" + p + "sticky' lets only the file's owner replace it",
@@ -343,8 +339,7 @@ TEST_F(ToolsOutputFiles, TheStateIsOpenedBeforeTheRender) {
     const Row rows[] = {
         {p + "readonly.vpt", "you may not change this file", false},
         {p + "dangling.vpt",
-         "it links to '" + p + "missing/state.vpt', and the folder '" + p +
-             "missing' does not exist",
+         "it leads to '" + p + "missing/state.vpt', whose folder '" + p + "missing' does not exist",
          false},
         {p + "locked/state.vpt", "you may not write into the folder '" + p + "locked'", true},
     };

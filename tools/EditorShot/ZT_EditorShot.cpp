@@ -249,10 +249,6 @@ bool checkShotFiles(const Options& options, std::string& patch, std::string& err
                                              : shown + ": no such data folder";
         return false;
     }
-    if (!options.output.empty() && isFolder(options.output)) {
-        error = ZT_STD::quotedFileName(options.output) + " is a folder";
-        return false;
-    }
     return true;
 }
 
@@ -262,8 +258,7 @@ bool openShotOutput(const std::string& output, ZT_STD::WholeFileWriter& picture,
                     std::string& error) {
     if (picture.open(output, ZT_STD::NonRegularFile::WriteInPlace, ZT_STD::kOutputFileMode))
         return true;
-    error = "cannot write " + ZT_STD::quotedFileName(output) + ": " +
-            ZT_STD::outputFailure(picture, output);
+    error = "cannot write " + ZT_STD::quotedFileName(output) + ": " + picture.failure();
     return false;
 }
 
@@ -461,7 +456,7 @@ bool writeShotPicture(ZT_Pulsemire_X11View& view, ZT_X11_ViewMan& viewMan, const
                 std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) ||
             !picture->commit()) {
             error = "cannot write " + ZT_STD::quotedFileName(options.output) + ": " +
-                    ZT_STD::outputFailure(*picture, options.output);
+                    picture->failure();
             return false;
         }
     }
@@ -563,7 +558,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
     }
     ZT_STD::setStandardErrorLog(options.verbose);
-    const int code = shoot(options, out, error);
+    // A picture on standard output (-o /dev/stdout | viewer) has it to
+    // itself.
+    std::ostringstream unreported;
+    const int code =
+        shoot(options, ZT_STD::reportStream({options.output}, options.quiet, out, err, unreported),
+              error);
     if (code != 0) err << "pulsemire-editor-shot: " << ZT_STD::oneLine(error) << "\n";
     return code;
 }

@@ -10,6 +10,7 @@
 #include "Platform/ZT_DataPlaces.h"
 #include "ZT_Files/Database/ZT_SearchText.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
+#include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Strings.h"
 
@@ -208,7 +209,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } else if (name == "search") {
         failure = search(rest[0], out);
     } else if (name == "export-nks") {
-        failure = exportNKS(rest[0], rest[1], out);
+        // An NKS file on standard output has it to itself.
+        std::ostringstream unreported;
+        failure = exportNKS(rest[0], rest[1],
+                            ZT_STD::reportStream({rest[1]}, quiet, out, err, unreported));
     } else if (name == "verify") {
         failure = verify(rest, out, err);
     } else if (name == "pack") {

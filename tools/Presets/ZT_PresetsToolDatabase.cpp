@@ -285,13 +285,11 @@ Failure exportNKS(const std::string& presetPath, const std::string& outPath, std
         return {1, preset + " is a preset of '" + kind.detail + "', not of " + kSub};
     if (kind.code != ZT_Parser::kAccepted)
         return {1, preset + " is not a " + std::string(kSub) + " preset (a .vpt patch text)"};
-    boost::system::error_code ec;
-    if (fs::is_directory(outPath, ec)) return {1, output + " is a folder"};
     // Opened before the engine runs, as the render opens its outputs: the
     // reason a file cannot be made there is the writer's own.
     ZT_STD::WholeFileWriter file;
     if (!file.open(outPath, ZT_STD::NonRegularFile::WriteInPlace, ZT_STD::kOutputFileMode))
-        return {1, "cannot write " + output + ": " + ZT_STD::outputFailure(file, outPath)};
+        return {1, "cannot write " + output + ": " + file.failure()};
 
     ZT_Platform::RunLoop loop(ZT_Platform::RunLoop::ClockMode::Manual);
     const std::unique_ptr<ZT_AudioMan> engine =
@@ -310,6 +308,7 @@ Failure exportNKS(const std::string& presetPath, const std::string& outPath, std
                        ZT_FolderCreateMode::MustExist);
     const fs::path tagsDatabase =
         data ? *data / "Scripts" / (std::string(kSub) + "_Presets.tagsdb") : fs::path();
+    boost::system::error_code ec;
     if (data && fs::exists(tagsDatabase, ec)) {
         try {
             // Read as the preset database reads it: attached as "tagsDB".
@@ -338,7 +337,7 @@ Failure exportNKS(const std::string& presetPath, const std::string& outPath, std
     engine->stopTimer();
     if (!made) return {1, output + ": " + error};
     if (!file.write(bytes) || !file.commit())
-        return {1, "cannot write " + output + ": " + ZT_STD::outputFailure(file, outPath)};
+        return {1, "cannot write " + output + ": " + file.failure()};
     out << ZT_STD::shownFileName(outPath) << "\n";
     return {};
 }

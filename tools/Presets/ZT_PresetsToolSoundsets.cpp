@@ -22,6 +22,7 @@
 #include "ZT_Files/ZT_FileUtilities.h"
 #include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZentrixFrame/Files/ZT_WritePlace.h"
 #include "ZentrixFrame/ZT_Strings.h"
 #include "tools/Presets/ZT_PresetsTool.h"
 
@@ -272,13 +273,15 @@ Failure packInto(const std::string& folder, const std::string& package, bool for
         !same.empty())
         return {2, same};
     if (fs::exists(fs::symlink_status(target, ec))) return {1, shown + ": exists already"};
-    if (std::string why = ZT_STD::folderProblem(target.parent_path()); !why.empty())
-        return {1, shown + ": " + why};
+    // Its folder, reached as every writer reaches it.
+    const ZT_STD::WritePlace place(target.string());
+    if (!place.found()) return {1, shown + ": " + place.problem()};
     Failure failure;
     if (verifiedSources({folder}, force, err, failure).empty()) return failure;
     const ZT_WorkFolder work(target.parent_path(), ".pulsemire-pack");
     if (work.path().empty())
-        return {1, shown + ": " + ZT_STD::outputWriteReason(work.errorNumber(), target)};
+        return {1,
+                shown + ": " + ZT_STD::writeErrorReason(work.errorNumber(), place.shownFolder())};
     const auto progress = std::make_shared<PackToolProgress>();
     const auto context = std::make_shared<ZT_FileArchive::PackThreadContext>();
     context->answer = 1;
@@ -296,7 +299,7 @@ Failure packInto(const std::string& folder, const std::string& package, bool for
     if (!packed(said) || !fs::exists(made, ec))
         return {1, ZT_STD::quotedFileName(folder) + ": " + (said.empty() ? "not packed" : said)};
     if (const int error = ZT_Platform::renameNoReplace(made.c_str(), target.c_str()))
-        return {1, shown + ": " + ZT_STD::outputWriteReason(error, target)};
+        return {1, shown + ": " + ZT_STD::writeErrorReason(error, place.shownFolder())};
     out << ZT_STD::shownFileName(target.string()) << "\n";
     return {};
 }

@@ -581,8 +581,8 @@ int runJob(const Options& options, std::ostream& out, std::ostream& err, std::st
     ZT_STD::WholeFileWriter state;
     if (job.wantState && !state.open(options.saveState, ZT_STD::NonRegularFile::WriteInPlace,
                                      ZT_STD::kOutputFileMode)) {
-        error = "cannot write " + ZT_STD::quotedFileName(options.saveState) + ": " +
-                ZT_STD::outputFailure(state, options.saveState);
+        error =
+            "cannot write " + ZT_STD::quotedFileName(options.saveState) + ": " + state.failure();
         return 1;
     }
     WavOutput wav;
@@ -606,8 +606,8 @@ int runJob(const Options& options, std::ostream& out, std::ostream& err, std::st
     if (!ok) return 1;
     if (!wav.finish(error)) return 1;
     if (job.wantState && !(state.write(rendered.state) && state.commit())) {
-        error = "cannot write " + ZT_STD::quotedFileName(options.saveState) + ": " +
-                ZT_STD::outputFailure(state, options.saveState);
+        error =
+            "cannot write " + ZT_STD::quotedFileName(options.saveState) + ": " + state.failure();
         return 1;
     }
 
@@ -655,7 +655,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
     ZT_STD::setStandardErrorLog(options.verbose);
-    const int code = runJob(options, out, err, error, errFd);
+    // An output on standard output (--save-state /dev/stdout | ...) has it
+    // to itself.
+    std::ostringstream unreported;
+    std::ostream& report = ZT_STD::reportStream({options.output, options.saveState}, options.quiet,
+                                                out, err, unreported);
+    const int code = runJob(options, report, err, error, errFd);
     if (code != 0 && code <= 2) err << "pulsemire-render: " << ZT_STD::oneLine(error) << "\n";
     return code;
 }

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/ZT_Strings.h"
 
 namespace ZT_Render {
@@ -19,12 +18,12 @@ namespace ZT_Render {
 namespace {
 
 // Why a libsndfile call on `file` (null: the open) failed, `code` being
-// errno right after it: in plain words when the system refused (libsndfile's
-// own text would be "System error : No such file or directory."), else
-// libsndfile's own text.
-std::string wavCallFailure(SNDFILE* file, int code, const std::string& path) {
+// errno right after it: in the writer's words when the system refused
+// (libsndfile's own text would be "System error : No such file or
+// directory."), else libsndfile's own text.
+std::string wavCallFailure(SNDFILE* file, int code, const ZT_STD::WholeFileWriter& output) {
     if (sf_error(file) != SF_ERR_SYSTEM) return sf_strerror(file);
-    return ZT_STD::outputWriteReason(code, path);
+    return output.reasonFor(code);
 }
 
 }  // namespace
@@ -39,15 +38,10 @@ WavOutput::~WavOutput() {
 
 bool WavOutput::open(const std::string& path, double rate, int64_t frames, std::string& error) {
     discard();
-    m_path = path;
     m_quotedPath = ZT_STD::quotedFileName(path);
     m_written = 0;
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
-        error = "cannot write " + m_quotedPath + ": it is a folder";
-        return false;
-    }
     // libsndfile refuses to write a WAV file into a pipe (it cannot seek
     // back to the sizes); said before the open, which would wait for a
     // reader first.
@@ -60,7 +54,7 @@ bool WavOutput::open(const std::string& path, double rate, int64_t frames, std::
     // Opened here, not by libsndfile, so that a failure has its error
     // number; a new file gets 0666 less the umask, as other programs' files.
     if (!m_output.open(path, ZT_STD::NonRegularFile::WriteInPlace, ZT_STD::kOutputFileMode)) {
-        error = "cannot write " + m_quotedPath + ": " + outputFailure();
+        error = "cannot write " + m_quotedPath + ": " + m_output.failure();
         return false;
     }
     SF_INFO info{};
@@ -70,15 +64,11 @@ bool WavOutput::open(const std::string& path, double rate, int64_t frames, std::
     m_file = sf_open_fd(m_output.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!m_file) {
         const int code = errno;
-        error = "cannot write " + m_quotedPath + ": " + wavCallFailure(nullptr, code, path);
+        error = "cannot write " + m_quotedPath + ": " + wavCallFailure(nullptr, code, m_output);
         discard();
         return false;
     }
     return true;
-}
-
-std::string WavOutput::outputFailure() const {
-    return ZT_STD::outputFailure(m_output, m_path);
 }
 
 bool WavOutput::write(const float* left, const float* right, int32_t frames, std::string& error) {
@@ -90,7 +80,7 @@ bool WavOutput::write(const float* left, const float* right, int32_t frames, std
     }
     if (sf_writef_float(m_file, m_interleaved.data(), frames) != frames) {
         const int code = errno;
-        error = "cannot write " + m_quotedPath + ": " + wavCallFailure(m_file, code, m_path);
+        error = "cannot write " + m_quotedPath + ": " + wavCallFailure(m_file, code, m_output);
         return false;
     }
     m_written += frames;
@@ -107,15 +97,14 @@ bool WavOutput::finish(std::string& error) {
     m_file = nullptr;
     if (closed != 0) {
         error = "cannot write " + m_quotedPath + " completely: " +
-                (closed == SF_ERR_SYSTEM ? ZT_STD::outputWriteReason(closeCode, m_path)
-                                         : sf_error_number(closed));
+                (closed == SF_ERR_SYSTEM ? m_output.reasonFor(closeCode) : sf_error_number(closed));
         discard();
         return false;
     }
     if (!m_output.commit()) {
         error = "cannot write " + m_quotedPath +
                 (std::string_view(m_output.failedCall()) == "rename" ? ": " : " completely: ") +
-                outputFailure();
+                m_output.failure();
         return false;
     }
     return true;

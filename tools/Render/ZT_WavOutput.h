@@ -49,9 +49,6 @@ public:
     int64_t framesWritten() const { return m_written; }
 
 private:
-    // Why m_output failed, in the words of the other messages.
-    std::string outputFailure() const;
-    std::string m_path;
     std::string m_quotedPath;          // the path as the messages show it
     ZT_STD::WholeFileWriter m_output;  // the written file, closed after libsndfile's
     SNDFILE* m_file = nullptr;
