@@ -10,6 +10,8 @@
 #include "ZT_View/ViewMan/ZT_ViewMan.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace ZT_Layout {
 
@@ -51,9 +53,24 @@ Base::Base(ZT_ViewMan* viewMan, const ZT_Rect* bounds) : ZT_ViewControl(viewMan,
 }
 
 bool Base::layout(void* context, void* rect) {
+    std::vector<std::pair<ZT_ViewControl*, ZT_Rect>> laidOut;
     for (ZT_ViewControl* c = getFirstChildControl(); c != nullptr; c = c->getNextControl())
-        if (auto* nested = dynamic_cast<ILayouter*>(c)) nested->layout(context, rect);
+        if (auto* nested = dynamic_cast<ILayouter*>(c)) {
+            nested->layout(context, rect);
+            laidOut.emplace_back(c, c->getBounds());
+        }
     arrange();
+    // arrange() sizes and places the children by what their own layouts
+    // made of them, which moves or resizes a container without what it
+    // holds: one it changed lays its contents out again where it now
+    // stands. Before, only the paint did that, and for a section's first
+    // child alone: a row shown further down kept its buttons where the row
+    // was made (the tag filter's sub-tags drawn over its categories).
+    for (const auto& [c, before] : laidOut) {
+        const ZT_Rect& now = c->getBounds();
+        if (now.x != before.x || now.y != before.y || now.w != before.w || now.h != before.h)
+            dynamic_cast<ILayouter*>(c)->layout(context, rect);
+    }
     dirty = false;
     return true;
 }

@@ -206,20 +206,9 @@ void ZT_PresetPanel::layoutPanel() {
     const float top = m_contentRect.y - m_scrollBar.position;
     if (b.y != top) stack->moveBy(false, false, 0.0f, top - b.y);
     stack->setBounds({m_contentRect.x, top, m_contentRect.w, stack->getBounds().h});
-    // A container lays its rows out before it places them (their heights
-    // decide the places), and placing moves a row without its buttons. The
-    // paint lays a moved row out again only when it is the first child of
-    // its section: a row shown further down (the open sub-group's tags, the
-    // picked categories) kept its buttons where it was made, at the top of
-    // the panel, over the header and the rows there. The second pass lays
-    // every row out where the first one put it; the widths are the same,
-    // so are the heights, and nothing moves again.
-    for (int pass = 0; pass < 2; ++pass) {
-        stack->layout(m_viewMan != nullptr ? m_viewMan->getGraphicsContext() : nullptr, &m_bounds);
-        for (ZT_ViewControl* c = stack->getFirstChildControl(); c != nullptr;
-             c = c->getNextControl())
-            if (auto* header = dynamic_cast<ZT_View_Header*>(c)) header->updateHeight();
-    }
+    stack->layout(m_viewMan != nullptr ? m_viewMan->getGraphicsContext() : nullptr, &m_bounds);
+    for (ZT_ViewControl* c = stack->getFirstChildControl(); c != nullptr; c = c->getNextControl())
+        if (auto* header = dynamic_cast<ZT_View_Header*>(c)) header->updateHeight();
 }
 
 void ZT_PresetPanel::markStackDirty() {

@@ -771,16 +771,9 @@ void ZT_View_PresetBrowser::draw(ZT_Context* context) {
         ZT_Layout::distributeColumns(spacing, marginH, marginV, m_columnWeights, columnArea());
         // The columns arrange their rows now: a paint that reaches only
         // part of the browser would leave a column at its new size with
-        // its rows where they were. Twice: a column lays its frames out
-        // before it sizes them, and the paint lays a frame out again only
-        // when it is the column's first child. The tag filter's frame, the
-        // second, kept the filter at the script's width (2 points short of
-        // the column's in the fixture) until search mode was entered a
-        // second time; the second pass lays it out at the size the first
-        // one gave it.
-        for (int pass = 0; pass < 2; ++pass)
-            for (const ZT_Layout::ColumnEntry& c : m_columnWeights)
-                if (c.column != nullptr && c.column->shown) c.column->layout(context, nullptr);
+        // its rows where they were.
+        for (const ZT_Layout::ColumnEntry& c : m_columnWeights)
+            if (c.column != nullptr && c.column->shown) c.column->layout(context, nullptr);
         m_layoutPending = false;
     }
     if (ZT_Graphic* g = getGraphic(0)) g->paintSimple(context, &m_bounds, 1.0f);
