@@ -234,7 +234,10 @@ private:
     // `window` is the message's window field, `to` where it is sent (a
     // proxy); 0 sends it to `window`.
     bool sendXdnd(::Window window, Atom type, long l1, long l2, long l3, long l4, ::Window to = 0);
-    ::Window xdndAwareAt(double rootX, double rootY, int* version, ::Window* proxy);
+    // The drop target of this window's drag at the root point: the deepest
+    // window under it that takes XDND (its version and where messages go:
+    // itself or its proxy), this window when the point is over it, or 0.
+    ::Window dropTargetAt(double rootX, double rootY, int* version, ::Window* proxy);
 
     std::shared_ptr<Connection> m_connection;
     Kind m_kind;

@@ -15,14 +15,26 @@
 // Source. startDrag owns XdndSelection, grabs pointer and keyboard and
 // shows the drag image in a window of its own that takes no input (its
 // input shape is empty, so it is never the window under the pointer). The
-// following motion events find the XdndAware window under the pointer
-// (the outermost aware window on the path down from the root, or the
-// window its XdndProxy names) and speak Enter, Position, Leave and Drop to
-// it, one Position at a time (the next waits for the last one's status).
-// Over the source window itself the drag stays inside: the DragSource's
-// internal calls answer and no message is sent. Escape cancels. After a
+// following motion events find the drop target under the pointer
+// (dropTargetAt) and speak Enter, Position, Leave and Drop to it, one
+// Position at a time (the next waits for the last one's status). Over the
+// source window itself the drag stays inside: the DragSource's internal
+// calls answer and no message is sent. Escape cancels. After a
 // drop the source keeps answering the target's requests for data until
 // XdndFinished comes (or 10 s pass, checked at the window's next event).
+//
+// The drop target rule (dropTargetAt, the one place a drag looks for its
+// target): the drop target is the deepest window on the path from the root
+// to the pointer that takes XDND (XdndAware of version 3 or more on it, or
+// on the window its XdndProxy names); when the path reaches the source
+// window, the drag stays inside and is answered directly, whatever windows
+// above it carry. XDND expects XdndAware on top-level windows, where the
+// outermost and the deepest aware window are one; they differ only where
+// aware windows nest, as a host's window over an embedded editor, and
+// there the outer one does not pass the drop on to the inner: Ardour's
+// (7.3, VST3) and Qtractor's windows carry XdndAware, and a drag inside
+// an editor they embed went to them and never dropped (in Ardour the
+// editor still showed the drop offered, and kept the outline).
 //
 // Move is not offered to other programs: a drag out of the editor whose
 // source allows Move offers Copy in its place, so that a file manager
@@ -42,6 +54,9 @@ namespace {
 
 constexpr int kXdndVersion = 5;
 constexpr double kFinishTimeoutSeconds = 10.0;
+// A bound on the walk down from the root, which only a tree that changes
+// under the walk could reach.
+constexpr int kDeepestPath = 32;
 
 double nowSeconds() {
     using namespace std::chrono;
@@ -374,12 +389,16 @@ bool X11Window::dragHandles(XEvent& event) {
     }
 }
 
-::Window X11Window::xdndAwareAt(double rootX, double rootY, int* version, ::Window* proxy) {
+::Window X11Window::dropTargetAt(double rootX, double rootY, int* version, ::Window* proxy) {
+    // The whole path from the root down to the deepest window under the
+    // pointer is walked, not stopped at the first aware window: a host's
+    // window carries XdndAware above the editor, and it does not hand the
+    // drop on to a child of another program.
     Display* d = m_connection->display();
     const Atoms& atoms = m_connection->atoms();
     ErrorTrap trap(*m_connection);
     ::Window current = m_connection->root(), found = 0;
-    for (int depth = 0; depth < 16 && found == 0; ++depth) {
+    for (int depth = 0; depth < kDeepestPath; ++depth) {
         int x = 0, y = 0;
         ::Window child = None;
         if (!XTranslateCoordinates(d, m_connection->root(), current, static_cast<int>(rootX),
@@ -411,7 +430,7 @@ bool X11Window::dragHandles(XEvent& event) {
             type == XA_ATOM && items == 1 && data != nullptr) {
             const int theirs = static_cast<int>(*reinterpret_cast<Atom*>(data));
             if (theirs >= 3) {
-                found = current;
+                found = current;  // a deeper one below replaces it
                 *version = std::min(theirs, kXdndVersion);
                 *proxy = proxyWindow;
             }
@@ -434,7 +453,7 @@ void X11Window::dragMoveTo(double rootX, double rootY, Time time, unsigned int s
 
     int version = 0;
     ::Window proxy = 0;
-    const ::Window under = xdndAwareAt(rootX, rootY, &version, &proxy);
+    const ::Window under = dropTargetAt(rootX, rootY, &version, &proxy);
     int ox = 0, oy = 0;
     rootOrigin(&ox, &oy);
     if (under == m_id) {
@@ -466,6 +485,9 @@ void X11Window::dragMoveTo(double rootX, double rootY, Time time, unsigned int s
             types[i] = static_cast<long>(drag.types[i]);
         sendXdnd(under, atoms.xdndEnter, flags, types[0], types[1], types[2], proxy);
     }
+    // Over no target nothing is said: a message to window 0 would go to
+    // whatever window lies under the pointer, aware or not.
+    if (drag.target == 0) return;
     if (drag.statusPending) {
         drag.positionWaiting = true;
         return;
