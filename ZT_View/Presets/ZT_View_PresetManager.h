@@ -78,6 +78,9 @@ public:
     int32_t getRowBuilds() const { return m_rowBuilds; }
     // Forget the visible rows: the next draw or hit test builds them.
     void invalidateRows() { m_rowsValid = false; }
+    // The folder outlined as the target of the drag over the view (its
+    // database path), empty when none is (tests).
+    const std::string& getDropHoverPath() const { return m_dropHoverPath; }
 
     // --- ZT_ViewControl ---
     void receiveMessage(ZT_Object* sender, int32_t id, int32_t argument, void* data) override;

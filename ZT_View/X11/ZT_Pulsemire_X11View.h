@@ -163,6 +163,10 @@ private:
     void moveSession(double x, double y, uint32_t modifiers);
     // Message 61 to every object when the info text changed.
     void tellInfoText();
+    // The one end of every drag the view manager saw, ours or another
+    // program's: the view manager's exit (the receiver told, the text
+    // emptied), message 61, then the session reset.
+    void endSession();
     ZT_Platform::DragImage dragImageFor(const ZT_Clipboard::Item& item);
     void presentRects(const std::vector<ZT_Rect>& rects);
     void paintRects(const std::vector<ZT_Rect>& rects);

@@ -194,7 +194,18 @@ void ZT_Pulsemire_X11View::dragEnded(int action, bool onSourceWindow) {
     else
         core.mPathsDroppedOnTarget = false;
     (void)onSourceWindow;
-    core.reset();
+    endSession();
+}
+
+void ZT_Pulsemire_X11View::endSession() {
+    // Dropped, refused, cancelled or released elsewhere: the receiver last
+    // under the drag is told it left (its drop outline goes) and the info
+    // display hears the emptied text before the session forgets the drag.
+    if (m_viewMan != nullptr && m_sessionCore.mState != 0) {
+        m_viewMan->dragExited(m_sessionCore);
+        tellInfoText();
+    }
+    m_sessionCore.reset();
 }
 
 // --- Destination ---
@@ -258,9 +269,5 @@ bool ZT_Pulsemire_X11View::dragDropped(double x, double y) {
 
 void ZT_Pulsemire_X11View::dragEnded() {
     m_currentMouseButton = 0;
-    if (m_viewMan != nullptr && m_sessionCore.mState == 2) {
-        m_viewMan->dragExited(m_sessionCore);
-        tellInfoText();
-        m_sessionCore.reset();
-    }
+    if (m_sessionCore.mState == 2) endSession();
 }

@@ -53,14 +53,16 @@ X11ViewRig::~X11ViewRig() {
     view.reset();  // the view manager goes with it, before the door
 }
 
-X11TestViewMan& X11ViewRig::open(X11TestViewMan::Script script, bool window) {
+X11TestViewMan& X11ViewRig::open(X11TestViewMan::Script script, bool window, uint64_t parent) {
     view = std::make_unique<ZT_Pulsemire_X11View>();
     auto* vm = new X11TestViewMan(&base.door, view.get(), &base.description);
     view->setViewMan(vm, true);
     TestControl::registerType(*vm);
     TestLabel::registerType(*vm);
     vm->script = std::move(script);
-    if (window && view->openTopLevel("editor test", {0, 0, 100, 100})) {
+    const bool made = window && (parent != 0 ? view->embed(parent, {0, 0, 100, 100})
+                                             : view->openTopLevel("editor test", {0, 0, 100, 100}));
+    if (made) {
         m_events.view = view.get();
         view->getWindow()->setListener(&m_events);
     }
@@ -86,7 +88,15 @@ X11TestViewMan& X11ViewRig::open(X11TestViewMan::Script script, bool window) {
 }
 
 void X11ViewRig::run(double seconds, const std::function<bool()>& done) {
-    if (viewMan != nullptr) viewMan->runFor(seconds, done);
+    if (viewMan == nullptr) return;
+    if (!beside) {
+        viewMan->runFor(seconds, done);
+        return;
+    }
+    viewMan->runFor(seconds, [&] {
+        beside();
+        return done && done();
+    });
 }
 
 bool X11ViewRig::runUntilPresented(double seconds) {

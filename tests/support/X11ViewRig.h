@@ -32,13 +32,18 @@ struct X11ViewRig {
     explicit X11ViewRig(const char* product = "TestProduct", float guiScale = 0.0f);
     ~X11ViewRig();
     // Builds the editor from `script` (test controls and labels registered)
-    // in a top-level window (`window`) or offscreen, runs set-up and, with a
-    // window, serves events until it is shown: the server exposed it and
-    // the view painted and presented what was dirty (a test failure when
-    // that took more than a minute).
-    X11TestViewMan& open(X11TestViewMan::Script script, bool window = true);
+    // in a window (`window`) or offscreen, runs set-up and, with a window,
+    // serves events until it is shown: the server exposed it and the view
+    // painted and presented what was dirty (a test failure when that took
+    // more than a minute). The window is a top-level one, or with `parent`
+    // (an XID) a child of that window, as a host embeds the editor.
+    X11TestViewMan& open(X11TestViewMan::Script script, bool window = true, uint64_t parent = 0);
     // Serves events and timers for `seconds`, or until `done`.
     void run(double seconds, const std::function<bool()>& done = {});
+    // Called at every round of the editor's loop (run, xdotool, ...): a
+    // party beside the editor on the test's thread, such as a host's
+    // window, served as a host's loop serves its own windows with ours.
+    std::function<void()> beside;
     // Serves events and timers until the window shows the editor's present
     // state: the view painted since the call and nothing is dirty (at most
     // `seconds`; false when that did not come).

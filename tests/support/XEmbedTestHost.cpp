@@ -22,7 +22,8 @@ enum : long {
 
 }  // namespace
 
-XEmbedTestHost::XEmbedTestHost(const std::string& display, int width, int height, bool embeds)
+XEmbedTestHost::XEmbedTestHost(const std::string& display, int width, int height, bool embeds,
+                               bool xdndAware)
     : m_embeds(embeds) {
     m_display = XOpenDisplay(display.c_str());
     if (m_display == nullptr) return;
@@ -32,6 +33,11 @@ XEmbedTestHost::XEmbedTestHost(const std::string& display, int width, int height
                                    static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                    0, 0x202020);
     XSelectInput(m_display, m_parent, SubstructureNotifyMask | StructureNotifyMask);
+    if (xdndAware) {
+        const Atom version = 5;
+        XChangeProperty(m_display, m_parent, XInternAtom(m_display, "XdndAware", False), XA_ATOM,
+                        32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
+    }
     XMapWindow(m_display, m_parent);
     XSync(m_display, False);
 }
@@ -51,6 +57,7 @@ void XEmbedTestHost::serve(double seconds, const std::function<bool()>& done) {
             XNextEvent(m_display, &event);
             if (event.type == CreateNotify && event.xcreatewindow.parent == m_parent)
                 check(event.xcreatewindow.window);
+            if (event.type == ClientMessage) answerXdnd(event);
         }
         if (done && done()) return;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -80,6 +87,32 @@ void XEmbedTestHost::check(unsigned long child) {
     send(child, kEmbeddedNotify, 0, static_cast<long>(m_parent), 0);
     XMapWindow(m_display, child);
     XSync(m_display, False);
+}
+
+void XEmbedTestHost::answerXdnd(const XEvent& event) {
+    const XClientMessageEvent& e = event.xclient;
+    const auto name = [&](const char* atom) {
+        return e.message_type == XInternAtom(m_display, atom, False);
+    };
+    if (!name("XdndEnter") && !name("XdndPosition") && !name("XdndLeave") && !name("XdndDrop"))
+        return;
+    ++m_xdndMessages;
+    const auto source = static_cast<::Window>(e.data.l[0]);
+    XEvent answer = {};
+    answer.xclient.type = ClientMessage;
+    answer.xclient.window = source;
+    answer.xclient.format = 32;
+    answer.xclient.data.l[0] = static_cast<long>(m_parent);
+    if (name("XdndPosition")) {
+        answer.xclient.message_type = XInternAtom(m_display, "XdndStatus", False);
+        answer.xclient.data.l[1] = 2;  // refused; every position wanted
+    } else if (name("XdndDrop")) {
+        answer.xclient.message_type = XInternAtom(m_display, "XdndFinished", False);
+    } else {
+        return;
+    }
+    XSendEvent(m_display, source, False, NoEventMask, &answer);
+    XFlush(m_display);
 }
 
 void XEmbedTestHost::send(unsigned long child, long message, long detail, long data1, long data2) {

@@ -8,6 +8,11 @@
 // Made with `embeds` false it is a host like Ardour or Qtractor: a window
 // handed over and nothing more (no XEmbed, no map, no verdict).
 //
+// Made with `xdndAware` its window carries XdndAware (version 5), as
+// Ardour's and Qtractor's windows do above the editor, and speaks XDND as
+// a host window that takes nothing there: each position is refused, a drop
+// is finished unaccepted. The messages it hears are counted.
+//
 // Thread contract: the test's thread; the host has its own connection.
 #pragma once
 
@@ -17,12 +22,14 @@
 #include <string>
 
 struct _XDisplay;
+union _XEvent;
 
 namespace ZT_Test {
 
 class XEmbedTestHost {
 public:
-    XEmbedTestHost(const std::string& display, int width, int height, bool embeds = true);
+    XEmbedTestHost(const std::string& display, int width, int height, bool embeds = true,
+                   bool xdndAware = false);
     ~XEmbedTestHost();
     XEmbedTestHost(const XEmbedTestHost&) = delete;
     XEmbedTestHost& operator=(const XEmbedTestHost&) = delete;
@@ -47,6 +54,10 @@ public:
     void hide();
     void show();
 
+    // The XDND messages the host window heard (XdndEnter, XdndPosition,
+    // XdndLeave, XdndDrop), all together.
+    int xdndMessages() const { return m_xdndMessages; }
+
     // The host window gained or lost activation / focus: the messages go to
     // every embedded child.
     void sendActivation(bool active);
@@ -55,6 +66,7 @@ public:
 private:
     void check(unsigned long child);
     void send(unsigned long child, long message, long detail, long data1, long data2);
+    void answerXdnd(const _XEvent& event);
 
     _XDisplay* m_display = nullptr;
     bool m_embeds = true;
@@ -62,6 +74,7 @@ private:
     unsigned long m_xembed = 0, m_xembedInfo = 0;
     std::map<uint64_t, Verdict> m_verdicts;
     std::map<uint64_t, long> m_flags;
+    int m_xdndMessages = 0;
 };
 
 }  // namespace ZT_Test
