@@ -6,6 +6,8 @@
 // Thread contract: any thread; the caller owns the descriptor.
 #pragma once
 
+#include <chrono>
+
 namespace ZT_Platform {
 
 struct LockFileResult {
@@ -14,6 +16,19 @@ struct LockFileResult {
     // The type bits (S_IFDIR, S_IFIFO, S_IFLNK, ...) of what stands at the
     // path when it is no regular file, which refused the lock; else 0.
     unsigned refusedType = 0;
+    // What else kept the lock from being taken, when no other holder did:
+    // the errno of making or opening the file (ENOENT: its folder is
+    // missing; EACCES: the folder may not be written) in `openError`, or of
+    // flock (ENOLCK on a file system without locks) in `lockError`.
+    int openError = 0;
+    int lockError = 0;
+
+    bool taken() const { return descriptor >= 0; }
+    // Another open description holds the lock: the one case that ends by
+    // itself, and so the only one worth waiting for.
+    bool heldElsewhere() const {
+        return descriptor < 0 && refusedType == 0 && openError == 0 && lockError == 0;
+    }
 };
 
 // Opens the lock file at `path` (created empty with the bits 0644 when
@@ -24,6 +39,12 @@ struct LockFileResult {
 // (refusedType) and keeps its bits. The file is opened close-on-exec. On
 // any failure the descriptor is closed again.
 LockFileResult tryLockFile(const char* path);
+
+// tryLockFile, tried again every 5 ms while (and only while) another holder
+// has the lock, for at most `patience`: whatever else keeps it (no regular
+// file at the path, none can be made, no locks on that file system) is
+// answered at once, as waiting would not change it.
+LockFileResult lockFileWaiting(const char* path, std::chrono::milliseconds patience);
 
 // Releases the lock and closes the descriptor. The file is left in place:
 // deleting it would let a process that opened it a moment earlier lock the

@@ -19,6 +19,7 @@
 #include "ZT_Files/Database/ZT_PresetDatabaseImpl.h"
 #include "ZT_Files/Database/ZT_SearchLists.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_Strings.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace fs = boost::filesystem;
@@ -126,7 +127,7 @@ std::string moveAside(const std::string& path) {
 ZT_Sqlite::Database openChecked(const std::string& path) {
     if (isMemoryPath(path)) return ZT_Sqlite::Database(":memory:");
     ZT_FileLock setupLock(path + ".setup.lock");
-    waitForLock(setupLock, 20, "preset database set-up of " + path);
+    takeSetupLock(setupLock, path);
     if (const std::optional<std::string> reason = unusableReason(path)) {
         const std::string target = moveAside(path);
         logText(
@@ -168,21 +169,23 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool waitForLock(ZT_FileLock& lock, int seconds, const std::string& what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!lock.lock()) {
-        // No lock file, and none could be made: there is nothing to wait
-        // for (a folder that is missing, or that this process may not
-        // write, or something at the lock's name that is no regular file,
-        // which lock() has named).
-        boost::system::error_code ec;
-        if (lock.refused() || !fs::exists(lock.path(), ec)) return false;
-        if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error(what + " is locked by another process");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+void takeSetupLock(ZT_FileLock& lock, const std::string& databasePath) {
+    // Its longest holder is a migration that dumps and drops a large
+    // catalogue, well under a second; 20 s only ends the wait for a process
+    // that hangs.
+    if (lock.lockWaiting(std::chrono::seconds(20))) return;
+    if (!lock.unavailable())
+        throw std::runtime_error("preset database set-up of " + databasePath +
+                                 " is locked by another process");
+    // The database's folder is missing: opening the file fails with
+    // SQLite's own word for it, and nothing is set up that could clash.
+    boost::system::error_code ec;
+    if (!fs::is_directory(fs::path(databasePath).parent_path(), ec)) return;
+    // Nobody can hold it, so every process would set up unlocked: two could
+    // migrate one file at once, or move each other's new file aside.
+    throw std::runtime_error(
+        fmt::format("the preset database {} cannot be set up: its set-up lock {}",
+                    ZT_STD::quotedFileName(databasePath), lock.problem()));
 }
 
 bool isPathPrefix(std::string_view prefix, std::string_view path) {
@@ -440,6 +443,10 @@ bool Database::tryToOwn() {
     if (!m_impl->lock.lock()) return false;
     m_impl->recoverAfterTakeOver();
     return true;
+}
+
+std::string Database::ownerLockProblem() const {
+    return m_impl->lock.problem();
 }
 
 std::string Database::unrecordedScanEnd() const {

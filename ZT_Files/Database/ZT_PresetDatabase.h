@@ -10,6 +10,11 @@
 // beside the database ("<database>.lock") elects the one owner that scans
 // and applies file-system events; the owner keeps the scan state and a
 // change counter in the database, which the others follow on their timer.
+// The locks are waited for only while another process holds them: one
+// that no process can hold (a folder, a FIFO or a link at its name) ends
+// the set-up at once, saying why. Only the owner's lock is done without,
+// where the file needs no scan: its scanned catalogue is then read as it
+// stands by a process that never owns it.
 //
 // Design rules:
 // - Values reach SQL through bindings (rows written, names and paths looked
@@ -301,6 +306,10 @@ public:
     // owner before went while the file still says a scan runs (or was
     // abandoned), the new owner scans again, as a set-up would.
     bool tryToOwn();
+    // Why no process can take the database's lock (no regular file at its
+    // name, ...), as the last try found it; empty while this process holds
+    // it or another one does. Nobody will scan the database then.
+    std::string ownerLockProblem() const;
     // Why the end of this process's last scan or install could not be
     // written into the file (a full disk), or empty when it was. Until it is,
     // the file says a scan runs and other processes wait for it; the timer

@@ -72,11 +72,13 @@ double secondsSince(std::chrono::steady_clock::time_point start);
 // The per-file times of a scan's parse phase (ZT_PresetScan.cpp).
 struct ScanTimings;
 
-// Waits for a lock file (polled every 10 ms) for up to `seconds`; throws a
-// std::runtime_error naming `what` when another process holds it longer.
-// False at once when the lock file neither exists nor can be made, or when
-// something that is no regular file stands at its name.
-bool waitForLock(ZT_FileLock& lock, int seconds, const std::string& what);
+// Takes the set-up lock of the database at `databasePath`, waiting while
+// another process holds it (20 s at most: then a std::runtime_error says it
+// is locked by another process). One that nobody can hold (no regular file
+// at its name, or none can be made) ends the set-up at once with a
+// std::runtime_error saying why; only when the database's folder is missing
+// does it return untaken, for the opening to fail as SQLite reports it.
+void takeSetupLock(ZT_FileLock& lock, const std::string& databasePath);
 
 // Whether `prefix` is `path` itself or a folder above it: equal, or followed
 // by "/" in `path` (a prefix ending in "/" needs no second one).

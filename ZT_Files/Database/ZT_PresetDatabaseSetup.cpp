@@ -37,6 +37,7 @@
 #include "ZT_Files/Database/ZT_SearchLists.h"
 #include "ZT_Files/Presets/ZT_TagsDatabase.h"
 #include "ZentrixFrame/ZT_Log.h"
+#include "ZentrixFrame/ZT_Strings.h"
 #include "ZentrixFrame/ZT_ThreadContract.h"
 
 namespace fs = boost::filesystem;
@@ -154,13 +155,11 @@ const char* const kCoveringIndexes[][2] = {
     {"idpt", "CREATE INDEX main.idpt ON tagMap(presetID, tagID);"},
 };
 
-// The set-up lock, waited for: its longest holder is a migration that
-// dumps and drops a large catalogue, well under a second; 20 s only ends
-// the wait for a process that hangs.
+// The set-up lock, held for the object's life (takeSetupLock).
 class SetupLock {
 public:
     explicit SetupLock(const std::string& databasePath) : m_lock(databasePath + ".setup.lock") {
-        waitForLock(m_lock, 20, "preset database set-up of " + databasePath);
+        takeSetupLock(m_lock, databasePath);
     }
 
 private:
@@ -413,33 +412,42 @@ void Database::Impl::takeOwnership(ScanMode mode, bool newTables, bool profile, 
     } else if (writable) {
         owner = lock.lock();
     }
+    const int32_t scanState = getScanState();
+    // Whether the catalogue matches the tags database it was built against.
+    const auto tagsInStep = [&] {
+        return connection.queryInt64("SELECT creation FROM tagsDB.tagGlobals;") ==
+               connection.queryInt64("SELECT tagCreate FROM main.globals;");
+    };
     if (!owner) {
-        const int32_t scanState = getScanState();
+        // A lock that nobody can hold leaves the database without an owner
+        // for good: a scan it needs would never come, and whoever waits
+        // for one would wait for ever. A scanned catalogue is read as it
+        // stands (nothing can be lost by that); otherwise the set-up ends
+        // here and says why.
+        if (lock.unavailable() &&
+            (scanState != kScanComplete || scanOnStartup || newTables || !tagsInStep())) {
+            throw std::runtime_error(
+                fmt::format("the preset database {} cannot be scanned: its lock {}",
+                            ZT_STD::quotedFileName(databasePath), lock.problem()));
+        }
         state = scanState == kFirstScanPending || scanState == kScanAbandoned ? kRebuilding
                                                                               : kForeignScan;
         return;
     }
     int32_t next = kScanning;
-    const int32_t scanState = getScanState();
     if (scanState == kFirstScanPending || scanState == kScanRunning) {
         ZT_STD::printv("ALERT! Recovering database from crash or misbehaving host...");
     } else if (scanState == kScanAbandoned) {
         ZT_STD::printv("Recovering database from quitting while scanning...");
-    } else {
-        const int64_t tagsCreation =
-            connection.queryInt64("SELECT creation FROM tagsDB.tagGlobals;");
-        const int64_t catalogueCreation =
-            connection.queryInt64("SELECT tagCreate FROM main.globals;");
-        if (tagsCreation == catalogueCreation) {
-            if (!scanOnStartup && !newTables) {
-                state = kReady;
-                return;
-            }
-        } else {
-            ZT_STD::printv(
-                "TagsDB and PresetDB out of sync (tag creation changed). Requires scanning...");
-            next = kRebuilding;
+    } else if (tagsInStep()) {
+        if (!scanOnStartup && !newTables) {
+            state = kReady;
+            return;
         }
+    } else {
+        ZT_STD::printv(
+            "TagsDB and PresetDB out of sync (tag creation changed). Requires scanning...");
+        next = kRebuilding;
     }
     if (newTables) {
         connection.exec("UPDATE main.globals SET scan=1;");

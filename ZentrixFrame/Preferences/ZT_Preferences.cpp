@@ -6,10 +6,10 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Platform/ZT_LockFile.h"
+#include "ZentrixFrame/Files/ZT_LockFiles.h"
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
@@ -52,22 +52,20 @@ ZT_Preferences::ScopedFileLock::ScopedFileLock(const ZT_ProcessDescription* desc
     if (!folder) return;
     const std::string path = (*folder / (fileName(description, false) + ".lock")).string();
     // Other processes hold it only for one read and one rename: a few
-    // milliseconds. Polled, so that a hung holder cannot freeze us.
-    for (int attempt = 0; attempt < 400; ++attempt) {
-        const ZT_Platform::LockFileResult r = ZT_Platform::tryLockFile(path.c_str());
-        m_descriptor = r.descriptor;
-        if (m_descriptor >= 0) return;
-        // No regular file at the lock's name: nobody can hold it, so there
-        // is nothing to wait for.
-        if (r.refusedType != 0) {
-            ZT_STD::printv(
-                "%s", fmt::format("WARNING: preference lock not taken, going on "
-                                  "without it: {} is {}, not a regular file",
-                                  ZT_STD::quotedFileName(path), ZT_STD::fileKindName(r.refusedType))
-                          .c_str());
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // milliseconds. Waited for while one does, so that a hung holder
+    // cannot freeze us past two seconds.
+    const ZT_Platform::LockFileResult r =
+        ZT_Platform::lockFileWaiting(path.c_str(), std::chrono::seconds(2));
+    m_descriptor = r.descriptor;
+    if (m_descriptor >= 0) return;
+    // Nobody can hold it (no regular file at its name, none can be made):
+    // there is nothing to wait for. The file is replaced in one rename
+    // either way; only another process's change made at the same moment
+    // may be missed.
+    if (const std::string problem = ZT_STD::lockFileProblem(path, r); !problem.empty()) {
+        ZT_STD::printv(
+            "%s", ("WARNING: preference lock not taken, going on without it: " + problem).c_str());
+        return;
     }
     ZT_STD::printv("WARNING: preference lock %s not taken, going on without it", path.c_str());
 }

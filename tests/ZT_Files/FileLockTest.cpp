@@ -3,10 +3,13 @@
 #include "Platform/ZT_LockFile.h"
 #include "ZT_Files/ZT_FileLock.h"
 #include "tests/ZentrixFrame/LogCapture.h"
+#include "tests/support/LockFileNodes.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/TestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <sstream>
 #include <csignal>
 #include <fcntl.h>
@@ -177,15 +180,68 @@ TEST(FileLock, NoRegularFileAtItsNameIsRefusedAndKeepsItsBits) {
         if (row.mode != 0) ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
         ZT_FileLock lock(path.string());
         EXPECT_FALSE(lock.lock());
-        EXPECT_TRUE(lock.refused());
+        EXPECT_TRUE(lock.unavailable());
         EXPECT_FALSE(lock.lock());
         if (row.mode != 0) EXPECT_EQ(modeOf(path), row.mode);
-        const std::string line =
-            "Not locked: '" + path.string() + "' is " + row.kind + ", not a regular file";
+        const std::string why = "'" + path.string() + "' is " + row.kind + ", not a regular file";
+        EXPECT_EQ(lock.problem(), why);
+        const std::string line = "Not locked: " + why;
         std::istringstream lines(log.text());
         int told = 0;
         for (std::string l; std::getline(lines, l);) told += l == line;
         EXPECT_EQ(told, 1) << log.text();
     }
     if (!skipped.empty()) GTEST_SKIP() << "the device row: " << skipped;
+}
+
+// The one rule of every lock the program takes: waited for only while
+// another holder has it. A lock nobody can hold (a folder, a FIFO or a link
+// at its name, or a folder that is missing) is answered at once with its
+// reason, however long the taker would wait for a holder (an hour here: a
+// guard far shorter than that ends the test if it waits); a held one is
+// tried again and again (seen as its opens of the file) and taken once the
+// holder lets go.
+TEST(FileLock, OnlyAnotherHolderIsWaitedFor) {
+    constexpr auto kPatience = std::chrono::hours(1);
+    for (const ZT_Test::LockNode node : ZT_Test::kLockNodes) {
+        SCOPED_TRACE(ZT_Test::lockNodeRow(node));
+        ZT_Test::TempDir dir;
+        const ZT_Test::PlacedLockNode placed = ZT_Test::placeLockNode(dir.path() / "db.lock", node);
+        ZT_FileLock lock(placed.path.string());
+        std::future<bool> taken =
+            std::async(std::launch::async, [&] { return lock.lockWaiting(kPatience); });
+        ASSERT_EQ(taken.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+            << "waited for a lock nobody can hold";
+        EXPECT_FALSE(taken.get());
+        EXPECT_EQ(lock.problem(), placed.refusal());
+        EXPECT_TRUE(ZT_Test::lockNodeKept(placed));
+    }
+    {
+        ZT_Test::TempDir dir;
+        const fs::path path = dir.path() / "missing" / "db.lock";
+        ZT_FileLock lock(path.string());
+        std::future<bool> taken =
+            std::async(std::launch::async, [&] { return lock.lockWaiting(kPatience); });
+        ASSERT_EQ(taken.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_FALSE(taken.get());
+        EXPECT_EQ(lock.problem(),
+                  "'" + path.string() + "' cannot be made or opened: No such file or directory");
+    }
+
+    ZT_Test::TempDir dir;
+    const std::string path = (dir.path() / "db.lock").string();
+    auto holder = std::make_unique<ZT_FileLock>(path);
+    ASSERT_TRUE(holder->lock());
+    ZT_Test::FileOpenWatch opens(path);
+    ZT_FileLock waiter(path);
+    std::future<bool> taken =
+        std::async(std::launch::async, [&] { return waiter.lockWaiting(kPatience); });
+    ASSERT_TRUE(opens.waitForOpens(3));
+    EXPECT_EQ(taken.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "gave up on a held lock";
+    holder.reset();
+    ASSERT_EQ(taken.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(taken.get());
+    EXPECT_TRUE(waiter.isHeld());
+    EXPECT_TRUE(waiter.problem().empty());
 }

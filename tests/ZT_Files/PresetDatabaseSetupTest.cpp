@@ -431,42 +431,64 @@ TEST(PresetDatabaseSetup, TagsDatabaseRebuildsByRenameAndPredefinedSearchesInsta
 // A folder or a FIFO at one of the database's lock files' names (the
 // owner's "<database>.lock", the set-up's "<database>.setup.lock"): a
 // folder was opened read-only and taken as the lock, losing its search
-// bits to the lock's 0644, a FIFO became readable by others, and a folder
-// at the set-up's name made the set-up wait 20 s and fail as "locked by
-// another process". Each is refused with a log line and keeps its bits:
-// the database is set up, and without its owner's lock follows.
+// bits to the lock's 0644, a FIFO became readable by others; then the
+// set-up ran without its lock, and a new database waited for an owner that
+// could never come. Each is refused and keeps its bits, and the set-up
+// ends at once saying why: nobody can hold the set-up lock, nor own a
+// database whose first scan is pending. A scanned database needs no owner
+// to be read: with the owner's lock blocked it is set up and followed as it
+// stands, and says why nobody owns it.
 TEST(PresetDatabaseSetup, NoRegularFileAtALocksNameIsRefusedAndKeepsItsBits) {
     for (const std::string suffix : {".lock", ".setup.lock"}) {
         for (const bool folder : {true, false}) {
             SCOPED_TRACE(suffix + (folder ? ": a folder" : ": a FIFO"));
             PresetLibrary lib;
             const fs::path node = lib.databaseFile.string() + suffix;
-            if (folder) {
-                fs::create_directory(node);
-                ::chmod(node.c_str(), 0755);
-            } else {
-                ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+            const auto block = [&] {
+                if (folder) {
+                    fs::create_directory(node);
+                    ::chmod(node.c_str(), 0755);
+                } else {
+                    ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+                }
+            };
+            const auto keptItsBits = [&] {
+                struct stat st {};
+                ASSERT_EQ(::lstat(node.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, folder ? 0755u : 0600u);
+                EXPECT_EQ(folder ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode), true);
+            };
+            const std::string why = "'" + node.string() + "' is " +
+                                    (folder ? "a folder" : "a FIFO") + ", not a regular file";
+            const bool ownersLock = suffix == ".lock";
+            block();
+            std::string said;
+            try {
+                auto db = lib.open();
+                lib.setUp(*db);
+            } catch (const std::runtime_error& e) {
+                said = e.what();
             }
-            const unsigned mode = folder ? 0755 : 0600;
+            EXPECT_EQ(said, "the preset database '" + lib.databaseFile.string() + "' cannot be " +
+                                (ownersLock ? "scanned: its lock " : "set up: its set-up lock ") +
+                                why);
+            keptItsBits();
+            const std::vector<std::string> lines = setupTestSortedLines(lib.log());
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "Not locked: " + why), 1) << lib.log();
+            if (!ownersLock) continue;
+
+            // Scanned first, then blocked: read as it stands, owned by nobody.
+            fs::remove(node);
+            ASSERT_TRUE(lib.openReady());
+            fs::remove(node);
+            block();
             auto db = lib.open();
             EXPECT_NO_THROW(lib.setUp(*db));
-            const bool ownersLock = suffix == ".lock";
-            EXPECT_EQ(db->isOwner(), !ownersLock);
-            if (ownersLock) EXPECT_FALSE(db->tryToOwn());
-            struct stat st {};
-            ASSERT_EQ(::lstat(node.c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, mode);
-            EXPECT_EQ(folder ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode), true);
-            const std::string line = "Not locked: '" + node.string() + "' is " +
-                                     (folder ? "a folder" : "a FIFO") + ", not a regular file";
-            const std::vector<std::string> lines = setupTestSortedLines(lib.log());
-            const auto told = std::count(lines.begin(), lines.end(), line);
-            // The owner's lock is tried again and again; it is said once.
-            if (ownersLock) {
-                EXPECT_EQ(told, 1) << lib.log();
-            } else {
-                EXPECT_GE(told, 1) << lib.log();
-            }
+            EXPECT_FALSE(db->isOwner());
+            EXPECT_FALSE(db->tryToOwn());
+            EXPECT_EQ(db->ownerLockProblem(), why);
+            EXPECT_TRUE(PresetLibrary::tickUntilReady(*db));
+            keptItsBits();
         }
     }
 }

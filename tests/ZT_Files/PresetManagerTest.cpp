@@ -1,6 +1,6 @@
 // The preset manager: the main patch list over the shared preset database
 // (roots, migration of the earlier file name, the in-memory fallback for a
-// file that cannot be opened or set up),
+// file that cannot be opened or set up, or whose locks nobody can hold),
 // module and tuning lists over their folders with one observer per module,
 // the old user module folder, folder expansion, and the file-system folder
 // that module and tuning lists show.
@@ -18,6 +18,7 @@
 #include "tests/ZT_Files/ArchiveTestSupport.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/support/PresetLibrary.h"
+#include "tests/support/LockFileNodes.h"
 #include "tests/support/PresetListRig.h"
 #include "tests/support/TestSupport.h"
 
@@ -208,6 +209,65 @@ TEST(PresetManager, DatabaseWhoseSetUpFailsFallsBackToMemoryAndTellsTheUserOnce)
     ASSERT_TRUE(rig.ready(next));
     EXPECT_EQ(alerts->asked().size(), 1u);
     EXPECT_EQ(rig.manager->databases.size(), 2u);
+}
+
+// The plug-in's main list over a database whose lock nobody can hold (a
+// folder, a FIFO or a link at the owner's "<database>.lock" or the
+// set-up's "<database>.setup.lock"): the new database could never be
+// scanned, and the browser showed "updating database..." for good. The
+// list is made at once, the user is told why, and the list works on a
+// database in memory, the file and the node left as they were. A scanned
+// file read without a scan at start-up needs no owner: its list reads it as
+// it stands, in silence (nothing can be lost by that).
+TEST(PresetManager, ALockNobodyCanHoldIsToldAndTheListWorksInMemory) {
+    for (const std::string suffix : {".lock", ".setup.lock"})
+        for (const LockNode node : kLockNodes) {
+            SCOPED_TRACE(suffix + " " + lockNodeRow(node));
+            ManagerRigPM rig;
+            writeFile(rig.localPresets / "Factory" / "Pad.vpt", PresetLibrary::patchBody());
+            const fs::path database = rig.databaseFolder / "Pulsemire_Presets.presetsdb";
+            const PlacedLockNode placed = placeLockNode(database.string() + suffix, node);
+            ScopedAlerts alerts({"OK"});
+            ModulePresetList& list = rig.make("Presets", "main", ModulePresetList::kMainPatches);
+            ASSERT_TRUE(list.database);
+            EXPECT_TRUE(list.database->connection().fileName().empty());
+            ASSERT_TRUE(rig.ready(list));
+            list.setSelectedFolder(list.folderAtPath("/Local/Factory", false), true);
+            EXPECT_EQ(list.displayedPresets.size(), 1u);
+            ASSERT_EQ(alerts->asked().size(), 1u);
+            const std::string why = suffix == ".lock" ? "cannot be scanned: its lock "
+                                                      : "cannot be set up: its set-up lock ";
+            EXPECT_NE(alerts->asked()[0].find("Preset Database not accessable"), std::string::npos);
+            EXPECT_NE(alerts->asked()[0].find(why + placed.refusal()), std::string::npos)
+                << alerts->asked()[0];
+            EXPECT_TRUE(lockNodeKept(placed));
+        }
+
+    ManagerRigPM rig;
+    writeFile(rig.localPresets / "Factory" / "Pad.vpt", PresetLibrary::patchBody());
+    rig.editor.preferences[{"PresetBrowser", "Scan On Startup", 0}] = "NO";
+    {
+        ModulePresetList& scanned = rig.make("Presets", "main", ModulePresetList::kMainPatches);
+        ASSERT_TRUE(rig.ready(scanned));
+    }
+    // The first process goes (its lock file stays); the next one finds a
+    // folder at the lock's name.
+    rig.lists.clear();
+    rig.manager = std::make_unique<ZT_PresetManagerImpl>();
+    const fs::path database = rig.databaseFolder / "Pulsemire_Presets.presetsdb";
+    fs::remove(database.string() + ".lock");
+    const PlacedLockNode placed = placeLockNode(database.string() + ".lock", LockNode::kFolder);
+    ScopedAlerts alerts({"OK"});
+    ModulePresetList& list = rig.make("Presets", "main", ModulePresetList::kMainPatches);
+    ASSERT_TRUE(list.database);
+    EXPECT_EQ(list.database->connection().fileName(), database.string());
+    ASSERT_TRUE(rig.ready(list));
+    EXPECT_FALSE(list.database->isOwner());
+    EXPECT_EQ(list.database->ownerLockProblem(), placed.refusal());
+    list.setSelectedFolder(list.folderAtPath("/Local/Factory", false), true);
+    EXPECT_EQ(list.displayedPresets.size(), 1u);
+    EXPECT_TRUE(alerts->asked().empty());
+    EXPECT_TRUE(lockNodeKept(placed));
 }
 
 TEST(PresetManager, ModuleListsShareObserverFolderAndShortName) {

@@ -16,6 +16,7 @@
 #include "ZentrixFrame/ZT_Strings.h"
 #include "tests/ZentrixFrame/LogCapture.h"
 #include "tests/ZentrixFrame/support/ProductEngine.h"
+#include "tests/support/LockFileNodes.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -181,13 +182,15 @@ TEST(PreferenceFile, AFileLinkedToAFifoOrADeviceIsRefusedWithOneLogLine) {
     if (!skipped.empty()) GTEST_SKIP() << "the device row: " << skipped;
 }
 
-// A folder or a FIFO at the preference lock's name: a folder was opened
-// read-only, taken as the lock and given the lock's bits 0644 (losing its
-// search bits), a FIFO became readable by others. Each is refused at once
-// with one log line and keeps its bits; the holder goes on without the lock.
+// A folder, a FIFO or a link (to nowhere, to another file) at the
+// preference lock's name: a folder was opened read-only, taken as the lock
+// and given the lock's bits 0644 (losing its search bits), a FIFO became
+// readable by others. Nobody can hold such a lock: each is refused at once
+// with one log line and keeps its bits; the holder goes on without the
+// lock (the file is replaced in one rename either way).
 TEST(PreferenceFile, NoRegularFileAtTheLocksNameIsRefusedAndKeepsItsBits) {
-    for (const bool isFolder : {true, false}) {
-        SCOPED_TRACE(isFolder ? "a folder" : "a FIFO");
+    for (const LockNode node : kLockNodes) {
+        SCOPED_TRACE(lockNodeRow(node));
         LogCapture log;
         ZT_ProcessDescription d{};
         ZT_STD::copyName(d.manufacturer, "Vorn");
@@ -195,28 +198,19 @@ TEST(PreferenceFile, NoRegularFileAtTheLocksNameIsRefusedAndKeepsItsBits) {
         ZT_STD::copyName(d.sub, "PrefLock");
         const fs::path data = folder(ZT_FolderType::MakerData, ZT_FolderDomain::User, "PrefLock");
         const fs::path lockFile = data / (ZT_Preferences::fileName(&d, false) + ".lock");
-        if (isFolder) {
-            fs::create_directory(lockFile);
-            ::chmod(lockFile.c_str(), 0755);
-        } else {
-            ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
-        }
+        const PlacedLockNode placed = placeLockNode(lockFile, node);
         {
             ZT_Preferences::ScopedFileLock lock(&d);
             EXPECT_FALSE(lock.holdsLockFile());
         }
-        struct stat st {};
-        ASSERT_EQ(::lstat(lockFile.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, isFolder ? 0755u : 0600u);
-        EXPECT_TRUE(isFolder ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+        EXPECT_TRUE(lockNodeKept(placed));
         std::vector<std::string> naming;
         std::istringstream lines(log.text());
         for (std::string line; std::getline(lines, line);)
             if (contains(line, lockFile.string())) naming.push_back(line);
         EXPECT_EQ(naming, std::vector<std::string>{
-                              "WARNING: preference lock not taken, going on without it: '" +
-                              lockFile.string() + "' is " + (isFolder ? "a folder" : "a FIFO") +
-                              ", not a regular file"});
+                              "WARNING: preference lock not taken, going on without it: " +
+                              placed.refusal()});
     }
 }
 

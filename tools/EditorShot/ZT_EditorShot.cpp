@@ -5,6 +5,7 @@
 #include "Platform/ZT_PngEncoder.h"
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
+#include "ZT_Files/ZT_Alerts.h"
 #include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
@@ -535,6 +536,38 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
                : 1;
 }
 
+// The editor's alerts (a preset database that cannot be used, ...) have no
+// dialog here: each is one line on standard error, and answered as with
+// nobody to ask (an empty title: every question's most careful choice).
+class ShotAlertLines final : public ZT_Alert::Presenter {
+public:
+    explicit ShotAlertLines(std::ostream& err) : m_err(err) {}
+    std::string run(const std::string& message, const std::string& informative,
+                    const std::vector<std::string>&, int) override {
+        m_err << "pulsemire-editor-shot: "
+              << ZT_STD::oneLine(informative.empty() ? message : message + ": " + informative)
+              << "\n";
+        m_err.flush();
+        return {};
+    }
+
+private:
+    std::ostream& m_err;
+};
+
+// Installs a presenter for the life of the object, the one before back after.
+class ShotAlertScope {
+public:
+    explicit ShotAlertScope(std::shared_ptr<ZT_Alert::Presenter> presenter)
+        : m_previous(ZT_Alert::setPresenter(std::move(presenter))) {}
+    ~ShotAlertScope() { ZT_Alert::setPresenter(m_previous); }
+    ShotAlertScope(const ShotAlertScope&) = delete;
+    ShotAlertScope& operator=(const ShotAlertScope&) = delete;
+
+private:
+    std::shared_ptr<ZT_Alert::Presenter> m_previous;
+};
+
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -558,6 +591,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
     }
     ZT_STD::setStandardErrorLog(options.verbose);
+    const ShotAlertScope alerts(std::make_shared<ShotAlertLines>(err));
     // A picture on standard output (-o /dev/stdout | viewer) has it to
     // itself.
     std::ostringstream unreported;

@@ -44,7 +44,9 @@
 // --script with no script statement), an --open name no control has, an
 // output that cannot be written (opened before the engine is built, as the
 // render opens its own) or no display for --show, or a picture that cannot
-// be written. The log goes only to its log
+// be written. An alert of the editor (a preset database that cannot be
+// used, which the plug-in shows in a dialog) is one line on standard error,
+// with --show as well, and the shot goes on. The log goes only to its log
 // file (ZT_Log.h) unless --verbose shows it on standard error; --quiet is
 // the same (the tool shows no progress).
 //

@@ -94,12 +94,21 @@ struct ProductDatabase {
         // The owner's scan, or the owner's in another process, runs to its
         // end; then the database is ready. An owner that goes before its
         // scan's end is recorded leaves the lock: this process takes it over
-        // and scans again (tryToOwn).
+        // and scans again (tryToOwn). The lock is waited for only while a
+        // process holds it: one that nobody can hold (something put at its
+        // name meanwhile) leaves the scan to nobody.
         while (database->lastToldState() != ZT_Presets::kReady) {
             if (!database->isOwner()) database->tryToOwn();
             database->timerTick();
             if (database->state() == ZT_Presets::kSettingUp) {
                 error = "the set-up did not complete";
+                return;
+            }
+            if (const std::string problem = database->ownerLockProblem();
+                !problem.empty() && !database->isOwner() &&
+                database->lastToldState() != ZT_Presets::kReady &&
+                database->getScanState() != ZT_Presets::kScanComplete) {
+                error = "the database cannot be scanned: its lock " + problem;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
