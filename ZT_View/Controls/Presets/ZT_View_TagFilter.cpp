@@ -136,6 +136,13 @@ const ZT_Tags::TagGroup* ZT_View_TagFilter::groupById(int64_t groupID) const {
     return nullptr;
 }
 
+bool ZT_View_TagFilter::isCategorySubGroup(int64_t groupID) const {
+    const ZT_Tags::TagGroup* g = groupById(groupID);
+    const ZT_Tags::TagGroup* categories = categoriesGroup();
+    return g != nullptr && categories != nullptr && g->parentID &&
+           *g->parentID == categories->tagGroupID;
+}
+
 const ZT_Tags::TagGroup* ZT_View_TagFilter::groupOfTag(int64_t tagID) const {
     const ZT_Tags::Description* d = description();
     if (d == nullptr) return nullptr;
@@ -625,7 +632,11 @@ void ZT_View_TagFilter::receiveMessage(ZT_Object* sender, int32_t id, int32_t ar
         markStackDirty();
         redraw();
     }
-    if (id == kMessageOpenTagSubGroup && (!m_subGroupOpen || m_openSubGroup != argument)) {
+    // Only a sub-group of the categories opens below them: another group
+    // (a saved search of Features or Character names its group) has its
+    // own section, and opened here its tags would show twice.
+    if (id == kMessageOpenTagSubGroup && isCategorySubGroup(argument) &&
+        (!m_subGroupOpen || m_openSubGroup != argument)) {
         m_openSubGroup = argument;
         m_subGroupOpen = true;
         if (m_subGroupRow != nullptr) {

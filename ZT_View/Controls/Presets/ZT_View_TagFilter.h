@@ -168,6 +168,9 @@ private:
     // The sub-group holding the tag first, else any group; null for none.
     const ZT_Tags::TagGroup* groupOfTag(int64_t tagID) const;
     const ZT_Tags::TagGroup* groupById(int64_t groupID) const;
+    // Whether the group is one of the categories' sub-groups, the only
+    // groups the open-sub-group row shows.
+    bool isCategorySubGroup(int64_t groupID) const;
     bool anySelectedIn(const ZT_Tags::TagGroup& group) const;
     bool hasSelectedCategoryTags() const;
     void tellDelegate();

@@ -13,6 +13,7 @@
 #include <boost/filesystem.hpp>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +43,25 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// A saved search of that text, tags and tag groups, selected in the
+// list's tree (the list tells the browser, 116); none when it was not
+// stored or has no folder.
+std::shared_ptr<ZT_Presets::SearchItem> browserSelectSavedSearch(
+    ZT_PresetViewsTest::PresetViewsRig& views, const std::string& text,
+    const std::vector<int64_t>& tags, const std::vector<int64_t>& groups) {
+    std::shared_ptr<ZT_Presets::SearchItem> saved =
+        views.database->savedSearches()->addSearch(text, tags, groups);
+    if (!saved) return nullptr;
+    views.list->handleSearchListChanged(views.database.get());
+    PresetFolder* folder = PresetFolder::visit(views.list->rootFolder.get(), [&](PresetFolder* f) {
+        auto* s = dynamic_cast<PresetSearchItemFolder*>(f);
+        return s != nullptr && s->searchItem == saved;
+    });
+    if (folder == nullptr) return nullptr;
+    views.list->setSelectedFolder(folder, true);
+    return saved;
+}
 
 struct BrowserRig {
     explicit BrowserRig(ZT_Rect bounds = {0, 200, 600, 110}, int32_t columns = 4,
@@ -110,18 +130,7 @@ struct BrowserRig {
     // when it was not stored or has no folder.
     std::shared_ptr<ZT_Presets::SearchItem> selectSavedSearch(const std::string& text,
                                                               const std::vector<int64_t>& tags) {
-        std::shared_ptr<ZT_Presets::SearchItem> saved =
-            views.database->savedSearches()->addSearch(text, tags, {});
-        if (!saved) return nullptr;
-        views.list->handleSearchListChanged(views.database.get());
-        PresetFolder* folder =
-            PresetFolder::visit(views.list->rootFolder.get(), [&](PresetFolder* f) {
-                auto* s = dynamic_cast<PresetSearchItemFolder*>(f);
-                return s != nullptr && s->searchItem == saved;
-            });
-        if (folder == nullptr) return nullptr;
-        views.list->setSelectedFolder(folder, true);  // the list tells the browser (116)
-        return saved;
+        return browserSelectSavedSearch(views, text, tags, {});
     }
 
     ZT_PresetViewsTest::PresetViewsRig views;
@@ -389,6 +398,33 @@ struct ScriptedBrowser {
     vec2 centreOf(const char* name) {
         const ZT_Rect r = child<ZT_ViewControl>(name)->getBounds();
         return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    }
+    // A frame as the editor's view paints it: the layout pass, then the
+    // rectangles asked for.
+    void frame() {
+        ZT_Test::TestViewMan& vm = *views.vm;
+        for (ZT_LayoutClient* c : std::vector<ZT_LayoutClient*>(vm.getLayoutClients())) c->layout();
+        views.tick();
+    }
+    // A click of the mouse on the middle of the control, then a frame.
+    void clickAt(const ZT_ViewControl* c) {
+        ASSERT_NE(c, nullptr);
+        const ZT_Rect r = c->getBounds();
+        vec2 p = {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+        views.vm->handleMouseDown(&p, 0);
+        views.vm->handleMouseUp(&p, 0);
+        frame();
+    }
+    // A saved search of that text, tags and tag groups, selected in the
+    // folder tree, then a frame; none when it was not stored or has no
+    // folder.
+    std::shared_ptr<ZT_Presets::SearchItem> selectSavedSearch(const std::string& text,
+                                                              const std::vector<int64_t>& tags,
+                                                              const std::vector<int64_t>& groups) {
+        std::shared_ptr<ZT_Presets::SearchItem> saved =
+            browserSelectSavedSearch(views, text, tags, groups);
+        frame();
+        return saved;
     }
 
     ZT_PresetViewsTest::PresetViewsRig views;
@@ -752,6 +788,8 @@ struct TagFilterPicture {
     struct Button {
         std::string row, text;
         ZT_Rect bounds;
+        ZT_View_TagFilter::ItemType type;
+        int64_t id;  // "TagID" or "SubGroupID"
     };
     std::vector<Band> bands;
     std::vector<Button> buttons;
@@ -782,7 +820,8 @@ TagFilterPicture tagFilterPicture(const ZT_View_TagFilter& filter) {
                 if (b->isVisible(true))
                     p.buttons.push_back({row->getName(),
                                          static_cast<ZT_StateButton::Control*>(b)->text,
-                                         b->getBounds()});
+                                         b->getBounds(), ZT_View_TagFilter::itemTypeOf(b),
+                                         ZT_View_TagFilter::itemIdOf(b)});
         }
     }
     return p;
@@ -843,20 +882,8 @@ TEST(PresetBrowser, TheTagFiltersRowsStayApartAfterEveryChange) {
     ZT_Test::TestViewMan& vm = *s.views.vm;
     ZT_View_TagFilter& filter = *b.getTagFilter();
     const BrowserFieldTyping field{b.getSearchField()};
-    // A frame as the editor's view paints it: the layout pass, then the
-    // rectangles asked for.
-    const auto frame = [&] {
-        for (ZT_LayoutClient* c : std::vector<ZT_LayoutClient*>(vm.getLayoutClients())) c->layout();
-        s.views.tick();
-    };
-    const auto clickAt = [&](const ZT_ViewControl* c) {
-        ASSERT_NE(c, nullptr);
-        const ZT_Rect r = c->getBounds();
-        vec2 p = {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
-        vm.handleMouseDown(&p, 0);
-        vm.handleMouseUp(&p, 0);
-        frame();
-    };
+    const auto frame = [&] { s.frame(); };
+    const auto clickAt = [&](const ZT_ViewControl* c) { s.clickAt(c); };
     const auto clickTag = [&](ZT_ViewControl* row, const char* text) {
         clickAt(browserFilterButton(row, text));
     };
@@ -918,18 +945,7 @@ TEST(PresetBrowser, TheTagFiltersRowsStayApartAfterEveryChange) {
         {"a saved search with a category tag selected in directory mode",
          [&] {
              clickAt(s.child<ZT_ViewControl>("_DirectoryButton"));
-             std::shared_ptr<ZT_Presets::SearchItem> saved =
-                 s.views.database->savedSearches()->addSearch("low", {subBass}, {});
-             ASSERT_TRUE(saved);
-             s.views.list->handleSearchListChanged(s.views.database.get());
-             PresetFolder* folder =
-                 PresetFolder::visit(s.views.list->rootFolder.get(), [&](PresetFolder* f) {
-                     auto* item = dynamic_cast<PresetSearchItemFolder*>(f);
-                     return item != nullptr && item->searchItem == saved;
-                 });
-             ASSERT_NE(folder, nullptr);
-             s.views.list->setSelectedFolder(folder, true);
-             frame();
+             ASSERT_TRUE(s.selectSavedSearch("low", {subBass}, {}));
              ASSERT_EQ(filter.getSelectedTags(), std::vector<int64_t>{subBass});
              clickAt(s.child<ZT_ViewControl>("_SearchButton"));
          }},
@@ -943,4 +959,70 @@ TEST(PresetBrowser, TheTagFiltersRowsStayApartAfterEveryChange) {
         EXPECT_TRUE(picturesAgree());
         EXPECT_TRUE(tagFilterRowsApart(filter));
     }
+}
+
+namespace {
+
+// How often each tag shows among the filter's visible tag buttons (a
+// section's tags, the open sub-group's tags): a group drawn twice shows its
+// tags twice. The picked category tags' row repeats a tag on purpose, with
+// a remove button, and is not counted.
+std::map<int64_t, int> tagFilterShownTagCounts(const ZT_View_TagFilter& filter) {
+    std::map<int64_t, int> counts;
+    for (const TagFilterPicture::Button& button : tagFilterPicture(filter).buttons)
+        if (button.type == ZT_View_TagFilter::ItemType::Tag ||
+            button.type == ZT_View_TagFilter::ItemType::SubGroupTag)
+            ++counts[button.id];
+    return counts;
+}
+
+}  // namespace
+
+// A saved search of any tag group, selected in the folder tree, then shown
+// in search mode: each group is drawn once. A search of the Features or
+// Character group ("Mono with Glide", "Dark Sounds") opened that group as
+// if it were a category's sub-group, and its tags showed a second time
+// under CATEGORIES. Every group of the tag set, by one of its tags and as
+// a whole group; a category's sub-group opens below the categories, no
+// other group does.
+TEST(PresetBrowser, ASavedSearchOfAnyGroupDrawsEachGroupOnce) {
+    ScriptedBrowser s;
+    ASSERT_NE(s.browser, nullptr);
+    ZT_View_PresetBrowser& b = *s.browser;
+    ZT_View_TagFilter& filter = *b.getTagFilter();
+    const ZT_Tags::Description& d = s.views.database->tagDescription();
+    const ZT_Tags::TagGroup* categories = d.findGroup("Categories");
+    ASSERT_NE(categories, nullptr);
+    s.frame();
+    int rows = 0;
+    for (const auto& group : d.groups) {
+        if (group->tags.empty()) continue;
+        const bool subGroup = group->parentID && *group->parentID == categories->tagGroupID;
+        for (const bool wholeGroup : {false, true}) {
+            // Only a category's sub-group is searched as a whole group.
+            if (wholeGroup && !subGroup) continue;
+            SCOPED_TRACE(group->name + (wholeGroup ? " as a whole group" : " by a tag"));
+            ++rows;
+            s.clickAt(s.child<ZT_ViewControl>("_DirectoryButton"));
+            std::shared_ptr<ZT_Presets::SearchItem> saved =
+                wholeGroup ? s.selectSavedSearch("", {}, {group->tagGroupID})
+                           : s.selectSavedSearch("", {group->tags[0].tagID}, {});
+            ASSERT_TRUE(saved);
+            s.clickAt(s.child<ZT_ViewControl>("_SearchButton"));
+            ASSERT_TRUE(filter.isVisible(false));
+            ASSERT_EQ(b.getCurrentSearch(), saved);
+
+            for (const auto& [tag, count] : tagFilterShownTagCounts(filter))
+                EXPECT_EQ(count, 1) << "tag " << tag << " of "
+                                    << ZT_Tags::Description::getTagName(
+                                           d.groups, tag, ZT_Tags::Description::kQualified);
+            EXPECT_EQ(filter.getOpenSubGroup(), subGroup ? group->tagGroupID : -1);
+            EXPECT_TRUE(tagFilterRowsApart(filter));
+            s.views.database->savedSearches()->removeItem(saved->ID);
+            s.views.list->handleSearchListChanged(s.views.database.get());
+        }
+    }
+    // The factory tag set's groups: the categories' sub-groups, Features,
+    // Character and Favourites.
+    EXPECT_GT(rows, 4);
 }
