@@ -56,25 +56,6 @@ public:
     std::vector<std::string> asked;
 };
 
-// A preset manager view dragging one of the list's folders.
-class OrganiseDragSource final : public PresetManagerDragSource {
-public:
-    OrganiseDragSource(ModulePresetList* list, PresetFolder* folder)
-        : m_list(list), m_folder(folder) {}
-    ~OrganiseDragSource() = default;
-    ModulePresetList* draggingPresetList() override { return m_list; }
-    PresetFolder* draggedFolder() override { return m_folder; }
-    void fillClipboard(ZT_Clipboard::Clipboard&) override {}
-    int32_t getDragOperations() override { return 0; }
-    void itemsMoved(const std::vector<std::string>&, bool) override {}
-    std::string getModuleShortName() override { return "main"; }
-    ZT_Clipboard::DragItemLook getDragItemLook(const std::string&, int32_t) override { return {}; }
-
-private:
-    ModulePresetList* m_list;
-    PresetFolder* m_folder;
-};
-
 // A library of the test's own presets below "Local" (relative path, meta
 // block), scanned, and a main list attached to it.
 struct OrganiseLibrary {
@@ -335,7 +316,7 @@ TEST(PresetOrganise, DropFeedbackOfTagAuthorAndFavouriteFolders) {
         EXPECT_EQ(info.mAffectedItems, c.affected);
     }
     // A favourite folder dragged onto another merges; onto itself nothing.
-    OrganiseDragSource source(o.list.get(), folder("Favourite 2"));
+    ZT_Test::FolderDragSource source(o.list.get(), folder("Favourite 2"));
     for (const auto& [onto, message, operation] :
          {std::tuple<std::string, std::string, int32_t>{"Favourite 5",
                                                         "Merge Favourite 2 With Favourite 5", 16},

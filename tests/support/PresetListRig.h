@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ZT_Files/PresetFolders/PresetFolderDrops.h"
 #include "ZT_Files/PresetList/ZT_ModulePresetList.h"
 #include "ZT_Files/PresetList/ZT_PresetEditor.h"
 #include "ZT_Files/PresetList/ZT_PresetHost.h"
@@ -188,5 +189,25 @@ std::vector<PresetDBFolder*> makeDatabaseTree(ModulePresetList& list,
 // The search folders of the product's tree under the list's root: the
 // database's search history and its saved searches, their items listed.
 void addSearchFolders(ModulePresetList& list, ZT_Presets::Database& database);
+
+// A preset manager view dragging one of a list's folders, as a drop target
+// finds it through the session's initiator.
+class FolderDragSource final : public PresetManagerDragSource {
+public:
+    FolderDragSource(ModulePresetList* list, PresetFolder* folder)
+        : m_list(list), m_folder(folder) {}
+    ~FolderDragSource() = default;
+    ModulePresetList* draggingPresetList() override { return m_list; }
+    PresetFolder* draggedFolder() override { return m_folder; }
+    void fillClipboard(ZT_Clipboard::Clipboard&) override {}
+    int32_t getDragOperations() override { return 0; }
+    void itemsMoved(const std::vector<std::string>&, bool) override {}
+    std::string getModuleShortName() override { return "main"; }
+    ZT_Clipboard::DragItemLook getDragItemLook(const std::string&, int32_t) override { return {}; }
+
+private:
+    ModulePresetList* m_list;
+    PresetFolder* m_folder;
+};
 
 }  // namespace ZT_Test
