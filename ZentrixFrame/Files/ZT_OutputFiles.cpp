@@ -4,7 +4,6 @@
 #include "ZentrixFrame/ZT_Strings.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <ostream>
 
@@ -62,11 +61,7 @@ std::string sameFileProblem(const std::vector<NamedFile>& inputs,
 }
 
 bool isStandardOutput(const fs::path& path) {
-    struct stat out {};
-    if (::fstat(STDOUT_FILENO, &out) != 0) return false;
-    const WritePlace place(path.string());
-    return place.exists() && place.status().st_dev == out.st_dev &&
-           place.status().st_ino == out.st_ino;
+    return WritePlace(path.string()).isStandardOutput();
 }
 
 std::ostream& reportStream(const std::vector<std::string>& outputs, bool quiet, std::ostream& out,

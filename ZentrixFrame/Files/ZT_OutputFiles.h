@@ -63,9 +63,11 @@ std::string sameFileProblem(const std::vector<NamedFile>& inputs,
                             const std::vector<NamedFile>& outputs);
 
 // Whether a write to `path` goes to this program's own standard output
-// (-o /dev/stdout, /proc/self/fd/1, /dev/fd/1, or the file standard output
-// was sent to): its report lines then belong on standard error, so that
-// what reads standard output gets the output's bytes alone.
+// (WritePlace::isStandardOutput: -o /dev/stdout, /proc/self/fd/1,
+// /dev/fd/1, or the regular file or FIFO standard output was sent to; not
+// a device both name, as -o /dev/null > /dev/null): its report lines then
+// belong on standard error, so that what reads standard output gets the
+// output's bytes alone.
 bool isStandardOutput(const boost::filesystem::path& path);
 // Where a program's report lines go: `out`, unless one of `outputs` (an
 // empty one stands for none) is standard output: then `err`, or, with

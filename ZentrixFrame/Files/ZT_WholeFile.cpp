@@ -1,5 +1,6 @@
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 
+#include "Platform/ZT_RenameNoReplace.h"
 #include "ZentrixFrame/Files/ZT_WritePlace.h"
 #include "ZentrixFrame/ZT_Log.h"
 #include "ZentrixFrame/ZT_Strings.h"
@@ -128,6 +129,7 @@ int removeTemporariesOfEndedWriters(int folder, const std::string* onlyFor) {
 }  // namespace
 
 void (*detail::beforeRenameForTesting)() = nullptr;
+void (*detail::beforeOpenInPlaceForTesting)() = nullptr;
 
 std::string inputFileProblem(const boost::filesystem::path& path, std::string_view what,
                              uint64_t maxBytes) {
@@ -255,6 +257,24 @@ bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile n
     m_shownFolder = place.shownFolder();
     m_existed = place.exists();
     m_looked = place.status();
+    if (nonRegular == NonRegularFile::WriteInPlace && place.isStandardOutput()) {
+        // The program's own standard output: its descriptor as the shell
+        // opened it, appending when it appends and going on where an
+        // earlier program of the same redirection ended. A file of its own
+        // put in place of the one the shell opened would replace what
+        // earlier programs wrote there, or vanish with the descriptor's
+        // file when that name had already been replaced.
+        m_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (m_fd < 0) return fail("open", errno);
+        m_inPlace = true;
+        m_written = place.shownEnd();
+        m_place.reset();
+        return true;
+    }
+    if (std::string shared = place.sharedFolderProblem(); !shared.empty()) {
+        m_problem = std::move(shared);
+        return fail("open", EACCES);
+    }
     if (m_existed && !S_ISREG(m_looked.st_mode)) {
         const bool device = S_ISCHR(m_looked.st_mode) || S_ISBLK(m_looked.st_mode);
         if (nonRegular == NonRegularFile::WriteInPlace && (device || S_ISFIFO(m_looked.st_mode))) {
@@ -329,8 +349,12 @@ bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile n
     // Held until the file is in place: a job that clears left-over
     // temporary files (removeStaleTemporaryFiles) leaves this one alone.
     ::flock(m_fd, LOCK_EX | LOCK_NB);
+    // The permission bits only: a set-user-id, set-group-id or sticky bit
+    // of the replaced file is none of the new content's (another user's
+    // 04777 file replaced by root would be a root-owned set-user-id file
+    // that anybody may write).
     if (::fstat(m_fd, &m_made) != 0 ||
-        (m_existed && ::fchmod(m_fd, m_looked.st_mode & 07777) != 0)) {
+        (m_existed && ::fchmod(m_fd, m_looked.st_mode & 0777) != 0)) {
         const int code = errno;
         discard();
         return fail("open", code);
@@ -344,6 +368,7 @@ bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile n
 // through a link, and only when it is the node looked at.
 int WholeFileWriter::openInPlace() {
     const WritePlace& place = *m_place;
+    if (detail::beforeOpenInPlaceForTesting) detail::beforeOpenInPlaceForTesting();
     const std::string self = "/proc/self/fd/" + std::to_string(place.end());
     int fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd >= 0 || errno != ENOENT || place.folder() < 0) return fd;
@@ -418,17 +443,19 @@ int WholeFileWriter::renameOver() {
         if (detail::beforeRenameForTesting) detail::beforeRenameForTesting();
         if (!there) {
             if (lookError != ENOENT) return lookError;
-            if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
-            if (errno == EEXIST) continue;
-            if (errno == EINVAL) return plainRename();
-            return temporaryLost(errno);
+            const int code = ZT_Platform::renameAt2(folder, from, folder, to, RENAME_NOREPLACE);
+            if (code == 0) return 0;
+            if (code == EEXIST) continue;
+            if (ZT_Platform::renameFlagsUnsupported(code)) return plainRename();
+            return temporaryLost(code);
         }
         if (!replaceable(now)) return refuseChanged(now);
-        if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) {
+        if (const int code = ZT_Platform::renameAt2(folder, from, folder, to, RENAME_EXCHANGE);
+            code != 0) {
             struct stat st {};
-            if (errno == ENOENT && ::fstatat(folder, from, &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
-            if (errno == EINVAL) return plainRename();
-            return temporaryLost(errno);
+            if (code == ENOENT && ::fstatat(folder, from, &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+            if (ZT_Platform::renameFlagsUnsupported(code)) return plainRename();
+            return temporaryLost(code);
         }
         struct stat out {};
         if (::fstatat(folder, from, &out, AT_SYMLINK_NOFOLLOW) == 0 && sameWholeFile(out, now) &&
@@ -438,15 +465,16 @@ int WholeFileWriter::renameOver() {
         }
         // Something took the name between the look and the exchange: it
         // goes back, and the temporary file with it.
-        ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
+        ZT_Platform::renameAt2(folder, from, folder, to, RENAME_EXCHANGE);
         return refuseChanged(out);
     }
     m_problem = endWhich() + " kept changing while it was written: not replaced";
     return EBUSY;
 }
 
-// A file system that takes no rename flags (some network and FUSE file
-// systems): a plain rename, after the look that found the name replaceable.
+// A file system or kernel that takes no rename flags
+// (ZT_Platform::renameFlagsUnsupported): a plain rename, after the look that
+// found the name replaceable.
 int WholeFileWriter::plainRename() {
     const int folder = m_place->folder();
     if (::renameat(folder, m_temporary.c_str(), folder, m_place->name().c_str()) == 0) return 0;

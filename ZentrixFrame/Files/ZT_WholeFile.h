@@ -11,8 +11,9 @@
 // system's limit), are flushed to the disk, and the temporary file then
 // takes the old one's place in one rename. Readers see either the old
 // content or the new, never a mix. The replaced file keeps its permission
-// bits, and a link is written through: the file it leads to gets the new
-// bytes, the link stays. A process killed while it writes leaves its
+// bits (read, write, execute; never a set-id or sticky bit), and a link is
+// written through: the file it leads to gets the new bytes, the link
+// stays. A process killed while it writes leaves its
 // temporary file; the next replace of that file removes it, and so does a
 // sweep of the folder (removeStaleTemporaryFiles, which a preset save runs).
 //
@@ -20,7 +21,9 @@
 // (ZT_WritePlace.h): another user's link in a sticky folder that everybody
 // may write into (/tmp) is refused, whatever the machine's own setting;
 // /proc/self/fd/N, /dev/stdout and /dev/fd/N lead to what the descriptor
-// holds, a pipe too. The folder the path leads to is held open from the
+// holds, a pipe too; another user's FIFO or regular file in such a folder
+// is refused as the kernel's protected-FIFO and protected-regular rules
+// refuse it, whatever the machine sets. The folder the path leads to is held open from the
 // look to the rename: a link on the way, or the folder's name, that
 // changes meanwhile changes nothing, and the temporary file is made,
 // renamed and removed in that folder.
@@ -31,7 +34,10 @@
 // into a regular file. What happens instead is the writer's choice
 // (NonRegularFile): a file the program keeps for itself is refused, an
 // output the user named is written in place when it is a device or a
-// FIFO (a pipe to a player, /dev/null). The rename replaces only the
+// FIFO (a pipe to a player, /dev/null), and one that is the program's own
+// standard output (WritePlace::isStandardOutput) is written through that
+// descriptor as the shell opened it: `>> log` appends to log, and two
+// programs of one `>` redirection both land. The rename replaces only the
 // regular file that was looked at when the writer opened (its device and
 // inode), or, where nothing was, nothing or another writer's new file:
 // anything else found there at the end is refused and stays (an exchange
@@ -69,7 +75,8 @@ enum class NonRegularFile {
     Refuse,
     // An output named on a command line: a character or block device or a
     // FIFO is opened and written in place, as it is (no temporary file, no
-    // rename); a folder or a socket is refused.
+    // rename); a folder or a socket is refused. The program's own standard
+    // output is written through its descriptor, whatever it holds.
     WriteInPlace,
 };
 
@@ -93,11 +100,13 @@ public:
     // Opens `path` for its new content: a new temporary file beside the file
     // its links lead to (given the file's permission bits, or `newFileMode`
     // less the umask for a new file), or, under WriteInPlace, the device or
-    // FIFO that is there (a FIFO's open waits for its reader). False when it
-    // cannot be: a regular file without write permission (refused to the
-    // superuser too: its owner made it read-only), a folder that does not
-    // exist or may not be written, a link that is not followed, a path
-    // refused as no regular file (failure() names each).
+    // FIFO that is there (a FIFO's open waits for its reader), or standard
+    // output's descriptor. False when it cannot be: a regular file without
+    // write permission (refused to the superuser too: its owner made it
+    // read-only), a folder that does not exist or may not be written, a
+    // link that is not followed, another user's FIFO or file in a sticky
+    // folder everybody may write into, a path refused as no regular file
+    // (failure() names each).
     bool open(const boost::filesystem::path& path, NonRegularFile nonRegular,
               unsigned newFileMode = 0644);
     // The descriptor to write to; -1 when not open.
@@ -212,6 +221,9 @@ namespace detail {
 // its last look at the file's name and before the rename, so that a test
 // can put something else there in that moment.
 extern void (*beforeRenameForTesting)();
+// A test's hook, null otherwise: called by WholeFileWriter::open() after
+// its walk looked at a device or FIFO and before it opens it in place.
+extern void (*beforeOpenInPlaceForTesting)();
 }  // namespace detail
 
 // Removes the temporary files that replaceFile left in `folder` when its

@@ -204,6 +204,18 @@ bool WritePlace::followKernelLink(int link, const Name& name, bool last) {
     if (S_ISDIR(st.st_mode) && !last) return enterFolder(reached, name);
     std::string text;
     if (!writePlaceLinkText(link, text)) text.clear();
+    if (last && isOwnStandardOutputLink(name)) {
+        // Written through the descriptor itself, as the shell opened it
+        // (appending when it appends): its name, if it still has one, is
+        // no place of its own.
+        ::close(m_folder);
+        m_folder = -1;
+        m_followedLastLink = true;
+        m_standardOutputLink = true;
+        reachEnd(reached, st, name);
+        if (!text.empty()) m_shownEnd = text;
+        return false;
+    }
     if (last && S_ISREG(st.st_mode) && !text.empty() && text[0] == '/') {
         // A regular file is replaced beside itself, so it is walked by the
         // name the kernel gives it, and must turn out to be this file.
@@ -225,6 +237,16 @@ bool WritePlace::followKernelLink(int link, const Name& name, bool last) {
     reachEnd(reached, st, name);
     if (!text.empty()) m_shownEnd = text;
     return false;
+}
+
+// Whether `name`, a link in the current folder of /proc, is this
+// process's descriptor 1: the folder is the one /proc/self/fd leads to.
+bool WritePlace::isOwnStandardOutputLink(const Name& name) const {
+    struct stat here {};
+    struct stat own {};
+    return name.text == "1" && ::fstat(m_folder, &here) == 0 &&
+           ::stat("/proc/self/fd", &own) == 0 && here.st_dev == own.st_dev &&
+           here.st_ino == own.st_ino;
 }
 
 bool WritePlace::expandLink(const std::string& text, const Name& name, bool last) {
@@ -268,6 +290,30 @@ bool WritePlace::stickyFolderKeepsEnd() const {
     const uid_t caller = writePlaceFollower();
     return (folder.st_mode & S_ISVTX) != 0 && caller != 0 && m_status.st_uid != caller &&
            folder.st_uid != caller;
+}
+
+std::string WritePlace::sharedFolderProblem() const {
+    if (m_end < 0 || m_folder < 0) return {};
+    const bool fifo = S_ISFIFO(m_status.st_mode);
+    if (!fifo && !S_ISREG(m_status.st_mode)) return {};
+    struct stat folder {};
+    constexpr mode_t shared = S_ISVTX | S_IWOTH;
+    if (::fstat(m_folder, &folder) != 0 || (folder.st_mode & shared) != shared) return {};
+    if (m_status.st_uid == writePlaceFollower() || m_status.st_uid == folder.st_uid) return {};
+    return (m_followedLastLink ? "it leads to " + quotedFileName(m_shownEnd) + ", "
+                               : std::string("it is ")) +
+           "another user's " + (fifo ? "FIFO" : "file") + " in " + writePlaceQuoted(m_shownFolder) +
+           ", a sticky folder everybody may write into: " + (fifo ? "not written" : "not replaced");
+}
+
+bool WritePlace::isStandardOutput() const {
+    if (m_end < 0) return false;
+    if (m_standardOutputLink) return true;
+    struct stat out {};
+    if (::fstat(STDOUT_FILENO, &out) != 0) return false;
+    // A device's node is no channel: only what holds the bytes themselves.
+    return (S_ISREG(out.st_mode) || S_ISFIFO(out.st_mode)) && out.st_dev == m_status.st_dev &&
+           out.st_ino == m_status.st_ino;
 }
 
 void WritePlace::reachEnd(int fd, const struct stat& status, const Name& name) {

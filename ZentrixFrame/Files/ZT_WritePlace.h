@@ -77,6 +77,21 @@ public:
     // the superuser may replace or remove, and the caller is none of them:
     // its folder is sticky (/tmp), as the kernel decides on a rename.
     bool stickyFolderKeepsEnd() const;
+    // Why the end may not be written by this caller under the kernel's
+    // protected-FIFO and protected-regular rules (above), or empty: "it is
+    // another user's FIFO in '<folder>', a sticky folder everybody may
+    // write into: not written" (or "... file in ...: not replaced"; through
+    // a link "it leads to '<end>', another user's ...").
+    std::string sharedFolderProblem() const;
+    // Whether the end is this program's own standard output: what a write
+    // to it lands in is what standard output's writes land in. That is so
+    // when the path reaches descriptor 1 itself through the kernel's link
+    // (/dev/stdout, /dev/fd/1, /proc/self/fd/1), or when it is the very
+    // regular file or FIFO (a pipe too) standard output is open on. A
+    // device node named by its own path is not, even the one standard
+    // output is open on: each open of a device is a channel of its own
+    // (-o /dev/null > /dev/null are two outputs that both vanish).
+    bool isStandardOutput() const;
 
 private:
     // One name of the path, or of a link's text, still to walk.
@@ -91,6 +106,7 @@ private:
     bool followLink(int link, const struct stat& linkStatus, const Name& name, bool last,
                     int& links);
     bool followKernelLink(int link, const Name& name, bool last);
+    bool isOwnStandardOutputLink(const Name& name) const;
     bool expandLink(const std::string& text, const Name& name, bool last);
     bool enterFolder(int fd, const Name& name);
     void reachEnd(int fd, const struct stat& status, const Name& name);
@@ -106,6 +122,9 @@ private:
     std::string m_realFolder;   // the current folder as the walk reached it (link texts in)
     std::string m_shownEnd;
     bool m_followedLastLink = false;
+    // The end is what this process's descriptor 1 holds, reached through
+    // its own link in /proc.
+    bool m_standardOutputLink = false;
     // A regular file reached through /proc and then walked by its name:
     // the walk must end at the same file.
     bool m_checkKernelEnd = false;

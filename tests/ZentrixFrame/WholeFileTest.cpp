@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "tests/support/RenameFlagsFilter.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,25 +32,35 @@ unsigned wholeFileMode(const fs::path& p) {
 
 }  // namespace
 
+// The read, write and execute bits, and no more: a set-user-id,
+// set-group-id or sticky bit of the replaced file is none of the new
+// content's (another user's 04777 file replaced by root became a root-owned
+// set-user-id file that anybody may write).
 TEST(WholeFile, AReplacedFileKeepsItsPermissionBits) {
     ZT_Test::TempDir dir;
     const struct {
         unsigned mode;
+        unsigned kept;
         const char* why;
     } cases[] = {
-        {0600, "private to its owner"},
-        {0664, "group-writable"},
-        {0755, "executable"},
+        {0600, 0600, "private to its owner"}, {0664, 0664, "group-writable"},
+        {0755, 0755, "executable"},           {04777, 0777, "set-user-id"},
+        {02666, 0666, "set-group-id"},        {01644, 0644, "sticky"},
+        {06755, 0755, "both set-id bits"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        const fs::path p = dir.write("Lead.vpt", "old");
-        ASSERT_EQ(::chmod(p.c_str(), c.mode), 0);
-        std::string error;
-        ASSERT_TRUE(ZT_STD::replaceFile(p, "new", &error)) << error;
-        EXPECT_EQ(ZT_Test::readFile(p), "new");
-        EXPECT_EQ(wholeFileMode(p), c.mode);
-        fs::remove(p);
+        for (const auto policy :
+             {ZT_STD::NonRegularFile::Refuse, ZT_STD::NonRegularFile::WriteInPlace}) {
+            const fs::path p = dir.write("Lead.vpt", "old");
+            ASSERT_EQ(::chmod(p.c_str(), c.mode), 0);
+            ASSERT_EQ(wholeFileMode(p), c.mode) << "the bits were not set";
+            std::string error;
+            ASSERT_TRUE(ZT_STD::writeWholeFile(p, "new", policy, 0644, &error)) << error;
+            EXPECT_EQ(ZT_Test::readFile(p), "new");
+            EXPECT_EQ(wholeFileMode(p), c.kept);
+            fs::remove(p);
+        }
     }
     // A new file gets 0644.
     ASSERT_TRUE(ZT_STD::replaceFile(dir.path() / "New.vpt", "n"));
@@ -659,4 +670,166 @@ TEST(WholeFile, AFailureNamesThePlaceThatRefused) {
     EXPECT_EQ(ZT_Test::readFile(writable), "old");
     EXPECT_EQ(ZT_Test::readFile(theirs), "theirs");
     ::chmod((dir.path() / "ro").c_str(), 0755);
+}
+
+// The kernel's protected-FIFO and protected-regular rules, kept whatever the
+// machine sets (fs.protected_fifos and fs.protected_regular may be 0): in a
+// sticky folder that everybody may write into, a FIFO or regular file is
+// written only by its owner or by the folder's owner. As root, whom nothing
+// else refuses, every combination of the file's owner, the folder's owner
+// and mode, the kind of file, the writer's policy and a name that is the
+// caller's own link to it, against that rule as the model. Another user's
+// 0666 file left in /tmp was replaced by root's output, and a FIFO of
+// theirs got root's bytes.
+TEST(WholeFile, AnotherUsersFifoOrFileInASharedStickyFolderIsNotWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other users are made as root (CI runs as root)";
+    constexpr uid_t kOther = 65533;
+    int rows = 0, refusals = 0;
+    for (const uid_t fileOwner : {uid_t(0), kWholeFileNobody, kOther})
+        for (const uid_t folderOwner : {uid_t(0), kWholeFileNobody})
+            for (const unsigned folderMode : {01777u, 0777u, 01770u, 01755u})
+                for (const bool fifo : {false, true})
+                    for (const bool linked : {false, true}) {
+                        // A FIFO is refused as no regular file by a file the
+                        // program keeps, whoever owns it.
+                        const auto policy = fifo
+                                                ? ZT_STD::NonRegularFile::WriteInPlace
+                                                : (rows % 2 ? ZT_STD::NonRegularFile::Refuse
+                                                            : ZT_STD::NonRegularFile::WriteInPlace);
+                        const bool refused = (folderMode & 01002) == 01002 && fileOwner != 0 &&
+                                             fileOwner != folderOwner;
+                        ++rows;
+                        refusals += refused;
+                        SCOPED_TRACE("file of " + std::to_string(fileOwner) + ", folder of " +
+                                     std::to_string(folderOwner) + " with mode " +
+                                     std::to_string(folderMode) + (fifo ? ", a FIFO" : ", a file") +
+                                     (linked ? ", through a link" : ""));
+                        ZT_Test::TempDir dir;
+                        const fs::path shared = dir.path() / "shared";
+                        fs::create_directory(shared);
+                        const fs::path end = shared / "out";
+                        std::optional<ZT_Test::FifoReader> reader;
+                        if (fifo) {
+                            reader.emplace(end);
+                        } else {
+                            ZT_Test::writeFile(end, "old");
+                            ASSERT_EQ(::chmod(end.c_str(), 0666), 0);
+                        }
+                        ASSERT_EQ(::chown(end.c_str(), fileOwner, fileOwner), 0);
+                        ASSERT_EQ(::chown(shared.c_str(), folderOwner, folderOwner), 0);
+                        ASSERT_EQ(::chmod(shared.c_str(), folderMode), 0);
+                        const fs::path named = linked ? dir.path() / "named" : end;
+                        if (linked) fs::create_symlink(end, named);
+                        std::string error;
+                        const bool written =
+                            ZT_STD::writeWholeFile(named, "new", policy, 0644, &error);
+                        EXPECT_EQ(written, !refused) << error;
+                        if (refused) {
+                            EXPECT_EQ(error, (linked ? "it leads to '" + end.string() + "', "
+                                                     : std::string("it is ")) +
+                                                 "another user's " + (fifo ? "FIFO" : "file") +
+                                                 " in '" + shared.string() +
+                                                 "', a sticky folder everybody may write into: " +
+                                                 (fifo ? "not written" : "not replaced"));
+                        }
+                        if (fifo) {
+                            // Where the writer was refused, this test's own
+                            // write ends the reader's wait: the reader gets
+                            // it alone unless the writer sent something.
+                            if (refused) {
+                                const int fd =
+                                    ::open(end.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                                ASSERT_GE(fd, 0) << std::strerror(errno);
+                                EXPECT_EQ(::write(fd, "sentinel", 8), 8);
+                                ::close(fd);
+                            }
+                            EXPECT_EQ(reader->received(),
+                                      std::optional<std::string>(refused ? "sentinel" : "new"));
+                            EXPECT_TRUE(ZT_Test::isFifo(end));
+                        } else {
+                            EXPECT_EQ(ZT_Test::readFile(end), refused ? "old" : "new");
+                        }
+                        EXPECT_EQ(ZT_Test::namesIn(shared), std::vector<std::string>{"out"});
+                    }
+    EXPECT_EQ(rows, 96);
+    EXPECT_EQ(refusals, 12) << "the model refuses what it should, no more";
+}
+
+namespace {
+
+fs::path g_wholeFileInPlace;
+fs::path g_wholeFileVictim;
+
+// Moves the node at g_wholeFileInPlace aside (it keeps its reader) and puts
+// a link to g_wholeFileVictim at its name, as another program could in the
+// moment between the writer's look and its open.
+void wholeFileSwapNodeForLink() {
+    fs::rename(g_wholeFileInPlace, g_wholeFileInPlace.parent_path() / "moved");
+    fs::create_symlink(g_wholeFileVictim, g_wholeFileInPlace);
+}
+
+}  // namespace
+
+// A device or FIFO output is opened as the node the walk looked at, not by
+// its name once more: a link put at the name after the look is not
+// followed, and the file it leads to is not written (an open by name that
+// follows links wrote the output over it). The FIFO's reader gets the
+// bytes, the device swallows them.
+TEST(WholeFile, AnOutputWrittenInPlaceIsTheNodeThatWasLookedAt) {
+    std::string skipped;
+    for (const bool device : {false, true}) {
+        SCOPED_TRACE(device ? "a device" : "a FIFO");
+        ZT_Test::TempDir dir;
+        g_wholeFileInPlace = dir.path() / "out";
+        g_wholeFileVictim = dir.write("victim", "keep");
+        std::optional<ZT_Test::FifoReader> reader;
+        if (!device) {
+            reader.emplace(g_wholeFileInPlace);
+        } else if (skipped = ZT_Test::makeNullDevice(g_wholeFileInPlace); !skipped.empty()) {
+            continue;
+        } else if (!ZT_Test::deviceOpensForWriting(g_wholeFileInPlace)) {
+            skipped = "the temporary folder's file system does not open devices (nodev)";
+            continue;
+        }
+        ZT_STD::detail::beforeOpenInPlaceForTesting = wholeFileSwapNodeForLink;
+        std::string error;
+        const bool written = ZT_STD::writeWholeFile(
+            g_wholeFileInPlace, "whole", ZT_STD::NonRegularFile::WriteInPlace, 0644, &error);
+        ZT_STD::detail::beforeOpenInPlaceForTesting = nullptr;
+        EXPECT_TRUE(written) << error;
+        EXPECT_EQ(ZT_Test::readFile(g_wholeFileVictim), "keep") << "the link was followed";
+        if (reader) EXPECT_EQ(reader->received(), std::optional<std::string>("whole"));
+        EXPECT_TRUE(fs::is_symlink(g_wholeFileInPlace));
+        EXPECT_TRUE(device ? ZT_Test::isNullDevice(dir.path() / "moved")
+                           : ZT_Test::isFifo(dir.path() / "moved"));
+        EXPECT_EQ(ZT_Test::namesIn(dir.path()),
+                  (std::vector<std::string>{"moved", "out", "victim"}));
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "the device row: " << skipped;
+}
+
+// A kernel before 3.15 answers renameat2 with ENOSYS, a file system that
+// takes no rename flags with EINVAL; some C libraries pass ENOSYS on as it
+// is. Either way the writer renames plainly after its own look: a new file
+// is made and an existing one replaced, and nothing is left beside them
+// (on ENOSYS every write failed with its temporary file left behind).
+TEST(WholeFile, AWriteRenamesPlainlyWhereRenameFlagsAreNotUnderstood) {
+    for (const int answer : {ENOSYS, EINVAL}) {
+        SCOPED_TRACE(std::strerror(answer));
+        ZT_Test::TempDir dir;
+        const fs::path old = dir.write("old.vpt", "old");
+        const fs::path fresh = dir.path() / "fresh.vpt";
+        std::string newError, oldError;
+        bool madeNew = false, replacedOld = false;
+        const std::string skipped = ZT_Test::withRenameFlagsAnswered(answer, [&] {
+            madeNew = ZT_STD::replaceFile(fresh, "fresh", &newError);
+            replacedOld = ZT_STD::replaceFile(old, "new", &oldError);
+        });
+        if (!skipped.empty()) GTEST_SKIP() << skipped;
+        EXPECT_TRUE(madeNew) << newError;
+        EXPECT_TRUE(replacedOld) << oldError;
+        EXPECT_EQ(ZT_Test::readFile(fresh), "fresh");
+        EXPECT_EQ(ZT_Test::readFile(old), "new");
+        EXPECT_EQ(ZT_Test::namesIn(dir.path()), (std::vector<std::string>{"fresh.vpt", "old.vpt"}));
+    }
 }

@@ -119,6 +119,16 @@ protected:
              "RIFF", ""},
         };
     }
+    // What `w` writes into a regular file: the bytes its other outputs are
+    // compared with.
+    std::string wholeOf(const WholeFileOutput& w) const {
+        ZT_Test::TempDir outputs;
+        const fs::path regular = outputs.path() / "regular";
+        const ToolsCommandLineRun reference =
+            toolsCommandLineRun(dir.path(), w.argv(regular.string(), out + ".wav"));
+        EXPECT_EQ(reference.status, 0) << reference.err;
+        return ZT_Test::readFile(regular);
+    }
 };
 
 TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
@@ -385,12 +395,7 @@ TEST_F(ToolsCommandLine, AFileNameInAnErrorIsQuotedAndStaysOnOneLine) {
 TEST_F(ToolsCommandLine, AnOutputFifoGetsTheWholeFileInPlace) {
     for (const WholeFileOutput& w : wholeFileOutputs()) {
         SCOPED_TRACE(w.what);
-        ZT_Test::TempDir outputs;
-        const fs::path regular = outputs.path() / "regular";
-        const ToolsCommandLineRun reference =
-            toolsCommandLineRun(dir.path(), w.argv(regular.string(), out + ".wav"));
-        ASSERT_EQ(reference.status, 0) << reference.err;
-        const std::string whole = ZT_Test::readFile(regular);
+        const std::string whole = wholeOf(w);
         ASSERT_EQ(whole.rfind(w.magic, 0), 0u);
         for (const bool linked : {false, true}) {
             SCOPED_TRACE(linked ? "through a link" : "named itself");
@@ -555,6 +560,53 @@ TEST_F(ToolsCommandLine, AnOutputThroughStandardOutputIntoAPipeGetsTheWholeFile)
                 EXPECT_EQ(lines(r.err), quiet ? 0 : lines(reference.out)) << r.err;
             }
         }
+    }
+}
+
+// An output that is the program's own standard output is written through
+// that descriptor as the shell opened it: two programs of one `>`
+// redirection both land, one after the other (the second failed, naming
+// the first one's deleted temporary file), and so does an output named by
+// the file the shell opened. A device that both name is no such output:
+// -o /dev/null > /dev/null reports on standard output, which swallows it,
+// and leaves standard error empty (the report went there).
+TEST_F(ToolsCommandLine, AnOutputThatIsStandardOutputIsWrittenThroughItsDescriptor) {
+    for (const WholeFileOutput& w : wholeFileOutputs()) {
+        SCOPED_TRACE(w.what);
+        const std::string whole = wholeOf(w);
+        ASSERT_FALSE(whole.empty());
+        ZT_Test::TempDir outputs;
+        const auto inShell = [&](const std::string& script, const std::string& output) {
+            std::vector<std::string> argv{"/bin/bash", "-c", script, "bash"};
+            for (const std::string& a : w.argv(output, out + ".wav")) argv.push_back(a);
+            return toolsCommandLineRun(dir.path(), argv);
+        };
+        // Twice into one redirection.
+        const fs::path both = outputs.path() / "both";
+        ToolsCommandLineRun r = inShell("{ \"$@\" && \"$@\"; } > " + both.string(), "/dev/stdout");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string twice = ZT_Test::readFile(both);
+        ASSERT_EQ(twice.size(), 2 * whole.size());
+        EXPECT_EQ(twice.rfind(w.magic, 0), 0u);
+        EXPECT_EQ(twice.compare(whole.size(), w.magic.size(), w.magic), 0) << "the second is lost";
+        // A WAV file carries the time it was written (its PEAK chunk).
+        const bool wav = !w.fifo.empty();
+        if (!wav)
+            EXPECT_TRUE(twice == whole + whole) << "not the two whole files, one after the other";
+        // Named by the file the shell opened.
+        const fs::path named = outputs.path() / "named";
+        r = inShell("exec \"$@\" > " + named.string(), named.string());
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string once = ZT_Test::readFile(named);
+        EXPECT_EQ(once.size(), whole.size());
+        if (!wav) EXPECT_TRUE(once == whole);
+        // A device both name.
+        std::vector<std::string> argv{"/bin/bash", "-c", "exec \"$@\" > /dev/null", "bash"};
+        for (const std::string& a : w.argv("/dev/null", out + ".wav"))
+            if (a != "--quiet") argv.push_back(a);
+        r = toolsCommandLineRun(dir.path(), argv);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "") << "the report went to standard error";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/Render/ZT_WavOutput.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,16 @@ bool WavOutput::open(const std::string& path, double rate, int64_t frames, std::
     // number; a new file gets 0666 less the umask, as other programs' files.
     if (!m_output.open(path, ZT_STD::NonRegularFile::WriteInPlace, ZT_STD::kOutputFileMode)) {
         error = "cannot write " + m_quotedPath + ": " + m_output.failure();
+        return false;
+    }
+    // Standard output opened to append (>> log): every write lands at the
+    // end, so the sizes written last would follow the audio instead of
+    // going into its header.
+    const int flags = ::fcntl(m_output.descriptor(), F_GETFL);
+    if (flags >= 0 && (flags & O_APPEND) != 0) {
+        error = "cannot write " + m_quotedPath +
+                ": it is opened to append, and a WAV file's sizes are written after its audio";
+        discard();
         return false;
     }
     SF_INFO info{};

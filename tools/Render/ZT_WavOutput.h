@@ -9,7 +9,10 @@
 // output, and two renders to one name each put one whole file there. An
 // output that exists and is a device (/dev/null, say), itself or at the
 // end of its links, is written in place; a FIFO is refused (a WAV file's
-// sizes are written last, which a pipe cannot take back).
+// sizes are written last, which a pipe cannot take back), and so is
+// standard output opened to append. Standard output that is a file the
+// shell opened (-o /dev/stdout > song.wav) is written through its
+// descriptor, from where it stands.
 //
 // Thread contract: one thread.
 #pragma once
