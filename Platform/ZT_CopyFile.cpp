@@ -39,6 +39,10 @@ int copyBytes(int in, int out) {
 }  // namespace
 
 int copyRegularFile(const char* from, const char* to) {
+    return copyRegularFileAt(from, AT_FDCWD, to);
+}
+
+int copyRegularFileAt(const char* from, int toFolder, const char* to) {
     Descriptor in{::open(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (in.fd < 0) return errno;
     struct stat st;
@@ -46,12 +50,13 @@ int copyRegularFile(const char* from, const char* to) {
     if (!S_ISREG(st.st_mode)) return EINVAL;
     ::fcntl(in.fd, F_SETFL, ::fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
 
-    Descriptor out{::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777)};
+    Descriptor out{
+        ::openat(toFolder, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777)};
     if (out.fd < 0) return errno;
     int err = copyBytes(in.fd, out.fd);
     if (err == 0 && ::close(out.fd) != 0) err = errno;
     out.fd = -1;
-    if (err != 0) ::unlink(to);
+    if (err != 0) ::unlinkat(toFolder, to, 0);
     return err;
 }
 

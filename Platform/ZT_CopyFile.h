@@ -14,5 +14,8 @@ namespace ZT_Platform {
 // created with the source's permission bits under the umask. 0 on success,
 // else the errno; a partly written `to` is removed again.
 int copyRegularFile(const char* from, const char* to);
+// The same with `to` a name in the folder `toFolder` (a descriptor; O_PATH
+// will do).
+int copyRegularFileAt(const char* from, int toFolder, const char* to);
 
 }  // namespace ZT_Platform

@@ -1,23 +1,35 @@
 #include "ZT_Files/ZT_WorkFolder.h"
 
+#include "Platform/ZT_RenameNoReplace.h"
+#include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZentrixFrame/Files/ZT_WritePlace.h"
 #include "ZentrixFrame/ZT_Log.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <random>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
 namespace {
 
-// The last words of the stems that work folders are made with.
-constexpr const char* kWorkFolderJobs[] = {"unpacking", "packing", "replacing", "pulsemire-pack"};
+// The job words work folders are made with ("shot": the screenshot tool's
+// empty data folder); "pulsemire-pack" is the word of the work folders an
+// earlier pack command made beside its package, still swept.
+constexpr const char* kWorkFolderJobs[] = {"unpacking", "packing", "replacing", "shot",
+                                           "pulsemire-pack"};
+
+// "-" <pid> "-XXXXXX" after the stem: a pid of ten digits at the most.
+constexpr size_t kWorkFolderTail = 1 + 10 + 7;
 
 bool workFolderDigits(const std::string& text) {
     if (text.empty() || text.size() > 9) return false;
@@ -49,39 +61,194 @@ void workFolderLog(const std::string& text) {
     ZT_STD::printv("%s", text.c_str());
 }
 
+std::string workFolderShown(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Removes `name` in `parent` (descriptors all the way): a file or link
+// goes, a folder is emptied and then goes. The walk holds one folder at a
+// time and climbs back through "..", which in a folder the job made for
+// itself leads where it came from; a tree as deep as a package can make
+// needs no descriptor per level. Stops at the first thing it cannot
+// remove: 0, or that error number.
+int workFolderRemoveTree(int parent, const std::string& name) {
+    if (::unlinkat(parent, name.c_str(), 0) == 0) return 0;
+    if (errno == ENOENT) return 0;
+    if (errno != EISDIR) return errno;
+    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    std::vector<std::string> below;  // the names from `name` down to fd
+    for (;;) {
+        const int listed = ::dup(fd);
+        DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+        if (entries == nullptr) {
+            const int code = errno;
+            if (listed >= 0) ::close(listed);
+            ::close(fd);
+            return code;
+        }
+        std::string folder;
+        int code = 0;
+        while (const dirent* entry = ::readdir(entries)) {
+            const std::string child = entry->d_name;
+            if (child == "." || child == "..") continue;
+            if (::unlinkat(fd, child.c_str(), 0) == 0) continue;
+            if (errno == EISDIR) {
+                folder = child;
+                break;
+            }
+            code = errno;
+            break;
+        }
+        ::closedir(entries);
+        if (code != 0) {
+            ::close(fd);
+            return code;
+        }
+        if (!folder.empty()) {
+            const int down =
+                ::openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            code = errno;
+            ::close(fd);
+            if (down < 0) return code;
+            fd = down;
+            below.push_back(folder);
+            continue;
+        }
+        // fd is empty now.
+        if (below.empty()) {
+            ::close(fd);
+            return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+        }
+        const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        code = errno;
+        ::close(fd);
+        if (up < 0) return code;
+        fd = up;
+        if (::unlinkat(fd, below.back().c_str(), AT_REMOVEDIR) != 0) {
+            code = errno;
+            ::close(fd);
+            return code;
+        }
+        below.pop_back();
+    }
+}
+
+// Six letters or digits, as mkdtemp makes them.
+std::string workFolderLetters() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    std::string text(6, 'X');
+    for (char& c : text) c = kLetters[pick(random)];
+    return text;
+}
+
 }  // namespace
 
-ZT_WorkFolder::ZT_WorkFolder(const fs::path& parent, const std::string& stem)
+ZT_WorkFolder::ZT_WorkFolder(int parent, const std::string& shownParent, const std::string& forName,
+                             const std::string& job)
+    : m_parent(shownParent.empty() ? fs::path(".") : fs::path(shownParent)) {
+    make(parent, forName, job);
+}
+
+ZT_WorkFolder::ZT_WorkFolder(const fs::path& parent, const std::string& forName,
+                             const std::string& job)
     : m_parent(parent.empty() ? fs::path(".") : parent) {
-    removeLeftovers(m_parent);
-    std::string pattern =
-        (m_parent / (stem + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    const ZT_STD::WritePlace place(m_parent.string());
+    if (!place.found()) {
+        m_errno = place.errorNumber();
+        return;
+    }
+    if (!place.exists() || !S_ISDIR(place.status().st_mode)) {
+        m_errno = place.exists() ? ENOTDIR : ENOENT;
+        return;
+    }
+    make(place.end(), forName, job);
+}
+
+void ZT_WorkFolder::make(int parent, const std::string& forName, const std::string& job) {
+    m_parentFd = ::fcntl(parent, F_DUPFD_CLOEXEC, 3);
+    if (m_parentFd < 0) {
         m_errno = errno;
         return;
     }
-    m_path = pattern;
+    removeLeftovers(m_parentFd, m_parent.string());
+    const size_t around = 1 + 1 + job.size() + kWorkFolderTail;
+    const std::string stem =
+        forName.empty()
+            ? "." + job
+            : "." + ZT_STD::hiddenNameStem(forName, around, ZT_STD::folderNameMax(m_parentFd)) +
+                  "." + job;
+    const std::string start = stem + "-" + std::to_string(::getpid()) + "-";
+    std::string name;
+    for (int tries = 0; tries < 100; ++tries) {
+        name = start + workFolderLetters();
+        if (::mkdirat(m_parentFd, name.c_str(), 0700) == 0) break;
+        if (errno != EEXIST) {
+            m_errno = errno;
+            return;
+        }
+        name.clear();
+    }
+    if (name.empty()) {
+        m_errno = EEXIST;
+        return;
+    }
     // Held for the folder's whole life: while it is, no other process takes
     // the folder for a leftover.
-    m_lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (m_lock >= 0) ::flock(m_lock, LOCK_EX | LOCK_NB);
+    m_fd = ::openat(m_parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_fd < 0 || ::fstat(m_fd, &m_made) != 0 || m_made.st_uid != ::geteuid()) {
+        // Something else took its name in the moment after it was made.
+        m_errno = m_fd < 0 ? errno : EEXIST;
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
+    m_name = name;
+    m_path = m_parent / name;
 }
 
 ZT_WorkFolder::~ZT_WorkFolder() {
-    if (!m_path.empty()) {
-        boost::system::error_code ec;
-        fs::remove_all(m_path, ec);
-        if (ec)
+    struct stat now {};
+    // Only the folder made, and only while its name still holds it.
+    if (!m_name.empty() && ::fstatat(m_parentFd, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == m_made.st_dev && now.st_ino == m_made.st_ino) {
+        if (const int error = workFolderRemoveTree(m_parentFd, m_name))
             workFolderLog(fmt::format("ERROR: could not remove the work folder '{}' - {}",
-                                      m_path.string(), ec.message()));
+                                      m_path.string(), std::strerror(error)));
     }
-    if (m_lock >= 0) ::close(m_lock);
+    if (m_fd >= 0) ::close(m_fd);
+    if (m_parentFd >= 0) ::close(m_parentFd);
+}
+
+std::string ZT_WorkFolder::heldPath(const std::string& item) const {
+    return "/proc/self/fd/" + std::to_string(m_fd) + (item.empty() ? "" : "/" + item);
+}
+
+int ZT_WorkFolder::moveTo(int folder, const std::string& name) {
+    if (m_name.empty()) return ENOENT;
+    if (ZT_STD::detail::beforeRenameForTesting) ZT_STD::detail::beforeRenameForTesting();
+    const int error =
+        ZT_Platform::renameNoReplaceAt(m_parentFd, m_name.c_str(), folder, name.c_str());
+    if (error == 0) release();
+    return error;
+}
+
+int ZT_WorkFolder::moveItemTo(const std::string& item, int folder, const std::string& name) const {
+    if (m_fd < 0) return ENOENT;
+    if (ZT_STD::detail::beforeRenameForTesting) ZT_STD::detail::beforeRenameForTesting();
+    return ZT_Platform::renameNoReplaceAt(m_fd, item.c_str(), folder, name.c_str());
 }
 
 void ZT_WorkFolder::release() {
+    m_name.clear();
     m_path.clear();
-    if (m_lock >= 0) ::close(m_lock);
-    m_lock = -1;
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 bool ZT_WorkFolder::isWorkFolderName(const std::string& name) {
@@ -94,29 +261,39 @@ bool ZT_WorkFolder::isInsideWorkFolder(const fs::path& path) {
     return false;
 }
 
-int ZT_WorkFolder::removeLeftovers(const fs::path& folder) {
+int ZT_WorkFolder::removeLeftovers(int folder, const std::string& shownFolder) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (entries == nullptr) {
+        if (listed >= 0) ::close(listed);
+        return 0;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(entries))
+        if (workFolderPid(entry->d_name) != 0) names.emplace_back(entry->d_name);
+    ::closedir(entries);
     int removed = 0;
-    boost::system::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const long pid = workFolderPid(it->path().filename().string());
-        if (pid == 0) continue;
-        boost::system::error_code statusError;
-        if (!fs::is_directory(it->symlink_status(statusError)) || statusError) continue;
+    for (const std::string& name : names) {
+        const long pid = workFolderPid(name);
         // Its process runs (this one included): a job at work, not a leftover.
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd =
+            ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            boost::system::error_code removeError;
-            fs::remove_all(it->path(), removeError);
-            if (removeError) {
+        struct stat held {};
+        struct stat now {};
+        // Nobody holds it, and what goes is the folder looked at.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+            const std::string shown = workFolderShown(shownFolder, name);
+            if (const int error = workFolderRemoveTree(folder, name)) {
                 workFolderLog(
                     fmt::format("ERROR: could not remove the left-over work folder '{}' - {}",
-                                it->path().string(), removeError.message()));
+                                shown, std::strerror(error)));
             } else {
-                workFolderLog(
-                    fmt::format("NOTE: removed the work folder '{}' that an interrupted job left",
-                                it->path().string()));
+                workFolderLog(fmt::format(
+                    "NOTE: removed the work folder '{}' that an interrupted job left", shown));
                 ++removed;
             }
         }

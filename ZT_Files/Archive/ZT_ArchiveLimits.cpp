@@ -43,6 +43,22 @@ std::optional<fs::path> confinedTarget(const fs::path& folder, const std::string
     return target;
 }
 
+std::optional<std::vector<std::string>> confinedNames(const std::string& entryPath) {
+    static const fs::path kBase("/");
+    const std::optional<fs::path> target = confinedTarget(kBase, entryPath);
+    if (!target) return std::nullopt;
+    std::vector<std::string> names;
+    for (const fs::path& element : target->lexically_relative(kBase))
+        names.push_back(element.string());
+    return names;
+}
+
+std::optional<std::uint64_t> freeSpaceAt(int folder) {
+    struct statvfs st {};
+    if (::fstatvfs(folder, &st) != 0) return std::nullopt;
+    return std::uint64_t(st.f_bavail) * std::uint64_t(st.f_frsize);
+}
+
 std::string packedNameProblem(const std::string& entryPath) {
     if (fs::path(entryPath).filename().string().find('\\') == std::string::npos) return {};
     return "has a backslash in its name, which a package gives back as a folder separator";

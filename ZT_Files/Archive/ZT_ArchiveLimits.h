@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ZT_FileArchive {
 
@@ -50,6 +51,14 @@ std::optional<std::uint64_t> freeSpaceOf(const boost::filesystem::path& folder);
 // The joined, lexically normal result is checked to lie below `folder`.
 std::optional<boost::filesystem::path> confinedTarget(const boost::filesystem::path& folder,
                                                       const std::string& entryPath);
+// The same judgement as confinedTarget: the names of `entryPath`'s place
+// below a folder, outermost first, or no value when it could lead
+// elsewhere. For a writer that makes its folders and files one name at a
+// time in folders it holds open.
+std::optional<std::vector<std::string>> confinedNames(const std::string& entryPath);
+// Bytes free for an unprivileged writer on the file system of the folder
+// `folder` (a descriptor); no value when it cannot be asked.
+std::optional<std::uint64_t> freeSpaceAt(int folder);
 
 // Why the member `entryPath` (a path below a folder being packed) would not
 // come back under its own name from a package, or empty: its last element

@@ -98,6 +98,11 @@ bool Reader::extractEntry(const fs::path& entryPath, const fs::path& destination
             fmt::format("Destination parent directory '{}' does not exist.", parent.string());
         return false;
     }
+    return extractEntryAt(entryPath, AT_FDCWD, destination.string(), destination.string());
+}
+
+bool Reader::extractEntryAt(const fs::path& entryPath, int folder, const std::string& name,
+                            const std::string& shown) {
     std::optional<Buffer> bytes = loadEntry(entryPath);
     if (!bytes) {
         m_lastError = fmt::format("Could not read file '{}' from archive.", entryPath.string());
@@ -106,11 +111,10 @@ bool Reader::extractEntry(const fs::path& entryPath, const fs::path& destination
 
     // O_EXCL: a file or a link that appeared since the check above is never
     // replaced or written through.
-    const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         m_lastError = std::strerror(errno);
-        logf("ERROR: Could not open file for writing at '{}' - {}", destination.string(),
-             m_lastError);
+        logf("ERROR: Could not open file for writing at '{}' - {}", shown, m_lastError);
         return false;
     }
     const ZT_FileView::Buffer::Impl* buffer = bytes->get();
@@ -118,9 +122,9 @@ bool Reader::extractEntry(const fs::path& entryPath, const fs::path& destination
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         // A short file must not pass for the installed one.
-        ::unlink(destination.c_str());
+        ::unlinkat(folder, name.c_str(), 0);
         m_lastError = std::strerror(error);
-        logf("ERROR: Could not write file at '{}' - {}", destination.string(), m_lastError);
+        logf("ERROR: Could not write file at '{}' - {}", shown, m_lastError);
         return false;
     }
     return true;

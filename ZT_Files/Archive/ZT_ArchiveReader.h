@@ -89,6 +89,12 @@ public:
     // False with the reason in `lastError`.
     virtual bool extractEntry(const boost::filesystem::path& entryPath,
                               const boost::filesystem::path& destination);
+    // Writes the entry's bytes into the new file `name` in the folder
+    // `folder` (a descriptor; O_PATH will do), which must not hold that name
+    // (not even as a link); `shown` names the file in messages. False with
+    // the reason in `lastError`, nothing left behind.
+    virtual bool extractEntryAt(const boost::filesystem::path& entryPath, int folder,
+                                const std::string& name, const std::string& shown);
 
     const std::string& lastError() const { return m_lastError; }
 

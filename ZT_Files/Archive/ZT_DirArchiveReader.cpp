@@ -6,6 +6,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <cstring>
+#include <fcntl.h>
 
 namespace fs = boost::filesystem;
 
@@ -109,12 +110,16 @@ std::optional<Buffer> Reader::loadEntry(const fs::path& entryPath) {
 }
 
 bool Reader::extractEntry(const fs::path& entryPath, const fs::path& destination) {
+    return extractEntryAt(entryPath, AT_FDCWD, destination.string(), destination.string());
+}
+
+bool Reader::extractEntryAt(const fs::path& entryPath, int folder, const std::string& name,
+                            const std::string& shown) {
     const fs::path source = m_rootPath / entryPath;
-    const int error = ZT_Platform::copyRegularFile(source.c_str(), destination.c_str());
+    const int error = ZT_Platform::copyRegularFileAt(source.c_str(), folder, name.c_str());
     if (error == 0) return true;
     m_lastError = std::strerror(error);
-    logf("ERROR: Could not copy file {} to {} - {}", source.string(), destination.string(),
-         m_lastError);
+    logf("ERROR: Could not copy file {} to {} - {}", source.string(), shown, m_lastError);
     return false;
 }
 

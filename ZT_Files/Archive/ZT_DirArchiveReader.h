@@ -49,6 +49,8 @@ public:
     // false after "ERROR: Could not copy file {} to {} - {}".
     bool extractEntry(const boost::filesystem::path& entryPath,
                       const boost::filesystem::path& destination) override;
+    bool extractEntryAt(const boost::filesystem::path& entryPath, int folder,
+                        const std::string& name, const std::string& shown) override;
 
     // Where an entry's file is.
     boost::filesystem::path fileOf(const boost::filesystem::path& entryPath) const {

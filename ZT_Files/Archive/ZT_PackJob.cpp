@@ -1,8 +1,9 @@
 // The pack job: each folder (or package) becomes a new package beside it.
 //
-// The package is written under a temporary name inside a hidden work
-// folder beside its place (ZT_SoundsetJobSupport.h) and renamed in only
-// after its last commit succeeded, so a failed member, a failed commit or a
+// The package's place is walked as every writer walks its output, and the
+// package written under a name of its own inside a hidden work folder made
+// in the folder the walk held (ZT_SoundsetJobSupport.h), renamed in, within
+// that folder, only after its last commit succeeded, so a failed member, a failed commit or a
 // crash leaves no half package where the package belongs and never touches
 // an existing one; with "Replace" the old package goes to the trash only
 // then. libzip writes every commit into a new temporary file of its own
@@ -30,6 +31,9 @@
 #include "ZT_Files/Archive/ZT_ArchiveWriter.h"
 #include "ZT_Files/Archive/ZT_DirArchiveReader.h"
 #include "ZT_Files/Archive/ZT_SoundsetJobSupport.h"
+
+#include "ZentrixFrame/Files/ZT_WritePlace.h"
+#include "ZentrixFrame/ZT_Strings.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -65,6 +69,9 @@ namespace {
 struct PackPair {
     fs::path source;
     fs::path folder;
+    // The package, named by the caller; empty: the source's name and the
+    // writer's extension in `folder`.
+    fs::path archive;
 };
 
 bool hasHiddenElement(const std::string& entryPath) {
@@ -98,7 +105,8 @@ public:
 
     void run(const PackPair& pair) {
         const fs::path& source = pair.source;
-        const fs::path& folder = pair.folder;
+        const fs::path given = pair.archive.empty() ? pair.folder : pair.archive.parent_path();
+        const fs::path folder = given.empty() ? fs::current_path() : given;
         std::unique_ptr<Writer> writer = createWriter(m_type);
         if (!writer) {
             logf("ERROR: pack failed, there is no writer for archive type {}.", int(m_type));
@@ -107,8 +115,10 @@ public:
         }
         const Type kind = getArchiveType(source);
         const fs::path archive =
-            folder / ((kind == FolderPackage ? source.filename() : source.stem()).string() +
-                      writer->getExtension());
+            !pair.archive.empty()
+                ? pair.archive
+                : folder / ((kind == FolderPackage ? source.filename() : source.stem()).string() +
+                            writer->getExtension());
         const std::string name = archive.stem().string();
         m_progress.addMessage(fmt::format("preparing packing '{}'", name));
 
@@ -118,10 +128,15 @@ public:
             logf("ERROR: pack failed, '{}' {}.", source.string(), why);
             return tell(name, fmt::format("'{}' {}", source.string(), why));
         }
-        if (!detail::somethingAtPath(folder)) {
-            logf("ERROR: pack failed, the destination folder '{}' does not exist.",
-                 folder.string());
-            return tell(name, fmt::format("the folder '{}' does not exist", folder.string()));
+        // The package's place, reached as every writer reaches its output:
+        // the folder found here is where the package goes, whatever a link
+        // on the way becomes while the job works.
+        const ZT_STD::WritePlace place(archive.string());
+        if (!place.found()) {
+            const std::string why =
+                "cannot write " + ZT_STD::quotedFileName(archive.string()) + ": " + place.problem();
+            logf("ERROR: pack failed, {}.", why);
+            return tell(name, why);
         }
         logf("packing '{}' into '{}'", source.string(), archive.string());
         // Hidden entries are listed for nothing: they are never packed, and
@@ -148,7 +163,7 @@ public:
             if (const std::string why = packedNameProblem(entry.path); !why.empty())
                 return failed(name, fmt::format("'{}' {}", entry.path, why));
 
-        const bool replacing = detail::somethingAtPath(archive);
+        const bool replacing = detail::somethingAt(place);
         if (replacing) {
             if (!detail::replaceExisting(m_context, archive)) {
                 logf("ERROR: pack failed, destination archive '{}' already exists.",
@@ -160,10 +175,14 @@ public:
         }
 
         std::string workError;
-        const auto work = detail::workFolderBeside(archive, "packing", workError);
+        const auto work = detail::workFolderBeside(place, folder, "packing", workError);
         if (!work) return failed(name, workError);
-        const fs::path staged = work->path() / archive.filename();
-        if (!writer->create(staged)) {
+        // Written under a short name of its own (libzip commits through a
+        // temporary file of that name and seven more bytes), through the
+        // kernel's link to the work folder's descriptor: libzip takes only
+        // a path.
+        const std::string item = "package" + writer->getExtension();
+        if (!writer->create(work->heldPath(item))) {
             logf("ERROR: pack failed, writer could not create archive at '{}'.", archive.string());
             return tell(name, fmt::format("could not create '{}'", archive.string()));
         }
@@ -178,7 +197,7 @@ public:
         }
         m_held.clear();
         if (!failure.empty()) return failed(name, failure);
-        if (std::string error = detail::moveResultInPlace(staged, archive, replacing);
+        if (std::string error = detail::moveResultInPlace(*work, item, place, archive, replacing);
             !error.empty())
             return failed(name, error);
         note("soundset '{}' packed.", archive.string());
@@ -288,6 +307,25 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The job over `pairs`, ended on every way out.
+void packPairs(Type type, const std::vector<PackPair>& pairs, Verbose verbose, Progress& progress,
+               PackThreadContext& context, const PackCommitPolicy& policy) {
+    nameJobThread(kPackThreadSuffix);
+    progress.setTotal(static_cast<int>(pairs.size()));
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        progress.setCurrent(static_cast<int>(k + 1));
+        try {
+            PackOne(type, verbose, progress, context, policy).run(pairs[k]);
+        } catch (const std::exception& e) {
+            logf("ERROR: pack failed, '{}' - {}", pairs[k].source.string(), e.what());
+        }
+    }
+}
+
+}  // namespace
+
 void packWithPolicy(Type type, const std::vector<fs::path>& sources,
                     const std::optional<fs::path>& destination, Verbose verbose,
                     const std::shared_ptr<Progress>& progress,
@@ -302,18 +340,9 @@ void packWithPolicy(Type type, const std::vector<fs::path>& sources,
             const fs::path folder = destination
                                         ? detail::withoutTrailingSeparator(*destination)
                                         : detail::withoutTrailingSeparator(source.parent_path());
-            pairs.push_back({source, folder.empty() ? fs::current_path() : folder});
+            pairs.push_back({source, folder.empty() ? fs::current_path() : folder, {}});
         }
-        nameJobThread(kPackThreadSuffix);
-        progress->setTotal(static_cast<int>(pairs.size()));
-        for (size_t k = 0; k < pairs.size(); ++k) {
-            progress->setCurrent(static_cast<int>(k + 1));
-            try {
-                PackOne(type, verbose, *progress, *context, policy).run(pairs[k]);
-            } catch (const std::exception& e) {
-                logf("ERROR: pack failed, '{}' - {}", pairs[k].source.string(), e.what());
-            }
-        }
+        packPairs(type, pairs, verbose, *progress, *context, policy);
     } catch (const std::exception& e) {
         logf("ERROR: pack failed - {}", e.what());
     }
@@ -324,6 +353,18 @@ void pack(Type type, const std::vector<fs::path>& sources,
           const std::shared_ptr<Progress>& progress,
           const std::shared_ptr<PackThreadContext>& context) {
     packWithPolicy(type, sources, destination, verbose, progress, context, kPackCommitPolicy);
+}
+
+void packInto(Type type, const fs::path& source, const fs::path& archive, Verbose verbose,
+              const std::shared_ptr<Progress>& progress,
+              const std::shared_ptr<PackThreadContext>& context) {
+    const detail::PackJobEnd end{*progress, *context};
+    try {
+        const fs::path from = detail::withoutTrailingSeparator(source);
+        packPairs(type, {{from, {}, archive}}, verbose, *progress, *context, kPackCommitPolicy);
+    } catch (const std::exception& e) {
+        logf("ERROR: pack failed - {}", e.what());
+    }
 }
 
 }  // namespace ZT_FileArchive

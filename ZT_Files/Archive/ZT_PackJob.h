@@ -56,4 +56,13 @@ void packWithPolicy(Type type, const std::vector<boost::filesystem::path>& sourc
                     const std::shared_ptr<PackThreadContext>& context,
                     const PackCommitPolicy& policy);
 
+// The pack job for one folder or package `source`, into the package
+// `archive` named as it is (no extension added): the command line's
+// "pack FOLDER NAME". Its place is walked, written and renamed into as the
+// job's own packages are.
+void packInto(Type type, const boost::filesystem::path& source,
+              const boost::filesystem::path& archive, Verbose verbose,
+              const std::shared_ptr<Progress>& progress,
+              const std::shared_ptr<PackThreadContext>& context);
+
 }  // namespace ZT_FileArchive

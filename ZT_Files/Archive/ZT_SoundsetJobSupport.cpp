@@ -1,6 +1,5 @@
 #include "ZT_Files/Archive/ZT_SoundsetJobSupport.h"
 
-#include "Platform/ZT_RenameNoReplace.h"
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
 #include "ZT_Files/Archive/ZT_SoundsetJobs.h"
 #include "ZT_Files/ZT_Alerts.h"
@@ -9,6 +8,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace fs = boost::filesystem;
 
@@ -42,10 +43,8 @@ bool replaceExisting(PackThreadContext& context, const fs::path& existing) {
     return context.answer != kPackSkip;
 }
 
-bool somethingAtPath(const fs::path& path) {
-    boost::system::error_code ec;
-    const fs::file_type type = fs::symlink_status(path, ec).type();
-    return type != fs::file_not_found && type != fs::status_error;
+bool somethingAt(const ZT_STD::WritePlace& place) {
+    return place.exists() || place.followedLastLink();
 }
 
 fs::path withoutTrailingSeparator(const fs::path& path) {
@@ -54,21 +53,31 @@ fs::path withoutTrailingSeparator(const fs::path& path) {
     return fs::path(text);
 }
 
-std::unique_ptr<ZT_WorkFolder> workFolderBeside(const fs::path& destination, const std::string& job,
+std::unique_ptr<ZT_WorkFolder> workFolderBeside(const ZT_STD::WritePlace& place,
+                                                const fs::path& shownFolder, const std::string& job,
                                                 std::string& error) {
-    auto work = std::make_unique<ZT_WorkFolder>(destination.parent_path(),
-                                                "." + destination.filename().string() + "." + job);
+    if (place.folder() < 0) {
+        error = fmt::format("'{}' is no place a result can be put in",
+                            place.shownEnd().empty() ? shownFolder.string() : place.shownEnd());
+        return nullptr;
+    }
+    auto work =
+        std::make_unique<ZT_WorkFolder>(place.folder(), shownFolder.string(), place.name(), job);
     if (!work->path().empty()) return work;
     error = fmt::format("could not make a folder in '{}': {}", work->parent().string(),
                         std::strerror(work->errorNumber()));
     return nullptr;
 }
 
-std::string moveResultInPlace(const fs::path& result, const fs::path& destination, bool replace) {
-    if (replace && somethingAtPath(destination) && !moveItemToTrash(destination))
+std::string moveResultInPlace(const ZT_WorkFolder& work, const std::string& item,
+                              const ZT_STD::WritePlace& place, const fs::path& destination,
+                              bool replace) {
+    struct stat st {};
+    if (replace && ::fstatat(place.folder(), place.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !moveItemToTrash(destination))
         return fmt::format("'{}' could not be moved to the trash, it is kept",
                            destination.string());
-    if (const int error = ZT_Platform::renameNoReplace(result.c_str(), destination.c_str()))
+    if (const int error = work.moveItemTo(item, place.folder(), place.name()))
         return fmt::format("could not move the result to '{}': {}", destination.string(),
                            std::strerror(error));
     return {};

@@ -2,9 +2,12 @@
 // question, and putting a finished result in place.
 //
 // Neither job writes at its destination until its result is complete. The
-// result is made inside a hidden work folder beside the destination (same
-// file system, created by mkdtemp, so no other writer shares its name), and
-// only then moved in with a rename that never replaces anything. When the
+// destination is reached by the one path walk (ZentrixFrame/Files/
+// ZT_WritePlace.h), the result made inside a hidden work folder in the
+// folder the walk holds (same file system, a name no other writer shares,
+// ZT_WorkFolder.h), and only then moved in with a rename in that folder
+// that never replaces anything: a link on the way that changes meanwhile
+// changes nothing. When the
 // user chose "Replace", the old destination goes to the trash at that
 // moment, not before: a package that turns out damaged half way, a full
 // disk or a crash leaves the old folder or package as it was, and at worst
@@ -17,6 +20,7 @@
 #include "ZT_Files/Archive/ZT_ArchiveProgress.h"
 #include "ZT_Files/Archive/ZT_ArchiveThreadContext.h"
 #include "ZT_Files/ZT_FileUtilities.h"
+#include "ZentrixFrame/Files/ZT_WritePlace.h"
 
 #include <boost/filesystem/path.hpp>
 #include <memory>
@@ -46,24 +50,28 @@ void askOverwrite(PackThreadContext& context, const boost::filesystem::path& exi
 // "ask". True: replace it; false: skip the item.
 bool replaceExisting(PackThreadContext& context, const boost::filesystem::path& existing);
 
-// Something is at `path` (a dangling link counts: nothing is ever put in
-// place of it without the user's word).
-bool somethingAtPath(const boost::filesystem::path& path);
-
 // `path` with one trailing "/" removed ("/" stays).
 boost::filesystem::path withoutTrailingSeparator(const boost::filesystem::path& path);
 
-// A hidden work folder beside `destination` ("." + its name + "." + `job` +
-// "-XXXXXX"); empty with the reason in `error` when it cannot be made.
-std::unique_ptr<ZT_WorkFolder> workFolderBeside(const boost::filesystem::path& destination,
+// Something is at the end of the walk `place` (a link that leads nowhere
+// counts: nothing is ever put in place of it without the user's word).
+bool somethingAt(const ZT_STD::WritePlace& place);
+
+// A hidden work folder in the folder the walk `place` holds, for its name
+// (ZT_WorkFolder.h), `shownFolder` naming that folder in messages; null
+// with the reason in `error` when it cannot be made.
+std::unique_ptr<ZT_WorkFolder> workFolderBeside(const ZT_STD::WritePlace& place,
+                                                const boost::filesystem::path& shownFolder,
                                                 const std::string& job, std::string& error);
 
-// Moves the finished `result` to `destination`. With `replace`, whatever is
-// at `destination` goes to the trash first; a failed trash move keeps it
-// and fails. The rename never replaces: something that appeared at
-// `destination` in the meantime is kept and the move fails. Empty on
-// success, else the reason.
-std::string moveResultInPlace(const boost::filesystem::path& result,
+// Moves the finished `item` of `work` to the name the walk `place` holds,
+// in its folder; `destination` is that place as messages show it. With
+// `replace`, whatever is at `destination` goes to the trash first; a
+// failed trash move keeps it and fails. The rename never replaces:
+// something that appeared there in the meantime is kept and the move
+// fails. Empty on success, else the reason.
+std::string moveResultInPlace(const ZT_WorkFolder& work, const std::string& item,
+                              const ZT_STD::WritePlace& place,
                               const boost::filesystem::path& destination, bool replace);
 
 }  // namespace ZT_FileArchive::detail

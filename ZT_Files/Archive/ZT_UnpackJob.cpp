@@ -4,7 +4,8 @@
 // (ZT_UnpackArchive.h): judged whole before the first write (names that
 // could lead outside, links, member count, total size, free space), written
 // into a hidden staging folder with every file created by O_EXCL, and
-// renamed in only when complete. When the folder exists and the user chose
+// renamed in only when complete, in the folder the walk to the target held
+// (ZT_UnpackArchive.h). When the folder exists and the user chose
 // "Replace", the package is unpacked beside it first (ZT_SoundsetJobSupport.h)
 // and the old folder goes to the trash only once the new one is whole.
 //
@@ -19,6 +20,8 @@
 #include "ZT_Files/Archive/ZT_ArchiveLog.h"
 #include "ZT_Files/Archive/ZT_SoundsetJobSupport.h"
 #include "ZT_Files/Archive/ZT_UnpackArchive.h"
+#include "ZentrixFrame/Files/ZT_WritePlace.h"
+#include "ZentrixFrame/ZT_Strings.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -84,7 +87,16 @@ void unpackOne(const UnpackPair& pair, Verbose verbose, Progress& progress,
         return unpackFailed(progress, name, "a folder is its own destination");
     }
 
-    const bool replacing = detail::somethingAtPath(target);
+    // Reached as every writer reaches its output: what is found here is
+    // where the folder goes, whatever a link on the way becomes meanwhile.
+    const ZT_STD::WritePlace place(target.string());
+    if (!place.found()) {
+        const std::string why =
+            "cannot write " + ZT_STD::quotedFileName(target.string()) + ": " + place.problem();
+        logf("ERROR: unpack failed, '{}' - {}", source.string(), why);
+        return unpackFailed(progress, name, why);
+    }
+    const bool replacing = detail::somethingAt(place);
     if (replacing && !detail::replaceExisting(context, target)) {
         progress.addMessage(fmt::format("unpacking '{}' aborted", target.stem().string()));
         return;
@@ -104,13 +116,15 @@ void unpackOne(const UnpackPair& pair, Verbose verbose, Progress& progress,
 
     std::string error;
     if (!replacing) {
-        error = unpackArchive(*reader, target, {}, {}, advance);
+        error = unpackArchiveAt(*reader, place.folder(), place.name(), target, {}, {}, advance);
     } else {
-        const auto work = detail::workFolderBeside(target, "unpacking", error);
+        const auto work = detail::workFolderBeside(place, target.parent_path(), "unpacking", error);
         if (work) {
-            const fs::path staged = work->path() / target.filename();
-            error = unpackArchive(*reader, staged, {}, {}, advance);
-            if (error.empty()) error = detail::moveResultInPlace(staged, target, true);
+            // Named as the result; the work folder's own name shows what it
+            // is for.
+            const std::string item = "unpacked";
+            error = unpackArchiveAt(*reader, work->descriptor(), item, target, {}, {}, advance);
+            if (error.empty()) error = detail::moveResultInPlace(*work, item, place, target, true);
         }
     }
     if (!error.empty()) {

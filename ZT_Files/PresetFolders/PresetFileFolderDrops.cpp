@@ -265,7 +265,7 @@ Decision askAboutConflicts(std::vector<TransferItem>& items, const std::string& 
 // until it is complete.
 struct ReplacementStage {
     explicit ReplacementStage(const fs::path& target)
-        : work(target.parent_path(), ".replacing"), item(work.path() / target.filename()) {}
+        : work(target.parent_path(), "", "replacing"), item(work.path() / target.filename()) {}
     ZT_WorkFolder work;
     fs::path item;  // the work folder / the target's name
 };

@@ -289,7 +289,7 @@ void unzip(const std::string& archivePath, const std::string& targetDirText,
     if (!selection) return;
 
     // Written into a hidden folder beside what the folder holds.
-    const ZT_WorkFolder work(targetDir, ".unpacking");
+    const ZT_WorkFolder work(targetDir, "", "unpacking");
     if (work.path().empty()) {
         refuseUnpack(fmt::format("Could not write into '{}': {}", targetDir.string(),
                                  std::strerror(work.errorNumber())));

@@ -48,34 +48,12 @@ bool isDigits(const std::string& text) {
     return true;
 }
 
-// The longest name `folder` takes (NAME_MAX where the file system does not
-// say).
-size_t wholeFileNameMax(int folder) {
-    const long max = ::fpathconf(folder, _PC_NAME_MAX);
-    return max > 0 ? size_t(max) : size_t(NAME_MAX);
-}
+// "." <stem> "." <pid> "." <serial> ".tmp", with a pid and a serial of ten
+// digits each at the most.
+constexpr size_t kTemporaryAround = 1 + 1 + 10 + 1 + 10 + 4;
 
-// The part of a temporary file's name that stands for the file's name:
-// the name itself when the longest temporary name, with a pid and a serial
-// of ten digits each, fits in `nameMax`; else as much of the name as fits
-// (cut between characters, not inside one), "~" and eight hex digits of a
-// hash of the whole name, so that two long names that begin alike keep
-// their temporary files apart.
 std::string temporaryStem(const std::string& fileName, size_t nameMax) {
-    // "." <stem> "." <pid> "." <serial> ".tmp"
-    constexpr size_t around = 1 + 1 + 10 + 1 + 10 + 4;
-    constexpr size_t hashed = 1 + 8;
-    if (fileName.size() + around <= nameMax) return fileName;
-    size_t keep = nameMax > around + hashed ? nameMax - around - hashed : 0;
-    keep = std::min(keep, fileName.size());
-    while (keep > 0 && (static_cast<unsigned char>(fileName[keep]) & 0xC0) == 0x80) --keep;
-    // FNV-1a: the same value in every process and build, which the sweep
-    // of ended writers' files relies on.
-    uint32_t hash = 2166136261u;
-    for (unsigned char c : fileName) hash = (hash ^ c) * 16777619u;
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", unsigned(hash));
-    return fileName.substr(0, keep) + "~" + hex;
+    return hiddenNameStem(fileName, kTemporaryAround, nameMax);
 }
 
 // Removes the temporary files in `folder` (a descriptor) that replaceFile's
@@ -89,7 +67,7 @@ int removeTemporariesOfEndedWriters(int folder, const std::string* onlyFor) {
         ::close(listed);
         return 0;
     }
-    const std::string stem = onlyFor ? temporaryStem(*onlyFor, wholeFileNameMax(folder)) : "";
+    const std::string stem = onlyFor ? temporaryStem(*onlyFor, folderNameMax(folder)) : "";
     int removed = 0;
     while (const dirent* entry = ::readdir(entries)) {
         // ".<stem>.<pid>.<serial>.tmp", read from its end: <stem> may hold
@@ -181,6 +159,26 @@ bool readWholeFile(const boost::filesystem::path& path, std::string& out) {
         return false;
     }
     return true;
+}
+
+size_t folderNameMax(int folder) {
+    const long max = ::fpathconf(folder, _PC_NAME_MAX);
+    return max > 0 ? size_t(max) : size_t(NAME_MAX);
+}
+
+std::string hiddenNameStem(const std::string& fileName, size_t around, size_t nameMax) {
+    constexpr size_t hashed = 1 + 8;
+    if (fileName.size() + around <= nameMax) return fileName;
+    size_t keep = nameMax > around + hashed ? nameMax - around - hashed : 0;
+    keep = std::min(keep, fileName.size());
+    while (keep > 0 && (static_cast<unsigned char>(fileName[keep]) & 0xC0) == 0x80) --keep;
+    // FNV-1a: the same value in every process and build, which the sweeps
+    // of ended writers' files and folders rely on.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : fileName) hash = (hash ^ c) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", unsigned(hash));
+    return fileName.substr(0, keep) + "~" + hex;
 }
 
 std::string temporaryNameFor(const std::string& fileName, long pid, unsigned serial,
@@ -329,7 +327,7 @@ bool WholeFileWriter::open(const boost::filesystem::path& path, NonRegularFile n
     // have left one behind (ids start again with every container): a name
     // that is taken is passed over, never opened.
     static std::atomic<unsigned> serial{0};
-    const size_t nameMax = wholeFileNameMax(folder);
+    const size_t nameMax = folderNameMax(folder);
     for (int tries = 0; m_fd < 0 && tries < 100; ++tries) {
         m_temporary =
             temporaryNameFor(place.name(), long(::getpid()), serial.fetch_add(1), nameMax);

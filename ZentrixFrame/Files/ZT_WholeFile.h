@@ -207,6 +207,19 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view bytes,
 std::string inputFileProblem(const boost::filesystem::path& path, std::string_view what,
                              uint64_t maxBytes = 0);
 
+// The part of a hidden name made beside a file that stands for the file's
+// name `fileName`, when `around` bytes of the hidden name are other parts
+// (dots, a pid, a job's word): the name itself when the whole fits in
+// `nameMax` bytes; else as much of the name as fits (cut between
+// characters, not inside one), "~" and eight hex digits of a hash of the
+// whole name, so that two long names that begin alike keep their hidden
+// names apart. The temporary files' names are made with it, and the work
+// folders' (ZT_Files/ZT_WorkFolder.h).
+std::string hiddenNameStem(const std::string& fileName, size_t around, size_t nameMax);
+// The longest name the folder `folder` (a descriptor) takes: NAME_MAX where
+// its file system does not say.
+size_t folderNameMax(int folder);
+
 // The name of replaceFile's temporary file for the file named `fileName`,
 // in a folder whose names may be `nameMax` bytes long.
 std::string temporaryNameFor(const std::string& fileName, long pid, unsigned serial,
@@ -218,8 +231,10 @@ const char* fileKindName(unsigned mode);
 
 namespace detail {
 // A test's hook, null otherwise: called by WholeFileWriter::commit() after
-// its last look at the file's name and before the rename, so that a test
-// can put something else there in that moment.
+// its last look at the file's name and before the rename, and by a work
+// folder before it renames a result into place (ZT_Files/ZT_WorkFolder.h),
+// so that a test can put something else there, or change a link on the
+// way, in that moment.
 extern void (*beforeRenameForTesting)();
 // A test's hook, null otherwise: called by WholeFileWriter::open() after
 // its walk looked at a device or FIFO and before it opens it in place.

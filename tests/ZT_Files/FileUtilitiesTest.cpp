@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ZT_Files/ZT_FileUtilities.h"
 #include "tests/support/TestSupport.h"
 
@@ -164,7 +166,7 @@ TEST(WorkFolder, TheNextOneInAFolderRemovesWhatInterruptedJobsLeft) {
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
-    ZT_WorkFolder work(dir.path(), ".Next.unpacking");
+    ZT_WorkFolder work(dir.path(), "Next", "unpacking");
     ASSERT_FALSE(work.path().empty());
     for (const auto& c : cases) EXPECT_EQ(fs::exists(dir.path() / c.name), !c.removed) << c.name;
     EXPECT_TRUE(fs::is_regular_file(dir.path() / (".File.unpacking-" + ended + "-fF0000")));
@@ -175,6 +177,46 @@ TEST(WorkFolder, TheNextOneInAFolderRemovesWhatInterruptedJobsLeft) {
     // The new one is not taken for a leftover while it lives, and goes with
     // its object.
     const fs::path made = work.path();
-    { ZT_WorkFolder another(dir.path(), ".Other.packing"); }
+    { ZT_WorkFolder another(dir.path(), "Other", "packing"); }
     EXPECT_TRUE(fs::is_directory(made));
+}
+
+// A work folder for a name of up to 255 bytes (a package or folder that
+// takes the whole of the file system's limit) is made, its name shortened
+// as the temporary files' names are (its beginning, "~" and a hash of the
+// whole, within 255 bytes), and what a job ended half way left in that form
+// is found and removed by the next one. Unpacking into a name of 241 bytes
+// or more failed ("File name too long"), as did packing beside a source of
+// 230 bytes or more.
+TEST(WorkFolder, AWorkFolderForANameOfUpTo255BytesIsMadeAndSweptAsALeftover) {
+    for (const size_t length : {1u, 200u, 228u, 241u, 255u}) {
+        for (const char* job : {"unpacking", "packing", "replacing"}) {
+            SCOPED_TRACE(std::to_string(length) + " bytes, " + job);
+            ZT_Test::TempDir dir;
+            const std::string name(length, 'n');
+            std::string left;
+            {
+                ZT_WorkFolder work(dir.path(), name, job);
+                ASSERT_FALSE(work.path().empty()) << std::strerror(work.errorNumber());
+                left = work.name();
+                EXPECT_LE(left.size(), 255u);
+                EXPECT_TRUE(ZT_WorkFolder::isWorkFolderName(left)) << left;
+                EXPECT_EQ(left.rfind("." + name.substr(0, std::min<size_t>(length, 200)), 0), 0u)
+                    << "its name begins with the name it is for";
+                ZT_Test::writeFile(work.path() / "Bank/Preset.vpt", "p");
+                // As a job killed half way leaves it: its pid one that ended.
+                const std::string pid = std::to_string(::getpid());
+                const std::string ended = std::to_string(ZT_Test::endedProcessId());
+                std::string renamed = left;
+                renamed.replace(renamed.rfind("-" + pid + "-"), pid.size() + 2, "-" + ended + "-");
+                fs::rename(work.path(), dir.path() / renamed);
+                left = renamed;
+                work.release();
+            }
+            ASSERT_TRUE(fs::is_directory(dir.path() / left));
+            { ZT_WorkFolder next(dir.path(), name, job); }
+            EXPECT_EQ(ZT_Test::namesIn(dir.path()), std::vector<std::string>{})
+                << "the leftover stays";
+        }
+    }
 }

@@ -205,8 +205,10 @@ TEST(SoundsetJobsPackTool, ANameWithABackslashIsRefusedByVerifyAndPack) {
         SCOPED_TRACE(args.back());
         run = runPresetsToolPack(home, args);
         EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_EQ(run.output.rfind("pulsemire-presets: '" + set.string() +
-                                       "': packing 'Glass' failed: 'Presets/Pulsemire/",
+        // The progress names the package being made.
+        const std::string package = args.size() == 3 ? "Named" : "Glass";
+        EXPECT_EQ(run.output.rfind("pulsemire-presets: '" + set.string() + "': packing '" +
+                                       package + "' failed: 'Presets/Pulsemire/",
                                    0),
                   0u)
             << run.output;

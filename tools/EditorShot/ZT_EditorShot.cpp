@@ -6,6 +6,7 @@
 #include "Platform/ZT_RunLoop.h"
 #include "ZT_Files/Presets/ZT_PresetFileReader.h"
 #include "ZT_Files/ZT_Alerts.h"
+#include "ZT_Files/ZT_WorkFolder.h"
 #include "ZT_View/Presets/ZT_View_PresetLists.h"
 #include "ZT_View/Controls/ZT_ControlFactories.h"
 #include "ZT_View/Controls/Wires/ZT_View_WireIn.h"
@@ -19,6 +20,7 @@
 #include "ZentrixFrame/Files/ZT_FolderLocator.h"
 #include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
+#include "ZentrixFrame/Files/ZT_WritePlace.h"
 #include "ZentrixFrame/ZT_AudioMan.h"
 #include "ZentrixFrame/ZT_GuiScriptTokenizer.h"
 #include "ZentrixFrame/ZT_Log.h"
@@ -77,18 +79,13 @@ std::string guiScriptProblem(const std::string& path) {
     return {};
 }
 
-// A folder of its own for a script given without a data folder, removed
-// with the object.
+// A folder of its own for a script given without a data folder, made in
+// the temporary folder as a work folder is (ZT_Files/ZT_WorkFolder.h: under
+// a name nobody else holds, in the folder the one path walk reached, never
+// one that another user put there first), read through the descriptor it
+// holds and removed with the object.
 struct TemporaryFolder {
-    fs::path path;
-    TemporaryFolder() {
-        path = fs::temp_directory_path() / fs::unique_path("pulsemire-editor-shot-%%%%-%%%%");
-        fs::create_directories(path);
-    }
-    ~TemporaryFolder() {
-        boost::system::error_code ec;
-        fs::remove_all(path, ec);
-    }
+    ZT_WorkFolder work{fs::temp_directory_path(), "pulsemire-editor-shot", "shot"};
 };
 
 // The first control under `c` (depth first, `c` included) with a layer
@@ -283,7 +280,14 @@ bool findShotData(const Options& options, const ZT_ProcessDescription& descripti
     data = options.data;
     if (data.empty() && !options.script.empty()) {
         temporary = std::make_unique<TemporaryFolder>();
-        data = temporary->path.string();
+        if (temporary->work.path().empty()) {
+            error = "cannot make a data folder in " +
+                    ZT_STD::quotedFileName(temporary->work.parent().string()) + ": " +
+                    ZT_STD::writeErrorReason(temporary->work.errorNumber(),
+                                             temporary->work.parent().string());
+            return false;
+        }
+        data = temporary->work.heldPath("");
     }
     if (data.empty()) {
         // As the plug-ins look for it; a build's own staged copy (share/

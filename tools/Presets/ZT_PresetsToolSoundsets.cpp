@@ -15,11 +15,10 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include "Platform/ZT_RenameNoReplace.h"
 #include "ZT_Files/Archive/ZT_ArchiveReader.h"
+#include "ZT_Files/Archive/ZT_PackJob.h"
 #include "ZT_Files/Archive/ZT_SoundsetJobs.h"
 #include "ZT_Files/Archive/ZT_UnpackArchive.h"
-#include "ZT_Files/ZT_FileUtilities.h"
 #include "ZentrixFrame/Files/ZT_OutputFiles.h"
 #include "ZentrixFrame/Files/ZT_WholeFile.h"
 #include "ZentrixFrame/Files/ZT_WritePlace.h"
@@ -260,47 +259,39 @@ Failure pack(const std::vector<std::string>& sources, bool force, std::ostream& 
     return failure;
 }
 
-// FOLDER into the named new package: the job packs it beside itself into a
-// hidden folder next to the package, and the result is renamed into place
-// without replacing anything, so no half package ever has the name.
+// FOLDER into the named new package: the job walks to its place, packs
+// into a hidden folder it makes there and renames the package in without
+// replacing anything, so no half package ever has the name.
 Failure packInto(const std::string& folder, const std::string& package, bool force,
                  std::ostream& out, std::ostream& err) {
-    const fs::path target = fs::absolute(package);
-    boost::system::error_code ec;
     const std::string shown = ZT_STD::quotedFileName(package);
     if (std::string same =
             ZT_STD::sameFileProblem({{"the folder", folder}}, {{"the package", package}});
         !same.empty())
         return {2, same};
-    if (fs::exists(fs::symlink_status(target, ec))) return {1, shown + ": exists already"};
-    // Its folder, reached as every writer reaches it.
-    const ZT_STD::WritePlace place(target.string());
-    if (!place.found()) return {1, shown + ": " + place.problem()};
+    // Said before the verify; the job walks again and keeps to what it
+    // found then.
+    {
+        const ZT_STD::WritePlace place(package);
+        if (!place.found()) return {1, shown + ": " + place.problem()};
+        if (place.exists() || place.followedLastLink()) return {1, shown + ": exists already"};
+    }
     Failure failure;
     if (verifiedSources({folder}, force, err, failure).empty()) return failure;
-    const ZT_WorkFolder work(target.parent_path(), ".pulsemire-pack");
-    if (work.path().empty())
-        return {1,
-                shown + ": " + ZT_STD::writeErrorReason(work.errorNumber(), place.shownFolder())};
     const auto progress = std::make_shared<PackToolProgress>();
     const auto context = std::make_shared<ZT_FileArchive::PackThreadContext>();
     context->answer = 1;
-    const std::vector<fs::path> sources{folder};
     std::thread job([&] {
-        ZT_FileArchive::pack(ZT_FileArchive::SoundsetPackage, sources, work.path(), 1, progress,
-                             context);
+        ZT_FileArchive::packInto(ZT_FileArchive::SoundsetPackage, folder, package, 1, progress,
+                                 context);
     });
     job.join();
     tellLeftOut(*progress, 0, folder, err);
     const std::string said = progress->outcome.empty() ? "" : progress->outcome[0];
-    std::string name = folder;
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    const fs::path made = work.path() / (fs::path(name).filename().string() + kSoundsetExtension);
-    if (!packed(said) || !fs::exists(made, ec))
+    if (said.ends_with(" aborted")) return {1, shown + ": exists already"};
+    if (!packed(said))
         return {1, ZT_STD::quotedFileName(folder) + ": " + (said.empty() ? "not packed" : said)};
-    if (const int error = ZT_Platform::renameNoReplace(made.c_str(), target.c_str()))
-        return {1, shown + ": " + ZT_STD::writeErrorReason(error, place.shownFolder())};
-    out << ZT_STD::shownFileName(target.string()) << "\n";
+    out << ZT_STD::shownFileName(fs::absolute(package).string()) << "\n";
     return {};
 }
 
