@@ -3,7 +3,9 @@
 #include "ZentrixFrame/Files/ZT_WritePlace.h"
 #include "ZentrixFrame/ZT_Strings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 
@@ -58,6 +60,41 @@ std::string sameFileProblem(const std::vector<NamedFile>& inputs,
                        " and " + shown + " are the same file";
     }
     return {};
+}
+
+std::string readFolderProblem(const std::vector<NamedFile>& folders, const NamedFile& output,
+                              const std::string& reader) {
+    const WritePlace place(output.path);
+    if (!place.found() || !place.exists() || place.folder() < 0 || !S_ISREG(place.status().st_mode))
+        return {};
+    std::vector<std::pair<FileIdentity, const NamedFile*>> read;
+    for (const NamedFile& folder : folders) {
+        struct stat st {};
+        if (!folder.path.empty() && ::stat(folder.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            read.emplace_back(identityOf(st), &folder);
+    }
+    // From the file's folder up to the root, one ".." at a time as the
+    // kernel reads it.
+    int fd = ::fcntl(place.folder(), F_DUPFD_CLOEXEC, 3);
+    std::string problem;
+    while (fd >= 0 && problem.empty()) {
+        struct stat here {};
+        if (::fstat(fd, &here) != 0) break;
+        for (const auto& [identity, folder] : read)
+            if (identity == identityOf(here)) {
+                problem = output.role + " " + quotedFileName(output.path) + " is a file of " +
+                          folder->role + " " + quotedFileName(folder->path) + ", which " + reader +
+                          " reads";
+                break;
+            }
+        const int up = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat above {};
+        ::close(fd);
+        fd = up;
+        if (fd >= 0 && (::fstat(fd, &above) != 0 || identityOf(above) == identityOf(here))) break;
+    }
+    if (fd >= 0) ::close(fd);
+    return problem;
 }
 
 bool isStandardOutput(const fs::path& path) {

@@ -62,6 +62,18 @@ struct NamedFile {
 std::string sameFileProblem(const std::vector<NamedFile>& inputs,
                             const std::vector<NamedFile>& outputs);
 
+// Empty when the output `output` is no file in any of `folders` (folders
+// a program reads its files from, the names of `folders` being what its
+// messages call them: "the data folder"); else one line naming the first
+// found: "<output role> '<path>' is a file of <folder role> '<folder>',
+// which <reader> reads". A file is in a folder when the folder is the one
+// the writer would replace it in, or any folder above that one (compared
+// by device and inode, so a link or a bind mount that leads into the
+// folder counts). A name not there yet, or a device or FIFO, which are
+// written in place, are no such file.
+std::string readFolderProblem(const std::vector<NamedFile>& folders, const NamedFile& output,
+                              const std::string& reader);
+
 // Whether a write to `path` goes to this program's own standard output
 // (WritePlace::isStandardOutput: -o /dev/stdout, /proc/self/fd/1,
 // /dev/fd/1, or the regular file or FIFO standard output was sent to; not

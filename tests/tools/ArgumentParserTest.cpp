@@ -34,6 +34,10 @@ TEST(ArgumentParser, ReadsOptionsAndNamesWhatItDoesNotUnderstand) {
         {{"file.txt"}, "unexpected argument file.txt", "", false, false, 0},
         {{"-"}, "unexpected argument -", "", false, false, 0},
         {{"--count", "many"}, "--count takes a number, not many", "", false, false, 0},
+        // Nor for an option whose handler takes every text (--open of the
+        // screenshot tool looked for a control without a name, status 1).
+        {{"--open", ""}, "--open needs a value, not an empty text", "", false, false, 0},
+        {{"--count", ""}, "--count needs a value, not an empty text", "", false, false, 0},
         // Help anywhere, even where a value stands, and nothing else is read.
         {{"--bogus", "-h"}, "", "", false, true, 0},
         {{"-s", "--name", "--help"}, "", "", false, true, 0},
@@ -45,14 +49,16 @@ TEST(ArgumentParser, ReadsOptionsAndNamesWhatItDoesNotUnderstand) {
         ZT_Render::ArgumentParser parser;
         parser.value({"-n", "--name"}, name)
             .flag({"-s"}, flag)
-            .value({"--count"}, [&count](const std::string& v, std::string& why) {
-                if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) {
-                    why = "--count takes a number, not " + v;
-                    return false;
-                }
-                count = std::stoi(v);
-                return true;
-            });
+            .value({"--count"},
+                   [&count](const std::string& v, std::string& why) {
+                       if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) {
+                           why = "--count takes a number, not " + v;
+                           return false;
+                       }
+                       count = std::stoi(v);
+                       return true;
+                   })
+            .value({"--open"}, [](const std::string&, std::string&) { return true; });
         const std::string shown = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(parser.parse(c.args, help, error), c.error[0] == 0) << shown;
         EXPECT_EQ(error, c.error) << shown;

@@ -167,6 +167,11 @@ TEST_F(ToolsCommandLine, WrongInputIsNamedInOneLineWithItsExitStatus) {
          "--patch needs a value, not an empty text"},
         {ZT_RENDER_PROGRAM, {"--midi", "", "-o", out + ".wav"}, 2, "--midi needs a value"},
         {ZT_EDITOR_SHOT_PROGRAM, {"--script", "", "-o", out + ".png"}, 2, "--script needs a value"},
+        // Looked for a control without a name, with status 1.
+        {ZT_EDITOR_SHOT_PROGRAM,
+         {"--open", "", "-o", out + ".png"},
+         2,
+         "--open needs a value, not an empty text"},
         // A preference the editor does not have, or a value it does not
         // offer, painted the default look.
         {ZT_EDITOR_SHOT_PROGRAM,

@@ -9,13 +9,16 @@
 // a name's bytes that are no text are written out wherever a name is shown.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utf8.h>
 
 #include <boost/filesystem.hpp>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,6 +227,89 @@ TEST_F(ToolsOutputFiles, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
         EXPECT_EQ(outputFilesChanged(before, outputFilesTree(d)), std::vector<std::string>{})
             << "written, moved or left";
     }
+}
+
+// The files a run of a program read, as the kernel saw it: every file
+// below `folders` that was read or opened for reading while `run` ran
+// (inotify, watching each folder that exists before it starts).
+std::vector<fs::path> outputFilesRead(const std::vector<fs::path>& folders,
+                                      const std::function<void()>& run) {
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watcher < 0) return {};
+    std::map<int, fs::path> watched;
+    for (const fs::path& top : folders) {
+        std::vector<fs::path> below{top};
+        for (fs::recursive_directory_iterator it(top), end; it != end; ++it)
+            if (fs::is_directory(it->symlink_status())) below.push_back(it->path());
+        for (const fs::path& folder : below) {
+            const int wd = ::inotify_add_watch(watcher, folder.c_str(),
+                                               IN_ACCESS | IN_CLOSE_NOWRITE | IN_ONLYDIR);
+            if (wd >= 0) watched[wd] = folder;
+        }
+    }
+    run();
+    // The program has ended: every event it caused is queued.
+    std::set<fs::path> read;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_ISDIR) == 0 && event->len > 0 && watched.count(event->wd))
+                read.insert(watched[event->wd] / event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watcher);
+    return {read.begin(), read.end()};
+}
+
+// A picture over any file the editor reads (its images, fonts and other
+// scripts, the preferences menu, the tag set, the preferences, the preset
+// database, the presets): refused in one line with exit status 2, the file
+// and its folder as they were. The files are those the kernel saw the
+// editor read in a run, one of each folder; it compared -o only with
+// --patch, --script and the main script, and wrote over the rest.
+TEST_F(ToolsOutputFiles, APictureOverAnyFileTheEditorReadsIsRefused) {
+    const fs::path share = files.path() / "share";
+    ZT_Test::copyTree(ZT_STAGED_SHARE, share);
+    const auto shot = [&](const fs::path& output) {
+        const fs::path errors = logs.path() / "stderr.txt";
+        const ZT_Test::ProgramRun r = ZT_Test::runProgramWithOutput(
+            {ZT_EDITOR_SHOT_PROGRAM, "-o", output.string()},
+            {"ZT_LOCAL_DOMAIN_ROOT=" + share.string()}, logs.path() / "stdout.txt", 180, &errors);
+        return OutputFilesRun{r.status, r.output, r.errors};
+    };
+    // The first run makes the preferences and the preset database.
+    const OutputFilesRun first = shot(files.path() / "first.png");
+    ASSERT_EQ(first.status, 0) << first.err;
+    OutputFilesRun second;
+    const std::vector<fs::path> read =
+        outputFilesRead({home.home(), share}, [&] { second = shot(files.path() / "second.png"); });
+    ASSERT_EQ(second.status, 0) << second.err;
+    // One of each folder read from.
+    std::map<fs::path, fs::path> byFolder;
+    for (const fs::path& file : read) byFolder.emplace(file.parent_path(), file);
+    std::string kinds;
+    for (const auto& [folder, file] : byFolder) kinds += file.extension().string() + " ";
+    for (const char* kind : {".txt", ".ttf", ".presetsdb", ".vpt"})
+        EXPECT_NE(kinds.find(kind), std::string::npos) << "read no " << kind << " file: " << kinds;
+    for (const auto& [folder, file] : byFolder) {
+        SCOPED_TRACE(file.string());
+        const std::string held = ZT_Test::readFile(file);
+        const std::vector<std::string> names = ZT_Test::namesIn(folder);
+        const OutputFilesRun r = shot(file);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("pulsemire-editor-shot: -o '" + file.string() + "' is ", 0), 0u)
+            << r.err;
+        EXPECT_TRUE(r.err.find("which the editor reads") != std::string::npos ||
+                    r.err.find("is the same file as the main GUI script") != std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line:\n" << r.err;
+        EXPECT_TRUE(ZT_Test::readFile(file) == held) << "the file was written";
+        EXPECT_EQ(ZT_Test::namesIn(folder), names) << "something was left beside it";
+    }
+    // The picture elsewhere is still a picture.
+    EXPECT_EQ(shot(files.path() / "third.png").status, 0);
 }
 
 // An output that cannot be written names what refused, in the writer's

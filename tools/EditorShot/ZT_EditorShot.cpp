@@ -319,6 +319,24 @@ bool findShotData(const Options& options, const ZT_ProcessDescription& descripti
     return true;
 }
 
+// The folders the editor reads its files from: the data folder (scripts,
+// images, fonts, the preferences menu, the tag set), the maker's folders
+// (the preferences, the MIDI assignments, the preset database, the
+// tunings, the installed data folder) and the product's preset folders.
+std::vector<ZT_STD::NamedFile> shotReadFolders(const std::string& data,
+                                               const ZT_ProcessDescription& description) {
+    std::vector<ZT_STD::NamedFile> folders{{"the data folder", data}};
+    for (const ZT_FolderDomain domain : {ZT_FolderDomain::User, ZT_FolderDomain::Local}) {
+        if (const ZT_OptionalPath maker = SFindDirectoryForProduct(
+                ZT_FolderType::MakerData, domain, &description, ZT_FolderCreateMode::MustExist))
+            folders.push_back({"the maker's data folder", maker->string()});
+        if (const ZT_OptionalPath presets = SFindDirectoryForProduct(
+                ZT_FolderType::Presets, domain, &description, ZT_FolderCreateMode::MustExist))
+            folders.push_back({"the preset folder", presets->string()});
+    }
+    return folders;
+}
+
 // The editor's script read from `data`, its images loaded at once, at the
 // GUI scale of the options.
 void setUpShotEditor(ZT_X11_ViewMan& viewMan, const Options& options,
@@ -531,6 +549,13 @@ int shoot(const Options& options, std::ostream& out, std::string& error) {
     if (!options.output.empty() && !mainScript.empty()) {
         error = ZT_STD::sameFileProblem({{"the main GUI script", mainScript}},
                                         {{"-o", options.output}});
+        if (!error.empty()) return 2;
+    }
+    // Nor any other file the editor reads: a picture over an image, a font
+    // or the preferences would lose it.
+    if (!options.output.empty()) {
+        error = ZT_STD::readFolderProblem(shotReadFolders(data, *description),
+                                          {"-o", options.output}, "the editor");
         if (!error.empty()) return 2;
     }
     ZT_View_EngineInterface door(engine.get());

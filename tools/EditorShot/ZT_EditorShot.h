@@ -39,8 +39,11 @@
 //
 // Failures are one line and an exit code: 2 for the command line (no -o
 // without --show; an -o that is the same file as --patch, --script or the
-// data folder's main script, which it would replace), 1 for a missing or
-// broken file (a folder given for one, a --patch that is no patch text, a
+// data folder's main script, which it would replace, or any file of the
+// folders the editor reads from: the data folder, the maker's folders with
+// the preferences and the preset database, the preset folders; an empty
+// option), 1 for a missing or broken file (a folder given for one, a
+// --patch that is no patch text, a
 // --script with no script statement), an --open name no control has, an
 // output that cannot be written (opened before the engine is built, as the
 // render opens its own) or no display for --show, or a picture that cannot

@@ -50,16 +50,17 @@ bool ArgumentParser::parse(const std::vector<std::string>& args, bool& help,
             return false;
         }
         const std::string& value = args[++i];
-        if (option->text == nullptr) {
-            if (!option->handle(value, error)) return false;
-            continue;
-        }
-        // A value kept as written names a file or a control, and empty is
+        // Every value names a file, a control or a number, and empty is
         // what "not given" is: taken, an empty --patch played the default
-        // patch and an empty --midi the demo instead of what was named.
+        // patch, an empty --midi the demo instead of what was named, and an
+        // empty --open looked for a control without a name.
         if (value.empty()) {
             error = a + " needs a value, not an empty text";
             return false;
+        }
+        if (option->text == nullptr) {
+            if (!option->handle(value, error)) return false;
+            continue;
         }
         *option->text = value;
     }

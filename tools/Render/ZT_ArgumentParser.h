@@ -24,10 +24,10 @@ public:
 
     // A switch: `target` becomes true when one of `names` is given.
     ArgumentParser& flag(std::initializer_list<const char*> names, bool& target);
-    // An option whose value is kept as it is written; an empty value is
-    // refused ("X needs a value, not an empty text").
+    // An option whose value is kept as it is written. An empty value is
+    // refused for every option ("X needs a value, not an empty text").
     ArgumentParser& value(std::initializer_list<const char*> names, std::string& target);
-    // An option whose value `handle` checks and keeps.
+    // An option whose value (never empty) `handle` checks and keeps.
     ArgumentParser& value(std::initializer_list<const char*> names, ValueHandler handle);
 
     // Reads `args`: true when every argument was understood or the help was
