@@ -3,9 +3,9 @@
 // The package's place is walked as every writer walks its output, and the
 // package written under a name of its own inside a hidden work folder made
 // in the folder the walk held (ZT_SoundsetJobSupport.h), renamed in, within
-// that folder, only after its last commit succeeded, so a failed member, a failed commit or a
-// crash leaves no half package where the package belongs and never touches
-// an existing one; with "Replace" the old package goes to the trash only
+// that folder, only after its last commit succeeded, so a failed member, a
+// failed commit or a crash leaves no half package where the package belongs
+// and never touches an existing one; with "Replace" the old package goes to the trash only
 // then. libzip writes every commit into a new temporary file of its own
 // (mkstemp, so created exclusively) and renames that over the work name.
 //

@@ -23,10 +23,10 @@
 // /proc/self/fd/N, /dev/stdout and /dev/fd/N lead to what the descriptor
 // holds, a pipe too; another user's FIFO or regular file in such a folder
 // is refused as the kernel's protected-FIFO and protected-regular rules
-// refuse it, whatever the machine sets. The folder the path leads to is held open from the
-// look to the rename: a link on the way, or the folder's name, that
-// changes meanwhile changes nothing, and the temporary file is made,
-// renamed and removed in that folder.
+// refuse it, whatever the machine sets. The folder the path leads to is
+// held open from the look to the rename: a link on the way, or the
+// folder's name, that changes meanwhile changes nothing, and the temporary
+// file is made, renamed and removed in that folder.
 //
 // Only a regular file is ever replaced. A path that is, or whose links
 // lead to, anything else (a device, a FIFO, a socket, a folder) is what
