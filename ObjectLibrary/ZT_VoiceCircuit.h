@@ -246,6 +246,15 @@ protected:
     bool monoNoteOff(int32_t key, int32_t channel, int32_t time);
     void releaseOldest(int32_t key);
     void checkStuckVoice(int32_t voice);
+    // A stack's state as the event being handled finds it. Every decision
+    // (which stack a note off releases, which one a note on takes, the
+    // stacks counted as playing a key) judges the stacks at the event's
+    // time, so that it does not depend on whether the voices moved on
+    // between two events (they do between two blocks, not within one): a
+    // start scheduled before the event has happened (running), a start
+    // whose release came before the event is released (scheduleRelease).
+    // Only the stack the note on being handled starts is not running yet.
+    int32_t stateAtEvent(const voiceData& vd) const;
     int32_t stackCount() const;  // stacks the statistics look at
     bool isMonoFamily() const;
 
@@ -329,6 +338,9 @@ protected:
     float m_meterModWheel = 0.0f;       // mMW
     float m_internalPitchWheel = 0.0f;  // rPW
     float m_meterPitchWheel = 0.0f;     // mPW
+    // The leader of the stack the note on being handled starts, -1 none
+    // (stateAtEvent).
+    int32_t m_startingStack = -1;
     // Voices in pairs: open while the voice loop renders voices without
     // events (a voice may wait for partners); the passes waiting (slots 0
     // to m_waitingCount - 1).

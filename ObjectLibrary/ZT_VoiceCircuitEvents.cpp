@@ -337,15 +337,23 @@ int32_t ZT_VoiceCircuit::stackCount() const {
     return std::clamp(getMaxVoiceClusters(), 0, ZT_VOICES / voicing);
 }
 
+int32_t ZT_VoiceCircuit::stateAtEvent(const voiceData& vd) const {
+    if (vd.state != voiceData::scheduleStart) return vd.state;
+    if (vd.releasePending) return voiceData::scheduleRelease;
+    return vd.index == m_startingStack ? voiceData::scheduleStart : voiceData::running;
+}
+
 void ZT_VoiceCircuit::collectVoiceStatistics() {
     ZT_VoiceCircuitData* d = data();
     for (ZT_VoiceStateStats& s : d->stats) s = {0, -1, 0, -1, 0};
     const int32_t voicing = std::max(d->cachedVoicing, 1);
     const int32_t stacks = stackCount();
+    int32_t states[ZT_VOICES];
     for (int32_t i = 0; i < stacks; ++i) {
         const voiceData& vd = d->voices[i * voicing];
-        if (vd.state < 0 || vd.state >= voiceData::kStates) continue;
-        ZT_VoiceStateStats& s = d->stats[vd.state];
+        states[i] = stateAtEvent(vd);
+        if (states[i] < 0 || states[i] >= voiceData::kStates) continue;
+        ZT_VoiceStateStats& s = d->stats[states[i]];
         ++s.count;
         if (s.oldest < 0 || vd.serial < s.oldestSerial) {
             s.oldest = i * voicing;
@@ -359,16 +367,17 @@ void ZT_VoiceCircuit::collectVoiceStatistics() {
     // The held-over candidate: among keys that sound on two or more stacks
     // of one channel, the oldest stack of the most doubled key; failing
     // that, the oldest sounding stack whose key only the pedal still holds.
+    // Stacks are known by the note they play.
     int32_t candidate = -1, bestGroup = 1;
     for (int32_t i = 0; i < stacks; ++i) {
         const voiceData& a = d->voices[i * voicing];
-        if (a.state != voiceData::running) continue;
+        if (states[i] != voiceData::running) continue;
         int32_t group = 1, oldest = i * voicing;
         bool seenBefore = false;
         for (int32_t j = 0; j < stacks; ++j) {
             const voiceData& b = d->voices[j * voicing];
-            if (j == i || b.state != voiceData::running || b.channel != a.channel ||
-                b.keyA != a.keyA) {
+            if (j == i || states[j] != voiceData::running ||
+                b.pending.channel != a.pending.channel || b.pending.keyA != a.pending.keyA) {
                 continue;
             }
             if (j < i) seenBefore = true;
@@ -383,9 +392,9 @@ void ZT_VoiceCircuit::collectVoiceStatistics() {
     if (candidate < 0) {
         for (int32_t i = 0; i < stacks; ++i) {
             const voiceData& a = d->voices[i * voicing];
-            if (a.state != voiceData::running) continue;
-            const int32_t ch = std::clamp(a.channel, 0, ZT_MIDI_CHANNELS - 1);
-            const int32_t k = std::clamp(a.keyA, 0, ZT_KEYS - 1);
+            if (states[i] != voiceData::running) continue;
+            const int32_t ch = std::clamp(a.pending.channel, 0, ZT_MIDI_CHANNELS - 1);
+            const int32_t k = std::clamp(a.pending.keyA, 0, ZT_KEYS - 1);
             if (d->sustained[ch][k] != d->held[ch][k]) continue;
             if (candidate < 0 || a.serial < d->voices[candidate].serial) candidate = i * voicing;
         }
@@ -396,28 +405,31 @@ void ZT_VoiceCircuit::collectVoiceStatistics() {
 }
 
 int32_t ZT_VoiceCircuit::findNearestNoteVoice(int32_t key) {
-    // Running stacks grouped by key A: of the keys with the most stacks, the
-    // one nearest to `key` (the first in stack order on a tie); its oldest
-    // stack.
+    // Running stacks grouped by the key they play: of the keys with the
+    // most stacks, the one nearest to `key` (on a tie the one with the
+    // older stack); its oldest stack.
     ZT_VoiceCircuitData* d = data();
     const int32_t voicing = std::max(d->cachedVoicing, 1);
     const int32_t stacks = stackCount();
     int32_t best = -1, bestCount = 0, bestDistance = 0;
     for (int32_t i = 0; i < stacks; ++i) {
         const voiceData& a = d->voices[i * voicing];
-        if (a.state != voiceData::running) continue;
+        if (stateAtEvent(a) != voiceData::running) continue;
         int32_t count = 0, oldest = -1;
         bool seenBefore = false;
         for (int32_t j = 0; j < stacks; ++j) {
             const voiceData& b = d->voices[j * voicing];
-            if (b.state != voiceData::running || b.keyA != a.keyA) continue;
+            if (stateAtEvent(b) != voiceData::running || b.pending.keyA != a.pending.keyA) continue;
             if (j < i) seenBefore = true;
             ++count;
             if (oldest < 0 || b.serial < d->voices[oldest].serial) oldest = j * voicing;
         }
         if (seenBefore) continue;
-        const int32_t distance = std::abs(a.keyA - key);
-        if (best < 0 || count > bestCount || (count == bestCount && distance < bestDistance)) {
+        const int32_t distance = std::abs(a.pending.keyA - key);
+        if (best < 0 || count > bestCount ||
+            (count == bestCount &&
+             (distance < bestDistance ||
+              (distance == bestDistance && d->voices[oldest].serial < d->voices[best].serial)))) {
             best = oldest;
             bestCount = count;
             bestDistance = distance;
@@ -482,16 +494,16 @@ void ZT_VoiceCircuit::noteOff(int32_t channel, int32_t time, float key) {
     ++d->serialCounter;
 
     // Still held another time: as many stacks play the key as there are
-    // presses left.
+    // presses left. A stack plays it until it is released (a release that
+    // waits for its start included).
+    auto playsKey = [&](const voiceData& vd) {
+        const int32_t state = stateAtEvent(vd);
+        return (state == voiceData::scheduleStart || state == voiceData::running) &&
+               vd.pending.channel == channel && vd.pending.stackIndex == 0 &&
+               (vd.pending.keyA == k || vd.pending.keyB == k);
+    };
     int32_t playingStacks = 0;
-    for (int32_t i = 0; i < stacks; ++i) {
-        const voiceData& vd = d->voices[i * voicing];
-        if ((vd.state == voiceData::scheduleStart || vd.state == voiceData::running) &&
-            vd.pending.channel == channel && vd.pending.stackIndex == 0 &&
-            (vd.pending.keyA == k || vd.pending.keyB == k)) {
-            ++playingStacks;
-        }
-    }
+    for (int32_t i = 0; i < stacks; ++i) playingStacks += playsKey(d->voices[i * voicing]);
     const int32_t held = d->held[channel][k];
     if (held > 0 && held >= playingStacks) return;
 
@@ -509,22 +521,21 @@ void ZT_VoiceCircuit::noteOff(int32_t channel, int32_t time, float key) {
         }
     }
 
+    // The stack that started first: one already running before one whose
+    // start is still to come; among equals the older.
     int32_t chosen = -1;
     for (int32_t i = 0; i < stacks; ++i) {
         const voiceData& vd = d->voices[i * voicing];
-        if (vd.state != voiceData::scheduleStart && vd.state != voiceData::running) continue;
-        if (vd.pending.channel != channel || vd.pending.stackIndex != 0 ||
-            (vd.pending.keyA != k && vd.pending.keyB != k)) {
-            continue;
-        }
+        if (!playsKey(vd)) continue;
         if (chosen < 0) {
             chosen = i * voicing;
             continue;
         }
         const voiceData& c = d->voices[chosen];
-        const bool runningFirst = vd.state == voiceData::running && c.state != voiceData::running;
-        const bool sameState = vd.state == c.state;
-        if (runningFirst || (sameState && vd.serial < c.serial)) chosen = i * voicing;
+        const bool running = stateAtEvent(vd) == voiceData::running;
+        const bool chosenRunning = stateAtEvent(c) == voiceData::running;
+        if ((running && !chosenRunning) || (running == chosenRunning && vd.serial < c.serial))
+            chosen = i * voicing;
     }
     if (chosen < 0) return;
 
@@ -622,7 +633,9 @@ void ZT_VoiceCircuit::noteOn(int32_t channel, int32_t time, float key, float vel
         vd.slicesTillNextEvent = slice;
         vd.pending = {channel, i, roundKey(keyA), roundKey(keyB), keyA, keyB, v};
     }
+    m_startingStack = chosen;
     releaseOldest(roundKey(key));
+    m_startingStack = -1;
 }
 
 bool ZT_VoiceCircuit::monoNoteOff(int32_t k, int32_t channel, int32_t time) {
