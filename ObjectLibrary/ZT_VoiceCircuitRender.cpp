@@ -217,6 +217,19 @@ void ZT_VoiceCircuit::renderAll(int32_t s, int32_t n, ZT_RoutingRecord* ownRecor
     m_pairsOpen = false;
     flushPass(ownRecord, info);
 
+    // A silent voice whose event lies beyond this call was not rendered:
+    // its count of slices goes on all the same. (A voice in its release
+    // that a new note took stops quickly from the release's lower level,
+    // and its modules finished before the note's slice: it waited for good,
+    // and the note never started, in calls shorter than the stop.)
+    bool rendered[ZT_VOICES] = {};
+    for (int32_t i = 0; i < count; ++i) rendered[order[i]] = true;
+    for (int32_t v = 0; v < ZT_VOICES; ++v) {
+        voiceData& vd = d->voices[v];
+        if (!rendered[v] && isReal(vd.slicesTillNextEvent))
+            vd.slicesTillNextEvent = std::max(vd.slicesTillNextEvent - n, 0);
+    }
+
     int32_t sounding = 0;
     for (voiceData& vd : d->voices) {
         vd.slicesSinceGateOff = vd.gate == 0 ? vd.slicesSinceGateOff + n : 0;

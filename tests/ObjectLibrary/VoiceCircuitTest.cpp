@@ -341,6 +341,38 @@ TEST(VoiceRender, AQuickStopEndsAfterTwentyEightSlices) {
     EXPECT_EQ(rig.vcc()->voice(1)->playing, 0);
 }
 
+// A note that takes a voice in its release stops it quickly first and
+// starts 28 slices later, also in calls of one slice. The quick stop starts
+// from the release's lower level and ends sooner: the voice falls silent
+// (its modules report it finished) before its note's slice, and its count
+// of slices must go on while it is not rendered. Before, it stood still,
+// and the note never started.
+TEST(VoiceRender, ANoteOnAVoiceInItsReleaseStartsInCallsOfOneSlice) {
+    VoiceRig rig;
+    rig.engage();
+    rig.set(VC::kVoices, 5);  // eight stacks
+    rig.render(16);
+    VoiceProbe* p = rig.probe();
+    for (int32_t k = 0; k < 8; ++k) {
+        rig.note(0, float(40 + 2 * k), 100.0f);
+        rig.render(16);
+    }
+    rig.note(0, 40.0f, 0.0f);   // voice 0 releases
+    rig.render(16, 60);         // half way down
+    rig.note(0, 80.0f, 90.0f);  // takes it: the only voice not playing a held key
+    rig.render(16);
+    const voiceData& vd = *rig.vcc()->voice(0);
+    ASSERT_EQ(vd.pending.keyA, 80);
+    EXPECT_EQ(vd.playing, voiceData::fadingOut);
+    rig.render(16, 40);
+    EXPECT_EQ(vd.playing, voiceData::gateOn);
+    EXPECT_EQ(vd.keyA, 80);
+    bool started = false;
+    for (const VoiceProbe::Gate& g : p->gates)
+        started = started || (g.voice == 0 && g.type == 1 && int(g.value * 127.0f + 0.5f) == 90);
+    EXPECT_TRUE(started) << p->gateTrace();
+}
+
 TEST(VoiceRender, GlideTwoFollowsGlideAndMinusOneHundredStopsIt) {
     VoiceRig rig;
     rig.engage();
